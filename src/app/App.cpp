@@ -1,0 +1,61 @@
+#include "App.h"
+
+#include <QCoreApplication>
+
+namespace App {
+namespace {
+
+QString LastVersionText;  // the last text built by VersioneMaxjMin
+
+QString SiteFromEnv(const char* variable, const char* fallback) {
+  QString url = qEnvironmentVariable(variable);
+  if (url.trimmed().isEmpty()) url = QString::fromLatin1(fallback);
+  url = url.trimmed();
+  while (url.endsWith('/')) url.chop(1);
+  return url;
+}
+
+// Looks a constant up in the translations under its key; the English text
+// stands where no translation exists.
+QString Localized(const char* key, const char* english, const QString& /*language*/) {
+  const QString translated = QCoreApplication::translate("App", key);
+  return translated == QString::fromLatin1(key) ? QString::fromUtf8(english) : translated;
+}
+
+}  // namespace
+
+QString VersioneMaxjMin(int major, int minor) {
+  const QString minorText = QStringLiteral("00") + QString::number(minor);
+  return QString::number(major) + "." + minorText.right(2);
+}
+
+QString VersioneMaxjMin() {
+  LastVersionText = VersioneMaxjMin(MajorVersion, MinorVersion);
+  return LastVersionText;
+}
+
+QDateTime DataFineLire() { return QDateTime(QDate(2000, 12, 10), QTime(0, 0, 0), Qt::LocalTime); }
+
+QString ResultsSiteUrl() { return SiteFromEnv("QUINTORA_RESULTS_URL", "https://www.superenalotto.net"); }
+
+QString ProductSiteUrl() { return SiteFromEnv("QUINTORA_SITE_URL", "https://www.quintora.it"); }
+
+QString DownloadPageUrl() { return ProductSiteUrl() + "/download/?mov=upd"; }
+
+QString kAppWillBeClosed(const QString& l) { return Localized("App.kAppWillBeClosed", "The program will be closed.", l); }
+QString kAttenzione(const QString& l) { return Localized("App.kAttenzione", "Attention", l); }
+QString kEmailSentCorrectly(const QString& l) { return Localized("App.kEmailSentCorrectly", "Email correctly sent", l); }
+QString kFunzNonAttiva(const QString& l) { return Localized("App.kFunzNonAttiva", "Functionality not active", l); }
+QString kImposDel(const QString& l) { return Localized("App.kImposDel", "Unable to delete", l); }
+QString kImposSave(const QString& l) { return Localized("App.kImposSave", "Unable to save", l); }
+QString kImposSend(const QString& l) { return Localized("App.kImposSend", "Unable to send", l); }
+QString kInsCampiObbligatori(const QString& l) {
+  return Localized("App.kInsCampiObbligatori", "Complete all required fields (those with yellow background)", l);
+}
+QString kOperazioneNonRiuscita(const QString& l) { return Localized("App.kOperazioneNonRiuscita", "Operation failed", l); }
+QString kOperazioneRiuscita(const QString& l) { return Localized("App.kOperazioneRiuscita", "Operation successful", l); }
+QString kReOpen(const QString& l) { return Localized("App.kReOpen", "Reopen", l); }
+QString kSeiSicuro(const QString& l) { return Localized("App.kSeiSicuro", "Are you sure?", l); }
+QString kYes(const QString& l) { return Localized("App.kYes", "Yes", l); }
+
+}  // namespace App

@@ -1,0 +1,56 @@
+#pragma once
+// Version data, titles, fixed dates and site addresses of the program.
+// The running application's own state (start-up object, operators, notification
+// centre) lives in AppMain.h.
+
+#include <QDateTime>
+#include <QString>
+
+namespace App {
+
+inline constexpr int MajorVersion = 2;
+inline constexpr int MinorVersion = 48;
+inline constexpr int PatchVersion = 0;
+inline constexpr qint64 NonReleaseVersion = 248;
+inline constexpr int ReleaseStage = 3;  // final
+inline constexpr const char* ShortVersion = "2.48";
+inline constexpr const char* PackageInfo = "Quintora";
+inline constexpr const char* LongVersion = "Quintora 2.48 per Linux";
+
+// Names the per-user program folder.
+inline constexpr const char* BundleIdentifier = "it.quintora.Quintora";
+
+inline const QString TitoloApp = QStringLiteral("Quintora");
+
+// "M.mm": the major version, ".", the last two digits of the minor version.
+QString VersioneMaxjMin();
+QString VersioneMaxjMin(int major, int minor);
+
+// 10 December 2000, 00:00:00 local time: draws dated before it carry lire amounts.
+// Every call returns a fresh value.
+QDateTime DataFineLire();
+inline constexpr double LirePerEuro = 1936.27;
+
+// Base addresses of the two web sites (no trailing "/"), overridable by
+// QUINTORA_RESULTS_URL and QUINTORA_SITE_URL.
+QString ResultsSiteUrl();
+QString ProductSiteUrl();
+// The page an update notification opens.
+QString DownloadPageUrl();
+
+// Localizable message constants; an empty language means the user's own.
+QString kAppWillBeClosed(const QString& language = {});
+QString kAttenzione(const QString& language = {});
+QString kEmailSentCorrectly(const QString& language = {});
+QString kFunzNonAttiva(const QString& language = {});
+QString kImposDel(const QString& language = {});
+QString kImposSave(const QString& language = {});
+QString kImposSend(const QString& language = {});
+QString kInsCampiObbligatori(const QString& language = {});
+QString kOperazioneNonRiuscita(const QString& language = {});
+QString kOperazioneRiuscita(const QString& language = {});
+QString kReOpen(const QString& language = {});
+QString kSeiSicuro(const QString& language = {});
+QString kYes(const QString& language = {});
+
+}  // namespace App

@@ -1,0 +1,441 @@
+#include "DbSQLite.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include "App.h"
+#include "Log.h"
+#include "mFunz.h"
+
+namespace {
+
+int BindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return sqlite3_bind_null(stmt, index);
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      return sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      return sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+      const QByteArray s = v.toString().toUtf8();
+      return sqlite3_bind_text(stmt, index, s.constData(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+QVariant ColumnValue(sqlite3_stmt* stmt, int col) {
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+      return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+      return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, col)));
+    }
+    default:
+      return QVariant();
+  }
+}
+
+bool IsBlank(const char* p) {
+  for (; *p; ++p)
+    if (!(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';')) return false;
+  return true;
+}
+
+}  // namespace
+
+DbSQLite::~DbSQLite() { Close(); }
+
+void DbSQLite::ClearError() {
+  Error = false;
+  ErrorCode = 0;
+  ErrorMessage.clear();
+}
+
+void DbSQLite::SetError(int code, const QString& message) {
+  Error = true;
+  ErrorCode = code;
+  ErrorMessage = message;
+}
+
+void DbSQLite::SetErrorFromDb(int rc) {
+  if (db_) {
+    SetError(sqlite3_extended_errcode(db_) & 0xff, QString::fromUtf8(sqlite3_errmsg(db_)));
+    if (ErrorCode == 0) ErrorCode = rc;
+  } else {
+    SetError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+  }
+}
+
+bool DbSQLite::Open(int flags) {
+  Close();
+  ClearError();
+  if (DatabaseFile.isEmpty()) {
+    SetError(SQLITE_CANTOPEN, "no database file");
+    return false;
+  }
+  if ((flags & SQLITE_OPEN_CREATE) == 0 && !QFileInfo::exists(DatabaseFile)) {
+    SetError(SQLITE_CANTOPEN, "unable to open database file: " + DatabaseFile + " does not exist");
+    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    return false;
+  }
+  const QByteArray path = DatabaseFile.toUtf8();
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    SetError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    if (db) sqlite3_close_v2(db);
+    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    return false;
+  }
+  db_ = db;
+  sqlite3_extended_result_codes(db_, 0);
+  sqlite3_busy_timeout(db_, 10000);
+  // A file that is not a database fails here rather than at the first query.
+  if (!ExecSimple("select count(*) from sqlite_master")) {
+    const int code = ErrorCode;
+    const QString msg = ErrorMessage;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    SetError(code, msg);
+    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    return false;
+  }
+  ClearError();
+  return true;
+}
+
+bool DbSQLite::Connect() { return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); }
+
+bool DbSQLite::CreateDatabaseFile() {
+  return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+}
+
+void DbSQLite::Close() {
+  if (!db_) return;
+  if (txDepth_ > 0 || !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  txDepth_ = 0;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool DbSQLite::ExecSimple(const char* sql) {
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    SetError(rc, err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_free(err);
+    return false;
+  }
+  return true;
+}
+
+void DbSQLite::SQLExecute(const QString& sql) {
+  ClearError();
+  if (!db_) {
+    SetError(SQLITE_MISUSE, "database not connected");
+    return;
+  }
+  const QByteArray text = sql.toUtf8();
+  const char* tail = text.constData();
+  while (tail && *tail && !IsBlank(tail)) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* next = nullptr;
+    int rc = sqlite3_prepare_v2(db_, tail, -1, &stmt, &next);
+    if (rc != SQLITE_OK) {
+      SetErrorFromDb(rc);
+      return;
+    }
+    tail = next;
+    if (!stmt) continue;  // only white space or a comment
+    do {
+      rc = sqlite3_step(stmt);
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+      SetErrorFromDb(rc);
+      sqlite3_finalize(stmt);
+      return;
+    }
+    sqlite3_finalize(stmt);
+  }
+}
+
+void DbSQLite::SQLExecute(const QString& sql, const QVariantList& params) {
+  ClearError();
+  if (!db_) {
+    SetError(SQLITE_MISUSE, "database not connected");
+    return;
+  }
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    SetErrorFromDb(rc);
+    return;
+  }
+  for (int i = 0; i < params.size(); ++i) {
+    rc = BindValue(stmt, i + 1, params[i]);
+    if (rc != SQLITE_OK) {
+      SetErrorFromDb(rc);
+      sqlite3_finalize(stmt);
+      return;
+    }
+  }
+  do {
+    rc = sqlite3_step(stmt);
+  } while (rc == SQLITE_ROW);
+  if (rc != SQLITE_DONE) SetErrorFromDb(rc);
+  sqlite3_finalize(stmt);
+}
+
+std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql, bool /*fastForwardCursor*/) {
+  return SQLSelect(sql, QVariantList());
+}
+
+std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql, const QVariantList& params) {
+  ClearError();
+  if (!db_) {
+    SetError(SQLITE_MISUSE, "database not connected");
+    return std::nullopt;
+  }
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK || !stmt) {
+    if (rc == SQLITE_OK) SetError(SQLITE_MISUSE, "not an SQL statement");
+    else SetErrorFromDb(rc);
+    return std::nullopt;
+  }
+  for (int i = 0; i < params.size(); ++i) BindValue(stmt, i + 1, params[i]);
+  const int cols = sqlite3_column_count(stmt);
+  QStringList names;
+  names.reserve(cols);
+  for (int c = 0; c < cols; ++c) names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+  std::vector<std::vector<QVariant>> rows;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<QVariant> row;
+    row.reserve(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) row.push_back(ColumnValue(stmt, c));
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    SetErrorFromDb(rc);
+    sqlite3_finalize(stmt);
+    return std::nullopt;
+  }
+  sqlite3_finalize(stmt);
+  return RecordSet(std::move(names), std::move(rows));
+}
+
+void DbSQLite::Commit() {
+  if (!db_) return;
+  // Nothing to commit: leave the error state of the statement before alone.
+  if (txDepth_ > 0 || sqlite3_get_autocommit(db_)) return;
+  ClearError();
+  ExecSimple("COMMIT");
+}
+
+void DbSQLite::Rollback() {
+  if (!db_ || sqlite3_get_autocommit(db_)) return;
+  ClearError();
+  ExecSimple("ROLLBACK");
+  txDepth_ = 0;
+}
+
+bool DbSQLite::BeginTransaction() {
+  ClearError();
+  if (!db_) {
+    SetError(SQLITE_MISUSE, "database not connected");
+    return false;
+  }
+  const bool ok = txDepth_ == 0
+                      ? ExecSimple("BEGIN IMMEDIATE")
+                      : ExecSimple(QByteArray("SAVEPOINT q_sp_" + QByteArray::number(txDepth_)).constData());
+  if (ok) ++txDepth_;
+  return ok;
+}
+
+bool DbSQLite::CommitTransaction() {
+  if (!db_ || txDepth_ == 0) return false;
+  // Keep the caller's error state when the commit itself succeeds.
+  const bool err = Error;
+  const int code = ErrorCode;
+  const QString msg = ErrorMessage;
+  bool ok;
+  if (txDepth_ == 1) {
+    ok = ExecSimple("COMMIT");
+  } else {
+    ok = ExecSimple(QByteArray("RELEASE q_sp_" + QByteArray::number(txDepth_ - 1)).constData());
+  }
+  if (ok) {
+    --txDepth_;
+    Error = err;
+    ErrorCode = code;
+    ErrorMessage = msg;
+  }
+  return ok;
+}
+
+void DbSQLite::RollbackTransaction() {
+  if (!db_ || txDepth_ == 0) return;
+  const bool err = Error;
+  const int code = ErrorCode;
+  const QString msg = ErrorMessage;
+  if (txDepth_ == 1) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    const QByteArray n = QByteArray::number(txDepth_ - 1);
+    sqlite3_exec(db_, QByteArray("ROLLBACK TO q_sp_" + n).constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, QByteArray("RELEASE q_sp_" + n).constData(), nullptr, nullptr, nullptr);
+  }
+  --txDepth_;
+  // The failure that caused the rollback stays reported.
+  Error = err;
+  ErrorCode = code;
+  ErrorMessage = msg;
+}
+
+qint64 DbSQLite::LastRowID() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+qint64 DbSQLite::Changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+
+void DbSQLite::InsertRecord(const QString& table, const std::vector<std::pair<QString, QVariant>>& record) {
+  QStringList cols;
+  QStringList marks;
+  QVariantList values;
+  for (const auto& [name, value] : record) {
+    cols << "[" + QString(name).replace("]", "]]") + "]";
+    marks << "?";
+    values << value;
+  }
+  SQLExecute("INSERT INTO [" + QString(table).replace("]", "]]") + "] (" + cols.join(", ") + ") VALUES (" +
+                 marks.join(", ") + ")",
+             values);
+}
+
+// ---- schema and settings helpers -------------------------------------------
+
+bool DbSQLite::ConnectForOwnOperation(const QString& message) {
+  Connect();
+  if (Error) {
+    mFunz::ShowDialog("Error", message, QString::number(ErrorCode) + " - " + ErrorMessage, false);
+    return false;
+  }
+  return true;
+}
+
+bool DbSQLite::CheckFiledExtist(const QString& table, const QString& column) {
+  if (!ConnectForOwnOperation("Routine Error CheckFiledExtist module DB")) return false;
+  // The names come from the program, never from the user; quote them all the same.
+  auto rs = SQLSelect(" select * from [" + QString(table).replace("]", "]]") + "] limit 1", false);
+  if (Error || !rs) {
+    Close();
+    return false;
+  }
+  for (int i = 1; i <= rs->FieldCount(); ++i) {
+    if (rs->ColumnName(i - 1).compare(column, Qt::CaseInsensitive) == 0) {
+      Close();
+      return true;
+    }
+  }
+  Close();
+  return false;
+}
+
+bool DbSQLite::CreateField(const QString& table, const QString& column, const QString& type, bool /*flag*/,
+                           qint64 size) {
+  if (!ConnectForOwnOperation("Routine Error CreateField module DB")) return false;
+  QString sql = " ALTER TABLE [" + table + "]" + " ADD COLUMN [" + column + "] " + type;
+  if (size > 0) sql += "(" + QString::number(size) + ")";
+  SQLExecute(sql);
+  if (Error) {
+    mFunz::ShowDialog("Error", "Routine CreateField module UTENTI", QString::number(ErrorCode) + " - " + ErrorMessage,
+                      false);
+    Close();
+    return false;
+  }
+  Commit();
+  Close();
+  return true;
+}
+
+qint64 DbSQLite::CreateFieldIfNotExists(const QString& table, const QString& column, const QString& type, bool flag,
+                                        qint64 size) {
+  if (CheckFiledExtist(table, column)) return 0;
+  return CreateField(table, column, type, flag, size) ? 1 : 2;
+}
+
+bool DbSQLite::CreateTableSetting() {
+  if (!ConnectForOwnOperation("Routine Error CreateTableSetting module DB")) return false;
+  const QString eol = "\n";
+  QString sql;
+  sql += "CREATE TABLE [ST01_SETTINGS] (" + eol;
+  sql += "[ST01_ID] INTEGER PRIMARY KEY NOT NULL," + eol;
+  sql += "[ST01_PASSREQ] INTEGER NULL," + eol;
+  sql += "[ST01_PASSUSER] CHAR(30) NULL," + eol;
+  sql += "[ST01_PASSUSPASS] CHAR(30) NULL," + eol;
+  sql += "[ST01_DBVERSION] CHAR(20) NULL" + eol;
+  sql += ")" + eol;
+  SQLExecute(sql);
+  if (Error) {
+    mFunz::ShowDialog("Error", "Routine CreateTableSetting module UTENTI",
+                      QString::number(ErrorCode) + " - " + ErrorMessage, false);
+    Close();
+    return false;
+  }
+  Commit();
+  InsertRecord("ST01_SETTINGS", {{"ST01_ID", "1"},
+                                 {"ST01_PASSREQ", "1"},
+                                 {"ST01_PASSUSER", "GESTO"},
+                                 {"ST01_PASSUSPASS", ""},
+                                 {"ST01_DBVERSION", App::VersioneMaxjMin()}});
+  Commit();
+  Close();
+  return true;
+}
+
+QString DbSQLite::GetDatabaseVersion() {
+  if (!ConnectForOwnOperation("Routine Error GetDatabaseVersion module DB")) return "0.0.0";
+  const QString eol = "\n";
+  auto rs = SQLSelect("select ST01_DBVERSION" + eol + "from ST01_SETTINGS" + eol + "where ST01_ID = 1" + eol, false);
+  if (Error) {
+    Close();
+    return "0.0.0";
+  }
+  QString result = "0.0.0";
+  if (rs && rs->RecordCount() > 0) result = rs->Field("ST01_DBVERSION").StringValue();
+  Close();
+  return result;
+}
+
+bool DbSQLite::UpdateDatabaseVersion() {
+  if (!ConnectForOwnOperation("Routine Error UpdateDatabaseVersion module DB")) return false;
+  const QString eol = "\n";
+  SQLExecute("update ST01_SETTINGS" + eol + "set ST01_DBVERSION = '" + App::VersioneMaxjMin() + "'" + eol +
+             "where ST01_ID = '1'" + eol);
+  if (Error) {
+    Close();
+    return false;
+  }
+  Commit();
+  Close();
+  return true;
+}

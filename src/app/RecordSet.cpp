@@ -1,0 +1,92 @@
+#include "RecordSet.h"
+
+QString DatabaseField::StringValue() const {
+  if (IsNull()) return QString();
+  if (value_.typeId() == QMetaType::Double) {
+    // Whole doubles read back without a trailing ".0".
+    const double d = value_.toDouble();
+    return QString::number(d, 'g', 17);
+  }
+  if (value_.typeId() == QMetaType::QByteArray) return QString::fromUtf8(value_.toByteArray());
+  return value_.toString();
+}
+
+qint64 DatabaseField::IntegerValue() const {
+  if (IsNull()) return 0;
+  switch (value_.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      return value_.toLongLong();
+    case QMetaType::Double:
+      return static_cast<qint64>(value_.toDouble());
+    default: {
+      // Text read as a number the way SQLite does: leading digits, rest ignored.
+      const QString s = value_.toString().trimmed();
+      bool ok = false;
+      qint64 v = s.toLongLong(&ok);
+      if (ok) return v;
+      double d = s.toDouble(&ok);
+      if (ok) return static_cast<qint64>(d);
+      int i = 0;
+      if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+      while (i < s.size() && s[i].isDigit()) ++i;
+      return s.left(i).toLongLong();
+    }
+  }
+}
+
+double DatabaseField::DoubleValue() const {
+  if (IsNull()) return 0.0;
+  bool ok = false;
+  double d = value_.toDouble(&ok);
+  return ok ? d : 0.0;
+}
+
+bool DatabaseField::BooleanValue() const {
+  if (IsNull()) return false;
+  if (value_.typeId() == QMetaType::QString) {
+    const QString s = value_.toString().trimmed().toLower();
+    return s == "1" || s == "true";
+  }
+  return IntegerValue() == 1;
+}
+
+std::optional<QDate> DatabaseField::DateValue() const {
+  auto dt = DateTimeValue();
+  if (!dt) return std::nullopt;
+  return dt->date();
+}
+
+std::optional<QDateTime> DatabaseField::DateTimeValue() const {
+  if (IsNull()) return std::nullopt;
+  const QString s = StringValue().trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  QDate d = QDate::fromString(s.left(10), "yyyy-MM-dd");
+  if (!d.isValid()) return std::nullopt;
+  QTime t(0, 0, 0);
+  if (s.size() >= 19) {
+    QTime parsed = QTime::fromString(s.mid(11, 8), "HH:mm:ss");
+    if (parsed.isValid()) t = parsed;
+  }
+  return QDateTime(d, t);
+}
+
+RecordSet::RecordSet(QStringList columns, std::vector<std::vector<QVariant>> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {
+  for (int i = columns_.size() - 1; i >= 0; --i) index_.insert(columns_[i].toLower(), i);
+}
+
+int RecordSet::ColumnIndex(const QString& name) const { return index_.value(name.toLower(), -1); }
+
+DatabaseField RecordSet::Field(int row, int index0) const {
+  if (row < 0 || row >= RecordCount() || index0 < 0 || index0 >= FieldCount()) return {};
+  return DatabaseField(columns_[index0], rows_[static_cast<size_t>(row)][static_cast<size_t>(index0)]);
+}
+
+DatabaseField RecordSet::Field(int row, const QString& name) const { return Field(row, ColumnIndex(name)); }
+
+DatabaseField RecordSet::Field(const QString& name) const { return Field(current_, name); }
+
+DatabaseField RecordSet::IdxField(int position1) const { return Field(current_, position1 - 1); }
+
+DatabaseField RecordSet::ColumnAt(int index0) const { return Field(current_, index0); }

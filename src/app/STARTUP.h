@@ -1,0 +1,29 @@
+#pragma once
+// Where the program's folders are, and the copy of the shipped data files into
+// the per-user data folder at every start.
+
+#include <QString>
+#include <QStringList>
+
+class STARTUP {
+ public:
+  // The folder above the one holding the running executable ("/" at the end):
+  // the install prefix, or the build tree, which mirrors it.
+  QString pathContents() const;
+  // The shipped data files: <prefix>/share/quintora/IniFiles/.
+  QString pathContIni() const;
+  // <generic data location>/it.quintora.Quintora/
+  QString pathAppData() const;
+  // The data folder, home of the working databases: pathAppData + "IniFiles/".
+  QString pathAppIni() const;
+
+  // Creates the program folders and copies the shipped files into the data folder.
+  void CreaCartelleProgramma() const;
+
+  // The shipped files, in the order they are processed.
+  static QStringList ShippedFiles();
+
+  // Test hooks: fixed folders in place of the computed ones (each ends with "/").
+  QString overrideContIni;
+  QString overrideAppData;
+};

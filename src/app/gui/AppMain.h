@@ -1,0 +1,41 @@
+#pragma once
+// The running application: start-up, shutdown and the state every window reaches
+// through App (start-up object, operators dictionary, notification centre).
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "App.h"
+#include "NotificationCenter.h"
+#include "STARTUP.h"
+#include "data/archive/TB01_GIOCAONLINE.h"
+
+namespace App {
+
+// Set by Event_Open.
+STARTUP* cStart();
+QHash<QString, TB01_GIOCAONLINE>& dicGiocaOnline();
+NotificationCenter* macNotifyCenter();
+NotificationCenterDelegate* macNotifyCenterDelegate();
+
+// Makes the notification centre Event_Open creates (tests install a fake).
+using NotificationCenterFactory = std::function<std::unique_ptr<NotificationCenter>()>;
+void SetNotificationCenterFactory(NotificationCenterFactory factory);
+// Folders Event_Open's start-up object uses in place of the computed ones (tests).
+void SetStartupOverrides(const QString& shippedFolder, const QString& appDataFolder);
+
+// The application's Open event: folders and data files, notification centre,
+// then the main window, shown.
+void Event_Open();
+// The application's Close event: releases the notification centre and its delegate.
+void Event_Close();
+
+// Modal message boxes for mFunz's dialogs.
+void InstallGuiDialogs();
+
+// The whole program: start-up, event loop, shutdown.
+int Run(int argc, char** argv);
+
+}  // namespace App

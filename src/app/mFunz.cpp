@@ -1,0 +1,91 @@
+#include "mFunz.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "Log.h"
+
+namespace mFunz {
+namespace {
+
+QMutex& HandlerMutex() {
+  static QMutex m;
+  return m;
+}
+
+DialogHandler& CurrentHandler() {
+  static DialogHandler h;
+  return h;
+}
+
+}  // namespace
+
+DialogHandler SetDialogHandler(DialogHandler handler) {
+  QMutexLocker lock(&HandlerMutex());
+  DialogHandler previous = std::move(CurrentHandler());
+  CurrentHandler() = std::move(handler);
+  return previous;
+}
+
+void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question) {
+  std::function<void(const QString&, const QString&, const QString&, bool)> show;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    show = CurrentHandler().showDialog;
+  }
+  if (show) {
+    show(title, message, explanation, question);
+  } else {
+    Log::Write("mFunz.ShowDialog - " + title + " - " + message + " - " + explanation);
+  }
+}
+
+bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation) {
+  std::function<bool(const QString&, const QString&, const QString&)> ask;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    ask = CurrentHandler().askYesNo;
+  }
+  if (ask) return ask(title, message, explanation);
+  Log::Write("mFunz.ShowQuestionYesNo - " + title + " - " + message + " - " + explanation);
+  return false;
+}
+
+std::optional<QDateTime> ToDate(const QString& text) {
+  static const QRegularExpression sqlDate(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+  const QString t = text.trimmed().toLower();
+  const auto m = sqlDate.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  if (!d.isValid()) return std::nullopt;
+  return QDateTime(d, QTime(0, 0, 0), Qt::LocalTime);
+}
+
+QString FormatText(double value, qint64 decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 23) decimals = 23;
+  // "#" digits only where significant: a zero integer part still shows "0"
+  // before the point only when no decimals are asked for.
+  QString s = QString::number(value, 'f', static_cast<int>(decimals));
+  if (s == "-0" || (s.startsWith("-") && s.mid(1).toDouble() == 0.0)) s = s.mid(1);
+  s.replace(',', '.');
+  return s;
+}
+
+qint64 RandomNumber(qint64 lowest, qint64 highest) {
+  if (lowest > highest) std::swap(lowest, highest);
+  if (lowest == highest) return lowest;
+  return QRandomGenerator::global()->bounded(lowest, highest + 1);
+}
+
+QString LongEuropeanDate(const QDate& date, const QString& separator) {
+  const QString day = (QStringLiteral("00") + QString::number(date.day())).right(2);
+  const QString month = (QStringLiteral("00") + QString::number(date.month())).right(2);
+  const QString year = (QStringLiteral("0000") + QString::number(date.year())).right(4);
+  return day + separator + month + separator + year;
+}
+
+}  // namespace mFunz

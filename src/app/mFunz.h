@@ -1,0 +1,43 @@
+#pragma once
+// Small shared functions: message dialogs, dates, number texts, random numbers.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace mFunz {
+
+// A plain message (question flag false) or the same with Yes/No captions.
+void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question);
+// True only when the user chose the yes button.
+bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation);
+
+// Who shows the dialogs. The window layer installs modal message boxes; without
+// it (tools, tests) a dialog is written to the debug log and a question is
+// answered "no".
+struct DialogHandler {
+  std::function<void(const QString&, const QString&, const QString&, bool)> showDialog;
+  std::function<bool(const QString&, const QString&, const QString&)> askYesNo;
+};
+DialogHandler SetDialogHandler(DialogHandler handler);
+
+// An SQL date text ("YYYY-MM-DD", blanks around it allowed) as a date at
+// 00:00:00 local time; nullopt when the text is not such a date.
+std::optional<QDateTime> ToDate(const QString& text);
+
+// The value with a fixed count of decimals, "." as separator, no grouping.
+QString FormatText(double value, qint64 decimals);
+
+// A uniformly drawn integer in [lowest, highest]. Bounds given the wrong way
+// round are swapped.
+qint64 RandomNumber(qint64 lowest, qint64 highest);
+
+// Day, separator, month, separator, four-digit year: 05/03/2019.
+QString LongEuropeanDate(const QDate& date, const QString& separator);
+inline QString LongEuropeanDate(const QDateTime& date, const QString& separator) {
+  return LongEuropeanDate(date.date(), separator);
+}
+
+}  // namespace mFunz
