@@ -206,7 +206,7 @@ void DbSQLite::SQLExecute(const QString& sql, const QVariantList& params) {
   sqlite3_finalize(stmt);
 }
 
-std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql, bool /*fastForwardCursor*/) {
+std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql) {
   return SQLSelect(sql, QVariantList());
 }
 
@@ -345,7 +345,7 @@ bool DbSQLite::ConnectForOwnOperation(const QString& message) {
 bool DbSQLite::CheckFiledExtist(const QString& table, const QString& column) {
   if (!ConnectForOwnOperation("Routine Error CheckFiledExtist module DB")) return false;
   // The names come from the program, never from the user; quote them all the same.
-  auto rs = SQLSelect(" select * from [" + QString(table).replace("]", "]]") + "] limit 1", false);
+  auto rs = SQLSelect(" select * from [" + QString(table).replace("]", "]]") + "] limit 1");
   if (Error || !rs) {
     Close();
     return false;
@@ -415,7 +415,7 @@ bool DbSQLite::CreateTableSetting() {
 QString DbSQLite::GetDatabaseVersion() {
   if (!ConnectForOwnOperation("Routine Error GetDatabaseVersion module DB")) return "0.0.0";
   const QString eol = "\n";
-  auto rs = SQLSelect("select ST01_DBVERSION" + eol + "from ST01_SETTINGS" + eol + "where ST01_ID = 1" + eol, false);
+  auto rs = SQLSelect("select ST01_DBVERSION" + eol + "from ST01_SETTINGS" + eol + "where ST01_ID = 1" + eol);
   if (Error) {
     Close();
     return "0.0.0";

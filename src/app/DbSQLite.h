@@ -47,7 +47,7 @@ class DbSQLite {
   // Runs one statement with its values bound to the "?" placeholders.
   void SQLExecute(const QString& sql, const QVariantList& params);
   // Runs a query; nullopt when it fails (the error state says why).
-  std::optional<RecordSet> SQLSelect(const QString& sql, bool fastForwardCursor = false);
+  std::optional<RecordSet> SQLSelect(const QString& sql);
   std::optional<RecordSet> SQLSelect(const QString& sql, const QVariantList& params);
 
   // Makes the preceding writes durable. With no transaction open it does

@@ -1,7 +1,118 @@
+// Version text, date and number texts, random numbers.
 #include <gtest/gtest.h>
 
-#include "App.h"
+#include <QLocale>
+#include <set>
 
-TEST(AppVersion, VersionText) {
+#include "App.h"
+#include "mFunz.h"
+
+TEST(AppVersion, VersionTextKeepsTwoMinorDigits) {
+  struct Case {
+    int major, minor;
+    const char* text;
+  };
+  const Case cases[] = {{2, 48, "2.48"}, {2, 5, "2.05"}, {2, 123, "2.23"}, {3, 0, "3.00"}};
+  for (const Case& c : cases) EXPECT_EQ(App::VersioneMaxjMin(c.major, c.minor), c.text) << c.minor;
   EXPECT_EQ(App::VersioneMaxjMin(), "2.48");
+  EXPECT_EQ(App::NonReleaseVersion, 248);
+}
+
+TEST(AppVersion, EndOfLireIsAFreshValueEachRead) {
+  QDateTime first = App::DataFineLire();
+  EXPECT_EQ(first.date(), QDate(2000, 12, 10));
+  EXPECT_EQ(first.time(), QTime(0, 0, 0));
+  first = first.addDays(5);
+  EXPECT_EQ(App::DataFineLire().date(), QDate(2000, 12, 10));
+}
+
+TEST(AppVersion, ConstantsFallBackToEnglish) {
+  EXPECT_EQ(App::kYes(), "Yes");
+  EXPECT_EQ(App::kSeiSicuro(), "Are you sure?");
+}
+
+TEST(MFunz, FormatTextUsesAPointAndNoGrouping) {
+  struct Case {
+    double value;
+    qint64 decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234.5, 2, "1234.50"}, {1234.5, 0, "1235"},    {1234.5, -3, "1235"},   {1234567.891, 2, "1234567.89"},
+      {0.26, 1, "0.3"},       {-2.5, 2, "-2.50"},     {12.3456, 4, "12.3456"}, {7, 1, "7.0"},
+  };
+  for (const QLocale& locale : {QLocale(QLocale::Italian, QLocale::Italy), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    for (const Case& c : cases) EXPECT_EQ(mFunz::FormatText(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST(MFunz, LongEuropeanDatePadsEveryPart) {
+  struct Case {
+    QDate date;
+    const char* separator;
+    const char* text;
+  };
+  const Case cases[] = {{QDate(2019, 3, 5), "/", "05/03/2019"},
+                        {QDate(2019, 3, 5), "-", "05-03-2019"},
+                        {QDate(2000, 1, 1), "", "01012000"},
+                        {QDate(999, 12, 31), "/", "31/12/0999"}};
+  for (const Case& c : cases) EXPECT_EQ(mFunz::LongEuropeanDate(c.date, c.separator), c.text);
+}
+
+TEST(MFunz, ToDateReadsSqlDatesOnly) {
+  auto d = mFunz::ToDate("  2019-12-10  ");
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->date(), QDate(2019, 12, 10));
+  EXPECT_EQ(d->time(), QTime(0, 0, 0));
+  EXPECT_EQ(d->timeSpec(), Qt::LocalTime);
+  for (const char* bad : {"", "10/12/2019", "2019-13-01", "2019-02-30", "2019-1-5", "yesterday"})
+    EXPECT_FALSE(mFunz::ToDate(bad).has_value()) << bad;
+}
+
+TEST(MFunz, RandomNumberStaysInItsClosedRange) {
+  std::set<qint64> seen;
+  for (int i = 0; i < 20000; ++i) {
+    const qint64 n = mFunz::RandomNumber(1, 90);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 90);
+    seen.insert(n);
+  }
+  EXPECT_EQ(seen.size(), 90u) << "every value of the range is reachable";
+  EXPECT_EQ(mFunz::RandomNumber(5, 5), 5);
+  for (int i = 0; i < 1000; ++i) {
+    const qint64 n = mFunz::RandomNumber(1, 99);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 99);
+  }
+}
+
+TEST(MFunz, RandomNumbersInATightLoopAreNotCorrelated) {
+  // Consecutive draws must not repeat or step in lockstep as counter digits would.
+  int repeats = 0;
+  qint64 previous = mFunz::RandomNumber(1, 90);
+  for (int i = 0; i < 5000; ++i) {
+    const qint64 n = mFunz::RandomNumber(1, 90);
+    if (n == previous) ++repeats;
+    previous = n;
+  }
+  EXPECT_LT(repeats, 150);  // about 56 expected for independent draws
+}
+
+TEST(MFunz, DialogsGoThroughTheInstalledHandler) {
+  QStringList shown;
+  mFunz::DialogHandler h;
+  h.showDialog = [&](const QString& t, const QString& m, const QString& e, bool q) {
+    shown << t + "|" + m + "|" + e + "|" + (q ? "q" : "p");
+  };
+  h.askYesNo = [&](const QString&, const QString&, const QString&) { return true; };
+  auto previous = mFunz::SetDialogHandler(h);
+  mFunz::ShowDialog("Sistema Eliminato", "Eliminazione terminata", "Il sistema è stato eliminato.", false);
+  EXPECT_TRUE(mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "..."));
+  mFunz::SetDialogHandler(previous);
+  EXPECT_FALSE(mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "..."))
+      << "without a window layer a question is answered no";
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], "Sistema Eliminato|Eliminazione terminata|Il sistema è stato eliminato.|p");
 }

@@ -1,0 +1,223 @@
+// Start-up of the application shell: main window, menu bar, notifications.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "AppMain.h"
+#include "MainMenuBar.h"
+#include "mFunz.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+class FakeCenter : public NotificationCenter {
+ public:
+  void deliverNotification(const UserNotification& n) override {
+    if (!AskShouldPresent(n)) return;
+    delivered.push_back(n);
+    NotifyDelivered(n);
+  }
+  void Click(int activationType) {
+    UserNotification n = delivered.back();
+    n.activationType = activationType;
+    NotifyActivated(n);
+  }
+  std::vector<UserNotification> delivered;
+};
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public slots:
+  void open(const QUrl& url) { urls << url.toString(); }
+
+ public:
+  QStringList urls;
+};
+
+FakeCenter* g_center = nullptr;
+UrlRecorder* g_urls = nullptr;
+QStringList* g_dialogs = nullptr;
+QTemporaryDir* g_root = nullptr;
+
+class Shell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QUINTORA_SITE_URL", "https://sito.test");
+    g_root = new QTemporaryDir;
+    g_urls = new UrlRecorder;
+    g_dialogs = new QStringList;
+    QDesktopServices::setUrlHandler("https", g_urls, "open");
+    mFunz::DialogHandler h;
+    h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
+    mFunz::SetDialogHandler(h);
+    App::SetNotificationCenterFactory([] {
+      auto c = std::make_unique<FakeCenter>();
+      g_center = c.get();
+      return c;
+    });
+    // No shipped folder at all: the start goes on and the window still opens.
+    App::SetStartupOverrides(g_root->filePath("missing/"), g_root->filePath("data/"));
+    App::Event_Open();
+  }
+  static MainMenuBar* Bar() { return MainMenuBar::Instance(); }
+};
+
+TEST_F(Shell, StartsWithoutShippedFilesAndShowsTheMainWindow) {
+  EXPECT_EQ(*g_dialogs, QStringList{"3. itmOrig.Exists = False"});
+  ASSERT_TRUE(wMain::HasInstance());
+  wMain* w = wMain::Instance();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->windowTitle(), "Quintora - Ver. 2.48");
+  EXPECT_EQ(w->menuBar(), Bar());
+  EXPECT_NE(App::macNotifyCenter(), nullptr);
+  EXPECT_NE(App::macNotifyCenterDelegate(), nullptr);
+  EXPECT_NE(App::cStart(), nullptr);
+  int mainWindows = 0;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<wMain*>(top)) ++mainWindows;
+  EXPECT_EQ(mainWindows, 1);
+}
+
+TEST_F(Shell, MenuBarHoldsEveryMenuInOrder) {
+  struct Menu {
+    const char* name;
+    const char* caption;
+    int entries;
+    int separators;
+  };
+  const Menu menus[] = {{"FileMenu", "&File", 1, 0},
+                        {"EditMenu", "&Edit", 8, 2},
+                        {"mnuStatistiche", "&Statistiche", 16, 5},
+                        {"mnuHelp", "&Help", 11, 2}};
+  const QList<QAction*> top = Bar()->actions();
+  ASSERT_EQ(top.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    QMenu* m = top[i]->menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->objectName(), menus[i].name);
+    EXPECT_EQ(m->title(), menus[i].caption);
+    EXPECT_EQ(m->actions().size(), menus[i].entries) << menus[i].name;
+    int separators = 0;
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) {
+        ++separators;
+        EXPECT_EQ(a->text(), "-");
+      }
+      if (i >= 2) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(separators, menus[i].separators) << menus[i].name;
+  }
+}
+
+TEST_F(Shell, ItemsHaveTheirCaptionsAndShortcuts) {
+  struct Item {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+  };
+  const Item items[] = {
+      {"FileQuit", "&Quit", "Ctrl+Q"},
+      {"EditUndo", "&Undo", "Ctrl+Z"},
+      {"EditCut", "Cu&t", "Ctrl+X"},
+      {"EditCopy", "&Copy", "Ctrl+C"},
+      {"EditPaste", "&Paste", "Ctrl+V"},
+      {"EditClear", "&Delete", ""},
+      {"EditSelectAll", "Select &All", "Ctrl+A"},
+      {"mnuStatsFreqAmbi", "Frequenza Ambi", ""},
+      {"mnuStatsNumeriInUscitaRit", "Andamento dei ritardi per numero", ""},
+      {"mnuStatsPronNumSpia", "Pronostico numeri Spia e Simpatici", ""},
+      {"mnuStatsMediaVincite", "Importi Medi per Vincita", ""},
+      {"mnuVideoTutorial", "Guida per iniziare", ""},
+      {"mnuSitoWeb", "Visita il sito web...", ""},
+      {"mnuInfoSu", "Informazioni su...", ""},
+  };
+  for (const Item& it : items) {
+    QAction* a = Bar()->ItemNamed(it.name);
+    ASSERT_NE(a, nullptr) << it.name;
+    EXPECT_EQ(a->text(), it.caption);
+    EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), it.shortcut) << it.name;
+  }
+  // The two separators that share a name keep their indexes, 1 then 0.
+  QList<int> indexes;
+  for (QAction* a : Bar()->MenuNamed("mnuStatistiche")->actions())
+    if (a->objectName() == "mnuStatsSep3") indexes << a->property("index").toInt();
+  EXPECT_EQ(indexes, (QList<int>{1, 0}));
+}
+
+TEST_F(Shell, HelpItemsOpenTheProductPages) {
+  struct Item {
+    const char* name;
+    const char* url;
+  };
+  const Item items[] = {
+      {"mnuVideoTutorial", "https://sito.test/come-iniziare/"},
+      {"mnuGuidaAiSistemi", "https://sito.test/sistemi/"},
+      {"mnuGuidaAgliAlgoritmi", "https://sito.test/algoritmi/"},
+      {"mnuGuidaVerificaSistema", "https://sito.test/verifica-sistema/"},
+      {"mnuGuidaGiocaOnLine", "https://sito.test/gioca-online/"},
+      {"mnuGuidaSettingStampante", "https://sito.test/impostazioni-stampante/"},
+      {"mnuGuidaStatistiche", "https://sito.test/statistiche/"},
+      {"mnuSitoWeb", "https://sito.test"},
+  };
+  for (const Item& it : items) {
+    g_urls->urls.clear();
+    Bar()->ItemNamed(it.name)->trigger();
+    EXPECT_EQ(g_urls->urls, QStringList{it.url}) << it.name;
+  }
+}
+
+TEST_F(Shell, NewVersionNoticeAndItsClick) {
+  ASSERT_NE(g_center, nullptr);
+  g_center->delivered.clear();
+  wMain::Instance()->VisualizzaPopupNuovaVersione("2.49");
+  ASSERT_EQ(g_center->delivered.size(), 1u);
+  const UserNotification& n = g_center->delivered.back();
+  EXPECT_EQ(n.Title, "Quintora - Vers. 2.49");
+  EXPECT_EQ(n.subTitle, "Nuova versione disponibile.");
+  EXPECT_EQ(n.informativeText, "Vai su https://sito.test e scaricala.");
+
+  struct Click {
+    int activationType;
+    QStringList opened;
+  };
+  const Click clicks[] = {{1, {"https://sito.test/download/?mov=upd"}}, {2, {}}, {0, {}}};
+  for (const Click& c : clicks) {
+    g_urls->urls.clear();
+    g_center->Click(c.activationType);
+    EXPECT_EQ(g_urls->urls, c.opened) << c.activationType;
+  }
+}
+
+TEST_F(Shell, EditMenuWorksOnTheFocusedTextField) {
+  auto* field = new QLineEdit(wMain::Instance());
+  field->setText("Quintora");
+  field->show();
+  field->setFocus();
+  QApplication::setActiveWindow(wMain::Instance());
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  Bar()->ItemNamed("EditSelectAll")->trigger();
+  EXPECT_EQ(field->selectedText(), "Quintora");
+  Bar()->ItemNamed("EditClear")->trigger();
+  EXPECT_EQ(field->text(), "");
+  Bar()->ItemNamed("EditUndo")->trigger();
+  EXPECT_EQ(field->text(), "Quintora");
+  delete field;
+}
+
+TEST_F(Shell, CloseReleasesTheNotificationCentre) {
+  App::Event_Close();
+  EXPECT_EQ(App::macNotifyCenter(), nullptr);
+  EXPECT_EQ(App::macNotifyCenterDelegate(), nullptr);
+}
+
+}  // namespace
+
+#include "test_shell.moc"

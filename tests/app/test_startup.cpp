@@ -1,0 +1,114 @@
+// The copy of the shipped data files into the per-user data folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Log.h"
+#include "STARTUP.h"
+#include "mFunz.h"
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+class StartupCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shipped = root.filePath("share/quintora/IniFiles/");
+    QDir().mkpath(shipped);
+    for (const QString& name : STARTUP::ShippedFiles()) WriteFile(shipped + name, "shipped " + name.toUtf8());
+    start.overrideContIni = shipped;
+    start.overrideAppData = root.filePath("data/it.quintora.Quintora/");
+    dataFolder = start.pathAppIni();
+  }
+
+  QTemporaryDir root;
+  QString shipped;
+  QString dataFolder;
+  STARTUP start;
+};
+
+TEST_F(StartupCopy, FirstStartCopiesAllFourFiles) {
+  Log::Capture log;
+  start.CreaCartelleProgramma();
+  EXPECT_TRUE(dataFolder.endsWith("/it.quintora.Quintora/IniFiles/"));
+  for (const QString& name : STARTUP::ShippedFiles()) {
+    EXPECT_EQ(ReadFile(dataFolder + name), "shipped " + name.toUtf8()) << name.toStdString();
+    EXPECT_TRUE(log.Contains("File...: " + name));
+    EXPECT_TRUE(log.Contains("itmOrig: " + shipped + name));
+    EXPECT_TRUE(log.Contains("itmDest: " + dataFolder + name + " -> Copiato!"));
+  }
+  EXPECT_FALSE(log.AnyEndsWith(" -> Cancellato!"));
+  EXPECT_EQ(log.Lines().first(), "##### COPIA FILES INI #####");
+  EXPECT_EQ(log.Lines().last(), "##### COPIA FILES END #####");
+}
+
+TEST_F(StartupCopy, LaterStartRenewsOnlyTheReferenceCopyAndTheIcon) {
+  start.CreaCartelleProgramma();
+  // The user's archive and systems change; the reference copy gets damaged.
+  WriteFile(dataFolder + "Quintora.s3db", "user archive");
+  WriteFile(dataFolder + "UserData.s3db", "user systems");
+  WriteFile(dataFolder + "Quintora_ini.s3db", "damaged");
+
+  Log::Capture log;
+  start.CreaCartelleProgramma();
+  EXPECT_EQ(ReadFile(dataFolder + "Quintora.s3db"), "user archive");
+  EXPECT_EQ(ReadFile(dataFolder + "UserData.s3db"), "user systems");
+  EXPECT_EQ(ReadFile(dataFolder + "Quintora_ini.s3db"), "shipped Quintora_ini.s3db");
+  EXPECT_EQ(ReadFile(dataFolder + "QNT_128.png"), "shipped QNT_128.png");
+  for (const char* renewed : {"Quintora_ini.s3db", "QNT_128.png"}) {
+    EXPECT_TRUE(log.Contains("itmDest: " + dataFolder + renewed + " -> Cancellato!"));
+    EXPECT_TRUE(log.Contains("itmDest: " + dataFolder + renewed + " -> Copiato!"));
+  }
+  for (const char* kept : {"Quintora.s3db", "UserData.s3db"}) {
+    EXPECT_FALSE(log.Contains("itmDest: " + dataFolder + kept + " -> Copiato!"));
+    EXPECT_FALSE(log.Contains("itmDest: " + dataFolder + kept + " -> Cancellato!"));
+  }
+}
+
+TEST_F(StartupCopy, RemovedUserDatabaseComesBackFromTheShippedOne) {
+  start.CreaCartelleProgramma();
+  QFile::remove(dataFolder + "UserData.s3db");
+  start.CreaCartelleProgramma();
+  EXPECT_EQ(ReadFile(dataFolder + "UserData.s3db"), "shipped UserData.s3db");
+}
+
+TEST_F(StartupCopy, AFileThatCannotBeCopiedIsNotReportedAsCopied) {
+  QFile::remove(shipped + "QNT_128.png");
+  Log::Capture log;
+  start.CreaCartelleProgramma();
+  EXPECT_FALSE(QFile::exists(dataFolder + "QNT_128.png"));
+  EXPECT_FALSE(log.Contains("itmDest: " + dataFolder + "QNT_128.png -> Copiato!"));
+  EXPECT_TRUE(log.AnyStartsWith("itmDest: " + dataFolder + "QNT_128.png -> Copia non riuscita"));
+  EXPECT_TRUE(log.Contains("##### COPIA FILES END #####")) << "the other files still go through";
+  EXPECT_TRUE(QFile::exists(dataFolder + "UserData.s3db"));
+}
+
+TEST_F(StartupCopy, MissingShippedFolderShowsItsMessageAndStops) {
+  QDir(shipped).removeRecursively();
+  QStringList dialogs;
+  mFunz::DialogHandler h;
+  h.showDialog = [&](const QString&, const QString& m, const QString&, bool) { dialogs << m; };
+  auto previous = mFunz::SetDialogHandler(h);
+  Log::Capture log;
+  start.CreaCartelleProgramma();
+  mFunz::SetDialogHandler(previous);
+  EXPECT_EQ(dialogs, QStringList{"3. itmOrig.Exists = False"});
+  EXPECT_TRUE(QDir(start.pathAppData()).exists()) << "the program folder is made first";
+  EXPECT_FALSE(QDir(dataFolder).exists());
+  EXPECT_EQ(log.Lines(), QStringList{"##### COPIA FILES INI #####"});
+}
+
+}  // namespace
