@@ -1,0 +1,152 @@
+#include "ControlPaint.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace ctlpaint {
+
+namespace {
+
+void EnsureOpenSans() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QFontDatabase::families().contains(QStringLiteral("Open Sans"))) return;
+    const QDir dir(QStringLiteral("/usr/share/fonts/truetype/open-sans"));
+    for (const QString& file : dir.entryList({QStringLiteral("OpenSans-*.ttf")}, QDir::Files))
+      QFontDatabase::addApplicationFont(dir.filePath(file));
+  });
+}
+
+}  // namespace
+
+QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underline) {
+  QFont f = QGuiApplication::font();
+  const QString name = family.trimmed();
+  if (!name.isEmpty() && name.compare(QStringLiteral("System"), Qt::CaseInsensitive) != 0) {
+    if (name.compare(QStringLiteral("Open Sans"), Qt::CaseInsensitive) == 0) EnsureOpenSans();
+    f.setFamilies({name});
+  }
+  f.setPixelSize(static_cast<int>(std::clamp<qint64>(pixelSize, 1, 2000)));
+  f.setBold(bold);
+  f.setUnderline(underline);
+  f.setItalic(false);
+  return f;
+}
+
+double TextWidth(const QFont& font, const QString& text) {
+  if (text.isEmpty()) return 0.0;
+  return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+double TextHeight(const QFont& font, const QString& text, double wrapWidth) {
+  const QFontMetricsF fm(font);
+  if (text.isEmpty()) return fm.height();
+  const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, wrapWidth), 1e6),
+                                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+  return std::max(r.height(), fm.height());
+}
+
+void FillRect(QPainter& g, double x, double y, double w, double h, const QColor& c) {
+  if (w <= 0 || h <= 0) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, false);
+  g.fillRect(QRectF(x, y, w, h), c);
+  g.restore();
+}
+
+void FrameRect(QPainter& g, int x, int y, int w, int h, int penW, int penH, const QColor& c) {
+  if (w <= 0 || h <= 0 || penW <= 0 || penH <= 0) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, false);
+  if (2 * penW >= w || 2 * penH >= h) {
+    g.fillRect(QRect(x, y, w, h), c);
+  } else {
+    g.fillRect(QRect(x, y, w, penH), c);                        // top
+    g.fillRect(QRect(x, y + h - penH, w, penH), c);             // bottom
+    g.fillRect(QRect(x, y + penH, penW, h - 2 * penH), c);      // left
+    g.fillRect(QRect(x + w - penW, y + penH, penW, h - 2 * penH), c);  // right
+  }
+  g.restore();
+}
+
+void FillRoundRect(QPainter& g, double x, double y, double w, double h, double arcW, double arcH,
+                   const QColor& c) {
+  if (w <= 0 || h <= 0) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, true);
+  g.setPen(Qt::NoPen);
+  g.setBrush(c);
+  g.drawRoundedRect(QRectF(x, y, w, h), std::min(arcW / 2.0, w / 2.0), std::min(arcH / 2.0, h / 2.0));
+  g.restore();
+}
+
+void FrameRoundRect(QPainter& g, double x, double y, double w, double h, double arcW, double arcH,
+                    const QColor& c) {
+  if (w <= 0 || h <= 0) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, true);
+  QPen pen(c);
+  pen.setWidthF(1.0);
+  g.setPen(pen);
+  g.setBrush(Qt::NoBrush);
+  // The one-pixel pen runs along the centre of the outermost ring of pixels.
+  const double rw = std::max(0.0, w - 1), rh = std::max(0.0, h - 1);
+  g.drawRoundedRect(QRectF(x + 0.5, y + 0.5, rw, rh), std::min(arcW / 2.0, rw / 2.0),
+                    std::min(arcH / 2.0, rh / 2.0));
+  g.restore();
+}
+
+void FillOval(QPainter& g, double x, double y, double w, double h, const QColor& c) {
+  if (w <= 0 || h <= 0) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, true);
+  g.setPen(Qt::NoPen);
+  g.setBrush(c);
+  g.drawEllipse(QRectF(x, y, w, h));
+  g.restore();
+}
+
+void FrameOval(QPainter& g, double x, double y, double w, double h, double pen, const QColor& c) {
+  if (w <= 0 || h <= 0 || pen <= 0) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, true);
+  QPen p(c);
+  p.setWidthF(pen);
+  g.setPen(p);
+  g.setBrush(Qt::NoBrush);
+  g.drawEllipse(QRectF(x + pen / 2, y + pen / 2, std::max(0.0, w - pen), std::max(0.0, h - pen)));
+  g.restore();
+}
+
+void Line(QPainter& g, double x1, double y1, double x2, double y2, const QColor& c) {
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, false);
+  QPen p(c);
+  p.setWidth(0);  // cosmetic one-pixel pen
+  p.setCapStyle(Qt::SquareCap);
+  g.setPen(p);
+  // Aliased lines light the pixel whose top-left corner is the end point; whole pixel
+  // coordinates keep the line on the pixels named by its end points.
+  g.drawLine(QPointF(std::floor(x1), std::floor(y1)), QPointF(std::floor(x2), std::floor(y2)));
+  g.restore();
+}
+
+void Text(QPainter& g, const QFont& font, const QColor& c, double x, double y, const QString& text) {
+  if (text.isEmpty()) return;
+  g.save();
+  g.setRenderHint(QPainter::TextAntialiasing, true);
+  g.setFont(font);
+  g.setPen(c);
+  g.drawText(QPointF(x, y), text);
+  g.restore();
+}
+
+}  // namespace ctlpaint
