@@ -48,6 +48,8 @@ class DbSQLite {
   void SQLExecute(const QString& sql, const QVariantList& params);
   // Runs a query; nullopt when it fails (the error state says why).
   std::optional<RecordSet> SQLSelect(const QString& sql);
+  // The cursor kind makes no difference: results are always materialised.
+  std::optional<RecordSet> SQLSelect(const QString& sql, bool fastForwardCursor) { (void)fastForwardCursor; return SQLSelect(sql); }
   std::optional<RecordSet> SQLSelect(const QString& sql, const QVariantList& params);
 
   // Makes the preceding writes durable. With no transaction open it does

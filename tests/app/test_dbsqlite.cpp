@@ -120,9 +120,9 @@ TEST_F(DbSQLiteTest, CommitInsideACallersTransactionDoesNotEndIt) {
 }
 
 TEST_F(DbSQLiteTest, BoundValuesAreNeverReadAsSql) {
-  db.SQLExecute("insert into T values (?, ?)", {5, "x'); drop table T; --"});
+  db.SQLExecute("insert into T values (?, ?)", QVariantList{5, "x'); drop table T; --"});
   ASSERT_FALSE(db.Error);
-  auto rs = db.SQLSelect("select B from T where A = ?", {5});
+  auto rs = db.SQLSelect("select B from T where A = ?", QVariantList{5});
   ASSERT_TRUE(rs.has_value());
   EXPECT_EQ(rs->Field("B").StringValue(), "x'); drop table T; --");
 }
