@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -70,7 +71,9 @@ class Shell : public ::testing::Test {
 };
 
 TEST_F(Shell, StartsWithoutShippedFilesAndShowsTheMainWindow) {
-  EXPECT_EQ(*g_dialogs, QStringList{"3. itmOrig.Exists = False"});
+  // The missing archive is said, and never created empty.
+  EXPECT_EQ(*g_dialogs, (QStringList{"3. itmOrig.Exists = False", "Impossibile aprire l'archivio delle estrazioni."}));
+  EXPECT_FALSE(QFile::exists(g_root->filePath("data/IniFiles/Quintora.s3db")));
   ASSERT_TRUE(wMain::HasInstance());
   wMain* w = wMain::Instance();
   EXPECT_TRUE(w->isVisible());

@@ -7,10 +7,15 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "App.h"
 #include "AppMain.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "data/archive/mDB.h"
+#include "mFunz.h"
 
 namespace {
 QPointer<wMain>& InstanceSlot() {
@@ -81,8 +86,113 @@ void wMain::BindMenuHandlers() {
   }
 }
 
+namespace {
+
+// A stored version text ("2.48") as a number (248): the first "." removed, the
+// rest read as a decimal integer; an empty or unreadable text gives 0.
+qint64 VersionNumber(const QString& text) {
+  QString t = text;
+  const int dot = t.indexOf('.');
+  if (dot >= 0) t.remove(dot, 1);
+  t = t.trimmed();
+  bool ok = false;
+  const double value = t.toDouble(&ok);
+  return ok ? static_cast<qint64>(value) : 0;
+}
+
+// Connects a handle; a failure is logged and told to the user, and the start
+// goes on (the handle's statements then fail).
+void ConnectReporting(DbSQLite& db, const QString& what) {
+  db.Connect();
+  if (db.Error) {
+    Log::Write(QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
+    mFunz::ShowDialog("Quintora", "Impossibile aprire " + what + ".",
+                      db.DatabaseFile + "\n" + QString::number(db.ErrorCode) + " - " + db.ErrorMessage, false);
+  }
+}
+
+// Replaces the working archive by the reference copy through a temporary file
+// and a rename; on any failure the old archive stays in place.
+bool ReplaceArchiveWithReference(const QString& archive, const QString& reference) {
+  const QString temp = archive + ".new";
+  QFile::remove(temp);
+  if (!QFile::copy(reference, temp)) return false;
+  QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  const QString old = archive + ".old";
+  QFile::remove(old);
+  if (QFileInfo::exists(archive) && !QFile::rename(archive, old)) {
+    QFile::remove(temp);
+    return false;
+  }
+  if (!QFile::rename(temp, archive)) {
+    QFile::rename(old, archive);
+    QFile::remove(temp);
+    return false;
+  }
+  QFile::remove(old);
+  return true;
+}
+
+}  // namespace
+
 void wMain::Event_Open() {
+  const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
+
+  // (1) The working archive.
+  if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
+  DbSQLite& db = *mDB::DB;
+  db.pathDb = dataFolder + "Quintora.s3db";
+  db.DatabaseFile = db.pathDb;
+  ConnectReporting(db, "l'archivio delle estrazioni");
+
+  // (2) Its version.
+  db.currVersionDB = mDB::GetDatabaseVersion();
+  const qint64 archiveVersion = VersionNumber(db.currVersionDB);
+
+  // (3) The version of the shipped reference copy.
+  qint64 referenceVersion = 0;
+  {
+    DbSQLite reference;
+    reference.pathDb = dataFolder + "Quintora_ini.s3db";
+    reference.DatabaseFile = reference.pathDb;
+    reference.Connect();
+    if (reference.Error) {
+      Log::Write(QString::number(reference.ErrorCode) + " - " + reference.ErrorMessage);
+    } else {
+      reference.currVersionDB = mDB::GetDatabaseVersionIni(reference);
+      referenceVersion = VersionNumber(reference.currVersionDB);
+    }
+    reference.Close();
+  }
+
+  // (4) A newer reference copy replaces the working archive.
+  if (archiveVersion < referenceVersion) {
+    Log::Write("bSovrascriviDB: SI");
+    db.Close();
+    if (!ReplaceArchiveWithReference(db.pathDb, dataFolder + "Quintora_ini.s3db"))
+      Log::Write("wMain.Event_Open - archivio non sostituito: resta quello di prima");
+    ConnectReporting(db, "l'archivio delle estrazioni");
+  }
+
+  // (5) An archive older than the program gets the program's version.
+  if (archiveVersion < App::NonReleaseVersion) {
+    if (archiveVersion < 213) Log::Write("iDbAppVersion <= 212");
+    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed());
+  }
+
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
+  RefreshDicGiocaOnline();
+}
+
+void wMain::RefreshDicGiocaOnline() {
+  auto& operators = App::dicGiocaOnline();
+  operators = QHash<QString, TB01_GIOCAONLINE>();
+  auto rs = mDB::GetRs_TB01();
+  if (!rs) return;
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+    TB01_GIOCAONLINE record = mDB::ReadTB01(*rs);
+    operators.insert(record.TB01_CODICE, record);
+  }
 }
 
 void wMain::Show() {
@@ -97,7 +207,9 @@ void wMain::closeEvent(QCloseEvent* event) {
   QApplication::quit();
 }
 
-void wMain::Event_Close() {}
+void wMain::Event_Close() {
+  if (mDB::DB) mDB::DB->Close();
+}
 
 void wMain::VisualizzaPopupNuovaVersione(const QString& version) {
   ShowMessagePopup("Quintora - Vers. " + version, "Nuova versione disponibile.",

@@ -16,6 +16,9 @@ class wMain : public QMainWindow {
 
   void Show();
 
+  // Rebuilds App's operators dictionary from the operators table.
+  void RefreshDicGiocaOnline();
+
   // New-version notice through the desktop notification centre.
   void VisualizzaPopupNuovaVersione(const QString& version);
   void ShowMessagePopup(const QString& title, const QString& subtitle, const QString& text);
