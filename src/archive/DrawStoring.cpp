@@ -187,7 +187,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
   if (!ok) {
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
     tx.Rollback();
-    Log::Write(QStringLiteral("mDrawStore.StoreDraw - Error: ") + err);
+    Log::Write(QStringLiteral("wSync.tmrSync5.Dett.Action - Error: ") + err);
     return stop(Outcome::Failed,
                 QStringLiteral("Errore nel salvataggio dell'estrazione %1: archivio non modificato.").arg(name));
   }

@@ -221,8 +221,11 @@ TEST_F(ArchiveTest, FailureAnywhereLeavesTheArchiveUnchanged) {
                       .arg(QString::fromLatin1(c.trigger)));
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     const QString before = Dump();
+    Log::Capture debugLog;
     const auto r = Store(Sequence::D4());
     EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(debugLog.AnyStartsWith(QStringLiteral("wSync.tmrSync5.Dett.Action - Error: ")));
+    EXPECT_TRUE(debugLog.AnyEndsWith(QStringLiteral("guasto simulato")));
     EXPECT_TRUE(r.message.contains(QStringLiteral("archivio non modificato"))) << r.message.toStdString();
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(db.TransactionDepth(), 0);
