@@ -360,3 +360,21 @@ TEST_F(ArchiveTest, SingleQueryLookupsMatchTheLiteralComputation) {
     EXPECT_EQ(stored, literal) << "draw " << k;
   }
 }
+
+// Texts of the detail dictionary become numbers by the number at their start.
+TEST(DetailValues, TextToNumber) {
+  const struct {
+    const char* text;
+    double value;
+    qint64 integer;
+  } cases[] = {
+      {"1234567.89", 1234567.89, 1234567}, {" 12", 12, 12},   {"12<br>", 12, 12}, {"7.9", 7.9, 7},
+      {"-3.5", -3.5, -3},                  {"", 0, 0},        {"Nil", 0, 0},      {"abc12", 0, 0},
+      {".5", 0.5, 0},                      {"1.2.3", 1.2, 1}, {"+4", 4, 4},       {"99999999999999999999999", 1e23, 9000000000000000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_DOUBLE_EQ(mDrawStore::NumericValue(QString::fromLatin1(c.text)), c.value);
+    EXPECT_EQ(mDrawStore::IntegerValue(QString::fromLatin1(c.text)), c.integer);
+  }
+}
