@@ -1,0 +1,200 @@
+// Storing one draw with every statistic derived from it, as one transaction.
+#include "DrawStoring.h"
+
+#include "Log.h"
+#include "mFunz.h"
+
+namespace mDrawStore {
+
+namespace {
+
+QVariantList NumberParams(const std::array<qint64, 6>& numbers) {
+  QVariantList p;
+  for (qint64 n : numbers) p << QVariant::fromValue(n);
+  return p;
+}
+
+QString DrawName(qint64 concorso, qint64 anno) {
+  return QStringLiteral("%1/%2").arg(concorso).arg(anno);
+}
+
+}  // namespace
+
+std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array<qint64, 6>& numbers,
+                                                                mDB::DbRef ref) {
+  // Both rankings over every row of ST03_NUMBERS, read in one pass; ties on
+  // the key go by number ascending, and a number without a last output comes
+  // before every dated one.
+  static const QString sql = QStringLiteral(
+      "select ST03_NUMBER, RIT_POS, FREQ_POS from (\n"
+      "  select ST03_NUMBER,\n"
+      "    row_number() over (order by ST03_LAST asc, ST03_NUMBER asc) as RIT_POS,\n"
+      "    row_number() over (order by ST03_COUNT desc, ST03_NUMBER asc) as FREQ_POS\n"
+      "  from ST03_NUMBERS)\n"
+      "where ST03_NUMBER in (?, ?, ?, ?, ?, ?);");
+  DbSQLite& db = mDB::Resolve(ref);
+  auto rs = db.SQLSelect(sql, NumberParams(numbers));
+  if (!rs) {
+    Log::Write(QStringLiteral("mDrawStore.LookupRankPositions - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return std::nullopt;
+  }
+  std::array<RankPositions, 6> out{};
+  for (int r = 0; r < rs->RecordCount(); ++r) {
+    const qint64 n = rs->Field(r, QStringLiteral("ST03_NUMBER")).IntegerValue();
+    for (size_t i = 0; i < 6; ++i) {
+      if (numbers[i] == n) {
+        out[i].ritardo = rs->Field(r, QStringLiteral("RIT_POS")).IntegerValue();
+        out[i].frequenza = rs->Field(r, QStringLiteral("FREQ_POS")).IntegerValue();
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, const std::array<qint64, 6>& numbers,
+                                                 mDB::DbRef ref) {
+  // The previous output of each number is its last output in ST03_NUMBERS as
+  // long as the new draw is not counted there yet; the delay is the count of
+  // stored draws strictly between that draw and the new one (a range of the
+  // primary key of ES01_ESTRAZIONI).
+  static const QString sql = QStringLiteral(
+      "select s.ST03_NUMBER as NUMERO,\n"
+      "  (select count(*) from ES01_ESTRAZIONI e\n"
+      "    where (e.ES01_ANNO, e.ES01_CONCORSO) > (s.ST03_LAST_ANNO, s.ST03_LAST_CONCORSO)\n"
+      "      and (e.ES01_ANNO, e.ES01_CONCORSO) < (?, ?)) as RITARDO\n"
+      "from ST03_NUMBERS s\n"
+      "where s.ST03_NUMBER in (?, ?, ?, ?, ?, ?) and s.ST03_COUNT > 0\n"
+      "order by s.ST03_NUMBER;");
+  DbSQLite& db = mDB::Resolve(ref);
+  QVariantList params{QVariant::fromValue(anno), QVariant::fromValue(concorso)};
+  params << NumberParams(numbers);
+  auto rs = db.SQLSelect(sql, params);
+  if (!rs) {
+    Log::Write(QStringLiteral("mDrawStore.CompletedDelays - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return std::nullopt;
+  }
+  QVector<DelayRow> out;
+  for (int r = 0; r < rs->RecordCount(); ++r)
+    out.push_back({rs->Field(r, QStringLiteral("NUMERO")).IntegerValue(),
+                   rs->Field(r, QStringLiteral("RITARDO")).IntegerValue()});
+  return out;
+}
+
+Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::DbRef ref) {
+  Result res;
+  DbSQLite& db = mDB::Resolve(ref);
+  auto log = [&res](const QString& line) {
+    res.log << line;
+    Log::Write(line);
+  };
+  auto stop = [&](Outcome outcome, const QString& message) {
+    res.outcome = outcome;
+    res.message = message;
+    log(message);
+    return res;
+  };
+
+  log(QStringLiteral("Sincronizzo estrazione - INI..."));
+
+  QString why;
+  auto values = ReadDetail(detail, options.amounts, &why);
+  if (!values) return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. ") + why);
+  const DrawValues& v = *values;
+  res.values = v;
+  const QString name = DrawName(v.concorso, v.anno);
+
+  // The newest stored draw: this draw must come after it.
+  auto newest = db.SQLSelect(QStringLiteral("select ES01_ANNO, ES01_CONCORSO\n"
+                                            "from ES01_ESTRAZIONI\n"
+                                            "order by ES01_ANNO desc, ES01_CONCORSO desc\n"
+                                            "limit 1;"));
+  if (!newest) {
+    Log::Write(QStringLiteral("mDrawStore.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return stop(Outcome::Failed,
+                QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
+  }
+  if (newest->RecordCount() > 0) {
+    const qint64 a = newest->Field(0, QStringLiteral("ES01_ANNO")).IntegerValue();
+    const qint64 c = newest->Field(0, QStringLiteral("ES01_CONCORSO")).IntegerValue();
+    if (a > v.anno || (a == v.anno && c >= v.concorso)) {
+      auto same = db.SQLSelect(QStringLiteral("select 1 from ES01_ESTRAZIONI\n"
+                                              "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
+                               {QVariant::fromValue(v.anno), QVariant::fromValue(v.concorso)});
+      if (same && same->RecordCount() > 0)
+        return stop(Outcome::AlreadyStored,
+                    QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
+      return stop(Outcome::Refused,
+                  QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
+                      .arg(name, DrawName(c, a)));
+    }
+  }
+
+  const std::optional<QDate> data = v.data;
+  const qint64 syncAnno = options.syncAnno > 0 ? options.syncAnno : v.anno;
+  const qint64 syncConcorso = options.syncAnno > 0 ? options.syncConcorso : v.concorso;
+
+  mDB::Montepremi premi;
+  premi.Montepremio = v.montepremi;
+  premi.Jackpot = v.jackpot;
+  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
+    premi.NumWin[c] = v.winners[c];
+    premi.Quota[c] = v.quotas[c];
+  }
+
+  mDB::Transaction tx(ref);
+  bool ok = tx.Active();
+  const auto& n = v.numbers;
+  ok = ok && mDB::Insert_ES01(v.anno, v.concorso, data, n[0], n[1], n[2], n[3], n[4], n[5], v.jolly, v.superstar, ref);
+  ok = ok && mDB::Insert_ES02(v.anno, v.concorso, data, premi, ref);
+  ok = ok && mDB::Insert_ES03(v.anno, v.concorso, data, v.totalWinners, v.totalWon, v.youtube, ref);
+
+  // Positions and delays as they stand before the draw is counted.
+  res.stats = mDB::CalcolaStatistiche(n);
+  std::optional<std::array<RankPositions, 6>> pos;
+  std::optional<QVector<DelayRow>> delays;
+  if (ok) {
+    pos = LookupRankPositions(n, ref);
+    delays = CompletedDelays(v.anno, v.concorso, n, ref);
+    ok = pos && delays;
+  }
+  if (ok) {
+    for (size_t i = 0; i < 6; ++i) {
+      res.stats.RitPos[i] = (*pos)[i].ritardo;
+      res.stats.FreqPos[i] = (*pos)[i].frequenza;
+    }
+    res.delays = *delays;
+  }
+  ok = ok && mDB::Insert_ES04(v.anno, v.concorso, data, res.stats, ref);
+
+  // Running totals, then their sums and distances, all draws then the year.
+  ok = ok && mDB::Update_ST01_Totali(res.stats, ref);
+  ok = ok && mDB::Update_ST01_SOMME(ref);
+  ok = ok && mDB::Update_ST02_Totali(v.anno, res.stats, ref);
+  ok = ok && mDB::Update_ST02_SOMME(v.anno, ref);
+
+  // Per-number rows over all years, then within the year.
+  for (size_t i = 0; ok && i < 6; ++i) ok = mDB::Update_ST03_Uscita(n[i], v.anno, v.concorso, data, ref);
+  for (size_t i = 0; ok && i < 6; ++i) ok = mDB::Update_ST04_Uscita(v.anno, n[i], v.concorso, data, ref);
+
+  // Delay history, by number ascending.
+  for (int i = 0; ok && i < res.delays.size(); ++i)
+    ok = mDB::Insert_ST05(res.delays[i].number, res.delays[i].ritardo, ref);
+
+  // Last, the synchronisation row.
+  ok = ok && mDB::Update_UP01(syncAnno, syncConcorso, ref);
+
+  ok = ok && tx.Commit();
+  if (!ok) {
+    const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
+    tx.Rollback();
+    Log::Write(QStringLiteral("wSync.tmrSync5.Dett.Action - Error: ") + err);
+    return stop(Outcome::Failed,
+                QStringLiteral("Errore nel salvataggio dell'estrazione %1: archivio non modificato.").arg(name));
+  }
+
+  res.outcome = Outcome::Stored;
+  log(QStringLiteral("Sincronizzo estrazione - END."));
+  return res;
+}
+
+}  // namespace mDrawStore

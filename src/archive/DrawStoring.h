@@ -1,0 +1,132 @@
+#pragma once
+// Storing one downloaded draw in the archive with every statistic derived
+// from it: the four draw rows (ES01..ES04), the running totals of all draws
+// and of the year (ST01, ST02), the per-number rows over all years and within
+// the year (ST03, ST04), the delays the draw completes (ST05) and the move of
+// the synchronisation row (UP01).
+//
+// The whole draw is one transaction: it is stored completely or not at all.
+// A draw already in the archive, or older than the newest stored draw, is
+// refused and the archive is left as it was.
+//
+// GUI-free: the download window calls StoreDraw once per downloaded draw and
+// shows Result::log in its log list; the reference-archive builder calls it
+// once per row of the history file.
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <optional>
+
+#include "data/archive/mDB.h"
+
+namespace mDrawStore {
+
+// The detail dictionary of one draw as the detail page reader makes it: the
+// keys "data" (yyyy-mm-dd), "anno", "concorso", "num_1".."num_6", "num_j",
+// "num_ss", "numerototalevincite", "importototalevincite", "yt",
+// "montepremi", "jackpot", "vincitori_<c>" and "quota_<c>" for c in
+// 2, 3, 4, 5, 6, 5p, 0ss, 1ss, 2ss, 3ss, 4ss, 5ss. Every value is a text;
+// amounts and counts are plain decimal texts ("1234567.89").
+using DetailDictionary = QHash<QString, QString>;
+
+// Prize categories in the archive's column order; the last two have no key in
+// the dictionary and are always stored as 0 winners and a prize of 0.
+inline constexpr int kCategoryCount = 14;
+extern const std::array<const char*, kCategoryCount> kCategoryKeys;  // "2", "3", ..., "5p", "0ss", ..., "6ss", "5pss"
+
+// The numeric value of a text: the number written at its start (blanks before
+// it skipped), "." as decimal point; 0 when the text does not start with one.
+double NumericValue(const QString& text);
+// The same cut toward zero to a 64-bit integer.
+qint64 IntegerValue(const QString& text);
+
+// The values of a draw, converted and checked.
+struct DrawValues {
+  qint64 anno = 0;
+  qint64 concorso = 0;
+  QDate data;
+  std::array<qint64, 6> numbers{};  // ascending
+  qint64 jolly = 0;
+  qint64 superstar = 0;
+  double montepremi = 0;
+  double jackpot = 0;
+  std::array<qint64, kCategoryCount> winners{};
+  std::array<double, kCategoryCount> quotas{};
+  qint64 totalWinners = 0;
+  double totalWon = 0;
+  QString youtube;
+  bool amountsConverted = false;  // true when lire amounts were divided
+};
+
+// How the amounts of the dictionary are to be read.
+enum class Amounts {
+  AsPublished,  // a draw dated before App::DataFineLire() carries lire: divide by App::LirePerEuro
+  InEuro,       // every amount is already in euros (the history file)
+};
+
+// Reads and checks the dictionary. On bad data returns nullopt and sets
+// *message to an Italian text that says what is wrong.
+std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amounts, QString* message);
+
+// A number's positions in the two rankings of ST03_NUMBERS: most delayed
+// (ascending last output, never-drawn first) and most frequent (descending
+// count), equal keys ordered by number ascending. 0 = not in the ranking.
+struct RankPositions {
+  qint64 ritardo = 0;
+  qint64 frequenza = 0;
+};
+// The positions of the given numbers as ST03_NUMBERS stands now, one query.
+// nullopt when the query fails.
+std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array<qint64, 6>& numbers,
+                                                                mDB::DbRef ref = {});
+
+// One row of the delay history.
+struct DelayRow {
+  qint64 number = 0;
+  qint64 ritardo = 0;
+  bool operator==(const DelayRow&) const = default;
+};
+// The delays that a new draw (anno, concorso) completes, for each of its
+// numbers that appeared before, in ascending order of number. Read from
+// ST03_NUMBERS before the draw is counted there, with one indexed count of
+// the stored draws in between. nullopt when the query fails.
+std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, const std::array<qint64, 6>& numbers,
+                                                 mDB::DbRef ref = {});
+
+enum class Outcome {
+  Stored,         // every row written and committed
+  AlreadyStored,  // the draw is in the archive: nothing changed
+  Refused,        // unreadable values or a draw older than the newest stored one: nothing changed
+  Failed,         // a database error: rolled back, nothing changed
+};
+
+struct Options {
+  Amounts amounts = Amounts::AsPublished;
+  // Year and draw number written to the synchronisation row; 0 = the draw's own.
+  qint64 syncAnno = 0;
+  qint64 syncConcorso = 0;
+};
+
+struct Result {
+  Outcome outcome = Outcome::Failed;
+  // The lines for the download window's log list, in order.
+  QStringList log;
+  // The Italian message when the draw was not stored; empty otherwise.
+  QString message;
+  // What was stored (valid when outcome is Stored).
+  DrawValues values;
+  mDB::StatisticheEstrazione stats;  // with the ranking positions
+  QVector<DelayRow> delays;
+  bool stored() const { return outcome == Outcome::Stored; }
+};
+
+// Stores one draw (see the file comment) on the archive handle mDB::DB or on
+// the handle given. The log lines are also written to the debug log. Inside a
+// transaction of the caller the draw becomes a savepoint of it.
+Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, mDB::DbRef ref = {});
+
+}  // namespace mDrawStore

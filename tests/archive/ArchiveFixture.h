@@ -1,0 +1,92 @@
+#pragma once
+// A fresh, empty archive in a temporary folder, and helpers to make detail
+// dictionaries and to read whole tables back.
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <initializer_list>
+#include <map>
+
+#include "DbSQLite.h"
+#include "DrawStoring.h"
+#include "data/archive/mDB.h"
+
+namespace archivetest {
+
+// A detail dictionary with all its keys, amounts and counts at 0 unless given.
+inline mDrawStore::DetailDictionary Detail(const QString& data, qint64 concorso, std::array<int, 6> numbers,
+                                           int jolly = 0, int superstar = 0,
+                                           std::initializer_list<std::pair<const char*, QString>> more = {}) {
+  mDrawStore::DetailDictionary d;
+  d.insert(QStringLiteral("data"), data);
+  d.insert(QStringLiteral("anno"), data.left(4));
+  d.insert(QStringLiteral("concorso"), QString::number(concorso));
+  for (int i = 0; i < 6; ++i) d.insert(QStringLiteral("num_%1").arg(i + 1), QString::number(numbers[i]));
+  d.insert(QStringLiteral("num_j"), QString::number(jolly));
+  d.insert(QStringLiteral("num_ss"), QString::number(superstar));
+  for (const char* k : {"numerototalevincite", "importototalevincite", "montepremi", "jackpot"})
+    d.insert(QString::fromLatin1(k), QStringLiteral("0"));
+  d.insert(QStringLiteral("yt"), QString());
+  for (const char* c : {"2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss"}) {
+    d.insert(QStringLiteral("vincitori_") + QString::fromLatin1(c), QStringLiteral("0"));
+    d.insert(QStringLiteral("quota_") + QString::fromLatin1(c), QStringLiteral("0"));
+  }
+  for (const auto& [k, v] : more) d.insert(QString::fromLatin1(k), v);
+  return d;
+}
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    db.DatabaseFile = dir.filePath(QStringLiteral("archivio.s3db"));
+    ASSERT_TRUE(db.CreateDatabaseFile());
+    ASSERT_TRUE(mDB::CreateArchive(db));
+  }
+
+  mDrawStore::Result Store(const mDrawStore::DetailDictionary& d, const mDrawStore::Options& o = {}) {
+    return mDrawStore::StoreDraw(d, o, db);
+  }
+
+  RecordSet Select(const QString& sql) {
+    auto rs = db.SQLSelect(sql);
+    EXPECT_TRUE(rs.has_value()) << sql.toStdString() << ": " << db.ErrorMessage.toStdString();
+    return rs.value_or(RecordSet());
+  }
+
+  qint64 Int(const QString& sql) {
+    RecordSet rs = Select(sql);
+    return rs.RecordCount() > 0 ? rs.Field(0, 0).IntegerValue() : -1;
+  }
+
+  // Every row of every table, in a stable order, as text: two equal dumps mean
+  // an unchanged archive.
+  QString Dump() {
+    QString out;
+    RecordSet tables = Select(QStringLiteral(
+        "select name from sqlite_master where type = 'table' order by name;"));
+    for (int t = 0; t < tables.RecordCount(); ++t) {
+      const QString name = tables.Field(t, 0).StringValue();
+      if (name.startsWith(QStringLiteral("TB02")) || name.startsWith(QStringLiteral("TB03"))) {
+        out += name + QStringLiteral(": ") + QString::number(Int(QStringLiteral("select count(*) from ") + name)) +
+               QStringLiteral("\n");
+        continue;  // large fixed lookup tables: their size is enough
+      }
+      RecordSet rs = Select(QStringLiteral("select * from ") + name + QStringLiteral(" order by rowid;"));
+      out += name + QStringLiteral(":\n");
+      for (int r = 0; r < rs.RecordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.FieldCount(); ++c) cells << rs.Field(r, c).StringValue();
+        out += cells.join(u'|') + u'\n';
+      }
+    }
+    return out;
+  }
+
+  QTemporaryDir dir;
+  DbSQLite db;
+};
+
+}  // namespace archivetest
