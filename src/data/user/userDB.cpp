@@ -594,6 +594,13 @@ std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbSQLite* db) {
   DbSQLite* h = Handle(db, "CaricaColonne");
   if (!h || !h->IsConnected()) return out;
   sqlite3* raw = h->Handle();
+  {
+    Statement count(raw, "select count(*) from SS02_COLONNE where SS02_ID_SS01 = ?");
+    if (count.ok()) {
+      sqlite3_bind_int64(count.get(), 1, idSistema);
+      if (sqlite3_step(count.get()) == SQLITE_ROW) out.reserve(static_cast<size_t>(sqlite3_column_int64(count.get(), 0)));
+    }
+  }
   Statement st(raw,
                "select SS02_NCOL, SS02_NUM1, SS02_NUM2, SS02_NUM3, SS02_NUM4, SS02_NUM5, SS02_NUM6\n"
                "from SS02_COLONNE\nwhere SS02_ID_SS01 = ?\norder by SS02_NCOL asc\n");
