@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Log.h"
+#include "TestSupport.h"
 #include "UserDbFixture.h"
 
 namespace {
@@ -153,4 +154,24 @@ TEST_F(UpgradeTest, VersionRowReadersAndWriter) {
   EXPECT_FALSE(userDB::AggiornaVersioneDatabase("2.48", &db_));
   EXPECT_TRUE(log.AnyStartsWith("userDB.AggiornaVersioneDatabase - ErrorCode: 1 - ErrorMessage: no such table"));
   EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "");
+}
+
+// The user database the build ships is a new one at the program's version.
+TEST(ShippedUserDatabase, IsCurrentAndHoldsTheFactoryCalibration) {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath("UserData.s3db");
+  ASSERT_TRUE(QFile::copy(testsupport::BinaryPath("share/quintora/IniFiles/UserData.s3db"), copy));
+  DbSQLite db(copy);
+  ASSERT_TRUE(db.Connect());
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db), App::VersioneMaxjMin());
+  auto rs = db.SQLSelect("select * from SS01_SISTEMI limit 0");
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_EQ(rs->FieldCount(), 76);
+  auto p = userDB::GetClass_IM01(&db);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_DOUBLE_EQ(p->IM01_MARC_DIST_X, 4.95);
+  EXPECT_FALSE(userDB::GetRs_SS01(0, &db).has_value());
+  const int changes = sqlite3_total_changes(db.Handle());
+  EXPECT_TRUE(userDB::UpgradeUserDatabase(db));
+  EXPECT_EQ(sqlite3_total_changes(db.Handle()), changes);
 }
