@@ -393,7 +393,17 @@ bool UpgradeUserDatabase(DbSQLite& db) {
   }
 
   // Every column is there: the version row may now say so.
-  if (numero < App::NonReleaseVersion) return AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed(), &db);
+  if (numero >= App::NonReleaseVersion) return true;
+  const QString ver = App::VersioneMaxjMin().trimmed();
+  if (!AggiornaVersioneDatabase(ver, &db)) return false;
+  if (GetDatabaseVersion(&db).isEmpty()) {
+    // A version table without its row: the row is written now.
+    db.SQLExecute("insert or ignore into [IM00_SETTINGS] ([IM00_ID], [IM00_VERSION]) values (1, ?)", {ver});
+    if (db.Error) {
+      LogUpgradeError(db);
+      return false;
+    }
+  }
   return true;
 }
 

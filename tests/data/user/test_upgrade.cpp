@@ -147,6 +147,13 @@ TEST_F(UpgradeTest, VersionRowReadersAndWriter) {
   Exec("CREATE TABLE [O'Neil's] (x);");
   EXPECT_TRUE(userDB::ChekIfTableExists("O'Neil's", &db_));
 
+  // A version table that lost its row gets it back from the upgrade.
+  Exec("DELETE FROM IM00_SETTINGS;");
+  EXPECT_TRUE(userDB::AggiornaVersioneDatabase("2.48", &db_));
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "");
+  EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), App::VersioneMaxjMin());
+
   EXPECT_TRUE(userDB::AggiornaVersioneDatabase(" 2.47 ", &db_));
   EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "2.47");
   Exec("DROP TABLE IM00_SETTINGS;");
