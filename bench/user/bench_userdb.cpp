@@ -1,0 +1,150 @@
+// Saving and reading back the biggest system the builder makes from 20
+// numbers: every combination of six, C(20,6) = 38,760 columns.
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "DbSQLite.h"
+#include "Log.h"
+#include "data/user/userDB.h"
+
+namespace {
+
+std::vector<ClsColonna> IntegralSystem20() {
+  std::vector<ClsColonna> out;
+  qint64 n = 0;
+  for (int a = 1; a <= 15; ++a)
+    for (int b = a + 1; b <= 16; ++b)
+      for (int c = b + 1; c <= 17; ++c)
+        for (int d = c + 1; d <= 18; ++d)
+          for (int e = d + 1; e <= 19; ++e)
+            for (int f = e + 1; f <= 20; ++f) {
+              ClsColonna col;
+              col.ID = ++n;
+              col.Num1 = a, col.Num2 = b, col.Num3 = c, col.Num4 = d, col.Num5 = e, col.Num6 = f;
+              out.push_back(col);
+            }
+  return out;
+}
+
+struct Bench {
+  Bench() {
+    Log::SetSink([](const QString&) {});
+    db.DatabaseFile = dir.filePath("UserData.s3db");
+    db.CreateDatabaseFile();
+    userDB::CreateUserDatabase(db);
+    cols = IntegralSystem20();
+  }
+  QTemporaryDir dir;
+  DbSQLite db;
+  std::vector<ClsColonna> cols;
+};
+
+Bench& Shared() {
+  static Bench b;
+  return b;
+}
+
+SS01_SISTEMI Header(qint64 columns) {
+  SS01_SISTEMI s;
+  s.SS01_DATA = QDate(2024, 6, 1);
+  s.SS01_NOME = "20N - G6 - C38760";
+  s.SS01_TOT_NUMERI = 20;
+  s.SS01_TOT_COLONNE = columns;
+  s.SS01_IDX_GARANZIA = 0;
+  return s;
+}
+
+void BM_SaveSystem38760(benchmark::State& state) {
+  Bench& b = Shared();
+  for (auto _ : state) {
+    SS01_SISTEMI s = Header(static_cast<qint64>(b.cols.size()));
+    const userDB::Esito e = userDB::SalvaSistema(s, b.cols, &b.db);
+    if (!e.Ok) state.SkipWithError("save failed");
+    state.PauseTiming();
+    userDB::EliminaSistema(e.ID, &b.db);
+    state.ResumeTiming();
+  }
+  state.counters["columns"] = static_cast<double>(b.cols.size());
+}
+BENCHMARK(BM_SaveSystem38760)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+qint64 SavedOnce() {
+  static qint64 id = [] {
+    Bench& b = Shared();
+    SS01_SISTEMI s = Header(static_cast<qint64>(b.cols.size()));
+    return userDB::SalvaSistema(s, b.cols, &b.db).ID;
+  }();
+  return id;
+}
+
+void BM_ReadColumns38760(benchmark::State& state) {
+  Bench& b = Shared();
+  const qint64 id = SavedOnce();
+  for (auto _ : state) {
+    auto cols = userDB::CaricaColonne(id, &b.db);
+    if (cols.size() != b.cols.size()) state.SkipWithError("wrong column count");
+    benchmark::DoNotOptimize(cols.data());
+  }
+}
+BENCHMARK(BM_ReadColumns38760)->Unit(benchmark::kMillisecond);
+
+// The record-set reader alone.
+void BM_GetRsSS02_38760(benchmark::State& state) {
+  Bench& b = Shared();
+  const qint64 id = SavedOnce();
+  for (auto _ : state) {
+    auto rs = userDB::GetRs_SS02(id, 0, &b.db);
+    if (!rs || rs->RecordCount() != static_cast<int>(b.cols.size())) state.SkipWithError("wrong row count");
+    benchmark::DoNotOptimize(rs);
+  }
+}
+BENCHMARK(BM_GetRsSS02_38760)->Unit(benchmark::kMillisecond);
+
+// The record-set reader, turned into columns field by field by name.
+void BM_ReadRecordSet38760(benchmark::State& state) {
+  Bench& b = Shared();
+  const qint64 id = SavedOnce();
+  for (auto _ : state) {
+    auto rs = userDB::GetRs_SS02(id, 0, &b.db);
+    if (!rs || rs->RecordCount() != static_cast<int>(b.cols.size())) {
+      state.SkipWithError("wrong row count");
+      break;
+    }
+    std::vector<ClsColonna> cols;
+    cols.reserve(static_cast<size_t>(rs->RecordCount()));
+    static const QString ncol = "SS02_NCOL", n1 = "SS02_NUM1", n2 = "SS02_NUM2", n3 = "SS02_NUM3",
+                         n4 = "SS02_NUM4", n5 = "SS02_NUM5", n6 = "SS02_NUM6";
+    for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+      ClsColonna c;
+      c.ID = rs->Field(ncol).IntegerValue();
+      c.Num1 = rs->Field(n1).IntegerValue();
+      c.Num2 = rs->Field(n2).IntegerValue();
+      c.Num3 = rs->Field(n3).IntegerValue();
+      c.Num4 = rs->Field(n4).IntegerValue();
+      c.Num5 = rs->Field(n5).IntegerValue();
+      c.Num6 = rs->Field(n6).IntegerValue();
+      cols.push_back(c);
+    }
+    benchmark::DoNotOptimize(cols.data());
+  }
+}
+BENCHMARK(BM_ReadRecordSet38760)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteSystem38760(benchmark::State& state) {
+  Bench& b = Shared();
+  for (auto _ : state) {
+    state.PauseTiming();
+    SS01_SISTEMI s = Header(static_cast<qint64>(b.cols.size()));
+    const qint64 id = userDB::SalvaSistema(s, b.cols, &b.db).ID;
+    state.ResumeTiming();
+    if (!userDB::EliminaSistema(id, &b.db).Ok) state.SkipWithError("delete failed");
+  }
+}
+BENCHMARK(BM_DeleteSystem38760)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,161 @@
+#pragma once
+// The user database "UserData.s3db": saved systems and their columns, user
+// algorithms and their rules, the printer calibration and the version row.
+//
+// Every function runs on the module handle uDB() unless it is given a handle
+// of its own as its last argument. Readers of record sets give std::nullopt
+// both on a failed query and when nothing is found; failures go to the debug
+// log as "<code> - <message>". Every value reaches SQL as a bound parameter.
+//
+// Writes that belong together (a system with its columns, the delete of a
+// system or of an algorithm with its rows, a rule move) run in one
+// transaction: all of it or nothing, and the result says which.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "DbSQLite.h"
+#include "RecordSet.h"
+#include "data/user/AL01_ALGORITMI.h"
+#include "data/user/AL02_REGOLE.h"
+#include "data/user/ClsColonna.h"
+#include "data/user/IM01_IMP_STAMPANTE.h"
+#include "data/user/SS01_SISTEMI.h"
+#include "data/user/SS02_COLONNE.h"
+
+namespace userDB {
+
+// ---- module handle -----------------------------------------------------------
+
+// The user-database handle the main window opened; nullptr before that.
+DbSQLite* uDB();
+// Makes db the module handle (owned by the caller); nullptr clears it.
+void SetUDB(DbSQLite* db);
+// The module handle, creating one owned by the module when none is set.
+DbSQLite& EnsureUDB();
+
+// ---- schema, version row and start-up upgrade ---------------------------------
+
+// The statements that make a user database at the program's version.
+QString SchemaSql();
+// Runs the schema on a connected handle (tables that exist are kept) in one
+// transaction. False, with the log line, when it fails.
+bool CreateUserDatabase(DbSQLite& db);
+
+// The number of a version text: the first "." removed, the rest read as a
+// decimal number (0 when it holds none) and truncated: "2.48" -> 248, "" -> 0.
+qint64 NumeroVersione(const QString& versione);
+
+// True when the database holds a table of that name (trimmed, letter case kept).
+bool ChekIfTableExists(const QString& name, DbSQLite* db = nullptr);
+// IM00_VERSION of row 1; empty text when the table or the row is missing.
+QString GetDatabaseVersion(DbSQLite* db = nullptr);
+// Writes ver (trimmed) into row 1 of IM00_SETTINGS; false on failure, logged as
+// "userDB.AggiornaVersioneDatabase - ErrorCode: <code> - ErrorMessage: <message>".
+bool AggiornaVersioneDatabase(const QString& ver, DbSQLite* db = nullptr);
+
+// The columns of SS01_SISTEMI that older user databases lack, with their
+// declarations, in the order the upgrade adds them.
+struct ColonnaAggiunta {
+  const char* Nome;
+  const char* Dichiarazione;
+};
+const std::vector<ColonnaAggiunta>& ColonneAggiunteSS01();
+
+// Start-up upgrade of an opened user database: creates IM00_SETTINGS at "1.00"
+// when it is missing, adds to SS01_SISTEMI only the columns it lacks (all in
+// one transaction), and then, when every column is present and the stored
+// version is older than the program's, writes the program's version.
+// A failure is logged as "wMain.Open - ErrorCode: ... - ErrorMessage: ...",
+// leaves the version row as it was (so the next start tries again) and gives
+// false. A database already up to date is not written at all.
+bool UpgradeUserDatabase(DbSQLite& db);
+
+// ---- results of grouped writes ---------------------------------------------------
+
+struct Esito {
+  bool Ok = false;     // everything was written and committed
+  qint64 ID = -1;      // the new id (saves)
+  qint64 Testate = 0;  // header rows written or removed (0: no such row)
+  qint64 Righe = 0;    // column or rule rows written or removed
+  QString Messaggio;   // what happened, in Italian, for the user
+};
+
+// ---- saved systems (SS01_SISTEMI) --------------------------------------------------
+
+// Every saved system, newest day first, then by id; at most n rows unless n is 0.
+std::optional<RecordSet> GetRs_SS01(qint64 n, DbSQLite* db = nullptr);
+// Inserts the header alone; *nuovoId gets the id of the new row.
+bool Insert_SS01(const SS01_SISTEMI& s, qint64* nuovoId = nullptr, DbSQLite* db = nullptr);
+// The highest SS01_ID, -1 when the table is empty or the query fails.
+qint64 GetRs_LastSS01(DbSQLite* db = nullptr);
+// Deletes the header row alone (true also when no row had that id).
+bool Delete_SS01(qint64 id, DbSQLite* db = nullptr);
+// Gives a saved system a new name, written as given.
+bool Update_SS01(qint64 id, const QString& nome, DbSQLite* db = nullptr);
+// The record of one row of a SS01_SISTEMI record set.
+SS01_SISTEMI ToSS01(const RecordSet& rs, int row);
+
+// Saves a system: its header and all its columns (SS02_NCOL = ID, the six
+// numbers) in one transaction. On success s.SS01_ID holds the new id, which
+// is also in the result; on failure nothing is written and s is unchanged.
+Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQLite* db = nullptr);
+// Deletes a system's columns and its header in one transaction.
+Esito EliminaSistema(qint64 id, DbSQLite* db = nullptr);
+
+// ---- system columns (SS02_COLONNE) -------------------------------------------------
+
+bool Insert_SS02(const SS02_COLONNE& c, DbSQLite* db = nullptr);
+// The columns of one system in ascending SS02_NCOL; at most n rows unless n is 0.
+std::optional<RecordSet> GetRs_SS02(qint64 idSistema, qint64 n, DbSQLite* db = nullptr);
+bool Delete_SS02(qint64 idSistema, DbSQLite* db = nullptr);
+// The columns of one system as ClsColonna (ID = SS02_NCOL), in column order;
+// empty when it has none or the query fails (logged).
+std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbSQLite* db = nullptr);
+
+// ---- printer calibration (IM01_IMP_STAMPANTE) --------------------------------------
+
+// The factory calibration (IM01_ID 1).
+IM01_IMP_STAMPANTE ImpostazioniDiFabbrica();
+// Row 1; the factory calibration when the row is missing; nullopt when the
+// query fails (logged).
+std::optional<IM01_IMP_STAMPANTE> GetClass_IM01(DbSQLite* db = nullptr);
+// Writes the calibration into its row (creating the row when it is missing),
+// each measure rounded to the decimals it is kept with. Returns the status
+// for the user: "<dd/MM/yyyy> - <time> - Impostazioni salvate correttamente."
+// or the error; *salvato tells which.
+QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato = nullptr, DbSQLite* db = nullptr);
+
+// ---- algorithms (AL01_ALGORITMI) ------------------------------------------------------
+
+std::optional<RecordSet> GetRs_AL01(qint64 n, DbSQLite* db = nullptr);
+qint64 GetRs_LastAL01(DbSQLite* db = nullptr);
+bool Insert_AL01(const AL01_ALGORITMI& a, qint64* nuovoId = nullptr, DbSQLite* db = nullptr);
+bool Update_AL01(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+bool Delete_AL01(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+// Deletes every rule of the algorithm.
+bool Delete_AL02(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+AL01_ALGORITMI ToAL01(const RecordSet& rs, int row);
+// Deletes an algorithm's rules and the algorithm in one transaction.
+Esito EliminaAlgoritmo(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+
+// ---- rules (AL02_REGOLE) ------------------------------------------------------------------
+
+// The rules of the algorithm in ascending position.
+std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+qint64 GetRs_LastAL02(DbSQLite* db = nullptr);
+// The highest position among the algorithm's rules (whole part), 0 when none.
+double GetRs_LastPosAL02(qint64 idAlgoritmo, DbSQLite* db = nullptr);
+bool Insert_AL02(const AL02_REGOLE& r, qint64* nuovoId = nullptr, DbSQLite* db = nullptr);
+bool Update_AL02(const AL02_REGOLE& r, DbSQLite* db = nullptr);
+// Deletes one rule.
+bool Delete_AL02(const AL02_REGOLE& r, DbSQLite* db = nullptr);
+AL02_REGOLE ToAL02(const RecordSet& rs, int row);
+// Moves a rule next to its neighbour: the two records exchange AL02_POS and
+// both rows are rewritten (regola first) in one transaction. On failure the
+// records get their positions back and nothing is written.
+bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbSQLite* db = nullptr);
+
+}  // namespace userDB

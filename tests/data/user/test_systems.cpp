@@ -1,0 +1,260 @@
+// Saved systems and their columns: round trip, failed saves, delete, rename.
+
+#include <QDate>
+
+#include "Log.h"
+#include "UserDbFixture.h"
+
+namespace {
+
+// Every integer field of a saved system.
+#define QNT_SS01_INT_FIELDS(X)                                                                                   \
+  X(SS01_TOT_NUMERI) X(SS01_IDX_GARANZIA) X(SS01_GARANZIA_DEL) X(SS01_GARANZIA_CON) X(SS01_TOT_COLONNE)          \
+  X(SS01_SOMMA_MIN_MAX) X(SS01_SOMMA_MIN_VAL) X(SS01_SOMMA_MAX_VAL) X(SS01_PARI_DISP) X(SS01_PARI_DISP_06)       \
+  X(SS01_PARI_DISP_15) X(SS01_PARI_DISP_24) X(SS01_PARI_DISP_33) X(SS01_PARI_DISP_42) X(SS01_PARI_DISP_51)       \
+  X(SS01_PARI_DISP_60) X(SS01_DISTANZA_MIN) X(SS01_DISTANZA_MIN_VAL) X(SS01_DISTANZA_MAX)                        \
+  X(SS01_DISTANZA_MAX_VAL) X(SS01_GRP_01_15) X(SS01_GRP_01_15_MIN) X(SS01_GRP_01_15_MAX) X(SS01_GRP_16_30)       \
+  X(SS01_GRP_16_30_MIN) X(SS01_GRP_16_30_MAX) X(SS01_GRP_31_45) X(SS01_GRP_31_45_MIN) X(SS01_GRP_31_45_MAX)      \
+  X(SS01_GRP_46_60) X(SS01_GRP_46_60_MIN) X(SS01_GRP_46_60_MAX) X(SS01_GRP_61_75) X(SS01_GRP_61_75_MIN)          \
+  X(SS01_GRP_61_75_MAX) X(SS01_GRP_76_90) X(SS01_GRP_76_90_MIN) X(SS01_GRP_76_90_MAX) X(SS01_GRP_01_30)          \
+  X(SS01_GRP_01_30_MIN) X(SS01_GRP_01_30_MAX) X(SS01_GRP_31_60) X(SS01_GRP_31_60_MIN) X(SS01_GRP_31_60_MAX)      \
+  X(SS01_GRP_61_90) X(SS01_GRP_61_90_MIN) X(SS01_GRP_61_90_MAX) X(SS01_GRP_01_45) X(SS01_GRP_01_45_MIN)          \
+  X(SS01_GRP_01_45_MAX) X(SS01_GRP_46_90) X(SS01_GRP_46_90_MIN) X(SS01_GRP_46_90_MAX) X(SS01_GEMELLI)            \
+  X(SS01_GEMELLI_MIN) X(SS01_GEMELLI_MAX) X(SS01_FISSA1) X(SS01_FISSA1_NUM) X(SS01_FISSA2) X(SS01_FISSA2_NUM)    \
+  X(SS01_GRUPPO1) X(SS01_GRUPPO1_MIN) X(SS01_GRUPPO1_MAX) X(SS01_GRUPPO2) X(SS01_GRUPPO2_MIN)                    \
+  X(SS01_GRUPPO2_MAX) X(SS01_GRUPPO3) X(SS01_GRUPPO3_MIN) X(SS01_GRUPPO3_MAX)
+
+// A system whose every field holds a value of its own.
+SS01_SISTEMI DistinctSystem(const QString& name) {
+  SS01_SISTEMI s;
+  qint64 v = 100;
+#define QNT_SET(f) s.f = v++;
+  QNT_SS01_INT_FIELDS(QNT_SET)
+#undef QNT_SET
+  s.SS01_DATA = QDate(2024, 3, 9);
+  s.SS01_NOME = name;
+  s.SS01_NUMERI = "3,17,45,88";
+  s.SS01_GRUPPO1_NUMS = "1-2-3";
+  s.SS01_GRUPPO2_NUMS = "40-41";
+  s.SS01_GRUPPO3_NUMS = "";
+  return s;
+}
+
+std::vector<ClsColonna> Columns(int n, qint64 first = 1) {
+  std::vector<ClsColonna> out;
+  for (int i = 1; i <= n; ++i) {
+    ClsColonna c;
+    c.ID = i;
+    c.Num1 = first;
+    c.Num2 = first + 1;
+    c.Num3 = first + 2;
+    c.Num4 = first + 3;
+    c.Num5 = first + 4;
+    c.Num6 = first + 4 + i;
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool SameColumns(const std::vector<ClsColonna>& a, const std::vector<ClsColonna>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].ID != b[i].ID || a[i].Num1 != b[i].Num1 || a[i].Num2 != b[i].Num2 || a[i].Num3 != b[i].Num3 ||
+        a[i].Num4 != b[i].Num4 || a[i].Num5 != b[i].Num5 || a[i].Num6 != b[i].Num6)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+using SystemsTest = UserDbTest;
+
+TEST_F(SystemsTest, SaveAndReadBackEveryFieldAndColumn) {
+  SS01_SISTEMI s = DistinctSystem("L'ambo dell'anno - 12N");
+  s.ConCondizioni = true;
+  const auto cols = Columns(7);
+  const userDB::Esito e = userDB::SalvaSistema(s, cols);
+  ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
+  EXPECT_EQ(s.SS01_ID, e.ID);
+  EXPECT_EQ(e.Righe, 7);
+
+  auto rs = userDB::GetRs_SS01(3000);
+  ASSERT_TRUE(rs.has_value());
+  ASSERT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(rs->FieldCount(), 76);
+  const SS01_SISTEMI r = userDB::ToSS01(*rs, 0);
+  EXPECT_EQ(r.SS01_ID, e.ID);
+  EXPECT_EQ(r.SS01_DATA, QDate(2024, 3, 9));
+  EXPECT_EQ(rs->Field(0, "SS01_DATA").StringValue(), "2024-03-09");
+  EXPECT_EQ(r.SS01_NOME, "L'ambo dell'anno - 12N");
+  EXPECT_EQ(r.SS01_NUMERI, "3,17,45,88");
+  EXPECT_EQ(r.SS01_GRUPPO1_NUMS, "1-2-3");
+  EXPECT_EQ(r.SS01_GRUPPO2_NUMS, "40-41");
+  EXPECT_EQ(r.SS01_GRUPPO3_NUMS, "");
+#define QNT_CHECK(f) EXPECT_EQ(r.f, s.f) << #f;
+  QNT_SS01_INT_FIELDS(QNT_CHECK)
+#undef QNT_CHECK
+
+  // The columns come back in column order, whichever way they are read.
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
+  auto rc = userDB::GetRs_SS02(e.ID, 3);
+  ASSERT_TRUE(rc.has_value());
+  ASSERT_EQ(rc->RecordCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rc->Field(i, "SS02_NCOL").IntegerValue(), i + 1);
+}
+
+TEST_F(SystemsTest, DefaultRecordAndSingleInserts) {
+  const SS01_SISTEMI s;
+  EXPECT_EQ(s.SS01_IDX_GARANZIA, -1);
+  EXPECT_FALSE(s.ConCondizioni);
+  qint64 id = 0;
+  ASSERT_TRUE(userDB::Insert_SS01(s, &id));
+  EXPECT_EQ(userDB::GetRs_LastSS01(), id);
+  auto rs = userDB::GetRs_SS01(0);
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_TRUE(rs->Field(0, "SS01_DATA").IsNull());
+  EXPECT_EQ(rs->Field(0, "SS01_IDX_GARANZIA").IntegerValue(), -1);
+  EXPECT_EQ(rs->Field(0, "SS01_NOME").StringValue(), "");
+
+  // Columns inserted out of order come back by their number, only for their system.
+  for (qint64 n : {3, 1, 2}) {
+    SS02_COLONNE c;
+    c.SS02_ID_SS01 = id;
+    c.SS02_NCOL = n;
+    c.SS02_NUM1 = n * 10;
+    ASSERT_TRUE(userDB::Insert_SS02(c));
+  }
+  SS02_COLONNE other;
+  other.SS02_ID_SS01 = id + 1;
+  ASSERT_TRUE(userDB::Insert_SS02(other));
+  auto cols = userDB::CaricaColonne(id);
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[0].ID, 1);
+  EXPECT_EQ(cols[2].Num1, 30);
+  EXPECT_FALSE(userDB::GetRs_SS02(id + 2, 0).has_value());  // none, not an empty set
+}
+
+TEST_F(SystemsTest, ListNewestDayFirstThenInSavingOrder) {
+  for (auto [day, name] : {std::pair{QDate(2024, 1, 5), "a"}, std::pair{QDate(2024, 2, 1), "b"},
+                           std::pair{QDate(2024, 1, 5), "c"}}) {
+    SS01_SISTEMI s;
+    s.SS01_DATA = day;
+    s.SS01_NOME = name;
+    ASSERT_TRUE(userDB::SalvaSistema(s, {}).Ok);
+  }
+  auto rs = userDB::GetRs_SS01(3000);
+  ASSERT_TRUE(rs.has_value());
+  QStringList names;
+  for (int r = 0; r < rs->RecordCount(); ++r) names << rs->Field(r, "SS01_NOME").StringValue();
+  EXPECT_EQ(names, QStringList({"b", "a", "c"}));
+  EXPECT_EQ(userDB::GetRs_SS01(2)->RecordCount(), 2);
+  EXPECT_EQ(userDB::GetRs_SS01(-1)->RecordCount(), 3);
+}
+
+// A save that fails anywhere writes nothing, and never touches another system.
+TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
+  SS01_SISTEMI first = DistinctSystem("primo");
+  const auto firstCols = Columns(5);
+  ASSERT_TRUE(userDB::SalvaSistema(first, firstCols).Ok);
+
+  struct Case {
+    const char* what;
+    const char* trigger;
+  };
+  const Case cases[] = {
+      {"header insert",
+       "CREATE TRIGGER fail_save BEFORE INSERT ON SS01_SISTEMI BEGIN SELECT RAISE(ABORT, 'header refused'); END;"},
+      {"third column",
+       "CREATE TRIGGER fail_save BEFORE INSERT ON SS02_COLONNE WHEN NEW.SS02_NCOL = 3 "
+       "BEGIN SELECT RAISE(ABORT, 'column refused'); END;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec(c.trigger);
+    const QString ss01 = Dump("SS01_SISTEMI");
+    const QString ss02 = Dump("SS02_COLONNE");
+    Log::Capture log;
+    SS01_SISTEMI s = DistinctSystem("secondo");
+    const userDB::Esito e = userDB::SalvaSistema(s, Columns(6, 20));
+    EXPECT_FALSE(e.Ok);
+    EXPECT_EQ(e.ID, -1);
+    EXPECT_TRUE(e.Messaggio.startsWith("Sistema non salvato: 19 - ")) << qPrintable(e.Messaggio);
+    EXPECT_EQ(s.SS01_ID, 0);
+    EXPECT_TRUE(log.AnyStartsWith("19 - "));
+    EXPECT_FALSE(log.Contains("INSERT INTO SS01_SISTEMI"));
+    EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
+    EXPECT_EQ(Dump("SS02_COLONNE"), ss02);
+    EXPECT_TRUE(SameColumns(userDB::CaricaColonne(first.SS01_ID), firstCols));
+    EXPECT_EQ(db_.TransactionDepth(), 0);
+    Exec("DROP TRIGGER fail_save;");
+  }
+
+  // The next save gets an id of its own, never one used before.
+  ASSERT_TRUE(userDB::EliminaSistema(first.SS01_ID).Ok);
+  SS01_SISTEMI again = DistinctSystem("terzo");
+  const userDB::Esito e = userDB::SalvaSistema(again, Columns(2));
+  ASSERT_TRUE(e.Ok);
+  EXPECT_GT(e.ID, first.SS01_ID);
+  EXPECT_EQ(userDB::CaricaColonne(e.ID).size(), 2u);
+}
+
+TEST_F(SystemsTest, DeleteReportsWhatHappened) {
+  SS01_SISTEMI a = DistinctSystem("a");
+  SS01_SISTEMI b = DistinctSystem("b");
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(4)).Ok);
+  ASSERT_TRUE(userDB::SalvaSistema(b, Columns(3)).Ok);
+
+  // A delete that fails half-way removes nothing.
+  Exec("CREATE TRIGGER keep BEFORE DELETE ON SS01_SISTEMI BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  userDB::Esito e = userDB::EliminaSistema(a.SS01_ID);
+  EXPECT_FALSE(e.Ok);
+  EXPECT_TRUE(e.Messaggio.startsWith("Sistema non eliminato: ")) << qPrintable(e.Messaggio);
+  EXPECT_EQ(userDB::CaricaColonne(a.SS01_ID).size(), 4u);
+  Exec("DROP TRIGGER keep;");
+
+  e = userDB::EliminaSistema(a.SS01_ID);
+  EXPECT_TRUE(e.Ok);
+  EXPECT_EQ(e.Testate, 1);
+  EXPECT_EQ(e.Righe, 4);
+  EXPECT_EQ(e.Messaggio, "Sistema eliminato con 4 colonne.");
+  EXPECT_TRUE(userDB::CaricaColonne(a.SS01_ID).empty());
+  EXPECT_EQ(userDB::CaricaColonne(b.SS01_ID).size(), 3u);
+  EXPECT_EQ(userDB::GetRs_SS01(0)->RecordCount(), 1);
+
+  e = userDB::EliminaSistema(a.SS01_ID);
+  EXPECT_TRUE(e.Ok);
+  EXPECT_EQ(e.Testate, 0);
+  EXPECT_EQ(e.Messaggio, "Il sistema non esiste più: nulla da eliminare.");
+}
+
+TEST_F(SystemsTest, RenameChangesOnlyTheName) {
+  SS01_SISTEMI a = DistinctSystem("a");
+  SS01_SISTEMI b = DistinctSystem("b");
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(2)).Ok);
+  ASSERT_TRUE(userDB::SalvaSistema(b, Columns(2)).Ok);
+  const QString before = Dump("SS01_SISTEMI");
+  const QString cols = Dump("SS02_COLONNE");
+
+  for (const QString& name : {QString("L'ultimo d'agosto ''x'' --"), QString(""), QString("  spazi  ")}) {
+    Log::Capture log;
+    ASSERT_TRUE(userDB::Update_SS01(a.SS01_ID, name));
+    EXPECT_TRUE(log.Contains("UPDATE SS01_SISTEMI"));
+    auto rs = userDB::GetRs_SS01(0);
+    EXPECT_EQ(rs->Field(0, "SS01_NOME").StringValue(), name);
+  }
+  ASSERT_TRUE(userDB::Update_SS01(a.SS01_ID, "a"));
+  EXPECT_EQ(Dump("SS01_SISTEMI"), before);
+  EXPECT_EQ(Dump("SS02_COLONNE"), cols);
+}
+
+TEST_F(SystemsTest, MissingTablesAreLoggedFailures) {
+  Exec("DROP TABLE SS02_COLONNE; DROP TABLE SS01_SISTEMI;");
+  Log::Capture log;
+  EXPECT_FALSE(userDB::GetRs_SS01(0).has_value());
+  EXPECT_EQ(userDB::GetRs_LastSS01(), -1);
+  EXPECT_FALSE(userDB::Insert_SS02(SS02_COLONNE()));
+  EXPECT_FALSE(userDB::Delete_SS01(1));
+  EXPECT_EQ(log.Lines().size(), 4);
+  EXPECT_TRUE(log.AnyStartsWith("1 - no such table"));
+}

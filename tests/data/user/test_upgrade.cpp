@@ -1,0 +1,184 @@
+// Start-up upgrade of user databases made by older versions of the program.
+
+#include "App.h"
+#include "Log.h"
+#include "TestSupport.h"
+#include "UserDbFixture.h"
+
+namespace {
+
+const QStringList kFixed = {"SS01_FISSA1", "SS01_FISSA1_NUM", "SS01_FISSA2", "SS01_FISSA2_NUM"};
+const QStringList kGroups = {"SS01_GRUPPO1", "SS01_GRUPPO1_MIN", "SS01_GRUPPO1_MAX", "SS01_GRUPPO1_NUMS",
+                             "SS01_GRUPPO2", "SS01_GRUPPO2_MIN", "SS01_GRUPPO2_MAX", "SS01_GRUPPO2_NUMS",
+                             "SS01_GRUPPO3", "SS01_GRUPPO3_MIN", "SS01_GRUPPO3_MAX", "SS01_GRUPPO3_NUMS"};
+
+struct OldDb {
+  const char* what;
+  const char* version;  // nullptr: no version table at all
+  QStringList missing;  // columns the old saved-systems table lacks
+};
+
+}  // namespace
+
+class UpgradeTest : public UserDbTest {
+ protected:
+  // Turns the fresh database into one of an older program, holding one saved system.
+  void MakeOld(const OldDb& old) {
+    SS01_SISTEMI s;
+    s.SS01_NOME = "vecchio";
+    ClsColonna c;
+    c.ID = 1;
+    c.Num1 = 1, c.Num2 = 2, c.Num3 = 3, c.Num4 = 4, c.Num5 = 5, c.Num6 = 6;
+    ASSERT_TRUE(userDB::SalvaSistema(s, {c}).Ok);
+    for (const QString& col : old.missing) Exec("ALTER TABLE SS01_SISTEMI DROP COLUMN " + col + ";");
+    if (old.version) Exec(QString("UPDATE IM00_SETTINGS SET IM00_VERSION = '%1';").arg(old.version));
+    else Exec("DROP TABLE IM00_SETTINGS;");
+  }
+  QStringList Ss01Columns() {
+    auto rs = db_.SQLSelect("select * from SS01_SISTEMI limit 0");
+    return rs ? rs->Columns() : QStringList();
+  }
+  QString Schema() { return Dump("sqlite_master"); }
+};
+
+TEST_F(UpgradeTest, OlderDatabasesGetTheMissingColumnsOnce) {
+  const QStringList fresh = Ss01Columns();
+  ASSERT_EQ(fresh.size(), 76);
+  const OldDb cases[] = {
+      {"no version table", nullptr, kFixed + kGroups},
+      {"1.00", "1.00", kFixed + kGroups},
+      {"2.13", "2.13", kGroups},
+      {"2.20", "2.20", {}},
+      {"2.48 that lost its group columns", "2.48", kGroups},
+  };
+  for (const OldDb& old : cases) {
+    SCOPED_TRACE(old.what);
+    TearDown();
+    ASSERT_TRUE(QFile::remove(db_.DatabaseFile));
+    SetUp();
+    MakeOld(old);
+    ASSERT_EQ(Ss01Columns().size(), 76 - old.missing.size());
+
+    {
+      Log::Capture log;
+      EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+      EXPECT_TRUE(log.Lines().isEmpty()) << qPrintable(log.Lines().join("\n"));
+    }
+    EXPECT_EQ(Ss01Columns(), fresh);
+    EXPECT_EQ(userDB::GetDatabaseVersion(&db_), App::VersioneMaxjMin());
+    // The system saved before reads the defaults of the added columns.
+    auto rs = userDB::GetRs_SS01(0);
+    ASSERT_TRUE(rs.has_value());
+    for (const QString& col : old.missing) {
+      const DatabaseField f = rs->Field(0, col);
+      if (col.endsWith("_NUMS")) EXPECT_TRUE(f.IsNull()) << qPrintable(col);
+      else EXPECT_EQ(f.IntegerValue(), col.endsWith("_MAX") ? 1 : 0) << qPrintable(col);
+    }
+
+    // The next start finds nothing to do and writes nothing.
+    const QString schema = Schema();
+    const QString settings = Dump("IM00_SETTINGS");
+    const int changes = sqlite3_total_changes(db_.Handle());
+    Log::Capture log;
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(sqlite3_total_changes(db_.Handle()), changes);
+    EXPECT_EQ(Schema(), schema);
+    EXPECT_EQ(Dump("IM00_SETTINGS"), settings);
+    EXPECT_TRUE(log.Lines().isEmpty());
+  }
+}
+
+namespace {
+// Refuses every ALTER TABLE after the first few.
+int g_altersAllowed = 0;
+int DenyLateAlters(void*, int action, const char*, const char*, const char*, const char*) {
+  if (action != SQLITE_ALTER_TABLE) return SQLITE_OK;
+  return g_altersAllowed-- > 0 ? SQLITE_OK : SQLITE_DENY;
+}
+}  // namespace
+
+TEST_F(UpgradeTest, UpgradeThatFailsHalfWayIsTriedAgain) {
+  MakeOld({"1.00", "1.00", kFixed + kGroups});
+  const QString schema = Schema();
+  g_altersAllowed = 5;
+  sqlite3_set_authorizer(db_.Handle(), DenyLateAlters, nullptr);
+  {
+    Log::Capture log;
+    EXPECT_FALSE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_TRUE(log.AnyStartsWith("wMain.Open - ErrorCode: 23 - ErrorMessage: not authorized"))
+        << qPrintable(log.Lines().join("\n"));
+  }
+  sqlite3_set_authorizer(db_.Handle(), nullptr, nullptr);
+  EXPECT_EQ(Schema(), schema);  // no column half-added
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "1.00");
+  EXPECT_EQ(db_.TransactionDepth(), 0);
+
+  EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+  EXPECT_EQ(Ss01Columns().size(), 76);
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), App::VersioneMaxjMin());
+
+  // The added columns take a whole saved system.
+  SS01_SISTEMI s;
+  s.SS01_GRUPPO2 = 1;
+  s.SS01_GRUPPO2_MAX = 4;
+  s.SS01_GRUPPO2_NUMS = "5-6-7";
+  s.SS01_FISSA2_NUM = 77;
+  const userDB::Esito e = userDB::SalvaSistema(s, {});
+  ASSERT_TRUE(e.Ok);
+  auto rs = userDB::GetRs_SS01(0);
+  SS01_SISTEMI r;
+  for (int i = 0; i < rs->RecordCount(); ++i)
+    if (rs->Field(i, "SS01_ID").IntegerValue() == e.ID) r = userDB::ToSS01(*rs, i);
+  EXPECT_EQ(r.SS01_GRUPPO2_MAX, 4);
+  EXPECT_EQ(r.SS01_GRUPPO2_NUMS, "5-6-7");
+  EXPECT_EQ(r.SS01_FISSA2_NUM, 77);
+  EXPECT_TRUE(r.ConCondizioni);
+}
+
+TEST(UserDbVersion, VersionNumbers) {
+  const std::pair<const char*, qint64> cases[] = {
+      {"2.48", 248}, {"1.00", 100}, {"", 0}, {"1.2.3", 12}, {"2.13", 213}, {"abc", 0}, {"2.4x", 24}};
+  for (auto [text, number] : cases) EXPECT_EQ(userDB::NumeroVersione(text), number) << text;
+}
+
+TEST_F(UpgradeTest, VersionRowReadersAndWriter) {
+  EXPECT_TRUE(userDB::ChekIfTableExists("  IM00_SETTINGS ", &db_));
+  EXPECT_FALSE(userDB::ChekIfTableExists("im00_settings", &db_));
+  Exec("CREATE TABLE [O'Neil's] (x);");
+  EXPECT_TRUE(userDB::ChekIfTableExists("O'Neil's", &db_));
+
+  // A version table that lost its row gets it back from the upgrade.
+  Exec("DELETE FROM IM00_SETTINGS;");
+  EXPECT_TRUE(userDB::AggiornaVersioneDatabase("2.48", &db_));
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "");
+  EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), App::VersioneMaxjMin());
+
+  EXPECT_TRUE(userDB::AggiornaVersioneDatabase(" 2.47 ", &db_));
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "2.47");
+  Exec("DROP TABLE IM00_SETTINGS;");
+  Log::Capture log;
+  EXPECT_FALSE(userDB::AggiornaVersioneDatabase("2.48", &db_));
+  EXPECT_TRUE(log.AnyStartsWith("userDB.AggiornaVersioneDatabase - ErrorCode: 1 - ErrorMessage: no such table"));
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db_), "");
+}
+
+// The user database the build ships is a new one at the program's version.
+TEST(ShippedUserDatabase, IsCurrentAndHoldsTheFactoryCalibration) {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath("UserData.s3db");
+  ASSERT_TRUE(QFile::copy(testsupport::BinaryPath("share/quintora/IniFiles/UserData.s3db"), copy));
+  DbSQLite db(copy);
+  ASSERT_TRUE(db.Connect());
+  EXPECT_EQ(userDB::GetDatabaseVersion(&db), App::VersioneMaxjMin());
+  auto rs = db.SQLSelect("select * from SS01_SISTEMI limit 0");
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_EQ(rs->FieldCount(), 76);
+  auto p = userDB::GetClass_IM01(&db);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_DOUBLE_EQ(p->IM01_MARC_DIST_X, 4.95);
+  EXPECT_FALSE(userDB::GetRs_SS01(0, &db).has_value());
+  const int changes = sqlite3_total_changes(db.Handle());
+  EXPECT_TRUE(userDB::UpgradeUserDatabase(db));
+  EXPECT_EQ(sqlite3_total_changes(db.Handle()), changes);
+}
