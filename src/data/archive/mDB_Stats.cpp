@@ -175,42 +175,43 @@ std::vector<std::vector<int>> PositionCombinations(int k) {
   return out;
 }
 
-QString JoinedPositions(const std::vector<int>& positions) {
-  QStringList parts;
-  for (int p : positions) parts << "ES01_NUM" + Int(p);
-  return parts.join(" || '-' || ");
-}
-
 // How many draws hold each pair or triple of the lookup table, most frequent
 // first. A lookup text counts for a draw when it equals the draw's numbers at
 // some positions i < j (< k) joined by hyphens, once per draw however many
-// positions give it. The draw's texts are made in one pass (a de-duplicated
-// union of rowid and text), then matched against the lookup's index.
+// positions give it. One pass: the draws' combinations (rowid and numbers,
+// de-duplicated per draw) are counted per combination of numbers, each distinct
+// combination is turned into its text once and matched on the lookup's index.
+// The numbers are stored as integers, so equal texts come from equal numbers.
 std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table, const QString& column, int k,
                                               const QString& routine) {
-  const auto combos = PositionCombinations(k);
+  QStringList names;
+  for (int i = 1; i <= k; ++i) names << "N" + Int(i);
   Sql sql;
-  sql << "select " + column + " as Assieme, count(" + column + ") as TotVolte";
+  sql << "select " + column + " as Assieme, sum(P.C) as TotVolte";
+  sql << "from";
+  sql << "(";
+  sql << "select " + names.join(" || '-' || ") + " as T, count(*) as C, " + names.join(", ");
   sql << "from";
   sql << "(";
   bool first = true;
-  for (const auto& c : combos) {
-    if (first) {
-      sql << "select rowid as R, " + JoinedPositions(c) + " as T from ES01_ESTRAZIONI";
-      first = false;
-    } else {
-      sql << "union select rowid, " + JoinedPositions(c) + " from ES01_ESTRAZIONI";
+  for (const auto& combo : PositionCombinations(k)) {
+    QStringList cols;
+    for (size_t i = 0; i < combo.size(); ++i) {
+      cols << "ES01_NUM" + Int(combo[i]) + (first ? " as " + names[static_cast<int>(i)] : QString());
     }
+    sql << QString(first ? "select rowid as R, " : "union select rowid, ") + cols.join(", ") + " from ES01_ESTRAZIONI";
+    first = false;
   }
+  sql << ")";
+  sql << "group by " + names.join(", ");
   sql << ") as P";
   sql << "inner join " + table + " on " + column + " = P.T";
   sql << "group by " + column;
-  // Ties: by the first number, then the second (and third), then the text.
-  const QString rest = "substr(" + column + ", instr(" + column + ", '-') + 1)";
-  QString order = "order by 2 desc, cast(" + column + " as integer) asc, cast(" + rest + " as integer) asc";
-  if (k == 3) order += ", cast(substr(" + rest + ", instr(" + rest + ", '-') + 1) as integer) asc";
-  order += ", " + column + " asc";
-  sql << order;
+  // Ties: by the first number, then the second (and third).
+  QStringList order = {"2 desc"};
+  for (const QString& n : names) order << "min(P." + n + ") asc";
+  order << column + " asc";
+  sql << "order by " + order.join(", ");
   return Select(db, sql.Text(), routine + " - ");
 }
 
