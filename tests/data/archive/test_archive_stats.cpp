@@ -298,10 +298,15 @@ TEST_F(SmallArchive, GroupDistributionsAndTotals) {
     qint64 draws = 0;
     std::vector<qint64> sums(static_cast<size_t>(g.cols.size()), 0);
     qint64 prev = std::numeric_limits<qint64>::max();
+    std::vector<qint64> prevCombo;
     for (int r = 0; r < g.dist->RecordCount(); ++r) {
       const qint64 volte = g.dist->Field(r, "VOLTE").IntegerValue();
+      std::vector<qint64> combo;
+      for (const QString& c : g.cols) combo.push_back(g.dist->Field(r, c).IntegerValue());
       EXPECT_LE(volte, prev);
+      if (volte == prev) EXPECT_LT(prevCombo, combo) << "equal counts come in the order of the combination";
       prev = volte;
+      prevCombo = combo;
       draws += volte;
       for (int c = 0; c < g.cols.size(); ++c) sums[static_cast<size_t>(c)] += volte * g.dist->Field(r, g.cols[c]).IntegerValue();
     }
