@@ -177,39 +177,33 @@ std::vector<std::vector<int>> PositionCombinations(int k) {
 
 // How many draws hold each pair or triple of the lookup table, most frequent
 // first. A lookup text counts for a draw when it equals the draw's numbers at
-// some positions i < j (< k) joined by hyphens, once per draw however many
-// positions give it. One pass: the draws' combinations (rowid and numbers,
-// de-duplicated per draw) are counted per combination of numbers, each distinct
-// combination is turned into its text once and matched on the lookup's index.
-// The numbers are stored as integers, so equal texts come from equal numbers.
+// some positions i < j (< k) joined by hyphens, in position order; once per
+// draw however many positions give it. The join has no condition of its own:
+// each of the where clause's terms is a probe of the lookup's unique index, so
+// every draw costs 15 (or 20) index searches.
 std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table, const QString& column, int k,
                                               const QString& routine) {
-  QStringList names;
-  for (int i = 1; i <= k; ++i) names << "N" + Int(i);
   Sql sql;
-  sql << "select " + column + " as Assieme, sum(P.C) as TotVolte";
-  sql << "from";
-  sql << "(";
-  sql << "select " + names.join(" || '-' || ") + " as T, count(*) as C, " + names.join(", ");
-  sql << "from";
-  sql << "(";
+  sql << "select " + column + " as Assieme, count(" + column + ") as TotVolte";
+  sql << "";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "";
+  sql << "inner join " + table;
+  sql << "";
   bool first = true;
   for (const auto& combo : PositionCombinations(k)) {
     QStringList cols;
-    for (size_t i = 0; i < combo.size(); ++i) {
-      cols << "ES01_NUM" + Int(combo[i]) + (first ? " as " + names[static_cast<int>(i)] : QString());
-    }
-    sql << QString(first ? "select rowid as R, " : "union select rowid, ") + cols.join(", ") + " from ES01_ESTRAZIONI";
+    for (int p : combo) cols << "ES01_NUM" + Int(p);
+    sql << QString(first ? "where " : "or ") + cols.join(" || '-' || ") + " = " + column;
     first = false;
   }
-  sql << ")";
-  sql << "group by " + names.join(", ");
-  sql << ") as P";
-  sql << "inner join " + table + " on " + column + " = P.T";
+  sql << "";
   sql << "group by " + column;
-  // Ties: by the first number, then the second (and third).
-  QStringList order = {"2 desc"};
-  for (const QString& n : names) order << "min(P." + n + ") asc";
+  sql << "";
+  // Equal counts: by the first number, then the second (and the third).
+  const QString rest = "substr(" + column + ", instr(" + column + ", '-') + 1)";
+  QStringList order = {"2 desc", "cast(" + column + " as integer) asc", "cast(" + rest + " as integer) asc"};
+  if (k == 3) order << "cast(substr(" + rest + ", instr(" + rest + ", '-') + 1) as integer) asc";
   order << column + " asc";
   sql << "order by " + order.join(", ");
   return Select(db, sql.Text(), routine + " - ");
