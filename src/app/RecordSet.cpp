@@ -73,10 +73,18 @@ std::optional<QDateTime> DatabaseField::DateTimeValue() const {
 
 RecordSet::RecordSet(QStringList columns, std::vector<std::vector<QVariant>> rows)
     : columns_(std::move(columns)), rows_(std::move(rows)) {
-  for (int i = columns_.size() - 1; i >= 0; --i) index_.insert(columns_[i].toLower(), i);
+  for (int i = columns_.size() - 1; i >= 0; --i) index_.insert(columns_[i], i);
 }
 
-int RecordSet::ColumnIndex(const QString& name) const { return index_.value(name.toLower(), -1); }
+int RecordSet::ColumnIndex(const QString& name) const {
+  // Callers nearly always spell the name as the query did: look that up first,
+  // then fall back to a comparison without regard to case.
+  const auto it = index_.constFind(name);
+  if (it != index_.constEnd()) return it.value();
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
 
 DatabaseField RecordSet::Field(int row, int index0) const {
   if (row < 0 || row >= RecordCount() || index0 < 0 || index0 >= FieldCount()) return {};

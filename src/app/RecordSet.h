@@ -73,7 +73,7 @@ class RecordSet {
 
  private:
   QStringList columns_;
-  QHash<QString, int> index_;  // lower-case name -> position
+  QHash<QString, int> index_;  // name as the query wrote it -> position
   std::vector<std::vector<QVariant>> rows_;
   int current_ = 0;
 };

@@ -72,8 +72,10 @@ class Shell : public ::testing::Test {
 
 TEST_F(Shell, StartsWithoutShippedFilesAndShowsTheMainWindow) {
   // The missing archive is said, and never created empty.
-  EXPECT_EQ(*g_dialogs, (QStringList{"3. itmOrig.Exists = False", "Impossibile aprire l'archivio delle estrazioni."}));
+  EXPECT_EQ(*g_dialogs, (QStringList{"3. itmOrig.Exists = False", "Impossibile aprire l'archivio delle estrazioni.",
+                                      "Impossibile aprire i sistemi salvati."}));
   EXPECT_FALSE(QFile::exists(g_root->filePath("data/IniFiles/Quintora.s3db")));
+  EXPECT_FALSE(QFile::exists(g_root->filePath("data/IniFiles/UserData.s3db")));
   ASSERT_TRUE(wMain::HasInstance());
   wMain* w = wMain::Instance();
   EXPECT_TRUE(w->isVisible());

@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "MainMenuBar.h"
 #include "data/archive/mDB.h"
+#include "data/user/userDB.h"
 #include "mFunz.h"
 
 namespace {
@@ -137,7 +138,12 @@ bool ReplaceArchiveWithReference(const QString& archive, const QString& referenc
 
 void wMain::Event_Open() {
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
+  OpenDatabases(dataFolder);
+  setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
+  RefreshDicGiocaOnline();
+}
 
+void wMain::OpenDatabases(const QString& dataFolder) {
   // (1) The working archive.
   if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
   DbSQLite& db = *mDB::DB;
@@ -180,8 +186,12 @@ void wMain::Event_Open() {
     mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed());
   }
 
-  setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
-  RefreshDicGiocaOnline();
+  // (6) The user database, brought up to the program's version.
+  DbSQLite& user = userDB::EnsureUDB();
+  user.pathDbUser = dataFolder + "UserData.s3db";
+  user.DatabaseFile = user.pathDbUser;
+  ConnectReporting(user, "i sistemi salvati");
+  if (!user.Error) userDB::UpgradeUserDatabase(user);
 }
 
 void wMain::RefreshDicGiocaOnline() {
@@ -209,6 +219,7 @@ void wMain::closeEvent(QCloseEvent* event) {
 
 void wMain::Event_Close() {
   if (mDB::DB) mDB::DB->Close();
+  if (DbSQLite* user = userDB::uDB()) user->Close();
 }
 
 void wMain::VisualizzaPopupNuovaVersione(const QString& version) {

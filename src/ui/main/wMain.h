@@ -16,6 +16,11 @@ class wMain : public QMainWindow {
 
   void Show();
 
+  // Opens the archive and the user database of the data folder: a newer
+  // shipped reference copy replaces the archive, and both are brought up to
+  // the program's version.
+  void OpenDatabases(const QString& dataFolder);
+
   // Rebuilds App's operators dictionary from the operators table.
   void RefreshDicGiocaOnline();
 

@@ -11,9 +11,6 @@
 #include "DbSQLite.h"
 #include "data/user/userDB.h"
 
-// Texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 class UserDbTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,576 @@
+#include "mDB_Stats.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+
+#include "Log.h"
+
+namespace mDB {
+namespace {
+
+const QString kEol = QStringLiteral("\n");
+
+// Statement text: every line followed by an end-of-line, the last one too.
+class Sql {
+ public:
+  Sql& operator<<(const QString& line) {
+    text_ += line;
+    text_ += kEol;
+    return *this;
+  }
+  const QString& Text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+// Numbers enter statements as plain decimal text.
+QString Int(qint64 v) { return SqlInteger(v); }
+
+void LogError(const DbSQLite& db, const QString& prefix = QString()) {
+  Log::Write(prefix + QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
+}
+
+// Runs a query: nullopt after an error (logged) or when it finds no row.
+std::optional<RecordSet> Select(DbSQLite& db, const QString& sql, const QString& logPrefix = QString()) {
+  std::optional<RecordSet> rs = db.SQLSelect(sql);
+  if (db.Error) {
+    LogError(db, logPrefix);
+    return std::nullopt;
+  }
+  if (!rs || rs->RecordCount() < 1) return std::nullopt;
+  rs->MoveFirst();
+  return rs;
+}
+
+// First named column of the first row as an integer; 0 on failure or no row.
+qint64 SelectInteger(DbSQLite& db, const QString& sql, const QString& column) {
+  std::optional<RecordSet> rs = Select(db, sql);
+  if (!rs) return 0;
+  return rs->Field(column).IntegerValue();
+}
+
+qint64 SaturatingSub(qint64 x, qint64 y) {
+  qint64 r = 0;
+  if (__builtin_sub_overflow(x, y, &r)) return y < 0 ? std::numeric_limits<qint64>::max()
+                                                     : std::numeric_limits<qint64>::min();
+  return r;
+}
+
+qint64 SaturatingAdd(qint64 x, qint64 y) {
+  qint64 r = 0;
+  if (__builtin_add_overflow(x, y, &r)) return y > 0 ? std::numeric_limits<qint64>::max()
+                                                     : std::numeric_limits<qint64>::min();
+  return r;
+}
+
+// "limit <da - 1>, <a - da + 1> ;": positions da..a of an ordered result. SQLite
+// takes a negative offset as 0 and a negative count as "no upper bound".
+QString PositionLimit(qint64 da, qint64 a) {
+  const qint64 offset = SaturatingSub(da, 1);
+  const qint64 count = SaturatingAdd(SaturatingSub(a, da), 1);
+  return "limit " + Int(offset) + ", " + Int(count) + " ;";
+}
+
+bool IsLotteryNumber(qint64 n) { return n >= 1 && n <= 90; }
+
+// Ranking orders. Equal keys are always broken by the number, so the same
+// archive gives the same positions (the download stores them with each draw).
+const QString kOrderRitardo = QStringLiteral("order by ST03_LAST Asc, ST03_NUMBER Asc");
+const QString kOrderFrequenza = QStringLiteral("order by ST03_COUNT desc, ST03_NUMBER Asc");
+
+std::optional<RecordSet> Ranking(DbSQLite& db, const QString& columns, const QString& order, qint64 n) {
+  Sql sql;
+  sql << "select " + columns;
+  sql << "from ST03_NUMBERS";
+  sql << order;
+  sql << (n > 0 ? "limit " + Int(n) + ";" : QStringLiteral(";"));
+  return Select(db, sql.Text());
+}
+
+NumberList RankingRange(DbSQLite& db, const QString& order, qint64 da, qint64 a) {
+  NumberList result;
+  Sql sql;
+  sql << "select ST03_NUMBER as NUMERO";
+  sql << "from ST03_NUMBERS";
+  sql << order;
+  sql << PositionLimit(da, a);
+  std::optional<RecordSet> rs = Select(db, sql.Text());
+  if (!rs) return result;
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) result.push_back(rs->Field("NUMERO").IntegerValue());
+  return result;
+}
+
+// Numbers of the current ranking whose positions were recorded in the statistics
+// rows of the draws at positions da..a; each once, in ranking order.
+NumberList PositionSource(DbSQLite& db, const QString& prefix, bool byDelay, qint64 da, qint64 a) {
+  NumberList result;
+  Sql sql;
+  sql << "select *";
+  sql << "from ES04_STATS";
+  sql << "order by ES04_ANNO desc, ES04_CONCORSO desc";
+  sql << PositionLimit(da, a);
+  std::optional<RecordSet> draws = Select(db, sql.Text());
+  if (!draws) return result;
+
+  std::vector<qint64> positions;
+  for (draws->MoveFirst(); !draws->AfterLastRow(); draws->MoveNext()) {
+    for (int k = 1; k <= 6; ++k) positions.push_back(draws->Field("ES04_NUM" + Int(k) + prefix).IntegerValue());
+  }
+
+  std::optional<RecordSet> ranking = byDelay ? GetRs_ST03_Ritardatari(0, db) : GetRs_ST03_Frequenti(0, db);
+  if (!ranking) return result;
+  qint64 row = 1;
+  for (ranking->MoveFirst(); !ranking->AfterLastRow(); ranking->MoveNext(), ++row) {
+    if (std::find(positions.begin(), positions.end(), row) == positions.end()) continue;
+    const qint64 number = ranking->Field("ST03_NUMBER").IntegerValue();
+    if (std::find(result.begin(), result.end(), number) == result.end()) result.push_back(number);
+  }
+  return result;
+}
+
+// Distribution of the range counts: one row per combination, with VOLTE.
+std::optional<RecordSet> GroupDistribution(DbSQLite& db, const QString& columns) {
+  Sql sql;
+  sql << "select";
+  sql << columns + ", count(ES04_ANNO) As VOLTE";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "inner Join ES04_STATS";
+  sql << "on ES04_ANNO = ES01_ANNO";
+  sql << "and ES04_CONCORSO = ES01_CONCORSO";
+  sql << "group by " + columns;
+  sql << "order by count(ES04_ANNO) desc, " + columns;
+  sql << ";";
+  return Select(db, sql.Text());
+}
+
+std::optional<RecordSet> GroupTotal(DbSQLite& db, const QStringList& selectLines) {
+  Sql sql;
+  sql << "select";
+  for (const QString& line : selectLines) sql << line;
+  sql << "from ES01_ESTRAZIONI";
+  sql << "inner Join ES04_STATS";
+  sql << "on ES04_ANNO = ES01_ANNO";
+  sql << "and ES04_CONCORSO = ES01_CONCORSO";
+  return Select(db, sql.Text());
+}
+
+// Position combinations (1-based, ascending) of size k among the six numbers.
+std::vector<std::vector<int>> PositionCombinations(int k) {
+  std::vector<std::vector<int>> out;
+  std::vector<int> cur;
+  auto rec = [&](auto&& self, int from) -> void {
+    if (static_cast<int>(cur.size()) == k) {
+      out.push_back(cur);
+      return;
+    }
+    for (int p = from; p <= 6; ++p) {
+      cur.push_back(p);
+      self(self, p + 1);
+      cur.pop_back();
+    }
+  };
+  rec(rec, 1);
+  return out;
+}
+
+// How many draws hold each pair or triple of the lookup table, most frequent
+// first. A lookup text counts for a draw when it equals the draw's numbers at
+// some positions i < j (< k) joined by hyphens, in position order; once per
+// draw however many positions give it. The join has no condition of its own:
+// each of the where clause's terms is a probe of the lookup's unique index, so
+// every draw costs 15 (or 20) index searches.
+std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table, const QString& column, int k,
+                                              const QString& routine) {
+  Sql sql;
+  sql << "select " + column + " as Assieme, count(" + column + ") as TotVolte";
+  sql << "";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "";
+  sql << "inner join " + table;
+  sql << "";
+  bool first = true;
+  for (const auto& combo : PositionCombinations(k)) {
+    QStringList cols;
+    for (int p : combo) cols << "ES01_NUM" + Int(p);
+    sql << QString(first ? "where " : "or ") + cols.join(" || '-' || ") + " = " + column;
+    first = false;
+  }
+  sql << "";
+  sql << "group by " + column;
+  sql << "";
+  // Equal counts: by the first number, then the second (and the third).
+  const QString rest = "substr(" + column + ", instr(" + column + ", '-') + 1)";
+  QStringList order = {"2 desc", "cast(" + column + " as integer) asc", "cast(" + rest + " as integer) asc"};
+  if (k == 3) order << "cast(substr(" + rest + ", instr(" + rest + ", '-') + 1) as integer) asc";
+  order << column + " asc";
+  sql << "order by " + order.join(", ");
+  return Select(db, sql.Text(), routine + " - ");
+}
+
+// The current delay of the ST03_NUMBERS row of the alias t: the stored draws
+// newer than its last output (every draw when it never came out).
+QString CurrentDelayExpression(const QString& t) {
+  return "(Select count(*) from ES01_ESTRAZIONI As TD where (TD.ES01_ANNO, TD.ES01_CONCORSO) > (ifnull(" + t +
+         ".ST03_LAST_ANNO, 0), ifnull(" + t + ".ST03_LAST_CONCORSO, 0))) As RIT_ATTUALE";
+}
+
+}  // namespace
+
+// ---- Rankings ----
+
+std::optional<RecordSet> GetRs_ST03_Ritardatari(qint64 n, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return Ranking(db, "ST03_NUMBER, ST03_LAST", kOrderRitardo, n);
+}
+
+std::optional<RecordSet> GetRs_ST03_Frequenti(qint64 n, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return Ranking(db, "ST03_NUMBER, ST03_COUNT", kOrderFrequenza, n);
+}
+
+NumberList GetRs_ST03_RitardatariDaA(qint64 da, qint64 a, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return RankingRange(db, kOrderRitardo, da, a);
+}
+
+NumberList GetRs_ST03_FrequentiDaA(qint64 da, qint64 a, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return RankingRange(db, kOrderFrequenza, da, a);
+}
+
+// ---- Number sources from recent draws ----
+
+NumberList GetRs_UltimeEstrazioniDaA(qint64 da, qint64 a, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  NumberList result;
+  Sql sql;
+  sql << "select *";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "order by ES01_ANNO desc, ES01_CONCORSO desc";
+  sql << PositionLimit(da, a);
+  std::optional<RecordSet> rs = Select(db, sql.Text());
+  if (!rs) return result;
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+    for (int k = 1; k <= 6; ++k) {
+      // Only real numbers reach the caller, which applies each one to its grid.
+      const qint64 n = rs->Field("ES01_NUM" + Int(k)).IntegerValue();
+      if (IsLotteryNumber(n)) result.push_back(n);
+    }
+  }
+  return result;
+}
+
+NumberList GetRs_UltimeEstrazioniPosRitardoDaA(qint64 da, qint64 a, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return PositionSource(db, "_RIT_POS", true, da, a);
+}
+
+NumberList GetRs_UltimeEstrazioniPosFrequenzaDaA(qint64 da, qint64 a, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return PositionSource(db, "_FREQ_POS", false, da, a);
+}
+
+// ---- Group distributions ----
+
+std::optional<RecordSet> GetRs_Gruppi15(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return GroupDistribution(db, "ES04_01_15, ES04_16_30, ES04_31_45, ES04_46_60, ES04_61_75, ES04_76_90");
+}
+
+std::optional<RecordSet> GetRs_Gruppi30(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return GroupDistribution(db, "ES04_01_30, ES04_31_60, ES04_61_90");
+}
+
+std::optional<RecordSet> GetRs_Gruppi45(DbRef ref) {
+  return GroupDistribution(Resolve(ref), "ES04_01_45, ES04_46_90");
+}
+
+std::optional<RecordSet> GetRs_Gruppi15Tot(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return GroupTotal(db, {"sum(ES04_01_15) As GRP1, sum(ES04_16_30) As GRP2, sum(ES04_31_45) As GRP3",
+                         ", sum(ES04_46_60) As GRP4, sum(ES04_61_75) As GRP5, sum(ES04_76_90) As GRP6"});
+}
+
+std::optional<RecordSet> GetRs_Gruppi30Tot(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return GroupTotal(db, {"sum(ES04_01_30) as GRP1, sum(ES04_31_60) as GRP2, sum(ES04_61_90) as GRP3"});
+}
+
+std::optional<RecordSet> GetRs_Gruppi45Tot(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return GroupTotal(db, {"sum(ES04_01_45) as GRP1, sum(ES04_46_90) as GRP2"});
+}
+
+// ---- Archive summaries ----
+// The rows come sorted by label, as the archive page lists them.
+
+std::optional<RecordSet> GetRs_MediaSomme(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select cast('Min.' as char(20)) as TIPO, ST01_SOMMA_MIN as VALORE";
+  sql << "from ST01_TOTAL_STATS";
+  sql << "union";
+  sql << "Select cast('Max' as char(20)) as TIPO, ST01_SOMMA_MAX as VALORE";
+  sql << "from ST01_TOTAL_STATS";
+  sql << "union";
+  sql << "Select cast('Media' as char(20)) as TIPO, ST01_SOMMA_MED as VALORE";
+  sql << "from ST01_TOTAL_STATS";
+  sql << "order by 1";
+  return Select(db, sql.Text());
+}
+
+std::optional<RecordSet> GetRs_PariDispari(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  for (const QString& kind : {QStringLiteral("Pari"), QStringLiteral("Dispari")}) {
+    const bool even = kind == "Pari";
+    if (!even) sql << "union";
+    sql << QString(even ? "select" : "Select") + " cast('" + kind + "' as char(20)) as tipo,";
+    const QString test = even ? " % 2 = 0" : " % 2 <> 0";
+    for (int k = 1; k <= 6; ++k) {
+      sql << QString(k == 1 ? "avg( " : "+ ") + "Case when ES01_NUM" + Int(k) + test + " Then 1 Else 0 End";
+    }
+    sql << ") As VALORE";
+    sql << "from ES01_ESTRAZIONI";
+  }
+  sql << "order by 1";
+  return Select(db, sql.Text(), "GetRs_PariDispari(): ");
+}
+
+std::optional<RecordSet> GetRs_Distanze(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "Select cast('Min.' as char(20)) as TIPO";
+  sql << ", Round(avg(ST01_DIST_MIN_MED),0) As VALORE";
+  sql << "from ST01_TOTAL_STATS";
+  sql << "union";
+  sql << "Select cast('Max' as char(20)) as TIPO";
+  sql << ", Round(avg(ST01_DIST_MAX_MED),0) As VALORE";
+  sql << "from ST01_TOTAL_STATS";
+  sql << "union";
+  sql << "Select cast('Media' as char(20)) as TIPO";
+  sql << ", Round(avg(ST01_DIST_MED),0) As VALORE";
+  sql << "from ST01_TOTAL_STATS";
+  sql << "order by 1";
+  return Select(db, sql.Text());
+}
+
+// ---- Average prizes ----
+
+std::optional<RecordSet> GetRs_MediaVincite(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  const QStringList categories = {"2", "3", "4", "5", "6", "5P"};
+  Sql sql;
+  sql << "select round(sum(T1.MEDIA_QUOTA_2),2) as MEDIA_QUOTA_2";
+  for (int i = 1; i < categories.size(); ++i) {
+    sql << ", Round(sum(T1.MEDIA_QUOTA_" + categories[i] + "),2) As MEDIA_QUOTA_" + categories[i];
+  }
+  sql << "from";
+  sql << "(";
+  sql << "Select 0 As MEDIA_QUOTA_2, 0 As MEDIA_QUOTA_3, 0 As MEDIA_QUOTA_4, 0 As MEDIA_QUOTA_5, 0 As MEDIA_QUOTA_6, "
+         "0 As MEDIA_QUOTA_5P";
+  for (int i = 0; i < categories.size(); ++i) {
+    QStringList values;
+    for (int j = 0; j < categories.size(); ++j) values << (i == j ? "avg(ES02_QUOTA_" + categories[j] + ")" : "0");
+    sql << "union ";
+    sql << "Select " + values.join(", ");
+    sql << "from ES02_MONTEPREMI";
+    sql << "where ifnull(ES02_QUOTA_" + categories[i] + ",0) <> 0";
+  }
+  sql << ") As T1";
+  sql << "limit 1;";
+  return Select(db, sql.Text());
+}
+
+// ---- Pair, triple and twin frequencies ----
+
+std::optional<RecordSet> GetRs_StatsFreqAmbi(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return CombinationFrequency(db, "TB02_STATS_DOPPIE", "TB02_NUMS", 2, "mDB.GetRs_StatsFreqAmbi");
+}
+
+std::optional<RecordSet> GetRs_StatsFreqTerni(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return CombinationFrequency(db, "TB03_STATS_TRIPLE", "TB03_NUMS", 3, "mDB.GetRs_StatsFreqTerni");
+}
+
+std::optional<RecordSet> GetRs_StatsFreqGemelli1(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select TB06_NUMS as Assieme, count(TB06_NUMS) as TotVolte";
+  sql << "";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "";
+  sql << "inner join TB06_STATS_GEMELLI_1";
+  sql << "";
+  sql << "where ES01_NUM1 = TB06_NUMS";
+  for (int k = 2; k <= 6; ++k) sql << "or ES01_NUM" + Int(k) + " = TB06_NUMS";
+  sql << "";
+  sql << "group by TB06_NUMS";
+  sql << "";
+  sql << "order by 2 desc, cast(TB06_NUMS as integer) asc, TB06_NUMS asc";
+  return Select(db, sql.Text(), "mDB.GetRs_StatsFreqGemelli1 - ");
+}
+
+std::optional<RecordSet> GetRs_StatsFreqGemelli2(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return CombinationFrequency(db, "TB07_STATS_GEMELLI_2", "TB07_NUMS", 2, "mDB.GetRs_StatsFreqGemelli2");
+}
+
+std::optional<RecordSet> GetRs_StatsFreqGemelli3(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  return CombinationFrequency(db, "TB08_STATS_GEMELLI_3", "TB08_NUMS", 3, "mDB.GetRs_StatsFreqGemelli3");
+}
+
+// ---- Monthly outputs ----
+
+std::optional<RecordSet> GetRs_ESXX_SumAnnoMesi(qint64 anno, qint64 numero, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  const QString n = Int(numero);
+  Sql sql;
+  sql << "select ES01_ANNO as ANNO, strftime('%m', ES01_DATA) as MESE, count(0) as TOTALI";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "where ES01_ANNO = " + Int(anno);
+  sql << "and (ES01_NUM1 = " + n + " or ES01_NUM2 = " + n + " or ES01_NUM3 = " + n + " or ES01_NUM4 = " + n +
+             " or ES01_NUM5 = " + n + " or ES01_NUM6 = " + n + ")";
+  sql << "group by ES01_ANNO, strftime('%m', ES01_DATA)";
+  sql << "order by strftime('%m', ES01_DATA) asc";
+  sql << ";";
+  return Select(db, sql.Text());
+}
+
+// ---- Delay history ----
+
+std::optional<RecordSet> GetRs_ST05(const QString& clause, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select *";
+  sql << "from ST05_NUM_RITARDI";
+  sql << clause;
+  return Select(db, sql.Text());
+}
+
+qint64 GetRs_ST05_TotUscite(qint64 numero, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select count(ST05_NUMBER) as TOTUSCITE";
+  sql << "from ST05_NUM_RITARDI";
+  sql << "where ST05_NUMBER = " + Int(numero);
+  return SelectInteger(db, sql.Text(), "TOTUSCITE");
+}
+
+qint64 GetRs_ST05_MaxValore(qint64 numero, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select ST05_RITARDO";
+  sql << "from ST05_NUM_RITARDI";
+  sql << "where ST05_NUMBER = " + Int(numero);
+  sql << "order by ST05_RITARDO desc";
+  sql << "limit 1;";
+  return SelectInteger(db, sql.Text(), "ST05_RITARDO");
+}
+
+qint64 GetRs_ST05_ValoreMedio(qint64 numero, qint64 minimo, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select avg(ST05_RITARDO) as VALMEDIO";
+  sql << "from ST05_NUM_RITARDI";
+  sql << "where ST05_NUMBER = " + Int(numero);
+  sql << "and ST05_RITARDO >= " + Int(minimo);
+  sql << "group by ST05_NUMBER;";
+  return SelectInteger(db, sql.Text(), "VALMEDIO");
+}
+
+// ---- Current delay and forecast ----
+
+qint64 GetRs_ST05_RitardoAttuale(qint64 numero, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "";
+  sql << "Select ST03_NUMBER As NUMERO,";
+  sql << CurrentDelayExpression("ST03_NUMBERS");
+  sql << "from ST03_NUMBERS";
+  sql << "where ST03_NUMBER = " + Int(numero);
+  sql << ";";
+  return SelectInteger(db, sql.Text(), "RIT_ATTUALE");
+}
+
+std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, const QString& orderClause, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  Sql sql;
+  sql << "select TMAIN.ST03_NUMBER as NUMERO";
+  sql << ", TMAIN.ST03_COUNT As NUM_USCITE";
+  sql << ", TR.MAX_RIT As RIT_MASSIMO";
+  sql << ", TR.MED_RIT As RIT_MEDIO";
+  sql << ", 0 As ROTTURA";
+  sql << ", " + CurrentDelayExpression("TMAIN");
+  sql << "from ST03_NUMBERS As TMAIN";
+  // The whole delay history in one grouped pass instead of two lookups per number.
+  sql << "left join (Select ST05_NUMBER As NUM_RIT, max(ST05_RITARDO) As MAX_RIT"
+         ", cast(avg(ST05_RITARDO) As Integer) As MED_RIT"
+         " from ST05_NUM_RITARDI group by ST05_NUMBER) As TR";
+  sql << "on TR.NUM_RIT = TMAIN.ST03_NUMBER";
+  if (!whereClause.isEmpty()) sql << whereClause;
+  if (!orderClause.isEmpty()) {
+    // Numbers that tie on the chosen column come in number order.
+    static const QRegularExpression plainOrder(QStringLiteral("^\\s*order\\s+by\\s[^;]*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression limit(QStringLiteral("\\blimit\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (plainOrder.match(orderClause).hasMatch() && !limit.match(orderClause).hasMatch()) {
+      sql << orderClause + ", NUMERO asc";
+    } else {
+      sql << orderClause;
+    }
+  }
+  return Select(db, sql.Text());
+}
+
+// ---- Sympathetic numbers ----
+
+NumberList GetNumeriSimpatici(qint64 numero, DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  std::vector<qint64> tally(91, 0);
+  const QString n = Int(numero);
+  Sql sql;
+  sql << "";
+  sql << "select";
+  sql << "T1.ES01_NUM1 as NUM1, T1.ES01_NUM2 as NUM2, T1.ES01_NUM3 as NUM3"
+         ", T1.ES01_NUM4 as NUM4, T1.ES01_NUM5 as NUM5, T1.ES01_NUM6 as NUM6";
+  sql << "from ES01_ESTRAZIONI as TMAIN";
+  // The row stored just before each draw holding the number.
+  sql << "left join ES01_ESTRAZIONI as T1 on T1.rowid = TMAIN.rowid - 1";
+  sql << "where TMAIN.ES01_NUM1 = " + n;
+  for (int k = 2; k <= 6; ++k) sql << "or TMAIN.ES01_NUM" + Int(k) + " = " + n;
+
+  std::optional<RecordSet> rs = db.SQLSelect(sql.Text());
+  if (db.Error) LogError(db);
+  if (rs && !db.Error) {
+    for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+      for (int k = 1; k <= 6; ++k) {
+        const qint64 v = rs->Field("NUM" + Int(k)).IntegerValue();
+        // NULL (no previous row) and values that are no lottery number count nowhere.
+        if (IsLotteryNumber(v)) ++tally[static_cast<size_t>(v)];
+      }
+    }
+  }
+
+  NumberList result(7, 0);
+  for (int pass = 1; pass <= 5; ++pass) {
+    qint64 best = 0;
+    qint64 choice = 0;
+    for (qint64 k = 1; k <= 90; ++k) {
+      if (tally[static_cast<size_t>(k)] <= best) continue;
+      if (std::find(result.begin() + 1, result.begin() + pass, k) != result.begin() + pass) continue;
+      best = tally[static_cast<size_t>(k)];
+      choice = k;
+    }
+    result[static_cast<size_t>(pass)] = choice;
+    if (choice != 0) result[6] += tally[static_cast<size_t>(choice)];
+  }
+  return result;
+}
+
+}  // namespace mDB

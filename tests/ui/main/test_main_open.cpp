@@ -1,0 +1,96 @@
+// The main window's start on the shipped data files: copy, version check,
+// replacement of an older archive, user database.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AppMain.h"
+#include "Log.h"
+#include "TestSupport.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+class NullCenter : public NotificationCenter {
+ public:
+  void deliverNotification(const UserNotification&) override {}
+};
+
+qint64 Count(DbSQLite& db, const QString& table) {
+  auto rs = db.SQLSelect("select count(*) as N from " + table);
+  return rs ? rs->Field("N").IntegerValue() : -1;
+}
+
+class MainOpen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root = new QTemporaryDir;
+    dialogs = new QStringList;
+    mFunz::DialogHandler h;
+    h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *dialogs << m; };
+    mFunz::SetDialogHandler(h);
+    App::SetNotificationCenterFactory([] { return std::make_unique<NullCenter>(); });
+    App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), root->filePath("data/"));
+    App::Event_Open();
+    dataFolder = App::cStart()->pathAppIni();
+  }
+  static QTemporaryDir* root;
+  static QStringList* dialogs;
+  static QString dataFolder;
+};
+QTemporaryDir* MainOpen::root = nullptr;
+QStringList* MainOpen::dialogs = nullptr;
+QString MainOpen::dataFolder;
+
+TEST_F(MainOpen, FirstStartOpensTheShippedArchiveAndUserDatabase) {
+  EXPECT_TRUE(dialogs->isEmpty()) << dialogs->join("; ").toStdString();
+  for (const char* f : {"Quintora.s3db", "Quintora_ini.s3db", "UserData.s3db", "QNT_128.png"})
+    EXPECT_TRUE(QFile::exists(dataFolder + f)) << f;
+  ASSERT_TRUE(mDB::DB && mDB::DB->IsConnected());
+  EXPECT_EQ(mDB::DB->currVersionDB, "2.48");
+  EXPECT_GT(Count(*mDB::DB, "ES01_ESTRAZIONI"), 4000);
+  ASSERT_NE(userDB::uDB(), nullptr);
+  EXPECT_TRUE(userDB::uDB()->IsConnected());
+  EXPECT_EQ(userDB::GetDatabaseVersion(), "2.48");
+  EXPECT_EQ(wMain::Instance()->windowTitle(), "Quintora - Ver. 2.48");
+}
+
+TEST_F(MainOpen, OlderArchiveIsReplacedByTheReferenceCopy) {
+  DbSQLite& db = *mDB::DB;
+  db.SQLExecute("delete from ES01_ESTRAZIONI where ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  const qint64 before = Count(db, "ES01_ESTRAZIONI");
+  Log::Capture log;
+  wMain::Instance()->OpenDatabases(dataFolder);
+  EXPECT_TRUE(log.Contains("bSovrascriviDB: SI"));
+  EXPECT_GT(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
+  EXPECT_FALSE(QFile::exists(dataFolder + "Quintora.s3db.new"));
+  EXPECT_FALSE(QFile::exists(dataFolder + "Quintora.s3db.old"));
+}
+
+TEST_F(MainOpen, CurrentArchiveIsKeptAsItIs) {
+  DbSQLite& db = *mDB::DB;
+  db.SQLExecute("delete from ES01_ESTRAZIONI where ANNO = 2026 and CONCORSO = 162");
+  const qint64 before = Count(db, "ES01_ESTRAZIONI");
+  Log::Capture log;
+  wMain::Instance()->OpenDatabases(dataFolder);
+  EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
+  EXPECT_EQ(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
+}
+
+TEST_F(MainOpen, MissingReferenceCopyLeavesTheArchiveAlone) {
+  DbSQLite& db = *mDB::DB;
+  db.SQLExecute("update IM01_SETTINGS set IM01_VERSION = '2.40'");
+  const qint64 before = Count(db, "ES01_ESTRAZIONI");
+  ASSERT_TRUE(QFile::remove(dataFolder + "Quintora_ini.s3db"));
+  wMain::Instance()->OpenDatabases(dataFolder);
+  EXPECT_EQ(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << "the old archive is upgraded in place";
+}
+
+}  // namespace
