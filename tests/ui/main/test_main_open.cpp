@@ -61,7 +61,7 @@ TEST_F(MainOpen, FirstStartOpensTheShippedArchiveAndUserDatabase) {
 
 TEST_F(MainOpen, OlderArchiveIsReplacedByTheReferenceCopy) {
   DbSQLite& db = *mDB::DB;
-  db.SQLExecute("delete from ES01_ESTRAZIONI where ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");
+  db.SQLExecute("delete from ES01_ESTRAZIONI where ES01_ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");
   ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
   const qint64 before = Count(db, "ES01_ESTRAZIONI");
   Log::Capture log;
@@ -75,7 +75,7 @@ TEST_F(MainOpen, OlderArchiveIsReplacedByTheReferenceCopy) {
 
 TEST_F(MainOpen, CurrentArchiveIsKeptAsItIs) {
   DbSQLite& db = *mDB::DB;
-  db.SQLExecute("delete from ES01_ESTRAZIONI where ANNO = 2026 and CONCORSO = 162");
+  db.SQLExecute("delete from ES01_ESTRAZIONI where ES01_ANNO = 2026 and ES01_CONCORSO = 162");
   const qint64 before = Count(db, "ES01_ESTRAZIONI");
   Log::Capture log;
   wMain::Instance()->OpenDatabases(dataFolder);
