@@ -28,12 +28,14 @@ class CoverIndex {
   qint64 BytesHeld() const { return static_cast<qint64>(bits_.capacity() * sizeof(quint64)); }
 
  private:
-  int Ranghi(const Posizioni& p, quint32* out) const;
+  template <int K> bool CopertaK(const Posizioni& p) const;
+  template <int K> void AggiungiK(const Posizioni& p);
+
+  bool Acceso(quint32 r) const { return (bits_[r >> 6] >> (r & 63)) & 1u; }
+  void Accendi(quint32 r) { bits_[r >> 6] |= quint64{1} << (r & 63); }
 
   int k_;
   std::vector<quint64> bits_;
-  // The C(6, k) subsets of the six places 0..5, each as its k places ascending.
-  std::vector<std::array<quint8, 5>> sottoinsiemi_;
 };
 
 }  // namespace engine
