@@ -53,11 +53,8 @@ void MinMax(const QString& testo, const char* opzione, qint64& min, qint64& max)
   max = v[1];
 }
 
-// A fixed-number field: on when its decimal value is above 0, the number truncated.
-void Fissa(const QString& testo, bool& usa, qint64& numero) {
-  usa = ValoreDecimale(testo) > 0;
-  numero = ValoreIntero(testo);
-}
+// A fixed-number field given on the command line counts as a ticked box.
+void Fissa(const QString& testo, bool& usa, qint64& numero) { LeggiNumeroFisso(true, testo, usa, numero); }
 
 void Gruppo(const QString& testo, bool& usa, QList<qint64>& nums, qint64& min, qint64& max) {
   const qsizetype due = testo.lastIndexOf(u':');

@@ -204,4 +204,9 @@ qint64 ValoreIntero(const QString& testo) {
   return static_cast<qint64>(std::trunc(v));
 }
 
+void LeggiNumeroFisso(bool bSpuntata, const QString& testo, bool& bUsa, qint64& iNumero) {
+  bUsa = bSpuntata && ValoreDecimale(testo) > 0;
+  iNumero = ValoreIntero(testo);
+}
+
 }  // namespace engine

@@ -124,5 +124,9 @@ class FiltroCondizioni {
 double ValoreDecimale(const QString& testo);
 // The same truncated toward zero ("12.9" gives 12, "-3.5" gives -3, ".5" gives 0).
 qint64 ValoreIntero(const QString& testo);
+// A fixed-number condition from its box and field: on when the box is ticked
+// and the field's decimal value is above 0; the number is the field's value
+// truncated, whatever the box (".5" gives on with number 0, which no column holds).
+void LeggiNumeroFisso(bool bSpuntata, const QString& testo, bool& bUsa, qint64& iNumero);
 
 }  // namespace engine

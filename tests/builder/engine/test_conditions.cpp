@@ -170,3 +170,23 @@ TEST(ConditionsFilter, FieldTextsReadAsTheirLeadingNumber) {
     EXPECT_EQ(ValoreIntero(QString::fromUtf8(v.testo)), v.intero) << v.testo;
   }
 }
+
+TEST(ConditionsFilter, FixedNumberIsOnOnlyWhenTickedOverAPositiveValue) {
+  struct F {
+    bool spuntata;
+    const char* testo;
+    bool usa;
+    qint64 numero;
+  };
+  const F casi[] = {
+      {true, "7", true, 7}, {false, "7", false, 7}, {true, "0", false, 0},
+      {true, "abc", false, 0}, {true, ".5", true, 0}, {true, "-3", false, -3}, {true, "12.9", true, 12},
+  };
+  for (const F& f : casi) {
+    bool usa = !f.usa;
+    qint64 numero = -99;
+    LeggiNumeroFisso(f.spuntata, QString::fromUtf8(f.testo), usa, numero);
+    EXPECT_EQ(usa, f.usa) << f.testo;
+    EXPECT_EQ(numero, f.numero) << f.testo;
+  }
+}

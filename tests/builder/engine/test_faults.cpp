@@ -128,7 +128,7 @@ TEST(EngineFaults, ImpossibleConditionsEndAsAnEmptySystemWithTheReason) {
   };
   const Caso casi[] = {
       {"fixed not chosen", [](Condizioni& c) { c.bUsaFissa1 = true; c.iFissaNum1 = 40; }, "il numero fisso 1 (40) non è tra i numeri scelti."},
-      {"fixed .5", [](Condizioni& c) { c.bUsaFissa2 = ValoreDecimale(".5") > 0; c.iFissaNum2 = ValoreIntero(".5"); }, "il numero fisso 2 vale 0: scrivi un numero da 1 a 90."},
+      {"fixed .5", [](Condizioni& c) { LeggiNumeroFisso(true, ".5", c.bUsaFissa2, c.iFissaNum2); }, "il numero fisso 2 vale 0: scrivi un numero da 1 a 90."},
       {"sum min over max", [](Condizioni& c) { c.bUsaSomme = true; c.iSommaMin = 200; c.iSommaMax = 100; }, "la somma minima (200) è maggiore della massima (100)."},
       {"even/odd no split", [](Condizioni& c) { c.bUsaPariDispari = true; }, "la condizione Pari/Dispari è attiva ma nessuna combinazione Pari/Dispari è scelta."},
       {"distances crossed", [](Condizioni& c) { c.bUsaDistMin = c.bUsaDistMax = true; c.iDistanzaMin = 10; c.iDistanzaMax = 5; }, "la distanza minima (10) è maggiore della distanza massima (5)."},
