@@ -378,3 +378,57 @@ TEST(DetailValues, TextToNumber) {
     EXPECT_EQ(mDrawStore::IntegerValue(QString::fromLatin1(c.text)), c.integer);
   }
 }
+
+// The positions stored with each draw are the positions its numbers had, just
+// before the draw, in the two lists the archive page shows (the rankings of
+// mDB::GetRs_ST03_Ritardatari and mDB::GetRs_ST03_Frequenti): the first row
+// holding the number, counted from 1, or 0 when no row holds it. A number with
+// a row but no output yet (no last date, count 0) is part of both lists.
+TEST_F(ArchiveTest, StoredPositionsAreThoseOfTheArchivePageLists) {
+  ASSERT_TRUE(mDB::Insert_ST03(77, 0, db));
+  auto position = [](const std::optional<RecordSet>& list, qint64 n) -> qint64 {
+    if (!list) return 0;
+    for (int r = 0; r < list->RecordCount(); ++r)
+      if (list->Field(r, QStringLiteral("ST03_NUMBER")).IntegerValue() == n) return r + 1;
+    return 0;
+  };
+  QRandomGenerator rng(770);
+  QDate day(2019, 11, 30);
+  int concorso = 140;
+  int ranked = 0;
+  for (int k = 0; k < 50; ++k) {
+    // Few numbers, so that equal last dates and equal counts are common; 77
+    // and numbers never drawn come up now and then.
+    std::set<int> pick;
+    if (k % 7 == 3) pick.insert(77);
+    if (k % 9 == 5) pick.insert(int(rng.bounded(50, 77)));
+    while (pick.size() < 6) pick.insert(int(rng.bounded(1, 19)));
+    std::array<int, 6> nums{};
+    std::copy(pick.begin(), pick.end(), nums.begin());
+    std::shuffle(nums.begin(), nums.end(), std::mt19937(k));
+    const QDate next = day.addDays(4);
+    concorso = next.year() == day.year() ? concorso + 1 : 1;
+    day = next;
+
+    const auto ritardatari = mDB::GetRs_ST03_Ritardatari(0, db);
+    const auto frequenti = mDB::GetRs_ST03_Frequenti(0, db);
+    const auto r = Store(Detail(day.toString(Qt::ISODate), concorso, nums));
+    ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+
+    RecordSet row = Select(QStringLiteral("select * from ES01_ESTRAZIONI join ES04_STATS on ES04_ANNO = ES01_ANNO "
+                                          "and ES04_CONCORSO = ES01_CONCORSO where ES01_ANNO = %1 and "
+                                          "ES01_CONCORSO = %2")
+                               .arg(day.year())
+                               .arg(concorso));
+    ASSERT_EQ(row.RecordCount(), 1);
+    for (int i = 1; i <= 6; ++i) {
+      const qint64 n = row.Field(0, QStringLiteral("ES01_NUM%1").arg(i)).IntegerValue();
+      const qint64 rit = row.Field(0, QStringLiteral("ES04_NUM%1_RIT_POS").arg(i)).IntegerValue();
+      const qint64 freq = row.Field(0, QStringLiteral("ES04_NUM%1_FREQ_POS").arg(i)).IntegerValue();
+      EXPECT_EQ(rit, position(ritardatari, n)) << "draw " << k << " number " << n;
+      EXPECT_EQ(freq, position(frequenti, n)) << "draw " << k << " number " << n;
+      ranked += rit > 0;
+    }
+  }
+  EXPECT_GT(ranked, 200);  // most positions were real ones, not the 0 of an unlisted number
+}

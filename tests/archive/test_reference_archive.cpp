@@ -176,6 +176,75 @@ TEST_F(ReferenceArchive, SampledDrawsMatchTheHistoryFile) {
   EXPECT_EQ(next, int(samples.size()));
 }
 
+// Running totals of all draws and of each year, and the per-year rows of the
+// numbers, against counts made here from the file.
+TEST_F(ReferenceArchive, TotalsAndYearRowsMatchTheHistoryFile) {
+  // The 23 running values of a draw: decades, fifteens, thirties, halves,
+  // even, odd, consecutive.
+  auto running = [](const std::array<int, 6>& n) {
+    std::array<qint64, 23> v{};
+    for (size_t k = 0; k < 6; ++k) {
+      ++v[size_t((n[k] - 1) / 10)];
+      ++v[size_t(9 + (n[k] - 1) / 15)];
+      ++v[size_t(15 + (n[k] - 1) / 30)];
+      ++v[size_t(18 + (n[k] - 1) / 45)];
+      ++v[n[k] % 2 == 0 ? 20 : 21];
+      if (k > 0 && n[k] - n[k - 1] == 1) ++v[22];
+    }
+    return v;
+  };
+  std::map<int, std::array<qint64, 23>> years;
+  std::array<qint64, 23> all{};
+  struct YearNumber {
+    qint64 count = 0;
+    int lastConcorso = 0;
+  };
+  std::map<std::pair<int, int>, YearNumber> yearNumbers;
+  for (const CsvDraw& d : *csv) {
+    const auto v = running(d.n);
+    auto& y = years[d.anno];
+    for (size_t i = 0; i < 23; ++i) {
+      y[i] += v[i];
+      all[i] += v[i];
+    }
+    for (int n : d.n) {
+      auto& yn = yearNumbers[{d.anno, n}];
+      ++yn.count;
+      yn.lastConcorso = d.concorso;
+    }
+  }
+  auto columns = [](const RecordSet& rs, int row) {
+    std::array<qint64, 23> v{};
+    for (int c = 0; c < 23; ++c) v[size_t(c)] = rs.Field(row, c + 1).IntegerValue();
+    return v;
+  };
+  RecordSet st01 = Select(QStringLiteral("select * from ST01_TOTAL_STATS"));
+  ASSERT_EQ(st01.RecordCount(), 1);
+  EXPECT_EQ(st01.Field(0, QStringLiteral("ST01_ID")).IntegerValue(), 1);
+  EXPECT_EQ(columns(st01, 0), all);
+  RecordSet st02 = Select(QStringLiteral("select * from ST02_YEAR_STATS order by ST02_ANNO"));
+  ASSERT_EQ(st02.RecordCount(), int(years.size()));
+  int r = 0;
+  for (const auto& [anno, totals] : years) {
+    SCOPED_TRACE(anno);
+    EXPECT_EQ(st02.Field(r, QStringLiteral("ST02_ANNO")).IntegerValue(), anno);
+    EXPECT_EQ(columns(st02, r), totals);
+    ++r;
+  }
+  RecordSet st04 = Select(QStringLiteral("select * from ST04_YEAR_NUMBERS order by ST04_ANNO, ST04_NUMBER"));
+  ASSERT_EQ(st04.RecordCount(), int(yearNumbers.size()));
+  r = 0;
+  for (const auto& [key, yn] : yearNumbers) {
+    SCOPED_TRACE(QStringLiteral("%1/%2").arg(key.first).arg(key.second).toStdString());
+    EXPECT_EQ(st04.Field(r, QStringLiteral("ST04_ANNO")).IntegerValue(), key.first);
+    EXPECT_EQ(st04.Field(r, QStringLiteral("ST04_NUMBER")).IntegerValue(), key.second);
+    EXPECT_EQ(st04.Field(r, QStringLiteral("ST04_COUNT")).IntegerValue(), yn.count);
+    EXPECT_EQ(st04.Field(r, QStringLiteral("ST04_LAST_ANNO")).IntegerValue(), key.first);
+    EXPECT_EQ(st04.Field(r, QStringLiteral("ST04_LAST_CONCORSO")).IntegerValue(), yn.lastConcorso);
+    ++r;
+  }
+}
+
 // The amounts of the file are in euros: an early draw keeps them as written.
 TEST_F(ReferenceArchive, HistoryAmountsAreNotConvertedTwice) {
   // 1997-12-06: 6 five-winners at 65086.89 euros, 647 four-winners at 365.70.
