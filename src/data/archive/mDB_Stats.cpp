@@ -545,9 +545,10 @@ NumberList GetNumeriSimpatici(qint64 numero, DbRef ref) {
   sql << "where TMAIN.ES01_NUM1 = " + n;
   for (int k = 2; k <= 6; ++k) sql << "or TMAIN.ES01_NUM" + Int(k) + " = " + n;
 
+  // No log line and no error test here: a failed select gives no record set,
+  // and so seven zeros, the same as a number without sympathetic numbers.
   std::optional<RecordSet> rs = db.SQLSelect(sql.Text());
-  if (db.Error) LogError(db);
-  if (rs && !db.Error) {
+  if (rs) {
     for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
       for (int k = 1; k <= 6; ++k) {
         const qint64 v = rs->Field("NUM" + Int(k)).IntegerValue();

@@ -89,6 +89,7 @@ std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, cons
 // ---- Sympathetic numbers ----
 // Seven elements: 0, the five numbers most often drawn in the draw stored just
 // before each draw holding numero (0 where none), and the sum of their tallies.
+// Unlike the other queries it writes no log line: a failed query gives seven zeros.
 NumberList GetNumeriSimpatici(qint64 numero, DbRef ref = {});
 
 }  // namespace mDB

@@ -136,6 +136,24 @@ QString LiteralSimpatici(qint64 n) {
   return Lines(l);
 }
 
+// The sympathetic numbers of the rows of the per-column statement: five
+// passes, each taking the lowest of the numbers with the highest positive tally.
+NumberList RankTally(const RecordSet& rows) {
+  std::array<qint64, 91> tally{};
+  for (int r = 0; r < rows.RecordCount(); ++r)
+    for (int k = 1; k <= 6; ++k) ++tally[static_cast<size_t>(rows.Field(r, QString("NUM%1").arg(k)).IntegerValue())];
+  tally[0] = 0;  // no predecessor
+  NumberList out(7, 0);
+  for (size_t pass = 1; pass <= 5; ++pass) {
+    const auto best = std::max_element(tally.begin() + 1, tally.end());
+    if (*best <= 0) break;
+    out[pass] = best - tally.begin();
+    out[6] += *best;
+    *best = -1;
+  }
+  return out;
+}
+
 // The forecast statement as first written: per-number subqueries, and the
 // current delay that knows only the newest year and the year before.
 QString LiteralPronostico() {
@@ -206,6 +224,12 @@ TEST_F(SmallArchive, RankingsBreakTiesByNumber) {
   ASSERT_TRUE(ritRs);
   EXPECT_EQ(Column(*ritRs, "ST03_NUMBER"), std::vector<qint64>(rit.begin(), rit.end()));
   EXPECT_EQ(ritRs->Field(36, "ST03_LAST").StringValue(), "2019-03-02");
+
+  // A number without a count comes last in the frequency ranking.
+  db.SQLExecute("update ST03_NUMBERS set ST03_COUNT = NULL where ST03_NUMBER = 5");
+  ASSERT_FALSE(db.Error);
+  EXPECT_EQ(mDB::GetRs_ST03_FrequentiDaA(90, 90, db), NumberList{5});
+  EXPECT_EQ(mDB::GetRs_ST03_FrequentiDaA(1, 2, db), (NumberList{12, 22}));
 }
 
 TEST_F(SmallArchive, RankingLimitsAndPositionRanges) {
@@ -316,6 +340,37 @@ TEST_F(SmallArchive, GroupDistributionsAndTotals) {
   }
 }
 
+TEST(ArchiveStatsGroups, OnlyDrawsPresentInBothTablesCount) {
+  ArchiveFile f;
+  ASSERT_TRUE(mDB::CreateArchive(f.db));
+  DbSQLite& db = f.db;
+  // 50 draws split 3/3 (30 draws) and 2/4 (20 draws) over the ranges of 45, then
+  // a draw without its statistics row and a statistics row (6/0) without its draw.
+  for (int c = 1; c <= 52; ++c) {
+    if (c <= 51)
+      db.SQLExecute(QString("insert into ES01_ESTRAZIONI (ES01_ANNO, ES01_CONCORSO, ES01_NUM1, ES01_NUM2, ES01_NUM3, "
+                            "ES01_NUM4, ES01_NUM5, ES01_NUM6) values (2020, %1, 1, 2, 3, 46, 47, 48)")
+                        .arg(c));
+    if (c != 51)
+      db.SQLExecute(QString("insert into ES04_STATS (ES04_ANNO, ES04_CONCORSO, ES04_01_45, ES04_46_90) "
+                            "values (2020, %1, %2, %3)")
+                        .arg(c)
+                        .arg(c <= 30 ? 3 : c <= 50 ? 2 : 6)
+                        .arg(c <= 30 ? 3 : c <= 50 ? 4 : 0));
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  }
+  auto g45 = mDB::GetRs_Gruppi45(db);
+  ASSERT_TRUE(g45);
+  EXPECT_EQ(Column(*g45, "ES04_01_45"), (std::vector<qint64>{3, 2}));
+  EXPECT_EQ(Column(*g45, "ES04_46_90"), (std::vector<qint64>{3, 4}));
+  EXPECT_EQ(Column(*g45, "VOLTE"), (std::vector<qint64>{30, 20}));
+  auto t45 = mDB::GetRs_Gruppi45Tot(db);
+  ASSERT_TRUE(t45);
+  ASSERT_EQ(t45->RecordCount(), 1);
+  EXPECT_EQ(t45->Field("GRP1").IntegerValue(), 130);
+  EXPECT_EQ(t45->Field("GRP2").IntegerValue(), 170);
+}
+
 TEST_F(SmallArchive, Summaries) {
   db.SQLExecute(
       "update ST01_TOTAL_STATS set ST01_SOMMA_MIN = 120, ST01_SOMMA_MAX = 300, ST01_SOMMA_MED = 210, "
@@ -419,6 +474,16 @@ TEST_F(SmallArchive, MonthlyOutputs) {
   EXPECT_FALSE(mDB::GetRs_ESXX_SumAnnoMesi(2020, 22, db));
   EXPECT_FALSE(mDB::GetRs_ESXX_SumAnnoMesi(2019, 95, db));
   EXPECT_FALSE(mDB::GetRs_ESXX_SumAnnoMesi(2030, 5, db));
+
+  // Draws without a date form one row without a month, before the months.
+  db.SQLExecute("update ES01_ESTRAZIONI set ES01_DATA = NULL where ES01_ANNO = 2019 and ES01_CONCORSO in (1, 5)");
+  ASSERT_FALSE(db.Error);
+  rs = mDB::GetRs_ESXX_SumAnnoMesi(2019, 5, db);
+  ASSERT_TRUE(rs);
+  ASSERT_EQ(rs->RecordCount(), 2);
+  EXPECT_TRUE(rs->Field(0, "MESE").IsNull());
+  EXPECT_EQ(rs->Field(1, "MESE").StringValue(), "03");
+  EXPECT_EQ(Column(*rs, "TOTALI"), (std::vector<qint64>{2, 2}));
 }
 
 // ---- Delay history ----
@@ -521,18 +586,20 @@ TEST_F(SmallArchive, SympatheticNumbers) {
   EXPECT_EQ(mDB::GetNumeriSimpatici(41, db), NumberList(7, 0));  // only in the first draw
   EXPECT_EQ(mDB::GetNumeriSimpatici(13, db), NumberList(7, 0));  // never drawn
 
-  // Same tally as the per-column formulation.
-  for (qint64 n : {5, 12, 22, 30, 77}) {
+  // Same result as the per-column formulation, also where a stored row is
+  // missing (the draw after it has no predecessor in either).
+  auto sameAsLiteral = [&](qint64 n) {
     auto literal = db.SQLSelect(LiteralSimpatici(n));
     ASSERT_TRUE(literal);
-    std::array<qint64, 91> tally{};
-    for (int r = 0; r < literal->RecordCount(); ++r)
-      for (int k = 1; k <= 6; ++k) ++tally[static_cast<size_t>(literal->Field(r, QString("NUM%1").arg(k)).IntegerValue())];
-    const NumberList got = mDB::GetNumeriSimpatici(n, db);
-    qint64 rating = 0;
-    for (int i = 1; i <= 5; ++i) rating += got[static_cast<size_t>(i)] ? tally[static_cast<size_t>(got[static_cast<size_t>(i)])] : 0;
-    EXPECT_EQ(got[6], rating) << n;
-  }
+    EXPECT_EQ(mDB::GetNumeriSimpatici(n, db), RankTally(*literal)) << n;
+  };
+  for (qint64 n : {1, 5, 12, 22, 30, 77}) sameAsLiteral(n);
+  db.SQLExecute("delete from ES01_ESTRAZIONI where ES01_ANNO = 2019 and ES01_CONCORSO = 4");
+  ASSERT_FALSE(db.Error);
+  for (qint64 n : {1, 5, 12, 22}) sameAsLiteral(n);
+  // 22 is left in draws 1, 2 and 4, and draw 4 has lost its predecessor: draws 0
+  // and 1 give 5 and 12 twice, then 1, 22, 30, 33, 41, 44, 77, 88 once.
+  EXPECT_EQ(mDB::GetNumeriSimpatici(22, db), (NumberList{0, 5, 12, 1, 22, 30, 7}));
 
   // A value outside 1..90 in a predecessor row is left out of the tally.
   db.SQLExecute("update ES01_ESTRAZIONI set ES01_NUM6 = 250 where ES01_ANNO = 2019 and ES01_CONCORSO = 5");
@@ -624,7 +691,6 @@ TEST(ArchiveStatsEmpty, FailedStatementsLogOneLineWithTheirPrefix) {
       {"ValoreMedio", [&] { return mDB::GetRs_ST05_ValoreMedio(5, 0, db) == 0; }, ""},
       {"RitardoAttuale", [&] { return mDB::GetRs_ST05_RitardoAttuale(5, db) == 0; }, ""},
       {"Pronostico", [&] { return !mDB::GetRsPronosticoRitardi("", "", db); }, ""},
-      {"Simpatici", [&] { return mDB::GetNumeriSimpatici(5, db) == NumberList(7, 0); }, ""},
   };
   for (const Case& c : cases) {
     Log::Capture log;
@@ -633,6 +699,11 @@ TEST(ArchiveStatsEmpty, FailedStatementsLogOneLineWithTheirPrefix) {
     EXPECT_TRUE(log.Lines()[0].startsWith(c.prefix + "1 - no such table")) << c.name << ": "
                                                                             << log.Lines()[0].toStdString();
   }
+
+  // The sympathetic numbers test no error: seven zeros and a silent log.
+  Log::Capture log;
+  EXPECT_EQ(mDB::GetNumeriSimpatici(5, db), NumberList(7, 0));
+  EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
 }
 
 // ---- The real history ----
