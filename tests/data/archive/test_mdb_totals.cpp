@@ -115,7 +115,15 @@ TEST_F(ArchiveTest, PerNumberStatisticsCountOutputsAndKeepTheLastOne) {
   auto r = mDB::GetRs_ST03(7);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Field("ST03_COUNT").IntegerValue(), 0);
-  EXPECT_TRUE(r->Field("ST03_LAST").IsNull());
+  EXPECT_FALSE(r->Field("ST03_COUNT").IsNull());
+  // A new row has no last appearance yet: not a draw 0 of year 0.
+  auto r4 = mDB::GetRs_ST04(2019, 7);
+  ASSERT_TRUE(r4);
+  EXPECT_EQ(r4->Field("ST04_COUNT").IntegerValue(), 0);
+  for (const char* col : {"ST03_LAST", "ST03_LAST_ANNO", "ST03_LAST_CONCORSO"})
+    EXPECT_TRUE(r->Field(col).IsNull()) << col;
+  for (const char* col : {"ST04_LAST", "ST04_LAST_ANNO", "ST04_LAST_CONCORSO"})
+    EXPECT_TRUE(r4->Field(col).IsNull()) << col;
 
   ASSERT_TRUE(mDB::Update_ST03_Uscita(5, 2019, 1, QDate(2019, 1, 3)));
   ASSERT_TRUE(mDB::Update_ST03_Uscita(5, 2019, 2, QDate(2019, 1, 5)));
