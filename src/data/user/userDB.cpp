@@ -710,8 +710,9 @@ QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato, DbSQLite* db) {
   if (h->Error) return fail(ErrorText(*h));
   qint64 changed = h->Changes();
   const char* okLine = "UPDATE IM01_IMP_STAMPANTE";
-  if (changed == 0) {
-    // The row is missing: the calibration becomes that row.
+  if (changed == 0 && p.IM01_ID == 1) {
+    // The calibration row is missing: this calibration becomes that row.
+    // No other row is ever made, since only row 1 is read back.
     QStringList names{"IM01_ID"};
     QStringList marks{"?"};
     for (const auto& c : kIm01Cols) {

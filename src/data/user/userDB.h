@@ -122,7 +122,7 @@ IM01_IMP_STAMPANTE ImpostazioniDiFabbrica();
 // Row 1; the factory calibration when the row is missing; nullopt when the
 // query fails (logged).
 std::optional<IM01_IMP_STAMPANTE> GetClass_IM01(DbSQLite* db = nullptr);
-// Writes the calibration into its row (creating the row when it is missing),
+// Writes the calibration into its row (creating row 1 when it is missing),
 // each measure rounded to the decimals it is kept with. Returns the status
 // for the user: "<dd/MM/yyyy> - <time> - Impostazioni salvate correttamente."
 // or the error; *salvato tells which.

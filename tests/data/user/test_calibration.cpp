@@ -87,6 +87,25 @@ TEST_F(CalibrationTest, SaveThatWritesNoRowIsNoSuccess) {
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_ZOOMX, 1.0111);
 }
 
+// Only the calibration row is ever created: a record for another id that
+// matches no row writes nothing and says so.
+TEST_F(CalibrationTest, SaveForAnotherIdCreatesNoRow) {
+  const QString before = Dump("IM01_IMP_STAMPANTE");
+  for (qint64 id : {0, 2, -1}) {
+    SCOPED_TRACE(id);
+    IM01_IMP_STAMPANTE p = userDB::ImpostazioniDiFabbrica();
+    p.IM01_ID = id;
+    p.IM01_ZOOMX = 2;
+    bool ok = true;
+    Log::Capture log;
+    const QString status = userDB::Update_IM01(p, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(status, "Impostazioni non salvate: nessuna riga è stata scritta.");
+    EXPECT_FALSE(log.Contains("INSERT INTO IM01_IMP_STAMPANTE"));
+    EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), before);
+  }
+}
+
 TEST_F(CalibrationTest, MissingTableIsAnError) {
   Exec("DROP TABLE IM01_IMP_STAMPANTE;");
   Log::Capture log;
