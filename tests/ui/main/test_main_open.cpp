@@ -83,6 +83,25 @@ TEST_F(MainOpen, CurrentArchiveIsKeptAsItIs) {
   EXPECT_EQ(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
 }
 
+TEST_F(MainOpen, StoredVersionDecidesReplacementAndUpgrade) {
+  struct Case {
+    const char* stored;
+    bool replaced;   // "bSovrascriviDB: SI"
+    bool below213;   // "iDbAppVersion <= 212"
+  };
+  const Case cases[] = {{"2.12", true, true}, {"2.13", true, false}, {" 2.47 ", true, false},
+                        {"", true, true},     {"2.48", false, false}, {"2.50", false, false}};
+  for (const Case& c : cases) {
+    mDB::DB->SQLExecute("update IM01_SETTINGS set IM01_VERSION = '" + QString(c.stored) + "'");
+    ASSERT_FALSE(mDB::DB->Error) << mDB::DB->ErrorMessage.toStdString();
+    Log::Capture log;
+    wMain::Instance()->OpenDatabases(dataFolder);
+    EXPECT_EQ(log.Contains("bSovrascriviDB: SI"), c.replaced) << c.stored;
+    EXPECT_EQ(log.Contains("iDbAppVersion <= 212"), c.below213) << c.stored;
+    if (c.replaced) EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << c.stored;
+  }
+}
+
 TEST_F(MainOpen, MissingReferenceCopyLeavesTheArchiveAlone) {
   DbSQLite& db = *mDB::DB;
   db.SQLExecute("update IM01_SETTINGS set IM01_VERSION = '2.40'");
