@@ -184,7 +184,12 @@ TEST_F(Shell, HelpItemsOpenTheProductPages) {
 TEST_F(Shell, NewVersionNoticeAndItsClick) {
   ASSERT_NE(g_center, nullptr);
   g_center->delivered.clear();
-  wMain::Instance()->VisualizzaPopupNuovaVersione("2.49");
+  {
+    Log::Capture log;
+    wMain::Instance()->VisualizzaPopupNuovaVersione("2.49");
+    EXPECT_EQ(log.Lines(), (QStringList{"wMain.ShowMessagePopup", "wMain.ShowMessagePopupTargetMacOS",
+                                        "wMain.ShowMessagePopupShow Popup!"}));
+  }
   ASSERT_EQ(g_center->delivered.size(), 1u);
   const UserNotification& n = g_center->delivered.back();
   EXPECT_EQ(n.Title, "Quintora - Vers. 2.49");

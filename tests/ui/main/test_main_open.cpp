@@ -102,6 +102,26 @@ TEST_F(MainOpen, StoredVersionDecidesReplacementAndUpgrade) {
   }
 }
 
+TEST_F(MainOpen, OperatorsDictionaryFollowsTheTable) {
+  DbSQLite& db = *mDB::DB;
+  db.SQLExecute(
+      "insert into TB01_GIOCAONLINE (TB01_ID, TB01_CODICE, TB01_URL, TB01_HTMLFOCUS_MAC, TB01_TABFORSS_MAC)"
+      " values (1, 'SISAL', 'https://a.test/', 1, 2), (2, 'LOTTO', 'https://b.test/', 0, 1)");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  App::dicGiocaOnline().insert("VECCHIO", TB01_GIOCAONLINE());
+  wMain::Instance()->RefreshDicGiocaOnline();
+  const auto& ops = App::dicGiocaOnline();
+  ASSERT_EQ(ops.size(), 2) << "the old dictionary is replaced";
+  EXPECT_EQ(ops.value("SISAL").TB01_URL, "https://a.test/");
+  EXPECT_TRUE(ops.value("SISAL").TB01_HTMLFOCUS_MAC);
+  EXPECT_FALSE(ops.value("SISAL").TB01_TABFORSS_MAC) << "a flag is true only for a stored 1";
+  EXPECT_TRUE(ops.value("LOTTO").TB01_TABFORSS_MAC);
+
+  db.SQLExecute("delete from TB01_GIOCAONLINE");
+  wMain::Instance()->RefreshDicGiocaOnline();
+  EXPECT_TRUE(App::dicGiocaOnline().isEmpty());
+}
+
 TEST_F(MainOpen, MissingReferenceCopyLeavesTheArchiveAlone) {
   DbSQLite& db = *mDB::DB;
   db.SQLExecute("update IM01_SETTINGS set IM01_VERSION = '2.40'");
