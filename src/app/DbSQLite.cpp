@@ -344,8 +344,9 @@ bool DbSQLite::ConnectForOwnOperation(const QString& message) {
 
 bool DbSQLite::CheckFiledExtist(const QString& table, const QString& column) {
   if (!ConnectForOwnOperation("Routine Error CheckFiledExtist module DB")) return false;
-  // The names come from the program, never from the user; quote them all the same.
-  auto rs = SQLSelect(" select * from [" + QString(table).replace("]", "]]") + "] limit 1");
+  // The table name comes from the program and goes in as it is (it may carry a
+  // schema prefix such as "main.").
+  auto rs = SQLSelect(" select *" + QString(" from ") + table + " limit 1", false);
   if (Error || !rs) {
     Close();
     return false;

@@ -67,10 +67,15 @@ std::optional<QDateTime> ToDate(const QString& text) {
 QString FormatText(double value, qint64 decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 23) decimals = 23;
-  // "#" digits only where significant: a zero integer part still shows "0"
-  // before the point only when no decimals are asked for.
+  // The integer part is all "#": digits only where significant, so a zero
+  // integer part is left out before the point (".30"); with no decimals a
+  // zero still reads "0".
   QString s = QString::number(value, 'f', static_cast<int>(decimals));
   if (s == "-0" || (s.startsWith("-") && s.mid(1).toDouble() == 0.0)) s = s.mid(1);
+  if (decimals > 0) {
+    if (s.startsWith(QStringLiteral("0."))) s.remove(0, 1);
+    else if (s.startsWith(QStringLiteral("-0."))) s.remove(1, 1);
+  }
   s.replace(',', '.');
   return s;
 }

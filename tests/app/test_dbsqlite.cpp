@@ -133,6 +133,9 @@ TEST_F(DbSQLiteTest, CreateFieldIfNotExistsHasThreeOutcomes) {
   EXPECT_EQ(db.CreateFieldIfNotExists("T", "E", "CHAR", false, 30), 1);
   EXPECT_FALSE(db.IsConnected()) << "the helpers leave the handle closed";
   EXPECT_TRUE(db.CheckFiledExtist("T", "e"));
+  // The table name is taken as written, schema prefix included.
+  EXPECT_TRUE(db.CheckFiledExtist("main.T", "A"));
+  EXPECT_EQ(db.CreateFieldIfNotExists("main.T", "a", "INTEGER", false, 0), 0);
   EXPECT_TRUE(dialogs.isEmpty());
   EXPECT_EQ(db.CreateFieldIfNotExists("Nessuna", "E", "INTEGER", false, 0), 2);
   ASSERT_EQ(dialogs.size(), 1);

@@ -39,7 +39,9 @@ TEST(MFunz, FormatTextUsesAPointAndNoGrouping) {
   };
   const Case cases[] = {
       {1234.5, 2, "1234.50"}, {1234.5, 0, "1235"},    {1234.5, -3, "1235"},   {1234567.891, 2, "1234567.89"},
-      {0.26, 1, "0.3"},       {-2.5, 2, "-2.50"},     {12.3456, 4, "12.3456"}, {7, 1, "7.0"},
+      {0.26, 1, ".3"},        {-2.5, 2, "-2.50"},     {12.3456, 4, "12.3456"}, {7, 1, "7.0"},
+      // A zero integer part shows no digit before the point; alone it is "0".
+      {0.5, 4, ".5000"},      {-0.26, 2, "-.26"},     {0.004, 2, ".00"},      {0.2, 0, "0"},
   };
   for (const QLocale& locale : {QLocale(QLocale::Italian, QLocale::Italy), QLocale(QLocale::English)}) {
     QLocale::setDefault(locale);

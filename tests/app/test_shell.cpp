@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "AppMain.h"
+#include "Log.h"
 #include "MainMenuBar.h"
 #include "mFunz.h"
 #include "ui/main/wMain.h"
@@ -84,6 +85,8 @@ TEST_F(Shell, StartsWithoutShippedFilesAndShowsTheMainWindow) {
   EXPECT_NE(App::macNotifyCenter(), nullptr);
   EXPECT_NE(App::macNotifyCenterDelegate(), nullptr);
   EXPECT_NE(App::cStart(), nullptr);
+  EXPECT_EQ(w->WinCenterNotif, nullptr);
+  EXPECT_EQ(w->WinCurrentNotification, nullptr);
   int mainWindows = 0;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (qobject_cast<wMain*>(top)) ++mainWindows;
@@ -181,7 +184,12 @@ TEST_F(Shell, HelpItemsOpenTheProductPages) {
 TEST_F(Shell, NewVersionNoticeAndItsClick) {
   ASSERT_NE(g_center, nullptr);
   g_center->delivered.clear();
-  wMain::Instance()->VisualizzaPopupNuovaVersione("2.49");
+  {
+    Log::Capture log;
+    wMain::Instance()->VisualizzaPopupNuovaVersione("2.49");
+    EXPECT_EQ(log.Lines(), (QStringList{"wMain.ShowMessagePopup", "wMain.ShowMessagePopupTargetMacOS",
+                                        "wMain.ShowMessagePopupShow Popup!"}));
+  }
   ASSERT_EQ(g_center->delivered.size(), 1u);
   const UserNotification& n = g_center->delivered.back();
   EXPECT_EQ(n.Title, "Quintora - Vers. 2.49");
@@ -198,6 +206,36 @@ TEST_F(Shell, NewVersionNoticeAndItsClick) {
     g_center->Click(c.activationType);
     EXPECT_EQ(g_urls->urls, c.opened) << c.activationType;
   }
+}
+
+TEST_F(Shell, WindowsToastEventsAreLogged) {
+  WinUserNotificationCenter toasts;
+  EXPECT_EQ(toasts.list, nullptr);
+  const UserNotification n;
+  struct Dismissal {
+    qint64 reason;
+    const char* line;
+  };
+  const Dismissal dismissals[] = {{0, "WinUserNotificationCenter.Dismissed - r: User Cancelled"},
+                                  {1, "WinUserNotificationCenter.Dismissed - r: Application Hidden"},
+                                  {2, "WinUserNotificationCenter.Dismissed - r: Time Out"},
+                                  {7, "WinUserNotificationCenter.Dismissed - r: 7"},
+                                  {-3, "WinUserNotificationCenter.Dismissed - r: -3"}};
+  for (const Dismissal& d : dismissals) {
+    Log::Capture log;
+    toasts.Dismissed(n, d.reason);
+    EXPECT_EQ(log.Lines(), QStringList{d.line}) << d.reason;
+  }
+  {
+    Log::Capture log;
+    toasts.Failed(n, -1);
+    EXPECT_EQ(log.Lines(), QStringList{"WinUserNotificationCenter.Failed - ErrorCode: -1"});
+  }
+  Log::Capture log;
+  g_urls->urls.clear();
+  toasts.Activated(n);  // whatever the activation, the download page opens
+  EXPECT_EQ(log.Lines(), QStringList{"WinUserNotificationCenter.Activated - Activated."});
+  EXPECT_EQ(g_urls->urls, QStringList{"https://sito.test/download/?mov=upd"});
 }
 
 TEST_F(Shell, EditMenuWorksOnTheFocusedTextField) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QDBusInterface;
+class QListWidget;
 
 // One notification, as posted and as handed back to the delegate.
 struct UserNotification {
@@ -80,4 +81,6 @@ class WinUserNotificationCenter {
   void Activated(const UserNotification& notification);
   void Dismissed(const UserNotification& notification, qint64 reason);
   void Failed(const UserNotification& notification, qint64 errorCode);
+
+  QListWidget* list = nullptr;  // kept for the Windows form; nothing sets it
 };

@@ -5,6 +5,8 @@
 #include <QString>
 
 class QCloseEvent;
+class WinUserNotificationCenter;
+struct UserNotification;
 
 class wMain : public QMainWindow {
   Q_OBJECT
@@ -50,6 +52,10 @@ class wMain : public QMainWindow {
   bool _mnuGuidaStatistiche_Action();
   bool _mnuSitoWeb_Action();
   bool _mnuInfoSu_Action();
+
+  // Toast notifications of the Windows form; nothing sets them here.
+  WinUserNotificationCenter* WinCenterNotif = nullptr;
+  UserNotification* WinCurrentNotification = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

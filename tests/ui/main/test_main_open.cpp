@@ -83,6 +83,45 @@ TEST_F(MainOpen, CurrentArchiveIsKeptAsItIs) {
   EXPECT_EQ(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
 }
 
+TEST_F(MainOpen, StoredVersionDecidesReplacementAndUpgrade) {
+  struct Case {
+    const char* stored;
+    bool replaced;   // "bSovrascriviDB: SI"
+    bool below213;   // "iDbAppVersion <= 212"
+  };
+  const Case cases[] = {{"2.12", true, true}, {"2.13", true, false}, {" 2.47 ", true, false},
+                        {"", true, true},     {"2.48", false, false}, {"2.50", false, false}};
+  for (const Case& c : cases) {
+    mDB::DB->SQLExecute("update IM01_SETTINGS set IM01_VERSION = '" + QString(c.stored) + "'");
+    ASSERT_FALSE(mDB::DB->Error) << mDB::DB->ErrorMessage.toStdString();
+    Log::Capture log;
+    wMain::Instance()->OpenDatabases(dataFolder);
+    EXPECT_EQ(log.Contains("bSovrascriviDB: SI"), c.replaced) << c.stored;
+    EXPECT_EQ(log.Contains("iDbAppVersion <= 212"), c.below213) << c.stored;
+    if (c.replaced) EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << c.stored;
+  }
+}
+
+TEST_F(MainOpen, OperatorsDictionaryFollowsTheTable) {
+  DbSQLite& db = *mDB::DB;
+  db.SQLExecute(
+      "insert into TB01_GIOCAONLINE (TB01_ID, TB01_CODICE, TB01_URL, TB01_HTMLFOCUS_MAC, TB01_TABFORSS_MAC)"
+      " values (1, 'SISAL', 'https://a.test/', 1, 2), (2, 'LOTTO', 'https://b.test/', 0, 1)");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  App::dicGiocaOnline().insert("VECCHIO", TB01_GIOCAONLINE());
+  wMain::Instance()->RefreshDicGiocaOnline();
+  const auto& ops = App::dicGiocaOnline();
+  ASSERT_EQ(ops.size(), 2) << "the old dictionary is replaced";
+  EXPECT_EQ(ops.value("SISAL").TB01_URL, "https://a.test/");
+  EXPECT_TRUE(ops.value("SISAL").TB01_HTMLFOCUS_MAC);
+  EXPECT_FALSE(ops.value("SISAL").TB01_TABFORSS_MAC) << "a flag is true only for a stored 1";
+  EXPECT_TRUE(ops.value("LOTTO").TB01_TABFORSS_MAC);
+
+  db.SQLExecute("delete from TB01_GIOCAONLINE");
+  wMain::Instance()->RefreshDicGiocaOnline();
+  EXPECT_TRUE(App::dicGiocaOnline().isEmpty());
+}
+
 TEST_F(MainOpen, MissingReferenceCopyLeavesTheArchiveAlone) {
   DbSQLite& db = *mDB::DB;
   db.SQLExecute("update IM01_SETTINGS set IM01_VERSION = '2.40'");
