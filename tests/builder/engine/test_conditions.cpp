@@ -190,3 +190,29 @@ TEST(ConditionsFilter, FixedNumberIsOnOnlyWhenTickedOverAPositiveValue) {
     EXPECT_EQ(numero, f.numero) << f.testo;
   }
 }
+
+TEST(ConditionsFilter, EveryConditionBoxButTheSplitsMakesTheRunConditioned) {
+  // The seed columns depend on this answer, and the reference reduction takes it
+  // from here: each switch alone must count, the seven split ticks alone must not.
+  using Campo = bool Condizioni::*;
+  const Campo contano[] = {
+      &Condizioni::bUsaFissa1, &Condizioni::bUsaFissa2, &Condizioni::bUsaSomme, &Condizioni::bUsaPariDispari,
+      &Condizioni::bUsaDistMin, &Condizioni::bUsaDistMax, &Condizioni::bGrp01_15, &Condizioni::bGrp16_30,
+      &Condizioni::bGrp31_45, &Condizioni::bGrp46_60, &Condizioni::bGrp61_75, &Condizioni::bGrp76_90,
+      &Condizioni::bGrp01_30, &Condizioni::bGrp31_60, &Condizioni::bGrp61_90, &Condizioni::bGrp01_45,
+      &Condizioni::bGrp46_90, &Condizioni::bGemelli, &Condizioni::bGrpNum1, &Condizioni::bGrpNum2,
+      &Condizioni::bGrpNum3,
+  };
+  EXPECT_FALSE(Condizioni{}.IsCondizionato());
+  for (size_t i = 0; i < std::size(contano); ++i) {
+    Condizioni c;
+    c.*contano[i] = true;
+    EXPECT_TRUE(c.IsCondizionato()) << "switch " << i;
+    EXPECT_TRUE(c.ConRegole()) << "switch " << i;
+  }
+  Condizioni split;
+  split.bUsaPariDisp06 = split.bUsaPariDisp15 = split.bUsaPariDisp24 = split.bUsaPariDisp33 = true;
+  split.bUsaPariDisp42 = split.bUsaPariDisp51 = split.bUsaPariDisp60 = true;
+  EXPECT_FALSE(split.IsCondizionato());
+  EXPECT_FALSE(split.ConRegole());
+}

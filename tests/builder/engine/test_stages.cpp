@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -197,6 +199,55 @@ TEST(EngineStages, ShuffleMovesThePlaceholderBackAndVariesTheOrder) {
     ordini.insert(l);
   }
   EXPECT_GT(ordini.size(), 20u);
+}
+
+// A random source that plays back given draws and records every range asked.
+class Copione final : public RandomSource {
+ public:
+  explicit Copione(std::vector<qint64> valori) : valori_(std::move(valori)) {}
+  qint64 Intero(qint64 min, qint64 max) override {
+    chiamate.emplace_back(min, max);
+    const qint64 v = prossimo_ < valori_.size() ? valori_[prossimo_++] : max;
+    EXPECT_TRUE(min <= v && v <= max) << v << " outside " << min << ".." << max;
+    return v;
+  }
+  std::vector<std::pair<qint64, qint64>> chiamate;
+
+ private:
+  std::vector<qint64> valori_;
+  size_t prossimo_ = 0;
+};
+
+TEST(EngineStages, ShufflePassesSwapTheWholeListAndPutTheDisplacedNumberWhereThePlaceholderWas) {
+  // The passes are drawn from 1..99; each pass draws, for i from the last index
+  // down to 1, a partner from 0..i (the placeholder's slot included); then the
+  // number found at element 0 takes the place of the placeholder.
+  struct Caso {
+    const char* nome;
+    std::vector<qint64> estrazioni;  // passes, then the partners of each pass
+    QList<qint64> atteso;
+  };
+  std::vector<qint64> massimo{99};  // 99 passes that leave the list alone
+  for (int k = 0; k < 99; ++k) massimo.insert(massimo.end(), {3, 2, 1});
+  const Caso casi[] = {
+      // {0,5,10,15} -> {5,15,10,0} -> {10,0,5,15}; 10 goes to index 1.
+      {"two passes", {2, 0, 2, 0, 1, 0, 1}, {0, 10, 5, 15}},
+      // {0,5,10,15} -> {10,5,0,15}; 10 goes back to index 2, where 0 was.
+      {"placeholder further on", {1, 3, 0, 1}, {0, 5, 10, 15}},
+      {"ninety-nine passes", massimo, {0, 5, 10, 15}},
+  };
+  for (const Caso& c : casi) {
+    Log::Capture log;
+    Copione rnd(c.estrazioni);
+    QList<qint64> l{0, 5, 10, 15};
+    const qint64 passate = MescolaNumeriSelezionati(l, rnd);
+    EXPECT_EQ(passate, c.estrazioni[0]) << c.nome;
+    EXPECT_EQ(l, c.atteso) << c.nome;
+    EXPECT_TRUE(log.Contains(QStringLiteral("iRndNumber: %1").arg(passate))) << c.nome;
+    std::vector<std::pair<qint64, qint64>> attese{{1, 99}};
+    for (qint64 k = 0; k < passate; ++k) attese.insert(attese.end(), {{0, 3}, {0, 2}, {0, 1}});
+    EXPECT_EQ(rnd.chiamate, attese) << c.nome;
+  }
 }
 
 TEST(EngineStages, CompactColumnsConvertToAndFromClsColonna) {
