@@ -234,6 +234,22 @@ TEST(ControlPainting, CheckAndOptionBoxes) {
   Keep(all, QStringLiteral("contCheckBox_contOptionalBox.png"));
 }
 
+// A box placed without a size of its own is 150 x 20: outline from (1, 1), mark at (4, 4).
+TEST(ControlPainting, BoxesStartAt150By20) {
+  QWidget form;
+  contCheckBox check(&form);
+  contOptionalBox option;
+  for (contOnOffBox* box : {static_cast<contOnOffBox*>(&check), static_cast<contOnOffBox*>(&option)}) {
+    EXPECT_EQ(box->size(), QSize(150, 20));
+    box->SetValue(true);
+    const QImage img = Render(box, 0xFF000000 | kBackdrop);
+    ASSERT_EQ(img.size(), QSize(150, 20));
+    EXPECT_EQ(Px(img, 10, 2), 0x666666u) << "top of the outline";
+    EXPECT_EQ(Px(img, 10, 19), kBackdrop) << "nothing below the 18-pixel outline";
+  }
+  EXPECT_EQ(Px(Render(&check), 4, 4), 0x0080FFu) << "mark of the default check box";
+}
+
 TEST(ControlPainting, ValueBox) {
   BoxNumber box;
   box.resize(200, 125);
