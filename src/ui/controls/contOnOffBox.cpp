@@ -11,6 +11,7 @@ contOnOffBox::contOnOffBox(QWidget* parent, bool round, QColor colorCheck, QColo
     : QWidget(parent), ColorCheck(colorCheck), ColorText(colorText), mRound(round) {
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(false);
+  resize(150, 20);  // a fresh box's frame; forms give each box its own
 }
 
 void contOnOffBox::SetCaption(const QString& caption) {

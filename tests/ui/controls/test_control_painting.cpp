@@ -234,6 +234,40 @@ TEST(ControlPainting, CheckAndOptionBoxes) {
   Keep(all, QStringLiteral("contCheckBox_contOptionalBox.png"));
 }
 
+// Looks that win over others: the over set over the selected set of a tab, the outline
+// colour for the dot of a disabled option box (whose inside stays ColorBackCheck).
+TEST(ControlPainting, OverridingLooks) {
+  CustTabButton tab;
+  tab.resize(150, 30);
+  tab.SetSelected(true);
+  ctltest::Enter(&tab);
+  EXPECT_EQ(Px(Render(&tab), 5, 20), 0xFFD953u) << "selected tab under the pointer";
+
+  contOptionalBox opt;
+  opt.resize(150, 20);
+  opt.SetValue(true);
+  opt.setEnabled(false);
+  EXPECT_EQ(Px(Render(&opt), 10, 10), 0x666666u) << "dot of a disabled option box";
+  opt.SetValue(false);
+  EXPECT_EQ(Px(Render(&opt), 10, 10), 0xFFFFFFu) << "inside of a disabled option box";
+}
+
+// A box placed without a size of its own is 150 x 20: outline from (1, 1), mark at (4, 4).
+TEST(ControlPainting, BoxesStartAt150By20) {
+  QWidget form;
+  contCheckBox check(&form);
+  contOptionalBox option;
+  for (contOnOffBox* box : {static_cast<contOnOffBox*>(&check), static_cast<contOnOffBox*>(&option)}) {
+    EXPECT_EQ(box->size(), QSize(150, 20));
+    box->SetValue(true);
+    const QImage img = Render(box, 0xFF000000 | kBackdrop);
+    ASSERT_EQ(img.size(), QSize(150, 20));
+    EXPECT_EQ(Px(img, 10, 2), 0x666666u) << "top of the outline";
+    EXPECT_EQ(Px(img, 10, 19), kBackdrop) << "nothing below the 18-pixel outline";
+  }
+  EXPECT_EQ(Px(Render(&check), 4, 4), 0x0080FFu) << "mark of the default check box";
+}
+
 TEST(ControlPainting, ValueBox) {
   BoxNumber box;
   box.resize(200, 125);
