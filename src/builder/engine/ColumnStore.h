@@ -16,6 +16,19 @@ namespace engine {
 
 // One column: six numbers 1..90, ascending.
 using Sestina = std::array<quint8, 6>;
+
+// Six numbers as a ClsColonna with the given ID.
+inline ClsColonna ComeClsColonna(qint64 id, const Sestina& s) {
+  ClsColonna c;
+  c.ID = id;
+  c.Num1 = s[0];
+  c.Num2 = s[1];
+  c.Num3 = s[2];
+  c.Num4 = s[3];
+  c.Num5 = s[4];
+  c.Num6 = s[5];
+  return c;
+}
 static_assert(sizeof(Sestina) == 6, "a column takes six bytes");
 
 // Sorts six values ascending (a fixed network of compare-exchanges).
@@ -55,18 +68,7 @@ class ColumnStore {
   qint64 BytesHeld() const { return static_cast<qint64>(colonne_.capacity() * sizeof(Sestina)); }
 
   // The column at 0-based `indice` as a ClsColonna: ID = indice + 1.
-  ClsColonna ToClsColonna(qint64 indice) const {
-    const Sestina& s = At(indice);
-    ClsColonna c;
-    c.ID = indice + 1;
-    c.Num1 = s[0];
-    c.Num2 = s[1];
-    c.Num3 = s[2];
-    c.Num4 = s[3];
-    c.Num5 = s[4];
-    c.Num6 = s[5];
-    return c;
-  }
+  ClsColonna ToClsColonna(qint64 indice) const { return ComeClsColonna(indice + 1, At(indice)); }
   QList<ClsColonna> ToClsColonne() const {
     QList<ClsColonna> out;
     out.reserve(static_cast<qsizetype>(colonne_.size()));

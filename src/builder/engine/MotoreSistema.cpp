@@ -325,29 +325,11 @@ Esito MotoreSistema::Elabora(const Richiesta& richiesta) {
 Esito MotoreSistema::EsitoElaborazione() const { return esito_; }
 
 ClsColonna MotoreSistema::ColonnaMatrice(qint64 indice) const {
-  const Posizioni p = CombinazioneAllIndice(n_, indice);
-  ClsColonna c;
-  c.ID = indice;
-  c.Num1 = p[0];
-  c.Num2 = p[1];
-  c.Num3 = p[2];
-  c.Num4 = p[3];
-  c.Num5 = p[4];
-  c.Num6 = p[5];
-  return c;
+  return ComeClsColonna(indice, CombinazioneAllIndice(n_, indice));
 }
 
 ClsColonna MotoreSistema::ColonnaIntegrale(qint64 indice) const {
-  const Sestina s = NumeriDi(CombinazioneAllIndice(n_, indice));
-  ClsColonna c;
-  c.ID = indice + 1;
-  c.Num1 = s[0];
-  c.Num2 = s[1];
-  c.Num3 = s[2];
-  c.Num4 = s[3];
-  c.Num5 = s[4];
-  c.Num6 = s[5];
-  return c;
+  return ComeClsColonna(indice + 1, NumeriDi(CombinazioneAllIndice(n_, indice)));
 }
 
 void MotoreSistema::PerOgniCondizionata(const std::function<void(qint64, const Sestina&)>& fn) const {
