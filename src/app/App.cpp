@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace App {
 namespace {
@@ -32,6 +33,16 @@ QString VersioneMaxjMin(int major, int minor) {
 QString VersioneMaxjMin() {
   LastVersionText = VersioneMaxjMin(MajorVersion, MinorVersion);
   return LastVersionText;
+}
+
+qint64 NumeroVersione(const QString& versione) {
+  QString s = versione;
+  const int dot = s.indexOf('.');
+  if (dot >= 0) s.remove(dot, 1);
+  static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
+  const auto m = number.match(s);
+  if (!m.hasMatch()) return 0;
+  return static_cast<qint64>(m.captured(0).trimmed().toDouble());
 }
 
 QDateTime DataFineLire() { return QDateTime(QDate(2000, 12, 10), QTime(0, 0, 0), Qt::LocalTime); }

@@ -26,6 +26,10 @@ inline const QString TitoloApp = QStringLiteral("Quintora");
 QString VersioneMaxjMin();
 QString VersioneMaxjMin(int major, int minor);
 
+// A stored version text as a number: the first "." removed and the leading
+// number read ("2.48" -> 248, "1.2.3" -> 12); an empty or unreadable text gives 0.
+qint64 NumeroVersione(const QString& versione);
+
 // 10 December 2000, 00:00:00 local time: draws dated before it carry lire amounts.
 // Every call returns a fresh value.
 QDateTime DataFineLire();

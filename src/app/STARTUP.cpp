@@ -42,6 +42,30 @@ QString STARTUP::pathAppData() const {
 
 QString STARTUP::pathAppIni() const { return pathAppData() + "IniFiles/"; }
 
+bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination) {
+  const QString temp = destination + ".part";
+  QFile::remove(temp);
+  if (!QFile::copy(source, temp)) {
+    QFile::remove(temp);
+    return false;
+  }
+  // Shipped files may be read-only; the working copy must be writable.
+  QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  const QString old = destination + ".old";
+  QFile::remove(old);
+  if (QFileInfo::exists(destination) && !QFile::rename(destination, old)) {
+    QFile::remove(temp);
+    return false;
+  }
+  if (!QFile::rename(temp, destination)) {
+    QFile::rename(old, destination);
+    QFile::remove(temp);
+    return false;
+  }
+  QFile::remove(old);
+  return true;
+}
+
 QStringList STARTUP::ShippedFiles() {
   return {"Quintora.s3db", "Quintora_ini.s3db", "UserData.s3db", "QNT_128.png"};
 }
@@ -82,18 +106,9 @@ void STARTUP::CreaCartelleProgramma() const {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: manca " + orig);
         continue;
       }
-      // Copy through a temporary name so a failed copy never leaves half a file.
-      const QString temp = dest + ".part";
-      QFile::remove(temp);
-      bool ok = QFile::copy(orig, temp);
-      if (ok) {
-        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        ok = QFile::rename(temp, dest);
-      }
-      if (ok) {
+      if (CopyThroughTemporary(orig, dest)) {
         Log::Write("itmDest: " + dest + " -> Copiato!");
       } else {
-        QFile::remove(temp);
         Log::Write("itmDest: " + dest + " -> Copia non riuscita!");
       }
     }

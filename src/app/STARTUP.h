@@ -20,6 +20,10 @@ class STARTUP {
   // Creates the program folders and copies the shipped files into the data folder.
   void CreaCartelleProgramma() const;
 
+  // Copies a file through a temporary name and a rename, so the destination is
+  // either the whole new file or, on any failure, what was there before.
+  static bool CopyThroughTemporary(const QString& source, const QString& destination);
+
   // The shipped files, in the order they are processed.
   static QStringList ShippedFiles();
 

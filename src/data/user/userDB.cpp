@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <memory>
 
@@ -271,15 +270,7 @@ bool CreateUserDatabase(DbSQLite& db) {
   return true;
 }
 
-qint64 NumeroVersione(const QString& versione) {
-  QString s = versione;
-  const int dot = s.indexOf('.');
-  if (dot >= 0) s.remove(dot, 1);
-  static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
-  const auto m = number.match(s);
-  if (!m.hasMatch()) return 0;
-  return static_cast<qint64>(m.captured(0).trimmed().toDouble());
-}
+qint64 NumeroVersione(const QString& versione) { return App::NumeroVersione(versione); }
 
 bool ChekIfTableExists(const QString& name, DbSQLite* db) {
   DbSQLite* h = Handle(db, "ChekIfTableExists");

@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <QFile>
-#include <QFileInfo>
 
 #include "App.h"
 #include "AppMain.h"
@@ -89,18 +87,6 @@ void wMain::BindMenuHandlers() {
 
 namespace {
 
-// A stored version text ("2.48") as a number (248): the first "." removed, the
-// rest read as a decimal integer; an empty or unreadable text gives 0.
-qint64 VersionNumber(const QString& text) {
-  QString t = text;
-  const int dot = t.indexOf('.');
-  if (dot >= 0) t.remove(dot, 1);
-  t = t.trimmed();
-  bool ok = false;
-  const double value = t.toDouble(&ok);
-  return ok ? static_cast<qint64>(value) : 0;
-}
-
 // Connects a handle; a failure is logged and told to the user, and the start
 // goes on (the handle's statements then fail).
 void ConnectReporting(DbSQLite& db, const QString& what) {
@@ -110,28 +96,6 @@ void ConnectReporting(DbSQLite& db, const QString& what) {
     mFunz::ShowDialog("Quintora", "Impossibile aprire " + what + ".",
                       db.DatabaseFile + "\n" + QString::number(db.ErrorCode) + " - " + db.ErrorMessage, false);
   }
-}
-
-// Replaces the working archive by the reference copy through a temporary file
-// and a rename; on any failure the old archive stays in place.
-bool ReplaceArchiveWithReference(const QString& archive, const QString& reference) {
-  const QString temp = archive + ".new";
-  QFile::remove(temp);
-  if (!QFile::copy(reference, temp)) return false;
-  QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  const QString old = archive + ".old";
-  QFile::remove(old);
-  if (QFileInfo::exists(archive) && !QFile::rename(archive, old)) {
-    QFile::remove(temp);
-    return false;
-  }
-  if (!QFile::rename(temp, archive)) {
-    QFile::rename(old, archive);
-    QFile::remove(temp);
-    return false;
-  }
-  QFile::remove(old);
-  return true;
 }
 
 }  // namespace
@@ -153,7 +117,7 @@ void wMain::OpenDatabases(const QString& dataFolder) {
 
   // (2) Its version.
   db.currVersionDB = mDB::GetDatabaseVersion();
-  const qint64 archiveVersion = VersionNumber(db.currVersionDB);
+  const qint64 archiveVersion = App::NumeroVersione(db.currVersionDB);
 
   // (3) The version of the shipped reference copy.
   qint64 referenceVersion = 0;
@@ -166,7 +130,7 @@ void wMain::OpenDatabases(const QString& dataFolder) {
       Log::Write(QString::number(reference.ErrorCode) + " - " + reference.ErrorMessage);
     } else {
       reference.currVersionDB = mDB::GetDatabaseVersionIni(reference);
-      referenceVersion = VersionNumber(reference.currVersionDB);
+      referenceVersion = App::NumeroVersione(reference.currVersionDB);
     }
     reference.Close();
   }
@@ -175,7 +139,8 @@ void wMain::OpenDatabases(const QString& dataFolder) {
   if (archiveVersion < referenceVersion) {
     Log::Write("bSovrascriviDB: SI");
     db.Close();
-    if (!ReplaceArchiveWithReference(db.pathDb, dataFolder + "Quintora_ini.s3db"))
+    // The old archive stays in place when the copy fails.
+    if (!STARTUP::CopyThroughTemporary(dataFolder + "Quintora_ini.s3db", db.pathDb))
       Log::Write("wMain.Event_Open - archivio non sostituito: resta quello di prima");
     ConnectReporting(db, "l'archivio delle estrazioni");
   }
