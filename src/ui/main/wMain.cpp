@@ -4,23 +4,88 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QUrl>
-
 
 #include "App.h"
 #include "AppMain.h"
+#include "BuildInfo.h"
+#include "CustButton.h"
+#include "CustTabButton.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "SingleWindow.h"
+#include "algorithms/contAlgoritmi.h"
+#include "archive/contStorico.h"
+#include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
+#include "printing/contImpStampante.h"
+#include "stats/StatsWindows.h"
+#include "systems/contSistemiSalvati.h"
 
 namespace {
+
 QPointer<wMain>& InstanceSlot() {
   static QPointer<wMain> w;
   return w;
 }
+
+// The banner canvas: transparent, painted by the main window.
+class BannerCanvas : public QWidget {
+ public:
+  BannerCanvas(wMain* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter g(this);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    owner_->cnvTop_Paint(g, width());
+  }
+
+ private:
+  wMain* owner_;
+};
+
+// The window's client area: controls are placed by coordinates and follow
+// their anchors when it is resized.
+class MainClient : public QWidget {
+ public:
+  MainClient(wMain* owner) : QWidget(owner), owner_(owner) {}
+  std::function<void(int, int)> onResize;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (onResize) onResize(width(), height());
+  }
+
+ private:
+  wMain* owner_;
+};
+
+constexpr int kFormWidth = 1260;
+constexpr int kFormHeight = 800;
+constexpr int kMinWidth = 1100;
+constexpr int kMinHeight = 686;
+
+void StyleTab(CustTabButton* b, const QString& caption) {
+  b->Caption = caption;
+  b->TextFont = QStringLiteral("Open Sans");
+  b->TextSize = 14;
+  b->setFocusPolicy(Qt::NoFocus);
+}
+
 }  // namespace
 
 wMain* wMain::Instance() {
@@ -44,10 +109,126 @@ wMain::~wMain() = default;
 void wMain::Layout() {
   setMenuBar(MainMenuBar::Instance());
   setObjectName("wMain");
-  resize(1200, 800);
-  setMinimumSize(1024, 700);
+  setWindowTitle(App::TitoloApp);
+
+  auto* client = new MainClient(this);
+  client->setObjectName("wMainClient");
+  client->setAutoFillBackground(true);
+  QPalette pal = client->palette();
+  pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
+  client->setPalette(pal);
+  setCentralWidget(client);
+
+  // Creation order decides stacking: later controls lie above earlier ones.
+  Line1 = new QFrame(client);
+  Line1->setObjectName("Line1");
+  Line1->setGeometry(0, 80, 5000, 1);
+  Line1->setFrameShape(QFrame::NoFrame);
+  Line1->setAutoFillBackground(true);
+  QPalette lp = Line1->palette();
+  lp.setColor(QPalette::Window, QColor(0xFD, 0xC3, 0x00));
+  Line1->setPalette(lp);
+
+  cnvTop = new BannerCanvas(this, client);
+  cnvTop->setObjectName("cnvTop");
+  cnvTop->setGeometry(0, 0, kFormWidth, 44);
+
+  cmdGuida = new CustButton(cnvTop);
+  cmdGuida->setObjectName("cmdGuida");
+  cmdGuida->setGeometry(1075, 7, 180, 30);
+  cmdGuida->SetCaption("Guida");
+  cmdGuida->Radius = 6;
+  cmdGuida->ColorBack = QColor(0x0F, 0x7F, 0xFE);
+  cmdGuida->ColorBorder = QColor(0x0F, 0x7F, 0xFE);
+  cmdGuida->ColorText = QColor(0xFF, 0xFE, 0xFE);
+  cmdGuida->ColorBackOver = QColor(0x2B, 0xA5, 0xFE);
+  cmdGuida->ColorBorderOver = QColor(0x0F, 0x7F, 0xFE);
+  cmdGuida->ColorTextOver = QColor(0xFF, 0xFE, 0xFE);
+  cmdGuida->ColorBackDown = QColor(0x0D, 0x6F, 0xDF);
+  cmdGuida->ColorBorderDown = QColor(0x0F, 0x7F, 0xFE);
+  cmdGuida->ColorTextDown = QColor(0xFF, 0xFE, 0xFE);
+  cmdGuida->setFocusPolicy(Qt::NoFocus);
+  connect(cmdGuida, &CustButton::Action, this, &wMain::cmdGuida_Action);
+
+  tbPage = new QStackedWidget(client);
+  tbPage->setObjectName("tbPage");
+  tbPage->setGeometry(0, 81, kFormWidth, kFormHeight - 81);
+
+  // Each page's constructor is its own Open code; the main window's handler
+  // then gives it its ParentWindow.
+  cntCreaSist = new contCreaSistema(nullptr);
+  cntStorico = new contStorico(nullptr);
+  cntImpStampa = new contImpStampante(nullptr);
+  cntAlgoritmi = new contAlgoritmi(nullptr);
+  cntSistSalvati = new contSistemiSalvati(nullptr);
+  cntCreaSist->setObjectName("cntCreaSist");
+  cntStorico->setObjectName("cntStorico");
+  cntImpStampa->setObjectName("cntImpStampa");
+  cntAlgoritmi->setObjectName("cntAlgoritmi");
+  cntSistSalvati->setObjectName("cntSistSalvati");
+  tbPage->addWidget(cntStorico);      // page 0
+  tbPage->addWidget(cntCreaSist);     // page 1
+  tbPage->addWidget(cntSistSalvati);  // page 2
+  tbPage->addWidget(cntAlgoritmi);    // page 3
+  tbPage->addWidget(cntImpStampa);    // page 4
+  tbPage->setCurrentIndex(0);
+  cntCreaSist_Open();
+  cntStorico_Open();
+  cntAlgoritmi_Open();
+  cntSistSalvati_Open();
+  connect(cntStorico, &contStorico::AfterRefreshData, this, &wMain::cntStorico_AfterRefreshData);
+
+  // The saved-systems page takes the form's own colours.
+  cntSistSalvati->ColorRowBack = QColor(0xFF, 0xFE, 0xFE);
+  cntSistSalvati->ColorCellText = QColor(0x19, 0x19, 0x19);
+  cntSistSalvati->ColorCellTextSel = QColor(0xFF, 0xFE, 0xFE);
+  cntSistSalvati->ColorTextPosSel = QColor(0x44, 0x44, 0x44);
+
+  cmdStorico = new CustTabButton(client);
+  cmdStorico->setObjectName("cmdStorico");
+  cmdStorico->setGeometry(5, 51, 150, 30);
+  StyleTab(cmdStorico, "Storico estrazioni");
+  cmdStorico->SetSelected(true);
+  cmdCreaSistema = new CustTabButton(client);
+  cmdCreaSistema->setObjectName("cmdCreaSistema");
+  cmdCreaSistema->setGeometry(160, 51, 150, 30);
+  StyleTab(cmdCreaSistema, "Crea sistema");
+  cmdSistemiSalvati = new CustTabButton(client);
+  cmdSistemiSalvati->setObjectName("cmdSistemiSalvati");
+  cmdSistemiSalvati->setGeometry(315, 51, 150, 30);
+  StyleTab(cmdSistemiSalvati, "Sistemi salvati");
+  cmdTestStampa = new CustTabButton(client);
+  cmdTestStampa->setObjectName("cmdTestStampa");
+  cmdTestStampa->setGeometry(1075, 51, 180, 30);
+  StyleTab(cmdTestStampa, "Impostazioni di stampa");
+  cmdAlgoritmi = new CustTabButton(client);
+  cmdAlgoritmi->setObjectName("cmdAlgoritmi");
+  cmdAlgoritmi->setGeometry(470, 51, 150, 30);
+  StyleTab(cmdAlgoritmi, "Algoritmi");
+  connect(cmdStorico, &CustTabButton::Action, this, &wMain::cmdStorico_Action);
+  connect(cmdCreaSistema, &CustTabButton::Action, this, &wMain::cmdCreaSistema_Action);
+  connect(cmdSistemiSalvati, &CustTabButton::Action, this, &wMain::cmdSistemiSalvati_Action);
+  connect(cmdTestStampa, &CustTabButton::Action, this, &wMain::cmdTestStampa_Action);
+  connect(cmdAlgoritmi, &CustTabButton::Action, this, &wMain::cmdAlgoritmi_Action);
+
+  // Anchors: the banner and the page panel stretch, the help button and the
+  // print-settings tab keep their distance from the right edge.
+  client->onResize = [this](int w, int h) {
+    cnvTop->setGeometry(0, 0, w, 44);
+    cmdGuida->move(w - (kFormWidth - 1075), 7);
+    cmdTestStampa->move(w - (kFormWidth - 1075), 51);
+    tbPage->setGeometry(0, 81, w, h - 81);
+  };
+  client->setMinimumSize(kMinWidth, kMinHeight);
+  client->resize(kFormWidth, kFormHeight);
+  const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+  resize(kFormWidth, kFormHeight + menuHeight);
+  setMaximumSize(32000, 32000);
+
   BindMenuHandlers();
 }
+
+void wMain::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
 
 void wMain::BindMenuHandlers() {
   struct Binding {
@@ -85,6 +266,11 @@ void wMain::BindMenuHandlers() {
   }
 }
 
+void wMain::cntCreaSist_Open() { cntCreaSist->ParentWindow = this; }
+void wMain::cntStorico_Open() { cntStorico->ParentWindow = this; }
+void wMain::cntAlgoritmi_Open() { cntAlgoritmi->ParentWindow = this; }
+void wMain::cntSistSalvati_Open() { cntSistSalvati->ParentWindow = this; }
+
 namespace {
 
 // Connects a handle; a failure is logged and told to the user, and the start
@@ -101,10 +287,27 @@ void ConnectReporting(DbSQLite& db, const QString& what) {
 }  // namespace
 
 void wMain::Event_Open() {
+  // (1) The window's background.
+  if (QWidget* client = centralWidget()) {
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, cColorBackground);
+    client->setPalette(pal);
+  }
+  // (2)-(7) Archive, reference copy and user database with their versions.
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
   OpenDatabases(dataFolder);
+  // (8) Banner and archive page.
+  RefreshMontepremio();
+  cntStorico->RefreshData();
+  // (13), (14) Saved systems and algorithms.
+  cntSistSalvati->RefreshData(0);
+  cntAlgoritmi->RefreshData();
+  // (15) Title.
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
+  // (16) Operators.
   RefreshDicGiocaOnline();
+  // (17) The builder's conditions back to their defaults.
+  cntCreaSist->cmdAzzeraCondizioni->Push();
 }
 
 void wMain::OpenDatabases(const QString& dataFolder) {
@@ -159,6 +362,53 @@ void wMain::OpenDatabases(const QString& dataFolder) {
   if (!user.Error) userDB::UpgradeUserDatabase(user);
 }
 
+void wMain::RefreshMontepremio() {
+  if (mDB::DB && mDB::DB->IsConnected()) {
+    auto rs = mDB::DB->SQLSelect(
+        "select ES02_JACKPOT, ES02_MONTEPREMIO\n"
+        "from ES02_MONTEPREMI\n"
+        "order by ES02_ANNO desc, ES02_CONCORSO desc\n"
+        "limit 1;\n");
+    if (rs && rs->RecordCount() > 0) {
+      dTotJackpot = rs->Field("ES02_JACKPOT").DoubleValue();
+      dTotMontepremi = rs->Field("ES02_MONTEPREMIO").DoubleValue();
+    }
+  }
+  if (cnvTop) cnvTop->update();
+}
+
+void wMain::cnvTop_Paint(QPainter& g, int width) {
+  static const QImage logo(":/quintora/QNT_logo_banner.png");
+  if (!logo.isNull()) g.drawImage(QPoint(5, 6), logo);
+
+  const QLocale locale;
+  auto amount = [&locale](double v) { return "€ " + locale.toString(v, 'f', 0); };
+  auto text = [&g](const QColor& colour, int size, bool bold, int x, int baseline, const QString& s) {
+    QFont f = g.font();
+    f.setPixelSize(size);
+    f.setBold(bold);
+    g.setFont(f);
+    g.setPen(colour);
+    g.drawText(QPoint(x, baseline), s);
+  };
+  const QColor amber(0xFD, 0xC3, 0x00);
+  const QColor white(0xFF, 0xFF, 0xFF);
+  text(amber, 16, true, 250, 16, "Montepremi");
+  text(white, 22, true, 250, 40, amount(dTotMontepremi));
+  text(amber, 16, true, 450, 16, "Jackpot");
+  text(white, 22, true, 450, 40, amount(dTotJackpot));
+
+  const QString version =
+      "Ver. " + App::VersioneMaxjMin() + " del " + mFunz::LongEuropeanDate(BuildInfo::BuildDate(), "/");
+  QFont f = g.font();
+  f.setPixelSize(16);
+  f.setBold(false);
+  g.setFont(f);
+  const int w = QFontMetrics(f).horizontalAdvance(version);
+  g.setPen(white);
+  g.drawText(QPoint(width - w - 200, 20), version);
+}
+
 void wMain::RefreshDicGiocaOnline() {
   auto& operators = App::dicGiocaOnline();
   operators = QHash<QString, TB01_GIOCAONLINE>();
@@ -174,6 +424,48 @@ void wMain::Show() {
   show();
   raise();
   activateWindow();
+}
+
+void wMain::ShowPage(CustTabButton* keep, int page) {
+  for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdTestStampa, cmdAlgoritmi})
+    if (t != keep) t->SetSelected(false);
+  keep->SetSelected(true);
+  tbPage->setCurrentIndex(page);
+}
+
+void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
+void wMain::cmdCreaSistema_Action() { ShowPage(cmdCreaSistema, 1); }
+
+void wMain::cmdSistemiSalvati_Action() {
+  cntSistSalvati->ParentWindow = this;
+  ShowPage(cmdSistemiSalvati, 2);
+}
+
+void wMain::cmdAlgoritmi_Action() { ShowPage(cmdAlgoritmi, 3); }
+
+void wMain::cmdTestStampa_Action() {
+  cntImpStampa->BackColor = cColorBackground;
+  cntImpStampa->BorderColor = cmdCreaSistema->ColorBackUnselected;
+  cntImpStampa->RefreshColor();
+  cntImpStampa->LoadSettings();
+  ShowPage(cmdTestStampa, 4);
+  if (cntImpStampa->txtZoomX) cntImpStampa->txtZoomX->setFocus();
+}
+
+QString wMain::GuidaPath(int page) {
+  switch (page) {
+    case 0: return "/come-iniziare/";
+    case 1: return "/sistemi/";
+    case 2: return "/verifica-sistema/";
+    case 3: return "/algoritmi/";
+    case 4: return "/impostazioni-stampante/";
+    default: return QString();
+  }
+}
+
+void wMain::cmdGuida_Action() {
+  const QString path = GuidaPath(tbPage->currentIndex());
+  if (!path.isEmpty()) OpenProductPage(path);
 }
 
 void wMain::closeEvent(QCloseEvent* event) {
@@ -208,18 +500,17 @@ bool wMain::OpenProductPage(const QString& path) {
   return true;
 }
 
-// The statistics windows arrive with their own modules.
-bool wMain::_mnuStatsFreqAmbi_Action() { return true; }
-bool wMain::_mnuStatsFreqTerni_Action() { return true; }
-bool wMain::_mnuStatsFreqGemelli_Action() { return true; }
-bool wMain::_mnuStatsCronomiaFreq_Action() { return true; }
-bool wMain::_mnuStatsCronomiaRit_Action() { return true; }
-bool wMain::_mnuStatsAndamentoNumeri_Action() { return true; }
-bool wMain::_mnuStatsNumeriInUscitaRit_Action() { return true; }
-bool wMain::_mnuStatsPronNumRit_Action() { return true; }
-bool wMain::_mnuStatsPronNumSpia_Action() { return true; }
-bool wMain::_mnuStatsFirmaGrafica_Action() { return true; }
-bool wMain::_mnuStatsMediaVincite_Action() { return true; }
+bool wMain::_mnuStatsFreqAmbi_Action() { return ShowModalSingle<wStatsFreqAmbi>(); }
+bool wMain::_mnuStatsFreqTerni_Action() { return ShowModalSingle<wStatsFreqTerni>(); }
+bool wMain::_mnuStatsFreqGemelli_Action() { return ShowModalSingle<wStatsFreqGemelli>(); }
+bool wMain::_mnuStatsCronomiaFreq_Action() { return ShowModalSingle<wStatsCronomiaFreq>(); }
+bool wMain::_mnuStatsCronomiaRit_Action() { return ShowModalSingle<wStatsCronomiaRit>(); }
+bool wMain::_mnuStatsAndamentoNumeri_Action() { return ShowModalSingle<wStatsAndamentoNumeri>(); }
+bool wMain::_mnuStatsNumeriInUscitaRit_Action() { return ShowModalSingle<wStatsAndamentoRitardi>(); }
+bool wMain::_mnuStatsPronNumRit_Action() { return ShowModalSingle<wStatsPronNumRit>(); }
+bool wMain::_mnuStatsPronNumSpia_Action() { return ShowModalSingle<wStatsPronNumSpia>(); }
+bool wMain::_mnuStatsFirmaGrafica_Action() { return ShowModalSingle<wStatsFirmaGrafica>(); }
+bool wMain::_mnuStatsMediaVincite_Action() { return ShowModalSingle<wStatsImpMediVinc>(); }
 
 bool wMain::_mnuVideoTutorial_Action() { return OpenProductPage("/come-iniziare/"); }
 bool wMain::_mnuGuidaAiSistemi_Action() { return OpenProductPage("/sistemi/"); }
@@ -229,5 +520,5 @@ bool wMain::_mnuGuidaGiocaOnLine_Action() { return OpenProductPage("/gioca-onlin
 bool wMain::_mnuGuidaSettingStampante_Action() { return OpenProductPage("/impostazioni-stampante/"); }
 bool wMain::_mnuGuidaStatistiche_Action() { return OpenProductPage("/statistiche/"); }
 bool wMain::_mnuSitoWeb_Action() { return OpenProductPage(QString()); }
-// The about window arrives with the main window's full form.
+// The about window arrives with its own module.
 bool wMain::_mnuInfoSu_Action() { return true; }

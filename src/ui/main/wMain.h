@@ -1,12 +1,28 @@
 #pragma once
-// The main window: the program's one default window.
+// The main window: the program's one default window. It owns the banner, the
+// five tab buttons and the page panel with the five page containers for its
+// whole life; every other window reaches a page through its single instance
+// (wMain::Instance()->cntCreaSist and the like).
 
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
 class QCloseEvent;
+class QFrame;
+class QPainter;
+class QResizeEvent;
+class QStackedWidget;
+class QWidget;
 class WinUserNotificationCenter;
 struct UserNotification;
+class CustButton;
+class CustTabButton;
+class contAlgoritmi;
+class contCreaSistema;
+class contImpStampante;
+class contSistemiSalvati;
+class contStorico;
 
 class wMain : public QMainWindow {
   Q_OBJECT
@@ -23,12 +39,16 @@ class wMain : public QMainWindow {
   // the program's version.
   void OpenDatabases(const QString& dataFolder);
 
+  // Banner figures of the newest prize row; the banner repaints.
+  void RefreshMontepremio();
   // Rebuilds App's operators dictionary from the operators table.
   void RefreshDicGiocaOnline();
 
   // New-version notice through the desktop notification centre.
   void VisualizzaPopupNuovaVersione(const QString& version);
   void ShowMessagePopup(const QString& title, const QString& subtitle, const QString& text);
+  // Does nothing; kept for the callers of the other platforms.
+  void DisabilitaTabs() {}
 
   // Statistiche menu.
   bool _mnuStatsFreqAmbi_Action();
@@ -53,12 +73,55 @@ class wMain : public QMainWindow {
   bool _mnuSitoWeb_Action();
   bool _mnuInfoSu_Action();
 
+  // Tab buttons.
+  void cmdStorico_Action();
+  void cmdCreaSistema_Action();
+  void cmdSistemiSalvati_Action();
+  void cmdTestStampa_Action();
+  void cmdAlgoritmi_Action();
+  // Help button: the guide of the page shown.
+  void cmdGuida_Action();
+  // The guide path of a page of tbPage ("" for none).
+  static QString GuidaPath(int page);
+
+  // Page containers' events.
+  void cntCreaSist_Open();
+  void cntStorico_Open();
+  void cntAlgoritmi_Open();
+  void cntSistSalvati_Open();
+  void cntStorico_AfterRefreshData() {}
+
+  // Draws the banner on a context as wide as the banner.
+  void cnvTop_Paint(QPainter& g, int width);
+
+  // Data model.
+  double dTotJackpot = 0;
+  QColor cColorBackground{0x4E, 0x9F, 0x43};
+  double dTotMontepremi = 0;
+
+  // Form.
+  QFrame* Line1 = nullptr;
+  QWidget* cnvTop = nullptr;
+  CustButton* cmdGuida = nullptr;
+  QStackedWidget* tbPage = nullptr;
+  contCreaSistema* cntCreaSist = nullptr;
+  contStorico* cntStorico = nullptr;
+  contImpStampante* cntImpStampa = nullptr;
+  contAlgoritmi* cntAlgoritmi = nullptr;
+  contSistemiSalvati* cntSistSalvati = nullptr;
+  CustTabButton* cmdStorico = nullptr;
+  CustTabButton* cmdCreaSistema = nullptr;
+  CustTabButton* cmdSistemiSalvati = nullptr;
+  CustTabButton* cmdTestStampa = nullptr;
+  CustTabButton* cmdAlgoritmi = nullptr;
+
   // Toast notifications of the Windows form; nothing sets them here.
   WinUserNotificationCenter* WinCenterNotif = nullptr;
   UserNotification* WinCurrentNotification = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   wMain();
@@ -67,5 +130,7 @@ class wMain : public QMainWindow {
   void Event_Open();
   void Event_Close();
   void BindMenuHandlers();
+  // Deselects every tab but `keep` and shows `page`.
+  void ShowPage(CustTabButton* keep, int page);
   static bool OpenProductPage(const QString& path);
 };

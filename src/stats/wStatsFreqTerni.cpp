@@ -1,0 +1,5 @@
+#include "wStatsFreqTerni.h"
+
+wStatsFreqTerni::wStatsFreqTerni(QWidget* parent) : QDialog(parent) { setWindowTitle("Frequenza Terni"); }
+
+wStatsFreqTerni::~wStatsFreqTerni() = default;

@@ -1,0 +1,5 @@
+#include "wStatsImpMediVinc.h"
+
+wStatsImpMediVinc::wStatsImpMediVinc(QWidget* parent) : QDialog(parent) { setWindowTitle("Importi Medi per Vincita"); }
+
+wStatsImpMediVinc::~wStatsImpMediVinc() = default;

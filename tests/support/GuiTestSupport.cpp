@@ -1,0 +1,92 @@
+#include "GuiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include "AppMain.h"
+#include "TestSupport.h"
+#include "mFunz.h"
+
+namespace guitest {
+
+namespace {
+
+class SilentCenter : public NotificationCenter {
+ public:
+  void deliverNotification(const UserNotification&) override {}
+};
+
+QStringList& StartMessages() {
+  static QStringList messages;
+  return messages;
+}
+
+}  // namespace
+
+DialogCapture::DialogCapture(bool answer) : answer(answer) {
+  mFunz::DialogHandler h;
+  h.showDialog = [this](const QString& t, const QString& m, const QString& e, bool q) {
+    shown.append({t, m, e, q});
+  };
+  h.askYesNo = [this](const QString& t, const QString& m, const QString& e) {
+    shown.append({t, m, e, true});
+    return this->answer;
+  };
+  mFunz::SetDialogHandler(std::move(h));
+}
+
+DialogCapture::~DialogCapture() { mFunz::SetDialogHandler({}); }
+
+QStringList DialogCapture::Messages() const {
+  QStringList out;
+  for (const ShownDialog& d : shown) out << d.message;
+  return out;
+}
+
+QString StartProgram() {
+  static QString dataFolder;
+  if (!dataFolder.isEmpty()) return dataFolder;
+  static QTemporaryDir root;
+  {
+    DialogCapture capture;
+    App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
+    App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), root.filePath("data/"));
+    App::Event_Open();
+    StartMessages() = capture.Messages();
+  }
+  dataFolder = App::cStart()->pathAppIni();
+  return dataFolder;
+}
+
+QStringList StartDialogs() { return StartMessages(); }
+
+QString ArtifactPath(const QString& area, const QString& name) {
+  const QString dir = testsupport::BinaryPath("artifacts/" + area);
+  QDir().mkpath(dir);
+  return dir + "/" + name;
+}
+
+QImage SaveArtifact(QWidget* widget, const QString& area, const QString& name) {
+  QCoreApplication::processEvents();
+  QImage image = widget->grab().toImage();
+  image.save(ArtifactPath(area, name));
+  return image;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+}  // namespace guitest

@@ -1,0 +1,51 @@
+#pragma once
+// Helpers for the tests of windows and pages: the whole program started on a
+// temporary data folder, the dialogs captured, pictures kept for a person.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace guitest {
+
+// A message or question shown through mFunz while the capture is installed.
+struct ShownDialog {
+  QString title, message, explanation;
+  bool question = false;
+};
+
+// Captures mFunz's dialogs instead of showing them; questions get `answer`.
+// The previous handler comes back when the capture ends.
+class DialogCapture {
+ public:
+  explicit DialogCapture(bool answer = false);
+  ~DialogCapture();
+  DialogCapture(const DialogCapture&) = delete;
+  DialogCapture& operator=(const DialogCapture&) = delete;
+
+  bool answer;
+  QList<ShownDialog> shown;
+  QStringList Messages() const;
+};
+
+// Starts the program once per test program, as the application does: data
+// folder (a temporary one) filled from the build's shipped files, a silent
+// notification centre, then the main window with every page opened on the
+// real archive and shown. Dialogs met during the start are captured and kept
+// in StartDialogs(). Returns the data folder ("/" at the end).
+QString StartProgram();
+QStringList StartDialogs();
+
+// Where the pictures go: <build>/artifacts/<area>/<name>, folders made.
+QString ArtifactPath(const QString& area, const QString& name);
+// The widget (with its children) painted into an image and saved as PNG.
+QImage SaveArtifact(QWidget* widget, const QString& area, const QString& name);
+
+// Runs the event loop until `done` is true or `timeoutMs` has passed;
+// returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+}  // namespace guitest
