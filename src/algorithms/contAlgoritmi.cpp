@@ -35,6 +35,18 @@ void Colori(QWidget* w, QPalette::ColorRole role, const QColor& c) {
   w->setPalette(p);
 }
 
+// A text field's colours; a disabled one is greyed so that it does not look editable.
+void ColoriCampo(QWidget* w, const QColor& text, const QColor& base) {
+  QPalette p = w->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(g, QPalette::Text, text);
+    p.setColor(g, QPalette::Base, base);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  p.setColor(QPalette::Disabled, QPalette::Base, QColor(0xEE, 0xEE, 0xEE));
+  w->setPalette(p);
+}
+
 }  // namespace
 
 contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
@@ -62,8 +74,7 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
     t->setFont(OpenSans());
     t->setAlignment(Qt::AlignCenter);
     t->setMaxLength(2);
-    Colori(t, QPalette::Text, QColor(0x19, 0x19, 0x19));
-    Colori(t, QPalette::Base, QColor(0xFF, 0xFE, 0xFE));
+    ColoriCampo(t, QColor(0x19, 0x19, 0x19), QColor(0xFF, 0xFE, 0xFE));
     t->setEnabled(false);
     return t;
   };
@@ -79,8 +90,7 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   txtNome = new QLineEdit(this);
   txtNome->setObjectName("txtNome");
   txtNome->setFont(OpenSans());
-  Colori(txtNome, QPalette::Text, Qt::black);
-  Colori(txtNome, QPalette::Base, Qt::white);
+  ColoriCampo(txtNome, Qt::black, Qt::white);
   txtNome->setEnabled(false);
   Ancora(txtNome, 5, 502, 700, 28, "LRB");
   lbl[12] = label(QStringLiteral("Descrizione"), false);
@@ -93,8 +103,7 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   txtDescrizione->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtDescrizione->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtDescrizione->setTabChangesFocus(true);
-  Colori(txtDescrizione, QPalette::Text, QColor(0x19, 0x19, 0x19));
-  Colori(txtDescrizione, QPalette::Base, QColor(0xFF, 0xFE, 0xFE));
+  ColoriCampo(txtDescrizione, QColor(0x19, 0x19, 0x19), QColor(0xFF, 0xFE, 0xFE));
   Ancora(txtDescrizione, 5, 557, 700, 100, "LRB");
   cmdEliminaAlgoritmo = button("cmdEliminaAlgoritmo", QStringLiteral("Elimina algoritmo"));
   Ancora(cmdEliminaAlgoritmo, 5, 665, 150, 30, "LB");

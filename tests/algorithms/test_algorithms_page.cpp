@@ -172,6 +172,8 @@ TEST_F(AlgorithmsPage, EmptyStoreLeavesEverythingEmptyAndDisabled) {
     EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
   EXPECT_FALSE(page->cboComando->isEnabled());
   EXPECT_TRUE(page->cmdNuovoAlgoritmo->isEnabled());
+  wMain::Instance()->tbPage->setCurrentWidget(page);
+  guitest::SaveArtifact(page, "algorithms", "algorithms_page_empty.png");
 }
 
 TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
@@ -484,6 +486,27 @@ TEST_F(AlgorithmsPage, KindMenuShowsTheRangeOnlyForKindsThatReadOne) {
   page->grdRegole->SetListIndex(1);
   EXPECT_TRUE(rangeShown());
   EXPECT_EQ(page->txtDal->text(), "5");
+}
+
+TEST_F(AlgorithmsPage, RuleWithAnUnknownCodeShowsNoCaptionAndMustBeChosenAgain) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  AddRule(alg, 1, 9, 12, 1, 30);
+  page->RefreshData();
+  EXPECT_EQ(page->grdRegole->Cell(0, 2), "");
+  EXPECT_EQ(page->grdRegole->Cell(0, 3), "");
+  EXPECT_EQ(page->cboComando->currentIndex(), -1);
+  EXPECT_EQ(page->cboTipologia->currentIndex(), -1);
+  {
+    guitest::DialogCapture dialogs;
+    Click(page->cmdSalvaRegola);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].explanation, "Scegli un comando dall'elenco.");
+    EXPECT_EQ(Rules(alg), (QStringList{"1:9/12/1-30"}));
+  }
+  page->cboComando->setCurrentIndex(1);
+  page->cboTipologia->setCurrentIndex(1);
+  Click(page->cmdSalvaRegola);
+  EXPECT_EQ(Rules(alg), (QStringList{"1:1/1/1-30"}));
 }
 
 TEST_F(AlgorithmsPage, DeletingARuleKeepsTheOthersWhereTheyAre) {
