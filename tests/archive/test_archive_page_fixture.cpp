@@ -217,6 +217,21 @@ TEST_F(ArchivePage, ListsFollowTheRankingQueriesAndAnswerPositions) {
   EXPECT_EQ(page->GetPosFrequenza(16), 0);
 }
 
+TEST_F(ArchivePage, DrawWithoutStatisticsRowShowsZerosAndCountsInNoPattern) {
+  StoreFourDraws();
+  mDB::DB->SQLExecute("delete from ES04_STATS where ES04_ANNO = 2019 and ES04_CONCORSO = 2;");
+  page->RefreshData();
+  const int b = RowOf(2019, 2);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(Row(page->grdEstrazioni, b).join('|'),
+            "07/03/2019|2|17|32|47|62|77|1|5|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+  EXPECT_TRUE(page->grdEstrazioni->RowTag(b).Field("ES04_SOMMA").IsNull());
+  const QStringList p15 = Rows(page->grdGruppi15);  // B no longer counts: three patterns once each
+  EXPECT_EQ(std::set<QString>(p15.begin(), p15.end()),
+            std::set<QString>({"1|1|1|1|1|1|1", "4|1|0|0|0|1|1", "0|0|6|0|0|0|1"}));
+  EXPECT_EQ(Rows(page->grdGruppi15Tot), QStringList({"5|2|7|1|1|2"}));
+}
+
 TEST_F(ArchivePage, EmptyArchiveShowsHeadingsOnlyAndSelectsNothing) {
   EventCount done(page.get());
   const QStringList designTexts = PrizeBox();
