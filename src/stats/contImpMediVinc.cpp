@@ -10,8 +10,8 @@ namespace {
 
 const QColor kDesignText{0x19, 0x19, 0x19};
 
-QLabel* MakeBoxLabel(QWidget* parent, const QString& name, int left, int top, int width, const QString& text,
-                     bool bold, Qt::Alignment align) {
+QLabel* MakeBoxLabel(QWidget* parent, const QString& name, int left, int top, int width, const QString& text, bool bold,
+                     Qt::Alignment align) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setGeometry(left, top, width, 22);
@@ -38,8 +38,8 @@ contImpMediVinc::contImpMediVinc(QWidget* parent) : QWidget(parent) {
   rctMedie->setObjectName("rctMedie");
   rctMedie->setGeometry(0, 0, 270, 202);
 
-  static const char* const kCaptions[6] = {"Media Quota 2:", "Media Quota 3:",   "Media Quota 4:",
-                                           "Media Quota 5:", "Media Quota 5+1:", "Media Quota 6:"};
+  static const char* const kCaptions[6] = {
+      "Media Quota 2:", "Media Quota 3:", "Media Quota 4:", "Media Quota 5:", "Media Quota 5+1:", "Media Quota 6:"};
   for (int i = 0; i < 6; ++i) {
     lbl[static_cast<size_t>(11 + i)] = MakeBoxLabel(this, QStringLiteral("lbl%1").arg(11 + i), 5, 5 + 34 * i, 110,
                                                     QString::fromUtf8(kCaptions[i]), true, Qt::AlignLeft);
@@ -48,8 +48,8 @@ contImpMediVinc::contImpMediVinc(QWidget* parent) : QWidget(parent) {
   static const char* const kNames[6] = {"lblInfoMed2", "lblInfoMed3",  "lblInfoMed4",
                                         "lblInfoMed5", "lblInfoMed5p", "lblInfoMed6"};
   for (int i = 0; i < 6; ++i) {
-    *values[i] = MakeBoxLabel(this, QString::fromLatin1(kNames[i]), 135, 5 + 34 * i, 130, QStringLiteral("0,00"),
-                              false, Qt::AlignRight);
+    *values[i] = MakeBoxLabel(this, QString::fromLatin1(kNames[i]), 135, 5 + 34 * i, 130, QStringLiteral("0,00"), false,
+                              Qt::AlignRight);
   }
 }
 

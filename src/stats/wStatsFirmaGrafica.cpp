@@ -43,7 +43,7 @@ wStatsFirmaGrafica::wStatsFirmaGrafica(QWidget* parent) : QDialog(parent) {
       QStringLiteral("La Firma Grafica Estrazioni è una rappresentazione rettangolare delle estrazioni di un anno.\n"
                      "Selezionando l'anno di competenza, verrà visualizzata una tavola grafica dove in orizzontale "
                      "vengono rappresentate le estrazioni e verticale i numeri estratti."),
-      14, true);
+      13, true);  // at 14 pixels Open Sans needs a fourth line, which the 60-pixel box cuts off
   cmdGuida = statsframe::MakeHelpButton(this, QRect(510, 10, 100, 32), QStringLiteral("/firma-grafica-estrazioni/"));
 
   lblAnno = statsframe::MakeLabel(this, "lblAnno", QRect(20, 140, 50, 22), QStringLiteral("Anno:"), 14, false);
@@ -112,8 +112,7 @@ const std::vector<Estrazione>& wStatsFirmaGrafica::EstrazioniAnno(qint64 anno) {
   std::optional<RecordSet> rs = mDB::GetRs_ESXX_Anno(anno, false);
   if (!rs || rs->RecordCount() <= 0) return estrazioni_;
   estrazioni_.reserve(static_cast<size_t>(rs->RecordCount()));
-  static const char* const kColonne[6] = {"ES01_NUM1", "ES01_NUM2", "ES01_NUM3",
-                                          "ES01_NUM4", "ES01_NUM5", "ES01_NUM6"};
+  static const char* const kColonne[6] = {"ES01_NUM1", "ES01_NUM2", "ES01_NUM3", "ES01_NUM4", "ES01_NUM5", "ES01_NUM6"};
   for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
     Estrazione e;
     for (size_t k = 0; k < 6; ++k) e.numeri[k] = rs->Field(kColonne[k]).IntegerValue();

@@ -68,7 +68,7 @@ TEST(CronomiaBoard, NumbersFillTheRowsFromTheTopLeft) {
   const struct {
     qint64 n;
     QRect cell;
-  } cases[] = {{1, {0, 0, 40, 40}},    {10, {360, 0, 40, 40}},  {11, {0, 40, 40, 40}},
+  } cases[] = {{1, {0, 0, 40, 40}},      {10, {360, 0, 40, 40}}, {11, {0, 40, 40, 40}},
                {45, {160, 160, 40, 40}}, {81, {0, 320, 40, 40}}, {90, {360, 320, 40, 40}}};
   for (const auto& c : cases) EXPECT_EQ(cronomia::RettangoloCella(c.n), c.cell) << "number " << c.n;
 }
@@ -178,8 +178,7 @@ void ExpectNeutralWhereEntriesAreMissing(const char* which) {
     EXPECT_TRUE(w.dicPos.isEmpty());
     EXPECT_TRUE(w.dicNumeri.isEmpty());
     const QImage board = Grab(w.picNumeri);
-    for (qint64 n = 1; n <= 90; ++n)
-      EXPECT_EQ(CellFill(board, n), Rgb(cronomia::kColoreSenzaDati)) << "number " << n;
+    for (qint64 n = 1; n <= 90; ++n) EXPECT_EQ(CellFill(board, n), Rgb(cronomia::kColoreSenzaDati)) << "number " << n;
     guitest::SaveArtifact(w.picNumeri, "stats", QString("cronomia_%1_senza_dati.png").arg(which));
   }
 }

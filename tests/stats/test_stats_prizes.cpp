@@ -42,18 +42,17 @@ TEST(ImpMediVinc, AveragesLeaveOutDrawsWithoutWinnersAndReadAsItalianEuros) {
   ScratchArchive archive;
   ASSERT_TRUE(archive.Ok());
   //                 2      3        4     5       6  5+1
-  ASSERT_TRUE(StorePrizes({{0, 1000000, 10.5, 1234.5, 0, 3},
-                           {100, 1000000, 0, 1234.5, 0, 4},
-                           {200, 0, 0, 1234.5, 0, 0}}));
+  ASSERT_TRUE(
+      StorePrizes({{0, 1000000, 10.5, 1234.5, 0, 3}, {100, 1000000, 0, 1234.5, 0, 4}, {200, 0, 0, 1234.5, 0, 0}}));
   wStatsImpMediVinc w;
   const contImpMediVinc& box = *w.cntRiep;
   const struct {
     int caption;
     const char* captionText;
     const char* value;
-  } rows[6] = {{11, "Media Quota 2:", "150,00 €"},      {12, "Media Quota 3:", "1.000.000,00 €"},
-               {13, "Media Quota 4:", "10,50 €"},       {14, "Media Quota 5:", "1.234,50 €"},
-               {15, "Media Quota 5+1:", "3,50 €"},      {16, "Media Quota 6:", "0,00 €"}};
+  } rows[6] = {{11, "Media Quota 2:", "150,00 €"}, {12, "Media Quota 3:", "1.000.000,00 €"},
+               {13, "Media Quota 4:", "10,50 €"},  {14, "Media Quota 5:", "1.234,50 €"},
+               {15, "Media Quota 5+1:", "3,50 €"}, {16, "Media Quota 6:", "0,00 €"}};
   const auto values = ValuesTopDown(box);
   for (int i = 0; i < 6; ++i) {
     QLabel* caption = box.lbl[static_cast<size_t>(rows[i].caption)];
@@ -72,7 +71,8 @@ TEST(ImpMediVinc, EmptyPrizeTableShowsZeroEurosAndAnUnreadableOneKeepsTheInitial
     ScratchArchive archive;
     ASSERT_TRUE(archive.Ok());
     wStatsImpMediVinc w;
-    for (QLabel* l : ValuesTopDown(*w.cntRiep)) EXPECT_EQ(l->text(), QString::fromUtf8("0,00 €")) << l->objectName().toStdString();
+    for (QLabel* l : ValuesTopDown(*w.cntRiep))
+      EXPECT_EQ(l->text(), QString::fromUtf8("0,00 €")) << l->objectName().toStdString();
   }
   {
     ScratchArchive archive;
@@ -98,12 +98,13 @@ TEST(ImpMediVincBox, DefaultsStayOffTheControlsUntilASetterRuns) {
   box.SetColorBorder(border);
   box.SetColorBack(fill);
   box.SetBorderWith(2);
-  for (int i = 11; i <= 16; ++i) EXPECT_EQ(box.lbl[static_cast<size_t>(i)]->palette().color(QPalette::WindowText), text);
+  for (int i = 11; i <= 16; ++i)
+    EXPECT_EQ(box.lbl[static_cast<size_t>(i)]->palette().color(QPalette::WindowText), text);
   for (QLabel* l : ValuesTopDown(box)) EXPECT_EQ(l->palette().color(QPalette::WindowText), text);
   box.lblInfoMed2->hide();  // keep the labels off the sampled pixels
   const QImage img = Grab(&box);
-  for (QPoint p : {QPoint(0, 100), QPoint(1, 100), QPoint(135, 0), QPoint(269, 100), QPoint(268, 100),
-                   QPoint(135, 201)})
+  for (QPoint p :
+       {QPoint(0, 100), QPoint(1, 100), QPoint(135, 0), QPoint(269, 100), QPoint(268, 100), QPoint(135, 201)})
     EXPECT_EQ(Px(img, p.x(), p.y()), border.rgb() & 0xFFFFFF) << p.x() << "," << p.y();
   EXPECT_EQ(Px(img, 2, 100), fill.rgb() & 0xFFFFFF);
 }
@@ -129,9 +130,11 @@ TEST(ImpMediVinc, RealArchive) {
   auto rs = mDB::DB->SQLSelect(
       "select round(avg(ES02_QUOTA_5P), 2) as M from ES02_MONTEPREMI where ifnull(ES02_QUOTA_5P, 0) <> 0");
   ASSERT_TRUE(rs.has_value());
-  EXPECT_EQ(w.cntRiep->lblInfoMed5p->text(), mDB::FormatNumber(rs->Field("M").DoubleValue(), 2) + QString::fromUtf8(" €"));
+  EXPECT_EQ(w.cntRiep->lblInfoMed5p->text(),
+            mDB::FormatNumber(rs->Field("M").DoubleValue(), 2) + QString::fromUtf8(" €"));
   for (QLabel* l : ValuesTopDown(*w.cntRiep)) {
-    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^[1-9][0-9]{0,2}(\\.[0-9]{3})*,[0-9]{2} €$")).match(l->text()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QString::fromUtf8("^[1-9][0-9]{0,2}(\\.[0-9]{3})*,[0-9]{2} €$")).match(l->text()).hasMatch())
         << l->text().toStdString();
     EXPECT_NE(l->text(), QString::fromUtf8("0,00 €"));
   }

@@ -51,8 +51,7 @@ void MoveOver(QWidget* canvas, QPoint p) {
   const QPointF local(p);
   QEnterEvent enter(local, local, canvas->mapToGlobal(local));
   QCoreApplication::sendEvent(canvas, &enter);
-  QMouseEvent move(QEvent::MouseMove, local, canvas->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, local, canvas->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(canvas, &move);
 }
 
@@ -75,9 +74,7 @@ TEST(FirmaGeometry, DrawsAreColumnsFromTheSecondAndNumbersAreRows) {
   for (const auto& c : cases)
     EXPECT_EQ(firmagrafica::RettangoloSegno(c.draw, c.number), c.mark) << c.draw << "/" << c.number;
 
-  const struct {
-    qint64 x, band;
-  } bands[] = {{0, 0}, {2, 0}, {3, 3}, {10, 9}, {479, 477}};
+  const struct { qint64 x, band; } bands[] = {{0, 0}, {2, 0}, {3, 3}, {10, 9}, {479, 477}};
   for (const auto& b : bands) EXPECT_EQ(firmagrafica::InizioBanda(b.x), b.band) << "x " << b.x;
 }
 
