@@ -8,11 +8,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "RecordSet.h"
-#include "RowTagGrid.h"
 #include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -24,8 +25,23 @@
 
 namespace {
 
-// A value of a row tag, read like a stored field.
-DatabaseField Campo(const QVariantMap& tag, const QString& name) { return DatabaseField(name, tag.value(name)); }
+constexpr int L = AnchorLayout::L, T = AnchorLayout::T, R = AnchorLayout::R, B = AnchorLayout::B;
+
+// Every column of one row of a record set, by column name.
+QVariantMap Dizionario(const RecordSet& rs, int row) {
+  QVariantMap d;
+  for (int c = 0; c < rs.FieldCount(); ++c) d.insert(rs.ColumnName(c), rs.Field(row, c).Value());
+  return d;
+}
+
+// A grid of the page: its columns' headings, widths and alignments.
+void Colonne(ListGrid* g, const QStringList& headings, const QString& widths, const QList<Qt::Alignment>& align) {
+  for (int c = 0; c < headings.size(); ++c) {
+    g->SetHeading(c, headings[c]);
+    g->SetColumnAlignment(c, align.value(c, Qt::AlignLeft));
+  }
+  g->SetColumnWidths(widths);
+}
 
 QFont OpenSans(bool bold = false) { return ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, bold, false); }
 
@@ -81,20 +97,21 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
 
   // Left half: the algorithms.
   lbl[5] = label(QStringLiteral("Algoritmi salvati"), true);
-  Ancora(lbl[5], 5, 0, 400, 24, "LT");
-  grdAlgoritmi = new RowTagGrid(this);
+  ancore_.Place(lbl[5], 5, 0, 400, 24, L | T);
+  grdAlgoritmi = new ListGrid(4, this);
+  grdAlgoritmi->SetGridFont(OpenSans());
   grdAlgoritmi->setObjectName("grdAlgoritmi");
-  Ancora(grdAlgoritmi, 5, 25, 700, 450, "LTRB");
+  ancore_.Place(grdAlgoritmi, 5, 25, 700, 450, L | T | R | B);
   lbl[11] = label(QStringLiteral("Nome"), false);
-  Ancora(lbl[11], 5, 477, 700, 28, "LRB");
+  ancore_.Place(lbl[11], 5, 477, 700, 28, L | R | B);
   txtNome = new QLineEdit(this);
   txtNome->setObjectName("txtNome");
   txtNome->setFont(OpenSans());
   ColoriCampo(txtNome, Qt::black, Qt::white);
   txtNome->setEnabled(false);
-  Ancora(txtNome, 5, 502, 700, 28, "LRB");
+  ancore_.Place(txtNome, 5, 502, 700, 28, L | R | B);
   lbl[12] = label(QStringLiteral("Descrizione"), false);
-  Ancora(lbl[12], 5, 532, 700, 28, "LRB");
+  ancore_.Place(lbl[12], 5, 532, 700, 28, L | R | B);
   txtDescrizione = new QPlainTextEdit(this);
   txtDescrizione->setObjectName("txtDescrizione");
   txtDescrizione->setFont(OpenSans());
@@ -104,50 +121,51 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   txtDescrizione->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtDescrizione->setTabChangesFocus(true);
   ColoriCampo(txtDescrizione, QColor(0x19, 0x19, 0x19), QColor(0xFF, 0xFE, 0xFE));
-  Ancora(txtDescrizione, 5, 557, 700, 100, "LRB");
+  ancore_.Place(txtDescrizione, 5, 557, 700, 100, L | R | B);
   cmdEliminaAlgoritmo = button("cmdEliminaAlgoritmo", QStringLiteral("Elimina algoritmo"));
-  Ancora(cmdEliminaAlgoritmo, 5, 665, 150, 30, "LB");
+  ancore_.Place(cmdEliminaAlgoritmo, 5, 665, 150, 30, L | B);
   cmdSalvaAgoritmo = button("cmdSalvaAgoritmo", QStringLiteral("Salva algoritmo"));
-  Ancora(cmdSalvaAgoritmo, 393, 665, 150, 30, "RB");
+  ancore_.Place(cmdSalvaAgoritmo, 393, 665, 150, 30, R | B);
   cmdNuovoAlgoritmo = button("cmdNuovoAlgoritmo", QStringLiteral("Nuovo algoritmo"));
-  Ancora(cmdNuovoAlgoritmo, 555, 665, 150, 30, "RB");
+  ancore_.Place(cmdNuovoAlgoritmo, 555, 665, 150, 30, R | B);
 
   // Right half: the rules of the selected algorithm.
   lbl[6] = label(QStringLiteral("Regole dell'algoritmo"), true);
-  Ancora(lbl[6], 728, 0, 320, 24, "TR");
-  grdRegole = new RowTagGrid(this);
+  ancore_.Place(lbl[6], 728, 0, 320, 24, T | R);
+  grdRegole = new ListGrid(6, this);
+  grdRegole->SetGridFont(OpenSans());
   grdRegole->setObjectName("grdRegole");
-  Ancora(grdRegole, 728, 25, 637, 580, "TRB");
+  ancore_.Place(grdRegole, 728, 25, 637, 580, T | R | B);
   lbl[7] = label(QStringLiteral("Comando"), false);
-  Ancora(lbl[7], 728, 604, 180, 28, "RB");
+  ancore_.Place(lbl[7], 728, 604, 180, 28, R | B);
   cboComando = new QComboBox(this);
   cboComando->setObjectName("cboComando");
-  Ancora(cboComando, 728, 633, 180, 20, "RB");
+  ancore_.Place(cboComando, 728, 633, 180, 20, R | B);
   lbl[8] = label(QStringLiteral("Tipologia"), false);
-  Ancora(lbl[8], 920, 604, 180, 28, "RB");
+  ancore_.Place(lbl[8], 920, 604, 180, 28, R | B);
   cboTipologia = new QComboBox(this);
   cboTipologia->setObjectName("cboTipologia");
-  Ancora(cboTipologia, 920, 633, 180, 20, "RB");
+  ancore_.Place(cboTipologia, 920, 633, 180, 20, R | B);
   lblDal = label(QStringLiteral("Dal"), false);
   lblDal->setObjectName("lblDal");
-  Ancora(lblDal, 1112, 604, 120, 28, "RB");
+  ancore_.Place(lblDal, 1112, 604, 120, 28, R | B);
   txtDal = rangeField("txtDal", QStringLiteral("1"));
-  Ancora(txtDal, 1112, 629, 120, 28, "RB");
+  ancore_.Place(txtDal, 1112, 629, 120, 28, R | B);
   lblAl = label(QStringLiteral("Al"), false);
   lblAl->setObjectName("lblAl");
-  Ancora(lblAl, 1244, 604, 120, 28, "RB");
+  ancore_.Place(lblAl, 1244, 604, 120, 28, R | B);
   txtAl = rangeField("txtAl", QStringLiteral("30"));
-  Ancora(txtAl, 1244, 629, 120, 28, "RB");
+  ancore_.Place(txtAl, 1244, 629, 120, 28, R | B);
   cmdEliminaRegola = button("cmdEliminaRegola", QStringLiteral("Elimina regola"));
-  Ancora(cmdEliminaRegola, 728, 665, 150, 30, "RB");
+  ancore_.Place(cmdEliminaRegola, 728, 665, 150, 30, R | B);
   cmdSu = button("cmdSu", QStringLiteral("Sposta prima"));
-  Ancora(cmdSu, 890, 665, 100, 30, "RB");
+  ancore_.Place(cmdSu, 890, 665, 100, 30, R | B);
   cmdGiù = button("cmdGiù", QStringLiteral("Sposta dopo"));
-  Ancora(cmdGiù, 1000, 665, 100, 30, "RB");
+  ancore_.Place(cmdGiù, 1000, 665, 100, 30, R | B);
   cmdSalvaRegola = button("cmdSalvaRegola", QStringLiteral("Salva regola"));
-  Ancora(cmdSalvaRegola, 1112, 665, 120, 30, "RB");
+  ancore_.Place(cmdSalvaRegola, 1112, 665, 120, 30, R | B);
   cmdNuovaRegola = button("cmdNuovaRegola", QStringLiteral("Nuova regola"));
-  Ancora(cmdNuovaRegola, 1244, 665, 120, 30, "RB");
+  ancore_.Place(cmdNuovaRegola, 1244, 665, 120, 30, R | B);
   for (const int i : lbl.keys()) lbl[i]->setObjectName(QStringLiteral("lbl%1").arg(i));
 
   // The divider; ResizeLine places and colours it.
@@ -163,20 +181,20 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   setTabOrder(txtAl, txtNome);
   setTabOrder(txtNome, txtDescrizione);
 
-  grdAlgoritmi->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
+  grdAlgoritmi->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
     return grdAlgoritmi_CellBackgroundPaint(g, cell, row, column);
   };
-  grdAlgoritmi->CellTextPaint = [this](QPainter& g, int row, int column) {
+  grdAlgoritmi->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
     return grdAlgoritmi_CellTextPaint(g, row, column);
   };
-  grdRegole->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
+  grdRegole->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
     return grdRegole_CellBackgroundPaint(g, cell, row, column);
   };
-  grdRegole->CellTextPaint = [this](QPainter& g, int row, int column) {
+  grdRegole->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
     return grdRegole_CellTextPaint(g, row, column);
   };
-  connect(grdAlgoritmi, &RowTagGrid::Change, this, &contAlgoritmi::grdAlgoritmi_Change);
-  connect(grdRegole, &RowTagGrid::Change, this, &contAlgoritmi::grdRegole_Change);
+  connect(grdAlgoritmi, &ListGrid::Change, this, &contAlgoritmi::grdAlgoritmi_Change);
+  connect(grdRegole, &ListGrid::Change, this, &contAlgoritmi::grdRegole_Change);
   connect(cboTipologia, &QComboBox::currentIndexChanged, this, &contAlgoritmi::cboTipologia_Change);
   connect(cmdNuovoAlgoritmo, &CustButton::Action, this, &contAlgoritmi::cmdNuovoAlgoritmo_Action);
   connect(cmdSalvaAgoritmo, &CustButton::Action, this, &contAlgoritmi::cmdSalvaAgoritmo_Action);
@@ -193,7 +211,7 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   grdRegole_Open();
   grdAlgoritmi_Open();
   AbilitaCampiRegole(false);
-  ApplicaAncore();
+  ancore_.Apply(size());
   ResizeLine();
 }
 
@@ -201,29 +219,9 @@ contAlgoritmi::~contAlgoritmi() = default;
 
 // ---- layout ----------------------------------------------------------------------------
 
-void contAlgoritmi::Ancora(QWidget* w, int left, int top, int width, int height, const char* anchors) {
-  const QString a = QString::fromLatin1(anchors);
-  ancore_.push_back({w, QRect(left, top, width, height), a.contains('L'), a.contains('T'), a.contains('R'),
-                     a.contains('B')});
-  w->setGeometry(left, top, width, height);
-}
-
-void contAlgoritmi::ApplicaAncore() {
-  const int dW = width() - kDesignWidth;
-  const int dH = height() - kDesignHeight;
-  for (const Ancorato& a : ancore_) {
-    QRect r = a.design;
-    if (a.left && a.right) r.setWidth(r.width() + dW);
-    else if (a.right) r.moveLeft(r.left() + dW);
-    if (a.top && a.bottom) r.setHeight(r.height() + dH);
-    else if (a.bottom) r.moveTop(r.top() + dH);
-    a.w->setGeometry(r);
-  }
-}
-
 void contAlgoritmi::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  ApplicaAncore();
+  ancore_.Apply(size());
   ResizeLine();
 }
 
@@ -265,29 +263,29 @@ void contAlgoritmi::AbilitaCampiRegole(bool b) {
 void contAlgoritmi::AbilitaSpostamenti() {
   const int i = grdRegole->ListIndex();
   cmdSu->setEnabled(i > 0);
-  cmdGiù->setEnabled(i >= 0 && i < grdRegole->RowCount() - 1);
+  cmdGiù->setEnabled(i >= 0 && i < grdRegole->ListCount() - 1);
 }
 
 // ---- records from tags ----------------------------------------------------------------------
 
-AL01_ALGORITMI contAlgoritmi::AlgoritmoDaTag(const QVariantMap& tag) {
+AL01_ALGORITMI contAlgoritmi::AlgoritmoDaTag(const RowRecord& tag) {
   AL01_ALGORITMI a;
-  a.AL01_ID = Campo(tag, "AL01_ID").IntegerValue();
-  a.AL01_DATA = Campo(tag, "AL01_DATA").DateValue();
-  a.AL01_NOME = Campo(tag, "AL01_NOME").StringValue();
-  a.AL01_DESCR = Campo(tag, "AL01_DESCR").StringValue();
+  a.AL01_ID = tag.Field("AL01_ID").IntegerValue();
+  a.AL01_DATA = tag.Field("AL01_DATA").DateValue();
+  a.AL01_NOME = tag.Field("AL01_NOME").StringValue();
+  a.AL01_DESCR = tag.Field("AL01_DESCR").StringValue();
   return a;
 }
 
-AL02_REGOLE contAlgoritmi::RegolaDaTag(const QVariantMap& tag) {
+AL02_REGOLE contAlgoritmi::RegolaDaTag(const RowRecord& tag) {
   AL02_REGOLE r;
-  r.AL02_ID = Campo(tag, "AL02_ID").IntegerValue();
-  r.AL02_ID_AL01 = Campo(tag, "AL02_ID_AL01").IntegerValue();
-  r.AL02_POS = Campo(tag, "AL02_POS").DoubleValue();
-  r.AL02_COMANDO = Campo(tag, "AL02_COMANDO").IntegerValue();
-  r.AL02_TIPO = Campo(tag, "AL02_TIPO").IntegerValue();
-  r.AL02_DAL = Campo(tag, "AL02_DAL").IntegerValue();
-  r.AL02_AL = Campo(tag, "AL02_AL").IntegerValue();
+  r.AL02_ID = tag.Field("AL02_ID").IntegerValue();
+  r.AL02_ID_AL01 = tag.Field("AL02_ID_AL01").IntegerValue();
+  r.AL02_POS = tag.Field("AL02_POS").DoubleValue();
+  r.AL02_COMANDO = tag.Field("AL02_COMANDO").IntegerValue();
+  r.AL02_TIPO = tag.Field("AL02_TIPO").IntegerValue();
+  r.AL02_DAL = tag.Field("AL02_DAL").IntegerValue();
+  r.AL02_AL = tag.Field("AL02_AL").IntegerValue();
   return r;
 }
 
@@ -323,21 +321,25 @@ void contAlgoritmi::RefreshData() {
   QComboBox* cbo = ParentWindow && ParentWindow->cntCreaSist ? ParentWindow->cntCreaSist->cboAlgoritmi : nullptr;
   if (cbo) cbo->clear();
   grdAlgoritmi->DeleteAllRows();
-  grdAlgoritmi->SetColumns({QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"),
-                            QStringLiteral("Descrizione")},
-                           QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
-  const std::optional<RecordSet> rs = userDB::GetRs_AL01(kMaxAlgoritmi);
-  if (!rs || rs->RecordCount() < 1) return;
+  Colonne(grdAlgoritmi,
+          {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
+          QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
+  std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
+  if (!letti || letti->RecordCount() < 1) return;
+  const auto rs = std::make_shared<const RecordSet>(std::move(*letti));
+  std::vector<QStringList> righe;
+  std::vector<RowRecord> tags;
   for (int row = 0; row < rs->RecordCount(); ++row) {
-    QVariantMap tag;
-    for (int c = 0; c < rs->FieldCount(); ++c) tag.insert(rs->ColumnName(c), rs->Field(row, c).Value());
+    // One line per cell: line breaks of a description show as blanks.
+    QString descr = rs->Field(row, "AL01_DESCR").StringValue();
+    descr.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QString nome = rs->Field(row, "AL01_NOME").StringValue();
-    grdAlgoritmi->AddRow({QString::number(rs->Field(row, "AL01_ID").IntegerValue()),
-                          mDB::ItalianLongDate(rs->Field(row, "AL01_DATA")), nome,
-                          rs->Field(row, "AL01_DESCR").StringValue()},
-                         tag);
-    if (cbo) cbo->addItem(nome.trimmed(), tag);
+    righe.push_back({QString::number(rs->Field(row, "AL01_ID").IntegerValue()),
+                     mDB::ItalianLongDate(rs->Field(row, "AL01_DATA")), nome, descr});
+    tags.emplace_back(rs, row);
+    if (cbo) cbo->addItem(nome.trimmed(), Dizionario(*rs, row));
   }
+  grdAlgoritmi->AddRows(righe, std::move(tags));
   grdAlgoritmi->SetListIndex(0);
   if (cbo) cbo->setCurrentIndex(0);
   emit AfterRefreshData();
@@ -353,15 +355,15 @@ void contAlgoritmi::grdAlgoritmi_Change() {
     return;
   }
   cmdNuovaRegola->setEnabled(true);
-  const QVariantMap tag = grdAlgoritmi->RowTag(i);
-  txtNome->setText(Campo(tag, "AL01_NOME").StringValue());
-  txtDescrizione->setPlainText(Campo(tag, "AL01_DESCR").StringValue());
+  const RowRecord tag = grdAlgoritmi->RowTag(i);
+  txtNome->setText(tag.Field("AL01_NOME").StringValue());
+  txtDescrizione->setPlainText(tag.Field("AL01_DESCR").StringValue());
   AbilitaCampiAlgoritmo(true);
   const AL01_ALGORITMI a = AlgoritmoDaTag(tag);
   RefreshDataRegole(&a, nullptr);
 }
 
-bool contAlgoritmi::PaintBack(const RowTagGrid* grid, QPainter& g, const QRect& cell, int row, int column) const {
+bool contAlgoritmi::PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const {
   if (row == grid->ListIndex()) {
     mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
   } else {
@@ -370,16 +372,16 @@ bool contAlgoritmi::PaintBack(const RowTagGrid* grid, QPainter& g, const QRect& 
   return true;
 }
 
-bool contAlgoritmi::PaintText(const RowTagGrid* grid, QPainter& g, int row) const {
+bool contAlgoritmi::PaintText(const ListGrid* grid, QPainter& g, qint64 row) const {
   g.setPen(row == grid->ListIndex() ? ColorCellTextSel : ColorCellText);
   return false;
 }
 
-bool contAlgoritmi::grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column) {
+bool contAlgoritmi::grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
   return PaintBack(grdAlgoritmi, g, cell, row, column);
 }
 
-bool contAlgoritmi::grdAlgoritmi_CellTextPaint(QPainter& g, int row, int) { return PaintText(grdAlgoritmi, g, row); }
+bool contAlgoritmi::grdAlgoritmi_CellTextPaint(QPainter& g, qint64 row, qint64) { return PaintText(grdAlgoritmi, g, row); }
 
 // ---- algorithms stored ---------------------------------------------------------------------------
 
@@ -464,29 +466,32 @@ void contAlgoritmi::grdRegole_Open() { RefreshDataRegole(nullptr, nullptr); }
 
 void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola) {
   grdRegole->DeleteAllRows();
-  grdRegole->SetColumns({QStringLiteral("ID"), QStringLiteral("Pos."), QStringLiteral("Comando"),
-                         QStringLiteral("Tipologia"), QStringLiteral("Da"), QStringLiteral("A")},
-                        QStringLiteral("0,0,200,*,60,60"),
-                        {Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter,
-                         Qt::AlignHCenter});
+  Colonne(grdRegole,
+          {QStringLiteral("ID"), QStringLiteral("Pos."), QStringLiteral("Comando"), QStringLiteral("Tipologia"),
+           QStringLiteral("Da"), QStringLiteral("A")},
+          QStringLiteral("0,0,200,*,60,60"),
+          {Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter});
   if (!algoritmo) return;
-  const std::optional<RecordSet> rs = userDB::GetRs_AL02(*algoritmo);
-  if (!rs || rs->RecordCount() < 1) return;
+  std::optional<RecordSet> letti = userDB::GetRs_AL02(*algoritmo);
+  if (!letti || letti->RecordCount() < 1) return;
+  const auto rs = std::make_shared<const RecordSet>(std::move(*letti));
   // Captions come from the menus' entries; a code they lack shows none.
   auto caption = [](const QComboBox* cbo, qint64 code) {
     return code >= 0 && code < cbo->count() ? cbo->itemData(static_cast<int>(code)).toString() : QString();
   };
   int daSelezionare = -1;
+  std::vector<QStringList> righe;
+  std::vector<RowRecord> tags;
   for (int row = 0; row < rs->RecordCount(); ++row) {
-    QVariantMap tag;
-    for (int c = 0; c < rs->FieldCount(); ++c) tag.insert(rs->ColumnName(c), rs->Field(row, c).Value());
     const AL02_REGOLE r = userDB::ToAL02(*rs, row);
     QStringList texts = {QString::number(r.AL02_ID), QString::number(r.AL02_POS, 'f', 0),
                          caption(cboComando, r.AL02_COMANDO), caption(cboTipologia, r.AL02_TIPO)};
     if (mRegole::ConIntervallo(r.AL02_TIPO)) texts << QString::number(r.AL02_DAL) << QString::number(r.AL02_AL);
-    grdRegole->AddRow(texts, tag);
+    righe.push_back(texts);
+    tags.emplace_back(rs, row);
     if (regola && regola->AL02_ID == r.AL02_ID) daSelezionare = row;
   }
+  grdRegole->AddRows(righe, std::move(tags));
   if (!regola) daSelezionare = 0;
   if (daSelezionare >= 0) grdRegole->SetListIndex(daSelezionare);
   AbilitaSpostamenti();
@@ -511,11 +516,11 @@ void contAlgoritmi::grdRegole_Change() {
   AbilitaSpostamenti();
 }
 
-bool contAlgoritmi::grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column) {
+bool contAlgoritmi::grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
   return PaintBack(grdRegole, g, cell, row, column);
 }
 
-bool contAlgoritmi::grdRegole_CellTextPaint(QPainter& g, int row, int) { return PaintText(grdRegole, g, row); }
+bool contAlgoritmi::grdRegole_CellTextPaint(QPainter& g, qint64 row, qint64) { return PaintText(grdRegole, g, row); }
 
 // ---- rules edited ------------------------------------------------------------------------------------
 
@@ -556,7 +561,7 @@ void contAlgoritmi::SpostaRegola(int verso) {
   AL01_ALGORITMI a;
   const int i = grdRegole->ListIndex();
   const int j = i + verso;
-  if (!AlgoritmoSelezionato(a) || i < 0 || j < 0 || j >= grdRegole->RowCount()) return;
+  if (!AlgoritmoSelezionato(a) || i < 0 || j < 0 || j >= grdRegole->ListCount()) return;
   AL02_REGOLE spostata;
   if (!RegolaDaControlli(spostata, QStringLiteral("Regola non spostata"))) return;
   AL02_REGOLE vicina = RegolaDaTag(grdRegole->RowTag(j));

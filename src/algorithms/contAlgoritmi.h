@@ -11,10 +11,9 @@
 
 #include <QColor>
 #include <QMap>
-#include <QVariantMap>
 #include <QWidget>
-#include <vector>
 
+#include "archive/contStoricoGrid.h"
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
 
@@ -24,7 +23,6 @@ class QLineEdit;
 class QPainter;
 class QPlainTextEdit;
 class CustButton;
-class RowTagGrid;
 class wMain;
 
 class contAlgoritmi : public QWidget {
@@ -75,18 +73,18 @@ class contAlgoritmi : public QWidget {
   void EliminaRegola();
 
   // Records from row tags.
-  static AL01_ALGORITMI AlgoritmoDaTag(const QVariantMap& tag);
-  static AL02_REGOLE RegolaDaTag(const QVariantMap& tag);
+  static AL01_ALGORITMI AlgoritmoDaTag(const RowRecord& tag);
+  static AL02_REGOLE RegolaDaTag(const RowRecord& tag);
 
   // Event handlers.
   void grdAlgoritmi_Open();
   void grdAlgoritmi_Change();
-  bool grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column);
-  bool grdAlgoritmi_CellTextPaint(QPainter& g, int row, int column);
+  bool grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdAlgoritmi_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void grdRegole_Open();
   void grdRegole_Change();
-  bool grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column);
-  bool grdRegole_CellTextPaint(QPainter& g, int row, int column);
+  bool grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRegole_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void cboComando_Open();
   void cboTipologia_Open();
   void cboTipologia_Change();
@@ -107,13 +105,13 @@ class contAlgoritmi : public QWidget {
 
   // Controls. lbl holds the labels 5, 6, 7, 8, 11 and 12.
   QMap<int, QLabel*> lbl;
-  RowTagGrid* grdAlgoritmi = nullptr;
+  ListGrid* grdAlgoritmi = nullptr;
   QLineEdit* txtNome = nullptr;
   QPlainTextEdit* txtDescrizione = nullptr;
   CustButton* cmdEliminaAlgoritmo = nullptr;
   CustButton* cmdSalvaAgoritmo = nullptr;
   CustButton* cmdNuovoAlgoritmo = nullptr;
-  RowTagGrid* grdRegole = nullptr;
+  ListGrid* grdRegole = nullptr;
   QComboBox* cboComando = nullptr;
   QComboBox* cboTipologia = nullptr;
   QLabel* lblDal = nullptr;
@@ -141,13 +139,6 @@ class contAlgoritmi : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct Ancorato {
-    QWidget* w;
-    QRect design;
-    bool left, top, right, bottom;
-  };
-  void Ancora(QWidget* w, int left, int top, int width, int height, const char* anchors);
-  void ApplicaAncore();
   // Enables the two moves as the selected row allows.
   void AbilitaSpostamenti();
   // The selected algorithm's record; false when none is selected.
@@ -157,8 +148,8 @@ class contAlgoritmi : public QWidget {
   // pass the rule check.
   bool RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const;
   void SpostaRegola(int verso);
-  bool PaintBack(const RowTagGrid* grid, QPainter& g, const QRect& cell, int row, int column) const;
-  bool PaintText(const RowTagGrid* grid, QPainter& g, int row) const;
+  bool PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
+  bool PaintText(const ListGrid* grid, QPainter& g, qint64 row) const;
 
-  std::vector<Ancorato> ancore_;
+  AnchorLayout ancore_{QSize(kDesignWidth, kDesignHeight)};
 };

@@ -18,7 +18,6 @@
 
 #include "CustButton.h"
 #include "GuiTestSupport.h"
-#include "algorithms/RowTagGrid.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
 #include "builder/contCreaSistema.h"
@@ -105,9 +104,9 @@ class AlgorithmsPage : public ::testing::Test {
     for (int i = 0; i < Builder()->count(); ++i) out << Builder()->itemText(i);
     return out;
   }
-  QStringList Column(RowTagGrid* g, int column) {
+  QStringList Column(ListGrid* g, int column) {
     QStringList out;
-    for (int r = 0; r < g->RowCount(); ++r) out << g->Cell(r, column);
+    for (int r = 0; r < g->ListCount(); ++r) out << g->Cell(r, column);
     return out;
   }
   // Presses a button the way a click does: only while it is enabled.
@@ -117,7 +116,7 @@ class AlgorithmsPage : public ::testing::Test {
   }
   // Selects the algorithm named so and returns its id.
   void SelectAlgorithm(const QString& name) {
-    for (int r = 0; r < page->grdAlgoritmi->RowCount(); ++r)
+    for (int r = 0; r < page->grdAlgoritmi->ListCount(); ++r)
       if (page->grdAlgoritmi->Cell(r, 2) == name) {
         page->grdAlgoritmi->SetListIndex(r);
         return;
@@ -158,9 +157,9 @@ TEST_F(AlgorithmsPage, EmptyStoreLeavesEverythingEmptyAndDisabled) {
   page->RefreshData();
   QObject::disconnect(c);
   EXPECT_EQ(refreshed, 0);
-  EXPECT_EQ(page->grdAlgoritmi->RowCount(), 0);
+  EXPECT_EQ(page->grdAlgoritmi->ListCount(), 0);
   EXPECT_EQ(page->grdAlgoritmi->ColumnCount(), 4);
-  EXPECT_EQ(page->grdRegole->RowCount(), 0);
+  EXPECT_EQ(page->grdRegole->ListCount(), 0);
   EXPECT_EQ(page->grdRegole->ColumnCount(), 6);
   EXPECT_EQ(Builder()->count(), 0);
   EXPECT_EQ(Builder()->currentIndex(), -1);
@@ -188,14 +187,15 @@ TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
   QObject::disconnect(c);
   EXPECT_EQ(refreshed, 1);
 
-  RowTagGrid* g = page->grdAlgoritmi;
+  ListGrid* g = page->grdAlgoritmi;
   EXPECT_EQ(Column(g, 2), (QStringList{" Alfa ", "Beta", "Gamma"}));
   EXPECT_EQ(Column(g, 1), (QStringList{"31/12/2023", "05/03/2024", ""}));
   EXPECT_EQ(BuilderNames(), (QStringList{"Alfa", "Beta", "Gamma"}));
   EXPECT_EQ(Builder()->currentIndex(), 0);
   for (int r = 0; r < 3; ++r) {
     const QVariantMap tag = Builder()->itemData(r, Qt::UserRole).toMap();
-    EXPECT_EQ(tag, g->RowTag(r)) << r;
+    for (const QString& column : tag.keys())
+      EXPECT_EQ(tag.value(column), g->RowTag(r).Field(column).Value()) << r << qPrintable(column);
     EXPECT_EQ(QStringList(tag.keys()), (QStringList{"AL01_DATA", "AL01_DESCR", "AL01_ID", "AL01_NOME"}));
   }
   EXPECT_EQ(Builder()->itemData(1, Qt::UserRole).toMap().value("AL01_ID").toLongLong(), beta);
@@ -207,7 +207,7 @@ TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
   EXPECT_EQ(page->txtDescrizione->toPlainText(), "Prima");
   EXPECT_TRUE(page->cmdSalvaAgoritmo->isEnabled());
   EXPECT_TRUE(page->cmdNuovaRegola->isEnabled());
-  ASSERT_EQ(page->grdRegole->RowCount(), 1);
+  ASSERT_EQ(page->grdRegole->ListCount(), 1);
   EXPECT_EQ(page->grdRegole->Cell(0, 2), "Disabilita");
   EXPECT_EQ(page->grdRegole->Cell(0, 3), "Numeri esatti");
   EXPECT_EQ(page->cboComando->currentText(), "Disabilita");
@@ -219,7 +219,7 @@ TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
   g->SetListIndex(1);
   page->txtNome->setText("Cambiato");
   g->SetListIndex(2);
-  EXPECT_EQ(page->grdRegole->RowCount(), 0);
+  EXPECT_EQ(page->grdRegole->ListCount(), 0);
   EXPECT_FALSE(RuleControlsEnabled());
   g->SetListIndex(1);
   EXPECT_EQ(page->txtNome->text(), "Beta");
@@ -232,7 +232,7 @@ TEST_F(AlgorithmsPage, AtMost3000AlgorithmsAreListed) {
        " insert into AL01_ALGORITMI (AL01_DATA, AL01_NOME, AL01_DESCR)"
        " select '2024-01-01', printf('Alg %05d', i), '' from n;");
   page->RefreshData();
-  EXPECT_EQ(page->grdAlgoritmi->RowCount(), 3000);
+  EXPECT_EQ(page->grdAlgoritmi->ListCount(), 3000);
   EXPECT_EQ(Builder()->count(), 3000);
   EXPECT_EQ(Builder()->itemText(2999), "Alg 03000");
 }
@@ -378,7 +378,7 @@ TEST_F(AlgorithmsPage, NewRuleGoesAfterTheLastWithTheDefaults) {
   EXPECT_FALSE(RuleControlsEnabled());
   Click(page->cmdNuovaRegola);
   EXPECT_EQ(Rules(empty), (QStringList{"1:0/0/1-30"}));
-  ASSERT_EQ(page->grdRegole->RowCount(), 1);
+  ASSERT_EQ(page->grdRegole->ListCount(), 1);
   EXPECT_EQ(page->grdRegole->ListIndex(), 0);
   EXPECT_EQ(page->cboComando->currentText(), "Seleziona");
   EXPECT_EQ(page->cboTipologia->currentText(), "Numeri più ritardatari");
@@ -439,7 +439,7 @@ TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {
       EXPECT_TRUE(dialogs.shown.isEmpty());
       EXPECT_EQ(Rules(alg).value(0), c.stored);
       EXPECT_EQ(page->grdRegole->ListIndex(), 0);
-      EXPECT_EQ(page->grdRegole->RowTag(0).value("AL02_ID").toLongLong(), rule);
+      EXPECT_EQ(page->grdRegole->RowTag(0).Field("AL02_ID").IntegerValue(), rule);
     } else {
       ASSERT_EQ(dialogs.shown.size(), 1);
       EXPECT_EQ(dialogs.shown[0].title, "Regola non salvata");
@@ -523,7 +523,7 @@ TEST_F(AlgorithmsPage, DeletingARuleKeepsTheOthersWhereTheyAre) {
   Click(page->cmdEliminaRegola);
   Click(page->cmdEliminaRegola);
   EXPECT_EQ(Rules(alg), QStringList());
-  EXPECT_EQ(page->grdRegole->RowCount(), 0);
+  EXPECT_EQ(page->grdRegole->ListCount(), 0);
   EXPECT_FALSE(RuleControlsEnabled());
   EXPECT_FALSE(page->cmdSu->isEnabled());
   EXPECT_FALSE(page->cmdGiù->isEnabled());
@@ -537,7 +537,7 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   AddRule(alg, 4, 1);
   const qint64 third = AddRule(alg, 9, 2);
   page->RefreshData();
-  RowTagGrid* g = page->grdRegole;
+  ListGrid* g = page->grdRegole;
 
   // Which moves each row allows.
   const struct {
@@ -558,7 +558,7 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "4:2/0/1-30", "9:1/0/1-30"}));
   EXPECT_EQ(Column(g, 1), (QStringList{"1", "4", "9"}));
   EXPECT_EQ(g->ListIndex(), 1);
-  EXPECT_EQ(g->RowTag(1).value("AL02_ID").toLongLong(), third);
+  EXPECT_EQ(g->RowTag(1).Field("AL02_ID").IntegerValue(), third);
   EXPECT_EQ(Text("select count(*) from writes where id not in (2, 3)"), "0");
   Exec("drop trigger count_writes; drop table writes;");
 
@@ -673,7 +673,7 @@ TEST_F(AlgorithmsPage, PageWithAnAlgorithmAndItsRulesIsSavedAsPicture) {
   w->tbPage->setCurrentWidget(page);
   guitest::SaveArtifact(page, "algorithms", "algorithms_page.png");
   guitest::SaveArtifact(w, "algorithms", "algorithms_main_window.png");
-  EXPECT_EQ(page->grdRegole->RowCount(), 5);
+  EXPECT_EQ(page->grdRegole->ListCount(), 5);
   EXPECT_EQ(page->cboTipologia->currentText(), "Numeri esatti");
 }
 
