@@ -6,8 +6,9 @@
 // list of algorithms also refills the builder page's cboAlgoritmi.
 //
 // The page keeps no copy of what is stored beyond the row tags of its two
-// grids: each row carries a dictionary of its stored columns by name, and the
-// records an operation needs are built from the tag of the selected row.
+// grids: each row carries its stored record, read by column name, and the
+// records an operation needs are built from the tag of the selected row. The
+// builder's rows carry the same columns as a QVariantMap (Qt::UserRole).
 
 #include <QColor>
 #include <QMap>
