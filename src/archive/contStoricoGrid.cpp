@@ -289,9 +289,10 @@ void ListGrid::paintEvent(QPaintEvent* event) {
   int y = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
   if (y >= height) return;
   QPainter g(viewport());
-  for (qint64 r = rows; y < height; ++r, y += kRowHeight) {
+  const int step = std::max(1, verticalHeader()->defaultSectionSize());  // as high as the rows above
+  for (qint64 r = rows; y < height; ++r, y += step) {
     for (int c = 0; c < ColumnCount(); ++c) {
-      const QRect cell(columnViewportPosition(c), y, columnWidth(c), kRowHeight);
+      const QRect cell(columnViewportPosition(c), y, columnWidth(c), step);
       if (cell.width() <= 0) continue;
       g.save();
       g.translate(cell.topLeft());
