@@ -265,6 +265,10 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   // The grid comes before the web view in the focus order.
   setTabOrder(grdColonne, oHTML);
+
+  // Quitting with the window open: its web view goes while the engine is
+  // still there.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
 }
 
 wGiocaOnline::~wGiocaOnline() {
