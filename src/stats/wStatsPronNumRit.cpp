@@ -1,5 +1,302 @@
 #include "wStatsPronNumRit.h"
 
-wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) { setWindowTitle("Pronostico numeri in base ai ritardi"); }
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "Log.h"
+#include "StatsFreqForm.h"
+#include "StatsPronNumRitCalc.h"
+#include "contOptionalBox.h"
+#include "mPaint.h"
+
+namespace {
+
+// Frame of an option group: the window's green with a one-pixel #FDC300 border.
+class GroupRect : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter g(this);
+    ctlpaint::FillRect(g, 0, 0, width(), height(), ctlpaint::Rgb(0x4E9F43));
+    ctlpaint::FrameRect(g, 0, 0, width(), height(), 1, 1, ctlpaint::Rgb(0xFDC300));
+  }
+};
+
+const QString kImportaVuoto = QStringLiteral("Importa il numero [0] nel sistema");
+
+}  // namespace
+
+wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("wStatsPronNumRit"));
+  statsfreq::SetupWindow(this, QStringLiteral("Pronostico numeri in base ai ritardi"), 870, 700);
+
+  lblTitle = statsfreq::MakeLabel(this, "lblTitle", QStringLiteral("Pronostico numeri in base ai ritardi"),
+                                  QRect(20, 20, 608, 40), 24);
+  lblDescr = statsfreq::MakeLabel(
+      this, "lblDescr",
+      QStringLiteral("Questa funzione permette di pronosticare i numeri in uscita in base al loro ritardo storico.\n"
+                     "Avendo per ogni numero lo storico completo conosciamo: gli intervalli dei ritardi dall'inizio "
+                     "ad oggi; il ritardo attuale; il ritardo massimo; la media dei ritardi; il punto di rottura.\n"
+                     "Il punto di rottura è una media ottenuta escludendo tutti i valori inferiori alla media dei "
+                     "ritardi. Se il ritardo attuale è superiore al punto di rottura la probabilità che il numero "
+                     "esca è molto alta."),
+      QRect(20, 70, 830, 100), 14);
+
+  rct1 = new GroupRect(this);
+  rct1->setObjectName(QStringLiteral("rct1"));
+  rct1->setGeometry(20, 175, 400, 145);
+  rct2 = new GroupRect(this);
+  rct2->setObjectName(QStringLiteral("rct2"));
+  rct2->setGeometry(430, 175, 420, 145);
+  lblFiltro = statsfreq::MakeLabel(this, "lblFiltro", QStringLiteral("Seleziona un filtro:"), QRect(30, 180, 200, 22),
+                                   14);
+  lblOrdina = statsfreq::MakeLabel(this, "lblOrdina", QStringLiteral("Ordine per:"), QRect(448, 180, 200, 22), 14);
+
+  optFiltroNessuno = MakeOption("optFiltroNessuno", QStringLiteral("Nessuno"), QRect(30, 205, 250, 20), false, true);
+  optFiltroRottura = MakeOption("optFiltroRottura", QStringLiteral("Ritardo attuale >= Punto di Rottura"),
+                                QRect(30, 235, 250, 20), true, true);
+  optFiltroMedio = MakeOption("optFiltroMedio", QStringLiteral("Ritardo attuale >= Ritardo Medio"),
+                              QRect(30, 265, 250, 20), false, true);
+  optFiltroMassimo = MakeOption("optFiltroMassimo", QStringLiteral("Ritardo attuale >= Ritardo Massimo"),
+                                QRect(30, 295, 250, 20), false, true);
+  optOrdinaNumero = MakeOption("optOrdinaNumero", QStringLiteral("Numero"), QRect(448, 205, 180, 20), false, false);
+  optOrdinaRitMedio =
+      MakeOption("optOrdinaRitMedio", QStringLiteral("Ritardo Medio"), QRect(643, 205, 180, 20), false, false);
+  optOrdinaNumUscite =
+      MakeOption("optOrdinaNumUscite", QStringLiteral("Numero Uscite"), QRect(448, 235, 180, 20), true, false);
+  optOrdinaRitAttuale =
+      MakeOption("optOrdinaRitAttuale", QStringLiteral("Ritardo Attuale"), QRect(643, 235, 180, 20), false, false);
+  optOrdinaRitMassimo =
+      MakeOption("optOrdinaRitMassimo", QStringLiteral("Ritrdo Massimo"), QRect(448, 265, 180, 20), false, false);
+
+  cmdGuida = statsfreq::MakeBlueButton(this, "cmdGuida", QStringLiteral("Guida"), QRect(760, 10, 100, 32));
+  cmdClose = statsfreq::MakeButton(this, "cmdClose", QStringLiteral("Chiudi"), QRect(20, 648, 200, 32));
+  cmdImportaTutto = statsfreq::MakeButton(this, "cmdImportaTutto", QStringLiteral("Importa tutti in numeri nel sistema"),
+                                          QRect(298, 648, 270, 32));
+  cmdImporta = statsfreq::MakeButton(this, "cmdImporta", kImportaVuoto, QRect(580, 648, 270, 32));
+  cmdImportaTutto->setEnabled(false);
+  cmdImporta->setEnabled(false);
+  pushChiudi = statsfreq::MakeHiddenCloseButton(this);
+
+  grdRis = new StatsListGrid(this);
+  grdRis->setObjectName(QStringLiteral("grdRis"));
+  grdRis->setGeometry(20, 330, 830, 290);
+  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
+    grdRis_CellBackgroundPaint(g, cell, row, column);
+  };
+  grdRis->CellTextPaint = [this](int row, int column, StatsListGrid::TextLook& look) {
+    return grdRis_CellTextPaint(row, column, look);
+  };
+  grdRis->Model()->SetColumnCount(7);
+  grdRis->SetColumnWidths({75, 120, 120, 120, 125, 120}, true);
+
+  connect(grdRis, &StatsListGrid::Change, this, &wStatsPronNumRit::grdRis_Change);
+  connect(grdRis, &StatsListGrid::SortColumn, this, [this](int column) { grdRis_SortColumn(column); });
+  connect(cmdClose, &CustButton::Action, this, &wStatsPronNumRit::cmdClose_Action);
+  connect(pushChiudi, &QPushButton::clicked, this, &wStatsPronNumRit::pushChiudi_Action);
+  connect(cmdImporta, &CustButton::Action, this, &wStatsPronNumRit::cmdImporta_Action);
+  connect(cmdImportaTutto, &CustButton::Action, this, &wStatsPronNumRit::cmdImportaTutto_Action);
+  connect(cmdGuida, &CustButton::Action, this, &wStatsPronNumRit::cmdGuida_Action);
+
+  Event_Open();
+}
 
 wStatsPronNumRit::~wStatsPronNumRit() = default;
+
+contOptionalBox* wStatsPronNumRit::MakeOption(const char* name, const QString& caption, const QRect& geometry,
+                                              bool value, bool filtro) {
+  auto* box = new contOptionalBox(this);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setGeometry(geometry);
+  box->SetCaption(caption);
+  box->TextFont = QStringLiteral("System");
+  box->TextSize = 14;
+  box->TextBold = false;
+  box->ColorText = ctlpaint::Rgb(0xFEFEFE);
+  box->ColorBorder = ctlpaint::Rgb(0x666666);
+  box->BorderWidth = 2;
+  box->ColorBackCheck = ctlpaint::Rgb(0xFFFFFF);
+  box->ColorCheck = ctlpaint::Rgb(0xFDC300);
+  box->OffsetBorder = 1;
+  box->OffsetCheck = 2;
+  box->CheckSide = contOnOffBox::CheckLeft;
+  box->SetValue(value);
+  connect(box, &contOnOffBox::BeforeAction, this, [this, box](bool* veto) { *veto = opt_BeforeAction(box); });
+  if (filtro) {
+    connect(box, &contOnOffBox::Action, this, [this, box] { optFiltro_Action(box); });
+  } else {
+    connect(box, &contOnOffBox::Action, this, [this, box] { optOrdina_Action(box); });
+  }
+  return box;
+}
+
+void wStatsPronNumRit::Event_Open() {
+  SettaGriglia();
+  Elabora();
+}
+
+void wStatsPronNumRit::SettaGriglia() {
+  StatsGridModel* m = grdRis->Model();
+  m->SetColumnCount(7);
+  const QStringList headings = {QStringLiteral("Numero"),          QStringLiteral("Numero Uscite"),
+                                QStringLiteral("Ritardo Massimo"), QStringLiteral("Ritardo Medio"),
+                                QStringLiteral("Punto di Rottura"), QStringLiteral("Ritardo Attuale"),
+                                QStringLiteral("Valutazione")};
+  for (int c = 0; c < 7; ++c) {
+    m->SetHeading(c, headings[c]);
+    m->SetAlignment(c, Qt::AlignHCenter);
+  }
+}
+
+bool wStatsPronNumRit::opt_BeforeAction(contOptionalBox* box) { return box->Value(); }
+
+void wStatsPronNumRit::optFiltro_Action(contOptionalBox* box) {
+  SelezionaOptFiltro(box);
+  Elabora();
+}
+
+void wStatsPronNumRit::optOrdina_Action(contOptionalBox* box) {
+  SelezionaOptOrdina(box);
+  Elabora();
+}
+
+void wStatsPronNumRit::SelezionaOptFiltro(contOptionalBox* box) {
+  const bool value = box->Value();
+  for (contOptionalBox* b : {optFiltroNessuno, optFiltroRottura, optFiltroMedio, optFiltroMassimo}) {
+    b->SetValue(false);
+  }
+  box->SetValue(value);
+}
+
+void wStatsPronNumRit::SelezionaOptOrdina(contOptionalBox* box) {
+  const bool value = box->Value();
+  for (contOptionalBox* b :
+       {optOrdinaNumero, optOrdinaNumUscite, optOrdinaRitMassimo, optOrdinaRitMedio, optOrdinaRitAttuale}) {
+    b->SetValue(false);
+  }
+  box->SetValue(value);
+}
+
+void wStatsPronNumRit::Elabora() {
+  Log::Write(QStringLiteral("wStatsPronNumRit.Elabora"));
+  grdRis->RemoveAllRows();
+  grdRis->SetEmptyText(QString());
+
+  QueryOrder.clear();
+  if (optOrdinaNumero->Value()) QueryOrder = QStringLiteral("order by NUMERO asc");
+  if (optOrdinaNumUscite->Value()) QueryOrder = QStringLiteral("order by NUM_USCITE desc");
+  if (optOrdinaRitMassimo->Value()) QueryOrder = QStringLiteral("order by RIT_MASSIMO desc");
+  if (optOrdinaRitMedio->Value()) QueryOrder = QStringLiteral("order by RIT_MEDIO desc");
+  if (optOrdinaRitAttuale->Value()) QueryOrder = QStringLiteral("order by RIT_ATTUALE desc");
+
+  QueryFiltro.clear();
+  if (optFiltroNessuno->Value()) QueryFiltro.clear();
+  if (optFiltroRottura->Value()) QueryFiltro = QStringLiteral("where RIT_ATTUALE >= ROTTURA");
+  if (optFiltroMedio->Value()) QueryFiltro = QStringLiteral("where RIT_ATTUALE >= RIT_MEDIO");
+  if (optFiltroMassimo->Value()) QueryFiltro = QStringLiteral("where RIT_ATTUALE >= RIT_MASSIMO");
+
+  Log::Write(QStringLiteral("wStatsPronNumRit.Elabora - Filtro: ") + QueryFiltro);
+  Log::Write(QStringLiteral("wStatsPronNumRit.Elabora - Order: ") + QueryOrder);
+
+  bool fallito = false;
+  std::vector<pronrit::Riga> righe =
+      pronrit::Calcola(QueryFiltro, QueryOrder, optFiltroRottura->Value(), mDB::DbRef(), &fallito);
+  std::vector<QStringList> rows;
+  rows.reserve(righe.size());
+  for (pronrit::Riga& r : righe) rows.push_back(std::move(r.celle));
+  grdRis->AddRows(std::move(rows));
+
+  if (grdRis->RowCount() > 0) {
+    cmdImporta->setEnabled(true);
+    cmdImportaTutto->setEnabled(true);
+    grdRis->SetListIndex(0);
+  } else {
+    cmdImporta->setEnabled(false);
+    cmdImportaTutto->setEnabled(false);
+    grdRis->SetListIndex(-1);
+    grdRis->SetEmptyText(fallito ? QStringLiteral("Calcolo non riuscito: l'archivio non si può leggere.")
+                                 : QStringLiteral("Nessun numero soddisfa il filtro scelto."));
+  }
+}
+
+void wStatsPronNumRit::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  const bool selected = row == grdRis->ListIndex();
+  const bool numeroOStelle = column == 0 || column == 6;
+  QColor even, odd;
+  if (numeroOStelle) {
+    even = selected ? ColorRowBackSel : ColorRowBack;
+    odd = selected ? ColorRowBackSel : ColorRowBackAlt;
+  } else {
+    even = selected ? ColorRisBackSel : ColorRisBack;
+    odd = selected ? ColorRisBackSel : ColorRisBackAlt;
+  }
+  mPaint::DrawBackCell(g, cell, row, column, even, odd);
+  if (column == 6 && row >= 0 && row < grdRis->RowCount()) {
+    DrawStarRating(g, cell, statsfreq::LeadingNumber(grdRis->CellText(static_cast<int>(row), 6)), ReviewsValueColor,
+                   ReviewsBorderColor, ReviewsBackColor);
+  }
+  if (column == 1 || column == 6) {
+    ctlpaint::Line(g, cell.x(), cell.y(), cell.x(), cell.y() + cell.height() - 1, ColorCellDivider);
+  }
+}
+
+bool wStatsPronNumRit::grdRis_CellTextPaint(qint64 row, qint64 column, StatsListGrid::TextLook& look) {
+  look.bold = false;
+  switch (column) {
+    case 0:
+      look.color = (row == grdRis->ListIndex() && grdRis->IsActive()) ? ColorTextNumSel : ColorTextNum;
+      return false;
+    case 1: look.color = ctlpaint::Rgb(0x333333); return false;
+    case 2: look.color = ctlpaint::Rgb(0xCC66FE); return false;
+    case 3: look.color = ctlpaint::Rgb(0x0F7FFE); return false;
+    case 4: look.color = ctlpaint::Rgb(0xFC6665); return false;
+    case 5: look.color = ctlpaint::Rgb(0x74B243); return false;
+    default: return true;  // the rating shows as stars only
+  }
+}
+
+qint64 wStatsPronNumRit::NumeroRiga(int row) const { return statsfreq::LeadingNumber(grdRis->CellText(row, 0)); }
+
+void wStatsPronNumRit::grdRis_Change() {
+  const int row = grdRis->ListIndex();
+  if (row < 0) {
+    cmdImporta->SetCaption(kImportaVuoto);
+  } else {
+    cmdImporta->SetCaption(QStringLiteral("Importa il numero [%1] nel sistema").arg(NumeroRiga(row)));
+  }
+}
+
+bool wStatsPronNumRit::grdRis_SortColumn(qint64) { return true; }
+
+void wStatsPronNumRit::cmdClose_Action() { close(); }
+
+void wStatsPronNumRit::pushChiudi_Action() { cmdClose->Push(); }
+
+void wStatsPronNumRit::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    pushChiudi->click();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void wStatsPronNumRit::cmdImporta_Action() {
+  const int row = grdRis->ListIndex();
+  if (row < 0) return;
+  statsfreq::ImportaNelSistema({NumeroRiga(row)});
+}
+
+void wStatsPronNumRit::cmdImportaTutto_Action() {
+  if (grdRis->ListIndex() < 0) return;
+  QList<qint64> numeri;
+  for (int row = 0; row < grdRis->RowCount(); ++row) numeri << NumeroRiga(row);
+  statsfreq::ImportaNelSistema(numeri);
+}
+
+void wStatsPronNumRit::cmdGuida_Action() { statsfreq::ApriGuida(QStringLiteral("/pronostico-ritardi/")); }

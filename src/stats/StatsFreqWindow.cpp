@@ -1,0 +1,298 @@
+#include "StatsFreqWindow.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <sqlite3.h>
+
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "DbSQLite.h"
+#include "StatsFreqForm.h"
+#include "mPaint.h"
+
+// ---- Search thread ----
+
+void StatsFreqRicerca::Start(const QString& archiveFile, Query query, std::function<void()> onEnd) {
+  Stop();
+  stop_.store(false);
+  finished_.store(false);
+  result_.reset();
+  failed_ = false;
+  thread_ = std::thread(&StatsFreqRicerca::Run, this, archiveFile, query, std::move(onEnd));
+}
+
+void StatsFreqRicerca::Run(QString archiveFile, Query query, std::function<void()> onEnd) {
+  std::optional<RecordSet> rs;
+  bool failed = true;
+  DbSQLite db(archiveFile);
+  if (db.Connect()) {
+    // Lets a closing window end a long query at once.
+    sqlite3_progress_handler(
+        db.Handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        &stop_);
+    rs = query(db);
+    failed = !rs && db.Error;
+    sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
+    db.Close();
+  }
+  result_ = std::move(rs);
+  failed_ = failed;
+  finished_.store(true, std::memory_order_release);
+  if (!stop_.load() && onEnd) onEnd();
+}
+
+void StatsFreqRicerca::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void StatsFreqRicerca::Stop() {
+  stop_.store(true);
+  Join();
+}
+
+std::optional<RecordSet> StatsFreqRicerca::TakeResult() {
+  std::optional<RecordSet> out = std::move(result_);
+  result_.reset();
+  return out;
+}
+
+// ---- Window ----
+
+StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(parent), form_(form) {
+  setObjectName(form.nome);
+  statsfreq::SetupWindow(this, form.titolo, 750, 560);
+
+  cmdClose = statsfreq::MakeButton(this, "cmdClose", QStringLiteral("Chiudi"), form.rClose);
+  lblTitle = statsfreq::MakeLabel(this, "lblTitle", form.titolo, form.rTitle, 24);
+  lblDescr = statsfreq::MakeLabel(this, "lblDescr", form.descrizione, form.rDescr, 14);
+  cmdElabora = statsfreq::MakeButton(this, "cmdElabora", form.ricerca, form.rElabora);
+
+  grdRis = new StatsListGrid(this);
+  grdRis->setObjectName(QStringLiteral("grdRis"));
+  grdRis->setGeometry(form.rGrid);
+
+  lblMaxRis = statsfreq::MakeLabel(this, "lblMaxRis", form.maxRis, form.rMaxRis, 14);
+  cboMaxRis = new QComboBox(this);
+  cboMaxRis->setObjectName(QStringLiteral("cboMaxRis"));
+  cboMaxRis->setGeometry(form.rCboMaxRis);
+  cboMaxRis->setFont(ctlpaint::MakeFont(QStringLiteral("System"), 13, false, false));
+  cboMaxRis->addItems({QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("5000")});
+  cboMaxRis->setCurrentIndex(0);
+
+  TmrRicerca = new QTimer(this);
+  TmrRicerca->setObjectName(QStringLiteral("TmrRicerca"));
+  TmrRicerca->setInterval(300);
+  TmrRicerca->setSingleShot(false);
+
+  cmdImporta = statsfreq::MakeButton(this, "cmdImporta", form.importa, form.rImporta);
+  cmdImportaAll = statsfreq::MakeButton(this, "cmdImportaAll", form.importaAll, form.rImportaAll);
+  cmdImporta->setEnabled(false);
+  cmdImportaAll->setEnabled(false);
+  cmdGuida = statsfreq::MakeBlueButton(this, "cmdGuida", QStringLiteral("Guida"), QRect(640, 10, 100, 32));
+  pushChiudi = statsfreq::MakeHiddenCloseButton(this);
+
+  grdRis->SetColumnWidths(form.larghezze, false);
+  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
+    grdRis_CellBackgroundPaint(g, cell, row, column);
+  };
+  grdRis->CellTextPaint = [this](int row, int column, StatsListGrid::TextLook& look) {
+    return grdRis_CellTextPaint(row, column, look);
+  };
+
+  connect(cmdClose, &CustButton::Action, this, &StatsFreqWindow::cmdClose_Action);
+  connect(cmdElabora, &CustButton::Action, this, &StatsFreqWindow::cmdElabora_Action);
+  connect(grdRis, &StatsListGrid::SortColumn, this, [this](int column) { grdRis_SortColumn(column); });
+  connect(TmrRicerca, &QTimer::timeout, this, &StatsFreqWindow::TmrRicerca_Action);
+  connect(cmdImporta, &CustButton::Action, this, &StatsFreqWindow::cmdImporta_Action);
+  connect(cmdImportaAll, &CustButton::Action, this, &StatsFreqWindow::cmdImportaAll_Action);
+  connect(cmdGuida, &CustButton::Action, this, &StatsFreqWindow::cmdGuida_Action);
+  connect(pushChiudi, &QPushButton::clicked, this, &StatsFreqWindow::pushChiudi_Action);
+
+  Event_Open();
+}
+
+StatsFreqWindow::~StatsFreqWindow() { FermaRicerca(); }
+
+void StatsFreqWindow::Event_Open() { SettaGriglia(); }
+
+void StatsFreqWindow::SettaGriglia() {
+  StatsGridModel* m = grdRis->Model();
+  const int columns = form_.numeri + 2;
+  m->SetColumnCount(columns);
+  m->SetHeading(0, QStringLiteral("Posizione"));
+  for (int k = 1; k <= form_.numeri; ++k) m->SetHeading(k, QStringLiteral("Estratto %1").arg(k));
+  m->SetHeading(columns - 1, QStringLiteral("N.Uscite"));
+  m->SetAlignment(0, Qt::AlignRight);
+  for (int k = 1; k <= form_.numeri; ++k) m->SetAlignment(k, Qt::AlignHCenter);
+  m->SetAlignment(columns - 1, Qt::AlignRight);
+}
+
+void StatsFreqWindow::cmdClose_Action() { close(); }
+
+void StatsFreqWindow::pushChiudi_Action() { cmdClose->Push(); }
+
+void StatsFreqWindow::cmdGuida_Action() { statsfreq::ApriGuida(form_.guida); }
+
+void StatsFreqWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    pushChiudi->click();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void StatsFreqWindow::done(int result) {
+  FermaRicerca();
+  QDialog::done(result);
+}
+
+void StatsFreqWindow::FermaRicerca() {
+  TmrRicerca->stop();
+  ThrRicerca.Stop();
+  if (bRicercaInCorso) {
+    bRicercaInCorso = false;
+    rsRic.reset();
+    cmdElabora->setEnabled(true);
+    cmdClose->setEnabled(true);
+  }
+}
+
+bool StatsFreqWindow::grdRis_SortColumn(qint64) { return true; }
+
+qint64 StatsFreqWindow::LimiteRighe(int index) {
+  switch (index) {
+    case 1: return 500;
+    case 2: return 1000;
+    case 3: return 5000;
+    default: return 100;
+  }
+}
+
+QString StatsFreqWindow::TestoNessunRisultato() const {
+  return form_.numeri == 2 ? QStringLiteral("Nessun ambo trovato nell'archivio.")
+                           : QStringLiteral("Nessun terno trovato nell'archivio.");
+}
+
+QString StatsFreqWindow::TestoRicercaNonRiuscita() {
+  return QStringLiteral("Ricerca non riuscita: l'archivio non si può leggere.");
+}
+
+void StatsFreqWindow::cmdElabora_Action() {
+  if (bRicercaInCorso) return;
+  SettaGriglia();
+  grdRis->RemoveAllRows();
+  grdRis->SetEmptyText(QString());
+  cmdElabora->setEnabled(false);
+  cmdClose->setEnabled(false);
+  rsRic.reset();
+  bRicercaInCorso = true;
+  TmrRicerca->start();
+  const QString archivio = mDB::DB ? mDB::DB->DatabaseFile : QString();
+  // The worker only posts a wake-up: the result is taken on this thread.
+  ThrRicerca.Start(archivio, form_.query, [this] {
+    QMetaObject::invokeMethod(this, &StatsFreqWindow::TmrRicerca_Action, Qt::QueuedConnection);
+  });
+}
+
+void StatsFreqWindow::TmrRicerca_Action() {
+  if (!bRicercaInCorso || !ThrRicerca.Finished()) return;
+  TmrRicerca->stop();
+  ThrRicerca.Join();
+  rsRic = ThrRicerca.TakeResult();
+  const bool failed = ThrRicerca.Failed();
+
+  if (rsRic && rsRic->RecordCount() > 0) {
+    const qint64 limite = LimiteRighe(cboMaxRis->currentIndex());
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<size_t>(std::min<qint64>(limite, rsRic->RecordCount())));
+    const int cAssieme = rsRic->ColumnIndex(QStringLiteral("Assieme"));
+    const int cVolte = rsRic->ColumnIndex(QStringLiteral("TotVolte"));
+    qint64 pos = 0;
+    for (int r = 0; r < rsRic->RecordCount() && pos < limite; ++r) {
+      ++pos;
+      QStringList row;
+      row << QString::number(pos) + QStringLiteral("°");
+      const QStringList pieces = mDB::StringValueUTF8(rsRic->Field(r, cAssieme)).split(QLatin1Char('-'));
+      for (const QString& p : pieces) row << (QStringLiteral("00") + p.trimmed()).right(2);
+      row << mDB::StringValueUTF8(rsRic->Field(r, cVolte));
+      rows.push_back(std::move(row));
+    }
+    grdRis->AddRows(std::move(rows));
+  }
+  rsRic.reset();
+
+  const bool conRighe = grdRis->RowCount() > 0;
+  if (conRighe) {
+    grdRis->SetListIndex(0);
+  } else {
+    grdRis->SetEmptyText(failed ? TestoRicercaNonRiuscita() : TestoNessunRisultato());
+  }
+  for (CustButton* b : ImportButtons) b->setEnabled(conRighe);
+  bRicercaInCorso = false;
+  cmdElabora->setEnabled(true);
+  cmdClose->setEnabled(true);
+}
+
+void StatsFreqWindow::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  const qint64 last = grdRis->ColumnCount() - 1;
+  const bool selected = row == grdRis->ListIndex();
+  QColor even, odd;
+  if (column == 0) {
+    even = selected ? ColorSchedBackSel : ColorSchedBack;
+    odd = selected ? ColorSchedBackSel : ColorSchedBackAlt;
+  } else if (column == last) {
+    even = selected ? ColorRisBackSel : ColorRisBack;
+    odd = selected ? ColorRisBackSel : ColorRisBackAlt;
+  } else {
+    even = selected ? ColorRowBackSel : ColorRowBack;
+    odd = selected ? ColorRowBackSel : ColorRowBackAlt;
+  }
+  mPaint::DrawBackCell(g, cell, row, column, even, odd);
+}
+
+bool StatsFreqWindow::grdRis_CellTextPaint(qint64 row, qint64 column, StatsListGrid::TextLook& look) {
+  const qint64 last = grdRis->ColumnCount() - 1;
+  const bool selected = row == grdRis->ListIndex() && grdRis->IsActive();
+  if (column == 0) {
+    look.color = selected ? ColorTextPosSel : ColorTextPos;
+  } else if (column == last) {
+    look.color = ColorTextVolte;
+  } else {
+    look.color = selected ? ColorTextNumSel : ColorTextNum;
+  }
+  look.bold = column == last;
+  return false;
+}
+
+QList<qint64> StatsFreqWindow::NumeriRiga(int row) const {
+  QList<qint64> out;
+  for (int c = 1; c <= form_.numeri; ++c) out << statsfreq::LeadingNumber(grdRis->CellText(row, c));
+  return out;
+}
+
+qint64 StatsFreqWindow::UsciteRiga(int row) const {
+  return statsfreq::LeadingNumber(grdRis->CellText(row, form_.numeri + 1));
+}
+
+void StatsFreqWindow::cmdImporta_Action() {
+  const int row = grdRis->ListIndex();
+  if (row < 0) return;
+  statsfreq::ImportaNelSistema(NumeriRiga(row));
+}
+
+void StatsFreqWindow::cmdImportaAll_Action() {
+  ImportaPerUscite([](qint64) { return true; });
+}
+
+void StatsFreqWindow::ImportaPerUscite(const std::function<bool(qint64)>& passa) {
+  if (grdRis->RowCount() == 0) return;
+  QList<qint64> numeri;
+  for (int row = 0; row < grdRis->RowCount(); ++row) {
+    if (passa(UsciteRiga(row))) numeri << NumeriRiga(row);
+  }
+  statsfreq::ImportaNelSistema(numeri);
+}
