@@ -19,6 +19,8 @@
 
 namespace statsfreq {
 
+const QString kSystemFont = QStringLiteral("Open Sans");
+
 void SetupWindow(QDialog* w, const QString& title, int width, int height) {
   w->setWindowTitle(title);
   w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -38,7 +40,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
   l->setGeometry(geometry);
-  l->setFont(ctlpaint::MakeFont(QStringLiteral("System"), size, false, false));
+  // Open Sans runs wider than the system font the forms were laid out with: a
+  // text that would not fit its box is set a little smaller instead of cut.
+  QFont font = ctlpaint::MakeFont(kSystemFont, size, false, false);
+  for (int smaller = size - 1; smaller >= size - 2 && ctlpaint::TextHeight(font, text, geometry.width()) >
+                                                        geometry.height();
+       --smaller) {
+    font = ctlpaint::MakeFont(kSystemFont, smaller, false, false);
+  }
+  l->setFont(font);
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, ctlpaint::Rgb(0xFFFEFE));
   l->setPalette(p);

@@ -16,11 +16,15 @@ class QWidget;
 
 namespace statsfreq {
 
+// The family that stands for the platform's system font of the forms.
+extern const QString kSystemFont;
+
 // Fixed-size modal window: title bar and close box only, background #4E9F43,
 // centred on the main screen.
 void SetupWindow(QDialog* w, const QString& title, int width, int height);
 
-// Label in the system font at the given pixel size, text #FFFEFE, left-aligned, wrapped.
+// Label in the system font (Open Sans) at the given pixel size (up to two pixels
+// smaller when the text would not fit the box), text #FFFEFE, left-aligned, wrapped.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int size);
 
 // Buttons of the forms (Open Sans 14, corner radius 6): the yellow set, or the

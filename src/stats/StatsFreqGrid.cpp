@@ -131,6 +131,11 @@ StatsListGrid::StatsListGrid(QWidget* parent) : QTableView(parent), model_(new S
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setAttribute(Qt::WA_MacShowFocusRect, false);
+  // White where no column reaches, whatever the window's background.
+  QPalette p = palette();
+  p.setColor(QPalette::Base, Qt::white);
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
 
   QHeaderView* v = verticalHeader();
   v->hide();
@@ -139,6 +144,7 @@ StatsListGrid::StatsListGrid(QWidget* parent) : QTableView(parent), model_(new S
   v->setDefaultSectionSize(kRowHeight);
 
   QHeaderView* h = horizontalHeader();
+  h->setMinimumSectionSize(1);
   h->setSectionResizeMode(QHeaderView::Fixed);
   h->setHighlightSections(false);
   h->setSectionsClickable(true);

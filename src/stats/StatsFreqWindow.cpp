@@ -79,7 +79,7 @@ StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(pa
   cboMaxRis = new QComboBox(this);
   cboMaxRis->setObjectName(QStringLiteral("cboMaxRis"));
   cboMaxRis->setGeometry(form.rCboMaxRis);
-  cboMaxRis->setFont(ctlpaint::MakeFont(QStringLiteral("System"), 13, false, false));
+  cboMaxRis->setFont(ctlpaint::MakeFont(statsfreq::kSystemFont, 13, false, false));
   cboMaxRis->addItems({QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("5000")});
   cboMaxRis->setCurrentIndex(0);
 
@@ -95,6 +95,7 @@ StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(pa
   cmdGuida = statsfreq::MakeBlueButton(this, "cmdGuida", QStringLiteral("Guida"), QRect(640, 10, 100, 32));
   pushChiudi = statsfreq::MakeHiddenCloseButton(this);
 
+  grdRis->Model()->SetColumnCount(form.numeri + 2);
   grdRis->SetColumnWidths(form.larghezze, false);
   grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
     grdRis_CellBackgroundPaint(g, cell, row, column);

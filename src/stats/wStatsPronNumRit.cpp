@@ -28,6 +28,18 @@ class GroupRect : public QWidget {
   }
 };
 
+// Open Sans runs wider than the system font the form was laid out with: a group
+// whose longest caption would be cut is set up to two pixels smaller, all alike.
+void FitCaptions(const QList<contOptionalBox*>& boxes) {
+  for (contOptionalBox* b : boxes) {
+    const double room = b->width() - b->height() - 3.0 * b->OffsetBorder;
+    while (b->TextSize > 12 &&
+           ctlpaint::TextWidth(ctlpaint::MakeFont(b->TextFont, b->TextSize, b->TextBold, false), b->Caption()) > room) {
+      for (contOptionalBox* other : boxes) other->TextSize = b->TextSize - 1;
+    }
+  }
+}
+
 const QString kImportaVuoto = QStringLiteral("Importa il numero [0] nel sistema");
 
 }  // namespace
@@ -75,6 +87,9 @@ wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
   optOrdinaRitMassimo =
       MakeOption("optOrdinaRitMassimo", QStringLiteral("Ritrdo Massimo"), QRect(448, 265, 180, 20), false, false);
 
+  FitCaptions({optFiltroNessuno, optFiltroRottura, optFiltroMedio, optFiltroMassimo});
+  FitCaptions({optOrdinaNumero, optOrdinaRitMedio, optOrdinaNumUscite, optOrdinaRitAttuale, optOrdinaRitMassimo});
+
   cmdGuida = statsfreq::MakeBlueButton(this, "cmdGuida", QStringLiteral("Guida"), QRect(760, 10, 100, 32));
   cmdClose = statsfreq::MakeButton(this, "cmdClose", QStringLiteral("Chiudi"), QRect(20, 648, 200, 32));
   cmdImportaTutto = statsfreq::MakeButton(this, "cmdImportaTutto", QStringLiteral("Importa tutti in numeri nel sistema"),
@@ -115,7 +130,7 @@ contOptionalBox* wStatsPronNumRit::MakeOption(const char* name, const QString& c
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(geometry);
   box->SetCaption(caption);
-  box->TextFont = QStringLiteral("System");
+  box->TextFont = statsfreq::kSystemFont;
   box->TextSize = 14;
   box->TextBold = false;
   box->ColorText = ctlpaint::Rgb(0xFEFEFE);
