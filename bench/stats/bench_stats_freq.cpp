@@ -56,9 +56,9 @@ void ClickToGrid(benchmark::State& state) {
     window.cmdElabora->Push();
     while (window.RicercaInCorso()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();  // the grid repaints
-    if (window.grdRis->RowCount() == 0) state.SkipWithError("empty grid");
+    if (window.grdRis->ListCount() == 0) state.SkipWithError("empty grid");
   }
-  state.counters["rows"] = window.grdRis->RowCount();
+  state.counters["rows"] = window.grdRis->ListCount();
 }
 
 void BM_PairsClickToGrid(benchmark::State& state) { ClickToGrid<wStatsFreqAmbi>(state); }
@@ -73,7 +73,7 @@ void BM_ForecastOpens(benchmark::State& state) {
     auto* window = new wStatsPronNumRit();
     window->show();
     QCoreApplication::processEvents();
-    if (window->grdRis->RowCount() == 0) state.SkipWithError("empty list");
+    if (window->grdRis->ListCount() == 0) state.SkipWithError("empty list");
     state.PauseTiming();
     delete window;
     QCoreApplication::processEvents();

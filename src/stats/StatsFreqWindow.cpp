@@ -1,7 +1,6 @@
 #include "StatsFreqWindow.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
+#include "StatsChronoFrame.h"
 #include "StatsFreqForm.h"
 #include "mPaint.h"
 
@@ -64,22 +64,35 @@ std::optional<RecordSet> StatsFreqRicerca::TakeResult() {
 
 StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(parent), form_(form) {
   setObjectName(form.nome);
-  statsfreq::SetupWindow(this, form.titolo, 750, 560);
+  statsframe::SetupWindow(this, 750, 560, form.titolo);
 
-  cmdClose = statsfreq::MakeButton(this, "cmdClose", QStringLiteral("Chiudi"), form.rClose);
-  lblTitle = statsfreq::MakeLabel(this, "lblTitle", form.titolo, form.rTitle, 24);
-  lblDescr = statsfreq::MakeLabel(this, "lblDescr", form.descrizione, form.rDescr, 14);
-  cmdElabora = statsfreq::MakeButton(this, "cmdElabora", form.ricerca, form.rElabora);
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", form.rClose, QStringLiteral("Chiudi"));
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", form.rTitle, form.titolo, 24, true);
+  lblDescr = statsframe::MakeLabel(this, "lblDescr", form.rDescr, form.descrizione, 14, true);
+  statsfreq::FitLabelText(lblDescr);
+  cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", form.rElabora, form.ricerca);
 
-  grdRis = new StatsListGrid(this);
+  grdRis = new ListGrid(form.numeri + 2, this);
   grdRis->setObjectName(QStringLiteral("grdRis"));
   grdRis->setGeometry(form.rGrid);
+  grdRis->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
+  grdRis->SetRowHeight(25);
+  // White where no column reaches, in the rows and in the heading.
+  QPalette white = grdRis->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::Base, Qt::white);
+  grdRis->setPalette(white);
+  QStringList widths;
+  for (int w : form.larghezze) widths << QString::number(w);
+  grdRis->SetColumnWidths(widths.join(','));
+  lblGrigliaVuota = statsfreq::MakeEmptyNote(grdRis);
 
-  lblMaxRis = statsfreq::MakeLabel(this, "lblMaxRis", form.maxRis, form.rMaxRis, 14);
+  lblMaxRis = statsframe::MakeLabel(this, "lblMaxRis", form.rMaxRis, form.maxRis, 14, true);
+  statsfreq::FitLabelText(lblMaxRis);
   cboMaxRis = new QComboBox(this);
   cboMaxRis->setObjectName(QStringLiteral("cboMaxRis"));
   cboMaxRis->setGeometry(form.rCboMaxRis);
-  cboMaxRis->setFont(ctlpaint::MakeFont(statsfreq::kSystemFont, 13, false, false));
+  cboMaxRis->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
   cboMaxRis->addItems({QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("5000")});
   cboMaxRis->setCurrentIndex(0);
 
@@ -88,30 +101,25 @@ StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(pa
   TmrRicerca->setInterval(300);
   TmrRicerca->setSingleShot(false);
 
-  cmdImporta = statsfreq::MakeButton(this, "cmdImporta", form.importa, form.rImporta);
-  cmdImportaAll = statsfreq::MakeButton(this, "cmdImportaAll", form.importaAll, form.rImportaAll);
+  cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", form.rImporta, form.importa);
+  cmdImportaAll = statsframe::MakeCommandButton(this, "cmdImportaAll", form.rImportaAll, form.importaAll);
   cmdImporta->setEnabled(false);
   cmdImportaAll->setEnabled(false);
-  cmdGuida = statsfreq::MakeBlueButton(this, "cmdGuida", QStringLiteral("Guida"), QRect(640, 10, 100, 32));
-  pushChiudi = statsfreq::MakeHiddenCloseButton(this);
+  cmdGuida = statsframe::MakeHelpButton(this, QRect(640, 10, 100, 32), form.guida);
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
 
-  grdRis->Model()->SetColumnCount(form.numeri + 2);
-  grdRis->SetColumnWidths(form.larghezze, false);
-  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
-    grdRis_CellBackgroundPaint(g, cell, row, column);
+  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+    return grdRis_CellBackgroundPaint(g, cell, row, column);
   };
-  grdRis->CellTextPaint = [this](int row, int column, StatsListGrid::TextLook& look) {
-    return grdRis_CellTextPaint(row, column, look);
+  grdRis->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
+    return grdRis_CellTextPaint(g, row, column);
   };
 
   connect(cmdClose, &CustButton::Action, this, &StatsFreqWindow::cmdClose_Action);
   connect(cmdElabora, &CustButton::Action, this, &StatsFreqWindow::cmdElabora_Action);
-  connect(grdRis, &StatsListGrid::SortColumn, this, [this](int column) { grdRis_SortColumn(column); });
   connect(TmrRicerca, &QTimer::timeout, this, &StatsFreqWindow::TmrRicerca_Action);
   connect(cmdImporta, &CustButton::Action, this, &StatsFreqWindow::cmdImporta_Action);
   connect(cmdImportaAll, &CustButton::Action, this, &StatsFreqWindow::cmdImportaAll_Action);
-  connect(cmdGuida, &CustButton::Action, this, &StatsFreqWindow::cmdGuida_Action);
-  connect(pushChiudi, &QPushButton::clicked, this, &StatsFreqWindow::pushChiudi_Action);
 
   Event_Open();
 }
@@ -121,30 +129,16 @@ StatsFreqWindow::~StatsFreqWindow() { FermaRicerca(); }
 void StatsFreqWindow::Event_Open() { SettaGriglia(); }
 
 void StatsFreqWindow::SettaGriglia() {
-  StatsGridModel* m = grdRis->Model();
-  const int columns = form_.numeri + 2;
-  m->SetColumnCount(columns);
-  m->SetHeading(0, QStringLiteral("Posizione"));
-  for (int k = 1; k <= form_.numeri; ++k) m->SetHeading(k, QStringLiteral("Estratto %1").arg(k));
-  m->SetHeading(columns - 1, QStringLiteral("N.Uscite"));
-  m->SetAlignment(0, Qt::AlignRight);
-  for (int k = 1; k <= form_.numeri; ++k) m->SetAlignment(k, Qt::AlignHCenter);
-  m->SetAlignment(columns - 1, Qt::AlignRight);
+  const int last = form_.numeri + 1;
+  grdRis->SetHeading(0, QStringLiteral("Posizione"));
+  for (int k = 1; k <= form_.numeri; ++k) grdRis->SetHeading(k, QStringLiteral("Estratto %1").arg(k));
+  grdRis->SetHeading(last, QStringLiteral("N.Uscite"));
+  grdRis->SetColumnAlignment(0, Qt::AlignRight);
+  for (int k = 1; k <= form_.numeri; ++k) grdRis->SetColumnAlignment(k, Qt::AlignHCenter);
+  grdRis->SetColumnAlignment(last, Qt::AlignRight);
 }
 
 void StatsFreqWindow::cmdClose_Action() { close(); }
-
-void StatsFreqWindow::pushChiudi_Action() { cmdClose->Push(); }
-
-void StatsFreqWindow::cmdGuida_Action() { statsfreq::ApriGuida(form_.guida); }
-
-void StatsFreqWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    pushChiudi->click();
-    return;
-  }
-  QDialog::keyPressEvent(e);
-}
 
 void StatsFreqWindow::done(int result) {
   FermaRicerca();
@@ -161,8 +155,6 @@ void StatsFreqWindow::FermaRicerca() {
     cmdClose->setEnabled(true);
   }
 }
-
-bool StatsFreqWindow::grdRis_SortColumn(qint64) { return true; }
 
 qint64 StatsFreqWindow::LimiteRighe(int index) {
   switch (index) {
@@ -185,8 +177,8 @@ QString StatsFreqWindow::TestoRicercaNonRiuscita() {
 void StatsFreqWindow::cmdElabora_Action() {
   if (bRicercaInCorso) return;
   SettaGriglia();
-  grdRis->RemoveAllRows();
-  grdRis->SetEmptyText(QString());
+  grdRis->DeleteAllRows();
+  statsfreq::SetEmptyNote(lblGrigliaVuota, QString());
   cmdElabora->setEnabled(false);
   cmdClose->setEnabled(false);
   rsRic.reset();
@@ -222,15 +214,15 @@ void StatsFreqWindow::TmrRicerca_Action() {
       row << mDB::StringValueUTF8(rsRic->Field(r, cVolte));
       rows.push_back(std::move(row));
     }
-    grdRis->AddRows(std::move(rows));
+    grdRis->AddRows(rows);
   }
   rsRic.reset();
 
-  const bool conRighe = grdRis->RowCount() > 0;
+  const bool conRighe = grdRis->ListCount() > 0;
   if (conRighe) {
     grdRis->SetListIndex(0);
   } else {
-    grdRis->SetEmptyText(failed ? TestoRicercaNonRiuscita() : TestoNessunRisultato());
+    statsfreq::SetEmptyNote(lblGrigliaVuota, failed ? TestoRicercaNonRiuscita() : TestoNessunRisultato());
   }
   for (CustButton* b : ImportButtons) b->setEnabled(conRighe);
   bRicercaInCorso = false;
@@ -238,7 +230,7 @@ void StatsFreqWindow::TmrRicerca_Action() {
   cmdClose->setEnabled(true);
 }
 
-void StatsFreqWindow::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+bool StatsFreqWindow::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
   const qint64 last = grdRis->ColumnCount() - 1;
   const bool selected = row == grdRis->ListIndex();
   QColor even, odd;
@@ -253,30 +245,33 @@ void StatsFreqWindow::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell,
     odd = selected ? ColorRowBackSel : ColorRowBackAlt;
   }
   mPaint::DrawBackCell(g, cell, row, column, even, odd);
+  return true;
 }
 
-bool StatsFreqWindow::grdRis_CellTextPaint(qint64 row, qint64 column, StatsListGrid::TextLook& look) {
+bool StatsFreqWindow::grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
   const qint64 last = grdRis->ColumnCount() - 1;
-  const bool selected = row == grdRis->ListIndex() && grdRis->IsActive();
+  const bool selected = row == grdRis->ListIndex() && isActiveWindow();
   if (column == 0) {
-    look.color = selected ? ColorTextPosSel : ColorTextPos;
+    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
   } else if (column == last) {
-    look.color = ColorTextVolte;
+    g.setPen(ColorTextVolte);
   } else {
-    look.color = selected ? ColorTextNumSel : ColorTextNum;
+    g.setPen(selected ? ColorTextNumSel : ColorTextNum);
   }
-  look.bold = column == last;
+  QFont f = g.font();
+  f.setBold(column == last);
+  g.setFont(f);
   return false;
 }
 
 QList<qint64> StatsFreqWindow::NumeriRiga(int row) const {
   QList<qint64> out;
-  for (int c = 1; c <= form_.numeri; ++c) out << statsfreq::LeadingNumber(grdRis->CellText(row, c));
+  for (int c = 1; c <= form_.numeri; ++c) out << grdRis->CellNumber(row, c);
   return out;
 }
 
 qint64 StatsFreqWindow::UsciteRiga(int row) const {
-  return statsfreq::LeadingNumber(grdRis->CellText(row, form_.numeri + 1));
+  return grdRis->CellNumber(row, form_.numeri + 1);
 }
 
 void StatsFreqWindow::cmdImporta_Action() {
@@ -290,9 +285,9 @@ void StatsFreqWindow::cmdImportaAll_Action() {
 }
 
 void StatsFreqWindow::ImportaPerUscite(const std::function<bool(qint64)>& passa) {
-  if (grdRis->RowCount() == 0) return;
+  if (grdRis->ListCount() == 0) return;
   QList<qint64> numeri;
-  for (int row = 0; row < grdRis->RowCount(); ++row) {
+  for (int row = 0; row < grdRis->ListCount(); ++row) {
     if (passa(UsciteRiga(row))) numeri << NumeriRiga(row);
   }
   statsfreq::ImportaNelSistema(numeri);

@@ -25,12 +25,11 @@
 #include <thread>
 
 #include "RecordSet.h"
-#include "StatsFreqGrid.h"
+#include "archive/contStoricoGrid.h"
 #include "data/archive/mDB.h"
 
 class CustButton;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -108,7 +107,7 @@ class StatsFreqWindow : public QDialog {
   QLabel* lblTitle = nullptr;
   QLabel* lblDescr = nullptr;
   CustButton* cmdElabora = nullptr;
-  StatsListGrid* grdRis = nullptr;
+  ListGrid* grdRis = nullptr;
   QLabel* lblMaxRis = nullptr;
   QComboBox* cboMaxRis = nullptr;
   QTimer* TmrRicerca = nullptr;
@@ -117,20 +116,18 @@ class StatsFreqWindow : public QDialog {
   CustButton* cmdImportaAll = nullptr;
   CustButton* cmdGuida = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The note the grid shows when a search left it empty.
+  QLabel* lblGrigliaVuota = nullptr;
 
   void cmdClose_Action();
   void cmdElabora_Action();
-  // A heading was clicked: the rows keep their order.
-  bool grdRis_SortColumn(qint64 column);
-  void grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRis_CellTextPaint(qint64 row, qint64 column, StatsListGrid::TextLook& look);
+  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void TmrRicerca_Action();
   // Numbers of the selected row.
   void cmdImporta_Action();
   // Numbers of every row.
   void cmdImportaAll_Action();
-  void cmdGuida_Action();
-  void pushChiudi_Action();
   void SettaGriglia();
 
   // From the search button until the result is in the grid.
@@ -157,8 +154,6 @@ class StatsFreqWindow : public QDialog {
 
   // Import buttons, in the order the end of a search sets them.
   QList<CustButton*> ImportButtons;
-
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void Event_Open();

@@ -1,7 +1,7 @@
 #include "wStatsFreqAmbi.h"
 
 #include "CustButton.h"
-#include "StatsFreqForm.h"
+#include "StatsChronoFrame.h"
 #include "data/archive/mDB_Stats.h"
 
 namespace {
@@ -37,10 +37,8 @@ StatsFreqWindow::Form FormAmbi() {
 }  // namespace
 
 wStatsFreqAmbi::wStatsFreqAmbi(QWidget* parent) : StatsFreqWindow(FormAmbi(), parent) {
-  cmdImporta25 = statsfreq::MakeButton(this, "cmdImporta25", QStringLiteral("Importa le coppie con più di 25 uscite"),
-                                       QRect(412, 314, 318, 32));
-  cmdImporta5 = statsfreq::MakeButton(this, "cmdImporta5", QStringLiteral("Importa le coppie con meno di 5 uscite"),
-                                      QRect(412, 358, 318, 32));
+  cmdImporta25 = statsframe::MakeCommandButton(this, "cmdImporta25", QRect(412, 314, 318, 32), QStringLiteral("Importa le coppie con più di 25 uscite"));
+  cmdImporta5 = statsframe::MakeCommandButton(this, "cmdImporta5", QRect(412, 358, 318, 32), QStringLiteral("Importa le coppie con meno di 5 uscite"));
   cmdImporta25->setEnabled(false);
   cmdImporta5->setEnabled(false);
   connect(cmdImporta25, &CustButton::Action, this, &wStatsFreqAmbi::cmdImporta25_Action);

@@ -1,7 +1,7 @@
 #include "wStatsFreqTerni.h"
 
 #include "CustButton.h"
-#include "StatsFreqForm.h"
+#include "StatsChronoFrame.h"
 #include "data/archive/mDB_Stats.h"
 
 namespace {
@@ -37,8 +37,7 @@ StatsFreqWindow::Form FormTerni() {
 }  // namespace
 
 wStatsFreqTerni::wStatsFreqTerni(QWidget* parent) : StatsFreqWindow(FormTerni(), parent) {
-  cmdImportaMag5 = statsfreq::MakeButton(this, "cmdImportaMag5", QStringLiteral("Importa triple > 5 uscite"),
-                                         QRect(480, 334, 250, 32));
+  cmdImportaMag5 = statsframe::MakeCommandButton(this, "cmdImportaMag5", QRect(480, 334, 250, 32), QStringLiteral("Importa triple > 5 uscite"));
   cmdImportaMag5->setEnabled(false);
   connect(cmdImportaMag5, &CustButton::Action, this, &wStatsFreqTerni::cmdImportaMag5_Action);
   ImportButtons = {cmdImporta, cmdImportaMag5, cmdImportaAll};

@@ -1,6 +1,5 @@
 #include "wStatsPronNumRit.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -8,25 +7,14 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "Log.h"
+#include "StatsChronoFrame.h"
 #include "StatsFreqForm.h"
+#include "StatsRatingStars.h"
 #include "StatsPronNumRitCalc.h"
 #include "contOptionalBox.h"
 #include "mPaint.h"
 
 namespace {
-
-// Frame of an option group: the window's green with a one-pixel #FDC300 border.
-class GroupRect : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter g(this);
-    ctlpaint::FillRect(g, 0, 0, width(), height(), ctlpaint::Rgb(0x4E9F43));
-    ctlpaint::FrameRect(g, 0, 0, width(), height(), 1, 1, ctlpaint::Rgb(0xFDC300));
-  }
-};
 
 // Open Sans runs wider than the system font the form was laid out with: a group
 // whose longest caption would be cut is set up to two pixels smaller, all alike.
@@ -46,29 +34,27 @@ const QString kImportaVuoto = QStringLiteral("Importa il numero [0] nel sistema"
 
 wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("wStatsPronNumRit"));
-  statsfreq::SetupWindow(this, QStringLiteral("Pronostico numeri in base ai ritardi"), 870, 700);
+  statsframe::SetupWindow(this, 870, 700, QStringLiteral("Pronostico numeri in base ai ritardi"));
 
-  lblTitle = statsfreq::MakeLabel(this, "lblTitle", QStringLiteral("Pronostico numeri in base ai ritardi"),
-                                  QRect(20, 20, 608, 40), 24);
-  lblDescr = statsfreq::MakeLabel(
-      this, "lblDescr",
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", QRect(20, 20, 608, 40),
+                                   QStringLiteral("Pronostico numeri in base ai ritardi"), 24, true);
+  lblDescr = statsframe::MakeLabel(
+      this, "lblDescr", QRect(20, 70, 830, 100),
       QStringLiteral("Questa funzione permette di pronosticare i numeri in uscita in base al loro ritardo storico.\n"
                      "Avendo per ogni numero lo storico completo conosciamo: gli intervalli dei ritardi dall'inizio "
                      "ad oggi; il ritardo attuale; il ritardo massimo; la media dei ritardi; il punto di rottura.\n"
                      "Il punto di rottura è una media ottenuta escludendo tutti i valori inferiori alla media dei "
                      "ritardi. Se il ritardo attuale è superiore al punto di rottura la probabilità che il numero "
                      "esca è molto alta."),
-      QRect(20, 70, 830, 100), 14);
+      14, true);
+  statsfreq::FitLabelText(lblDescr);
 
-  rct1 = new GroupRect(this);
-  rct1->setObjectName(QStringLiteral("rct1"));
-  rct1->setGeometry(20, 175, 400, 145);
-  rct2 = new GroupRect(this);
-  rct2->setObjectName(QStringLiteral("rct2"));
-  rct2->setGeometry(430, 175, 420, 145);
-  lblFiltro = statsfreq::MakeLabel(this, "lblFiltro", QStringLiteral("Seleziona un filtro:"), QRect(30, 180, 200, 22),
-                                   14);
-  lblOrdina = statsfreq::MakeLabel(this, "lblOrdina", QStringLiteral("Ordine per:"), QRect(448, 180, 200, 22), 14);
+  rct1 = MakeGroupRect("rct1", QRect(20, 175, 400, 145));
+  rct2 = MakeGroupRect("rct2", QRect(430, 175, 420, 145));
+  lblFiltro = statsframe::MakeLabel(this, "lblFiltro", QRect(30, 180, 200, 22), QStringLiteral("Seleziona un filtro:"),
+                                    14, true);
+  lblOrdina = statsframe::MakeLabel(this, "lblOrdina", QRect(448, 180, 200, 22), QStringLiteral("Ordine per:"), 14,
+                                    true);
 
   optFiltroNessuno = MakeOption("optFiltroNessuno", QStringLiteral("Nessuno"), QRect(30, 205, 250, 20), false, true);
   optFiltroRottura = MakeOption("optFiltroRottura", QStringLiteral("Ritardo attuale >= Punto di Rottura"),
@@ -90,39 +76,49 @@ wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
   FitCaptions({optFiltroNessuno, optFiltroRottura, optFiltroMedio, optFiltroMassimo});
   FitCaptions({optOrdinaNumero, optOrdinaRitMedio, optOrdinaNumUscite, optOrdinaRitAttuale, optOrdinaRitMassimo});
 
-  cmdGuida = statsfreq::MakeBlueButton(this, "cmdGuida", QStringLiteral("Guida"), QRect(760, 10, 100, 32));
-  cmdClose = statsfreq::MakeButton(this, "cmdClose", QStringLiteral("Chiudi"), QRect(20, 648, 200, 32));
-  cmdImportaTutto = statsfreq::MakeButton(this, "cmdImportaTutto", QStringLiteral("Importa tutti in numeri nel sistema"),
-                                          QRect(298, 648, 270, 32));
-  cmdImporta = statsfreq::MakeButton(this, "cmdImporta", kImportaVuoto, QRect(580, 648, 270, 32));
+  cmdGuida = statsframe::MakeHelpButton(this, QRect(760, 10, 100, 32), QStringLiteral("/pronostico-ritardi/"));
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", QRect(20, 648, 200, 32), QStringLiteral("Chiudi"));
+  cmdImportaTutto = statsframe::MakeCommandButton(this, "cmdImportaTutto", QRect(298, 648, 270, 32),
+                                                  QStringLiteral("Importa tutti in numeri nel sistema"));
+  cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", QRect(580, 648, 270, 32), kImportaVuoto);
   cmdImportaTutto->setEnabled(false);
   cmdImporta->setEnabled(false);
-  pushChiudi = statsfreq::MakeHiddenCloseButton(this);
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
 
-  grdRis = new StatsListGrid(this);
+  grdRis = new ListGrid(7, this);
   grdRis->setObjectName(QStringLiteral("grdRis"));
   grdRis->setGeometry(20, 330, 830, 290);
-  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, int row, int column) {
-    grdRis_CellBackgroundPaint(g, cell, row, column);
+  grdRis->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
+  grdRis->SetRowHeight(25);
+  grdRis->SetColumnWidths(QStringLiteral("75,120,120,120,125,120,*"));
+  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+    return grdRis_CellBackgroundPaint(g, cell, row, column);
   };
-  grdRis->CellTextPaint = [this](int row, int column, StatsListGrid::TextLook& look) {
-    return grdRis_CellTextPaint(row, column, look);
+  grdRis->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
+    return grdRis_CellTextPaint(g, row, column);
   };
-  grdRis->Model()->SetColumnCount(7);
-  grdRis->SetColumnWidths({75, 120, 120, 120, 125, 120}, true);
+  lblGrigliaVuota = statsfreq::MakeEmptyNote(grdRis);
 
-  connect(grdRis, &StatsListGrid::Change, this, &wStatsPronNumRit::grdRis_Change);
-  connect(grdRis, &StatsListGrid::SortColumn, this, [this](int column) { grdRis_SortColumn(column); });
+  connect(grdRis, &ListGrid::Change, this, &wStatsPronNumRit::grdRis_Change);
   connect(cmdClose, &CustButton::Action, this, &wStatsPronNumRit::cmdClose_Action);
-  connect(pushChiudi, &QPushButton::clicked, this, &wStatsPronNumRit::pushChiudi_Action);
   connect(cmdImporta, &CustButton::Action, this, &wStatsPronNumRit::cmdImporta_Action);
   connect(cmdImportaTutto, &CustButton::Action, this, &wStatsPronNumRit::cmdImportaTutto_Action);
-  connect(cmdGuida, &CustButton::Action, this, &wStatsPronNumRit::cmdGuida_Action);
 
   Event_Open();
 }
 
 wStatsPronNumRit::~wStatsPronNumRit() = default;
+
+StatsRectShape* wStatsPronNumRit::MakeGroupRect(const char* name, const QRect& geometry) {
+  auto* r = new StatsRectShape(this);
+  r->setObjectName(QString::fromLatin1(name));
+  r->setGeometry(geometry);
+  r->SetFillColor(statsframe::kColorBackground);
+  r->SetBorderColorTopLeft(ctlpaint::Rgb(0xFDC300));
+  r->SetBorderColorBottomRight(ctlpaint::Rgb(0xFDC300));
+  r->SetBorderWidth(1);
+  return r;
+}
 
 contOptionalBox* wStatsPronNumRit::MakeOption(const char* name, const QString& caption, const QRect& geometry,
                                               bool value, bool filtro) {
@@ -130,7 +126,7 @@ contOptionalBox* wStatsPronNumRit::MakeOption(const char* name, const QString& c
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(geometry);
   box->SetCaption(caption);
-  box->TextFont = statsfreq::kSystemFont;
+  box->TextFont = QStringLiteral("Open Sans");
   box->TextSize = 14;
   box->TextBold = false;
   box->ColorText = ctlpaint::Rgb(0xFEFEFE);
@@ -157,15 +153,13 @@ void wStatsPronNumRit::Event_Open() {
 }
 
 void wStatsPronNumRit::SettaGriglia() {
-  StatsGridModel* m = grdRis->Model();
-  m->SetColumnCount(7);
   const QStringList headings = {QStringLiteral("Numero"),          QStringLiteral("Numero Uscite"),
                                 QStringLiteral("Ritardo Massimo"), QStringLiteral("Ritardo Medio"),
                                 QStringLiteral("Punto di Rottura"), QStringLiteral("Ritardo Attuale"),
                                 QStringLiteral("Valutazione")};
   for (int c = 0; c < 7; ++c) {
-    m->SetHeading(c, headings[c]);
-    m->SetAlignment(c, Qt::AlignHCenter);
+    grdRis->SetHeading(c, headings[c]);
+    grdRis->SetColumnAlignment(c, Qt::AlignHCenter);
   }
 }
 
@@ -200,8 +194,8 @@ void wStatsPronNumRit::SelezionaOptOrdina(contOptionalBox* box) {
 
 void wStatsPronNumRit::Elabora() {
   Log::Write(QStringLiteral("wStatsPronNumRit.Elabora"));
-  grdRis->RemoveAllRows();
-  grdRis->SetEmptyText(QString());
+  grdRis->DeleteAllRows();
+  statsfreq::SetEmptyNote(lblGrigliaVuota, QString());
 
   QueryOrder.clear();
   if (optOrdinaNumero->Value()) QueryOrder = QStringLiteral("order by NUMERO asc");
@@ -225,9 +219,9 @@ void wStatsPronNumRit::Elabora() {
   std::vector<QStringList> rows;
   rows.reserve(righe.size());
   for (pronrit::Riga& r : righe) rows.push_back(std::move(r.celle));
-  grdRis->AddRows(std::move(rows));
+  grdRis->AddRows(rows);
 
-  if (grdRis->RowCount() > 0) {
+  if (grdRis->ListCount() > 0) {
     cmdImporta->setEnabled(true);
     cmdImportaTutto->setEnabled(true);
     grdRis->SetListIndex(0);
@@ -235,12 +229,13 @@ void wStatsPronNumRit::Elabora() {
     cmdImporta->setEnabled(false);
     cmdImportaTutto->setEnabled(false);
     grdRis->SetListIndex(-1);
-    grdRis->SetEmptyText(fallito ? QStringLiteral("Calcolo non riuscito: l'archivio non si può leggere.")
-                                 : QStringLiteral("Nessun numero soddisfa il filtro scelto."));
+    statsfreq::SetEmptyNote(lblGrigliaVuota, fallito
+                                                 ? QStringLiteral("Calcolo non riuscito: l'archivio non si può leggere.")
+                                                 : QStringLiteral("Nessun numero soddisfa il filtro scelto."));
   }
 }
 
-void wStatsPronNumRit::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+bool wStatsPronNumRit::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
   const bool selected = row == grdRis->ListIndex();
   const bool numeroOStelle = column == 0 || column == 6;
   QColor even, odd;
@@ -252,31 +247,31 @@ void wStatsPronNumRit::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell
     odd = selected ? ColorRisBackSel : ColorRisBackAlt;
   }
   mPaint::DrawBackCell(g, cell, row, column, even, odd);
-  if (column == 6 && row >= 0 && row < grdRis->RowCount()) {
-    DrawStarRating(g, cell, statsfreq::LeadingNumber(grdRis->CellText(static_cast<int>(row), 6)), ReviewsValueColor,
-                   ReviewsBorderColor, ReviewsBackColor);
+  if (column == 6 && row >= 0 && row < grdRis->ListCount()) {
+    DrawStarRating(g, cell, grdRis->CellNumber(static_cast<int>(row), 6), ReviewsValueColor, ReviewsBorderColor,
+                   ReviewsBackColor);
   }
   if (column == 1 || column == 6) {
     ctlpaint::Line(g, cell.x(), cell.y(), cell.x(), cell.y() + cell.height() - 1, ColorCellDivider);
   }
+  return true;
 }
 
-bool wStatsPronNumRit::grdRis_CellTextPaint(qint64 row, qint64 column, StatsListGrid::TextLook& look) {
-  look.bold = false;
+bool wStatsPronNumRit::grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
   switch (column) {
     case 0:
-      look.color = (row == grdRis->ListIndex() && grdRis->IsActive()) ? ColorTextNumSel : ColorTextNum;
+      g.setPen((row == grdRis->ListIndex() && isActiveWindow()) ? ColorTextNumSel : ColorTextNum);
       return false;
-    case 1: look.color = ctlpaint::Rgb(0x333333); return false;
-    case 2: look.color = ctlpaint::Rgb(0xCC66FE); return false;
-    case 3: look.color = ctlpaint::Rgb(0x0F7FFE); return false;
-    case 4: look.color = ctlpaint::Rgb(0xFC6665); return false;
-    case 5: look.color = ctlpaint::Rgb(0x74B243); return false;
+    case 1: g.setPen(ctlpaint::Rgb(0x333333)); return false;
+    case 2: g.setPen(ctlpaint::Rgb(0xCC66FE)); return false;
+    case 3: g.setPen(ctlpaint::Rgb(0x0F7FFE)); return false;
+    case 4: g.setPen(ctlpaint::Rgb(0xFC6665)); return false;
+    case 5: g.setPen(ctlpaint::Rgb(0x74B243)); return false;
     default: return true;  // the rating shows as stars only
   }
 }
 
-qint64 wStatsPronNumRit::NumeroRiga(int row) const { return statsfreq::LeadingNumber(grdRis->CellText(row, 0)); }
+qint64 wStatsPronNumRit::NumeroRiga(int row) const { return grdRis->CellNumber(row, 0); }
 
 void wStatsPronNumRit::grdRis_Change() {
   const int row = grdRis->ListIndex();
@@ -287,19 +282,7 @@ void wStatsPronNumRit::grdRis_Change() {
   }
 }
 
-bool wStatsPronNumRit::grdRis_SortColumn(qint64) { return true; }
-
 void wStatsPronNumRit::cmdClose_Action() { close(); }
-
-void wStatsPronNumRit::pushChiudi_Action() { cmdClose->Push(); }
-
-void wStatsPronNumRit::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    pushChiudi->click();
-    return;
-  }
-  QDialog::keyPressEvent(e);
-}
 
 void wStatsPronNumRit::cmdImporta_Action() {
   const int row = grdRis->ListIndex();
@@ -310,8 +293,6 @@ void wStatsPronNumRit::cmdImporta_Action() {
 void wStatsPronNumRit::cmdImportaTutto_Action() {
   if (grdRis->ListIndex() < 0) return;
   QList<qint64> numeri;
-  for (int row = 0; row < grdRis->RowCount(); ++row) numeri << NumeroRiga(row);
+  for (int row = 0; row < grdRis->ListCount(); ++row) numeri << NumeroRiga(row);
   statsfreq::ImportaNelSistema(numeri);
 }
-
-void wStatsPronNumRit::cmdGuida_Action() { statsfreq::ApriGuida(QStringLiteral("/pronostico-ritardi/")); }

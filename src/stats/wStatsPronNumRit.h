@@ -13,12 +13,12 @@
 #include <QDialog>
 #include <QString>
 
-#include "StatsFreqGrid.h"
+#include "archive/contStoricoGrid.h"
 
 class CustButton;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
+class StatsRectShape;
 class contOptionalBox;
 
 class wStatsPronNumRit : public QDialog {
@@ -54,8 +54,8 @@ class wStatsPronNumRit : public QDialog {
   // Controls.
   QLabel* lblTitle = nullptr;
   QLabel* lblDescr = nullptr;
-  QWidget* rct1 = nullptr;
-  QWidget* rct2 = nullptr;
+  StatsRectShape* rct1 = nullptr;
+  StatsRectShape* rct2 = nullptr;
   QLabel* lblFiltro = nullptr;
   QLabel* lblOrdina = nullptr;
   contOptionalBox* optFiltroNessuno = nullptr;
@@ -72,7 +72,9 @@ class wStatsPronNumRit : public QDialog {
   CustButton* cmdImportaTutto = nullptr;
   CustButton* cmdImporta = nullptr;
   QPushButton* pushChiudi = nullptr;
-  StatsListGrid* grdRis = nullptr;
+  ListGrid* grdRis = nullptr;
+  // The note the grid shows when no number is listed.
+  QLabel* lblGrigliaVuota = nullptr;
 
   void SettaGriglia();
   // Makes the box the only one on in its group; raises no event.
@@ -81,17 +83,13 @@ class wStatsPronNumRit : public QDialog {
   // Recomputes the list with the clauses of the boxes that are on.
   void Elabora();
 
-  void grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRis_CellTextPaint(qint64 row, qint64 column, StatsListGrid::TextLook& look);
+  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   // Names the selected number on the import button.
   void grdRis_Change();
-  // A heading was clicked: the rows keep their order.
-  bool grdRis_SortColumn(qint64 column);
   void cmdClose_Action();
-  void pushChiudi_Action();
   void cmdImporta_Action();
   void cmdImportaTutto_Action();
-  void cmdGuida_Action();
   // A box's veto: the box already on takes no click.
   bool opt_BeforeAction(contOptionalBox* box);
   void optFiltro_Action(contOptionalBox* box);
@@ -100,11 +98,9 @@ class wStatsPronNumRit : public QDialog {
   // The number of a row (its "Numero" cell).
   qint64 NumeroRiga(int row) const;
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   void Event_Open();
+  StatsRectShape* MakeGroupRect(const char* name, const QRect& geometry);
   contOptionalBox* MakeOption(const char* name, const QString& caption, const QRect& geometry, bool value,
                               bool filtro);
 };

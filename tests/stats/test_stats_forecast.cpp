@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
@@ -48,14 +49,14 @@ std::vector<statsfixture::Draw> DelayDraws() {
 }
 
 int RowOf(const wStatsPronNumRit* w, qint64 number) {
-  for (int row = 0; row < w->grdRis->RowCount(); ++row)
+  for (int row = 0; row < w->grdRis->ListCount(); ++row)
     if (w->NumeroRiga(row) == number) return row;
   return -1;
 }
 
 QStringList Cells(const wStatsPronNumRit* w, int row) {
   QStringList out;
-  for (int c = 0; c < 7; ++c) out << w->grdRis->CellText(row, c);
+  for (int c = 0; c < 7; ++c) out << w->grdRis->Cell(row, c);
   return out;
 }
 
@@ -77,12 +78,12 @@ TEST(StatsForecast, BreakPointAndTheBreakPointFilter) {
   EXPECT_EQ(Cells(w, RowOf(w, 1)), QStringList({"1", "5", "20", "9", "14", "14", "5"}));
   EXPECT_EQ(RowOf(w, 2), -1) << "one draw below its break point";
   EXPECT_EQ(Cells(w, RowOf(w, 3)), QStringList({"3", "1", "", "", "0", "54", "0"}));
-  for (int row = 0; row < w->grdRis->RowCount(); ++row)
-    EXPECT_GE(w->grdRis->CellText(row, 5).toInt(), w->grdRis->CellText(row, 4).toInt()) << row;
+  for (int row = 0; row < w->grdRis->ListCount(); ++row)
+    EXPECT_GE(w->grdRis->Cell(row, 5).toInt(), w->grdRis->Cell(row, 4).toInt()) << row;
   guitest::SaveArtifact(w, "stats", "pron_num_rit_fixture.png");
 
   w->optFiltroNessuno->Push();
-  EXPECT_EQ(w->grdRis->RowCount(), 90);
+  EXPECT_EQ(w->grdRis->ListCount(), 90);
   EXPECT_EQ(Cells(w, RowOf(w, 2)), QStringList({"2", "5", "20", "9", "14", "13", "5"}));
 
   CloseNow(w);
@@ -115,15 +116,15 @@ TEST(StatsForecast, EmptyListDisablesTheImports) {
     wStatsPronNumRit* w = SingleInstance<wStatsPronNumRit>();
     w->show();
     if (c.averageFilter) {
-      EXPECT_EQ(w->grdRis->RowCount(), 90) << "no draw yet: every number is at its break point 0";
+      EXPECT_EQ(w->grdRis->ListCount(), 90) << "no draw yet: every number is at its break point 0";
       w->optFiltroMedio->Push();
     }
-    EXPECT_EQ(w->grdRis->RowCount(), 0);
+    EXPECT_EQ(w->grdRis->ListCount(), 0);
     EXPECT_EQ(w->grdRis->ListIndex(), -1);
     EXPECT_FALSE(w->cmdImporta->isEnabled());
     EXPECT_FALSE(w->cmdImportaTutto->isEnabled());
     EXPECT_EQ(w->cmdImporta->Caption(), "Importa il numero [0] nel sistema");
-    EXPECT_EQ(w->grdRis->EmptyText(), c.text);
+    EXPECT_EQ(w->lblGrigliaVuota->text(), c.text);
     CloseNow(w);
   }
 }
@@ -182,15 +183,15 @@ TEST(StatsForecast, RealArchiveValuesEqualTheHistoryFile) {
   for (qint64 n = 1; n <= 90; ++n)
     if (expected[n][5].toInt() >= expected[n][4].toInt()) late.insert(n);
   QSet<qint64> listed;
-  for (int row = 0; row < w->grdRis->RowCount(); ++row) {
+  for (int row = 0; row < w->grdRis->ListCount(); ++row) {
     listed.insert(w->NumeroRiga(row));
     EXPECT_EQ(Cells(w, row), expected[w->NumeroRiga(row)]);
     if (row > 0) {
-      EXPECT_GE(w->grdRis->CellText(row - 1, 1).toInt(), w->grdRis->CellText(row, 1).toInt());
+      EXPECT_GE(w->grdRis->Cell(row - 1, 1).toInt(), w->grdRis->Cell(row, 1).toInt());
     }
   }
   EXPECT_EQ(listed, late);
-  ASSERT_GT(w->grdRis->RowCount(), 0);
+  ASSERT_GT(w->grdRis->ListCount(), 0);
   EXPECT_EQ(w->grdRis->ListIndex(), 0);
   EXPECT_EQ(w->cmdImporta->Caption(), QString("Importa il numero [%1] nel sistema").arg(w->NumeroRiga(0)));
   EXPECT_TRUE(w->cmdImporta->isEnabled());
@@ -202,7 +203,7 @@ TEST(StatsForecast, RealArchiveValuesEqualTheHistoryFile) {
   w->optOrdinaNumero->Push();
   w->optFiltroNessuno->Push();
   EXPECT_EQ(log.Lines().count("wStatsPronNumRit.Elabora"), 2);
-  ASSERT_EQ(w->grdRis->RowCount(), 90);
+  ASSERT_EQ(w->grdRis->ListCount(), 90);
   for (int row = 0; row < 90; ++row) EXPECT_EQ(Cells(w, row), expected[row + 1]);
   EXPECT_EQ(w->QueryFiltro, "");
   EXPECT_EQ(w->QueryOrder, "order by NUMERO asc");
@@ -224,9 +225,9 @@ TEST(StatsForecast, RealArchiveValuesEqualTheHistoryFile) {
   w->optOrdinaRitAttuale->Push();
   EXPECT_TRUE(w->optFiltroNessuno->Value());
   EXPECT_FALSE(w->optOrdinaNumero->Value());
-  ASSERT_EQ(w->grdRis->RowCount(), 90);
+  ASSERT_EQ(w->grdRis->ListCount(), 90);
   for (int row = 1; row < 90; ++row)
-    EXPECT_GE(w->grdRis->CellText(row - 1, 5).toInt(), w->grdRis->CellText(row, 5).toInt());
+    EXPECT_GE(w->grdRis->Cell(row - 1, 5).toInt(), w->grdRis->Cell(row, 5).toInt());
   CloseNow(w);
 
   // A new window starts again from the defaults.
@@ -248,8 +249,8 @@ TEST(StatsForecast, RatingShowsAsStarsAndDividersRunDownTheGrid) {
   w->show();
   w->optFiltroNessuno->Push();
   QSet<int> seen;
-  for (int row = 0; row < w->grdRis->RowCount(); ++row) {
-    const int stars = w->grdRis->CellText(row, 6).toInt();
+  for (int row = 0; row < w->grdRis->ListCount(); ++row) {
+    const int stars = w->grdRis->Cell(row, 6).toInt();
     if (seen.contains(stars)) continue;
     seen.insert(stars);
     w->grdRis->scrollTo(w->grdRis->Model()->index(row, 0));
@@ -272,9 +273,9 @@ TEST(StatsForecast, RatingShowsAsStarsAndDividersRunDownTheGrid) {
   wStatsPronNumRit* none = SingleInstance<wStatsPronNumRit>();
   none->show();
   none->optFiltroMedio->Push();
-  ASSERT_EQ(none->grdRis->RowCount(), 0);
+  ASSERT_EQ(none->grdRis->ListCount(), 0);
   const QImage image = none->grdRis->viewport()->grab().toImage();
-  const int h = none->grdRis->DefaultRowHeight();
+  const int h = none->grdRis->RowHeight();
   const int x6 = none->grdRis->columnViewportPosition(6), x1 = none->grdRis->columnViewportPosition(1);
   for (int row = 0; row < 3; ++row) {
     const QRect cell(x6, row * h, none->grdRis->columnWidth(6), h);
@@ -290,7 +291,7 @@ TEST(StatsForecast, ImportSelectedOrEveryListedNumber) {
   guitest::StartProgram();
   wStatsPronNumRit* w = SingleInstance<wStatsPronNumRit>();
   w->show();
-  ASSERT_GT(w->grdRis->RowCount(), 1);
+  ASSERT_GT(w->grdRis->ListCount(), 1);
   const qint64 first = w->NumeroRiga(0);
 
   // A disabled number becomes selected; the counters move by one.

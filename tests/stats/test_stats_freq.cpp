@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -88,20 +90,20 @@ TEST(StatsFreq, RealArchiveTopsEqualACountOfTheHistoryFile) {
 
     StatsFreqWindow* w = kind.open();
     w->show();
-    EXPECT_EQ(w->grdRis->RowCount(), 0);
+    EXPECT_EQ(w->grdRis->ListCount(), 0);
     for (QWidget* b : {static_cast<QWidget*>(w->cmdImporta), static_cast<QWidget*>(w->cmdImportaAll)})
       EXPECT_FALSE(b->isEnabled());
 
     ASSERT_TRUE(Search(w));
     ExpectIdle(w);
-    ASSERT_EQ(w->grdRis->RowCount(), 100) << "the default limit";
+    ASSERT_EQ(w->grdRis->ListCount(), 100) << "the default limit";
     EXPECT_EQ(w->grdRis->ListIndex(), 0);
     EXPECT_TRUE(w->cmdImporta->isEnabled());
     EXPECT_TRUE(w->cmdImportaAll->isEnabled());
     for (int row = 0; row < 100; ++row) {
-      EXPECT_EQ(w->grdRis->CellText(row, 0), QString::number(row + 1) + "°");
-      for (int c = 1; c <= kind.k; ++c) EXPECT_EQ(w->grdRis->CellText(row, c).size(), 2) << row;
-      const int shown = w->grdRis->CellText(row, kind.lastColumn).toInt();
+      EXPECT_EQ(w->grdRis->Cell(row, 0), QString::number(row + 1) + "°");
+      for (int c = 1; c <= kind.k; ++c) EXPECT_EQ(w->grdRis->Cell(row, c).size(), 2) << row;
+      const int shown = w->grdRis->Cell(row, kind.lastColumn).toInt();
       EXPECT_EQ(shown, top[static_cast<size_t>(row)]) << "row " << row << " is not among the most frequent";
       EXPECT_EQ(shown, counts.value(RowKey(w, row))) << RowKey(w, row).toStdString();
     }
@@ -110,14 +112,14 @@ TEST(StatsFreq, RealArchiveTopsEqualACountOfTheHistoryFile) {
     // The largest limit: every pair, or the first 5000 triples.
     ASSERT_TRUE(Search(w, 3));
     const int expected = std::min<int>(5000, static_cast<int>(counts.size()));
-    ASSERT_EQ(w->grdRis->RowCount(), expected);
-    EXPECT_EQ(w->grdRis->CellText(999, 0), "1000°") << "no thousands separator";
-    EXPECT_EQ(w->grdRis->CellText(expected - 1, 0), QString::number(expected) + "°");
-    EXPECT_EQ(w->grdRis->CellText(expected - 1, kind.lastColumn).toInt(), top[static_cast<size_t>(expected - 1)]);
+    ASSERT_EQ(w->grdRis->ListCount(), expected);
+    EXPECT_EQ(w->grdRis->Cell(999, 0), "1000°") << "no thousands separator";
+    EXPECT_EQ(w->grdRis->Cell(expected - 1, 0), QString::number(expected) + "°");
+    EXPECT_EQ(w->grdRis->Cell(expected - 1, kind.lastColumn).toInt(), top[static_cast<size_t>(expected - 1)]);
 
     // A new limit applies only to the next search.
     w->cboMaxRis->setCurrentIndex(1);
-    EXPECT_EQ(w->grdRis->RowCount(), expected);
+    EXPECT_EQ(w->grdRis->ListCount(), expected);
     CloseNow(w);
   }
 }
@@ -145,24 +147,25 @@ TEST(StatsFreq, SearchThatFindsNothingOrFailsEnds) {
       StatsFreqWindow* w = kind.open();
       w->show();
       ASSERT_TRUE(Search(w));
-      ASSERT_GT(w->grdRis->RowCount(), 0);
+      ASSERT_GT(w->grdRis->ListCount(), 0);
       {
         statsfreqtest::ArchiveSwap swap(c.file);
         ASSERT_TRUE(Search(w));
       }
       ExpectIdle(w);
-      EXPECT_EQ(w->grdRis->RowCount(), 0);
+      EXPECT_EQ(w->grdRis->ListCount(), 0);
       EXPECT_EQ(w->grdRis->ListIndex(), -1);
-      EXPECT_EQ(w->grdRis->EmptyText(),
+      EXPECT_EQ(w->lblGrigliaVuota->text(),
                 c.failure ? StatsFreqWindow::TestoRicercaNonRiuscita() : w->TestoNessunRisultato());
+      EXPECT_TRUE(w->lblGrigliaVuota->isVisible());
       EXPECT_FALSE(w->cmdImporta->isEnabled());
       EXPECT_FALSE(w->cmdImportaAll->isEnabled());
       if (std::string(c.name) == "no draws") guitest::SaveArtifact(w, "stats", QString("freq_%1_empty.png").arg(kind.name));
 
       // The next search on a readable archive fills the grid again.
       ASSERT_TRUE(Search(w));
-      EXPECT_GT(w->grdRis->RowCount(), 0);
-      EXPECT_TRUE(w->grdRis->EmptyText().isEmpty());
+      EXPECT_GT(w->grdRis->ListCount(), 0);
+      EXPECT_FALSE(w->lblGrigliaVuota->isVisible());
       CloseNow(w);
     }
   }
@@ -188,7 +191,7 @@ TEST(StatsFreq, ClosingDuringASearchStopsItsWorker) {
   wStatsFreqTerni* again = SingleInstance<wStatsFreqTerni>();
   again->show();
   guitest::WaitUntil([] { return false; }, 600);
-  EXPECT_EQ(again->grdRis->RowCount(), 0);
+  EXPECT_EQ(again->grdRis->ListCount(), 0);
   EXPECT_EQ(again->cboMaxRis->currentText(), "100");
   EXPECT_FALSE(again->cmdImporta->isEnabled());
   EXPECT_TRUE(again->cmdClose->isEnabled());
@@ -204,7 +207,7 @@ TEST(StatsFreq, GridPaintsColumnGroupsStripesAndSelection) {
   // Before any search: the empty grid is striped by row.
   {
     const QImage empty = w->grdRis->viewport()->grab().toImage();
-    const int h = w->grdRis->DefaultRowHeight();
+    const int h = w->grdRis->RowHeight();
     const int x0 = w->grdRis->columnViewportPosition(0), x3 = w->grdRis->columnViewportPosition(3);
     EXPECT_EQ(empty.pixelColor(x0 + 2, 2), QColor(0xEE, 0xEE, 0xEE));
     EXPECT_EQ(empty.pixelColor(x0 + 2, h + 2), QColor(0xDD, 0xDD, 0xDD));
@@ -226,10 +229,15 @@ TEST(StatsFreq, GridPaintsColumnGroupsStripesAndSelection) {
     EXPECT_EQ(Pixel(image, cell), c.colour) << "row " << c.row << " column " << c.column;
   }
   // The count is bold and green on every row, the selected one included.
-  StatsListGrid::TextLook look;
-  EXPECT_FALSE(w->grdRis_CellTextPaint(0, 3, look));
-  EXPECT_TRUE(look.bold);
-  EXPECT_EQ(look.color, QColor(0x10, 0x7F, 0x01));
+  QImage scratch(10, 10, QImage::Format_RGB32);
+  QPainter g(&scratch);
+  EXPECT_FALSE(w->grdRis_CellTextPaint(g, 0, 3));
+  EXPECT_TRUE(g.font().bold());
+  EXPECT_EQ(g.pen().color(), QColor(0x10, 0x7F, 0x01));
+  EXPECT_FALSE(w->grdRis_CellTextPaint(g, 1, 2));
+  EXPECT_FALSE(g.font().bold());
+  EXPECT_EQ(g.pen().color(), QColor(0x22, 0x22, 0x22));
+  g.end();
   CloseNow(w);
 }
 
@@ -253,7 +261,7 @@ std::vector<statsfixture::Draw> CountedDraws() {
 }
 
 int FindRow(const StatsFreqWindow* w, const QString& key) {
-  for (int row = 0; row < w->grdRis->RowCount(); ++row)
+  for (int row = 0; row < w->grdRis->ListCount(); ++row)
     if (RowKey(w, row) == key) return row;
   return -1;
 }
@@ -294,7 +302,7 @@ TEST(StatsFreq, ImportsSelectTheRowsNumbersInTheBuilder) {
                                    : static_cast<StatsFreqWindow*>(SingleInstance<wStatsFreqAmbi>());
     w->show();
     ASSERT_TRUE(Search(w));
-    EXPECT_EQ(w->grdRis->RowCount(), c.triples ? 100 : 90);
+    EXPECT_EQ(w->grdRis->ListCount(), c.triples ? 100 : 90);
     if (!c.row.isEmpty()) {
       const int row = FindRow(w, c.row);
       ASSERT_GE(row, 0);
@@ -305,7 +313,7 @@ TEST(StatsFreq, ImportsSelectTheRowsNumbersInTheBuilder) {
     EXPECT_EQ(statsfreqtest::NumbersInState(1), c.selected);
     EXPECT_EQ(Builder()->lblNumSel->text(), QString("Numeri selezionati: %1").arg(c.selected.size()));
     EXPECT_TRUE(Builder()->bSistemaDaRiElaborare);
-    EXPECT_EQ(w->grdRis->RowCount(), c.triples ? 100 : 90) << "the window keeps its list";
+    EXPECT_EQ(w->grdRis->ListCount(), c.triples ? 100 : 90) << "the window keeps its list";
     CloseNow(w);
   }
 }
