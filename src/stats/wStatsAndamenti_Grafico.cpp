@@ -13,7 +13,7 @@ int Tronca(double v) { return static_cast<int>(std::trunc(v)); }
 
 QFont FontGrafico(bool bold) { return ctlpaint::MakeFont(QString(), 12, bold, false); }
 
-TelaGrafico::TelaGrafico(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+TelaGrafico::TelaGrafico(QWidget* parent) : QWidget(parent) {}
 
 void TelaGrafico::paintEvent(QPaintEvent*) {
   if (!Paint) return;

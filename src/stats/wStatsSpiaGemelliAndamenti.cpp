@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QUrl>
 

@@ -729,9 +729,11 @@ TEST(ArchiveStatsEmpty, FailedStatementsLogOneLineWithTheirPrefix) {
                                                                             << log.Lines()[0].toStdString();
   }
 
-  // The sympathetic numbers test no error: seven zeros and a silent log.
+  // The sympathetic numbers test no error: seven zeros, an empty table and a silent log.
   Log::Capture log;
   EXPECT_EQ(mDB::GetNumeriSimpatici(5, db), NumberList(7, 0));
+  const mDB::TabellaSimpatici t = mDB::GetTabellaSimpatici(db);
+  for (const auto& row : t.Conteggi) EXPECT_EQ(row, (std::array<qint64, 91>{}));
   EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
 }
 
