@@ -20,6 +20,7 @@
 #include "DbSQLite.h"
 #include "Log.h"
 #include "Numbers90light.h"
+#include "StatsChronoFrame.h"
 #include "data/archive/mDB.h"
 #include "stats/wStatsAndamentoNumeri.h"
 #include "stats/wStatsAndamentoRitardi.h"

@@ -1,6 +1,5 @@
 #include "wStatsAndamenti_Grafico.h"
 
-#include <QComboBox>
 #include <QPainter>
 
 #include <cmath>
@@ -12,15 +11,6 @@ namespace spiaGemelliTrend {
 int Tronca(double v) { return static_cast<int>(std::trunc(v)); }
 
 QFont FontGrafico(bool bold) { return ctlpaint::MakeFont(QString(), 12, bold, false); }
-
-TelaGrafico::TelaGrafico(QWidget* parent) : QWidget(parent) {}
-
-void TelaGrafico::paintEvent(QPaintEvent*) {
-  if (!Paint) return;
-  QPainter g(this);
-  g.setRenderHint(QPainter::TextAntialiasing);
-  Paint(g, width(), height());
-}
 
 void SfondoGrafico(QPainter& g, int W, int H, const ColoriGrafico& c) {
   ctlpaint::FillRect(g, 0, 0, W, H, c.ColorGrafBack);
@@ -60,11 +50,5 @@ int GeometriaRitardi::XVertice(qint64 j, qint64 k) const {
 int GeometriaRitardi::YValore(qint64 v) const { return Tronca(30 + Q - static_cast<double>(v) * Q / 151.0); }
 
 int GeometriaRitardi::YGriglia(int j) const { return Tronca(30 + j * Q / 151.0); }
-
-void RiempiAnni(QComboBox* cbo, int annoCorrente) {
-  cbo->clear();
-  for (int anno = annoCorrente; anno >= 1997; --anno) cbo->addItem(QString::number(anno));
-  cbo->setCurrentIndex(0);
-}
 
 }  // namespace spiaGemelliTrend

@@ -1,15 +1,12 @@
 #pragma once
 // What the two trend windows ("Andamento dei numeri nel tempo" and "Andamento dei
-// ritardi per numero") share: the chart canvas, its colours and text font, and
+// ritardi per numero") share: the chart colours and text font, and
 // the geometry of each chart. Coordinates are pixels of the canvas, origin at its
 // top-left corner; every computed coordinate is truncated toward zero.
 
 #include <QColor>
 #include <QFont>
-#include <QWidget>
-#include <functional>
 
-class QComboBox;
 class QPainter;
 
 namespace spiaGemelliTrend {
@@ -19,16 +16,6 @@ int Tronca(double v);
 
 // The charts' texts: the default font at size 12.
 QFont FontGrafico(bool bold);
-
-// The chart canvas: its owner paints the whole chart in Paint(g, W, H).
-class TelaGrafico : public QWidget {
- public:
-  explicit TelaGrafico(QWidget* parent = nullptr);
-  std::function<void(QPainter& g, int W, int H)> Paint;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-};
 
 // The chart colours both windows declare.
 struct ColoriGrafico {
@@ -80,9 +67,5 @@ struct GeometriaRitardi {
   int YGriglia(int j) const;
   int YAsse() const { return 30 + Q; }
 };
-
-// The year picker: the current year of the local clock down to 1997, newest
-// first, the current year selected.
-void RiempiAnni(QComboBox* cbo, int annoCorrente);
 
 }  // namespace spiaGemelliTrend

@@ -10,22 +10,24 @@
 #include "CustButton.h"
 #include "Numbers90light.h"
 #include "data/archive/mDB.h"
+#include "StatsChronoFrame.h"
+#include "wStatsFirmaGrafica.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 using namespace spiaGemelliTrend;
 
 wStatsAndamentoNumeri::wStatsAndamentoNumeri(QWidget* parent) : QDialog(parent) {
   setObjectName("wStatsAndamentoNumeri");
-  ImpostaFinestra(this, 960, 480, "Andamento dei numeri nel tempo");
+  statsframe::SetupWindow(this, 960, 480, "Andamento dei numeri nel tempo");
 
-  cmdClose = PulsanteComando(this, "cmdClose", {20, 428, 200, 32}, "Chiudi");
-  lblTitle = Etichetta(this, "lblTitle", {20, 20, 600, 40}, "Andamento dei numeri nel tempo", 24);
-  lblDescr = Etichetta(this, "lblDescr", {20, 70, 920, 60},
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 428, 200, 32}, "Chiudi");
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 600, 40}, "Andamento dei numeri nel tempo", 24, true);
+  lblDescr = statsframe::MakeLabel(this, "lblDescr", {20, 70, 920, 60},
                        "L'andamento dei numeri nel tempo è la statistica di quante volte un numero è uscito in un "
                        "determinato arco di tempo.\nSelezionando i numeri nel riquadro e l'anno di competenza, "
                        "verrà visualizzato un grafico che riporterà quante volte che quel numero è uscito.",
-                       14);
-  cmdGuida = PulsanteGuida(this, "cmdGuida", {850, 10, 100, 32});
+                       14, true);
+  cmdGuida = statsframe::MakeHelpButton(this, {850, 10, 100, 32}, "/andamento-numeri/");
 
   oNum = new Numbers90light(this);
   oNum->setObjectName("oNum");
@@ -44,27 +46,25 @@ wStatsAndamentoNumeri::wStatsAndamentoNumeri(QWidget* parent) : QDialog(parent) 
   oNum->ColorBorderDisable = QColor(0xFD, 0xC3, 0x00);
   oNum->ColorBackSel = QColor(0xFD, 0xC3, 0x00);
 
-  lblAnno = Etichetta(this, "lblAnno", {330, 140, 50, 22}, "Anno:", 14);
+  lblAnno = statsframe::MakeLabel(this, "lblAnno", {330, 140, 50, 22}, "Anno:", 14, true);
   cboAnno = new QComboBox(this);
   cboAnno->setObjectName("cboAnno");
   cboAnno->setGeometry(380, 140, 70, 20);
   cboAnno->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 12, false, false));
   cboAnno_Open();
 
-  picRis = new TelaGrafico(this);
+  picRis = new StatsCanvas(this);
   picRis->setObjectName("picRis");
   picRis->setGeometry(330, 175, 610, 230);
-  picRis->Paint = [this](QPainter& g, int W, int H) { picRis_Paint(g, W, H); };
+  picRis->onPaint = [this](QPainter& g) { picRis_Paint(g, picRis->width(), picRis->height()); };
 
-  cmdAzzera = PulsanteComando(this, "cmdAzzera", {462, 140, 120, 25}, "Azzera");
-  cmdSelTutti = PulsanteComando(this, "cmdSelTutti", {594, 140, 120, 25}, "Sel. tutti");
-  pushChiudi = PulsanteEsc(this);
+  cmdAzzera = statsframe::MakeCommandButton(this, "cmdAzzera", {462, 140, 120, 25}, "Azzera");
+  cmdSelTutti = statsframe::MakeCommandButton(this, "cmdSelTutti", {594, 140, 120, 25}, "Sel. tutti");
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
 
   connect(cmdClose, &CustButton::Action, this, &wStatsAndamentoNumeri::cmdClose_Action);
-  connect(cmdGuida, &CustButton::Action, this, &wStatsAndamentoNumeri::cmdGuida_Action);
   connect(cmdAzzera, &CustButton::Action, this, &wStatsAndamentoNumeri::cmdAzzera_Action);
   connect(cmdSelTutti, &CustButton::Action, this, &wStatsAndamentoNumeri::cmdSelTutti_Action);
-  connect(pushChiudi, &QPushButton::clicked, this, &wStatsAndamentoNumeri::pushChiudi_Action);
   connect(oNum, &Numbers90light::Action, this, &wStatsAndamentoNumeri::oNum_Action);
   connect(cboAnno, &QComboBox::currentIndexChanged, this, &wStatsAndamentoNumeri::cboAnno_Change);
 }
@@ -77,9 +77,11 @@ void wStatsAndamentoNumeri::cmdClose_Action() { QDialog::reject(); }
 
 void wStatsAndamentoNumeri::pushChiudi_Action() { cmdClose->Push(); }
 
-void wStatsAndamentoNumeri::cmdGuida_Action() { ApriGuida("/andamento-numeri/"); }
-
-void wStatsAndamentoNumeri::cboAnno_Open() { RiempiAnni(cboAnno, QDate::currentDate().year()); }
+void wStatsAndamentoNumeri::cboAnno_Open() {
+  cboAnno->clear();
+  cboAnno->addItems(firmagrafica::AnniSelezionabili(QDate::currentDate().year()));
+  cboAnno->setCurrentIndex(0);
+}
 
 void wStatsAndamentoNumeri::cboAnno_Change() { RiDisegnaGrafico(); }
 

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QPainter;
 class QPushButton;
+class StatsCanvas;
 
 class wStatsAndamentoNumeri : public QDialog, public spiaGemelliTrend::ColoriGrafico {
   Q_OBJECT
@@ -35,7 +36,7 @@ class wStatsAndamentoNumeri : public QDialog, public spiaGemelliTrend::ColoriGra
   Numbers90light* oNum = nullptr;
   QLabel* lblAnno = nullptr;
   QComboBox* cboAnno = nullptr;
-  spiaGemelliTrend::TelaGrafico* picRis = nullptr;
+  StatsCanvas* picRis = nullptr;
   CustButton* cmdAzzera = nullptr;
   CustButton* cmdSelTutti = nullptr;
   QPushButton* pushChiudi = nullptr;
@@ -50,7 +51,6 @@ class wStatsAndamentoNumeri : public QDialog, public spiaGemelliTrend::ColoriGra
   void picRis_Paint(QPainter& g, int W, int H);
   void cmdClose_Action();
   void pushChiudi_Action();
-  void cmdGuida_Action();
 
   // The year the picker shows.
   qint64 Anno() const;

@@ -9,6 +9,7 @@
 #include "CustButton.h"
 #include "Numbers90light.h"
 #include "data/archive/mDB.h"
+#include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 using namespace spiaGemelliTrend;
@@ -38,19 +39,19 @@ BoxNumber* Box(QWidget* parent, const char* name, const QRect& r, const QString&
 
 wStatsAndamentoRitardi::wStatsAndamentoRitardi(QWidget* parent) : QDialog(parent) {
   setObjectName("wStatsAndamentoRitardi");
-  ImpostaFinestra(this, 980, 700, "Andamento dei ritardi per numero");
+  statsframe::SetupWindow(this, 980, 700, "Andamento dei ritardi per numero");
 
-  cmdClose = PulsanteComando(this, "cmdClose", {20, 648, 200, 32}, "Chiudi");
-  lblTitle = Etichetta(this, "lblTitle", {20, 20, 620, 40}, "Andamento dei ritardi per numero", 24);
-  lblDescr = Etichetta(
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 648, 200, 32}, "Chiudi");
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 620, 40}, "Andamento dei ritardi per numero", 24, true);
+  lblDescr = statsframe::MakeLabel(
       this, "lblDescr", {20, 70, 940, 80},
       "Questa funzione permette di visualizzare per ciascun numero l'andamento dei ritardi.\nPer ogni numero "
       "abbiamo lo storico completo e sappiamo ogni quante estrazioni il numero è uscito. Possiamo quindi: "
       "visualizzare tutti gli intervalli dei ritardi di ciascun numero dall'inizio ad oggi; conoscere il ritardo "
       "attuale; conoscere il ritardo massimo; avere una media dei ritardi; pronosticare un punto di rottura per il "
       "prossimo ritardo.",
-      14);
-  cmdGuida = PulsanteGuida(this, "cmdGuida", {870, 10, 100, 32});
+      14, true);
+  cmdGuida = statsframe::MakeHelpButton(this, {870, 10, 100, 32}, "/andamento-ritardi/");
 
   oNum = new Numbers90light(this);
   oNum->setObjectName("oNum");
@@ -68,10 +69,10 @@ wStatsAndamentoRitardi::wStatsAndamentoRitardi(QWidget* parent) : QDialog(parent
   oNum->ColorTextSel = QColor(0x33, 0x33, 0x33);
   oNum->ColorTextDisable = QColor(0xFF, 0xFF, 0xFF);
 
-  picRis = new TelaGrafico(this);
+  picRis = new StatsCanvas(this);
   picRis->setObjectName("picRis");
   picRis->setGeometry(20, 432, 940, 204);
-  picRis->Paint = [this](QPainter& g, int W, int H) { picRis_Paint(g, W, H); };
+  picRis->onPaint = [this](QPainter& g) { picRis_Paint(g, picRis->width(), picRis->height()); };
 
   oMedio = Box(this, "oMedio", {544, 155, 200, 125}, "Ritardo Medio", QColor(0x0F, 0x7F, 0xFE));
   oMassimo = Box(this, "oMassimo", {332, 155, 200, 125}, "Ritardo Massimo", QColor(0xCC, 0x66, 0xFE));
@@ -79,16 +80,14 @@ wStatsAndamentoRitardi::wStatsAndamentoRitardi(QWidget* parent) : QDialog(parent
   oNumUscite = Box(this, "oNumUscite", {332, 292, 200, 125}, "Numero Uscite", QColor(0x33, 0x33, 0x33));
   oPronostico = Box(this, "oPronostico", {756, 155, 200, 125}, "Punto di Rottura", QColor(0xFC, 0x66, 0x65));
   // The explanation beside the boxes: 13 pixels, so that all of it fits above the chart.
-  lblDescr1 = Etichetta(this, "lblDescr1", {756, 290, 210, 140},
+  lblDescr1 = statsframe::MakeLabel(this, "lblDescr1", {756, 290, 210, 140},
                         "Il punto di rottura è una media ottenuta escludendo tutti i valori inferiori alla media "
                         "dei ritardi.\n\nSe il ritardo attuale è superiore al punto di rottura la probabilità che "
                         "il numero esca è molto alta.",
-                        13);
-  pushChiudi = PulsanteEsc(this);
+                        13, true);
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
 
   connect(cmdClose, &CustButton::Action, this, &wStatsAndamentoRitardi::cmdClose_Action);
-  connect(cmdGuida, &CustButton::Action, this, &wStatsAndamentoRitardi::cmdGuida_Action);
-  connect(pushChiudi, &QPushButton::clicked, this, &wStatsAndamentoRitardi::pushChiudi_Action);
   connect(oNum, &Numbers90light::Open, this, &wStatsAndamentoRitardi::oNum_Open);
   connect(oNum, &Numbers90light::Action, this, &wStatsAndamentoRitardi::oNum_Action);
 }
@@ -100,8 +99,6 @@ void wStatsAndamentoRitardi::reject() { pushChiudi_Action(); }
 void wStatsAndamentoRitardi::cmdClose_Action() { QDialog::reject(); }
 
 void wStatsAndamentoRitardi::pushChiudi_Action() { cmdClose->Push(); }
-
-void wStatsAndamentoRitardi::cmdGuida_Action() { ApriGuida("/andamento-ritardi/"); }
 
 void wStatsAndamentoRitardi::oNum_Open() {
   for (size_t i = 1; i <= 90; ++i) oNum->ColorBackNumeri[i] = cmdClose->ColorBack;

@@ -20,6 +20,7 @@ class Numbers90light;
 class QLabel;
 class QPainter;
 class QPushButton;
+class StatsCanvas;
 
 class wStatsAndamentoRitardi : public QDialog, public spiaGemelliTrend::ColoriGrafico {
   Q_OBJECT
@@ -33,7 +34,7 @@ class wStatsAndamentoRitardi : public QDialog, public spiaGemelliTrend::ColoriGr
   QLabel* lblDescr = nullptr;
   CustButton* cmdGuida = nullptr;
   Numbers90light* oNum = nullptr;
-  spiaGemelliTrend::TelaGrafico* picRis = nullptr;
+  StatsCanvas* picRis = nullptr;
   BoxNumber* oMedio = nullptr;
   BoxNumber* oMassimo = nullptr;
   BoxNumber* oAttuale = nullptr;
@@ -49,7 +50,6 @@ class wStatsAndamentoRitardi : public QDialog, public spiaGemelliTrend::ColoriGr
   void picRis_Paint(QPainter& g, int W, int H);
   void cmdClose_Action();
   void pushChiudi_Action();
-  void cmdGuida_Action();
 
   // The chosen number: the last selected number of the grid, 0 when none.
   qint64 NumeroScelto() const;

@@ -8,6 +8,7 @@
 #include "CustButton.h"
 #include "data/archive/mDB.h"
 #include "mPaint.h"
+#include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 using spiaGemelliTrend::Lista;
@@ -15,16 +16,16 @@ using spiaGemelliTrend::Lista;
 wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   using namespace spiaGemelliTrend;
   setObjectName("wStatsFreqGemelli");
-  ImpostaFinestra(this, 960, 560, "Frequenze Gemelli");
+  statsframe::SetupWindow(this, 960, 560, "Frequenze Gemelli");
 
-  cmdClose = PulsanteComando(this, "cmdClose", {20, 508, 200, 32}, "Chiudi");
-  lblTitle = Etichetta(this, "lblTitle", {20, 20, 600, 40}, "Frequenze Gemelli", 24);
-  lblDescr = Etichetta(this, "lblDescr", {20, 72, 920, 50},
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 508, 200, 32}, "Chiudi");
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 600, 40}, "Frequenze Gemelli", 24, true);
+  lblDescr = statsframe::MakeLabel(this, "lblDescr", {20, 72, 920, 50},
                        "La Frequenza Gemelli è il numero di volte che un gemello, una coppia o una tripla sono "
                        "usciti in tutte le estrazioni.\nVerranno ricercate tutte le combinazioni di Gemelli "
                        "possibili e confrontati con tutte le estrazioni dall'inizio ad oggi.",
-                       14);
-  cmdElabora = PulsanteComando(this, "cmdElabora", {740, 508, 200, 32}, "Ricerca Gemelli");
+                       14, true);
+  cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", {740, 508, 200, 32}, "Ricerca Gemelli");
 
   const QRect listRects[3] = {{20, 134, 230, 310}, {260, 134, 300, 310}, {570, 134, 370, 310}};
   const QRect buttonRects[3] = {{20, 450, 230, 32}, {260, 450, 300, 32}, {570, 450, 370, 32}};
@@ -58,19 +59,17 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   }
   for (int k = 0; k < 3; ++k) {
     const int part = k + 1;
-    CustButton* b = PulsanteComando(this, QString("cmdImporta%1").arg(part).toLatin1().constData(), buttonRects[k],
+    CustButton* b = statsframe::MakeCommandButton(this, QString("cmdImporta%1").arg(part).toLatin1().constData(), buttonRects[k],
                                     captions[k]);
     b->setEnabled(false);
     connect(b, &CustButton::Action, this, [this, part] { cmdImporta_Action(part); });
     *buttons[k] = b;
   }
-  cmdGuida = PulsanteGuida(this, "cmdGuida", {850, 10, 100, 32});
-  pushChiudi = PulsanteEsc(this);
+  cmdGuida = statsframe::MakeHelpButton(this, {850, 10, 100, 32}, "/frequenze-gemelli/");
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
 
   connect(cmdClose, &CustButton::Action, this, &wStatsFreqGemelli::cmdClose_Action);
   connect(cmdElabora, &CustButton::Action, this, &wStatsFreqGemelli::cmdElabora_Action);
-  connect(cmdGuida, &CustButton::Action, this, &wStatsFreqGemelli::cmdGuida_Action);
-  connect(pushChiudi, &QPushButton::clicked, this, &wStatsFreqGemelli::pushChiudi_Action);
 
   // Open event.
   SettaGriglia();
@@ -172,8 +171,6 @@ void wStatsFreqGemelli::cmdImporta_Action(int part) {
   for (int c = 1; c <= part; ++c) numeri.push_back(spiaGemelliTrend::ValoreIntero(l->Cell(sel, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }
-
-void wStatsFreqGemelli::cmdGuida_Action() { spiaGemelliTrend::ApriGuida("/frequenze-gemelli/"); }
 
 void wStatsFreqGemelli::reject() { pushChiudi_Action(); }
 

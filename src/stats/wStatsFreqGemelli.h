@@ -67,7 +67,6 @@ class wStatsFreqGemelli : public QDialog {
   void cmdElabora_Action();
   void TmrRicerca_Action(int part);
   void cmdImporta_Action(int part);
-  void cmdGuida_Action();
   void cmdClose_Action();
   void pushChiudi_Action();
   bool grdRis_CellBackgroundPaint(int part, QPainter& g, const QSize& cell, int row, int column);

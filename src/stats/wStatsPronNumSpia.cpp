@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "data/archive/mDB.h"
 #include "mPaint.h"
+#include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 using spiaGemelliTrend::Lista;
@@ -24,43 +25,43 @@ const QColor kTextE9{0xE9, 0xE9, 0xE9};
 wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
   using namespace spiaGemelliTrend;
   setObjectName("wStatsPronNumSpia");
-  ImpostaFinestra(this, 1060, 700, "Pronostico numeri Spia e Simpatici");
+  statsframe::SetupWindow(this, 1060, 700, "Pronostico numeri Spia e Simpatici");
   simpatici_.fill(mDB::NumberList(7, 0));
 
-  cmdClose = PulsanteComando(this, "cmdClose", {20, 648, 200, 32}, "Chiudi");
-  lblTitle = Etichetta(this, "lblTitle", {20, 20, 608, 40}, "Pronostico numeri Spia e Simpatici", 24);
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 648, 200, 32}, "Chiudi");
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 608, 40}, "Pronostico numeri Spia e Simpatici", 24, true);
   // Four lines of text: 76 pixels, down to the draw list (which lies above it).
-  lblDescr = Etichetta(
+  lblDescr = statsframe::MakeLabel(
       this, "lblDescr", {20, 70, 1020, 76},
       "I numeri SPIA rappresentano degli indicatori mediante i quali prevedere, dopo l'estrazione di un numero "
       "(detto spia), l'uscita di uno o più numeri (detti simpatici). L'analisi viene effettuata sulla base delle "
       "passate estrazioni ricercando per un numero SPIA i numeri SIMPATICI più frequenti nell'estrazione "
       "successiva.\nLo scopo è quello di pronosticare i numeri SIMPATICI che usciranno dopo l'estrazione di un "
       "numero SPIA.",
-      14);
+      14, true);
   grdEstr = new Lista(this);
   grdEstr->setObjectName("grdEstr");
   grdEstr->setGeometry(20, 145, 450, 475);
   grdEstr->SetHeadings({"Estrazione", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6", "Jolly", "S.Star"});
   grdEstr->SetColumnWidths({85, 40, 40, 40, 40, 40, 40, 40, 50}, false);
-  cmdGuida = PulsanteGuida(this, "cmdGuida", {950, 10, 100, 32});
-  cmdImporta = PulsanteComando(this, "cmdImporta", {770, 648, 270, 32}, "Importa il [0] nel sistema");
+  cmdGuida = statsframe::MakeHelpButton(this, {950, 10, 100, 32}, "/numeri-spia/");
+  cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", {770, 648, 270, 32}, "Importa il [0] nel sistema");
   cmdImporta->setEnabled(false);
   cmdImportaTutto =
-      PulsanteComando(this, "cmdImportaTutto", {480, 648, 270, 32}, "Importa tutti i simpatici nel sistema");
+      statsframe::MakeCommandButton(this, "cmdImportaTutto", {480, 648, 270, 32}, "Importa tutti i simpatici nel sistema");
   cmdImportaTutto->setEnabled(false);
-  pushChiudi = PulsanteEsc(this);
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
   grdSimp = new Lista(this);
   grdSimp->setObjectName("grdSimp");
   grdSimp->setGeometry(480, 235, 560, 385);
   grdSimp->SetHeadings({"Tipo", "Numero", "Simp.1", "Simp.2", "Simp.3", "Simp.4", "Simp.5", "Valutazione"});
   grdSimp->SetColumnWidths({40, 70, 64, 64, 64, 64, 64}, true);
-  lblDescrSimp = Etichetta(this, "lblDescrSimp", {480, 145, 560, 80},
+  lblDescrSimp = statsframe::MakeLabel(this, "lblDescrSimp", {480, 145, 560, 80},
                            "In questa griglia vengono visualizzati i numeri SIMPATICI per ciascun numero "
                            "dell'estrazione selezionata.\nI numeri simpatici sono ordinati per frequenza, dal "
                            "Simp.1 al Simp.5. In realtà sono molti di più ma vengono visualizzati solo i 5 numeri "
                            "più frequenti.",
-                           14);
+                           14, true);
   setTabOrder(grdEstr, grdSimp);
 
   grdEstr->CellBackgroundPaint = [this](QPainter& g, const QSize& c, int r, int col) {
@@ -72,10 +73,8 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
   };
   grdSimp->CellTextPaint = [this](QPainter& g, int r, int col) { return grdSimp_CellTextPaint(g, r, col); };
   connect(cmdClose, &CustButton::Action, this, &wStatsPronNumSpia::cmdClose_Action);
-  connect(cmdGuida, &CustButton::Action, this, &wStatsPronNumSpia::cmdGuida_Action);
   connect(cmdImporta, &CustButton::Action, this, &wStatsPronNumSpia::cmdImporta_Action);
   connect(cmdImportaTutto, &CustButton::Action, this, &wStatsPronNumSpia::cmdImportaTutto_Action);
-  connect(pushChiudi, &QPushButton::clicked, this, &wStatsPronNumSpia::pushChiudi_Action);
   connect(grdEstr, &Lista::Change, this, &wStatsPronNumSpia::grdEstr_Change);
   connect(grdSimp, &Lista::Change, this, &wStatsPronNumSpia::grdSimp_Change);
 
@@ -94,8 +93,6 @@ void wStatsPronNumSpia::reject() { pushChiudi_Action(); }
 void wStatsPronNumSpia::cmdClose_Action() { QDialog::reject(); }
 
 void wStatsPronNumSpia::pushChiudi_Action() { cmdClose->Push(); }
-
-void wStatsPronNumSpia::cmdGuida_Action() { spiaGemelliTrend::ApriGuida("/numeri-spia/"); }
 
 void wStatsPronNumSpia::SettaGriglie() {
   grdEstr->SetHeadings({"Estrazione", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6", "Jolly", "S.Star"});

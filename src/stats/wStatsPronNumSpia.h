@@ -73,7 +73,6 @@ class wStatsPronNumSpia : public QDialog {
   bool grdEstr_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column);
   bool grdEstr_CellTextPaint(QPainter& g, int row, int column);
   void grdEstr_Change();
-  void cmdGuida_Action();
   void cmdImporta_Action();
   void cmdImportaTutto_Action();
   void pushChiudi_Action();

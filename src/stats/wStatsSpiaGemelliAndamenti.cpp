@@ -1,119 +1,20 @@
 #include "wStatsSpiaGemelliAndamenti.h"
 
 #include <QAbstractTableModel>
-#include <QDesktopServices>
-#include <QDialog>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPainter>
 #include <QPolygonF>
-#include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
 #include <cmath>
 #include <limits>
 
-#include "App.h"
 #include "ControlPaint.h"
-#include "CustButton.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
 #include "ui/main/wMain.h"
 
 namespace spiaGemelliTrend {
-
-// ---- Window frame ----
-
-void ImpostaFinestra(QDialog* w, int W, int H, const QString& title) {
-  w->setWindowTitle(title);
-  w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  w->setFixedSize(W, H);
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, QColor(0x4E, 0x9F, 0x43));
-  w->setPalette(p);
-}
-
-QLabel* Etichetta(QWidget* parent, const char* name, const QRect& r, const QString& text, int pixelSize) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setGeometry(r);
-  l->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), pixelSize, false, false));
-  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  l->setWordWrap(true);
-  l->setTextInteractionFlags(Qt::NoTextInteraction);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, QColor(0xFF, 0xFE, 0xFE));
-  l->setPalette(p);
-  return l;
-}
-
-namespace {
-
-CustButton* Pulsante(QWidget* parent, const char* name, const QRect& r, const QString& caption) {
-  auto* b = new CustButton(parent);
-  b->setObjectName(name);
-  b->setGeometry(r);
-  b->SetCaption(caption);
-  b->Radius = 6;
-  b->TextFont = QStringLiteral("Open Sans");
-  b->TextSize = 14;
-  b->TextBold = false;
-  b->TextUnderline = false;
-  b->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
-  b->ColorBorderDisable = QColor(0x80, 0x80, 0x80);
-  b->ColorTextDisable = QColor(0x80, 0x80, 0x80);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-}  // namespace
-
-CustButton* PulsanteComando(QWidget* parent, const char* name, const QRect& r, const QString& caption) {
-  CustButton* b = Pulsante(parent, name, r, caption);
-  b->ColorBack = QColor(0xFD, 0xC3, 0x00);
-  b->ColorBorder = QColor(0xFD, 0xC3, 0x00);
-  b->ColorText = QColor(0x33, 0x33, 0x33);
-  b->ColorBackOver = QColor(0xFF, 0xD9, 0x53);
-  b->ColorBorderOver = QColor(0xFD, 0xC3, 0x00);
-  b->ColorTextOver = QColor(0x33, 0x33, 0x33);
-  b->ColorBackDown = QColor(0xD7, 0xA7, 0x00);
-  b->ColorBorderDown = QColor(0xFD, 0xC3, 0x00);
-  b->ColorTextDown = QColor(0x33, 0x33, 0x33);
-  return b;
-}
-
-CustButton* PulsanteGuida(QWidget* parent, const char* name, const QRect& r) {
-  CustButton* b = Pulsante(parent, name, r, QStringLiteral("Guida"));
-  b->ColorBack = QColor(0x0F, 0x7F, 0xFE);
-  b->ColorBorder = QColor(0x0F, 0x7F, 0xFE);
-  b->ColorText = QColor(0xFF, 0xFE, 0xFE);
-  b->ColorBackOver = QColor(0x2B, 0xA5, 0xFE);
-  b->ColorBorderOver = QColor(0x0F, 0x7F, 0xFE);
-  b->ColorTextOver = QColor(0xFF, 0xFE, 0xFE);
-  b->ColorBackDown = QColor(0x0D, 0x6F, 0xDF);
-  b->ColorBorderDown = QColor(0x0F, 0x7F, 0xFE);
-  b->ColorTextDown = QColor(0xFF, 0xFE, 0xFE);
-  return b;
-}
-
-QPushButton* PulsanteEsc(QWidget* parent) {
-  auto* b = new QPushButton(QStringLiteral("Chiudi"), parent);
-  b->setObjectName("pushChiudi");
-  b->setGeometry(-150, -100, 80, 22);
-  b->setAutoDefault(false);
-  b->setDefault(false);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-QString IndirizzoGuida(const QString& path) { return App::ProductSiteUrl() + path; }
-
-void ApriGuida(const QString& path) {
-  const QString url = IndirizzoGuida(path);
-  if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
-}
 
 // ---- Import into the system builder ----
 

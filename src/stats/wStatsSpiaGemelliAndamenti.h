@@ -1,9 +1,8 @@
 #pragma once
-// What the spy-number, twin-frequency and the two trend windows share: the
-// window frame (fixed size, green background, title and description labels,
-// "Chiudi", "Guida" and the hidden Esc button), the owner-painted list grid of
-// the spy and twin windows, the star rating picture, and reading a cell's text
-// as a number.
+// What the spy-number, twin-frequency and the two trend windows share beyond the
+// statistics window frame (StatsChronoFrame.h): the import into the system
+// builder, reading a cell's text as a number, the star rating picture, and the
+// owner-painted list grid of the spy and twin windows.
 
 #include <QColor>
 #include <QPointF>
@@ -14,35 +13,9 @@
 #include <functional>
 #include <vector>
 
-class CustButton;
-class QDialog;
-class QLabel;
 class QPainter;
-class QPushButton;
-class QWidget;
 
 namespace spiaGemelliTrend {
-
-// ---- Window frame ----
-
-// Fixed size W x H (not resizable, close button only), the title, and the
-// background colour #4E9F43 painted by the window.
-void ImpostaFinestra(QDialog* w, int W, int H, const QString& title);
-// A label of the frame: Open Sans at the given pixel size, colour #FFFEFE, left
-// aligned, word-wrapped, not selectable.
-QLabel* Etichetta(QWidget* parent, const char* name, const QRect& r, const QString& text, int pixelSize);
-// A yellow command button ("Chiudi" and the windows' other buttons).
-CustButton* PulsanteComando(QWidget* parent, const char* name, const QRect& r, const QString& caption);
-// The blue help button "Guida".
-CustButton* PulsanteGuida(QWidget* parent, const char* name, const QRect& r);
-// The hidden push button "Chiudi" at (-150, -100), 80 x 22: never the default
-// button and never focused. The window's Esc handling calls its action.
-QPushButton* PulsanteEsc(QWidget* parent);
-
-// The address of a help page: the product site followed by the path.
-QString IndirizzoGuida(const QString& path);
-// Opens the help page in the default browser when its address is not empty.
-void ApriGuida(const QString& path);
 
 // ---- Import into the system builder ----
 

@@ -18,6 +18,7 @@
 #include "BoxNumber.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "StatsChronoFrame.h"
 #include "GuiTestSupport.h"
 #include "Numbers90light.h"
 #include "TestSupport.h"
