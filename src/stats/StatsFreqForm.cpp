@@ -4,10 +4,7 @@
 #include <QLabel>
 
 #include "ControlPaint.h"
-#include "Numbers90.h"
 #include "archive/contStoricoGrid.h"
-#include "builder/contCreaSistema.h"
-#include "ui/main/wMain.h"
 
 namespace statsfreq {
 
@@ -42,16 +39,6 @@ QLabel* MakeEmptyNote(ListGrid* grid) {
 void SetEmptyNote(QLabel* note, const QString& text) {
   note->setText(text);
   note->setVisible(!text.isEmpty());
-}
-
-void ImportaNelSistema(const QList<qint64>& numbers) {
-  contCreaSistema* builder = wMain::Instance()->cntCreaSist;
-  if (!builder) return;
-  for (qint64 n : numbers) {
-    if (Numbers90::IsNumero(n)) builder->oNumeri->SelezionaNumero(n);
-  }
-  builder->AggiornaLabel();
-  builder->bSistemaDaRiElaborare = true;
 }
 
 }  // namespace statsfreq

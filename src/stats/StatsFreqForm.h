@@ -1,10 +1,9 @@
 #pragma once
 // What the pair, triple and delay-forecast windows share beyond the frame of
-// every statistics window (StatsChronoFrame.h) and the list grid (ListGrid):
-// fitting the form's texts, the note an empty grid shows, the import into the
-// system builder.
+// every statistics window (StatsChronoFrame.h), the list grid (ListGrid) and the
+// import and star helpers (wStatsSpiaGemelliAndamenti.h): fitting the form's
+// texts and the note an empty grid shows.
 
-#include <QList>
 #include <QString>
 
 class ListGrid;
@@ -20,10 +19,5 @@ void FitLabelText(QLabel* label);
 // every click through to the grid.
 QLabel* MakeEmptyNote(ListGrid* grid);
 void SetEmptyNote(QLabel* note, const QString& text);
-
-// Selects the numbers on the builder's grid, in order (a disabled number becomes
-// selected, numbers outside 1..90 are skipped), then recounts its counters once
-// and marks the builder's system to be generated again from the first stage.
-void ImportaNelSistema(const QList<qint64>& numbers);
 
 }  // namespace statsfreq

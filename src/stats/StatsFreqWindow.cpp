@@ -13,6 +13,7 @@
 #include "StatsChronoFrame.h"
 #include "StatsFreqForm.h"
 #include "mPaint.h"
+#include "wStatsSpiaGemelliAndamenti.h"
 
 // ---- Search thread ----
 
@@ -264,9 +265,9 @@ bool StatsFreqWindow::grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 colum
   return false;
 }
 
-QList<qint64> StatsFreqWindow::NumeriRiga(int row) const {
-  QList<qint64> out;
-  for (int c = 1; c <= form_.numeri; ++c) out << grdRis->CellNumber(row, c);
+std::vector<qint64> StatsFreqWindow::NumeriRiga(int row) const {
+  std::vector<qint64> out;
+  for (int c = 1; c <= form_.numeri; ++c) out.push_back(grdRis->CellNumber(row, c));
   return out;
 }
 
@@ -277,7 +278,7 @@ qint64 StatsFreqWindow::UsciteRiga(int row) const {
 void StatsFreqWindow::cmdImporta_Action() {
   const int row = grdRis->ListIndex();
   if (row < 0) return;
-  statsfreq::ImportaNelSistema(NumeriRiga(row));
+  spiaGemelliTrend::ImportaNelSistema(NumeriRiga(row));
 }
 
 void StatsFreqWindow::cmdImportaAll_Action() {
@@ -286,9 +287,11 @@ void StatsFreqWindow::cmdImportaAll_Action() {
 
 void StatsFreqWindow::ImportaPerUscite(const std::function<bool(qint64)>& passa) {
   if (grdRis->ListCount() == 0) return;
-  QList<qint64> numeri;
+  std::vector<qint64> numeri;
   for (int row = 0; row < grdRis->ListCount(); ++row) {
-    if (passa(UsciteRiga(row))) numeri << NumeriRiga(row);
+    if (!passa(UsciteRiga(row))) continue;
+    const std::vector<qint64> riga = NumeriRiga(row);
+    numeri.insert(numeri.end(), riga.begin(), riga.end());
   }
-  statsfreq::ImportaNelSistema(numeri);
+  spiaGemelliTrend::ImportaNelSistema(numeri);
 }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "RecordSet.h"
 #include "archive/contStoricoGrid.h"
@@ -135,7 +136,7 @@ class StatsFreqWindow : public QDialog {
   // Rows shown for the item index of cboMaxRis: 100, 500, 1000, 5000.
   static qint64 LimiteRighe(int index);
   // Numbers of a row (columns 1..), and its count (last column).
-  QList<qint64> NumeriRiga(int row) const;
+  std::vector<qint64> NumeriRiga(int row) const;
   qint64 UsciteRiga(int row) const;
 
   // Texts the empty grid shows after a search.

@@ -9,10 +9,10 @@
 #include "Log.h"
 #include "StatsChronoFrame.h"
 #include "StatsFreqForm.h"
-#include "StatsRatingStars.h"
 #include "StatsPronNumRitCalc.h"
 #include "contOptionalBox.h"
 #include "mPaint.h"
+#include "wStatsSpiaGemelliAndamenti.h"
 
 namespace {
 
@@ -248,8 +248,8 @@ bool wStatsPronNumRit::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell
   }
   mPaint::DrawBackCell(g, cell, row, column, even, odd);
   if (column == 6 && row >= 0 && row < grdRis->ListCount()) {
-    DrawStarRating(g, cell, grdRis->CellNumber(static_cast<int>(row), 6), ReviewsValueColor, ReviewsBorderColor,
-                   ReviewsBackColor);
+    spiaGemelliTrend::DisegnaStelle(g, cell.height(), static_cast<int>(grdRis->CellNumber(static_cast<int>(row), 6)),
+                                    ReviewsValueColor, ReviewsBorderColor, ReviewsBackColor);
   }
   if (column == 1 || column == 6) {
     ctlpaint::Line(g, cell.x(), cell.y(), cell.x(), cell.y() + cell.height() - 1, ColorCellDivider);
@@ -287,12 +287,12 @@ void wStatsPronNumRit::cmdClose_Action() { close(); }
 void wStatsPronNumRit::cmdImporta_Action() {
   const int row = grdRis->ListIndex();
   if (row < 0) return;
-  statsfreq::ImportaNelSistema({NumeroRiga(row)});
+  spiaGemelliTrend::ImportaNelSistema({NumeroRiga(row)});
 }
 
 void wStatsPronNumRit::cmdImportaTutto_Action() {
   if (grdRis->ListIndex() < 0) return;
-  QList<qint64> numeri;
-  for (int row = 0; row < grdRis->ListCount(); ++row) numeri << NumeroRiga(row);
-  statsfreq::ImportaNelSistema(numeri);
+  std::vector<qint64> numeri;
+  for (int row = 0; row < grdRis->ListCount(); ++row) numeri.push_back(NumeroRiga(row));
+  spiaGemelliTrend::ImportaNelSistema(numeri);
 }
