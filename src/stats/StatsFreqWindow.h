@@ -20,7 +20,6 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
