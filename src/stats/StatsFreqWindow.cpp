@@ -31,6 +31,9 @@ void StatsFreqRicerca::Run(QString archiveFile, Query query, std::function<void(
   bool failed = true;
   DbSQLite db(archiveFile);
   if (db.Connect()) {
+    // A new connection starts with an empty page cache: mapping the file reads
+    // the pages the system already holds instead of copying each one in.
+    sqlite3_exec(db.Handle(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     // Lets a closing window end a long query at once.
     sqlite3_progress_handler(
         db.Handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
