@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -226,7 +225,7 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   // Set-up: no rows, widths, headings, every column centred but the first.
   grdColonne->DeleteAllRows();
   grdColonne->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
-  grdColonne->verticalHeader()->setDefaultSectionSize(25);
+  grdColonne->SetRowHeight(25);
   grdColonne->SetColumnWidths(QStringLiteral("46,35,35,35,35,35,35"));
   const QStringList headings{"Col.", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6"};
   for (int c = 0; c < 7; ++c) {
