@@ -402,3 +402,13 @@ TEST(BuilderPage, IsCondizionatoCountsTheConditionBoxes) {
     EXPECT_FALSE(p->IsCondizionato()) << c.box->objectName().toStdString();
   }
 }
+
+TEST(BuilderPage, ElapsedTimeText) {
+  struct Caso {
+    qint64 secondi;
+    const char* testo;
+  };
+  for (const Caso& c : {Caso{0, "00:00:00"}, Caso{59, "00:00:59"}, Caso{61, "00:01:01"}, Caso{3600, "01:00:00"},
+                        Caso{359999, "99:59:59"}, Caso{360000, "00:00:00"}, Caso{363723, "01:02:03"}})
+    EXPECT_EQ(contCreaSistema::HHMMSS(c.secondi), c.testo) << c.secondi;
+}
