@@ -253,6 +253,29 @@ TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {
 TEST(BuilderPage, QuickCommandsChangeTheGridAndCounters) {
   auto p = NuovaPagina();
   Numbers90* g = p->oNumeri;
+  // A click on a number (1 is the first inner cell, 31 x 31 pixels) selects it
+  // and refreshes the counters; a click on a disabled number changes nothing
+  // but still marks the system as changed.
+  auto clic = [g](QPointF punto) {
+    QMouseEvent giu(QEvent::MouseButtonPress, punto, g->mapToGlobal(punto), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QMouseEvent su(QEvent::MouseButtonRelease, punto, g->mapToGlobal(punto), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(g, &giu);
+    QApplication::sendEvent(g, &su);
+  };
+  p->bSistemaDaRiElaborare = false;
+  clic({45, 45});
+  EXPECT_EQ(g->Numeri[1], 1);
+  EXPECT_EQ(p->lblNumSel->text(), "Numeri selezionati: 1");
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  g->DisabilitaNumero(2);
+  p->bSistemaDaRiElaborare = false;
+  clic({76, 45});
+  EXPECT_EQ(g->Numeri[2], -1);
+  EXPECT_EQ(p->lblNumDis->text(), "Numeri disabilitati: 1");
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  p->cmdAzzera->Push();
   for (qint64 n : {1, 2, 3, 40}) g->SelezionaNumero(n);
   for (qint64 n : {22, 50}) g->DisabilitaNumero(n);
   const auto prima = g->Numeri;
