@@ -5,6 +5,7 @@
 //   click_to_end_ms from the click to the end message;
 //   engine_ms       the engine alone on the same input and shuffle, on one thread;
 //   overhead_ms     click_to_end_ms - engine_ms (the goal: under one 300 ms tick).
+// With BENCH_GAPS set, every wait above 20 ms is printed with its time after the click.
 
 #include <QApplication>
 #include <QComboBox>

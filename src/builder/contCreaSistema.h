@@ -69,7 +69,8 @@ class contCreaSistema : public QWidget {
   // counters and the columns of the last run.
   engine::MotoreSistema oMotore;
   // The reduced system of the last complete run (or of a restored system):
-  // what the result grid shows and saving stores. Empty after a stop.
+  // what the result grid shows and saving stores. Empty after a stop. The
+  // worker fills it: read it only while no run is going on.
   const engine::ColumnStore& Ridotte() const { return oMotore.Ridotte(); }
   // The chosen numbers of the last run in shuffled order (element 0 is 0).
   const QList<qint64>& NumeriMescolati() const { return oMotore.NumeriMescolati(); }
