@@ -104,9 +104,6 @@ class PainterSurface : public PrintSurface {
   double TextHeight(const QString& text, double wrapWidth) override;
   void NextPage() override;
 
-  // True once something was drawn (a job was started).
-  bool Started() const { return painter_.isActive(); }
-
  private:
   void Begin();
   QRectF Scaled(double x, double y, double w, double h) const;

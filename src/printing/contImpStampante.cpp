@@ -263,7 +263,9 @@ bool contImpStampante::SaveSettings() {
     const QString why = value ? calibrazione::Rifiuto(campi[i], *value) : QStringLiteral("non contiene un numero");
     if (!why.isEmpty()) {
       mFunz::ShowDialog(kTitolo, "\"" + caption + "\" " + why + ".",
-                        QStringLiteral("Scrivere un numero, ad esempio 1,5. Nulla è stato salvato."), false);
+                        value ? QStringLiteral("Nulla è stato salvato.")
+                              : QStringLiteral("Scrivere un numero, ad esempio 1,5. Nulla è stato salvato."),
+                        false);
       fields[i]->setFocus();
       fields[i]->selectAll();
       return false;

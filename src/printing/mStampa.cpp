@@ -323,17 +323,17 @@ qint64 StampaProspettoSuA4_Testata(PrintSurface& g, const QVariantMap& rec, cons
   g.DrawText(QStringLiteral("Numeri scelti: "), 10, 105);
 
   // Chosen numbers, one 20 x 20 box each, in rows that wrap at the right edge.
-  const QStringList pieces = Testo(rec, "SS01_NUMERI").split(',');
+  const QStringList scelti = Testo(rec, "SS01_NUMERI").split(',');
   qint64 x = 90;
   qint64 y = 110;
-  for (qsizetype i = 0; i < pieces.size(); ++i) {
-    const QString& s = pieces[i];
+  for (qsizetype i = 0; i < scelti.size(); ++i) {
+    const QString& s = scelti[i];
     g.DrawRect(x, y - 20, 20, 20);
     const double w = g.TextWidth(s);
     const double h = g.TextHeight(s, 100);
     g.DrawText(s, x + (20 - w) / 2.0, (y - 3) - (20 - h) / 2.0);
     x += 20;
-    if (i + 1 < pieces.size() && x + 20 >= W) {
+    if (i + 1 < scelti.size() && x + 20 >= W) {
       x = 90;
       y += 24;
     }
@@ -491,9 +491,15 @@ std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
   }
   QPageSetupDialog setup(printer.get(), job.proprietarioImpostaPagina);
   if (setup.exec() != QDialog::Accepted) return nullptr;
+  const QPageLayout chosen = printer->pageLayout();
   QPrintDialog print(printer.get(), job.proprietarioStampa);
   print.setWindowTitle(job.titolo);
   if (print.exec() != QDialog::Accepted) return nullptr;
+  // The print dialog lists only named paper sizes and puts its first one in
+  // place of a custom size (the slip's): the paper chosen in the page setup
+  // stands.
+  if (chosen.pageSize().id() == QPageSize::Custom && !printer->pageLayout().pageSize().isEquivalentTo(chosen.pageSize()))
+    printer->setPageLayout(chosen);
   return std::make_unique<PainterSurface>(printer);
 }
 

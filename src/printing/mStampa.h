@@ -78,8 +78,8 @@ qint64 GetPosYY(qint64 n);
 // 1..90 are not marked. With no column to print, or a calibration that cannot
 // place the marks, it says so and prints nothing.
 void StampaSchedine(qint64 first, bool all);
-// Saves nothing: prints the test page of the stored calibration (panel
-// outlines, their labels and every mark of every panel).
+// Prints the test page of the stored calibration: the panel outlines with
+// their labels and every mark of every panel.
 void AvviaTestDiStampa();
 // Prints the A4 summary of the saved system whose SS01_SISTEMI row is
 // `record` (columns by name): on every page a header in `colour`, then the
