@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "ControlPaint.h"
+#include "QuintoraLogo.h"
 
 namespace immagini {
 
@@ -73,27 +74,6 @@ QImage DrawSlip() {
   return img;
 }
 
-QImage DrawLogo() {
-  constexpr int kScale = 4;  // drawn finer than its size, for print
-  QImage img(150 * kScale, 40 * kScale, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  img.setDevicePixelRatio(kScale);
-  QPainter g(&img);
-  g.setRenderHint(QPainter::Antialiasing, true);
-  // A yellow ball with the program's initial, then the name.
-  g.setBrush(QColor(0xFD, 0xC3, 0x00));
-  g.setPen(QPen(Qt::white, 1.5));
-  g.drawEllipse(QRectF(4, 4, 32, 32));
-  g.setPen(QColor(0x33, 0x33, 0x33));
-  QFont f = ctlpaint::MakeFont(QStringLiteral("Open Sans"), 22, true, false);
-  g.setFont(f);
-  g.drawText(QRectF(4, 4, 32, 32), Qt::AlignCenter, QStringLiteral("Q"));
-  g.setPen(Qt::white);
-  g.setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 24, true, false));
-  g.drawText(QRectF(42, 0, 108, 40), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Quintora"));
-  return img;
-}
-
 }  // namespace
 
 const QImage& ImgSchedina() {
@@ -102,10 +82,7 @@ const QImage& ImgSchedina() {
 }
 
 const QImage& ImgQuintora() {
-  static const QImage picture = [] {
-    QImage banner(QStringLiteral(":/quintora/QNT_logo_banner.png"));
-    return banner.isNull() ? DrawLogo() : banner;
-  }();
+  static const QImage picture = QuintoraLogo::Banner();
   return picture;
 }
 

@@ -12,8 +12,8 @@ namespace immagini {
 // and the marks stand in 6 rows of 15, 15.2 pixels apart across and 10.5 down.
 const QImage& ImgSchedina();
 
-// The program's logo for the band of the A4 summary. The main window's banner
-// picture when the program ships one, else a logo drawn here.
+// The program's logo for the band of the A4 summary: the main window's
+// banner picture.
 const QImage& ImgQuintora();
 
 }  // namespace immagini
