@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -16,14 +17,17 @@
 namespace archivetest {
 
 // A detail dictionary with all its keys, amounts and counts at 0 unless given.
+// A Jolly of -1 is the smallest number not among the six.
 inline mDrawStore::DetailDictionary Detail(const QString& data, qint64 concorso, std::array<int, 6> numbers,
-                                           int jolly = 0, int superstar = 0,
+                                           int jolly = -1, int superstar = 0,
                                            std::initializer_list<std::pair<const char*, QString>> more = {}) {
   mDrawStore::DetailDictionary d;
   d.insert(QStringLiteral("data"), data);
   d.insert(QStringLiteral("anno"), data.left(4));
   d.insert(QStringLiteral("concorso"), QString::number(concorso));
   for (int i = 0; i < 6; ++i) d.insert(QStringLiteral("num_%1").arg(i + 1), QString::number(numbers[i]));
+  if (jolly < 0)
+    for (jolly = 1; std::find(numbers.begin(), numbers.end(), jolly) != numbers.end();) ++jolly;
   d.insert(QStringLiteral("num_j"), QString::number(jolly));
   d.insert(QStringLiteral("num_ss"), QString::number(superstar));
   for (const char* k : {"numerototalevincite", "importototalevincite", "montepremi", "jackpot"})
