@@ -87,7 +87,7 @@ class LogDelegate : public QStyledItemDelegate {
 // The simulation's canvas: painted by the window.
 class Canvas : public QWidget {
  public:
-  Canvas(wSync* owner) : QWidget(owner), owner_(owner) { setAttribute(Qt::WA_TranslucentBackground); }
+  Canvas(wSync* owner) : QWidget(owner), owner_(owner) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -133,7 +133,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int y)
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, Qt::white);
   l->setPalette(p);
-  l->setAttribute(Qt::WA_TranslucentBackground);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
@@ -220,6 +219,7 @@ void wSync::Layout() {
   lstInfo->setSortingEnabled(false);
   lstInfo->verticalHeader()->hide();
   lstInfo->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  lstInfo->verticalHeader()->setMinimumSectionSize(1);
   lstInfo->verticalHeader()->setDefaultSectionSize(20);
   QHeaderView* head = lstInfo->horizontalHeader();
   head->setSectionsClickable(false);

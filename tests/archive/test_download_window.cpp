@@ -4,7 +4,10 @@
 // buttons idle; "Ferma aggiornamento" and closing abort the pending reply; a
 // process killed in the middle of a catch-up leaves a consistent archive that
 // catches up afterwards.
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
+#include <QTableView>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -157,6 +160,36 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   // Closing after an update reloads the archive page once.
   w->close();
   EXPECT_EQ(refreshed, 1);
+}
+
+// Log rows in call order, the newest selected; the cell colours of even, odd
+// and selected rows; the two button states.
+TEST_F(DownloadWindow, LogListAndButtonStates) {
+  Open(synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("log.s3db")));
+  w->AddLogInfo(QStringLiteral("uno"));
+  w->AddLogInfo(QStringLiteral("due"));
+  w->AddLogInfo(QString());
+  EXPECT_EQ(w->LogMessages(), QStringList({"uno", "due", ""}));
+  EXPECT_EQ(w->lstInfo->selectionModel()->currentIndex().row(), 2);
+  EXPECT_TRUE(w->LogStamp(0).startsWith(mFunz::LongEuropeanDate(QDate::currentDate(), QStringLiteral("/")) + " - "));
+  const QImage cells = w->lstInfo->viewport()->grab().toImage();
+  auto at = [&](int x, int row) { return QColor(cells.pixel(x, row * 20 + 3)).rgb() & 0xFFFFFF; };
+  EXPECT_EQ(at(166, 0), 0xEEEEEEu);
+  EXPECT_EQ(at(800, 0), 0xFFFFFFu);
+  EXPECT_EQ(at(166, 1), 0xDDDDDDu);
+  EXPECT_EQ(at(800, 1), 0xFFFBECu);
+  EXPECT_EQ(at(166, 2), 0x808080u);
+  EXPECT_EQ(at(800, 2), 0x0F7FFEu);
+  EXPECT_EQ(at(170, 0), 0xC0C0C0u);  // the divider at the left edge of the message cell
+  EXPECT_EQ(at(0, 1), 0xC0C0C0u);
+
+  const QList<QWidget*> seven{w->cmdSimulaEstrazione, w->cmdPausaEstraz, w->cmdSimulaSistema, w->cmdPausaVerSist,
+                              w->cboSistemi,          w->cmdClose,       w->cmdSync};
+  for (bool idle : {false, true}) {
+    w->AbilitaPulsantiPerSync(idle);
+    for (QWidget* c : seven) EXPECT_EQ(c->isEnabled(), idle) << c->objectName().toStdString();
+    EXPECT_EQ(w->cmdFerma->isEnabled(), !idle);
+  }
 }
 
 // Each bad reply stores nothing, ends the update with a clear row and leaves
@@ -430,7 +463,7 @@ TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
   const struct {
     int page;
     int delayMs;
-  } kills[] = {{4, 0}, {14, 3}, {30, 9}, {45, 15}};
+  } kills[] = {{3, 1}, {6, 2}, {10, 4}, {14, 6}, {18, 9}, {24, 13}};
   for (const auto& k : kills) {
     SCOPED_TRACE(k.page);
     const auto [status, code] = runChild(k.page, k.delayMs);
