@@ -1,11 +1,525 @@
 #include "contStorico.h"
 
-contStorico::contStorico(QWidget* parent) : QWidget(parent) {}
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "SingleWindow.h"
+#include "contRiepilogo.h"
+#include "data/archive/mDB.h"
+#include "mPaint.h"
+#include "systems/contSistemiSalvati.h"
+#include "ui/main/wMain.h"
+#include "wSync.h"
+
+namespace {
+
+using A = AnchorLayout;
+
+// Columns 1 to 26 of the draw grid, in order.
+const char* const kDrawColumns[26] = {
+    "ES01_NUM1",  "ES01_NUM2",  "ES01_NUM3",  "ES01_NUM4",  "ES01_NUM5",   "ES01_NUM6",   "ES01_NUMJ",
+    "ES01_NUMSS", "ES04_01_15", "ES04_16_30", "ES04_31_45", "ES04_46_60",  "ES04_61_75",  "ES04_76_90",
+    "ES04_01_30", "ES04_31_60", "ES04_61_90", "ES04_01_45", "ES04_46_90",  "ES04_PARI",   "ES04_DISPARI",
+    "ES04_CONSECUTIVI", "ES04_SOMMA", "ES04_DIST_MIN", "ES04_DIST_MAX", "ES04_DIST_MED"};
+
+const QStringList& DrawHeadings() {
+  static const QStringList h = {"Data",  "N.1",   "N.2",   "N.3",   "N.4",   "N.5",   "N.6",
+                                "Jolly", "S.Star", "1-15", "16-30", "31-45", "46-60", "61-75",
+                                "76-90", "1-30",  "31-60", "61-90", "1-45",  "46-90", "Par.",
+                                "Dis.",  QStringLiteral("\u2905"), QStringLiteral("\u2211"),
+                                QStringLiteral("\u2193"), QStringLiteral("\u2191"), QStringLiteral("\u2194")};
+  return h;
+}
+
+constexpr const char* kDrawWidths = "80,30,30,30,30,30,30,35,45,*,*,*,*,*,*,*,*,*,*,*,35,35,40,35,40,40,40";
+
+// Columns of the draw grid that have a divider along their left edge.
+bool HasDrawDivider(qint64 column) {
+  switch (column) {
+    case 1: case 7: case 8: case 9: case 15: case 18: case 20: case 22: case 23: case 24:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QColor Rgb(quint32 rgb) { return ctlpaint::Rgb(rgb); }
+
+// Empties a grid and sets its widths, headings and centred columns.
+void PrepareGrid(ListGrid* g, const QString& widths, const QStringList& headings) {
+  g->DeleteAllRows();
+  g->SetColumnWidths(widths);
+  for (int c = 0; c < headings.size(); ++c) g->SetHeading(c, headings[c]);
+  for (int c = 0; c < g->ColumnCount(); ++c) g->SetColumnAlignment(c, Qt::AlignHCenter);
+}
+
+// One grid step: the grid emptied and prepared, then one row per record of
+// the query, the first row selected. A query that gives nothing leaves the
+// grid with its headings and no row. False in that case.
+bool FillStep(ListGrid* g, const QString& widths, const QStringList& headings,
+              const std::function<std::optional<RecordSet>()>& query,
+              const std::function<QStringList(const RecordSet&)>& cells) {
+  PrepareGrid(g, widths, headings);
+  std::optional<RecordSet> rs = query();
+  if (!rs || rs->RecordCount() == 0) return false;
+  std::vector<QStringList> rows;
+  rows.reserve(static_cast<size_t>(rs->RecordCount()));
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) rows.push_back(cells(*rs));
+  g->AddRows(rows);
+  g->SetListIndex(0);
+  return true;
+}
+
+QString IntText(const DatabaseField& f) { return QString::number(f.IntegerValue()); }
+
+// A value of the selected draw as text: plain digits, "" when it has none.
+QString TagText(const RowRecord& d, const char* key) {
+  const DatabaseField f = d.Field(QString::fromLatin1(key));
+  return f.IsNull() ? QString() : QString::number(f.IntegerValue());
+}
+
+// Selects the first item whose text is `text`; the pop-up keeps its selection
+// when none is. The count is read again before each item, since selecting
+// runs the pop-up's own change handler.
+void SelectItemByText(QComboBox* cbo, const QString& text) {
+  if (!cbo) return;
+  for (int i = 0; i < cbo->count(); ++i) {
+    if (cbo->itemText(i) == text) {
+      cbo->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+contStorico::contStorico(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("contStorico"));
+  setAutoFillBackground(false);  // the main window's colour shows through
+  setFocusPolicy(Qt::NoFocus);
+  resize(1260, 719);
+  CreateControls();
+  BindPainting();
+}
 
 contStorico::~contStorico() = default;
 
-void contStorico::RefreshData() { emit AfterRefreshData(); }
-void contStorico::RefreshRitardatari() {}
-void contStorico::RefreshFrequenti() {}
-qint64 contStorico::GetPosRitardo(qint64) const { return 0; }
-qint64 contStorico::GetPosFrequenza(qint64) const { return 0; }
+void contStorico::CreateControls() {
+  const QFont gridFont = ctlpaint::MakeFont(QStringLiteral("Open Sans"), 12, false, false);
+  auto caption = [this](int index, const QString& text, int left, int top, int width, int anchors) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QStringLiteral("lbl%1").arg(index));
+    l->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), index == 0 ? 14 : 12, true, false));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Rgb(0xFFFFFF));
+    l->setPalette(p);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setWordWrap(false);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    anchors_.Place(l, left, top, width, 20, anchors);
+    lbl[static_cast<size_t>(index)] = l;
+  };
+  auto grid = [&](const char* name, int columns, int left, int top, int width, int height, int anchors) {
+    auto* g = new ListGrid(columns, this);
+    g->setObjectName(QString::fromLatin1(name));
+    g->SetGridFont(gridFont);
+    anchors_.Place(g, left, top, width, height, anchors);
+    return g;
+  };
+
+  caption(0, "Ultime 3000 estrazioni", 5, 0, 250, A::L | A::T);
+  grdEstrazioni = grid("grdEstrazioni", 27, 5, 25, 970, 300, A::L | A::T | A::R | A::B);
+  grdRitardatari = grid("grdRitardatari", 3, 5, 350, 180, 364, A::L | A::B);
+  caption(1, "Ritardatari", 5, 330, 180, A::L | A::B);
+  caption(3, QStringLiteral("Più Frequenti"), 195, 330, 180, A::L | A::B);
+  grdFrequenti = grid("grdFrequenti", 3, 195, 350, 180, 364, A::L | A::B);
+  caption(6, "Gruppi da 15", 385, 330, 490, A::L | A::B);
+  grdGruppi15 = grid("grdGruppi15", 7, 385, 350, 380, 294, A::L | A::R | A::B);
+  caption(9, "Gruppi da 30", 775, 330, 200, A::R | A::B);
+  grdGruppi30 = grid("grdGruppi30", 4, 775, 350, 200, 294, A::R | A::B);
+  caption(12, "Gruppi da 45", 985, 330, 130, A::T | A::R);
+  grdGruppi45 = grid("grdGruppi45", 3, 985, 350, 130, 294, A::T | A::R | A::B);
+  caption(13, "Gruppi da 15 (totali)", 385, 647, 490, A::L | A::B);
+  grdGruppi15Tot = grid("grdGruppi15Tot", 6, 385, 667, 380, 47, A::L | A::R | A::B);
+  caption(14, "Gruppi da 30 (totali)", 775, 647, 200, A::R | A::B);
+  grdGruppi30Tot = grid("grdGruppi30Tot", 3, 775, 667, 200, 47, A::R | A::B);
+  caption(15, "Gruppi da 45 (totali)", 985, 647, 130, A::R | A::B);
+  grdGruppi45Tot = grid("grdGruppi45Tot", 2, 985, 667, 130, 47, A::R | A::B);
+  caption(17, "Media Somme", 1132, 330, 128, A::T | A::R);
+  grdSomma = grid("grdSomma", 2, 1127, 350, 128, 95, A::T | A::R | A::B);
+  caption(18, "Pari / Dispari", 1127, 445, 128, A::R | A::B);
+  grdPariDispari = grid("grdPariDispari", 2, 1127, 465, 128, 75, A::R | A::B);
+  grdDistanze = grid("grdDistanze", 2, 1127, 560, 128, 84, A::R | A::B);
+  caption(19, "Media Distanze", 1127, 540, 128, A::R | A::B);
+
+  cntRiep = new contRiepilogo(this);
+  cntRiep->setObjectName(QStringLiteral("cntRiep"));
+  anchors_.Place(cntRiep, 985, 25, 270, 300, A::T | A::R);
+  cntRiep->SetBorderWith(1);
+  cntRiep->SetColorBack(Rgb(0xFFFBEC));
+  cntRiep->SetColorBorder(Rgb(0xFFEC9F));
+  cntRiep->SetColorText(Rgb(0x191919));
+
+  cmdAggiornaEstrazioni = new CustButton(this);
+  cmdAggiornaEstrazioni->setObjectName(QStringLiteral("cmdAggiornaEstrazioni"));
+  cmdAggiornaEstrazioni->SetCaption(QStringLiteral("Scarica estrazioni"));
+  cmdAggiornaEstrazioni->TextFont = QStringLiteral("Open Sans");
+  cmdAggiornaEstrazioni->TextSize = 14;
+  cmdAggiornaEstrazioni->TextBold = false;
+  cmdAggiornaEstrazioni->TextUnderline = false;
+  cmdAggiornaEstrazioni->Radius = 6;
+  cmdAggiornaEstrazioni->ColorBack = Rgb(0xFDC300);
+  cmdAggiornaEstrazioni->ColorBorder = Rgb(0xFDC300);
+  cmdAggiornaEstrazioni->ColorText = Rgb(0x333333);
+  cmdAggiornaEstrazioni->ColorBackOver = Rgb(0xFFD953);
+  cmdAggiornaEstrazioni->ColorBorderOver = Rgb(0xFDC300);
+  cmdAggiornaEstrazioni->ColorTextOver = Rgb(0x333333);
+  cmdAggiornaEstrazioni->ColorBackDown = Rgb(0xD7A700);
+  cmdAggiornaEstrazioni->ColorBorderDown = Rgb(0xFDC300);
+  cmdAggiornaEstrazioni->ColorTextDown = Rgb(0x333333);
+  cmdAggiornaEstrazioni->ColorBackDisable = Rgb(0xC0C0C0);
+  cmdAggiornaEstrazioni->ColorBorderDisable = Rgb(0x808080);
+  cmdAggiornaEstrazioni->ColorTextDisable = Rgb(0x808080);
+  anchors_.Place(cmdAggiornaEstrazioni, 1127, 667, 128, 47, A::R | A::B);
+
+  connect(grdEstrazioni, &ListGrid::Change, this, &contStorico::grdEstrazioni_Change);
+  connect(cmdAggiornaEstrazioni, &CustButton::Action, this, &contStorico::cmdAggiornaEstrazioni_Action);
+}
+
+void contStorico::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply(event->size());
+}
+
+// ---- Refresh ------------------------------------------------------------------
+
+void contStorico::RefreshData() {
+  if (!FillDrawGrid()) return;
+  RefreshRitardatari();
+  RefreshFrequenti();
+  FillSummaries();
+  emit AfterRefreshData();
+}
+
+bool contStorico::FillDrawGrid() {
+  ListGrid* g = grdEstrazioni;
+  PrepareGrid(g, QString::fromLatin1(kDrawWidths), DrawHeadings());
+  std::optional<RecordSet> result = mDB::GetRs_ESXX(5000);
+  if (!result || result->RecordCount() == 0) return false;
+  auto rs = std::make_shared<const RecordSet>(std::move(*result));
+
+  const int dateColumn = rs->ColumnIndex(QStringLiteral("ES01_DATA"));
+  int columns[26];
+  for (int c = 0; c < 26; ++c) columns[c] = rs->ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
+
+  const int n = rs->RecordCount();
+  std::vector<QStringList> rows;
+  std::vector<RowRecord> tags;
+  rows.reserve(static_cast<size_t>(n));
+  tags.reserve(static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    QStringList cells;
+    cells.reserve(27);
+    cells << mDB::ItalianLongDate(rs->Field(r, dateColumn));
+    for (int c = 0; c < 26; ++c) cells << IntText(rs->Field(r, columns[c]));
+    rows.push_back(std::move(cells));
+    tags.emplace_back(rs, r);
+  }
+  g->AddRows(rows, std::move(tags));
+  g->SetListIndex(0);  // runs the selection handler for the newest draw
+  return true;
+}
+
+void contStorico::FillSummaries() {
+  // Each grid stands on its own: a query that gives nothing leaves its grid
+  // with headings only and the refresh goes on with the next one.
+  const QStringList summaryHeadings = {"Tipo", "Valore"};
+  auto summary = [&](ListGrid* g, std::optional<RecordSet> (*query)(mDB::DbRef), int decimals) {
+    FillStep(g, QStringLiteral("70,*"), summaryHeadings, [query] { return query({}); },
+             [decimals](const RecordSet& rs) {
+               const DatabaseField v = rs.Field(QStringLiteral("VALORE"));
+               return QStringList{rs.Field(QStringLiteral("TIPO")).StringValue().trimmed(),
+                                  decimals < 0 ? IntText(v) : mDB::FormatNumber(v.DoubleValue(), decimals)};
+             });
+  };
+  auto fields = [](const QStringList& names) {
+    return [names](const RecordSet& rs) {
+      QStringList cells;
+      for (const QString& name : names) cells << IntText(rs.Field(name));
+      return cells;
+    };
+  };
+  auto pattern = [&](ListGrid* g, std::optional<RecordSet> (*query)(mDB::DbRef), const QStringList& headings,
+                     QStringList names) {
+    names << QStringLiteral("VOLTE");
+    FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"),
+             [query] { return query({}); }, fields(names));
+  };
+  auto totals = [&](ListGrid* g, std::optional<RecordSet> (*query)(mDB::DbRef), const QStringList& headings) {
+    QStringList names;
+    for (int k = 1; k <= headings.size(); ++k) names << QStringLiteral("GRP%1").arg(k);
+    FillStep(g, QStringLiteral("*"), headings, [query] { return query({}); }, fields(names));
+  };
+
+  const QStringList h15 = {"1-15", "16-30", "31-45", "46-60", "61-75", "76-90"};
+  const QStringList h30 = {"1-30", "31-60", "61-90"};
+  const QStringList h45 = {"1-45", "46-90"};
+  summary(grdSomma, &mDB::GetRs_MediaSomme, -1);
+  summary(grdPariDispari, &mDB::GetRs_PariDispari, 3);
+  summary(grdDistanze, &mDB::GetRs_Distanze, 0);
+  pattern(grdGruppi15, &mDB::GetRs_Gruppi15, h15,
+          {"ES04_01_15", "ES04_16_30", "ES04_31_45", "ES04_46_60", "ES04_61_75", "ES04_76_90"});
+  totals(grdGruppi15Tot, &mDB::GetRs_Gruppi15Tot, h15);
+  pattern(grdGruppi30, &mDB::GetRs_Gruppi30, h30, {"ES04_01_30", "ES04_31_60", "ES04_61_90"});
+  totals(grdGruppi30Tot, &mDB::GetRs_Gruppi30Tot, h30);
+  pattern(grdGruppi45, &mDB::GetRs_Gruppi45, h45, {"ES04_01_45", "ES04_46_90"});
+  totals(grdGruppi45Tot, &mDB::GetRs_Gruppi45Tot, h45);
+}
+
+// ---- Most delayed and most frequent lists -------------------------------------------
+
+void contStorico::RefreshRitardatari() { RefreshList(grdRitardatari, true); }
+
+void contStorico::RefreshFrequenti() { RefreshList(grdFrequenti, false); }
+
+void contStorico::RefreshList(ListGrid* grid, bool byDelay) {
+  const QStringList headings = {"Pos.", "N.", byDelay ? "Data" : "Uscite"};
+  qint64 k = 0;
+  FillStep(grid, QStringLiteral("40,40,*"), headings,
+           [byDelay] { return byDelay ? mDB::GetRs_ST03_Ritardatari(999) : mDB::GetRs_ST03_Frequenti(999); },
+           [&k, byDelay](const RecordSet& rs) {
+             ++k;
+             return QStringList{QString::number(k) + QStringLiteral("°"), IntText(rs.Field("ST03_NUMBER")),
+                                byDelay ? mDB::ItalianLongDate(rs.Field("ST03_LAST")) : IntText(rs.Field("ST03_COUNT"))};
+           });
+}
+
+qint64 contStorico::ListPosition(const ListGrid* grid, qint64 number) {
+  for (int i = 0; i < grid->ListCount(); ++i) {
+    if (grid->CellNumber(i, 1) == number) return i + 1;
+  }
+  return 0;
+}
+
+qint64 contStorico::GetPosFrequenza(qint64 number) const { return ListPosition(grdFrequenti, number); }
+
+qint64 contStorico::GetPosRitardo(qint64 number) const { return ListPosition(grdRitardatari, number); }
+
+// ---- Selection and download command ---------------------------------------------------
+
+void contStorico::grdEstrazioni_Change() {
+  const int index = grdEstrazioni->ListIndex();
+  if (index < 0 || index >= grdEstrazioni->ListCount()) return;
+  const RowRecord d = grdEstrazioni->RowTag(index);
+  auto amount = [&d](const char* key, qint64 decimals) {
+    return mDB::FormatNumber(d.Field(QString::fromLatin1(key)).DoubleValue(), decimals);
+  };
+
+  // Prize box.
+  contRiepilogo* box = cntRiep;
+  box->lblInfoMontepremi->setText(amount("ES02_MONTEPREMIO", 2) + QStringLiteral(" €"));
+  box->lblInfoJackpot->setText(amount("ES02_JACKPOT", 2) + QStringLiteral(" €"));
+  box->lblInfoVinc2Num->setText(amount("ES02_NUMWIN_2", 0));
+  box->lblInfoVinc2Imp->setText(amount("ES02_QUOTA_2", 2));
+  box->lblInfoVinc3Num->setText(amount("ES02_NUMWIN_3", 0));
+  box->lblInfoVinc3Imp->setText(amount("ES02_QUOTA_3", 2));
+  box->lblInfoVinc4Num->setText(amount("ES02_NUMWIN_4", 0));
+  box->lblInfoVinc4Imp->setText(amount("ES02_QUOTA_4", 2));
+  box->lblInfoVinc5Num->setText(amount("ES02_NUMWIN_5", 0));
+  box->lblInfoVinc5Imp->setText(amount("ES02_QUOTA_5", 2));
+  box->lblInfoVinc6Num->setText(amount("ES02_NUMWIN_6", 0));
+  box->lblInfoVinc6Imp->setText(amount("ES02_QUOTA_6", 2));
+  box->lblInfoVinc5pNum->setText(amount("ES02_NUMWIN_5P", 0));
+  box->lblInfoVinc5pImp->setText(amount("ES02_QUOTA_5P", 2));
+
+  // The saved-systems page's verification draw. Selecting the year and the
+  // draw number runs that page's own change handlers.
+  if (ParentWindow && ParentWindow->cntSistSalvati) {
+    contSistemiSalvati* page = ParentWindow->cntSistSalvati;
+    SelectItemByText(page->cboAnno, TagText(d, "ES01_ANNO"));
+    SelectItemByText(page->cboConcorso, TagText(d, "ES01_CONCORSO"));
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {page->txtNum1, "ES01_NUM1"}, {page->txtNum2, "ES01_NUM2"}, {page->txtNum3, "ES01_NUM3"},
+        {page->txtNum4, "ES01_NUM4"}, {page->txtNum5, "ES01_NUM5"}, {page->txtNum6, "ES01_NUM6"},
+        {page->txtNumJ, "ES01_NUMJ"}, {page->txtNumSS, "ES01_NUMSS"}};
+    for (const auto& [field, key] : fields) {
+      if (field) field->setText(TagText(d, key));
+    }
+  }
+
+  // The marks and the bold numbers follow the selected draw.
+  for (ListGrid* g : {grdRitardatari, grdFrequenti, grdEstrazioni}) g->viewport()->update();
+}
+
+void contStorico::cmdAggiornaEstrazioni_Action() {
+  wSync* w = SingleInstance<wSync>();
+  w->ParentWindow = ParentWindow;
+  if (ParentWindow) w->BackColor = ParentWindow->cColorBackground;
+  w->bAggiornaStorico = false;
+  w->ShowModal();
+}
+
+// ---- Painting -------------------------------------------------------------------
+
+void contStorico::BindPainting() {
+  grdEstrazioni->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+    return grdEstrazioni_CellBackgroundPaint(g, c, r, col);
+  };
+  grdEstrazioni->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) {
+    return grdEstrazioni_CellTextPaint(g, r, col);
+  };
+  for (ListGrid* list : {grdRitardatari, grdFrequenti}) {
+    list->CellBackgroundPaint = [this, list](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+      return NumberList_CellBackgroundPaint(list, g, c, r, col);
+    };
+    list->CellTextPaint = [this, list](QPainter& g, qint64 r, qint64 col) {
+      return NumberList_CellTextPaint(list, g, r, col);
+    };
+  }
+  const std::pair<ListGrid*, int> patterns[] = {{grdGruppi15, 6}, {grdGruppi30, 3}, {grdGruppi45, 2}};
+  for (const auto& [grid, uscite] : patterns) {
+    ListGrid* gr = grid;
+    const int u = uscite;
+    gr->CellBackgroundPaint = [this, gr, u](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+      return Gruppi_CellBackgroundPaint(gr, u, g, c, r, col);
+    };
+    gr->CellTextPaint = [this, gr, u](QPainter& g, qint64 r, qint64 col) {
+      return Gruppi_CellTextPaint(gr, u, g, r, col);
+    };
+  }
+  for (ListGrid* s : {grdGruppi15Tot, grdGruppi30Tot, grdGruppi45Tot, grdSomma, grdPariDispari, grdDistanze}) {
+    s->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+      return Summary_CellBackgroundPaint(g, c, r, col);
+    };
+    s->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) { return Summary_CellTextPaint(g, r, col); };
+  }
+}
+
+void contStorico::PaintSet(QPainter& g, const QRect& cell, qint64 row, qint64 column, const ListGrid* grid,
+                           const QColor& even, const QColor& odd, const QColor& selected) const {
+  if (row == grid->ListIndex()) {
+    mPaint::DrawBackCell(g, cell, row, column, selected, selected);
+  } else {
+    mPaint::DrawBackCell(g, cell, row, column, even, odd);
+  }
+}
+
+bool contStorico::IsSelectedDrawNumber(qint64 n) const {
+  const int sel = grdEstrazioni->ListIndex();
+  if (sel < 0 || sel >= grdEstrazioni->ListCount()) return false;
+  for (int k = 1; k <= 6; ++k) {
+    if (grdEstrazioni->CellNumber(sel, k) == n) return true;
+  }
+  return false;
+}
+
+bool contStorico::grdEstrazioni_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row,
+                                                    qint64 column) const {
+  const ListGrid* grid = grdEstrazioni;
+  if (column == 0) {
+    PaintSet(g, cell, row, column, grid, ColorSchedBack, ColorSchedBackAlt, ColorSchedBackSel);
+  } else if (column <= 8) {
+    PaintSet(g, cell, row, column, grid, ColorRowBack, ColorRowBackAlt, ColorRowBackSel);
+  } else {
+    PaintSet(g, cell, row, column, grid, ColorRisBack, ColorRisBackAlt, ColorRisBackSel);
+  }
+
+  // Hit marks: the six numbers against the six numbers, the Jolly against the
+  // Jolly and the SuperStar against the SuperStar of the selected draw.
+  const int sel = grid->ListIndex();
+  if (sel >= 0 && sel < grid->ListCount() && row < grid->ListCount() && column >= 1 && column <= 8) {
+    const qint64 v = grid->CellNumber(static_cast<int>(row), static_cast<int>(column));
+    bool hit = false;
+    if (column <= 6) {
+      for (int k = 1; k <= 6 && !hit; ++k) hit = v == grid->CellNumber(sel, k);
+    } else {
+      hit = v == grid->CellNumber(sel, static_cast<int>(column));
+    }
+    if (hit) ctlpaint::FrameRoundRect(g, 2, 2, cell.width() - 4, cell.height() - 4, 4, 4, ColorCellDivider);
+  }
+
+  if (HasDrawDivider(column)) g.fillRect(QRect(0, 0, 1, cell.height()), ColorCellDivider);
+  return true;
+}
+
+bool contStorico::grdEstrazioni_CellTextPaint(QPainter& g, qint64 row, qint64 column) const {
+  const bool selected = row == grdEstrazioni->ListIndex();
+  quint32 rgb = 0x333333;
+  if (column <= 6) {
+    rgb = selected ? 0xE9E9E9 : 0x333333;
+  } else if (column == 7) {
+    rgb = selected ? 0xFDC300 : 0xE63338;
+  } else if (column == 8) {
+    rgb = selected ? 0x333333 : 0x0F7FFE;
+  }
+  g.setPen(Rgb(rgb));
+  return false;
+}
+
+bool contStorico::NumberList_CellBackgroundPaint(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row,
+                                                 qint64 column) const {
+  if (column == 0) {
+    PaintSet(g, cell, row, column, grid, ColorSchedBack, ColorSchedBackAlt, ColorSchedBackSel);
+  } else if (column == 1) {
+    PaintSet(g, cell, row, column, grid, ColorRowBack, ColorRowBackAlt, ColorRowBackSel);
+  } else {
+    PaintSet(g, cell, row, column, grid, ColorRisBack, ColorRisBackAlt, ColorRisBackSel);
+  }
+  return true;
+}
+
+bool contStorico::NumberList_CellTextPaint(const ListGrid* grid, QPainter& g, qint64 row, qint64 column) const {
+  const bool selected = row == grid->ListIndex();
+  if (column == 0) {
+    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
+  } else if (column == 1) {
+    if (row < grid->ListCount() && IsSelectedDrawNumber(grid->CellNumber(static_cast<int>(row), 1))) {
+      QFont f = g.font();
+      f.setBold(true);
+      g.setFont(f);
+    }
+    g.setPen(selected ? ColorCellTextSel : ColorCellText);
+  } else {
+    g.setPen(ColorCellText);
+  }
+  return false;
+}
+
+bool contStorico::Gruppi_CellBackgroundPaint(const ListGrid* grid, int uscite, QPainter& g, const QRect& cell,
+                                             qint64 row, qint64 column) const {
+  if (column == uscite) {
+    PaintSet(g, cell, row, column, grid, ColorRisBack, ColorRisBackAlt, ColorRisBackSel);
+    g.fillRect(QRect(0, 0, 1, cell.height()), ColorCellDivider);
+  } else {
+    PaintSet(g, cell, row, column, grid, ColorRowBack, ColorRowBackAlt, ColorRowBackSel);
+  }
+  return true;
+}
+
+bool contStorico::Gruppi_CellTextPaint(const ListGrid* grid, int uscite, QPainter& g, qint64 row,
+                                       qint64 column) const {
+  if (column != uscite && row == grid->ListIndex()) {
+    g.setPen(ColorCellTextSel);
+  } else {
+    g.setPen(ColorCellText);
+  }
+  return false;
+}
+
+bool contStorico::Summary_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) const {
+  mPaint::DrawBackCell(g, cell, row, column, ColorRisBackAlt, ColorRisBackAlt);
+  return true;
+}
+
+bool contStorico::Summary_CellTextPaint(QPainter& g, qint64, qint64) const {
+  g.setPen(ColorCellText);
+  return false;
+}

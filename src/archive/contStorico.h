@@ -1,8 +1,21 @@
 #pragma once
-// The archive page (page 0 of the main window).
+// The archive page (page 0 of the main window): the newest draws with their
+// statistics, the most delayed and most frequent numbers, the summaries of
+// sums, even/odd split and distances, the group pattern and totals grids, the
+// prize box of the selected draw and the command that opens the download
+// window.
 
+#include <QColor>
 #include <QWidget>
+#include <array>
+#include <memory>
 
+#include "contStoricoGrid.h"
+
+class QLabel;
+class QPainter;
+class CustButton;
+class contRiepilogo;
 class wMain;
 
 class contStorico : public QWidget {
@@ -11,19 +24,92 @@ class contStorico : public QWidget {
   explicit contStorico(QWidget* parent = nullptr);
   ~contStorico() override;
 
+  // Grid colours, read at every paint.
+  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorCellText{0x22, 0x22, 0x22};
+  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
 
-  // Reloads every grid and list of the page from the archive, then raises
-  // AfterRefreshData.
+  // Controls. Captions are told apart by index (0, 1, 3, 6, 9, 12, 13, 14,
+  // 15, 17, 18, 19; the other slots are empty).
+  std::array<QLabel*, 20> lbl{};
+  ListGrid* grdEstrazioni = nullptr;
+  ListGrid* grdRitardatari = nullptr;
+  ListGrid* grdFrequenti = nullptr;
+  ListGrid* grdGruppi15 = nullptr;
+  ListGrid* grdGruppi30 = nullptr;
+  ListGrid* grdGruppi45 = nullptr;
+  ListGrid* grdGruppi15Tot = nullptr;
+  ListGrid* grdGruppi30Tot = nullptr;
+  ListGrid* grdGruppi45Tot = nullptr;
+  ListGrid* grdSomma = nullptr;
+  ListGrid* grdPariDispari = nullptr;
+  ListGrid* grdDistanze = nullptr;
+  contRiepilogo* cntRiep = nullptr;
+  CustButton* cmdAggiornaEstrazioni = nullptr;
+
+  // Selecting a draw: fills the prize box, makes the draw the saved-systems
+  // page's verification draw and repaints the marks. Runs also when code
+  // selects a row.
+  void grdEstrazioni_Change();
+  // Opens the download window modally.
+  void cmdAggiornaEstrazioni_Action();
+
+  // Reloads every grid and list of the page from the archive, selects the
+  // newest draw, then raises AfterRefreshData. With no draw in the archive
+  // (or a failing draw query) the draw grid is left with its headings only,
+  // the other grids keep what they show and the event is not raised. A
+  // failing summary or group query leaves only its own grid empty.
   void RefreshData();
+  // 1-based position of a number in either list, 0 when it is not listed.
+  qint64 GetPosFrequenza(qint64 number) const;
+  qint64 GetPosRitardo(qint64 number) const;
   // The most delayed and the most frequent lists.
   void RefreshRitardatari();
   void RefreshFrequenti();
-  // 1-based position of a number in either list, 0 when it is not listed.
-  qint64 GetPosRitardo(qint64 number) const;
-  qint64 GetPosFrequenza(qint64 number) const;
 
  signals:
   void AfterRefreshData();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void BindPainting();
+  bool FillDrawGrid();
+  void FillSummaries();
+  void RefreshList(ListGrid* grid, bool byDelay);
+  static qint64 ListPosition(const ListGrid* grid, qint64 number);
+
+  // Painting: the background handlers return true (they paint the whole cell),
+  // the text handlers false (the grid draws the text with the pen they leave).
+  void PaintSet(QPainter& g, const QRect& cell, qint64 row, qint64 column, const ListGrid* grid,
+                const QColor& even, const QColor& odd, const QColor& selected) const;
+  bool grdEstrazioni_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
+  bool grdEstrazioni_CellTextPaint(QPainter& g, qint64 row, qint64 column) const;
+  bool NumberList_CellBackgroundPaint(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row,
+                                      qint64 column) const;
+  bool NumberList_CellTextPaint(const ListGrid* grid, QPainter& g, qint64 row, qint64 column) const;
+  bool Gruppi_CellBackgroundPaint(const ListGrid* grid, int uscite, QPainter& g, const QRect& cell, qint64 row,
+                                  qint64 column) const;
+  bool Gruppi_CellTextPaint(const ListGrid* grid, int uscite, QPainter& g, qint64 row, qint64 column) const;
+  bool Summary_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
+  bool Summary_CellTextPaint(QPainter& g, qint64 row, qint64 column) const;
+  // Whether n is one of the six numbers of the draw selected in grdEstrazioni.
+  bool IsSelectedDrawNumber(qint64 n) const;
+
+  AnchorLayout anchors_{QSize(1260, 719)};
 };

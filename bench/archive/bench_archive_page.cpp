@@ -1,0 +1,89 @@
+// The archive page on the shipped archive (every draw of the history file):
+// opening the page (building it, filling every grid and list, selecting the
+// newest draw, painting it once) and selecting a draw (prize box, marks in the
+// draw grid, bold numbers in the two lists, repainted).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "DbSQLite.h"
+#include "Log.h"
+#include "archive/contRiepilogo.h"
+#include "archive/contStorico.h"
+#include "data/archive/mDB.h"
+
+namespace {
+
+// A copy of the shipped archive made the module's handle.
+void OpenShippedArchive() {
+  static QTemporaryDir dir;
+  const QString shipped = QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db";
+  const QString copy = dir.filePath("Quintora.s3db");
+  mDB::DB = std::make_unique<DbSQLite>(copy);
+  if (!QFile::copy(shipped, copy) || !mDB::DB->Connect()) {
+    std::fprintf(stderr, "cannot open the shipped archive %s\n", qPrintable(shipped));
+    std::abort();
+  }
+}
+
+void BM_OpenArchivePage(benchmark::State& state) {
+  for (auto _ : state) {
+    contStorico page;
+    page.resize(1260, 719);
+    page.show();
+    page.RefreshData();
+    page.repaint();
+    if (page.grdEstrazioni->ListCount() < 4000) state.SkipWithError("archive not loaded");
+    benchmark::DoNotOptimize(page.grdEstrazioni->ListIndex());
+  }
+}
+BENCHMARK(BM_OpenArchivePage)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshData(benchmark::State& state) {
+  contStorico page;
+  page.resize(1260, 719);
+  page.show();
+  for (auto _ : state) {
+    page.RefreshData();
+    benchmark::DoNotOptimize(page.grdEstrazioni->ListCount());
+  }
+}
+BENCHMARK(BM_RefreshData)->Unit(benchmark::kMillisecond);
+
+void BM_SelectDraw(benchmark::State& state) {
+  contStorico page;
+  page.resize(1260, 719);
+  page.show();
+  page.RefreshData();
+  QApplication::processEvents();
+  int row = 0;
+  for (auto _ : state) {
+    row = row == 0 ? 3 : 0;  // two draws on the screen, turn and turn about
+    page.grdEstrazioni->SetListIndex(row);
+    for (QWidget* w : {static_cast<QWidget*>(page.cntRiep), page.grdEstrazioni->viewport(),
+                       page.grdRitardatari->viewport(), page.grdFrequenti->viewport()})
+      w->repaint();
+    benchmark::DoNotOptimize(page.cntRiep);
+  }
+}
+BENCHMARK(BM_SelectDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  Log::SetSink([](const QString&) {});
+  OpenShippedArchive();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,336 @@
+#include "contStoricoGrid.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
+
+#include "mPaint.h"
+
+// ---- RowRecord ----------------------------------------------------------------
+
+DatabaseField RowRecord::Field(const QString& name) const {
+  if (!IsValid()) return DatabaseField();
+  const int column = source_->ColumnIndex(name);
+  if (column < 0) return DatabaseField();
+  return source_->Field(row_, column);
+}
+
+// ---- ListGridModel ------------------------------------------------------------
+
+ListGridModel::ListGridModel(int columnCount, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::max(1, columnCount)) {
+  for (int c = 0; c < columns_; ++c) headings_ << QString();
+  alignment_.fill(Qt::AlignLeft, columns_);
+}
+
+int ListGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int ListGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant ListGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return Cell(index.row(), index.column());
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Alignment(index.column()) | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) return Heading(section);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Alignment(section) | Qt::AlignVCenter);
+  return {};
+}
+
+const QString& ListGridModel::Cell(int row, int column) const {
+  static const QString empty;
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return empty;
+  return cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
+}
+
+void ListGridModel::SetHeading(int column, const QString& text) {
+  if (column < 0 || column >= columns_) return;
+  headings_[column] = text;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void ListGridModel::SetAlignment(int column, Qt::Alignment alignment) {
+  if (column < 0 || column >= columns_) return;
+  alignment_[column] = alignment;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+  if (rows_ > 0) emit dataChanged(index(0, column), index(rows_ - 1, column));
+}
+
+Qt::Alignment ListGridModel::Alignment(int column) const {
+  return column >= 0 && column < columns_ ? alignment_[column] : Qt::Alignment(Qt::AlignLeft);
+}
+
+void ListGridModel::DeleteAllRows() {
+  beginResetModel();
+  rows_ = 0;
+  cells_.clear();
+  tags_.clear();
+  endResetModel();
+}
+
+void ListGridModel::AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags) {
+  if (rows.empty()) return;
+  const int first = rows_;
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+  cells_.reserve(cells_.size() + rows.size() * static_cast<size_t>(columns_));
+  for (const QStringList& r : rows) {
+    for (int c = 0; c < columns_; ++c) cells_.push_back(c < r.size() ? r[c] : QString());
+  }
+  tags_.resize(static_cast<size_t>(first));
+  for (size_t i = 0; i < rows.size(); ++i) tags_.push_back(i < tags.size() ? std::move(tags[i]) : RowRecord());
+  rows_ += static_cast<int>(rows.size());
+  endInsertRows();
+}
+
+RowRecord ListGridModel::RowTag(int row) const {
+  if (row < 0 || row >= rows_ || static_cast<size_t>(row) >= tags_.size()) return RowRecord();
+  return tags_[static_cast<size_t>(row)];
+}
+
+// ---- ListGrid -------------------------------------------------------------------
+
+namespace {
+
+class ListGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit ListGridDelegate(ListGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    grid_->PaintCell(*painter, option.rect, index.row(), index.column());
+  }
+
+ private:
+  ListGrid* grid_;
+};
+
+constexpr int kRowHeight = 22;
+
+// The heading row is as high as a row, whatever the style would ask for, so a
+// grid 47 points high shows its heading and one row without a scroll bar.
+class ListGridHeader : public QHeaderView {
+ public:
+  explicit ListGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kRowHeight}; }
+};
+
+}  // namespace
+
+ListGrid::ListGrid(int columnCount, QWidget* parent)
+    : QTableView(parent), model_(new ListGridModel(columnCount, this)) {
+  setHorizontalHeader(new ListGridHeader(this));
+  setModel(model_);
+  setItemDelegate(new ListGridDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(false);
+  setSortingEnabled(false);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  setFrameShape(QFrame::Box);
+  setFrameShadow(QFrame::Plain);
+  setLineWidth(1);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  QHeaderView* v = verticalHeader();
+  v->hide();
+  v->setMinimumSectionSize(1);
+  v->setSectionResizeMode(QHeaderView::Fixed);
+  v->setDefaultSectionSize(kRowHeight);
+
+  QHeaderView* h = horizontalHeader();
+  h->setSectionResizeMode(QHeaderView::Fixed);
+  h->setStretchLastSection(false);
+  h->setMinimumSectionSize(0);
+  h->setHighlightSections(false);
+  h->setSectionsMovable(false);
+  h->setSortIndicatorShown(false);
+  h->setFixedHeight(kRowHeight);
+
+  SetColumnWidths(QStringLiteral("*"));
+}
+
+qint64 ListGrid::CellNumber(int row, int column) const {
+  const QString& text = Cell(row, column);
+  // The number written at the start of the text (blanks before it skipped).
+  int i = 0;
+  const int n = static_cast<int>(text.size());
+  while (i < n && text[i].isSpace()) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  qint64 value = 0;
+  int digits = 0;
+  while (i < n && text[i] >= u'0' && text[i] <= u'9' && digits < 18) {
+    value = value * 10 + (text[i].unicode() - u'0');
+    ++i;
+    ++digits;
+  }
+  return negative ? -value : value;
+}
+
+void ListGrid::SetColumnWidths(const QString& widths) {
+  widths_ = widths;
+  ApplyColumnWidths();
+}
+
+void ListGrid::ApplyColumnWidths() {
+  const QStringList parts = widths_.split(u',');
+  const int columns = ColumnCount();
+  std::vector<int> fixed(static_cast<size_t>(columns), -1);
+  int fixedTotal = 0, stars = 0;
+  for (int c = 0; c < columns; ++c) {
+    bool ok = false;
+    const int w = c < parts.size() ? parts[c].trimmed().toInt(&ok) : 0;
+    if (ok && w >= 0) {
+      fixed[static_cast<size_t>(c)] = w;
+      fixedTotal += w;
+    } else {
+      ++stars;
+    }
+  }
+  const int rest = std::max(0, viewport()->width() - fixedTotal);
+  const int share = stars > 0 ? rest / stars : 0;
+  int extra = stars > 0 ? rest - share * stars : 0;  // leftover points, one each to the first "*" columns
+  QHeaderView* h = horizontalHeader();
+  for (int c = 0; c < columns; ++c) {
+    int w = fixed[static_cast<size_t>(c)];
+    if (w < 0) {
+      w = share + (extra > 0 ? 1 : 0);
+      if (extra > 0) --extra;
+    }
+    h->resizeSection(c, w);
+  }
+}
+
+void ListGrid::DeleteAllRows() {
+  model_->DeleteAllRows();
+  SyncListIndex();
+}
+
+void ListGrid::AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags) {
+  model_->AddRows(rows, std::move(tags));
+}
+
+void ListGrid::SetListIndex(int row) {
+  QItemSelectionModel* sel = selectionModel();
+  if (row < 0 || row >= ListCount()) {
+    sel->clearSelection();
+    sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  } else {
+    sel->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  SyncListIndex();
+}
+
+void ListGrid::SetGridFont(const QFont& font) {
+  font_ = font;
+  setFont(font);
+  horizontalHeader()->setFont(font);
+  viewport()->update();
+}
+
+void ListGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QTableView::selectionChanged(selected, deselected);
+  SyncListIndex();
+}
+
+void ListGrid::SyncListIndex() {
+  int now = -1;
+  if (QItemSelectionModel* sel = selectionModel()) {
+    const QModelIndexList rows = sel->selectedRows();
+    if (!rows.isEmpty()) now = rows.first().row();
+  }
+  if (now >= ListCount()) now = -1;
+  if (now == listIndex_) return;
+  listIndex_ = now;
+  viewport()->update();
+  emit Change();
+}
+
+void ListGrid::PaintCell(QPainter& g, const QRect& cell, int row, int column) const {
+  if (cell.width() <= 0 || cell.height() <= 0) return;
+  const QRect local(0, 0, cell.width(), cell.height());
+  g.save();
+  g.translate(cell.topLeft());
+  g.setClipRect(local);
+  g.save();
+  if (!(CellBackgroundPaint && CellBackgroundPaint(g, local, row, column)))
+    mPaint::DrawBackCell(g, local, row, column, palette().color(QPalette::Base), palette().color(QPalette::Base));
+  g.restore();
+  if (row < ListCount()) {
+    g.setFont(font_);
+    g.setPen(QColor(0, 0, 0));
+    if (!(CellTextPaint && CellTextPaint(g, row, column))) {
+      g.drawText(local.adjusted(2, 0, -2, 0), static_cast<int>(model_->Alignment(column) | Qt::AlignVCenter),
+                 Cell(row, column));
+    }
+  }
+  g.restore();
+}
+
+void ListGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  // The empty rows below the last one keep their stripes and dividers.
+  const int rows = ListCount();
+  const int height = viewport()->height();
+  int y = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+  if (y >= height) return;
+  QPainter g(viewport());
+  for (qint64 r = rows; y < height; ++r, y += kRowHeight) {
+    for (int c = 0; c < ColumnCount(); ++c) {
+      const QRect cell(columnViewportPosition(c), y, columnWidth(c), kRowHeight);
+      if (cell.width() <= 0) continue;
+      g.save();
+      g.translate(cell.topLeft());
+      const QRect local(0, 0, cell.width(), cell.height());
+      g.setClipRect(local);
+      if (!(CellBackgroundPaint && CellBackgroundPaint(g, local, r, c)))
+        mPaint::DrawBackCell(g, local, r, c, palette().color(QPalette::Base), palette().color(QPalette::Base));
+      g.restore();
+    }
+  }
+}
+
+void ListGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  ApplyColumnWidths();
+}
+
+// ---- AnchorLayout ---------------------------------------------------------------
+
+void AnchorLayout::Place(QWidget* w, int left, int top, int width, int height, int anchors) {
+  w->setGeometry(left, top, width, height);
+  items_.push_back({w, QRect(left, top, width, height), anchors});
+}
+
+void AnchorLayout::Apply(QSize size) const {
+  const int dx = size.width() - design_.width();
+  const int dy = size.height() - design_.height();
+  for (const Item& it : items_) {
+    QRect r = it.design;
+    if ((it.anchors & L) && (it.anchors & R)) {
+      r.setWidth(std::max(0, r.width() + dx));
+    } else if (it.anchors & R) {
+      r.moveLeft(r.left() + dx);
+    }
+    if ((it.anchors & T) && (it.anchors & B)) {
+      r.setHeight(std::max(0, r.height() + dy));
+    } else if (it.anchors & B) {
+      r.moveTop(r.top() + dy);
+    }
+    it.w->setGeometry(r);
+  }
+}

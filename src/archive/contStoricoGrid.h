@@ -1,0 +1,168 @@
+#pragma once
+// The list grids of the archive page and the anchoring of its controls.
+//
+// ListGrid is a table of text cells (a model and a view, no item per cell) with
+// a fixed column count, one heading row, column widths given as one text
+// ("80,30,*": "*" columns share what the fixed ones leave), centred columns and
+// a single selected row that may be none (ListIndex -1). Selecting a row, by
+// the user or from code, emits Change; so does losing the selection.
+//
+// The owner paints every cell through two handlers, as the page's grids need:
+//   CellBackgroundPaint(g, cell, row, column) paints the whole background of a
+//     cell (the grid draws no background or highlight of its own); it is also
+//     called for the empty rows below the last one, which go on numbering
+//     from ListCount, so stripes and dividers carry on down the grid;
+//   CellTextPaint(g, row, column) only leaves the text colour (pen) and, when
+//     wanted, a bold font on g; the grid then draws the cell's text with them.
+// Clicking a heading never re-sorts the rows.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QStringList>
+#include <QTableView>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "RecordSet.h"
+
+class QPainter;
+class QWidget;
+
+// The whole database record of one row, read by column name (any letter case).
+// A column the record does not have, or a row without a record, reads as a
+// missing field (NULL).
+class RowRecord {
+ public:
+  RowRecord() = default;
+  RowRecord(std::shared_ptr<const RecordSet> source, int row) : source_(std::move(source)), row_(row) {}
+  bool IsValid() const { return source_ && row_ >= 0 && row_ < source_->RecordCount(); }
+  DatabaseField Field(const QString& name) const;
+
+ private:
+  std::shared_ptr<const RecordSet> source_;
+  int row_ = -1;
+};
+
+class ListGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit ListGridModel(int columnCount, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  int ColumnCount() const { return columns_; }
+  int ListCount() const { return rows_; }
+  // Text of a cell; "" outside the rows and columns.
+  const QString& Cell(int row, int column) const;
+  void SetHeading(int column, const QString& text);
+  QString Heading(int column) const { return headings_.value(column); }
+  void SetAlignment(int column, Qt::Alignment alignment);
+  Qt::Alignment Alignment(int column) const;
+
+  void DeleteAllRows();
+  // Appends rows; each list gives the cells from column 0 (missing cells are "",
+  // extra ones are dropped). Tags, when given, match the rows one by one.
+  void AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags = {});
+  RowRecord RowTag(int row) const;
+
+ private:
+  int columns_;
+  int rows_ = 0;
+  std::vector<QString> cells_;  // row-major, rows_ * columns_
+  std::vector<RowRecord> tags_;
+  QStringList headings_;
+  QVector<Qt::Alignment> alignment_;
+};
+
+class ListGrid : public QTableView {
+  Q_OBJECT
+ public:
+  using BackgroundPainter = std::function<bool(QPainter& g, const QRect& cell, qint64 row, qint64 column)>;
+  using TextPainter = std::function<bool(QPainter& g, qint64 row, qint64 column)>;
+
+  ListGrid(int columnCount, QWidget* parent = nullptr);
+
+  ListGridModel* Model() const { return model_; }
+  int ColumnCount() const { return model_->ColumnCount(); }
+  int ListCount() const { return model_->ListCount(); }
+  const QString& Cell(int row, int column) const { return model_->Cell(row, column); }
+  // The cell read as a number: its text's value with the fraction dropped, 0
+  // for a text that is no number or a cell that does not exist.
+  qint64 CellNumber(int row, int column) const;
+  RowRecord RowTag(int row) const { return model_->RowTag(row); }
+
+  void SetHeading(int column, const QString& text) { model_->SetHeading(column, text); }
+  QString Heading(int column) const { return model_->Heading(column); }
+  void SetColumnAlignment(int column, Qt::Alignment a) { model_->SetAlignment(column, a); }
+  // Widths text, comma-separated, one entry per column from column 0: a number
+  // of points or "*"; missing entries count as "*".
+  void SetColumnWidths(const QString& widths);
+  QString ColumnWidths() const { return widths_; }
+
+  void DeleteAllRows();
+  void AddRow(const QStringList& cells) { AddRows({cells}); }
+  void AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags = {});
+
+  // The selected row, -1 for none.
+  int ListIndex() const { return listIndex_; }
+  // Selects a row (-1 or a row that does not exist: none); emits Change when
+  // the selected row changes.
+  void SetListIndex(int row);
+
+  // Grid font (row texts and headings) and row height.
+  void SetGridFont(const QFont& font);
+  QFont GridFont() const { return font_; }
+
+  BackgroundPainter CellBackgroundPaint;
+  TextPainter CellTextPaint;
+
+  // Paints one cell the way the view does (background, then text); used by
+  // the view and by tests that look at a single cell.
+  void PaintCell(QPainter& g, const QRect& cell, int row, int column) const;
+
+ signals:
+  void Change();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+ private:
+  void ApplyColumnWidths();
+  void SyncListIndex();
+
+  ListGridModel* model_;
+  QString widths_;
+  QFont font_;
+  int listIndex_ = -1;
+  bool settingIndex_ = false;
+};
+
+// Keeps controls at their design distance from the edges they are anchored to
+// when their parent is resized from its design size.
+class AnchorLayout {
+ public:
+  enum Edge { L = 1, T = 2, R = 4, B = 8 };
+  explicit AnchorLayout(QSize design) : design_(design) {}
+  // Places the control at its design rectangle and remembers its anchors.
+  void Place(QWidget* w, int left, int top, int width, int height, int anchors);
+  // Moves and stretches every control for the parent's new size.
+  void Apply(QSize size) const;
+
+ private:
+  struct Item {
+    QWidget* w;
+    QRect design;
+    int anchors;
+  };
+  QSize design_;
+  std::vector<Item> items_;
+};

@@ -1,0 +1,205 @@
+#include "StatsChronoFrame.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#include "App.h"
+#include "ControlPaint.h"
+#include "CustButton.h"
+
+namespace statsframe {
+
+void SetupWindow(QDialog* window, int width, int height, const QString& title) {
+  window->setWindowTitle(title);
+  window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  window->setFixedSize(width, height);
+  window->setAutoFillBackground(true);
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, kColorBackground);
+  window->setPalette(pal);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    window->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+  }
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text, int pixelSize,
+                  bool multiLine, const QColor& color) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), pixelSize, false, false));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(multiLine);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+  return label;
+}
+
+namespace {
+
+CustButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry, const QString& caption) {
+  auto* b = new CustButton(parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  b->SetCaption(caption);
+  b->Radius = 6;
+  b->TextFont = QStringLiteral("Open Sans");
+  b->TextSize = 14;
+  b->TextBold = false;
+  b->TextUnderline = false;
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+}  // namespace
+
+CustButton* MakeCommandButton(QWidget* parent, const char* name, const QRect& geometry, const QString& caption) {
+  CustButton* b = MakeButton(parent, name, geometry, caption);
+  const QColor yellow(0xFD, 0xC3, 0x00), dark(0x33, 0x33, 0x33);
+  b->ColorBack = yellow;
+  b->ColorBorder = yellow;
+  b->ColorText = dark;
+  b->ColorBackOver = QColor(0xFF, 0xD9, 0x53);
+  b->ColorBorderOver = yellow;
+  b->ColorTextOver = dark;
+  b->ColorBackDown = QColor(0xD7, 0xA7, 0x00);
+  b->ColorBorderDown = yellow;
+  b->ColorTextDown = dark;
+  b->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
+  b->ColorBorderDisable = QColor(0x80, 0x80, 0x80);
+  b->ColorTextDisable = QColor(0x80, 0x80, 0x80);
+  return b;
+}
+
+CustButton* MakeHelpButton(QWidget* parent, const QRect& geometry, const QString& helpPath) {
+  CustButton* b = MakeButton(parent, "cmdGuida", geometry, QStringLiteral("Guida"));
+  const QColor blue(0x0F, 0x7F, 0xFE);
+  b->ColorBack = blue;
+  b->ColorBorder = blue;
+  b->ColorText = kColorTextLight;
+  b->ColorBackOver = QColor(0x2B, 0xA5, 0xFE);
+  b->ColorBorderOver = blue;
+  b->ColorTextOver = kColorTextLight;
+  b->ColorBackDown = QColor(0x0D, 0x6F, 0xDF);
+  b->ColorBorderDown = blue;
+  b->ColorTextDown = kColorTextLight;
+  b->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
+  b->ColorBorderDisable = QColor(0x80, 0x80, 0x80);
+  b->ColorTextDisable = QColor(0x80, 0x80, 0x80);
+  QObject::connect(b, &CustButton::Action, b, [helpPath] {
+    const QString url = HelpUrl(helpPath);
+    if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+  });
+  return b;
+}
+
+namespace {
+
+// Esc pressed anywhere in the window (the focused control ignoring it) presses
+// the hidden cancel button instead of the dialog's own reject.
+class EscPresses : public QObject {
+ public:
+  EscPresses(QPushButton* button, QObject* parent) : QObject(parent), button_(button) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      button_->click();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPushButton* button_;
+};
+
+}  // namespace
+
+QPushButton* MakeEscButton(QWidget* parent, CustButton* close) {
+  auto* push = new QPushButton(QStringLiteral("Chiudi"), parent);
+  push->setObjectName("pushChiudi");
+  push->setGeometry(-150, -100, 80, 22);
+  push->setAutoDefault(false);
+  push->setDefault(false);
+  push->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(push, &QPushButton::clicked, close, [close] { close->Push(); });
+  QWidget* window = parent->window();
+  window->installEventFilter(new EscPresses(push, window));
+  return push;
+}
+
+QString HelpUrl(const QString& helpPath) { return App::ProductSiteUrl() + helpPath; }
+
+}  // namespace statsframe
+
+// ---- StatsRectShape ----------------------------------------------------------
+
+StatsRectShape::StatsRectShape(QWidget* parent) : QWidget(parent) {}
+
+void StatsRectShape::SetFillColor(const QColor& c) {
+  mFill = c;
+  update();
+}
+
+void StatsRectShape::SetBorderColorTopLeft(const QColor& c) {
+  mTopLeft = c;
+  update();
+}
+
+void StatsRectShape::SetBorderColorBottomRight(const QColor& c) {
+  mBottomRight = c;
+  update();
+}
+
+void StatsRectShape::SetBorderWidth(int width) {
+  mBorderWidth = width < 0 ? 0 : width;
+  update();
+}
+
+void StatsRectShape::paintEvent(QPaintEvent*) {
+  QPainter g(this);
+  const int w = width(), h = height(), b = mBorderWidth;
+  ctlpaint::FillRect(g, 0, 0, w, h, mFill);
+  if (b <= 0) return;
+  ctlpaint::FillRect(g, 0, h - b, w, b, mBottomRight);  // bottom
+  ctlpaint::FillRect(g, w - b, 0, b, h, mBottomRight);  // right
+  ctlpaint::FillRect(g, 0, 0, w, b, mTopLeft);          // top
+  ctlpaint::FillRect(g, 0, 0, b, h, mTopLeft);          // left
+}
+
+// ---- StatsCanvas ---------------------------------------------------------------
+
+StatsCanvas::StatsCanvas(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void StatsCanvas::paintEvent(QPaintEvent*) {
+  if (!onPaint) return;
+  QPainter g(this);
+  onPaint(g);
+}
+
+void StatsCanvas::enterEvent(QEnterEvent*) {
+  if (onMouseEnter) onMouseEnter();
+}
+
+void StatsCanvas::leaveEvent(QEvent*) {
+  if (onMouseExit) onMouseExit();
+}
+
+void StatsCanvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onMouseMove) onMouseMove(p.x(), p.y());
+}
