@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "DrawStoring.h"
@@ -100,8 +101,16 @@ bool LeggiDatiProgramma(const QString& json, QVector<TB01_GIOCAONLINE>* righe, Q
     auto text = [&](const char* key, QString* field) {
       const QJsonValue v = need(key);
       if (!bad.isEmpty()) return;
-      if (!v.isString()) bad = QStringLiteral("%1 non è un testo").arg(QString::fromLatin1(key));
-      else *field = v.toString();
+      if (!v.isString()) {
+        bad = QStringLiteral("%1 non è un testo").arg(QString::fromLatin1(key));
+        return;
+      }
+      const QString t = v.toString();
+      if (t.size() > 1000 ||
+          std::any_of(t.begin(), t.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        bad = QStringLiteral("%1 non valido").arg(QString::fromLatin1(key));
+      else
+        *field = t;
     };
     integer("TB01_ID", &r.TB01_ID);
     date("TB01_DATAREG", &r.TB01_DATAREG);

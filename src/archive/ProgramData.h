@@ -16,7 +16,8 @@ namespace mSync {
 // Reads the whole array: every element must be an object with the fifteen
 // keys (numbers as JSON numbers or digit texts, the flags true exactly when
 // 1, the dates as "yyyy-mm-dd[ hh:mm:ss]" or ISO texts, null or empty for
-// none). All or nothing: on the first fault returns false and *errore says,
+// none, the texts without control characters and at most 1000 characters
+// long). All or nothing: on the first fault returns false and *errore says,
 // in Italian, which row and which key.
 bool LeggiDatiProgramma(const QString& json, QVector<TB01_GIOCAONLINE>* righe, QString* errore);
 

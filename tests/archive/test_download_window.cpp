@@ -339,6 +339,25 @@ TEST_F(DownloadWindow, PointerWithoutItsDraw) {
   EXPECT_FALSE(log.contains(QStringLiteral("Aggiorno ultima estrazione - INI...")));
   EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  w->close();
+  guitest::WaitUntil([this] { return w.isNull(); });
+
+  // A pointer behind the archive: the draws after it are found stored, the
+  // pointer catches up, nothing else changes.
+  mDB::Update_UP01(2026, 158);
+  Open(archive);
+  RunUpdate(30000);
+  const QStringList again = w->LogMessages();
+  for (int c = 159; c <= 162; ++c)
+    EXPECT_TRUE(again.contains(QStringLiteral("Estrazione %1/2026 già presente in archivio: nessuna modifica.").arg(c)));
+  EXPECT_EQ(again.last(), QStringLiteral("Fine aggiornamento."));
+  // (The pointer row is the one the window made above, so it is compared by its values.)
+  const QStringList skip{QStringLiteral("TB01_GIOCAONLINE"), QStringLiteral("UP01_SYNC"),
+                         QStringLiteral("sqlite_sequence")};
+  EXPECT_EQ(synctest::DumpFile(archive, skip), synctest::DumpFile(synctest::ReferenceArchive(), skip));
+  auto pointer = mDB::GetRs_UP01();
+  ASSERT_TRUE(pointer);
+  EXPECT_EQ(pointer->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue(), 162);
 }
 
 // "Ferma aggiornamento" aborts the pending reply and stops the step timers at

@@ -232,6 +232,9 @@ TEST(ProgramData, RowsAreReadWholeOrNotAtAll) {
                                                                     QStringLiteral("\"ieri\"")) +
                                      u']',
        "TB01_DATAREG non è una data"},
+      {"a code holding a NUL", QStringLiteral("[") + OperatorJson(QStringLiteral("UNO\\u0000DUE"), QStringLiteral("https://u.example")) +
+                                   u']',
+       "riga 1: TB01_CODICE non valido"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
