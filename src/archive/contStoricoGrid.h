@@ -41,6 +41,8 @@ class RowRecord {
   RowRecord(std::shared_ptr<const RecordSet> source, int row) : source_(std::move(source)), row_(row) {}
   bool IsValid() const { return source_ && row_ >= 0 && row_ < source_->RecordCount(); }
   DatabaseField Field(const QString& name) const;
+  // The names of the record's columns, in the query's order.
+  QStringList Columns() const { return IsValid() ? source_->Columns() : QStringList(); }
 
  private:
   std::shared_ptr<const RecordSet> source_;
@@ -119,6 +121,9 @@ class ListGrid : public QTableView {
   // Grid font (row texts and headings) and row height.
   void SetGridFont(const QFont& font);
   QFont GridFont() const { return font_; }
+  // Height of every row, the empty ones below the last included (22 unless set).
+  void SetRowHeight(int height);
+  int RowHeight() const { return rowHeight_; }
 
   BackgroundPainter CellBackgroundPaint;
   TextPainter CellTextPaint;
@@ -143,6 +148,7 @@ class ListGrid : public QTableView {
   QString widths_;
   QFont font_;
   int listIndex_ = -1;
+  int rowHeight_;
   bool settingIndex_ = false;
 };
 
