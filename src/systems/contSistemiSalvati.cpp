@@ -421,19 +421,24 @@ void contSistemiSalvati::grdSistemi_Change() {
     return;
   }
   AbilitaComandi(true);
-  AggiornaVisualizzazione();
+  AggiornaVisualizzazione(true);
 }
 
 void contSistemiSalvati::cboConcorso_Change() {
   if (grdSistemi->ListIndex() < 0) return;
   if (cboConcorso->currentIndex() < 0) return;  // the list was emptied
   CompilaCampiDaEstrazione();
-  AggiornaVisualizzazione();
+  AggiornaVisualizzazione(false);
 }
 
-void contSistemiSalvati::AggiornaVisualizzazione() {
+void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   const RowRecord tag = SistemaSelezionato();
-  CaricaColonneSistema(tag.Field(QStringLiteral("SS01_ID")).IntegerValue());
+  const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  if (ricaricaColonne || id != idCaricato_ || grdColonne->ListCount() != static_cast<int>(Ridotte.size())) {
+    CaricaColonneSistema(id);
+  } else {
+    risultati_.assign(Ridotte.size(), verifica::Nessuno);
+  }
 
   const QString numeri = tag.Field(QStringLiteral("SS01_NUMERI")).StringValue();
   QStringList testi = numeri.isEmpty() ? QStringList() : numeri.split(u',');
@@ -450,6 +455,7 @@ void contSistemiSalvati::AggiornaVisualizzazione() {
 
 void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
   Ridotte = userDB::CaricaColonne(idSistema);
+  idCaricato_ = idSistema;
   risultati_.assign(Ridotte.size(), verifica::Nessuno);
   grdColonne->DeleteAllRows();
   std::vector<QStringList> rows;

@@ -133,7 +133,10 @@ class contSistemiSalvati : public QWidget {
   void Event_Open();
   void PosizionaSeparatore();
   void AbilitaComandi(bool enabled);
-  void AggiornaVisualizzazione();
+  // Shows the selected system: its numbers, its columns and their
+  // verification. A saved system's columns never change, so choosing another
+  // draw reloads them only when they are not the ones shown.
+  void AggiornaVisualizzazione(bool ricaricaColonne);
   // Scores the columns; with `segnala` a draw that cannot be read is told to
   // the user, without it the results are only emptied.
   void Verifica(bool segnala);
@@ -162,4 +165,6 @@ class contSistemiSalvati : public QWidget {
   std::vector<qint8> risultati_;
   // A field was written by code since the last verification.
   bool verificaInAttesa_ = false;
+  // The system whose columns are in Ridotte and grdColonne (-1: none).
+  qint64 idCaricato_ = -1;
 };
