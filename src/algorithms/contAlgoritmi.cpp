@@ -1,7 +1,580 @@
 #include "contAlgoritmi.h"
 
-contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {}
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "RecordSet.h"
+#include "builder/contCreaSistema.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+#include "mPaint.h"
+#include "mRegole.h"
+#include "ui/main/wMain.h"
+#include "wNomeAlgoritmo.h"
+
+namespace {
+
+constexpr int L = AnchorLayout::L, T = AnchorLayout::T, R = AnchorLayout::R, B = AnchorLayout::B;
+
+// Every column of one row of a record set, by column name.
+QVariantMap Dizionario(const RecordSet& rs, int row) {
+  QVariantMap d;
+  for (int c = 0; c < rs.FieldCount(); ++c) d.insert(rs.ColumnName(c), rs.Field(row, c).Value());
+  return d;
+}
+
+// A grid of the page: its columns' headings, widths and alignments.
+void Colonne(ListGrid* g, const QStringList& headings, const QString& widths, const QList<Qt::Alignment>& align) {
+  for (int c = 0; c < headings.size(); ++c) {
+    g->SetHeading(c, headings[c]);
+    g->SetColumnAlignment(c, align.value(c, Qt::AlignLeft));
+  }
+  g->SetColumnWidths(widths);
+}
+
+QFont OpenSans(bool bold = false) { return ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, bold, false); }
+
+void Colori(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(role, c);
+  w->setPalette(p);
+}
+
+// A text field's colours; a disabled one is greyed so that it does not look editable.
+void ColoriCampo(QWidget* w, const QColor& text, const QColor& base) {
+  QPalette p = w->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(g, QPalette::Text, text);
+    p.setColor(g, QPalette::Base, base);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  p.setColor(QPalette::Disabled, QPalette::Base, QColor(0xEE, 0xEE, 0xEE));
+  w->setPalette(p);
+}
+
+}  // namespace
+
+contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  resize(kDesignWidth, kDesignHeight);
+
+  auto label = [this](const QString& text, bool bold) {
+    auto* l = new QLabel(text, this);
+    l->setFont(OpenSans(bold));
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    Colori(l, QPalette::WindowText, Qt::white);
+    return l;
+  };
+  auto button = [this](const char* name, const QString& caption) {
+    auto* b = new CustButton(this);
+    b->setObjectName(name);
+    b->SetCaption(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+  };
+  auto rangeField = [this](const char* name, const QString& text) {
+    auto* t = new QLineEdit(text, this);
+    t->setObjectName(name);
+    t->setFont(OpenSans());
+    t->setAlignment(Qt::AlignCenter);
+    t->setMaxLength(2);
+    ColoriCampo(t, QColor(0x19, 0x19, 0x19), QColor(0xFF, 0xFE, 0xFE));
+    t->setEnabled(false);
+    return t;
+  };
+
+  // Left half: the algorithms.
+  lbl[5] = label(QStringLiteral("Algoritmi salvati"), true);
+  ancore_.Place(lbl[5], 5, 0, 400, 24, L | T);
+  grdAlgoritmi = new ListGrid(4, this);
+  grdAlgoritmi->SetGridFont(OpenSans());
+  grdAlgoritmi->setObjectName("grdAlgoritmi");
+  ancore_.Place(grdAlgoritmi, 5, 25, 700, 450, L | T | R | B);
+  lbl[11] = label(QStringLiteral("Nome"), false);
+  ancore_.Place(lbl[11], 5, 477, 700, 28, L | R | B);
+  txtNome = new QLineEdit(this);
+  txtNome->setObjectName("txtNome");
+  txtNome->setFont(OpenSans());
+  ColoriCampo(txtNome, Qt::black, Qt::white);
+  txtNome->setEnabled(false);
+  ancore_.Place(txtNome, 5, 502, 700, 28, L | R | B);
+  lbl[12] = label(QStringLiteral("Descrizione"), false);
+  ancore_.Place(lbl[12], 5, 532, 700, 28, L | R | B);
+  txtDescrizione = new QPlainTextEdit(this);
+  txtDescrizione->setObjectName("txtDescrizione");
+  txtDescrizione->setFont(OpenSans());
+  txtDescrizione->setFrameShape(QFrame::NoFrame);
+  txtDescrizione->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtDescrizione->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  txtDescrizione->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  txtDescrizione->setTabChangesFocus(true);
+  ColoriCampo(txtDescrizione, QColor(0x19, 0x19, 0x19), QColor(0xFF, 0xFE, 0xFE));
+  ancore_.Place(txtDescrizione, 5, 557, 700, 100, L | R | B);
+  cmdEliminaAlgoritmo = button("cmdEliminaAlgoritmo", QStringLiteral("Elimina algoritmo"));
+  ancore_.Place(cmdEliminaAlgoritmo, 5, 665, 150, 30, L | B);
+  cmdSalvaAgoritmo = button("cmdSalvaAgoritmo", QStringLiteral("Salva algoritmo"));
+  ancore_.Place(cmdSalvaAgoritmo, 393, 665, 150, 30, R | B);
+  cmdNuovoAlgoritmo = button("cmdNuovoAlgoritmo", QStringLiteral("Nuovo algoritmo"));
+  ancore_.Place(cmdNuovoAlgoritmo, 555, 665, 150, 30, R | B);
+
+  // Right half: the rules of the selected algorithm.
+  lbl[6] = label(QStringLiteral("Regole dell'algoritmo"), true);
+  ancore_.Place(lbl[6], 728, 0, 320, 24, T | R);
+  grdRegole = new ListGrid(6, this);
+  grdRegole->SetGridFont(OpenSans());
+  grdRegole->setObjectName("grdRegole");
+  ancore_.Place(grdRegole, 728, 25, 637, 580, T | R | B);
+  lbl[7] = label(QStringLiteral("Comando"), false);
+  ancore_.Place(lbl[7], 728, 604, 180, 28, R | B);
+  cboComando = new QComboBox(this);
+  cboComando->setObjectName("cboComando");
+  ancore_.Place(cboComando, 728, 633, 180, 20, R | B);
+  lbl[8] = label(QStringLiteral("Tipologia"), false);
+  ancore_.Place(lbl[8], 920, 604, 180, 28, R | B);
+  cboTipologia = new QComboBox(this);
+  cboTipologia->setObjectName("cboTipologia");
+  ancore_.Place(cboTipologia, 920, 633, 180, 20, R | B);
+  lblDal = label(QStringLiteral("Dal"), false);
+  lblDal->setObjectName("lblDal");
+  ancore_.Place(lblDal, 1112, 604, 120, 28, R | B);
+  txtDal = rangeField("txtDal", QStringLiteral("1"));
+  ancore_.Place(txtDal, 1112, 629, 120, 28, R | B);
+  lblAl = label(QStringLiteral("Al"), false);
+  lblAl->setObjectName("lblAl");
+  ancore_.Place(lblAl, 1244, 604, 120, 28, R | B);
+  txtAl = rangeField("txtAl", QStringLiteral("30"));
+  ancore_.Place(txtAl, 1244, 629, 120, 28, R | B);
+  cmdEliminaRegola = button("cmdEliminaRegola", QStringLiteral("Elimina regola"));
+  ancore_.Place(cmdEliminaRegola, 728, 665, 150, 30, R | B);
+  cmdSu = button("cmdSu", QStringLiteral("Sposta prima"));
+  ancore_.Place(cmdSu, 890, 665, 100, 30, R | B);
+  cmdGiù = button("cmdGiù", QStringLiteral("Sposta dopo"));
+  ancore_.Place(cmdGiù, 1000, 665, 100, 30, R | B);
+  cmdSalvaRegola = button("cmdSalvaRegola", QStringLiteral("Salva regola"));
+  ancore_.Place(cmdSalvaRegola, 1112, 665, 120, 30, R | B);
+  cmdNuovaRegola = button("cmdNuovaRegola", QStringLiteral("Nuova regola"));
+  ancore_.Place(cmdNuovaRegola, 1244, 665, 120, 30, R | B);
+  for (const int i : lbl.keys()) lbl[i]->setObjectName(QStringLiteral("lbl%1").arg(i));
+
+  // The divider; ResizeLine places and colours it.
+  ln1 = new QWidget(this);
+  ln1->setObjectName("ln1");
+  ln1->setAutoFillBackground(true);
+
+  setTabOrder(grdAlgoritmi, grdRegole);
+  setTabOrder(grdRegole, cboComando);
+  setTabOrder(cboComando, cboTipologia);
+  setTabOrder(cboTipologia, txtDal);
+  setTabOrder(txtDal, txtAl);
+  setTabOrder(txtAl, txtNome);
+  setTabOrder(txtNome, txtDescrizione);
+
+  grdAlgoritmi->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+    return grdAlgoritmi_CellBackgroundPaint(g, cell, row, column);
+  };
+  grdAlgoritmi->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
+    return grdAlgoritmi_CellTextPaint(g, row, column);
+  };
+  grdRegole->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+    return grdRegole_CellBackgroundPaint(g, cell, row, column);
+  };
+  grdRegole->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
+    return grdRegole_CellTextPaint(g, row, column);
+  };
+  connect(grdAlgoritmi, &ListGrid::Change, this, &contAlgoritmi::grdAlgoritmi_Change);
+  connect(grdRegole, &ListGrid::Change, this, &contAlgoritmi::grdRegole_Change);
+  connect(cboTipologia, &QComboBox::currentIndexChanged, this, &contAlgoritmi::cboTipologia_Change);
+  connect(cmdNuovoAlgoritmo, &CustButton::Action, this, &contAlgoritmi::cmdNuovoAlgoritmo_Action);
+  connect(cmdSalvaAgoritmo, &CustButton::Action, this, &contAlgoritmi::cmdSalvaAgoritmo_Action);
+  connect(cmdEliminaAlgoritmo, &CustButton::Action, this, &contAlgoritmi::cmdEliminaAlgoritmo_Action);
+  connect(cmdNuovaRegola, &CustButton::Action, this, &contAlgoritmi::cmdNuovaRegola_Action);
+  connect(cmdSalvaRegola, &CustButton::Action, this, &contAlgoritmi::cmdSalvaRegola_Action);
+  connect(cmdEliminaRegola, &CustButton::Action, this, &contAlgoritmi::cmdEliminaRegola_Action);
+  connect(cmdSu, &CustButton::Action, this, &contAlgoritmi::cmdSu_Action);
+  connect(cmdGiù, &CustButton::Action, this, &contAlgoritmi::cmdGiù_Action);
+
+  // Open: every control's own opening first, then the page's.
+  cboComando_Open();
+  cboTipologia_Open();
+  grdRegole_Open();
+  grdAlgoritmi_Open();
+  AbilitaCampiRegole(false);
+  ancore_.Apply(size());
+  ResizeLine();
+}
 
 contAlgoritmi::~contAlgoritmi() = default;
 
-void contAlgoritmi::RefreshData() {}
+// ---- layout ----------------------------------------------------------------------------
+
+void contAlgoritmi::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ancore_.Apply(size());
+  ResizeLine();
+}
+
+void contAlgoritmi::ResizeLine() {
+  // 10 pixels right of the algorithms grid, from 34 pixels below the page's
+  // top to 11 pixels above its bottom, in the colour of the rule buttons.
+  const int x = grdAlgoritmi->x() + grdAlgoritmi->width() + 10;
+  const int y1 = 34;
+  const int y2 = height() - 11;
+  ln1->setGeometry(x, y1, 1, std::max(0, y2 - y1 + 1));
+  Colori(ln1, QPalette::Window, cmdEliminaRegola->ColorBack);
+}
+
+// ---- enabling ----------------------------------------------------------------------------
+
+void contAlgoritmi::AbilitaCampiAlgoritmo(bool b) {
+  txtNome->setEnabled(b);
+  txtDescrizione->setEnabled(b);
+  cmdSalvaAgoritmo->setEnabled(b);
+  cmdEliminaAlgoritmo->setEnabled(b);
+}
+
+void contAlgoritmi::AzzeraCampiAlgoritmo() {
+  txtNome->clear();
+  txtDescrizione->clear();
+}
+
+void contAlgoritmi::AbilitaCampiRegole(bool b) {
+  cboComando->setEnabled(b);
+  cboTipologia->setEnabled(b);
+  txtDal->setEnabled(b);
+  txtAl->setEnabled(b);
+  cmdSalvaRegola->setEnabled(b);
+  cmdEliminaRegola->setEnabled(b);
+  cmdSu->setEnabled(b);
+  cmdGiù->setEnabled(b);
+}
+
+void contAlgoritmi::AbilitaSpostamenti() {
+  const int i = grdRegole->ListIndex();
+  cmdSu->setEnabled(i > 0);
+  cmdGiù->setEnabled(i >= 0 && i < grdRegole->ListCount() - 1);
+}
+
+// ---- records from tags ----------------------------------------------------------------------
+
+AL01_ALGORITMI contAlgoritmi::AlgoritmoDaTag(const RowRecord& tag) {
+  AL01_ALGORITMI a;
+  a.AL01_ID = tag.Field("AL01_ID").IntegerValue();
+  a.AL01_DATA = tag.Field("AL01_DATA").DateValue();
+  a.AL01_NOME = tag.Field("AL01_NOME").StringValue();
+  a.AL01_DESCR = tag.Field("AL01_DESCR").StringValue();
+  return a;
+}
+
+AL02_REGOLE contAlgoritmi::RegolaDaTag(const RowRecord& tag) {
+  AL02_REGOLE r;
+  r.AL02_ID = tag.Field("AL02_ID").IntegerValue();
+  r.AL02_ID_AL01 = tag.Field("AL02_ID_AL01").IntegerValue();
+  r.AL02_POS = tag.Field("AL02_POS").DoubleValue();
+  r.AL02_COMANDO = tag.Field("AL02_COMANDO").IntegerValue();
+  r.AL02_TIPO = tag.Field("AL02_TIPO").IntegerValue();
+  r.AL02_DAL = tag.Field("AL02_DAL").IntegerValue();
+  r.AL02_AL = tag.Field("AL02_AL").IntegerValue();
+  return r;
+}
+
+bool contAlgoritmi::AlgoritmoSelezionato(AL01_ALGORITMI& a) const {
+  const int i = grdAlgoritmi->ListIndex();
+  if (i < 0) return false;
+  a = AlgoritmoDaTag(grdAlgoritmi->RowTag(i));
+  return true;
+}
+
+bool contAlgoritmi::RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const {
+  const int i = grdRegole->ListIndex();
+  if (i < 0) return false;
+  r = RegolaDaTag(grdRegole->RowTag(i));
+  r.AL02_COMANDO = cboComando->currentIndex();
+  r.AL02_TIPO = cboTipologia->currentIndex();
+  r.AL02_DAL = mRegole::ValoreCampo(txtDal->text());
+  r.AL02_AL = mRegole::ValoreCampo(txtAl->text());
+  const QString errore = mRegole::ErroreRegola(r);
+  if (errore.isEmpty()) return true;
+  mFunz::ShowDialog(titolo, QStringLiteral("Regola non valida"), errore, false);
+  return false;
+}
+
+// ---- algorithms list --------------------------------------------------------------------------
+
+void contAlgoritmi::grdAlgoritmi_Open() {
+  AbilitaCampiAlgoritmo(false);
+  cmdNuovaRegola->setEnabled(false);
+}
+
+void contAlgoritmi::RefreshData() {
+  QComboBox* cbo = ParentWindow && ParentWindow->cntCreaSist ? ParentWindow->cntCreaSist->cboAlgoritmi : nullptr;
+  if (cbo) cbo->clear();
+  grdAlgoritmi->DeleteAllRows();
+  Colonne(grdAlgoritmi,
+          {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
+          QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
+  std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
+  if (!letti || letti->RecordCount() < 1) return;
+  const auto rs = std::make_shared<const RecordSet>(std::move(*letti));
+  std::vector<QStringList> righe;
+  std::vector<RowRecord> tags;
+  for (int row = 0; row < rs->RecordCount(); ++row) {
+    // One line per cell: line breaks of a description show as blanks.
+    QString descr = rs->Field(row, "AL01_DESCR").StringValue();
+    descr.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString nome = rs->Field(row, "AL01_NOME").StringValue();
+    righe.push_back({QString::number(rs->Field(row, "AL01_ID").IntegerValue()),
+                     mDB::ItalianLongDate(rs->Field(row, "AL01_DATA")), nome, descr});
+    tags.emplace_back(rs, row);
+    if (cbo) cbo->addItem(nome.trimmed(), Dizionario(*rs, row));
+  }
+  grdAlgoritmi->AddRows(righe, std::move(tags));
+  grdAlgoritmi->SetListIndex(0);
+  if (cbo) cbo->setCurrentIndex(0);
+  emit AfterRefreshData();
+}
+
+void contAlgoritmi::grdAlgoritmi_Change() {
+  const int i = grdAlgoritmi->ListIndex();
+  if (i < 0) {
+    grdRegole->DeleteAllRows();
+    AbilitaCampiAlgoritmo(false);
+    AzzeraCampiAlgoritmo();
+    cmdNuovaRegola->setEnabled(false);
+    return;
+  }
+  cmdNuovaRegola->setEnabled(true);
+  const RowRecord tag = grdAlgoritmi->RowTag(i);
+  txtNome->setText(tag.Field("AL01_NOME").StringValue());
+  txtDescrizione->setPlainText(tag.Field("AL01_DESCR").StringValue());
+  AbilitaCampiAlgoritmo(true);
+  const AL01_ALGORITMI a = AlgoritmoDaTag(tag);
+  RefreshDataRegole(&a, nullptr);
+}
+
+bool contAlgoritmi::PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const {
+  if (row == grid->ListIndex()) {
+    mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
+  } else {
+    mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
+  }
+  return true;
+}
+
+bool contAlgoritmi::PaintText(const ListGrid* grid, QPainter& g, qint64 row) const {
+  g.setPen(row == grid->ListIndex() ? ColorCellTextSel : ColorCellText);
+  return false;
+}
+
+bool contAlgoritmi::grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  return PaintBack(grdAlgoritmi, g, cell, row, column);
+}
+
+bool contAlgoritmi::grdAlgoritmi_CellTextPaint(QPainter& g, qint64 row, qint64) { return PaintText(grdAlgoritmi, g, row); }
+
+// ---- algorithms stored ---------------------------------------------------------------------------
+
+void contAlgoritmi::NuovoAlgoritmo() {
+  const QDate oggi = QDate::currentDate();
+  AL01_ALGORITMI a;
+  a.AL01_DATA = oggi;
+  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(userDB::GetRs_LastAL01() + 1);
+  a.AL01_DESCR = QStringLiteral("Algoritmo salvato in data ") + QLocale().toString(oggi, QLocale::LongFormat);
+
+  QWidget* owner = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
+  wNomeAlgoritmo dlg(owner);
+  dlg.txtNome->setText(a.AL01_NOME);
+  dlg.bDaSalvare = false;
+  dlg.ShowModalWithin(owner);
+  if (!dlg.bDaSalvare) return;
+  a.AL01_NOME = dlg.NomeAlgoritmo;
+  userDB::Insert_AL01(a);
+  RefreshData();
+}
+
+void contAlgoritmi::SalvaAlgoritmo() {
+  AL01_ALGORITMI a;
+  if (!AlgoritmoSelezionato(a)) return;
+  // The stored date goes back as it is; a row without one keeps none (NULL).
+  a.AL01_NOME = txtNome->text().trimmed();
+  a.AL01_DESCR = txtDescrizione->toPlainText().trimmed();
+  userDB::Update_AL01(a);
+  RefreshData();
+}
+
+void contAlgoritmi::EliminaAlgoritmo() {
+  AL01_ALGORITMI a;
+  if (!AlgoritmoSelezionato(a)) return;
+  if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Algoritmo"), QStringLiteral("Eliminazione Algoritmo"),
+                                QStringLiteral("Stai per eliminare questo algoritmo.\n\n"
+                                               "Se prosegui non potrai più recuperarlo.\n\n"
+                                               "Sicuro di voler cancellare?")))
+    return;
+  // The rules and the algorithm go together, or neither does.
+  const userDB::Esito e = userDB::EliminaAlgoritmo(a);
+  if (e.Ok && e.Testate > 0) {
+    mFunz::ShowDialog(QStringLiteral("Algoritmo Eliminato"), QStringLiteral("Eliminazione terminata"),
+                      QStringLiteral("L'algoritmo è stato eliminato."), false);
+  } else if (e.Ok) {
+    mFunz::ShowDialog(QStringLiteral("Algoritmo non trovato"), QStringLiteral("Eliminazione terminata"),
+                      e.Messaggio, false);
+  } else {
+    mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
+                      QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano.\n\n") + e.Messaggio,
+                      false);
+  }
+  RefreshData();
+}
+
+void contAlgoritmi::cmdNuovoAlgoritmo_Action() { NuovoAlgoritmo(); }
+void contAlgoritmi::cmdSalvaAgoritmo_Action() { SalvaAlgoritmo(); }
+void contAlgoritmi::cmdEliminaAlgoritmo_Action() { EliminaAlgoritmo(); }
+
+// ---- rules list ------------------------------------------------------------------------------------
+
+void contAlgoritmi::cboComando_Open() {
+  for (const QString& c : mRegole::Comandi()) cboComando->addItem(c, c);
+  cboComando->setCurrentIndex(0);
+}
+
+void contAlgoritmi::cboTipologia_Open() {
+  for (const QString& t : mRegole::Tipologie()) cboTipologia->addItem(t, t);
+  cboTipologia->setCurrentIndex(0);
+  cboTipologia_Change();
+}
+
+void contAlgoritmi::cboTipologia_Change() {
+  const bool conIntervallo = mRegole::ConIntervallo(cboTipologia->currentIndex());
+  lblDal->setVisible(conIntervallo);
+  lblAl->setVisible(conIntervallo);
+  txtDal->setVisible(conIntervallo);
+  txtAl->setVisible(conIntervallo);
+}
+
+void contAlgoritmi::grdRegole_Open() { RefreshDataRegole(nullptr, nullptr); }
+
+void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola) {
+  grdRegole->DeleteAllRows();
+  Colonne(grdRegole,
+          {QStringLiteral("ID"), QStringLiteral("Pos."), QStringLiteral("Comando"), QStringLiteral("Tipologia"),
+           QStringLiteral("Da"), QStringLiteral("A")},
+          QStringLiteral("0,0,200,*,60,60"),
+          {Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter});
+  if (!algoritmo) return;
+  std::optional<RecordSet> letti = userDB::GetRs_AL02(*algoritmo);
+  if (!letti || letti->RecordCount() < 1) return;
+  const auto rs = std::make_shared<const RecordSet>(std::move(*letti));
+  // Captions come from the menus' entries; a code they lack shows none.
+  auto caption = [](const QComboBox* cbo, qint64 code) {
+    return code >= 0 && code < cbo->count() ? cbo->itemData(static_cast<int>(code)).toString() : QString();
+  };
+  int daSelezionare = -1;
+  std::vector<QStringList> righe;
+  std::vector<RowRecord> tags;
+  for (int row = 0; row < rs->RecordCount(); ++row) {
+    const AL02_REGOLE r = userDB::ToAL02(*rs, row);
+    QStringList texts = {QString::number(r.AL02_ID), QString::number(r.AL02_POS, 'f', 0),
+                         caption(cboComando, r.AL02_COMANDO), caption(cboTipologia, r.AL02_TIPO)};
+    if (mRegole::ConIntervallo(r.AL02_TIPO)) texts << QString::number(r.AL02_DAL) << QString::number(r.AL02_AL);
+    righe.push_back(texts);
+    tags.emplace_back(rs, row);
+    if (regola && regola->AL02_ID == r.AL02_ID) daSelezionare = row;
+  }
+  grdRegole->AddRows(righe, std::move(tags));
+  if (!regola) daSelezionare = 0;
+  if (daSelezionare >= 0) grdRegole->SetListIndex(daSelezionare);
+  AbilitaSpostamenti();
+  emit AfterRefreshDataRegole();
+}
+
+void contAlgoritmi::grdRegole_Change() {
+  const int i = grdRegole->ListIndex();
+  if (i < 0) {
+    AbilitaCampiRegole(false);
+    return;
+  }
+  const AL02_REGOLE r = RegolaDaTag(grdRegole->RowTag(i));
+  auto indice = [](const QComboBox* cbo, qint64 code) {
+    return code >= 0 && code < cbo->count() ? static_cast<int>(code) : -1;
+  };
+  cboComando->setCurrentIndex(indice(cboComando, r.AL02_COMANDO));
+  cboTipologia->setCurrentIndex(indice(cboTipologia, r.AL02_TIPO));
+  txtDal->setText(QString::number(r.AL02_DAL));
+  txtAl->setText(QString::number(r.AL02_AL));
+  AbilitaCampiRegole(true);
+  AbilitaSpostamenti();
+}
+
+bool contAlgoritmi::grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  return PaintBack(grdRegole, g, cell, row, column);
+}
+
+bool contAlgoritmi::grdRegole_CellTextPaint(QPainter& g, qint64 row, qint64) { return PaintText(grdRegole, g, row); }
+
+// ---- rules edited ------------------------------------------------------------------------------------
+
+void contAlgoritmi::NuovaRegola() {
+  AL01_ALGORITMI a;
+  if (!AlgoritmoSelezionato(a)) return;
+  AL02_REGOLE r;
+  r.AL02_ID_AL01 = a.AL01_ID;
+  r.AL02_POS = static_cast<double>(static_cast<qint64>(userDB::GetRs_LastPosAL02(a.AL01_ID)) + 1);
+  r.AL02_COMANDO = 0;
+  r.AL02_TIPO = 0;
+  r.AL02_DAL = 1;
+  r.AL02_AL = 30;
+  // The id of the row just written; none when the insert failed.
+  qint64 nuovoId = 0;
+  if (userDB::Insert_AL02(r, &nuovoId)) r.AL02_ID = nuovoId;
+  RefreshDataRegole(&a, &r);
+}
+
+void contAlgoritmi::SalvaRegola() {
+  AL01_ALGORITMI a;
+  AL02_REGOLE r;
+  if (!AlgoritmoSelezionato(a) || grdRegole->ListIndex() < 0) return;
+  if (!RegolaDaControlli(r, QStringLiteral("Regola non salvata"))) return;
+  userDB::Update_AL02(r);
+  RefreshDataRegole(&a, &r);
+}
+
+void contAlgoritmi::EliminaRegola() {
+  AL01_ALGORITMI a;
+  const int i = grdRegole->ListIndex();
+  if (!AlgoritmoSelezionato(a) || i < 0) return;
+  userDB::Delete_AL02(RegolaDaTag(grdRegole->RowTag(i)));
+  RefreshDataRegole(&a, nullptr);
+}
+
+void contAlgoritmi::SpostaRegola(int verso) {
+  AL01_ALGORITMI a;
+  const int i = grdRegole->ListIndex();
+  const int j = i + verso;
+  if (!AlgoritmoSelezionato(a) || i < 0 || j < 0 || j >= grdRegole->ListCount()) return;
+  AL02_REGOLE spostata;
+  if (!RegolaDaControlli(spostata, QStringLiteral("Regola non spostata"))) return;
+  AL02_REGOLE vicina = RegolaDaTag(grdRegole->RowTag(j));
+  // Both rows are written in one transaction: never two rules at one place.
+  userDB::SpostaRegola(spostata, vicina);
+  RefreshDataRegole(&a, &spostata);
+}
+
+void contAlgoritmi::SpostaRegolaGiu() { SpostaRegola(+1); }
+void contAlgoritmi::SpostaRegolaSu() { SpostaRegola(-1); }
+
+void contAlgoritmi::cmdNuovaRegola_Action() { NuovaRegola(); }
+void contAlgoritmi::cmdSalvaRegola_Action() { SalvaRegola(); }
+void contAlgoritmi::cmdEliminaRegola_Action() { EliminaRegola(); }
+void contAlgoritmi::cmdSu_Action() { SpostaRegolaSu(); }
+void contAlgoritmi::cmdGiù_Action() { SpostaRegolaGiu(); }

@@ -1,9 +1,29 @@
 #pragma once
-// The algorithms page (page 3 of the main window).
+// The algorithms page (page 3 of the main window). The left half lists the
+// stored algorithms and edits the name and description of the selected one;
+// the right half lists that algorithm's rules in the order they apply and
+// edits the selected rule. Every change is written at once; reloading the
+// list of algorithms also refills the builder page's cboAlgoritmi.
+//
+// The page keeps no copy of what is stored beyond the row tags of its two
+// grids: each row carries its stored record, read by column name, and the
+// records an operation needs are built from the tag of the selected row. The
+// builder's rows carry the same columns as a QVariantMap (Qt::UserRole).
 
 #include <QColor>
+#include <QMap>
 #include <QWidget>
 
+#include "archive/contStoricoGrid.h"
+#include "data/user/AL01_ALGORITMI.h"
+#include "data/user/AL02_REGOLE.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPlainTextEdit;
+class CustButton;
 class wMain;
 
 class contAlgoritmi : public QWidget {
@@ -15,12 +35,122 @@ class contAlgoritmi : public QWidget {
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
 
-  // Refills the list of algorithms and the builder page's cboAlgoritmi.
+  // Most algorithms listed (in name order).
+  static constexpr qint64 kMaxAlgoritmi = 3000;
+
+  // Refills the list of algorithms and the builder page's cboAlgoritmi from
+  // the user database and selects the first algorithm of each.
   void RefreshData();
+  // Enables or disables the controls that edit the selected rule (the two
+  // menus, the range fields, "Salva regola", "Elimina regola" and both moves).
+  void AbilitaCampiRegole(bool b);
+  // Places the divider between the two halves.
+  void ResizeLine();
+  // Asks for a name (wNomeAlgoritmo) and stores a new algorithm dated today.
+  void NuovoAlgoritmo();
+  // Enables or disables the name, the description, "Salva algoritmo" and
+  // "Elimina algoritmo".
+  void AbilitaCampiAlgoritmo(bool b);
+  // After a confirmation, deletes the selected algorithm with its rules in one
+  // transaction and says what happened.
+  void EliminaAlgoritmo();
+  void AzzeraCampiAlgoritmo();
+  // Stores the typed name and description (trimmed) of the selected algorithm.
+  void SalvaAlgoritmo();
+  // Lists the rules of algoritmo (none: an empty list) and selects regola,
+  // matched by AL02_ID, or the first rule when regola is none.
+  void RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola);
+  // Appends a rule (command 0, kind 0, range 1 to 30) after the last one.
+  void NuovaRegola();
+  // Stores the edited command, kind and range into the selected rule, once
+  // they pass the rule check; a refused rule is told and nothing is stored.
+  void SalvaRegola();
+  // Moves the selected rule one place down or up: with the edited values
+  // (checked as for a save), it exchanges positions with its neighbour in one
+  // transaction.
+  void SpostaRegolaGiu();
+  void SpostaRegolaSu();
+  // Deletes the selected rule at once; the others keep their positions.
+  void EliminaRegola();
+
+  // Records from row tags.
+  static AL01_ALGORITMI AlgoritmoDaTag(const RowRecord& tag);
+  static AL02_REGOLE RegolaDaTag(const RowRecord& tag);
+
+  // Event handlers.
+  void grdAlgoritmi_Open();
+  void grdAlgoritmi_Change();
+  bool grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdAlgoritmi_CellTextPaint(QPainter& g, qint64 row, qint64 column);
+  void grdRegole_Open();
+  void grdRegole_Change();
+  bool grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRegole_CellTextPaint(QPainter& g, qint64 row, qint64 column);
+  void cboComando_Open();
+  void cboTipologia_Open();
+  void cboTipologia_Change();
+  void cmdNuovoAlgoritmo_Action();
+  void cmdSalvaAgoritmo_Action();
+  void cmdEliminaAlgoritmo_Action();
+  void cmdNuovaRegola_Action();
+  void cmdSalvaRegola_Action();
+  void cmdEliminaRegola_Action();
+  void cmdSu_Action();
+  void cmdGiù_Action();
 
   QColor ColorRowBack{0xFF, 0xFF, 0xFF};
   QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
   QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
   QColor ColorCellText{0x22, 0x22, 0x22};
   QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
+
+  // Controls. lbl holds the labels 5, 6, 7, 8, 11 and 12.
+  QMap<int, QLabel*> lbl;
+  ListGrid* grdAlgoritmi = nullptr;
+  QLineEdit* txtNome = nullptr;
+  QPlainTextEdit* txtDescrizione = nullptr;
+  CustButton* cmdEliminaAlgoritmo = nullptr;
+  CustButton* cmdSalvaAgoritmo = nullptr;
+  CustButton* cmdNuovoAlgoritmo = nullptr;
+  ListGrid* grdRegole = nullptr;
+  QComboBox* cboComando = nullptr;
+  QComboBox* cboTipologia = nullptr;
+  QLabel* lblDal = nullptr;
+  QLineEdit* txtDal = nullptr;
+  QLabel* lblAl = nullptr;
+  QLineEdit* txtAl = nullptr;
+  CustButton* cmdEliminaRegola = nullptr;
+  CustButton* cmdSu = nullptr;
+  CustButton* cmdGiù = nullptr;
+  CustButton* cmdSalvaRegola = nullptr;
+  CustButton* cmdNuovaRegola = nullptr;
+  QWidget* ln1 = nullptr;
+
+  // Size the coordinates of the controls are given for.
+  static constexpr int kDesignWidth = 1370;
+  static constexpr int kDesignHeight = 700;
+
+ signals:
+  // After a reload that listed at least one algorithm.
+  void AfterRefreshData();
+  // After a reload that listed at least one rule.
+  void AfterRefreshDataRegole();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Enables the two moves as the selected row allows.
+  void AbilitaSpostamenti();
+  // The selected algorithm's record; false when none is selected.
+  bool AlgoritmoSelezionato(AL01_ALGORITMI& a) const;
+  // The selected rule with the command, kind and range of the editing
+  // controls; false (after telling the user under `titolo`) when they do not
+  // pass the rule check.
+  bool RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const;
+  void SpostaRegola(int verso);
+  bool PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
+  bool PaintText(const ListGrid* grid, QPainter& g, qint64 row) const;
+
+  AnchorLayout ancore_{QSize(kDesignWidth, kDesignHeight)};
 };

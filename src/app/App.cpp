@@ -1,6 +1,8 @@
 #include "App.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QUrl>
 #include <QRegularExpression>
 
 namespace App {
@@ -16,11 +18,41 @@ QString SiteFromEnv(const char* variable, const char* fallback) {
   return url;
 }
 
-// Looks a constant up in the translations under its key; the English text
-// stands where no translation exists.
-QString Localized(const char* key, const char* english, const QString& /*language*/) {
+// The program's own Italian texts of the localizable constants, by key.
+const char* ItalianText(const char* key) {
+  static const struct {
+    const char* key;
+    const char* text;
+  } table[] = {
+      {"App.kAppWillBeClosed", "Il programma verrà chiuso."},
+      {"App.kAttenzione", "Attenzione"},
+      {"App.kEmailSentCorrectly", "Email inviata correttamente"},
+      {"App.kFunzNonAttiva", "Funzionalità non attiva"},
+      {"App.kImposDel", "Impossibile eliminare"},
+      {"App.kImposSave", "Impossibile salvare"},
+      {"App.kImposSend", "Impossibile inviare"},
+      {"App.kInsCampiObbligatori", "Compila tutti i campi obbligatori (quelli con lo sfondo giallo)"},
+      {"App.kOperazioneNonRiuscita", "Operazione non riuscita"},
+      {"App.kOperazioneRiuscita", "Operazione riuscita"},
+      {"App.kReOpen", "Riapri"},
+      {"App.kSeiSicuro", "Sei sicuro?"},
+      {"App.kYes", "Sì"},
+  };
+  for (const auto& row : table)
+    if (qstrcmp(row.key, key) == 0) return row.text;
+  return nullptr;
+}
+
+// Looks a constant up for a language ("it", "en", ...; empty: the program's
+// default locale): a loaded Qt translation first, then the program's own
+// Italian texts; the English text stands where neither has one.
+QString Localized(const char* key, const char* english, const QString& language) {
   const QString translated = QCoreApplication::translate("App", key);
-  return translated == QString::fromLatin1(key) ? QString::fromUtf8(english) : translated;
+  if (translated != QString::fromLatin1(key)) return translated;
+  const QLocale::Language lang = language.isEmpty() ? QLocale().language() : QLocale(language).language();
+  if (lang == QLocale::Italian)
+    if (const char* italian = ItalianText(key)) return QString::fromUtf8(italian);
+  return QString::fromUtf8(english);
 }
 
 }  // namespace
@@ -52,6 +84,10 @@ QString ResultsSiteUrl() { return SiteFromEnv("QUINTORA_RESULTS_URL", "https://w
 QString ProductSiteUrl() { return SiteFromEnv("QUINTORA_SITE_URL", "https://www.quintora.it"); }
 
 QString DownloadPageUrl() { return ProductSiteUrl() + "/download/?mov=upd"; }
+
+QString ReviewPageUrl() {
+  return QStringLiteral("https://it.trustpilot.com/evaluate/") + QUrl(ProductSiteUrl()).host();
+}
 
 QString kAppWillBeClosed(const QString& l) { return Localized("App.kAppWillBeClosed", "The program will be closed.", l); }
 QString kAttenzione(const QString& l) { return Localized("App.kAttenzione", "Attention", l); }

@@ -41,8 +41,13 @@ QString ResultsSiteUrl();
 QString ProductSiteUrl();
 // The page an update notification opens.
 QString DownloadPageUrl();
+// The review site's evaluation page of the product site (the about window's
+// button): "/evaluate/" followed by the product site's host name.
+QString ReviewPageUrl();
 
-// Localizable message constants; an empty language means the user's own.
+// Localizable message constants for a language ("it", "en"; empty: the
+// program's default locale, Italian in the running program). Italian and
+// English texts are built in.
 QString kAppWillBeClosed(const QString& language = {});
 QString kAttenzione(const QString& language = {});
 QString kEmailSentCorrectly(const QString& language = {});

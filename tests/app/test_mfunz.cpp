@@ -26,9 +26,24 @@ TEST(AppVersion, EndOfLireIsAFreshValueEachRead) {
   EXPECT_EQ(App::DataFineLire().date(), QDate(2000, 12, 10));
 }
 
-TEST(AppVersion, ConstantsFallBackToEnglish) {
+TEST(AppVersion, ConstantsAreItalianInAnItalianProgramAndEnglishElsewhere) {
+  struct Case {
+    const char* language;
+    const char* yes;
+    const char* sure;
+  };
+  const Case cases[] = {{"it", "Sì", "Sei sicuro?"}, {"it_IT", "Sì", "Sei sicuro?"}, {"en", "Yes", "Are you sure?"},
+                        {"de", "Yes", "Are you sure?"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(App::kYes(c.language), QString::fromUtf8(c.yes)) << c.language;
+    EXPECT_EQ(App::kSeiSicuro(c.language), QString::fromUtf8(c.sure)) << c.language;
+  }
+  // No language given: the program's default locale decides.
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  EXPECT_EQ(App::kYes(), QString::fromUtf8("Sì"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(App::kYes(), "Yes");
-  EXPECT_EQ(App::kSeiSicuro(), "Are you sure?");
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(MFunz, FormatTextUsesAPointAndNoGrouping) {

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include "AppMain.h"
@@ -116,7 +119,7 @@ TEST_F(Shell, MenuBarHoldsEveryMenuInOrder) {
     for (QAction* a : m->actions()) {
       if (a->isSeparator()) {
         ++separators;
-        EXPECT_EQ(a->text(), "-");
+        EXPECT_TRUE(a->text().isEmpty()) << "a separator's text shows beside its line";
       }
       if (i >= 2) EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
     }
@@ -253,6 +256,45 @@ TEST_F(Shell, EditMenuWorksOnTheFocusedTextField) {
   Bar()->ItemNamed("EditUndo")->trigger();
   EXPECT_EQ(field->text(), "Quintora");
   delete field;
+}
+
+// Runs `show` while a timer reads the captions of the message box it opens and
+// presses the button captioned `press`.
+QStringList AnswerBox(const QString& press, const std::function<void()>& show) {
+  QStringList captions;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    timer.stop();
+    for (QAbstractButton* b : box->buttons()) captions << b->text();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == press) b->click();
+  });
+  timer.start(20);
+  show();
+  captions.sort();
+  return captions;
+}
+
+TEST_F(Shell, QuestionsOfferSiAndNo) {
+  App::InstallGuiDialogs();
+  const QString si = QString::fromUtf8("Sì");
+  struct Case {
+    QString press;
+    bool answer;
+  };
+  for (const Case& c : {Case{si, true}, Case{"No", false}}) {
+    bool answer = !c.answer;
+    const QStringList captions =
+        AnswerBox(c.press, [&] { answer = mFunz::ShowQuestionYesNo("Quintora", "Eliminare il sistema?", ""); });
+    EXPECT_EQ(captions, (QStringList{"No", si}));
+    EXPECT_EQ(answer, c.answer) << c.press.toStdString();
+  }
+  EXPECT_EQ(AnswerBox(si, [] { mFunz::ShowDialog("Quintora", "Domanda", "", true); }), (QStringList{"No", si}));
+  mFunz::DialogHandler h;
+  h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
+  mFunz::SetDialogHandler(h);
 }
 
 TEST_F(Shell, CloseReleasesTheNotificationCentre) {

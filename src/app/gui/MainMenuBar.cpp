@@ -73,7 +73,8 @@ QAction* MainMenuBar::AddItem(const QString& menuName, const QString& name, cons
 
 QAction* MainMenuBar::AddSeparator(const QString& menuName, const QString& name, int index) {
   QMenu* menu = MenuNamed(menuName);
-  QAction* sep = new QAction("-", menu);
+  // No text: some styles draw a separator's text beside its line.
+  QAction* sep = new QAction(menu);
   sep->setSeparator(true);
   sep->setObjectName(name);
   if (index >= 0) sep->setProperty("index", index);

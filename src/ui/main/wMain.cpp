@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QFrame>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -20,6 +24,7 @@
 #include "CustTabButton.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "QuintoraLogo.h"
 #include "SingleWindow.h"
 #include "algorithms/contAlgoritmi.h"
 #include "archive/contStorico.h"
@@ -30,6 +35,7 @@
 #include "printing/contImpStampante.h"
 #include "stats/StatsWindows.h"
 #include "systems/contSistemiSalvati.h"
+#include "wInfo.h"
 
 namespace {
 
@@ -62,22 +68,22 @@ class BannerCanvas : public QWidget {
 // their anchors when it is resized.
 class MainClient : public QWidget {
  public:
-  MainClient(wMain* owner) : QWidget(owner), owner_(owner) {}
+  explicit MainClient(QWidget* parent) : QWidget(parent) {}
   std::function<void(int, int)> onResize;
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     if (onResize) onResize(width(), height());
   }
-
- private:
-  wMain* owner_;
 };
 
-constexpr int kFormWidth = 1260;
-constexpr int kFormHeight = 800;
-constexpr int kMinWidth = 1100;
-constexpr int kMinHeight = 686;
+// The "System" font of the forms.
+QFont SystemFont(int pixelSize, bool bold) {
+  QFont f(QStringLiteral("Open Sans"));
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  return f;
+}
 
 void StyleTab(CustTabButton* b, const QString& caption) {
   b->Caption = caption;
@@ -218,17 +224,22 @@ void wMain::Layout() {
     cmdGuida->move(w - (kFormWidth - 1075), 7);
     cmdTestStampa->move(w - (kFormWidth - 1075), 51);
     tbPage->setGeometry(0, 81, w, h - 81);
+    // Every page fills the panel, also the hidden ones, so a page that
+    // arranges itself from its own size finds the right one at any time.
+    for (int i = 0; i < tbPage->count(); ++i) tbPage->widget(i)->setGeometry(tbPage->rect());
   };
+  // The form's sizes are those of the client area. A menu bar drawn inside
+  // the window (not a global one) is added above it, so the pages keep their
+  // height: the frame is the client area plus the menu bar.
   client->setMinimumSize(kMinWidth, kMinHeight);
   client->resize(kFormWidth, kFormHeight);
   const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
   resize(kFormWidth, kFormHeight + menuHeight);
   setMaximumSize(32000, 32000);
+  setWindowIcon(QIcon(QPixmap::fromImage(QuintoraLogo::Icon128())));
 
   BindMenuHandlers();
 }
-
-void wMain::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
 
 void wMain::BindMenuHandlers() {
   struct Binding {
@@ -273,93 +284,110 @@ void wMain::cntSistSalvati_Open() { cntSistSalvati->ParentWindow = this; }
 
 namespace {
 
-// Connects a handle; a failure is logged and told to the user, and the start
-// goes on (the handle's statements then fail).
-void ConnectReporting(DbSQLite& db, const QString& what) {
+// Connects a handle; a failure becomes the connection error line of the log.
+bool ConnectLogging(DbSQLite& db) {
   db.Connect();
-  if (db.Error) {
-    Log::Write(QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
-    mFunz::ShowDialog("Quintora", "Impossibile aprire " + what + ".",
-                      db.DatabaseFile + "\n" + QString::number(db.ErrorCode) + " - " + db.ErrorMessage, false);
-  }
+  if (db.Error) Log::Write(QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
+  return db.IsConnected();
+}
+
+// Tells the user that a database could not be opened.
+void ReportNotOpen(const DbSQLite& db, const QString& message) {
+  QString explanation = QDir::toNativeSeparators(db.DatabaseFile);
+  if (db.Error) explanation += "\n" + QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
+  mFunz::ShowDialog("Quintora", message, explanation, false);
 }
 
 }  // namespace
 
 void wMain::Event_Open() {
-  // (1) The window's background.
+  // The window's background.
   if (QWidget* client = centralWidget()) {
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, cColorBackground);
     client->setPalette(pal);
   }
-  // (2)-(7) Archive, reference copy and user database with their versions.
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
-  OpenDatabases(dataFolder);
-  // (8) Banner and archive page.
+  // The archive, then the banner and the archive page.
+  OpenArchive(dataFolder);
   RefreshMontepremio();
   cntStorico->RefreshData();
-  // (13), (14) Saved systems and algorithms.
+  // The user database, then the saved systems and the algorithms.
+  OpenUserDatabase(dataFolder);
   cntSistSalvati->RefreshData(0);
   cntAlgoritmi->RefreshData();
-  // (15) Title.
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
-  // (16) Operators.
   RefreshDicGiocaOnline();
-  // (17) The builder's conditions back to their defaults.
+  // The builder's conditions back to their defaults.
   cntCreaSist->cmdAzzeraCondizioni->Push();
 }
 
 void wMain::OpenDatabases(const QString& dataFolder) {
-  // (1) The working archive.
+  OpenArchive(dataFolder);
+  OpenUserDatabase(dataFolder);
+}
+
+bool wMain::OpenArchive(const QString& dataFolder) {
   if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
   DbSQLite& db = *mDB::DB;
   db.pathDb = dataFolder + "Quintora.s3db";
   db.DatabaseFile = db.pathDb;
-  ConnectReporting(db, "l'archivio delle estrazioni");
+  ConnectLogging(db);
 
-  // (2) Its version.
-  db.currVersionDB = mDB::GetDatabaseVersion();
+  // The version read now decides both the replacement and the version row.
+  db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersion() : QString();
   const qint64 archiveVersion = App::NumeroVersione(db.currVersionDB);
 
-  // (3) The version of the shipped reference copy.
+  // The version of the shipped reference copy (0 when it cannot be read).
+  const QString referencePath = dataFolder + "Quintora_ini.s3db";
   qint64 referenceVersion = 0;
   {
     DbSQLite reference;
-    reference.pathDb = dataFolder + "Quintora_ini.s3db";
+    reference.pathDb = referencePath;
     reference.DatabaseFile = reference.pathDb;
-    reference.Connect();
-    if (reference.Error) {
-      Log::Write(QString::number(reference.ErrorCode) + " - " + reference.ErrorMessage);
-    } else {
+    if (ConnectLogging(reference)) {
       reference.currVersionDB = mDB::GetDatabaseVersionIni(reference);
       referenceVersion = App::NumeroVersione(reference.currVersionDB);
     }
     reference.Close();
   }
 
-  // (4) A newer reference copy replaces the working archive.
-  if (archiveVersion < referenceVersion) {
+  // A newer reference copy replaces the working archive. The copy goes through
+  // a temporary file, so a failure leaves the old archive in place.
+  const bool replacementDue = archiveVersion < referenceVersion;
+  bool replaced = false;
+  if (replacementDue) {
     Log::Write("bSovrascriviDB: SI");
     db.Close();
-    // The old archive stays in place when the copy fails.
-    if (!STARTUP::CopyThroughTemporary(dataFolder + "Quintora_ini.s3db", db.pathDb))
-      Log::Write("wMain.Event_Open - archivio non sostituito: resta quello di prima");
-    ConnectReporting(db, "l'archivio delle estrazioni");
+    replaced = STARTUP::CopyThroughTemporary(referencePath, db.pathDb);
+    if (!replaced) Log::Write("wMain.Open - archivio non sostituito, resta quello di prima: " + db.pathDb);
+    ConnectLogging(db);
   }
 
-  // (5) An archive older than the program gets the program's version.
-  if (archiveVersion < App::NonReleaseVersion) {
-    if (archiveVersion < 213) Log::Write("iDbAppVersion <= 212");
+  // An archive older than the program gets the program's version, unless the
+  // replacement it was due failed: then the next start tries it again.
+  if (db.IsConnected() && archiveVersion < App::NonReleaseVersion && (!replacementDue || replaced)) {
+    if (archiveVersion <= 212) Log::Write("iDbAppVersion <= 212");
     mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed());
   }
 
-  // (6) The user database, brought up to the program's version.
+  if (!db.IsConnected()) {
+    ReportNotOpen(db, "Impossibile aprire l'archivio delle estrazioni.");
+    return false;
+  }
+  return true;
+}
+
+bool wMain::OpenUserDatabase(const QString& dataFolder) {
   DbSQLite& user = userDB::EnsureUDB();
   user.pathDbUser = dataFolder + "UserData.s3db";
   user.DatabaseFile = user.pathDbUser;
-  ConnectReporting(user, "i sistemi salvati");
-  if (!user.Error) userDB::UpgradeUserDatabase(user);
+  if (!ConnectLogging(user)) {
+    ReportNotOpen(user, "Impossibile aprire i sistemi salvati.");
+    return false;
+  }
+  userDB::UpgradeUserDatabase(user);
+  return true;
 }
 
 void wMain::RefreshMontepremio() {
@@ -377,55 +405,62 @@ void wMain::RefreshMontepremio() {
   if (cnvTop) cnvTop->update();
 }
 
-void wMain::cnvTop_Paint(QPainter& g, int width) {
-  static const QImage logo(":/quintora/QNT_logo_banner.png");
-  if (!logo.isNull()) g.drawImage(QPoint(5, 6), logo);
+QString wMain::FormatAmount(double euros) { return "€ " + QLocale().toString(euros, 'f', 0); }
 
-  const QLocale locale;
-  auto amount = [&locale](double v) { return "€ " + locale.toString(v, 'f', 0); };
+void wMain::cnvTop_Paint(QPainter& g, int width) {
+  // ImgQuintora, painted once and kept.
+  static const QImage ImgQuintora = QuintoraLogo::Banner();
+  g.drawImage(QPoint(5, 6), ImgQuintora);
+
   auto text = [&g](const QColor& colour, int size, bool bold, int x, int baseline, const QString& s) {
-    QFont f = g.font();
-    f.setPixelSize(size);
-    f.setBold(bold);
-    g.setFont(f);
+    g.setFont(SystemFont(size, bold));
     g.setPen(colour);
     g.drawText(QPoint(x, baseline), s);
   };
   const QColor amber(0xFD, 0xC3, 0x00);
   const QColor white(0xFF, 0xFF, 0xFF);
   text(amber, 16, true, 250, 16, "Montepremi");
-  text(white, 22, true, 250, 40, amount(dTotMontepremi));
+  text(white, 22, true, 250, 40, FormatAmount(dTotMontepremi));
   text(amber, 16, true, 450, 16, "Jackpot");
-  text(white, 22, true, 450, 40, amount(dTotJackpot));
+  text(white, 22, true, 450, 40, FormatAmount(dTotJackpot));
 
-  const QString version =
-      "Ver. " + App::VersioneMaxjMin() + " del " + mFunz::LongEuropeanDate(BuildInfo::BuildDate(), "/");
-  QFont f = g.font();
-  f.setPixelSize(16);
-  f.setBold(false);
-  g.setFont(f);
+  // The version line ends 200 points before the right edge.
+  const QString version = BuildInfo::VersionLine();
+  const QFont f = SystemFont(16, false);
   const int w = QFontMetrics(f).horizontalAdvance(version);
-  g.setPen(white);
-  g.drawText(QPoint(width - w - 200, 20), version);
+  text(white, 16, false, width - w - 200, 20, version);
 }
 
 void wMain::RefreshDicGiocaOnline() {
-  auto& operators = App::dicGiocaOnline();
-  operators = QHash<QString, TB01_GIOCAONLINE>();
+  // The rows are read first: a failed query keeps the operators known so far.
   auto rs = mDB::GetRs_TB01();
-  if (!rs) return;
-  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
-    TB01_GIOCAONLINE record = mDB::ReadTB01(*rs);
-    operators.insert(record.TB01_CODICE, record);
+  const DbSQLite& db = mDB::Resolve();
+  if (!rs && db.Error) {
+    Log::Write("wMain.RefreshDicGiocaOnline - ErrorCode: " + QString::number(db.ErrorCode) +
+               " - ErrorMessage: " + db.ErrorMessage.trimmed());
+    return;
   }
+  QHash<QString, TB01_GIOCAONLINE> operators;
+  if (rs) {
+    for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+      TB01_GIOCAONLINE record = mDB::ReadTB01(*rs);
+      operators.insert(record.TB01_CODICE, record);
+    }
+  }
+  App::dicGiocaOnline() = operators;
 }
 
 void wMain::Show() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+  }
   show();
   raise();
   activateWindow();
 }
-
 void wMain::ShowPage(CustTabButton* keep, int page) {
   for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdTestStampa, cmdAlgoritmi})
     if (t != keep) t->SetSelected(false);
@@ -444,11 +479,16 @@ void wMain::cmdSistemiSalvati_Action() {
 void wMain::cmdAlgoritmi_Action() { ShowPage(cmdAlgoritmi, 3); }
 
 void wMain::cmdTestStampa_Action() {
-  cntImpStampa->BackColor = cColorBackground;
+  for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdAlgoritmi}) t->SetSelected(false);
+  cmdTestStampa->SetSelected(true);
+  // The page takes the window's green with the tabs' amber, and the stored
+  // calibration again (what was typed and not saved is dropped).
+  const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : cColorBackground;
+  cntImpStampa->BackColor = background;
   cntImpStampa->BorderColor = cmdCreaSistema->ColorBackUnselected;
   cntImpStampa->RefreshColor();
   cntImpStampa->LoadSettings();
-  ShowPage(cmdTestStampa, 4);
+  tbPage->setCurrentIndex(4);
   if (cntImpStampa->txtZoomX) cntImpStampa->txtZoomX->setFocus();
 }
 
@@ -520,5 +560,4 @@ bool wMain::_mnuGuidaGiocaOnLine_Action() { return OpenProductPage("/gioca-onlin
 bool wMain::_mnuGuidaSettingStampante_Action() { return OpenProductPage("/impostazioni-stampante/"); }
 bool wMain::_mnuGuidaStatistiche_Action() { return OpenProductPage("/statistiche/"); }
 bool wMain::_mnuSitoWeb_Action() { return OpenProductPage(QString()); }
-// The about window arrives with its own module.
-bool wMain::_mnuInfoSu_Action() { return true; }
+bool wMain::_mnuInfoSu_Action() { return ShowModalSingle<wInfo>(); }

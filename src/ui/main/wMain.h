@@ -11,7 +11,6 @@
 class QCloseEvent;
 class QFrame;
 class QPainter;
-class QResizeEvent;
 class QStackedWidget;
 class QWidget;
 class WinUserNotificationCenter;
@@ -32,11 +31,26 @@ class wMain : public QMainWindow {
   // True once the instance exists (does not create it).
   static bool HasInstance();
 
+  // Shows the window centred on the main screen.
   void Show();
 
-  // Opens the archive and the user database of the data folder: a newer
-  // shipped reference copy replaces the archive, and both are brought up to
-  // the program's version.
+  // Client area (below the menu bar) at creation, and its smallest size.
+  static constexpr int kFormWidth = 1260;
+  static constexpr int kFormHeight = 800;
+  static constexpr int kMinWidth = 1100;
+  static constexpr int kMinHeight = 686;
+
+  // The start-up's database steps on a data folder ("/" at the end).
+  // The archive: opened; replaced by the shipped reference copy when that is
+  // newer (through a temporary file: the old archive stays on any failure);
+  // its version row brought up to the program's, but not after a replacement
+  // that failed. When it is still not open after all this, the user is told
+  // once. True when the archive is open.
+  bool OpenArchive(const QString& dataFolder);
+  // The user database: opened and upgraded to the program's version; when it
+  // cannot be opened the user is told once. True when it is open.
+  bool OpenUserDatabase(const QString& dataFolder);
+  // Both, in the start-up's order.
   void OpenDatabases(const QString& dataFolder);
 
   // Banner figures of the newest prize row; the banner repaints.
@@ -93,6 +107,9 @@ class wMain : public QMainWindow {
 
   // Draws the banner on a context as wide as the banner.
   void cnvTop_Paint(QPainter& g, int width);
+  // An amount as the banner writes it: "€ " and the whole euros, rounded and
+  // grouped by thousands in the default locale ("€ 2.345.679" in Italian).
+  static QString FormatAmount(double euros);
 
   // Data model.
   double dTotJackpot = 0;
@@ -121,7 +138,6 @@ class wMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   wMain();

@@ -54,7 +54,7 @@ TEST_F(AlgorithmsTest, AlgorithmsStoreNamesAndDatesAsGiven) {
   EXPECT_EQ(userDB::GetRs_LastAL01(), a.AL01_ID);
   AL01_ALGORITMI undated;
   undated.AL01_NOME = "Zeta";
-  ASSERT_TRUE(userDB::Insert_AL01(undated));
+  ASSERT_TRUE(userDB::Insert_AL01(undated, &undated.AL01_ID));
 
   auto rs = userDB::GetRs_AL01(0);
   ASSERT_TRUE(rs.has_value());
@@ -72,6 +72,14 @@ TEST_F(AlgorithmsTest, AlgorithmsStoreNamesAndDatesAsGiven) {
   rs = userDB::GetRs_AL01(3000);
   EXPECT_EQ(rs->Field(1, "AL01_NOME").StringValue(), "Un'altra sera");
   EXPECT_EQ(rs->Field(1, "AL01_DATA").StringValue(), "2023-11-02");
+
+  // Saving an algorithm that has no date keeps it without one.
+  undated.AL01_NOME = "Zeta d'inverno";
+  ASSERT_TRUE(userDB::Update_AL01(undated));
+  EXPECT_EQ(Count(QString("select count(*) from AL01_ALGORITMI where AL01_ID = %1 and AL01_DATA is null"
+                          " and AL01_NOME = 'Zeta d''inverno'")
+                      .arg(undated.AL01_ID)),
+            1);
 }
 
 TEST_F(AlgorithmsTest, RulesKeepTheirOrderThroughDeleteAndMove) {
@@ -123,10 +131,12 @@ TEST_F(AlgorithmsTest, DeletingAnAlgorithmTakesItsRulesInOneStep) {
 
   Exec("CREATE TRIGGER keep BEFORE DELETE ON AL01_ALGORITMI BEGIN SELECT RAISE(ABORT, 'kept'); END;");
   const QString rules = Dump("AL02_REGOLE");
+  const QString algorithms = Dump("AL01_ALGORITMI");
   userDB::Esito e = userDB::EliminaAlgoritmo(a);
   EXPECT_FALSE(e.Ok);
   EXPECT_TRUE(e.Messaggio.startsWith("Algoritmo non eliminato: 19 - ")) << qPrintable(e.Messaggio);
   EXPECT_EQ(Dump("AL02_REGOLE"), rules);
+  EXPECT_EQ(Dump("AL01_ALGORITMI"), algorithms);
   Exec("DROP TRIGGER keep;");
 
   e = userDB::EliminaAlgoritmo(a);

@@ -1,0 +1,44 @@
+#pragma once
+// The words of an algorithm's rules: the captions of the commands and of the
+// kinds (number sources), which kinds read a range, how a range field's text
+// is read, and the check a rule passes before it is stored.
+//
+// Commands (AL02_COMANDO): 0 "Seleziona", 1 "Deseleziona", 2 "Disabilita",
+// 3 "Inverti selezione".
+// Kinds (AL02_TIPO): 0 "Numeri più ritardatari", 1 "Numeri più frequenti",
+// 2 "Ultime estrazioni", 3 "Gemelli", 4 "Numeri esatti",
+// 5 "Da pos. ritar. ultime estrazioni", 6 "Da pos. freq. ultime estrazioni",
+// 7 "Decadi". Kinds 3 and 7 have a fixed source and read no range.
+
+#include <QString>
+#include <QStringList>
+
+#include "data/user/AL02_REGOLE.h"
+
+namespace mRegole {
+
+// Captions in code order.
+const QStringList& Comandi();
+const QStringList& Tipologie();
+
+// The caption of a code; empty for a code outside the vocabulary.
+QString CaptionComando(qint64 codice);
+QString CaptionTipologia(qint64 codice);
+
+// True for the kinds whose range (AL02_DAL to AL02_AL) means something.
+bool ConIntervallo(qint64 tipo);
+
+// The kind whose range holds the numbers themselves (1 to 90).
+constexpr qint64 kNumeriEsatti = 4;
+
+// The number a range field holds: the decimal number its text begins with
+// (blanks before it skipped), cut toward zero; 0 when it begins with none.
+qint64 ValoreCampo(const QString& testo);
+
+// Why the rule cannot be stored, as a short Italian sentence for the user, or
+// the empty text when it can: a known command and kind and, for the kinds that
+// read a range, a start of at least 1, not above the end, and numbers no
+// higher than 90 where the range holds the numbers themselves.
+QString ErroreRegola(const AL02_REGOLE& r);
+
+}  // namespace mRegole

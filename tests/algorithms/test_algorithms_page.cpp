@@ -1,0 +1,680 @@
+// The algorithms page in the running program: the list of algorithms and the
+// builder's list that follows it, creating, saving and deleting algorithms,
+// and the rules with their check, delete and moves, against the user
+// database of a temporary data folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "CustButton.h"
+#include "GuiTestSupport.h"
+#include "algorithms/contAlgoritmi.h"
+#include "algorithms/wNomeAlgoritmo.h"
+#include "builder/contCreaSistema.h"
+#include "data/user/userDB.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+class AlgorithmsPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { guitest::StartProgram(); }
+
+  void SetUp() override {
+    page = wMain::Instance()->cntAlgoritmi;
+    ASSERT_NE(page, nullptr);
+    Exec("drop trigger if exists t_refuse;");
+    Exec("delete from AL02_REGOLE; delete from AL01_ALGORITMI;"
+         " delete from sqlite_sequence where name in ('AL01_ALGORITMI', 'AL02_REGOLE');");
+    page->RefreshData();
+  }
+  void TearDown() override { Exec("drop trigger if exists t_refuse;"); }
+
+  static DbSQLite& Db() { return *userDB::uDB(); }
+  static void Exec(const QString& sql) {
+    Db().SQLExecute(sql);
+    ASSERT_FALSE(Db().Error) << qPrintable(Db().ErrorMessage) << " in " << qPrintable(sql);
+  }
+  static QString Text(const QString& sql) {
+    auto rs = Db().SQLSelect(sql);
+    return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).StringValue() : QStringLiteral("<none>");
+  }
+  // Every row of a table as text, to show that nothing changed.
+  static QString Dump(const QString& table) {
+    auto rs = Db().SQLSelect("select * from " + table + " order by 1");
+    QString out;
+    if (!rs) return "error";
+    for (int r = 0; r < rs->RecordCount(); ++r) {
+      for (int c = 0; c < rs->FieldCount(); ++c) out += rs->Field(r, c).StringValue() + "|";
+      out += "\n";
+    }
+    return out;
+  }
+  // Stored rules of one algorithm as "pos:command/kind/dal-al", in list order.
+  static QStringList Rules(qint64 alg) {
+    auto rs = Db().SQLSelect(QString("select * from AL02_REGOLE where AL02_ID_AL01 = %1 order by AL02_POS").arg(alg));
+    QStringList out;
+    for (int r = 0; rs && r < rs->RecordCount(); ++r) {
+      out << QString("%1:%2/%3/%4-%5")
+                 .arg(rs->Field(r, "AL02_POS").IntegerValue())
+                 .arg(rs->Field(r, "AL02_COMANDO").IntegerValue())
+                 .arg(rs->Field(r, "AL02_TIPO").IntegerValue())
+                 .arg(rs->Field(r, "AL02_DAL").IntegerValue())
+                 .arg(rs->Field(r, "AL02_AL").IntegerValue());
+    }
+    return out;
+  }
+
+  static qint64 AddAlgorithm(const QString& name, std::optional<QDate> date = QDate(2024, 3, 5),
+                             const QString& descr = "Descrizione") {
+    AL01_ALGORITMI a;
+    a.AL01_NOME = name;
+    a.AL01_DATA = date;
+    a.AL01_DESCR = descr;
+    qint64 id = 0;
+    EXPECT_TRUE(userDB::Insert_AL01(a, &id));
+    return id;
+  }
+  static qint64 AddRule(qint64 alg, int pos, int cmd = 0, int kind = 0, int dal = 1, int al = 30) {
+    AL02_REGOLE r;
+    r.AL02_ID_AL01 = alg;
+    r.AL02_POS = pos;
+    r.AL02_COMANDO = cmd;
+    r.AL02_TIPO = kind;
+    r.AL02_DAL = dal;
+    r.AL02_AL = al;
+    qint64 id = 0;
+    EXPECT_TRUE(userDB::Insert_AL02(r, &id));
+    return id;
+  }
+
+  static QComboBox* Builder() { return wMain::Instance()->cntCreaSist->cboAlgoritmi; }
+  static QStringList BuilderNames() {
+    QStringList out;
+    for (int i = 0; i < Builder()->count(); ++i) out << Builder()->itemText(i);
+    return out;
+  }
+  QStringList Column(ListGrid* g, int column) {
+    QStringList out;
+    for (int r = 0; r < g->ListCount(); ++r) out << g->Cell(r, column);
+    return out;
+  }
+  // Presses a button the way a click does: only while it is enabled.
+  static void Click(CustButton* b) {
+    ASSERT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    b->Push();
+  }
+  // Selects the algorithm named so and returns its id.
+  void SelectAlgorithm(const QString& name) {
+    for (int r = 0; r < page->grdAlgoritmi->ListCount(); ++r)
+      if (page->grdAlgoritmi->Cell(r, 2) == name) {
+        page->grdAlgoritmi->SetListIndex(r);
+        return;
+      }
+    FAIL() << "no algorithm " << qPrintable(name);
+  }
+  void SetRule(int command, int kind, const QString& dal, const QString& al) {
+    page->cboComando->setCurrentIndex(command);
+    page->cboTipologia->setCurrentIndex(kind);
+    page->txtDal->setText(dal);
+    page->txtAl->setText(al);
+  }
+  bool RuleControlsEnabled() const {
+    return page->cboComando->isEnabled() && page->cboTipologia->isEnabled() && page->txtDal->isEnabled() &&
+           page->txtAl->isEnabled() && page->cmdSalvaRegola->isEnabled() && page->cmdEliminaRegola->isEnabled();
+  }
+
+  // Runs `action` on the naming dialog once it is shown modally.
+  static void OnNamingDialog(std::function<void(wNomeAlgoritmo*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+      if (auto* d = qobject_cast<wNomeAlgoritmo*>(QApplication::activeModalWidget())) {
+        timer->stop();
+        timer->deleteLater();
+        action(d);
+      }
+    });
+    timer->start();
+  }
+
+  contAlgoritmi* page = nullptr;
+};
+
+TEST_F(AlgorithmsPage, EmptyStoreLeavesEverythingEmptyAndDisabled) {
+  int refreshed = 0;
+  auto c = QObject::connect(page, &contAlgoritmi::AfterRefreshData, [&] { ++refreshed; });
+  page->RefreshData();
+  QObject::disconnect(c);
+  EXPECT_EQ(refreshed, 0);
+  EXPECT_EQ(page->grdAlgoritmi->ListCount(), 0);
+  EXPECT_EQ(page->grdAlgoritmi->ColumnCount(), 4);
+  EXPECT_EQ(page->grdRegole->ListCount(), 0);
+  EXPECT_EQ(page->grdRegole->ColumnCount(), 6);
+  EXPECT_EQ(Builder()->count(), 0);
+  EXPECT_EQ(Builder()->currentIndex(), -1);
+  EXPECT_TRUE(page->txtNome->text().isEmpty());
+  EXPECT_TRUE(page->txtDescrizione->toPlainText().isEmpty());
+  for (QWidget* w : std::initializer_list<QWidget*>{page->txtNome, page->txtDescrizione, page->cmdSalvaAgoritmo,
+                                                    page->cmdEliminaAlgoritmo, page->cmdNuovaRegola,
+                                                    page->cmdSu, page->cmdGiù})
+    EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
+  EXPECT_FALSE(page->cboComando->isEnabled());
+  EXPECT_TRUE(page->cmdNuovoAlgoritmo->isEnabled());
+  wMain::Instance()->tbPage->setCurrentWidget(page);
+  guitest::SaveArtifact(page, "algorithms", "algorithms_page_empty.png");
+}
+
+TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
+  const qint64 beta = AddAlgorithm("Beta", QDate(2024, 3, 5), "Seconda");
+  const qint64 alfa = AddAlgorithm(" Alfa ", QDate(2023, 12, 31), "Prima");
+  AddAlgorithm("Gamma", std::nullopt, "Senza data");
+  AddRule(alfa, 1, 2, 4, 5, 12);
+  AddRule(beta, 1);
+  int refreshed = 0;
+  auto c = QObject::connect(page, &contAlgoritmi::AfterRefreshData, [&] { ++refreshed; });
+  page->RefreshData();
+  QObject::disconnect(c);
+  EXPECT_EQ(refreshed, 1);
+
+  ListGrid* g = page->grdAlgoritmi;
+  EXPECT_EQ(Column(g, 2), (QStringList{" Alfa ", "Beta", "Gamma"}));
+  EXPECT_EQ(Column(g, 1), (QStringList{"31/12/2023", "05/03/2024", ""}));
+  EXPECT_EQ(BuilderNames(), (QStringList{"Alfa", "Beta", "Gamma"}));
+  EXPECT_EQ(Builder()->currentIndex(), 0);
+  for (int r = 0; r < 3; ++r) {
+    const QVariantMap tag = Builder()->itemData(r, Qt::UserRole).toMap();
+    for (const QString& column : tag.keys())
+      EXPECT_EQ(tag.value(column), g->RowTag(r).Field(column).Value()) << r << qPrintable(column);
+    EXPECT_EQ(QStringList(tag.keys()), (QStringList{"AL01_DATA", "AL01_DESCR", "AL01_ID", "AL01_NOME"}));
+  }
+  EXPECT_EQ(Builder()->itemData(1, Qt::UserRole).toMap().value("AL01_ID").toLongLong(), beta);
+  EXPECT_EQ(Builder()->itemData(1, Qt::UserRole).toMap().value("AL01_DATA").toDate(), QDate(2024, 3, 5));
+
+  // The first algorithm is selected with its fields and rules.
+  EXPECT_EQ(g->ListIndex(), 0);
+  EXPECT_EQ(page->txtNome->text(), " Alfa ");
+  EXPECT_EQ(page->txtDescrizione->toPlainText(), "Prima");
+  EXPECT_TRUE(page->cmdSalvaAgoritmo->isEnabled());
+  EXPECT_TRUE(page->cmdNuovaRegola->isEnabled());
+  ASSERT_EQ(page->grdRegole->ListCount(), 1);
+  EXPECT_EQ(page->grdRegole->Cell(0, 2), "Disabilita");
+  EXPECT_EQ(page->grdRegole->Cell(0, 3), "Numeri esatti");
+  EXPECT_EQ(page->cboComando->currentText(), "Disabilita");
+  EXPECT_EQ(page->cboTipologia->currentText(), "Numeri esatti");
+  EXPECT_EQ(page->txtDal->text(), "5");
+  EXPECT_EQ(page->txtAl->text(), "12");
+
+  // Typed changes are dropped by another selection; a reload selects the first again.
+  g->SetListIndex(1);
+  page->txtNome->setText("Cambiato");
+  g->SetListIndex(2);
+  EXPECT_EQ(page->grdRegole->ListCount(), 0);
+  EXPECT_FALSE(RuleControlsEnabled());
+  g->SetListIndex(1);
+  EXPECT_EQ(page->txtNome->text(), "Beta");
+  page->RefreshData();
+  EXPECT_EQ(g->ListIndex(), 0);
+}
+
+TEST_F(AlgorithmsPage, AtMost3000AlgorithmsAreListed) {
+  Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3001)"
+       " insert into AL01_ALGORITMI (AL01_DATA, AL01_NOME, AL01_DESCR)"
+       " select '2024-01-01', printf('Alg %05d', i), '' from n;");
+  page->RefreshData();
+  EXPECT_EQ(page->grdAlgoritmi->ListCount(), 3000);
+  EXPECT_EQ(Builder()->count(), 3000);
+  EXPECT_EQ(Builder()->itemText(2999), "Alg 03000");
+}
+
+TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
+  // Empty store: the proposal ends in 0; cancelling stores nothing.
+  QString proposed, selected;
+  OnNamingDialog([&](wNomeAlgoritmo* d) {
+    proposed = d->txtNome->text();
+    selected = d->txtNome->selectedText();
+    d->cmdClose->Push();
+  });
+  Click(page->cmdNuovoAlgoritmo);
+  EXPECT_EQ(proposed, "Algoritmo n.0");
+  EXPECT_EQ(selected, proposed);
+  EXPECT_EQ(Dump("AL01_ALGORITMI"), "");
+
+  // The proposal follows the highest id, not the count.
+  Exec("insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME) values"
+       " (1, '2024-01-01', 'Zeta'), (2, '2024-01-01', 'Zeta 2'), (5, '2024-01-01', 'Zeta 5');");
+  page->RefreshData();
+  page->grdAlgoritmi->SetListIndex(1);
+  page->txtNome->setText("digitato");
+  OnNamingDialog([&](wNomeAlgoritmo* d) {
+    proposed = d->txtNome->text();
+    d->cmdClose->Push();
+  });
+  Click(page->cmdNuovoAlgoritmo);
+  EXPECT_EQ(proposed, "Algoritmo n.6");
+  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 1) << "a cancel changes nothing on the page";
+  EXPECT_EQ(page->txtNome->text(), "digitato");
+
+  OnNamingDialog([](wNomeAlgoritmo* d) {
+    d->txtNome->setText("  L'ambo d'oro  ");
+    d->cmdSalva->Push();
+  });
+  Click(page->cmdNuovoAlgoritmo);
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(Text("select AL01_NOME from AL01_ALGORITMI where AL01_ID = 6"), "L'ambo d'oro");
+  EXPECT_EQ(Text("select AL01_DATA from AL01_ALGORITMI where AL01_ID = 6"), today.toString(Qt::ISODate));
+  EXPECT_EQ(Text("select AL01_DESCR from AL01_ALGORITMI where AL01_ID = 6"),
+            "Algoritmo salvato in data " + QLocale().toString(today, QLocale::LongFormat));
+  EXPECT_EQ(BuilderNames(), (QStringList{"L'ambo d'oro", "Zeta", "Zeta 2", "Zeta 5"}));
+  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 0);
+  EXPECT_EQ(page->txtNome->text(), "L'ambo d'oro");
+}
+
+TEST_F(AlgorithmsPage, SaveStoresTrimmedTextsAndKeepsTheDateOrItsAbsence) {
+  AddAlgorithm("Alfa", QDate(2024, 3, 5));
+  const qint64 undated = AddAlgorithm("Beta", std::nullopt);
+  page->RefreshData();
+
+  SelectAlgorithm("Beta");
+  page->txtNome->setText("  Un'altra prova  ");
+  page->txtDescrizione->setPlainText("  Riga uno\nriga due  ");
+  Click(page->cmdSalvaAgoritmo);
+  EXPECT_EQ(Text(QString("select AL01_NOME from AL01_ALGORITMI where AL01_ID = %1").arg(undated)),
+            "Un'altra prova");
+  EXPECT_EQ(Text(QString("select AL01_DESCR from AL01_ALGORITMI where AL01_ID = %1").arg(undated)),
+            "Riga uno\nriga due");
+  EXPECT_EQ(Text(QString("select typeof(AL01_DATA) from AL01_ALGORITMI where AL01_ID = %1").arg(undated)), "null")
+      << "a row without a date keeps none";
+  EXPECT_EQ(Column(page->grdAlgoritmi, 2), (QStringList{"Alfa", "Un'altra prova"}));
+  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 0);
+
+  // A dated algorithm keeps its creation date; an empty name is stored empty.
+  SelectAlgorithm("Alfa");
+  page->txtNome->setText("   ");
+  Click(page->cmdSalvaAgoritmo);
+  EXPECT_EQ(Column(page->grdAlgoritmi, 2), (QStringList{"", "Un'altra prova"}));
+  EXPECT_EQ(Column(page->grdAlgoritmi, 1), (QStringList{"05/03/2024", ""}));
+  EXPECT_EQ(BuilderNames(), (QStringList{"", "Un'altra prova"}));
+}
+
+TEST_F(AlgorithmsPage, DeleteAsksThenRemovesTheAlgorithmWithItsRulesOrNothing) {
+  const qint64 alfa = AddAlgorithm("Alfa");
+  const qint64 beta = AddAlgorithm("Beta");
+  AddRule(alfa, 1);
+  AddRule(alfa, 2);
+  AddRule(beta, 1);
+  page->RefreshData();
+  const QString algorithms = Dump("AL01_ALGORITMI");
+  const QString rules = Dump("AL02_REGOLE");
+
+  {  // "No": nothing changes and nothing more is shown.
+    guitest::DialogCapture dialogs(false);
+    Click(page->cmdEliminaAlgoritmo);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Elimina Algoritmo");
+    EXPECT_EQ(dialogs.shown[0].message, "Eliminazione Algoritmo");
+    EXPECT_EQ(dialogs.shown[0].explanation,
+              "Stai per eliminare questo algoritmo.\n\nSe prosegui non potrai più recuperarlo.\n\n"
+              "Sicuro di voler cancellare?");
+    EXPECT_EQ(Dump("AL01_ALGORITMI"), algorithms);
+    EXPECT_EQ(Dump("AL02_REGOLE"), rules);
+  }
+  {  // The algorithm's delete fails after its rules' delete: both tables stay as they were.
+    Exec("create trigger t_refuse before delete on AL01_ALGORITMI begin select raise(abort, 'bloccato'); end;");
+    guitest::DialogCapture dialogs(true);
+    Click(page->cmdEliminaAlgoritmo);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].title, "Algoritmo non eliminato");
+    EXPECT_FALSE(dialogs.shown[1].question);
+    EXPECT_TRUE(dialogs.shown[1].explanation.contains("bloccato")) << qPrintable(dialogs.shown[1].explanation);
+    EXPECT_EQ(Dump("AL01_ALGORITMI"), algorithms);
+    EXPECT_EQ(Dump("AL02_REGOLE"), rules);
+    EXPECT_EQ(BuilderNames(), (QStringList{"Alfa", "Beta"}));
+    Exec("drop trigger t_refuse;");
+  }
+  {  // "Yes": the algorithm and only its rules go.
+    guitest::DialogCapture dialogs(true);
+    Click(page->cmdEliminaAlgoritmo);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].title, "Algoritmo Eliminato");
+    EXPECT_EQ(dialogs.shown[1].message, "Eliminazione terminata");
+    EXPECT_EQ(dialogs.shown[1].explanation, "L'algoritmo è stato eliminato.");
+    EXPECT_EQ(Rules(alfa), QStringList());
+    EXPECT_EQ(Rules(beta), (QStringList{"1:0/0/1-30"}));
+    EXPECT_EQ(BuilderNames(), (QStringList{"Beta"}));
+    EXPECT_EQ(page->txtNome->text(), "Beta");
+  }
+  {  // The last one: the page and the builder's list are left empty.
+    guitest::DialogCapture dialogs(true);
+    Click(page->cmdEliminaAlgoritmo);
+    EXPECT_EQ(Dump("AL01_ALGORITMI"), "");
+    EXPECT_EQ(Dump("AL02_REGOLE"), "");
+    EXPECT_EQ(Builder()->count(), 0);
+    EXPECT_EQ(page->grdAlgoritmi->ListIndex(), -1);
+    EXPECT_FALSE(page->cmdEliminaAlgoritmo->isEnabled());
+    EXPECT_FALSE(page->cmdNuovaRegola->isEnabled());
+    EXPECT_TRUE(page->txtNome->text().isEmpty());
+  }
+}
+
+TEST_F(AlgorithmsPage, NewRuleGoesAfterTheLastWithTheDefaults) {
+  const qint64 empty = AddAlgorithm("Alfa");
+  const qint64 gaps = AddAlgorithm("Beta");
+  AddRule(gaps, 1);
+  AddRule(gaps, 3);
+  AddRule(gaps, 4, 1, 2, 1, 5);
+  page->RefreshData();
+
+  EXPECT_FALSE(RuleControlsEnabled());
+  Click(page->cmdNuovaRegola);
+  EXPECT_EQ(Rules(empty), (QStringList{"1:0/0/1-30"}));
+  ASSERT_EQ(page->grdRegole->ListCount(), 1);
+  EXPECT_EQ(page->grdRegole->ListIndex(), 0);
+  EXPECT_EQ(page->cboComando->currentText(), "Seleziona");
+  EXPECT_EQ(page->cboTipologia->currentText(), "Numeri più ritardatari");
+  EXPECT_EQ(page->txtDal->text(), "1");
+  EXPECT_EQ(page->txtAl->text(), "30");
+  EXPECT_TRUE(RuleControlsEnabled());
+  EXPECT_FALSE(page->cmdSu->isEnabled());
+  EXPECT_FALSE(page->cmdGiù->isEnabled());
+
+  SelectAlgorithm("Beta");
+  EXPECT_EQ(page->grdRegole->ListIndex(), 0);
+  Click(page->cmdNuovaRegola);
+  EXPECT_EQ(Rules(gaps), (QStringList{"1:0/0/1-30", "3:0/0/1-30", "4:1/2/1-5", "5:0/0/1-30"}));
+  EXPECT_EQ(page->grdRegole->ListIndex(), 3);
+  EXPECT_EQ(page->grdRegole->Cell(3, 1), "5");
+  EXPECT_TRUE(page->cmdSu->isEnabled());
+  EXPECT_FALSE(page->cmdGiù->isEnabled());
+  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 1);
+}
+
+TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  const qint64 rule = AddRule(alg, 1);
+  AddRule(alg, 2);
+  page->RefreshData();
+
+  struct Case {
+    int command, kind;
+    const char* dal;
+    const char* al;
+    const char* stored;   // the stored rule after the save, or nullptr when refused
+    const char* refusal;  // a part of the message
+  };
+  const Case cases[] = {
+      {1, 0, "1", "30", "1:1/0/1-30", nullptr},
+      {0, 1, "7a", "9", "1:0/1/7-9", nullptr},        // the number a text begins with
+      {2, 2, "1", "99", "1:2/2/1-99", nullptr},       // the last 99 draws
+      {0, 4, "5", "12", "1:0/4/5-12", nullptr},
+      {0, 4, "90", "90", "1:0/4/90-90", nullptr},
+      {3, 3, "", "zz", "1:3/3/0-0", nullptr},         // twins read no range
+      {0, 7, "5", "1", "1:0/7/5-1", nullptr},         // nor do the decades
+      {0, 0, "", "30", nullptr, "almeno 1"},
+      {0, 0, "ab", "xy", nullptr, "almeno 1"},
+      {0, 2, "-5", "9", nullptr, "almeno 1"},
+      {0, 0, ".9", "9", nullptr, "almeno 1"},
+      {0, 1, "40", "10", nullptr, "non può superare"},
+      {0, 4, "80", "99", nullptr, "da 1 a 90"},
+      {0, 4, "0", "5", nullptr, "almeno 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 %2 [%3] [%4]").arg(c.command).arg(c.kind).arg(c.dal, c.al).toStdString());
+    page->grdRegole->SetListIndex(0);
+    const QString before = Dump("AL02_REGOLE");
+    SetRule(c.command, c.kind, c.dal, c.al);
+    guitest::DialogCapture dialogs;
+    Click(page->cmdSalvaRegola);
+    if (c.stored) {
+      EXPECT_TRUE(dialogs.shown.isEmpty());
+      EXPECT_EQ(Rules(alg).value(0), c.stored);
+      EXPECT_EQ(page->grdRegole->ListIndex(), 0);
+      EXPECT_EQ(page->grdRegole->RowTag(0).Field("AL02_ID").IntegerValue(), rule);
+    } else {
+      ASSERT_EQ(dialogs.shown.size(), 1);
+      EXPECT_EQ(dialogs.shown[0].title, "Regola non salvata");
+      EXPECT_TRUE(dialogs.shown[0].explanation.contains(c.refusal)) << qPrintable(dialogs.shown[0].explanation);
+      EXPECT_EQ(Dump("AL02_REGOLE"), before);
+    }
+  }
+
+  // The list shows captions, and no range for the kinds without one.
+  SetRule(3, 3, "1", "30");
+  Click(page->cmdSalvaRegola);
+  EXPECT_EQ(page->grdRegole->Cell(0, 2), "Inverti selezione");
+  EXPECT_EQ(page->grdRegole->Cell(0, 3), "Gemelli");
+  EXPECT_EQ(page->grdRegole->Cell(0, 4), "");
+  EXPECT_EQ(page->grdRegole->Cell(0, 5), "");
+  EXPECT_EQ(page->grdRegole->Cell(1, 4), "1");
+  EXPECT_EQ(page->grdRegole->Cell(1, 5), "30");
+}
+
+TEST_F(AlgorithmsPage, KindMenuShowsTheRangeOnlyForKindsThatReadOne) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  AddRule(alg, 1, 0, 3, 1, 30);  // twins
+  AddRule(alg, 2, 0, 4, 5, 12);
+  page->RefreshData();
+  auto rangeShown = [&] {
+    return !page->txtDal->isHidden() && !page->txtAl->isHidden() && !page->lblDal->isHidden() &&
+           !page->lblAl->isHidden();
+  };
+  auto rangeHidden = [&] {
+    return page->txtDal->isHidden() && page->txtAl->isHidden() && page->lblDal->isHidden() &&
+           page->lblAl->isHidden();
+  };
+  EXPECT_TRUE(rangeHidden());
+  EXPECT_EQ(page->txtDal->text(), "1");
+  EXPECT_EQ(page->txtAl->text(), "30");
+  page->cboTipologia->setCurrentIndex(4);
+  EXPECT_TRUE(rangeShown());
+  EXPECT_EQ(page->txtAl->text(), "30");
+  page->cboTipologia->setCurrentIndex(7);
+  EXPECT_TRUE(rangeHidden());
+  page->cboTipologia->setCurrentIndex(2);
+  EXPECT_TRUE(rangeShown());
+  EXPECT_EQ(Rules(alg), (QStringList{"1:0/3/1-30", "2:0/4/5-12"})) << "choosing stores nothing";
+  page->grdRegole->SetListIndex(1);
+  EXPECT_TRUE(rangeShown());
+  EXPECT_EQ(page->txtDal->text(), "5");
+}
+
+TEST_F(AlgorithmsPage, RuleWithAnUnknownCodeShowsNoCaptionAndMustBeChosenAgain) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  AddRule(alg, 1, 9, 12, 1, 30);
+  page->RefreshData();
+  EXPECT_EQ(page->grdRegole->Cell(0, 2), "");
+  EXPECT_EQ(page->grdRegole->Cell(0, 3), "");
+  EXPECT_EQ(page->cboComando->currentIndex(), -1);
+  EXPECT_EQ(page->cboTipologia->currentIndex(), -1);
+  {
+    guitest::DialogCapture dialogs;
+    Click(page->cmdSalvaRegola);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].explanation, "Scegli un comando dall'elenco.");
+    EXPECT_EQ(Rules(alg), (QStringList{"1:9/12/1-30"}));
+  }
+  page->cboComando->setCurrentIndex(1);
+  page->cboTipologia->setCurrentIndex(1);
+  Click(page->cmdSalvaRegola);
+  EXPECT_EQ(Rules(alg), (QStringList{"1:1/1/1-30"}));
+}
+
+TEST_F(AlgorithmsPage, DeletingARuleKeepsTheOthersWhereTheyAre) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  AddRule(alg, 1, 0);
+  AddRule(alg, 2, 1);
+  AddRule(alg, 3, 2);
+  page->RefreshData();
+  guitest::DialogCapture dialogs;
+  page->grdRegole->SetListIndex(1);
+  Click(page->cmdEliminaRegola);
+  EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "3:2/0/1-30"}));
+  EXPECT_EQ(page->grdRegole->ListIndex(), 0);
+  Click(page->cmdEliminaRegola);
+  Click(page->cmdEliminaRegola);
+  EXPECT_EQ(Rules(alg), QStringList());
+  EXPECT_EQ(page->grdRegole->ListCount(), 0);
+  EXPECT_FALSE(RuleControlsEnabled());
+  EXPECT_FALSE(page->cmdSu->isEnabled());
+  EXPECT_FALSE(page->cmdGiù->isEnabled());
+  EXPECT_TRUE(page->cmdNuovaRegola->isEnabled());
+  EXPECT_TRUE(dialogs.shown.isEmpty()) << "a rule goes without a question";
+}
+
+TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  AddRule(alg, 1, 0);
+  AddRule(alg, 4, 1);
+  const qint64 third = AddRule(alg, 9, 2);
+  page->RefreshData();
+  ListGrid* g = page->grdRegole;
+
+  // Which moves each row allows.
+  const struct {
+    int row;
+    bool up, down;
+  } buttons[] = {{0, false, true}, {1, true, true}, {2, true, false}};
+  for (const auto& b : buttons) {
+    g->SetListIndex(b.row);
+    EXPECT_EQ(page->cmdSu->isEnabled(), b.up) << b.row;
+    EXPECT_EQ(page->cmdGiù->isEnabled(), b.down) << b.row;
+  }
+
+  // Up from the third place: positions 4 and 9 change hands, the first rule is not written.
+  Exec("create temp table writes (id integer);"
+       "create temp trigger count_writes after update on AL02_REGOLE begin insert into writes values (new.AL02_ID); end;");
+  g->SetListIndex(2);
+  Click(page->cmdSu);
+  EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "4:2/0/1-30", "9:1/0/1-30"}));
+  EXPECT_EQ(Column(g, 1), (QStringList{"1", "4", "9"}));
+  EXPECT_EQ(g->ListIndex(), 1);
+  EXPECT_EQ(g->RowTag(1).Field("AL02_ID").IntegerValue(), third);
+  EXPECT_EQ(Text("select count(*) from writes where id not in (2, 3)"), "0");
+  Exec("drop trigger count_writes; drop table writes;");
+
+  // Down again restores the order; an unsaved edit of the moved rule goes with it.
+  page->cboComando->setCurrentIndex(3);
+  Click(page->cmdGiù);
+  EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "4:1/0/1-30", "9:3/0/1-30"}));
+  EXPECT_EQ(g->ListIndex(), 2);
+  EXPECT_FALSE(page->cmdGiù->isEnabled());
+  EXPECT_TRUE(page->cmdSu->isEnabled());
+
+  // A range the check refuses moves nothing.
+  const QString before = Dump("AL02_REGOLE");
+  {
+    guitest::DialogCapture dialogs;
+    page->txtDal->setText("50");
+    page->txtAl->setText("2");
+    Click(page->cmdSu);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Regola non spostata");
+    EXPECT_EQ(Dump("AL02_REGOLE"), before);
+  }
+  // The neighbour's write fails: neither rule moves, no two rules share a place.
+  g->SetListIndex(0);
+  Exec(QString("create trigger t_refuse before update on AL02_REGOLE when old.AL02_POS = 4"
+               " begin select raise(abort, 'bloccato'); end;"));
+  Click(page->cmdGiù);
+  EXPECT_EQ(Dump("AL02_REGOLE"), before);
+  EXPECT_EQ(Text(QString("select count(distinct AL02_POS) from AL02_REGOLE where AL02_ID_AL01 = %1").arg(alg)), "3");
+  EXPECT_EQ(g->ListIndex(), 0);
+}
+
+TEST_F(AlgorithmsPage, RowsAreStripedAndTheSelectedOneIsBlue) {
+  const qint64 alg = AddAlgorithm("Alfa");
+  AddRule(alg, 1);
+  AddRule(alg, 2);
+  AddRule(alg, 3);
+  page->RefreshData();
+  page->grdRegole->SetListIndex(1);
+  wMain::Instance()->tbPage->setCurrentWidget(page);
+  const QImage img = guitest::SaveArtifact(page->grdRegole, "algorithms", "rules_grid.png");
+  const QPoint origin = page->grdRegole->viewport()->mapTo(page->grdRegole, QPoint(0, 0));
+  auto at = [&](int row) { return img.pixelColor(origin.x() + 2, origin.y() + row * 22 + 11); };
+  EXPECT_EQ(at(0), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(at(1), QColor(0x0F, 0x7F, 0xFE));
+  EXPECT_EQ(at(2), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(at(3), QColor(0xFF, 0xFB, 0xEC)) << "empty places below the rules are striped too";
+  EXPECT_EQ(at(4), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(at(5), QColor(0xFF, 0xFB, 0xEC));
+}
+
+TEST_F(AlgorithmsPage, ControlsFollowTheirAnchorsAndTheDividerFollowsTheGrid) {
+  wMain* w = wMain::Instance();
+  const QSize original = w->size();
+  w->tbPage->setCurrentWidget(page);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000)) << page->width();
+  struct Expect {
+    QWidget* control;
+    QRect atDefault;
+  };
+  const Expect table[] = {
+      {page->lbl[5], {5, 0, 400, 24}},
+      {page->grdAlgoritmi, {5, 25, 590, 469}},
+      {page->lbl[11], {5, 496, 590, 28}},
+      {page->txtNome, {5, 521, 590, 28}},
+      {page->txtDescrizione, {5, 576, 590, 100}},
+      {page->cmdEliminaAlgoritmo, {5, 684, 150, 30}},
+      {page->cmdSalvaAgoritmo, {283, 684, 150, 30}},
+      {page->cmdNuovoAlgoritmo, {445, 684, 150, 30}},
+      {page->lbl[6], {618, 0, 320, 24}},
+      {page->grdRegole, {618, 25, 637, 599}},
+      {page->cboComando, {618, 652, 180, 20}},
+      {page->txtDal, {1002, 648, 120, 28}},
+      {page->txtAl, {1134, 648, 120, 28}},
+      {page->cmdGiù, {890, 684, 100, 30}},
+      {page->cmdNuovaRegola, {1134, 684, 120, 30}},
+      {page->ln1, {605, 34, 1, 675}},
+  };
+  for (const Expect& e : table) EXPECT_EQ(e.control->geometry(), e.atDefault) << qPrintable(e.control->objectName());
+  EXPECT_EQ(page->ln1->palette().color(QPalette::Window), QColor(0xFD, 0xC3, 0x00));
+
+  // 100 narrower and 50 taller.
+  w->resize(original.width() - 100, original.height() + 50);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1160, 769); }, 3000));
+  EXPECT_EQ(page->grdAlgoritmi->geometry(), QRect(5, 25, 490, 519));
+  EXPECT_EQ(page->txtNome->geometry(), QRect(5, 571, 490, 28));
+  EXPECT_EQ(page->lbl[5]->geometry(), QRect(5, 0, 400, 24));
+  EXPECT_EQ(page->cmdEliminaAlgoritmo->geometry(), QRect(5, 734, 150, 30));
+  EXPECT_EQ(page->cmdNuovoAlgoritmo->geometry(), QRect(345, 734, 150, 30));
+  EXPECT_EQ(page->grdRegole->geometry(), QRect(518, 25, 637, 649));
+  EXPECT_EQ(page->lbl[6]->geometry(), QRect(518, 0, 320, 24));
+  EXPECT_EQ(page->ln1->geometry(), QRect(505, 34, 1, 725));
+  w->resize(original);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000));
+  for (const Expect& e : table) EXPECT_EQ(e.control->geometry(), e.atDefault) << qPrintable(e.control->objectName());
+}
+
+TEST_F(AlgorithmsPage, PageWithAnAlgorithmAndItsRulesIsSavedAsPicture) {
+  AddAlgorithm("Frequenti e gemelli", QDate(2025, 1, 14), "Prende i più frequenti, toglie i gemelli.");
+  const qint64 alg = AddAlgorithm("Ritardatari d'autunno", QDate(2024, 10, 3),
+                                  "I 20 più ritardatari senza i numeri usciti nelle ultime 2 estrazioni.");
+  AddAlgorithm("Senza data", std::nullopt, "");
+  AddRule(alg, 1, 0, 0, 1, 20);
+  AddRule(alg, 2, 1, 2, 1, 2);
+  AddRule(alg, 3, 2, 3, 1, 30);
+  AddRule(alg, 4, 0, 4, 45, 50);
+  AddRule(alg, 5, 3, 7, 1, 30);
+  page->RefreshData();
+  SelectAlgorithm("Ritardatari d'autunno");
+  page->grdRegole->SetListIndex(3);
+  wMain* w = wMain::Instance();
+  w->tbPage->setCurrentWidget(page);
+  guitest::SaveArtifact(page, "algorithms", "algorithms_page.png");
+  guitest::SaveArtifact(w, "algorithms", "algorithms_main_window.png");
+  EXPECT_EQ(page->grdRegole->ListCount(), 5);
+  EXPECT_EQ(page->cboTipologia->currentText(), "Numeri esatti");
+}
+
+}  // namespace
