@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -96,7 +97,8 @@ contSistemiSalvati::FileChooser& contSistemiSalvati::ScegliFileCsv() {
     dlg.setLabelText(QFileDialog::Accept, prompt);
     dlg.setNameFilter(QStringLiteral("CSV File (*.csv)"));
     dlg.setDefaultSuffix(QStringLiteral("csv"));
-    dlg.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dlg.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     dlg.selectFile(name);
     if (dlg.exec() != QDialog::Accepted) return QString();
     return dlg.selectedFiles().value(0);
