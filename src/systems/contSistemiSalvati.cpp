@@ -440,6 +440,7 @@ void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
     CaricaColonneSistema(id);
   } else {
     risultati_.assign(Ridotte.size(), verifica::Nessuno);
+    grdColonne->Model()->ColumnChanged(7);
   }
 
   const QString numeri = tag.Field(QStringLiteral("SS01_NUMERI")).StringValue();
@@ -459,14 +460,24 @@ void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
   Ridotte = userDB::CaricaColonne(idSistema);
   idCaricato_ = idSistema;
   risultati_.assign(Ridotte.size(), verifica::Nessuno);
-  grdColonne->DeleteAllRows();
-  std::vector<QStringList> rows;
-  rows.reserve(Ridotte.size());
-  for (const ClsColonna& c : Ridotte) {
-    rows.push_back({QString::number(c.ID) + QStringLiteral("°"), NumberText(c.Num1), NumberText(c.Num2),
-                    NumberText(c.Num3), NumberText(c.Num4), NumberText(c.Num5), NumberText(c.Num6), QString()});
-  }
-  grdColonne->AddRows(rows);
+  // The grid reads its rows from Ridotte: a system of millions of columns
+  // takes no more memory than its columns.
+  grdColonne->SetRowSource(static_cast<int>(Ridotte.size()), [this](int row, int column) -> QString {
+    if (row < 0 || static_cast<size_t>(row) >= Ridotte.size()) return QString();
+    const ClsColonna& c = Ridotte[static_cast<size_t>(row)];
+    switch (column) {
+      case 0: return QString::number(c.ID) + QStringLiteral("°");
+      case 1: return NumberText(c.Num1);
+      case 2: return NumberText(c.Num2);
+      case 3: return NumberText(c.Num3);
+      case 4: return NumberText(c.Num4);
+      case 5: return NumberText(c.Num5);
+      case 6: return NumberText(c.Num6);
+      default:
+        return static_cast<size_t>(row) < risultati_.size() ? verifica::TestoRisultato(risultati_[static_cast<size_t>(row)])
+                                                            : QString();
+    }
+  });
 }
 
 QString contSistemiSalvati::RisultatoColonna(int row) const {
@@ -481,7 +492,7 @@ bool contSistemiSalvati::lstNumeri_CellBackgroundPaint(QPainter& g, const QRect&
 
 bool contSistemiSalvati::lstNumeri_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
   if (row >= lstNumeri->ListCount()) return false;
-  const QString& t = lstNumeri->Cell(static_cast<int>(row), static_cast<int>(column));
+  const QString t = lstNumeri->Cell(static_cast<int>(row), static_cast<int>(column));
   const qint64 v = verifica::LeggiNumero(t);
   bool marked = false;
   for (QLineEdit* f : CampiNumeri()) marked = marked || v == verifica::LeggiNumero(f->text());
@@ -557,21 +568,19 @@ bool contSistemiSalvati::grdColonne_CellTextPaint(QPainter& g, const QRect& cell
     }
     return false;
   }
-  // "Ris.": the result of the column on this row, drawn here.
-  const QString s = RisultatoColonna(static_cast<int>(row));
-  QColor text = selected ? ColorTextPosSel : ColorTextPos;
-  if (s != u"1") {
-    if (const std::optional<Badge> b = BadgeOf(s)) {
+  // "Ris.": the result of the column on this row.
+  const QString res = grdColonne->Cell(static_cast<int>(row), 7).trimmed();
+  g.setPen(selected ? ColorTextPosSel : ColorTextPos);
+  if (res != u"1") {
+    if (const std::optional<Badge> b = BadgeOf(res)) {
       ctlpaint::FillRoundRect(g, 0, 2, w - 4, h - 3, 6, 6, Rgb(b->fill));
       ctlpaint::FrameRoundRect(g, 0, 2, w - 4, h - 3, 6, 6, Rgb(b->outline));
-      text = Rgb(0xE9E9E9);
+      g.setPen(Rgb(0xE9E9E9));
       font.setBold(true);
       g.setFont(font);
     }
   }
-  g.setPen(text);
-  g.drawText(QRect(0, 0, w, h).adjusted(2, 0, -2, 0), Qt::AlignHCenter | Qt::AlignVCenter, s);
-  return true;
+  return false;
 }
 
 // ---- Draw picker -------------------------------------------------------------------------
@@ -663,7 +672,7 @@ void contSistemiSalvati::Verifica(bool segnala) {
   }
   const verifica::EsitoVerifica esito = verifica::VerificaColonne(Ridotte, *lettura.Draw);
   risultati_ = esito.Risultati;
-  grdColonne->viewport()->update();
+  grdColonne->Model()->ColumnChanged(7);
   lstNumeri->viewport()->update();
 
   grdRis->DeleteAllRows();
@@ -682,7 +691,7 @@ void contSistemiSalvati::SvuotaRisultati() {
   risultati_.assign(Ridotte.size(), verifica::Nessuno);
   grdRis->DeleteAllRows();
   iNumeriVincenti = 0;
-  grdColonne->viewport()->update();
+  grdColonne->Model()->ColumnChanged(7);
   lstNumeri->viewport()->update();
   cnvVerifica->update();
 }

@@ -30,8 +30,9 @@ inline ClsColonna Col(qint64 id, std::array<qint64, 6> n) {
   return c;
 }
 
-// Every combination of six of the numbers, numbered from 1.
-inline std::vector<ClsColonna> Integrale(const std::vector<qint64>& numeri) {
+// Every combination of six of the numbers (sorted), numbered from 1.
+inline std::vector<ClsColonna> Integrale(std::vector<qint64> numeri) {
+  std::sort(numeri.begin(), numeri.end());
   std::vector<ClsColonna> out;
   const int n = static_cast<int>(numeri.size());
   std::vector<int> idx = {0, 1, 2, 3, 4, 5};
