@@ -284,10 +284,16 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
   page->show();
   const QImage image = guitest::SaveArtifact(page.get(), "systems", "saved_systems_fixture.png");
   EXPECT_EQ(image.size(), QSize(1260, 719));
-  // A "6" pill (red) and a "5+1" pill (orange) in the "Ris." column.
-  const QRect ris = page->grdColonne->visualRect(page->grdColonne->Model()->index(0, 7));
-  const QPoint at = page->grdColonne->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(6, ris.height() / 2));
-  EXPECT_EQ(image.pixelColor(at), QColor(0xE6, 0x33, 0x38));
+  // The pills of the "Ris." column: red for "6", orange for "5+1".
+  for (const auto& [text, colour] : {std::pair<QString, QColor>{"6", QColor(0xE6, 0x33, 0x38)},
+                                     std::pair<QString, QColor>{"5+1", QColor(0xFC, 0x80, 0x08)}}) {
+    int row = 0;
+    while (row < page->grdColonne->ListCount() && page->RisultatoColonna(row) != text) ++row;
+    ASSERT_LT(row, 23) << text.toStdString();  // on the screen
+    const QRect ris = page->grdColonne->visualRect(page->grdColonne->Model()->index(row, 7));
+    const QPoint at = page->grdColonne->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
+    EXPECT_EQ(image.pixelColor(at), colour) << text.toStdString();
+  }
 }
 
 }  // namespace
