@@ -133,7 +133,8 @@ constexpr int kRowHeight = 22;
 class ListGridHeader : public QHeaderView {
  public:
   explicit ListGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kRowHeight}; }
+  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+  int height_ = kRowHeight;
 };
 
 }  // namespace
@@ -266,6 +267,9 @@ void ListGrid::SetGridFont(const QFont& font) {
 void ListGrid::SetRowHeight(int height) {
   rowHeight_ = std::max(1, height);
   verticalHeader()->setDefaultSectionSize(rowHeight_);
+  static_cast<ListGridHeader*>(horizontalHeader())->height_ = rowHeight_;
+  horizontalHeader()->setFixedHeight(rowHeight_);
+  updateGeometries();
   viewport()->update();
 }
 

@@ -132,7 +132,8 @@ class ListGrid : public QTableView {
   // Grid font (row texts and headings) and row height.
   void SetGridFont(const QFont& font);
   QFont GridFont() const { return font_; }
-  // Height of every row, the empty ones below the last included (22 unless set).
+  // Height of the rows, of the empty rows below them and of the heading row
+  // (22 points unless set).
   void SetRowHeight(int height);
   int RowHeight() const { return rowHeight_; }
 
@@ -159,8 +160,8 @@ class ListGrid : public QTableView {
   QString widths_;
   QFont font_;
   int listIndex_ = -1;
-  int rowHeight_;
   bool settingIndex_ = false;
+  int rowHeight_;
 };
 
 // Keeps controls at their design distance from the edges they are anchored to
