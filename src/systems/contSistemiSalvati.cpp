@@ -828,7 +828,3 @@ void contSistemiSalvati::cmdGiocaOnline_Action() {
   w->CaricaColonneSistema();
   w->Show();
 }
-
-void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
-  // Restoring into the builder comes with the builder's condition controls.
-}
