@@ -284,6 +284,7 @@ TEST_F(RestoreSavedSystem, ASystemSavedWithConditionsComesBackControlByControl) 
   EXPECT_FALSE(main->cmdSistemiSalvati->Selected());
   // The saved-systems page keeps its selection.
   EXPECT_EQ(page->grdSistemi->RowTag(page->grdSistemi->ListIndex()).Field("SS01_ID").IntegerValue(), id);
+  guitest::SaveArtifact(main, "systems", "restored_into_builder.png");
   main->cmdStorico->Push();
 }
 
