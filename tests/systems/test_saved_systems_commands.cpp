@@ -11,6 +11,7 @@
 #include "SavedSystemsFixture.h"
 #include "builder/wNomeSistema.h"
 #include "online/wGiocaOnline.h"
+#include "printing/PrintSurface.h"
 #include "printing/mStampa.h"
 
 namespace {
@@ -237,9 +238,35 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
       if (x[i].ID != y[i].ID || x[i].Num1 != y[i].Num1 || x[i].Num6 != y[i].Num6) return false;
     return true;
   };
+  auto pages = [](const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray pdf = f.readAll();
+    return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page\r"));
+  };
+  // The prints go to PDF files in place of the printer's dialogs.
+  QList<mStampa::PrintJob> jobs;
+  QString pdf;
+  const mStampa::PrintBackend previous = mStampa::SetPrintBackend([&](const mStampa::PrintJob& job) {
+    jobs << job;
+    return PainterSurface::ForPdf(pdf, job.carta, job.paginaIntera);
+  });
+
+  // Seven columns: two slips of five.
+  pdf = guitest::ArtifactPath("systems", "slips_of_a_saved_system.pdf");
   page->cmdStampaSistema->Push();
   EXPECT_TRUE(same(mStampa::VirtualRidotte(), page->Ridotte));
-  EXPECT_EQ(mStampa::VirtualRidotte().size(), 7u);
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0].tipo, mStampa::PrintJob::Tipo::Schedine);
+  EXPECT_EQ(pages(pdf), 2);
+
+  // The A4 summary of the selected system.
+  pdf = guitest::ArtifactPath("systems", "summary_of_a_saved_system.pdf");
+  page->cmdStampaProspetto->Push();
+  ASSERT_EQ(jobs.size(), 2);
+  EXPECT_EQ(jobs[1].tipo, mStampa::PrintJob::Tipo::Prospetto);
+  EXPECT_GE(pages(pdf), 1);
+  mStampa::SetPrintBackend(previous);
 
   page->cmdGiocaOnline->Push();
   wGiocaOnline* w = wGiocaOnline::Instance();
