@@ -57,7 +57,7 @@ struct EsitoVerifica {
 // it; five hits with the Jolly among the column's numbers make "5+1".
 EsitoVerifica VerificaColonne(const std::vector<ClsColonna>& colonne, const Estrazione& e);
 
-// The numbers of a saved system's "1,5,12" text, in their order: each piece
+// The numbers of a saved system's "1,5,12" text, in their order: each item
 // read for the number at its start (0 when it has none).
 std::vector<qint64> NumeriSistema(const QString& testo);
 // How many different numbers of the system are among the six drawn.

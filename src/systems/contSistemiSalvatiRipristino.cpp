@@ -39,7 +39,7 @@ class Record {
   RowRecord r_;
 };
 
-// The numbers of a text joined by `separator`, each piece read for the number
+// The numbers of a text joined by `separator`, each item read for the number
 // at its start; those outside 1..90 are left out and counted in *scartati.
 QList<qint64> Numeri(const QString& testo, QChar separator, qint64* scartati) {
   QList<qint64> out;
