@@ -108,7 +108,8 @@ GrigliaRidotto::GrigliaRidotto(QWidget* parent) : QTableView(parent), model_(new
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setFont(ctlpaint::MakeFont(QStringLiteral("System"), 13, false, false));
+  // The system font of the forms is Open Sans.
+  setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
 
   QHeaderView* v = verticalHeader();
   v->hide();
