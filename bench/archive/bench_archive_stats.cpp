@@ -104,6 +104,39 @@ void BM_SympatheticNumbersOfADraw(benchmark::State& state) {
 }
 BENCHMARK(BM_SympatheticNumbersOfADraw)->Unit(benchmark::kMillisecond);
 
+// The spy-number window's one read: the tallies of every number's following draws.
+void BM_SympatheticTable(benchmark::State& state) {
+  DbSQLite& db = Archive().db;
+  for (auto _ : state) {
+    const mDB::TabellaSimpatici t = mDB::GetTabellaSimpatici(db);
+    if (t.Conteggi[1][1] == 0 && t.Conteggi[1][2] == 0) state.SkipWithError("empty table");
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(BM_SympatheticTable)->Unit(benchmark::kMillisecond);
+
+// For comparison: the six-subselect statement that pairs each draw with the row
+// whose rowid is one less, for the six numbers of one draw. Its subselects
+// cannot use an index, so it scans the archive once per row it returns.
+void BM_SympatheticRowidStatement(benchmark::State& state) {
+  HistoryArchive& a = Archive();
+  const auto nums = a.draws[a.draws.size() / 2].nums;
+  for (auto _ : state) {
+    for (qint64 n : nums) {
+      QString sql = "\nselect\n\n";
+      for (int k = 1; k <= 6; ++k) {
+        sql += QString(k == 1 ? "(" : ", (") + QString("select T1.ES01_NUM%1\n").arg(k) +
+               "from ES01_ESTRAZIONI as T1\nwhere T1.rowid+1 = TMAIN.rowid\nlimit 1\n" +
+               QString(") as NUM%1\n\n").arg(k);
+      }
+      sql += QString("from ES01_ESTRAZIONI as TMAIN\nwhere TMAIN.ES01_NUM1 = %1\n").arg(n);
+      for (int k = 2; k <= 6; ++k) sql += QString("or TMAIN.ES01_NUM%1 = %2\n").arg(k).arg(n);
+      benchmark::DoNotOptimize(a.db.SQLSelect(sql));
+    }
+  }
+}
+BENCHMARK(BM_SympatheticRowidStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The archive page's refresh: rankings, groups and summaries.
 void BM_ArchivePageQueries(benchmark::State& state) {
   DbSQLite& db = Archive().db;

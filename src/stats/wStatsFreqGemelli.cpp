@@ -1,5 +1,225 @@
 #include "wStatsFreqGemelli.h"
 
-wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) { setWindowTitle("Frequenza Gemelli"); }
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 
-wStatsFreqGemelli::~wStatsFreqGemelli() = default;
+#include "CustButton.h"
+#include "data/archive/mDB.h"
+#include "mPaint.h"
+#include "StatsChronoFrame.h"
+#include "wStatsSpiaGemelliAndamenti.h"
+
+using spiaGemelliTrend::Lista;
+
+wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
+  using namespace spiaGemelliTrend;
+  setObjectName("wStatsFreqGemelli");
+  statsframe::SetupWindow(this, 960, 560, "Frequenze Gemelli");
+
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 508, 200, 32}, "Chiudi");
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 600, 40}, "Frequenze Gemelli", 24, true);
+  lblDescr = statsframe::MakeLabel(this, "lblDescr", {20, 72, 920, 50},
+                       "La Frequenza Gemelli è il numero di volte che un gemello, una coppia o una tripla sono "
+                       "usciti in tutte le estrazioni.\nVerranno ricercate tutte le combinazioni di Gemelli "
+                       "possibili e confrontati con tutte le estrazioni dall'inizio ad oggi.",
+                       14, true);
+  cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", {740, 508, 200, 32}, "Ricerca Gemelli");
+
+  const QRect listRects[3] = {{20, 134, 230, 310}, {260, 134, 300, 310}, {570, 134, 370, 310}};
+  const QRect buttonRects[3] = {{20, 450, 230, 32}, {260, 450, 300, 32}, {570, 450, 370, 32}};
+  const char* const captions[3] = {"Importa gemello nel sistema", "Importa coppia di gemelli nel sistema",
+                                   "Importa tripla di gemelli nel sistema"};
+  Lista** lists[3] = {&grdRis1, &grdRis2, &grdRis3};
+  QTimer** timers[3] = {&TmrRicerca1, &TmrRicerca2, &TmrRicerca3};
+  CustButton** buttons[3] = {&cmdImporta1, &cmdImporta2, &cmdImporta3};
+  for (int k = 0; k < 3; ++k) {
+    const int part = k + 1;
+    Lista* l = new Lista(this);
+    l->setObjectName(QString("grdRis%1").arg(part));
+    l->setGeometry(listRects[k]);
+    QStringList headings;
+    for (int c = 0; c < part + 2; ++c) headings << QString();
+    l->SetHeadings(headings);
+    QList<int> widths;
+    for (int c = 0; c < part + 2; ++c) widths << 70;
+    l->SetColumnWidths(widths, false);
+    l->CellBackgroundPaint = [this, part](QPainter& g, const QSize& c, int r, int col) {
+      return grdRis_CellBackgroundPaint(part, g, c, r, col);
+    };
+    l->CellTextPaint = [this, part](QPainter& g, int r, int col) { return grdRis_CellTextPaint(part, g, r, col); };
+    *lists[k] = l;
+
+    auto* t = new QTimer(this);
+    t->setObjectName(QString("TmrRicerca%1").arg(part));
+    t->setInterval(300);
+    connect(t, &QTimer::timeout, this, [this, part] { TmrRicerca_Action(part); });
+    *timers[k] = t;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const int part = k + 1;
+    CustButton* b = statsframe::MakeCommandButton(this, QString("cmdImporta%1").arg(part).toLatin1().constData(), buttonRects[k],
+                                    captions[k]);
+    b->setEnabled(false);
+    connect(b, &CustButton::Action, this, [this, part] { cmdImporta_Action(part); });
+    *buttons[k] = b;
+  }
+  cmdGuida = statsframe::MakeHelpButton(this, {850, 10, 100, 32}, "/frequenze-gemelli/");
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
+
+  connect(cmdClose, &CustButton::Action, this, &wStatsFreqGemelli::cmdClose_Action);
+  connect(cmdElabora, &CustButton::Action, this, &wStatsFreqGemelli::cmdElabora_Action);
+
+  // Open event.
+  SettaGriglia();
+}
+
+wStatsFreqGemelli::~wStatsFreqGemelli() {
+  if (ricerca_) ricerca_->Stop();
+}
+
+Lista* wStatsFreqGemelli::Griglia(int part) const {
+  return part == 1 ? grdRis1 : part == 2 ? grdRis2 : part == 3 ? grdRis3 : nullptr;
+}
+
+QTimer* wStatsFreqGemelli::Timer(int part) const {
+  return part == 1 ? TmrRicerca1 : part == 2 ? TmrRicerca2 : part == 3 ? TmrRicerca3 : nullptr;
+}
+
+CustButton* wStatsFreqGemelli::PulsanteImporta(int part) const {
+  return part == 1 ? cmdImporta1 : part == 2 ? cmdImporta2 : part == 3 ? cmdImporta3 : nullptr;
+}
+
+void wStatsFreqGemelli::SettaGriglia() {
+  grdRis1->SetHeadings({"Posizione", "Gemello", "N.Uscite"});
+  grdRis2->SetHeadings({"Posizione", "Gemello 1", "Gemello 2", "N.Uscite"});
+  grdRis3->SetHeadings({"Posizione", "Gemello 1", "Gemello 2", "Gemello 3", "N.Uscite"});
+  for (int part = 1; part <= 3; ++part) {
+    Lista* l = Griglia(part);
+    const int last = l->ColumnCount() - 1;
+    for (int c = 0; c <= last; ++c)
+      l->SetColumnAlignment(c, c == 0 || c == last ? Qt::AlignRight : Qt::AlignHCenter);
+  }
+}
+
+void wStatsFreqGemelli::cmdElabora_Action() {
+  SettaGriglia();
+  grdRis1->DeleteAllRows();
+  grdRis2->DeleteAllRows();
+  grdRis3->DeleteAllRows();
+  cmdElabora->setEnabled(false);
+  cmdClose->setEnabled(false);
+  riempita_ = {false, false, false};
+  inCorso_ = true;
+  for (int part = 1; part <= 3; ++part) Timer(part)->start();
+  const QString archive = mDB::DB ? mDB::DB->DatabaseFile : QString();
+  ricerca_ = std::make_unique<RicercaGemelli>(archive, QueryRicerca);
+  ricerca_->Start();
+}
+
+QStringList wStatsFreqGemelli::RigaGemelli(int posizione, const QString& assieme, const QString& totVolte, int k) {
+  QStringList row = {QString::number(posizione) + QStringLiteral("°")};
+  const QStringList pieces = assieme.trimmed().split('-');
+  for (int i = 0; i < k; ++i) {
+    if (i < pieces.size() && !pieces[i].isEmpty())
+      row << ("00" + pieces[i]).right(2);
+    else
+      row << QString();
+  }
+  row << totVolte.trimmed();
+  return row;
+}
+
+void wStatsFreqGemelli::TmrRicerca_Action(int part) {
+  if (!ricerca_ || !ricerca_->Finita(part)) return;
+  Timer(part)->stop();
+  std::optional<RecordSet> rs = ricerca_->Prendi(part);
+  Lista* l = Griglia(part);
+  if (rs && rs->RecordCount() > 0) {
+    std::vector<QStringList> rows;
+    int posizione = 0;
+    for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+      ++posizione;
+      rows.push_back(RigaGemelli(posizione, mDB::StringValueUTF8(rs->Field("Assieme")),
+                                 mDB::StringValueUTF8(rs->Field("TotVolte")), part));
+    }
+    l->AddRows(rows);
+  }
+  if (l->RowCount() > 0) l->SetListIndex(0);
+  riempita_[static_cast<size_t>(part - 1)] = true;
+  // The search ends once all three lists have been filled, whatever each query gave.
+  if (riempita_[0] && riempita_[1] && riempita_[2]) FineRicerca();
+}
+
+void wStatsFreqGemelli::FineRicerca() {
+  if (ricerca_) ricerca_->Stop();  // the worker has ended: join it
+  const bool conTriple = grdRis3->RowCount() > 0;
+  cmdImporta1->setEnabled(conTriple);
+  cmdImporta2->setEnabled(conTriple);
+  cmdImporta3->setEnabled(conTriple);
+  cmdElabora->setEnabled(true);
+  cmdClose->setEnabled(true);
+  inCorso_ = false;
+}
+
+void wStatsFreqGemelli::cmdImporta_Action(int part) {
+  Lista* l = Griglia(part);
+  const int sel = l->ListIndex();
+  if (sel < 0) return;
+  std::vector<qint64> numeri;
+  for (int c = 1; c <= part; ++c) numeri.push_back(spiaGemelliTrend::ValoreIntero(l->Cell(sel, c)));
+  spiaGemelliTrend::ImportaNelSistema(numeri);
+}
+
+void wStatsFreqGemelli::reject() { pushChiudi_Action(); }
+
+void wStatsFreqGemelli::cmdClose_Action() { QDialog::reject(); }
+
+void wStatsFreqGemelli::pushChiudi_Action() { cmdClose->Push(); }
+
+void wStatsFreqGemelli::done(int r) {
+  for (int part = 1; part <= 3; ++part) Timer(part)->stop();
+  if (ricerca_) ricerca_->Stop();
+  inCorso_ = false;
+  QDialog::done(r);
+}
+
+// ---- Painting ----
+
+bool wStatsFreqGemelli::grdRis_CellBackgroundPaint(int part, QPainter& g, const QSize& cell, int row, int column) {
+  Lista* l = Griglia(part);
+  const QRect r(QPoint(0, 0), cell);
+  const int last = l->ColumnCount() - 1;
+  QColor sel = ColorRowBackSel, even = ColorRowBack, odd = ColorRowBackAlt;
+  if (column == 0) {
+    sel = ColorSchedBackSel;
+    even = ColorSchedBack;
+    odd = ColorSchedBackAlt;
+  } else if (column == last) {
+    sel = ColorRisBackSel;
+    even = ColorRisBack;
+    odd = ColorRisBackAlt;
+  }
+  if (row == l->ListIndex())
+    mPaint::DrawBackCell(g, r, row, column, sel, sel);
+  else
+    mPaint::DrawBackCell(g, r, row, column, even, odd);
+  return true;
+}
+
+bool wStatsFreqGemelli::grdRis_CellTextPaint(int part, QPainter& g, int row, int column) {
+  Lista* l = Griglia(part);
+  const bool selected = row == l->ListIndex() && l->Attiva();
+  const int last = l->ColumnCount() - 1;
+  QFont f = g.font();
+  f.setBold(column == last);
+  g.setFont(f);
+  if (column == 0)
+    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
+  else if (column == last)
+    g.setPen(ColorTextVolte);
+  else
+    g.setPen(selected ? ColorTextNumSel : ColorTextNum);
+  return false;
+}

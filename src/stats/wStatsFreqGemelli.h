@@ -1,11 +1,98 @@
 #pragma once
-// Statistics window "Frequenza Gemelli".
+// Statistics window "Frequenze Gemelli": how many draws held each twin number
+// (11, 22, ... 88), each pair and each triple of twins, in three lists filled
+// by one search on a worker thread; each list's button selects the twins of its
+// selected row on the system builder's grid.
 
+#include <QColor>
 #include <QDialog>
+#include <array>
+#include <memory>
+
+#include "wStatsFreqGemelli_Ricerca.h"
+
+class CustButton;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QTimer;
+namespace spiaGemelliTrend {
+class Lista;
+}
 
 class wStatsFreqGemelli : public QDialog {
   Q_OBJECT
  public:
   explicit wStatsFreqGemelli(QWidget* parent = nullptr);
   ~wStatsFreqGemelli() override;
+
+  // Colours of the three lists, read at every paint.
+  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextNum{0x22, 0x22, 0x22};
+  QColor ColorTextVolte{0x10, 0x7F, 0x01};
+  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+
+  // The queries the search runs (empty: the archive's three twin queries).
+  RicercaGemelli::Query QueryRicerca;
+
+  // Form.
+  CustButton* cmdClose = nullptr;
+  QLabel* lblTitle = nullptr;
+  QLabel* lblDescr = nullptr;
+  CustButton* cmdElabora = nullptr;
+  spiaGemelliTrend::Lista* grdRis1 = nullptr;
+  QTimer* TmrRicerca1 = nullptr;
+  spiaGemelliTrend::Lista* grdRis2 = nullptr;
+  QTimer* TmrRicerca2 = nullptr;
+  spiaGemelliTrend::Lista* grdRis3 = nullptr;
+  QTimer* TmrRicerca3 = nullptr;
+  CustButton* cmdImporta1 = nullptr;
+  CustButton* cmdImporta2 = nullptr;
+  CustButton* cmdImporta3 = nullptr;
+  CustButton* cmdGuida = nullptr;
+  QPushButton* pushChiudi = nullptr;
+
+  // Events and methods.
+  void SettaGriglia();
+  void cmdElabora_Action();
+  void TmrRicerca_Action(int part);
+  void cmdImporta_Action(int part);
+  void cmdClose_Action();
+  void pushChiudi_Action();
+  bool grdRis_CellBackgroundPaint(int part, QPainter& g, const QSize& cell, int row, int column);
+  bool grdRis_CellTextPaint(int part, QPainter& g, int row, int column);
+
+  // True from "Ricerca Gemelli" until the three lists have been filled.
+  bool RicercaInCorso() const { return inCorso_; }
+  // The list, timer and import button of part 1, 2 or 3.
+  spiaGemelliTrend::Lista* Griglia(int part) const;
+  QTimer* Timer(int part) const;
+  CustButton* PulsanteImporta(int part) const;
+
+  // A row of a list: position, the k twins of Assieme ("00" + piece, last two
+  // characters; empty where Assieme has fewer pieces), the count.
+  static QStringList RigaGemelli(int posizione, const QString& assieme, const QString& totVolte, int k);
+
+ protected:
+  // Esc and the title bar's close button end up in "Chiudi".
+  void reject() override;
+  // Closing stops and joins the search.
+  void done(int r) override;
+
+ private:
+  void FineRicerca();
+
+  std::unique_ptr<RicercaGemelli> ricerca_;
+  std::array<bool, 3> riempita_{};
+  bool inCorso_ = false;
 };

@@ -1,5 +1,305 @@
 #include "wStatsPronNumSpia.h"
 
-wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) { setWindowTitle("Pronostico numeri Spia e Simpatici"); }
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "Log.h"
+#include "data/archive/mDB.h"
+#include "mPaint.h"
+#include "StatsChronoFrame.h"
+#include "wStatsSpiaGemelliAndamenti.h"
+
+using spiaGemelliTrend::Lista;
+using spiaGemelliTrend::ValoreIntero;
+
+namespace {
+
+const QColor kText333{0x33, 0x33, 0x33};
+const QColor kTextE9{0xE9, 0xE9, 0xE9};
+
+}  // namespace
+
+wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
+  using namespace spiaGemelliTrend;
+  setObjectName("wStatsPronNumSpia");
+  statsframe::SetupWindow(this, 1060, 700, "Pronostico numeri Spia e Simpatici");
+  simpatici_.fill(mDB::NumberList(7, 0));
+
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 648, 200, 32}, "Chiudi");
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 608, 40}, "Pronostico numeri Spia e Simpatici", 24, true);
+  // Four lines of text: 76 pixels, down to the draw list (which lies above it).
+  lblDescr = statsframe::MakeLabel(
+      this, "lblDescr", {20, 70, 1020, 76},
+      "I numeri SPIA rappresentano degli indicatori mediante i quali prevedere, dopo l'estrazione di un numero "
+      "(detto spia), l'uscita di uno o più numeri (detti simpatici). L'analisi viene effettuata sulla base delle "
+      "passate estrazioni ricercando per un numero SPIA i numeri SIMPATICI più frequenti nell'estrazione "
+      "successiva.\nLo scopo è quello di pronosticare i numeri SIMPATICI che usciranno dopo l'estrazione di un "
+      "numero SPIA.",
+      14, true);
+  grdEstr = new Lista(this);
+  grdEstr->setObjectName("grdEstr");
+  grdEstr->setGeometry(20, 145, 450, 475);
+  grdEstr->SetHeadings({"Estrazione", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6", "Jolly", "S.Star"});
+  grdEstr->SetColumnWidths({85, 40, 40, 40, 40, 40, 40, 40, 50}, false);
+  cmdGuida = statsframe::MakeHelpButton(this, {950, 10, 100, 32}, "/numeri-spia/");
+  cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", {770, 648, 270, 32}, "Importa il [0] nel sistema");
+  cmdImporta->setEnabled(false);
+  cmdImportaTutto =
+      statsframe::MakeCommandButton(this, "cmdImportaTutto", {480, 648, 270, 32}, "Importa tutti i simpatici nel sistema");
+  cmdImportaTutto->setEnabled(false);
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
+  grdSimp = new Lista(this);
+  grdSimp->setObjectName("grdSimp");
+  grdSimp->setGeometry(480, 235, 560, 385);
+  grdSimp->SetHeadings({"Tipo", "Numero", "Simp.1", "Simp.2", "Simp.3", "Simp.4", "Simp.5", "Valutazione"});
+  grdSimp->SetColumnWidths({40, 70, 64, 64, 64, 64, 64}, true);
+  lblDescrSimp = statsframe::MakeLabel(this, "lblDescrSimp", {480, 145, 560, 80},
+                           "In questa griglia vengono visualizzati i numeri SIMPATICI per ciascun numero "
+                           "dell'estrazione selezionata.\nI numeri simpatici sono ordinati per frequenza, dal "
+                           "Simp.1 al Simp.5. In realtà sono molti di più ma vengono visualizzati solo i 5 numeri "
+                           "più frequenti.",
+                           14, true);
+  setTabOrder(grdEstr, grdSimp);
+
+  grdEstr->CellBackgroundPaint = [this](QPainter& g, const QSize& c, int r, int col) {
+    return grdEstr_CellBackgroundPaint(g, c, r, col);
+  };
+  grdEstr->CellTextPaint = [this](QPainter& g, int r, int col) { return grdEstr_CellTextPaint(g, r, col); };
+  grdSimp->CellBackgroundPaint = [this](QPainter& g, const QSize& c, int r, int col) {
+    return grdSimp_CellBackgroundPaint(g, c, r, col);
+  };
+  grdSimp->CellTextPaint = [this](QPainter& g, int r, int col) { return grdSimp_CellTextPaint(g, r, col); };
+  connect(cmdClose, &CustButton::Action, this, &wStatsPronNumSpia::cmdClose_Action);
+  connect(cmdImporta, &CustButton::Action, this, &wStatsPronNumSpia::cmdImporta_Action);
+  connect(cmdImportaTutto, &CustButton::Action, this, &wStatsPronNumSpia::cmdImportaTutto_Action);
+  connect(grdEstr, &Lista::Change, this, &wStatsPronNumSpia::grdEstr_Change);
+  connect(grdSimp, &Lista::Change, this, &wStatsPronNumSpia::grdSimp_Change);
+
+  Event_Open();
+}
 
 wStatsPronNumSpia::~wStatsPronNumSpia() = default;
+
+void wStatsPronNumSpia::Event_Open() {
+  SettaGriglie();
+  Elabora();
+}
+
+void wStatsPronNumSpia::reject() { pushChiudi_Action(); }
+
+void wStatsPronNumSpia::cmdClose_Action() { QDialog::reject(); }
+
+void wStatsPronNumSpia::pushChiudi_Action() { cmdClose->Push(); }
+
+void wStatsPronNumSpia::SettaGriglie() {
+  grdEstr->SetHeadings({"Estrazione", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6", "Jolly", "S.Star"});
+  for (int c = 0; c < 9; ++c) grdEstr->SetColumnAlignment(c, Qt::AlignHCenter);
+  grdSimp->SetHeadings({"Tipo", "Numero", "Simp.1", "Simp.2", "Simp.3", "Simp.4", "Simp.5", "Valutazione"});
+  for (int c = 0; c < 8; ++c) grdSimp->SetColumnAlignment(c, Qt::AlignHCenter);
+}
+
+void wStatsPronNumSpia::Elabora() {
+  Log::Write("wStatsPronNumSpia.Elabora");
+  SimpaticiCaricati = false;
+  grdEstr->DeleteAllRows();
+  grdSimp->DeleteAllRows();
+
+  std::optional<RecordSet> rs = mDB::GetRs_ESXX(kMaxEstrazioni);
+  if (!rs || rs->RecordCount() < 1) return;
+  std::vector<QStringList> rows;
+  rows.reserve(static_cast<size_t>(rs->RecordCount()));
+  static const char* const kNumeri[] = {"ES01_NUM1", "ES01_NUM2", "ES01_NUM3", "ES01_NUM4",
+                                        "ES01_NUM5", "ES01_NUM6", "ES01_NUMJ", "ES01_NUMSS"};
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+    QStringList cells;
+    cells << mDB::ItalianLongDate(rs->Field("ES01_DATA"));
+    for (const char* f : kNumeri) cells << QString::number(rs->Field(f).IntegerValue());
+    rows.push_back(cells);
+  }
+  grdEstr->AddRows(rows);
+
+  // Every number's sympathetic list, from one read of the archive: selecting a
+  // draw then only looks its six lists up.
+  const mDB::TabellaSimpatici table = mDB::GetTabellaSimpatici();
+  for (size_t n = 1; n <= 90; ++n) simpatici_[n] = mDB::NumeriSimpaticiDaConteggi(table.Conteggi[n]);
+
+  if (grdEstr->RowCount() > 0) grdEstr->SetListIndex(0);
+}
+
+mDB::NumberList wStatsPronNumSpia::Simpatici(qint64 numero) const {
+  if (numero < 1 || numero > 90) return mDB::NumberList(7, 0);
+  return simpatici_[static_cast<size_t>(numero)];
+}
+
+void wStatsPronNumSpia::grdEstr_Change() {
+  if (grdEstr->ListIndex() < 0) return;
+  grdSimp->DeleteAllRows();
+  SimpaticiCaricati = false;
+  ElaboraSimpatici();
+}
+
+void wStatsPronNumSpia::ElaboraSimpatici() {
+  Log::Write("wStatsPronNumSpia.ElaboraSimpatici");
+  grdSimp->DeleteAllRows();
+  const int sel = grdEstr->ListIndex();
+  if (sel < 0) return;
+
+  std::array<qint64, 6> numeri{};
+  std::array<mDB::NumberList, 6> liste;
+  for (int k = 0; k < 6; ++k) numeri[static_cast<size_t>(k)] = ValoreIntero(grdEstr->Cell(sel, k + 1));
+  for (size_t k = 0; k < 6; ++k) liste[k] = Simpatici(numeri[k]);
+
+  std::vector<QStringList> rows;
+  for (size_t k = 0; k < 6; ++k) {
+    QStringList cells = {"N." + QString::number(k + 1), QString::number(numeri[k])};
+    for (size_t e = 1; e <= 6; ++e) cells << QString::number(liste[k][e]);
+    rows.push_back(cells);
+  }
+  grdSimp->AddRows(rows);
+  grdSimp->SetListIndex(0);
+  cmdImporta->setEnabled(true);
+  cmdImportaTutto->setEnabled(true);
+
+  if (sel > 0) {
+    SimpaticiCaricati = true;
+    grdEstr->viewport()->update();
+  }
+}
+
+int wStatsPronNumSpia::Stelle(qint64 totale) {
+  if (totale < 90) return 0;
+  if (totale >= 130) return 5;
+  return static_cast<int>((totale - 80) / 10);
+}
+
+// ---- Painting ----
+
+bool wStatsPronNumSpia::grdEstr_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column) {
+  const QRect r(QPoint(0, 0), cell);
+  const bool selected = row == grdEstr->ListIndex();
+  if (column == 0) {
+    if (selected)
+      mPaint::DrawBackCell(g, r, row, column, ColorSchedBackSel, ColorSchedBackSel);
+    else
+      mPaint::DrawBackCell(g, r, row, column, ColorSchedBack, ColorSchedBackAlt);
+  } else if (column >= 1 && column <= 8 && selected) {
+    mPaint::DrawBackCell(g, r, row, column, ColorRowBackSel, ColorRowBackSel);
+  } else {
+    mPaint::DrawBackCell(g, r, row, column, ColorRowBack, ColorRowBackAlt);
+  }
+
+  // Hit marks: in the draw that came after the selected one, around each of its
+  // six numbers that is one of the sympathetic numbers shown.
+  if (column >= 1 && column <= 6 && SimpaticiCaricati && grdSimp->RowCount() == 6 &&
+      grdEstr->ListIndex() == row + 1) {
+    const qint64 n = ValoreIntero(grdEstr->Cell(row, column));
+    bool found = false;
+    for (int i = 0; i < 6 && !found; ++i) {
+      for (int j = 2; j <= 6 && !found; ++j) {
+        const qint64 s = ValoreIntero(grdSimp->Cell(i, j));
+        Log::Write("Check: " + QString::number(n) + " -> " + QString::number(s));
+        if (n == s) {
+          ctlpaint::FrameRoundRect(g, 6, 3, cell.width() - 12, cell.height() - 4, 4, 4, ColorCellDivider);
+          found = true;
+        }
+      }
+    }
+  }
+
+  if (column == 1 || column == 7 || column == 8)
+    ctlpaint::Line(g, 0, 0, 0, cell.height(), ColorCellDivider);
+  if (column == 8) ctlpaint::Line(g, cell.width() - 1, 0, cell.width() - 1, cell.height(), ColorCellDivider);
+  return true;
+}
+
+bool wStatsPronNumSpia::grdEstr_CellTextPaint(QPainter& g, int row, int column) {
+  // The selected row keeps its text colours also while the window is not the
+  // active one: its background stays blue, and the other rows' colours would
+  // hide the SuperStar number on it.
+  const bool selected = row == grdEstr->ListIndex();
+  QColor c = ColorTextNum;
+  if (column == 0)
+    c = selected ? kTextE9 : kText333;
+  else if (column >= 1 && column <= 6)
+    c = selected ? ColorTextNumSel : ColorTextNum;
+  else if (column == 7)
+    c = selected ? QColor(0xFD, 0xC3, 0x00) : QColor(0xE6, 0x33, 0x38);
+  else if (column == 8)
+    c = selected ? kText333 : QColor(0x0F, 0x7F, 0xFE);
+  g.setPen(c);
+  return false;
+}
+
+bool wStatsPronNumSpia::grdSimp_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column) {
+  const QRect r(QPoint(0, 0), cell);
+  const bool selected = row == grdSimp->ListIndex();
+  if (column == 0) {
+    if (selected)
+      mPaint::DrawBackCell(g, r, row, column, ColorSchedBackSel, ColorSchedBackSel);
+    else
+      mPaint::DrawBackCell(g, r, row, column, ColorSchedBack, ColorSchedBackAlt);
+  } else if (column == 1) {
+    if (selected)
+      mPaint::DrawBackCell(g, r, row, column, ColorRisBackSel, ColorRisBackSel);
+    else
+      mPaint::DrawBackCell(g, r, row, column, ColorRisBack, ColorRisBackAlt);
+  } else {
+    if (selected)
+      mPaint::DrawBackCell(g, r, row, column, ColorRowBackSel, ColorRowBackSel);
+    else
+      mPaint::DrawBackCell(g, r, row, column, ColorRowBack, ColorRowBackAlt);
+  }
+
+  if (column == 7 && row >= 0 && row <= grdSimp->RowCount() - 1) {
+    const int stars = Stelle(ValoreIntero(grdSimp->Cell(row, column)));
+    spiaGemelliTrend::DisegnaStelle(g, cell.height(), stars, ReviewsValueColor, ReviewsBorderColor, ReviewsBackColor);
+  }
+
+  if (column == 1 || column == 2) ctlpaint::Line(g, 0, 0, 0, cell.height(), ColorCellDivider);
+  if (column == 6) ctlpaint::Line(g, cell.width() - 1, 0, cell.width() - 1, cell.height(), ColorCellDivider);
+  return true;
+}
+
+bool wStatsPronNumSpia::grdSimp_CellTextPaint(QPainter& g, int row, int column) {
+  const bool selected = row == grdSimp->ListIndex() && grdSimp->Attiva();
+  if (column == 0) {
+    g.setPen(selected ? kTextE9 : kText333);
+  } else if (column == 1) {
+    g.setPen(kText333);
+  } else {
+    g.setPen(selected && column <= 6 ? ColorTextNumSel : ColorTextNum);
+  }
+  return column == 7;
+}
+
+// ---- Import ----
+
+void wStatsPronNumSpia::grdSimp_Change() {
+  const int sel = grdSimp->ListIndex();
+  if (sel < 0) {
+    cmdImporta->SetCaption("Importa simpatici nel sistema");
+    return;
+  }
+  QStringList n;
+  for (int c = 2; c <= 6; ++c) n << QString::number(ValoreIntero(grdSimp->Cell(sel, c)));
+  cmdImporta->SetCaption("Importa [" + n.join('-') + "] nel sistema");
+}
+
+void wStatsPronNumSpia::cmdImporta_Action() {
+  const int sel = grdSimp->ListIndex();
+  if (sel < 0) return;
+  std::vector<qint64> numeri;
+  for (int c = 2; c <= 6; ++c) numeri.push_back(ValoreIntero(grdSimp->Cell(sel, c)));
+  spiaGemelliTrend::ImportaNelSistema(numeri);
+}
+
+void wStatsPronNumSpia::cmdImportaTutto_Action() {
+  if (grdSimp->ListIndex() < 0) return;
+  std::vector<qint64> numeri;
+  for (int r = 0; r < grdSimp->RowCount(); ++r)
+    for (int c = 2; c <= 6; ++c) numeri.push_back(ValoreIntero(grdSimp->Cell(r, c)));
+  spiaGemelliTrend::ImportaNelSistema(numeri);
+}

@@ -1,11 +1,101 @@
 #pragma once
-// Statistics window "Pronostico numeri Spia e Simpatici".
+// Statistics window "Pronostico numeri Spia e Simpatici": the latest 3000 draws,
+// newest first; for each number of the selected draw its five sympathetic
+// numbers (the numbers drawn most often in the draw that follows a draw holding
+// it) rated with stars; in the draw that came next (the row above the selected
+// one) the numbers that were sympathetic are ringed; the sympathetic numbers go
+// into the system builder's grid.
 
+#include <QColor>
 #include <QDialog>
+#include <QString>
+#include <array>
+
+#include "data/archive/mDB_Stats.h"
+
+class CustButton;
+class QLabel;
+class QPainter;
+class QPushButton;
+namespace spiaGemelliTrend {
+class Lista;
+}
 
 class wStatsPronNumSpia : public QDialog {
   Q_OBJECT
  public:
   explicit wStatsPronNumSpia(QWidget* parent = nullptr);
   ~wStatsPronNumSpia() override;
+
+  // How many draws the list shows at most.
+  static constexpr int kMaxEstrazioni = 3000;
+
+  // Colours, read at every paint.
+  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextNum{0x22, 0x22, 0x22};
+  QColor ColorTextVolte{0x10, 0x7F, 0x01};
+  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorTextVolteSel{0xFD, 0xC3, 0x00};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QString QueryFiltro;
+  QString QueryOrder;
+  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
+  QColor ReviewsBackColor{0xDD, 0xDD, 0xDD};
+  QColor ReviewsBorderColor{0xFF, 0xA6, 0x08};
+  QColor ReviewsValueColor{0xFF, 0xC3, 0x01};
+  // True while grdSimp holds the sympathetic numbers of the selected draw and
+  // that draw has a following draw in the list (it is not row 0).
+  bool SimpaticiCaricati = false;
+
+  // Form.
+  CustButton* cmdClose = nullptr;
+  QLabel* lblTitle = nullptr;
+  QLabel* lblDescr = nullptr;
+  spiaGemelliTrend::Lista* grdEstr = nullptr;
+  CustButton* cmdGuida = nullptr;
+  CustButton* cmdImporta = nullptr;
+  CustButton* cmdImportaTutto = nullptr;
+  QPushButton* pushChiudi = nullptr;
+  spiaGemelliTrend::Lista* grdSimp = nullptr;
+  QLabel* lblDescrSimp = nullptr;
+
+  // Events and methods.
+  void cmdClose_Action();
+  bool grdEstr_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column);
+  bool grdEstr_CellTextPaint(QPainter& g, int row, int column);
+  void grdEstr_Change();
+  void cmdImporta_Action();
+  void cmdImportaTutto_Action();
+  void pushChiudi_Action();
+  bool grdSimp_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column);
+  bool grdSimp_CellTextPaint(QPainter& g, int row, int column);
+  void grdSimp_Change();
+  void SettaGriglie();
+  void Elabora();
+  void ElaboraSimpatici();
+
+  // The sympathetic list of a number (seven elements, as mDB::GetNumeriSimpatici
+  // gives it), from the tallies read when the draw list was loaded.
+  mDB::NumberList Simpatici(qint64 numero) const;
+  // Stars of a total: below 90 none, then one more for every 10 up to five at 130.
+  static int Stelle(qint64 totale);
+
+ protected:
+  // Esc and the title bar's close button end up in "Chiudi".
+  void reject() override;
+
+ private:
+  void Event_Open();
+
+  // Row n: the sympathetic list of n, for n = 1..90 (row 0: seven zeros).
+  std::array<mDB::NumberList, 91> simpatici_;
 };

@@ -209,6 +209,30 @@ std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table
   return Select(db, sql.Text(), routine + " - ");
 }
 
+// How many draws hold each pair or triple of twins of the lookup table, most
+// frequent first. The lookup texts list their twins ascending ("11-22"), so a
+// draw counts when each of them is among its six numbers, which is the match on
+// the draw's numbers in ascending order whatever order they were stored in.
+std::optional<RecordSet> TwinFrequency(DbSQLite& db, const QString& table, const QString& column, int k,
+                                       const QString& routine) {
+  const QString numbers = "(ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6)";
+  // The pieces of the lookup text: first twin, then the text after each hyphen.
+  QStringList pieces = {column};
+  for (int p = 1; p < k; ++p) pieces << "substr(" + pieces.back() + ", instr(" + pieces.back() + ", '-') + 1)";
+  Sql sql;
+  sql << "select " + column + " as Assieme, count(" + column + ") as TotVolte";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "inner join " + table;
+  for (int p = 0; p < k; ++p)
+    sql << QString(p == 0 ? "where " : "and ") + "cast(" + pieces[p] + " as integer) in " + numbers;
+  sql << "group by " + column;
+  QStringList order = {"2 desc"};
+  for (const QString& piece : pieces) order << "cast(" + piece + " as integer) asc";
+  order << column + " asc";
+  sql << "order by " + order.join(", ");
+  return Select(db, sql.Text(), routine + " - ");
+}
+
 // The current delay of the ST03_NUMBERS row of the alias t: the stored draws
 // newer than its last output (every draw when it never came out).
 QString CurrentDelayExpression(const QString& t) {
@@ -417,12 +441,12 @@ std::optional<RecordSet> GetRs_StatsFreqGemelli1(DbRef ref) {
 
 std::optional<RecordSet> GetRs_StatsFreqGemelli2(DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  return CombinationFrequency(db, "TB07_STATS_GEMELLI_2", "TB07_NUMS", 2, "mDB.GetRs_StatsFreqGemelli2");
+  return TwinFrequency(db, "TB07_STATS_GEMELLI_2", "TB07_NUMS", 2, "mDB.GetRs_StatsFreqGemelli2");
 }
 
 std::optional<RecordSet> GetRs_StatsFreqGemelli3(DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  return CombinationFrequency(db, "TB08_STATS_GEMELLI_3", "TB08_NUMS", 3, "mDB.GetRs_StatsFreqGemelli3");
+  return TwinFrequency(db, "TB08_STATS_GEMELLI_3", "TB08_NUMS", 3, "mDB.GetRs_StatsFreqGemelli3");
 }
 
 // ---- Monthly outputs ----
@@ -532,44 +556,87 @@ std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, cons
 
 NumberList GetNumeriSimpatici(qint64 numero, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  std::vector<qint64> tally(91, 0);
   const QString n = Int(numero);
   Sql sql;
   sql << "";
   sql << "select";
-  sql << "T1.ES01_NUM1 as NUM1, T1.ES01_NUM2 as NUM2, T1.ES01_NUM3 as NUM3"
-         ", T1.ES01_NUM4 as NUM4, T1.ES01_NUM5 as NUM5, T1.ES01_NUM6 as NUM6";
-  sql << "from ES01_ESTRAZIONI as TMAIN";
-  // The row stored just before each draw holding the number.
-  sql << "left join ES01_ESTRAZIONI as T1 on T1.rowid = TMAIN.rowid - 1";
+  sql << "TMAIN.NEXT_NUM1 as NUM1, TMAIN.NEXT_NUM2 as NUM2, TMAIN.NEXT_NUM3 as NUM3"
+         ", TMAIN.NEXT_NUM4 as NUM4, TMAIN.NEXT_NUM5 as NUM5, TMAIN.NEXT_NUM6 as NUM6";
+  // Each draw beside the numbers of the draw that follows it in draw order
+  // (NULL for the newest draw).
+  sql << "from (";
+  sql << "select ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6";
+  for (int k = 1; k <= 6; ++k) sql << ", lead(ES01_NUM" + Int(k) + ") over W as NEXT_NUM" + Int(k);
+  sql << "from ES01_ESTRAZIONI";
+  sql << "window W as (order by ES01_ANNO, ES01_CONCORSO)";
+  sql << ") as TMAIN";
   sql << "where TMAIN.ES01_NUM1 = " + n;
   for (int k = 2; k <= 6; ++k) sql << "or TMAIN.ES01_NUM" + Int(k) + " = " + n;
 
   // No log line and no error test here: a failed select gives no record set,
   // and so seven zeros, the same as a number without sympathetic numbers.
+  std::array<qint64, 91> tally{};
   std::optional<RecordSet> rs = db.SQLSelect(sql.Text());
   if (rs) {
     for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
       for (int k = 1; k <= 6; ++k) {
-        const qint64 v = rs->Field("NUM" + Int(k)).IntegerValue();
-        // NULL (no previous row) and values that are no lottery number count nowhere.
+        const DatabaseField f = rs->Field("NUM" + Int(k));
+        // No following draw (NULL) and values that are no lottery number count nowhere.
+        if (f.IsNull()) continue;
+        const qint64 v = f.IntegerValue();
         if (IsLotteryNumber(v)) ++tally[static_cast<size_t>(v)];
       }
     }
   }
+  return NumeriSimpaticiDaConteggi(tally);
+}
 
+TabellaSimpatici GetTabellaSimpatici(DbRef ref) {
+  DbSQLite& db = Resolve(ref);
+  TabellaSimpatici t;
+  Sql sql;
+  sql << "select ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6";
+  sql << "from ES01_ESTRAZIONI";
+  sql << "order by ES01_ANNO, ES01_CONCORSO";
+  std::optional<RecordSet> rs = db.SQLSelect(sql.Text());
+  if (!rs) return t;
+  const auto& rows = rs->Rows();
+  // Reads a stored number: 0 for NULL or anything outside 1..90.
+  auto number = [](const QVariant& v) -> qint64 {
+    if (!v.isValid() || v.isNull()) return 0;
+    const qint64 n = v.toLongLong();
+    return IsLotteryNumber(n) ? n : 0;
+  };
+  for (size_t r = 0; r + 1 < rows.size(); ++r) {
+    const auto& draw = rows[r];
+    const auto& next = rows[r + 1];
+    std::array<bool, 91> holds{};
+    for (size_t c = 0; c < 6 && c < draw.size(); ++c) holds[static_cast<size_t>(number(draw[c]))] = true;
+    holds[0] = false;
+    for (size_t a = 1; a <= 90; ++a) {
+      if (!holds[a]) continue;
+      for (size_t c = 0; c < 6 && c < next.size(); ++c) {
+        const qint64 k = number(next[c]);
+        if (k != 0) ++t.Conteggi[a][static_cast<size_t>(k)];
+      }
+    }
+  }
+  return t;
+}
+
+NumberList NumeriSimpaticiDaConteggi(const std::array<qint64, 91>& conteggi) {
   NumberList result(7, 0);
   for (int pass = 1; pass <= 5; ++pass) {
     qint64 best = 0;
     qint64 choice = 0;
     for (qint64 k = 1; k <= 90; ++k) {
-      if (tally[static_cast<size_t>(k)] <= best) continue;
+      if (conteggi[static_cast<size_t>(k)] <= best) continue;
       if (std::find(result.begin() + 1, result.begin() + pass, k) != result.begin() + pass) continue;
-      best = tally[static_cast<size_t>(k)];
+      best = conteggi[static_cast<size_t>(k)];
       choice = k;
     }
     result[static_cast<size_t>(pass)] = choice;
-    if (choice != 0) result[6] += tally[static_cast<size_t>(choice)];
+    if (choice != 0) result[6] += conteggi[static_cast<size_t>(choice)];
   }
   return result;
 }

@@ -12,6 +12,7 @@
 // finds no row gives the same failure value without a log line.
 
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -87,9 +88,25 @@ std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, cons
                                                 DbRef ref = {});
 
 // ---- Sympathetic numbers ----
-// Seven elements: 0, the five numbers most often drawn in the draw stored just
-// before each draw holding numero (0 where none), and the sum of their tallies.
+// The draw that follows a draw is the next one in (ES01_ANNO, ES01_CONCORSO)
+// order, whatever the order the rows were stored in; the newest draw has none.
+//
+// Seven elements: 0, the five numbers most often drawn in the draw that follows
+// each draw holding numero (0 where none), and the sum of their tallies.
 // Unlike the other queries it writes no log line: a failed query gives seven zeros.
 NumberList GetNumeriSimpatici(qint64 numero, DbRef ref = {});
+
+// Tallies of the following draws: Conteggi[n][k] is how many times k (1..90) was
+// drawn in the draw that follows a draw holding n (1..90). Row and column 0 stay 0.
+struct TabellaSimpatici {
+  std::array<std::array<qint64, 91>, 91> Conteggi{};
+};
+// The whole table in one read of the archive, in the same terms as
+// GetNumeriSimpatici; every tally 0 when the archive cannot be read (no log line).
+TabellaSimpatici GetTabellaSimpatici(DbRef ref = {});
+// The seven-element list of GetNumeriSimpatici from one row of tallies: five
+// passes, each taking the lowest of the numbers with the highest positive tally
+// not taken yet (0 when none is left), then the sum of the taken tallies.
+NumberList NumeriSimpaticiDaConteggi(const std::array<qint64, 91>& conteggi);
 
 }  // namespace mDB

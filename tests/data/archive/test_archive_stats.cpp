@@ -125,35 +125,6 @@ QString LiteralCombinationQuery(const QString& table, const QString& column, int
   return Lines(l);
 }
 
-QString LiteralSimpatici(qint64 n) {
-  QStringList l = {"", "select", ""};
-  for (int k = 1; k <= 6; ++k) {
-    l << QString(k == 1 ? "(" : ", (") + QString("select T1.ES01_NUM%1").arg(k) << "from ES01_ESTRAZIONI as T1"
-      << "where T1.rowid+1 = TMAIN.rowid" << "limit 1" << QString(") as NUM%1").arg(k) << "";
-  }
-  l << "from ES01_ESTRAZIONI as TMAIN" << QString("where TMAIN.ES01_NUM1 = %1").arg(n);
-  for (int k = 2; k <= 6; ++k) l << QString("or TMAIN.ES01_NUM%1 = %2").arg(k).arg(n);
-  return Lines(l);
-}
-
-// The sympathetic numbers of the rows of the per-column statement: five
-// passes, each taking the lowest of the numbers with the highest positive tally.
-NumberList RankTally(const RecordSet& rows) {
-  std::array<qint64, 91> tally{};
-  for (int r = 0; r < rows.RecordCount(); ++r)
-    for (int k = 1; k <= 6; ++k) ++tally[static_cast<size_t>(rows.Field(r, QString("NUM%1").arg(k)).IntegerValue())];
-  tally[0] = 0;  // no predecessor
-  NumberList out(7, 0);
-  for (size_t pass = 1; pass <= 5; ++pass) {
-    const auto best = std::max_element(tally.begin() + 1, tally.end());
-    if (*best <= 0) break;
-    out[pass] = best - tally.begin();
-    out[6] += *best;
-    *best = -1;
-  }
-  return out;
-}
-
 // The forecast statement as first written: per-number subqueries, and the
 // current delay that knows only the newest year and the year before.
 QString LiteralPronostico() {
@@ -431,6 +402,13 @@ TEST_F(SmallArchive, TwinFrequencies) {
   auto triples = Frequencies(mDB::GetRs_StatsFreqGemelli3(db));
   ASSERT_EQ(triples.size(), 8u);
   EXPECT_EQ(triples.front(), (std::pair<QString, qint64>{"11-22-55", 1}));
+
+  // A draw stored out of ascending order (88 first) still counts for every pair
+  // and triple of its twins 22, 33, 44 and 88.
+  db.SQLExecute("update ES01_ESTRAZIONI set ES01_NUM1 = 88, ES01_NUM6 = 5 where ES01_ANNO = 2019 and ES01_CONCORSO = 2");
+  ASSERT_FALSE(db.Error);
+  EXPECT_EQ(Frequencies(mDB::GetRs_StatsFreqGemelli2(db)), pairs);
+  EXPECT_EQ(Frequencies(mDB::GetRs_StatsFreqGemelli3(db)), triples);
 }
 
 TEST_F(SmallArchive, FrequencyQueriesReturnTheRowsOfTheFullJoin) {
@@ -451,8 +429,6 @@ TEST_F(SmallArchive, FrequencyQueriesReturnTheRowsOfTheFullJoin) {
   const Q queries[] = {
       {mDB::GetRs_StatsFreqAmbi(db), "TB02_STATS_DOPPIE", "TB02_NUMS", 2},
       {mDB::GetRs_StatsFreqTerni(db), "TB03_STATS_TRIPLE", "TB03_NUMS", 3},
-      {mDB::GetRs_StatsFreqGemelli2(db), "TB07_STATS_GEMELLI_2", "TB07_NUMS", 2},
-      {mDB::GetRs_StatsFreqGemelli3(db), "TB08_STATS_GEMELLI_3", "TB08_NUMS", 3},
   };
   for (const Q& q : queries) {
     auto literal = db.SQLSelect(LiteralCombinationQuery(q.table, q.column, q.k));
@@ -578,32 +554,85 @@ TEST_F(SmallArchive, DelayForecast) {
 
 // ---- Sympathetic numbers ----
 
-TEST_F(SmallArchive, SympatheticNumbers) {
-  // 22 is in draws 1 to 4; their predecessors hold 5, 12 and 22 three times, 77 twice.
-  EXPECT_EQ(mDB::GetNumeriSimpatici(22, db), (NumberList{0, 5, 12, 22, 77, 1, 12}));
-  // 1 is in the first stored draw (no predecessor) and in draw 5 (after draw 4).
-  EXPECT_EQ(mDB::GetNumeriSimpatici(1, db), (NumberList{0, 5, 9, 14, 22, 66, 5}));
-  EXPECT_EQ(mDB::GetNumeriSimpatici(41, db), NumberList(7, 0));  // only in the first draw
-  EXPECT_EQ(mDB::GetNumeriSimpatici(13, db), NumberList(7, 0));  // never drawn
+// Five draws stored out of draw order (rowids E, C, A, D, B), so the draw that
+// follows another in draw order is not the row stored after it:
+//   A 2020/1   1  2  3  4  5  6
+//   B 2020/2   7  8  9 10 11 12
+//   C 2020/3   1  7 20 21 22 23
+//   D 2021/1   2  8 20 30 31 32
+//   E 2021/2   1 40 41 42 43 44   (newest: no following draw)
+class ScrambledArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDB::CreateArchive(f.db));
+    struct Row {
+      qint64 anno, conc;
+      std::array<qint64, 6> n;
+    };
+    const Row rows[] = {{2021, 2, {1, 40, 41, 42, 43, 44}},
+                        {2020, 3, {1, 7, 20, 21, 22, 23}},
+                        {2020, 1, {1, 2, 3, 4, 5, 6}},
+                        {2021, 1, {2, 8, 20, 30, 31, 32}},
+                        {2020, 2, {7, 8, 9, 10, 11, 12}}};
+    for (const Row& r : rows) {
+      ASSERT_TRUE(mDB::Insert_ES01(r.anno, r.conc, QDate(static_cast<int>(r.anno), 1, static_cast<int>(r.conc)),
+                                   r.n[0], r.n[1], r.n[2], r.n[3], r.n[4], r.n[5], 0, 0, f.db));
+    }
+  }
+  ArchiveFile f;
+  DbSQLite& db = f.db;
+};
 
-  // Same result as the per-column formulation, also where a stored row is
-  // missing (the draw after it has no predecessor in either).
-  auto sameAsLiteral = [&](qint64 n) {
-    auto literal = db.SQLSelect(LiteralSimpatici(n));
-    ASSERT_TRUE(literal);
-    EXPECT_EQ(mDB::GetNumeriSimpatici(n, db), RankTally(*literal)) << n;
+TEST_F(ScrambledArchive, SympatheticNumbersCountTheFollowingDraw) {
+  struct Case {
+    qint64 n;
+    NumberList expected;
+    const char* why;
   };
-  for (qint64 n : {1, 5, 12, 22, 30, 77}) sameAsLiteral(n);
-  db.SQLExecute("delete from ES01_ESTRAZIONI where ES01_ANNO = 2019 and ES01_CONCORSO = 4");
-  ASSERT_FALSE(db.Error);
-  for (qint64 n : {1, 5, 12, 22}) sameAsLiteral(n);
-  // 22 is left in draws 1, 2 and 4, and draw 4 has lost its predecessor: draws 0
-  // and 1 give 5 and 12 twice, then 1, 22, 30, 33, 41, 44, 77, 88 once.
-  EXPECT_EQ(mDB::GetNumeriSimpatici(22, db), (NumberList{0, 5, 12, 1, 22, 30, 7}));
+  const Case cases[] = {
+      // In A, C and E: B and D follow (8 twice), E has no following draw.
+      {1, {0, 8, 2, 7, 9, 10, 6}, "ties go to the lower number; the newest draw adds nothing"},
+      // In B and C: C and D follow; 7 is one of its own sympathetic numbers.
+      {7, {0, 20, 1, 2, 7, 8, 6}, "a number drawn in the draw that follows its own"},
+      {40, NumberList(7, 0), "only in the newest draw"},
+      {44, NumberList(7, 0), "only in the newest draw"},
+      {50, NumberList(7, 0), "in no draw"},
+      {0, NumberList(7, 0), "no number"},
+      // Only in D: E follows.
+      {30, {0, 1, 40, 41, 42, 43, 5}, "one following draw: its five lowest numbers"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mDB::GetNumeriSimpatici(c.n, db), c.expected) << c.n << ": " << c.why;
 
-  // A value outside 1..90 in a predecessor row is left out of the tally.
-  db.SQLExecute("update ES01_ESTRAZIONI set ES01_NUM6 = 250 where ES01_ANNO = 2019 and ES01_CONCORSO = 5");
-  EXPECT_EQ(mDB::GetNumeriSimpatici(1, db), (NumberList{0, 5, 9, 14, 22, 66, 5}));
+  // The whole table answers the same for every number.
+  const mDB::TabellaSimpatici t = mDB::GetTabellaSimpatici(db);
+  for (qint64 n = 1; n <= 90; ++n) {
+    EXPECT_EQ(mDB::NumeriSimpaticiDaConteggi(t.Conteggi[static_cast<size_t>(n)]), mDB::GetNumeriSimpatici(n, db)) << n;
+  }
+  EXPECT_EQ(t.Conteggi[1][8], 2);
+  EXPECT_EQ(t.Conteggi[40][1], 0);
+}
+
+TEST_F(ScrambledArchive, SympatheticNumbersSkipWhatIsNoNumber) {
+  // A following draw with a value outside 1..90: that value is not counted.
+  db.SQLExecute("update ES01_ESTRAZIONI set ES01_NUM6 = 250 where ES01_ANNO = 2020 and ES01_CONCORSO = 2");
+  ASSERT_FALSE(db.Error);
+  EXPECT_EQ(mDB::GetNumeriSimpatici(1, db), (NumberList{0, 8, 2, 7, 9, 10, 6}));
+  EXPECT_EQ(mDB::NumeriSimpaticiDaConteggi(mDB::GetTabellaSimpatici(db).Conteggi[1]),
+            (NumberList{0, 8, 2, 7, 9, 10, 6}));
+  // Six numbers of B: 7 8 9 10 11 (250 dropped); D: 2 8 20 30 31 32; so 12 lost its count.
+  EXPECT_EQ(mDB::GetTabellaSimpatici(db).Conteggi[1][12], 0);
+}
+
+TEST(SympatheticRanking, FivePassesHighestTallyLowestNumberFirst) {
+  std::array<qint64, 91> t{};
+  t[9] = 14;
+  t[5] = 14;
+  t[3] = 12;
+  t[90] = 1;
+  EXPECT_EQ(mDB::NumeriSimpaticiDaConteggi(t), (NumberList{0, 5, 9, 3, 90, 0, 41}));
+  t[0] = 99;  // cell 0 is never ranked
+  EXPECT_EQ(mDB::NumeriSimpaticiDaConteggi(t), (NumberList{0, 5, 9, 3, 90, 0, 41}));
+  EXPECT_EQ(mDB::NumeriSimpaticiDaConteggi({}), NumberList(7, 0));
 }
 
 // ---- Empty and broken archives ----
@@ -700,9 +729,11 @@ TEST(ArchiveStatsEmpty, FailedStatementsLogOneLineWithTheirPrefix) {
                                                                             << log.Lines()[0].toStdString();
   }
 
-  // The sympathetic numbers test no error: seven zeros and a silent log.
+  // The sympathetic numbers test no error: seven zeros, an empty table and a silent log.
   Log::Capture log;
   EXPECT_EQ(mDB::GetNumeriSimpatici(5, db), NumberList(7, 0));
+  const mDB::TabellaSimpatici t = mDB::GetTabellaSimpatici(db);
+  for (const auto& row : t.Conteggi) EXPECT_EQ(row, (std::array<qint64, 91>{}));
   EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
 }
 
@@ -810,13 +841,17 @@ TEST_F(RealHistory, PairsTriplesAndSympatheticNumbersAgreeWithTheFile) {
     }
   }
 
-  // Sympathetic numbers of the six numbers of the newest draw.
-  for (qint64 n : draws.back().nums) {
+  // Sympathetic numbers of the six numbers of the newest draw and of a draw in
+  // the middle, counted on the draw that follows each draw holding the number.
+  const mDB::TabellaSimpatici table = mDB::GetTabellaSimpatici(db);
+  std::vector<qint64> numbers(draws.back().nums.begin(), draws.back().nums.end());
+  numbers.insert(numbers.end(), draws[draws.size() / 2].nums.begin(), draws[draws.size() / 2].nums.end());
+  for (qint64 n : numbers) {
     std::array<qint64, 91> tally{};
-    for (size_t i = 1; i < draws.size(); ++i) {
+    for (size_t i = 0; i + 1 < draws.size(); ++i) {
       const auto& x = draws[i].nums;
       if (std::find(x.begin(), x.end(), n) == x.end()) continue;
-      for (qint64 p : draws[i - 1].nums) ++tally[static_cast<size_t>(p)];
+      for (qint64 p : draws[i + 1].nums) ++tally[static_cast<size_t>(p)];
     }
     NumberList expected(7, 0);
     std::array<qint64, 91> left = tally;
@@ -827,6 +862,7 @@ TEST_F(RealHistory, PairsTriplesAndSympatheticNumbersAgreeWithTheFile) {
       *best = -1;
     }
     EXPECT_EQ(mDB::GetNumeriSimpatici(n, db), expected) << n;
+    EXPECT_EQ(table.Conteggi[static_cast<size_t>(n)], tally) << n;
   }
 
   // Monthly outputs of the newest draw's first number in its year.
