@@ -125,11 +125,16 @@ Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const Chie
 
   const userDB::Esito e =
       userDB::SalvaSistema(r, colonne.Count(), [&colonne](qint64 i) { return colonne.ToClsColonna(i); }, db);
-  esito.messaggio = e.Messaggio;
   if (!e.Ok) {
+    // The database's reason without the heading the caller shows anyway.
+    QString causa = e.Messaggio;
+    const QString intestazione = QStringLiteral("Sistema non salvato: ");
+    if (causa.startsWith(intestazione)) causa = causa.mid(intestazione.size());
     esito.stato = Esito::NonSalvato;
+    esito.messaggio = "Il sistema non è stato scritto nel database utente, che è rimasto com'era. Causa: " + causa;
     return esito;
   }
+  esito.messaggio = e.Messaggio;
   esito.stato = Esito::Salvato;
   esito.id = e.ID;
   record = r;

@@ -78,7 +78,9 @@ struct Esito {
   enum Stato { Annullato, Salvato, NonSalvato };
   Stato stato = Annullato;
   qint64 id = -1;     // the new system's id when saved
-  QString messaggio;  // what happened, in Italian (empty when cancelled)
+  // What happened, in Italian, for the user (empty when cancelled); after a
+  // failure it says that nothing was written and why.
+  QString messaggio;
 };
 
 // Asks for the name (the proposal in, the confirmed name out; nullopt when the

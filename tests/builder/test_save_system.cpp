@@ -280,7 +280,9 @@ TEST_F(SaveSystem, FailureHalfWayLeavesTheDatabaseUnchanged) {
     const salvataggio::Esito e = salvataggio::Salva(rec, cols, Confirm("secondo"));
     EXPECT_EQ(e.stato, salvataggio::Esito::NonSalvato);
     EXPECT_EQ(e.id, -1);
-    EXPECT_TRUE(e.messaggio.startsWith("Sistema non salvato: ")) << qPrintable(e.messaggio);
+    EXPECT_TRUE(e.messaggio.startsWith("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
+                                       "Causa: 19 - "))
+        << qPrintable(e.messaggio);
     EXPECT_EQ(rec.SS01_ID, 0);
     EXPECT_EQ(rec.SS01_NOME, "");
     EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
