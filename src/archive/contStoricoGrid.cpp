@@ -118,13 +118,14 @@ constexpr int kRowHeight = 22;
 class ListGridHeader : public QHeaderView {
  public:
   explicit ListGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kRowHeight}; }
+  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+  int height_ = kRowHeight;
 };
 
 }  // namespace
 
 ListGrid::ListGrid(int columnCount, QWidget* parent)
-    : QTableView(parent), model_(new ListGridModel(columnCount, this)) {
+    : QTableView(parent), model_(new ListGridModel(columnCount, this)), rowHeight_(kRowHeight) {
   setHorizontalHeader(new ListGridHeader(this));
   setModel(model_);
   setItemDelegate(new ListGridDelegate(this));
@@ -242,6 +243,15 @@ void ListGrid::SetGridFont(const QFont& font) {
   viewport()->update();
 }
 
+void ListGrid::SetRowHeight(int height) {
+  rowHeight_ = std::max(1, height);
+  verticalHeader()->setDefaultSectionSize(rowHeight_);
+  static_cast<ListGridHeader*>(horizontalHeader())->height_ = rowHeight_;
+  horizontalHeader()->setFixedHeight(rowHeight_);
+  updateGeometries();
+  viewport()->update();
+}
+
 void ListGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QTableView::selectionChanged(selected, deselected);
   SyncListIndex();
@@ -289,9 +299,9 @@ void ListGrid::paintEvent(QPaintEvent* event) {
   int y = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
   if (y >= height) return;
   QPainter g(viewport());
-  for (qint64 r = rows; y < height; ++r, y += kRowHeight) {
+  for (qint64 r = rows; y < height; ++r, y += rowHeight_) {
     for (int c = 0; c < ColumnCount(); ++c) {
-      const QRect cell(columnViewportPosition(c), y, columnWidth(c), kRowHeight);
+      const QRect cell(columnViewportPosition(c), y, columnWidth(c), rowHeight_);
       if (cell.width() <= 0) continue;
       g.save();
       g.translate(cell.topLeft());

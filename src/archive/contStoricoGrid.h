@@ -119,6 +119,10 @@ class ListGrid : public QTableView {
   // Grid font (row texts and headings) and row height.
   void SetGridFont(const QFont& font);
   QFont GridFont() const { return font_; }
+  // Height of the rows, of the empty rows below them and of the heading row
+  // (22 points unless set).
+  void SetRowHeight(int height);
+  int RowHeight() const { return rowHeight_; }
 
   BackgroundPainter CellBackgroundPaint;
   TextPainter CellTextPaint;
@@ -144,6 +148,7 @@ class ListGrid : public QTableView {
   QFont font_;
   int listIndex_ = -1;
   bool settingIndex_ = false;
+  int rowHeight_;
 };
 
 // Keeps controls at their design distance from the edges they are anchored to
