@@ -98,6 +98,8 @@ void contCreaSistema::cmdNumeriCasuali_Action() {
 
 // ---- Pickers of archive numbers ----------------------------------------------------------
 
+// Command 3 ("Inverti selezione", stored by the algorithm editor) changes no
+// number: it falls to the default case.
 void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri) {
   for (qint64 n : numeri) {
     if (!Numbers90::IsNumero(n)) continue;
@@ -105,16 +107,6 @@ void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri
       case 0: oNumeri->SelezionaNumero(n); break;
       case 1: oNumeri->DeselezionaNumero(n); break;
       case 2: oNumeri->DisabilitaNumero(n); break;
-      case 3: {
-        // "Inverti selezione" on the rule's numbers: selected ones become free,
-        // free ones selected, disabled ones stay disabled.
-        const qint64 s = oNumeri->Numeri[static_cast<size_t>(n)];
-        if (s == kSelezionato)
-          oNumeri->DeselezionaNumero(n);
-        else if (s != kDisabilitato)
-          oNumeri->SelezionaNumero(n);
-        break;
-      }
       default: break;
     }
   }

@@ -206,13 +206,12 @@ TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
   EXPECT_EQ(Stato(0), Da(1, 90));
 
   // Archive sources: the 30 most frequent selected, the 12 most delayed
-  // disabled, the newest draw (25..30) freed, then the decades inverted (a
-  // disabled one, 40, stays disabled).
+  // disabled, the newest draw (25..30) freed; the last rule, "Inverti
+  // selezione" on the decades, changes no number.
   Esegui("Archivio");
-  const Insieme selezionati = Unione(Meno(Da(1, 24), {10, 20}), {30, 50, 60, 70, 80, 90});
-  EXPECT_EQ(Stato(1), selezionati);
+  EXPECT_EQ(Stato(1), Da(1, 24));
   EXPECT_EQ(Stato(-1), Da(31, 42));
-  EXPECT_EQ(Stato(0), Meno(Meno(Da(1, 90), selezionati), Da(31, 42)));
+  EXPECT_EQ(Stato(0), Meno(Meno(Da(1, 90), Da(1, 24)), Da(31, 42)));
 
   // With no algorithm chosen nothing happens: the grid is not cleared.
   p_->oNumeri->SelezionaNumero(90);
