@@ -59,7 +59,7 @@ QString MotivoSenzaSistema(const contCreaSistema& p) {
     case engine::StatoEsito::Completato:
       break;
   }
-  return QStringLiteral("Non c'è ancora un sistema elaborato: scegli i numeri e premi \"Elabora sistema\".");
+  return QStringLiteral("Non c'è un sistema elaborato con colonne: scegli i numeri e premi \"Elabora sistema\".");
 }
 
 // True when there is a complete system; otherwise tells the user why not.

@@ -20,6 +20,7 @@
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
+#include "archive/contStoricoGrid.h"
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "data/user/userDB.h"
@@ -167,7 +168,7 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
     std::function<void(contCreaSistema&, guitest::DialogCapture&)> prepara;
     QString motivo;  // the start of the explanation
   } casi[] = {
-      {"before any run", [](contCreaSistema&, guitest::DialogCapture&) {}, "Non c'è ancora un sistema elaborato"},
+      {"before any run", [](contCreaSistema&, guitest::DialogCapture&) {}, "Non c'è un sistema elaborato con colonne"},
       {"no column passes the conditions",
        [](contCreaSistema& p, guitest::DialogCapture&) {
          Seleziona(p, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -313,6 +314,14 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   EXPECT_EQ(s.SS01_FISSA1, 1);
   EXPECT_EQ(s.SS01_FISSA1_NUM, 57);
   EXPECT_EQ(static_cast<qint64>(userDB::CaricaColonne(id).size()), n);
+
+  // The saved-systems page lists it, selected, with its columns loaded.
+  contSistemiSalvati* salvati = w->cntSistSalvati;
+  ASSERT_GE(salvati->grdSistemi->ListIndex(), 0);
+  EXPECT_EQ(salvati->grdSistemi->RowTag(salvati->grdSistemi->ListIndex()).Field("SS01_ID").IntegerValue(), id);
+  EXPECT_EQ(static_cast<qint64>(salvati->Ridotte.size()), n);
+  w->tbPage->setCurrentIndex(2);
+  guitest::SaveArtifact(w, "builder", "saved_systems_after_save.png");
 }
 
 }  // namespace
