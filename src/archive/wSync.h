@@ -25,8 +25,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 #include "data/user/ClsColonna.h"
+#include "simulation/Simulazione.h"
+#include "simulation/Voce.h"
 
 class ClsHttp;
 class CustButton;
@@ -156,6 +159,9 @@ class wSync : public QDialog {
   void tmrSync5_Dett_Action();
 
   // ---- Draw replay and system-win simulation (wSyncSimulazione.cpp) --------------------
+  // Thin adapters over the simulator's model (simulation/Simulazione.h): each
+  // replay has its own counter, values and announcements; the timers tick
+  // it, the canvas paints its frames, the speech queue says its announcements.
   void picReal_Paint(QPainter& g);
   void cmdSimulaEstrazione_Action();
   void tmrSimulaEstraz_Action();
@@ -164,23 +170,29 @@ class wSync : public QDialog {
   void cboSistemi_Open();
   void cmdPausaEstraz_Action();
   void cmdPausaVerSist_Action();
-  void SimulaEstrazioneReale();
+  // Loads the newest stored draw and starts the draw replay; with no stored
+  // draw it says so and starts nothing (false).
+  bool SimulaEstrazioneReale();
+  // Scores Ridotte and the chosen system's numbers against LastEstrazione and
+  // starts the system replay.
   void SimulaVerificaSistema();
-  void CaricaColonneSistema();
+  // Ridotte = the columns of the saved system with that id.
+  void CaricaColonneSistema(qint64 id);
   void AbilitaPulsantiEstrazione(bool b);
   void AbilitaPulsantiVerSist(bool b);
 
-  qint64 LastPunti0 = 0, LastPunti1 = 0, LastPunti2 = 0, LastPunti3 = 0, LastPunti4 = 0, LastPunti5 = 0,
-         LastPunti6 = 0, LastPunti5p = 0, LastPuntiTotali = 0;
-  qint64 LastNum1 = 0, LastNum2 = 0, LastNum3 = 0, LastNum4 = 0, LastNum5 = 0, LastNum6 = 0, LastNumJ = 0,
-         LastNumSS = 0;
-  qint64 iSimula = 0;
-  qint64 iTipoSimulazione = 0;
-  bool bParlato0 = false, bParlato1 = false, bParlato2 = false, bParlato3 = false, bParlato4 = false,
-       bParlato5 = false, bParlato6 = false, bParlato5p = false, bParlatoJ = false, bParlatoSS = false,
-       bParlatoTotVincenti = false;
-  QVector<ClsColonna> Ridotte;
+  // Seconds per phase of the system replay and length of both replays.
   qint64 iPausaSec = 5;
+  // The replay on the canvas: 0 draw, 1 system.
+  qint64 iTipoSimulazione = 0;
+  simulazione::Replay simEstrazione{simulazione::Replay::Estrazione, iPausaSec};
+  simulazione::Replay simSistema{simulazione::Replay::VerificaSistema, iPausaSec};
+  // The draw both replays were started on, and the chosen system's result.
+  simulazione::DatiEstrazione LastEstrazione;
+  simulazione::Vincite LastVincite;
+  QVector<ClsColonna> Ridotte;
+  // The announcements' voice, made at the first announcement.
+  std::unique_ptr<simulazione::Voce> voce;
 
  public slots:
   void reject() override;
@@ -191,6 +203,9 @@ class wSync : public QDialog {
  private:
   enum class Risposta { Attesa, Pagina, Errore };
   void Layout();
+  // Shows the canvas with the picture of a replay (0 draw, 1 system).
+  void MostraReplay(qint64 tipo);
+  void Annuncia(const QStringList& testi);
   void CreaClient();
   // Takes the reply of a step's client: the page (timer stopped), an error
   // (timer stopped) or nothing yet.

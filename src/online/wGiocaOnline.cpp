@@ -1,25 +1,511 @@
 #include "wGiocaOnline.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
-wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle("Gioca OnLine");
-  resize(1160, 740);
-}
+#include <unistd.h>
 
-wGiocaOnline::~wGiocaOnline() = default;
+#include "App.h"
+#include "AppMain.h"
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "CustImageButton.h"
+#include "Log.h"
+#include "LogoOperatori.h"
+#include "archive/contStoricoGrid.h"
+#include "mFunz.h"
 
-wGiocaOnline* wGiocaOnline::Instance() {
+namespace {
+
+constexpr int L = AnchorLayout::L, T = AnchorLayout::T, R = AnchorLayout::R, B = AnchorLayout::B;
+
+QPointer<wGiocaOnline>& Aperta() {
   static QPointer<wGiocaOnline> window;
-  if (!window) window = new wGiocaOnline();
   return window;
 }
 
-void wGiocaOnline::CaricaColonneSistema() {}
+// The web engine's renderer refuses to start as root unless its sandbox is
+// off; it reads this setting when the first web view starts the engine.
+void PreparaMotoreWeb() {
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// The page of oHTML: its loads go through the window's gate, and its requests
+// for new windows are declined.
+class PaginaOperatore : public QWebEnginePage {
+ public:
+  PaginaOperatore(wGiocaOnline* owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (isMainFrame) return !owner_->oHTML_CancelLoad(url.toString());
+    // Frames inside an operator's page may also hold blank or inline documents.
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("about") || scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
+      return true;
+    if (!wGiocaOnline::IndirizzoConsentito(url.toString())) return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+  }
+  QWebEnginePage* createWindow(WebWindowType) override {
+    QWebEngineView* view = owner_->oHTML_NewWindow();
+    return view ? view->page() : nullptr;
+  }
+
+ private:
+  wGiocaOnline* owner_;
+};
+
+struct Operatore {
+  CustImageButton* wGiocaOnline::*pulsante;
+  void (wGiocaOnline::*azione)();
+  const char* codice;
+  const char* logo;
+  const char* nome;
+};
+
+const Operatore kOperatori[] = {
+    {&wGiocaOnline::cmdGameSisal, &wGiocaOnline::cmdGameSisal_Action, "SISAL", "game_sisal", "cmdGameSisal"},
+    {&wGiocaOnline::cmdGameSnai, &wGiocaOnline::cmdGameSnai_Action, "SNAI", "game_snai", "cmdGameSnai"},
+    {&wGiocaOnline::cmdGameLotto, &wGiocaOnline::cmdGameLotto_Action, "LOTTO", "game_lotto", "cmdGameLotto"},
+    {&wGiocaOnline::cmdGameBetPoint, &wGiocaOnline::cmdGameBetPoint_Action, "BETPOINT", "game_betpoint",
+     "cmdGameBetPoint"},
+    {&wGiocaOnline::cmdGameGiochi24, &wGiocaOnline::cmdGameGiochi24_Action, "GIOCHI24", "game_giochi24",
+     "cmdGameGiochi24"},
+    {&wGiocaOnline::cmdGameReplatz, &wGiocaOnline::cmdGameReplatz_Action, "REPLATZ", "game_replatz", "cmdGameReplatz"},
+    {&wGiocaOnline::cmdGameAdmiral, &wGiocaOnline::cmdGameAdmiral_Action, "ADMIRAL", "game_admiral", "cmdGameAdmiral"},
+    {&wGiocaOnline::cmdGameBetItaly, &wGiocaOnline::cmdGameBetItaly_Action, "BETITALY", "game_betitaly",
+     "cmdGameBetItaly"},
+    {&wGiocaOnline::cmdGameVinciTu, &wGiocaOnline::cmdGameVinciTu_Action, "VINCITU", "game_vincitu", "cmdGameVinciTu"},
+    {&wGiocaOnline::cmdGameFiveBet, &wGiocaOnline::cmdGameFiveBet_Action, "FIVEBET", "game_fivebet", "cmdGameFiveBet"},
+    {&wGiocaOnline::cmdGameBetNow, &wGiocaOnline::cmdGameBetNow_Action, "BETNOW", "game_betnow", "cmdGameBetNow"},
+};
+
+QColor Colore(quint32 rgb) { return ctlpaint::Rgb(rgb); }
+
+// A caption button of the window: "Open Sans" 14, radius 6, in its colours.
+CustButton* Pulsante(QWidget* parent, const char* name, const QString& caption, quint32 back, quint32 over,
+                     quint32 down, quint32 text) {
+  auto* b = new CustButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->SetCaption(caption);
+  b->Radius = 6;
+  b->TextFont = QStringLiteral("Open Sans");
+  b->TextSize = 14;
+  b->TextBold = false;
+  b->TextUnderline = false;
+  b->ColorBack = Colore(back);
+  b->ColorBorder = Colore(back);
+  b->ColorText = Colore(text);
+  b->ColorBackOver = Colore(over);
+  b->ColorBorderOver = Colore(back);
+  b->ColorTextOver = Colore(text);
+  b->ColorBackDown = Colore(down);
+  b->ColorBorderDown = Colore(back);
+  b->ColorTextDown = Colore(text);
+  b->ColorBackDisable = Colore(0xC0C0C0);
+  b->ColorBorderDisable = Colore(0x808080);
+  b->ColorTextDisable = Colore(0x808080);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+}  // namespace
+
+// ---- key strokes -----------------------------------------------------------------------
+
+void ClsPressKey::Press() {
+  QObject* target = QGuiApplication::focusObject();
+  if (!target) return;
+  int key = 0;
+  QString text;
+  if (Charcode == 9) {
+    key = Qt::Key_Tab;
+    text = QStringLiteral("\t");
+  } else if (Charcode > 0 && Charcode <= 0xFFFF) {
+    const QChar ch(static_cast<char16_t>(Charcode));
+    text = QString(ch);
+    key = ch.toUpper().unicode();
+  } else {
+    return;
+  }
+  const quint32 native = Keycode >= 0 ? static_cast<quint32>(Keycode) : 0;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, native, 0, text);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, 0, native, 0, text);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+// ---- window ------------------------------------------------------------------------------
+
+wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("wGiocaOnline"));
+  setWindowTitle(QStringLiteral("Gioca OnLine"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  setMinimumSize(64, 64);
+  setMaximumSize(32000, 32000);
+  resize(kFormWidth, kFormHeight);
+  NuovoPressKey = [] { return std::make_unique<ClsPressKey>(); };
+
+  anchors_ = std::make_unique<AnchorLayout>(QSize(kFormWidth, kFormHeight));
+
+  for (size_t n = 0; n < std::size(kOperatori); ++n) {
+    const Operatore& op = kOperatori[n];
+    auto* b = new CustImageButton(this);
+    b->setObjectName(QString::fromLatin1(op.nome));
+    b->Radius = 6;
+    b->ColorBack = Colore(0xFDC300);
+    b->ColorBorder = Colore(0xFDC300);
+    b->ColorBackOver = Colore(0xFFD953);
+    b->ColorBorderOver = Colore(0xFDC300);
+    b->ColorBackDown = Colore(0xD7A700);
+    b->ColorBorderDown = Colore(0xFDC300);
+    b->ColorBackDisable = Colore(0xC0C0C0);
+    b->ColorBorderDisable = Colore(0x808080);
+    b->Icon = LogoOperatore(QString::fromLatin1(op.logo));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(QString());
+    this->*op.pulsante = b;
+    anchors_->Place(b, 5 + 105 * static_cast<int>(n), 5, 100, 40, L | T);
+    connect(b, &CustImageButton::Action, this, op.azione);
+  }
+
+  PreparaMotoreWeb();
+  oHTML = new QWebEngineView(this);
+  oHTML->setObjectName(QStringLiteral("oHTML"));
+  oHTML->setPage(new PaginaOperatore(this, oHTML));
+  anchors_->Place(oHTML, 0, 50, 865, 685, L | T | R | B);
+  connect(oHTML->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+      oHTML_DocumentComplete(info.url().toString());
+    else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+      oHTML_Error(info.errorCode(), info.errorString());
+  });
+  connect(oHTML->page(), &QWebEnginePage::titleChanged, this, &wGiocaOnline::oHTML_TitleChanged);
+  connect(oHTML->page(), &QWebEnginePage::linkHovered, this, &wGiocaOnline::oHTML_StatusChanged);
+
+  // The refusal of an address, over the top of the web view.
+  lblAvviso = new QLabel(this);
+  lblAvviso->setObjectName(QStringLiteral("lblAvviso"));
+  lblAvviso->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, true, false));
+  lblAvviso->setWordWrap(true);
+  lblAvviso->setContentsMargins(10, 0, 10, 0);
+  lblAvviso->setAutoFillBackground(true);
+  {
+    QPalette p = lblAvviso->palette();
+    p.setColor(QPalette::Window, Colore(0xFDECEA));
+    p.setColor(QPalette::WindowText, Colore(0xB3261E));
+    lblAvviso->setPalette(p);
+  }
+  anchors_->Place(lblAvviso, 0, 50, 865, 48, L | T | R);
+  lblAvviso->hide();
+
+  cmdGuida = Pulsante(this, "cmdGuida", QStringLiteral("Guida"), 0x0F7FFE, 0x2BA5FE, 0x0D6FDF, 0xFFFEFE);
+  anchors_->Place(cmdGuida, 875, 50, 280, 32, T | R);
+  connect(cmdGuida, &CustButton::Action, this, &wGiocaOnline::cmdGuida_Action);
+
+  grdColonne = new ListGrid(7, this);
+  grdColonne->setObjectName(QStringLiteral("grdColonne"));
+  anchors_->Place(grdColonne, 875, 90, 280, 606, T | R | B);
+  // Set-up: no rows, widths, headings, every column centred but the first.
+  grdColonne->DeleteAllRows();
+  grdColonne->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
+  grdColonne->SetRowHeight(25);
+  grdColonne->SetColumnWidths(QStringLiteral("46,35,35,35,35,35,35"));
+  const QStringList headings{"Col.", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6"};
+  for (int c = 0; c < 7; ++c) {
+    grdColonne->SetHeading(c, headings[c]);
+    grdColonne->SetColumnAlignment(c, Qt::AlignHCenter);
+  }
+  grdColonne->SetColumnAlignment(0, Qt::AlignRight);
+  grdColonne->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+    return grdColonne_CellBackgroundPaint(g, cell, row, column);
+  };
+  grdColonne->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
+    return grdColonne_CellTextPaint(g, row, column);
+  };
+  connect(grdColonne, &ListGrid::Change, this, &wGiocaOnline::grdColonne_Change);
+
+  cmdCompila = Pulsante(this, "cmdCompila", QStringLiteral("Compila Schedina"), 0xFDC300, 0xFFD953, 0xD7A700, 0x333333);
+  anchors_->Place(cmdCompila, 875, 705, 280, 30, R | B);
+  connect(cmdCompila, &CustButton::Action, this, &wGiocaOnline::cmdCompila_Action);
+
+  // The Escape key's button, outside the visible area.
+  pushChiudi = new QPushButton(QStringLiteral("Chiudi"), this);
+  pushChiudi->setObjectName(QStringLiteral("pushChiudi"));
+  pushChiudi->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
+  pushChiudi->setFocusPolicy(Qt::NoFocus);
+  anchors_->Place(pushChiudi, -150, -100, 80, 22, L | T);
+  connect(pushChiudi, &QPushButton::clicked, this, &wGiocaOnline::pushChiudi_Action);
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WindowShortcut);
+  connect(esc, &QShortcut::activated, pushChiudi, &QPushButton::click);
+
+  tmrGioca = new QTimer(this);
+  tmrGioca->setObjectName(QStringLiteral("tmrGioca"));
+  tmrGioca->setInterval(60);
+  tmrGioca->setSingleShot(true);
+  connect(tmrGioca, &QTimer::timeout, this, &wGiocaOnline::tmrGioca_Action);
+
+  // The grid comes before the web view in the focus order.
+  setTabOrder(grdColonne, oHTML);
+
+  // Quitting with the window open: its web view goes while the engine is
+  // still there.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
+}
+
+wGiocaOnline::~wGiocaOnline() {
+  tmrGioca->stop();
+  // The page goes before its view and before the window's children.
+  if (oHTML) delete oHTML->page();
+}
+
+wGiocaOnline* wGiocaOnline::Instance() {
+  QPointer<wGiocaOnline>& w = Aperta();
+  if (!w) {
+    w = new wGiocaOnline();
+    // Centred on the main screen.
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const QRect a = s->availableGeometry();
+      w->move(a.x() + (a.width() - kFormWidth) / 2, a.y() + (a.height() - kFormHeight) / 2);
+    }
+  }
+  return w;
+}
+
+wGiocaOnline* wGiocaOnline::Current() { return Aperta(); }
 
 void wGiocaOnline::Show() {
   show();
   raise();
   activateWindow();
+}
+
+void wGiocaOnline::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (anchors_) anchors_->Apply(size());
+}
+
+const QStringList& wGiocaOnline::CodiciOperatori() {
+  static const QStringList codes = [] {
+    QStringList c;
+    for (const Operatore& op : kOperatori) c << QString::fromLatin1(op.codice);
+    return c;
+  }();
+  return codes;
+}
+
+std::vector<CustImageButton*> wGiocaOnline::PulsantiOperatori() const {
+  std::vector<CustImageButton*> out;
+  for (const Operatore& op : kOperatori) out.push_back(this->*op.pulsante);
+  return out;
+}
+
+// ---- columns grid ---------------------------------------------------------------------------
+
+void wGiocaOnline::CaricaColonneSistema() {
+  grdColonne->DeleteAllRows();
+  std::vector<QStringList> rows;
+  rows.reserve(Ridotte.size());
+  for (const ClsColonna& c : Ridotte) {
+    rows.push_back({QString::number(c.ID) + QStringLiteral("\u00B0"), QString::number(c.Num1), QString::number(c.Num2),
+                    QString::number(c.Num3), QString::number(c.Num4), QString::number(c.Num5),
+                    QString::number(c.Num6)});
+  }
+  grdColonne->AddRows(rows);
+  if (grdColonne->ListCount() > 0) {
+    grdColonne->SetListIndex(0);
+    grdColonne->scrollToTop();
+  }
+  grdColonne->viewport()->update();
+}
+
+bool wGiocaOnline::InBloccoSelezionato(qint64 row) const {
+  const qint64 s = grdColonne->ListIndex();
+  if (s < 0) return false;
+  const qint64 first = s - s % 5;
+  return row >= first && row <= first + 4;
+}
+
+bool wGiocaOnline::grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  const bool sel = InBloccoSelezionato(row);
+  const bool even = row % 2 == 0;
+  QColor back;
+  if (column == 0)
+    back = sel ? ColorSchedBackSel : (even ? ColorSchedBack : ColorSchedBackAlt);
+  else
+    back = sel ? ColorRowBackSel : (even ? ColorRowBack : ColorRowBackAlt);
+  g.fillRect(cell, back);
+  if (column == 1) g.fillRect(QRect(cell.x(), cell.y(), 1, cell.height()), ColorCellDivider);
+  if (row >= 1 && row % 5 == 0) g.fillRect(QRect(cell.x(), cell.y(), cell.width(), 1), ColorCellDivider);
+  return true;
+}
+
+bool wGiocaOnline::grdColonne_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
+  const bool sel = InBloccoSelezionato(row);
+  QFont f = grdColonne->GridFont();
+  if (column == 0) {
+    f.setPixelSize(12);
+    g.setPen(sel ? ColorTextPosSel : ColorTextPos);
+  } else {
+    f.setPixelSize(14);
+    g.setPen(sel ? ColorCellTextSel : ColorCellText);
+  }
+  g.setFont(f);
+  return false;
+}
+
+void wGiocaOnline::grdColonne_Change() { grdColonne->viewport()->update(); }
+
+// ---- operator pages ---------------------------------------------------------------------------
+
+void wGiocaOnline::cmdGameSisal_Action() { ApriOperatore(QStringLiteral("SISAL")); }
+void wGiocaOnline::cmdGameSnai_Action() { ApriOperatore(QStringLiteral("SNAI")); }
+void wGiocaOnline::cmdGameLotto_Action() { ApriOperatore(QStringLiteral("LOTTO")); }
+void wGiocaOnline::cmdGameBetPoint_Action() { ApriOperatore(QStringLiteral("BETPOINT")); }
+void wGiocaOnline::cmdGameGiochi24_Action() { ApriOperatore(QStringLiteral("GIOCHI24")); }
+void wGiocaOnline::cmdGameReplatz_Action() { ApriOperatore(QStringLiteral("REPLATZ")); }
+void wGiocaOnline::cmdGameAdmiral_Action() { ApriOperatore(QStringLiteral("ADMIRAL")); }
+void wGiocaOnline::cmdGameBetItaly_Action() { ApriOperatore(QStringLiteral("BETITALY")); }
+void wGiocaOnline::cmdGameVinciTu_Action() { ApriOperatore(QStringLiteral("VINCITU")); }
+void wGiocaOnline::cmdGameFiveBet_Action() { ApriOperatore(QStringLiteral("FIVEBET")); }
+void wGiocaOnline::cmdGameBetNow_Action() { ApriOperatore(QStringLiteral("BETNOW")); }
+
+void wGiocaOnline::ApriOperatore(const QString& codice) {
+  const QHash<QString, TB01_GIOCAONLINE>& dic = App::dicGiocaOnline();
+  auto it = dic.constFind(codice);
+  if (it == dic.constEnd()) {
+    Log::Write(QStringLiteral("wGiocaOnline.ApriOperatore - operatore assente: ") + codice);
+    mFunz::ShowDialog(QStringLiteral("Gioca OnLine"), QStringLiteral("Operatore non disponibile"),
+                      QStringLiteral("L'operatore %1 non è nell'elenco degli operatori. "
+                                     "Aggiorna le estrazioni per scaricare l'elenco aggiornato.")
+                          .arg(codice),
+                      false);
+    return;
+  }
+  sUrlSchedina = it->TB01_URL;
+  if (!IndirizzoConsentito(sUrlSchedina)) {
+    oHTML_CancelLoad(sUrlSchedina);
+    return;
+  }
+  lblAvviso->hide();
+  lblAvviso->clear();
+  oHTML->load(QUrl(sUrlSchedina, QUrl::StrictMode));
+}
+
+bool wGiocaOnline::IndirizzoConsentito(const QString& url) {
+  const QUrl u(url, QUrl::StrictMode);
+  return u.isValid() && !u.isRelative() && u.scheme() == QLatin1String("https") && !u.host().isEmpty() &&
+         url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString wGiocaOnline::AvvisoIndirizzo(const QString& url) {
+  const QString shown = url.trimmed().isEmpty() ? QStringLiteral("(vuoto)") : url.left(200);
+  return QStringLiteral("Pagina non aperta: l'indirizzo %1 non è un indirizzo https:// valido. "
+                        "Si aprono solo pagine sicure (https://).")
+      .arg(shown);
+}
+
+QString wGiocaOnline::Avviso() const { return lblAvviso->isVisible() ? lblAvviso->text() : QString(); }
+
+void wGiocaOnline::MostraAvviso(const QString& testo) {
+  lblAvviso->setText(testo);
+  lblAvviso->show();
+  lblAvviso->raise();
+}
+
+void wGiocaOnline::oHTML_DocumentComplete(const QString& url) {
+  Log::Write(QStringLiteral("oHTML.DocumentComplete() - Url: ") + url);
+}
+
+void wGiocaOnline::oHTML_Error(qint64 code, const QString& message) {
+  Log::Write(QStringLiteral("oHTML.Error() - ") + QString::number(code) + QStringLiteral(" - ") + message);
+}
+
+bool wGiocaOnline::oHTML_CancelLoad(const QString& url) {
+  if (IndirizzoConsentito(url)) return false;
+  Log::Write(QStringLiteral("oHTML.CancelLoad() - Url: ") + url);
+  MostraAvviso(AvvisoIndirizzo(url));
+  return true;
+}
+
+void wGiocaOnline::oHTML_TitleChanged(const QString& /*title*/) {}
+
+void wGiocaOnline::oHTML_StatusChanged(const QString& /*text*/) {}
+
+QWebEngineView* wGiocaOnline::oHTML_NewWindow() {
+  Log::Write(QStringLiteral("oHTML.NewWindow()"));
+  return nullptr;
+}
+
+// ---- buttons and key typing ------------------------------------------------------------------------
+
+void wGiocaOnline::cmdGuida_Action() {
+  QDesktopServices::openUrl(QUrl(App::ProductSiteUrl() + QStringLiteral("/gioca-online/")));
+}
+
+void wGiocaOnline::pushChiudi_Action() { close(); }
+
+void wGiocaOnline::cmdCompila_Action() {
+  if (grdColonne->ListIndex() == -1) return;
+  mFunz::ShowDialog(QStringLiteral("Gioca OnLine"), QStringLiteral("Gioca OnLine sospeso temporaneamente"),
+                    QStringLiteral("Non è possible giocare OnLine dalla versione 3.27.\n\n"
+                                   "Sisal ha disattivato le funzionalità di compilazione automatica. Appena Sisal "
+                                   "risolverà il problema proponendoci altre soluzioni questa funzionalità sarà "
+                                   "riattivata.\n\n"
+                                   "Purtroppo non possiamo intervenire su servizi esterni al nostro software.\n\n"
+                                   "Ci scusiamo per il disagio."),
+                    false);
+}
+
+void wGiocaOnline::tmrGioca_Action() {
+  tmrGioca->stop();
+  ++giocaKeyCorrente;
+  const QStringList entries = giocaKeys.split(u',');
+  if (giocaKeyCorrente < 0 || giocaKeyCorrente >= entries.size()) {
+    // A run started without setting the position back to -1: nothing to type.
+    Log::Write(QStringLiteral("tmrGioca.Action() - nessun tasto alla posizione ") + QString::number(giocaKeyCorrente));
+    return;
+  }
+  std::unique_ptr<ClsPressKey> key = NuovoPressKey ? NuovoPressKey() : std::make_unique<ClsPressKey>();
+  InviaKeys(*key, entries[static_cast<int>(giocaKeyCorrente)]);
+  if (giocaKeyCorrente < entries.size() - 1) tmrGioca->start();
+}
+
+void wGiocaOnline::InviaKeys(ClsPressKey& key, const QString& entry) {
+  Log::Write(QStringLiteral("sNum: ") + entry);
+  if (entry == QLatin1String("TABS")) {
+    key.Charcode = 9;
+    key.Keycode = 48;
+  } else {
+    key.Charcode = entry.isEmpty() ? 0 : entry.at(0).unicode();
+    key.Keycode = GetKeyCode(entry);
+  }
+  key.Press();
+}
+
+qint64 wGiocaOnline::GetKeyCode(const QString& entry) {
+  bool ok = false;
+  const double value = entry.toDouble(&ok);
+  if (!ok) return -1;
+  static constexpr qint64 kCodes[10] = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
+  for (int d = 0; d <= 9; ++d)
+    if (value == d) return kCodes[d];
+  return -1;
 }

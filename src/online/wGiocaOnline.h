@@ -1,13 +1,48 @@
 #pragma once
 // The online-play window: a saved system's columns beside an operator's page.
+//
+// Along the top, one logo button per betting operator; a click looks the
+// operator up in App::dicGiocaOnline() (afresh at every click) and opens its
+// TB01_URL in the web view oHTML. Only valid https:// addresses are opened:
+// any other address (http, file, javascript, a blank or broken one), from a
+// button or from a link inside the page, is refused and the refusal is shown
+// in lblAvviso over the web view. On the right: the help button, the grid of
+// the system's columns in blocks of five (one play slip each; the block of the
+// selected row is highlighted) and "Compila Schedina".
+//
+// Opening (by the saved-systems page): Instance(), then Ridotte, ParentWindow
+// and the three grid colours, CaricaColonneSistema(), Show(). One window at a
+// time; closing it deletes it, and the next opening builds a new one.
 
 #include <QColor>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "data/user/ClsColonna.h"
 
+class AnchorLayout;
+class CustButton;
+class CustImageButton;
+class ListGrid;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QTimer;
+class QWebEngineView;
 class wMain;
+
+// One key stroke posted to the control that has the keyboard focus: the
+// character code and the key code are set, then Press() sends it.
+class ClsPressKey {
+ public:
+  virtual ~ClsPressKey() = default;
+  qint64 Charcode = 0;
+  qint64 Keycode = 0;
+  virtual void Press();
+};
 
 class wGiocaOnline : public QWidget {
   Q_OBJECT
@@ -17,15 +52,119 @@ class wGiocaOnline : public QWidget {
 
   // The one open window, built when none is open.
   static wGiocaOnline* Instance();
+  // The open window, or nullptr (builds nothing).
+  static wGiocaOnline* Current();
 
-  std::vector<ClsColonna> Ridotte;
+  // Size of the content area at creation.
+  static constexpr int kFormWidth = 1160;
+  static constexpr int kFormHeight = 740;
+
+  // ---- Properties ----------------------------------------------------------------
   wMain* ParentWindow = nullptr;
+  std::vector<ClsColonna> Ridotte;
   QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
   QColor ColorRowBack{0xFF, 0xFF, 0xFF};
   QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  // The address the operator buttons asked for last.
+  QString sUrlSchedina;
+  QColor ColorCellText{0x22, 0x22, 0x22};
+  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  // Key typing: the entries ("TABS" or a digit) separated by ",", and the
+  // index of the entry typed last (-1 before the first).
+  qint64 giocaKeyCorrente = -1;
+  QString giocaKeys;
+  // Makes the key-press object of each typed entry (tests install a recorder).
+  std::function<std::unique_ptr<ClsPressKey>()> NuovoPressKey;
 
-  // Refills the column grid from Ridotte.
+  // ---- Methods ---------------------------------------------------------------------
+  // The key code of an entry: 29, 18, 19, 20, 21, 23, 22, 26, 28, 25 for the
+  // values 0 to 9, -1 for anything else.
+  static qint64 GetKeyCode(const QString& entry);
+  // Empties the grid and fills it from Ridotte; selects row 0 when there is one.
   void CaricaColonneSistema();
+  // Types one entry through the given key-press object.
+  void InviaKeys(ClsPressKey& key, const QString& entry);
   // Shows the window or brings it to the front; returns at once.
   void Show();
+
+  // True when the address may be opened in the web view: a valid https://
+  // address with a host. Everything else (other schemes, local files, blank
+  // or broken text) is refused.
+  static bool IndirizzoConsentito(const QString& url);
+  // The refusal shown in the window for an address.
+  static QString AvvisoIndirizzo(const QString& url);
+  // The text of the refusal on show ("" when none is shown).
+  QString Avviso() const;
+
+  // ---- Form --------------------------------------------------------------------------
+  CustImageButton* cmdGameSisal = nullptr;
+  CustImageButton* cmdGameSnai = nullptr;
+  CustImageButton* cmdGameLotto = nullptr;
+  CustImageButton* cmdGameBetPoint = nullptr;
+  CustImageButton* cmdGameGiochi24 = nullptr;
+  CustImageButton* cmdGameReplatz = nullptr;
+  CustImageButton* cmdGameAdmiral = nullptr;
+  CustImageButton* cmdGameBetItaly = nullptr;
+  CustImageButton* cmdGameVinciTu = nullptr;
+  CustImageButton* cmdGameFiveBet = nullptr;
+  CustImageButton* cmdGameBetNow = nullptr;
+  QWebEngineView* oHTML = nullptr;
+  QLabel* lblAvviso = nullptr;
+  CustButton* cmdGuida = nullptr;
+  ListGrid* grdColonne = nullptr;
+  CustButton* cmdCompila = nullptr;
+  QPushButton* pushChiudi = nullptr;
+  QTimer* tmrGioca = nullptr;
+
+  // The operator buttons from left to right and their operator codes.
+  std::vector<CustImageButton*> PulsantiOperatori() const;
+  static const QStringList& CodiciOperatori();
+
+  // ---- Event handlers ------------------------------------------------------------------
+  void cmdGameSisal_Action();
+  void cmdGameSnai_Action();
+  void cmdGameLotto_Action();
+  void cmdGameBetPoint_Action();
+  void cmdGameGiochi24_Action();
+  void cmdGameReplatz_Action();
+  void cmdGameAdmiral_Action();
+  void cmdGameBetItaly_Action();
+  void cmdGameVinciTu_Action();
+  void cmdGameFiveBet_Action();
+  void cmdGameBetNow_Action();
+  // What every operator button does, with its code.
+  void ApriOperatore(const QString& codice);
+
+  void oHTML_DocumentComplete(const QString& url);
+  void oHTML_Error(qint64 code, const QString& message);
+  // True cancels the load: every address IndirizzoConsentito refuses.
+  bool oHTML_CancelLoad(const QString& url);
+  void oHTML_TitleChanged(const QString& title);
+  void oHTML_StatusChanged(const QString& text);
+  // A page's request for a new window: declined (no view given).
+  QWebEngineView* oHTML_NewWindow();
+
+  void cmdCompila_Action();
+  void tmrGioca_Action();
+  void cmdGuida_Action();
+  void pushChiudi_Action();
+
+  bool grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdColonne_CellTextPaint(QPainter& g, qint64 row, qint64 column);
+  void grdColonne_Change();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void MostraAvviso(const QString& testo);
+  bool InBloccoSelezionato(qint64 row) const;
+
+  std::unique_ptr<AnchorLayout> anchors_;
 };

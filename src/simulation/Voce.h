@@ -1,0 +1,59 @@
+#pragma once
+// Spoken announcements of the replays.
+//
+// Voce is what the download window talks to: Annuncia() hands over a text and
+// returns at once. CodaVoce is the Voce of the program: it keeps the texts in
+// order and gives the engine the next one only when the one before has been
+// spoken (or has failed), so no announcement cuts another short and none is
+// lost. The engine (MotoreVoce) is the speech synthesis itself; the program's
+// engine wraps QTextToSpeech (VoceQt.h), tests give a fake one.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace simulazione {
+
+class Voce {
+ public:
+  virtual ~Voce() = default;
+  // Queues a text to be spoken after those already handed over.
+  virtual void Annuncia(const QString& testo) = 0;
+};
+
+class MotoreVoce {
+ public:
+  virtual ~MotoreVoce() = default;
+  // Starts speaking and returns without waiting. When the text has been
+  // spoken, or could not be, the engine calls Finito once (possibly before
+  // Di returns).
+  virtual void Di(const QString& testo) = 0;
+  std::function<void()> Finito;
+};
+
+class CodaVoce : public Voce {
+ public:
+  explicit CodaVoce(std::unique_ptr<MotoreVoce> motore);
+  ~CodaVoce() override;
+  CodaVoce(const CodaVoce&) = delete;
+  CodaVoce& operator=(const CodaVoce&) = delete;
+
+  void Annuncia(const QString& testo) override;
+  // Texts waiting for the engine (the one being spoken excluded).
+  QStringList InAttesa() const;
+  // True while the engine speaks a text of this queue.
+  bool Occupata() const { return occupata_; }
+
+ private:
+  void Avanti();
+  void Finito();
+
+  std::unique_ptr<MotoreVoce> motore_;
+  std::deque<QString> coda_;
+  bool occupata_ = false;
+  bool avanzando_ = false;
+};
+
+}  // namespace simulazione

@@ -1,0 +1,46 @@
+#pragma once
+// The program's speech: CodaVoce over QTextToSpeech (the offline flite voice
+// on Debian), Italian where an Italian voice is installed.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "Voce.h"
+
+class QTextToSpeech;
+
+namespace simulazione {
+
+class MotoreQtVoce : public QObject, public MotoreVoce {
+  Q_OBJECT
+ public:
+  explicit MotoreQtVoce(QObject* parent = nullptr);
+  ~MotoreQtVoce() override;
+
+  void Di(const QString& testo) override;
+  // The engine's name and the voice's language ("" when there is no engine).
+  QString NomeMotore() const;
+  QString Lingua() const;
+
+ private:
+  void Fatto();
+
+  QTextToSpeech* tts_ = nullptr;
+  QTimer guardia_;
+  bool inCorso_ = false;
+  bool parlando_ = false;
+  bool erroreScritto_ = false;
+};
+
+// A new Voce for a window: the test's fake when one is installed, otherwise
+// CodaVoce over MotoreQtVoce.
+std::unique_ptr<Voce> CreaVoce();
+using FabbricaVoce = std::function<std::unique_ptr<Voce>()>;
+// Installs the maker of CreaVoce (an empty one restores the program's);
+// returns the previous one.
+FabbricaVoce SetFabbricaVoce(FabbricaVoce fabbrica);
+
+}  // namespace simulazione

@@ -1,0 +1,363 @@
+// The simulator of the download window on the shipped archive: the draw
+// replay of the latest stored draw with its voice (a recording fake), the
+// system-win replay of a saved system (counts checked against a count made in
+// SQL), pause and resume, the buttons and the close rule around a replay, the
+// two replays' own counters, and the refusal to start without a stored draw.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+
+#include "CustButton.h"
+#include "DbSQLite.h"
+#include "GuiTestSupport.h"
+#include "SingleWindow.h"
+#include "archive/wSync.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+#include "simulation/VoceQt.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+// Records every announcement handed to any window's voice.
+QStringList* gSaid = nullptr;
+struct RecordingVoice : simulazione::Voce {
+  void Annuncia(const QString& testo) override {
+    if (gSaid) gSaid->append(testo);
+  }
+};
+
+struct Drawn {
+  std::array<qint64, 6> num;
+  qint64 jolly, superstar;
+};
+
+// The newest draw read straight from the archive's draw table.
+Drawn LatestDraw() {
+  auto rs = mDB::DB->SQLSelect(
+      "select ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6, ES01_NUMJ, ES01_NUMSS "
+      "from ES01_ESTRAZIONI order by ES01_ANNO desc, ES01_CONCORSO desc limit 1");
+  Drawn d{};
+  if (!rs || rs->RecordCount() == 0) return d;
+  for (int i = 0; i < 6; ++i) d.num[static_cast<size_t>(i)] = rs->Field(0, i).IntegerValue();
+  d.jolly = rs->Field(0, 6).IntegerValue();
+  d.superstar = rs->Field(0, 7).IntegerValue();
+  return d;
+}
+
+class ReplayWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    guitest::StartProgram();
+    simulazione::SetFabbricaVoce([] { return std::make_unique<RecordingVoice>(); });
+  }
+  static void TearDownTestSuite() { simulazione::SetFabbricaVoce(nullptr); }
+
+  void SetUp() override {
+    said.clear();
+    gSaid = &said;
+    Exec(*userDB::uDB(), "delete from SS02_COLONNE; delete from SS01_SISTEMI;");
+  }
+  void TearDown() override {
+    Close();
+    gSaid = nullptr;
+  }
+
+  static void Exec(DbSQLite& db, const QString& sql) {
+    db.SQLExecute(sql);
+    ASSERT_FALSE(db.Error) << qPrintable(db.ErrorMessage) << " in " << qPrintable(sql);
+  }
+
+  // Opens the window as the archive page does (without the modal loop).
+  void Open() {
+    w = SingleInstance<wSync>();
+    w->ParentWindow = wMain::Instance();
+    w->BackColor = wMain::Instance()->cColorBackground;
+    w->Prepara();
+    w->show();
+  }
+  void Close() {
+    if (!w) return;
+    w->tmrSimulaEstraz->stop();
+    w->tmrSimulaVerSist->stop();
+    w->close();
+    guitest::WaitUntil([this] { return w.isNull(); }, 5000);
+  }
+
+  // Ticks of a timer run by hand until it stops; returns how many.
+  static int RunTimer(QTimer* t, void (wSync::*tick)(), wSync* w, int limit = 2000) {
+    int n = 0;
+    while (t->isActive() && n < limit) {
+      (w->*tick)();
+      ++n;
+    }
+    return n;
+  }
+
+  void ExpectReplayButtons(bool drawRunning, bool systemRunning) {
+    const bool idle = !drawRunning && !systemRunning;
+    EXPECT_EQ(w->cmdSimulaEstrazione->isEnabled(), idle);
+    EXPECT_EQ(w->cmdSimulaSistema->isEnabled(), idle);
+    EXPECT_EQ(w->cboSistemi->isEnabled(), idle);
+    EXPECT_EQ(w->cmdSync->isEnabled(), idle);
+    EXPECT_EQ(w->cmdClose->isEnabled(), idle);
+    EXPECT_EQ(w->cmdPausaEstraz->isEnabled(), !systemRunning);
+    EXPECT_EQ(w->cmdPausaVerSist->isEnabled(), !drawRunning);
+    EXPECT_EQ(w->tmrSimulaEstraz->isActive(), drawRunning);
+    EXPECT_EQ(w->tmrSimulaVerSist->isActive(), systemRunning);
+    EXPECT_EQ(w->Event_CancelClose(), !idle);
+  }
+
+  // A saved system of the drawn numbers, the Jolly and eight more: every
+  // combination of six of them, so that every score occurs.
+  qint64 SaveSystem(const Drawn& d, const QString& name, QString* numbers) {
+    std::vector<qint64> pool(d.num.begin(), d.num.end());
+    pool.push_back(d.jolly);
+    for (qint64 n = 1; pool.size() < 15; ++n)
+      if (std::find(pool.begin(), pool.end(), n) == pool.end()) pool.push_back(n);
+    QStringList list;
+    for (qint64 n : pool) list << QString::number(n);
+    *numbers = list.join(',');
+    std::vector<ClsColonna> cols;
+    for (int a = 0; a < 10; ++a)
+      for (int b = a + 1; b < 11; ++b)
+        for (int c = b + 1; c < 12; ++c)
+          for (int e = c + 1; e < 13; ++e)
+            for (int f = e + 1; f < 14; ++f)
+              for (int g = f + 1; g < 15; ++g) {
+                ClsColonna col;
+                col.ID = static_cast<qint64>(cols.size()) + 1;
+                col.Num1 = pool[a], col.Num2 = pool[b], col.Num3 = pool[c];
+                col.Num4 = pool[e], col.Num5 = pool[f], col.Num6 = pool[g];
+                cols.push_back(col);
+              }
+    SS01_SISTEMI s;
+    s.SS01_DATA = QDate(2026, 10, 9);
+    s.SS01_NOME = name;
+    s.SS01_NUMERI = *numbers;
+    s.SS01_TOT_NUMERI = 15;
+    s.SS01_GARANZIA_DEL = 6;
+    s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
+    const userDB::Esito e = userDB::SalvaSistema(s, cols);
+    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
+    return e.ID;
+  }
+
+  QStringList said;
+  QPointer<wSync> w;
+};
+
+TEST_F(ReplayWindow, DrawReplayShowsAndAnnouncesTheLatestDrawAndEndsByItself) {
+  const Drawn d = LatestDraw();
+  ASSERT_GT(d.num[0], 0);
+  Open();
+  EXPECT_TRUE(w->lstInfo->isVisible());  // over the canvas
+
+  w->cmdSimulaEstrazione->Push();
+  EXPECT_FALSE(w->lstInfo->isVisible());
+  EXPECT_FALSE(w->lblLog->isVisible());
+  EXPECT_TRUE(w->picReal->isVisible());
+  EXPECT_EQ(w->iTipoSimulazione, 0);
+  ExpectReplayButtons(true, false);
+  // The window stays open while the replay runs.
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+
+  // The timer drives the replay on its own...
+  ASSERT_TRUE(guitest::WaitUntil([&] { return w->simEstrazione.iSimula() >= 3; }, 5000));
+  // ...and, by hand from here, runs to its end: 450 ticks in all.
+  const qint64 before = w->simEstrazione.iSimula();
+  const int ticks = RunTimer(w->tmrSimulaEstraz, &wSync::tmrSimulaEstraz_Action, w);
+  EXPECT_EQ(before + ticks, 450);
+  EXPECT_EQ(w->simEstrazione.iSimula(), 450);
+  ExpectReplayButtons(false, false);
+  EXPECT_TRUE(w->cmdFerma->isEnabled());
+
+  const QStringList expected{
+      QString("Primo estratto: %1").arg(d.num[0]),  QString("Secondo estratto: %1").arg(d.num[1]),
+      QString("Terzo estratto: %1").arg(d.num[2]),  QString("Quarto estratto: %1").arg(d.num[3]),
+      QString("Quinto estratto: %1").arg(d.num[4]), QString("Sesto estratto: %1").arg(d.num[5]),
+      QString("Numero Jolly: %1").arg(d.jolly),     QString("Super Star: %1").arg(d.superstar),
+  };
+  EXPECT_EQ(said, expected);
+
+  // The last frame: the eight balls in their colours with the real numbers.
+  const QImage canvas = guitest::SaveArtifact(w->picReal, "replay", "replay_draw_end.png");
+  guitest::SaveArtifact(w, "replay", "replay_draw_end_window.png");
+  ASSERT_EQ(canvas.size(), QSize(854, 182));
+  const int lefts[] = {25, 115, 205, 295, 385, 475, 610, 745};
+  for (int k = 0; k < 8; ++k) {
+    const QColor fill = canvas.pixelColor(lefts[k] + 8, 67);
+    const QColor want = k < 6 ? QColor(0xFD, 0xC3, 0x00) : k == 6 ? QColor(0xE6, 0x33, 0x38) : QColor(0x0F, 0x7F, 0xFE);
+    EXPECT_EQ(fill, want) << k;
+  }
+  EXPECT_EQ(canvas.pixelColor(5, 5), wMain::Instance()->cColorBackground);
+  for (const auto& c : w->simEstrazione.Fotogramma()) EXPECT_TRUE(c.Ferma);
+
+  // Repaints after the end say nothing more; the window may now close.
+  w->picReal->repaint();
+  EXPECT_EQ(said.size(), 8);
+  w->close();
+  EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }));
+}
+
+TEST_F(ReplayWindow, PauseActsOnlyOnAStartedReplayThatHasNotEnded) {
+  QString numbers;
+  SaveSystem(LatestDraw(), "Pausa", &numbers);
+  Open();
+  // Before any start: nothing runs, nothing shows, nothing is said.
+  w->cmdPausaEstraz->Push();
+  w->cmdPausaVerSist->Push();
+  ExpectReplayButtons(false, false);
+  EXPECT_TRUE(w->lstInfo->isVisible());
+  EXPECT_FALSE(w->simEstrazione.Avviato());
+  EXPECT_FALSE(w->simSistema.Avviato());
+  EXPECT_TRUE(said.isEmpty());
+
+  w->cmdSimulaEstrazione->Push();
+  for (int i = 0; i < 60; ++i) w->tmrSimulaEstraz_Action();
+  w->cmdPausaEstraz->Push();
+  ExpectReplayButtons(false, false);
+  EXPECT_EQ(w->simEstrazione.iSimula(), 60);
+  EXPECT_EQ(said.size(), 1);
+  w->cmdPausaEstraz->Push();
+  ExpectReplayButtons(true, false);
+  const int rest = RunTimer(w->tmrSimulaEstraz, &wSync::tmrSimulaEstraz_Action, w);
+  EXPECT_EQ(rest, 390);
+
+  // After the end the pause button no longer starts the timer: the counter
+  // never runs past the end and the window can close.
+  w->cmdPausaEstraz->Push();
+  ExpectReplayButtons(false, false);
+  EXPECT_EQ(w->simEstrazione.iSimula(), 450);
+  EXPECT_EQ(said.size(), 8);
+}
+
+TEST_F(ReplayWindow, TheTwoReplaysKeepTheirOwnCounters) {
+  QString numbers;
+  SaveSystem(LatestDraw(), "Contatori", &numbers);
+  Open();
+  w->cmdSimulaEstrazione->Push();
+  for (int i = 0; i < 120; ++i) w->tmrSimulaEstraz_Action();
+  w->cmdPausaEstraz->Push();
+  EXPECT_EQ(said.size(), 2);
+
+  // The system replay, started while the draw replay is paused, counts from 0.
+  w->cmdSimulaSistema->Push();
+  EXPECT_EQ(w->iTipoSimulazione, 1);
+  EXPECT_EQ(w->simSistema.iSimula(), 0);
+  ExpectReplayButtons(false, true);
+  EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  EXPECT_EQ(w->simEstrazione.iSimula(), 120);
+
+  // The draw replay goes on from its own 120, on its own picture, to 450.
+  w->cmdPausaEstraz->Push();
+  EXPECT_EQ(w->iTipoSimulazione, 0);
+  ExpectReplayButtons(true, false);
+  EXPECT_EQ(RunTimer(w->tmrSimulaEstraz, &wSync::tmrSimulaEstraz_Action, w), 330);
+  EXPECT_EQ(said.size(), 2 + 7 + 6);
+}
+
+TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
+  const Drawn d = LatestDraw();
+  QString numbers;
+  const qint64 id = SaveSystem(d, "  Prova completa ", &numbers);
+  Open();
+  ASSERT_EQ(w->cboSistemi->count(), 1);
+  EXPECT_EQ(w->cboSistemi->itemText(0), "09/10/2026 - Prova completa - [N.15] - [G.6] - [C.5005]");
+  EXPECT_EQ(w->cboSistemi->currentIndex(), 0);
+  EXPECT_TRUE(w->cmdSimulaSistema->isEnabled());
+
+  w->cmdSimulaSistema->Push();
+  EXPECT_EQ(w->Ridotte.size(), 5005);
+  EXPECT_FALSE(w->lstInfo->isVisible());
+  EXPECT_TRUE(w->picReal->isVisible());
+  ExpectReplayButtons(false, true);
+  EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  ExpectReplayButtons(false, false);
+
+  // The same counts made by the database from the stored columns.
+  QStringList in;
+  for (qint64 n : d.num) in << QString::number(n);
+  const QString set = "(" + in.join(',') + ")";
+  QString hits, jolly;
+  for (int i = 1; i <= 6; ++i) {
+    hits += QString("%1(SS02_NUM%2 in %3)").arg(i > 1 ? " + " : "").arg(i).arg(set);
+    jolly += QString("%1SS02_NUM%2 = %3").arg(i > 1 ? " or " : "").arg(i).arg(d.jolly);
+  }
+  auto rs = userDB::uDB()->SQLSelect(
+      "select sum(h = 2), sum(h = 3), sum(h = 4), sum(h = 5 and not j), sum(h = 5 and j), sum(h = 6) from (select " +
+      hits + " as h, (" + jolly + ") as j from SS02_COLONNE where SS02_ID_SS01 = " + QString::number(id) + ")");
+  ASSERT_TRUE(rs.has_value());
+  const simulazione::Vincite& v = w->LastVincite;
+  const qint64 got[] = {v.Punti2, v.Punti3, v.Punti4, v.Punti5, v.Punti5p, v.Punti6};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], rs->Field(0, i).IntegerValue()) << i;
+  // And as counted by hand: six of the 15 numbers drawn, the Jolly among the
+  // other nine.
+  EXPECT_EQ(v.PuntiTotali, 6);
+  EXPECT_EQ(v.Punti2, 15 * 126);
+  EXPECT_EQ(v.Punti3, 20 * 84);
+  EXPECT_EQ(v.Punti4, 15 * 36);
+  EXPECT_EQ(v.Punti5, 6 * 8);
+  EXPECT_EQ(v.Punti5p, 6);
+  EXPECT_EQ(v.Punti6, 1);
+
+  const QStringList expected{
+      "Numeri vincenti: 6",
+      QString("Punteggio 2, vincite: %1").arg(v.Punti2),
+      QString("Punteggio 3, vincite: %1").arg(v.Punti3),
+      QString("Punteggio 4, vincite: %1").arg(v.Punti4),
+      QString("Punteggio 5, vincite: %1").arg(v.Punti5),
+      QString("Punteggio 5+1, vincite: %1").arg(v.Punti5p),
+      "Punteggio 6, vincite: 1",
+  };
+  EXPECT_EQ(said, expected);
+
+  const QImage canvas = guitest::SaveArtifact(w->picReal, "replay", "replay_system_end.png");
+  guitest::SaveArtifact(w, "replay", "replay_system_end_window.png");
+  EXPECT_EQ(canvas.pixelColor(225, 15), QColor(0x0F, 0x7F, 0xFE));  // box of score 2
+  EXPECT_EQ(canvas.pixelColor(665, 155), QColor(0xE6, 0x33, 0x38));  // box of score 6
+}
+
+TEST_F(ReplayWindow, WithoutAStoredDrawNeitherReplayStarts) {
+  QString numbers;
+  SaveSystem(LatestDraw(), "Senza estrazioni", &numbers);
+  Open();
+  guitest::DialogCapture dialogs;
+  Exec(*mDB::DB, "begin; delete from ES01_ESTRAZIONI;");
+  w->cmdSimulaEstrazione->Push();
+  w->cmdSimulaSistema->Push();
+  Exec(*mDB::DB, "rollback;");
+  ASSERT_EQ(dialogs.shown.size(), 2);
+  EXPECT_EQ(dialogs.shown[0].title, "Simula estrazione reale");
+  EXPECT_EQ(dialogs.shown[1].title, "Simula vincite sistema");
+  for (const auto& s : dialogs.shown) EXPECT_EQ(s.message, "Nessuna estrazione in archivio.");
+  ExpectReplayButtons(false, false);
+  EXPECT_TRUE(w->lstInfo->isVisible());
+  EXPECT_FALSE(w->simEstrazione.Avviato());
+  EXPECT_FALSE(w->simSistema.Avviato());
+  EXPECT_TRUE(said.isEmpty());
+}
+
+TEST_F(ReplayWindow, WithNoSavedSystemTheSystemCommandsDoNothing) {
+  Open();
+  EXPECT_EQ(w->cboSistemi->count(), 0);
+  EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
+  EXPECT_FALSE(w->cmdPausaVerSist->isEnabled());
+  // A draw replay's end enables them like the others; they still start nothing.
+  w->cmdSimulaEstrazione->Push();
+  RunTimer(w->tmrSimulaEstraz, &wSync::tmrSimulaEstraz_Action, w);
+  EXPECT_TRUE(w->cmdSimulaSistema->isEnabled());
+  w->cmdSimulaSistema->Push();
+  w->cmdPausaVerSist->Push();
+  EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
+  EXPECT_FALSE(w->simSistema.Avviato());
+  EXPECT_EQ(w->iTipoSimulazione, 0);
+}
+
+}  // namespace
