@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 #include "Log.h"
 
@@ -78,6 +79,36 @@ QString FormatText(double value, qint64 decimals) {
   }
   s.replace(',', '.');
   return s;
+}
+
+double ValDecimale(const QString& text) {
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  const qsizetype start = i;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+  bool digits = false, point = false;
+  for (; i < n; ++i) {
+    const QChar ch = text[i];
+    if (ch >= u'0' && ch <= u'9') {
+      digits = true;
+    } else if (ch == u'.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0.0;
+  bool ok = false;
+  const double v = text.mid(start, i - start).toDouble(&ok);  // C locale: "." is the point
+  return ok && std::isfinite(v) ? v : 0.0;
+}
+
+qint64 Val(const QString& text) {
+  const double v = ValDecimale(text);
+  if (v >= 9.2e18) return std::numeric_limits<qint64>::max();
+  if (v <= -9.2e18) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(std::trunc(v));
 }
 
 qint64 RandomNumber(qint64 lowest, qint64 highest) {

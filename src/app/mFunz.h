@@ -30,6 +30,15 @@ std::optional<QDateTime> ToDate(const QString& text);
 // The value with a fixed count of decimals, "." as separator, no grouping.
 QString FormatText(double value, qint64 decimals);
 
+// The number a typed text starts with: blanks in front skipped, an optional
+// sign, digits with at most one decimal point ("7.", ".5", "12.9abc"); 0 when
+// the text does not start with a number ("", "-", ".", "abc"). No exponent, no
+// thousands separator, whatever the locale.
+double ValDecimale(const QString& text);
+// The same truncated toward zero to a whole number ("7." 7, ".5" 0, "-3.9" -3,
+// "12abc" 12); values beyond the 64-bit range stop at its ends.
+qint64 Val(const QString& text);
+
 // A uniformly drawn integer in [lowest, highest]. Bounds given the wrong way
 // round are swapped.
 qint64 RandomNumber(qint64 lowest, qint64 highest);

@@ -103,30 +103,47 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
   res.values = v;
   const QString name = DrawName(v.concorso, v.anno);
 
-  // The newest stored draw: this draw must come after it.
-  auto newest = db.SQLSelect(QStringLiteral("select ES01_ANNO, ES01_CONCORSO\n"
+  // The newest stored draw: this draw must come after it, by year and number
+  // and by date, since every derived value (ranking positions, delays, last
+  // outputs, running totals) follows the order of the draws.
+  auto newest = db.SQLSelect(QStringLiteral("select ES01_ANNO, ES01_CONCORSO, ES01_DATA\n"
                                             "from ES01_ESTRAZIONI\n"
                                             "order by ES01_ANNO desc, ES01_CONCORSO desc\n"
                                             "limit 1;"));
-  if (!newest) {
+  auto same = newest ? db.SQLSelect(QStringLiteral("select 1 from ES01_ESTRAZIONI\n"
+                                                   "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
+                                    {QVariant::fromValue(v.anno), QVariant::fromValue(v.concorso)})
+                     : std::nullopt;
+  if (!newest || !same) {
     Log::Write(QStringLiteral("mDrawStore.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return stop(Outcome::Failed,
                 QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
   }
+  if (same->RecordCount() > 0)
+    return stop(Outcome::AlreadyStored,
+                QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
   if (newest->RecordCount() > 0) {
     const qint64 a = newest->Field(0, QStringLiteral("ES01_ANNO")).IntegerValue();
     const qint64 c = newest->Field(0, QStringLiteral("ES01_CONCORSO")).IntegerValue();
-    if (a > v.anno || (a == v.anno && c >= v.concorso)) {
-      auto same = db.SQLSelect(QStringLiteral("select 1 from ES01_ESTRAZIONI\n"
-                                              "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
-                               {QVariant::fromValue(v.anno), QVariant::fromValue(v.concorso)});
-      if (same && same->RecordCount() > 0)
-        return stop(Outcome::AlreadyStored,
-                    QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
+    const QDate d = QDate::fromString(newest->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
+    if (v.anno > a + 1)
+      return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
+                                                   "(l'ultima in archivio è del %2).")
+                                        .arg(v.anno)
+                                        .arg(a));
+    if (a > v.anno || (a == v.anno && c >= v.concorso))
       return stop(Outcome::Refused,
                   QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
                       .arg(name, DrawName(c, a)));
-    }
+    if (d.isValid() && v.data <= d)
+      return stop(Outcome::Refused,
+                  QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
+                                 "al %3 dell'ultima in archivio (%4).")
+                      .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/")),
+                           mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a)));
+  } else if (v.anno > QDate::currentDate().year() + 1) {
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
   }
 
   const std::optional<QDate> data = v.data;
@@ -194,6 +211,72 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
 
   res.outcome = Outcome::Stored;
   log(QStringLiteral("Sincronizzo estrazione - END."));
+  return res;
+}
+
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, mDB::DbRef ref) {
+  Result res;
+  DbSQLite& db = mDB::Resolve(ref);
+  auto log = [&res](const QString& line) {
+    res.log << line;
+    Log::Write(line);
+  };
+  auto stop = [&](Outcome outcome, const QString& message) {
+    res.outcome = outcome;
+    res.message = message;
+    log(message);
+    return res;
+  };
+  const QString name = DrawName(concorso, anno);
+  log(QStringLiteral("Aggiorno ultima estrazione - INI..."));
+
+  QString why;
+  auto values = ReadDetail(detail, Amounts::AsPublished, &why);
+  if (!values)
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati. ").arg(name) + why);
+  const DrawValues& v = *values;
+  res.values = v;
+
+  auto stored = db.SQLSelect(QStringLiteral("select ES01_DATA from ES01_ESTRAZIONI\n"
+                                            "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
+                             {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
+  if (!stored) {
+    Log::Write(QStringLiteral("mDrawStore.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return stop(Outcome::Failed,
+                QStringLiteral("Errore di lettura dell'archivio: premi dell'estrazione %1 non aggiornati.").arg(name));
+  }
+  if (stored->RecordCount() == 0)
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione %1 non presente in archivio: premi non aggiornati.").arg(name));
+  const QDate date = QDate::fromString(stored->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
+  if (v.anno != anno || v.data != date)
+    return stop(Outcome::Refused,
+                QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
+                    .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
+
+  mDB::Montepremi premi;
+  premi.Montepremio = v.montepremi;
+  premi.Jackpot = v.jackpot;
+  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
+    premi.NumWin[c] = v.winners[c];
+    premi.Quota[c] = v.quotas[c];
+  }
+  const std::optional<QDate> data = v.data;
+  mDB::Transaction tx(ref);
+  bool ok = tx.Active();
+  ok = ok && mDB::Update_ES02(anno, concorso, data, premi, ref);
+  ok = ok && mDB::Update_ES03(anno, concorso, data, v.totalWinners, v.totalWon, v.youtube, ref);
+  ok = ok && tx.Commit();
+  if (!ok) {
+    const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
+    tx.Rollback();
+    Log::Write(QStringLiteral("wSync.tmrSync3.UpdLastDett.Action - Error: ") + err);
+    return stop(Outcome::Failed,
+                QStringLiteral("Errore nell'aggiornamento dei premi dell'estrazione %1: archivio non modificato.")
+                    .arg(name));
+  }
+  res.outcome = Outcome::Stored;
+  log(QStringLiteral("Aggiorno ultima estrazione - END."));
   return res;
 }
 

@@ -38,11 +38,31 @@ using DetailDictionary = QHash<QString, QString>;
 inline constexpr int kCategoryCount = 14;
 extern const std::array<const char*, kCategoryCount> kCategoryKeys;  // "2", "3", ..., "5p", "0ss", ..., "6ss", "5pss"
 
+// The 40 keys of a detail dictionary, in the reader's order.
+extern const std::array<const char*, 40> kDetailKeys;
+
+// Limits of a readable draw: no page field is longer than kMaxValueLength
+// characters, no amount or count is larger than kMaxAmount, and the first
+// draw is of kFirstYear.
+inline constexpr qsizetype kMaxValueLength = 200;
+inline constexpr double kMaxAmount = 1e15;
+inline constexpr qint64 kFirstYear = 1997;
+
 // The numeric value of a text: the number written at its start (blanks before
 // it skipped), "." as decimal point; 0 when the text does not start with one.
 double NumericValue(const QString& text);
 // The same cut toward zero to a 64-bit integer.
 qint64 IntegerValue(const QString& text);
+// A text made only of decimal digits (blanks around them allowed): "7" and
+// " 07 " give 7; "7abc", "90.5", "+7" and "" give nullopt.
+std::optional<qint64> PlainWholeNumber(const QString& text);
+// An amount or a count read as NumericValue does, or nullopt when it reads as
+// negative, NaN, infinite or beyond kMaxAmount ("-5", "NaN", "inf" and a
+// 20-digit number are refused). A text that starts with no number is 0.
+std::optional<double> AmountValue(const QString& text);
+// A value as a message shows it: trimmed, control characters as "?", at most
+// 30 characters followed by "...".
+QString ShownValue(const QString& text);
 
 // The values of a draw, converted and checked.
 struct DrawValues {
@@ -69,7 +89,13 @@ enum class Amounts {
 };
 
 // Reads and checks the dictionary. On bad data returns nullopt and sets
-// *message to an Italian text that says what is wrong.
+// *message to an Italian text that names the value refused: a value longer
+// than kMaxValueLength, a date that is not a date, a year other than the
+// date's or before kFirstYear, a draw number, drawn number or Jolly that is
+// not a plain whole number (1..999, 1..90), six numbers that are not
+// distinct, a Jolly among the six, a SuperStar outside 0..90 (0 or nothing:
+// none), a count or amount that AmountValue refuses, a control character in
+// the video reference.
 std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amounts, QString* message);
 
 // A number's positions in the two rankings of ST03_NUMBERS: most delayed
@@ -100,7 +126,8 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
 enum class Outcome {
   Stored,         // every row written and committed
   AlreadyStored,  // the draw is in the archive: nothing changed
-  Refused,        // unreadable values or a draw older than the newest stored one: nothing changed
+  Refused,        // unreadable values, or a draw that does not come after the newest stored one
+                  // (by year and number, and by date): nothing changed
   Failed,         // a database error: rolled back, nothing changed
 };
 
@@ -127,6 +154,20 @@ struct Result {
 // Stores one draw (see the file comment) on the archive handle mDB::DB or on
 // the handle given. The log lines are also written to the debug log. Inside a
 // transaction of the caller the draw becomes a savepoint of it.
+// Besides the checks of ReadDetail, the draw must come after the newest
+// stored draw by (year, number) and by date, and its year may be at most the
+// year after the newest stored draw's (the current year + 1 in an empty archive).
 Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, mDB::DbRef ref = {});
+
+// Rewrites the prize data of the stored draw (anno, concorso) from the detail
+// dictionary of its page: the prize row (ES02) and the totals of the
+// information row (ES03), together, with the amounts of a draw dated before
+// App::DataFineLire converted from lire as StoreDraw converts them. The
+// dictionary must pass ReadDetail and name that draw's date. Nothing else of
+// the archive is touched. Outcome Stored when rewritten; Refused (nothing
+// changed) when the values are bad or the draw is not stored; Failed on a
+// database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
+// and, when rewritten, "Aggiorno ultima estrazione - END.".
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, mDB::DbRef ref = {});
 
 }  // namespace mDrawStore

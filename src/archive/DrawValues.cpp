@@ -14,6 +14,17 @@ namespace mDrawStore {
 const std::array<const char*, kCategoryCount> kCategoryKeys = {
     "2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss", "6ss", "5pss"};
 
+const std::array<const char*, 40> kDetailKeys = {
+    "data",        "anno",        "concorso",    "num_1",       "num_2",
+    "num_3",       "num_4",       "num_5",       "num_6",       "num_j",
+    "num_ss",      "numerototalevincite",        "importototalevincite",
+    "yt",          "montepremi",  "jackpot",     "vincitori_2", "quota_2",
+    "vincitori_3", "quota_3",     "vincitori_4", "quota_4",     "vincitori_5",
+    "quota_5",     "vincitori_6", "quota_6",     "vincitori_5p", "quota_5p",
+    "vincitori_0ss", "quota_0ss", "vincitori_1ss", "quota_1ss", "vincitori_2ss",
+    "quota_2ss",   "vincitori_3ss", "quota_3ss", "vincitori_4ss", "quota_4ss",
+    "vincitori_5ss", "quota_5ss"};
+
 double NumericValue(const QString& text) {
   int i = 0;
   const int n = text.size();
@@ -41,15 +52,60 @@ qint64 IntegerValue(const QString& text) {
   return static_cast<qint64>(v);
 }
 
+std::optional<qint64> PlainWholeNumber(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t.size() > 18) return std::nullopt;
+  for (const QChar c : t)
+    if (c < u'0' || c > u'9') return std::nullopt;
+  return t.toLongLong();
+}
+
+std::optional<double> AmountValue(const QString& text) {
+  const int n = text.size();
+  int i = 0;
+  while (i < n && text.at(i).isSpace()) ++i;
+  bool negative = false;
+  if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) negative = text.at(i++) == u'-';
+  const QString rest = text.mid(i, 3);
+  if (rest.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0 ||
+      rest.compare(QLatin1String("inf"), Qt::CaseInsensitive) == 0)
+    return std::nullopt;
+  // Whole part without its leading zeros, then the decimals.
+  bool anyDigit = false, nonZero = false;
+  int wholeDigits = 0;
+  for (; i < n && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
+    anyDigit = true;
+    if (text.at(i) != u'0') nonZero = true;
+    if (nonZero) ++wholeDigits;
+  }
+  if (i < n && text.at(i) == u'.')
+    for (++i; i < n && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
+      anyDigit = true;
+      if (text.at(i) != u'0') nonZero = true;
+    }
+  if (!anyDigit) return 0.0;  // a text that does not start with a number reads 0
+  if (negative && nonZero) return std::nullopt;
+  if (wholeDigits > 16) return std::nullopt;
+  const double v = NumericValue(text);
+  if (!std::isfinite(v) || v < 0 || v > kMaxAmount) return std::nullopt;
+  return v == 0 ? 0.0 : v;  // no -0
+}
+
+QString ShownValue(const QString& text) {
+  QString t = text.trimmed();
+  const bool cut = t.size() > 30;
+  if (cut) t.truncate(30);
+  for (QChar& c : t)
+    if (c.category() == QChar::Other_Control) c = u'?';
+  return cut ? t + QStringLiteral("...") : t;
+}
+
 namespace {
 
 QString Value(const DetailDictionary& d, const char* key) { return d.value(QString::fromLatin1(key)); }
 
-// Total winners: absent, empty or "Nil" count as 0.
-qint64 TotalWinners(const DetailDictionary& d) {
-  QString t = Value(d, "numerototalevincite").trimmed();
-  if (t.isEmpty() || t.compare(QStringLiteral("Nil"), Qt::CaseInsensitive) == 0) t = QStringLiteral("0");
-  return IntegerValue(t);
+bool HasControlCharacter(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 }  // namespace
@@ -59,47 +115,102 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
     if (message) *message = m;
     return std::nullopt;
   };
+  auto quoted = [&d](const char* key) {
+    return QStringLiteral("%1 = \"%2\"").arg(QString::fromLatin1(key), ShownValue(Value(d, key)));
+  };
+
+  // No field of a detail page is this long: such a value comes from a broken page.
+  for (const char* key : kDetailKeys) {
+    const qsizetype length = Value(d, key).size();
+    if (length > kMaxValueLength)
+      return fail(QStringLiteral("Valore troppo lungo (%1: %2 caratteri).").arg(QString::fromLatin1(key)).arg(length));
+  }
 
   DrawValues v;
   const QString dataText = Value(d, "data");
   const auto date = mFunz::ToDate(dataText);
-  if (!date) return fail(QStringLiteral("Data dell'estrazione non valida: \"%1\".").arg(dataText.trimmed()));
+  if (!date) return fail(QStringLiteral("Data dell'estrazione non valida: \"%1\".").arg(ShownValue(dataText)));
   v.data = date->date();
-  v.anno = IntegerValue(Value(d, "anno"));
-  v.concorso = IntegerValue(Value(d, "concorso"));
+
+  const auto anno = PlainWholeNumber(Value(d, "anno"));
+  if (!anno) return fail(QStringLiteral("Anno dell'estrazione non valido (%1).").arg(quoted("anno")));
+  v.anno = *anno;
   if (v.anno != v.data.year())
     return fail(QStringLiteral("Anno dell'estrazione non valido: %1 (data %2).")
                     .arg(v.anno)
                     .arg(mFunz::LongEuropeanDate(v.data, QStringLiteral("/"))));
-  if (v.concorso < 1 || v.concorso > 999)
-    return fail(QStringLiteral("Numero di concorso non valido: %1.").arg(Value(d, "concorso").trimmed()));
+  if (v.anno < kFirstYear)
+    return fail(QStringLiteral("Anno dell'estrazione non valido: %1 (il primo è il %2).").arg(v.anno).arg(kFirstYear));
+
+  const auto concorso = PlainWholeNumber(Value(d, "concorso"));
+  if (!concorso || *concorso < 1 || *concorso > 999)
+    return fail(QStringLiteral("Numero di concorso non valido (%1).").arg(quoted("concorso")));
+  v.concorso = *concorso;
 
   std::set<qint64> seen;
   for (int i = 0; i < 6; ++i) {
-    const QString key = QStringLiteral("num_%1").arg(i + 1);
-    const qint64 n = IntegerValue(d.value(key));
-    if (n < 1 || n > 90)
-      return fail(QStringLiteral("Numero estratto non valido (%1 = \"%2\").").arg(key, d.value(key).trimmed()));
-    if (!seen.insert(n).second) return fail(QStringLiteral("Numero estratto ripetuto: %1.").arg(n));
-    v.numbers[static_cast<size_t>(i)] = n;
+    const QByteArray key = QStringLiteral("num_%1").arg(i + 1).toLatin1();
+    const auto n = PlainWholeNumber(Value(d, key.constData()));
+    if (!n || *n < 1 || *n > 90)
+      return fail(QStringLiteral("Numero estratto non valido (%1).").arg(quoted(key.constData())));
+    if (!seen.insert(*n).second) return fail(QStringLiteral("Numero estratto ripetuto: %1.").arg(*n));
+    v.numbers[static_cast<size_t>(i)] = *n;
   }
   std::sort(v.numbers.begin(), v.numbers.end());
-  v.jolly = IntegerValue(Value(d, "num_j"));
-  v.superstar = IntegerValue(Value(d, "num_ss"));
-  if (v.jolly < 0 || v.jolly > 90) return fail(QStringLiteral("Numero Jolly non valido: %1.").arg(v.jolly));
-  if (v.superstar < 0 || v.superstar > 90)
-    return fail(QStringLiteral("Numero SuperStar non valido: %1.").arg(v.superstar));
 
-  v.totalWinners = TotalWinners(d);
-  v.totalWon = NumericValue(Value(d, "importototalevincite"));
-  v.youtube = Value(d, "yt");
-  v.montepremi = NumericValue(Value(d, "montepremi"));
-  v.jackpot = NumericValue(Value(d, "jackpot"));
+  // The Jolly comes from the 84 numbers left after the six.
+  const auto jolly = PlainWholeNumber(Value(d, "num_j"));
+  if (!jolly || *jolly < 1 || *jolly > 90)
+    return fail(QStringLiteral("Numero Jolly non valido (%1).").arg(quoted("num_j")));
+  if (seen.count(*jolly))
+    return fail(QStringLiteral("Numero Jolly non valido: %1 è già tra i sei numeri estratti.").arg(*jolly));
+  v.jolly = *jolly;
+  // The SuperStar is drawn apart (it may equal one of the six); 0 or nothing
+  // for the draws before it existed.
+  const QString ssText = Value(d, "num_ss");
+  const auto superstar = ssText.trimmed().isEmpty() ? std::optional<qint64>(0) : PlainWholeNumber(ssText);
+  if (!superstar || *superstar > 90)
+    return fail(QStringLiteral("Numero SuperStar non valido (%1).").arg(quoted("num_ss")));
+  v.superstar = *superstar;
+
+  // Counts and amounts: finite, not negative, not absurdly large.
+  auto count = [&](const char* key, qint64* out) {
+    const auto a = AmountValue(Value(d, key));
+    if (!a) return false;
+    *out = static_cast<qint64>(std::trunc(*a));
+    return true;
+  };
+  auto amount = [&](const char* key, double* out) {
+    const auto a = AmountValue(Value(d, key));
+    if (!a) return false;
+    *out = *a;
+    return true;
+  };
+  auto badCount = [&](const char* key) {
+    return fail(QStringLiteral("Numero di vincitori non valido (%1).").arg(quoted(key)));
+  };
+  auto badAmount = [&](const char* key) {
+    return fail(QStringLiteral("Importo non valido (%1).").arg(quoted(key)));
+  };
+
+  // Total winners: "Nil" counts as 0.
+  if (Value(d, "numerototalevincite").trimmed().compare(QStringLiteral("Nil"), Qt::CaseInsensitive) != 0 &&
+      !count("numerototalevincite", &v.totalWinners))
+    return badCount("numerototalevincite");
+  if (!amount("importototalevincite", &v.totalWon)) return badAmount("importototalevincite");
+  if (!amount("montepremi", &v.montepremi)) return badAmount("montepremi");
+  if (!amount("jackpot", &v.jackpot)) return badAmount("jackpot");
   for (int c = 0; c < kCategoryCount - 2; ++c) {
-    const QString k = QString::fromLatin1(kCategoryKeys[static_cast<size_t>(c)]);
-    v.winners[static_cast<size_t>(c)] = IntegerValue(d.value(QStringLiteral("vincitori_") + k));
-    v.quotas[static_cast<size_t>(c)] = NumericValue(d.value(QStringLiteral("quota_") + k));
+    const QByteArray k = QByteArray(kCategoryKeys[static_cast<size_t>(c)]);
+    const QByteArray wk = "vincitori_" + k, qk = "quota_" + k;
+    if (!count(wk.constData(), &v.winners[static_cast<size_t>(c)])) return badCount(wk.constData());
+    if (!amount(qk.constData(), &v.quotas[static_cast<size_t>(c)])) return badAmount(qk.constData());
   }
+
+  // The one text stored as it is.
+  v.youtube = Value(d, "yt");
+  if (HasControlCharacter(v.youtube))
+    return fail(QStringLiteral("Valore non valido (yt: contiene caratteri di controllo)."));
 
   if (amounts == Amounts::AsPublished && v.data < App::DataFineLire().date()) {
     const double r = App::LirePerEuro;

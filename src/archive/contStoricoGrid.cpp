@@ -46,9 +46,9 @@ QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int
   return {};
 }
 
-const QString& ListGridModel::Cell(int row, int column) const {
-  static const QString empty;
-  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return empty;
+QString ListGridModel::Cell(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return QString();
+  if (source_) return source_(row, column);
   return cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
 }
 
@@ -74,11 +74,26 @@ void ListGridModel::DeleteAllRows() {
   rows_ = 0;
   cells_.clear();
   tags_.clear();
+  source_ = nullptr;
   endResetModel();
+}
+
+void ListGridModel::SetRowSource(int rows, CellSource source) {
+  beginResetModel();
+  cells_.clear();
+  tags_.clear();
+  source_ = std::move(source);
+  rows_ = source_ ? std::max(0, rows) : 0;
+  endResetModel();
+}
+
+void ListGridModel::ColumnChanged(int column) {
+  if (rows_ > 0 && column >= 0 && column < columns_) emit dataChanged(index(0, column), index(rows_ - 1, column));
 }
 
 void ListGridModel::AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags) {
   if (rows.empty()) return;
+  if (source_) DeleteAllRows();
   const int first = rows_;
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
   cells_.reserve(cells_.size() + rows.size() * static_cast<size_t>(columns_));
@@ -118,13 +133,14 @@ constexpr int kRowHeight = 22;
 class ListGridHeader : public QHeaderView {
  public:
   explicit ListGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kRowHeight}; }
+  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+  int height_ = kRowHeight;
 };
 
 }  // namespace
 
 ListGrid::ListGrid(int columnCount, QWidget* parent)
-    : QTableView(parent), model_(new ListGridModel(columnCount, this)) {
+    : QTableView(parent), model_(new ListGridModel(columnCount, this)), rowHeight_(kRowHeight) {
   setHorizontalHeader(new ListGridHeader(this));
   setModel(model_);
   setItemDelegate(new ListGridDelegate(this));
@@ -164,7 +180,7 @@ ListGrid::ListGrid(int columnCount, QWidget* parent)
 }
 
 qint64 ListGrid::CellNumber(int row, int column) const {
-  const QString& text = Cell(row, column);
+  const QString text = Cell(row, column);
   // The number written at the start of the text (blanks before it skipped).
   int i = 0;
   const int n = static_cast<int>(text.size());
@@ -222,6 +238,12 @@ void ListGrid::DeleteAllRows() {
 
 void ListGrid::AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags) {
   model_->AddRows(rows, std::move(tags));
+  SyncListIndex();
+}
+
+void ListGrid::SetRowSource(int rows, ListGridModel::CellSource source) {
+  model_->SetRowSource(rows, std::move(source));
+  SyncListIndex();
 }
 
 void ListGrid::SetListIndex(int row) {
@@ -239,6 +261,15 @@ void ListGrid::SetGridFont(const QFont& font) {
   font_ = font;
   setFont(font);
   horizontalHeader()->setFont(font);
+  viewport()->update();
+}
+
+void ListGrid::SetRowHeight(int height) {
+  rowHeight_ = std::max(1, height);
+  verticalHeader()->setDefaultSectionSize(rowHeight_);
+  static_cast<ListGridHeader*>(horizontalHeader())->height_ = rowHeight_;
+  horizontalHeader()->setFixedHeight(rowHeight_);
+  updateGeometries();
   viewport()->update();
 }
 
@@ -289,9 +320,9 @@ void ListGrid::paintEvent(QPaintEvent* event) {
   int y = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
   if (y >= height) return;
   QPainter g(viewport());
-  for (qint64 r = rows; y < height; ++r, y += kRowHeight) {
+  for (qint64 r = rows; y < height; ++r, y += rowHeight_) {
     for (int c = 0; c < ColumnCount(); ++c) {
-      const QRect cell(columnViewportPosition(c), y, columnWidth(c), kRowHeight);
+      const QRect cell(columnViewportPosition(c), y, columnWidth(c), rowHeight_);
       if (cell.width() <= 0) continue;
       g.save();
       g.translate(cell.topLeft());

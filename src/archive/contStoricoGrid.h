@@ -41,6 +41,8 @@ class RowRecord {
   RowRecord(std::shared_ptr<const RecordSet> source, int row) : source_(std::move(source)), row_(row) {}
   bool IsValid() const { return source_ && row_ >= 0 && row_ < source_->RecordCount(); }
   DatabaseField Field(const QString& name) const;
+  // The names of the record's columns, in the query's order.
+  QStringList Columns() const { return IsValid() ? source_->Columns() : QStringList(); }
 
  private:
   std::shared_ptr<const RecordSet> source_;
@@ -60,7 +62,7 @@ class ListGridModel : public QAbstractTableModel {
   int ColumnCount() const { return columns_; }
   int ListCount() const { return rows_; }
   // Text of a cell; "" outside the rows and columns.
-  const QString& Cell(int row, int column) const;
+  QString Cell(int row, int column) const;
   void SetHeading(int column, const QString& text);
   QString Heading(int column) const { return headings_.value(column); }
   void SetAlignment(int column, Qt::Alignment alignment);
@@ -72,9 +74,18 @@ class ListGridModel : public QAbstractTableModel {
   void AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags = {});
   RowRecord RowTag(int row) const;
 
+  // Rows the owner keeps: `rows` rows whose texts `source` gives as they are
+  // asked for, in place of any rows held before (for grids of millions of
+  // rows). DeleteAllRows and AddRows drop the source.
+  using CellSource = std::function<QString(int row, int column)>;
+  void SetRowSource(int rows, CellSource source);
+  // The owner changed what its source gives for a column.
+  void ColumnChanged(int column);
+
  private:
   int columns_;
   int rows_ = 0;
+  CellSource source_;
   std::vector<QString> cells_;  // row-major, rows_ * columns_
   std::vector<RowRecord> tags_;
   QStringList headings_;
@@ -92,7 +103,7 @@ class ListGrid : public QTableView {
   ListGridModel* Model() const { return model_; }
   int ColumnCount() const { return model_->ColumnCount(); }
   int ListCount() const { return model_->ListCount(); }
-  const QString& Cell(int row, int column) const { return model_->Cell(row, column); }
+  QString Cell(int row, int column) const { return model_->Cell(row, column); }
   // The cell read as a number: its text's value with the fraction dropped, 0
   // for a text that is no number or a cell that does not exist.
   qint64 CellNumber(int row, int column) const;
@@ -109,6 +120,8 @@ class ListGrid : public QTableView {
   void DeleteAllRows();
   void AddRow(const QStringList& cells) { AddRows({cells}); }
   void AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags = {});
+  // Rows given by the owner (see ListGridModel::SetRowSource); no row selected.
+  void SetRowSource(int rows, ListGridModel::CellSource source);
 
   // The selected row, -1 for none.
   int ListIndex() const { return listIndex_; }
@@ -119,6 +132,10 @@ class ListGrid : public QTableView {
   // Grid font (row texts and headings) and row height.
   void SetGridFont(const QFont& font);
   QFont GridFont() const { return font_; }
+  // Height of the rows, of the empty rows below them and of the heading row
+  // (22 points unless set).
+  void SetRowHeight(int height);
+  int RowHeight() const { return rowHeight_; }
 
   BackgroundPainter CellBackgroundPaint;
   TextPainter CellTextPaint;
@@ -144,6 +161,7 @@ class ListGrid : public QTableView {
   QFont font_;
   int listIndex_ = -1;
   bool settingIndex_ = false;
+  int rowHeight_;
 };
 
 // Keeps controls at their design distance from the edges they are anchored to

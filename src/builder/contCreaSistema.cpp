@@ -1,44 +1,419 @@
+// The builder page: its form, the number grid and its counters, the opening,
+// the resizing and the enabling of the controls around a run.
 #include "contCreaSistema.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QTableView>
+#include <QTimer>
 
 #include "CustButton.h"
+#include "LineaPagina.h"
 #include "Numbers90.h"
+#include "contCheckBox.h"
+#include "contCreaSistemaStile.h"
+
+using creastile::Rgb;
+
+namespace {
+
+constexpr int kLarghezzaProgetto = 1260;
+constexpr int kAltezzaProgetto = 719;
+
+const QStringList kComandiSelettore = {QStringLiteral("Seleziona"), QStringLiteral("Deseleziona"),
+                                       QStringLiteral("Disabilita")};
+
+}  // namespace
 
 contCreaSistema::contCreaSistema(QWidget* parent) : QWidget(parent) {
-  oNumeri = new Numbers90(this);
-  oNumeri->setObjectName("oNumeri");
-  oNumeri->setGeometry(5, 5, 384, 352);
-  lblNumSel = new QLabel("Numeri selezionati: 0", this);
-  lblNumSel->setObjectName("lblNumSel");
-  lblNumDesel = new QLabel("Numeri liberi: 90", this);
-  lblNumDesel->setObjectName("lblNumDesel");
-  lblNumDis = new QLabel("Numeri disabilitati: 0", this);
-  lblNumDis->setObjectName("lblNumDis");
-  cmdAzzeraCondizioni = new CustButton(this);
-  cmdAzzeraCondizioni->setObjectName("cmdAzzeraCondizioni");
-  connect(cmdAzzeraCondizioni, &CustButton::Action, this, &contCreaSistema::cmdAzzeraCondizioni_Action);
-  cboAlgoritmi = new QComboBox(this);
-  cboAlgoritmi->setObjectName("cboAlgoritmi");
-  cboRiduzione = new QComboBox(this);
-  cboRiduzione->setObjectName("cboRiduzione");
+  setObjectName(QStringLiteral("contCreaSistema"));
+  setFocusPolicy(Qt::NoFocus);
+  resize(kLarghezzaProgetto, kAltezzaProgetto);
+  ultimaDimensione_ = size();
+
+  // Every control gets its design values before any handler is connected, so
+  // building the form runs no handler.
+  CreaAreaNumeri();
+  CreaAreaCondizioni();
+  CreaAreaElaborazione();
+
+  connect(oNumeri, &Numbers90::Open, this, &contCreaSistema::oNumeri_Open);
+  connect(oNumeri, &Numbers90::Action, this, &contCreaSistema::oNumeri_Action);
+  connect(cmdAzzera, &CustButton::Action, this, &contCreaSistema::cmdAzzera_Action);
+  connect(cmdSelTutti, &CustButton::Action, this, &contCreaSistema::cmdSelTutti_Action);
+  connect(cmdSelAbilitati, &CustButton::Action, this, &contCreaSistema::cmdSelAbilitati_Action);
+  connect(cmdDeselAbilitati, &CustButton::Action, this, &contCreaSistema::cmdDeselAbilitati_Action);
+  connect(cmdInvertiSel, &CustButton::Action, this, &contCreaSistema::cmdInvertiSel_Action);
+  connect(cmdAbilitaTutti, &CustButton::Action, this, &contCreaSistema::cmdAbilitaTutti_Action);
+  connect(cmdDisabSel, &CustButton::Action, this, &contCreaSistema::cmdDisabSel_Action);
+  connect(cmdSelGemelli, &CustButton::Action, this, &contCreaSistema::cmdSelGemelli_Action);
+  connect(cmdNumeriCasuali, &CustButton::Action, this, &contCreaSistema::cmdNumeriCasuali_Action);
+  connect(cmdRitardatari, &CustButton::Action, this, &contCreaSistema::cmdRitardatari_Action);
+  connect(cmdFrequenti, &CustButton::Action, this, &contCreaSistema::cmdFrequenti_Action);
+  connect(cmdEstrazioni, &CustButton::Action, this, &contCreaSistema::cmdEstrazioni_Action);
+  connect(cmdEseguiAlgoritmo, &CustButton::Action, this, &contCreaSistema::cmdEseguiAlgoritmo_Action);
+  connect(cmdElabora, &CustButton::Action, this, &contCreaSistema::cmdElabora_Action);
+  connect(cmdFerma, &CustButton::Action, this, &contCreaSistema::cmdFerma_Action);
+  connect(cmdVisualRidotto, &CustButton::Action, this, &contCreaSistema::cmdVisualRidotto_Action);
+  connect(cmdSalvaSistema, &CustButton::Action, this, &contCreaSistema::cmdSalvaSistema_Action);
+  connect(tmrMatrice, &QTimer::timeout, this, &contCreaSistema::tmrMatrice_Action);
+  connect(tmrIntegrali, &QTimer::timeout, this, &contCreaSistema::tmrIntegrali_Action);
+  connect(tmrCondizionate, &QTimer::timeout, this, &contCreaSistema::tmrCondizionate_Action);
+  connect(tmrRidotte, &QTimer::timeout, this, &contCreaSistema::tmrRidotte_Action);
+  CollegaAreaCondizioni();
+
+  // Opening: the lines, the conditions back to their defaults (the sliders stay:
+  // ParentWindow is not set yet), no result to show.
+  ResizeLine();
+  AzzeraCondizioni();
+  AbilitaComandiRisultato();
 }
 
-contCreaSistema::~contCreaSistema() = default;
+contCreaSistema::~contCreaSistema() {
+  oMotore.bFerma = true;
+  if (thrElabora_.joinable()) thrElabora_.join();
+}
 
-bool contCreaSistema::ElaborazioneInCorso() const { return false; }
+bool contCreaSistema::SistemaDisponibile() const {
+  return !bInCorso_ && oMotore.EsitoElaborazione().Completato() && !oMotore.Ridotte().Empty();
+}
+
+// ---- Form -----------------------------------------------------------------
+
+void contCreaSistema::CreaAreaNumeri() {
+  using namespace creastile;
+  lbl[0] = Etichetta(this, "lbl0", QStringLiteral("Seleziona i numeri da giocare"), {5, 0, 299, 24}, 14, true);
+
+  oNumeri = new Numbers90(this);
+  oNumeri->setObjectName(QStringLiteral("oNumeri"));
+  oNumeri->ColorBack = Rgb(0xFFFFFF);
+  oNumeri->ColorText = Rgb(0x333333);
+  oNumeri->ColorBackSel = Rgb(0xFDC300);
+  oNumeri->ColorTextSel = Rgb(0x333333);
+  oNumeri->ColorBackDisable = Rgb(0xC0C0C0);
+  oNumeri->ColorTextDisable = Rgb(0xFFFFFF);
+  oNumeri->ColorBorder = oNumeri->ColorBorderSel = oNumeri->ColorBorderDisable = Rgb(0xFFEC9F);
+  oNumeri->ColorBackOut = Rgb(0xFDC300);
+  oNumeri->ColorTextOut = Rgb(0x333333);
+  oNumeri->ColorBackOutBorder = Rgb(0x4E9F43);
+  oNumeri->RadiusOutButtons = 6;
+  oNumeri->TextFont = QStringLiteral("Open Sans");
+  oNumeri->TextSize = 14;
+  oNumeri->TextBold = false;
+  oNumeri->TextUnderline = false;
+  oNumeri->setFocusPolicy(Qt::NoFocus);
+  oNumeri->setGeometry(5, 25, 384, 352);
+
+  cmdAzzera = Pulsante(this, "cmdAzzera", QStringLiteral("Azzera"), {5, 378, 120, 30});
+  cmdSelTutti = Pulsante(this, "cmdSelTutti", QStringLiteral("Sel. tutti"), {131, 378, 120, 30});
+  cmdInvertiSel = Pulsante(this, "cmdInvertiSel", QStringLiteral("Inverti sel."), {257, 378, 120, 30});
+  cmdDeselAbilitati = Pulsante(this, "cmdDeselAbilitati", QStringLiteral("Desel. abilitati"), {5, 414, 120, 30});
+  cmdSelAbilitati = Pulsante(this, "cmdSelAbilitati", QStringLiteral("Sel. abilitati"), {131, 414, 120, 30});
+  cmdAbilitaTutti = Pulsante(this, "cmdAbilitaTutti", QStringLiteral("Abilita tutti"), {257, 414, 120, 30});
+  cmdSelGemelli = Pulsante(this, "cmdSelGemelli", QStringLiteral("Sel. gemelli"), {5, 450, 120, 30});
+  cmdNumeriCasuali = Pulsante(this, "cmdNumeriCasuali", QStringLiteral("Numeri casuali"), {131, 450, 120, 30});
+  cmdDisabSel = Pulsante(this, "cmdDisabSel", QStringLiteral("Disabilita sel."), {257, 450, 120, 30});
+
+  lblRitardatari = Etichetta(this, "lblRitardatari", QStringLiteral("Numeri più ritardatari"), {5, 486, 320, 22});
+  cmdRitardatari = Pulsante(this, "cmdRitardatari", QStringLiteral("Esegui"), {5, 508, 126, 30});
+  cboRitardatari = Menu(this, "cboRitardatari", kComandiSelettore, 2, {143, 513, 110, 20});
+  txtRitardatari = Campo(this, "txtRitardatari", QStringLiteral("30"), {265, 509, 60, 28}, 2);
+  lblFrequenti = Etichetta(this, "lblFrequenti", QStringLiteral("Numeri più frequenti"), {5, 538, 320, 22});
+  cmdFrequenti = Pulsante(this, "cmdFrequenti", QStringLiteral("Esegui"), {5, 560, 126, 30});
+  cboFrequenti = Menu(this, "cboFrequenti", kComandiSelettore, 0, {143, 565, 110, 20});
+  txtFrequenti = Campo(this, "txtFrequenti", QStringLiteral("30"), {265, 561, 60, 28}, 2);
+  lblEstrazioni =
+      Etichetta(this, "lblEstrazioni", QStringLiteral("Numeri delle ultime N estrazioni"), {5, 590, 320, 22});
+  cmdEstrazioni = Pulsante(this, "cmdEstrazioni", QStringLiteral("Esegui"), {5, 612, 126, 30});
+  cboEstrazioni = Menu(this, "cboEstrazioni", kComandiSelettore, 2, {143, 617, 110, 20});
+  txtEstrazioni = Campo(this, "txtEstrazioni", QStringLiteral("3"), {265, 613, 60, 28}, 2);
+  lblAlgoritmi = Etichetta(this, "lblAlgoritmi", QStringLiteral("Applica algoritmo"), {5, 642, 320, 22});
+  cmdEseguiAlgoritmo = Pulsante(this, "cmdEseguiAlgoritmo", QStringLiteral("Esegui"), {5, 664, 126, 30});
+  cboAlgoritmi = Menu(this, "cboAlgoritmi", {}, -1, {143, 669, 182, 20});
+
+  lblNumSel = Etichetta(this, "lblNumSel", QStringLiteral("Numeri selezionati: 0"), {410, 694, 170, 22});
+  lblNumDesel = Etichetta(this, "lblNumDesel", QStringLiteral("Numeri liberi: 90"), {590, 694, 140, 22});
+  lblNumDis = Etichetta(this, "lblNumDis", QStringLiteral("Numeri disabilitati: 0"), {750, 694, 170, 22});
+  for (QLabel* l : {lblNumSel, lblNumDesel, lblNumDis}) ancore_.push_back({l, l->geometry(), true, false, false, true});
+}
+
+void contCreaSistema::CreaAreaElaborazione() {
+  using namespace creastile;
+  auto ancora = [this](QWidget* w, bool l, bool t, bool r, bool b) { ancore_.push_back({w, w->geometry(), l, t, r, b}); };
+  auto numero = [this](const char* nome, int top) {
+    QLabel* l = Etichetta(this, nome, QStringLiteral("0"), {1155, top, 100, 28}, 14, false,
+                          Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+  };
+  auto barra = [this](const char* nome, QRect r) {
+    auto* p = new QProgressBar(this);
+    p->setObjectName(QString::fromLatin1(nome));
+    p->setRange(0, 100);
+    p->setValue(0);
+    p->setTextVisible(false);
+    p->setGeometry(r);
+    return p;
+  };
+
+  cmdElabora = Pulsante(this, "cmdElabora", QStringLiteral("Elabora sistema"), {935, 25, 190, 30});
+  ancora(cmdElabora, true, true, true, false);
+  cmdFerma = Pulsante(this, "cmdFerma", QStringLiteral("Ferma"), {1137, 25, 118, 30});
+  ancora(cmdFerma, false, true, true, false);
+  lblRiduzione = Etichetta(this, "lblRiduzione", QStringLiteral("Riduzione: "), {935, 66, 80, 22});
+  cboRiduzione = Menu(this, "cboRiduzione",
+                      {QStringLiteral("Integrale - Garanzia del 6 con 6 numeri vincenti"),
+                       QStringLiteral("G5 - Garanzia del 5 con 6 numeri vincenti"),
+                       QStringLiteral("G4 - Garanzia del 4 con 6 numeri vincenti"),
+                       QStringLiteral("G3 - Garanzia del 3 con 6 numeri vincenti"),
+                       QStringLiteral("G2 - Garanzia del 2 con 6 numeri vincenti")},
+                      0, {1025, 67, 230, 20});
+  ancora(cboRiduzione, true, true, true, false);
+
+  lblColSistMat = Etichetta(this, "lblColSistMat", QStringLiteral("Matrice"), {935, 100, 215, 28});
+  lblColMatriceNum = numero("lblColMatriceNum", 100);
+  prgMat = barra("prgMat", {932, 126, 320, 20});
+  prgMat->setEnabled(false);
+  lblColSistInt = Etichetta(this, "lblColSistInt", QStringLiteral("Sistema integrale:"), {935, 145, 215, 28});
+  lblColIntegraliNum = numero("lblColIntegraliNum", 145);
+  prgInt = barra("prgInt", {935, 170, 320, 20});
+  lblColSistCond = Etichetta(this, "lblColSistCond", QStringLiteral("Sistema condizionato:"), {935, 190, 215, 28});
+  lblColCondizionateNum = numero("lblColCondizionateNum", 190);
+  prgCond = barra("prgCond", {935, 215, 320, 20});
+  lblColSistRid = Etichetta(this, "lblColSistRid", QStringLiteral("Sistema ridotto:"), {935, 235, 215, 28});
+  lblColRidottoNum = numero("lblColRidottoNum", 235);
+  prgRid = barra("prgRid", {935, 260, 320, 20});
+  for (QWidget* w : std::initializer_list<QWidget*>{lblColSistMat, prgMat, lblColSistInt, prgInt, lblColSistCond,
+                                                    prgCond, lblColSistRid, prgRid})
+    ancora(w, true, true, true, false);
+  for (QWidget* w : {lblColMatriceNum, lblColIntegraliNum, lblColCondizionateNum, lblColRidottoNum})
+    ancora(w, false, true, true, false);
+
+  cmdVisualRidotto =
+      Pulsante(this, "cmdVisualRidotto", QStringLiteral("Visualizza sistema elaborato"), {935, 292, 320, 30});
+  ancora(cmdVisualRidotto, true, true, true, false);
+  CreaGrigliaRisultato();
+  ancora(grdSistema, true, true, true, true);
+  cmdSalvaSistema = Pulsante(this, "cmdSalvaSistema", QStringLiteral("Salva sistema"), {935, 684, 320, 30});
+  ancora(cmdSalvaSistema, true, false, true, true);
+
+  ln1 = new LineaPagina(this);
+  ln1->setObjectName(QStringLiteral("ln1"));
+  ln1->SetPunti(390, 25, 390, 687);
+  ln2 = new LineaPagina(this);
+  ln2->setObjectName(QStringLiteral("ln2"));
+  ln2->SetPunti(922, 25, 922, 687);
+
+  for (QTimer** t : {&tmrMatrice, &tmrIntegrali, &tmrCondizionate, &tmrRidotte}) {
+    *t = new QTimer(this);
+    (*t)->setInterval(300);
+    (*t)->setSingleShot(false);
+  }
+  tmrMatrice->setObjectName(QStringLiteral("tmrMatrice"));
+  tmrIntegrali->setObjectName(QStringLiteral("tmrIntegrali"));
+  tmrCondizionate->setObjectName(QStringLiteral("tmrCondizionate"));
+  tmrRidotte->setObjectName(QStringLiteral("tmrRidotte"));
+}
+
+// ---- Grid and counters ------------------------------------------------------
 
 void contCreaSistema::AggiornaLabel() {
   oNumeri->GetNumeriStats();
-  lblNumSel->setText("Numeri selezionati: " + QString::number(oNumeri->TotNumSelezionati));
-  lblNumDesel->setText("Numeri liberi: " + QString::number(oNumeri->TotNumNonSelezionati));
-  lblNumDis->setText("Numeri disabilitati: " + QString::number(oNumeri->TotNumDisabilitati));
+  lblNumSel->setText(QStringLiteral("Numeri selezionati: ") + QString::number(oNumeri->TotNumSelezionati));
+  lblNumDesel->setText(QStringLiteral("Numeri liberi: ") + QString::number(oNumeri->TotNumNonSelezionati));
+  lblNumDis->setText(QStringLiteral("Numeri disabilitati: ") + QString::number(oNumeri->TotNumDisabilitati));
 }
 
-void contCreaSistema::AzzeraCondizioni() {}
-
-void contCreaSistema::cmdAzzeraCondizioni_Action() {
+void contCreaSistema::oNumeri_Action(qint64, qint64) {
+  AggiornaLabel();
   bSistemaDaRiElaborare = true;
-  AzzeraCondizioni();
+}
+
+void contCreaSistema::cmdAzzera_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 1; n <= 90; ++n) oNumeri->AbilitaNumero(n);
+  AggiornaLabel();
+}
+
+// ---- Resizing ---------------------------------------------------------------
+
+void contCreaSistema::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  ApplicaAncore();
+  // The pickers and frames keep the form's layout until the size really changes
+  // (also a change made while the page was hidden counts).
+  if (size() != ultimaDimensione_) {
+    ultimaDimensione_ = size();
+    ResizeObjects();
+  }
+  ResizeLine();
+}
+
+void contCreaSistema::ApplicaAncore() {
+  const int dx = width() - kLarghezzaProgetto;
+  const int dy = height() - kAltezzaProgetto;
+  for (const Ancora& a : ancore_) {
+    QRect r = a.progetto;
+    if (a.destra) {
+      if (a.sinistra)
+        r.setWidth(std::max(0, r.width() + dx));
+      else
+        r.moveLeft(r.left() + dx);
+    }
+    if (a.sotto) {
+      if (a.sopra)
+        r.setHeight(std::max(0, r.height() + dy));
+      else
+        r.moveTop(r.top() + dy);
+    }
+    a.w->setGeometry(r);
+  }
+}
+
+void contCreaSistema::ResizeObjects() {
+  const int H = height();
+  struct Riga {
+    QLabel* lbl;
+    CustButton* cmd;
+    QComboBox* cbo;
+    QLineEdit* txt;
+  };
+  const Riga righe[] = {{lblRitardatari, cmdRitardatari, cboRitardatari, txtRitardatari},
+                        {lblFrequenti, cmdFrequenti, cboFrequenti, txtFrequenti},
+                        {lblEstrazioni, cmdEstrazioni, cboEstrazioni, txtEstrazioni},
+                        {lblAlgoritmi, cmdEseguiAlgoritmo, cboAlgoritmi, nullptr}};
+  auto posiziona = [](QWidget* w, int left, int top, int width, int height) { w->setGeometry(left, top, width, height); };
+
+  if (H > 700) {
+    const QString testi[] = {QStringLiteral("Numeri più ritardatari"), QStringLiteral("Numeri più frequenti"),
+                             QStringLiteral("Numeri delle ultime N estrazioni"), QStringLiteral("Applica algoritmo")};
+    const int topLabel[] = {486, 538, 590, 642};
+    const int topButton[] = {508, 560, 612, 664};
+    const int topField[] = {509, 561, 613};
+    for (int i = 0; i < 4; ++i) {
+      righe[i].lbl->setText(testi[i]);
+      posiziona(righe[i].lbl, righe[i].lbl->x(), topLabel[i], 320, righe[i].lbl->height());
+    }
+    for (int i = 0; i < 4; ++i) posiziona(righe[i].cmd, 5, topButton[i], 126, 30);
+    for (int i = 0; i < 4; ++i)
+      posiziona(righe[i].cbo, 143, topButton[i] + 2, i == 3 ? 182 : 110, righe[i].cbo->height());
+    for (int i = 0; i < 3; ++i) posiziona(righe[i].txt, 265, topField[i], 60, righe[i].txt->height());
+  } else {
+    const QString testi[] = {QStringLiteral("Num. Ritardatari"), QStringLiteral("Num. Frequenti"),
+                             QStringLiteral("Ultime Estrazioni"), QStringLiteral("Applica Algoritmo")};
+    const int topLabel[] = {490, 520, 550, 580};
+    for (int i = 0; i < 4; ++i) {
+      righe[i].lbl->setText(testi[i]);
+      posiziona(righe[i].lbl, righe[i].lbl->x(), topLabel[i], 120, righe[i].lbl->height());
+    }
+    for (int i = 0; i < 4; ++i) posiziona(righe[i].cmd, 131, topLabel[i] - 5, 70, 27);
+    for (int i = 0; i < 4; ++i)
+      posiziona(righe[i].cbo, 205, righe[i].cmd->y() + 1, i == 3 ? 170 : 105, righe[i].cbo->height());
+    for (int i = 0; i < 3; ++i) posiziona(righe[i].txt, 315, righe[i].cbo->y(), 60, righe[i].txt->height());
+  }
+
+  cmdAzzeraCondizioni->setVisible(H > 700);
+  for (QWidget* w : std::initializer_list<QWidget*>{ln3, lblNumSel, lblNumDesel, lblNumDis}) w->setVisible(H > 640);
+  rctCondGen->move(rctCondGen->x(), H <= 615 ? 310 : 320);
+  rctCondGruppi->move(rctCondGruppi->x(), H <= 615 ? 540 : 555);
+}
+
+void contCreaSistema::ResizeLine() {
+  const int H = height();
+  const QColor colore = cmdElabora->ColorBack;
+  ln1->SetPunti(390, 34, 390, H - 11);
+  ln1->SetBorderColor(colore);
+  ln2->SetPunti(923, 34, 923, H - 11);
+  ln2->SetBorderColor(colore);
+  ln3->SetPunti(400, H - 26, 913, H - 26);
+  ln3->SetBorderColor(colore);
+}
+
+// ---- Enabling around a run ----------------------------------------------------
+
+QList<contCheckBox*> contCreaSistema::CaselleCondizioni() const {
+  return {chkSomme,     chkPariDispari, chkDistanzaMin, chkDistanzaMax, chkGrp_01_15, chkGrp_16_30, chkGrp_31_45,
+          chkGrp_46_60, chkGrp_61_75,   chkGrp_76_90,   chkGrp_01_30,   chkGrp_31_60, chkGrp_61_90, chkGrp_01_45,
+          chkGrp_46_90, chkGemelli,     chkFissa1,      chkFissa2,      chkGrpNum1,   chkGrpNum2,   chkGrpNum3};
+}
+
+QList<QWidget*> contCreaSistema::DipendentiDi(const contCheckBox* box) const {
+  if (box == chkSomme) return {txtSommaMin, txtSommaMax};
+  if (box == chkPariDispari)
+    return {chkPariDisp06, chkPariDisp15, chkPariDisp24, chkPariDisp33, chkPariDisp42, chkPariDisp51, chkPariDisp60};
+  if (box == chkDistanzaMin) return {sldDistanzaMin};
+  if (box == chkDistanzaMax) return {sldDistanzaMax};
+  if (box == chkGemelli) return {txtGemelliMin, txtGemelliMax};
+  if (box == chkFissa1) return {txtFissa1};
+  if (box == chkFissa2) return {txtFissa2};
+  if (box == chkGrpNum1) return {cmdGrpNum1};
+  if (box == chkGrpNum2) return {cmdGrpNum2};
+  if (box == chkGrpNum3) return {cmdGrpNum3};
+  const std::pair<const contCheckBox*, std::pair<QLineEdit*, QLineEdit*>> range[] = {
+      {chkGrp_01_15, {txtGrp01_15_Min, txtGrp01_15_Max}}, {chkGrp_16_30, {txtGrp16_30_Min, txtGrp16_30_Max}},
+      {chkGrp_31_45, {txtGrp31_45_Min, txtGrp31_45_Max}}, {chkGrp_46_60, {txtGrp46_60_Min, txtGrp46_60_Max}},
+      {chkGrp_61_75, {txtGrp61_75_Min, txtGrp61_75_Max}}, {chkGrp_76_90, {txtGrp76_90_Min, txtGrp76_90_Max}},
+      {chkGrp_01_30, {txtGrp01_30_Min, txtGrp01_30_Max}}, {chkGrp_31_60, {txtGrp31_60_Min, txtGrp31_60_Max}},
+      {chkGrp_61_90, {txtGrp61_90_Min, txtGrp61_90_Max}}, {chkGrp_01_45, {txtGrp01_45_Min, txtGrp01_45_Max}},
+      {chkGrp_46_90, {txtGrp46_90_Min, txtGrp46_90_Max}},
+  };
+  for (const auto& r : range)
+    if (r.first == box) return {r.second.first, r.second.second};
+  return {};
+}
+
+void contCreaSistema::AbilitaOggettiPerElaborazione(bool bAbilita) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           oNumeri, cmdAzzera, cmdSelTutti, cmdSelAbilitati, cmdDeselAbilitati, cmdDisabSel, cmdRitardatari,
+           cmdFrequenti, cmdEstrazioni, cboRitardatari, cboFrequenti, cboEstrazioni, txtRitardatari, txtFrequenti,
+           txtEstrazioni, cboRiduzione, cmdElabora})
+    w->setEnabled(bAbilita);
+  cmdFerma->setEnabled(!bAbilita);
+  // Nothing to show or save unless a complete system is there.
+  cmdVisualRidotto->setEnabled(bAbilita && SistemaDisponibile());
+  cmdSalvaSistema->setEnabled(bAbilita && SistemaDisponibile());
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdEseguiAlgoritmo, cboAlgoritmi, cmdAbilitaTutti, cmdSelGemelli,
+                                                    cmdInvertiSel})
+    w->setEnabled(bAbilita);
+  const QList<contCheckBox*> caselle = CaselleCondizioni();
+  for (contCheckBox* c : caselle) c->setEnabled(bAbilita);
+  cmdAzzeraCondizioni->setEnabled(bAbilita);
+  cmdNumeriCasuali->setEnabled(bAbilita);
+  // The dependent controls follow their boxes (the split boxes follow chkPariDispari only).
+  for (contCheckBox* c : caselle)
+    for (QWidget* d : DipendentiDi(c)) d->setEnabled(bAbilita && c->Value());
+}
+
+void contCreaSistema::AbilitaComandiRisultato() {
+  const bool si = SistemaDisponibile();
+  cmdVisualRidotto->setEnabled(si);
+  cmdSalvaSistema->setEnabled(si);
+}
+
+// ---- Mouse ------------------------------------------------------------------------
+
+void contCreaSistema::contextMenuEvent(QContextMenuEvent* e) {
+  // The number area offers the import of numbers from a file.
+  if (e->pos().x() >= 390 || bInCorso_) {
+    e->ignore();
+    return;
+  }
+  QMenu menu(this);
+  QAction* importa = menu.addAction(QStringLiteral("Importa numeri da CSV..."));
+  if (menu.exec(e->globalPos()) == importa) ImportaNumeriCSV();
+}
+
+bool contCreaSistema::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusOut && (watched == txtFissa1 || watched == txtFissa2)) {
+    txtFissa_LostFocus(static_cast<QLineEdit*>(watched));
+  } else if (e->type() == QEvent::MouseButtonPress && watched == lblDistanzaEsemp) {
+    return lblDistanzaEsemp_MouseDown();
+  }
+  return QWidget::eventFilter(watched, e);
 }

@@ -1,44 +1,428 @@
 #pragma once
-// The system builder page (page 1 of the main window).
+// The system builder page (page 1 of the main window, wMain::cntCreaSist).
+//
+// Three columns: on the left the 90-number grid with the quick commands, the
+// pickers of archive numbers and the algorithm runner; in the middle the
+// conditions with the counters of selected, free and disabled numbers at their
+// foot; on the right the guarantee, the run and stop buttons, one caption,
+// counter and progress bar per stage, the result grid and the save button.
+//
+// The page holds the builder's shared state: the selection flag, the condition
+// values copied from the controls when a run starts, the three user groups and
+// the result grid's colours. The generation itself is the engine `oMotore`
+// (builder/engine): a run takes a snapshot of the chosen numbers, the conditions
+// and the guarantee on this thread, runs its four stages on one worker thread
+// and publishes its progress through atomics, which four 300 ms timers show.
+// Whatever changes the grid while a run goes on (a statistics window, a restore)
+// is kept: the run ignores it and the next run rebuilds.
+//
+// Source files: contCreaSistema.cpp (form, grid, counters, opening, resizing,
+// enabling around a run), contCreaSistemaCondizioni.cpp (condition controls),
+// contCreaSistemaSelezione.cpp (quick commands, pickers, algorithms, CSV import),
+// contCreaSistemaElabora.cpp (run control), contCreaSistemaRisultato.cpp (result
+// grid and saving).
 
+#include <QColor>
+#include <QList>
+#include <QString>
 #include <QWidget>
+
+#include <array>
+#include <thread>
+#include <vector>
+
+#include "MotoreSistema.h"
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QSlider;
+class QTableView;
+class QTimer;
 class CustButton;
+class LineaPagina;
 class Numbers90;
+class contCheckBox;
 class wMain;
 
 class contCreaSistema : public QWidget {
   Q_OBJECT
  public:
   explicit contCreaSistema(QWidget* parent = nullptr);
+  // Stops a run that is still going and waits for its worker.
   ~contCreaSistema() override;
 
+  // ==== Shared state ========================================================
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
 
-  // True when the numbers or the conditions changed since the last complete run:
-  // the next run rebuilds every stage.
+  // True when the numbers or the conditions changed since the last complete
+  // run: the next run rebuilds every stage. Anyone may set it at any time, also
+  // during a run; a run clears it at its end only when nothing changed meanwhile.
   bool bSistemaDaRiElaborare = false;
 
-  // True while a generation run is going on.
-  bool ElaborazioneInCorso() const;
+  // True from the start of a run until its end or stop has been handled.
+  bool ElaborazioneInCorso() const { return bInCorso_; }
 
+  // The generation engine: stages, stop flag (oMotore.bFerma), progress
+  // counters and the columns of the last run.
+  engine::MotoreSistema oMotore;
+  // The reduced system of the last complete run (or of a restored system):
+  // what the result grid shows and saving stores. Empty after a stop. The
+  // worker fills it: read it only while no run is going on.
+  const engine::ColumnStore& Ridotte() const { return oMotore.Ridotte(); }
+  // The chosen numbers of the last run in shuffled order (element 0 is 0).
+  const QList<qint64>& NumeriMescolati() const { return oMotore.NumeriMescolati(); }
+  // Whether a complete system is there to show and save.
+  bool SistemaDisponibile() const;
+
+  // Stage state of the current run, as the page shows it.
+  qint64 iGaranziaRidotto = 0;   // row of cboRiduzione taken when the run started
+  bool bIsCondizionato = false;  // conditions in use when the run started
+  double dbTimeElabIni = 0;      // start of the shown stage (microseconds, steady clock)
+
+  // Condition values, copied from the controls when a run starts.
+  bool bUsaSomme = false;
+  qint64 iSommaMin = 0, iSommaMax = 0;
+  bool bUsaPariDispari = false;
+  bool bUsaPariDisp06 = false, bUsaPariDisp15 = false, bUsaPariDisp24 = false, bUsaPariDisp33 = false,
+       bUsaPariDisp42 = false, bUsaPariDisp51 = false, bUsaPariDisp60 = false;
+  bool bUsaDistMin = false, bUsaDistMax = false;
+  qint64 iDistanzaMin = 0, iDistanzaMax = 0;
+  bool bGrp01_15 = false, bGrp16_30 = false, bGrp31_45 = false, bGrp46_60 = false, bGrp61_75 = false,
+       bGrp76_90 = false, bGrp01_30 = false, bGrp31_60 = false, bGrp61_90 = false, bGrp01_45 = false,
+       bGrp46_90 = false;
+  qint64 iGrp01_15_Min = 0, iGrp01_15_Max = 0, iGrp16_30_Min = 0, iGrp16_30_Max = 0, iGrp31_45_Min = 0,
+         iGrp31_45_Max = 0, iGrp46_60_Min = 0, iGrp46_60_Max = 0, iGrp61_75_Min = 0, iGrp61_75_Max = 0,
+         iGrp76_90_Min = 0, iGrp76_90_Max = 0, iGrp01_30_Min = 0, iGrp01_30_Max = 0, iGrp31_60_Min = 0,
+         iGrp31_60_Max = 0, iGrp61_90_Min = 0, iGrp61_90_Max = 0, iGrp01_45_Min = 0, iGrp01_45_Max = 0,
+         iGrp46_90_Min = 0, iGrp46_90_Max = 0;
+  bool bGemelli = false;  // also kept current by chkGemelli's handler
+  qint64 iGemelliMin = 0, iGemelliMax = 0;
+  bool bUsaFissa1 = false, bUsaFissa2 = false;  // also kept current by the boxes' handlers
+  qint64 iFissaNum1 = 0, iFissaNum2 = 0;
+
+  // The three user groups: on (kept current by the boxes' handlers), numbers
+  // (plain lists, ascending when set through the group picker) and presence bounds.
+  bool bGrpNum1 = false, bGrpNum2 = false, bGrpNum3 = false;
+  QList<qint64> GrpNums1, GrpNums2, GrpNums3;
+  qint64 GrpNum1Min = 0, GrpNum1Max = 1;
+  qint64 GrpNum2Min = 0, GrpNum2Max = 1;
+  qint64 GrpNum3Min = 0, GrpNum3Max = 1;
+
+  // Colours of the result grid.
+  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
+  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  QColor ColorCellText{0x22, 0x22, 0x22};
+  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
+
+  // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
   void AggiornaLabel();
-  // Puts every condition back to its default.
+  // Rewrites the example sextet of the least-distance condition.
+  void CambiaEsempioDistanzaMin();
+  // Places and colours the three separator lines for the page's height.
+  void ResizeLine();
+  // Rearranges the pickers, the conditions reset, the counters row and the two
+  // condition frames for the page's height.
+  void ResizeObjects();
+  // Enables or disables the page's controls around a run.
+  void AbilitaOggettiPerElaborazione(bool bAbilita);
+  // Puts every condition back to its default (not the sums and the splits).
   void AzzeraCondizioni();
-  void cmdAzzeraCondizioni_Action();
+  // Whether the conditions of the boxes (user groups included, as the engine
+  // counts them) are in use.
+  bool IsCondizionato() const;
+  // The conditions as the controls and the user groups hold them now (the
+  // page's condition values are left alone).
+  engine::Condizioni CondizioniDaiControlli() const;
+  // Elapsed time as hh:mm:ss (hours beyond 99 keep their last two digits).
+  static QString HHMMSS(qint64 secondi);
 
+  // Run control.
+  void AvviaProcessoMatrice();
+  void AvviaProcessoIntegrali();
+  void AvviaProcessoCondizionate();
+  void AvviaProcessoRidotte();
+  void FineElaborazione();
+  void FermaElaborazione();
+
+  // Selects the numbers listed in the first line of a text file chosen in a
+  // dialog (offered by the context menu of the number area).
+  void ImportaNumeriCSV();
+  // The same for a given file; false (with a message) when it cannot be read.
+  bool ImportaNumeriDaFile(const QString& percorso);
+
+  // The numbers a rule of a stored algorithm takes from its source, its range
+  // first clamped to what the source can give (positions from 1, ranking
+  // positions up to 90, numbers within 1..90; an empty range takes nothing).
+  static QList<qint64> NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al);
+
+  // Result view and saving (contCreaSistemaRisultato.cpp).
+  void VisualizzaRidotto();
+  void SalvaSistema();
+  // Replaces the reduced system by saved columns (restore into the page);
+  // returns how many columns were left out as invalid, or -1 (nothing changed)
+  // while a run is going on.
+  qint64 CaricaRidotte(const QList<ClsColonna>& colonne);
+  // Enables the show and save buttons exactly when a complete system is there
+  // (and no run is going on).
+  void AbilitaComandiRisultato();
+
+  // ==== Event handlers =======================================================
+  void oNumeri_Open() {}
+  void oNumeri_Action(qint64 number, qint64 state);
+  void cmdAzzera_Action();
+  void cmdSelTutti_Action();
+  void cmdSelAbilitati_Action();
+  void cmdDeselAbilitati_Action();
+  void cmdInvertiSel_Action();
+  void cmdAbilitaTutti_Action();
+  void cmdDisabSel_Action();
+  void cmdSelGemelli_Action();
+  void cmdNumeriCasuali_Action();
+  void cmdRitardatari_Action();
+  void cmdFrequenti_Action();
+  void cmdEstrazioni_Action();
+  void cmdEseguiAlgoritmo_Action();
+  void cmdElabora_Action();
+  void cmdFerma_Action();
+  void cmdVisualRidotto_Action();
+  void cmdSalvaSistema_Action();
+  void cmdAzzeraCondizioni_Action();
+  void cmdGrpNum1_Action() { ApriGruppo(1); }
+  void cmdGrpNum2_Action() { ApriGruppo(2); }
+  void cmdGrpNum3_Action() { ApriGruppo(3); }
+  void chkSomme_Action();
+  void chkPariDispari_Action();
+  void chkDistanzaMin_Action();
+  void chkDistanzaMax_Action();
+  void chkGemelli_Action();
+  void chkFissa1_Action();
+  void chkFissa2_Action();
+  void chkGrpNum1_Action();
+  void chkGrpNum2_Action();
+  void chkGrpNum3_Action();
+  // The eleven range boxes and the seven split boxes.
+  void chkGrp_Action(contCheckBox* box);
+  void chkPariDisp_Action() { bSistemaDaRiElaborare = true; }
+  void txtSomma_TextChange(QLineEdit* campo);
+  void txtGrp_TextChange(QLineEdit* campo);
+  void txtGemelli_TextChange(QLineEdit* campo);
+  void txtFissa_TextChange(QLineEdit* campo);
+  void txtFissa_LostFocus(QLineEdit* campo);
+  void sldDistanzaMin_ValueChanged();
+  void sldDistanzaMax_ValueChanged();
+  bool lblDistanzaEsemp_MouseDown();
+  void tmrMatrice_Action();
+  void tmrIntegrali_Action();
+  void tmrCondizionate_Action();
+  void tmrRidotte_Action();
+
+  // ==== Form: number area ====================================================
+  // Label array: elements 0 and 4 to 8 exist (1 to 3 are not created).
+  std::array<QLabel*, 9> lbl{};
   Numbers90* oNumeri = nullptr;
+  CustButton* cmdAzzera = nullptr;
+  CustButton* cmdSelTutti = nullptr;
+  CustButton* cmdInvertiSel = nullptr;
+  CustButton* cmdDeselAbilitati = nullptr;
+  CustButton* cmdSelAbilitati = nullptr;
+  CustButton* cmdAbilitaTutti = nullptr;
+  CustButton* cmdSelGemelli = nullptr;
+  CustButton* cmdNumeriCasuali = nullptr;
+  CustButton* cmdDisabSel = nullptr;
+  QLabel* lblRitardatari = nullptr;
+  CustButton* cmdRitardatari = nullptr;
+  QComboBox* cboRitardatari = nullptr;
+  QLineEdit* txtRitardatari = nullptr;
+  QLabel* lblFrequenti = nullptr;
+  CustButton* cmdFrequenti = nullptr;
+  QComboBox* cboFrequenti = nullptr;
+  QLineEdit* txtFrequenti = nullptr;
+  QLabel* lblEstrazioni = nullptr;
+  CustButton* cmdEstrazioni = nullptr;
+  QComboBox* cboEstrazioni = nullptr;
+  QLineEdit* txtEstrazioni = nullptr;
+  QLabel* lblAlgoritmi = nullptr;
+  CustButton* cmdEseguiAlgoritmo = nullptr;
+  // Stored algorithms: row text the trimmed name, row data (Qt::UserRole) a
+  // QVariantMap of the algorithm's columns keyed by column name (AL01_ID,
+  // AL01_DATA, AL01_NOME, AL01_DESCR); filled by the algorithms page.
+  QComboBox* cboAlgoritmi = nullptr;
+
+  // Counters.
   QLabel* lblNumSel = nullptr;
   QLabel* lblNumDesel = nullptr;
   QLabel* lblNumDis = nullptr;
-  CustButton* cmdAzzeraCondizioni = nullptr;
-  // Stored algorithms: row text the trimmed name, row data (Qt::UserRole) a
-  // QVariantMap of the algorithm's columns keyed by column name.
-  QComboBox* cboAlgoritmi = nullptr;
+
+  // ==== Form: run area ========================================================
+  CustButton* cmdElabora = nullptr;
+  CustButton* cmdFerma = nullptr;
+  QLabel* lblRiduzione = nullptr;
   // Guarantee, rows 0 (integral) to 4 (G2).
   QComboBox* cboRiduzione = nullptr;
+  QLabel* lblColSistMat = nullptr;
+  QLabel* lblColMatriceNum = nullptr;
+  QProgressBar* prgMat = nullptr;
+  QLabel* lblColSistInt = nullptr;
+  QLabel* lblColIntegraliNum = nullptr;
+  QProgressBar* prgInt = nullptr;
+  QLabel* lblColSistCond = nullptr;
+  QLabel* lblColCondizionateNum = nullptr;
+  QProgressBar* prgCond = nullptr;
+  QLabel* lblColSistRid = nullptr;
+  QLabel* lblColRidottoNum = nullptr;
+  QProgressBar* prgRid = nullptr;
+  CustButton* cmdVisualRidotto = nullptr;
+  QTableView* grdSistema = nullptr;
+  CustButton* cmdSalvaSistema = nullptr;
+  LineaPagina* ln1 = nullptr;
+  LineaPagina* ln2 = nullptr;
+  QTimer* tmrMatrice = nullptr;
+  QTimer* tmrIntegrali = nullptr;
+  QTimer* tmrCondizionate = nullptr;
+  QTimer* tmrRidotte = nullptr;
+
+  // ==== Form: condition area ===================================================
+  contCheckBox* chkSomme = nullptr;
+  QLineEdit* txtSommaMin = nullptr;
+  QLineEdit* txtSommaMax = nullptr;
+  contCheckBox* chkPariDispari = nullptr;
+  contCheckBox* chkPariDisp06 = nullptr;
+  contCheckBox* chkPariDisp15 = nullptr;
+  contCheckBox* chkPariDisp24 = nullptr;
+  contCheckBox* chkPariDisp33 = nullptr;
+  contCheckBox* chkPariDisp42 = nullptr;
+  contCheckBox* chkPariDisp51 = nullptr;
+  contCheckBox* chkPariDisp60 = nullptr;
+  contCheckBox* chkDistanzaMin = nullptr;
+  QSlider* sldDistanzaMin = nullptr;
+  QLabel* lblDistanzaEsemp = nullptr;
+  contCheckBox* chkDistanzaMax = nullptr;
+  QSlider* sldDistanzaMax = nullptr;
+  // General frame: ranges, twins, fixed numbers (children of the frame).
+  QWidget* rctCondGen = nullptr;
+  contCheckBox* chkGrp_01_15 = nullptr;
+  contCheckBox* chkGrp_16_30 = nullptr;
+  contCheckBox* chkGrp_31_45 = nullptr;
+  contCheckBox* chkGrp_46_60 = nullptr;
+  contCheckBox* chkGrp_61_75 = nullptr;
+  contCheckBox* chkGrp_76_90 = nullptr;
+  contCheckBox* chkGrp_01_30 = nullptr;
+  contCheckBox* chkGrp_31_60 = nullptr;
+  contCheckBox* chkGrp_61_90 = nullptr;
+  contCheckBox* chkGrp_01_45 = nullptr;
+  contCheckBox* chkGrp_46_90 = nullptr;
+  QLineEdit* txtGrp01_15_Min = nullptr;
+  QLineEdit* txtGrp01_15_Max = nullptr;
+  QLineEdit* txtGrp16_30_Min = nullptr;
+  QLineEdit* txtGrp16_30_Max = nullptr;
+  QLineEdit* txtGrp31_45_Min = nullptr;
+  QLineEdit* txtGrp31_45_Max = nullptr;
+  QLineEdit* txtGrp46_60_Min = nullptr;
+  QLineEdit* txtGrp46_60_Max = nullptr;
+  QLineEdit* txtGrp61_75_Min = nullptr;
+  QLineEdit* txtGrp61_75_Max = nullptr;
+  QLineEdit* txtGrp76_90_Min = nullptr;
+  QLineEdit* txtGrp76_90_Max = nullptr;
+  QLineEdit* txtGrp01_30_Min = nullptr;
+  QLineEdit* txtGrp01_30_Max = nullptr;
+  QLineEdit* txtGrp31_60_Min = nullptr;
+  QLineEdit* txtGrp31_60_Max = nullptr;
+  QLineEdit* txtGrp61_90_Min = nullptr;
+  QLineEdit* txtGrp61_90_Max = nullptr;
+  QLineEdit* txtGrp01_45_Min = nullptr;
+  QLineEdit* txtGrp01_45_Max = nullptr;
+  QLineEdit* txtGrp46_90_Min = nullptr;
+  QLineEdit* txtGrp46_90_Max = nullptr;
+  contCheckBox* chkGemelli = nullptr;
+  QLineEdit* txtGemelliMin = nullptr;
+  QLineEdit* txtGemelliMax = nullptr;
+  contCheckBox* chkFissa1 = nullptr;
+  QLineEdit* txtFissa1 = nullptr;
+  contCheckBox* chkFissa2 = nullptr;
+  QLineEdit* txtFissa2 = nullptr;
+  // Groups frame: the three user groups (children of the frame).
+  QWidget* rctCondGruppi = nullptr;
+  contCheckBox* chkGrpNum1 = nullptr;
+  contCheckBox* chkGrpNum2 = nullptr;
+  contCheckBox* chkGrpNum3 = nullptr;
+  CustButton* cmdGrpNum1 = nullptr;
+  CustButton* cmdGrpNum2 = nullptr;
+  CustButton* cmdGrpNum3 = nullptr;
+  CustButton* cmdAzzeraCondizioni = nullptr;
+  LineaPagina* ln3 = nullptr;
+
+  // The 21 condition boxes in the order of the reset and of the enabling.
+  QList<contCheckBox*> CaselleCondizioni() const;
+  // The controls that a condition box enables (its fields, slider, split boxes or button).
+  QList<QWidget*> DipendentiDi(const contCheckBox* box) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  struct Ancora {
+    QWidget* w;
+    QRect progetto;  // place at the design size 1260 x 719
+    bool sinistra, sopra, destra, sotto;
+  };
+
+  void CreaAreaNumeri();
+  void CreaAreaElaborazione();
+  void CreaAreaCondizioni();
+  void CreaGrigliaRisultato();
+  void CollegaAreaCondizioni();
+  void ApplicaAncore();
+  void ApriGruppo(int gruppo);
+  // Applies a picker's command (0 select, 1 deselect, 2 disable) to numbers.
+  void ApplicaComando(qint64 comando, const QList<qint64>& numeri);
+  void EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente);
+  // Copies the condition controls into the page's condition values.
+  void CopiaCondizioni();
+  engine::Condizioni CondizioniDallaPagina() const;
+  // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
+  void ControllaNumeriFissi();
+  // Run area back to its idle texts (counters "0", captions, bars).
+  void AzzeraAreaElaborazione(bool didascalieFerma);
+  void RichiediRidisegnoRisultato();
+
+  // Worker thread and its hand-over to this thread.
+  void LavoroElaborazione();
+  void FineLavoro();
+  // Writes a stage's counts, elapsed time (up to `ora`) and progress.
+  void MostraStadio(int stadio, qint64 ora);
+  // The shown stage has ended: its timer off, its bar back to 0.
+  void ChiudiStadio(int stadio);
+  void AggiornaStadio(int stadio);
+  QTimer* TimerStadio(int stadio) const;
+  qint64 InizioStadio(int stadio) const;
+  // Empties the result grid.
+  void RimuoviRigheRisultato();
+
+  std::vector<Ancora> ancore_;
+  QSize ultimaDimensione_;
+  std::thread thrElabora_;
+  bool bInCorso_ = false;
+  bool bRicostruisciAllAvvio_ = false;
+  QList<qint64> selezioneAllAvvio_;
+  int stadioMostrato_ = -1;
+  // Start and end of each stage, written by the worker (steady clock,
+  // microseconds; 0 while not reached).
+  std::array<std::atomic<qint64>, 4> inizioStadio_{};
+  std::array<std::atomic<qint64>, 4> fineStadio_{};
 };

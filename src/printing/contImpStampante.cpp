@@ -1,13 +1,443 @@
 #include "contImpStampante.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QResizeEvent>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "CampiCalibrazione.h"
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "ImmaginiStampa.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+#include "mStampa.h"
+
+namespace {
+
+constexpr int kFormWidth = 1260;
+const QString kTitolo = QStringLiteral("Impostazioni di stampa");
+
+// Lines separated by carriage returns, as the help text is kept.
+const char* const kHelp =
+    "Creare un nuovo formato di stampa per la stampante con le dimensioni della schedina.\r"
+    "\r"
+    "Selezionare il nuovo formato creato prima di stampare le schedine.\r"
+    "\r"
+    "In genere le dimensioni della schedina del SuperEnalotto da 5 colonne sono:\r"
+    "- Larghezza: 99 mm\r"
+    "- Altezza: 220 mm\r"
+    "- Margine sinistro: 0 mm\r"
+    "- Margine destro: 0 mm\r"
+    "- Margine in alto: 0 mm\r"
+    "- Margine in basso: 0 mm\r\r\r";
+
+// Where each field stands on the page (its caption 28 pixels above it): the
+// frame that holds it, the caption label's index and the field's left and top.
+struct Posto {
+  int frame;
+  int caption;
+  int left;
+  int top;
+};
+// In the order of calibrazione::Campi().
+constexpr std::array<Posto, 17> kPosti{{
+    {0, 6, 15, 53},   {0, 7, 275, 53},  {0, 10, 15, 114}, {0, 11, 275, 114}, {1, 8, 15, 193},  {1, 9, 275, 193},
+    {2, 12, 15, 273}, {2, 13, 275, 273}, {2, 14, 15, 334}, {2, 15, 275, 334}, {2, 16, 15, 395}, {3, 17, 15, 473},
+    {3, 18, 275, 473}, {3, 19, 15, 534}, {3, 20, 275, 534}, {3, 21, 15, 595}, {3, 22, 275, 595},
+}};
+// Frames as the form places them: left, top, width, height.
+constexpr std::array<std::array<int, 4>, 4> kFrames{{{5, 25, 690, 130}, {5, 165, 690, 70}, {5, 245, 690, 190},
+                                                     {5, 445, 690, 190}}};
+
+// Focus order, by index into calibrazione::Campi(): reading order, frame by frame.
+constexpr std::array<int, 17> kOrdineFocus{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+void Colora(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(role, c);
+  w->setPalette(p);
+}
+
+QFont OpenSans(int size, bool bold = false) { return ctlpaint::MakeFont(QStringLiteral("Open Sans"), size, bold, false); }
+
+// The slip picture: its owner paints it.
+class SlipCanvas : public QWidget {
+ public:
+  SlipCanvas(QWidget* parent, std::function<void(QPainter&)> paint) : QWidget(parent), paint_(std::move(paint)) {
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter g(this);
+    paint_(g);
+  }
+
+ private:
+  std::function<void(QPainter&)> paint_;
+};
+
+// A line of a square pen of size p whose top-left corner moves from (x1, y1)
+// to (x2, y2): the area that square sweeps. A point draws one p x p dot.
+void PenLine(QPainter& g, double x1, double y1, double x2, double y2, double p) {
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (x1 == x2 || y1 == y2) {
+    g.fillRect(QRectF(x1, std::min(y1, y2), x2 - x1 + p, std::abs(y2 - y1) + p), Qt::black);
+    return;
+  }
+  QPolygonF hull;
+  if (y2 > y1) {
+    hull << QPointF(x1, y1) << QPointF(x1 + p, y1) << QPointF(x2 + p, y2) << QPointF(x2 + p, y2 + p)
+         << QPointF(x2, y2 + p) << QPointF(x1, y1 + p);
+  } else {
+    hull << QPointF(x1, y1) << QPointF(x2, y2) << QPointF(x2 + p, y2) << QPointF(x2 + p, y2 + p)
+         << QPointF(x1 + p, y1 + p) << QPointF(x1, y1 + p);
+  }
+  g.setPen(Qt::NoPen);
+  g.setBrush(Qt::black);
+  g.drawPolygon(hull);
+}
+
+}  // namespace
+
+// ---- frame ----------------------------------------------------------------------------
+
+contImpStampanteFrame::contImpStampanteFrame(QWidget* parent) : QWidget(parent) {}
+
+void contImpStampanteFrame::paintEvent(QPaintEvent*) {
+  QPainter g(this);
+  const int w = width();
+  const int h = height();
+  g.fillRect(0, 0, w, h, FillColor);
+  g.fillRect(0, 0, w, 1, BorderColorTopLeft);
+  g.fillRect(0, 0, 1, h, BorderColorTopLeft);
+  g.fillRect(0, h - 1, w, 1, BorderColorBottomRight);
+  g.fillRect(w - 1, 0, 1, h, BorderColorBottomRight);
+}
+
+// ---- page -------------------------------------------------------------------------------
 
 contImpStampante::contImpStampante(QWidget* parent) : QWidget(parent) {
-  txtZoomX = new QLineEdit(this);
-  txtZoomX->setObjectName("txtZoomX");
+  resize(kFormWidth, 719);
+  setFocusPolicy(Qt::NoFocus);
+
+  auto makeLabel = [this](int index, QWidget* parent, const QRect& r, const QString& text, bool bold) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("lbl%1").arg(index));
+    l->setGeometry(r);
+    l->setFont(OpenSans(14, bold));
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    Colora(l, QPalette::WindowText, Qt::white);
+    l->installEventFilter(this);
+    lbl[index] = l;
+    return l;
+  };
+
+  makeLabel(5, this, QRect(5, 0, 400, 20), QStringLiteral("Impostazioni di stampa per schedine a 5 colonne"), true);
+
+  for (size_t i = 0; i < rct.size(); ++i) {
+    rct[i] = new contImpStampanteFrame(this);
+    rct[i]->setObjectName(QStringLiteral("rct%1").arg(i));
+    const auto& f = kFrames[i];
+    rct[i]->setGeometry(f[0], f[1], f[2], f[3]);
+  }
+
+  QLineEdit** fields[17] = {&txtZoomX,   &txtZoomY,   &txtOffsetX,  &txtOffsetY,   &txtSchedLarg, &txtSchedAlt,
+                            &txtColLarg, &txtColAlt,  &txtColIniX,  &txtColIniY,   &txtColDistY,  &txtMarcLarg,
+                            &txtMarcAlt, &txtMarcIniX, &txtMarcIniY, &txtMarcDistX, &txtMarcDistY};
+  const auto& campi = calibrazione::Campi();
+  for (size_t i = 0; i < campi.size(); ++i) {
+    const Posto& at = kPosti[i];
+    contImpStampanteFrame* frame = rct[static_cast<size_t>(at.frame)];
+    const QPoint origin = frame->pos();
+    makeLabel(at.caption, frame, QRect(at.left - origin.x(), at.top - 28 - origin.y(), 250, 28),
+              QString::fromUtf8(campi[i].Didascalia), false);
+    auto* t = new QLineEdit(QStringLiteral("0"), frame);
+    t->setObjectName(QString::fromLatin1(campi[i].Nome));
+    t->setGeometry(at.left - origin.x(), at.top - origin.y(), 250, 28);
+    t->setFont(OpenSans(14));
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    t->setFocusPolicy(Qt::StrongFocus);
+    QPalette p = t->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      p.setColor(g, QPalette::Text, QColor(0x19, 0x19, 0x19));
+      p.setColor(g, QPalette::Base, QColor(0xFF, 0xFE, 0xFE));
+    }
+    t->setPalette(p);
+    t->installEventFilter(this);
+    *fields[i] = t;
+  }
+  const auto all = Campi();
+  for (size_t i = 1; i < kOrdineFocus.size(); ++i)
+    QWidget::setTabOrder(all[static_cast<size_t>(kOrdineFocus[i - 1])], all[static_cast<size_t>(kOrdineFocus[i])]);
+
+  auto makeButton = [this](const char* name, const QRect& r, const QString& caption) {
+    auto* b = new CustButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(r);
+    b->SetCaption(caption);
+    b->TextFont = QStringLiteral("Open Sans");
+    b->TextSize = 14;
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+  };
+  cmdSalvaImpStampa = makeButton("cmdSalvaImpStampa", QRect(5, 650, 225, 30), QStringLiteral("Salva impostazioni di stampa"));
+  cmdStampaDiProva = makeButton("cmdStampaDiProva", QRect(242, 650, 220, 30), QStringLiteral("Prova di stampa schedina"));
+  cmdResetDefault = makeButton("cmdResetDefault", QRect(474, 650, 220, 30), QStringLiteral("Reset parametri di default"));
+  connect(cmdSalvaImpStampa, &CustButton::Action, this, &contImpStampante::cmdSalvaImpStampa_Action);
+  connect(cmdStampaDiProva, &CustButton::Action, this, &contImpStampante::cmdStampaDiProva_Action);
+  connect(cmdResetDefault, &CustButton::Action, this, &contImpStampante::cmdResetDefault_Action);
+
+  lblLog = new QLabel(QStringLiteral("........"), this);
+  lblLog->setObjectName(QStringLiteral("lblLog"));
+  lblLog->setGeometry(5, 679, 689, 28);
+  lblLog->setFont(OpenSans(12));
+  lblLog->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Colora(lblLog, QPalette::WindowText, Qt::white);
+  lblLog->installEventFilter(this);
+  lblLog->hide();
+
+  cnvSchedina = new SlipCanvas(this, [this](QPainter& g) { cnvSchedina_Paint(g); });
+  cnvSchedina->setObjectName(QStringLiteral("cnvSchedina"));
+  cnvSchedina->setGeometry(707, 20, 300, 660);
+
+  QLabel* help = makeLabel(23, this, QRect(1019, 20, 221, 411), QString::fromUtf8(kHelp).replace('\r', '\n'), false);
+  help->setWordWrap(true);
+  help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  RefreshColor();
 }
 
 contImpStampante::~contImpStampante() = default;
 
-void contImpStampante::RefreshColor() {}
-void contImpStampante::LoadSettings() {}
+std::array<QLineEdit*, 17> contImpStampante::Campi() const {
+  return {txtZoomX,   txtZoomY,   txtOffsetX,  txtOffsetY,  txtSchedLarg, txtSchedAlt,  txtColLarg,  txtColAlt,  txtColIniX,
+          txtColIniY, txtColDistY, txtMarcLarg, txtMarcAlt, txtMarcIniX,  txtMarcIniY, txtMarcDistX, txtMarcDistY};
+}
+
+void contImpStampante::RefreshColor() {
+  for (contImpStampanteFrame* f : rct) {
+    f->FillColor = BackColor;
+    f->BorderColorBottomRight = BorderColor;
+    f->BorderColorTopLeft = BorderColor;
+    f->update();
+  }
+}
+
+void contImpStampante::MostraLog(const QString& text) {
+  lblLog->setText(text);
+  lblLog->show();
+}
+
+void contImpStampante::LoadSettings() {
+  const auto p = userDB::GetClass_IM01();
+  if (!p) {
+    MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa."));
+    return;
+  }
+  const auto fields = Campi();
+  const auto& campi = calibrazione::Campi();
+  for (size_t i = 0; i < campi.size(); ++i)
+    fields[i]->setText(calibrazione::TestoItaliano((*p).*(campi[i].Valore), campi[i].DecimaliMostrati));
+}
+
+bool contImpStampante::SaveSettings() {
+  IM01_IMP_STAMPANTE rec;
+  rec.IM01_ID = 1;
+  const auto fields = Campi();
+  const auto& campi = calibrazione::Campi();
+  for (size_t i = 0; i < campi.size(); ++i) {
+    const QString caption = QString::fromUtf8(campi[i].Didascalia);
+    const auto value = calibrazione::LeggiNumero(fields[i]->text());
+    const QString why = value ? calibrazione::Rifiuto(campi[i], *value) : QStringLiteral("non contiene un numero");
+    if (!why.isEmpty()) {
+      mFunz::ShowDialog(kTitolo, "\"" + caption + "\" " + why + ".",
+                        value ? QStringLiteral("Nulla è stato salvato.")
+                              : QStringLiteral("Scrivere un numero, ad esempio 1,5. Nulla è stato salvato."),
+                        false);
+      fields[i]->setFocus();
+      fields[i]->selectAll();
+      return false;
+    }
+    rec.*(campi[i].Valore) = *value;
+  }
+  bool saved = false;
+  const QString status = userDB::Update_IM01(rec, &saved).trimmed();
+  MostraLog(status);
+  if (!saved) mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), status, false);
+  return saved;
+}
+
+void contImpStampante::ResetDefaultSettings() {
+  const IM01_IMP_STAMPANTE factory = userDB::ImpostazioniDiFabbrica();
+  const auto fields = Campi();
+  const auto& campi = calibrazione::Campi();
+  for (size_t i = 0; i < campi.size(); ++i)
+    fields[i]->setText(calibrazione::TestoItaliano(factory.*(campi[i].Valore), campi[i].DecimaliMostrati));
+}
+
+void contImpStampante::ResizeObjects() {
+  const int h = height();
+  if (h >= 681) {
+    static constexpr std::array<int, 4> kHeights{130, 70, 190, 190};
+    for (size_t i = 0; i < 4; ++i) rct[i]->resize(rct[i]->width(), kHeights[i]);
+    rct[1]->move(rct[1]->x(), 165);
+    rct[2]->move(rct[2]->x(), 245);
+    rct[3]->move(rct[3]->x(), 445);
+    cmdSalvaImpStampa->setGeometry(5, 650, 225, cmdSalvaImpStampa->height());
+    cmdStampaDiProva->setGeometry(242, cmdSalvaImpStampa->y(), 220, cmdStampaDiProva->height());
+    cmdResetDefault->setGeometry(474, cmdSalvaImpStampa->y(), 220, cmdResetDefault->height());
+  } else {
+    static constexpr std::array<int, 4> kHeights{125, 65, 185, 185};
+    for (size_t i = 0; i < 4; ++i) rct[i]->resize(rct[i]->width(), kHeights[i]);
+    for (size_t k = 1; k < 4; ++k) rct[k]->move(rct[k]->x(), rct[k - 1]->y() + rct[k - 1]->height() + 5);
+    cmdSalvaImpStampa->setGeometry(1019, 485, 210, cmdSalvaImpStampa->height());
+    const QRect s = cmdSalvaImpStampa->geometry();
+    cmdStampaDiProva->setGeometry(s.x(), s.y() + s.height() + 10, s.width(), cmdStampaDiProva->height());
+    const QRect p = cmdStampaDiProva->geometry();
+    cmdResetDefault->setGeometry(s.x(), p.y() + p.height() + 10, s.width(), cmdResetDefault->height());
+  }
+}
+
+void contImpStampante::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The help text and the log line keep their distance from the right edge.
+  lbl[23]->resize(std::max(0, width() - 1019 - (kFormWidth - 1019 - 221)), lbl[23]->height());
+  lblLog->resize(std::max(0, width() - 5 - (kFormWidth - 5 - 689)), lblLog->height());
+  ResizeObjects();
+}
+
+void contImpStampante::cmdSalvaImpStampa_Action() { SaveSettings(); }
+
+void contImpStampante::cmdStampaDiProva_Action() {
+  if (SaveSettings()) mStampa::AvviaTestDiStampa();
+}
+
+void contImpStampante::cmdResetDefault_Action() { ResetDefaultSettings(); }
+
+bool contImpStampante::lbl_MouseDown(int, int, int) { return false; }
+
+bool contImpStampante::lblLog_MouseDown(int, int) { return false; }
+
+bool contImpStampante::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    const auto fields = Campi();
+    const auto& campi = calibrazione::Campi();
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i] == watched) {
+        iCurrfocus = campi[i].IndiceFocus;
+        cnvSchedina->update();
+        break;
+      }
+    }
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (watched == lblLog) return lblLog_MouseDown(at.x(), at.y());
+    for (auto it = lbl.cbegin(); it != lbl.cend(); ++it) {
+      if (it.value() == watched) return lbl_MouseDown(it.key(), at.x(), at.y());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void contImpStampante::cnvSchedina_Paint(QPainter& g) {
+  g.drawImage(QPoint(0, 0), immagini::ImgSchedina());
+  DisegnaSegno(g, iCurrfocus, cnvSchedina->width(), cnvSchedina->height());
+}
+
+void contImpStampante::DisegnaSegno(QPainter& g, qint64 index, int w, int h) {
+  if (index < 0 || index > 14) return;
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, false);
+  const double W = w;
+  const double H = h;
+  struct L {
+    double x1, y1, x2, y2;
+  };
+  auto draw = [&g](double pen, std::initializer_list<L> lines) {
+    for (const L& l : lines) PenLine(g, l.x1, l.y1, l.x2, l.y2, pen);
+  };
+  switch (index) {
+    case 0:
+      draw(6, {{0, 0, W - 6, H - 6},
+               {0, 0, 20, 0},
+               {0, 0, 0, 20},
+               {W - 6, 0, W - 26, 0},
+               {W - 6, 0, W - 6, 20},
+               {W - 6, 0, 0, H - 6},
+               {0, H - 6, 0, H - 26},
+               {0, H - 6, 20, H - 6},
+               {W - 6, H - 6, W - 26, H - 6},
+               {W - 6, H - 6, W - 6, H - 26}});
+      break;
+    case 1:
+      draw(6, {{0, 30, W - 6, 30}, {0, 25, 0, 35}, {W - 6, 25, W - 6, 35}});
+      break;
+    case 2:
+      draw(6, {{W - 30, 0, W - 30, H - 6}, {W - 35, 0, W - 25, 0}, {W - 35, H - 6, W - 25, H - 6}});
+      break;
+    case 3:
+      draw(6, {{28, 75, W - 51, 75}, {28, 70, 28, 80}, {W - 51, 70, W - 51, 80}});
+      break;
+    case 4:
+      draw(6, {{W - 40, 85, W - 40, 145}, {W - 45, 85, W - 35, 85}, {W - 45, 145, W - 35, 145}});
+      break;
+    case 5:
+      draw(6, {{0, 90, 22, 90}, {0, 85, 0, 95}, {22, 85, 22, 95}});
+      break;
+    case 6:
+      draw(6, {{40, 0, 40, 80}, {35, 0, 45, 0}, {35, 80, 45, 80}});
+      break;
+    case 7:
+      draw(3, {{20, 84, 20, 157},
+               {15, 84, 25, 84},
+               {15, 157, 25, 157},
+               {W - 45, 84, W - 45, 157},
+               {W - 50, 84, W - 40, 84},
+               {W - 50, 157, W - 40, 157}});
+      break;
+    case 8:
+      draw(4, {{28, 86, 36, 86}});
+      break;
+    case 9:
+      draw(4, {{37, 86, 37, 92}});
+      break;
+    case 10:
+      draw(4, {{27, 84, 27, 84}});
+      break;
+    case 11: {
+      double x = 40;
+      for (int i = 0; i < 14; ++i) {
+        PenLine(g, x, 89, x, 89, 4);
+        x += 15.2;
+      }
+      break;
+    }
+    case 12: {
+      double y = 95;
+      for (int i = 0; i < 5; ++i) {
+        PenLine(g, 33, y, 33, y, 4);
+        y += 10.5;
+      }
+      break;
+    }
+    case 13:
+      draw(6, {{0, 0, 0, H - 6}});
+      break;
+    case 14:
+      draw(6, {{0, 0, W - 6, 0}});
+      break;
+  }
+  g.restore();
+}

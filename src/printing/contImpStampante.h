@@ -1,10 +1,38 @@
 #pragma once
-// The print-settings page (page 4 of the main window): the printer calibration.
+// The print-settings page (page 4 of the main window): the printer calibration
+// for five-column play slips. Seventeen fields in four frames, a picture of
+// the slip that marks what the focused field measures, a help text, and the
+// buttons that save the calibration, save it and print the test page, or put
+// the factory values back into the fields.
+//
+// Fields show their numbers with the Italian decimal comma and read either a
+// comma or a point. A save refuses a field that holds no number, or a size,
+// zoom or pitch that is not above zero, with a short message, and stores
+// nothing then; the log line below the buttons tells whether the row was
+// written.
 
 #include <QColor>
+#include <QMap>
 #include <QWidget>
+#include <array>
 
+class CustButton;
+class QLabel;
 class QLineEdit;
+class QPainter;
+
+// A plain rectangle: filled, with a one-pixel edge.
+class contImpStampanteFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit contImpStampanteFrame(QWidget* parent = nullptr);
+  QColor FillColor{0x00, 0x00, 0x00};
+  QColor BorderColorTopLeft{0xFF, 0xFF, 0xFF};
+  QColor BorderColorBottomRight{0xFF, 0xFF, 0xFF};
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
 
 class contImpStampante : public QWidget {
   Q_OBJECT
@@ -12,15 +40,73 @@ class contImpStampante : public QWidget {
   explicit contImpStampante(QWidget* parent = nullptr);
   ~contImpStampante() override;
 
+  // Fill and edge colours of the four frames (RefreshColor applies them).
   QColor BackColor{0xFF, 0xFF, 0xFF};
   QColor BorderColor{0xFF, 0xFF, 0xFF};
+  // Mark of the slip picture: the focus index of the field that last had the
+  // focus, -1 before any.
   qint64 iCurrfocus = -1;
 
   // Applies BackColor and BorderColor to the page's frames.
   void RefreshColor();
-  // Reads the calibration from the user database into the fields.
+  // Reads the calibration from the user database into the fields; when it
+  // cannot be read the fields stay as they are and the log line says so.
   void LoadSettings();
+  // Stores the fields as the calibration; false when a field was refused or
+  // the row was not written.
+  bool SaveSettings();
+  // Puts the factory values into the fields; stores nothing.
+  void ResetDefaultSettings();
+  // Full or compact arrangement of the frames and buttons for the page's height.
+  void ResizeObjects();
 
-  // The first calibration field.
+  // Event handlers.
+  void cmdSalvaImpStampa_Action();
+  void cmdStampaDiProva_Action();
+  void cmdResetDefault_Action();
+  bool lbl_MouseDown(int index, int x, int y);
+  bool lblLog_MouseDown(int x, int y);
+  // Paints the slip picture and the mark of iCurrfocus.
+  void cnvSchedina_Paint(QPainter& g);
+
+  // The mark of a focus index on a slip picture of w x h pixels: black lines
+  // of a square pen whose top-left corner follows the given points. Nothing
+  // for an index outside 0..14.
+  static void DisegnaSegno(QPainter& g, qint64 index, int w, int h);
+
+  // Controls. lbl holds the labels 5 (title) to 22 (captions) and 23 (help).
+  QMap<int, QLabel*> lbl;
+  std::array<contImpStampanteFrame*, 4> rct{};
   QLineEdit* txtZoomX = nullptr;
+  QLineEdit* txtZoomY = nullptr;
+  QLineEdit* txtOffsetX = nullptr;
+  QLineEdit* txtOffsetY = nullptr;
+  QLineEdit* txtSchedLarg = nullptr;
+  QLineEdit* txtSchedAlt = nullptr;
+  QLineEdit* txtColLarg = nullptr;
+  QLineEdit* txtColAlt = nullptr;
+  QLineEdit* txtColIniX = nullptr;
+  QLineEdit* txtColIniY = nullptr;
+  QLineEdit* txtColDistY = nullptr;
+  QLineEdit* txtMarcLarg = nullptr;
+  QLineEdit* txtMarcAlt = nullptr;
+  QLineEdit* txtMarcIniX = nullptr;
+  QLineEdit* txtMarcIniY = nullptr;
+  QLineEdit* txtMarcDistX = nullptr;
+  QLineEdit* txtMarcDistY = nullptr;
+  CustButton* cmdSalvaImpStampa = nullptr;
+  CustButton* cmdStampaDiProva = nullptr;
+  CustButton* cmdResetDefault = nullptr;
+  QLabel* lblLog = nullptr;
+  QWidget* cnvSchedina = nullptr;
+
+  // The seventeen fields in the order of loading and saving.
+  std::array<QLineEdit*, 17> Campi() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void MostraLog(const QString& text);
 };

@@ -1,6 +1,175 @@
 #include "mStampa.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+#include <array>
+
+#include "CampiCalibrazione.h"
+#include "ImmaginiStampa.h"
+#include "Log.h"
+#include "PrintSurface.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+
 namespace mStampa {
+
+namespace {
+
+PrintBackend& Backend() {
+  static PrintBackend backend;
+  return backend;
+}
+
+std::unique_ptr<PrintSurface> OpenJob(const PrintJob& job) {
+  const PrintBackend& b = Backend();
+  return b ? b(job) : DialogBackend(job);
+}
+
+const QString kTitoloSchedine = QStringLiteral("Stampa schedine");
+const QString kTitoloTest = QStringLiteral("Prova di stampa schedina");
+const QString kTitoloProspetto = QStringLiteral("Stampa prospetto");
+
+// Loads the stored calibration and checks that it can place the marks; on
+// failure the user is told why and the result is false.
+bool CalibrazionePronta(const QString& title) {
+  if (!LoadSettings()) {
+    mFunz::ShowDialog(title, QStringLiteral("Impossibile leggere le impostazioni di stampa."),
+                      QStringLiteral("Nulla è stato stampato."), false);
+    return false;
+  }
+  if (const calibrazione::Campo* c = calibrazione::PrimoCampoNonValido(Impostazioni().ComeRecord())) {
+    mFunz::ShowDialog(title, QStringLiteral("Le impostazioni di stampa non sono valide."),
+                      QStringLiteral("\"%1\" deve essere maggiore di zero: correggerlo in Impostazioni di stampa.")
+                          .arg(QString::fromUtf8(c->Didascalia)),
+                      false);
+    return false;
+  }
+  return true;
+}
+
+// The paper proposed for slips: the slip's own size.
+QPageSize CartaSchedina(const Calibrazione& cal) {
+  return QPageSize(QSizeF(cal.SchedinaLarghezza, cal.SchedinaAltezza), QPageSize::Millimeter,
+                   QStringLiteral("Schedina"), QPageSize::ExactMatch);
+}
+
+struct Scale {
+  double sx, sy;
+};
+Scale ScaleDi(const PrintSurface& g, const Calibrazione& cal) {
+  return {g.Width() / cal.SchedinaLarghezza * cal.ZoomX, g.Height() / cal.SchedinaAltezza * cal.ZoomY};
+}
+
+// Top-left corner of the mark at position p, row r of panel k (all from 1).
+QPointF Marcatore(const Scale& s, const Calibrazione& cal, qint64 k, qint64 p, qint64 r) {
+  const double x = s.sx * cal.OffsetLeft + s.sx * cal.ColonnaInizioX + s.sx * cal.MarcatoreInizioX +
+                   s.sx * ((p - 1) * cal.MarcatoreDistanzaX);
+  const double y = s.sy * cal.OffsetTop + s.sy * cal.ColonnaInizioY + s.sy * ((k - 1) * cal.ColonnaDistanzaY) +
+                   s.sy * cal.MarcatoreInizioY + s.sy * ((r - 1) * cal.MarcatoreDistanzaY);
+  return {x, y};
+}
+
+// ---- summary ----------------------------------------------------------------------
+
+constexpr qint64 kCella = 16;
+constexpr qint64 kBoxLarghezza = 96;
+constexpr qint64 kPassoRiga = 20;
+constexpr qint64 kPassoColonna = 112;
+constexpr qint64 kMargineSinistro = 10;
+
+QString Testo(const QVariantMap& rec, const char* key) {
+  return rec.value(QString::fromLatin1(key)).toString().trimmed();
+}
+
+bool Acceso(const QVariantMap& rec, const char* key) {
+  bool ok = false;
+  const qint64 v = rec.value(QString::fromLatin1(key)).toLongLong(&ok);
+  return ok && v == 1;
+}
+
+QString DataTesto(const QVariant& v) {
+  QDate d;
+  if (v.typeId() == QMetaType::QDate) d = v.toDate();
+  else if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
+  else if (auto dt = mFunz::ToDate(v.toString())) d = dt->date();
+  else d = QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+  return d.isValid() ? mFunz::LongEuropeanDate(d, QStringLiteral("/")) : QString();
+}
+
+struct Condizione {
+  const char* interruttore;
+  QString testo;
+  bool rigaIntera;
+};
+
+std::vector<Condizione> Condizioni(const QVariantMap& rec) {
+  auto range = [&rec](const char* label, const char* min, const char* max) {
+    return QString::fromLatin1(label) + Testo(rec, min) + " - " + Testo(rec, max);
+  };
+  QString pari = QStringLiteral("Pari/Disp.: ");
+  static const std::array<const char*, 7> kSplit{"06", "15", "24", "33", "42", "51", "60"};
+  for (const char* s : kSplit) {
+    if (Acceso(rec, ("SS01_PARI_DISP_" + QByteArray(s)).constData())) pari += QString::fromLatin1(s) + ",";
+  }
+  pari.chop(1);
+
+  std::vector<Condizione> out;
+  out.push_back({"SS01_SOMMA_MIN_MAX", range("Somma: ", "SS01_SOMMA_MIN_VAL", "SS01_SOMMA_MAX_VAL"), false});
+  out.push_back({"SS01_PARI_DISP", pari, false});
+  out.push_back({"SS01_DISTANZA_MIN", "Distanza Minima: " + Testo(rec, "SS01_DISTANZA_MIN_VAL"), false});
+  out.push_back({"SS01_DISTANZA_MAX", "Distanza Massima: " + Testo(rec, "SS01_DISTANZA_MAX_VAL"), false});
+  static const std::array<const char*, 11> kGruppi{"01_15", "16_30", "31_45", "46_60", "61_75", "76_90",
+                                                   "01_30", "31_60", "61_90", "01_45", "46_90"};
+  static const std::array<QByteArray, 11> kChiavi = [] {
+    std::array<QByteArray, 11> k;
+    for (size_t i = 0; i < kGruppi.size(); ++i) k[i] = "SS01_GRP_" + QByteArray(kGruppi[i]);
+    return k;
+  }();
+  for (size_t i = 0; i < kGruppi.size(); ++i) {
+    const QByteArray& key = kChiavi[i];
+    const QString label = "Gruppo (" + QString::fromLatin1(kGruppi[i]).replace('_', '-') + "): ";
+    out.push_back({key.constData(),
+                   label + Testo(rec, (key + "_MIN").constData()) + " - " + Testo(rec, (key + "_MAX").constData()),
+                   false});
+  }
+  out.push_back({"SS01_GEMELLI", range("Gemelli: ", "SS01_GEMELLI_MIN", "SS01_GEMELLI_MAX"), false});
+  out.push_back({"SS01_FISSA1", "Fissa 1: " + Testo(rec, "SS01_FISSA1_NUM"), false});
+  out.push_back({"SS01_FISSA2", "Fissa 2: " + Testo(rec, "SS01_FISSA2_NUM"), false});
+  static const std::array<const char*, 3> kUtente{"1", "2", "3"};
+  static const std::array<QByteArray, 3> kUtenteChiavi{"SS01_GRUPPO1", "SS01_GRUPPO2", "SS01_GRUPPO3"};
+  for (size_t i = 0; i < 3; ++i) {
+    const QByteArray& key = kUtenteChiavi[i];
+    out.push_back({key.constData(),
+                   "Gruppo " + QString::fromLatin1(kUtente[i]) + " [" + Testo(rec, (key + "_NUMS").constData()) +
+                       "]: " + Testo(rec, (key + "_MIN").constData()) + " - " + Testo(rec, (key + "_MAX").constData()),
+                   true});
+  }
+  return out;
+}
+
+// One box of the summary: the six numbers of a column, its bottom-left corner
+// at (x0, y).
+void DisegnaBox(PrintSurface& g, qint64 x0, qint64 y, const ClsColonna& col) {
+  g.DrawRect(x0, y - kCella, kBoxLarghezza, kCella);
+  for (qint64 i = 1; i <= 5; ++i) g.DrawLine(x0 + kCella * i, y - 1, x0 + kCella * i, y - kCella);
+  g.SetTextSize(9);
+  const std::array<qint64, 6> nums{col.Num1, col.Num2, col.Num3, col.Num4, col.Num5, col.Num6};
+  for (size_t j = 0; j < nums.size(); ++j) {
+    const QString s = QString::number(nums[j]);
+    const double w = g.TextWidth(s);
+    const double h = g.TextHeight(s, 100);
+    const double cellX = x0 + kCella * static_cast<qint64>(j);
+    g.DrawText(s, cellX + (kCella - w) / 2.0, (y - 2) - (kCella - h) / 2.0);
+  }
+}
+
+}  // namespace
+
+// ---- job inputs --------------------------------------------------------------
 
 std::vector<ClsColonna>& VirtualRidotte() {
   static std::vector<ClsColonna> columns;
@@ -12,7 +181,326 @@ QWidget*& wVirtualPrint() {
   return owner;
 }
 
-void StampaSchedine(qint64, bool) {}
-void StampaProspettoSuA4(const QVariantMap&, const QColor&) {}
+// ---- calibration ---------------------------------------------------------------
+
+Calibrazione Calibrazione::DaRecord(const IM01_IMP_STAMPANTE& p) {
+  Calibrazione c;
+  c.ZoomX = p.IM01_ZOOMX;
+  c.ZoomY = p.IM01_ZOOMY;
+  c.OffsetLeft = p.IM01_OFFSET_LEFT;
+  c.OffsetTop = p.IM01_OFFSET_TOP;
+  c.SchedinaLarghezza = p.IM01_SCHED_LARGHEZZA;
+  c.SchedinaAltezza = p.IM01_SCHED_ALTEZZA;
+  c.ColonnaInizioX = p.IM01_COL_INI_X;
+  c.ColonnaInizioY = p.IM01_COL_INI_Y;
+  c.ColonnaLarghezza = p.IM01_COL_LARGHEZZA;
+  c.ColonnaAltezza = p.IM01_COL_ALTEZZA;
+  c.ColonnaDistanzaY = p.IM01_COL_DIST_Y;
+  c.MarcatoreLarghezza = p.IM01_MARC_LARGHEZZA;
+  c.MarcatoreAltezza = p.IM01_MARC_ALTEZZA;
+  c.MarcatoreInizioX = p.IM01_MARC_INI_X;
+  c.MarcatoreInizioY = p.IM01_MARC_INI_Y;
+  c.MarcatoreDistanzaX = p.IM01_MARC_DIST_X;
+  c.MarcatoreDistanzaY = p.IM01_MARC_DIST_Y;
+  return c;
+}
+
+IM01_IMP_STAMPANTE Calibrazione::ComeRecord() const {
+  IM01_IMP_STAMPANTE p;
+  p.IM01_ID = 1;
+  p.IM01_ZOOMX = ZoomX;
+  p.IM01_ZOOMY = ZoomY;
+  p.IM01_OFFSET_LEFT = OffsetLeft;
+  p.IM01_OFFSET_TOP = OffsetTop;
+  p.IM01_SCHED_LARGHEZZA = SchedinaLarghezza;
+  p.IM01_SCHED_ALTEZZA = SchedinaAltezza;
+  p.IM01_COL_INI_X = ColonnaInizioX;
+  p.IM01_COL_INI_Y = ColonnaInizioY;
+  p.IM01_COL_LARGHEZZA = ColonnaLarghezza;
+  p.IM01_COL_ALTEZZA = ColonnaAltezza;
+  p.IM01_COL_DIST_Y = ColonnaDistanzaY;
+  p.IM01_MARC_LARGHEZZA = MarcatoreLarghezza;
+  p.IM01_MARC_ALTEZZA = MarcatoreAltezza;
+  p.IM01_MARC_INI_X = MarcatoreInizioX;
+  p.IM01_MARC_INI_Y = MarcatoreInizioY;
+  p.IM01_MARC_DIST_X = MarcatoreDistanzaX;
+  p.IM01_MARC_DIST_Y = MarcatoreDistanzaY;
+  return p;
+}
+
+Calibrazione& Impostazioni() {
+  static Calibrazione cal;
+  return cal;
+}
+
+bool LoadSettings() {
+  const auto p = userDB::GetClass_IM01();
+  if (!p) {
+    Log::Write(QStringLiteral("mStampa.LoadSettings - calibrazione non letta"));
+    return false;
+  }
+  Impostazioni() = Calibrazione::DaRecord(*p);
+  return true;
+}
+
+qint64 GetPosXX(qint64 n) { return (n >= 1 && n <= 90) ? ((n - 1) % 15) + 1 : 0; }
+qint64 GetPosYY(qint64 n) { return (n >= 1 && n <= 90) ? ((n - 1) / 15) + 1 : 0; }
+
+// ---- drawings -------------------------------------------------------------------
+
+void DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector<ClsColonna>& columns, qint64 first,
+                     bool all) {
+  const qint64 count = static_cast<qint64>(columns.size());
+  if (first < 1 || first > count) return;
+  g.SetColor(Qt::black);
+  qint64 s = first;
+  for (;;) {
+    const Scale sc = ScaleDi(g, cal);
+    for (qint64 k = 1; k <= 5; ++k) {
+      const qint64 index = s + k - 2;
+      if (index >= count) break;
+      const ClsColonna& col = columns[static_cast<size_t>(index)];
+      for (qint64 n : {col.Num1, col.Num2, col.Num3, col.Num4, col.Num5, col.Num6}) {
+        const qint64 p = GetPosXX(n);
+        const qint64 r = GetPosYY(n);
+        if (p == 0 || r == 0) continue;  // not a number of the slip
+        const QPointF at = Marcatore(sc, cal, k, p, r);
+        g.FillOval(at.x(), at.y(), sc.sx * cal.MarcatoreLarghezza, sc.sy * cal.MarcatoreAltezza);
+      }
+    }
+    if (!(all && s + 4 < count)) break;
+    g.NextPage();
+    s += 5;
+  }
+}
+
+void DisegnaTestDiStampa(PrintSurface& g, const Calibrazione& cal) {
+  const Scale sc = ScaleDi(g, cal);
+  g.SetColor(Qt::black);
+  g.SetTextSize(10);
+  g.DrawText(QStringLiteral("Test di stampa"), sc.sx * (cal.OffsetLeft + 15), sc.sy * (cal.OffsetTop + 26));
+  for (qint64 k = 1; k <= 5; ++k) {
+    const double top = sc.sy * (cal.OffsetTop + cal.ColonnaInizioY + (k - 1) * cal.ColonnaDistanzaY);
+    g.DrawText("C" + QString::number(k), sc.sx * (cal.OffsetLeft + 2), top + sc.sy * 5);
+    g.DrawRect(sc.sx * (cal.OffsetLeft + cal.ColonnaInizioX), top, sc.sx * cal.ColonnaLarghezza,
+               sc.sy * cal.ColonnaAltezza);
+    for (qint64 r = 1; r <= 6; ++r) {
+      for (qint64 p = 1; p <= 15; ++p) {
+        const double x = sc.sx * (cal.OffsetLeft + cal.ColonnaInizioX + cal.MarcatoreInizioX +
+                                  (p - 1) * cal.MarcatoreDistanzaX);
+        const double y = top + sc.sy * (cal.MarcatoreInizioY + (r - 1) * cal.MarcatoreDistanzaY);
+        g.FillOval(x, y, sc.sx * cal.MarcatoreLarghezza, sc.sy * cal.MarcatoreAltezza);
+      }
+    }
+  }
+}
+
+qint64 StampaProspettoSuA4_Testata(PrintSurface& g, const QVariantMap& rec, const QColor& colour, qint64 page) {
+  const qint64 W = g.Width();
+  const qint64 H = g.Height();
+  const QColor white(0xFF, 0xFF, 0xFF);
+  const QColor black(0x00, 0x00, 0x00);
+
+  g.SetColor(colour);
+  g.DrawRect(0, 0, W, H);
+  const QImage& logo = immagini::ImgQuintora();
+  const QSizeF logoSize = PrintSurface::PictureSize(logo);
+  g.FillRect(0, 0, W, logoSize.height() + 4);
+  g.DrawPicture(logo, W - logoSize.width() - 4, 2);
+
+  g.SetTextSize(12);
+  auto right = [&g, W](const QString& s, double baseline) { g.DrawText(s, W - 10 - g.TextWidth(s), baseline); };
+  g.SetColor(white);
+  g.DrawText("Data: " + DataTesto(rec.value(QStringLiteral("SS01_DATA"))), 10, 17);
+  g.DrawText("Pagina: " + QString::number(page), 10, 36);
+  g.SetColor(black);
+  g.DrawText("Nome sistema: " + Testo(rec, "SS01_NOME"), 10, 60);
+  right("Totale colonne: " + Testo(rec, "SS01_TOT_COLONNE"), 60);
+  g.DrawText("Totale Numeri: " + Testo(rec, "SS01_TOT_NUMERI"), 10, 80);
+  right("Garanzia del: " + Testo(rec, "SS01_GARANZIA_DEL") + " con " + Testo(rec, "SS01_GARANZIA_CON") +
+            " numeri esatti.",
+        80);
+  g.DrawText(QStringLiteral("Numeri scelti: "), 10, 105);
+
+  // Chosen numbers, one 20 x 20 box each, in rows that wrap at the right edge.
+  const QStringList scelti = Testo(rec, "SS01_NUMERI").split(',');
+  qint64 x = 90;
+  qint64 y = 110;
+  for (qsizetype i = 0; i < scelti.size(); ++i) {
+    const QString& s = scelti[i];
+    g.DrawRect(x, y - 20, 20, 20);
+    const double w = g.TextWidth(s);
+    const double h = g.TextHeight(s, 100);
+    g.DrawText(s, x + (20 - w) / 2.0, (y - 3) - (20 - h) / 2.0);
+    x += 20;
+    if (i + 1 < scelti.size() && x + 20 >= W) {
+      x = 90;
+      y += 24;
+    }
+  }
+
+  y += 5;
+  g.DrawLine(10, y, W - 10, y);
+  y += 15;
+  x = 10;
+
+  bool anyCondition = false;
+  for (const Condizione& c : Condizioni(rec)) {
+    if (!Acceso(rec, c.interruttore)) continue;
+    anyCondition = true;
+    if (!c.rigaIntera) {
+      g.DrawText(c.testo, x, y);
+      x += 180;
+      if (x > W - 180) {
+        x = 10;
+        y += 15;
+      }
+    } else {
+      if (x != 10) y += 15;
+      g.DrawText(c.testo, 10, y);
+      y += 15;
+      x = 10;
+    }
+  }
+  if (anyCondition) {
+    y += (x == 10) ? -10 : 5;
+    g.DrawLine(10, y, W - 10, y);
+    y += 15;
+  }
+  return y + 5;
+}
+
+qint64 InizioCorpoProspetto(PrintSurface& g, const QVariantMap& record) {
+  MeasureSurface m(g);
+  return StampaProspettoSuA4_Testata(m, record, Qt::black, 1);
+}
+
+bool ProspettoCiSta(PrintSurface& g, qint64 bodyTop) {
+  return bodyTop < g.Height() && kMargineSinistro < g.Width() - kBoxLarghezza;
+}
+
+void DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
+                      const std::vector<ClsColonna>& columns) {
+  qint64 page = 1;
+  const qint64 y0 = StampaProspettoSuA4_Testata(g, record, colour, page);
+  const qint64 W = g.Width();
+  const qint64 H = g.Height();
+  qint64 x0 = kMargineSinistro;
+  qint64 y = y0;
+  bool first = true;
+  for (const ClsColonna& col : columns) {
+    // A box goes on only where its bottom edge stays above the printable
+    // height: else the next column of boxes, and past the last one a new page.
+    if (!first && y >= H) {
+      x0 += kPassoColonna;
+      y = y0;
+      if (x0 >= W - kBoxLarghezza) {
+        ++page;
+        g.NextPage();
+        y = StampaProspettoSuA4_Testata(g, record, colour, page);
+        x0 = kMargineSinistro;
+      }
+    }
+    first = false;
+    DisegnaBox(g, x0, y, col);
+    y += kPassoRiga;
+  }
+}
+
+// ---- print jobs -----------------------------------------------------------------
+
+void StampaSchedine(qint64 first, bool all) {
+  const std::vector<ClsColonna>& columns = VirtualRidotte();
+  if (first < 1 || first > static_cast<qint64>(columns.size())) {
+    mFunz::ShowDialog(kTitoloSchedine, QStringLiteral("Non ci sono colonne da stampare."),
+                      QStringLiteral("Caricare un sistema con almeno una colonna."), false);
+    return;
+  }
+  if (!CalibrazionePronta(kTitoloSchedine)) return;
+  const Calibrazione cal = Impostazioni();
+  PrintJob job;
+  job.tipo = PrintJob::Tipo::Schedine;
+  job.titolo = QStringLiteral("Quintora - Schedine");
+  job.proprietarioImpostaPagina = wVirtualPrint();
+  job.proprietarioStampa = wVirtualPrint();
+  job.paginaIntera = true;
+  job.carta = CartaSchedina(cal);
+  std::unique_ptr<PrintSurface> g = OpenJob(job);
+  if (!g) return;
+  DisegnaSchedine(*g, cal, columns, first, all);
+}
+
+void AvviaTestDiStampa() {
+  if (!CalibrazionePronta(kTitoloTest)) return;
+  const Calibrazione cal = Impostazioni();
+  PrintJob job;
+  job.tipo = PrintJob::Tipo::TestDiStampa;
+  job.titolo = QStringLiteral("Quintora - Test di stampa");
+  job.proprietarioImpostaPagina = nullptr;
+  job.proprietarioStampa = wVirtualPrint();
+  job.paginaIntera = true;
+  job.carta = CartaSchedina(cal);
+  std::unique_ptr<PrintSurface> g = OpenJob(job);
+  if (!g) return;
+  DisegnaTestDiStampa(*g, cal);
+}
+
+void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
+  bool ok = false;
+  const qint64 id = record.value(QStringLiteral("SS01_ID")).toLongLong(&ok);
+  const std::vector<ClsColonna> columns = ok ? userDB::CaricaColonne(id) : std::vector<ClsColonna>{};
+  if (columns.empty()) {
+    mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Il sistema non ha colonne da stampare."),
+                      QStringLiteral("Nulla è stato stampato."), false);
+    return;
+  }
+  PrintJob job;
+  job.tipo = PrintJob::Tipo::Prospetto;
+  job.titolo = "Quintora - " + Testo(record, "SS01_NOME");
+  job.proprietarioImpostaPagina = wVirtualPrint();
+  job.proprietarioStampa = wVirtualPrint();
+  job.paginaIntera = false;
+  job.carta = QPageSize(QPageSize::A4);
+  std::unique_ptr<PrintSurface> g = OpenJob(job);
+  if (!g) return;
+  if (!ProspettoCiSta(*g, InizioCorpoProspetto(*g, record))) {
+    mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("La pagina scelta è troppo piccola per il prospetto."),
+                      QStringLiteral("Scegliere un formato più grande o margini più stretti. Nulla è stato stampato."),
+                      false);
+    return;
+  }
+  DisegnaProspetto(*g, record, colour, columns);
+}
+
+// ---- backend --------------------------------------------------------------------
+
+PrintBackend SetPrintBackend(PrintBackend backend) {
+  PrintBackend previous = std::move(Backend());
+  Backend() = std::move(backend);
+  return previous;
+}
+
+std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setDocName(job.titolo);
+  if (job.carta.isValid()) printer->setPageSize(job.carta);
+  printer->setPageOrientation(job.orientamento);
+  if (job.paginaIntera) {
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer->setFullPage(true);
+  }
+  QPageSetupDialog setup(printer.get(), job.proprietarioImpostaPagina);
+  if (setup.exec() != QDialog::Accepted) return nullptr;
+  const QPageLayout chosen = printer->pageLayout();
+  QPrintDialog print(printer.get(), job.proprietarioStampa);
+  print.setWindowTitle(job.titolo);
+  if (print.exec() != QDialog::Accepted) return nullptr;
+  // The print dialog lists only named paper sizes and puts its first one in
+  // place of a custom size (the slip's): the paper chosen in the page setup
+  // stands.
+  if (chosen.pageSize().id() == QPageSize::Custom && !printer->pageLayout().pageSize().isEquivalentTo(chosen.pageSize()))
+    printer->setPageLayout(chosen);
+  return std::make_unique<PainterSurface>(printer);
+}
 
 }  // namespace mStampa

@@ -1,17 +1,830 @@
 #include "contSistemiSalvati.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTimer>
 
-contSistemiSalvati::contSistemiSalvati(QWidget* parent) : QWidget(parent) {
-  cboAnno = new QComboBox(this);
-  cboAnno->setObjectName("cboAnno");
-  cboConcorso = new QComboBox(this);
-  cboConcorso->setObjectName("cboConcorso");
-  QLineEdit** fields[] = {&txtNum1, &txtNum2, &txtNum3, &txtNum4, &txtNum5, &txtNum6, &txtNumJ, &txtNumSS};
-  for (QLineEdit** f : fields) *f = new QLineEdit(this);
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "Log.h"
+#include "VerificaColonne.h"
+#include "builder/wNomeSistema.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+#include "mPaint.h"
+#include "online/wGiocaOnline.h"
+#include "printing/mStampa.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+using A = AnchorLayout;
+
+QColor Rgb(quint32 rgb) { return ctlpaint::Rgb(rgb); }
+
+constexpr int kDesignWidth = 1260;
+constexpr int kDesignHeight = 719;
+// The strip of numbers has a column for each number a system can hold.
+constexpr int kStripColumns = 90;
+
+// A transparent canvas painted by its owner.
+class Canvas : public QWidget {
+ public:
+  explicit Canvas(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+  }
+  std::function<void(QPainter&)> onPaint;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter g(this);
+    if (onPaint) onPaint(g);
+  }
+};
+
+// The texts of the numbers 0 to 90, shared by every cell that shows one.
+const QString& NumberText(qint64 n) {
+  static const std::vector<QString> texts = [] {
+    std::vector<QString> t;
+    for (int i = 0; i <= 90; ++i) t.push_back(QString::number(i));
+    return t;
+  }();
+  static thread_local QString other;
+  if (n >= 0 && n <= 90) return texts[static_cast<size_t>(n)];
+  other = QString::number(n);
+  return other;
+}
+
+// The cell a text painter draws into (the grid clips the painter to it).
+QRect CellOf(const QPainter& g) { return g.clipBoundingRect().toAlignedRect(); }
+
+struct Badge {
+  quint32 fill, outline;
+};
+
+// Pills of the results 2 to 6 and "5+1" (row of the totals table 2 to 7), and
+// the grey one of "1" in the totals table.
+std::optional<Badge> BadgeOf(const QString& label) {
+  if (label == u"1") return Badge{0xE9E9E9, 0xCCCCCC};
+  if (label == u"2") return Badge{0x0F7FFE, 0x0E6EED};
+  if (label == u"3") return Badge{0x4E9F43, 0x3D8E42};
+  if (label == u"4") return Badge{0xFDC300, 0xECB200};
+  if (label == u"5" || label == u"5+1") return Badge{0xFC8008, 0xEB7007};
+  if (label == u"6") return Badge{0xE63338, 0xD52227};
+  return std::nullopt;
+}
+
+}  // namespace
+
+contSistemiSalvati::FileChooser& contSistemiSalvati::ScegliFileCsv() {
+  static FileChooser chooser = [](QWidget* owner, const QString& title, const QString& prompt, const QString& name) {
+    QFileDialog dlg(owner, title);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setLabelText(QFileDialog::Accept, prompt);
+    dlg.setNameFilter(QStringLiteral("CSV File (*.csv)"));
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dlg.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    dlg.selectFile(name);
+    if (dlg.exec() != QDialog::Accepted) return QString();
+    return dlg.selectedFiles().value(0);
+  };
+  return chooser;
+}
+
+contSistemiSalvati::contSistemiSalvati(QWidget* parent)
+    : QWidget(parent), anchors_(QSize(kDesignWidth, kDesignHeight)) {
+  setObjectName(QStringLiteral("contSistemiSalvati"));
+  setAutoFillBackground(false);  // the main window's colour shows through
+  resize(kDesignWidth, kDesignHeight);
+  CreateControls();
+  Event_Open();
 }
 
 contSistemiSalvati::~contSistemiSalvati() = default;
 
-void contSistemiSalvati::RefreshData(qint64) { emit AfterRefreshData(); }
+// ---- Form ----------------------------------------------------------------------
+
+void contSistemiSalvati::CreateControls() {
+  const QFont openSans14 = ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false);
+  const QFont system14 = ctlpaint::MakeFont(QStringLiteral("System"), 14, false, false);
+
+  auto caption = [this](int index, const QString& text, int left, int top, int width, int height, bool bold,
+                        quint32 colour) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QStringLiteral("lbl%1").arg(index));
+    l->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, bold, false));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Rgb(colour));
+    l->setPalette(p);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setWordWrap(false);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    anchors_.Place(l, left, top, width, height, A::L | (index == 0 ? A::T : A::B));
+    lbl[static_cast<size_t>(index)] = l;
+  };
+  auto grid = [this](const char* name, int columns, const QFont& font, int rowHeight, int left, int top, int width,
+                     int height, int anchors) {
+    auto* g = new ListGrid(columns, this);
+    g->setObjectName(QString::fromLatin1(name));
+    g->SetGridFont(font);
+    g->SetRowHeight(rowHeight);
+    anchors_.Place(g, left, top, width, height, anchors);
+    return g;
+  };
+  auto button = [this](const char* name, const QString& text, int left, int top, int width, int height,
+                       int anchors) {
+    auto* b = new CustButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->SetCaption(text);
+    b->TextFont = QStringLiteral("Open Sans");
+    b->TextSize = 14;
+    b->TextBold = false;
+    b->TextUnderline = false;
+    b->Radius = 6;
+    b->ColorBack = Rgb(0xFDC300);
+    b->ColorBorder = Rgb(0xFDC300);
+    b->ColorText = Rgb(0x333333);
+    b->ColorBackOver = Rgb(0xFFD953);
+    b->ColorBorderOver = Rgb(0xFDC300);
+    b->ColorTextOver = Rgb(0x333333);
+    b->ColorBackDown = Rgb(0xD7A700);
+    b->ColorBorderDown = Rgb(0xFDC300);
+    b->ColorTextDown = Rgb(0x333333);
+    b->ColorBackDisable = Rgb(0xC0C0C0);
+    b->ColorBorderDisable = Rgb(0x808080);
+    b->ColorTextDisable = Rgb(0x808080);
+    b->setFocusPolicy(Qt::NoFocus);
+    anchors_.Place(b, left, top, width, height, anchors);
+    return b;
+  };
+  auto field = [this, &openSans14](const char* name, int left, int top, quint32 textColour) {
+    auto* t = new QLineEdit(this);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setFont(openSans14);
+    t->setAlignment(Qt::AlignCenter);
+    t->setMaxLength(3);
+    t->setFrame(true);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Text, Rgb(textColour));
+    p.setColor(QPalette::Base, Rgb(0xFFFEFE));
+    t->setPalette(p);
+    anchors_.Place(t, left, top, 70, 30, A::L | A::B);
+    return t;
+  };
+
+  caption(0, QStringLiteral("Sistemi salvati"), 5, 0, 250, 24, true, 0xFFFFFF);
+  grdSistemi = grid("grdSistemi", 7, openSans14, 22, 5, 25, 910, 300, A::L | A::T | A::R | A::B);
+  grdColonne = grid("grdColonne", 8, system14, 25, 925, 25, 330, 609, A::T | A::R | A::B);
+  cmdStampaSistema = button("cmdStampaSistema", QStringLiteral("Stampa schedine"), 1093, 684, 162, 30, A::R | A::B);
+  cmdStampaProspetto =
+      button("cmdStampaProspetto", QStringLiteral("Stampa prospetto"), 925, 684, 162, 30, A::R | A::B);
+  cmdVerificaSistema =
+      button("cmdVerificaSistema", QStringLiteral("Verifica sistema"), 317, 684, 200, 30, A::L | A::B);
+  caption(6, QStringLiteral("Anno"), 5, 462, 70, 22, false, 0xFFFFFF);
+  caption(7, QStringLiteral("Concorso"), 81, 462, 70, 22, false, 0xFFFFFF);
+  txtNum1 = field("txtNum1", 5, 534, 0x191919);
+  caption(8, QStringLiteral("N.1"), 5, 512, 70, 22, false, 0xFFFFFF);
+  txtNum2 = field("txtNum2", 85, 534, 0x191919);
+  caption(9, QStringLiteral("N.2"), 85, 512, 70, 22, false, 0xFFFFFF);
+  txtNum3 = field("txtNum3", 5, 584, 0x191919);
+  caption(10, QStringLiteral("N.3"), 5, 562, 70, 22, false, 0xFFFFFF);
+  txtNum4 = field("txtNum4", 85, 584, 0x191919);
+  caption(11, QStringLiteral("N.4"), 85, 562, 70, 22, false, 0xFFFFFF);
+  txtNum5 = field("txtNum5", 5, 634, 0x191919);
+  caption(12, QStringLiteral("N.5"), 5, 612, 70, 22, false, 0xFFFFFF);
+  txtNum6 = field("txtNum6", 85, 634, 0x191919);
+  caption(13, QStringLiteral("N.6"), 85, 612, 70, 22, false, 0xFFFFFF);
+  txtNumJ = field("txtNumJ", 5, 684, 0xFC6665);
+  caption(14, QStringLiteral("Jolly"), 5, 662, 70, 22, false, 0xFFFEFE);
+  txtNumSS = field("txtNumSS", 85, 684, 0x0F7FFE);
+  caption(15, QStringLiteral("S.Star"), 85, 662, 70, 22, false, 0xFFFEFE);
+  caption(16, QStringLiteral("Numeri giocati:"), 5, 337, 110, 22, false, 0xFFFFFF);
+  cmdCaricaSistema =
+      button("cmdCaricaSistema", QStringLiteral("Crea sistema da qui..."), 5, 382, 200, 30, A::L | A::B);
+  lstNumeri = grid("lstNumeri", kStripColumns, openSans14, 21, 125, 330, 790, 40, A::L | A::R | A::B);
+  grdRis = grid("grdRis", 2, system14, 25, 165, 484, 140, 230, A::L | A::B);
+  cmdEliminaSistema =
+      button("cmdEliminaSistema", QStringLiteral("Elimina sistema"), 217, 382, 200, 30, A::L | A::B);
+  cmdEsportaCSV = button("cmdEsportaCSV", QStringLiteral("Esporta in CSV"), 925, 644, 162, 30, A::R | A::B);
+  cmdGiocaOnline = button("cmdGiocaOnline", QStringLiteral("Gioca OnLine"), 1093, 644, 162, 30, A::R | A::B);
+  caption(18, QStringLiteral("Verifica sistema"), 5, 435, 250, 24, true, 0xFFFFFF);
+
+  LnSisSalv = new QFrame(this);
+  LnSisSalv->setObjectName(QStringLiteral("LnSisSalv"));
+  LnSisSalv->setFrameShape(QFrame::NoFrame);
+  LnSisSalv->setAutoFillBackground(true);
+  {
+    QPalette p = LnSisSalv->palette();
+    p.setColor(QPalette::Window, Rgb(0xFDC300));
+    LnSisSalv->setPalette(p);
+  }
+  LnSisSalv->setGeometry(5, 430, 906, 1);
+
+  cboConcorso = new QComboBox(this);
+  cboConcorso->setObjectName(QStringLiteral("cboConcorso"));
+  anchors_.Place(cboConcorso, 87, 490, 66, 20, A::L | A::B);
+  cboAnno = new QComboBox(this);
+  cboAnno->setObjectName(QStringLiteral("cboAnno"));
+  anchors_.Place(cboAnno, 5, 490, 68, 20, A::L | A::B);
+  auto* canvas = new Canvas(this);
+  canvas->setObjectName(QStringLiteral("cnvVerifica"));
+  canvas->onPaint = [this](QPainter& g) { cnvVerifica_Paint(g); };
+  cnvVerifica = canvas;
+  anchors_.Place(cnvVerifica, 317, 484, 598, 196, A::L | A::R | A::B);
+  cmdRinominaSistema =
+      button("cmdRinominaSistema", QStringLiteral("Rinomina sistema"), 429, 382, 200, 30, A::L | A::B);
+
+  // Keyboard focus runs through the eight fields, left to right, then down.
+  QWidget* order[] = {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ, txtNumSS};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  // Grids: painting, headings, no sorting (ListGrid never sorts).
+  grdSistemi->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
+    return grdSistemi_CellBackgroundPaint(g, cell, r, c);
+  };
+  grdSistemi->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) { return grdSistemi_CellTextPaint(g, r, c); };
+  grdColonne->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
+    return grdColonne_CellBackgroundPaint(g, cell, r, c);
+  };
+  grdColonne->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) {
+    return grdColonne_CellTextPaint(g, CellOf(g), r, c);
+  };
+  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
+    return grdRis_CellBackgroundPaint(g, cell, r, c);
+  };
+  grdRis->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) { return grdRis_CellTextPaint(g, CellOf(g), r, c); };
+  lstNumeri->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
+    return lstNumeri_CellBackgroundPaint(g, cell, r, c);
+  };
+  lstNumeri->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) {
+    return lstNumeri_CellTextPaint(g, CellOf(g), r, c);
+  };
+
+  // grdColonne opening: widths, headings, alignments.
+  grdColonne->DeleteAllRows();
+  grdColonne->SetColumnWidths(QStringLiteral("50,35,35,35,35,35,35,40"));
+  const char* const headings[] = {"Col.", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6", "Ris."};
+  for (int c = 0; c < 8; ++c) grdColonne->SetHeading(c, QString::fromLatin1(headings[c]));
+  for (int c = 0; c < grdColonne->ColumnCount(); ++c) grdColonne->SetColumnAlignment(c, Qt::AlignHCenter);
+  grdColonne->SetColumnAlignment(0, Qt::AlignRight);
+
+  // grdRis opening.
+  grdRis->DeleteAllRows();
+  grdRis->SetColumnWidths(QStringLiteral("50,*"));
+  grdRis->SetHeading(0, QStringLiteral("Punti"));
+  grdRis->SetHeading(1, QStringLiteral("Vincite"));
+  grdRis->SetColumnAlignment(0, Qt::AlignHCenter);
+  grdRis->SetColumnAlignment(1, Qt::AlignHCenter);
+
+  // The strip: one row, no heading, scrolls sideways.
+  lstNumeri->horizontalHeader()->hide();
+  lstNumeri->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  lstNumeri->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstNumeri->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  lstNumeri->setSelectionMode(QAbstractItemView::NoSelection);
+  lstNumeri->SetColumnWidths(QString());
+
+  connect(grdSistemi, &ListGrid::Change, this, &contSistemiSalvati::grdSistemi_Change);
+  connect(cboConcorso, &QComboBox::currentIndexChanged, this, &contSistemiSalvati::cboConcorso_Change);
+  connect(cboAnno, &QComboBox::currentIndexChanged, this, &contSistemiSalvati::cboAnno_Change);
+  connect(cmdVerificaSistema, &CustButton::Action, this, &contSistemiSalvati::cmdVerificaSistema_Action);
+  connect(cmdEliminaSistema, &CustButton::Action, this, &contSistemiSalvati::cmdEliminaSistema_Action);
+  connect(cmdRinominaSistema, &CustButton::Action, this, &contSistemiSalvati::cmdRinominaSistema_Action);
+  connect(cmdEsportaCSV, &CustButton::Action, this, &contSistemiSalvati::cmdEsportaCSV_Action);
+  connect(cmdStampaSistema, &CustButton::Action, this, &contSistemiSalvati::cmdStampaSistema_Action);
+  connect(cmdStampaProspetto, &CustButton::Action, this, &contSistemiSalvati::cmdStampaProspetto_Action);
+  connect(cmdCaricaSistema, &CustButton::Action, this, &contSistemiSalvati::cmdCaricaSistema_Action);
+  connect(cmdGiocaOnline, &CustButton::Action, this, &contSistemiSalvati::cmdGiocaOnline_Action);
+  for (QLineEdit* f : {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ})
+    connect(f, &QLineEdit::textChanged, this, [this, f] { CampoNumero_Cambiato(f); });
+
+  cboAnno_Open();
+}
+
+void contSistemiSalvati::Event_Open() {
+  if (grdSistemi->ListIndex() == -1) {
+    grdColonne->DeleteAllRows();
+    AbilitaComandi(false);
+    return;
+  }
+  AbilitaComandi(true);
+  emit Open();
+}
+
+void contSistemiSalvati::AbilitaComandi(bool enabled) {
+  for (CustButton* b : {cmdCaricaSistema, cmdEliminaSistema, cmdRinominaSistema, cmdVerificaSistema, cmdEsportaCSV,
+                        cmdGiocaOnline, cmdStampaProspetto, cmdStampaSistema})
+    b->setEnabled(enabled);
+}
+
+void contSistemiSalvati::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply(event->size());
+  PosizionaSeparatore();
+}
+
+void contSistemiSalvati::PosizionaSeparatore() {
+  const int pageTop = parentWidget() ? mapTo(window(), QPoint(0, 0)).y() : 0;
+  const int iTop = pageTop + lbl[18]->y() - 5;
+  Log::Write(QStringLiteral("iTop: %1").arg(iTop));
+  // Kept in the page's own coordinates: 5 points above the heading, from the
+  // left edge of the list to its right edge.
+  LnSisSalv->setGeometry(5, lbl[18]->y() - 5, grdSistemi->width() + 1, 1);
+}
+
+std::array<QLineEdit*, 6> contSistemiSalvati::CampiNumeri() const {
+  return {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6};
+}
+
+RowRecord contSistemiSalvati::SistemaSelezionato() const {
+  const int row = grdSistemi->ListIndex();
+  return row < 0 ? RowRecord() : grdSistemi->RowTag(row);
+}
+
+// ---- List of saved systems ----------------------------------------------------------
+
+void contSistemiSalvati::RefreshData(qint64 id) {
+  grdSistemi->DeleteAllRows();
+  grdSistemi->SetColumnWidths(QStringLiteral("0,80,*,100,100,100,100"));
+  const char* const headings[] = {"ID", "Data", "Nome", "Tot.Numeri", "Garanzia del", "con X numeri", "Tot.Colonne"};
+  for (int c = 0; c < 7; ++c) grdSistemi->SetHeading(c, QString::fromLatin1(headings[c]));
+  for (int c = 0; c < grdSistemi->ColumnCount(); ++c) grdSistemi->SetColumnAlignment(c, Qt::AlignHCenter);
+  grdSistemi->SetColumnAlignment(0, Qt::AlignRight);
+  grdSistemi->SetColumnAlignment(2, Qt::AlignLeft);
+
+  // The archive page selects its newest draw before the list is first filled;
+  // when that draw is of the year already shown, the draw list is filled here.
+  if (cboConcorso->count() == 0 && cboAnno->currentIndex() >= 0 && RiempiConcorsi()) {
+    const QSignalBlocker quiet(cboConcorso);  // no system is selected yet
+    cboConcorso->setCurrentIndex(0);
+  }
+
+  std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
+  if (!result || result->RecordCount() == 0) return;
+  auto rs = std::make_shared<const RecordSet>(std::move(*result));
+
+  auto integer = [&rs](int row, const char* column) {
+    return NumberText(rs->Field(row, QString::fromLatin1(column)).IntegerValue());
+  };
+  const int n = rs->RecordCount();
+  std::vector<QStringList> rows;
+  std::vector<RowRecord> tags;
+  rows.reserve(static_cast<size_t>(n));
+  tags.reserve(static_cast<size_t>(n));
+  int selezione = 0;
+  for (int r = 0; r < n; ++r) {
+    const qint64 rowId = rs->Field(r, QStringLiteral("SS01_ID")).IntegerValue();
+    rows.push_back({QString::number(rowId), mDB::ItalianLongDate(rs->Field(r, QStringLiteral("SS01_DATA"))),
+                    rs->Field(r, QStringLiteral("SS01_NOME")).StringValue(), integer(r, "SS01_TOT_NUMERI"),
+                    integer(r, "SS01_GARANZIA_DEL"), integer(r, "SS01_GARANZIA_CON"),
+                    QString::number(rs->Field(r, QStringLiteral("SS01_TOT_COLONNE")).IntegerValue())});
+    tags.emplace_back(rs, r);
+    if (rowId == id) selezione = r;
+  }
+  grdSistemi->AddRows(rows, std::move(tags));
+  grdSistemi->SetListIndex(selezione);
+  emit AfterRefreshData();
+}
+
+bool contSistemiSalvati::grdSistemi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  if (row == grdSistemi->ListIndex())
+    mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
+  else
+    mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
+  return true;
+}
+
+bool contSistemiSalvati::grdSistemi_CellTextPaint(QPainter& g, qint64 row, qint64) {
+  g.setPen(row == grdSistemi->ListIndex() ? ColorCellTextSel : ColorCellText);
+  return false;
+}
+
+// ---- Selected system -------------------------------------------------------------------
+
+void contSistemiSalvati::grdSistemi_Change() {
+  if (grdSistemi->ListIndex() == -1) {
+    grdColonne->DeleteAllRows();
+    AbilitaComandi(false);
+    return;
+  }
+  AbilitaComandi(true);
+  AggiornaVisualizzazione(true);
+}
+
+void contSistemiSalvati::cboConcorso_Change() {
+  if (grdSistemi->ListIndex() < 0) return;
+  if (cboConcorso->currentIndex() < 0) return;  // the list was emptied
+  CompilaCampiDaEstrazione();
+  AggiornaVisualizzazione(false);
+}
+
+void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
+  const RowRecord tag = SistemaSelezionato();
+  const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  if (ricaricaColonne || id != idCaricato_ || grdColonne->ListCount() != static_cast<int>(Ridotte.size())) {
+    CaricaColonneSistema(id);
+  } else {
+    risultati_.assign(Ridotte.size(), verifica::Nessuno);
+    grdColonne->Model()->ColumnChanged(7);
+  }
+
+  const QString numeri = tag.Field(QStringLiteral("SS01_NUMERI")).StringValue();
+  QStringList testi = numeri.isEmpty() ? QStringList() : numeri.split(u',');
+  if (testi.size() > kStripColumns) testi = testi.mid(0, kStripColumns);
+  QStringList widths;
+  for (int i = 0; i < kStripColumns; ++i) widths << (i < testi.size() ? QStringLiteral("25") : QStringLiteral("0"));
+  lstNumeri->SetColumnWidths(widths.join(u','));
+  for (int i = 0; i < kStripColumns; ++i) lstNumeri->SetColumnAlignment(i, Qt::AlignHCenter);
+  lstNumeri->DeleteAllRows();
+  if (!testi.isEmpty()) lstNumeri->AddRow(testi);
+  cnvVerifica->update();
+  Verifica(false);
+}
+
+void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
+  Ridotte = userDB::CaricaColonne(idSistema);
+  idCaricato_ = idSistema;
+  risultati_.assign(Ridotte.size(), verifica::Nessuno);
+  // The grid reads its rows from Ridotte: a system of millions of columns
+  // takes no more memory than its columns.
+  grdColonne->SetRowSource(static_cast<int>(Ridotte.size()), [this](int row, int column) -> QString {
+    if (row < 0 || static_cast<size_t>(row) >= Ridotte.size()) return QString();
+    const ClsColonna& c = Ridotte[static_cast<size_t>(row)];
+    switch (column) {
+      case 0: return QString::number(c.ID) + QStringLiteral("°");
+      case 1: return NumberText(c.Num1);
+      case 2: return NumberText(c.Num2);
+      case 3: return NumberText(c.Num3);
+      case 4: return NumberText(c.Num4);
+      case 5: return NumberText(c.Num5);
+      case 6: return NumberText(c.Num6);
+      default:
+        return static_cast<size_t>(row) < risultati_.size() ? verifica::TestoRisultato(risultati_[static_cast<size_t>(row)])
+                                                            : QString();
+    }
+  });
+}
+
+QString contSistemiSalvati::RisultatoColonna(int row) const {
+  if (row < 0 || row >= grdColonne->ListCount() || static_cast<size_t>(row) >= risultati_.size()) return QString();
+  return verifica::TestoRisultato(risultati_[static_cast<size_t>(row)]);
+}
+
+bool contSistemiSalvati::lstNumeri_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64, qint64) {
+  g.fillRect(cell, Rgb(0xFFFFFF));
+  return true;
+}
+
+bool contSistemiSalvati::lstNumeri_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  if (row >= lstNumeri->ListCount()) return false;
+  const QString t = lstNumeri->Cell(static_cast<int>(row), static_cast<int>(column));
+  const qint64 v = verifica::LeggiNumero(t);
+  bool marked = false;
+  for (QLineEdit* f : CampiNumeri()) marked = marked || v == verifica::LeggiNumero(f->text());
+  QFont font = lstNumeri->GridFont();
+  if (marked) {
+    ctlpaint::FillRoundRect(g, 0, 0, cell.width(), cell.height(), 5, 5, Rgb(0xFDC300));
+    ctlpaint::FrameRoundRect(g, 0, 0, cell.width(), cell.height(), 5, 5, Rgb(0xECB200));
+    font.setBold(true);
+  }
+  const double x = (cell.width() - ctlpaint::TextWidth(font, t)) / 2.0;
+  ctlpaint::Text(g, font, Rgb(0x333333), x, 15, t);
+  return true;
+}
+
+void contSistemiSalvati::cnvVerifica_Paint(QPainter& g) {
+  const int w = cnvVerifica->width(), h = cnvVerifica->height();
+  ctlpaint::FrameRect(g, 0, 0, w, h, 1, 1, Rgb(0xFDC300));
+  ctlpaint::Line(g, 0, 40, w - 1, 40, Rgb(0xFDC300));
+  const QFont font = ctlpaint::MakeFont(QStringLiteral("System"), 20, false, false);
+  QStringList estratti;
+  for (QLineEdit* f : CampiNumeri()) estratti << f->text();
+  const QString lines[] = {
+      QStringLiteral("Concorso numero ") + cboConcorso->currentText() + QStringLiteral(" anno ") + cboAnno->currentText(),
+      QStringLiteral("Numeri vincenti: ") + QString::number(iNumeriVincenti),
+      QStringLiteral("Numeri estratti: ") + estratti.join(QStringLiteral(" - ")),
+      QStringLiteral("Numeri Jolly: ") + txtNumJ->text(),
+      QStringLiteral("Numeri Super Star: ") + txtNumSS->text()};
+  const int baselines[] = {28, 70, 105, 140, 175};
+  for (int i = 0; i < 5; ++i) ctlpaint::Text(g, font, Rgb(0xFFFEFE), 10, baselines[i], lines[i]);
+}
+
+// ---- Column grid painting ------------------------------------------------------------------
+
+bool contSistemiSalvati::grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  const bool selected = row == grdColonne->ListIndex();
+  QColor even = ColorRowBack, odd = ColorRowBackAlt, sel = ColorRowBackSel;
+  if (column == 0) {
+    even = ColorSchedBack;
+    odd = ColorSchedBackAlt;
+    sel = ColorSchedBackSel;
+  } else if (column == 7) {
+    even = ColorRisBack;
+    odd = ColorRisBackAlt;
+    sel = ColorRisBackSel;
+  }
+  if (selected) even = odd = sel;
+  mPaint::DrawBackCell(g, cell, row, column, even, odd);
+  mPaint::DrawCellForColonneSistema(g, cell, row, column, ColorCellDivider);
+  return true;
+}
+
+bool contSistemiSalvati::grdColonne_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  if (row >= grdColonne->ListCount()) return false;
+  const bool selected = row == grdColonne->ListIndex();
+  const int w = cell.width(), h = cell.height();
+  QFont font = grdColonne->GridFont();
+  font.setPixelSize(column == 0 ? 12 : 14);
+  g.setFont(font);
+  if (column == 0) {
+    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
+    return false;
+  }
+  if (column <= 6) {
+    const qint64 n = grdColonne->CellNumber(static_cast<int>(row), static_cast<int>(column));
+    bool marked = false;
+    for (QLineEdit* f : CampiNumeri()) marked = marked || n == verifica::LeggiNumero(f->text());
+    if (marked) {
+      ctlpaint::FillRoundRect(g, 2, 2, w - 8, h - 3, 4, 4, Rgb(0xE9E9E9));
+      ctlpaint::FrameRoundRect(g, 2, 2, w - 8, h - 3, 4, 4, Rgb(0xCCCCCC));
+      g.setPen(Rgb(0xE63338));
+    } else {
+      g.setPen(selected ? ColorCellTextSel : ColorCellText);
+    }
+    return false;
+  }
+  // "Ris.": the result of the column on this row.
+  const QString res = grdColonne->Cell(static_cast<int>(row), 7).trimmed();
+  g.setPen(selected ? ColorTextPosSel : ColorTextPos);
+  if (res != u"1") {
+    if (const std::optional<Badge> b = BadgeOf(res)) {
+      ctlpaint::FillRoundRect(g, 0, 2, w - 4, h - 3, 6, 6, Rgb(b->fill));
+      ctlpaint::FrameRoundRect(g, 0, 2, w - 4, h - 3, 6, 6, Rgb(b->outline));
+      g.setPen(Rgb(0xE9E9E9));
+      font.setBold(true);
+      g.setFont(font);
+    }
+  }
+  return false;
+}
+
+// ---- Draw picker -------------------------------------------------------------------------
+
+void contSistemiSalvati::cboAnno_Open() {
+  const int year = QDate::currentDate().year();
+  {
+    const QSignalBlocker quiet(cboAnno);
+    cboAnno->clear();
+    for (int n = year; n >= 1997; --n) cboAnno->addItem(QString::number(n));
+    cboAnno->setCurrentIndex(-1);
+  }
+  cboAnno->setCurrentIndex(0);
+}
+
+bool contSistemiSalvati::RiempiConcorsi() {
+  const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
+  std::optional<RecordSet> rs = mDB::GetRs_ESXX_Anno(year, true);
+  const QSignalBlocker quiet(cboConcorso);
+  cboConcorso->clear();
+  if (!rs || rs->RecordCount() == 0) return false;
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext())
+    cboConcorso->addItem(mDB::StringValueUTF8(rs->Field(QStringLiteral("ES01_CONCORSO"))));
+  cboConcorso->setCurrentIndex(-1);
+  return true;
+}
+
+void contSistemiSalvati::cboAnno_Change() {
+  if (!mDB::DB || !mDB::DB->IsConnected()) return;
+  const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
+  Log::Write(QStringLiteral("contSistemiSalvati.cboAnno.Change - %1").arg(year));
+  if (!RiempiConcorsi()) {
+    // No draw of that year: nothing of another draw stays on the page.
+    SvuotaEstrazione();
+    SvuotaRisultati();
+    return;
+  }
+  cboConcorso->setCurrentIndex(0);
+}
+
+void contSistemiSalvati::CompilaCampiDaEstrazione() {
+  const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
+  const qint64 draw = verifica::LeggiNumero(cboConcorso->currentText());
+  std::optional<RecordSet> rs = mDB::GetRs_ESXX(year, draw);
+  if (!rs || rs->RecordCount() == 0) {
+    SvuotaEstrazione();
+    return;
+  }
+  const std::pair<QLineEdit*, const char*> fields[] = {
+      {txtNum1, "ES01_NUM1"}, {txtNum2, "ES01_NUM2"}, {txtNum3, "ES01_NUM3"}, {txtNum4, "ES01_NUM4"},
+      {txtNum5, "ES01_NUM5"}, {txtNum6, "ES01_NUM6"}, {txtNumJ, "ES01_NUMJ"}, {txtNumSS, "ES01_NUMSS"}};
+  for (const auto& [field, column] : fields) field->setText(rs->Field(QString::fromLatin1(column)).StringValue());
+}
+
+void contSistemiSalvati::SvuotaEstrazione() {
+  for (QLineEdit* f : {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ, txtNumSS}) f->clear();
+}
+
+void contSistemiSalvati::CampoNumero_Cambiato(QLineEdit* field) {
+  // Typing changes nothing until the user verifies; a draw written by code
+  // (the archive page selecting one) is verified once the writing is over.
+  if (field->isModified()) return;
+  if (verificaInAttesa_) return;
+  verificaInAttesa_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (verificaInAttesa_ && grdSistemi->ListIndex() >= 0) Verifica(false);
+    verificaInAttesa_ = false;
+  });
+}
+
+// ---- Verification -------------------------------------------------------------------------
+
+void contSistemiSalvati::cmdVerificaSistema_Action() { VerificaSistema(); }
+
+void contSistemiSalvati::VerificaSistema() { Verifica(true); }
+
+void contSistemiSalvati::Verifica(bool segnala) {
+  verificaInAttesa_ = false;
+  std::array<QString, 6> testi;
+  const auto campi = CampiNumeri();
+  for (size_t i = 0; i < campi.size(); ++i) testi[i] = campi[i]->text();
+  const verifica::LetturaEstrazione lettura = verifica::LeggiEstrazione(testi, txtNumJ->text());
+  if (!lettura.Draw) {
+    SvuotaRisultati();
+    if (segnala)
+      mFunz::ShowDialog(QStringLiteral("Verifica sistema"), QStringLiteral("Numeri estratti non validi"),
+                        lettura.Errore, false);
+    return;
+  }
+  const verifica::EsitoVerifica esito = verifica::VerificaColonne(Ridotte, *lettura.Draw);
+  risultati_ = esito.Risultati;
+  grdColonne->Model()->ColumnChanged(7);
+  lstNumeri->viewport()->update();
+
+  grdRis->DeleteAllRows();
+  std::vector<QStringList> rows;
+  for (int r = 0; r < verifica::kRigheTotali; ++r)
+    rows.push_back({verifica::EtichetteTotali()[r], QString::number(esito.Totali[static_cast<size_t>(r)])});
+  grdRis->AddRows(rows);
+
+  const RowRecord tag = SistemaSelezionato();
+  iNumeriVincenti = verifica::ContaNumeriVincenti(
+      verifica::NumeriSistema(tag.Field(QStringLiteral("SS01_NUMERI")).StringValue()), *lettura.Draw);
+  cnvVerifica->update();
+}
+
+void contSistemiSalvati::SvuotaRisultati() {
+  risultati_.assign(Ridotte.size(), verifica::Nessuno);
+  grdRis->DeleteAllRows();
+  iNumeriVincenti = 0;
+  grdColonne->Model()->ColumnChanged(7);
+  lstNumeri->viewport()->update();
+  cnvVerifica->update();
+}
+
+bool contSistemiSalvati::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  if (row == grdRis->ListIndex())
+    mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
+  else
+    mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
+  return true;
+}
+
+bool contSistemiSalvati::grdRis_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  if (row >= grdRis->ListCount()) return false;
+  g.setPen(row == grdRis->ListIndex() ? ColorCellTextSel : ColorCellText);
+  const QString label = grdRis->Cell(static_cast<int>(row), 0).trimmed();
+  QFont font = grdRis->GridFont();
+  if (column == 0) {
+    if (const std::optional<Badge> b = BadgeOf(label)) {
+      ctlpaint::FillRoundRect(g, 2, 1, cell.width() - 8, cell.height() - 2, 6, 6, Rgb(b->fill));
+      ctlpaint::FrameRoundRect(g, 2, 1, cell.width() - 8, cell.height() - 2, 6, 6, Rgb(b->outline));
+      if (label == u"1") {
+        g.setPen(Rgb(0x333333));
+      } else {
+        g.setPen(Rgb(0xE9E9E9));
+        font.setBold(true);
+      }
+    }
+  } else if (label != u"0" && label != u"1") {
+    g.setPen(Rgb(0x333333));
+    font.setBold(verifica::LeggiNumero(grdRis->Cell(static_cast<int>(row), 1).trimmed()) > 0);
+  }
+  g.setFont(font);
+  return false;
+}
+
+// ---- Delete, rename, export --------------------------------------------------------------
+
+void contSistemiSalvati::cmdEliminaSistema_Action() { EliminaSistema(); }
+void contSistemiSalvati::cmdRinominaSistema_Action() { RinominaSistema(); }
+void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
+
+void contSistemiSalvati::EliminaSistema() {
+  const RowRecord tag = SistemaSelezionato();
+  if (!tag.IsValid()) return;
+  const QString spiegazione = QStringLiteral("Stai per elimanre questo sistema.\n\nSe prosegui non potrai più "
+                                             "recuperarlo.\n\nSicuro di voler cancellare?");
+  if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione sistema"),
+                                spiegazione))
+    return;
+  const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  const userDB::Esito esito = userDB::EliminaSistema(id);
+  if (esito.Ok && esito.Testate > 0) {
+    mFunz::ShowDialog(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
+                      QStringLiteral("Il sistema è stato eliminato."), false);
+  } else if (esito.Ok) {
+    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.Messaggio,
+                      false);
+  } else {
+    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione non riuscita"),
+                      esito.Messaggio, false);
+  }
+  // After a failure the same system stays selected.
+  RefreshData(esito.Ok ? 0 : id);
+}
+
+void contSistemiSalvati::RinominaSistema() {
+  const RowRecord tag = SistemaSelezionato();
+  if (!tag.IsValid()) return;
+  const QString nome = tag.Field(QStringLiteral("SS01_NOME")).StringValue().trimmed();
+  const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  wNomeSistema dlg;
+  dlg.txtNome->setText(nome);
+  dlg.bDaSalvare = false;
+  dlg.ShowModalWithin(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window());
+  if (!dlg.bDaSalvare) return;
+  if (!userDB::Update_SS01(id, dlg.NomeSistema)) {
+    mFunz::ShowDialog(QStringLiteral("Rinomina sistema"), QStringLiteral("Nome non salvato"),
+                      QStringLiteral("Il nuovo nome non è stato salvato: il sistema mantiene il nome di prima."),
+                      false);
+  }
+  RefreshData(id);
+}
+
+void contSistemiSalvati::EsportaInCSV() {
+  if (Ridotte.empty()) return;
+  const RowRecord tag = SistemaSelezionato();
+  if (!tag.IsValid()) return;
+  const QString nome = verifica::NomeFileSuggerito(tag.Field(QStringLiteral("SS01_NOME")).StringValue());
+  const QString path = ScegliFileCsv()(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window(),
+                                       QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esporta in CSV"),
+                                       nome);
+  if (path.isEmpty()) return;
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly);
+  if (ok) ok = file.write(verifica::TestoCsv(Ridotte)) >= 0;
+  if (ok) ok = file.commit();
+  if (!ok) {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + why);
+    mFunz::ShowDialog(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
+                      QStringLiteral("Il file non è stato scritto:\n") + path + QStringLiteral("\n") + why, false);
+  }
+}
+
+// ---- Print, restore and online play ----------------------------------------------------
+
+void contSistemiSalvati::cmdStampaSistema_Action() {
+  mStampa::VirtualRidotte() = Ridotte;
+  mStampa::wVirtualPrint() = ParentWindow;
+  mStampa::StampaSchedine(1, true);
+}
+
+void contSistemiSalvati::cmdStampaProspetto_Action() {
+  const RowRecord tag = SistemaSelezionato();
+  if (!tag.IsValid()) return;
+  QVariantMap record;
+  for (const QString& column : tag.Columns()) record.insert(column, tag.Field(column).Value());
+  mStampa::wVirtualPrint() = ParentWindow;
+  const QColor colour = ParentWindow ? ParentWindow->cColorBackground : Rgb(0x4E9F43);
+  mStampa::StampaProspettoSuA4(record, colour);
+}
+
+void contSistemiSalvati::cmdCaricaSistema_Action() { CaricaSistemaInCreaSistemi(); }
+
+void contSistemiSalvati::cmdGiocaOnline_Action() {
+  wGiocaOnline* w = wGiocaOnline::Instance();
+  w->Ridotte = Ridotte;
+  w->ParentWindow = ParentWindow;
+  w->ColorCellDivider = ColorCellDivider;
+  w->ColorRowBack = ColorRowBack;
+  w->ColorRowBackAlt = ColorRowBackAlt;
+  w->CaricaColonneSistema();
+  w->Show();
+}

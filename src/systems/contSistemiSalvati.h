@@ -1,14 +1,25 @@
 #pragma once
-// The saved-systems page (page 2 of the main window).
+// The saved-systems page (page 2 of the main window): the list of saved
+// systems, the numbers and the columns of the selected one, the choice of an
+// archived draw (or six typed numbers) and the verification of every column
+// against it, and the commands on the selected system: delete, rename, CSV
+// export, the two prints, the restore into the builder and online play.
 
 #include <QColor>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <vector>
 
+#include "archive/contStoricoGrid.h"
 #include "data/user/ClsColonna.h"
 
 class QComboBox;
+class QFrame;
+class QLabel;
 class QLineEdit;
+class QPainter;
+class CustButton;
 class wMain;
 
 class contSistemiSalvati : public QWidget {
@@ -20,23 +31,75 @@ class contSistemiSalvati : public QWidget {
   // The main window, set when the page opens and each time its tab is chosen.
   wMain* ParentWindow = nullptr;
 
-  // Refills the list of saved systems and selects the system with that id, or
-  // the first row when none has it.
-  void RefreshData(qint64 id);
-
-  // The columns of the system loaded on the page.
+  // The columns of the system loaded last, element k on row k of grdColonne.
   std::vector<ClsColonna> Ridotte;
+  // How many of the selected system's numbers are among the six drawn ones.
+  qint64 iNumeriVincenti = 0;
 
-  // Grid colours; the main window's form sets four of them.
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  // Colours; the main window's form sets four of them.
+  QColor ColorRowBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
   QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
+  QColor ColorCellTextSel{0xFE, 0xFE, 0xFE};
+  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
   QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xAA, 0xAA, 0xAA};
 
-  // The draw to verify against: year, draw number, six numbers, Jolly, SuperStar.
-  // Selecting an item of either pop-up runs its change handler.
-  QComboBox* cboAnno = nullptr;
-  QComboBox* cboConcorso = nullptr;
+  // Refills the list of saved systems (at most 3000, newest first) and
+  // selects the system with that id, or the first row when none has it.
+  void RefreshData(qint64 id);
+  // Loads a system's columns into Ridotte and grdColonne, results emptied.
+  void CaricaColonneSistema(qint64 idSistema);
+  // Writes the draw chosen in cboAnno / cboConcorso into the eight fields.
+  void CompilaCampiDaEstrazione();
+  // Scores every column against the six fields and the Jolly; refuses, with
+  // a message, fields that are not six different numbers of 1 to 90.
+  void VerificaSistema();
+  // Loads the selected system into the builder page and shows that page.
+  void CaricaSistemaInCreaSistemi();
+  void EliminaSistema();
+  void EsportaInCSV();
+  void RinominaSistema();
+
+  // The result shown on a row of grdColonne: "0" to "6", "5+1", or "".
+  QString RisultatoColonna(int row) const;
+
+  // Handlers.
+  void grdSistemi_Change();
+  void cboAnno_Open();
+  void cboAnno_Change();
+  void cboConcorso_Change();
+  void cmdVerificaSistema_Action();
+  void cmdEliminaSistema_Action();
+  void cmdRinominaSistema_Action();
+  void cmdEsportaCSV_Action();
+  void cmdStampaSistema_Action();
+  void cmdStampaProspetto_Action();
+  void cmdCaricaSistema_Action();
+  void cmdGiocaOnline_Action();
+
+  // The save dialog of the CSV export: given the owner, title, prompt and
+  // suggested file name, the chosen path or "" when cancelled. Tests answer
+  // it in place of the user.
+  using FileChooser =
+      std::function<QString(QWidget* owner, const QString& title, const QString& prompt, const QString& name)>;
+  static FileChooser& ScegliFileCsv();
+
+  // Controls. Captions are told apart by index (0, 6 to 16 and 18; the other
+  // slots are empty).
+  std::array<QLabel*, 19> lbl{};
+  ListGrid* grdSistemi = nullptr;
+  ListGrid* grdColonne = nullptr;
+  CustButton* cmdStampaSistema = nullptr;
+  CustButton* cmdStampaProspetto = nullptr;
+  CustButton* cmdVerificaSistema = nullptr;
   QLineEdit* txtNum1 = nullptr;
   QLineEdit* txtNum2 = nullptr;
   QLineEdit* txtNum3 = nullptr;
@@ -45,7 +108,63 @@ class contSistemiSalvati : public QWidget {
   QLineEdit* txtNum6 = nullptr;
   QLineEdit* txtNumJ = nullptr;
   QLineEdit* txtNumSS = nullptr;
+  CustButton* cmdCaricaSistema = nullptr;
+  ListGrid* lstNumeri = nullptr;
+  ListGrid* grdRis = nullptr;
+  CustButton* cmdEliminaSistema = nullptr;
+  CustButton* cmdEsportaCSV = nullptr;
+  CustButton* cmdGiocaOnline = nullptr;
+  QFrame* LnSisSalv = nullptr;
+  // Selecting an item of either pop-up, from code too, runs its change handler.
+  QComboBox* cboConcorso = nullptr;
+  QComboBox* cboAnno = nullptr;
+  QWidget* cnvVerifica = nullptr;
+  CustButton* cmdRinominaSistema = nullptr;
 
  signals:
+  void Open();
   void AfterRefreshData();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void Event_Open();
+  void PosizionaSeparatore();
+  void AbilitaComandi(bool enabled);
+  // Shows the selected system: its numbers, its columns and their
+  // verification. A saved system's columns never change, so choosing another
+  // draw reloads them only when they are not the ones shown.
+  void AggiornaVisualizzazione(bool ricaricaColonne);
+  // Scores the columns; with `segnala` a draw that cannot be read is told to
+  // the user, without it the results are only emptied.
+  void Verifica(bool segnala);
+  void SvuotaRisultati();
+  void SvuotaEstrazione();
+  // Fills cboConcorso with the draws of the selected year; false when the
+  // year has none (the list is then empty).
+  bool RiempiConcorsi();
+  void CampoNumero_Cambiato(QLineEdit* field);
+  std::array<QLineEdit*, 6> CampiNumeri() const;
+  // The record of the selected row of grdSistemi (invalid when none).
+  RowRecord SistemaSelezionato() const;
+
+  bool grdSistemi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdSistemi_CellTextPaint(QPainter& g, qint64 row, qint64 column);
+  bool grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdColonne_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRis_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool lstNumeri_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool lstNumeri_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  void cnvVerifica_Paint(QPainter& g);
+
+  AnchorLayout anchors_;
+  // Results of the last verification, one per element of Ridotte.
+  std::vector<qint8> risultati_;
+  // A field was written by code since the last verification.
+  bool verificaInAttesa_ = false;
+  // The system whose columns are in Ridotte and grdColonne (-1: none).
+  qint64 idCaricato_ = -1;
 };

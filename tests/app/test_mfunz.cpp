@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <limits>
 #include <set>
 
 #include "App.h"
@@ -132,4 +133,28 @@ TEST(MFunz, DialogsGoThroughTheInstalledHandler) {
       << "without a window layer a question is answered no";
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0], "Sistema Eliminato|Eliminazione terminata|Il sistema è stato eliminato.|p");
+}
+
+TEST(MFunz, ValReadsTheNumberATextStartsWith) {
+  struct Case {
+    const char* text;
+    double decimal;
+    qint64 whole;
+  };
+  const Case cases[] = {
+      {"7.", 7.0, 7},        {".5", 0.5, 0},          {"-", 0.0, 0},          {"12abc", 12.0, 12},
+      {"", 0.0, 0},          {"abc", 0.0, 0},         {".", 0.0, 0},          {"-.", 0.0, 0},
+      {"-3.9", -3.9, -3},    {"-0.4", -0.4, 0},       {"+5", 5.0, 5},         {"  42", 42.0, 42},
+      {"050", 50.0, 50},     {"1.2.3", 1.2, 1},       {"1e5", 1.0, 1},        {"1,5", 1.0, 1},
+      {"7.9;8", 7.9, 7},     {"- 5", 0.0, 0},         {"99999999999999999999", 1e20, std::numeric_limits<qint64>::max()},
+  };
+  // The reading never depends on the user's locale (Italian writes "," for the point).
+  for (const QLocale& locale : {QLocale(QLocale::Italian, QLocale::Italy), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    for (const Case& c : cases) {
+      EXPECT_DOUBLE_EQ(mFunz::ValDecimale(c.text), c.decimal) << c.text;
+      EXPECT_EQ(mFunz::Val(c.text), c.whole) << c.text;
+    }
+  }
+  QLocale::setDefault(QLocale::c());
 }

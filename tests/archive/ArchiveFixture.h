@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -16,14 +17,17 @@
 namespace archivetest {
 
 // A detail dictionary with all its keys, amounts and counts at 0 unless given.
+// A Jolly of -1 is the smallest number not among the six.
 inline mDrawStore::DetailDictionary Detail(const QString& data, qint64 concorso, std::array<int, 6> numbers,
-                                           int jolly = 0, int superstar = 0,
+                                           int jolly = -1, int superstar = 0,
                                            std::initializer_list<std::pair<const char*, QString>> more = {}) {
   mDrawStore::DetailDictionary d;
   d.insert(QStringLiteral("data"), data);
   d.insert(QStringLiteral("anno"), data.left(4));
   d.insert(QStringLiteral("concorso"), QString::number(concorso));
   for (int i = 0; i < 6; ++i) d.insert(QStringLiteral("num_%1").arg(i + 1), QString::number(numbers[i]));
+  if (jolly < 0)
+    for (jolly = 1; std::find(numbers.begin(), numbers.end(), jolly) != numbers.end();) ++jolly;
   d.insert(QStringLiteral("num_j"), QString::number(jolly));
   d.insert(QStringLiteral("num_ss"), QString::number(superstar));
   for (const char* k : {"numerototalevincite", "importototalevincite", "montepremi", "jackpot"})
@@ -35,6 +39,36 @@ inline mDrawStore::DetailDictionary Detail(const QString& data, qint64 concorso,
   }
   for (const auto& [k, v] : more) d.insert(QString::fromLatin1(k), v);
   return d;
+}
+
+// Every row of every table but the skipped ones, in a stable order, as text:
+// two equal dumps mean two equal archives. The two large fixed lookup tables
+// are given by their size.
+inline QString DumpArchive(DbSQLite& db, const QStringList& skip = {}) {
+  QString out;
+  auto select = [&db](const QString& sql) {
+    auto rs = db.SQLSelect(sql);
+    EXPECT_TRUE(rs.has_value()) << sql.toStdString() << ": " << db.ErrorMessage.toStdString();
+    return rs.value_or(RecordSet());
+  };
+  RecordSet tables = select(QStringLiteral("select name from sqlite_master where type = 'table' order by name;"));
+  for (int t = 0; t < tables.RecordCount(); ++t) {
+    const QString name = tables.Field(t, 0).StringValue();
+    if (skip.contains(name)) continue;
+    if (name.startsWith(QStringLiteral("TB02")) || name.startsWith(QStringLiteral("TB03"))) {
+      out += name + QStringLiteral(": ") +
+             select(QStringLiteral("select count(*) from ") + name).Field(0, 0).StringValue() + u'\n';
+      continue;
+    }
+    RecordSet rs = select(QStringLiteral("select * from ") + name + QStringLiteral(" order by rowid;"));
+    out += name + QStringLiteral(":\n");
+    for (int r = 0; r < rs.RecordCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < rs.FieldCount(); ++c) cells << rs.Field(r, c).StringValue();
+      out += cells.join(u'|') + u'\n';
+    }
+  }
+  return out;
 }
 
 class ArchiveTest : public ::testing::Test {
@@ -61,29 +95,8 @@ class ArchiveTest : public ::testing::Test {
     return rs.RecordCount() > 0 ? rs.Field(0, 0).IntegerValue() : -1;
   }
 
-  // Every row of every table, in a stable order, as text: two equal dumps mean
-  // an unchanged archive.
-  QString Dump() {
-    QString out;
-    RecordSet tables = Select(QStringLiteral(
-        "select name from sqlite_master where type = 'table' order by name;"));
-    for (int t = 0; t < tables.RecordCount(); ++t) {
-      const QString name = tables.Field(t, 0).StringValue();
-      if (name.startsWith(QStringLiteral("TB02")) || name.startsWith(QStringLiteral("TB03"))) {
-        out += name + QStringLiteral(": ") + QString::number(Int(QStringLiteral("select count(*) from ") + name)) +
-               QStringLiteral("\n");
-        continue;  // large fixed lookup tables: their size is enough
-      }
-      RecordSet rs = Select(QStringLiteral("select * from ") + name + QStringLiteral(" order by rowid;"));
-      out += name + QStringLiteral(":\n");
-      for (int r = 0; r < rs.RecordCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < rs.FieldCount(); ++c) cells << rs.Field(r, c).StringValue();
-        out += cells.join(u'|') + u'\n';
-      }
-    }
-    return out;
-  }
+  // Every row of every table (see DumpArchive).
+  QString Dump() { return DumpArchive(db); }
 
   QTemporaryDir dir;
   DbSQLite db;

@@ -1,7 +1,6 @@
 #include "Condizioni.h"
 
-#include <cmath>
-#include <limits>
+#include "mFunz.h"
 
 namespace engine {
 namespace {
@@ -174,35 +173,9 @@ bool FiltroCondizioni::Passa(const Sestina& s) const {
   return true;
 }
 
-double ValoreDecimale(const QString& testo) {
-  int i = 0;
-  const int n = static_cast<int>(testo.size());
-  while (i < n && (testo[i] == u' ' || testo[i] == u'\t')) ++i;
-  const int inizio = i;
-  if (i < n && (testo[i] == u'+' || testo[i] == u'-')) ++i;
-  bool cifre = false, punto = false;
-  for (; i < n; ++i) {
-    const QChar ch = testo[i];
-    if (ch >= u'0' && ch <= u'9') {
-      cifre = true;
-    } else if (ch == u'.' && !punto) {
-      punto = true;
-    } else {
-      break;
-    }
-  }
-  if (!cifre) return 0.0;
-  bool ok = false;
-  const double v = testo.mid(inizio, i - inizio).toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0.0;
-}
+double ValoreDecimale(const QString& testo) { return mFunz::ValDecimale(testo); }
 
-qint64 ValoreIntero(const QString& testo) {
-  const double v = ValoreDecimale(testo);
-  if (v >= 9.2e18) return std::numeric_limits<qint64>::max();
-  if (v <= -9.2e18) return std::numeric_limits<qint64>::min();
-  return static_cast<qint64>(std::trunc(v));
-}
+qint64 ValoreIntero(const QString& testo) { return mFunz::Val(testo); }
 
 void LeggiNumeroFisso(bool bSpuntata, const QString& testo, bool& bUsa, qint64& iNumero) {
   bUsa = bSpuntata && ValoreDecimale(testo) > 0;

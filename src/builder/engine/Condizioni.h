@@ -118,11 +118,11 @@ class FiltroCondizioni {
   std::array<bool, 7> pariAmmessi_{};
 };
 
-// The numeric value of a field's text: the decimal number at its start (an
-// optional sign, digits, at most one decimal point), 0 when the text does not
-// start with one. Blanks in front are skipped.
+// The numeric value of a field's text (mFunz::ValDecimale): the decimal number
+// at its start (an optional sign, digits, at most one decimal point), 0 when the
+// text does not start with one. Blanks in front are skipped.
 double ValoreDecimale(const QString& testo);
-// The same truncated toward zero ("12.9" gives 12, "-3.5" gives -3, ".5" gives 0).
+// The same truncated toward zero (mFunz::Val: "12.9" gives 12, "-3.5" gives -3, ".5" gives 0).
 qint64 ValoreIntero(const QString& testo);
 // A fixed-number condition from its box and field: on when the box is ticked
 // and the field's decimal value is above 0; the number is the field's value

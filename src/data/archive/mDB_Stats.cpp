@@ -178,33 +178,34 @@ std::vector<std::vector<int>> PositionCombinations(int k) {
 // How many draws hold each pair or triple of the lookup table, most frequent
 // first. A lookup text counts for a draw when it equals the draw's numbers at
 // some positions i < j (< k) joined by hyphens, in position order; once per
-// draw however many positions give it. The join has no condition of its own:
-// each of the where clause's terms is a probe of the lookup's unique index, so
-// every draw costs 15 (or 20) index searches.
+// draw however many positions give it. The draws' numbers at every choice of
+// positions are counted as integers first (distinct draws per combination),
+// and only then written as text and matched with the lookup's unique index:
+// one probe per combination found instead of 15 (or 20) per draw.
 std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table, const QString& column, int k,
                                               const QString& routine) {
+  static const QStringList kNames = {"A", "B", "C"};
+  const QStringList names = kNames.mid(0, k);
+  QStringList keys, order = {"2 desc"};
+  for (const QString& n : names) {
+    keys << "G." + n;
+    order << "G." + n + " asc";
+  }
+  order << "T." + column + " asc";
   Sql sql;
-  sql << "select " + column + " as Assieme, count(" + column + ") as TotVolte";
-  sql << "";
-  sql << "from ES01_ESTRAZIONI";
-  sql << "";
-  sql << "inner join " + table;
-  sql << "";
+  sql << "select T." + column + " as Assieme, G.N as TotVolte";
+  sql << "from (select " + names.join(", ") + ", count(distinct R) as N from (";
   bool first = true;
   for (const auto& combo : PositionCombinations(k)) {
-    QStringList cols;
-    for (int p : combo) cols << "ES01_NUM" + Int(p);
-    sql << QString(first ? "where " : "or ") + cols.join(" || '-' || ") + " = " + column;
+    QStringList cols = {"rowid as R"};
+    for (int i = 0; i < k; ++i) cols << "ES01_NUM" + Int(combo[static_cast<size_t>(i)]) + " as " + names[i];
+    if (!first) sql << "union all";
+    sql << "select " + cols.join(", ") + " from ES01_ESTRAZIONI";
     first = false;
   }
-  sql << "";
-  sql << "group by " + column;
-  sql << "";
+  sql << ") group by " + names.join(", ") + ") as G";
+  sql << "inner join " + table + " as T on T." + column + " = " + keys.join(" || '-' || ");
   // Equal counts: by the first number, then the second (and the third).
-  const QString rest = "substr(" + column + ", instr(" + column + ", '-') + 1)";
-  QStringList order = {"2 desc", "cast(" + column + " as integer) asc", "cast(" + rest + " as integer) asc"};
-  if (k == 3) order << "cast(substr(" + rest + ", instr(" + rest + ", '-') + 1) as integer) asc";
-  order << column + " asc";
   sql << "order by " + order.join(", ");
   return Select(db, sql.Text(), routine + " - ");
 }

@@ -1,0 +1,174 @@
+// The saved-systems page on the shipped archive with a user database of its
+// own: verifying a system of 38,760 columns (the integral system of 20
+// numbers) against a draw, alone and as a whole draw change (the columns
+// reloaded, then verified), and filling the list with 1,000 saved systems.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "CustButton.h"
+#include "DbSQLite.h"
+#include "Log.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+#include "systems/VerificaColonne.h"
+#include "systems/contSistemiSalvati.h"
+
+namespace {
+
+QTemporaryDir& Folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+void OpenShippedArchive() {
+  const QString shipped = QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db";
+  const QString copy = Folder().filePath("Quintora.s3db");
+  mDB::DB = std::make_unique<DbSQLite>(copy);
+  if (!QFile::copy(shipped, copy) || !mDB::DB->Connect()) {
+    std::fprintf(stderr, "cannot open the shipped archive %s\n", qPrintable(shipped));
+    std::abort();
+  }
+}
+
+// A fresh user database made the module's handle (a new file at every call:
+// a benchmark function runs more than once).
+std::unique_ptr<DbSQLite> NewUserDb(const QString& name) {
+  static int made = 0;
+  auto db = std::make_unique<DbSQLite>(Folder().filePath(QString::number(++made) + name));
+  if (!db->CreateDatabaseFile() || !userDB::CreateUserDatabase(*db)) std::abort();
+  userDB::SetUDB(db.get());
+  return db;
+}
+
+std::vector<ClsColonna> Integrale(int n) {
+  std::vector<ClsColonna> out;
+  for (int a = 1; a <= n; ++a)
+    for (int b = a + 1; b <= n; ++b)
+      for (int c = b + 1; c <= n; ++c)
+        for (int d = c + 1; d <= n; ++d)
+          for (int e = d + 1; e <= n; ++e)
+            for (int f = e + 1; f <= n; ++f) {
+              ClsColonna k;
+              k.ID = static_cast<qint64>(out.size()) + 1;
+              k.Num1 = a, k.Num2 = b, k.Num3 = c, k.Num4 = d, k.Num5 = e, k.Num6 = f;
+              out.push_back(k);
+            }
+  return out;
+}
+
+qint64 Save(const QString& name, int numbers, const std::vector<ClsColonna>& cols) {
+  SS01_SISTEMI s;
+  s.SS01_DATA = QDate(2024, 5, 1);
+  s.SS01_NOME = name;
+  QStringList t;
+  for (int i = 1; i <= numbers; ++i) t << QString::number(i);
+  s.SS01_NUMERI = t.join(',');
+  s.SS01_TOT_NUMERI = numbers;
+  s.SS01_IDX_GARANZIA = 0;
+  s.SS01_GARANZIA_DEL = 6;
+  s.SS01_GARANZIA_CON = 6;
+  s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
+  const userDB::Esito e = userDB::SalvaSistema(s, cols);
+  if (!e.Ok) std::abort();
+  return e.ID;
+}
+
+void BM_VerificaColonne(benchmark::State& state) {
+  const std::vector<ClsColonna> cols = Integrale(20);
+  const verifica::Estrazione e{{3, 7, 11, 15, 19, 44}, 2};
+  for (auto _ : state) benchmark::DoNotOptimize(verifica::VerificaColonne(cols, e).Totali);
+  state.counters["columns"] = static_cast<double>(cols.size());
+}
+BENCHMARK(BM_VerificaColonne)->Unit(benchmark::kMillisecond);
+
+// The page with the 38,760-column system selected and a draw of 2019 chosen.
+struct BigSystemPage {
+  BigSystemPage() : db(NewUserDb("big.s3db")) {
+    Save("Integrale di 20 numeri", 20, Integrale(20));
+    page.resize(1260, 719);
+    page.show();
+    page.RefreshData(0);
+    page.cboAnno->setCurrentIndex(page.cboAnno->findText("2019"));
+    QApplication::processEvents();
+  }
+  ~BigSystemPage() { userDB::SetUDB(nullptr); }
+  std::unique_ptr<DbSQLite> db;
+  contSistemiSalvati page;
+};
+
+void BM_VerificaSistema(benchmark::State& state) {
+  BigSystemPage p;
+  if (p.page.Ridotte.size() != 38760) state.SkipWithError("system not loaded");
+  for (auto _ : state) {
+    p.page.cmdVerificaSistema->Push();
+    p.page.repaint();
+    benchmark::DoNotOptimize(p.page.iNumeriVincenti);
+  }
+}
+BENCHMARK(BM_VerificaSistema)->Unit(benchmark::kMillisecond);
+
+// Choosing another draw: its numbers read, the columns reloaded and verified.
+void BM_SceltaEstrazione(benchmark::State& state) {
+  BigSystemPage p;
+  int i = 0;
+  for (auto _ : state) {
+    p.page.cboConcorso->setCurrentIndex(i++ % 2);
+    p.page.repaint();
+    benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
+  }
+}
+BENCHMARK(BM_SceltaEstrazione)->Unit(benchmark::kMillisecond);
+
+// Selecting the system in the list: its columns loaded from the user
+// database and shown, then verified.
+void BM_SelezioneSistema(benchmark::State& state) {
+  BigSystemPage p;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.page.grdSistemi->SetListIndex(-1);
+    state.ResumeTiming();
+    p.page.grdSistemi->SetListIndex(0);
+    p.page.repaint();
+    benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
+  }
+}
+BENCHMARK(BM_SelezioneSistema)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshData1000(benchmark::State& state) {
+  auto db = NewUserDb("many.s3db");
+  const std::vector<ClsColonna> few = Integrale(7);
+  for (int i = 0; i < 1000; ++i) Save(QString("Sistema %1").arg(i), 7, few);
+  contSistemiSalvati page;
+  page.resize(1260, 719);
+  page.show();
+  for (auto _ : state) {
+    page.RefreshData(0);
+    page.repaint();
+    benchmark::DoNotOptimize(page.grdSistemi->ListCount());
+  }
+  if (page.grdSistemi->ListCount() != 1000) state.SkipWithError("list not filled");
+  userDB::SetUDB(nullptr);
+}
+BENCHMARK(BM_RefreshData1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  Log::SetSink([](const QString&) {});
+  OpenShippedArchive();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

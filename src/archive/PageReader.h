@@ -1,0 +1,65 @@
+#pragma once
+// Reading the results site's pages: the detail page of one draw into its
+// detail dictionary, the cleaning of an amount, and the search of a year page
+// for a draw's detail page. Pure text work: no window, database or network.
+//
+// Text searches compare letters without regard to case; positions count from 1.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "DrawStoring.h"
+
+namespace mSync {
+
+// The detail dictionary of one detail page (its 40 keys always present, see
+// mDrawStore::DetailDictionary). The page is read by its fixed markers, in
+// the fixed order: six `class="ball"`, then `class="jolly"` and
+// `class="superstar"`, "total-winners" / "elem2", the two "jackpot-amount" /
+// "elem2" blocks (jackpot, then total won), "Montepremi totale" / "righty",
+// and the prize rows "<n> punti" (the second "5 punti" for category 5),
+// "5 punti + Jolly" and "<n> punti + SuperStar", whose first cell is the
+// prize per winner and the second the number of winners. Amounts and counts
+// go through PulisciImporto; the drawn numbers are kept as cut. "data" and
+// "anno" come from the slug (dd-mm-yyyy), "concorso" is iConcorso.
+// A marker that is missing makes the cuts go on from the start of the text
+// (or give an empty value) as the page's order allows; every marker not found
+// is listed in *mancanti (empty for a complete page).
+mDrawStore::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
+                                                  qint64 iConcorso, QStringList* mancanti = nullptr);
+
+// An amount or count of a page as a plain decimal text: every "€" and
+// "&euro;" removed, every "." removed, "," turned into ".", blanks at the ends
+// dropped: "€ 1.234.567,89" -> "1234567.89".
+QString PulisciImporto(const QString& testo);
+
+// What the search of a year page found.
+struct PaginaAnno {
+  enum class Esito {
+    Trovata,     // the draw is on the page: slug holds its detail page name
+    NonTrovata,  // the draw is not on the page
+    Malformata,  // the draw is on the page but its link cannot be read
+  };
+  Esito esito = Esito::NonTrovata;
+  QString slug;
+};
+
+// The search key of a draw on a year page: ">" number "/" the year's last
+// two digits "<" (draw 13 of 2024: ">13/24<").
+QString ChiaveConcorso(qint64 concorso, qint64 anno);
+
+// Searches the year page for the key of the draw; when found, the slug is
+// the text after the first `href="/estrazioni/` that follows the key, up to
+// the next double quote.
+PaginaAnno CercaEstrazione(const QString& pagina, qint64 concorso, qint64 anno);
+
+// True when the page holds at least one link to a detail page.
+bool HaLinkEstrazioni(const QString& pagina);
+
+// The date of a slug written dd-mm-yyyy (two, two and four digits), or
+// nullopt when the slug has another form or names no real day.
+std::optional<QDate> DataDaSlug(const QString& slug);
+
+}  // namespace mSync

@@ -1,0 +1,252 @@
+// The builder page's ways of choosing numbers besides clicks on the grid: the
+// quick commands, random numbers, the pickers of archive numbers, the stored
+// algorithms and the import from a text file.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <random>
+
+#include "CustButton.h"
+#include "Log.h"
+#include "Numbers90.h"
+#include "contCreaSistema.h"
+#include "data/archive/mDB.h"
+#include "data/archive/mDB_Stats.h"
+#include "data/user/AL01_ALGORITMI.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+
+namespace {
+
+constexpr qint64 kDisabilitato = -1;
+constexpr qint64 kSelezionato = 1;
+
+}  // namespace
+
+// ---- Quick commands ------------------------------------------------------------------
+
+void contCreaSistema::cmdSelTutti_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 1; n <= 90; ++n)
+    if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->SelezionaNumero(n);
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdSelAbilitati_Action() { cmdSelTutti_Action(); }
+
+void contCreaSistema::cmdDeselAbilitati_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 1; n <= 90; ++n)
+    if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->DeselezionaNumero(n);
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdInvertiSel_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 1; n <= 90; ++n) {
+    const qint64 s = oNumeri->Numeri[static_cast<size_t>(n)];
+    if (s == kSelezionato)
+      oNumeri->DeselezionaNumero(n);
+    else if (s != kDisabilitato)
+      oNumeri->SelezionaNumero(n);
+  }
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdAbilitaTutti_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 1; n <= 90; ++n)
+    if (oNumeri->Numeri[static_cast<size_t>(n)] == kDisabilitato) oNumeri->DeselezionaNumero(n);
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdDisabSel_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 1; n <= 90; ++n)
+    if (oNumeri->Numeri[static_cast<size_t>(n)] == kSelezionato) oNumeri->DisabilitaNumero(n);
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdSelGemelli_Action() {
+  bSistemaDaRiElaborare = true;
+  for (qint64 n = 11; n <= 88; n += 11)
+    if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->SelezionaNumero(n);
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdNumeriCasuali_Action() {
+  // 1000 draws of 1..90, shuffled 1 to 99 times; positions 1 to 30 are taken.
+  std::vector<qint64> lista(1000);
+  for (qint64& v : lista) v = mFunz::RandomNumber(1, 90);
+  std::mt19937_64 generatore(QRandomGenerator::global()->generate64());
+  const qint64 volte = mFunz::RandomNumber(1, 99);
+  for (qint64 i = 0; i < volte; ++i) std::shuffle(lista.begin(), lista.end(), generatore);
+  for (size_t pos = 1; pos <= 30; ++pos) {
+    const qint64 n = lista[pos];
+    if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->SelezionaNumero(n);
+  }
+  bSistemaDaRiElaborare = true;
+  AggiornaLabel();
+}
+
+// ---- Pickers of archive numbers ----------------------------------------------------------
+
+// Command 3 ("Inverti selezione", stored by the algorithm editor) changes no
+// number: it falls to the default case.
+void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri) {
+  for (qint64 n : numeri) {
+    if (!Numbers90::IsNumero(n)) continue;
+    switch (comando) {
+      case 0: oNumeri->SelezionaNumero(n); break;
+      case 1: oNumeri->DeselezionaNumero(n); break;
+      case 2: oNumeri->DisabilitaNumero(n); break;
+      default: break;
+    }
+  }
+}
+
+void contCreaSistema::EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente) {
+  bSistemaDaRiElaborare = true;
+  const qint64 n = mFunz::Val(txt->text());
+  QList<qint64> numeri;
+  std::optional<RecordSet> rs = sorgente == 0   ? mDB::GetRs_ST03_Ritardatari(n)
+                                : sorgente == 1 ? mDB::GetRs_ST03_Frequenti(n)
+                                                : mDB::GetRs_ESXX(n);
+  if (rs) {
+    for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
+      if (sorgente < 2) {
+        numeri.append(rs->Field(QStringLiteral("ST03_NUMBER")).IntegerValue());
+      } else {
+        for (int k = 1; k <= 6; ++k) numeri.append(rs->Field(QStringLiteral("ES01_NUM%1").arg(k)).IntegerValue());
+      }
+    }
+  }
+  ApplicaComando(cbo->currentIndex(), numeri);
+  AggiornaLabel();
+}
+
+void contCreaSistema::cmdRitardatari_Action() { EseguiSelettore(cboRitardatari, txtRitardatari, 0); }
+void contCreaSistema::cmdFrequenti_Action() { EseguiSelettore(cboFrequenti, txtFrequenti, 1); }
+void contCreaSistema::cmdEstrazioni_Action() { EseguiSelettore(cboEstrazioni, txtEstrazioni, 2); }
+
+// ---- Stored algorithms --------------------------------------------------------------------
+
+QList<qint64> contCreaSistema::NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al) {
+  auto lista = [](const mDB::NumberList& v) { return QList<qint64>(v.begin(), v.end()); };
+  const qint64 da = std::max<qint64>(dal, 1);
+  switch (tipo) {
+    case 0:
+    case 1: {
+      // Ranking positions 1..90.
+      const qint64 a = std::min<qint64>(al, 90);
+      if (a < da) return {};
+      return lista(tipo == 0 ? mDB::GetRs_ST03_RitardatariDaA(da, a) : mDB::GetRs_ST03_FrequentiDaA(da, a));
+    }
+    case 2:
+    case 5:
+    case 6: {
+      // Draw positions from 1 (the newest); beyond the last draw there is nothing.
+      if (al < da) return {};
+      if (tipo == 2) return lista(mDB::GetRs_UltimeEstrazioniDaA(da, al));
+      if (tipo == 5) return lista(mDB::GetRs_UltimeEstrazioniPosRitardoDaA(da, al));
+      return lista(mDB::GetRs_UltimeEstrazioniPosFrequenzaDaA(da, al));
+    }
+    case 3: return {11, 22, 33, 44, 55, 66, 77, 88};
+    case 4: {
+      // The numbers from `dal` to `al` that the grid has.
+      const qint64 a = std::min<qint64>(al, 90);
+      QList<qint64> out;
+      for (qint64 n = da; n <= a; ++n) out.append(n);
+      return out;
+    }
+    case 7: return {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    default: return {};
+  }
+}
+
+void contCreaSistema::cmdEseguiAlgoritmo_Action() {
+  // With no algorithm chosen there is nothing to run: the grid stays as it is.
+  const int riga = cboAlgoritmi->currentIndex();
+  if (riga < 0) return;
+  const QVariantMap tag = cboAlgoritmi->itemData(riga, Qt::UserRole).toMap();
+  bool ok = false;
+  const qint64 id = tag.value(QStringLiteral("AL01_ID")).toLongLong(&ok);
+  if (!ok) return;
+
+  bSistemaDaRiElaborare = true;
+  cmdAzzera->Push();
+  AL01_ALGORITMI algoritmo;
+  algoritmo.AL01_ID = id;
+  algoritmo.AL01_NOME = tag.value(QStringLiteral("AL01_NOME")).toString();
+  algoritmo.AL01_DESCR = tag.value(QStringLiteral("AL01_DESCR")).toString();
+  const QVariant data = tag.value(QStringLiteral("AL01_DATA"));
+  if (data.isValid() && !data.isNull()) {
+    const QDate d = data.typeId() == QMetaType::QDate ? data.toDate() : QDate::fromString(data.toString().left(10), Qt::ISODate);
+    if (d.isValid()) algoritmo.AL01_DATA = d;
+  }
+
+  std::optional<RecordSet> regole = userDB::GetRs_AL02(algoritmo);
+  if (regole) {
+    for (regole->MoveFirst(); !regole->AfterLastRow(); regole->MoveNext()) {
+      const QList<qint64> numeri = NumeriDellaRegola(regole->Field(QStringLiteral("AL02_TIPO")).IntegerValue(),
+                                                     regole->Field(QStringLiteral("AL02_DAL")).IntegerValue(),
+                                                     regole->Field(QStringLiteral("AL02_AL")).IntegerValue());
+      ApplicaComando(regole->Field(QStringLiteral("AL02_COMANDO")).IntegerValue(), numeri);
+    }
+  }
+  AggiornaLabel();
+}
+
+// ---- Import from a text file --------------------------------------------------------------
+
+void contCreaSistema::ImportaNumeriCSV() {
+  QFileDialog dialogo(nullptr, QStringLiteral("Importa numeri da CSV"));
+  dialogo.setWindowModality(Qt::ApplicationModal);
+  dialogo.setFileMode(QFileDialog::ExistingFile);
+  dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+  dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Importa da CSV"));
+  dialogo.setNameFilters({QStringLiteral("All File (*)"), QStringLiteral("CSV File (*.csv)"),
+                          QStringLiteral("TXT File (*.txt)")});
+  if (dialogo.exec() == QDialog::Accepted && !dialogo.selectedFiles().isEmpty()) {
+    ImportaNumeriDaFile(dialogo.selectedFiles().first());
+    return;
+  }
+  AggiornaLabel();
+}
+
+bool contCreaSistema::ImportaNumeriDaFile(const QString& percorso) {
+  QFile file(percorso);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    Log::Write("contCreaSistema.ImportaNumeriCSV - " + percorso + " - " + file.errorString());
+    mFunz::ShowDialog(QStringLiteral("Importa numeri da CSV"), QStringLiteral("Impossibile leggere il file."),
+                      QStringLiteral("Il file \"%1\" non esiste o non si può aprire.")
+                          .arg(QDir::toNativeSeparators(percorso)),
+                      false);
+    AggiornaLabel();
+    return false;
+  }
+  QTextStream in(&file);
+  const QString riga = in.readLine();
+  // Numbers read from a file change the selection like any other command.
+  bSistemaDaRiElaborare = true;
+  for (const QString& voce : riga.split(u';')) {
+    if (mFunz::ValDecimale(voce) == 0) continue;
+    Log::Write("Numero: " + voce);
+    const qint64 n = mFunz::Val(voce);
+    if (!Numbers90::IsNumero(n)) {
+      // Only numbers of the grid are selected; a 0 left by the truncation is no number either.
+      if (n != 0) Log::Write("contCreaSistema.ImportaNumeriCSV - numero fuori da 1..90 saltato: " + voce);
+      continue;
+    }
+    oNumeri->SelezionaNumero(n);
+  }
+  AggiornaLabel();
+  return true;
+}

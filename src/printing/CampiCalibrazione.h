@@ -1,0 +1,49 @@
+#pragma once
+// The seventeen values of the printer calibration as the print-settings page
+// shows them and the print routines check them: caption, record field,
+// decimals shown and kept, and whether the value must be above zero.
+// Numbers are shown with the Italian decimal comma; both the comma and the
+// point are read as the decimal separator.
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "data/user/IM01_IMP_STAMPANTE.h"
+
+namespace calibrazione {
+
+struct Campo {
+  const char* Nome;        // name of the page's text field
+  const char* Didascalia;  // its caption
+  double IM01_IMP_STAMPANTE::*Valore;
+  int DecimaliMostrati;  // decimals written into the field
+  int DecimaliSalvati;   // decimals the user database keeps
+  bool Positivo;         // sizes, zooms and pitches: must be above zero
+  int IndiceFocus;       // mark of the slip picture while the field has the focus
+};
+
+// In the order in which the page loads, saves and resets them.
+const std::array<Campo, 17>& Campi();
+
+// The value rounded to `decimals` and written with exactly that many digits
+// after a comma, no grouping: 1.0111 -> "1,0111", 99 -> "99,0", -0.5 -> "-0,50".
+QString TestoItaliano(double value, int decimals);
+
+// The number a field holds: blanks around it allowed, an optional sign, digits
+// with at most one decimal separator ("," or "."). Anything else, grouping
+// included, is no number.
+std::optional<double> LeggiNumero(const QString& text);
+
+// The value as the user database keeps it (rounded to `decimals`).
+double Arrotondato(double value, int decimals);
+
+// Why a value cannot be a field's calibration: empty when it can. The check
+// is made on the value as it will be kept.
+QString Rifiuto(const Campo& campo, double value);
+
+// The first field of the record that cannot be used for printing (a size,
+// zoom or pitch that is not above zero), or nullptr.
+const Campo* PrimoCampoNonValido(const IM01_IMP_STAMPANTE& p);
+
+}  // namespace calibrazione

@@ -1,0 +1,118 @@
+#pragma once
+// The drawing surface of a print job: what the slip, test-page and summary
+// routines draw with. Positions and sizes are points (72 per inch) from the
+// top-left corner of the area the job draws on, y downwards; texts are placed
+// by the left end of their baseline. A printer, a PDF file or a test recorder
+// stand behind it, so one routine makes the same drawing on each.
+
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+
+class QPagedPaintDevice;
+
+class PrintSurface {
+ public:
+  virtual ~PrintSurface() = default;
+
+  // Width and height of the area drawn on, in whole points: the whole sheet
+  // for the slips and the test page, the printable area for the summary.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+
+  // Colour of what follows (outlines, fills and texts); black at the start.
+  virtual void SetColor(const QColor& c) = 0;
+  // Text size in points of the texts that follow.
+  virtual void SetTextSize(double points) = 0;
+
+  virtual void DrawRect(double x, double y, double w, double h) = 0;
+  virtual void FillRect(double x, double y, double w, double h) = 0;
+  virtual void FillOval(double x, double y, double w, double h) = 0;
+  virtual void DrawLine(double x1, double y1, double x2, double y2) = 0;
+  // The picture at its natural size (PictureSize) with its top-left corner at (x, y).
+  virtual void DrawPicture(const QImage& picture, double x, double y) = 0;
+  virtual void DrawText(const QString& text, double x, double baseline) = 0;
+
+  // Width of a text on one line, and height of a text wrapped at wrapWidth.
+  virtual double TextWidth(const QString& text) = 0;
+  virtual double TextHeight(const QString& text, double wrapWidth) = 0;
+
+  // Ends the current page and starts the next one.
+  virtual void NextPage() = 0;
+
+  // A picture's natural size in points: one pixel of its device-independent
+  // size is one point.
+  static QSizeF PictureSize(const QImage& picture);
+};
+
+// Forwards sizes and text measures to another surface and draws nothing: a
+// routine run on it tells where its drawing would end.
+class MeasureSurface : public PrintSurface {
+ public:
+  explicit MeasureSurface(PrintSurface& target) : target_(target) {}
+  int Width() const override { return target_.Width(); }
+  int Height() const override { return target_.Height(); }
+  void SetColor(const QColor&) override {}
+  void SetTextSize(double points) override { target_.SetTextSize(points); }
+  void DrawRect(double, double, double, double) override {}
+  void FillRect(double, double, double, double) override {}
+  void FillOval(double, double, double, double) override {}
+  void DrawLine(double, double, double, double) override {}
+  void DrawPicture(const QImage&, double, double) override {}
+  void DrawText(const QString&, double, double) override {}
+  double TextWidth(const QString& text) override { return target_.TextWidth(text); }
+  double TextHeight(const QString& text, double wrapWidth) override { return target_.TextHeight(text, wrapWidth); }
+  void NextPage() override {}
+
+ private:
+  PrintSurface& target_;
+};
+
+// Draws with a QPainter on a paged device: a QPrinter (also in PDF mode) or a
+// QPdfWriter. The painter opens at the first drawing, so a job that draws
+// nothing sends nothing; the job ends when the surface is destroyed.
+// The area is the device's paint rectangle, in whole points.
+class PainterSurface : public PrintSurface {
+ public:
+  // Shares the device (a QPrinter the dialogs set up, or a QPdfWriter).
+  explicit PainterSurface(std::shared_ptr<QPagedPaintDevice> device);
+  ~PainterSurface() override;
+
+  // A PDF file of the given paper. With fullPage the area is the whole sheet,
+  // otherwise the sheet less the margins (millimetres).
+  static std::unique_ptr<PainterSurface> ForPdf(const QString& path, const QPageSize& paper, bool fullPage,
+                                                const QMarginsF& marginsMm = QMarginsF(10, 10, 10, 10),
+                                                QPageLayout::Orientation orientation = QPageLayout::Portrait);
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void SetColor(const QColor& c) override;
+  void SetTextSize(double points) override;
+  void DrawRect(double x, double y, double w, double h) override;
+  void FillRect(double x, double y, double w, double h) override;
+  void FillOval(double x, double y, double w, double h) override;
+  void DrawLine(double x1, double y1, double x2, double y2) override;
+  void DrawPicture(const QImage& picture, double x, double y) override;
+  void DrawText(const QString& text, double x, double baseline) override;
+  double TextWidth(const QString& text) override;
+  double TextHeight(const QString& text, double wrapWidth) override;
+  void NextPage() override;
+
+ private:
+  void Begin();
+  QRectF Scaled(double x, double y, double w, double h) const;
+
+  std::shared_ptr<QPagedPaintDevice> device_;
+  QPainter painter_;
+  double k_ = 1.0;  // device pixels per point
+  int width_ = 0;
+  int height_ = 0;
+  QColor color_{0, 0, 0};
+  QFont font_;
+};

@@ -1,0 +1,300 @@
+#include "StatsFreqWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <sqlite3.h>
+
+#include "ControlPaint.h"
+#include "CustButton.h"
+#include "DbSQLite.h"
+#include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
+#include "mPaint.h"
+#include "wStatsSpiaGemelliAndamenti.h"
+
+// ---- Search thread ----
+
+void StatsFreqRicerca::Start(const QString& archiveFile, Query query, std::function<void()> onEnd) {
+  Stop();
+  stop_.store(false);
+  finished_.store(false);
+  result_.reset();
+  failed_ = false;
+  thread_ = std::thread(&StatsFreqRicerca::Run, this, archiveFile, query, std::move(onEnd));
+}
+
+void StatsFreqRicerca::Run(QString archiveFile, Query query, std::function<void()> onEnd) {
+  std::optional<RecordSet> rs;
+  bool failed = true;
+  DbSQLite db(archiveFile);
+  if (db.Connect()) {
+    // A new connection starts with an empty page cache: mapping the file reads
+    // the pages the system already holds instead of copying each one in.
+    sqlite3_exec(db.Handle(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    // Lets a closing window end a long query at once.
+    sqlite3_progress_handler(
+        db.Handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        &stop_);
+    rs = query(db);
+    failed = !rs && db.Error;
+    sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
+    db.Close();
+  }
+  result_ = std::move(rs);
+  failed_ = failed;
+  finished_.store(true, std::memory_order_release);
+  if (!stop_.load() && onEnd) onEnd();
+}
+
+void StatsFreqRicerca::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void StatsFreqRicerca::Stop() {
+  stop_.store(true);
+  Join();
+}
+
+std::optional<RecordSet> StatsFreqRicerca::TakeResult() {
+  std::optional<RecordSet> out = std::move(result_);
+  result_.reset();
+  return out;
+}
+
+// ---- Window ----
+
+StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(parent), form_(form) {
+  setObjectName(form.nome);
+  statsframe::SetupWindow(this, 750, 560, form.titolo);
+
+  cmdClose = statsframe::MakeCommandButton(this, "cmdClose", form.rClose, QStringLiteral("Chiudi"));
+  lblTitle = statsframe::MakeLabel(this, "lblTitle", form.rTitle, form.titolo, 24, true);
+  lblDescr = statsframe::MakeLabel(this, "lblDescr", form.rDescr, form.descrizione, 14, true);
+  statsfreq::FitLabelText(lblDescr);
+  cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", form.rElabora, form.ricerca);
+
+  grdRis = new ListGrid(form.numeri + 2, this);
+  grdRis->setObjectName(QStringLiteral("grdRis"));
+  grdRis->setGeometry(form.rGrid);
+  grdRis->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
+  grdRis->SetRowHeight(25);
+  // White where no column reaches, in the rows and in the heading.
+  QPalette white = grdRis->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::Base, Qt::white);
+  grdRis->setPalette(white);
+  QStringList widths;
+  for (int w : form.larghezze) widths << QString::number(w);
+  grdRis->SetColumnWidths(widths.join(','));
+  lblGrigliaVuota = statsfreq::MakeEmptyNote(grdRis);
+
+  lblMaxRis = statsframe::MakeLabel(this, "lblMaxRis", form.rMaxRis, form.maxRis, 14, true);
+  statsfreq::FitLabelText(lblMaxRis);
+  cboMaxRis = new QComboBox(this);
+  cboMaxRis->setObjectName(QStringLiteral("cboMaxRis"));
+  cboMaxRis->setGeometry(form.rCboMaxRis);
+  cboMaxRis->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
+  cboMaxRis->addItems({QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("5000")});
+  cboMaxRis->setCurrentIndex(0);
+
+  TmrRicerca = new QTimer(this);
+  TmrRicerca->setObjectName(QStringLiteral("TmrRicerca"));
+  TmrRicerca->setInterval(300);
+  TmrRicerca->setSingleShot(false);
+
+  cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", form.rImporta, form.importa);
+  cmdImportaAll = statsframe::MakeCommandButton(this, "cmdImportaAll", form.rImportaAll, form.importaAll);
+  cmdImporta->setEnabled(false);
+  cmdImportaAll->setEnabled(false);
+  cmdGuida = statsframe::MakeHelpButton(this, QRect(640, 10, 100, 32), form.guida);
+  pushChiudi = statsframe::MakeEscButton(this, cmdClose);
+
+  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+    return grdRis_CellBackgroundPaint(g, cell, row, column);
+  };
+  grdRis->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
+    return grdRis_CellTextPaint(g, row, column);
+  };
+
+  connect(cmdClose, &CustButton::Action, this, &StatsFreqWindow::cmdClose_Action);
+  connect(cmdElabora, &CustButton::Action, this, &StatsFreqWindow::cmdElabora_Action);
+  connect(TmrRicerca, &QTimer::timeout, this, &StatsFreqWindow::TmrRicerca_Action);
+  connect(cmdImporta, &CustButton::Action, this, &StatsFreqWindow::cmdImporta_Action);
+  connect(cmdImportaAll, &CustButton::Action, this, &StatsFreqWindow::cmdImportaAll_Action);
+
+  Event_Open();
+}
+
+StatsFreqWindow::~StatsFreqWindow() { FermaRicerca(); }
+
+void StatsFreqWindow::Event_Open() { SettaGriglia(); }
+
+void StatsFreqWindow::SettaGriglia() {
+  const int last = form_.numeri + 1;
+  grdRis->SetHeading(0, QStringLiteral("Posizione"));
+  for (int k = 1; k <= form_.numeri; ++k) grdRis->SetHeading(k, QStringLiteral("Estratto %1").arg(k));
+  grdRis->SetHeading(last, QStringLiteral("N.Uscite"));
+  grdRis->SetColumnAlignment(0, Qt::AlignRight);
+  for (int k = 1; k <= form_.numeri; ++k) grdRis->SetColumnAlignment(k, Qt::AlignHCenter);
+  grdRis->SetColumnAlignment(last, Qt::AlignRight);
+}
+
+void StatsFreqWindow::cmdClose_Action() { close(); }
+
+void StatsFreqWindow::done(int result) {
+  FermaRicerca();
+  QDialog::done(result);
+}
+
+void StatsFreqWindow::FermaRicerca() {
+  TmrRicerca->stop();
+  ThrRicerca.Stop();
+  if (bRicercaInCorso) {
+    bRicercaInCorso = false;
+    rsRic.reset();
+    cmdElabora->setEnabled(true);
+    cmdClose->setEnabled(true);
+  }
+}
+
+qint64 StatsFreqWindow::LimiteRighe(int index) {
+  switch (index) {
+    case 1: return 500;
+    case 2: return 1000;
+    case 3: return 5000;
+    default: return 100;
+  }
+}
+
+QString StatsFreqWindow::TestoNessunRisultato() const {
+  return form_.numeri == 2 ? QStringLiteral("Nessun ambo trovato nell'archivio.")
+                           : QStringLiteral("Nessun terno trovato nell'archivio.");
+}
+
+QString StatsFreqWindow::TestoRicercaNonRiuscita() {
+  return QStringLiteral("Ricerca non riuscita: l'archivio non si può leggere.");
+}
+
+void StatsFreqWindow::cmdElabora_Action() {
+  if (bRicercaInCorso) return;
+  SettaGriglia();
+  grdRis->DeleteAllRows();
+  statsfreq::SetEmptyNote(lblGrigliaVuota, QString());
+  cmdElabora->setEnabled(false);
+  cmdClose->setEnabled(false);
+  rsRic.reset();
+  bRicercaInCorso = true;
+  TmrRicerca->start();
+  const QString archivio = mDB::DB ? mDB::DB->DatabaseFile : QString();
+  // The worker only posts a wake-up: the result is taken on this thread.
+  ThrRicerca.Start(archivio, form_.query, [this] {
+    QMetaObject::invokeMethod(this, &StatsFreqWindow::TmrRicerca_Action, Qt::QueuedConnection);
+  });
+}
+
+void StatsFreqWindow::TmrRicerca_Action() {
+  if (!bRicercaInCorso || !ThrRicerca.Finished()) return;
+  TmrRicerca->stop();
+  ThrRicerca.Join();
+  rsRic = ThrRicerca.TakeResult();
+  const bool failed = ThrRicerca.Failed();
+
+  if (rsRic && rsRic->RecordCount() > 0) {
+    const qint64 limite = LimiteRighe(cboMaxRis->currentIndex());
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<size_t>(std::min<qint64>(limite, rsRic->RecordCount())));
+    const int cAssieme = rsRic->ColumnIndex(QStringLiteral("Assieme"));
+    const int cVolte = rsRic->ColumnIndex(QStringLiteral("TotVolte"));
+    qint64 pos = 0;
+    for (int r = 0; r < rsRic->RecordCount() && pos < limite; ++r) {
+      ++pos;
+      QStringList row;
+      row << QString::number(pos) + QStringLiteral("°");
+      const QStringList pieces = mDB::StringValueUTF8(rsRic->Field(r, cAssieme)).split(QLatin1Char('-'));
+      for (const QString& p : pieces) row << (QStringLiteral("00") + p.trimmed()).right(2);
+      row << mDB::StringValueUTF8(rsRic->Field(r, cVolte));
+      rows.push_back(std::move(row));
+    }
+    grdRis->AddRows(rows);
+  }
+  rsRic.reset();
+
+  const bool conRighe = grdRis->ListCount() > 0;
+  if (conRighe) {
+    grdRis->SetListIndex(0);
+  } else {
+    statsfreq::SetEmptyNote(lblGrigliaVuota, failed ? TestoRicercaNonRiuscita() : TestoNessunRisultato());
+  }
+  for (CustButton* b : ImportButtons) b->setEnabled(conRighe);
+  bRicercaInCorso = false;
+  cmdElabora->setEnabled(true);
+  cmdClose->setEnabled(true);
+}
+
+bool StatsFreqWindow::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
+  const qint64 last = grdRis->ColumnCount() - 1;
+  const bool selected = row == grdRis->ListIndex();
+  QColor even, odd;
+  if (column == 0) {
+    even = selected ? ColorSchedBackSel : ColorSchedBack;
+    odd = selected ? ColorSchedBackSel : ColorSchedBackAlt;
+  } else if (column == last) {
+    even = selected ? ColorRisBackSel : ColorRisBack;
+    odd = selected ? ColorRisBackSel : ColorRisBackAlt;
+  } else {
+    even = selected ? ColorRowBackSel : ColorRowBack;
+    odd = selected ? ColorRowBackSel : ColorRowBackAlt;
+  }
+  mPaint::DrawBackCell(g, cell, row, column, even, odd);
+  return true;
+}
+
+bool StatsFreqWindow::grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
+  const qint64 last = grdRis->ColumnCount() - 1;
+  const bool selected = row == grdRis->ListIndex() && isActiveWindow();
+  if (column == 0) {
+    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
+  } else if (column == last) {
+    g.setPen(ColorTextVolte);
+  } else {
+    g.setPen(selected ? ColorTextNumSel : ColorTextNum);
+  }
+  QFont f = g.font();
+  f.setBold(column == last);
+  g.setFont(f);
+  return false;
+}
+
+std::vector<qint64> StatsFreqWindow::NumeriRiga(int row) const {
+  std::vector<qint64> out;
+  for (int c = 1; c <= form_.numeri; ++c) out.push_back(grdRis->CellNumber(row, c));
+  return out;
+}
+
+qint64 StatsFreqWindow::UsciteRiga(int row) const {
+  return grdRis->CellNumber(row, form_.numeri + 1);
+}
+
+void StatsFreqWindow::cmdImporta_Action() {
+  const int row = grdRis->ListIndex();
+  if (row < 0) return;
+  spiaGemelliTrend::ImportaNelSistema(NumeriRiga(row));
+}
+
+void StatsFreqWindow::cmdImportaAll_Action() {
+  ImportaPerUscite([](qint64) { return true; });
+}
+
+void StatsFreqWindow::ImportaPerUscite(const std::function<bool(qint64)>& passa) {
+  if (grdRis->ListCount() == 0) return;
+  std::vector<qint64> numeri;
+  for (int row = 0; row < grdRis->ListCount(); ++row) {
+    if (!passa(UsciteRiga(row))) continue;
+    const std::vector<qint64> riga = NumeriRiga(row);
+    numeri.insert(numeri.end(), riga.begin(), riga.end());
+  }
+  spiaGemelliTrend::ImportaNelSistema(numeri);
+}

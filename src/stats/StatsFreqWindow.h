@@ -1,0 +1,164 @@
+#pragma once
+// What the pair window (wStatsFreqAmbi) and the triple window (wStatsFreqTerni)
+// share: the form, the search on a worker thread with its polling timer, the
+// owner-painted result grid and the imports into the system builder.
+//
+// A search ("Ricerca ...") empties the grid, disables the search and close
+// buttons and starts ThrRicerca, which runs the frequency query on its own
+// connection to the archive. TmrRicerca (300 ms, and once more as soon as the
+// worker ends) takes the result on the user-interface thread: at most the
+// number of rows chosen in cboMaxRis, most frequent first, row 0 selected and
+// the import buttons enabled. A search that finds nothing or fails ends the
+// same way with an empty grid that says so, the import buttons disabled and
+// the search and close buttons enabled again. Closing the window stops the
+// worker and waits for it, so no late result reaches a closed window.
+
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "RecordSet.h"
+#include "archive/contStoricoGrid.h"
+#include "data/archive/mDB.h"
+
+class CustButton;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// The search thread of a frequency window. It touches no widget: it opens its
+// own connection to the archive file, runs the query, publishes the result and
+// its end flag, and checks the stop flag while the query runs.
+class StatsFreqRicerca {
+ public:
+  using Query = std::optional<RecordSet> (*)(mDB::DbRef);
+
+  StatsFreqRicerca() = default;
+  ~StatsFreqRicerca() { Stop(); }
+  StatsFreqRicerca(const StatsFreqRicerca&) = delete;
+  StatsFreqRicerca& operator=(const StatsFreqRicerca&) = delete;
+
+  // Starts the query on the archive file. onEnd runs on the worker thread once
+  // the result is published, unless the search was stopped.
+  void Start(const QString& archiveFile, Query query, std::function<void()> onEnd);
+  // A thread was started and has not been waited for yet.
+  bool Running() const { return thread_.joinable(); }
+  // The result is published.
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // Waits for the thread to end.
+  void Join();
+  // Asks a running query to stop at once, then waits for the thread.
+  void Stop();
+  // After the end: the rows found (nullopt when none), and whether the query failed.
+  std::optional<RecordSet> TakeResult();
+  bool Failed() const { return failed_; }
+
+ private:
+  void Run(QString archiveFile, Query query, std::function<void()> onEnd);
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
+  std::optional<RecordSet> result_;
+  bool failed_ = false;
+};
+
+class StatsFreqWindow : public QDialog {
+  Q_OBJECT
+ public:
+  // What tells the two windows apart: texts, places, grid columns and query.
+  struct Form {
+    int numeri = 2;  // numbers per row
+    QString titolo, descrizione, maxRis, ricerca, importa, importaAll, guida, nome;
+    QRect rTitle, rDescr, rMaxRis, rCboMaxRis, rGrid, rElabora, rImporta, rImportaAll, rClose;
+    QList<int> larghezze;
+    StatsFreqRicerca::Query query = nullptr;
+  };
+
+  ~StatsFreqWindow() override;
+
+  // Palette of the result grid.
+  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  std::optional<RecordSet> rsRic;
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextNum{0x22, 0x22, 0x22};
+  QColor ColorTextVolte{0x10, 0x7F, 0x01};
+  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+
+  // Controls.
+  CustButton* cmdClose = nullptr;
+  QLabel* lblTitle = nullptr;
+  QLabel* lblDescr = nullptr;
+  CustButton* cmdElabora = nullptr;
+  ListGrid* grdRis = nullptr;
+  QLabel* lblMaxRis = nullptr;
+  QComboBox* cboMaxRis = nullptr;
+  QTimer* TmrRicerca = nullptr;
+  StatsFreqRicerca ThrRicerca;
+  CustButton* cmdImporta = nullptr;
+  CustButton* cmdImportaAll = nullptr;
+  CustButton* cmdGuida = nullptr;
+  QPushButton* pushChiudi = nullptr;
+  // The note the grid shows when a search left it empty.
+  QLabel* lblGrigliaVuota = nullptr;
+
+  void cmdClose_Action();
+  void cmdElabora_Action();
+  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
+  bool grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column);
+  void TmrRicerca_Action();
+  // Numbers of the selected row.
+  void cmdImporta_Action();
+  // Numbers of every row.
+  void cmdImportaAll_Action();
+  void SettaGriglia();
+
+  // From the search button until the result is in the grid.
+  bool RicercaInCorso() const { return bRicercaInCorso; }
+  // Rows shown for the item index of cboMaxRis: 100, 500, 1000, 5000.
+  static qint64 LimiteRighe(int index);
+  // Numbers of a row (columns 1..), and its count (last column).
+  std::vector<qint64> NumeriRiga(int row) const;
+  qint64 UsciteRiga(int row) const;
+
+  // Texts the empty grid shows after a search.
+  QString TestoNessunRisultato() const;
+  static QString TestoRicercaNonRiuscita();
+
+  // Every way of closing ends here: the worker is stopped and waited for.
+  void done(int result) override;
+
+ protected:
+  StatsFreqWindow(const Form& form, QWidget* parent);
+
+  // Import of the numbers of every row whose count passes the test; the
+  // counters are refreshed and the flag set whenever the grid has rows.
+  void ImportaPerUscite(const std::function<bool(qint64)>& passa);
+
+  // Import buttons, in the order the end of a search sets them.
+  QList<CustButton*> ImportButtons;
+
+ private:
+  void Event_Open();
+  void FermaRicerca();
+
+  const Form form_;
+  bool bRicercaInCorso = false;
+};

@@ -1,0 +1,135 @@
+#pragma once
+// Archives for the download tests: built from the history file without its
+// last draws (through the same storing the reference archive goes through),
+// the reference archive of the whole history that the build ships, copies,
+// and the working archive handle pointed at one of them.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+
+#include "ArchiveFixture.h"
+#include "HistoryFile.h"
+#include "TestSupport.h"
+
+namespace synctest {
+
+inline QString HistoryPath() { return testsupport::SourcePath("resources/superenalotto-history.csv"); }
+
+// The reference archive of the whole history, as the build ships it.
+inline QString ReferenceArchive() { return testsupport::BinaryPath("share/quintora/IniFiles/Quintora_ini.s3db"); }
+
+// The draws of the history, oldest first.
+inline const QVector<mHistory::Draw>& History() {
+  static const QVector<mHistory::Draw> draws = [] {
+    QString error;
+    auto d = mHistory::ReadHistoryFile(HistoryPath(), &error);
+    EXPECT_TRUE(d.has_value()) << error.toStdString();
+    return d.value_or(QVector<mHistory::Draw>());
+  }();
+  return draws;
+}
+
+inline QTemporaryDir& Scratch() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// An archive built from the history without its last `missing` draws (copy
+// it before writing to it). Kept in the build tree for the next test programs
+// while it is newer than the reference archive, which the build makes again
+// whenever the storing code or the history change.
+inline QString ArchiveWithout(int missing) {
+  static QMap<int, QString> built;
+  if (built.contains(missing)) return built.value(missing);
+  const QString cached = testsupport::BinaryPath(QStringLiteral("test-cache/archivio-senza-%1.s3db").arg(missing));
+  const QFileInfo cache(cached), reference(ReferenceArchive());
+  if (cache.exists() && reference.exists() && cache.lastModified() > reference.lastModified()) {
+    built.insert(missing, cached);
+    return cached;
+  }
+  QFile in(HistoryPath());
+  EXPECT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+  QTextStream text(&in);
+  const QString header = text.readLine();
+  QStringList lines;
+  while (!text.atEnd()) {
+    const QString line = text.readLine();
+    if (!line.trimmed().isEmpty()) lines << line;
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const QString& a, const QString& b) { return a.section(u',', 1, 1) < b.section(u',', 1, 1); });
+  lines = lines.mid(0, lines.size() - missing);
+  const QString csv = Scratch().filePath(QStringLiteral("storico-senza-%1.csv").arg(missing));
+  QFile out(csv);
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+  out.write((header + u'\n' + lines.join(u'\n') + u'\n').toUtf8());
+  out.close();
+  // Built under a name of this process, then renamed: test programs running
+  // side by side never see a half-built file.
+  QDir().mkpath(QFileInfo(cached).path());
+  const QString partial = cached + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+  QFile::remove(partial);
+  QString error;
+  EXPECT_TRUE(mHistory::BuildReferenceArchive(csv, partial, &error)) << error.toStdString();
+  QFile::remove(cached);
+  if (!QFile::rename(partial, cached)) {
+    built.insert(missing, partial);  // another program renamed its copy first
+    return partial;
+  }
+  built.insert(missing, cached);
+  return cached;
+}
+
+// A copy of the archive under a new name in the scratch folder.
+inline QString Copy(const QString& from, const QString& name) {
+  const QString to = Scratch().filePath(name);
+  QFile::remove(to);
+  EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString();
+  QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  return to;
+}
+
+// Every table of the archive file but the skipped ones (see DumpArchive).
+inline QString DumpFile(const QString& path, const QStringList& skip = {}) {
+  DbSQLite db(path);
+  EXPECT_TRUE(db.Connect()) << path.toStdString() << ": " << db.ErrorMessage.toStdString();
+  const QString out = archivetest::DumpArchive(db, skip);
+  db.Close();
+  return out;
+}
+
+// The working archive handle mDB::DB on the file.
+inline void UseArchive(const QString& path) {
+  if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
+  mDB::DB->Close();
+  mDB::DB->DatabaseFile = path;
+  mDB::DB->pathDb = path;
+  EXPECT_TRUE(mDB::DB->Connect()) << path.toStdString() << ": " << mDB::DB->ErrorMessage.toStdString();
+}
+
+// The archive of the history's first `count` draws made from a copy of `base`
+// (an archive of fewer of them) by storing the draws it lacks, as the
+// reference archive is built.
+inline QString ExtendTo(const QString& base, int count, const QString& name) {
+  const QString path = Copy(base, name);
+  DbSQLite db(path);
+  EXPECT_TRUE(db.Connect());
+  auto rs = db.SQLSelect(QStringLiteral("select count(*) from ES01_ESTRAZIONI"));
+  const int have = rs ? int(rs->Field(0, 0).IntegerValue()) : 0;
+  for (int i = have; i < count; ++i) {
+    mDrawStore::Options o;
+    o.amounts = mDrawStore::Amounts::InEuro;
+    const auto r = mDrawStore::StoreDraw(History().at(i).detail, o, db);
+    EXPECT_TRUE(r.stored()) << r.message.toStdString();
+  }
+  db.Close();
+  return path;
+}
+
+}  // namespace synctest

@@ -1,0 +1,160 @@
+// Draws that cannot come from a real draw are refused before anything is
+// stored: each refusal names the value in Italian and leaves every table of
+// the archive as it was.
+#include "ArchiveFixture.h"
+
+using archivetest::ArchiveTest;
+using archivetest::Detail;
+using mDrawStore::Outcome;
+
+namespace {
+
+class DrawRefusals : public ArchiveTest {
+ protected:
+  void SetUp() override {
+    ArchiveTest::SetUp();
+    // A small archive: the last draw of a year and the first two of the next.
+    for (const auto& d : {Detail(QStringLiteral("2023-12-30"), 160, {5, 17, 33, 48, 61, 82}, 9, 40),
+                          Detail(QStringLiteral("2024-01-02"), 1, {3, 17, 26, 48, 70, 89}, 1, 2),
+                          Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3)}) {
+      const auto r = Store(d);
+      ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+    }
+  }
+
+  // The next draw, as a page would give it: a blank before a number, the
+  // SuperStar equal to a drawn number, a jackpot at the largest amount read.
+  static mDrawStore::DetailDictionary Next() {
+    auto d = Detail(QStringLiteral("2024-01-06"), 3, {19, 4, 27, 55, 68, 90}, 12, 19,
+                    {{"montepremi", QStringLiteral("5123456.78")},
+                     {"jackpot", QStringLiteral("1000000000000000")},
+                     {"vincitori_3", QStringLiteral("1234")},
+                     {"quota_3", QStringLiteral("25.10")}});
+    d.insert(QStringLiteral("num_2"), QStringLiteral(" 4"));
+    return d;
+  }
+  static mDrawStore::DetailDictionary With(std::initializer_list<std::pair<const char*, QString>> changes) {
+    auto d = Next();
+    for (const auto& [k, v] : changes) d.insert(QString::fromLatin1(k), v);
+    return d;
+  }
+};
+
+}  // namespace
+
+TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
+  const QString megabyte(1 << 20, u'x');
+  const QString withNul = QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def");
+  const struct {
+    const char* name;
+    mDrawStore::DetailDictionary detail;
+    const char* message;
+  } cases[] = {
+      {"older date, new number", With({{"data", QStringLiteral("2024-01-03")}}),
+       "Data dell'estrazione non valida: 03/01/2024 non è successiva al 04/01/2024 dell'ultima in archivio (2/2024)"},
+      {"same date as the newest", With({{"data", QStringLiteral("2024-01-04")}}), "non è successiva al 04/01/2024"},
+      {"year other than the date's", With({{"anno", QStringLiteral("2023")}}),
+       "Anno dell'estrazione non valido: 2023 (data 06/01/2024)"},
+      {"year 9999", With({{"data", QStringLiteral("9999-01-06")}, {"anno", QStringLiteral("9999")}}),
+       "Anno dell'estrazione non valido: 9999 (l'ultima in archivio è del 2024)"},
+      {"year before the first draws", With({{"data", QStringLiteral("1996-01-06")}, {"anno", QStringLiteral("1996")}}),
+       "Anno dell'estrazione non valido: 1996 (il primo è il 1997)"},
+      {"Jolly among the six", With({{"num_j", QStringLiteral("27")}}),
+       "Numero Jolly non valido: 27 è già tra i sei numeri estratti"},
+      {"Jolly 0", With({{"num_j", QStringLiteral("0")}}), "Numero Jolly non valido (num_j = \"0\")"},
+      {"SuperStar 91", With({{"num_ss", QStringLiteral("91")}}), "Numero SuperStar non valido (num_ss = \"91\")"},
+      {"7abc as a number", With({{"num_3", QStringLiteral("7abc")}}), "Numero estratto non valido (num_3 = \"7abc\")"},
+      {"90.5 as a number", With({{"num_6", QStringLiteral("90.5")}}), "Numero estratto non valido (num_6 = \"90.5\")"},
+      {"163abc as the draw number", With({{"concorso", QStringLiteral("163abc")}}),
+       "Numero di concorso non valido (concorso = \"163abc\")"},
+      {"negative count", With({{"vincitori_4", QStringLiteral("-3")}}),
+       "Numero di vincitori non valido (vincitori_4 = \"-3\")"},
+      {"NaN amount", With({{"quota_3", QStringLiteral("NaN")}}), "Importo non valido (quota_3 = \"NaN\")"},
+      {"infinite amount", With({{"importototalevincite", QStringLiteral("inf")}}),
+       "Importo non valido (importototalevincite = \"inf\")"},
+      {"amount beyond 10^15", With({{"montepremi", QStringLiteral("1000000000000001")}}),
+       "Importo non valido (montepremi = \"1000000000000001\")"},
+      {"count of 25 digits", With({{"vincitori_2", QStringLiteral("9999999999999999999999999")}}),
+       "Numero di vincitori non valido (vincitori_2 = \"9999999999999999999999999\")"},
+      {"count of 40 digits, shown cut",
+       With({{"vincitori_2", QStringLiteral("1234567890123456789012345678901234567890")}}),
+       "Numero di vincitori non valido (vincitori_2 = \"123456789012345678901234567890...\")"},
+      {"1 MB field", With({{"yt", megabyte}}), "Valore troppo lungo (yt: 1048576 caratteri)"},
+      {"1 MB number", With({{"num_1", megabyte}}), "Valore troppo lungo (num_1: 1048576 caratteri)"},
+      {"NUL inside a text field", With({{"yt", withNul}}), "Valore non valido (yt: contiene caratteri di controllo)"},
+  };
+  const QString before = Dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = Store(c.detail);
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
+    // The message is the log row after the start row, and no end row follows.
+    EXPECT_EQ(r.log, QStringList({QStringLiteral("Sincronizzo estrazione - INI..."), r.message}));
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(db.TransactionDepth(), 0);
+  }
+
+  // The draw itself is fine: stored, SuperStar equal to one of the six.
+  const auto r = Store(Next());
+  ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+  RecordSet row = Select(QStringLiteral("select * from ES01_ESTRAZIONI join ES02_MONTEPREMI on ES02_ANNO = ES01_ANNO "
+                                        "and ES02_CONCORSO = ES01_CONCORSO where ES01_ANNO = 2024 and ES01_CONCORSO = 3"));
+  ASSERT_EQ(row.RecordCount(), 1);
+  QStringList numbers;
+  for (const char* c : {"ES01_NUM1", "ES01_NUM2", "ES01_NUM3", "ES01_NUM4", "ES01_NUM5", "ES01_NUM6", "ES01_NUMJ",
+                        "ES01_NUMSS"})
+    numbers << row.Field(0, QString::fromLatin1(c)).StringValue();
+  EXPECT_EQ(numbers.join(u','), QStringLiteral("4,19,27,55,68,90,12,19"));
+  EXPECT_DOUBLE_EQ(row.Field(0, QStringLiteral("ES02_JACKPOT")).DoubleValue(), 1e15);
+  EXPECT_EQ(row.Field(0, QStringLiteral("ES02_NUMWIN_3")).IntegerValue(), 1234);
+}
+
+// The prize rewrite of the newest stored draw refuses a page of bad values or
+// of another draw just as storing does.
+TEST_F(DrawRefusals, PrizeRewriteRefusesLikeStoring) {
+  const QString before = Dump();
+  const struct {
+    const char* name;
+    mDrawStore::DetailDictionary detail;
+    const char* message;
+  } refused[] = {
+      {"negative prize", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
+                                {{"quota_5", QStringLiteral("-1")}}),
+       "Importo non valido (quota_5 = \"-1\")"},
+      {"page of another day", Detail(QStringLiteral("2024-01-05"), 2, {8, 11, 33, 44, 61, 75}, 20, 3),
+       "non è quella dell'estrazione 2/2024 del 04/01/2024"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto r = mDrawStore::UpdatePrizes(c.detail, 2024, 2, db);
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
+    EXPECT_EQ(Dump(), before);
+  }
+
+}
+
+// A draw of 9 December 2000 published in lire: the rewrite stores euros, as
+// storing the draw did.
+TEST_F(ArchiveTest, PrizeRewriteConvertsLire) {
+  ASSERT_TRUE(Store(Detail(QStringLiteral("2000-12-09"), 99, {3, 7, 20, 44, 60, 61}, 90, 0,
+                           {{"montepremi", QStringLiteral("1936.27")}}))
+                  .stored());
+  const auto r = mDrawStore::UpdatePrizes(
+      Detail(QStringLiteral("2000-12-09"), 99, {3, 7, 20, 44, 60, 61}, 90, 0,
+             {{"montepremi", QStringLiteral("3872.54")},
+              {"quota_2", QStringLiteral("19362.70")},
+              {"vincitori_2", QStringLiteral("77")},
+              {"importototalevincite", QStringLiteral("1490927.90")},
+              {"numerototalevincite", QStringLiteral("77")}}),
+      2000, 99, db);
+  ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+  RecordSet es02 = Select(QStringLiteral("select * from ES02_MONTEPREMI join ES03_INFO on ES03_ANNO = ES02_ANNO and "
+                                         "ES03_CONCORSO = ES02_CONCORSO"));
+  EXPECT_DOUBLE_EQ(es02.Field(0, QStringLiteral("ES02_MONTEPREMIO")).DoubleValue(), 2.0);
+  EXPECT_DOUBLE_EQ(es02.Field(0, QStringLiteral("ES02_QUOTA_2")).DoubleValue(), 10.0);
+  EXPECT_EQ(es02.Field(0, QStringLiteral("ES02_NUMWIN_2")).IntegerValue(), 77);
+  EXPECT_DOUBLE_EQ(es02.Field(0, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 770.0);
+  EXPECT_EQ(es02.Field(0, QStringLiteral("ES03_NUMTOTWIN")).IntegerValue(), 77);
+}

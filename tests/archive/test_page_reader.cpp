@@ -1,0 +1,318 @@
+// Reading the results site's pages: the detail page reader with its cutting
+// rules, the amount cleaner, the year page search, the slug, the product
+// site's program data, and the local site's pages read back into the values
+// of the history file they were made from.
+#include <QFile>
+
+#include "ArchiveFixture.h"
+#include "HistoryFile.h"
+#include "PageReader.h"
+#include "ProgramData.h"
+#include "ResultsSite.h"
+#include "TestSupport.h"
+
+using archivetest::ArchiveTest;
+
+namespace {
+
+// A detail page written by hand: the "5 punti + Jolly" row before "5 punti",
+// a blank before the second number, a seventh ball before the Jolly, both
+// euro signs, and prize rows whose first cell is the prize per winner.
+const char* const kDetailPage = R"(<html><body>
+<div class="estratti">
+ <span class="ball">3</span><span class="ball"> 15</span><span class="ball">16</span>
+ <span class="ball">44</span><span class="ball">45</span><span class="ball">90</span>
+ <span class="ball">77</span>
+ <span class="JOLLY">11</span> <span class="superstar">4</span>
+</div>
+<div class="total-winners"><b class="elem1">Vincite</b><b class="elem2">1.234.567</b></div>
+<div class="jackpot-amount"><i class="elem2">&euro; 36.600.000,00</i></div>
+<div class="jackpot-amount"><i class="elem2">€ 12.345.678,90</i></div>
+<table><tr><td>Montepremi totale</td><td class="righty"><b>€ 7.654.321,09</b></td></tr></table>
+<table>
+<tr><th>6 punti</th><td>€ 0,00</td><td>0</td></tr>
+<tr><th>5 punti + Jolly</th><td>€ 518.173,27</td><td>1</td></tr>
+<tr><th>5 punti</th><td>€ 55.803,28</td><td>3</td></tr>
+<tr><th>4 punti</th><td>€ 402,88</td><td>425</td></tr>
+<tr><th>3 punti</th><td>€ 32,98</td><td>15.584</td></tr>
+<tr><th>2 punti</th><td>€ 6,28</td><td>253.874</td></tr>
+</table>
+<table>
+<tr><th>5 punti + SuperStar</th><td>€ 0,00</td><td>0</td></tr>
+<tr><th>4 punti + SuperStar</th><td>€ 40.288,00</td><td>2</td></tr>
+<tr><th>3 punti + SuperStar</th><td>€ 3.298,00</td><td>69</td></tr>
+<tr><th>2 punti + SuperStar</th><td>€ 100,00</td><td>1.280</td></tr>
+<tr><th>1 punti + SuperStar</th><td>€ 10,00</td><td>8.950</td></tr>
+<tr><th>0 punti + SuperStar</th><td>€ 5,00</td><td>22.242</td></tr>
+</table></body></html>)";
+
+}  // namespace
+
+TEST(PageReader, DetailPageGivesEveryKey) {
+  QStringList missing;
+  const auto d = mSync::LeggiPaginaDettaglio(QString::fromUtf8(kDetailPage), QStringLiteral("08-10-2026"), 161, &missing);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+  const std::map<QString, QString> expected = {
+      {"data", "2026-10-08"},           {"anno", "2026"},
+      {"concorso", "161"},              {"num_1", "3"},
+      {"num_2", " 15"},                 {"num_3", "16"},
+      {"num_4", "44"},                  {"num_5", "45"},
+      {"num_6", "90"},                  {"num_j", "11"},
+      {"num_ss", "4"},                  {"numerototalevincite", "1234567"},
+      {"importototalevincite", "12345678.90"}, {"yt", ""},
+      {"montepremi", "7654321.09"},     {"jackpot", "36600000.00"},
+      {"vincitori_2", "253874"},        {"quota_2", "6.28"},
+      {"vincitori_3", "15584"},         {"quota_3", "32.98"},
+      {"vincitori_4", "425"},           {"quota_4", "402.88"},
+      {"vincitori_5", "3"},             {"quota_5", "55803.28"},
+      {"vincitori_6", "0"},             {"quota_6", "0.00"},
+      {"vincitori_5p", "1"},            {"quota_5p", "518173.27"},
+      {"vincitori_0ss", "22242"},       {"quota_0ss", "5.00"},
+      {"vincitori_1ss", "8950"},        {"quota_1ss", "10.00"},
+      {"vincitori_2ss", "1280"},        {"quota_2ss", "100.00"},
+      {"vincitori_3ss", "69"},          {"quota_3ss", "3298.00"},
+      {"vincitori_4ss", "2"},           {"quota_4ss", "40288.00"},
+      {"vincitori_5ss", "0"},           {"quota_5ss", "0.00"},
+  };
+  EXPECT_EQ(d.size(), 40);
+  for (const auto& [k, v] : expected) EXPECT_EQ(d.value(k), v) << k.toStdString();
+  for (const char* k : mDrawStore::kDetailKeys) EXPECT_TRUE(d.contains(QString::fromLatin1(k))) << k;
+}
+
+// A page that is not a detail page, or one cut short, still gives every key,
+// and the markers it lacks are named.
+TEST(PageReader, MissingMarkersAreNamed) {
+  const struct {
+    const char* name;
+    QString page;
+    QStringList lacking;
+    bool readable;  // whether the values cut would even pass as a draw
+  } cases[] = {
+      {"error page", QStringLiteral("<html><body><h1>Servizio non disponibile</h1></body></html>"),
+       {QStringLiteral("class=\"ball\""), QStringLiteral("total-winners"), QStringLiteral("5 punti + Jolly"),
+        QStringLiteral("0 punti + SuperStar")},
+       false},
+      {"cut before the SuperStar table",
+       QString::fromUtf8(kDetailPage).left(QString::fromUtf8(kDetailPage).indexOf(QStringLiteral("5 punti + SuperStar"))),
+       {QStringLiteral("4 punti + SuperStar"), QStringLiteral("0 punti + SuperStar")},
+       true},
+      {"cut inside the last cell",
+       QString::fromUtf8(kDetailPage).left(QString::fromUtf8(kDetailPage).lastIndexOf(QStringLiteral("</td>"))),
+       {QStringLiteral("</td>")},
+       true},
+      {"empty text", QString(), {QStringLiteral("class=\"superstar\""), QStringLiteral("righty")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList missing;
+    const auto d = mSync::LeggiPaginaDettaglio(c.page, QStringLiteral("05-01-2019"), 3, &missing);
+    EXPECT_EQ(d.size(), 40);
+    EXPECT_EQ(d.value("data"), QStringLiteral("2019-01-05"));
+    EXPECT_EQ(d.value("concorso"), QStringLiteral("3"));
+    for (const QString& m : c.lacking) EXPECT_TRUE(missing.contains(m)) << m.toStdString() << " in " << missing.join(u'|').toStdString();
+    // A cut page can give values that look like a draw: only the missing
+    // markers tell it apart.
+    QString why;
+    EXPECT_EQ(mDrawStore::ReadDetail(d, mDrawStore::Amounts::AsPublished, &why).has_value(), c.readable);
+  }
+}
+
+TEST(PageReader, AmountCleaner) {
+  const struct {
+    const char* text;
+    const char* clean;
+  } cases[] = {
+      {"€ 1.234.567,89", "1234567.89"}, {"&euro; 5,00", "5.00"}, {"1.234", "1234"}, {"12.50", "1250"},
+      {"  3,5 ", "3.5"},                {"&EURO;7,10", "7.10"}, {"", ""},         {"Nil", "Nil"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mSync::PulisciImporto(QString::fromUtf8(c.text)), QString::fromUtf8(c.clean)) << c.text;
+}
+
+TEST(PageReader, YearPageSearch) {
+  const QString row13 =
+      QStringLiteral("<tr><td>13/24</td><td><a href=\"/estrazioni/30-01-2024\">30/01/2024</a></td></tr>");
+  const QString row113 =
+      QStringLiteral("<tr><td>113/24</td><td><a href=\"/estrazioni/19-09-2024\">19/09/2024</a></td></tr>");
+  const QString row14 =
+      QStringLiteral("<tr><td>14/24</td><td><a href=\"/estrazioni/01-02-2024\">01/02/2024</a></td></tr>");
+  using E = mSync::PaginaAnno::Esito;
+  const struct {
+    const char* name;
+    QString page;
+    E esito;
+    const char* slug;
+  } cases[] = {
+      {"found", row14 + row13, E::Trovata, "30-01-2024"},
+      {"only 113 of the year", row113, E::NonTrovata, ""},
+      {"13 of another year", QStringLiteral("<td>13/23</td><a href=\"/estrazioni/28-01-2023\">"), E::NonTrovata, ""},
+      {"link before the key is not taken", QStringLiteral("<a href=\"/estrazioni/01-01-2024\"><td>13/24</td>"),
+       E::Malformata, ""},
+      {"no closing quote", QStringLiteral("<td>13/24</td><a href=\"/estrazioni/30-01-2024"), E::Malformata, ""},
+  };
+  EXPECT_EQ(mSync::ChiaveConcorso(13, 2024), QStringLiteral(">13/24<"));
+  EXPECT_EQ(mSync::ChiaveConcorso(1, 2007), QStringLiteral(">1/07<"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = mSync::CercaEstrazione(c.page, 13, 2024);
+    EXPECT_EQ(r.esito, c.esito);
+    EXPECT_EQ(r.slug, QString::fromLatin1(c.slug));
+  }
+  EXPECT_TRUE(mSync::HaLinkEstrazioni(row113));
+  EXPECT_FALSE(mSync::HaLinkEstrazioni(QStringLiteral("<p>Nessuna estrazione.</p>")));
+}
+
+TEST(PageReader, SlugIsADayWrittenDdMmYyyy) {
+  const struct {
+    const char* slug;
+    bool ok;
+  } cases[] = {{"05-01-2019", true}, {"29-02-2024", true}, {"29-02-2023", false}, {"5-1-2019", false},
+               {"2019-01-05", false}, {"05-01-2019x", false}, {"05/01/2019", false}, {"", false},
+               {"../../etc", false}};
+  for (const auto& c : cases) EXPECT_EQ(mSync::DataDaSlug(QString::fromLatin1(c.slug)).has_value(), c.ok) << c.slug;
+}
+
+namespace {
+
+QString OperatorJson(const QString& code, const QString& url, qint64 id = 7, const QString& extra = {}) {
+  return QStringLiteral(
+             "{\"TB01_TABAFTERSS_MAC\": 4, \"TB01_ID\": %1, \"TB01_DATAREG\": \"2024-01-10 09:00:00\", "
+             "\"TB01_DATAMOD\": null, \"TB01_CODICE\": \"%2\", \"TB01_URL\": \"%3\", \"TB01_HTMLFOCUS_WIN\": 1, "
+             "\"TB01_HTMLFOCUS_MAC\": 2, \"TB01_INITIALTABS_WIN\": \"3\", \"TB01_INITIALTABS_MAC\": 0, "
+             "\"TB01_TABAFTERDOUBLENUN_WIN\": -1, \"TB01_TABAFTERDOUBLENUN_MAC\": 1, \"TB01_TABFORSS_WIN\": 0, "
+             "\"TB01_TABFORSS_MAC\": 1, \"TB01_TABAFTERSS_WIN\": 2%4}")
+      .arg(id)
+      .arg(code, url, extra);
+}
+
+}  // namespace
+
+TEST(ProgramData, RowsAreReadWholeOrNotAtAll) {
+  QVector<TB01_GIOCAONLINE> rows;
+  QString why;
+  ASSERT_TRUE(mSync::LeggiDatiProgramma(
+      u'[' + OperatorJson(QStringLiteral("UNO"), QStringLiteral("https://uno.example/gioca")) + u',' +
+          OperatorJson(QStringLiteral("VERSIONE"), QStringLiteral(" 2.49 "), 0, QStringLiteral(", \"ALTRO\": true")) +
+          u']',
+      &rows, &why))
+      << why.toStdString();
+  ASSERT_EQ(rows.size(), 2);
+  const TB01_GIOCAONLINE& r = rows.at(0);
+  EXPECT_EQ(r.TB01_ID, 7);
+  EXPECT_EQ(r.TB01_CODICE, QStringLiteral("UNO"));
+  EXPECT_EQ(r.TB01_DATAREG, QDateTime(QDate(2024, 1, 10), QTime(9, 0)));
+  EXPECT_FALSE(r.TB01_DATAMOD.has_value());
+  EXPECT_TRUE(r.TB01_HTMLFOCUS_WIN);
+  EXPECT_FALSE(r.TB01_HTMLFOCUS_MAC);           // 2 is not 1
+  EXPECT_FALSE(r.TB01_TABAFTERDOUBLENUN_WIN);   // nor is -1
+  EXPECT_EQ(r.TB01_INITIALTABS_WIN, 3);         // a digit text
+  EXPECT_EQ(r.TB01_TABAFTERSS_MAC, 4);
+
+  const struct {
+    const char* name;
+    QString json;
+    const char* error;
+  } bad[] = {
+      {"not JSON", QStringLiteral("<html>Errore interno</html>"), "non è JSON valido"},
+      {"an object", OperatorJson(QStringLiteral("UNO"), QStringLiteral("https://uno.example")),
+       "non è un elenco di operatori"},
+      {"a row that is a number", QStringLiteral("[1]"), "riga 1 non è un oggetto"},
+      {"a key missing", u'[' + OperatorJson(QStringLiteral("UNO"), QStringLiteral("https://uno.example")) + u',' +
+                            OperatorJson(QStringLiteral("DUE"), QStringLiteral("https://due.example"))
+                                .replace(QStringLiteral("\"TB01_URL\""), QStringLiteral("\"URL\"")) +
+                            u']',
+       "riga 2: manca TB01_URL"},
+      {"a flag that is text", QStringLiteral("[") + OperatorJson(QStringLiteral("UNO"), QStringLiteral("https://u.example"))
+                                                        .replace(QStringLiteral("\"TB01_HTMLFOCUS_WIN\": 1"),
+                                                                 QStringLiteral("\"TB01_HTMLFOCUS_WIN\": \"sì\"")) +
+                                  u']',
+       "TB01_HTMLFOCUS_WIN non è un numero intero"},
+      {"a date that is not one", QStringLiteral("[") + OperatorJson(QStringLiteral("UNO"), QStringLiteral("https://u.example"))
+                                                           .replace(QStringLiteral("\"2024-01-10 09:00:00\""),
+                                                                    QStringLiteral("\"ieri\"")) +
+                                     u']',
+       "TB01_DATAREG non è una data"},
+      {"a code holding a NUL", QStringLiteral("[") + OperatorJson(QStringLiteral("UNO\\u0000DUE"), QStringLiteral("https://u.example")) +
+                                   u']',
+       "riga 1: TB01_CODICE non valido"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    rows.clear();
+    EXPECT_FALSE(mSync::LeggiDatiProgramma(c.json, &rows, &why));
+    EXPECT_TRUE(why.contains(QString::fromUtf8(c.error))) << why.toStdString();
+    EXPECT_TRUE(rows.isEmpty());
+  }
+
+  const struct {
+    const char* text;
+    qint64 number;
+  } versions[] = {{"2.49", 249}, {" 3.00 ", 300}, {"2.5", 25}, {"2.48", 248}, {"beta", 0}, {"1.2.3", 123}};
+  for (const auto& v : versions)
+    EXPECT_EQ(mSync::NumeroVersionePubblicata(QString::fromLatin1(v.text)), v.number) << v.text;
+}
+
+// Operators whose address is not https are not stored; the others are, under
+// their codes, and the version rows are reported.
+TEST_F(ArchiveTest, ProgramDataStoresOnlyHttpsOperators) {
+  QVector<TB01_GIOCAONLINE> rows;
+  QString why;
+  const QString json = u'[' +
+                       QStringList{OperatorJson(QStringLiteral("SICURO"), QStringLiteral("https://sicuro.example/gioca")),
+                                   OperatorJson(QStringLiteral("CHIARO"), QStringLiteral("http://chiaro.example/gioca")),
+                                   OperatorJson(QStringLiteral("SCRIPT"), QStringLiteral("javascript:alert(1)")),
+                                   OperatorJson(QStringLiteral("FILE"), QStringLiteral("file:///etc/passwd")),
+                                   OperatorJson(QStringLiteral("VERSIONE"), QStringLiteral("2.49"), 0)}
+                           .join(u',') +
+                       u']';
+  ASSERT_TRUE(mSync::LeggiDatiProgramma(json, &rows, &why)) << why.toStdString();
+  const auto done = mSync::SalvaDatiProgramma(rows, db);
+  EXPECT_TRUE(done.ok);
+  EXPECT_EQ(done.salvati, 2);
+  EXPECT_EQ(done.scartati, QStringList({"CHIARO", "SCRIPT", "FILE"}));
+  EXPECT_EQ(done.versioni, QStringList({"2.49"}));
+  RecordSet stored = Select(QStringLiteral("select TB01_CODICE, TB01_URL from TB01_GIOCAONLINE order by TB01_ID"));
+  ASSERT_EQ(stored.RecordCount(), 2);
+  EXPECT_EQ(stored.Field(0, 0).StringValue(), QStringLiteral("VERSIONE"));
+  EXPECT_EQ(stored.Field(1, 1).StringValue(), QStringLiteral("https://sicuro.example/gioca"));
+}
+
+// Every draw of the history, published by the local site (lire before
+// 10 December 2000, euros after) and read back by the page reader, gives the
+// values of the history file.
+TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
+  QString error;
+  const auto draws = mHistory::ReadHistoryFile(testsupport::SourcePath("resources/superenalotto-history.csv"), &error);
+  ASSERT_TRUE(draws) << error.toStdString();
+  int lire = 0;
+  for (const auto& h : *draws) {
+    const QString data = h.detail.value(QStringLiteral("data"));
+    const QString slug = data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
+    const QString page = QString::fromUtf8(ResultsSite::DetailPageOf(h.detail));
+    QStringList missing;
+    const auto read = mSync::LeggiPaginaDettaglio(page, slug, h.detail.value(QStringLiteral("concorso")).toLongLong(), &missing);
+    ASSERT_TRUE(missing.isEmpty()) << data.toStdString() << ": " << missing.join(u' ').toStdString();
+    QString why;
+    const auto got = mDrawStore::ReadDetail(read, mDrawStore::Amounts::AsPublished, &why);
+    ASSERT_TRUE(got) << data.toStdString() << ": " << why.toStdString();
+    const auto want = mDrawStore::ReadDetail(h.detail, mDrawStore::Amounts::InEuro, &why);
+    ASSERT_TRUE(want) << data.toStdString() << ": " << why.toStdString();
+    lire += got->amountsConverted;
+    SCOPED_TRACE(data.toStdString());
+    EXPECT_EQ(got->anno, want->anno);
+    EXPECT_EQ(got->concorso, want->concorso);
+    EXPECT_EQ(got->data, want->data);
+    EXPECT_EQ(got->numbers, want->numbers);
+    EXPECT_EQ(got->jolly, want->jolly);
+    EXPECT_EQ(got->superstar, want->superstar);
+    EXPECT_EQ(got->winners, want->winners);
+    EXPECT_EQ(got->totalWinners, want->totalWinners);
+    // Amounts reach the archive with two decimals.
+    auto cents = [](double v) { return mDB::SqlDecimal(v, 2); };
+    EXPECT_EQ(cents(got->montepremi), cents(want->montepremi));
+    EXPECT_EQ(cents(got->jackpot), cents(want->jackpot));
+    EXPECT_EQ(cents(got->totalWon), cents(want->totalWon));
+    for (size_t c = 0; c < got->quotas.size(); ++c) EXPECT_EQ(cents(got->quotas[c]), cents(want->quotas[c])) << c;
+  }
+  EXPECT_GT(lire, 300);  // the draws in lire were read back from lire
+}

@@ -1,0 +1,351 @@
+// Runs of the builder page: a complete run with conditions checked against the
+// command-line engine driver, a stopped run, numbers pushed into the grid while
+// a run goes on, too few numbers, the reuse of the stages, and pictures of the
+// page before and after a run in the program's main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSlider>
+
+#include <memory>
+
+#include "CustButton.h"
+#include "GuiTestSupport.h"
+#include "Log.h"
+#include "Numbers90.h"
+#include "TestSupport.h"
+#include "builder/contCreaSistema.h"
+#include "contCheckBox.h"
+#include "ui/main/wMain.h"
+
+using engine::Sestina;
+
+namespace {
+
+std::unique_ptr<contCreaSistema> NuovaPagina() {
+  auto p = std::make_unique<contCreaSistema>();
+  p->show();
+  QApplication::processEvents();
+  return p;
+}
+
+void Seleziona(contCreaSistema& p, std::initializer_list<qint64> numeri) {
+  for (qint64 n : numeri) p.oNumeri->SelezionaNumero(n);
+  p.AggiornaLabel();
+  p.bSistemaDaRiElaborare = true;
+}
+
+void SelezionaDa1A(contCreaSistema& p, qint64 ultimo) {
+  for (qint64 n = 1; n <= ultimo; ++n) p.oNumeri->SelezionaNumero(n);
+  p.AggiornaLabel();
+  p.bSistemaDaRiElaborare = true;
+}
+
+// Pushes "Elabora sistema" and waits for the end (or the stop) of the run.
+bool EseguiFinoAllaFine(contCreaSistema& p, int timeoutMs = 60000) {
+  p.cmdElabora->Push();
+  return guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, timeoutMs);
+}
+
+bool Contiene(const Sestina& s, qint64 n) { return std::find(s.begin(), s.end(), n) != s.end(); }
+
+QString Elenco(const QList<qint64>& v, qsizetype da = 0) {
+  QStringList out;
+  for (qsizetype i = da; i < v.size(); ++i) out << QString::number(v[i]);
+  return out.join(',');
+}
+
+}  // namespace
+
+// The conditions set on the page reach the engine as the driver's options say:
+// same counts and same columns for the same shuffle.
+TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
+  guitest::DialogCapture dialoghi;
+  auto p = NuovaPagina();
+  p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(20240607));
+  SelezionaDa1A(*p, 16);
+  p->oNumeri->DisabilitaNumero(40);  // disabled numbers are not chosen
+  p->AggiornaLabel();
+
+  p->chkSomme->SetValue(true);
+  p->txtSommaMin->setText("45");
+  p->txtSommaMax->setText("70");
+  p->chkPariDispari->SetValue(true);
+  p->chkPariDisp15->SetValue(true);  // with 2/4, 3/3 and 4/2 ticked by the form
+  p->chkDistanzaMax->SetValue(true);
+  p->sldDistanzaMax->setValue(16);
+  p->chkGrp_01_15->SetValue(true);
+  p->txtGrp01_15_Min->setText("4");
+  p->txtGrp01_15_Max->setText("6");
+  p->chkGemelli->SetValue(true);
+  p->txtGemelliMin->setText("0");
+  p->txtGemelliMax->setText("1");
+  p->chkFissa1->SetValue(true);
+  p->txtFissa1->setText("7");
+  p->chkFissa2->SetValue(true);  // over "0": switched off when the run starts
+  p->chkGrpNum1->SetValue(true);
+  p->GrpNums1 = {1, 2, 3};
+  p->GrpNum1Min = 0;
+  p->GrpNum1Max = 2;
+  p->cboRiduzione->setCurrentIndex(2);  // G4
+
+  Log::Capture log;
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
+  EXPECT_EQ(dialoghi.shown[0].message, "Elaborazione terminata");
+  EXPECT_EQ(dialoghi.shown[0].explanation, "Il sistema è stato elaborato correttamente.");
+  EXPECT_FALSE(p->chkFissa2->Value());
+  EXPECT_TRUE(p->bIsCondizionato);
+  EXPECT_EQ(p->iGaranziaRidotto, 2);
+  EXPECT_FALSE(p->bSistemaDaRiElaborare);
+  for (const char* riga : {"thrMatrice", "thrIntegrali", "thrCondizionate", "thrRidotte", "tmrMatrice - end",
+                           "tmrIntegrali - end", "tmrCondizionate - end", "tmrRidotte - end"})
+    EXPECT_TRUE(log.Contains(riga)) << riga;
+
+  // The same input through the driver, with the page's shuffle.
+  const QList<qint64> mescolati = p->NumeriMescolati();
+  ASSERT_EQ(mescolati.size(), 17);
+  QProcess driver;
+  driver.start(testsupport::BinaryPath("bin/quintora-engine"),
+               {"--numbers", Elenco(p->oNumeri->GetNumeriSelezionati(), 1), "--shuffled", Elenco(mescolati), "--g",
+                "2", "--somma", "45,70", "--paridispari", "15,24,33,42", "--distmax", "16", "--range", "01-15=4,6",
+                "--gemelli", "0,1", "--fissa1", "7", "--gruppo1", "1,2,3:0,2"});
+  ASSERT_TRUE(driver.waitForFinished(60000));
+  ASSERT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
+  QStringList righe = QString::fromUtf8(driver.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(righe.isEmpty());
+  const QString intestazione = righe.takeFirst();
+  const qint64 ridotte = p->Ridotte().Count();
+  ASSERT_GT(ridotte, 0);
+  EXPECT_EQ(intestazione, QStringLiteral("integral=8008 conditioned=%1 reduced=%2 seeds=0 condizionato=1")
+                              .arg(p->oMotore.NumColonneCondizionate())
+                              .arg(ridotte));
+  ASSERT_EQ(righe.size(), ridotte);
+  for (qint64 i = 0; i < ridotte; ++i) {
+    const Sestina& s = p->Ridotte().At(i);
+    const QString colonna = QStringLiteral("%1 %2 %3 %4 %5 %6").arg(s[0]).arg(s[1]).arg(s[2]).arg(s[3]).arg(s[4]).arg(s[5]);
+    ASSERT_EQ(colonna, righe[i]) << "column " << i + 1;
+    ASSERT_TRUE(Contiene(s, 7));
+  }
+
+  // The labels show the counts in Italian grouping.
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  EXPECT_EQ(p->lblColMatriceNum->text(), "8.008");
+  EXPECT_EQ(p->lblColIntegraliNum->text(), "8.008");
+  EXPECT_EQ(p->lblColCondizionateNum->text(), it.toString(p->oMotore.NumColonneCondizionate()));
+  EXPECT_EQ(p->lblColRidottoNum->text(), it.toString(ridotte));
+  EXPECT_EQ(p->lblColSistMat->text(), "Matrice: (00:00:00)");
+  EXPECT_TRUE(p->lblColSistRid->text().startsWith("Sistema ridotto: (00:00:0")) << p->lblColSistRid->text().toStdString();
+  EXPECT_EQ(p->prgMat->maximum(), 100);  // no busy bar left after the run
+  EXPECT_TRUE(p->cmdVisualRidotto->isEnabled());
+  EXPECT_TRUE(p->cmdSalvaSistema->isEnabled());
+  EXPECT_FALSE(p->cmdFerma->isEnabled());
+}
+
+// "Ferma" half way: nothing of the run is kept, and the page is editable again.
+TEST(BuilderRun, StoppedRunKeepsNothing) {
+  guitest::DialogCapture dialoghi;
+  auto p = NuovaPagina();
+  // A complete small system first.
+  SelezionaDa1A(*p, 8);
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  ASSERT_GT(p->Ridotte().Count(), 0);
+  ASSERT_TRUE(p->cmdSalvaSistema->isEnabled());
+
+  // Then a long one: all 90 numbers, sum 100..110, G5.
+  p->cmdSelTutti->Push();
+  p->chkSomme->SetValue(true);
+  p->txtSommaMax->setText("110");
+  p->cboRiduzione->setCurrentIndex(1);
+  dialoghi.shown.clear();
+  p->cmdElabora->Push();
+  ASSERT_TRUE(p->ElaborazioneInCorso());
+  EXPECT_TRUE(p->cmdFerma->isEnabled());
+  EXPECT_FALSE(p->cmdElabora->isEnabled());
+  EXPECT_FALSE(p->oNumeri->isEnabled());
+  EXPECT_FALSE(p->chkSomme->isEnabled());
+  EXPECT_FALSE(p->txtSommaMin->isEnabled());
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return p->oMotore.iCurrCond.load() > 2'000'000; }, 30000));
+  ASSERT_TRUE(p->ElaborazioneInCorso()) << "the run ended before it could be stopped";
+
+  p->cmdFerma->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }, 5000));
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
+  EXPECT_EQ(dialoghi.shown[0].message, "Elaborazione annullata");
+  EXPECT_EQ(dialoghi.shown[0].explanation, "Il sistema è annullato durante l'elaborazione.");
+  EXPECT_EQ(p->Ridotte().Count(), 0);
+  EXPECT_FALSE(p->SistemaDisponibile());
+  EXPECT_FALSE(p->cmdVisualRidotto->isEnabled());
+  EXPECT_FALSE(p->cmdSalvaSistema->isEnabled());
+  for (QLabel* l : {p->lblColMatriceNum, p->lblColIntegraliNum, p->lblColCondizionateNum, p->lblColRidottoNum})
+    EXPECT_EQ(l->text(), "0");
+  EXPECT_EQ(p->lblColSistMat->text(), "Matrice:");
+  EXPECT_EQ(p->lblColSistInt->text(), "Colonne integrale:");
+  EXPECT_EQ(p->lblColSistCond->text(), "Colonne condizionato:");
+  EXPECT_EQ(p->lblColSistRid->text(), "Colonne ridotto:");
+  for (QProgressBar* b : {p->prgMat, p->prgInt, p->prgCond, p->prgRid}) EXPECT_EQ(b->value(), 0);
+  EXPECT_FALSE(p->prgMat->isEnabled());
+  EXPECT_TRUE(p->cmdElabora->isEnabled());
+  EXPECT_FALSE(p->cmdFerma->isEnabled());
+  EXPECT_TRUE(p->txtSommaMin->isEnabled());
+  EXPECT_FALSE(p->txtGemelliMin->isEnabled());
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+
+  // The page can build again after the stop.
+  p->cmdAzzera->Push();
+  SelezionaDa1A(*p, 9);
+  p->chkSomme->SetValue(false);
+  p->cboRiduzione->setCurrentIndex(0);
+  dialoghi.shown.clear();
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  EXPECT_EQ(dialoghi.Messages(), QStringList{"Elaborazione terminata"});
+  EXPECT_EQ(p->Ridotte().Count(), 84);
+}
+
+// A statistics window may push numbers into the grid while a run goes on: the
+// run builds what was chosen when it started, and the new numbers are kept for
+// the next run, which rebuilds.
+TEST(BuilderRun, NumbersPushedDuringARunAreKeptForTheNextRun) {
+  guitest::DialogCapture dialoghi;
+  auto p = NuovaPagina();
+  SelezionaDa1A(*p, 10);
+  p->cmdElabora->Push();
+  ASSERT_TRUE(p->ElaborazioneInCorso());
+  // As the statistics windows do (no event has run since the start).
+  p->oNumeri->SelezionaNumero(77);
+  p->AggiornaLabel();
+  p->bSistemaDaRiElaborare = true;
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
+
+  EXPECT_EQ(p->Ridotte().Count(), 210);
+  for (const Sestina& s : p->Ridotte().Colonne()) EXPECT_FALSE(Contiene(s, 77));
+  EXPECT_EQ(p->oNumeri->Numeri[77], 1);
+  EXPECT_EQ(p->lblNumSel->text(), "Numeri selezionati: 11");
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+
+  // A change that forgets the flag is still seen at the end of the run.
+  p->cmdElabora->Push();
+  p->oNumeri->SelezionaNumero(78);
+  p->AggiornaLabel();
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
+  EXPECT_EQ(p->Ridotte().Count(), 462);  // 11 numbers: 77 is in
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+
+  // Nothing changed: the flag is cleared.
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  EXPECT_EQ(p->Ridotte().Count(), 924);  // 12 numbers
+  EXPECT_FALSE(p->bSistemaDaRiElaborare);
+  EXPECT_EQ(dialoghi.Messages(), QStringList(3, "Elaborazione terminata"));
+}
+
+// With nothing changed since a complete run only the reduction is computed
+// again: the shuffle of the last run is kept. (A fixed-number field at 0 or
+// less unticks its box at every start, which counts as a change: both fields
+// hold a number here, with their conditions off.)
+TEST(BuilderRun, UnchangedSelectionReusesTheStages) {
+  guitest::DialogCapture dialoghi;
+  auto p = NuovaPagina();
+  p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(11));
+  SelezionaDa1A(*p, 20);
+  for (auto [box, campo] : {std::pair{p->chkFissa1, p->txtFissa1}, std::pair{p->chkFissa2, p->txtFissa2}}) {
+    box->SetValue(true);
+    campo->setText("5");
+    box->SetValue(false);
+  }
+  p->cboRiduzione->setCurrentIndex(1);
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  const QList<qint64> primo = p->NumeriMescolati();
+  const qint64 g5 = p->Ridotte().Count();
+  ASSERT_FALSE(p->bSistemaDaRiElaborare);
+
+  p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(99));
+  p->cboRiduzione->setCurrentIndex(3);  // the guarantee is not a change of the system
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  EXPECT_EQ(p->NumeriMescolati(), primo);
+  EXPECT_LT(p->Ridotte().Count(), g5);
+  EXPECT_EQ(p->lblColIntegraliNum->text(), "38.760");
+
+  // A condition changed: everything is built again, with a new shuffle.
+  p->sldDistanzaMin->setValue(2);
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  EXPECT_NE(p->NumeriMescolati(), primo);
+
+  // A fixed-number field at "0" always rebuilds.
+  p->txtFissa2->setText("0");
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  ASSERT_FALSE(p->bSistemaDaRiElaborare);
+  const QList<qint64> quarto = p->NumeriMescolati();
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  EXPECT_NE(p->NumeriMescolati(), quarto);
+}
+
+TEST(BuilderRun, FewerThanSixNumbersStartNothing) {
+  guitest::DialogCapture dialoghi;
+  auto p = NuovaPagina();
+  Seleziona(*p, {3, 14, 15, 92, 65});  // 92 is no number
+  p->cmdElabora->Push();
+  EXPECT_FALSE(p->ElaborazioneInCorso());
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
+  EXPECT_EQ(dialoghi.shown[0].explanation, "Per elaborare un sistema servono almeno 6 numeri: ne hai scelti 4.");
+  EXPECT_TRUE(p->cmdElabora->isEnabled());
+  EXPECT_TRUE(p->oNumeri->isEnabled());
+  EXPECT_FALSE(p->cmdSalvaSistema->isEnabled());
+  EXPECT_EQ(p->lblColSistMat->text(), "Matrice");
+  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+}
+
+// Closing the page while a run goes on stops and joins its worker.
+TEST(BuilderRun, ClosingThePageStopsItsRun) {
+  guitest::DialogCapture dialoghi;
+  auto p = NuovaPagina();
+  p->cmdSelTutti->Push();
+  p->chkSomme->SetValue(true);
+  p->cboRiduzione->setCurrentIndex(1);
+  p->cmdElabora->Push();
+  ASSERT_TRUE(p->ElaborazioneInCorso());
+  QElapsedTimer t;
+  t.start();
+  p.reset();
+  EXPECT_LT(t.elapsed(), 5000);
+  QApplication::processEvents();  // the worker's notice for the deleted page is dropped
+  EXPECT_TRUE(dialoghi.shown.isEmpty());
+}
+
+// The page in the program's window, with the real archive, before and after a run.
+TEST(BuilderRun, PicturesOfThePageBeforeAndAfterARun) {
+  guitest::StartProgram();
+  guitest::DialogCapture dialoghi;
+  wMain* w = wMain::Instance();
+  w->cmdCreaSistema_Action();
+  contCreaSistema* p = w->cntCreaSist;
+  for (qint64 n : {3, 8, 11, 17, 22, 25, 31, 38, 42, 47, 53, 59, 64, 66, 71, 77, 80, 84, 88, 90}) p->oNumeri->SelezionaNumero(n);
+  p->oNumeri->DisabilitaNumero(13);
+  p->AggiornaLabel();
+  p->chkSomme->SetValue(true);
+  p->chkPariDispari->SetValue(true);
+  p->chkGrp_01_30->SetValue(true);
+  p->chkGemelli->SetValue(true);
+  p->cboRiduzione->setCurrentIndex(1);
+  guitest::SaveArtifact(w, "builder", "builder_page_before_run.png");
+
+  ASSERT_TRUE(EseguiFinoAllaFine(*p));
+  EXPECT_EQ(dialoghi.Messages(), QStringList{"Elaborazione terminata"});
+  EXPECT_EQ(p->lblColIntegraliNum->text(), "38.760");
+  guitest::SaveArtifact(w, "builder", "builder_page_after_run.png");
+
+  // The smallest window: compact pickers, no reset button and no counters.
+  w->resize(1100, 686 + (w->height() - w->centralWidget()->height()));
+  guitest::WaitUntil([p] { return p->height() == 605; }, 3000);
+  EXPECT_EQ(p->height(), 605);
+  guitest::SaveArtifact(w, "builder", "builder_page_smallest.png");
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Shared by the tests of the pair, triple and delay-forecast windows: small
+// archives built from chosen draws and put in place of the program's archive,
+// the draws of the history file, and the builder page's state.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLabel>
+#include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "../data/archive/StatsArchiveFixture.h"
+#include "DbSQLite.h"
+#include "Numbers90.h"
+#include "builder/contCreaSistema.h"
+#include "data/archive/mDB.h"
+#include "ui/main/wMain.h"
+
+namespace statsfreqtest {
+
+// A draw of year 2020 with the given numbers (ascending), the index-th of its archive.
+inline statsfixture::Draw MakeDraw(int index, std::vector<qint64> nums) {
+  std::sort(nums.begin(), nums.end());
+  statsfixture::Draw d;
+  d.anno = 2020;
+  d.concorso = index + 1;
+  d.data = QDate(2020, 1, 1).addDays(index);
+  for (size_t k = 0; k < 6; ++k) d.nums[k] = nums.at(k);
+  return d;
+}
+
+// An archive file holding exactly the given draws (none: an archive without
+// draws), with every statistic the store keeps for them.
+class FixtureArchive {
+ public:
+  explicit FixtureArchive(const std::vector<statsfixture::Draw>& draws) {
+    path_ = dir_.filePath("Quintora.s3db");
+    DbSQLite db(path_);
+    statsfixture::ArchiveBuilder builder;
+    ok_ = db.CreateDatabaseFile() && builder.Create(db) && (draws.empty() || builder.StoreAll(db, draws));
+    db.Close();
+  }
+  bool Ok() const { return ok_; }
+  QString Path() const { return path_; }
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+  bool ok_ = false;
+};
+
+// Puts a connection to another archive file in place of the program's archive
+// handle while it lives.
+class ArchiveSwap {
+ public:
+  explicit ArchiveSwap(const QString& file) {
+    saved_ = std::move(mDB::DB);
+    mDB::DB = std::make_unique<DbSQLite>(file);
+    mDB::DB->pathDb = file;
+    connected_ = mDB::DB->Connect();
+  }
+  ~ArchiveSwap() {
+    mDB::DB->Close();
+    mDB::DB = std::move(saved_);
+  }
+  bool Connected() const { return connected_; }
+
+ private:
+  std::unique_ptr<DbSQLite> saved_;
+  bool connected_ = false;
+};
+
+// The draws of the shipped history file, oldest first.
+inline const std::vector<statsfixture::Draw>& HistoryDraws() {
+  static const std::vector<statsfixture::Draw> draws = [] {
+    auto d = statsfixture::ReadHistoryCsv(QString(QUINTORA_SOURCE_DIR) + "/resources/superenalotto-history.csv");
+    std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) {
+      return a.data != b.data ? a.data < b.data : a.concorso < b.concorso;
+    });
+    for (auto& x : d) std::sort(x.nums.begin(), x.nums.end());
+    return d;
+  }();
+  return draws;
+}
+
+inline contCreaSistema* Builder() { return wMain::Instance()->cntCreaSist; }
+
+// Every number free, counters rewritten, no rebuild pending.
+inline void ResetBuilder() {
+  contCreaSistema* b = Builder();
+  for (qint64 n = 1; n <= 90; ++n) b->oNumeri->AbilitaNumero(n);
+  b->AggiornaLabel();
+  b->bSistemaDaRiElaborare = false;
+}
+
+inline QSet<qint64> NumbersInState(qint64 state) {
+  QSet<qint64> out;
+  for (qint64 n = 1; n <= 90; ++n) {
+    if (Builder()->oNumeri->Numeri[static_cast<size_t>(n)] == state) out.insert(n);
+  }
+  return out;
+}
+
+inline QSet<qint64> Range(qint64 from, qint64 to) {
+  QSet<qint64> out;
+  for (qint64 n = from; n <= to; ++n) out.insert(n);
+  return out;
+}
+
+inline QStringList CounterTexts() {
+  contCreaSistema* b = Builder();
+  return {b->lblNumSel->text(), b->lblNumDesel->text(), b->lblNumDis->text()};
+}
+
+}  // namespace statsfreqtest

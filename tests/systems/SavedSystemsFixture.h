@@ -1,0 +1,181 @@
+#pragma once
+// The saved-systems page standing alone on a small archive of its own (made
+// once per test program) and a fresh user database per test, both made the
+// modules' handles; helpers to save systems, choose draws, type numbers and
+// count hits independently of the page.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "../archive/ArchiveFixture.h"
+#include "../data/user/UserDbFixture.h"
+#include "CustButton.h"
+#include "DrawStoring.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+#include "systems/contSistemiSalvati.h"
+
+namespace systemstest {
+
+inline ClsColonna Col(qint64 id, std::array<qint64, 6> n) {
+  ClsColonna c;
+  c.ID = id;
+  c.Num1 = n[0], c.Num2 = n[1], c.Num3 = n[2], c.Num4 = n[3], c.Num5 = n[4], c.Num6 = n[5];
+  return c;
+}
+
+// Every combination of six of the numbers (sorted), numbered from 1.
+inline std::vector<ClsColonna> Integrale(std::vector<qint64> numeri) {
+  std::sort(numeri.begin(), numeri.end());
+  std::vector<ClsColonna> out;
+  const int n = static_cast<int>(numeri.size());
+  std::vector<int> idx = {0, 1, 2, 3, 4, 5};
+  if (n < 6) return out;
+  while (true) {
+    std::array<qint64, 6> c{};
+    for (int i = 0; i < 6; ++i) c[static_cast<size_t>(i)] = numeri[static_cast<size_t>(idx[static_cast<size_t>(i)])];
+    out.push_back(Col(static_cast<qint64>(out.size()) + 1, c));
+    int i = 5;
+    while (i >= 0 && idx[static_cast<size_t>(i)] == n - 6 + i) --i;
+    if (i < 0) break;
+    ++idx[static_cast<size_t>(i)];
+    for (int j = i + 1; j < 6; ++j) idx[static_cast<size_t>(j)] = idx[static_cast<size_t>(j - 1)] + 1;
+  }
+  return out;
+}
+
+// The result a column must show, counted here without the program's code.
+inline QString Atteso(const ClsColonna& c, const std::set<qint64>& sei, qint64 jolly) {
+  const std::set<qint64> col = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+  int hits = 0;
+  for (qint64 n : sei) hits += col.count(n) ? 1 : 0;
+  if (hits == 5 && col.count(jolly)) return "5+1";
+  return QString::number(hits);
+}
+
+inline QString Join(const std::vector<qint64>& v) {
+  QStringList t;
+  for (qint64 n : v) t << QString::number(n);
+  return t.join(u',');
+}
+
+// The archive of the tests, with the draws
+//   2024 n.1   1  2  3  4  5  6  J 7  SS 8
+//   2024 n.2  10 20 30 40 50 60  J 70 SS 80
+//   2024 n.3   5 12 23 34 56 78  J 90 SS 1
+//   2025 n.1   7 14 21 28 35 42  J 49 SS 56
+// and none in 2023 or in the current year.
+class TestArchive : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    mDB::DB = std::make_unique<DbSQLite>(dir.filePath("archivio.s3db"));
+    ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
+    ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
+    using archivetest::Detail;
+    for (const auto& d : {Detail("2024-01-02", 1, {1, 2, 3, 4, 5, 6}, 7, 8),
+                          Detail("2024-01-04", 2, {10, 20, 30, 40, 50, 60}, 70, 80),
+                          Detail("2024-01-06", 3, {5, 12, 23, 34, 56, 78}, 90, 1),
+                          Detail("2025-01-03", 1, {7, 14, 21, 28, 35, 42}, 49, 56)}) {
+      const mDrawStore::Result r = mDrawStore::StoreDraw(d);
+      ASSERT_TRUE(r.stored()) << r.message.toStdString();
+    }
+  }
+  void TearDown() override { mDB::DB.reset(); }
+  QTemporaryDir dir;
+};
+
+class SavedSystemsPage : public UserDbTest {
+ protected:
+  void SetUp() override {
+    UserDbTest::SetUp();
+    page = std::make_unique<contSistemiSalvati>();
+    page->resize(1260, 719);
+    QObject::connect(page.get(), &contSistemiSalvati::AfterRefreshData, [this] { ++refreshes; });
+  }
+  void TearDown() override {
+    page.reset();
+    UserDbTest::TearDown();
+  }
+
+  // Saves a system with its columns on a day; returns its id.
+  qint64 Save(const QString& nome, const std::vector<qint64>& numeri, const std::vector<ClsColonna>& colonne,
+              QDate day = QDate(2024, 5, 1)) {
+    SS01_SISTEMI s;
+    s.SS01_DATA = day;
+    s.SS01_NOME = nome;
+    s.SS01_NUMERI = Join(numeri);
+    s.SS01_TOT_NUMERI = static_cast<qint64>(numeri.size());
+    s.SS01_IDX_GARANZIA = 0;
+    s.SS01_GARANZIA_DEL = 6;
+    s.SS01_GARANZIA_CON = 6;
+    s.SS01_TOT_COLONNE = static_cast<qint64>(colonne.size());
+    const userDB::Esito e = userDB::SalvaSistema(s, colonne);
+    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
+    return e.ID;
+  }
+
+  static bool Seleziona(QComboBox* cbo, const QString& text) {
+    const int i = cbo->findText(text);
+    if (i < 0) return false;
+    cbo->setCurrentIndex(i);
+    return true;
+  }
+  // Chooses a draw on the page as a user does: year, then draw number.
+  void ScegliEstrazione(int anno, int concorso) {
+    ASSERT_TRUE(Seleziona(page->cboAnno, QString::number(anno)));
+    ASSERT_TRUE(Seleziona(page->cboConcorso, QString::number(concorso)));
+  }
+  void Scrivi(std::array<QString, 6> sei, const QString& jolly, const QString& superstar = QString()) {
+    QLineEdit* f[] = {page->txtNum1, page->txtNum2, page->txtNum3, page->txtNum4, page->txtNum5, page->txtNum6};
+    for (int i = 0; i < 6; ++i) f[i]->setText(sei[static_cast<size_t>(i)]);
+    page->txtNumJ->setText(jolly);
+    page->txtNumSS->setText(superstar);
+  }
+  QStringList Campi() const {
+    QStringList out;
+    for (QLineEdit* f : {page->txtNum1, page->txtNum2, page->txtNum3, page->txtNum4, page->txtNum5, page->txtNum6,
+                         page->txtNumJ, page->txtNumSS})
+      out << f->text();
+    return out;
+  }
+  // The rows of the totals grid as "label=count".
+  QStringList Totali() const {
+    QStringList out;
+    for (int r = 0; r < page->grdRis->ListCount(); ++r)
+      out << page->grdRis->Cell(r, 0) + "=" + page->grdRis->Cell(r, 1);
+    return out;
+  }
+  QStringList Risultati() const {
+    QStringList out;
+    for (int r = 0; r < page->grdColonne->ListCount(); ++r) out << page->RisultatoColonna(r);
+    return out;
+  }
+  // What the totals grid must hold for these expected results.
+  static QStringList TotaliAttesi(const QStringList& risultati) {
+    QStringList out;
+    for (const char* l : {"0", "1", "2", "3", "4", "5", "5+1", "6"})
+      out << QString(l) + "=" + QString::number(risultati.count(QString(l)));
+    return out;
+  }
+  std::vector<CustButton*> Comandi() const {
+    return {page->cmdCaricaSistema, page->cmdEliminaSistema, page->cmdRinominaSistema, page->cmdVerificaSistema,
+            page->cmdEsportaCSV,    page->cmdGiocaOnline,    page->cmdStampaProspetto, page->cmdStampaSistema};
+  }
+  bool ComandiAbilitati(bool enabled) const {
+    for (CustButton* b : Comandi())
+      if (b->isEnabled() != enabled) return false;
+    return true;
+  }
+
+  std::unique_ptr<contSistemiSalvati> page;
+  int refreshes = 0;
+};
+
+}  // namespace systemstest

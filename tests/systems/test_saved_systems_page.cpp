@@ -1,0 +1,299 @@
+// The saved-systems page on a small archive and user database of its own:
+// the list, the selected system with its columns and verification, the draw
+// picker (a year without draws, a draw not found), typed numbers, the result
+// of each column on its own row, the layout at its minimum size and a picture.
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include "GuiTestSupport.h"
+#include "Log.h"
+#include "SavedSystemsFixture.h"
+
+namespace {
+
+using systemstest::Atteso;
+using systemstest::Col;
+using systemstest::Integrale;
+using systemstest::SavedSystemsPage;
+
+auto* const kArchive = ::testing::AddGlobalTestEnvironment(new systemstest::TestArchive);
+
+QStringList Row(const ListGrid* g, int row) {
+  QStringList cells;
+  for (int c = 0; c < g->ColumnCount(); ++c) cells << g->Cell(row, c);
+  return cells;
+}
+
+TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
+  // Nothing saved: an empty list with its headings, every command disabled.
+  page->RefreshData(0);
+  EXPECT_EQ(page->grdSistemi->ListCount(), 0);
+  EXPECT_EQ(page->grdSistemi->ListIndex(), -1);
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_TRUE(ComandiAbilitati(false));
+  EXPECT_EQ(page->grdSistemi->Heading(5), "con X numeri");
+
+  const qint64 a = Save("Primo", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}), QDate(2024, 5, 2));
+  const qint64 b = Save("Secondo", {1, 2, 3, 4, 5, 6}, {Col(1, {1, 2, 3, 4, 5, 6})}, QDate(2024, 5, 1));
+  const qint64 c = Save("L'ultimo", {10, 20, 30, 40, 50, 60}, {Col(1, {10, 20, 30, 40, 50, 60})}, QDate(2024, 5, 2));
+  Exec(QString("update SS01_SISTEMI set SS01_GARANZIA_CON = null where SS01_ID = %1").arg(c));
+
+  page->RefreshData(0);
+  EXPECT_EQ(refreshes, 1);
+  ASSERT_EQ(page->grdSistemi->ListCount(), 3);
+  // Saved on the same day: by id; the day before: after them.
+  EXPECT_EQ(Row(page->grdSistemi, 0), QStringList({QString::number(a), "02/05/2024", "Primo", "7", "6", "6", "7"}));
+  EXPECT_EQ(Row(page->grdSistemi, 1),
+            QStringList({QString::number(c), "02/05/2024", "L'ultimo", "6", "6", "0", "1"}));
+  EXPECT_EQ(Row(page->grdSistemi, 2), QStringList({QString::number(b), "01/05/2024", "Secondo", "6", "6", "6", "1"}));
+  EXPECT_EQ(page->grdSistemi->columnWidth(0), 0);
+  // The first row is selected and its system shown, every command enabled.
+  EXPECT_EQ(page->grdSistemi->ListIndex(), 0);
+  EXPECT_EQ(page->Ridotte.size(), 7u);
+  EXPECT_TRUE(ComandiAbilitati(true));
+  // Each row carries its whole record.
+  const RowRecord tag = page->grdSistemi->RowTag(2);
+  EXPECT_EQ(tag.Field("SS01_NUMERI").StringValue(), "1,2,3,4,5,6");
+  EXPECT_EQ(tag.Field("SS01_IDX_GARANZIA").IntegerValue(), 0);
+  EXPECT_TRUE(tag.Columns().contains("SS01_GRUPPO3_NUMS"));
+
+  // A given id is selected again after the fill; an unknown one gives the first row.
+  page->RefreshData(b);
+  EXPECT_EQ(page->grdSistemi->ListIndex(), 2);
+  EXPECT_EQ(page->Ridotte.size(), 1u);
+  page->RefreshData(9999);
+  EXPECT_EQ(page->grdSistemi->ListIndex(), 0);
+  EXPECT_EQ(refreshes, 3);
+
+  // Losing the selection empties the column grid and disables the commands.
+  page->grdSistemi->SetListIndex(-1);
+  EXPECT_EQ(page->grdColonne->ListCount(), 0);
+  EXPECT_TRUE(ComandiAbilitati(false));
+}
+
+TEST_F(SavedSystemsPage, VerifiesEveryColumnAgainstTheChosenDrawOnItsOwnRow) {
+  // Columns stored with a gap in their numbering (1, 2, 4, 5): each result
+  // belongs to its own row all the same.
+  const std::vector<ClsColonna> cols = {Col(1, {5, 12, 23, 34, 56, 78}), Col(2, {5, 12, 23, 34, 56, 90}),
+                                        Col(4, {1, 2, 3, 4, 5, 6}), Col(5, {5, 12, 23, 34, 89, 90})};
+  Save("Con un buco", {1, 2, 3, 4, 5, 6, 12, 23, 34, 56, 78, 89, 90}, cols);
+  page->RefreshData(0);
+  ScegliEstrazione(2024, 3);
+  EXPECT_EQ(Campi(), QStringList({"5", "12", "23", "34", "56", "78", "90", "1"}));
+  const std::set<qint64> sei = {5, 12, 23, 34, 56, 78};
+  QStringList attesi;
+  for (const ClsColonna& c : cols) attesi << Atteso(c, sei, 90);
+  EXPECT_EQ(attesi, QStringList({"6", "5+1", "1", "4"}));
+  EXPECT_EQ(Risultati(), attesi);
+  EXPECT_EQ(Totali(), TotaliAttesi(attesi));
+  EXPECT_EQ(page->grdColonne->Cell(2, 0), "4°");
+  // 5, 12, 23, 34, 56 and 78 are among the system's numbers.
+  EXPECT_EQ(page->iNumeriVincenti, 6);
+
+  // Another draw of the year: the same columns, scored again.
+  ScegliEstrazione(2024, 1);
+  attesi.clear();
+  for (const ClsColonna& c : cols) attesi << Atteso(c, {1, 2, 3, 4, 5, 6}, 7);
+  EXPECT_EQ(Risultati(), attesi);
+  EXPECT_EQ(Totali(), TotaliAttesi(attesi));
+  EXPECT_EQ(page->iNumeriVincenti, 6);
+}
+
+TEST_F(SavedSystemsPage, StripShowsTheSystemsNumbersAndCountsTheDrawnOnes) {
+  Save("Sette numeri", {5, 12, 33, 47, 61, 80, 88}, Integrale({5, 12, 33, 47, 61, 80, 88}));
+  page->RefreshData(0);
+  EXPECT_EQ(page->lstNumeri->ListCount(), 1);
+  QStringList strip;
+  for (int c = 0; c < 7; ++c) strip << page->lstNumeri->Cell(0, c);
+  EXPECT_EQ(strip, QStringList({"5", "12", "33", "47", "61", "80", "88"}));
+  EXPECT_EQ(page->lstNumeri->columnWidth(0), 25);
+  EXPECT_EQ(page->lstNumeri->columnWidth(6), 25);
+  EXPECT_EQ(page->lstNumeri->columnWidth(7), 0);
+
+  // 12, 33 and 80 drawn; 5 only as the Jolly.
+  Scrivi({"12", "20", "33", "45", "80", "90"}, "5");
+  page->cmdVerificaSistema->Push();
+  EXPECT_EQ(page->iNumeriVincenti, 3);
+  // "07"-like texts are numbers: "012" is 12 (the field takes three characters).
+  Scrivi({"012", "20", "033", "45", "80", "90"}, "5");
+  page->cmdVerificaSistema->Push();
+  EXPECT_EQ(page->iNumeriVincenti, 3);
+  QStringList attesi;
+  for (const ClsColonna& c : page->Ridotte) attesi << Atteso(c, {12, 20, 33, 45, 80, 90}, 5);
+  EXPECT_EQ(Risultati(), attesi);
+}
+
+TEST_F(SavedSystemsPage, TypedNumbersAreCheckedBeforeVerifying) {
+  Save("Sistema", {5, 7, 12, 23, 34, 56, 78}, Integrale({5, 7, 12, 23, 34, 56, 78}));
+  page->RefreshData(0);
+  ScegliEstrazione(2024, 3);
+  ASSERT_EQ(page->grdRis->ListCount(), 8);
+
+  struct Case {
+    std::array<QString, 6> sei;
+    QString jolly;
+    QString spiegazione;  // "" when the verification runs
+  };
+  const Case cases[] = {
+      {{"5", "12", "23", "34", "56", "91"}, "1", "Il N.6 deve essere un numero da 1 a 90."},
+      {{"5", "12", "12", "34", "56", "78"}, "1", "Il numero 12 è scritto due volte tra i numeri estratti."},
+      {{"5", "12", "23", "34", "56", "abc"}, "", "Il N.6 deve essere un numero da 1 a 90."},
+      {{"5", "12", "23", "34", "56", "78"}, "78", "Il Jolly non può essere uno dei sei numeri estratti."},
+      {{"", "", "", "", "", ""}, "", "Scrivi i sei numeri estratti, da 1 a 90."},
+      {{"07", "12", "23", "34", "56", "78"}, "", ""},
+  };
+  for (const Case& k : cases) {
+    guitest::DialogCapture capture;
+    Scrivi(k.sei, k.jolly, "99");
+    page->cmdVerificaSistema->Push();
+    const QString what = k.sei.front() + "... " + k.sei.back() + " J " + k.jolly;
+    if (!k.spiegazione.isEmpty()) {
+      ASSERT_EQ(capture.shown.size(), 1) << what.toStdString();
+      EXPECT_EQ(capture.shown[0].title, "Verifica sistema");
+      EXPECT_EQ(capture.shown[0].message, "Numeri estratti non validi");
+      EXPECT_EQ(capture.shown[0].explanation, k.spiegazione);
+      // Nothing of the draw verified before stays on the page.
+      EXPECT_EQ(page->grdRis->ListCount(), 0) << what.toStdString();
+      EXPECT_EQ(page->RisultatoColonna(0), "");
+      EXPECT_EQ(page->iNumeriVincenti, 0);
+      continue;
+    }
+    ASSERT_EQ(capture.shown.size(), 0) << what.toStdString() << ": " << capture.Messages().join(";").toStdString();
+    std::set<qint64> sei;
+    for (const QString& t : k.sei) sei.insert(t.toLongLong());
+    QStringList attesi;
+    for (const ClsColonna& c : page->Ridotte) attesi << Atteso(c, sei, k.jolly.toLongLong());
+    EXPECT_EQ(Risultati(), attesi) << what.toStdString();
+    EXPECT_EQ(Totali(), TotaliAttesi(attesi)) << what.toStdString();
+    // 7 typed as "07" is the system's 7: six of its numbers were drawn.
+    EXPECT_EQ(page->iNumeriVincenti, 6) << what.toStdString();
+  }
+}
+
+TEST_F(SavedSystemsPage, AYearWithoutDrawsOrADrawNotFoundLeavesNothingOfAnotherDraw) {
+  Save("Sistema", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}));
+  page->RefreshData(0);
+  ScegliEstrazione(2024, 2);
+  EXPECT_EQ(page->cboConcorso->count(), 3);
+  EXPECT_EQ(page->cboConcorso->itemText(0), "3");  // highest first
+  ASSERT_EQ(page->grdRis->ListCount(), 8);
+
+  Log::Capture log;
+  ASSERT_TRUE(Seleziona(page->cboAnno, "2023"));
+  EXPECT_TRUE(log.Contains("contSistemiSalvati.cboAnno.Change - 2023"));
+  EXPECT_EQ(page->cboConcorso->count(), 0);
+  EXPECT_EQ(Campi(), QStringList({"", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(page->grdRis->ListCount(), 0);
+  EXPECT_EQ(Risultati(), QStringList(page->grdColonne->ListCount(), ""));
+  EXPECT_EQ(page->iNumeriVincenti, 0);
+
+  // Back to a year with draws: its newest draw is chosen and verified.
+  ASSERT_TRUE(Seleziona(page->cboAnno, "2025"));
+  EXPECT_EQ(page->cboConcorso->currentText(), "1");
+  EXPECT_EQ(Campi(), QStringList({"7", "14", "21", "28", "35", "42", "49", "56"}));
+  EXPECT_EQ(page->grdRis->ListCount(), 8);
+
+  // A draw number the archive does not hold for the year.
+  page->cboConcorso->addItem("99");
+  ASSERT_TRUE(Seleziona(page->cboConcorso, "99"));
+  EXPECT_EQ(Campi(), QStringList({"", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(page->grdRis->ListCount(), 0);
+  EXPECT_EQ(page->RisultatoColonna(0), "");
+}
+
+TEST_F(SavedSystemsPage, ADrawWrittenIntoTheFieldsByCodeIsVerifiedOnceWritten) {
+  Save("Sistema", {5, 12, 23, 34, 56, 78, 90}, Integrale({5, 12, 23, 34, 56, 78, 90}));
+  page->RefreshData(0);
+  ScegliEstrazione(2024, 3);
+  const QStringList draw3 = Risultati();
+
+  // The user types other numbers and verifies them.
+  page->txtNum1->selectAll();
+  page->txtNum1->insert("1");
+  EXPECT_TRUE(page->txtNum1->isModified());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Risultati(), draw3);  // typing alone changes nothing
+  page->cmdVerificaSistema->Push();
+  EXPECT_NE(Risultati(), draw3);
+
+  // The archive page selects the draw already chosen here: the pop-ups do not
+  // change, the fields are written, and the verification follows.
+  Scrivi({"5", "12", "23", "34", "56", "78"}, "90", "1");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Risultati() == draw3; }, 2000));
+  EXPECT_EQ(page->iNumeriVincenti, 6);
+}
+
+TEST_F(SavedSystemsPage, ColumnsWithoutStoredRowsAndASecondSystemReplaceEverything) {
+  const qint64 a = Save("Grande", {1, 2, 3, 4, 5, 6, 7, 8}, Integrale({1, 2, 3, 4, 5, 6, 7, 8}));
+  const qint64 b = Save("Vuoto", {1, 2, 3, 4, 5, 6}, {});
+  page->RefreshData(a);
+  EXPECT_EQ(page->Ridotte.size(), 28u);
+  EXPECT_EQ(page->grdColonne->ListCount(), 28);
+  EXPECT_EQ(page->grdColonne->Cell(27, 0), "28°");
+  EXPECT_EQ(Row(page->grdColonne, 0), QStringList({"1°", "1", "2", "3", "4", "5", "6", ""}));
+  page->RefreshData(b);
+  EXPECT_TRUE(page->Ridotte.empty());
+  EXPECT_EQ(page->grdColonne->ListCount(), 0);
+}
+
+TEST_F(SavedSystemsPage, ControlsKeepTheirPlacesAtTheMinimumSize) {
+  page->show();
+  Log::Capture log;
+  page->resize(1100, 605);
+  EXPECT_EQ(page->grdSistemi->geometry(), QRect(5, 25, 750, 186));
+  EXPECT_EQ(page->grdColonne->geometry(), QRect(765, 25, 330, 495));
+  EXPECT_EQ(page->lstNumeri->width(), 630);
+  EXPECT_EQ(page->cnvVerifica->width(), 438);
+  EXPECT_EQ(page->cmdStampaProspetto->x(), 765);
+  EXPECT_EQ(page->cmdStampaSistema->x(), 933);
+  EXPECT_EQ(page->lbl[18]->y(), 321);
+  EXPECT_EQ(page->LnSisSalv->geometry(), QRect(5, 316, 751, 1));
+  EXPECT_TRUE(log.Contains("iTop: 316"));
+  page->resize(1260, 719);
+  EXPECT_EQ(page->LnSisSalv->geometry(), QRect(5, 430, 911, 1));
+  EXPECT_EQ(page->cmdVerificaSistema->geometry(), QRect(317, 684, 200, 30));
+  EXPECT_EQ(page->cboAnno->geometry(), QRect(5, 490, 68, 20));
+
+  // Years from this one down to 1997.
+  EXPECT_EQ(page->cboAnno->count(), QDate::currentDate().year() - 1996);
+  EXPECT_EQ(page->cboAnno->itemText(page->cboAnno->count() - 1), "1997");
+
+  // Tab runs through the eight fields.
+  QWidget* order[] = {page->txtNum1, page->txtNum2, page->txtNum3, page->txtNum4,
+                      page->txtNum5, page->txtNum6, page->txtNumJ, page->txtNumSS};
+  auto nextTab = [](QWidget* w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  for (int i = 0; i + 1 < 8; ++i) EXPECT_EQ(nextTab(order[i]), order[i + 1]) << i;
+}
+
+TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
+  std::vector<ClsColonna> cols = Integrale({5, 12, 23, 34, 56, 78, 90, 3});
+  Save("Otto numeri - G6 - C28", {3, 5, 12, 23, 34, 56, 78, 90}, cols);
+  Save("Un altro sistema", {1, 2, 3, 4, 5, 6}, {Col(1, {1, 2, 3, 4, 5, 6})}, QDate(2024, 4, 30));
+  page->RefreshData(0);
+  ScegliEstrazione(2024, 3);
+  page->grdColonne->SetListIndex(1);
+  QPalette p = page->palette();
+  p.setColor(QPalette::Window, QColor(0x4E, 0x9F, 0x43));
+  page->setPalette(p);
+  page->setAutoFillBackground(true);
+  page->show();
+  const QImage image = guitest::SaveArtifact(page.get(), "systems", "saved_systems_fixture.png");
+  EXPECT_EQ(image.size(), QSize(1260, 719));
+  // The pills of the "Ris." column: red for "6", orange for "5+1".
+  for (const auto& [text, colour] : {std::pair<QString, QColor>{"6", QColor(0xE6, 0x33, 0x38)},
+                                     std::pair<QString, QColor>{"5+1", QColor(0xFC, 0x80, 0x08)}}) {
+    int row = 0;
+    while (row < page->grdColonne->ListCount() && page->RisultatoColonna(row) != text) ++row;
+    ASSERT_LT(row, 23) << text.toStdString();  // on the screen
+    const QRect ris = page->grdColonne->visualRect(page->grdColonne->Model()->index(row, 7));
+    const QPoint at = page->grdColonne->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
+    EXPECT_EQ(image.pixelColor(at), colour) << text.toStdString();
+  }
+}
+
+}  // namespace

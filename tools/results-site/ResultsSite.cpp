@@ -1,0 +1,281 @@
+// The local results site and product site.
+#include "ResultsSite.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cmath>
+
+#include "App.h"
+#include "HistoryFile.h"
+
+namespace {
+
+QString Get(const mDrawStore::DetailDictionary& d, const QString& key) { return d.value(key); }
+QString Get(const mDrawStore::DetailDictionary& d, const char* key) { return d.value(QString::fromLatin1(key)); }
+
+QString Slug(const QDate& d) { return d.toString(QStringLiteral("dd-MM-yyyy")); }
+
+QByteArray Html(const QString& title, const QString& body) {
+  return (QStringLiteral("<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n<title>") + title +
+          QStringLiteral("</title>\n</head>\n<body>\n") + body + QStringLiteral("</body>\n</html>\n"))
+      .toUtf8();
+}
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+}  // namespace
+
+ResultsSite::ResultsSite(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
+  connect(server_, &QTcpServer::newConnection, this, &ResultsSite::OnConnection);
+}
+
+ResultsSite::~ResultsSite() = default;
+
+bool ResultsSite::LoadHistory(const QString& csvPath, QString* error) {
+  const auto draws = mHistory::ReadHistoryFile(csvPath, error);
+  if (!draws) return false;
+  draws_.clear();
+  for (const auto& d : *draws) {
+    if (!QDate::fromString(Get(d.detail, "data"), Qt::ISODate).isValid()) {
+      if (error) *error = QStringLiteral("Riga %1 del file dello storico: data non valida.").arg(d.line);
+      return false;
+    }
+    draws_.push_back(d.detail);
+  }
+  Index();
+  return true;
+}
+
+void ResultsSite::LimitDraws(int count) {
+  if (count >= 0 && count < draws_.size()) draws_.resize(count);
+  Index();
+}
+
+void ResultsSite::Index() {
+  bySlug_.clear();
+  byYear_.clear();
+  for (int i = 0; i < draws_.size(); ++i) {
+    const QDate date = QDate::fromString(Get(draws_.at(i), "data"), Qt::ISODate);
+    bySlug_.insert(Slug(date), i);
+    byYear_[date.year()].push_back(i);
+  }
+}
+
+bool ResultsSite::Listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+
+quint16 ResultsSite::Port() const { return server_->serverPort(); }
+
+QString ResultsSite::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
+
+void ResultsSite::SetReply(const QString& path, const Reply& reply) { replies_.insert(path, reply); }
+
+void ResultsSite::ClearReplies() { replies_.clear(); }
+
+QString ResultsSite::Italian(double value, int decimals) {
+  const QString plain = QString::number(std::abs(value), 'f', decimals);
+  const qsizetype point = plain.indexOf(u'.');
+  QString whole = point < 0 ? plain : plain.left(point);
+  for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u'.');
+  QString out = (value < 0 ? QStringLiteral("-") : QString()) + whole;
+  if (point >= 0) out += u',' + plain.mid(point + 1);
+  return out;
+}
+
+QByteArray ResultsSite::DetailPageOf(const mDrawStore::DetailDictionary& d) {
+  const QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
+  const bool lire = date < App::DataFineLire().date();
+  // Amounts as the site publishes them: lire (whole) before the euro, else euros.
+  auto amount = [&](const char* key, bool entity = false) {
+    const double euro = mDrawStore::NumericValue(Get(d, key));
+    if (lire) return Italian(std::round(euro * App::LirePerEuro), 0);
+    return (entity ? QStringLiteral("&euro; ") : QStringLiteral("€ ")) + Italian(euro, 2);
+  };
+  auto count = [&](const char* key) { return Italian(static_cast<double>(mDrawStore::IntegerValue(Get(d, key))), 0); };
+  const QString concorso = Get(d, "concorso").trimmed();
+  const QString yy = Get(d, "anno").right(2);
+  const QString day = date.toString(QStringLiteral("dd/MM/yyyy"));
+  QString superstar = Get(d, "num_ss").trimmed();
+  if (superstar == QLatin1String("0")) superstar.clear();  // before the SuperStar existed
+
+  QString b;
+  b += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
+  b += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n")
+           .arg(concorso, yy, lire ? QStringLiteral(" - importi in lire") : QString());
+  b += QStringLiteral("<div class=\"numeri\">\n");
+  for (int i = 1; i <= 6; ++i)
+    b += QStringLiteral("  <span class=\"ball\">%1</span>\n").arg(Get(d, QStringLiteral("num_%1").arg(i)));
+  b += QStringLiteral("  <span class=\"jolly\">%1</span>\n").arg(Get(d, "num_j"));
+  b += QStringLiteral("  <span class=\"superstar\">%1</span>\n").arg(superstar);
+  b += QStringLiteral("</div>\n");
+  b += QStringLiteral("<div class=\"total-winners\"><span class=\"elem1\">Vincitori</span> "
+                      "<span class=\"elem2\">%1</span></div>\n")
+           .arg(count("numerototalevincite"));
+  b += QStringLiteral("<div class=\"jackpot-amount\"><span class=\"elem1\">Jackpot</span> "
+                      "<span class=\"elem2\">%1</span></div>\n")
+           .arg(amount("jackpot"));
+  b += QStringLiteral("<div class=\"jackpot-amount\"><span class=\"elem1\">Totale vinto</span> "
+                      "<span class=\"elem2\">%1</span></div>\n")
+           .arg(amount("importototalevincite", true));
+  b += QStringLiteral("<table class=\"riepilogo\">\n<tr><td>Montepremi totale</td>"
+                      "<td class=\"righty\"><strong>%1</strong></td></tr>\n</table>\n")
+           .arg(amount("montepremi"));
+  auto row = [&](const QString& label, const char* key) {
+    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n")
+        .arg(label, amount(("quota_" + QByteArray(key)).constData()),
+             count(("vincitori_" + QByteArray(key)).constData()));
+  };
+  b += QStringLiteral("<table class=\"quote\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n");
+  b += row(QStringLiteral("6 punti"), "6");
+  b += row(QStringLiteral("5 punti + Jolly"), "5p");
+  b += row(QStringLiteral("5 punti"), "5");
+  b += row(QStringLiteral("4 punti"), "4");
+  b += row(QStringLiteral("3 punti"), "3");
+  b += row(QStringLiteral("2 punti"), "2");
+  b += QStringLiteral("</table>\n");
+  b += QStringLiteral("<table class=\"quote-superstar\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n");
+  for (int c = 5; c >= 0; --c)
+    b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
+  b += QStringLiteral("</table>\n");
+  return Html(QStringLiteral("SuperEnalotto - estrazione del %1").arg(day), b);
+}
+
+QByteArray ResultsSite::DetailPage(const QString& slug) const {
+  const auto it = bySlug_.constFind(slug);
+  return it == bySlug_.constEnd() ? QByteArray() : DetailPageOf(draws_.at(*it));
+}
+
+QByteArray ResultsSite::YearPage(int year) const {
+  if (byYear_.isEmpty()) return {};
+  const int last = byYear_.lastKey();
+  if (year < byYear_.firstKey() || year > last + 1) return {};
+  QString b = QStringLiteral("<h1>Estrazioni SuperEnalotto del %1</h1>\n").arg(year);
+  const QVector<int> rows = byYear_.value(year);
+  if (rows.isEmpty()) {
+    b += QStringLiteral("<p>Nessuna estrazione.</p>\n");
+  } else {
+    b += QStringLiteral("<table class=\"archivio\">\n<tr><th>Concorso</th><th>Data</th><th>Numeri</th></tr>\n");
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+      const auto& d = draws_.at(*it);
+      const QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
+      QStringList numbers;
+      for (int i = 1; i <= 6; ++i) numbers << Get(d, QStringLiteral("num_%1").arg(i));
+      b += QStringLiteral("<tr><td class=\"concorso\">%1/%2</td><td><a href=\"/estrazioni/%3\">%4</a></td>"
+                          "<td>%5</td></tr>\n")
+               .arg(Get(d, "concorso").trimmed(), QString::number(year).right(2), Slug(date),
+                    date.toString(QStringLiteral("dd/MM/yyyy")), numbers.join(u' '));
+    }
+    b += QStringLiteral("</table>\n");
+  }
+  return Html(QStringLiteral("SuperEnalotto - estrazioni del %1").arg(year), b);
+}
+
+QByteArray ResultsSite::ProgramData() const {
+  auto row = [](qint64 id, const QString& code, const QString& url) {
+    return QJsonObject{{QStringLiteral("TB01_ID"), id},
+                       {QStringLiteral("TB01_DATAREG"), QStringLiteral("2024-01-10 09:00:00")},
+                       {QStringLiteral("TB01_DATAMOD"), QStringLiteral("2025-06-01 12:30:00")},
+                       {QStringLiteral("TB01_CODICE"), code},
+                       {QStringLiteral("TB01_URL"), url},
+                       {QStringLiteral("TB01_HTMLFOCUS_WIN"), 1},
+                       {QStringLiteral("TB01_HTMLFOCUS_MAC"), 1},
+                       {QStringLiteral("TB01_INITIALTABS_WIN"), 3},
+                       {QStringLiteral("TB01_INITIALTABS_MAC"), 2},
+                       {QStringLiteral("TB01_TABAFTERDOUBLENUN_WIN"), 0},
+                       {QStringLiteral("TB01_TABAFTERDOUBLENUN_MAC"), 1},
+                       {QStringLiteral("TB01_TABFORSS_WIN"), 1},
+                       {QStringLiteral("TB01_TABFORSS_MAC"), 1},
+                       {QStringLiteral("TB01_TABAFTERSS_WIN"), 1},
+                       {QStringLiteral("TB01_TABAFTERSS_MAC"), 1}};
+  };
+  const QJsonArray rows{row(0, QStringLiteral("VERSIONE"), Versione),
+                        row(1, QStringLiteral("OPERATORE_UNO"), QStringLiteral("https://operatore-uno.example/superenalotto")),
+                        row(2, QStringLiteral("OPERATORE_DUE"), QStringLiteral("https://operatore-due.example/gioca"))};
+  return QJsonDocument(rows).toJson(QJsonDocument::Indented);
+}
+
+void ResultsSite::OnConnection() {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadable(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  }
+}
+
+void ResultsSite::OnReadable(QTcpSocket* socket) {
+  // The request line and headers; the program sends no body.
+  QByteArray buffer = socket->property("request").toByteArray() + socket->readAll();
+  socket->setProperty("request", buffer);
+  if (!buffer.contains("\r\n\r\n")) {
+    if (buffer.size() > 64 * 1024) socket->abort();
+    return;
+  }
+  socket->setProperty("request", QByteArray());
+  const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+  if (line.size() < 2) {
+    Send(socket, 400, "text/plain; charset=utf-8", "Richiesta non valida.\n");
+    return;
+  }
+  if (line.at(0) != "GET") {
+    Send(socket, 405, "text/plain; charset=utf-8", "Solo GET.\n");
+    return;
+  }
+  const QString path = QString::fromUtf8(line.at(1)).section(u'?', 0, 0);
+  requests_ << path;
+  if (onRequest) onRequest(path);
+  Answer(socket, path);
+}
+
+void ResultsSite::Answer(QTcpSocket* socket, const QString& path) {
+  const auto fixed = replies_.constFind(path);
+  if (fixed != replies_.constEnd()) {
+    const Reply r = *fixed;
+    if (r.never) return;
+    if (r.delayMs > 0) {
+      QPointer<QTcpSocket> s(socket);
+      QTimer::singleShot(r.delayMs, this, [s, r] {
+        if (s) Send(s, r.status, r.contentType, r.body);
+      });
+    } else {
+      Send(socket, r.status, r.contentType, r.body);
+    }
+    return;
+  }
+  QByteArray body;
+  QByteArray type = "text/html; charset=utf-8";
+  if (path == QLatin1String("/get-program-data/")) {
+    body = ProgramData();
+    type = "application/json; charset=utf-8";
+  } else if (path.startsWith(QLatin1String("/estrazioni/"))) {
+    const QString name = path.mid(12);
+    bool isYear = false;
+    const int year = name.size() == 4 ? name.toInt(&isYear) : 0;
+    body = isYear ? YearPage(year) : DetailPage(name);
+  }
+  if (body.isEmpty())
+    Send(socket, 404, type, Html(QStringLiteral("Pagina non trovata"), QStringLiteral("<h1>Pagina non trovata</h1>\n")));
+  else
+    Send(socket, 200, type, body);
+}
+
+void ResultsSite::Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body) {
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
+  head += "Content-Type: " + contentType + "\r\n";
+  head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  socket->write(head + body);
+  socket->disconnectFromHost();
+}

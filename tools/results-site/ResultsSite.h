@@ -1,0 +1,92 @@
+#pragma once
+// A local results site and product site for trying and testing the download:
+// year pages "/estrazioni/<yyyy>" and detail pages "/estrazioni/<dd-mm-yyyy>"
+// generated from the draw history file, in the shape the page reader reads,
+// and the product site's "/get-program-data/" JSON (operators and newest
+// version). A small HTTP/1.1 server on 127.0.0.1; every reply closes its
+// connection.
+//
+// Pages: a year page lists the year's draws newest first, one table row each
+// (">n/yy<" then the link to the detail page); the year after the last draw's
+// has a page without draws; other years answer 404. A detail page carries the
+// six balls, Jolly, SuperStar (empty before it existed), total winners, the
+// jackpot and total won blocks, the prize pool, the prize table (6, 5+Jolly,
+// 5, 4, 3, 2) and the SuperStar table (5 down to 0); amounts of draws before
+// 10 December 2000 in lire, the others in euros.
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "DrawStoring.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+class ResultsSite : public QObject {
+  Q_OBJECT
+ public:
+  explicit ResultsSite(QObject* parent = nullptr);
+  ~ResultsSite() override;
+
+  // Reads the draws of the history file; false with an Italian *error.
+  bool LoadHistory(const QString& csvPath, QString* error);
+  // Publishes only the first `count` draws of the history (a site that has
+  // not published the later ones yet).
+  void LimitDraws(int count);
+  // Listens on 127.0.0.1 (port 0: a free one); false when it cannot.
+  bool Listen(quint16 port = 0);
+  quint16 Port() const;
+  // "http://127.0.0.1:<port>", for QUINTORA_RESULTS_URL and QUINTORA_SITE_URL.
+  QString BaseUrl() const;
+
+  // The version the program data announce ("2.48": none newer).
+  QString Versione = QStringLiteral("2.48");
+
+  // A fixed answer for one path, in place of the generated one.
+  struct Reply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/html; charset=utf-8";
+    bool never = false;  // the request is read and never answered
+    int delayMs = 0;     // the answer comes after this delay
+  };
+  void SetReply(const QString& path, const Reply& reply);
+  void ClearReplies();
+  // Every path requested, in order.
+  QStringList Requests() const { return requests_; }
+  // Called with each path as its request arrives (before the answer).
+  std::function<void(const QString& path)> onRequest;
+
+  // The generated answers.
+  const QVector<mDrawStore::DetailDictionary>& Draws() const { return draws_; }
+  // The detail page of the draw named by the slug, or empty when none.
+  QByteArray DetailPage(const QString& slug) const;
+  // The year page, or empty for a year without a page.
+  QByteArray YearPage(int year) const;
+  QByteArray ProgramData() const;
+
+  // The page of one draw of the history (static: tests use it on their own).
+  static QByteArray DetailPageOf(const mDrawStore::DetailDictionary& draw);
+  // Italian form of an amount: "." between thousands, "," before the decimals.
+  static QString Italian(double value, int decimals);
+
+ private:
+  void OnConnection();
+  void OnReadable(QTcpSocket* socket);
+  void Index();
+  void Answer(QTcpSocket* socket, const QString& path);
+  static void Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body);
+
+  QTcpServer* server_;
+  QVector<mDrawStore::DetailDictionary> draws_;
+  QHash<QString, int> bySlug_;          // dd-mm-yyyy -> index in draws_
+  QMap<int, QVector<int>> byYear_;      // year -> indexes, oldest first
+  QHash<QString, Reply> replies_;
+  QStringList requests_;
+};
