@@ -7,56 +7,20 @@
 // name trimmed and cut to 255 characters; "Annulla" (the button, Escape or
 // closing the window) gives an empty name and bDaSalvare false.
 
-#include <QDialog>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <QString>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class CustButton;
+#include "wNomeBase.h"
 
-class wNomeAlgoritmo : public QDialog {
+class wNomeAlgoritmo : public wNomeBase {
   Q_OBJECT
  public:
   explicit wNomeAlgoritmo(QWidget* parent = nullptr);
   ~wNomeAlgoritmo() override;
 
-  // Longest name the dialog hands back.
-  static constexpr int kMaxNome = 255;
-
-  bool bDaSalvare = false;
   QString NomeAlgoritmo;
 
-  // Centres the dialog over owner's content area, selects the proposed name
-  // and runs the dialog modally; returns once it has hidden itself.
-  void ShowModalWithin(QWidget* owner);
-  // Where the dialog's content area goes over an owner's content area: the
-  // centred place, each coordinate truncated toward zero.
-  static QPoint PosizioneSu(const QRect& owner, const QSize& dialog);
-
-  void SalvaAlgoritmo();
-  void AnnullaSalvataggio();
-
-  void cmdSalva_Action();
-  void cmdClose_Action();
-  void pushChiudi_Action();
-  // A key released in the name field; Return confirms.
-  void txtNome_KeyUp(const QString& key);
-
-  QLabel* lblNome = nullptr;
-  QLineEdit* txtNome = nullptr;
-  CustButton* cmdClose = nullptr;
-  CustButton* cmdSalva = nullptr;
-  // The cancel button that Escape presses; it lies outside the visible area.
-  QPushButton* pushChiudi = nullptr;
-
- public slots:
-  // Escape and the window's close: the same as "Annulla".
-  void reject() override;
+  void SalvaAlgoritmo() { Conferma(); }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void ImpostaNome(const QString& nome) override { NomeAlgoritmo = nome; }
 };

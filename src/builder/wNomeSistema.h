@@ -1,49 +1,28 @@
 #pragma once
-// The naming dialog of a system: a proposed name to edit, "Salva" (or the
-// Return key) to confirm, "Annulla" (or Esc) to cancel. It stores nothing:
-// the caller reads bDaSalvare and NomeSistema once ShowModalWithin returns.
+// The dialog that names a system, when the builder saves it and when the
+// saved-systems page renames it. The caller creates it, writes the proposed
+// name into txtNome, sets bDaSalvare to false, calls ShowModalWithin with the
+// main window and then reads bDaSalvare and NomeSistema. It stores nothing.
+//
+// "Salva" (the button, or releasing Return in the name field) confirms the
+// name trimmed and cut to 255 characters (an empty name is accepted);
+// "Annulla" (the button, Escape or closing the window) gives an empty name and
+// bDaSalvare false.
 
-#include <QDialog>
 #include <QString>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class CustButton;
+#include "wNomeBase.h"
 
-class wNomeSistema : public QDialog {
+class wNomeSistema : public wNomeBase {
   Q_OBJECT
  public:
   explicit wNomeSistema(QWidget* parent = nullptr);
   ~wNomeSistema() override;
 
-  // True after the user confirmed, false after a cancel.
-  bool bDaSalvare = false;
-  // The confirmed name: the field's text without white space at its ends, at
-  // most 255 characters; empty after a cancel.
   QString NomeSistema;
 
-  // Centres the dialog on the owner, selects the field's text and shows the
-  // dialog modally; returns once it has been confirmed or cancelled.
-  void ShowModalWithin(QWidget* owner);
-
-  void cmdClose_Action();
-  void txtNome_KeyUp(int key);
-  void cmdSalva_Action();
-  void pushChiudi_Action();
-  void AnnullaSalvataggio();
-  void SalvaSistema();
-
-  QLabel* lblNome = nullptr;
-  QLineEdit* txtNome = nullptr;
-  CustButton* cmdClose = nullptr;
-  CustButton* cmdSalva = nullptr;
-  QPushButton* pushChiudi = nullptr;
-
- public slots:
-  // Esc and the window's own closing cancel.
-  void reject() override;
+  void SalvaSistema() { Conferma(); }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void ImpostaNome(const QString& nome) override { NomeSistema = nome; }
 };

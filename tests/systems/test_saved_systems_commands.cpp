@@ -302,7 +302,7 @@ TEST(NamingDialog, ReturnConfirmsEscCancelsCentredOnTheOwner) {
     d.bDaSalvare = !k.confirmed;
     QPoint at;
     QTimer::singleShot(0, [&] {
-      at = d.pos();
+      at = d.geometry().topLeft();  // its content area, like the owner's geometry
       QWidget* target = k.key == Qt::Key_Escape ? static_cast<QWidget*>(&d) : d.txtNome;
       QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
       QApplication::sendEvent(target, &press);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 #include "App.h"
@@ -463,6 +464,12 @@ SS01_SISTEMI ToSS01(const RecordSet& rs, int row) {
 }
 
 Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQLite* db) {
+  return SalvaSistema(
+      s, static_cast<qint64>(colonne.size()), [&colonne](qint64 i) { return colonne[static_cast<size_t>(i)]; }, db);
+}
+
+Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
+                   DbSQLite* db) {
   Esito e;
   DbSQLite* h = Handle(db, "SalvaSistema");
   if (!h || !h->IsConnected()) {
@@ -490,7 +497,8 @@ Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQ
     Statement st(raw, kInsertSs02Sql);
     if (!st.ok()) return fail(RawErrorText(raw));
     sqlite3_stmt* p = st.get();
-    for (const ClsColonna& c : colonne) {
+    for (qint64 i = 0; i < conteggio; ++i) {
+      const ClsColonna c = colonna(i);
       sqlite3_bind_int64(p, 1, id);
       sqlite3_bind_int64(p, 2, c.ID);
       sqlite3_bind_int64(p, 3, c.Num1);
@@ -509,12 +517,12 @@ Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQ
   }
   if (!h->CommitTransaction()) return fail(ErrorText(*h));
   Log::Write(QStringLiteral("INSERT INTO SS01_SISTEMI"));
-  if (!colonne.empty()) Log::Write(QStringLiteral("INSERT INTO SS02_COLONNE"));
+  if (conteggio > 0) Log::Write(QStringLiteral("INSERT INTO SS02_COLONNE"));
   s.SS01_ID = id;
   e.Ok = true;
   e.ID = id;
   e.Testate = 1;
-  e.Righe = static_cast<qint64>(colonne.size());
+  e.Righe = std::max<qint64>(conteggio, 0);
   e.Messaggio = "Sistema salvato con " + QString::number(e.Righe) + (e.Righe == 1 ? " colonna." : " colonne.");
   return e;
 }

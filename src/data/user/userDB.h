@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,10 @@ SS01_SISTEMI ToSS01(const RecordSet& rs, int row);
 // numbers) in one transaction. On success s.SS01_ID holds the new id, which
 // is also in the result; on failure nothing is written and s is unchanged.
 Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQLite* db = nullptr);
+// The same with the columns handed over one at a time, colonna(i) for i from 0
+// to conteggio - 1, so a large system needs no second copy in memory.
+Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
+                   DbSQLite* db = nullptr);
 // Deletes a system's columns and its header in one transaction.
 Esito EliminaSistema(qint64 id, DbSQLite* db = nullptr);
 

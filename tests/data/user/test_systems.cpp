@@ -199,6 +199,21 @@ TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
   EXPECT_EQ(userDB::CaricaColonne(e.ID).size(), 2u);
 }
 
+// Columns handed over one at a time are asked for once each, in order.
+TEST_F(SystemsTest, SaveTakesColumnsOneAtATime) {
+  const auto cols = Columns(9, 30);
+  std::vector<qint64> asked;
+  SS01_SISTEMI s = DistinctSystem("a richiesta");
+  const userDB::Esito e = userDB::SalvaSistema(s, static_cast<qint64>(cols.size()), [&](qint64 i) {
+    asked.push_back(i);
+    return cols[static_cast<size_t>(i)];
+  });
+  ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
+  EXPECT_EQ(e.Righe, 9);
+  EXPECT_EQ(asked, std::vector<qint64>({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
+}
+
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {
   SS01_SISTEMI a = DistinctSystem("a");
   SS01_SISTEMI b = DistinctSystem("b");

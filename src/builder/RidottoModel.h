@@ -1,0 +1,128 @@
+#pragma once
+// The result grid of the builder page: the reduced system shown one row per
+// column, each row computed when the view asks for it (nothing is kept per
+// cell: the model holds the six numbers of each column, six bytes a column),
+// so a system of millions of columns opens at once and scrolls smoothly.
+//
+// The grid paints every cell itself, in three bands of alternating colours
+// (column number, the six numbers, the statistics), with the selected row in
+// the bands' selected colours, dividers between groups of columns, and marks
+// on the numbers that meet the page's current conditions: twins, members of
+// the three user groups, the two fixed numbers. Marks follow the state read at
+// each paint, not the conditions of the run that made the rows. The empty
+// rows below the last one keep their stripes and dividers. Clicking a heading
+// never sorts.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QTableView>
+
+#include <array>
+#include <functional>
+
+#include "ColumnStore.h"
+#include "RisultatoRighe.h"
+
+class QPainter;
+
+// What the painting reads from the page at each paint.
+struct StatoPitturaRisultato {
+  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
+  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
+  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
+  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
+  QColor ColorCellText{0x22, 0x22, 0x22};
+  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
+  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
+  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
+  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
+  QColor ColorTextPos{0x80, 0x80, 0x80};
+  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
+  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
+  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
+  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
+
+  // Twins condition.
+  bool bGemelli = false;
+  // The three user groups: on, numbers, colour of their mark.
+  std::array<bool, 3> bGrpNum{};
+  std::array<QList<qint64>, 3> GrpNums;
+  std::array<QColor, 3> ColoreGruppo{QColor(0x00, 0x80, 0xFF), QColor(0xFF, 0x80, 0x40), QColor(0x00, 0xFF, 0x80)};
+  // The two fixed numbers: on, and the number their field reads.
+  std::array<bool, 2> bUsaFissa{};
+  std::array<qint64, 2> Fissa{};
+};
+
+// Text colour of a number cell that reads 0.
+inline const QColor kColoreZero{0xFB, 0x01, 0x06};
+
+class RidottoModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit RidottoModel(QObject* parent = nullptr);
+
+  // Shows these columns (the model keeps its own copy); column i is numbered i + 1.
+  void Imposta(engine::ColumnStore colonne);
+  void Svuota();
+  qint64 Conteggio() const { return colonne_.Count(); }
+  const engine::ColumnStore& Colonne() const { return colonne_; }
+  // The values of a row (0 <= row < Conteggio()).
+  risultato::ValoriRiga Riga(qint64 row) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  engine::ColumnStore colonne_;
+};
+
+class GrigliaRidotto : public QTableView {
+  Q_OBJECT
+ public:
+  static constexpr int kAltezzaRiga = 24;
+
+  explicit GrigliaRidotto(QWidget* parent = nullptr);
+
+  RidottoModel* Modello() const { return model_; }
+  // Rows in the grid.
+  qint64 ListCount() const { return model_->Conteggio(); }
+  // The text of a cell ("" outside the rows).
+  QString Cell(qint64 row, int column) const;
+  // The selected row, -1 for none.
+  int ListIndex() const;
+  void SetListIndex(int row);
+
+  // Where the painting state comes from; read once per paint. Without it the
+  // grid paints with the default colours and no marks.
+  std::function<StatoPitturaRisultato()> Stato;
+
+  // Paints the background of one cell of `size` at the origin of g: band,
+  // marks and dividers (also for rows below the last one). Always true: the
+  // grid draws no background or highlight of its own.
+  bool CellBackgroundPaint(QPainter& g, const QSize& size, qint64 row, int column) const;
+  // Leaves the text colour (and bold) of one cell on g; false, so the text is
+  // then drawn with it.
+  bool CellTextPaint(QPainter& g, qint64 row, int column) const;
+  // Clicking a heading never sorts: true for every column.
+  static bool SortColumn(int column);
+
+  // Paints one cell as the view does: background, then its text.
+  void PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const StatoPitturaRisultato& StatoCorrente() const;
+
+  RidottoModel* model_;
+  // The state the current paint reads (taken at the start of each paint).
+  mutable StatoPitturaRisultato stato_;
+  mutable int indiceSelezionato_ = -1;
+  // While a paint goes on, every cell reads the state taken at its start.
+  bool inPittura_ = false;
+};
