@@ -212,6 +212,7 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   grdAlgoritmi_Open();
   AbilitaCampiRegole(false);
   ancore_.Apply(size());
+  AdattaPulsantiAlgoritmo();
   ResizeLine();
 }
 
@@ -222,7 +223,23 @@ contAlgoritmi::~contAlgoritmi() = default;
 void contAlgoritmi::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ancore_.Apply(size());
+  AdattaPulsantiAlgoritmo();
   ResizeLine();
+}
+
+void contAlgoritmi::AdattaPulsantiAlgoritmo() {
+  // Anchored as they are, "Salva algoritmo" would slide over "Elimina
+  // algoritmo" on a page narrower than 1132 pixels. Under the grid there is
+  // room for three buttons 150 wide, 12 apart, down to a grid 474 wide; below
+  // that the three share the grid's width, still 12 apart, at its edges.
+  constexpr int kLarghezza = 150, kSpazio = 12;
+  const QRect g = grdAlgoritmi->geometry();
+  const int w = std::min(kLarghezza, (g.width() - 2 * kSpazio) / 3);
+  if (w >= kLarghezza) return;  // the anchors' places
+  const int top = cmdEliminaAlgoritmo->y(), h = cmdEliminaAlgoritmo->height();
+  cmdEliminaAlgoritmo->setGeometry(g.left(), top, w, h);
+  cmdNuovoAlgoritmo->setGeometry(g.right() + 1 - w, top, w, h);
+  cmdSalvaAgoritmo->setGeometry(g.right() + 1 - w - kSpazio - w, top, w, h);
 }
 
 void contAlgoritmi::ResizeLine() {

@@ -149,6 +149,8 @@ class contAlgoritmi : public QWidget {
   // pass the rule check.
   bool RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const;
   void SpostaRegola(int verso);
+  // Keeps the three algorithm buttons apart under a narrow algorithms grid.
+  void AdattaPulsantiAlgoritmo();
   bool PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
   bool PaintText(const ListGrid* grid, QPainter& g, qint64 row) const;
 

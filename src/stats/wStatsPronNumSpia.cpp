@@ -30,7 +30,9 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
 
   cmdClose = statsframe::MakeCommandButton(this, "cmdClose", {20, 648, 200, 32}, "Chiudi");
   lblTitle = statsframe::MakeLabel(this, "lblTitle", {20, 20, 608, 40}, "Pronostico numeri Spia e Simpatici", 24, true);
-  // Four lines of text: 76 pixels, down to the draw list (which lies above it).
+  // Four lines of text down to the draw list, which lies above it: at 13 pixels
+  // (as in the other statistics windows with long descriptions), since at 14
+  // the fourth line needs 80 pixels and the list covered half of it.
   lblDescr = statsframe::MakeLabel(
       this, "lblDescr", {20, 70, 1020, 76},
       "I numeri SPIA rappresentano degli indicatori mediante i quali prevedere, dopo l'estrazione di un numero "
@@ -38,7 +40,7 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
       "passate estrazioni ricercando per un numero SPIA i numeri SIMPATICI più frequenti nell'estrazione "
       "successiva.\nLo scopo è quello di pronosticare i numeri SIMPATICI che usciranno dopo l'estrazione di un "
       "numero SPIA.",
-      14, true);
+      13, true);
   grdEstr = new Lista(this);
   grdEstr->setObjectName("grdEstr");
   grdEstr->setGeometry(20, 145, 450, 475);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "ControlPaint.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "algorithms/contAlgoritmi.h"
@@ -654,6 +656,30 @@ TEST_F(AlgorithmsPage, ControlsFollowTheirAnchorsAndTheDividerFollowsTheGrid) {
   w->resize(original);
   ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000));
   for (const Expect& e : table) EXPECT_EQ(e.control->geometry(), e.atDefault) << qPrintable(e.control->objectName());
+}
+
+TEST_F(AlgorithmsPage, AlgorithmButtonsStayApartDownToTheMinimumWidth) {
+  wMain* w = wMain::Instance();
+  const QSize original = w->size();
+  const int menu = w->size().height() - w->centralWidget()->height();
+  w->tbPage->setCurrentWidget(page);
+  CustButton* buttons[] = {page->cmdEliminaAlgoritmo, page->cmdSalvaAgoritmo, page->cmdNuovoAlgoritmo};
+  for (const int width : {1100, 1120, 1131, 1144, 1200}) {
+    w->resize(width, 686 + menu);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return page->width() == width; }, 3000)) << width;
+    const QRect grid = page->grdAlgoritmi->geometry();
+    for (int i = 0; i < 3; ++i) {
+      const CustButton* b = buttons[i];
+      EXPECT_GE(b->x(), grid.left()) << width << " " << qPrintable(b->objectName());
+      EXPECT_LE(b->geometry().right(), grid.right()) << width << " " << qPrintable(b->objectName());
+      const QFont f = ctlpaint::MakeFont(b->TextFont, static_cast<int>(b->TextSize), b->TextBold, false);
+      EXPECT_LT(QFontMetrics(f).horizontalAdvance(b->Caption()), b->width() - 8) << width << " " << qPrintable(b->objectName());
+      if (i > 0) EXPECT_GE(b->x() - buttons[i - 1]->geometry().right() - 1, 12) << width << " " << qPrintable(b->objectName());
+    }
+  }
+  w->resize(original);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000));
+  EXPECT_EQ(page->cmdSalvaAgoritmo->geometry(), QRect(283, 684, 150, 30));
 }
 
 TEST_F(AlgorithmsPage, PageWithAnAlgorithmAndItsRulesIsSavedAsPicture) {

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <unistd.h>
 
 #include "AppMain.h"
 #include "Log.h"
@@ -301,6 +303,31 @@ TEST_F(Shell, CloseReleasesTheNotificationCentre) {
   App::Event_Close();
   EXPECT_EQ(App::macNotifyCenter(), nullptr);
   EXPECT_EQ(App::macNotifyCenterDelegate(), nullptr);
+}
+
+// A program started with its output piped to a reader that has gone (a log
+// viewer closed, `| head`) went on until its next log line, then ended without
+// a word. Now the write fails and the program carries on.
+TEST(ShellOutput, LogLinesToAClosedPipeLeaveTheProgramRunning) {
+  App::IgnoreClosedOutput();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // nobody reads any more
+  const int saved = dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(dup2(ends[1], STDERR_FILENO), 0);
+  close(ends[1]);
+
+  qWarning("wStatsPronNumSpia.ElaboraSimpatici");
+  Log::Write("Check: 18 -> 85");
+  errno = 0;
+  const ssize_t written = write(STDERR_FILENO, "Check: 18 -> 68\n", 16);
+  const int error = errno;
+
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(error, EPIPE);
 }
 
 }  // namespace

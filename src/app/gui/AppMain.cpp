@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <csignal>
 
 #include "Log.h"
 #include "MainMenuBar.h"
@@ -98,7 +99,16 @@ void InstallGuiDialogs() {
   mFunz::SetDialogHandler(std::move(h));
 }
 
+void IgnoreClosedOutput() {
+#ifdef SIGPIPE
+  // Every log line goes to standard error: when whoever read it has gone, the
+  // default action of SIGPIPE would end the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 int Run(int argc, char** argv) {
+  IgnoreClosedOutput();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   QApplication::setApplicationName(TitoloApp);

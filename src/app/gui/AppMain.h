@@ -35,6 +35,10 @@ void Event_Close();
 // Modal message boxes for mFunz's dialogs.
 void InstallGuiDialogs();
 
+// Writing to an output nobody reads any more (a closed pipe or log stream)
+// fails quietly instead of ending the program. Run calls it first.
+void IgnoreClosedOutput();
+
 // The whole program: start-up, event loop, shutdown.
 int Run(int argc, char** argv);
 
