@@ -148,8 +148,9 @@ TEST(SummaryHeader, ChosenNumbersWrapAtThePrintableWidth) {
   EXPECT_EQ(Rules(rec), std::vector<double>{139});
   EXPECT_EQ(y, 159);
   // "7" in the box 210..230 above bottom 110: 6 wide and 15 high at size 12.
+  const std::vector<DrawOp> textOps = rec.Of(DrawOp::Kind::Text);
   const DrawOp* seven = nullptr;
-  for (const DrawOp& op : rec.Of(DrawOp::Kind::Text))
+  for (const DrawOp& op : textOps)
     if (op.text == "7") seven = &op;
   ASSERT_NE(seven, nullptr);
   EXPECT_DOUBLE_EQ(seven->x, 210 + (20 - 6) / 2.0);
@@ -329,8 +330,9 @@ TEST(SummaryBody, NumbersAreCentredInTheirCellsAsStored) {
   for (const DrawOp& op : rec.Of(DrawOp::Kind::Line))
     if (op.x == op.w && op.y == 134 && op.h == 119) separators.push_back(op.x);
   EXPECT_EQ(separators, (std::vector<double>{26, 42, 58, 74, 90}));
+  const std::vector<DrawOp> textOps = rec.Of(DrawOp::Kind::Text);
   std::vector<const DrawOp*> texts;
-  for (const DrawOp& op : rec.Of(DrawOp::Kind::Text))
+  for (const DrawOp& op : textOps)
     if (op.textSize == 9) texts.push_back(&op);
   ASSERT_EQ(texts.size(), 6u);
   const char* expected[] = {"5", "12", "33", "47", "80", "90"};
