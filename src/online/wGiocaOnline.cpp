@@ -18,14 +18,15 @@
 
 #include <unistd.h>
 
+#include "AnchorLayout.h"
 #include "App.h"
 #include "AppMain.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "LogoOperatori.h"
-#include "archive/contStoricoGrid.h"
 #include "mFunz.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "ControlPaint.h"
-#include "archive/contStoricoGrid.h"
+#include "ListGrid.h"
 
 namespace statsfreq {
 

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "ListGrid.h"
 #include "RecordSet.h"
-#include "archive/contStoricoGrid.h"
 #include "data/archive/mDB.h"
 
 class CustButton;

@@ -28,8 +28,8 @@
 #include "CustButton.h"
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
+#include "ListGrid.h"
 #include "Log.h"
-#include "archive/contStoricoGrid.h"
 #include "online/wGiocaOnline.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The list grids of the archive page and the anchoring of its controls.
+// The program's list grid and the database record a row may carry.
 //
 // ListGrid is a table of text cells (a model and a view, no item per cell) with
 // a fixed column count, one heading row, column widths given as one text
@@ -7,7 +7,7 @@
 // a single selected row that may be none (ListIndex -1). Selecting a row, by
 // the user or from code, emits Change; so does losing the selection.
 //
-// The owner paints every cell through two handlers, as the page's grids need:
+// The owner paints every cell through two handlers:
 //   CellBackgroundPaint(g, cell, row, column) paints the whole background of a
 //     cell (the grid draws no background or highlight of its own); it is also
 //     called for the empty rows below the last one, which go on numbering
@@ -162,25 +162,4 @@ class ListGrid : public QTableView {
   int listIndex_ = -1;
   bool settingIndex_ = false;
   int rowHeight_;
-};
-
-// Keeps controls at their design distance from the edges they are anchored to
-// when their parent is resized from its design size.
-class AnchorLayout {
- public:
-  enum Edge { L = 1, T = 2, R = 4, B = 8 };
-  explicit AnchorLayout(QSize design) : design_(design) {}
-  // Places the control at its design rectangle and remembers its anchors.
-  void Place(QWidget* w, int left, int top, int width, int height, int anchors);
-  // Moves and stretches every control for the parent's new size.
-  void Apply(QSize size) const;
-
- private:
-  struct Item {
-    QWidget* w;
-    QRect design;
-    int anchors;
-  };
-  QSize design_;
-  std::vector<Item> items_;
 };
