@@ -18,6 +18,7 @@
 
 #include "CustButton.h"
 #include "DbSQLite.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "Numbers90light.h"
 #include "StatsChronoFrame.h"
@@ -25,7 +26,6 @@
 #include "stats/wStatsAndamentoNumeri.h"
 #include "stats/wStatsAndamentoRitardi.h"
 #include "stats/wStatsPronNumSpia.h"
-#include "stats/wStatsSpiaGemelliAndamenti.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void OpenArchive() {
 void BM_SpyWindowOpen(benchmark::State& state) {
   for (auto _ : state) {
     wStatsPronNumSpia w;
-    if (w.grdEstr->RowCount() != wStatsPronNumSpia::kMaxEstrazioni) state.SkipWithError("draw list not full");
+    if (w.grdEstr->ListCount() != wStatsPronNumSpia::kMaxEstrazioni) state.SkipWithError("draw list not full");
   }
 }
 BENCHMARK(BM_SpyWindowOpen)->Unit(benchmark::kMillisecond);
@@ -59,7 +59,7 @@ void BM_SpySelectDraw(benchmark::State& state) {
   int row = 1;
   for (auto _ : state) {
     w.grdEstr->SetListIndex(row);
-    if (w.grdSimp->RowCount() != 6 || !w.SimpaticiCaricati) state.SkipWithError("grid not filled");
+    if (w.grdSimp->ListCount() != 6 || !w.SimpaticiCaricati) state.SkipWithError("grid not filled");
     row = row % 2999 + 1;
   }
 }

@@ -76,16 +76,7 @@ StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(pa
   statsfreq::FitLabelText(lblDescr);
   cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", form.rElabora, form.ricerca);
 
-  grdRis = new ListGrid(form.numeri + 2, this);
-  grdRis->setObjectName(QStringLiteral("grdRis"));
-  grdRis->setGeometry(form.rGrid);
-  grdRis->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
-  grdRis->SetRowHeight(25);
-  // White where no column reaches, in the rows and in the heading.
-  QPalette white = grdRis->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::Base, Qt::white);
-  grdRis->setPalette(white);
+  grdRis = statsfreq::MakeGrid(this, "grdRis", form.numeri + 2, form.rGrid);
   QStringList widths;
   for (int w : form.larghezze) widths << QString::number(w);
   grdRis->SetColumnWidths(widths.join(','));

@@ -16,9 +16,7 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class QTimer;
-namespace spiaGemelliTrend {
-class Lista;
-}
+class ListGrid;
 
 class wStatsFreqGemelli : public QDialog {
   Q_OBJECT
@@ -50,11 +48,11 @@ class wStatsFreqGemelli : public QDialog {
   QLabel* lblTitle = nullptr;
   QLabel* lblDescr = nullptr;
   CustButton* cmdElabora = nullptr;
-  spiaGemelliTrend::Lista* grdRis1 = nullptr;
+  ListGrid* grdRis1 = nullptr;
   QTimer* TmrRicerca1 = nullptr;
-  spiaGemelliTrend::Lista* grdRis2 = nullptr;
+  ListGrid* grdRis2 = nullptr;
   QTimer* TmrRicerca2 = nullptr;
-  spiaGemelliTrend::Lista* grdRis3 = nullptr;
+  ListGrid* grdRis3 = nullptr;
   QTimer* TmrRicerca3 = nullptr;
   CustButton* cmdImporta1 = nullptr;
   CustButton* cmdImporta2 = nullptr;
@@ -75,7 +73,7 @@ class wStatsFreqGemelli : public QDialog {
   // True from "Ricerca Gemelli" until the three lists have been filled.
   bool RicercaInCorso() const { return inCorso_; }
   // The list, timer and import button of part 1, 2 or 3.
-  spiaGemelliTrend::Lista* Griglia(int part) const;
+  ListGrid* Griglia(int part) const;
   QTimer* Timer(int part) const;
   CustButton* PulsanteImporta(int part) const;
 

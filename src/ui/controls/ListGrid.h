@@ -92,7 +92,49 @@ class ListGridModel : public QAbstractTableModel {
   QVector<Qt::Alignment> alignment_;
 };
 
-class ListGrid : public QTableView {
+// A table view whose owner paints every cell: one whole row selected at a
+// time (or none), no editing, dragging, sorting, grid lines or word wrap, rows
+// of one height under a heading row as high (unless set apart), and the empty
+// rows below the last one painted on as rows that go on numbering from the
+// last. ListGrid and the builder's result grid are built on it.
+class PaintedGrid : public QTableView {
+ public:
+  // Height of the rows, of the empty rows below them and of the heading row.
+  int RowHeight() const { return rowHeight_; }
+  void SetRowHeight(int height);
+  // Room left and right of a cell's text (2 points unless set).
+  void SetTextMargin(int margin) { textMargin_ = margin; }
+
+  // Paints one cell the way the view does: the background, then, on a listed
+  // row, the text in the pen and font PaintTextStyle leaves. Used by the view
+  // and by tests that look at a single cell.
+  void PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const;
+
+ protected:
+  PaintedGrid(int rowHeight, QWidget* parent);
+
+  // The heading row's height apart from the rows' (SetRowHeight sets both).
+  void SetHeadingHeight(int height);
+
+  // Rows listed (the empty rows below them are numbered on from there).
+  virtual qint64 RowsListed() const = 0;
+  // Paints the whole background of a cell of cell.size() at the origin of g.
+  virtual void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const = 0;
+  // Leaves the text's pen (and font) on g; true when the cell shows no text.
+  virtual bool PaintTextStyle(QPainter& g, qint64 row, int column) const = 0;
+  virtual QString CellText(qint64 row, int column) const = 0;
+  virtual Qt::Alignment CellAlignment(int column) const = 0;
+  // The font of the texts (the widget's unless told otherwise).
+  virtual QFont CellFont() const { return font(); }
+
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int rowHeight_;
+  int textMargin_ = 2;
+};
+
+class ListGrid : public PaintedGrid {
   Q_OBJECT
  public:
   using BackgroundPainter = std::function<bool(QPainter& g, const QRect& cell, qint64 row, qint64 column)>;
@@ -110,6 +152,8 @@ class ListGrid : public QTableView {
   RowRecord RowTag(int row) const { return model_->RowTag(row); }
 
   void SetHeading(int column, const QString& text) { model_->SetHeading(column, text); }
+  // Headings from column 0 (extra ones dropped, missing ones left as they are).
+  void SetHeadings(const QStringList& headings);
   QString Heading(int column) const { return model_->Heading(column); }
   void SetColumnAlignment(int column, Qt::Alignment a) { model_->SetAlignment(column, a); }
   // Widths text, comma-separated, one entry per column from column 0: a number
@@ -129,26 +173,30 @@ class ListGrid : public QTableView {
   // the selected row changes.
   void SetListIndex(int row);
 
-  // Grid font (row texts and headings) and row height.
+  // Grid font (row texts and headings); the rows are 22 points high unless
+  // SetRowHeight says otherwise.
   void SetGridFont(const QFont& font);
   QFont GridFont() const { return font_; }
-  // Height of the rows, of the empty rows below them and of the heading row
-  // (22 points unless set).
-  void SetRowHeight(int height);
-  int RowHeight() const { return rowHeight_; }
+  // A font and height of the heading row's own (SetGridFont and SetRowHeight
+  // give it those of the rows).
+  void SetHeadingFont(const QFont& font, int height);
 
+  // The owner's painting of the cells; without it (or when it returns false)
+  // a cell gets the grid's plain background and black text.
   BackgroundPainter CellBackgroundPaint;
   TextPainter CellTextPaint;
-
-  // Paints one cell the way the view does (background, then text); used by
-  // the view and by tests that look at a single cell.
-  void PaintCell(QPainter& g, const QRect& cell, int row, int column) const;
 
  signals:
   void Change();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  qint64 RowsListed() const override { return ListCount(); }
+  void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const override;
+  bool PaintTextStyle(QPainter& g, qint64 row, int column) const override;
+  QString CellText(qint64 row, int column) const override { return Cell(static_cast<int>(row), column); }
+  Qt::Alignment CellAlignment(int column) const override { return model_->Alignment(column); }
+  QFont CellFont() const override { return font_; }
+
   void resizeEvent(QResizeEvent* event) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -160,6 +208,4 @@ class ListGrid : public QTableView {
   QString widths_;
   QFont font_;
   int listIndex_ = -1;
-  bool settingIndex_ = false;
-  int rowHeight_;
 };
