@@ -6,11 +6,27 @@
 #include <QTimer>
 
 #include "CustButton.h"
+#include "DbSQLite.h"
 #include "ListGrid.h"
 #include "data/archive/mDB.h"
+#include "data/archive/mDB_Stats.h"
 #include "mPaint.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
+
+namespace {
+
+// The archive's query of single twins (part 1), pairs (2) and triples (3).
+std::optional<RecordSet> TwinQuery(int part, DbSQLite& db) {
+  switch (part) {
+    case 1: return mDB::GetRs_StatsFreqGemelli1(db);
+    case 2: return mDB::GetRs_StatsFreqGemelli2(db);
+    case 3: return mDB::GetRs_StatsFreqGemelli3(db);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
 
 wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   using namespace spiaGemelliTrend;
@@ -71,9 +87,7 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   SettaGriglia();
 }
 
-wStatsFreqGemelli::~wStatsFreqGemelli() {
-  if (ricerca_) ricerca_->Stop();
-}
+wStatsFreqGemelli::~wStatsFreqGemelli() { ricerca_.Stop(); }
 
 ListGrid* wStatsFreqGemelli::Griglia(int part) const {
   return part == 1 ? grdRis1 : part == 2 ? grdRis2 : part == 3 ? grdRis3 : nullptr;
@@ -110,8 +124,7 @@ void wStatsFreqGemelli::cmdElabora_Action() {
   inCorso_ = true;
   for (int part = 1; part <= 3; ++part) Timer(part)->start();
   const QString archive = mDB::DB ? mDB::DB->DatabaseFile : QString();
-  ricerca_ = std::make_unique<RicercaGemelli>(archive, QueryRicerca);
-  ricerca_->Start();
+  ricerca_.Start(archive, 3, QueryRicerca ? QueryRicerca : StatsFreqRicerca::Query(TwinQuery));
 }
 
 QStringList wStatsFreqGemelli::RigaGemelli(int posizione, const QString& assieme, const QString& totVolte, int k) {
@@ -128,9 +141,9 @@ QStringList wStatsFreqGemelli::RigaGemelli(int posizione, const QString& assieme
 }
 
 void wStatsFreqGemelli::TmrRicerca_Action(int part) {
-  if (!ricerca_ || !ricerca_->Finita(part)) return;
+  if (!ricerca_.Finished(part)) return;
   Timer(part)->stop();
-  std::optional<RecordSet> rs = ricerca_->Prendi(part);
+  std::optional<RecordSet> rs = ricerca_.TakeResult(part);
   ListGrid* l = Griglia(part);
   if (rs && rs->RecordCount() > 0) {
     std::vector<QStringList> rows;
@@ -149,7 +162,7 @@ void wStatsFreqGemelli::TmrRicerca_Action(int part) {
 }
 
 void wStatsFreqGemelli::FineRicerca() {
-  if (ricerca_) ricerca_->Stop();  // the worker has ended: join it
+  ricerca_.Join();  // the worker has ended
   const bool conTriple = grdRis3->ListCount() > 0;
   cmdImporta1->setEnabled(conTriple);
   cmdImporta2->setEnabled(conTriple);
@@ -176,7 +189,7 @@ void wStatsFreqGemelli::pushChiudi_Action() { cmdClose->Push(); }
 
 void wStatsFreqGemelli::done(int r) {
   for (int part = 1; part <= 3; ++part) Timer(part)->stop();
-  if (ricerca_) ricerca_->Stop();
+  ricerca_.Stop();
   inCorso_ = false;
   QDialog::done(r);
 }

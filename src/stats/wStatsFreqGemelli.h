@@ -7,9 +7,8 @@
 #include <QColor>
 #include <QDialog>
 #include <array>
-#include <memory>
 
-#include "wStatsFreqGemelli_Ricerca.h"
+#include "StatsFreqRicerca.h"
 
 class CustButton;
 class QLabel;
@@ -41,7 +40,7 @@ class wStatsFreqGemelli : public QDialog {
   QColor ColorSchedBackSel{0x80, 0x80, 0x80};
 
   // The queries the search runs (empty: the archive's three twin queries).
-  RicercaGemelli::Query QueryRicerca;
+  StatsFreqRicerca::Query QueryRicerca;
 
   // Form.
   CustButton* cmdClose = nullptr;
@@ -90,7 +89,7 @@ class wStatsFreqGemelli : public QDialog {
  private:
   void FineRicerca();
 
-  std::unique_ptr<RicercaGemelli> ricerca_;
+  StatsFreqRicerca ricerca_{QStringLiteral("wStatsFreqGemelli")};
   std::array<bool, 3> riempita_{};
   bool inCorso_ = false;
 };
