@@ -10,6 +10,7 @@
 #include "CustButton.h"
 #include "Numbers90light.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 #include "StatsChronoFrame.h"
 #include "wStatsFirmaGrafica.h"
 #include "wStatsSpiaGemelliAndamenti.h"
@@ -102,7 +103,7 @@ void wStatsAndamentoNumeri::RiDisegnaGrafico() {
   picRis->update();
 }
 
-qint64 wStatsAndamentoNumeri::Anno() const { return ValoreIntero(cboAnno->currentText()); }
+qint64 wStatsAndamentoNumeri::Anno() const { return mFunz::Val(cboAnno->currentText()); }
 
 void wStatsAndamentoNumeri::CaricaSerie() {
   const qint64 anno = Anno();
@@ -112,7 +113,7 @@ void wStatsAndamentoNumeri::CaricaSerie() {
     std::optional<RecordSet> rs = mDB::GetRs_ESXX_SumAnnoMesi(anno, n);
     if (rs && rs->RecordCount() > 0) {
       for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
-        const qint64 mese = ValoreIntero(rs->Field("MESE").StringValue());
+        const qint64 mese = mFunz::Val(rs->Field("MESE").StringValue());
         if (mese >= 1 && mese <= 12) serie[static_cast<size_t>(mese)] = rs->Field("TOTALI").IntegerValue();
       }
     }

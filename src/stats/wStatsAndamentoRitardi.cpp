@@ -9,6 +9,7 @@
 #include "CustButton.h"
 #include "Numbers90light.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
@@ -132,7 +133,7 @@ void wStatsAndamentoRitardi::RiDisegnaGrafico() {
   oMassimo->RefreshPaint();
   oNumUscite->Valore = QString::number(mDB::GetRs_ST05_TotUscite(n));
   oNumUscite->RefreshPaint();
-  const qint64 m = ValoreIntero(oMedio->Valore);
+  const qint64 m = mFunz::Val(oMedio->Valore);
   oPronostico->Valore = QString::number(mDB::GetRs_ST05_ValoreMedio(n, m));
   oPronostico->RefreshPaint();
   oAttuale->Valore = QString::number(mDB::GetRs_ST05_RitardoAttuale(n));
@@ -171,7 +172,7 @@ void wStatsAndamentoRitardi::picRis_Paint(QPainter& g, int W, int H) {
   }
 
   for (BoxNumber* box : {oAttuale, oMedio, oPronostico, oMassimo}) {
-    const int y = geo.YValore(ValoreIntero(box->Valore));
+    const int y = geo.YValore(mFunz::Val(box->Valore));
     LineaDati(g, 30, y, 30 + geo.P, y, box->ColorEtichettaBack);
   }
 

@@ -10,6 +10,7 @@
 #include "ListGrid.h"
 #include "data/archive/mDB.h"
 #include "data/archive/mDB_Stats.h"
+#include "mFunz.h"
 #include "mPaint.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
@@ -177,7 +178,7 @@ void wStatsFreqGemelli::cmdImporta_Action(int part) {
   const int sel = l->ListIndex();
   if (sel < 0) return;
   std::vector<qint64> numeri;
-  for (int c = 1; c <= part; ++c) numeri.push_back(spiaGemelliTrend::ValoreIntero(l->Cell(sel, c)));
+  for (int c = 1; c <= part; ++c) numeri.push_back(mFunz::Val(l->Cell(sel, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }
 

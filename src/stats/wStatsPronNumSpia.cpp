@@ -9,11 +9,11 @@
 #include "ListGrid.h"
 #include "Log.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 #include "mPaint.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
-using spiaGemelliTrend::ValoreIntero;
 
 namespace {
 
@@ -149,7 +149,7 @@ void wStatsPronNumSpia::ElaboraSimpatici() {
 
   std::array<qint64, 6> numeri{};
   std::array<mDB::NumberList, 6> liste;
-  for (int k = 0; k < 6; ++k) numeri[static_cast<size_t>(k)] = ValoreIntero(grdEstr->Cell(sel, k + 1));
+  for (int k = 0; k < 6; ++k) numeri[static_cast<size_t>(k)] = mFunz::Val(grdEstr->Cell(sel, k + 1));
   for (size_t k = 0; k < 6; ++k) liste[k] = Simpatici(numeri[k]);
 
   std::vector<QStringList> rows;
@@ -195,11 +195,11 @@ bool wStatsPronNumSpia::grdEstr_CellBackgroundPaint(QPainter& g, const QSize& ce
   // six numbers that is one of the sympathetic numbers shown.
   if (column >= 1 && column <= 6 && SimpaticiCaricati && grdSimp->ListCount() == 6 &&
       grdEstr->ListIndex() == row + 1) {
-    const qint64 n = ValoreIntero(grdEstr->Cell(row, column));
+    const qint64 n = mFunz::Val(grdEstr->Cell(row, column));
     bool found = false;
     for (int i = 0; i < 6 && !found; ++i) {
       for (int j = 2; j <= 6 && !found; ++j) {
-        const qint64 s = ValoreIntero(grdSimp->Cell(i, j));
+        const qint64 s = mFunz::Val(grdSimp->Cell(i, j));
         Log::Write("Check: " + QString::number(n) + " -> " + QString::number(s));
         if (n == s) {
           ctlpaint::FrameRoundRect(g, 6, 3, cell.width() - 12, cell.height() - 4, 4, 4, ColorCellDivider);
@@ -254,7 +254,7 @@ bool wStatsPronNumSpia::grdSimp_CellBackgroundPaint(QPainter& g, const QSize& ce
   }
 
   if (column == 7 && row >= 0 && row <= grdSimp->ListCount() - 1) {
-    const int stars = Stelle(ValoreIntero(grdSimp->Cell(row, column)));
+    const int stars = Stelle(mFunz::Val(grdSimp->Cell(row, column)));
     spiaGemelliTrend::DisegnaStelle(g, cell.height(), stars, ReviewsValueColor, ReviewsBorderColor, ReviewsBackColor);
   }
 
@@ -284,7 +284,7 @@ void wStatsPronNumSpia::grdSimp_Change() {
     return;
   }
   QStringList n;
-  for (int c = 2; c <= 6; ++c) n << QString::number(ValoreIntero(grdSimp->Cell(sel, c)));
+  for (int c = 2; c <= 6; ++c) n << QString::number(mFunz::Val(grdSimp->Cell(sel, c)));
   cmdImporta->SetCaption("Importa [" + n.join('-') + "] nel sistema");
 }
 
@@ -292,7 +292,7 @@ void wStatsPronNumSpia::cmdImporta_Action() {
   const int sel = grdSimp->ListIndex();
   if (sel < 0) return;
   std::vector<qint64> numeri;
-  for (int c = 2; c <= 6; ++c) numeri.push_back(ValoreIntero(grdSimp->Cell(sel, c)));
+  for (int c = 2; c <= 6; ++c) numeri.push_back(mFunz::Val(grdSimp->Cell(sel, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }
 
@@ -300,6 +300,6 @@ void wStatsPronNumSpia::cmdImportaTutto_Action() {
   if (grdSimp->ListIndex() < 0) return;
   std::vector<qint64> numeri;
   for (int r = 0; r < grdSimp->ListCount(); ++r)
-    for (int c = 2; c <= 6; ++c) numeri.push_back(ValoreIntero(grdSimp->Cell(r, c)));
+    for (int c = 2; c <= 6; ++c) numeri.push_back(mFunz::Val(grdSimp->Cell(r, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }

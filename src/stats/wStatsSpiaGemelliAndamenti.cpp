@@ -3,8 +3,6 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#include <cmath>
-#include <limits>
 
 #include "ControlPaint.h"
 #include "ListGrid.h"
@@ -22,27 +20,6 @@ void ImportaNelSistema(const std::vector<qint64>& numeri) {
   for (qint64 n : numeri) builder->oNumeri->SelezionaNumero(n);
   builder->AggiornaLabel();
   builder->bSistemaDaRiElaborare = true;
-}
-
-// ---- Cells ----
-
-qint64 ValoreIntero(const QString& text) {
-  const QString t = text.trimmed();
-  int i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  qint64 v = 0;
-  bool digits = false;
-  for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
-    digits = true;
-    if (v > (std::numeric_limits<qint64>::max() - 9) / 10) break;  // stays a 64-bit number
-    v = v * 10 + (t[i].unicode() - '0');
-  }
-  if (!digits) return 0;
-  return negative ? -v : v;
 }
 
 // ---- Star rating ----

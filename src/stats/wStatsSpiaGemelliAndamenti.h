@@ -1,8 +1,8 @@
 #pragma once
 // What the spy-number, twin-frequency and the two trend windows share beyond the
 // statistics window frame (StatsChronoFrame.h): the import into the system
-// builder, reading a cell's text as a number, the star rating picture, and the
-// set-up of the list grids of the spy and twin windows.
+// builder, the star rating picture, and the set-up of the list grids of the spy
+// and twin windows.
 
 #include <QColor>
 #include <QPointF>
@@ -22,12 +22,6 @@ namespace spiaGemelliTrend {
 // outside 1..90 change nothing), then refreshes the builder's counters once and
 // marks its system to be worked out again from the first stage.
 void ImportaNelSistema(const std::vector<qint64>& numeri);
-
-// ---- Cells ----
-
-// The decimal number at the start of a text, truncated toward zero: "12" 12,
-// "7.9" 7, "-3" -3, "1°" 1; 0 when the text does not begin with a number.
-qint64 ValoreIntero(const QString& text);
 
 // ---- Star rating ----
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mFunz.h"
 #include "mPaint.h"
 
 // ---- RowRecord ----------------------------------------------------------------
@@ -244,23 +245,7 @@ ListGrid::ListGrid(int columnCount, QWidget* parent)
   SetColumnWidths(QStringLiteral("*"));
 }
 
-qint64 ListGrid::CellNumber(int row, int column) const {
-  const QString text = Cell(row, column);
-  // The number written at the start of the text (blanks before it skipped).
-  int i = 0;
-  const int n = static_cast<int>(text.size());
-  while (i < n && text[i].isSpace()) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  qint64 value = 0;
-  int digits = 0;
-  while (i < n && text[i] >= u'0' && text[i] <= u'9' && digits < 18) {
-    value = value * 10 + (text[i].unicode() - u'0');
-    ++i;
-    ++digits;
-  }
-  return negative ? -value : value;
-}
+qint64 ListGrid::CellNumber(int row, int column) const { return mFunz::Val(Cell(row, column)); }
 
 void ListGrid::SetHeadings(const QStringList& headings) {
   for (int c = 0; c < headings.size() && c < ColumnCount(); ++c) SetHeading(c, headings[c]);

@@ -146,8 +146,9 @@ class ListGrid : public PaintedGrid {
   int ColumnCount() const { return model_->ColumnCount(); }
   int ListCount() const { return model_->ListCount(); }
   QString Cell(int row, int column) const { return model_->Cell(row, column); }
-  // The cell read as a number: its text's value with the fraction dropped, 0
-  // for a text that is no number or a cell that does not exist.
+  // The cell read as a number (mFunz::Val): the number its text starts with,
+  // the fraction dropped; 0 for a text that is no number or a cell that does
+  // not exist.
   qint64 CellNumber(int row, int column) const;
   RowRecord RowTag(int row) const { return model_->RowTag(row); }
 
