@@ -404,6 +404,12 @@ class contCreaSistema : public QWidget {
   engine::Condizioni CondizioniDallaPagina() const;
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();
+  // A condition box was ticked or unticked: the system is to be worked out
+  // again and the box's controls follow it.
+  void CondizioneCambiata(contCheckBox* box);
+  // The same for a condition whose numbers the result grid marks: its flag
+  // follows the box too, and the grid repaints.
+  void CondizioneSegnata(contCheckBox* box, bool& attiva);
   // Run area back to its idle texts (counters "0", captions, bars).
   void AzzeraAreaElaborazione(bool didascalieFerma);
   void RichiediRidisegnoRisultato();

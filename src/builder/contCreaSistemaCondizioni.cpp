@@ -222,71 +222,36 @@ void contCreaSistema::CollegaAreaCondizioni() {
 
 // ---- Box handlers -------------------------------------------------------------------
 
-void contCreaSistema::chkSomme_Action() {
-  bSistemaDaRiElaborare = true;
-  for (QWidget* d : DipendentiDi(chkSomme)) d->setEnabled(chkSomme->Value());
-}
+void contCreaSistema::chkSomme_Action() { CondizioneCambiata(chkSomme); }
 
-void contCreaSistema::chkPariDispari_Action() {
-  bSistemaDaRiElaborare = true;
-  for (QWidget* d : DipendentiDi(chkPariDispari)) d->setEnabled(chkPariDispari->Value());
-}
+void contCreaSistema::chkPariDispari_Action() { CondizioneCambiata(chkPariDispari); }
 
-void contCreaSistema::chkDistanzaMin_Action() {
-  bSistemaDaRiElaborare = true;
-  sldDistanzaMin->setEnabled(chkDistanzaMin->Value());
-}
+void contCreaSistema::chkDistanzaMin_Action() { CondizioneCambiata(chkDistanzaMin); }
 
-void contCreaSistema::chkDistanzaMax_Action() {
-  bSistemaDaRiElaborare = true;
-  sldDistanzaMax->setEnabled(chkDistanzaMax->Value());
-}
+void contCreaSistema::chkDistanzaMax_Action() { CondizioneCambiata(chkDistanzaMax); }
 
-void contCreaSistema::chkGrp_Action(contCheckBox* box) {
+void contCreaSistema::chkGrp_Action(contCheckBox* box) { CondizioneCambiata(box); }
+
+void contCreaSistema::chkGemelli_Action() { CondizioneSegnata(chkGemelli, bGemelli); }
+
+void contCreaSistema::chkFissa1_Action() { CondizioneSegnata(chkFissa1, bUsaFissa1); }
+
+void contCreaSistema::chkFissa2_Action() { CondizioneSegnata(chkFissa2, bUsaFissa2); }
+
+void contCreaSistema::chkGrpNum1_Action() { CondizioneSegnata(chkGrpNum1, bGrpNum1); }
+
+void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, bGrpNum2); }
+
+void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, bGrpNum3); }
+
+void contCreaSistema::CondizioneCambiata(contCheckBox* box) {
   bSistemaDaRiElaborare = true;
   for (QWidget* d : DipendentiDi(box)) d->setEnabled(box->Value());
 }
 
-void contCreaSistema::chkGemelli_Action() {
-  bSistemaDaRiElaborare = true;
-  bGemelli = chkGemelli->Value();
-  txtGemelliMin->setEnabled(bGemelli);
-  txtGemelliMax->setEnabled(bGemelli);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkFissa1_Action() {
-  bSistemaDaRiElaborare = true;
-  bUsaFissa1 = chkFissa1->Value();
-  txtFissa1->setEnabled(bUsaFissa1);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkFissa2_Action() {
-  bSistemaDaRiElaborare = true;
-  bUsaFissa2 = chkFissa2->Value();
-  txtFissa2->setEnabled(bUsaFissa2);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkGrpNum1_Action() {
-  bSistemaDaRiElaborare = true;
-  bGrpNum1 = chkGrpNum1->Value();
-  cmdGrpNum1->setEnabled(bGrpNum1);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkGrpNum2_Action() {
-  bSistemaDaRiElaborare = true;
-  bGrpNum2 = chkGrpNum2->Value();
-  cmdGrpNum2->setEnabled(bGrpNum2);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkGrpNum3_Action() {
-  bSistemaDaRiElaborare = true;
-  bGrpNum3 = chkGrpNum3->Value();
-  cmdGrpNum3->setEnabled(bGrpNum3);
+void contCreaSistema::CondizioneSegnata(contCheckBox* box, bool& attiva) {
+  attiva = box->Value();
+  CondizioneCambiata(box);
   RichiediRidisegnoRisultato();
 }
 
@@ -309,11 +274,7 @@ void contCreaSistema::txtGemelli_TextChange(QLineEdit* campo) {
 
 void contCreaSistema::txtFissa_TextChange(QLineEdit* campo) {
   bSistemaDaRiElaborare = true;
-  contCheckBox* box = campo == txtFissa1 ? chkFissa1 : chkFissa2;
-  if (mFunz::ValDecimale(campo->text()) <= 0) {
-    ScriviTesto(campo, QStringLiteral("0"));
-    box->SetValue(false);
-  }
+  txtFissa_LostFocus(campo);  // 0 or less: "0" and the box unticked
   if (mFunz::ValDecimale(campo->text()) > 90) ScriviTesto(campo, QStringLiteral("90"));
 }
 
@@ -324,11 +285,7 @@ void contCreaSistema::txtFissa_LostFocus(QLineEdit* campo) {
 }
 
 void contCreaSistema::ControllaNumeriFissi() {
-  for (QLineEdit* campo : {txtFissa1, txtFissa2}) {
-    if (mFunz::ValDecimale(campo->text()) > 0) continue;
-    ScriviTesto(campo, QStringLiteral("0"));
-    (campo == txtFissa1 ? chkFissa1 : chkFissa2)->SetValue(false);
-  }
+  for (QLineEdit* campo : {txtFissa1, txtFissa2}) txtFissa_LostFocus(campo);
 }
 
 // ---- Distances ------------------------------------------------------------------------
