@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the tests of the pair, triple and delay-forecast windows: small
-// archives built from chosen draws and put in place of the program's archive,
-// the draws of the history file, and the builder page's state.
+// archives built from chosen draws (or unreadable ones) and put in place of
+// the program's archive, the draws of the history file, the builder page's
+// state, and closing a window at once.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QSet>
@@ -52,6 +54,30 @@ class FixtureArchive {
   QString path_;
   bool ok_ = false;
 };
+
+// A database file without tables: an archive the windows open but cannot read.
+class UnreadableArchive {
+ public:
+  UnreadableArchive() {
+    path_ = dir_.filePath("empty.s3db");
+    DbSQLite db(path_);
+    ok_ = db.CreateDatabaseFile();
+    db.Close();
+  }
+  bool Ok() const { return ok_; }
+  QString Path() const { return path_; }
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+  bool ok_ = false;
+};
+
+// Closes a window that deletes itself on closing, and deletes it at once.
+inline void CloseNow(QWidget* w) {
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // Puts a connection to another archive file in place of the program's archive
 // handle while it lives.
