@@ -36,14 +36,15 @@ inline statsfixture::Draw MakeDraw(int index, std::vector<qint64> nums) {
 }
 
 // An archive file holding exactly the given draws (none: an archive without
-// draws), with every statistic the store keeps for them.
+// draws), with every statistic the store keeps for them; without its tables,
+// a database file that the windows open but cannot read as an archive.
 class FixtureArchive {
  public:
-  explicit FixtureArchive(const std::vector<statsfixture::Draw>& draws) {
-    path_ = dir_.filePath("Quintora.s3db");
+  explicit FixtureArchive(const std::vector<statsfixture::Draw>& draws, bool withTables = true) {
     DbSQLite db(path_);
     statsfixture::ArchiveBuilder builder;
-    ok_ = db.CreateDatabaseFile() && builder.Create(db) && (draws.empty() || builder.StoreAll(db, draws));
+    ok_ = db.CreateDatabaseFile() &&
+          (!withTables || (builder.Create(db) && (draws.empty() || builder.StoreAll(db, draws))));
     db.Close();
   }
   bool Ok() const { return ok_; }
@@ -51,25 +52,7 @@ class FixtureArchive {
 
  private:
   QTemporaryDir dir_;
-  QString path_;
-  bool ok_ = false;
-};
-
-// A database file without tables: an archive the windows open but cannot read.
-class UnreadableArchive {
- public:
-  UnreadableArchive() {
-    path_ = dir_.filePath("empty.s3db");
-    DbSQLite db(path_);
-    ok_ = db.CreateDatabaseFile();
-    db.Close();
-  }
-  bool Ok() const { return ok_; }
-  QString Path() const { return path_; }
-
- private:
-  QTemporaryDir dir_;
-  QString path_;
+  QString path_ = dir_.filePath("Quintora.s3db");
   bool ok_ = false;
 };
 

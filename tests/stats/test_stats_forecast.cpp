@@ -92,7 +92,7 @@ TEST(StatsForecast, EmptyListDisablesTheImports) {
   guitest::StartProgram();
   statsfreqtest::FixtureArchive noDraws({});
   ASSERT_TRUE(noDraws.Ok());
-  statsfreqtest::UnreadableArchive notAnArchive;
+  statsfreqtest::FixtureArchive notAnArchive({}, false);
   ASSERT_TRUE(notAnArchive.Ok());
   const struct {
     const char* name;

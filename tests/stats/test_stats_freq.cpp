@@ -127,7 +127,7 @@ TEST(StatsFreq, SearchThatFindsNothingOrFailsEnds) {
   guitest::StartProgram();
   statsfreqtest::FixtureArchive noDraws({});
   ASSERT_TRUE(noDraws.Ok());
-  statsfreqtest::UnreadableArchive notAnArchive;
+  statsfreqtest::FixtureArchive notAnArchive({}, false);
   ASSERT_TRUE(notAnArchive.Ok());
   struct Case {
     const char* name;
