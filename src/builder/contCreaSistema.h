@@ -402,6 +402,8 @@ class contCreaSistema : public QWidget {
   // Copies the condition controls into the page's condition values.
   void CopiaCondizioni();
   engine::Condizioni CondizioniDallaPagina() const;
+  // The numbers and presence limits of the three user groups, as the page keeps them.
+  void GruppiNelleCondizioni(engine::Condizioni& c) const;
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();
   // A condition box was ticked or unticked: the system is to be worked out

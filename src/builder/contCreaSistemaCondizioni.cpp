@@ -351,15 +351,7 @@ engine::Condizioni contCreaSistema::CondizioniDaiControlli() const {
   c.bGrpNum1 = chkGrpNum1->Value();
   c.bGrpNum2 = chkGrpNum2->Value();
   c.bGrpNum3 = chkGrpNum3->Value();
-  c.GrpNums1 = GrpNums1;
-  c.GrpNums2 = GrpNums2;
-  c.GrpNums3 = GrpNums3;
-  c.GrpNum1Min = GrpNum1Min;
-  c.GrpNum1Max = GrpNum1Max;
-  c.GrpNum2Min = GrpNum2Min;
-  c.GrpNum2Max = GrpNum2Max;
-  c.GrpNum3Min = GrpNum3Min;
-  c.GrpNum3Max = GrpNum3Max;
+  GruppiNelleCondizioni(c);
   engine::LeggiNumeroFisso(chkFissa1->Value(), txtFissa1->text(), c.bUsaFissa1, c.iFissaNum1);
   engine::LeggiNumeroFisso(chkFissa2->Value(), txtFissa2->text(), c.bUsaFissa2, c.iFissaNum2);
   c.bUsaSomme = chkSomme->Value();
@@ -415,15 +407,7 @@ engine::Condizioni contCreaSistema::CondizioniDallaPagina() const {
   c.bGrpNum1 = bGrpNum1;
   c.bGrpNum2 = bGrpNum2;
   c.bGrpNum3 = bGrpNum3;
-  c.GrpNums1 = GrpNums1;
-  c.GrpNums2 = GrpNums2;
-  c.GrpNums3 = GrpNums3;
-  c.GrpNum1Min = GrpNum1Min;
-  c.GrpNum1Max = GrpNum1Max;
-  c.GrpNum2Min = GrpNum2Min;
-  c.GrpNum2Max = GrpNum2Max;
-  c.GrpNum3Min = GrpNum3Min;
-  c.GrpNum3Max = GrpNum3Max;
+  GruppiNelleCondizioni(c);
   c.bUsaFissa1 = bUsaFissa1;
   c.iFissaNum1 = iFissaNum1;
   c.bUsaFissa2 = bUsaFissa2;
@@ -446,6 +430,18 @@ engine::Condizioni contCreaSistema::CondizioniDallaPagina() const {
   c.iGemelliMin = iGemelliMin;
   c.iGemelliMax = iGemelliMax;
   return c;
+}
+
+void contCreaSistema::GruppiNelleCondizioni(engine::Condizioni& c) const {
+  c.GrpNums1 = GrpNums1;
+  c.GrpNums2 = GrpNums2;
+  c.GrpNums3 = GrpNums3;
+  c.GrpNum1Min = GrpNum1Min;
+  c.GrpNum1Max = GrpNum1Max;
+  c.GrpNum2Min = GrpNum2Min;
+  c.GrpNum2Max = GrpNum2Max;
+  c.GrpNum3Min = GrpNum3Min;
+  c.GrpNum3Max = GrpNum3Max;
 }
 
 bool contCreaSistema::IsCondizionato() const { return CondizioniDaiControlli().IsCondizionato(); }
