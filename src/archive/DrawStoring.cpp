@@ -18,6 +18,18 @@ QString DrawName(qint64 concorso, qint64 anno) {
   return QStringLiteral("%1/%2").arg(concorso).arg(anno);
 }
 
+// The prize pool, jackpot, winners and quotas of a draw, as the archive keeps them.
+mDB::Montepremi Premi(const DrawValues& v) {
+  mDB::Montepremi premi;
+  premi.Montepremio = v.montepremi;
+  premi.Jackpot = v.jackpot;
+  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
+    premi.NumWin[c] = v.winners[c];
+    premi.Quota[c] = v.quotas[c];
+  }
+  return premi;
+}
+
 // What an operation reports as it goes: each line goes into the result's log
 // and into the program's log; Stop ends the operation with an outcome and its
 // message, logged as well.
@@ -163,13 +175,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
   const qint64 syncAnno = options.syncAnno > 0 ? options.syncAnno : v.anno;
   const qint64 syncConcorso = options.syncAnno > 0 ? options.syncConcorso : v.concorso;
 
-  mDB::Montepremi premi;
-  premi.Montepremio = v.montepremi;
-  premi.Jackpot = v.jackpot;
-  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
-    premi.NumWin[c] = v.winners[c];
-    premi.Quota[c] = v.quotas[c];
-  }
+  const mDB::Montepremi premi = Premi(v);
 
   mDB::Transaction tx(ref);
   bool ok = tx.Active();
@@ -259,13 +265,7 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
                        QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
                            .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
 
-  mDB::Montepremi premi;
-  premi.Montepremio = v.montepremi;
-  premi.Jackpot = v.jackpot;
-  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
-    premi.NumWin[c] = v.winners[c];
-    premi.Quota[c] = v.quotas[c];
-  }
+  const mDB::Montepremi premi = Premi(v);
   const std::optional<QDate> data = v.data;
   mDB::Transaction tx(ref);
   bool ok = tx.Active();
