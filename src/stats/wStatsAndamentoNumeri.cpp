@@ -30,22 +30,7 @@ wStatsAndamentoNumeri::wStatsAndamentoNumeri(QWidget* parent) : QDialog(parent) 
                        14, true);
   cmdGuida = statsframe::MakeHelpButton(this, {850, 10, 100, 32}, "/andamento-numeri/");
 
-  oNum = new Numbers90light(this);
-  oNum->setObjectName("oNum");
-  oNum->setGeometry(20, 140, 300, 270);
-  oNum->TextFont = QStringLiteral("Open Sans");
-  oNum->TextSize = 14;
-  oNum->TextBold = false;
-  oNum->TextUnderline = false;
-  oNum->ColorBack = QColor(0xFF, 0xFF, 0xFF);
-  oNum->ColorText = QColor(0x33, 0x33, 0x33);
-  oNum->ColorTextSel = QColor(0x33, 0x33, 0x33);
-  oNum->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
-  oNum->ColorTextDisable = QColor(0xFF, 0xFF, 0xFF);
-  oNum->ColorBorder = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBorderSel = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBorderDisable = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBackSel = QColor(0xFD, 0xC3, 0x00);
+  oNum = NuovaGrigliaNumeri(this, {20, 140, 300, 270});
 
   lblAnno = statsframe::MakeLabel(this, "lblAnno", {330, 140, 50, 22}, "Anno:", 14, true);
   cboAnno = new QComboBox(this);

@@ -54,21 +54,7 @@ wStatsAndamentoRitardi::wStatsAndamentoRitardi(QWidget* parent) : QDialog(parent
       14, true);
   cmdGuida = statsframe::MakeHelpButton(this, {870, 10, 100, 32}, "/andamento-ritardi/");
 
-  oNum = new Numbers90light(this);
-  oNum->setObjectName("oNum");
-  oNum->setGeometry(20, 155, 300, 270);
-  oNum->ColorBack = QColor(0xFF, 0xFF, 0xFF);
-  oNum->ColorBackSel = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
-  oNum->ColorBorder = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBorderSel = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBorderDisable = QColor(0xFD, 0xC3, 0x00);
-  oNum->TextFont = QStringLiteral("Open Sans");
-  oNum->TextSize = 14;
-  oNum->TextBold = false;
-  oNum->ColorText = QColor(0x33, 0x33, 0x33);
-  oNum->ColorTextSel = QColor(0x33, 0x33, 0x33);
-  oNum->ColorTextDisable = QColor(0xFF, 0xFF, 0xFF);
+  oNum = NuovaGrigliaNumeri(this, {20, 155, 300, 270});
 
   picRis = new StatsCanvas(this);
   picRis->setObjectName("picRis");

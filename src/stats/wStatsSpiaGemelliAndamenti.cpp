@@ -7,6 +7,7 @@
 #include "ControlPaint.h"
 #include "ListGrid.h"
 #include "Numbers90.h"
+#include "Numbers90light.h"
 #include "StatsFreqForm.h"
 #include "builder/contCreaSistema.h"
 #include "ui/main/wMain.h"
@@ -51,6 +52,28 @@ void DisegnaStelle(QPainter& g, int H, int earned, const QColor& value, const QC
     }
   }
   g.restore();
+}
+
+// ---- Number picker ----
+
+Numbers90light* NuovaGrigliaNumeri(QWidget* parent, const QRect& geometry) {
+  auto* oNum = new Numbers90light(parent);
+  oNum->setObjectName("oNum");
+  oNum->setGeometry(geometry);
+  oNum->TextFont = QStringLiteral("Open Sans");
+  oNum->TextSize = 14;
+  oNum->TextBold = false;
+  oNum->TextUnderline = false;
+  oNum->ColorBack = QColor(0xFF, 0xFF, 0xFF);
+  oNum->ColorText = QColor(0x33, 0x33, 0x33);
+  oNum->ColorTextSel = QColor(0x33, 0x33, 0x33);
+  oNum->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
+  oNum->ColorTextDisable = QColor(0xFF, 0xFF, 0xFF);
+  oNum->ColorBorder = QColor(0xFD, 0xC3, 0x00);
+  oNum->ColorBorderSel = QColor(0xFD, 0xC3, 0x00);
+  oNum->ColorBorderDisable = QColor(0xFD, 0xC3, 0x00);
+  oNum->ColorBackSel = QColor(0xFD, 0xC3, 0x00);
+  return oNum;
 }
 
 // ---- List grid ----

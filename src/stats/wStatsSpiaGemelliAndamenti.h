@@ -1,8 +1,8 @@
 #pragma once
 // What the spy-number, twin-frequency and the two trend windows share beyond the
 // statistics window frame (StatsChronoFrame.h): the import into the system
-// builder, the star rating picture, and the set-up of the list grids of the spy
-// and twin windows.
+// builder, the star rating picture, the number picker of the trend windows and
+// the set-up of the list grids of the spy and twin windows.
 
 #include <QColor>
 #include <QPointF>
@@ -11,6 +11,7 @@
 #include <vector>
 
 class ListGrid;
+class Numbers90light;
 class QPainter;
 class QWidget;
 
@@ -31,6 +32,12 @@ void ImportaNelSistema(const std::vector<qint64>& numeri);
 void DisegnaStelle(QPainter& g, int H, int earned, const QColor& value, const QColor& border, const QColor& back);
 // The eleven points (the last closes the outline) of star k (1 to 5) in a cell of height H.
 std::vector<QPointF> PuntiStella(int H, int k);
+
+// ---- Number picker ----
+
+// The 90-number picker ("oNum") of the two trend windows: Open Sans 14, dark
+// text on white, yellow borders, yellow when selected, grey when disabled.
+Numbers90light* NuovaGrigliaNumeri(QWidget* parent, const QRect& geometry);
 
 // ---- List grid ----
 
