@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchArchive.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "ListGrid.h"
@@ -28,21 +29,6 @@
 #include "stats/wStatsPronNumSpia.h"
 
 namespace {
-
-// mDB::DB on a copy of the archive the build ships.
-void OpenArchive() {
-  static QTemporaryDir dir;
-  const QString file = dir.filePath("Quintora.s3db");
-  if (!QFile::copy(QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db", file)) {
-    std::fprintf(stderr, "cannot copy the shipped archive\n");
-    std::abort();
-  }
-  mDB::DB = std::make_unique<DbSQLite>(file);
-  if (!mDB::DB->Connect()) {
-    std::fprintf(stderr, "cannot open the archive\n");
-    std::abort();
-  }
-}
 
 void BM_SpyWindowOpen(benchmark::State& state) {
   for (auto _ : state) {
@@ -145,7 +131,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Log::SetSink([](const QString&) {});
-  OpenArchive();
+  QTemporaryDir dir;
+  benchsupport::OpenShippedArchive(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
