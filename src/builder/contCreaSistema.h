@@ -376,6 +376,15 @@ class contCreaSistema : public QWidget {
   QList<contCheckBox*> CaselleCondizioni() const;
   // The controls that a condition box enables (its fields, slider, split boxes or button).
   QList<QWidget*> DipendentiDi(const contCheckBox* box) const;
+  // The controls of one of the 11 number ranges, from 01-15 to 46-90 in the
+  // order of engine::kIntervalli.
+  struct CampiIntervallo {
+    contCheckBox* box;
+    QLineEdit* minimo;
+    QLineEdit* massimo;
+    const char* nome;  // "01_15", as the saved system's columns name the range
+  };
+  std::array<CampiIntervallo, 11> CampiIntervalli() const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

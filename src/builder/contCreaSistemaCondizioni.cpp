@@ -184,6 +184,16 @@ void contCreaSistema::CreaAreaCondizioni() {
       if (c != chkPariDispari) d->setEnabled(false);
 }
 
+std::array<contCreaSistema::CampiIntervallo, 11> contCreaSistema::CampiIntervalli() const {
+  static_assert(std::size(kIntervalli) == 11);
+  std::array<CampiIntervallo, 11> campi{};
+  for (size_t i = 0; i < campi.size(); ++i) {
+    const Intervallo& r = kIntervalli[i];
+    campi[i] = {this->*r.chk, this->*r.txtMin, this->*r.txtMax, r.nome};
+  }
+  return campi;
+}
+
 void contCreaSistema::CollegaAreaCondizioni() {
   connect(chkSomme, &contCheckBox::Action, this, &contCreaSistema::chkSomme_Action);
   connect(chkPariDispari, &contCheckBox::Action, this, &contCreaSistema::chkPariDispari_Action);
