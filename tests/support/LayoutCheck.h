@@ -55,19 +55,32 @@ inline QString Rect(const QRect& r) {
 }
 
 // The part of a control a person sees as taken, in its parent's coordinates;
-// an empty rectangle for a control that shows nothing.
-inline QRect Footprint(const QWidget* w) {
+// an empty rectangle for a control that shows nothing. A plain container
+// (`containers`) shows only its children.
+inline QRect Footprint(const QWidget* w, const QStringList& containers = {}) {
   const QRect g = w->geometry();
+  if (containers.contains(w->objectName())) {
+    QRect all;
+    for (const QObject* o : w->children()) {
+      const auto* c = qobject_cast<const QWidget*>(o);
+      if (c && !c->isWindow() && !c->isHidden()) all |= Footprint(c, containers);
+    }
+    return all.translated(g.topLeft());
+  }
   if (const auto* l = qobject_cast<const QLabel*>(w)) {
     if (l->autoFillBackground() || l->wordWrap() || !l->pixmap().isNull()) return g;
     if (l->text().isEmpty()) return {};
     const QRect c = l->contentsRect().translated(g.topLeft());
-    const int tw = std::min(c.width(), QFontMetrics(l->font()).horizontalAdvance(l->text()));
+    const QFontMetrics fm(l->font());
+    const int tw = std::min(c.width(), fm.horizontalAdvance(l->text()));
+    const int th = std::min(c.height(), fm.height());
     const Qt::Alignment a = l->alignment();
-    int x = c.x();
+    int x = c.x(), y = c.y();
     if (a & Qt::AlignRight) x = c.right() + 1 - tw;
     if (a & Qt::AlignHCenter) x = c.x() + (c.width() - tw) / 2;
-    return {x, g.y(), std::max(1, tw), g.height()};
+    if (a & Qt::AlignBottom) y = c.bottom() + 1 - th;
+    if (a & Qt::AlignVCenter) y = c.y() + (c.height() - th) / 2;
+    return {x, y, std::max(1, tw), std::max(1, th)};
   }
   if (const auto* b = qobject_cast<const contOnOffBox*>(w)) {
     const QFont f = ctlpaint::MakeFont(b->TextFont, b->TextSize, b->TextBold, false);
@@ -182,7 +195,7 @@ inline void Check(const QWidget* top, const QWidget* parent, const LayoutRules& 
   }
   const QRect area = parent->rect();
   for (const QWidget* w : shown) {
-    const QRect f = Footprint(w);
+    const QRect f = Footprint(w, rules.containers);
     if (!f.isEmpty() && !area.contains(f))
       out << Name(w) + " " + Rect(f) + ": outside " + Name(parent) + " " + Rect(area);
     out << SizeProblems(w);
@@ -190,7 +203,7 @@ inline void Check(const QWidget* top, const QWidget* parent, const LayoutRules& 
   }
   for (size_t i = 0; i < shown.size(); ++i) {
     for (size_t j = i + 1; j < shown.size(); ++j) {
-      const QRect a = Footprint(shown[i]), b = Footprint(shown[j]);
+      const QRect a = Footprint(shown[i], rules.containers), b = Footprint(shown[j], rules.containers);
       if (a.isEmpty() || b.isEmpty() || !a.intersects(b)) continue;
       if (Allowed(rules, shown[i]->objectName(), shown[j]->objectName())) continue;
       const bool backI = rules.backgrounds.contains(shown[i]->objectName());
