@@ -43,7 +43,7 @@ class BuilderPageLayout : public ::testing::Test {
   // Controls in the two condition frames are checked in the frames.
   static guitest::LayoutRules Rules() {
     guitest::LayoutRules rules;
-    rules.containers = QStringList{"rctCondGen", "rctCondGruppi"};
+    rules.containers = rules.transparent = QStringList{"rctCondGen", "rctCondGruppi"};
     return rules;
   }
 

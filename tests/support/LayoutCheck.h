@@ -36,9 +36,12 @@ struct LayoutRules {
   std::vector<std::pair<QString, QString>> mayOverlap;
   // Object names left out of every check (a button kept off-screen on purpose).
   QStringList ignore;
-  // Object names of plain containers whose children are checked as well, in
-  // the container's own rectangle.
+  // Object names of containers whose children are checked as well, in the
+  // container's own rectangle.
   QStringList containers;
+  // Object names of containers that paint nothing themselves: they take the
+  // room of their children only.
+  QStringList transparent;
   // Object names of frames drawn behind their siblings: a sibling over one
   // must lie wholly inside it.
   QStringList backgrounds;
@@ -55,15 +58,15 @@ inline QString Rect(const QRect& r) {
 }
 
 // The part of a control a person sees as taken, in its parent's coordinates;
-// an empty rectangle for a control that shows nothing. A plain container
-// (`containers`) shows only its children.
-inline QRect Footprint(const QWidget* w, const QStringList& containers = {}) {
+// an empty rectangle for a control that shows nothing. A container that
+// paints nothing (`transparent`) shows only its children.
+inline QRect Footprint(const QWidget* w, const QStringList& transparent = {}) {
   const QRect g = w->geometry();
-  if (containers.contains(w->objectName())) {
+  if (transparent.contains(w->objectName())) {
     QRect all;
     for (const QObject* o : w->children()) {
       const auto* c = qobject_cast<const QWidget*>(o);
-      if (c && !c->isWindow() && !c->isHidden()) all |= Footprint(c, containers);
+      if (c && !c->isWindow() && !c->isHidden()) all |= Footprint(c, transparent);
     }
     return all.translated(g.topLeft());
   }
@@ -195,7 +198,7 @@ inline void Check(const QWidget* top, const QWidget* parent, const LayoutRules& 
   }
   const QRect area = parent->rect();
   for (const QWidget* w : shown) {
-    const QRect f = Footprint(w, rules.containers);
+    const QRect f = Footprint(w, rules.transparent);
     if (!f.isEmpty() && !area.contains(f))
       out << Name(w) + " " + Rect(f) + ": outside " + Name(parent) + " " + Rect(area);
     out << SizeProblems(w);
@@ -203,7 +206,7 @@ inline void Check(const QWidget* top, const QWidget* parent, const LayoutRules& 
   }
   for (size_t i = 0; i < shown.size(); ++i) {
     for (size_t j = i + 1; j < shown.size(); ++j) {
-      const QRect a = Footprint(shown[i], rules.containers), b = Footprint(shown[j], rules.containers);
+      const QRect a = Footprint(shown[i], rules.transparent), b = Footprint(shown[j], rules.transparent);
       if (a.isEmpty() || b.isEmpty() || !a.intersects(b)) continue;
       if (Allowed(rules, shown[i]->objectName(), shown[j]->objectName())) continue;
       const bool backI = rules.backgrounds.contains(shown[i]->objectName());
