@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QStackedWidget>
 #include <QTableView>
 
 #include "CustButton.h"
@@ -27,7 +26,7 @@ class BuilderPageLayout : public ::testing::Test {
     main = wMain::Instance();
     page = main->cntCreaSist;
     ASSERT_NE(page, nullptr);
-    main->tbPage->setCurrentWidget(page);
+    main->cmdCreaSistema_Action();
     main->show();
   }
   void TearDown() override { Client(1260, 800); }

@@ -83,7 +83,10 @@ inline QRect Footprint(const QWidget* w, const QStringList& transparent = {}) {
     if (a & Qt::AlignHCenter) x = c.x() + (c.width() - tw) / 2;
     if (a & Qt::AlignBottom) y = c.bottom() + 1 - th;
     if (a & Qt::AlignVCenter) y = c.y() + (c.height() - th) / 2;
-    return {x, y, std::max(1, tw), std::max(1, th)};
+    // The line box has room above the capitals and below the baseline that
+    // most captions leave empty: two points of it may touch a neighbour.
+    const int inset = th > 8 ? 2 : 0;
+    return {x, y + inset, std::max(1, tw), std::max(1, th - 2 * inset)};
   }
   if (const auto* b = qobject_cast<const contOnOffBox*>(w)) {
     const QFont f = ctlpaint::MakeFont(b->TextFont, b->TextSize, b->TextBold, false);
