@@ -14,6 +14,7 @@
 #include "LayoutCheck.h"
 #include "archive/contRiepilogo.h"
 #include "archive/contStorico.h"
+#include "archive/wSync.h"
 #include "ui/main/wMain.h"
 
 namespace {
@@ -114,6 +115,23 @@ TEST_F(ArchivePageLayout, DefaultSizeKeepsTheDesignedPlaces) {
   EXPECT_EQ(page->grdDistanze->verticalScrollBar()->maximum(), 0);
   const QStringList problems = guitest::LayoutProblems(page, Rules());
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// The download window the page opens has one size: it cannot be made
+// smaller, and at that size its controls are all usable.
+TEST_F(ArchivePageLayout, DownloadWindowHasOneUsableSize) {
+  auto* w = new wSync;
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+  QApplication::processEvents();
+  EXPECT_EQ(w->minimumSize(), QSize(880, 400));
+  EXPECT_EQ(w->maximumSize(), QSize(880, 400));
+  guitest::LayoutRules rules;
+  rules.mayOverlap = {{"picReal", "lstInfo"}};  // the replays paint where the log list was
+  const QStringList problems = guitest::LayoutProblems(w, rules);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+  guitest::SaveArtifact(w, "archive", "download_window_minimum.png");
+  w->close();
 }
 
 }  // namespace
