@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
+#include <cmath>
 #include <algorithm>
 
 #include "ControlPaint.h"
@@ -91,6 +93,39 @@ contRiepilogo::contRiepilogo(QWidget* parent) : QWidget(parent) {
 }
 
 contRiepilogo::~contRiepilogo() = default;
+
+void contRiepilogo::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceRows(height());
+}
+
+void contRiepilogo::PlaceRows(int height) {
+  // Each top goes from its compact value to its design value as the box goes
+  // from its compact height to its design height: the rows 22 apart instead
+  // of 30, the areas lower by as much.
+  const double k =
+      std::clamp(double(height - kCompactHeight) / double(kDesignHeight - kCompactHeight), 0.0, 1.0);
+  auto at = [k](int compact, int design) { return compact + static_cast<int>(std::lround(k * (design - compact))); };
+  const int split = at(52, 69);  // height of the prize pool area
+  rctMontepremi->setGeometry(0, 0, rctMontepremi->width(), split);
+  rctVicite->setGeometry(0, split + 2, rctVicite->width(), at(kCompactHeight, kDesignHeight) - split - 2);
+  auto top = [](QLabel* l, int y) { l->move(l->x(), y); };
+  top(lbl[0], at(3, 7));
+  top(lblInfoMontepremi, at(3, 7));
+  top(lbl[1], at(27, 35));
+  top(lblInfoJackpot, at(27, 36));
+  for (int i = 2; i <= 4; ++i) top(lbl[static_cast<size_t>(i)], at(57, 79));
+  QLabel* const imp[] = {lblInfoVinc2Imp, lblInfoVinc3Imp, lblInfoVinc4Imp, lblInfoVinc5Imp, lblInfoVinc5pImp,
+                         lblInfoVinc6Imp};
+  QLabel* const num[] = {lblInfoVinc2Num, lblInfoVinc3Num, lblInfoVinc4Num, lblInfoVinc5Num, lblInfoVinc5pNum,
+                         lblInfoVinc6Num};
+  for (int i = 0; i < 6; ++i) {
+    const int y = at(79 + 22 * i, 110 + 30 * i);
+    top(lbl[static_cast<size_t>(5 + i)], y);
+    top(imp[i], y);
+    top(num[i], y);
+  }
+}
 
 void contRiepilogo::SetColorBack(const QColor& c) {
   mColorBack = c;

@@ -62,7 +62,18 @@ class contRiepilogo : public QWidget {
   QLabel* lblInfoVinc6Imp = nullptr;
   QLabel* lblInfoVinc6Num = nullptr;
 
+  // The box is designed 300 high. Made lower, down to this height, it keeps
+  // every row by drawing them closer together.
+  static constexpr int kDesignHeight = 300;
+  static constexpr int kCompactHeight = 212;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Places the two areas and the rows for the box's height.
+  void PlaceRows(int height);
+
   QColor mColorBack{0xFF, 0xFB, 0xEC};
   QColor mColorBorder{0xFD, 0xC3, 0x00};
   qint64 mBorderWith = 1;

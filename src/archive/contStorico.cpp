@@ -1,10 +1,13 @@
 #include "contStorico.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,6 +41,10 @@ const QStringList& DrawHeadings() {
                                 QStringLiteral("\u2193"), QStringLiteral("\u2191"), QStringLiteral("\u2194")};
   return h;
 }
+
+// The page's design size and the draw grid's width at that size.
+constexpr QSize kDesignSize(1260, 719);
+constexpr int kDrawGridDesignWidth = 970;
 
 constexpr const char* kDrawWidths = "80,30,30,30,30,30,30,35,45,*,*,*,*,*,*,*,*,*,*,*,35,35,40,35,40,40,40";
 
@@ -105,7 +112,7 @@ contStorico::contStorico(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("contStorico"));
   setAutoFillBackground(false);  // the main window's colour shows through
   setFocusPolicy(Qt::NoFocus);
-  resize(1260, 719);
+  resize(kDesignSize);
   CreateControls();
   BindPainting();
 }
@@ -136,7 +143,7 @@ void contStorico::CreateControls() {
   };
 
   caption(0, "Ultime 3000 estrazioni", 5, 0, 250, A::L | A::T);
-  grdEstrazioni = grid("grdEstrazioni", 27, 5, 25, 970, 300, A::L | A::T | A::R | A::B);
+  grdEstrazioni = grid("grdEstrazioni", 27, 5, 25, kDrawGridDesignWidth, 300, A::L | A::T | A::R | A::B);
   grdRitardatari = grid("grdRitardatari", 3, 5, 350, 180, 364, A::L | A::B);
   caption(1, "Ritardatari", 5, 330, 180, A::L | A::B);
   caption(3, QStringLiteral("Più Frequenti"), 195, 330, 180, A::L | A::B);
@@ -158,6 +165,8 @@ void contStorico::CreateControls() {
   caption(18, "Pari / Dispari", 1127, 445, 128, A::R | A::B);
   grdPariDispari = grid("grdPariDispari", 2, 1127, 465, 128, 75, A::R | A::B);
   grdDistanze = grid("grdDistanze", 2, 1127, 560, 128, 84, A::R | A::B);
+  // Rows of 20 let its heading and its three rows fit the 84 points.
+  grdDistanze->SetRowHeight(20);
   caption(19, "Media Distanze", 1127, 540, 128, A::R | A::B);
 
   cntRiep = new contRiepilogo(this);
@@ -197,6 +206,113 @@ void contStorico::CreateControls() {
 void contStorico::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   anchors_.Apply(event->size());
+  FitBelowDesignSize(event->size());
+}
+
+// The anchors place the page from its design size up. Below it they would let
+// the bottom block run into itself and into the prize box, and squeeze the
+// group columns until their headings are cut, so there the page moves and
+// shares out the space itself.
+void contStorico::FitBelowDesignSize(QSize size) {
+  const int dy = size.height() - kDesignSize.height();
+  if (dy < 0) {
+    // The draw grid and the prize box get shorter together, the box down to
+    // its compact height; below that the long grids of the bottom block give
+    // up the rest. The bottom block's top moves up by `lift`.
+    const int top = std::max(contRiepilogo::kDesignHeight + dy, contRiepilogo::kCompactHeight);
+    const int lift = top - contRiepilogo::kDesignHeight;
+    for (QWidget* w : std::initializer_list<QWidget*>{grdEstrazioni, cntRiep})
+      w->setGeometry(w->x(), w->y(), w->width(), top);
+    // Anchored to the bottom, these moved up by dy: they go back down by
+    // what the top block keeps, the grids keeping their bottom edges.
+    for (QLabel* caption : {lbl[1], lbl[3], lbl[6], lbl[9]}) caption->move(caption->x(), caption->y() + lift - dy);
+    for (ListGrid* g : {grdRitardatari, grdFrequenti, grdGruppi15, grdGruppi30}) {
+      const QRect r = g->geometry();
+      g->setGeometry(r.adjusted(0, lift - dy, 0, 0));
+    }
+    // Anchored to the top, these stayed: they move up with the others.
+    for (QLabel* caption : {lbl[12], lbl[17]}) caption->move(caption->x(), caption->y() + lift);
+    grdGruppi45->setGeometry(grdGruppi45->geometry().adjusted(0, lift, 0, 0));
+
+    // The summary grids, each under its caption, from the top of the block
+    // down to the download command. When the column is short, the first two
+    // give up the empty space below their rows (they hold three and two rows).
+    const int x = grdSomma->x(), w = grdSomma->width();
+    int y = lbl[17]->y() + 20;
+    const int room = cmdAggiornaEstrazioni->y() - 3 - y;
+    const int design[3] = {95, 75, grdDistanze->height()};
+    const int spare[3] = {design[0] - grdSomma->RowHeight() * 4 - 2 * grdSomma->frameWidth(),
+                          design[1] - grdPariDispari->RowHeight() * 3 - 2 * grdPariDispari->frameWidth(), 0};
+    int shortBy = std::max(0, design[0] + design[1] + design[2] + 2 * 20 - room);
+    const std::pair<QLabel*, ListGrid*> column[3] = {{nullptr, grdSomma}, {lbl[18], grdPariDispari},
+                                                     {lbl[19], grdDistanze}};
+    for (int i = 0; i < 3; ++i) {
+      if (QLabel* caption = column[i].first) {
+        caption->move(caption->x(), y);
+        y += 20;
+      }
+      const int give = std::min(shortBy, spare[i]);
+      shortBy -= give;
+      column[i].second->setGeometry(x, y, w, design[i] - give);
+      y += design[i] - give;
+    }
+  }
+
+  const int cut = kDesignSize.width() - size.width();
+  if (cut > 0) {
+    // The three group grids give up the width together, the widest first,
+    // each down to columns just wide enough for their headings ("Uscite").
+    const int column = QFontMetrics(grdGruppi15->GridFont()).horizontalAdvance(QStringLiteral("Uscite")) + 1;
+    auto least = [column](const ListGrid* g) {
+      return g->ColumnCount() * column + 2 * g->frameWidth() + g->verticalScrollBar()->sizeHint().width();
+    };
+    // Widths the anchors left (only grdGruppi15 and its totals stretch).
+    const int w15 = grdGruppi15->width() + cut, w30 = grdGruppi30->width(), w45 = grdGruppi45->width();
+    int rest = cut;
+    const int cut15 = std::clamp(w15 - least(grdGruppi15), 0, rest);
+    rest -= cut15;
+    const int cut30 = std::clamp(w30 - least(grdGruppi30), 0, rest);
+    rest -= cut30;
+    const int cut45 = std::clamp(w45 - least(grdGruppi45), 0, rest);
+    rest -= cut45;
+    auto place = [](QWidget* w, int moveBy, int width) { w->setGeometry(w->x() + moveBy, w->y(), width, w->height()); };
+    for (QWidget* w : std::initializer_list<QWidget*>{grdGruppi15, grdGruppi15Tot, lbl[6], lbl[13]})
+      place(w, 0, w15 - cut15 - rest);
+    for (QWidget* w : std::initializer_list<QWidget*>{grdGruppi30, grdGruppi30Tot, lbl[9], lbl[14]})
+      place(w, cut30 + cut45, w30 - cut30);
+    for (QWidget* w : std::initializer_list<QWidget*>{grdGruppi45, grdGruppi45Tot, lbl[12], lbl[15]})
+      place(w, cut45, w45 - cut45);
+  }
+
+  // The draw grid's group columns keep at least their design width; when
+  // they no longer fit, the grid scrolls sideways.
+  const QString widths = DrawColumnWidths();
+  if (grdEstrazioni->ColumnWidths() != widths) grdEstrazioni->SetColumnWidths(widths);
+  grdEstrazioni->setHorizontalScrollBarPolicy(widths == QLatin1String(kDrawWidths) ? Qt::ScrollBarAlwaysOff
+                                                                                  : Qt::ScrollBarAsNeeded);
+}
+
+QString contStorico::DrawColumnWidths() const {
+  const QString design = QString::fromLatin1(kDrawWidths);
+  QStringList parts = design.split(u',');
+  int fixed = 0, shared = 0;
+  for (const QString& p : parts) {
+    bool ok = false;
+    const int w = p.toInt(&ok);
+    if (ok) fixed += w;
+    else ++shared;
+  }
+  const ListGrid* g = grdEstrazioni;
+  // The room the shared columns get in a grid `width` wide, its vertical
+  // scroll bar shown.
+  auto share = [&](int width) {
+    return (width - 2 * g->frameWidth() - g->verticalScrollBar()->sizeHint().width() - fixed) / shared;
+  };
+  const int least = share(kDrawGridDesignWidth);
+  if (share(g->width()) >= least) return design;
+  for (QString& p : parts)
+    if (p.trimmed() == QLatin1String("*")) p = QString::number(least);
+  return parts.join(u',');
 }
 
 // ---- Refresh ------------------------------------------------------------------
@@ -211,7 +327,7 @@ void contStorico::RefreshData() {
 
 bool contStorico::FillDrawGrid() {
   ListGrid* g = grdEstrazioni;
-  PrepareGrid(g, QString::fromLatin1(kDrawWidths), DrawHeadings());
+  PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
   std::optional<RecordSet> result = mDB::GetRs_ESXX(5000);
   if (!result || result->RecordCount() == 0) return false;
   auto rs = std::make_shared<const RecordSet>(std::move(*result));

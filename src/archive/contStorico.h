@@ -90,6 +90,9 @@ class contStorico : public QWidget {
  private:
   void CreateControls();
   void BindPainting();
+  void FitBelowDesignSize(QSize size);
+  // Widths of the draw grid's columns for its present width.
+  QString DrawColumnWidths() const;
   bool FillDrawGrid();
   void FillSummaries();
   void RefreshList(ListGrid* grid, bool byDelay);

@@ -174,6 +174,7 @@ void contCreaSistema::CreaAreaElaborazione() {
                        QStringLiteral("G3 - Garanzia del 3 con 6 numeri vincenti"),
                        QStringLiteral("G2 - Garanzia del 2 con 6 numeri vincenti")},
                       0, {1025, 67, 230, 20});
+  ancora(lblRiduzione, true, true, false, false);  // stays; the narrow run column moves it
   ancora(cboRiduzione, true, true, true, false);
 
   lblColSistMat = Etichetta(this, "lblColSistMat", QStringLiteral("Matrice"), {935, 100, 215, 28});
@@ -246,6 +247,7 @@ void contCreaSistema::cmdAzzera_Action() {
 void contCreaSistema::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   ApplicaAncore();
+  AdattaColonnaElaborazione();
   // The pickers and frames keep the form's layout until the size really changes
   // (also a change made while the page was hidden counts).
   if (size() != ultimaDimensione_) {
@@ -274,6 +276,61 @@ void contCreaSistema::ApplicaAncore() {
     }
     a.w->setGeometry(r);
   }
+}
+
+// The run column on the right is designed 320 wide. Narrower, its controls
+// no longer fit side by side: the counters go beside their bars, so that a
+// stage caption with its elapsed time keeps the whole width, and further down
+// the run and stop commands, the reduction menu and the captions take a line
+// of their own; what is below moves down and the result grid gets shorter.
+void contCreaSistema::AdattaColonnaElaborazione() {
+  const int x = cmdElabora->x();
+  const int w = width() - 5 - x;
+  const bool stretta = w < 320;
+  cmdVisualRidotto->SetCaption(stretta && w < 200 ? QStringLiteral("Visualizza sistema")
+                                                  : QStringLiteral("Visualizza sistema elaborato"));
+  for (QLabel* l : {lblColSistMat, lblColSistInt, lblColSistCond, lblColSistRid}) l->setWordWrap(stretta && w < 212);
+  if (!stretta) return;
+
+  int y = 25;
+  if (w >= 262) {
+    cmdElabora->setGeometry(x, y, w - 130, 30);
+    cmdFerma->setGeometry(x + w - 118, y, 118, 30);
+  } else {
+    cmdElabora->setGeometry(x, y, w, 30);
+    y += 36;
+    cmdFerma->setGeometry(x, y, w, 30);
+  }
+  y += 41;
+  if (w >= 210) {
+    lblRiduzione->setGeometry(x, y, 80, 22);
+    cboRiduzione->setGeometry(x + 90, y + 1, w - 90, 20);
+    y += 34;
+  } else {
+    lblRiduzione->setGeometry(x, y, w, 22);
+    cboRiduzione->setGeometry(x, y + 22, w, 20);
+    y += 55;
+  }
+
+  QLabel* const didascalie[] = {lblColSistMat, lblColSistInt, lblColSistCond, lblColSistRid};
+  QLabel* const numeri[] = {lblColMatriceNum, lblColIntegraliNum, lblColCondizionateNum, lblColRidottoNum};
+  QProgressBar* const barre[] = {prgMat, prgInt, prgCond, prgRid};
+  const int numero = 85;  // room for a count like 622.614.630
+  const bool dueRighe = w < 212;
+  for (int i = 0; i < 4; ++i) {
+    const int alta = dueRighe ? 40 : 28;
+    const int yBarra = y + alta - (dueRighe ? 0 : 2);
+    didascalie[i]->setGeometry(x, y, w, alta);
+    QProgressBar* b = barre[i];
+    b->setGeometry(b->x(), yBarra, x + w - numero - 6 - b->x(), b->height());
+    numeri[i]->setGeometry(x + w - numero, yBarra + b->height() / 2 - 14, numero, 28);
+    y = yBarra + b->height() + (dueRighe ? 2 : -1);
+  }
+  y += 12;
+  cmdVisualRidotto->setGeometry(x, y, w, 30);
+  y += 38;
+  const int fondo = grdSistema->geometry().bottom();
+  grdSistema->setGeometry(x, y, w, fondo + 1 - y);
 }
 
 void contCreaSistema::ResizeObjects() {

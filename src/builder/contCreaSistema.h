@@ -404,6 +404,7 @@ class contCreaSistema : public QWidget {
   void CreaGrigliaRisultato();
   void CollegaAreaCondizioni();
   void ApplicaAncore();
+  void AdattaColonnaElaborazione();
   void ApriGruppo(int gruppo);
   // Applies a picker's command (0 select, 1 deselect, 2 disable) to numbers.
   void ApplicaComando(qint64 comando, const QList<qint64>& numeri);

@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "AnchorLayout.h"
 #include "App.h"
 #include "AppMain.h"
@@ -147,7 +149,9 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Gioca OnLine"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-  setMinimumSize(64, 64);
+  // Small enough for a small screen, large enough to keep a usable web view
+  // beside the columns with the operator buttons in two rows.
+  setMinimumSize(kMinimoLarghezza, kMinimoAltezza);
   setMaximumSize(32000, 32000);
   resize(kFormWidth, kFormHeight);
   NuovoPressKey = [] { return std::make_unique<ClsPressKey>(); };
@@ -289,7 +293,24 @@ void wGiocaOnline::Show() {
 
 void wGiocaOnline::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (anchors_) anchors_->Apply(size());
+  if (!anchors_) return;
+  anchors_->Apply(size());
+  PosizionaOperatori();
+}
+
+// Below the design width the operator buttons no longer fit in one row: they
+// run on in further rows, and what stands below them moves down as many rows.
+void wGiocaOnline::PosizionaOperatori() {
+  constexpr int kPasso = 105, kRiga = 45;
+  const int perRiga = std::max(1, (width() - 5) / kPasso);
+  const int n = static_cast<int>(std::size(kOperatori));
+  for (int i = 0; i < n; ++i)
+    (this->*kOperatori[i].pulsante)->move(5 + kPasso * (i % perRiga), 5 + kRiga * (i / perRiga));
+  const int giu = kRiga * ((n + perRiga - 1) / perRiga - 1);
+  if (giu == 0) return;
+  for (QWidget* w : {static_cast<QWidget*>(lblAvviso), static_cast<QWidget*>(cmdGuida)}) w->move(w->x(), w->y() + giu);
+  for (QWidget* w : {static_cast<QWidget*>(oHTML), static_cast<QWidget*>(grdColonne)})
+    w->setGeometry(w->geometry().adjusted(0, giu, 0, 0));
 }
 
 const QStringList& wGiocaOnline::CodiciOperatori() {

@@ -58,6 +58,8 @@ class wGiocaOnline : public QWidget {
   // Size of the content area at creation.
   static constexpr int kFormWidth = 1160;
   static constexpr int kFormHeight = 740;
+  static constexpr int kMinimoLarghezza = 700;
+  static constexpr int kMinimoAltezza = 500;
 
   // ---- Properties ----------------------------------------------------------------
   wMain* ParentWindow = nullptr;
@@ -165,6 +167,7 @@ class wGiocaOnline : public QWidget {
  private:
   void MostraAvviso(const QString& testo);
   bool InBloccoSelezionato(qint64 row) const;
+  void PosizionaOperatori();
 
   std::unique_ptr<AnchorLayout> anchors_;
 };

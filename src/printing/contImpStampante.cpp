@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -55,6 +56,13 @@ constexpr std::array<Posto, 17> kPosti{{
 // Frames as the form places them: left, top, width, height.
 constexpr std::array<std::array<int, 4>, 4> kFrames{{{5, 25, 690, 130}, {5, 165, 690, 70}, {5, 245, 690, 190},
                                                      {5, 445, 690, 190}}};
+
+// The narrowest the frames get: 10 points right of the second column of fields.
+constexpr int kFramesLeast = 530;
+// The slip picture, the help text and the log line as the form places them.
+constexpr QRect kSlip(707, 20, 300, 660);
+constexpr QRect kHelp23(1019, 20, 221, 411);
+constexpr QRect kLog(5, 679, 689, 28);
 
 // Focus order, by index into calibrazione::Campi(): reading order, frame by frame.
 constexpr std::array<int, 17> kOrdineFocus{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -201,7 +209,7 @@ contImpStampante::contImpStampante(QWidget* parent) : QWidget(parent) {
 
   lblLog = new QLabel(QStringLiteral("........"), this);
   lblLog->setObjectName(QStringLiteral("lblLog"));
-  lblLog->setGeometry(5, 679, 689, 28);
+  lblLog->setGeometry(kLog);
   lblLog->setFont(OpenSans(12));
   lblLog->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Colora(lblLog, QPalette::WindowText, Qt::white);
@@ -210,9 +218,9 @@ contImpStampante::contImpStampante(QWidget* parent) : QWidget(parent) {
 
   cnvSchedina = new SlipCanvas(this, [this](QPainter& g) { cnvSchedina_Paint(g); });
   cnvSchedina->setObjectName(QStringLiteral("cnvSchedina"));
-  cnvSchedina->setGeometry(707, 20, 300, 660);
+  cnvSchedina->setGeometry(kSlip);
 
-  QLabel* help = makeLabel(23, this, QRect(1019, 20, 221, 411), QString::fromUtf8(kHelp).replace('\r', '\n'), false);
+  QLabel* help = makeLabel(23, this, kHelp23, QString::fromUtf8(kHelp).replace('\r', '\n'), false);
   help->setWordWrap(true);
   help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -289,32 +297,61 @@ void contImpStampante::ResetDefaultSettings() {
 
 void contImpStampante::ResizeObjects() {
   const int h = height();
-  if (h >= 681) {
+  // Below the design width the frames give up their empty right-hand part
+  // (down to 10 points right of the fields), and the picture, the help text
+  // and the column of buttons move left by as much.
+  const int shift = std::clamp(kFormWidth - width(), 0, kFrames[0][2] - kFramesLeast);
+  for (contImpStampanteFrame* f : rct) f->resize(kFrames[0][2] - shift, f->height());
+  // Below the height it was drawn for, the slip picture shrinks to stay whole.
+  const int slipHeight = std::min(kSlip.height(), std::max(1, h - kSlip.top()));
+  const int slipWidth = static_cast<int>(std::lround(double(kSlip.width()) * slipHeight / kSlip.height()));
+  cnvSchedina->setGeometry(kSlip.left() - shift, kSlip.top(), slipWidth, slipHeight);
+  // The help text and the log line keep their distance from the right edge.
+  const int helpLeft = cnvSchedina->geometry().right() + 1 + (kHelp23.left() - kSlip.right() - 1);
+  lbl[23]->setGeometry(helpLeft, kHelp23.top(), std::max(0, width() - helpLeft - (kFormWidth - kHelp23.right() - 1)),
+                       kHelp23.height());
+
+  const bool full = h >= 681;
+  if (full) {
     static constexpr std::array<int, 4> kHeights{130, 70, 190, 190};
     for (size_t i = 0; i < 4; ++i) rct[i]->resize(rct[i]->width(), kHeights[i]);
     rct[1]->move(rct[1]->x(), 165);
     rct[2]->move(rct[2]->x(), 245);
     rct[3]->move(rct[3]->x(), 445);
-    cmdSalvaImpStampa->setGeometry(5, 650, 225, cmdSalvaImpStampa->height());
-    cmdStampaDiProva->setGeometry(242, cmdSalvaImpStampa->y(), 220, cmdStampaDiProva->height());
-    cmdResetDefault->setGeometry(474, cmdSalvaImpStampa->y(), 220, cmdResetDefault->height());
   } else {
     static constexpr std::array<int, 4> kHeights{125, 65, 185, 185};
     for (size_t i = 0; i < 4; ++i) rct[i]->resize(rct[i]->width(), kHeights[i]);
     for (size_t k = 1; k < 4; ++k) rct[k]->move(rct[k]->x(), rct[k - 1]->y() + rct[k - 1]->height() + 5);
-    cmdSalvaImpStampa->setGeometry(1019, 485, 210, cmdSalvaImpStampa->height());
+  }
+  // The row of buttons under the frames needs their design width; otherwise
+  // the buttons stand in a column under the help text.
+  if (full && shift == 0) {
+    cmdSalvaImpStampa->setGeometry(5, 650, 225, cmdSalvaImpStampa->height());
+    cmdStampaDiProva->setGeometry(242, cmdSalvaImpStampa->y(), 220, cmdStampaDiProva->height());
+    cmdResetDefault->setGeometry(474, cmdSalvaImpStampa->y(), 220, cmdResetDefault->height());
+  } else {
+    cmdSalvaImpStampa->setGeometry(helpLeft, 485, 210, cmdSalvaImpStampa->height());
     const QRect s = cmdSalvaImpStampa->geometry();
     cmdStampaDiProva->setGeometry(s.x(), s.y() + s.height() + 10, s.width(), cmdStampaDiProva->height());
     const QRect p = cmdStampaDiProva->geometry();
     cmdResetDefault->setGeometry(s.x(), p.y() + p.height() + 10, s.width(), cmdResetDefault->height());
   }
+  // The log line stands under the frames when the page is high enough to
+  // show it there, else between the help text and the buttons.
+  if (h >= kLog.bottom() + 1) {
+    lblLog->setWordWrap(false);
+    lblLog->setGeometry(kLog.left(), kLog.top(), std::max(0, width() - kLog.left() - (kFormWidth - kLog.right() - 1)),
+                        kLog.height());
+  } else {
+    lblLog->setWordWrap(true);
+    // Two lines of its font fit between the help text (to 431) and the
+    // column of buttons (from 485).
+    lblLog->setGeometry(helpLeft, kHelp23.bottom() + 5, lbl[23]->width(), 46);
+  }
 }
 
 void contImpStampante::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The help text and the log line keep their distance from the right edge.
-  lbl[23]->resize(std::max(0, width() - 1019 - (kFormWidth - 1019 - 221)), lbl[23]->height());
-  lblLog->resize(std::max(0, width() - 5 - (kFormWidth - 5 - 689)), lblLog->height());
   ResizeObjects();
 }
 
@@ -352,8 +389,15 @@ bool contImpStampante::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void contImpStampante::cnvSchedina_Paint(QPainter& g) {
-  g.drawImage(QPoint(0, 0), immagini::ImgSchedina());
-  DisegnaSegno(g, iCurrfocus, cnvSchedina->width(), cnvSchedina->height());
+  // On a short page the canvas is smaller than the picture: both the picture
+  // and the mark are drawn to its scale.
+  const QImage& slip = immagini::ImgSchedina();
+  if (cnvSchedina->size() != slip.size()) {
+    g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    g.scale(double(cnvSchedina->width()) / slip.width(), double(cnvSchedina->height()) / slip.height());
+  }
+  g.drawImage(QPoint(0, 0), slip);
+  DisegnaSegno(g, iCurrfocus, slip.width(), slip.height());
 }
 
 void contImpStampante::DisegnaSegno(QPainter& g, qint64 index, int w, int h) {

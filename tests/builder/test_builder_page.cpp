@@ -397,13 +397,14 @@ TEST(BuilderPage, ResizingFollowsTheHeightThresholds) {
     EXPECT_EQ(p->lblNumSel->y(), c.h - 25);
     EXPECT_EQ(p->grdSistema->height(), 344 + c.h - 719);
   }
-  // A change of width alone moves only what is anchored to the right.
+  // A change of width alone leaves the number and condition areas in place;
+  // the narrow run column puts its stop command under the run command.
   p->resize(1100, 719);
   QApplication::processEvents();
   EXPECT_EQ(p->ln1->X1(), 390);
   EXPECT_EQ(p->ln2->X1(), 923);
-  EXPECT_EQ(p->cmdFerma->x(), 1137 - 160);
-  EXPECT_EQ(p->cmdElabora->geometry(), QRect(935, 25, 30, 30));
+  EXPECT_EQ(p->cmdElabora->geometry(), QRect(935, 25, 160, 30));
+  EXPECT_EQ(p->cmdFerma->geometry(), QRect(935, 61, 160, 30));
   EXPECT_EQ(p->cboFrequenti->geometry(), QRect(143, 562, 110, 20));
 }
 

@@ -28,6 +28,7 @@
 #include "CustButton.h"
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
+#include "LayoutCheck.h"
 #include "ListGrid.h"
 #include "Log.h"
 #include "online/wGiocaOnline.h"
@@ -451,9 +452,47 @@ TEST_F(OnlineWindow, ControlsFollowTheWindowWhenResized) {
   EXPECT_EQ(big["cmdGameBetNow"], at["cmdGameBetNow"]);
   guitest::SaveArtifact(w, "online", "online_window_enlarged.png");
 
+  // Narrower, the operator buttons run on in a second row and the web view,
+  // the help button and the grid move down by one row.
   w->resize(900, 740);
-  EXPECT_EQ(geometry()["cmdGameBetNow"], at["cmdGameBetNow"]);  // cut off, not moved
-  EXPECT_EQ(geometry()["cmdGuida"].right(), 900 - 5 - 1);
+  auto narrow = geometry();
+  EXPECT_EQ(narrow["cmdGameSisal"], at["cmdGameSisal"]);
+  EXPECT_EQ(narrow["cmdGameBetNow"], QRect(5 + 105 * 2, 50, 100, 40));
+  EXPECT_EQ(narrow["oHTML"], QRect(0, 95, 605, 640));
+  EXPECT_EQ(narrow["cmdGuida"], QRect(615, 95, 280, 32));
+  EXPECT_EQ(narrow["grdColonne"], QRect(615, 135, 280, 561));
+  EXPECT_EQ(narrow["cmdCompila"], QRect(615, 705, 280, 30));
+  w->resize(1160, 740);
+  EXPECT_EQ(geometry(), at);
+}
+
+// From its minimum size up every control stays usable: nothing overlaps, is
+// cut or leaves the window.
+TEST_F(OnlineWindow, EveryControlStaysUsableFromTheMinimumSizeUp) {
+  wGiocaOnline* w = Open(Columns(12));
+  EXPECT_EQ(w->minimumSize(), QSize(700, 500));
+  guitest::LayoutRules rules;
+  rules.ignore = QStringList{"pushChiudi"};  // kept out of sight on purpose
+  const struct {
+    QSize size;
+    const char* picture;
+  } sizes[] = {{{700, 500}, "online_window_minimum.png"}, {{930, 620}, "online_window_middle.png"},
+               {{1159, 739}, nullptr}, {{1160, 740}, nullptr}, {{1400, 900}, nullptr}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.size.width() << " x " << s.size.height());
+    w->resize(s.size);
+    ASSERT_EQ(w->size(), s.size);
+    const QStringList problems = guitest::LayoutProblems(w, rules);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    if (s.picture) guitest::SaveArtifact(w, "online", s.picture);
+  }
+  // The notice of a refused address lies over the top of the web view.
+  w->resize(700, 500);
+  w->lblAvviso->show();
+  EXPECT_EQ(w->lblAvviso->geometry().top(), w->oHTML->geometry().top());
+  EXPECT_EQ(w->lblAvviso->width(), w->oHTML->width());
+  w->lblAvviso->hide();
+  w->resize(1160, 740);
 }
 
 // ---- fill button and key typing --------------------------------------------------------------------------

@@ -407,7 +407,10 @@ TEST_F(CalibrationPageTest, AnUnreadableCalibrationLeavesTheFieldsAndSaysSo) {
 }
 
 // Full arrangement from 681 pixels up, compact at 680 and below; the way
-// back restores the form exactly.
+// back restores the form exactly. At the design width the slip picture, the
+// help text and the log line keep their places while the page is high enough
+// for them; on a shorter page the picture shrinks to stay whole and the log
+// line moves between the help text and the buttons.
 TEST_F(CalibrationPageTest, FramesAndButtonsFollowThePageHeight) {
   const std::vector<QRect> full = {{5, 25, 690, 130}, {5, 165, 690, 70}, {5, 245, 690, 190}, {5, 445, 690, 190},
                                    {5, 650, 225, 30}, {242, 650, 220, 30}, {474, 650, 220, 30}};
@@ -425,21 +428,29 @@ TEST_F(CalibrationPageTest, FramesAndButtonsFollowThePageHeight) {
     int width, height;
     bool full;
     int schedLargTop, colDistYTop, marcDistYTop;
-  } steps[] = {{1260, 719, true, 193, 395, 595},  {1260, 681, true, 193, 395, 595},
-               {1260, 680, false, 183, 375, 565}, {1260, 605, false, 183, 375, 565},
-               {1100, 605, false, 183, 375, 565}, {1260, 719, true, 193, 395, 595}};
+    QRect slip, log;
+  } steps[] = {{1260, 719, true, 193, 395, 595, {707, 20, 300, 660}, {5, 679, 689, 28}},
+               {1300, 707, true, 193, 395, 595, {707, 20, 300, 660}, {5, 679, 729, 28}},
+               {1260, 681, true, 193, 395, 595, {707, 20, 300, 660}, {1019, 435, 221, 46}},
+               {1260, 680, false, 183, 375, 565, {707, 20, 300, 660}, {1019, 435, 221, 46}},
+               {1260, 605, false, 183, 375, 565, {707, 20, 266, 585}, {985, 435, 255, 46}},
+               {1260, 719, true, 193, 395, 595, {707, 20, 300, 660}, {5, 679, 689, 28}}};
   p.show();  // a hidden page gets its resize events when shown
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
     p.resize(s.width, s.height);
-    EXPECT_EQ(geometry(), s.full ? full : compact);
+    std::vector<QRect> want = s.full ? full : compact;
+    const int helpLeft = s.slip.right() + 13;
+    if (!s.full)
+      for (size_t i = 4; i < 7; ++i) want[i].moveLeft(helpLeft);
+    EXPECT_EQ(geometry(), want);
     EXPECT_EQ(OnPage(p, Field(p, "txtSchedLarg")).top(), s.schedLargTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtColDistY")).top(), s.colDistYTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtMarcDistY")).top(), s.marcDistYTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtZoomX")).top(), 53);
-    EXPECT_EQ(p.cnvSchedina->geometry(), QRect(707, 20, 300, 660));
-    // The help text and the log line follow the right edge.
-    EXPECT_EQ(p.lbl[23]->geometry(), QRect(1019, 20, s.width - 1039, 411));
-    EXPECT_EQ(p.lblLog->geometry(), QRect(5, 679, s.width - 571, 28));
+    EXPECT_EQ(p.cnvSchedina->geometry(), s.slip);
+    // The help text follows the right edge, 12 right of the picture.
+    EXPECT_EQ(p.lbl[23]->geometry(), QRect(helpLeft, 20, s.width - 20 - helpLeft, 411));
+    EXPECT_EQ(p.lblLog->geometry(), s.log);
   }
 }

@@ -1,0 +1,108 @@
+// The builder page of the running program placed at the main window's
+// minimum size, at sizes between it and the default and above: every control
+// stays usable (nothing overlaps, is cut or leaves the page), and the default
+// size keeps the designed places.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTableView>
+
+#include "CustButton.h"
+#include "GuiTestSupport.h"
+#include "LayoutCheck.h"
+#include "builder/contCreaSistema.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+class BuilderPageLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    guitest::StartProgram();
+    main = wMain::Instance();
+    page = main->cntCreaSist;
+    ASSERT_NE(page, nullptr);
+    main->cmdCreaSistema_Action();
+    main->show();
+  }
+  void TearDown() override { Client(1260, 800); }
+
+  // The main window's client area at w x h.
+  void Client(int w, int h) {
+    main->resize(w, h + main->menuBar()->height());
+    QApplication::processEvents();
+    ASSERT_EQ(main->centralWidget()->size(), QSize(w, h));
+    ASSERT_EQ(page->size(), QSize(w, h - 81));
+  }
+
+  // Controls in the two condition frames are checked in the frames.
+  static guitest::LayoutRules Rules() {
+    guitest::LayoutRules rules;
+    rules.containers = rules.transparent = QStringList{"rctCondGen", "rctCondGruppi"};
+    return rules;
+  }
+
+  wMain* main = nullptr;
+  contCreaSistema* page = nullptr;
+};
+
+TEST_F(BuilderPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
+  // The longest texts of a run: the stages' elapsed times in their captions
+  // and large counts.
+  for (QLabel* l : {page->lblColMatriceNum, page->lblColIntegraliNum, page->lblColCondizionateNum,
+                    page->lblColRidottoNum})
+    l->setText(QStringLiteral("622.614.630"));
+  page->lblColSistMat->setText(QStringLiteral("Matrice: (00:00:01)"));
+  page->lblColSistInt->setText(QStringLiteral("Sistema integrale: (00:01:17)"));
+  page->lblColSistCond->setText(QStringLiteral("Sistema condizionato: (00:00:00)"));
+  page->lblColSistRid->setText(QStringLiteral("Sistema ridotto: (12:45:08)"));
+  const struct {
+    QSize client;
+    const char* picture;
+  } sizes[] = {{{1100, 686}, "builder_page_minimum.png"}, {{1180, 743}, "builder_page_middle.png"},
+               {{1100, 800}, nullptr}, {{1194, 700}, nullptr}, {{1195, 720}, nullptr}, {{1259, 799}, nullptr},
+               {{1260, 800}, nullptr}, {{1500, 950}, nullptr}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.client.width() << " x " << s.client.height());
+    Client(s.client.width(), s.client.height());
+    const QStringList problems = guitest::LayoutProblems(page, Rules());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    // The run commands and the result keep to the right-hand column.
+    for (QWidget* w : std::initializer_list<QWidget*>{page->cmdElabora, page->cmdFerma, page->cboRiduzione,
+                                                      page->prgRid, page->lblColRidottoNum, page->cmdVisualRidotto,
+                                                      page->grdSistema, page->cmdSalvaSistema}) {
+      EXPECT_GE(w->x(), 932) << w->objectName().toStdString();
+      EXPECT_LE(w->geometry().right(), page->width() - 5) << w->objectName().toStdString();
+    }
+    if (s.picture) guitest::SaveArtifact(main, "builder", s.picture);
+  }
+}
+
+// At the default size the right-hand column is as designed, also after the
+// page has been at its minimum size.
+TEST_F(BuilderPageLayout, DefaultSizeKeepsTheDesignedPlaces) {
+  Client(1100, 686);
+  Client(1260, 800);
+  const std::pair<QWidget*, QRect> places[] = {
+      {page->cmdElabora, {935, 25, 190, 30}},          {page->cmdFerma, {1137, 25, 118, 30}},
+      {page->lblRiduzione, {935, 66, 80, 22}},         {page->cboRiduzione, {1025, 67, 230, 20}},
+      {page->lblColSistMat, {935, 100, 215, 28}},      {page->lblColMatriceNum, {1155, 100, 100, 28}},
+      {page->prgMat, {932, 126, 320, 20}},             {page->lblColSistInt, {935, 145, 215, 28}},
+      {page->lblColIntegraliNum, {1155, 145, 100, 28}}, {page->prgInt, {935, 170, 320, 20}},
+      {page->lblColSistCond, {935, 190, 215, 28}},     {page->lblColCondizionateNum, {1155, 190, 100, 28}},
+      {page->prgCond, {935, 215, 320, 20}},            {page->lblColSistRid, {935, 235, 215, 28}},
+      {page->lblColRidottoNum, {1155, 235, 100, 28}},  {page->prgRid, {935, 260, 320, 20}},
+      {page->cmdVisualRidotto, {935, 292, 320, 30}},   {page->grdSistema, {935, 330, 320, 344}},
+      {page->cmdSalvaSistema, {935, 684, 320, 30}},
+  };
+  for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();
+  EXPECT_EQ(page->cmdVisualRidotto->Caption(), "Visualizza sistema elaborato");
+  const QStringList problems = guitest::LayoutProblems(page, Rules());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace

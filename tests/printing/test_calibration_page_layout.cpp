@@ -1,0 +1,103 @@
+// The print-settings page of the running program placed at the main window's
+// minimum size, at sizes between it and the default and above: every control
+// stays usable (nothing overlaps, is cut or leaves the page), the slip
+// picture stays whole with its mark, and the default size keeps the designed
+// places.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStackedWidget>
+
+#include "CustButton.h"
+#include "GuiTestSupport.h"
+#include "LayoutCheck.h"
+#include "printing/contImpStampante.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+class CalibrationPageLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    guitest::StartProgram();
+    main = wMain::Instance();
+    page = main->cntImpStampa;
+    ASSERT_NE(page, nullptr);
+    main->cmdTestStampa_Action();
+    main->show();
+    // The log line is shown once settings have been saved.
+    ASSERT_TRUE(page->SaveSettings());
+    ASSERT_TRUE(page->lblLog->isVisibleTo(page));
+  }
+  void TearDown() override { Client(1260, 800); }
+
+  // The main window's client area at w x h.
+  void Client(int w, int h) {
+    main->resize(w, h + main->menuBar()->height());
+    QApplication::processEvents();
+    ASSERT_EQ(main->centralWidget()->size(), QSize(w, h));
+    ASSERT_EQ(page->size(), QSize(w, h - 81));
+  }
+
+  // The fields and their captions are checked inside their frames.
+  static guitest::LayoutRules Rules() {
+    guitest::LayoutRules rules;
+    rules.containers = QStringList{"rct0", "rct1", "rct2", "rct3"};
+    return rules;
+  }
+
+  wMain* main = nullptr;
+  contImpStampante* page = nullptr;
+};
+
+TEST_F(CalibrationPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
+  const struct {
+    QSize client;
+    const char* picture;
+  } sizes[] = {{{1100, 686}, "impostazioni_stampa_minimum.png"}, {{1180, 743}, "impostazioni_stampa_middle.png"},
+               {{1100, 800}, nullptr}, {{1259, 762}, nullptr}, {{1260, 761}, nullptr}, {{1260, 787}, nullptr},
+               {{1260, 800}, nullptr}, {{1500, 950}, nullptr}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.client.width() << " x " << s.client.height());
+    Client(s.client.width(), s.client.height());
+    const QStringList problems = guitest::LayoutProblems(page, Rules());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    // The whole slip is on the page, at the picture's proportions.
+    const QRect slip = page->cnvSchedina->geometry();
+    EXPECT_LE(slip.bottom(), page->height() - 1);
+    EXPECT_NEAR(double(slip.width()) / slip.height(), 300.0 / 660.0, 0.005);
+    if (s.picture) {
+      // With the mark of the first field: its corners reach the slip's corners.
+      page->txtZoomX->setFocus();
+      QApplication::processEvents();
+      const QImage shot = page->cnvSchedina->grab().toImage();
+      for (const QPoint corner : {QPoint(2, 2), QPoint(shot.width() - 3, 2), QPoint(2, shot.height() - 3),
+                                  QPoint(shot.width() - 3, shot.height() - 3)})
+        EXPECT_LT(qGray(shot.pixel(corner)), 64) << corner.x() << "," << corner.y();
+      guitest::SaveArtifact(main, "printing", s.picture);
+    }
+  }
+}
+
+// At the default size every control is where the page was designed to put it.
+TEST_F(CalibrationPageLayout, DefaultSizeKeepsTheDesignedPlaces) {
+  Client(1100, 686);
+  Client(1260, 800);
+  const std::pair<QWidget*, QRect> places[] = {
+      {page->rct[0], {5, 25, 690, 130}},           {page->rct[1], {5, 165, 690, 70}},
+      {page->rct[2], {5, 245, 690, 190}},          {page->rct[3], {5, 445, 690, 190}},
+      {page->cmdSalvaImpStampa, {5, 650, 225, 30}}, {page->cmdStampaDiProva, {242, 650, 220, 30}},
+      {page->cmdResetDefault, {474, 650, 220, 30}}, {page->cnvSchedina, {707, 20, 300, 660}},
+      {page->lbl[23], {1019, 20, 221, 411}},        {page->lblLog, {5, 679, 689, 28}},
+  };
+  for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();
+  EXPECT_FALSE(page->lblLog->wordWrap());
+  const QStringList problems = guitest::LayoutProblems(page, Rules());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
