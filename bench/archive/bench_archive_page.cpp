@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchArchive.h"
 #include "DbSQLite.h"
 #include "Log.h"
 #include "archive/contRiepilogo.h"
@@ -21,17 +22,6 @@
 namespace {
 
 // A copy of the shipped archive made the module's handle.
-void OpenShippedArchive() {
-  static QTemporaryDir dir;
-  const QString shipped = QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db";
-  const QString copy = dir.filePath("Quintora.s3db");
-  mDB::DB = std::make_unique<DbSQLite>(copy);
-  if (!QFile::copy(shipped, copy) || !mDB::DB->Connect()) {
-    std::fprintf(stderr, "cannot open the shipped archive %s\n", qPrintable(shipped));
-    std::abort();
-  }
-}
-
 void BM_OpenArchivePage(benchmark::State& state) {
   for (auto _ : state) {
     contStorico page;
@@ -81,7 +71,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   Log::SetSink([](const QString&) {});
-  OpenShippedArchive();
+  QTemporaryDir dir;
+  benchsupport::OpenShippedArchive(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

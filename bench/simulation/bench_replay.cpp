@@ -9,27 +9,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include "BenchSystems.h"
 #include "PitturaSimulazione.h"
 #include "Simulazione.h"
 
 namespace {
-
-std::vector<ClsColonna> IntegralSystem20() {
-  std::vector<ClsColonna> out;
-  qint64 n = 0;
-  for (int a = 1; a <= 15; ++a)
-    for (int b = a + 1; b <= 16; ++b)
-      for (int c = b + 1; c <= 17; ++c)
-        for (int d = c + 1; d <= 18; ++d)
-          for (int e = d + 1; e <= 19; ++e)
-            for (int f = e + 1; f <= 20; ++f) {
-              ClsColonna col;
-              col.ID = ++n;
-              col.Num1 = a, col.Num2 = b, col.Num3 = c, col.Num4 = d, col.Num5 = e, col.Num6 = f;
-              out.push_back(col);
-            }
-  return out;
-}
 
 simulazione::DatiEstrazione Draw() {
   simulazione::DatiEstrazione e;
@@ -40,7 +24,7 @@ simulazione::DatiEstrazione Draw() {
 }
 
 void BM_ScoreSystem38760(benchmark::State& state) {
-  const auto cols = IntegralSystem20();
+  const auto cols = benchsupport::Integrale(20);
   const QString numbers = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20";
   for (auto _ : state) {
     const auto v = simulazione::ContaVincite(Draw(), numbers, cols);

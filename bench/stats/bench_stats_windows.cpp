@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchArchive.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "Numbers90light.h"
 #include "StatsChronoFrame.h"
@@ -25,29 +27,13 @@
 #include "stats/wStatsAndamentoNumeri.h"
 #include "stats/wStatsAndamentoRitardi.h"
 #include "stats/wStatsPronNumSpia.h"
-#include "stats/wStatsSpiaGemelliAndamenti.h"
 
 namespace {
-
-// mDB::DB on a copy of the archive the build ships.
-void OpenArchive() {
-  static QTemporaryDir dir;
-  const QString file = dir.filePath("Quintora.s3db");
-  if (!QFile::copy(QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db", file)) {
-    std::fprintf(stderr, "cannot copy the shipped archive\n");
-    std::abort();
-  }
-  mDB::DB = std::make_unique<DbSQLite>(file);
-  if (!mDB::DB->Connect()) {
-    std::fprintf(stderr, "cannot open the archive\n");
-    std::abort();
-  }
-}
 
 void BM_SpyWindowOpen(benchmark::State& state) {
   for (auto _ : state) {
     wStatsPronNumSpia w;
-    if (w.grdEstr->RowCount() != wStatsPronNumSpia::kMaxEstrazioni) state.SkipWithError("draw list not full");
+    if (w.grdEstr->ListCount() != wStatsPronNumSpia::kMaxEstrazioni) state.SkipWithError("draw list not full");
   }
 }
 BENCHMARK(BM_SpyWindowOpen)->Unit(benchmark::kMillisecond);
@@ -59,7 +45,7 @@ void BM_SpySelectDraw(benchmark::State& state) {
   int row = 1;
   for (auto _ : state) {
     w.grdEstr->SetListIndex(row);
-    if (w.grdSimp->RowCount() != 6 || !w.SimpaticiCaricati) state.SkipWithError("grid not filled");
+    if (w.grdSimp->ListCount() != 6 || !w.SimpaticiCaricati) state.SkipWithError("grid not filled");
     row = row % 2999 + 1;
   }
 }
@@ -145,7 +131,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Log::SetSink([](const QString&) {});
-  OpenArchive();
+  QTemporaryDir dir;
+  benchsupport::OpenShippedArchive(dir);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchArchive.h"
+#include "BenchSystems.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "Log.h"
@@ -28,16 +30,6 @@ QTemporaryDir& Folder() {
   return dir;
 }
 
-void OpenShippedArchive() {
-  const QString shipped = QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db";
-  const QString copy = Folder().filePath("Quintora.s3db");
-  mDB::DB = std::make_unique<DbSQLite>(copy);
-  if (!QFile::copy(shipped, copy) || !mDB::DB->Connect()) {
-    std::fprintf(stderr, "cannot open the shipped archive %s\n", qPrintable(shipped));
-    std::abort();
-  }
-}
-
 // A fresh user database made the module's handle (a new file at every call:
 // a benchmark function runs more than once).
 std::unique_ptr<DbSQLite> NewUserDb(const QString& name) {
@@ -46,22 +38,6 @@ std::unique_ptr<DbSQLite> NewUserDb(const QString& name) {
   if (!db->CreateDatabaseFile() || !userDB::CreateUserDatabase(*db)) std::abort();
   userDB::SetUDB(db.get());
   return db;
-}
-
-std::vector<ClsColonna> Integrale(int n) {
-  std::vector<ClsColonna> out;
-  for (int a = 1; a <= n; ++a)
-    for (int b = a + 1; b <= n; ++b)
-      for (int c = b + 1; c <= n; ++c)
-        for (int d = c + 1; d <= n; ++d)
-          for (int e = d + 1; e <= n; ++e)
-            for (int f = e + 1; f <= n; ++f) {
-              ClsColonna k;
-              k.ID = static_cast<qint64>(out.size()) + 1;
-              k.Num1 = a, k.Num2 = b, k.Num3 = c, k.Num4 = d, k.Num5 = e, k.Num6 = f;
-              out.push_back(k);
-            }
-  return out;
 }
 
 qint64 Save(const QString& name, int numbers, const std::vector<ClsColonna>& cols) {
@@ -82,7 +58,7 @@ qint64 Save(const QString& name, int numbers, const std::vector<ClsColonna>& col
 }
 
 void BM_VerificaColonne(benchmark::State& state) {
-  const std::vector<ClsColonna> cols = Integrale(20);
+  const std::vector<ClsColonna> cols = benchsupport::Integrale(20);
   const verifica::Estrazione e{{3, 7, 11, 15, 19, 44}, 2};
   for (auto _ : state) benchmark::DoNotOptimize(verifica::VerificaColonne(cols, e).Totali);
   state.counters["columns"] = static_cast<double>(cols.size());
@@ -92,7 +68,7 @@ BENCHMARK(BM_VerificaColonne)->Unit(benchmark::kMillisecond);
 // The page with the 38,760-column system selected and a draw of 2019 chosen.
 struct BigSystemPage {
   BigSystemPage() : db(NewUserDb("big.s3db")) {
-    Save("Integrale di 20 numeri", 20, Integrale(20));
+    Save("Integrale di 20 numeri", 20, benchsupport::Integrale(20));
     page.resize(1260, 719);
     page.show();
     page.RefreshData(0);
@@ -144,7 +120,7 @@ BENCHMARK(BM_SelezioneSistema)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshData1000(benchmark::State& state) {
   auto db = NewUserDb("many.s3db");
-  const std::vector<ClsColonna> few = Integrale(7);
+  const std::vector<ClsColonna> few = benchsupport::Integrale(7);
   for (int i = 0; i < 1000; ++i) Save(QString("Sistema %1").arg(i), 7, few);
   contSistemiSalvati page;
   page.resize(1260, 719);
@@ -166,7 +142,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   Log::SetSink([](const QString&) {});
-  OpenShippedArchive();
+  benchsupport::OpenShippedArchive(Folder());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,28 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchSystems.h"
 #include "DbSQLite.h"
 #include "Log.h"
 #include "data/user/userDB.h"
 
 namespace {
-
-std::vector<ClsColonna> IntegralSystem20() {
-  std::vector<ClsColonna> out;
-  qint64 n = 0;
-  for (int a = 1; a <= 15; ++a)
-    for (int b = a + 1; b <= 16; ++b)
-      for (int c = b + 1; c <= 17; ++c)
-        for (int d = c + 1; d <= 18; ++d)
-          for (int e = d + 1; e <= 19; ++e)
-            for (int f = e + 1; f <= 20; ++f) {
-              ClsColonna col;
-              col.ID = ++n;
-              col.Num1 = a, col.Num2 = b, col.Num3 = c, col.Num4 = d, col.Num5 = e, col.Num6 = f;
-              out.push_back(col);
-            }
-  return out;
-}
 
 struct Bench {
   Bench() {
@@ -35,7 +19,7 @@ struct Bench {
     db.DatabaseFile = dir.filePath("UserData.s3db");
     db.CreateDatabaseFile();
     userDB::CreateUserDatabase(db);
-    cols = IntegralSystem20();
+    cols = benchsupport::Integrale(20);
   }
   QTemporaryDir dir;
   DbSQLite db;

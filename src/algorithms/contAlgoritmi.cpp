@@ -319,8 +319,8 @@ bool contAlgoritmi::RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) con
   r = RegolaDaTag(grdRegole->RowTag(i));
   r.AL02_COMANDO = cboComando->currentIndex();
   r.AL02_TIPO = cboTipologia->currentIndex();
-  r.AL02_DAL = mRegole::ValoreCampo(txtDal->text());
-  r.AL02_AL = mRegole::ValoreCampo(txtAl->text());
+  r.AL02_DAL = mFunz::Val(txtDal->text());
+  r.AL02_AL = mFunz::Val(txtAl->text());
   const QString errore = mRegole::ErroreRegola(r);
   if (errore.isEmpty()) return true;
   mFunz::ShowDialog(titolo, QStringLiteral("Regola non valida"), errore, false);

@@ -14,7 +14,8 @@
 #include <QMap>
 #include <QWidget>
 
-#include "archive/contStoricoGrid.h"
+#include "AnchorLayout.h"
+#include "ListGrid.h"
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
 

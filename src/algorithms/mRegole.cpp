@@ -1,6 +1,5 @@
 #include "mRegole.h"
 
-#include "archive/DrawStoring.h"
 
 namespace mRegole {
 
@@ -32,8 +31,6 @@ QString CaptionComando(qint64 codice) { return Caption(Comandi(), codice); }
 QString CaptionTipologia(qint64 codice) { return Caption(Tipologie(), codice); }
 
 bool ConIntervallo(qint64 tipo) { return tipo != 3 && tipo != 7; }
-
-qint64 ValoreCampo(const QString& testo) { return mDrawStore::IntegerValue(testo); }
 
 QString ErroreRegola(const AL02_REGOLE& r) {
   if (CaptionComando(r.AL02_COMANDO).isEmpty()) return QStringLiteral("Scegli un comando dall'elenco.");

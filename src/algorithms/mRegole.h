@@ -31,10 +31,6 @@ bool ConIntervallo(qint64 tipo);
 // The kind whose range holds the numbers themselves (1 to 90).
 constexpr qint64 kNumeriEsatti = 4;
 
-// The number a range field holds: the decimal number its text begins with
-// (blanks before it skipped), cut toward zero; 0 when it begins with none.
-qint64 ValoreCampo(const QString& testo);
-
 // Why the rule cannot be stored, as a short Italian sentence for the user, or
 // the empty text when it can: a known command and kind and, for the kinds that
 // read a range, a start of at least 1, not above the end, and numbers no

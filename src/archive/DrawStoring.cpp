@@ -18,6 +18,39 @@ QString DrawName(qint64 concorso, qint64 anno) {
   return QStringLiteral("%1/%2").arg(concorso).arg(anno);
 }
 
+// The prize pool, jackpot, winners and quotas of a draw, as the archive keeps them.
+mDB::Montepremi Premi(const DrawValues& v) {
+  mDB::Montepremi premi;
+  premi.Montepremio = v.montepremi;
+  premi.Jackpot = v.jackpot;
+  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
+    premi.NumWin[c] = v.winners[c];
+    premi.Quota[c] = v.quotas[c];
+  }
+  return premi;
+}
+
+// What an operation reports as it goes: each line goes into the result's log
+// and into the program's log; Stop ends the operation with an outcome and its
+// message, logged as well.
+class Report {
+ public:
+  explicit Report(Result& res) : res_(res) {}
+  void Note(const QString& line) const {
+    res_.log << line;
+    Log::Write(line);
+  }
+  Result Stop(Outcome outcome, const QString& message) const {
+    res_.outcome = outcome;
+    res_.message = message;
+    Note(message);
+    return res_;
+  }
+
+ private:
+  Result& res_;
+};
+
 }  // namespace
 
 std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array<qint64, 6>& numbers,
@@ -83,22 +116,13 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
 Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::DbRef ref) {
   Result res;
   DbSQLite& db = mDB::Resolve(ref);
-  auto log = [&res](const QString& line) {
-    res.log << line;
-    Log::Write(line);
-  };
-  auto stop = [&](Outcome outcome, const QString& message) {
-    res.outcome = outcome;
-    res.message = message;
-    log(message);
-    return res;
-  };
+  const Report report(res);
 
-  log(QStringLiteral("Sincronizzo estrazione - INI..."));
+  report.Note(QStringLiteral("Sincronizzo estrazione - INI..."));
 
   QString why;
   auto values = ReadDetail(detail, options.amounts, &why);
-  if (!values) return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. ") + why);
+  if (!values) return report.Stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. ") + why);
   const DrawValues& v = *values;
   res.values = v;
   const QString name = DrawName(v.concorso, v.anno);
@@ -116,47 +140,42 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
                      : std::nullopt;
   if (!newest || !same) {
     Log::Write(QStringLiteral("mDrawStore.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return stop(Outcome::Failed,
-                QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
+    return report.Stop(Outcome::Failed,
+                       QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
   }
   if (same->RecordCount() > 0)
-    return stop(Outcome::AlreadyStored,
-                QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
+    return report.Stop(Outcome::AlreadyStored,
+                       QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
   if (newest->RecordCount() > 0) {
     const qint64 a = newest->Field(0, QStringLiteral("ES01_ANNO")).IntegerValue();
     const qint64 c = newest->Field(0, QStringLiteral("ES01_CONCORSO")).IntegerValue();
     const QDate d = QDate::fromString(newest->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
     if (v.anno > a + 1)
-      return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
-                                                   "(l'ultima in archivio è del %2).")
-                                        .arg(v.anno)
-                                        .arg(a));
+      return report.Stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
+                                                          "(l'ultima in archivio è del %2).")
+                                               .arg(v.anno)
+                                               .arg(a));
     if (a > v.anno || (a == v.anno && c >= v.concorso))
-      return stop(Outcome::Refused,
-                  QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
-                      .arg(name, DrawName(c, a)));
+      return report.Stop(Outcome::Refused,
+                         QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
+                             .arg(name, DrawName(c, a)));
     if (d.isValid() && v.data <= d)
-      return stop(Outcome::Refused,
-                  QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
-                                 "al %3 dell'ultima in archivio (%4).")
-                      .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/")),
-                           mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a)));
+      return report.Stop(
+          Outcome::Refused,
+          QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
+                         "al %3 dell'ultima in archivio (%4).")
+              .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/")),
+                   mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a)));
   } else if (v.anno > QDate::currentDate().year() + 1) {
-    return stop(Outcome::Refused,
-                QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
   }
 
   const std::optional<QDate> data = v.data;
   const qint64 syncAnno = options.syncAnno > 0 ? options.syncAnno : v.anno;
   const qint64 syncConcorso = options.syncAnno > 0 ? options.syncConcorso : v.concorso;
 
-  mDB::Montepremi premi;
-  premi.Montepremio = v.montepremi;
-  premi.Jackpot = v.jackpot;
-  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
-    premi.NumWin[c] = v.winners[c];
-    premi.Quota[c] = v.quotas[c];
-  }
+  const mDB::Montepremi premi = Premi(v);
 
   mDB::Transaction tx(ref);
   bool ok = tx.Active();
@@ -205,35 +224,26 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
     tx.Rollback();
     Log::Write(QStringLiteral("wSync.tmrSync5.Dett.Action - Error: ") + err);
-    return stop(Outcome::Failed,
-                QStringLiteral("Errore nel salvataggio dell'estrazione %1: archivio non modificato.").arg(name));
+    return report.Stop(Outcome::Failed,
+                       QStringLiteral("Errore nel salvataggio dell'estrazione %1: archivio non modificato.").arg(name));
   }
 
   res.outcome = Outcome::Stored;
-  log(QStringLiteral("Sincronizzo estrazione - END."));
+  report.Note(QStringLiteral("Sincronizzo estrazione - END."));
   return res;
 }
 
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, mDB::DbRef ref) {
   Result res;
   DbSQLite& db = mDB::Resolve(ref);
-  auto log = [&res](const QString& line) {
-    res.log << line;
-    Log::Write(line);
-  };
-  auto stop = [&](Outcome outcome, const QString& message) {
-    res.outcome = outcome;
-    res.message = message;
-    log(message);
-    return res;
-  };
+  const Report report(res);
   const QString name = DrawName(concorso, anno);
-  log(QStringLiteral("Aggiorno ultima estrazione - INI..."));
+  report.Note(QStringLiteral("Aggiorno ultima estrazione - INI..."));
 
   QString why;
   auto values = ReadDetail(detail, Amounts::AsPublished, &why);
   if (!values)
-    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati. ").arg(name) + why);
+    return report.Stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati. ").arg(name) + why);
   const DrawValues& v = *values;
   res.values = v;
 
@@ -242,25 +252,20 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
                              {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   if (!stored) {
     Log::Write(QStringLiteral("mDrawStore.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return stop(Outcome::Failed,
-                QStringLiteral("Errore di lettura dell'archivio: premi dell'estrazione %1 non aggiornati.").arg(name));
+    return report.Stop(
+        Outcome::Failed,
+        QStringLiteral("Errore di lettura dell'archivio: premi dell'estrazione %1 non aggiornati.").arg(name));
   }
   if (stored->RecordCount() == 0)
-    return stop(Outcome::Refused,
-                QStringLiteral("Estrazione %1 non presente in archivio: premi non aggiornati.").arg(name));
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("Estrazione %1 non presente in archivio: premi non aggiornati.").arg(name));
   const QDate date = QDate::fromString(stored->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
   if (v.anno != anno || v.data != date)
-    return stop(Outcome::Refused,
-                QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
-                    .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
+                           .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
 
-  mDB::Montepremi premi;
-  premi.Montepremio = v.montepremi;
-  premi.Jackpot = v.jackpot;
-  for (size_t c = 0; c < premi.NumWin.size(); ++c) {
-    premi.NumWin[c] = v.winners[c];
-    premi.Quota[c] = v.quotas[c];
-  }
+  const mDB::Montepremi premi = Premi(v);
   const std::optional<QDate> data = v.data;
   mDB::Transaction tx(ref);
   bool ok = tx.Active();
@@ -271,12 +276,12 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
     tx.Rollback();
     Log::Write(QStringLiteral("wSync.tmrSync3.UpdLastDett.Action - Error: ") + err);
-    return stop(Outcome::Failed,
-                QStringLiteral("Errore nell'aggiornamento dei premi dell'estrazione %1: archivio non modificato.")
-                    .arg(name));
+    return report.Stop(
+        Outcome::Failed,
+        QStringLiteral("Errore nell'aggiornamento dei premi dell'estrazione %1: archivio non modificato.").arg(name));
   }
   res.outcome = Outcome::Stored;
-  log(QStringLiteral("Aggiorno ultima estrazione - END."));
+  report.Note(QStringLiteral("Aggiorno ultima estrazione - END."));
   return res;
 }
 

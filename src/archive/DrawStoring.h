@@ -48,8 +48,9 @@ inline constexpr qsizetype kMaxValueLength = 200;
 inline constexpr double kMaxAmount = 1e15;
 inline constexpr qint64 kFirstYear = 1997;
 
-// The numeric value of a text: the number written at its start (blanks before
-// it skipped), "." as decimal point; 0 when the text does not start with one.
+// The numeric value of a text: the number written at its start as
+// mFunz::ValDecimale reads it, after any blanks (line breaks too), "." as
+// decimal point; 0 when the text does not start with one.
 double NumericValue(const QString& text);
 // The same cut toward zero to a 64-bit integer.
 qint64 IntegerValue(const QString& text);

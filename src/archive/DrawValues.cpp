@@ -26,21 +26,11 @@ const std::array<const char*, 40> kDetailKeys = {
     "vincitori_5ss", "quota_5ss"};
 
 double NumericValue(const QString& text) {
-  int i = 0;
-  const int n = text.size();
-  while (i < n && text.at(i).isSpace()) ++i;
-  const int start = i;
-  if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) ++i;
-  int digits = 0;
-  while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) ++i, ++digits;
-  if (i < n && text.at(i) == u'.') {
-    ++i;
-    while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) ++i, ++digits;
-  }
-  if (digits == 0) return 0.0;
-  bool ok = false;
-  const double v = text.mid(start, i - start).toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0.0;
+  // A page's text may start with line breaks and other blanks, not only with
+  // the spaces and tabs a typed number may.
+  qsizetype i = 0;
+  while (i < text.size() && text.at(i).isSpace()) ++i;
+  return mFunz::ValDecimale(text.mid(i));
 }
 
 qint64 IntegerValue(const QString& text) {

@@ -185,18 +185,7 @@ void contStorico::CreateControls() {
   cmdAggiornaEstrazioni->TextBold = false;
   cmdAggiornaEstrazioni->TextUnderline = false;
   cmdAggiornaEstrazioni->Radius = 6;
-  cmdAggiornaEstrazioni->ColorBack = Rgb(0xFDC300);
-  cmdAggiornaEstrazioni->ColorBorder = Rgb(0xFDC300);
-  cmdAggiornaEstrazioni->ColorText = Rgb(0x333333);
-  cmdAggiornaEstrazioni->ColorBackOver = Rgb(0xFFD953);
-  cmdAggiornaEstrazioni->ColorBorderOver = Rgb(0xFDC300);
-  cmdAggiornaEstrazioni->ColorTextOver = Rgb(0x333333);
-  cmdAggiornaEstrazioni->ColorBackDown = Rgb(0xD7A700);
-  cmdAggiornaEstrazioni->ColorBorderDown = Rgb(0xFDC300);
-  cmdAggiornaEstrazioni->ColorTextDown = Rgb(0x333333);
-  cmdAggiornaEstrazioni->ColorBackDisable = Rgb(0xC0C0C0);
-  cmdAggiornaEstrazioni->ColorBorderDisable = Rgb(0x808080);
-  cmdAggiornaEstrazioni->ColorTextDisable = Rgb(0x808080);
+  cmdAggiornaEstrazioni->SetColours(Rgb(0xFDC300), Rgb(0xFFD953), Rgb(0xD7A700), Rgb(0x333333));
   anchors_.Place(cmdAggiornaEstrazioni, 1127, 667, 128, 47, A::R | A::B);
 
   connect(grdEstrazioni, &ListGrid::Change, this, &contStorico::grdEstrazioni_Change);

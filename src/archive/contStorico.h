@@ -10,7 +10,8 @@
 #include <array>
 #include <memory>
 
-#include "contStoricoGrid.h"
+#include "AnchorLayout.h"
+#include "ListGrid.h"
 
 class QLabel;
 class QPainter;

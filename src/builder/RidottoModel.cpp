@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <climits>
@@ -60,24 +59,6 @@ Qt::ItemFlags RidottoModel::flags(const QModelIndex& index) const {
 
 namespace {
 
-class RidottoDelegate : public QStyledItemDelegate {
- public:
-  explicit RidottoDelegate(GrigliaRidotto* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    grid_->PaintCell(*painter, option.rect, index.row(), index.column());
-  }
-
- private:
-  GrigliaRidotto* grid_;
-};
-
-// The heading row is as high as a row.
-class RidottoHeader : public QHeaderView {
- public:
-  explicit RidottoHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), GrigliaRidotto::kAltezzaRiga}; }
-};
-
 bool Divisore(int column) {
   switch (column) {
     case 1: case 7: case 8: case 10: case 11: case 13: case 19: case 22:
@@ -91,43 +72,16 @@ bool Gemello(qint64 n) { return n >= 11 && n <= 88 && n % 11 == 0; }
 
 }  // namespace
 
-GrigliaRidotto::GrigliaRidotto(QWidget* parent) : QTableView(parent), model_(new RidottoModel(this)) {
-  setHorizontalHeader(new RidottoHeader(this));
+GrigliaRidotto::GrigliaRidotto(QWidget* parent) : PaintedGrid(kAltezzaRiga, parent), model_(new RidottoModel(this)) {
   setModel(model_);
-  setItemDelegate(new RidottoDelegate(this));
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setDragEnabled(false);
-  setSortingEnabled(false);
-  setShowGrid(false);
-  setWordWrap(false);
-  setCornerButtonEnabled(false);
-  setTabKeyNavigation(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // The system font of the forms is Open Sans.
   setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
-
-  QHeaderView* v = verticalHeader();
-  v->hide();
-  v->setMinimumSectionSize(1);
-  v->setSectionResizeMode(QHeaderView::Fixed);
-  v->setDefaultSectionSize(kAltezzaRiga);
-
-  QHeaderView* h = horizontalHeader();
-  h->setFont(font());
-  h->setSectionResizeMode(QHeaderView::Fixed);
-  h->setStretchLastSection(false);
-  h->setMinimumSectionSize(0);
-  h->setHighlightSections(false);
-  h->setSectionsMovable(false);
-  h->setSectionsClickable(false);
-  h->setSortIndicatorShown(false);
-  h->setFixedHeight(kAltezzaRiga);
-  for (int c = 0; c < kColonne; ++c) h->resizeSection(c, risultato::Larghezza(c));
+  horizontalHeader()->setFont(font());
+  for (int c = 0; c < kColonne; ++c) horizontalHeader()->resizeSection(c, risultato::Larghezza(c));
 }
 
 QString GrigliaRidotto::Cell(qint64 row, int column) const {
@@ -227,47 +181,9 @@ bool GrigliaRidotto::CellTextPaint(QPainter& g, qint64 row, int column) const {
   return false;
 }
 
-void GrigliaRidotto::PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const {
-  if (cell.width() <= 0 || cell.height() <= 0) return;
-  const QRect local(0, 0, cell.width(), cell.height());
-  g.save();
-  g.translate(cell.topLeft());
-  g.setClipRect(local);
-  g.save();
-  CellBackgroundPaint(g, local.size(), row, column);
-  g.restore();
-  if (row >= 0 && row < ListCount()) {
-    g.setFont(font());
-    g.setPen(QColor(0, 0, 0));
-    if (!CellTextPaint(g, row, column)) {
-      g.drawText(local.adjusted(2, 0, -2, 0), static_cast<int>(risultato::Allineamento(column) | Qt::AlignVCenter),
-                 Cell(row, column));
-    }
-  }
-  g.restore();
-}
-
 void GrigliaRidotto::paintEvent(QPaintEvent* event) {
   StatoCorrente();
   inPittura_ = true;
-  QTableView::paintEvent(event);
-  // The empty rows below the last one keep their stripes and dividers.
-  const qint64 rows = ListCount();
-  const int height = viewport()->height();
-  int y = rows > 0 ? rowViewportPosition(static_cast<int>(rows - 1)) + rowHeight(static_cast<int>(rows - 1)) : 0;
-  if (y < height) {
-    QPainter g(viewport());
-    for (qint64 r = rows; y < height; ++r, y += kAltezzaRiga) {
-      for (int c = 0; c < kColonne; ++c) {
-        const QRect cell(columnViewportPosition(c), y, columnWidth(c), kAltezzaRiga);
-        if (cell.width() <= 0) continue;
-        g.save();
-        g.translate(cell.topLeft());
-        g.setClipRect(QRect(QPoint(0, 0), cell.size()));
-        CellBackgroundPaint(g, cell.size(), r, c);
-        g.restore();
-      }
-    }
-  }
+  PaintedGrid::paintEvent(event);
   inPittura_ = false;
 }

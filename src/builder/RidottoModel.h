@@ -16,12 +16,12 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
-#include <QTableView>
 
 #include <array>
 #include <functional>
 
 #include "ColumnStore.h"
+#include "ListGrid.h"
 #include "RisultatoRighe.h"
 
 class QPainter;
@@ -80,7 +80,7 @@ class RidottoModel : public QAbstractTableModel {
   engine::ColumnStore colonne_;
 };
 
-class GrigliaRidotto : public QTableView {
+class GrigliaRidotto : public PaintedGrid {
   Q_OBJECT
  public:
   static constexpr int kAltezzaRiga = 24;
@@ -110,10 +110,15 @@ class GrigliaRidotto : public QTableView {
   // Clicking a heading never sorts: true for every column.
   static bool SortColumn(int column);
 
-  // Paints one cell as the view does: background, then its text.
-  void PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const;
-
  protected:
+  qint64 RowsListed() const override { return ListCount(); }
+  void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const override {
+    CellBackgroundPaint(g, cell.size(), row, column);
+  }
+  bool PaintTextStyle(QPainter& g, qint64 row, int column) const override { return CellTextPaint(g, row, column); }
+  QString CellText(qint64 row, int column) const override { return Cell(row, column); }
+  Qt::Alignment CellAlignment(int column) const override { return risultato::Allineamento(column); }
+
   void paintEvent(QPaintEvent* event) override;
 
  private:

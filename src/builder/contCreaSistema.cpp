@@ -412,16 +412,8 @@ QList<QWidget*> contCreaSistema::DipendentiDi(const contCheckBox* box) const {
   if (box == chkGrpNum1) return {cmdGrpNum1};
   if (box == chkGrpNum2) return {cmdGrpNum2};
   if (box == chkGrpNum3) return {cmdGrpNum3};
-  const std::pair<const contCheckBox*, std::pair<QLineEdit*, QLineEdit*>> range[] = {
-      {chkGrp_01_15, {txtGrp01_15_Min, txtGrp01_15_Max}}, {chkGrp_16_30, {txtGrp16_30_Min, txtGrp16_30_Max}},
-      {chkGrp_31_45, {txtGrp31_45_Min, txtGrp31_45_Max}}, {chkGrp_46_60, {txtGrp46_60_Min, txtGrp46_60_Max}},
-      {chkGrp_61_75, {txtGrp61_75_Min, txtGrp61_75_Max}}, {chkGrp_76_90, {txtGrp76_90_Min, txtGrp76_90_Max}},
-      {chkGrp_01_30, {txtGrp01_30_Min, txtGrp01_30_Max}}, {chkGrp_31_60, {txtGrp31_60_Min, txtGrp31_60_Max}},
-      {chkGrp_61_90, {txtGrp61_90_Min, txtGrp61_90_Max}}, {chkGrp_01_45, {txtGrp01_45_Min, txtGrp01_45_Max}},
-      {chkGrp_46_90, {txtGrp46_90_Min, txtGrp46_90_Max}},
-  };
-  for (const auto& r : range)
-    if (r.first == box) return {r.second.first, r.second.second};
+  for (const CampiIntervallo& r : CampiIntervalli())
+    if (r.box == box) return {r.minimo, r.massimo};
   return {};
 }
 

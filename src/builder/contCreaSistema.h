@@ -376,6 +376,15 @@ class contCreaSistema : public QWidget {
   QList<contCheckBox*> CaselleCondizioni() const;
   // The controls that a condition box enables (its fields, slider, split boxes or button).
   QList<QWidget*> DipendentiDi(const contCheckBox* box) const;
+  // The controls of one of the 11 number ranges, from 01-15 to 46-90 in the
+  // order of engine::kIntervalli.
+  struct CampiIntervallo {
+    contCheckBox* box;
+    QLineEdit* minimo;
+    QLineEdit* massimo;
+    const char* nome;  // "01_15", as the saved system's columns name the range
+  };
+  std::array<CampiIntervallo, 11> CampiIntervalli() const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -403,8 +412,16 @@ class contCreaSistema : public QWidget {
   // Copies the condition controls into the page's condition values.
   void CopiaCondizioni();
   engine::Condizioni CondizioniDallaPagina() const;
+  // The numbers and presence limits of the three user groups, as the page keeps them.
+  void GruppiNelleCondizioni(engine::Condizioni& c) const;
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();
+  // A condition box was ticked or unticked: the system is to be worked out
+  // again and the box's controls follow it.
+  void CondizioneCambiata(contCheckBox* box);
+  // The same for a condition whose numbers the result grid marks: its flag
+  // follows the box too, and the grid repaints.
+  void CondizioneSegnata(contCheckBox* box, bool& attiva);
   // Run area back to its idle texts (counters "0", captions, bars).
   void AzzeraAreaElaborazione(bool didascalieFerma);
   void RichiediRidisegnoRisultato();

@@ -184,6 +184,16 @@ void contCreaSistema::CreaAreaCondizioni() {
       if (c != chkPariDispari) d->setEnabled(false);
 }
 
+std::array<contCreaSistema::CampiIntervallo, 11> contCreaSistema::CampiIntervalli() const {
+  static_assert(std::size(kIntervalli) == 11);
+  std::array<CampiIntervallo, 11> campi{};
+  for (size_t i = 0; i < campi.size(); ++i) {
+    const Intervallo& r = kIntervalli[i];
+    campi[i] = {this->*r.chk, this->*r.txtMin, this->*r.txtMax, r.nome};
+  }
+  return campi;
+}
+
 void contCreaSistema::CollegaAreaCondizioni() {
   connect(chkSomme, &contCheckBox::Action, this, &contCreaSistema::chkSomme_Action);
   connect(chkPariDispari, &contCheckBox::Action, this, &contCreaSistema::chkPariDispari_Action);
@@ -222,71 +232,36 @@ void contCreaSistema::CollegaAreaCondizioni() {
 
 // ---- Box handlers -------------------------------------------------------------------
 
-void contCreaSistema::chkSomme_Action() {
-  bSistemaDaRiElaborare = true;
-  for (QWidget* d : DipendentiDi(chkSomme)) d->setEnabled(chkSomme->Value());
-}
+void contCreaSistema::chkSomme_Action() { CondizioneCambiata(chkSomme); }
 
-void contCreaSistema::chkPariDispari_Action() {
-  bSistemaDaRiElaborare = true;
-  for (QWidget* d : DipendentiDi(chkPariDispari)) d->setEnabled(chkPariDispari->Value());
-}
+void contCreaSistema::chkPariDispari_Action() { CondizioneCambiata(chkPariDispari); }
 
-void contCreaSistema::chkDistanzaMin_Action() {
-  bSistemaDaRiElaborare = true;
-  sldDistanzaMin->setEnabled(chkDistanzaMin->Value());
-}
+void contCreaSistema::chkDistanzaMin_Action() { CondizioneCambiata(chkDistanzaMin); }
 
-void contCreaSistema::chkDistanzaMax_Action() {
-  bSistemaDaRiElaborare = true;
-  sldDistanzaMax->setEnabled(chkDistanzaMax->Value());
-}
+void contCreaSistema::chkDistanzaMax_Action() { CondizioneCambiata(chkDistanzaMax); }
 
-void contCreaSistema::chkGrp_Action(contCheckBox* box) {
+void contCreaSistema::chkGrp_Action(contCheckBox* box) { CondizioneCambiata(box); }
+
+void contCreaSistema::chkGemelli_Action() { CondizioneSegnata(chkGemelli, bGemelli); }
+
+void contCreaSistema::chkFissa1_Action() { CondizioneSegnata(chkFissa1, bUsaFissa1); }
+
+void contCreaSistema::chkFissa2_Action() { CondizioneSegnata(chkFissa2, bUsaFissa2); }
+
+void contCreaSistema::chkGrpNum1_Action() { CondizioneSegnata(chkGrpNum1, bGrpNum1); }
+
+void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, bGrpNum2); }
+
+void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, bGrpNum3); }
+
+void contCreaSistema::CondizioneCambiata(contCheckBox* box) {
   bSistemaDaRiElaborare = true;
   for (QWidget* d : DipendentiDi(box)) d->setEnabled(box->Value());
 }
 
-void contCreaSistema::chkGemelli_Action() {
-  bSistemaDaRiElaborare = true;
-  bGemelli = chkGemelli->Value();
-  txtGemelliMin->setEnabled(bGemelli);
-  txtGemelliMax->setEnabled(bGemelli);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkFissa1_Action() {
-  bSistemaDaRiElaborare = true;
-  bUsaFissa1 = chkFissa1->Value();
-  txtFissa1->setEnabled(bUsaFissa1);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkFissa2_Action() {
-  bSistemaDaRiElaborare = true;
-  bUsaFissa2 = chkFissa2->Value();
-  txtFissa2->setEnabled(bUsaFissa2);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkGrpNum1_Action() {
-  bSistemaDaRiElaborare = true;
-  bGrpNum1 = chkGrpNum1->Value();
-  cmdGrpNum1->setEnabled(bGrpNum1);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkGrpNum2_Action() {
-  bSistemaDaRiElaborare = true;
-  bGrpNum2 = chkGrpNum2->Value();
-  cmdGrpNum2->setEnabled(bGrpNum2);
-  RichiediRidisegnoRisultato();
-}
-
-void contCreaSistema::chkGrpNum3_Action() {
-  bSistemaDaRiElaborare = true;
-  bGrpNum3 = chkGrpNum3->Value();
-  cmdGrpNum3->setEnabled(bGrpNum3);
+void contCreaSistema::CondizioneSegnata(contCheckBox* box, bool& attiva) {
+  attiva = box->Value();
+  CondizioneCambiata(box);
   RichiediRidisegnoRisultato();
 }
 
@@ -309,11 +284,7 @@ void contCreaSistema::txtGemelli_TextChange(QLineEdit* campo) {
 
 void contCreaSistema::txtFissa_TextChange(QLineEdit* campo) {
   bSistemaDaRiElaborare = true;
-  contCheckBox* box = campo == txtFissa1 ? chkFissa1 : chkFissa2;
-  if (mFunz::ValDecimale(campo->text()) <= 0) {
-    ScriviTesto(campo, QStringLiteral("0"));
-    box->SetValue(false);
-  }
+  txtFissa_LostFocus(campo);  // 0 or less: "0" and the box unticked
   if (mFunz::ValDecimale(campo->text()) > 90) ScriviTesto(campo, QStringLiteral("90"));
 }
 
@@ -324,11 +295,7 @@ void contCreaSistema::txtFissa_LostFocus(QLineEdit* campo) {
 }
 
 void contCreaSistema::ControllaNumeriFissi() {
-  for (QLineEdit* campo : {txtFissa1, txtFissa2}) {
-    if (mFunz::ValDecimale(campo->text()) > 0) continue;
-    ScriviTesto(campo, QStringLiteral("0"));
-    (campo == txtFissa1 ? chkFissa1 : chkFissa2)->SetValue(false);
-  }
+  for (QLineEdit* campo : {txtFissa1, txtFissa2}) txtFissa_LostFocus(campo);
 }
 
 // ---- Distances ------------------------------------------------------------------------
@@ -394,15 +361,7 @@ engine::Condizioni contCreaSistema::CondizioniDaiControlli() const {
   c.bGrpNum1 = chkGrpNum1->Value();
   c.bGrpNum2 = chkGrpNum2->Value();
   c.bGrpNum3 = chkGrpNum3->Value();
-  c.GrpNums1 = GrpNums1;
-  c.GrpNums2 = GrpNums2;
-  c.GrpNums3 = GrpNums3;
-  c.GrpNum1Min = GrpNum1Min;
-  c.GrpNum1Max = GrpNum1Max;
-  c.GrpNum2Min = GrpNum2Min;
-  c.GrpNum2Max = GrpNum2Max;
-  c.GrpNum3Min = GrpNum3Min;
-  c.GrpNum3Max = GrpNum3Max;
+  GruppiNelleCondizioni(c);
   engine::LeggiNumeroFisso(chkFissa1->Value(), txtFissa1->text(), c.bUsaFissa1, c.iFissaNum1);
   engine::LeggiNumeroFisso(chkFissa2->Value(), txtFissa2->text(), c.bUsaFissa2, c.iFissaNum2);
   c.bUsaSomme = chkSomme->Value();
@@ -458,15 +417,7 @@ engine::Condizioni contCreaSistema::CondizioniDallaPagina() const {
   c.bGrpNum1 = bGrpNum1;
   c.bGrpNum2 = bGrpNum2;
   c.bGrpNum3 = bGrpNum3;
-  c.GrpNums1 = GrpNums1;
-  c.GrpNums2 = GrpNums2;
-  c.GrpNums3 = GrpNums3;
-  c.GrpNum1Min = GrpNum1Min;
-  c.GrpNum1Max = GrpNum1Max;
-  c.GrpNum2Min = GrpNum2Min;
-  c.GrpNum2Max = GrpNum2Max;
-  c.GrpNum3Min = GrpNum3Min;
-  c.GrpNum3Max = GrpNum3Max;
+  GruppiNelleCondizioni(c);
   c.bUsaFissa1 = bUsaFissa1;
   c.iFissaNum1 = iFissaNum1;
   c.bUsaFissa2 = bUsaFissa2;
@@ -489,6 +440,18 @@ engine::Condizioni contCreaSistema::CondizioniDallaPagina() const {
   c.iGemelliMin = iGemelliMin;
   c.iGemelliMax = iGemelliMax;
   return c;
+}
+
+void contCreaSistema::GruppiNelleCondizioni(engine::Condizioni& c) const {
+  c.GrpNums1 = GrpNums1;
+  c.GrpNums2 = GrpNums2;
+  c.GrpNums3 = GrpNums3;
+  c.GrpNum1Min = GrpNum1Min;
+  c.GrpNum1Max = GrpNum1Max;
+  c.GrpNum2Min = GrpNum2Min;
+  c.GrpNum2Max = GrpNum2Max;
+  c.GrpNum3Min = GrpNum3Min;
+  c.GrpNum3Max = GrpNum3Max;
 }
 
 bool contCreaSistema::IsCondizionato() const { return CondizioniDaiControlli().IsCondizionato(); }

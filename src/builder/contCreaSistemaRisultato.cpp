@@ -87,19 +87,8 @@ salvataggio::ImpostazioniSistema ImpostazioniDaiControlli(const contCreaSistema&
   imp.distanzaMinVal = p.sldDistanzaMin->value();
   imp.distanzaMax = p.chkDistanzaMax->Value();
   imp.distanzaMaxVal = p.sldDistanzaMax->value();
-  const struct {
-    const contCheckBox* box;
-    const QLineEdit* minimo;
-    const QLineEdit* massimo;
-  } intervalli[11] = {
-      {p.chkGrp_01_15, p.txtGrp01_15_Min, p.txtGrp01_15_Max}, {p.chkGrp_16_30, p.txtGrp16_30_Min, p.txtGrp16_30_Max},
-      {p.chkGrp_31_45, p.txtGrp31_45_Min, p.txtGrp31_45_Max}, {p.chkGrp_46_60, p.txtGrp46_60_Min, p.txtGrp46_60_Max},
-      {p.chkGrp_61_75, p.txtGrp61_75_Min, p.txtGrp61_75_Max}, {p.chkGrp_76_90, p.txtGrp76_90_Min, p.txtGrp76_90_Max},
-      {p.chkGrp_01_30, p.txtGrp01_30_Min, p.txtGrp01_30_Max}, {p.chkGrp_31_60, p.txtGrp31_60_Min, p.txtGrp31_60_Max},
-      {p.chkGrp_61_90, p.txtGrp61_90_Min, p.txtGrp61_90_Max}, {p.chkGrp_01_45, p.txtGrp01_45_Min, p.txtGrp01_45_Max},
-      {p.chkGrp_46_90, p.txtGrp46_90_Min, p.txtGrp46_90_Max},
-  };
-  for (size_t i = 0; i < 11; ++i)
+  const auto intervalli = p.CampiIntervalli();
+  for (size_t i = 0; i < intervalli.size(); ++i)
     imp.intervalli[i] = {intervalli[i].box->Value(), Val(intervalli[i].minimo->text()),
                          Val(intervalli[i].massimo->text())};
   imp.gemelli = p.chkGemelli->Value();

@@ -20,14 +20,15 @@
 
 #include <algorithm>
 
+#include "AnchorLayout.h"
 #include "App.h"
 #include "AppMain.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "LogoOperatori.h"
-#include "archive/contStoricoGrid.h"
 #include "mFunz.h"
 
 namespace {
@@ -109,18 +110,7 @@ CustButton* Pulsante(QWidget* parent, const char* name, const QString& caption, 
   b->TextSize = 14;
   b->TextBold = false;
   b->TextUnderline = false;
-  b->ColorBack = Colore(back);
-  b->ColorBorder = Colore(back);
-  b->ColorText = Colore(text);
-  b->ColorBackOver = Colore(over);
-  b->ColorBorderOver = Colore(back);
-  b->ColorTextOver = Colore(text);
-  b->ColorBackDown = Colore(down);
-  b->ColorBorderDown = Colore(back);
-  b->ColorTextDown = Colore(text);
-  b->ColorBackDisable = Colore(0xC0C0C0);
-  b->ColorBorderDisable = Colore(0x808080);
-  b->ColorTextDisable = Colore(0x808080);
+  b->SetColours(Colore(back), Colore(over), Colore(down), Colore(text));
   b->setFocusPolicy(Qt::NoFocus);
   return b;
 }

@@ -65,37 +65,13 @@ CustButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry,
 
 CustButton* MakeCommandButton(QWidget* parent, const char* name, const QRect& geometry, const QString& caption) {
   CustButton* b = MakeButton(parent, name, geometry, caption);
-  const QColor yellow(0xFD, 0xC3, 0x00), dark(0x33, 0x33, 0x33);
-  b->ColorBack = yellow;
-  b->ColorBorder = yellow;
-  b->ColorText = dark;
-  b->ColorBackOver = QColor(0xFF, 0xD9, 0x53);
-  b->ColorBorderOver = yellow;
-  b->ColorTextOver = dark;
-  b->ColorBackDown = QColor(0xD7, 0xA7, 0x00);
-  b->ColorBorderDown = yellow;
-  b->ColorTextDown = dark;
-  b->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
-  b->ColorBorderDisable = QColor(0x80, 0x80, 0x80);
-  b->ColorTextDisable = QColor(0x80, 0x80, 0x80);
+  b->SetColours(QColor(0xFD, 0xC3, 0x00), QColor(0xFF, 0xD9, 0x53), QColor(0xD7, 0xA7, 0x00), QColor(0x33, 0x33, 0x33));
   return b;
 }
 
 CustButton* MakeHelpButton(QWidget* parent, const QRect& geometry, const QString& helpPath) {
   CustButton* b = MakeButton(parent, "cmdGuida", geometry, QStringLiteral("Guida"));
-  const QColor blue(0x0F, 0x7F, 0xFE);
-  b->ColorBack = blue;
-  b->ColorBorder = blue;
-  b->ColorText = kColorTextLight;
-  b->ColorBackOver = QColor(0x2B, 0xA5, 0xFE);
-  b->ColorBorderOver = blue;
-  b->ColorTextOver = kColorTextLight;
-  b->ColorBackDown = QColor(0x0D, 0x6F, 0xDF);
-  b->ColorBorderDown = blue;
-  b->ColorTextDown = kColorTextLight;
-  b->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
-  b->ColorBorderDisable = QColor(0x80, 0x80, 0x80);
-  b->ColorTextDisable = QColor(0x80, 0x80, 0x80);
+  b->SetColours(QColor(0x0F, 0x7F, 0xFE), QColor(0x2B, 0xA5, 0xFE), QColor(0x0D, 0x6F, 0xDF), kColorTextLight);
   QObject::connect(b, &CustButton::Action, b, [helpPath] {
     const QString url = HelpUrl(helpPath);
     if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));

@@ -4,9 +4,22 @@
 #include <QLabel>
 
 #include "ControlPaint.h"
-#include "archive/contStoricoGrid.h"
+#include "ListGrid.h"
 
 namespace statsfreq {
+
+ListGrid* MakeGrid(QWidget* parent, const char* name, int columns, const QRect& geometry) {
+  auto* grid = new ListGrid(columns, parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setGeometry(geometry);
+  grid->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
+  grid->SetRowHeight(25);
+  QPalette white = grid->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::Base, Qt::white);
+  grid->setPalette(white);
+  return grid;
+}
 
 void FitLabelText(QLabel* label) {
   QFont font = label->font();

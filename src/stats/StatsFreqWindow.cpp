@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <sqlite3.h>
 
 #include "ControlPaint.h"
 #include "CustButton.h"
@@ -15,58 +14,10 @@
 #include "mPaint.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
-// ---- Search thread ----
-
-void StatsFreqRicerca::Start(const QString& archiveFile, Query query, std::function<void()> onEnd) {
-  Stop();
-  stop_.store(false);
-  finished_.store(false);
-  result_.reset();
-  failed_ = false;
-  thread_ = std::thread(&StatsFreqRicerca::Run, this, archiveFile, query, std::move(onEnd));
-}
-
-void StatsFreqRicerca::Run(QString archiveFile, Query query, std::function<void()> onEnd) {
-  std::optional<RecordSet> rs;
-  bool failed = true;
-  DbSQLite db(archiveFile);
-  if (db.Connect()) {
-    // A new connection starts with an empty page cache: mapping the file reads
-    // the pages the system already holds instead of copying each one in.
-    sqlite3_exec(db.Handle(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    // Lets a closing window end a long query at once.
-    sqlite3_progress_handler(
-        db.Handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-        &stop_);
-    rs = query(db);
-    failed = !rs && db.Error;
-    sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
-    db.Close();
-  }
-  result_ = std::move(rs);
-  failed_ = failed;
-  finished_.store(true, std::memory_order_release);
-  if (!stop_.load() && onEnd) onEnd();
-}
-
-void StatsFreqRicerca::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void StatsFreqRicerca::Stop() {
-  stop_.store(true);
-  Join();
-}
-
-std::optional<RecordSet> StatsFreqRicerca::TakeResult() {
-  std::optional<RecordSet> out = std::move(result_);
-  result_.reset();
-  return out;
-}
-
 // ---- Window ----
 
-StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(parent), form_(form) {
+StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent)
+    : QDialog(parent), ThrRicerca(form.nome), form_(form) {
   setObjectName(form.nome);
   statsframe::SetupWindow(this, 750, 560, form.titolo);
 
@@ -76,16 +27,7 @@ StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent) : QDialog(pa
   statsfreq::FitLabelText(lblDescr);
   cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", form.rElabora, form.ricerca);
 
-  grdRis = new ListGrid(form.numeri + 2, this);
-  grdRis->setObjectName(QStringLiteral("grdRis"));
-  grdRis->setGeometry(form.rGrid);
-  grdRis->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
-  grdRis->SetRowHeight(25);
-  // White where no column reaches, in the rows and in the heading.
-  QPalette white = grdRis->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::Base, Qt::white);
-  grdRis->setPalette(white);
+  grdRis = statsfreq::MakeGrid(this, "grdRis", form.numeri + 2, form.rGrid);
   QStringList widths;
   for (int w : form.larghezze) widths << QString::number(w);
   grdRis->SetColumnWidths(widths.join(','));
@@ -190,9 +132,10 @@ void StatsFreqWindow::cmdElabora_Action() {
   TmrRicerca->start();
   const QString archivio = mDB::DB ? mDB::DB->DatabaseFile : QString();
   // The worker only posts a wake-up: the result is taken on this thread.
-  ThrRicerca.Start(archivio, form_.query, [this] {
-    QMetaObject::invokeMethod(this, &StatsFreqWindow::TmrRicerca_Action, Qt::QueuedConnection);
-  });
+  const auto query = form_.query;
+  ThrRicerca.Start(
+      archivio, 1, [query](int, DbSQLite& db) { return query(db); },
+      [this] { QMetaObject::invokeMethod(this, &StatsFreqWindow::TmrRicerca_Action, Qt::QueuedConnection); });
 }
 
 void StatsFreqWindow::TmrRicerca_Action() {

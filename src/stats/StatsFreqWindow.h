@@ -18,14 +18,13 @@
 #include <QList>
 #include <QRect>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "ListGrid.h"
 #include "RecordSet.h"
-#include "archive/contStoricoGrid.h"
+#include "StatsFreqRicerca.h"
 #include "data/archive/mDB.h"
 
 class CustButton;
@@ -33,43 +32,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-
-// The search thread of a frequency window. It touches no widget: it opens its
-// own connection to the archive file, runs the query, publishes the result and
-// its end flag, and checks the stop flag while the query runs.
-class StatsFreqRicerca {
- public:
-  using Query = std::optional<RecordSet> (*)(mDB::DbRef);
-
-  StatsFreqRicerca() = default;
-  ~StatsFreqRicerca() { Stop(); }
-  StatsFreqRicerca(const StatsFreqRicerca&) = delete;
-  StatsFreqRicerca& operator=(const StatsFreqRicerca&) = delete;
-
-  // Starts the query on the archive file. onEnd runs on the worker thread once
-  // the result is published, unless the search was stopped.
-  void Start(const QString& archiveFile, Query query, std::function<void()> onEnd);
-  // A thread was started and has not been waited for yet.
-  bool Running() const { return thread_.joinable(); }
-  // The result is published.
-  bool Finished() const { return finished_.load(std::memory_order_acquire); }
-  // Waits for the thread to end.
-  void Join();
-  // Asks a running query to stop at once, then waits for the thread.
-  void Stop();
-  // After the end: the rows found (nullopt when none), and whether the query failed.
-  std::optional<RecordSet> TakeResult();
-  bool Failed() const { return failed_; }
-
- private:
-  void Run(QString archiveFile, Query query, std::function<void()> onEnd);
-
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> finished_{false};
-  std::optional<RecordSet> result_;
-  bool failed_ = false;
-};
 
 class StatsFreqWindow : public QDialog {
   Q_OBJECT
@@ -80,7 +42,7 @@ class StatsFreqWindow : public QDialog {
     QString titolo, descrizione, maxRis, ricerca, importa, importaAll, guida, nome;
     QRect rTitle, rDescr, rMaxRis, rCboMaxRis, rGrid, rElabora, rImporta, rImportaAll, rClose;
     QList<int> larghezze;
-    StatsFreqRicerca::Query query = nullptr;
+    std::optional<RecordSet> (*query)(mDB::DbRef) = nullptr;
   };
 
   ~StatsFreqWindow() override;

@@ -9,6 +9,7 @@
 #include "CustButton.h"
 #include "Numbers90light.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
@@ -53,21 +54,7 @@ wStatsAndamentoRitardi::wStatsAndamentoRitardi(QWidget* parent) : QDialog(parent
       14, true);
   cmdGuida = statsframe::MakeHelpButton(this, {870, 10, 100, 32}, "/andamento-ritardi/");
 
-  oNum = new Numbers90light(this);
-  oNum->setObjectName("oNum");
-  oNum->setGeometry(20, 155, 300, 270);
-  oNum->ColorBack = QColor(0xFF, 0xFF, 0xFF);
-  oNum->ColorBackSel = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBackDisable = QColor(0xC0, 0xC0, 0xC0);
-  oNum->ColorBorder = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBorderSel = QColor(0xFD, 0xC3, 0x00);
-  oNum->ColorBorderDisable = QColor(0xFD, 0xC3, 0x00);
-  oNum->TextFont = QStringLiteral("Open Sans");
-  oNum->TextSize = 14;
-  oNum->TextBold = false;
-  oNum->ColorText = QColor(0x33, 0x33, 0x33);
-  oNum->ColorTextSel = QColor(0x33, 0x33, 0x33);
-  oNum->ColorTextDisable = QColor(0xFF, 0xFF, 0xFF);
+  oNum = NuovaGrigliaNumeri(this, {20, 155, 300, 270});
 
   picRis = new StatsCanvas(this);
   picRis->setObjectName("picRis");
@@ -132,7 +119,7 @@ void wStatsAndamentoRitardi::RiDisegnaGrafico() {
   oMassimo->RefreshPaint();
   oNumUscite->Valore = QString::number(mDB::GetRs_ST05_TotUscite(n));
   oNumUscite->RefreshPaint();
-  const qint64 m = ValoreIntero(oMedio->Valore);
+  const qint64 m = mFunz::Val(oMedio->Valore);
   oPronostico->Valore = QString::number(mDB::GetRs_ST05_ValoreMedio(n, m));
   oPronostico->RefreshPaint();
   oAttuale->Valore = QString::number(mDB::GetRs_ST05_RitardoAttuale(n));
@@ -171,7 +158,7 @@ void wStatsAndamentoRitardi::picRis_Paint(QPainter& g, int W, int H) {
   }
 
   for (BoxNumber* box : {oAttuale, oMedio, oPronostico, oMassimo}) {
-    const int y = geo.YValore(ValoreIntero(box->Valore));
+    const int y = geo.YValore(mFunz::Val(box->Valore));
     LineaDati(g, 30, y, 30 + geo.P, y, box->ColorEtichettaBack);
   }
 

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <cmath>
 
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "StatsChronoFrame.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 
 namespace firmagrafica {
 
@@ -98,10 +98,11 @@ void wStatsFirmaGrafica::picRis_MouseMove(qint64 x, qint64 y) {
 void wStatsFirmaGrafica::cmdClose_Action() { close(); }
 
 qint64 wStatsFirmaGrafica::AnnoSelezionato() const {
+  // Only a text that is a number as a whole names a year.
+  const QString text = cboAnno->currentText().trimmed();
   bool ok = false;
-  const double valore = cboAnno->currentText().trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(valore)) return 0;
-  return static_cast<qint64>(std::trunc(valore));
+  text.toDouble(&ok);
+  return ok ? mFunz::Val(text) : 0;
 }
 
 const std::vector<Estrazione>& wStatsFirmaGrafica::EstrazioniAnno(qint64 anno) {

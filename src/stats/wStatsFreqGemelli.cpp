@@ -6,12 +6,28 @@
 #include <QTimer>
 
 #include "CustButton.h"
+#include "DbSQLite.h"
+#include "ListGrid.h"
 #include "data/archive/mDB.h"
+#include "data/archive/mDB_Stats.h"
+#include "mFunz.h"
 #include "mPaint.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
-using spiaGemelliTrend::Lista;
+namespace {
+
+// The archive's query of single twins (part 1), pairs (2) and triples (3).
+std::optional<RecordSet> TwinQuery(int part, DbSQLite& db) {
+  switch (part) {
+    case 1: return mDB::GetRs_StatsFreqGemelli1(db);
+    case 2: return mDB::GetRs_StatsFreqGemelli2(db);
+    case 3: return mDB::GetRs_StatsFreqGemelli3(db);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
 
 wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   using namespace spiaGemelliTrend;
@@ -31,24 +47,21 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   const QRect buttonRects[3] = {{20, 450, 230, 32}, {260, 450, 300, 32}, {570, 450, 370, 32}};
   const char* const captions[3] = {"Importa gemello nel sistema", "Importa coppia di gemelli nel sistema",
                                    "Importa tripla di gemelli nel sistema"};
-  Lista** lists[3] = {&grdRis1, &grdRis2, &grdRis3};
+  ListGrid** lists[3] = {&grdRis1, &grdRis2, &grdRis3};
   QTimer** timers[3] = {&TmrRicerca1, &TmrRicerca2, &TmrRicerca3};
   CustButton** buttons[3] = {&cmdImporta1, &cmdImporta2, &cmdImporta3};
   for (int k = 0; k < 3; ++k) {
     const int part = k + 1;
-    Lista* l = new Lista(this);
-    l->setObjectName(QString("grdRis%1").arg(part));
-    l->setGeometry(listRects[k]);
-    QStringList headings;
-    for (int c = 0; c < part + 2; ++c) headings << QString();
-    l->SetHeadings(headings);
-    QList<int> widths;
-    for (int c = 0; c < part + 2; ++c) widths << 70;
-    l->SetColumnWidths(widths, false);
-    l->CellBackgroundPaint = [this, part](QPainter& g, const QSize& c, int r, int col) {
-      return grdRis_CellBackgroundPaint(part, g, c, r, col);
+    ListGrid* l = NuovaLista(this, QStringLiteral("grdRis%1").arg(part).toLatin1().constData(), part + 2, listRects[k]);
+    QStringList widths;
+    for (int c = 0; c < part + 2; ++c) widths << QStringLiteral("70");
+    l->SetColumnWidths(widths.join(','));
+    l->CellBackgroundPaint = [this, part](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+      return grdRis_CellBackgroundPaint(part, g, c.size(), static_cast<int>(r), static_cast<int>(col));
     };
-    l->CellTextPaint = [this, part](QPainter& g, int r, int col) { return grdRis_CellTextPaint(part, g, r, col); };
+    l->CellTextPaint = [this, part](QPainter& g, qint64 r, qint64 col) {
+      return grdRis_CellTextPaint(part, g, static_cast<int>(r), static_cast<int>(col));
+    };
     *lists[k] = l;
 
     auto* t = new QTimer(this);
@@ -75,11 +88,9 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   SettaGriglia();
 }
 
-wStatsFreqGemelli::~wStatsFreqGemelli() {
-  if (ricerca_) ricerca_->Stop();
-}
+wStatsFreqGemelli::~wStatsFreqGemelli() { ricerca_.Stop(); }
 
-Lista* wStatsFreqGemelli::Griglia(int part) const {
+ListGrid* wStatsFreqGemelli::Griglia(int part) const {
   return part == 1 ? grdRis1 : part == 2 ? grdRis2 : part == 3 ? grdRis3 : nullptr;
 }
 
@@ -96,7 +107,7 @@ void wStatsFreqGemelli::SettaGriglia() {
   grdRis2->SetHeadings({"Posizione", "Gemello 1", "Gemello 2", "N.Uscite"});
   grdRis3->SetHeadings({"Posizione", "Gemello 1", "Gemello 2", "Gemello 3", "N.Uscite"});
   for (int part = 1; part <= 3; ++part) {
-    Lista* l = Griglia(part);
+    ListGrid* l = Griglia(part);
     const int last = l->ColumnCount() - 1;
     for (int c = 0; c <= last; ++c)
       l->SetColumnAlignment(c, c == 0 || c == last ? Qt::AlignRight : Qt::AlignHCenter);
@@ -114,8 +125,7 @@ void wStatsFreqGemelli::cmdElabora_Action() {
   inCorso_ = true;
   for (int part = 1; part <= 3; ++part) Timer(part)->start();
   const QString archive = mDB::DB ? mDB::DB->DatabaseFile : QString();
-  ricerca_ = std::make_unique<RicercaGemelli>(archive, QueryRicerca);
-  ricerca_->Start();
+  ricerca_.Start(archive, 3, QueryRicerca ? QueryRicerca : StatsFreqRicerca::Query(TwinQuery));
 }
 
 QStringList wStatsFreqGemelli::RigaGemelli(int posizione, const QString& assieme, const QString& totVolte, int k) {
@@ -132,10 +142,10 @@ QStringList wStatsFreqGemelli::RigaGemelli(int posizione, const QString& assieme
 }
 
 void wStatsFreqGemelli::TmrRicerca_Action(int part) {
-  if (!ricerca_ || !ricerca_->Finita(part)) return;
+  if (!ricerca_.Finished(part)) return;
   Timer(part)->stop();
-  std::optional<RecordSet> rs = ricerca_->Prendi(part);
-  Lista* l = Griglia(part);
+  std::optional<RecordSet> rs = ricerca_.TakeResult(part);
+  ListGrid* l = Griglia(part);
   if (rs && rs->RecordCount() > 0) {
     std::vector<QStringList> rows;
     int posizione = 0;
@@ -146,15 +156,15 @@ void wStatsFreqGemelli::TmrRicerca_Action(int part) {
     }
     l->AddRows(rows);
   }
-  if (l->RowCount() > 0) l->SetListIndex(0);
+  if (l->ListCount() > 0) l->SetListIndex(0);
   riempita_[static_cast<size_t>(part - 1)] = true;
   // The search ends once all three lists have been filled, whatever each query gave.
   if (riempita_[0] && riempita_[1] && riempita_[2]) FineRicerca();
 }
 
 void wStatsFreqGemelli::FineRicerca() {
-  if (ricerca_) ricerca_->Stop();  // the worker has ended: join it
-  const bool conTriple = grdRis3->RowCount() > 0;
+  ricerca_.Join();  // the worker has ended
+  const bool conTriple = grdRis3->ListCount() > 0;
   cmdImporta1->setEnabled(conTriple);
   cmdImporta2->setEnabled(conTriple);
   cmdImporta3->setEnabled(conTriple);
@@ -164,11 +174,11 @@ void wStatsFreqGemelli::FineRicerca() {
 }
 
 void wStatsFreqGemelli::cmdImporta_Action(int part) {
-  Lista* l = Griglia(part);
+  ListGrid* l = Griglia(part);
   const int sel = l->ListIndex();
   if (sel < 0) return;
   std::vector<qint64> numeri;
-  for (int c = 1; c <= part; ++c) numeri.push_back(spiaGemelliTrend::ValoreIntero(l->Cell(sel, c)));
+  for (int c = 1; c <= part; ++c) numeri.push_back(mFunz::Val(l->Cell(sel, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }
 
@@ -180,7 +190,7 @@ void wStatsFreqGemelli::pushChiudi_Action() { cmdClose->Push(); }
 
 void wStatsFreqGemelli::done(int r) {
   for (int part = 1; part <= 3; ++part) Timer(part)->stop();
-  if (ricerca_) ricerca_->Stop();
+  ricerca_.Stop();
   inCorso_ = false;
   QDialog::done(r);
 }
@@ -188,7 +198,7 @@ void wStatsFreqGemelli::done(int r) {
 // ---- Painting ----
 
 bool wStatsFreqGemelli::grdRis_CellBackgroundPaint(int part, QPainter& g, const QSize& cell, int row, int column) {
-  Lista* l = Griglia(part);
+  ListGrid* l = Griglia(part);
   const QRect r(QPoint(0, 0), cell);
   const int last = l->ColumnCount() - 1;
   QColor sel = ColorRowBackSel, even = ColorRowBack, odd = ColorRowBackAlt;
@@ -209,8 +219,8 @@ bool wStatsFreqGemelli::grdRis_CellBackgroundPaint(int part, QPainter& g, const 
 }
 
 bool wStatsFreqGemelli::grdRis_CellTextPaint(int part, QPainter& g, int row, int column) {
-  Lista* l = Griglia(part);
-  const bool selected = row == l->ListIndex() && l->Attiva();
+  ListGrid* l = Griglia(part);
+  const bool selected = row == l->ListIndex() && isActiveWindow();
   const int last = l->ColumnCount() - 1;
   QFont f = g.font();
   f.setBold(column == last);

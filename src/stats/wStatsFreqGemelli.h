@@ -7,18 +7,15 @@
 #include <QColor>
 #include <QDialog>
 #include <array>
-#include <memory>
 
-#include "wStatsFreqGemelli_Ricerca.h"
+#include "StatsFreqRicerca.h"
 
 class CustButton;
 class QLabel;
 class QPainter;
 class QPushButton;
 class QTimer;
-namespace spiaGemelliTrend {
-class Lista;
-}
+class ListGrid;
 
 class wStatsFreqGemelli : public QDialog {
   Q_OBJECT
@@ -43,18 +40,18 @@ class wStatsFreqGemelli : public QDialog {
   QColor ColorSchedBackSel{0x80, 0x80, 0x80};
 
   // The queries the search runs (empty: the archive's three twin queries).
-  RicercaGemelli::Query QueryRicerca;
+  StatsFreqRicerca::Query QueryRicerca;
 
   // Form.
   CustButton* cmdClose = nullptr;
   QLabel* lblTitle = nullptr;
   QLabel* lblDescr = nullptr;
   CustButton* cmdElabora = nullptr;
-  spiaGemelliTrend::Lista* grdRis1 = nullptr;
+  ListGrid* grdRis1 = nullptr;
   QTimer* TmrRicerca1 = nullptr;
-  spiaGemelliTrend::Lista* grdRis2 = nullptr;
+  ListGrid* grdRis2 = nullptr;
   QTimer* TmrRicerca2 = nullptr;
-  spiaGemelliTrend::Lista* grdRis3 = nullptr;
+  ListGrid* grdRis3 = nullptr;
   QTimer* TmrRicerca3 = nullptr;
   CustButton* cmdImporta1 = nullptr;
   CustButton* cmdImporta2 = nullptr;
@@ -75,7 +72,7 @@ class wStatsFreqGemelli : public QDialog {
   // True from "Ricerca Gemelli" until the three lists have been filled.
   bool RicercaInCorso() const { return inCorso_; }
   // The list, timer and import button of part 1, 2 or 3.
-  spiaGemelliTrend::Lista* Griglia(int part) const;
+  ListGrid* Griglia(int part) const;
   QTimer* Timer(int part) const;
   CustButton* PulsanteImporta(int part) const;
 
@@ -92,7 +89,7 @@ class wStatsFreqGemelli : public QDialog {
  private:
   void FineRicerca();
 
-  std::unique_ptr<RicercaGemelli> ricerca_;
+  StatsFreqRicerca ricerca_{QStringLiteral("wStatsFreqGemelli")};
   std::array<bool, 3> riempita_{};
   bool inCorso_ = false;
 };

@@ -13,7 +13,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "archive/contStoricoGrid.h"
+#include "ListGrid.h"
 
 class CustButton;
 class QLabel;

@@ -6,14 +6,14 @@
 
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 #include "mPaint.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
-using spiaGemelliTrend::Lista;
-using spiaGemelliTrend::ValoreIntero;
 
 namespace {
 
@@ -41,11 +41,8 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
       "successiva.\nLo scopo è quello di pronosticare i numeri SIMPATICI che usciranno dopo l'estrazione di un "
       "numero SPIA.",
       13, true);
-  grdEstr = new Lista(this);
-  grdEstr->setObjectName("grdEstr");
-  grdEstr->setGeometry(20, 145, 450, 475);
-  grdEstr->SetHeadings({"Estrazione", "N.1", "N.2", "N.3", "N.4", "N.5", "N.6", "Jolly", "S.Star"});
-  grdEstr->SetColumnWidths({85, 40, 40, 40, 40, 40, 40, 40, 50}, false);
+  grdEstr = NuovaLista(this, "grdEstr", 9, {20, 145, 450, 475});
+  grdEstr->SetColumnWidths("85,40,40,40,40,40,40,40,50");
   cmdGuida = statsframe::MakeHelpButton(this, {950, 10, 100, 32}, "/numeri-spia/");
   cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", {770, 648, 270, 32}, "Importa il [0] nel sistema");
   cmdImporta->setEnabled(false);
@@ -53,11 +50,8 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
       statsframe::MakeCommandButton(this, "cmdImportaTutto", {480, 648, 270, 32}, "Importa tutti i simpatici nel sistema");
   cmdImportaTutto->setEnabled(false);
   pushChiudi = statsframe::MakeEscButton(this, cmdClose);
-  grdSimp = new Lista(this);
-  grdSimp->setObjectName("grdSimp");
-  grdSimp->setGeometry(480, 235, 560, 385);
-  grdSimp->SetHeadings({"Tipo", "Numero", "Simp.1", "Simp.2", "Simp.3", "Simp.4", "Simp.5", "Valutazione"});
-  grdSimp->SetColumnWidths({40, 70, 64, 64, 64, 64, 64}, true);
+  grdSimp = NuovaLista(this, "grdSimp", 8, {480, 235, 560, 385});
+  grdSimp->SetColumnWidths("40,70,64,64,64,64,64,*");
   lblDescrSimp = statsframe::MakeLabel(this, "lblDescrSimp", {480, 145, 560, 80},
                            "In questa griglia vengono visualizzati i numeri SIMPATICI per ciascun numero "
                            "dell'estrazione selezionata.\nI numeri simpatici sono ordinati per frequenza, dal "
@@ -66,19 +60,23 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
                            14, true);
   setTabOrder(grdEstr, grdSimp);
 
-  grdEstr->CellBackgroundPaint = [this](QPainter& g, const QSize& c, int r, int col) {
-    return grdEstr_CellBackgroundPaint(g, c, r, col);
+  grdEstr->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+    return grdEstr_CellBackgroundPaint(g, c.size(), static_cast<int>(r), static_cast<int>(col));
   };
-  grdEstr->CellTextPaint = [this](QPainter& g, int r, int col) { return grdEstr_CellTextPaint(g, r, col); };
-  grdSimp->CellBackgroundPaint = [this](QPainter& g, const QSize& c, int r, int col) {
-    return grdSimp_CellBackgroundPaint(g, c, r, col);
+  grdEstr->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) {
+    return grdEstr_CellTextPaint(g, static_cast<int>(r), static_cast<int>(col));
   };
-  grdSimp->CellTextPaint = [this](QPainter& g, int r, int col) { return grdSimp_CellTextPaint(g, r, col); };
+  grdSimp->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
+    return grdSimp_CellBackgroundPaint(g, c.size(), static_cast<int>(r), static_cast<int>(col));
+  };
+  grdSimp->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) {
+    return grdSimp_CellTextPaint(g, static_cast<int>(r), static_cast<int>(col));
+  };
   connect(cmdClose, &CustButton::Action, this, &wStatsPronNumSpia::cmdClose_Action);
   connect(cmdImporta, &CustButton::Action, this, &wStatsPronNumSpia::cmdImporta_Action);
   connect(cmdImportaTutto, &CustButton::Action, this, &wStatsPronNumSpia::cmdImportaTutto_Action);
-  connect(grdEstr, &Lista::Change, this, &wStatsPronNumSpia::grdEstr_Change);
-  connect(grdSimp, &Lista::Change, this, &wStatsPronNumSpia::grdSimp_Change);
+  connect(grdEstr, &ListGrid::Change, this, &wStatsPronNumSpia::grdEstr_Change);
+  connect(grdSimp, &ListGrid::Change, this, &wStatsPronNumSpia::grdSimp_Change);
 
   Event_Open();
 }
@@ -128,7 +126,7 @@ void wStatsPronNumSpia::Elabora() {
   const mDB::TabellaSimpatici table = mDB::GetTabellaSimpatici();
   for (size_t n = 1; n <= 90; ++n) simpatici_[n] = mDB::NumeriSimpaticiDaConteggi(table.Conteggi[n]);
 
-  if (grdEstr->RowCount() > 0) grdEstr->SetListIndex(0);
+  if (grdEstr->ListCount() > 0) grdEstr->SetListIndex(0);
 }
 
 mDB::NumberList wStatsPronNumSpia::Simpatici(qint64 numero) const {
@@ -151,7 +149,7 @@ void wStatsPronNumSpia::ElaboraSimpatici() {
 
   std::array<qint64, 6> numeri{};
   std::array<mDB::NumberList, 6> liste;
-  for (int k = 0; k < 6; ++k) numeri[static_cast<size_t>(k)] = ValoreIntero(grdEstr->Cell(sel, k + 1));
+  for (int k = 0; k < 6; ++k) numeri[static_cast<size_t>(k)] = mFunz::Val(grdEstr->Cell(sel, k + 1));
   for (size_t k = 0; k < 6; ++k) liste[k] = Simpatici(numeri[k]);
 
   std::vector<QStringList> rows;
@@ -195,13 +193,13 @@ bool wStatsPronNumSpia::grdEstr_CellBackgroundPaint(QPainter& g, const QSize& ce
 
   // Hit marks: in the draw that came after the selected one, around each of its
   // six numbers that is one of the sympathetic numbers shown.
-  if (column >= 1 && column <= 6 && SimpaticiCaricati && grdSimp->RowCount() == 6 &&
+  if (column >= 1 && column <= 6 && SimpaticiCaricati && grdSimp->ListCount() == 6 &&
       grdEstr->ListIndex() == row + 1) {
-    const qint64 n = ValoreIntero(grdEstr->Cell(row, column));
+    const qint64 n = mFunz::Val(grdEstr->Cell(row, column));
     bool found = false;
     for (int i = 0; i < 6 && !found; ++i) {
       for (int j = 2; j <= 6 && !found; ++j) {
-        const qint64 s = ValoreIntero(grdSimp->Cell(i, j));
+        const qint64 s = mFunz::Val(grdSimp->Cell(i, j));
         Log::Write("Check: " + QString::number(n) + " -> " + QString::number(s));
         if (n == s) {
           ctlpaint::FrameRoundRect(g, 6, 3, cell.width() - 12, cell.height() - 4, 4, 4, ColorCellDivider);
@@ -255,8 +253,8 @@ bool wStatsPronNumSpia::grdSimp_CellBackgroundPaint(QPainter& g, const QSize& ce
       mPaint::DrawBackCell(g, r, row, column, ColorRowBack, ColorRowBackAlt);
   }
 
-  if (column == 7 && row >= 0 && row <= grdSimp->RowCount() - 1) {
-    const int stars = Stelle(ValoreIntero(grdSimp->Cell(row, column)));
+  if (column == 7 && row >= 0 && row <= grdSimp->ListCount() - 1) {
+    const int stars = Stelle(mFunz::Val(grdSimp->Cell(row, column)));
     spiaGemelliTrend::DisegnaStelle(g, cell.height(), stars, ReviewsValueColor, ReviewsBorderColor, ReviewsBackColor);
   }
 
@@ -266,7 +264,7 @@ bool wStatsPronNumSpia::grdSimp_CellBackgroundPaint(QPainter& g, const QSize& ce
 }
 
 bool wStatsPronNumSpia::grdSimp_CellTextPaint(QPainter& g, int row, int column) {
-  const bool selected = row == grdSimp->ListIndex() && grdSimp->Attiva();
+  const bool selected = row == grdSimp->ListIndex() && isActiveWindow();
   if (column == 0) {
     g.setPen(selected ? kTextE9 : kText333);
   } else if (column == 1) {
@@ -286,7 +284,7 @@ void wStatsPronNumSpia::grdSimp_Change() {
     return;
   }
   QStringList n;
-  for (int c = 2; c <= 6; ++c) n << QString::number(ValoreIntero(grdSimp->Cell(sel, c)));
+  for (int c = 2; c <= 6; ++c) n << QString::number(mFunz::Val(grdSimp->Cell(sel, c)));
   cmdImporta->SetCaption("Importa [" + n.join('-') + "] nel sistema");
 }
 
@@ -294,14 +292,14 @@ void wStatsPronNumSpia::cmdImporta_Action() {
   const int sel = grdSimp->ListIndex();
   if (sel < 0) return;
   std::vector<qint64> numeri;
-  for (int c = 2; c <= 6; ++c) numeri.push_back(ValoreIntero(grdSimp->Cell(sel, c)));
+  for (int c = 2; c <= 6; ++c) numeri.push_back(mFunz::Val(grdSimp->Cell(sel, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }
 
 void wStatsPronNumSpia::cmdImportaTutto_Action() {
   if (grdSimp->ListIndex() < 0) return;
   std::vector<qint64> numeri;
-  for (int r = 0; r < grdSimp->RowCount(); ++r)
-    for (int c = 2; c <= 6; ++c) numeri.push_back(ValoreIntero(grdSimp->Cell(r, c)));
+  for (int r = 0; r < grdSimp->ListCount(); ++r)
+    for (int c = 2; c <= 6; ++c) numeri.push_back(mFunz::Val(grdSimp->Cell(r, c)));
   spiaGemelliTrend::ImportaNelSistema(numeri);
 }

@@ -17,9 +17,7 @@ class CustButton;
 class QLabel;
 class QPainter;
 class QPushButton;
-namespace spiaGemelliTrend {
-class Lista;
-}
+class ListGrid;
 
 class wStatsPronNumSpia : public QDialog {
   Q_OBJECT
@@ -60,12 +58,12 @@ class wStatsPronNumSpia : public QDialog {
   CustButton* cmdClose = nullptr;
   QLabel* lblTitle = nullptr;
   QLabel* lblDescr = nullptr;
-  spiaGemelliTrend::Lista* grdEstr = nullptr;
+  ListGrid* grdEstr = nullptr;
   CustButton* cmdGuida = nullptr;
   CustButton* cmdImporta = nullptr;
   CustButton* cmdImportaTutto = nullptr;
   QPushButton* pushChiudi = nullptr;
-  spiaGemelliTrend::Lista* grdSimp = nullptr;
+  ListGrid* grdSimp = nullptr;
   QLabel* lblDescrSimp = nullptr;
 
   // Events and methods.

@@ -1,19 +1,19 @@
 #pragma once
 // What the spy-number, twin-frequency and the two trend windows share beyond the
 // statistics window frame (StatsChronoFrame.h): the import into the system
-// builder, reading a cell's text as a number, the star rating picture, and the
-// owner-painted list grid of the spy and twin windows.
+// builder, the star rating picture, the number picker of the trend windows and
+// the set-up of the list grids of the spy and twin windows.
 
 #include <QColor>
 #include <QPointF>
 #include <QRect>
 #include <QString>
-#include <QStringList>
-#include <QTableView>
-#include <functional>
 #include <vector>
 
+class ListGrid;
+class Numbers90light;
 class QPainter;
+class QWidget;
 
 namespace spiaGemelliTrend {
 
@@ -24,12 +24,6 @@ namespace spiaGemelliTrend {
 // marks its system to be worked out again from the first stage.
 void ImportaNelSistema(const std::vector<qint64>& numeri);
 
-// ---- Cells ----
-
-// The decimal number at the start of a text, truncated toward zero: "12" 12,
-// "7.9" 7, "-3" -3, "1°" 1; 0 when the text does not begin with a number.
-qint64 ValoreIntero(const QString& text);
-
 // ---- Star rating ----
 
 // The five stars of a rating in a cell of height H, from the cell's left edge,
@@ -39,61 +33,17 @@ void DisegnaStelle(QPainter& g, int H, int earned, const QColor& value, const QC
 // The eleven points (the last closes the outline) of star k (1 to 5) in a cell of height H.
 std::vector<QPointF> PuntiStella(int H, int k);
 
-// ---- Owner-painted list grid ----
+// ---- Number picker ----
 
-// A list of text rows under a heading row, one row selectable at a time (or
-// none), rows in the order they were added (never sorted), default row height
-// 25, font Open Sans 14, vertical scroll bar when needed, no horizontal one.
-// The owner paints every cell: CellBackgroundPaint gets the painter with its
-// origin at the cell's top-left corner and the cell's size, for every listed
-// cell and for the rows of the empty area below the last listed row (their row
-// index continues after the last one); CellTextPaint sets the painter's pen (and
-// font) in which the grid then draws the cell's text, or returns true to draw
-// no text. Change is emitted whenever the selected row changes, by a click, the
-// keyboard or code, also when emptying the list removes the selection.
-class Lista : public QTableView {
-  Q_OBJECT
- public:
-  explicit Lista(QWidget* parent = nullptr);
-  ~Lista() override;
+// The 90-number picker ("oNum") of the two trend windows: Open Sans 14, dark
+// text on white, yellow borders, yellow when selected, grey when disabled.
+Numbers90light* NuovaGrigliaNumeri(QWidget* parent, const QRect& geometry);
 
-  using BackgroundPaint = std::function<bool(QPainter& g, const QSize& cell, int row, int column)>;
-  using TextPaint = std::function<bool(QPainter& g, int row, int column)>;
-  BackgroundPaint CellBackgroundPaint;
-  TextPaint CellTextPaint;
+// ---- List grid ----
 
-  // Column count and headings (one per column).
-  void SetHeadings(const QStringList& headings);
-  int ColumnCount() const;
-  QString Heading(int column) const;
-  void SetColumnAlignment(int column, Qt::Alignment alignment);
-  // Column widths in pixels; with lastTakesRest the last column fills the rest.
-  void SetColumnWidths(const QList<int>& widths, bool lastTakesRest);
-
-  int RowCount() const;
-  void DeleteAllRows();
-  void AddRow(const QStringList& cells);
-  // Many rows at once, in order.
-  void AddRows(const std::vector<QStringList>& rows);
-  QString Cell(int row, int column) const;
-
-  // Selected row, -1 when none.
-  int ListIndex() const;
-  // Selects the row (and shows it); a row outside the list clears the selection.
-  void SetListIndex(int row);
-  // True while the list's window is the active window.
-  bool Attiva() const;
-
- signals:
-  void Change();
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-
- private:
-  class Model;
-  class Delegate;
-  Model* model_;
-};
+// The list grid of the spy and twin windows: a statistics result grid
+// (statsfreq::MakeGrid) whose heading row is in Open Sans 13, 22 points high,
+// in a sunken frame, with 4 points beside each text.
+ListGrid* NuovaLista(QWidget* parent, const char* name, int columns, const QRect& geometry);
 
 }  // namespace spiaGemelliTrend

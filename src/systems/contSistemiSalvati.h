@@ -11,7 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "archive/contStoricoGrid.h"
+#include "AnchorLayout.h"
+#include "ListGrid.h"
 #include "data/user/ClsColonna.h"
 
 class QComboBox;

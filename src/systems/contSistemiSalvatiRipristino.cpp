@@ -122,19 +122,7 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   }
 
   // The eleven number ranges.
-  const std::tuple<contCheckBox*, QLineEdit*, QLineEdit*, const char*> intervalli[] = {
-      {b->chkGrp_01_15, b->txtGrp01_15_Min, b->txtGrp01_15_Max, "01_15"},
-      {b->chkGrp_16_30, b->txtGrp16_30_Min, b->txtGrp16_30_Max, "16_30"},
-      {b->chkGrp_31_45, b->txtGrp31_45_Min, b->txtGrp31_45_Max, "31_45"},
-      {b->chkGrp_46_60, b->txtGrp46_60_Min, b->txtGrp46_60_Max, "46_60"},
-      {b->chkGrp_61_75, b->txtGrp61_75_Min, b->txtGrp61_75_Max, "61_75"},
-      {b->chkGrp_76_90, b->txtGrp76_90_Min, b->txtGrp76_90_Max, "76_90"},
-      {b->chkGrp_01_30, b->txtGrp01_30_Min, b->txtGrp01_30_Max, "01_30"},
-      {b->chkGrp_31_60, b->txtGrp31_60_Min, b->txtGrp31_60_Max, "31_60"},
-      {b->chkGrp_61_90, b->txtGrp61_90_Min, b->txtGrp61_90_Max, "61_90"},
-      {b->chkGrp_01_45, b->txtGrp01_45_Min, b->txtGrp01_45_Max, "01_45"},
-      {b->chkGrp_46_90, b->txtGrp46_90_Min, b->txtGrp46_90_Max, "46_90"}};
-  for (const auto& [box, min, max, name] : intervalli) {
+  for (const auto& [box, min, max, name] : b->CampiIntervalli()) {
     const QString column = QStringLiteral("SS01_GRP_") + QString::fromLatin1(name);
     Ripristina(rec, {column, box, {{min, column + QStringLiteral("_MIN")}, {max, column + QStringLiteral("_MAX")}}});
   }

@@ -12,47 +12,18 @@
 
 #include "CustButton.h"
 #include "GuiTestSupport.h"
+#include "NamingDialogTest.h"
 #include "algorithms/wNomeAlgoritmo.h"
 
 namespace {
 
-void Key(QWidget* w, QEvent::Type type, int key, const QString& text = {}, bool autoRepeat = false) {
-  QKeyEvent e(type, key, Qt::NoModifier, text, autoRepeat);
-  QCoreApplication::sendEvent(w, &e);
-}
+using namingtest::Key;
+using namingtest::Outcome;
 
-// Shows a new dialog with `proposed` modally, runs `action` on it once it is
-// up and returns once the dialog has ended; `ended` tells whether the action
-// ended it (a guard closes it otherwise).
-struct Outcome {
-  bool ended = false;
-  bool bDaSalvare = false;
-  QString NomeAlgoritmo;
-  QString selectedAtOpen;
-};
+// The page's protocol, within an owner at 100, 50 of 1260 by 800.
 Outcome RunDialog(const QString& proposed, const std::function<void(wNomeAlgoritmo&)>& action) {
-  wNomeAlgoritmo d;
-  d.txtNome->setText(proposed);
-  d.bDaSalvare = false;
-  Outcome out;
-  bool guarded = false;
-  QTimer::singleShot(0, &d, [&] {
-    out.selectedAtOpen = d.txtNome->selectedText();
-    action(d);
-  });
-  QTimer::singleShot(3000, &d, [&] {
-    if (d.isVisible()) {
-      guarded = true;
-      d.AnnullaSalvataggio();
-    }
-  });
-  QWidget owner;
-  owner.setGeometry(100, 50, 1260, 800);
-  d.ShowModalWithin(&owner);
-  out.ended = !guarded;
-  out.bDaSalvare = d.bDaSalvare;
-  out.NomeAlgoritmo = d.NomeAlgoritmo;
-  return out;
+  return namingtest::RunDialog<wNomeAlgoritmo>(proposed, QRect(100, 50, 1260, 800), &wNomeAlgoritmo::NomeAlgoritmo,
+                                               action);
 }
 
 TEST(NamingDialog, SitsCentredOverItsOwner) {
@@ -127,8 +98,8 @@ TEST(NamingDialog, EveryWayOutHandsBackWhatItShould) {
     });
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.bDaSalvare, c.saved);
-    EXPECT_EQ(o.NomeAlgoritmo, c.name);
-    EXPECT_LE(o.NomeAlgoritmo.size(), 255);
+    EXPECT_EQ(o.nome, c.name);
+    EXPECT_LE(o.nome.size(), 255);
   }
 }
 
@@ -139,7 +110,7 @@ TEST(NamingDialog, ProposedNameIsSelectedSoTypingReplacesIt) {
   });
   EXPECT_EQ(o.selectedAtOpen, "Algoritmo n.7");
   EXPECT_TRUE(o.bDaSalvare);
-  EXPECT_EQ(o.NomeAlgoritmo, "Z");
+  EXPECT_EQ(o.nome, "Z");
 }
 
 TEST(NamingDialog, TypingStopsAt255Characters) {

@@ -19,6 +19,7 @@
 #include "AppMain.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "TestSupport.h"
 #include "mFunz.h"
 #include "ui/main/wMain.h"
 
@@ -39,14 +40,7 @@ class FakeCenter : public NotificationCenter {
   std::vector<UserNotification> delivered;
 };
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public slots:
-  void open(const QUrl& url) { urls << url.toString(); }
-
- public:
-  QStringList urls;
-};
+using testsupport::UrlRecorder;
 
 FakeCenter* g_center = nullptr;
 UrlRecorder* g_urls = nullptr;
@@ -331,5 +325,3 @@ TEST(ShellOutput, LogLinesToAClosedPipeLeaveTheProgramRunning) {
 }
 
 }  // namespace
-
-#include "test_shell.moc"

@@ -431,9 +431,10 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
             synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators));
 }
 
-// Run by KillMidCatchUp in a process of its own: the catch-up of the archive
-// named by QUINTORA_TEST_ARCHIVIO_FIGLIO, with no main window.
-TEST(DownloadChild, CatchUp) {
+// Run by KillMidCatchUp in a process of its own (disabled, so that only that
+// test starts it): the catch-up of the archive named by
+// QUINTORA_TEST_ARCHIVIO_FIGLIO, with no main window.
+TEST(DownloadChild, DISABLED_CatchUp) {
   const QByteArray archive = qgetenv("QUINTORA_TEST_ARCHIVIO_FIGLIO");
   if (archive.isEmpty()) GTEST_SKIP() << "started by DownloadWindow.KillMidCatchUp";
   Log::SetSink([](const QString&) {});
@@ -465,7 +466,9 @@ TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
       if (mSync::DataDaSlug(path.mid(12)) && ++pages == killAfterPage)
         QTimer::singleShot(delayMs, &child, [&child] { child.kill(); });
     };
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DownloadChild.CatchUp")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DownloadChild.DISABLED_CatchUp")});
     EXPECT_TRUE(child.waitForStarted());
     EXPECT_TRUE(guitest::WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 240000));
     site.onRequest = nullptr;

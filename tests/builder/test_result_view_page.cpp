@@ -20,7 +20,6 @@
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
-#include "archive/contStoricoGrid.h"
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "data/user/userDB.h"

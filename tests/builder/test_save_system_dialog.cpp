@@ -12,49 +12,17 @@
 
 #include "CustButton.h"
 #include "GuiTestSupport.h"
+#include "NamingDialogTest.h"
 #include "wNomeSistema.h"
 
 namespace {
 
-void Key(QWidget* w, QEvent::Type type, int key, const QString& text = {}) {
-  QKeyEvent e(type, key, Qt::NoModifier, text);
-  QCoreApplication::sendEvent(w, &e);
-}
+using namingtest::Key;
+using namingtest::Outcome;
 
-struct Outcome {
-  bool ended = false;
-  bool bDaSalvare = false;
-  QString NomeSistema;
-  QString selectedAtOpen;
-  QPoint at;
-};
-
-// The caller's protocol: new dialog, proposed name, flag cleared, shown within
-// the owner; `action` runs once it is up.
+// The caller's protocol, within an owner at 100, 50 of 1261 by 720.
 Outcome RunDialog(const QString& proposed, const std::function<void(wNomeSistema&)>& action) {
-  wNomeSistema d;
-  d.txtNome->setText(proposed);
-  d.bDaSalvare = false;
-  Outcome out;
-  bool guarded = false;
-  QTimer::singleShot(0, &d, [&] {
-    out.selectedAtOpen = d.txtNome->selectedText();
-    out.at = d.geometry().topLeft();
-    action(d);
-  });
-  QTimer::singleShot(3000, &d, [&] {
-    if (d.isVisible()) {
-      guarded = true;
-      d.AnnullaSalvataggio();
-    }
-  });
-  QWidget owner;
-  owner.setGeometry(100, 50, 1261, 720);
-  d.ShowModalWithin(&owner);
-  out.ended = !guarded;
-  out.bDaSalvare = d.bDaSalvare;
-  out.NomeSistema = d.NomeSistema;
-  return out;
+  return namingtest::RunDialog<wNomeSistema>(proposed, QRect(100, 50, 1261, 720), &wNomeSistema::NomeSistema, action);
 }
 
 TEST(SystemNamingDialog, FormAndPlace) {
@@ -126,8 +94,8 @@ TEST(SystemNamingDialog, EveryWayOutHandsBackWhatItShould) {
     });
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.bDaSalvare, c.saved);
-    EXPECT_EQ(o.NomeSistema, c.name);
-    EXPECT_LE(o.NomeSistema.size(), 255);
+    EXPECT_EQ(o.nome, c.name);
+    EXPECT_LE(o.nome.size(), 255);
   }
 }
 

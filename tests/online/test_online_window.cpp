@@ -29,8 +29,8 @@
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
 #include "LayoutCheck.h"
+#include "ListGrid.h"
 #include "Log.h"
-#include "archive/contStoricoGrid.h"
 #include "online/wGiocaOnline.h"
 
 namespace {
@@ -581,15 +581,23 @@ TEST_F(OnlineWindow, TypedKeysReachTheFieldsOfThePage) {
   w->giocaKeyCorrente = -1;
   w->tmrGioca->start();
   ASSERT_TRUE(guitest::WaitUntil([&] { return w->giocaKeyCorrente == 3 && !w->tmrGioca->isActive(); }));
+  // The page's own process takes the keys and answers the script on separate
+  // channels: the fields are read again until the last key has reached them.
   QString values;
-  bool done = false;
-  w->oHTML->page()->runJavaScript(
-      "document.getElementById('a').value + '|' + document.getElementById('b').value",
-      [&](const QVariant& v) {
-        values = v.toString();
-        done = true;
-      });
-  ASSERT_TRUE(guitest::WaitUntil([&] { return done; }));
+  int asked = 0, answered = 0;
+  guitest::WaitUntil([&] {
+    if (answered == asked) {
+      ++asked;
+      w->oHTML->page()->runJavaScript(
+          "document.getElementById('a').value + '|' + document.getElementById('b').value",
+          [&](const QVariant& v) {
+            values = v.toString();
+            ++answered;
+          });
+    }
+    return answered > 0 && values == "12|3";
+  });
+  ASSERT_TRUE(guitest::WaitUntil([&] { return answered == asked; }));
   EXPECT_EQ(values, "12|3");
 }
 

@@ -10,23 +10,14 @@
 #include <map>
 
 #include "../data/user/UserDbFixture.h"
+#include "ColumnSupport.h"
 #include "GuiTestSupport.h"
 #include "PrintRecorder.h"
 #include "printing/mStampa.h"
 
 namespace {
 
-ClsColonna Col(qint64 id, std::array<qint64, 6> n) {
-  ClsColonna c;
-  c.ID = id;
-  c.Num1 = n[0];
-  c.Num2 = n[1];
-  c.Num3 = n[2];
-  c.Num4 = n[3];
-  c.Num5 = n[4];
-  c.Num6 = n[5];
-  return c;
-}
+using testsupport::Col;
 
 // Column c (from 1) holds c, c + 15, ..., so each column is told apart by its
 // first number and every number lies in its own row.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ArchiveFixture.h"
+#include "ColumnSupport.h"
 #include "Simulazione.h"
 
 using simulazione::DatiEstrazione;
@@ -26,17 +27,7 @@ DatiEstrazione Draw(std::array<qint64, 6> n, qint64 j, qint64 ss) {
   return e;
 }
 
-ClsColonna Col(qint64 id, std::array<qint64, 6> n) {
-  ClsColonna c;
-  c.ID = id;
-  c.Num1 = n[0];
-  c.Num2 = n[1];
-  c.Num3 = n[2];
-  c.Num4 = n[3];
-  c.Num5 = n[4];
-  c.Num6 = n[5];
-  return c;
-}
+using testsupport::Col;
 
 // Rolling numbers are always 77 here, so a rolling slot is told by its text.
 qint64 Fixed77(qint64, qint64) { return 77; }

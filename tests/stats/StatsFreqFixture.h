@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the tests of the pair, triple and delay-forecast windows: small
-// archives built from chosen draws and put in place of the program's archive,
-// the draws of the history file, and the builder page's state.
+// archives built from chosen draws (or unreadable ones) and put in place of
+// the program's archive, the draws of the history file, the builder page's
+// state, and closing a window at once.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QSet>
@@ -34,14 +36,15 @@ inline statsfixture::Draw MakeDraw(int index, std::vector<qint64> nums) {
 }
 
 // An archive file holding exactly the given draws (none: an archive without
-// draws), with every statistic the store keeps for them.
+// draws), with every statistic the store keeps for them; without its tables,
+// a database file that the windows open but cannot read as an archive.
 class FixtureArchive {
  public:
-  explicit FixtureArchive(const std::vector<statsfixture::Draw>& draws) {
-    path_ = dir_.filePath("Quintora.s3db");
+  explicit FixtureArchive(const std::vector<statsfixture::Draw>& draws, bool withTables = true) {
     DbSQLite db(path_);
     statsfixture::ArchiveBuilder builder;
-    ok_ = db.CreateDatabaseFile() && builder.Create(db) && (draws.empty() || builder.StoreAll(db, draws));
+    ok_ = db.CreateDatabaseFile() &&
+          (!withTables || (builder.Create(db) && (draws.empty() || builder.StoreAll(db, draws))));
     db.Close();
   }
   bool Ok() const { return ok_; }
@@ -49,9 +52,15 @@ class FixtureArchive {
 
  private:
   QTemporaryDir dir_;
-  QString path_;
+  QString path_ = dir_.filePath("Quintora.s3db");
   bool ok_ = false;
 };
+
+// Closes a window that deletes itself on closing, and deletes it at once.
+inline void CloseNow(QWidget* w) {
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // Puts a connection to another archive file in place of the program's archive
 // handle while it lives.

@@ -60,10 +60,7 @@ QStringList Cells(const wStatsPronNumRit* w, int row) {
   return out;
 }
 
-void CloseNow(QWidget* w) {
-  w->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using statsfreqtest::CloseNow;
 
 TEST(StatsForecast, BreakPointAndTheBreakPointFilter) {
   guitest::StartProgram();
@@ -95,12 +92,8 @@ TEST(StatsForecast, EmptyListDisablesTheImports) {
   guitest::StartProgram();
   statsfreqtest::FixtureArchive noDraws({});
   ASSERT_TRUE(noDraws.Ok());
-  QTemporaryDir dir;
-  const QString notAnArchive = dir.filePath("empty.s3db");
-  {
-    DbSQLite db(notAnArchive);
-    ASSERT_TRUE(db.CreateDatabaseFile());
-  }
+  statsfreqtest::FixtureArchive notAnArchive({}, false);
+  ASSERT_TRUE(notAnArchive.Ok());
   const struct {
     const char* name;
     QString file;
@@ -108,7 +101,7 @@ TEST(StatsForecast, EmptyListDisablesTheImports) {
     QString text;
   } cases[] = {
       {"no delays yet", noDraws.Path(), true, "Nessun numero soddisfa il filtro scelto."},
-      {"no tables", notAnArchive, false, "Calcolo non riuscito: l'archivio non si può leggere."},
+      {"no tables", notAnArchive.Path(), false, "Calcolo non riuscito: l'archivio non si può leggere."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

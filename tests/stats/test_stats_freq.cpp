@@ -75,10 +75,7 @@ std::vector<WindowKind> Kinds() {
           {"triples", 3, [] { return SingleInstance<wStatsFreqTerni>(); }, 4}};
 }
 
-void CloseNow(QWidget* w) {
-  w->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using statsfreqtest::CloseNow;
 
 TEST(StatsFreq, RealArchiveTopsEqualACountOfTheHistoryFile) {
   guitest::StartProgram();
@@ -130,19 +127,15 @@ TEST(StatsFreq, SearchThatFindsNothingOrFailsEnds) {
   guitest::StartProgram();
   statsfreqtest::FixtureArchive noDraws({});
   ASSERT_TRUE(noDraws.Ok());
-  QTemporaryDir dir;
-  const QString notAnArchive = dir.filePath("empty.s3db");
-  {
-    DbSQLite db(notAnArchive);
-    ASSERT_TRUE(db.CreateDatabaseFile());
-  }
+  statsfreqtest::FixtureArchive notAnArchive({}, false);
+  ASSERT_TRUE(notAnArchive.Ok());
   struct Case {
     const char* name;
     QString file;
     bool failure;
   };
   for (const WindowKind& kind : Kinds()) {
-    for (const Case& c : {Case{"no draws", noDraws.Path(), false}, Case{"no tables", notAnArchive, true}}) {
+    for (const Case& c : {Case{"no draws", noDraws.Path(), false}, Case{"no tables", notAnArchive.Path(), true}}) {
       SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
       StatsFreqWindow* w = kind.open();
       w->show();

@@ -16,6 +16,7 @@
 #include "../data/archive/StatsArchiveFixture.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
+#include "ListGrid.h"
 #include "Numbers90.h"
 #include "TestSupport.h"
 #include "builder/contCreaSistema.h"
@@ -26,15 +27,13 @@
 
 namespace {
 
-using spiaGemelliTrend::Lista;
-
 const std::vector<statsfixture::Draw>& History() {
   static const auto* draws = new std::vector<statsfixture::Draw>(
       statsfixture::ReadHistoryCsv(testsupport::SourcePath("resources/superenalotto-history.csv")));
   return *draws;
 }
 
-QStringList RowText(Lista* l, int row) {
+QStringList RowText(ListGrid* l, int row) {
   QStringList out;
   for (int c = 0; c < l->ColumnCount(); ++c) out << l->Cell(row, c);
   return out;
@@ -58,7 +57,7 @@ bool HasMark(wStatsPronNumSpia* w, int row, int column) {
 // Every sympathetic number shown in the grid.
 std::set<qint64> ShownSympathetic(wStatsPronNumSpia* w) {
   std::set<qint64> s;
-  for (int r = 0; r < w->grdSimp->RowCount(); ++r)
+  for (int r = 0; r < w->grdSimp->ListCount(); ++r)
     for (int c = 2; c <= 6; ++c) s.insert(w->grdSimp->Cell(r, c).toLongLong());
   return s;
 }
@@ -102,7 +101,7 @@ class SpyWindow : public ::testing::Test {
 TEST_F(SpyWindow, ListsTheNewest3000DrawsAndOpensOnTheNewest) {
   const auto& draws = History();
   ASSERT_GT(draws.size(), 3000u) << "the cap needs an archive with more draws";
-  ASSERT_EQ(w->grdEstr->RowCount(), wStatsPronNumSpia::kMaxEstrazioni);
+  ASSERT_EQ(w->grdEstr->ListCount(), wStatsPronNumSpia::kMaxEstrazioni);
 
   // Row 0 is the newest draw, row 2999 the 3000th newest; numbers as stored.
   struct Case {
@@ -118,7 +117,7 @@ TEST_F(SpyWindow, ListsTheNewest3000DrawsAndOpensOnTheNewest) {
   EXPECT_EQ(w->grdEstr->ListIndex(), 0);
 
   // The newest draw's six numbers, each with its sympathetic numbers and total.
-  ASSERT_EQ(w->grdSimp->RowCount(), 6);
+  ASSERT_EQ(w->grdSimp->ListCount(), 6);
   for (int r = 0; r < 6; ++r) {
     const qint64 n = w->grdEstr->Cell(0, r + 1).toLongLong();
     const mDB::NumberList s = mDB::GetNumeriSimpatici(n);
@@ -175,7 +174,7 @@ TEST_F(SpyWindow, HitMarksOnlyInTheRowAboveTheSelectionAndOnlyOnTheSixNumbers) {
   w->grdEstr->SetListIndex(0);
   EXPECT_FALSE(w->SimpaticiCaricati);
   w->grdEstr->SetListIndex(-1);
-  EXPECT_EQ(w->grdSimp->RowCount(), 6) << "removing the selection leaves the grid as it was";
+  EXPECT_EQ(w->grdSimp->ListCount(), 6) << "removing the selection leaves the grid as it was";
   for (int r = 0; r < 3; ++r)
     for (int c = 1; c <= 6; ++c) EXPECT_FALSE(HasMark(w, r, c));
 }
@@ -297,7 +296,7 @@ TEST(SpyWindowOwnArchive, FewerDrawsThanTheCapAndNoDrawAtAll) {
   {
     OwnArchive archive(12);
     wStatsPronNumSpia w;
-    EXPECT_EQ(w.grdEstr->RowCount(), 12);
+    EXPECT_EQ(w.grdEstr->ListCount(), 12);
     EXPECT_EQ(w.grdEstr->Cell(0, 0), "03/02/2020");  // 2020/12, the newest
     EXPECT_EQ(w.grdEstr->Cell(0, 7), "90");
     EXPECT_EQ(w.grdEstr->Cell(11, 1), "1");
@@ -309,8 +308,8 @@ TEST(SpyWindowOwnArchive, FewerDrawsThanTheCapAndNoDrawAtAll) {
     OwnArchive archive(0);
     guitest::DialogCapture capture;
     wStatsPronNumSpia w;
-    EXPECT_EQ(w.grdEstr->RowCount(), 0);
-    EXPECT_EQ(w.grdSimp->RowCount(), 0);
+    EXPECT_EQ(w.grdEstr->ListCount(), 0);
+    EXPECT_EQ(w.grdSimp->ListCount(), 0);
     EXPECT_EQ(w.grdEstr->ListIndex(), -1);
     EXPECT_FALSE(w.cmdImporta->isEnabled());
     EXPECT_FALSE(w.cmdImportaTutto->isEnabled());

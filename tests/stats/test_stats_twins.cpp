@@ -17,6 +17,7 @@
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
+#include "ListGrid.h"
 #include "Numbers90.h"
 #include "TestSupport.h"
 #include "builder/contCreaSistema.h"
@@ -25,8 +26,6 @@
 #include "ui/main/wMain.h"
 
 namespace {
-
-using spiaGemelliTrend::Lista;
 
 // How many draws of the history file hold each single twin, pair and triple of
 // twins ("11", "11-22", "11-22-33"), the draw's numbers taken in ascending order.
@@ -75,8 +74,8 @@ TEST_F(TwinWindow, OpensWithoutSearching) {
                                    {"Posizione", "Gemello 1", "Gemello 2", "N.Uscite"},
                                    {"Posizione", "Gemello 1", "Gemello 2", "Gemello 3", "N.Uscite"}};
   for (int part = 1; part <= 3; ++part) {
-    Lista* l = w->Griglia(part);
-    EXPECT_EQ(l->RowCount(), 0);
+    ListGrid* l = w->Griglia(part);
+    EXPECT_EQ(l->ListCount(), 0);
     QStringList h;
     for (int c = 0; c < l->ColumnCount(); ++c) h << l->Heading(c);
     EXPECT_EQ(h, headings[part - 1]);
@@ -98,11 +97,11 @@ TEST_F(TwinWindow, CountsEqualACountOfTheHistoryFile) {
   const std::map<QString, qint64> expected = TwinCountsFromHistory();
   size_t listed = 0;
   for (int part = 1; part <= 3; ++part) {
-    Lista* l = w->Griglia(part);
-    ASSERT_GT(l->RowCount(), 0) << part;
+    ListGrid* l = w->Griglia(part);
+    ASSERT_GT(l->ListCount(), 0) << part;
     EXPECT_EQ(l->ListIndex(), 0) << part;
     qint64 previous = std::numeric_limits<qint64>::max();
-    for (int r = 0; r < l->RowCount(); ++r) {
+    for (int r = 0; r < l->ListCount(); ++r) {
       EXPECT_EQ(l->Cell(r, 0), QString::number(r + 1) + "°");
       QStringList twins;
       for (int c = 1; c <= part; ++c) twins << l->Cell(r, c);
@@ -116,7 +115,7 @@ TEST_F(TwinWindow, CountsEqualACountOfTheHistoryFile) {
     }
   }
   EXPECT_EQ(listed, expected.size()) << "every twin, pair and triple drawn at least once, and nothing else";
-  EXPECT_EQ(w->grdRis1->RowCount(), 8);
+  EXPECT_EQ(w->grdRis1->ListCount(), 8);
   for (int part = 1; part <= 3; ++part) {
     EXPECT_TRUE(w->PulsanteImporta(part)->isEnabled());
     EXPECT_FALSE(w->Timer(part)->isActive());
@@ -127,7 +126,7 @@ TEST_F(TwinWindow, CountsEqualACountOfTheHistoryFile) {
 
   // A second search empties the lists at once and keeps the import buttons enabled.
   w->cmdElabora->Push();
-  EXPECT_EQ(w->grdRis1->RowCount() + w->grdRis2->RowCount() + w->grdRis3->RowCount(), 0);
+  EXPECT_EQ(w->grdRis1->ListCount() + w->grdRis2->ListCount() + w->grdRis3->ListCount(), 0);
   EXPECT_TRUE(w->cmdImporta2->isEnabled());
   EXPECT_FALSE(w->cmdElabora->isEnabled());
   ASSERT_TRUE(guitest::WaitUntil([&] { return !w->RicercaInCorso(); }, 20000));
@@ -154,7 +153,7 @@ TEST_F(TwinWindow, SearchEndsWhateverTheQueriesGive) {
     ASSERT_TRUE(Search());
     for (int part = 1; part <= 3; ++part) {
       const bool filled = c.withResult[static_cast<size_t>(part - 1)];
-      EXPECT_EQ(w->Griglia(part)->RowCount() > 0, filled) << part;
+      EXPECT_EQ(w->Griglia(part)->ListCount() > 0, filled) << part;
       EXPECT_EQ(w->Griglia(part)->ListIndex(), filled ? 0 : -1) << part;
       EXPECT_EQ(w->PulsanteImporta(part)->isEnabled(), c.importsEnabled) << part;
     }
@@ -169,7 +168,7 @@ TEST_F(TwinWindow, SearchEndsWhateverTheQueriesGive) {
   const bool ended = Search();
   std::swap(none, mDB::DB);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(w->grdRis1->RowCount() + w->grdRis2->RowCount() + w->grdRis3->RowCount(), 0);
+  EXPECT_EQ(w->grdRis1->ListCount() + w->grdRis2->ListCount() + w->grdRis3->ListCount(), 0);
 }
 
 TEST_F(TwinWindow, ClosingInTheMiddleOfASearchStopsItsQuery) {
@@ -208,8 +207,8 @@ TEST_F(TwinWindow, ImportsTheTwinsOfTheSelectedRow) {
   };
   for (int part = 1; part <= 3; ++part) {
     reset();
-    Lista* l = w->Griglia(part);
-    const int row = std::min(2, l->RowCount() - 1);
+    ListGrid* l = w->Griglia(part);
+    const int row = std::min(2, l->ListCount() - 1);
     l->SetListIndex(row);
     std::set<qint64> twins;
     for (int c = 1; c <= part; ++c) twins.insert(l->Cell(row, c).toLongLong());

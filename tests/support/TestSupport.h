@@ -1,8 +1,11 @@
 #pragma once
 // Helpers shared by the test programs.
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace testsupport {
 
@@ -10,5 +13,16 @@ namespace testsupport {
 QString SourcePath(const QString& relative);
 // Path of a file in the build tree (shipped data files).
 QString BinaryPath(const QString& relative);
+
+// Takes the place of the browser: QDesktopServices::setUrlHandler(scheme,
+// &recorder, "open") makes it keep every address the program opens.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public slots:
+  void open(const QUrl& url) { urls << url.toString(); }
+
+ public:
+  QStringList urls;
+};
 
 }  // namespace testsupport

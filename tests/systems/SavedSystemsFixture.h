@@ -15,6 +15,7 @@
 
 #include "../archive/ArchiveFixture.h"
 #include "../data/user/UserDbFixture.h"
+#include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DrawStoring.h"
 #include "data/archive/mDB.h"
@@ -23,12 +24,7 @@
 
 namespace systemstest {
 
-inline ClsColonna Col(qint64 id, std::array<qint64, 6> n) {
-  ClsColonna c;
-  c.ID = id;
-  c.Num1 = n[0], c.Num2 = n[1], c.Num3 = n[2], c.Num4 = n[3], c.Num5 = n[4], c.Num6 = n[5];
-  return c;
-}
+using testsupport::Col;
 
 // Every combination of six of the numbers (sorted), numbered from 1.
 inline std::vector<ClsColonna> Integrale(std::vector<qint64> numeri) {

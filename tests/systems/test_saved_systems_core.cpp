@@ -3,18 +3,14 @@
 // system's own numbers, the CSV text and the file name offered for it.
 #include <gtest/gtest.h>
 
+#include "ColumnSupport.h"
 #include "systems/VerificaColonne.h"
 
 namespace {
 
 using verifica::Estrazione;
 
-ClsColonna Col(qint64 id, std::array<qint64, 6> n) {
-  ClsColonna c;
-  c.ID = id;
-  c.Num1 = n[0], c.Num2 = n[1], c.Num3 = n[2], c.Num4 = n[3], c.Num5 = n[4], c.Num6 = n[5];
-  return c;
-}
+using testsupport::Col;
 
 TEST(SavedSystemsDraw, TypedFieldsAreSixDifferentNumbersFrom1To90) {
   struct Case {

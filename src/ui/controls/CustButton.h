@@ -28,6 +28,12 @@ class CustButton : public CustCaptionButtonBase {
   QColor ColorText{0x33, 0x33, 0x33};
   QColor ColorBorder{0xFD, 0xC3, 0x00};
 
+  // The colours of a plain button: `back` behind the caption and on the
+  // border, `over` and `down` behind it under the pointer and while pressed
+  // (the border staying `back`), `text` for the caption in all three, and the
+  // usual greys while disabled.
+  void SetColours(const QColor& back, const QColor& over, const QColor& down, const QColor& text);
+
   QString Caption() const { return mCaption; }
   // Stores the text and requests a repaint (also for the same text); no event.
   void SetCaption(const QString& caption);

@@ -144,15 +144,8 @@ void wMain::Layout() {
   cmdGuida->setGeometry(1075, 7, 180, 30);
   cmdGuida->SetCaption("Guida");
   cmdGuida->Radius = 6;
-  cmdGuida->ColorBack = QColor(0x0F, 0x7F, 0xFE);
-  cmdGuida->ColorBorder = QColor(0x0F, 0x7F, 0xFE);
-  cmdGuida->ColorText = QColor(0xFF, 0xFE, 0xFE);
-  cmdGuida->ColorBackOver = QColor(0x2B, 0xA5, 0xFE);
-  cmdGuida->ColorBorderOver = QColor(0x0F, 0x7F, 0xFE);
-  cmdGuida->ColorTextOver = QColor(0xFF, 0xFE, 0xFE);
-  cmdGuida->ColorBackDown = QColor(0x0D, 0x6F, 0xDF);
-  cmdGuida->ColorBorderDown = QColor(0x0F, 0x7F, 0xFE);
-  cmdGuida->ColorTextDown = QColor(0xFF, 0xFE, 0xFE);
+  cmdGuida->SetColours(QColor(0x0F, 0x7F, 0xFE), QColor(0x2B, 0xA5, 0xFE), QColor(0x0D, 0x6F, 0xDF),
+                       QColor(0xFF, 0xFE, 0xFE));
   cmdGuida->setFocusPolicy(Qt::NoFocus);
   connect(cmdGuida, &CustButton::Action, this, &wMain::cmdGuida_Action);
 

@@ -17,6 +17,7 @@
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
 #include "SingleWindow.h"
+#include "TestSupport.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
@@ -24,14 +25,7 @@
 
 namespace {
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public slots:
-  void open(const QUrl& url) { urls << url.toString(); }
-
- public:
-  QStringList urls;
-};
+using testsupport::UrlRecorder;
 
 class AboutWindow : public ::testing::Test {
  protected:
@@ -160,5 +154,3 @@ TEST_F(AboutWindow, OpensWhenNeitherDatabaseIsOpen) {
 }
 
 }  // namespace
-
-#include "test_main_about.moc"

@@ -22,6 +22,7 @@
 #include "Log.h"
 #include "MainMenuBar.h"
 #include "SingleWindow.h"
+#include "TestSupport.h"
 #include "algorithms/contAlgoritmi.h"
 #include "archive/contStorico.h"
 #include "builder/contCreaSistema.h"
@@ -35,14 +36,7 @@
 
 namespace {
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public slots:
-  void open(const QUrl& url) { urls << url.toString(); }
-
- public:
-  QStringList urls;
-};
+using testsupport::UrlRecorder;
 
 void Click(QWidget* w) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -410,5 +404,3 @@ TEST_F(MainWindow, CloseClosesBothDatabases) {
 }
 
 }  // namespace
-
-#include "test_main_window.moc"

@@ -1,5 +1,5 @@
 #pragma once
-// The list grids of the archive page and the anchoring of its controls.
+// The program's list grid and the database record a row may carry.
 //
 // ListGrid is a table of text cells (a model and a view, no item per cell) with
 // a fixed column count, one heading row, column widths given as one text
@@ -7,7 +7,7 @@
 // a single selected row that may be none (ListIndex -1). Selecting a row, by
 // the user or from code, emits Change; so does losing the selection.
 //
-// The owner paints every cell through two handlers, as the page's grids need:
+// The owner paints every cell through two handlers:
 //   CellBackgroundPaint(g, cell, row, column) paints the whole background of a
 //     cell (the grid draws no background or highlight of its own); it is also
 //     called for the empty rows below the last one, which go on numbering
@@ -92,7 +92,49 @@ class ListGridModel : public QAbstractTableModel {
   QVector<Qt::Alignment> alignment_;
 };
 
-class ListGrid : public QTableView {
+// A table view whose owner paints every cell: one whole row selected at a
+// time (or none), no editing, dragging, sorting, grid lines or word wrap, rows
+// of one height under a heading row as high (unless set apart), and the empty
+// rows below the last one painted on as rows that go on numbering from the
+// last. ListGrid and the builder's result grid are built on it.
+class PaintedGrid : public QTableView {
+ public:
+  // Height of the rows, of the empty rows below them and of the heading row.
+  int RowHeight() const { return rowHeight_; }
+  void SetRowHeight(int height);
+  // Room left and right of a cell's text (2 points unless set).
+  void SetTextMargin(int margin) { textMargin_ = margin; }
+
+  // Paints one cell the way the view does: the background, then, on a listed
+  // row, the text in the pen and font PaintTextStyle leaves. Used by the view
+  // and by tests that look at a single cell.
+  void PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const;
+
+ protected:
+  PaintedGrid(int rowHeight, QWidget* parent);
+
+  // The heading row's height apart from the rows' (SetRowHeight sets both).
+  void SetHeadingHeight(int height);
+
+  // Rows listed (the empty rows below them are numbered on from there).
+  virtual qint64 RowsListed() const = 0;
+  // Paints the whole background of a cell of cell.size() at the origin of g.
+  virtual void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const = 0;
+  // Leaves the text's pen (and font) on g; true when the cell shows no text.
+  virtual bool PaintTextStyle(QPainter& g, qint64 row, int column) const = 0;
+  virtual QString CellText(qint64 row, int column) const = 0;
+  virtual Qt::Alignment CellAlignment(int column) const = 0;
+  // The font of the texts (the widget's unless told otherwise).
+  virtual QFont CellFont() const { return font(); }
+
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int rowHeight_;
+  int textMargin_ = 2;
+};
+
+class ListGrid : public PaintedGrid {
   Q_OBJECT
  public:
   using BackgroundPainter = std::function<bool(QPainter& g, const QRect& cell, qint64 row, qint64 column)>;
@@ -104,12 +146,15 @@ class ListGrid : public QTableView {
   int ColumnCount() const { return model_->ColumnCount(); }
   int ListCount() const { return model_->ListCount(); }
   QString Cell(int row, int column) const { return model_->Cell(row, column); }
-  // The cell read as a number: its text's value with the fraction dropped, 0
-  // for a text that is no number or a cell that does not exist.
+  // The cell read as a number (mFunz::Val): the number its text starts with,
+  // the fraction dropped; 0 for a text that is no number or a cell that does
+  // not exist.
   qint64 CellNumber(int row, int column) const;
   RowRecord RowTag(int row) const { return model_->RowTag(row); }
 
   void SetHeading(int column, const QString& text) { model_->SetHeading(column, text); }
+  // Headings from column 0 (extra ones dropped, missing ones left as they are).
+  void SetHeadings(const QStringList& headings);
   QString Heading(int column) const { return model_->Heading(column); }
   void SetColumnAlignment(int column, Qt::Alignment a) { model_->SetAlignment(column, a); }
   // Widths text, comma-separated, one entry per column from column 0: a number
@@ -129,26 +174,30 @@ class ListGrid : public QTableView {
   // the selected row changes.
   void SetListIndex(int row);
 
-  // Grid font (row texts and headings) and row height.
+  // Grid font (row texts and headings); the rows are 22 points high unless
+  // SetRowHeight says otherwise.
   void SetGridFont(const QFont& font);
   QFont GridFont() const { return font_; }
-  // Height of the rows, of the empty rows below them and of the heading row
-  // (22 points unless set).
-  void SetRowHeight(int height);
-  int RowHeight() const { return rowHeight_; }
+  // A font and height of the heading row's own (SetGridFont and SetRowHeight
+  // give it those of the rows).
+  void SetHeadingFont(const QFont& font, int height);
 
+  // The owner's painting of the cells; without it (or when it returns false)
+  // a cell gets the grid's plain background and black text.
   BackgroundPainter CellBackgroundPaint;
   TextPainter CellTextPaint;
-
-  // Paints one cell the way the view does (background, then text); used by
-  // the view and by tests that look at a single cell.
-  void PaintCell(QPainter& g, const QRect& cell, int row, int column) const;
 
  signals:
   void Change();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  qint64 RowsListed() const override { return ListCount(); }
+  void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const override;
+  bool PaintTextStyle(QPainter& g, qint64 row, int column) const override;
+  QString CellText(qint64 row, int column) const override { return Cell(static_cast<int>(row), column); }
+  Qt::Alignment CellAlignment(int column) const override { return model_->Alignment(column); }
+  QFont CellFont() const override { return font_; }
+
   void resizeEvent(QResizeEvent* event) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -160,27 +209,4 @@ class ListGrid : public QTableView {
   QString widths_;
   QFont font_;
   int listIndex_ = -1;
-  bool settingIndex_ = false;
-  int rowHeight_;
-};
-
-// Keeps controls at their design distance from the edges they are anchored to
-// when their parent is resized from its design size.
-class AnchorLayout {
- public:
-  enum Edge { L = 1, T = 2, R = 4, B = 8 };
-  explicit AnchorLayout(QSize design) : design_(design) {}
-  // Places the control at its design rectangle and remembers its anchors.
-  void Place(QWidget* w, int left, int top, int width, int height, int anchors);
-  // Moves and stretches every control for the parent's new size.
-  void Apply(QSize size) const;
-
- private:
-  struct Item {
-    QWidget* w;
-    QRect design;
-    int anchors;
-  };
-  QSize design_;
-  std::vector<Item> items_;
 };

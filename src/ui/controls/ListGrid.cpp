@@ -1,4 +1,4 @@
-#include "contStoricoGrid.h"
+#include "ListGrid.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mFunz.h"
 #include "mPaint.h"
 
 // ---- RowRecord ----------------------------------------------------------------
@@ -111,39 +112,36 @@ RowRecord ListGridModel::RowTag(int row) const {
   return tags_[static_cast<size_t>(row)];
 }
 
-// ---- ListGrid -------------------------------------------------------------------
+// ---- PaintedGrid ------------------------------------------------------------------
 
 namespace {
 
-class ListGridDelegate : public QStyledItemDelegate {
+class PaintedGridDelegate : public QStyledItemDelegate {
  public:
-  explicit ListGridDelegate(ListGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  explicit PaintedGridDelegate(PaintedGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     grid_->PaintCell(*painter, option.rect, index.row(), index.column());
   }
 
  private:
-  ListGrid* grid_;
+  PaintedGrid* grid_;
 };
 
-constexpr int kRowHeight = 22;
-
-// The heading row is as high as a row, whatever the style would ask for, so a
-// grid 47 points high shows its heading and one row without a scroll bar.
-class ListGridHeader : public QHeaderView {
+// The heading row is as high as it is told, whatever the style would ask for,
+// so a list grid 47 points high shows its heading and one row without a
+// scroll bar.
+class PaintedGridHeader : public QHeaderView {
  public:
-  explicit ListGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  PaintedGridHeader(QWidget* parent, int height) : QHeaderView(Qt::Horizontal, parent), height_(height) {}
   QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
-  int height_ = kRowHeight;
+  int height_;
 };
 
 }  // namespace
 
-ListGrid::ListGrid(int columnCount, QWidget* parent)
-    : QTableView(parent), model_(new ListGridModel(columnCount, this)), rowHeight_(kRowHeight) {
-  setHorizontalHeader(new ListGridHeader(this));
-  setModel(model_);
-  setItemDelegate(new ListGridDelegate(this));
+PaintedGrid::PaintedGrid(int rowHeight, QWidget* parent) : QTableView(parent), rowHeight_(rowHeight) {
+  setHorizontalHeader(new PaintedGridHeader(this, rowHeight));
+  setItemDelegate(new PaintedGridDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -153,19 +151,12 @@ ListGrid::ListGrid(int columnCount, QWidget* parent)
   setWordWrap(false);
   setCornerButtonEnabled(false);
   setTabKeyNavigation(false);
-  setAttribute(Qt::WA_MacShowFocusRect, false);
-  setFrameShape(QFrame::Box);
-  setFrameShadow(QFrame::Plain);
-  setLineWidth(1);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
   QHeaderView* v = verticalHeader();
   v->hide();
   v->setMinimumSectionSize(1);
   v->setSectionResizeMode(QHeaderView::Fixed);
-  v->setDefaultSectionSize(kRowHeight);
+  v->setDefaultSectionSize(rowHeight);
 
   QHeaderView* h = horizontalHeader();
   h->setSectionResizeMode(QHeaderView::Fixed);
@@ -173,28 +164,91 @@ ListGrid::ListGrid(int columnCount, QWidget* parent)
   h->setMinimumSectionSize(0);
   h->setHighlightSections(false);
   h->setSectionsMovable(false);
+  h->setSectionsClickable(false);
   h->setSortIndicatorShown(false);
-  h->setFixedHeight(kRowHeight);
+  h->setFixedHeight(rowHeight);
+}
 
+void PaintedGrid::SetRowHeight(int height) {
+  rowHeight_ = std::max(1, height);
+  verticalHeader()->setDefaultSectionSize(rowHeight_);
+  SetHeadingHeight(rowHeight_);
+  viewport()->update();
+}
+
+void PaintedGrid::SetHeadingHeight(int height) {
+  static_cast<PaintedGridHeader*>(horizontalHeader())->height_ = height;
+  horizontalHeader()->setFixedHeight(height);
+  updateGeometries();
+}
+
+void PaintedGrid::PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const {
+  if (cell.width() <= 0 || cell.height() <= 0) return;
+  const QRect local(0, 0, cell.width(), cell.height());
+  g.save();
+  g.translate(cell.topLeft());
+  g.setClipRect(local);
+  g.save();
+  PaintBackground(g, local, row, column);
+  g.restore();
+  if (row >= 0 && row < RowsListed()) {
+    g.setFont(CellFont());
+    g.setPen(QColor(0, 0, 0));
+    if (!PaintTextStyle(g, row, column))
+      g.drawText(local.adjusted(textMargin_, 0, -textMargin_, 0), static_cast<int>(CellAlignment(column) | Qt::AlignVCenter),
+                 CellText(row, column));
+  }
+  g.restore();
+}
+
+void PaintedGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  // The empty rows below the last one keep their stripes and dividers.
+  const qint64 rows = RowsListed();
+  const int height = viewport()->height();
+  const int last = static_cast<int>(rows - 1);
+  int y = rows > 0 ? rowViewportPosition(last) + QTableView::rowHeight(last) : 0;
+  if (y >= height) return;
+  QPainter g(viewport());
+  const int columns = model() ? model()->columnCount() : 0;
+  for (qint64 r = rows; y < height; ++r, y += rowHeight_) {
+    for (int c = 0; c < columns; ++c) {
+      const QRect cell(columnViewportPosition(c), y, columnWidth(c), rowHeight_);
+      if (cell.width() <= 0) continue;
+      g.save();
+      g.translate(cell.topLeft());
+      g.setClipRect(QRect(0, 0, cell.width(), cell.height()));
+      PaintBackground(g, QRect(0, 0, cell.width(), cell.height()), r, c);
+      g.restore();
+    }
+  }
+}
+
+// ---- ListGrid -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kRowHeight = 22;
+
+}  // namespace
+
+ListGrid::ListGrid(int columnCount, QWidget* parent)
+    : PaintedGrid(kRowHeight, parent), model_(new ListGridModel(columnCount, this)) {
+  setModel(model_);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  setFrameShape(QFrame::Box);
+  setFrameShadow(QFrame::Plain);
+  setLineWidth(1);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   SetColumnWidths(QStringLiteral("*"));
 }
 
-qint64 ListGrid::CellNumber(int row, int column) const {
-  const QString text = Cell(row, column);
-  // The number written at the start of the text (blanks before it skipped).
-  int i = 0;
-  const int n = static_cast<int>(text.size());
-  while (i < n && text[i].isSpace()) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  qint64 value = 0;
-  int digits = 0;
-  while (i < n && text[i] >= u'0' && text[i] <= u'9' && digits < 18) {
-    value = value * 10 + (text[i].unicode() - u'0');
-    ++i;
-    ++digits;
-  }
-  return negative ? -value : value;
+qint64 ListGrid::CellNumber(int row, int column) const { return mFunz::Val(Cell(row, column)); }
+
+void ListGrid::SetHeadings(const QStringList& headings) {
+  for (int c = 0; c < headings.size() && c < ColumnCount(); ++c) SetHeading(c, headings[c]);
 }
 
 void ListGrid::SetColumnWidths(const QString& widths) {
@@ -264,13 +318,9 @@ void ListGrid::SetGridFont(const QFont& font) {
   viewport()->update();
 }
 
-void ListGrid::SetRowHeight(int height) {
-  rowHeight_ = std::max(1, height);
-  verticalHeader()->setDefaultSectionSize(rowHeight_);
-  static_cast<ListGridHeader*>(horizontalHeader())->height_ = rowHeight_;
-  horizontalHeader()->setFixedHeight(rowHeight_);
-  updateGeometries();
-  viewport()->update();
+void ListGrid::SetHeadingFont(const QFont& font, int height) {
+  horizontalHeader()->setFont(font);
+  SetHeadingHeight(std::max(1, height));
 }
 
 void ListGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -291,77 +341,16 @@ void ListGrid::SyncListIndex() {
   emit Change();
 }
 
-void ListGrid::PaintCell(QPainter& g, const QRect& cell, int row, int column) const {
-  if (cell.width() <= 0 || cell.height() <= 0) return;
-  const QRect local(0, 0, cell.width(), cell.height());
-  g.save();
-  g.translate(cell.topLeft());
-  g.setClipRect(local);
-  g.save();
-  if (!(CellBackgroundPaint && CellBackgroundPaint(g, local, row, column)))
-    mPaint::DrawBackCell(g, local, row, column, palette().color(QPalette::Base), palette().color(QPalette::Base));
-  g.restore();
-  if (row < ListCount()) {
-    g.setFont(font_);
-    g.setPen(QColor(0, 0, 0));
-    if (!(CellTextPaint && CellTextPaint(g, row, column))) {
-      g.drawText(local.adjusted(2, 0, -2, 0), static_cast<int>(model_->Alignment(column) | Qt::AlignVCenter),
-                 Cell(row, column));
-    }
-  }
-  g.restore();
+void ListGrid::PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const {
+  if (!(CellBackgroundPaint && CellBackgroundPaint(g, cell, row, column)))
+    mPaint::DrawBackCell(g, cell, row, column, palette().color(QPalette::Base), palette().color(QPalette::Base));
 }
 
-void ListGrid::paintEvent(QPaintEvent* event) {
-  QTableView::paintEvent(event);
-  // The empty rows below the last one keep their stripes and dividers.
-  const int rows = ListCount();
-  const int height = viewport()->height();
-  int y = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
-  if (y >= height) return;
-  QPainter g(viewport());
-  for (qint64 r = rows; y < height; ++r, y += rowHeight_) {
-    for (int c = 0; c < ColumnCount(); ++c) {
-      const QRect cell(columnViewportPosition(c), y, columnWidth(c), rowHeight_);
-      if (cell.width() <= 0) continue;
-      g.save();
-      g.translate(cell.topLeft());
-      const QRect local(0, 0, cell.width(), cell.height());
-      g.setClipRect(local);
-      if (!(CellBackgroundPaint && CellBackgroundPaint(g, local, r, c)))
-        mPaint::DrawBackCell(g, local, r, c, palette().color(QPalette::Base), palette().color(QPalette::Base));
-      g.restore();
-    }
-  }
+bool ListGrid::PaintTextStyle(QPainter& g, qint64 row, int column) const {
+  return CellTextPaint && CellTextPaint(g, row, column);
 }
 
 void ListGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   ApplyColumnWidths();
-}
-
-// ---- AnchorLayout ---------------------------------------------------------------
-
-void AnchorLayout::Place(QWidget* w, int left, int top, int width, int height, int anchors) {
-  w->setGeometry(left, top, width, height);
-  items_.push_back({w, QRect(left, top, width, height), anchors});
-}
-
-void AnchorLayout::Apply(QSize size) const {
-  const int dx = size.width() - design_.width();
-  const int dy = size.height() - design_.height();
-  for (const Item& it : items_) {
-    QRect r = it.design;
-    if ((it.anchors & L) && (it.anchors & R)) {
-      r.setWidth(std::max(0, r.width() + dx));
-    } else if (it.anchors & R) {
-      r.moveLeft(r.left() + dx);
-    }
-    if ((it.anchors & T) && (it.anchors & B)) {
-      r.setHeight(std::max(0, r.height() + dy));
-    } else if (it.anchors & B) {
-      r.moveTop(r.top() + dy);
-    }
-    it.w->setGeometry(r);
-  }
 }

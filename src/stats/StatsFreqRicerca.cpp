@@ -1,0 +1,72 @@
+#include "StatsFreqRicerca.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "DbSQLite.h"
+#include "Log.h"
+
+void StatsFreqRicerca::Start(const QString& archiveFile, int parts, Query query, std::function<void()> onEnd) {
+  Stop();
+  stop_.store(false);
+  for (size_t k = 0; k < kMaxParts; ++k) {
+    results_[k].reset();
+    failed_[k] = false;
+    finished_[k].store(false);
+  }
+  thread_ = std::thread(&StatsFreqRicerca::Run, this, archiveFile, std::clamp(parts, 1, kMaxParts), std::move(query),
+                        std::move(onEnd));
+}
+
+void StatsFreqRicerca::Run(QString archiveFile, int parts, Query query, std::function<void()> onEnd) {
+  DbSQLite db(archiveFile);
+  const bool connected = db.Connect();
+  if (connected) {
+    // A new connection starts with an empty page cache: mapping the file reads
+    // the pages the system already holds instead of copying each one in.
+    sqlite3_exec(db.Handle(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    // Lets a closing window end a long query at once.
+    sqlite3_progress_handler(
+        db.Handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        &stop_);
+  } else if (!name_.isEmpty()) {
+    Log::Write(name_ + " - " + QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
+  }
+  for (int part = 1; part <= kMaxParts; ++part) {
+    const size_t k = static_cast<size_t>(part - 1);
+    if (part <= parts && !stop_.load()) {
+      std::optional<RecordSet> rs;
+      if (connected && query) rs = query(part, db);
+      failed_[k] = !rs && (!connected || db.Error);
+      results_[k] = std::move(rs);
+    }
+    finished_[k].store(true, std::memory_order_release);
+  }
+  if (connected) sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
+  db.Close();
+  if (!stop_.load() && onEnd) onEnd();
+}
+
+bool StatsFreqRicerca::Finished(int part) const {
+  const int k = Slot(part);
+  return k >= 0 && finished_[static_cast<size_t>(k)].load(std::memory_order_acquire);
+}
+
+void StatsFreqRicerca::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void StatsFreqRicerca::Stop() {
+  stop_.store(true);
+  Join();
+}
+
+std::optional<RecordSet> StatsFreqRicerca::TakeResult(int part) {
+  if (!Finished(part)) return std::nullopt;
+  std::optional<RecordSet> out = std::move(results_[static_cast<size_t>(Slot(part))]);
+  results_[static_cast<size_t>(Slot(part))].reset();
+  return out;
+}
+
+bool StatsFreqRicerca::Failed(int part) const { return Finished(part) && failed_[static_cast<size_t>(Slot(part))]; }
