@@ -12,6 +12,7 @@
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "LayoutCheck.h"
+#include "PageLayoutTest.h"
 #include "archive/contRiepilogo.h"
 #include "archive/contStorico.h"
 #include "archive/wSync.h"
@@ -19,23 +20,11 @@
 
 namespace {
 
-class ArchivePageLayout : public ::testing::Test {
+class ArchivePageLayout : public guitest::PageLayoutTest<contStorico> {
  protected:
   void SetUp() override {
-    guitest::StartProgram();
-    main = wMain::Instance();
-    page = main->cntStorico;
-    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenPage(&wMain::cntStorico));
     main->show();
-  }
-  void TearDown() override { Client(1260, 800); }
-
-  // The main window's client area at w x h.
-  void Client(int w, int h) {
-    main->resize(w, h + main->menuBar()->height());
-    QApplication::processEvents();
-    ASSERT_EQ(main->centralWidget()->size(), QSize(w, h));
-    ASSERT_EQ(page->size(), QSize(w, h - 81));
   }
 
   // The prize box's rows are checked too, over its two framed areas.
@@ -45,9 +34,6 @@ class ArchivePageLayout : public ::testing::Test {
     rules.backgrounds = QStringList{"rctMontepremi", "rctVicite"};
     return rules;
   }
-
-  wMain* main = nullptr;
-  contStorico* page = nullptr;
 };
 
 TEST_F(ArchivePageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {

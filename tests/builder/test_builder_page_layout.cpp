@@ -14,29 +14,18 @@
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "LayoutCheck.h"
+#include "PageLayoutTest.h"
 #include "builder/contCreaSistema.h"
 #include "ui/main/wMain.h"
 
 namespace {
 
-class BuilderPageLayout : public ::testing::Test {
+class BuilderPageLayout : public guitest::PageLayoutTest<contCreaSistema> {
  protected:
   void SetUp() override {
-    guitest::StartProgram();
-    main = wMain::Instance();
-    page = main->cntCreaSist;
-    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenPage(&wMain::cntCreaSist));
     main->cmdCreaSistema_Action();
     main->show();
-  }
-  void TearDown() override { Client(1260, 800); }
-
-  // The main window's client area at w x h.
-  void Client(int w, int h) {
-    main->resize(w, h + main->menuBar()->height());
-    QApplication::processEvents();
-    ASSERT_EQ(main->centralWidget()->size(), QSize(w, h));
-    ASSERT_EQ(page->size(), QSize(w, h - 81));
   }
 
   // Controls in the two condition frames are checked in the frames.
@@ -45,9 +34,6 @@ class BuilderPageLayout : public ::testing::Test {
     rules.containers = rules.transparent = QStringList{"rctCondGen", "rctCondGruppi"};
     return rules;
   }
-
-  wMain* main = nullptr;
-  contCreaSistema* page = nullptr;
 };
 
 TEST_F(BuilderPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {

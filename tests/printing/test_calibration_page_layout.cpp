@@ -15,32 +15,21 @@
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "LayoutCheck.h"
+#include "PageLayoutTest.h"
 #include "printing/contImpStampante.h"
 #include "ui/main/wMain.h"
 
 namespace {
 
-class CalibrationPageLayout : public ::testing::Test {
+class CalibrationPageLayout : public guitest::PageLayoutTest<contImpStampante> {
  protected:
   void SetUp() override {
-    guitest::StartProgram();
-    main = wMain::Instance();
-    page = main->cntImpStampa;
-    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenPage(&wMain::cntImpStampa));
     main->cmdTestStampa_Action();
     main->show();
     // The log line is shown once settings have been saved.
     ASSERT_TRUE(page->SaveSettings());
     ASSERT_TRUE(page->lblLog->isVisibleTo(page));
-  }
-  void TearDown() override { Client(1260, 800); }
-
-  // The main window's client area at w x h.
-  void Client(int w, int h) {
-    main->resize(w, h + main->menuBar()->height());
-    QApplication::processEvents();
-    ASSERT_EQ(main->centralWidget()->size(), QSize(w, h));
-    ASSERT_EQ(page->size(), QSize(w, h - 81));
   }
 
   // The fields and their captions are checked inside their frames.
@@ -49,9 +38,6 @@ class CalibrationPageLayout : public ::testing::Test {
     rules.containers = QStringList{"rct0", "rct1", "rct2", "rct3"};
     return rules;
   }
-
-  wMain* main = nullptr;
-  contImpStampante* page = nullptr;
 };
 
 TEST_F(CalibrationPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {

@@ -14,19 +14,17 @@
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "LayoutCheck.h"
+#include "PageLayoutTest.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 
 namespace {
 
-class SavedSystemsLayout : public ::testing::Test {
+class SavedSystemsLayout : public guitest::PageLayoutTest<contSistemiSalvati> {
  protected:
   void SetUp() override {
-    guitest::StartProgram();
-    main = wMain::Instance();
-    page = main->cntSistSalvati;
-    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenPage(&wMain::cntSistSalvati));
     // Ten numbers, all their sextets.
     const std::vector<qint64> numbers = {3, 9, 18, 27, 35, 44, 56, 61, 76, 82};
     std::vector<ClsColonna> columns;
@@ -57,18 +55,6 @@ class SavedSystemsLayout : public ::testing::Test {
     main->show();
     ASSERT_EQ(page->grdColonne->ListCount(), 210);
   }
-  void TearDown() override { Client(1260, 800); }
-
-  // The main window's client area at w x h.
-  void Client(int w, int h) {
-    main->resize(w, h + main->menuBar()->height());
-    QApplication::processEvents();
-    ASSERT_EQ(main->centralWidget()->size(), QSize(w, h));
-    ASSERT_EQ(page->size(), QSize(w, h - 81));
-  }
-
-  wMain* main = nullptr;
-  contSistemiSalvati* page = nullptr;
 };
 
 TEST_F(SavedSystemsLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
