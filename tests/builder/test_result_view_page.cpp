@@ -253,7 +253,7 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   wMain* w = wMain::Instance();
   contCreaSistema* p = w->cntCreaSist;
   ASSERT_NE(p, nullptr);
-  w->tbPage->setCurrentIndex(1);
+  w->cmdCreaSistema_Action();
   guitest::DialogCapture dialoghi;
 
   p->cmdAzzera->Push();
@@ -319,7 +319,7 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   ASSERT_GE(salvati->grdSistemi->ListIndex(), 0);
   EXPECT_EQ(salvati->grdSistemi->RowTag(salvati->grdSistemi->ListIndex()).Field("SS01_ID").IntegerValue(), id);
   EXPECT_EQ(static_cast<qint64>(salvati->Ridotte.size()), n);
-  w->tbPage->setCurrentIndex(2);
+  w->cmdSistemiSalvati_Action();
   guitest::SaveArtifact(w, "builder", "saved_systems_after_save.png");
 }
 
