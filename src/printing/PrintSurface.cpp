@@ -118,6 +118,8 @@ double PainterSurface::TextHeight(const QString& text, double wrapWidth) {
   return h / k_;
 }
 
+double PainterSurface::TextDescent() { return QFontMetricsF(font_, device_.get()).descent() / k_; }
+
 void PainterSurface::NextPage() {
   Begin();
   device_->newPage();

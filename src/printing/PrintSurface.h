@@ -42,6 +42,8 @@ class PrintSurface {
   // Width of a text on one line, and height of a text wrapped at wrapWidth.
   virtual double TextWidth(const QString& text) = 0;
   virtual double TextHeight(const QString& text, double wrapWidth) = 0;
+  // How far the current font reaches below the baseline.
+  virtual double TextDescent() = 0;
 
   // Ends the current page and starts the next one.
   virtual void NextPage() = 0;
@@ -68,6 +70,7 @@ class MeasureSurface : public PrintSurface {
   void DrawText(const QString&, double, double) override {}
   double TextWidth(const QString& text) override { return target_.TextWidth(text); }
   double TextHeight(const QString& text, double wrapWidth) override { return target_.TextHeight(text, wrapWidth); }
+  double TextDescent() override { return target_.TextDescent(); }
   void NextPage() override {}
 
  private:
@@ -102,6 +105,7 @@ class PainterSurface : public PrintSurface {
   void DrawText(const QString& text, double x, double baseline) override;
   double TextWidth(const QString& text) override;
   double TextHeight(const QString& text, double wrapWidth) override;
+  double TextDescent() override;
   void NextPage() override;
 
  private:

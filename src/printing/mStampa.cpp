@@ -2,13 +2,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 #include "CampiCalibrazione.h"
+#include "CartaNeiDialoghi.h"
 #include "ImmaginiStampa.h"
 #include "Log.h"
 #include "PrintSurface.h"
@@ -49,6 +52,30 @@ bool CalibrazionePronta(const QString& title) {
     return false;
   }
   return true;
+}
+
+// Tells once that the job prints on its own paper and not on the one chosen.
+void AvvisaCartaDelLavoro(const PrintJob& job, const cartastampa::Foglio& scelto) {
+  const QString nome = cartastampa::NomeFoglio(scelto);
+  if (job.tipo == PrintJob::Tipo::Prospetto) {
+    mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Il prospetto viene stampato su carta A4."),
+                      QStringLiteral("Il formato scelto (%1) non è stato usato.").arg(nome), false);
+    return;
+  }
+  const QSizeF mm = job.carta.size(QPageSize::Millimeter);
+  const QLocale locale;
+  const QString slip = locale.toString(mm.width()) + QStringLiteral(" x ") + locale.toString(mm.height()) +
+                       QStringLiteral(" mm");
+  const bool test = job.tipo == PrintJob::Tipo::TestDiStampa;
+  mFunz::ShowDialog(test ? kTitoloTest : kTitoloSchedine,
+                    (test ? QStringLiteral("La prova di stampa viene stampata sul formato della schedina (%1).")
+                          : QStringLiteral("Le schedine vengono stampate sul formato della schedina (%1)."))
+                        .arg(slip),
+                    QStringLiteral("Il formato scelto (%1) non è stato usato: i segni cadono nelle caselle solo "
+                                   "sul formato della schedina. Le misure della schedina si impostano in "
+                                   "Impostazioni di stampa.")
+                        .arg(nome),
+                    false);
 }
 
 // The paper proposed for slips: the slip's own size.
@@ -305,10 +332,12 @@ qint64 StampaProspettoSuA4_Testata(PrintSurface& g, const QVariantMap& rec, cons
   g.DrawRect(0, 0, W, H);
   const QImage& logo = immagini::ImgQuintora();
   const QSizeF logoSize = PrintSurface::PictureSize(logo);
-  g.FillRect(0, 0, W, logoSize.height() + 4);
+  // The band carries the white date and page lines: it reaches below the
+  // page line's lowest letters even when the logo is shorter than that.
+  g.SetTextSize(12);
+  g.FillRect(0, 0, W, std::max(logoSize.height() + 4, 36 + g.TextDescent() + 2));
   g.DrawPicture(logo, W - logoSize.width() - 4, 2);
 
-  g.SetTextSize(12);
   auto right = [&g, W](const QString& s, double baseline) { g.DrawText(s, W - 10 - g.TextWidth(s), baseline); };
   g.SetColor(white);
   g.DrawText("Data: " + DataTesto(rec.value(QStringLiteral("SS01_DATA"))), 10, 17);
@@ -481,25 +510,68 @@ PrintBackend SetPrintBackend(PrintBackend backend) {
 }
 
 std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
+  using cartastampa::Foglio;
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(job.titolo);
-  if (job.carta.isValid()) printer->setPageSize(job.carta);
-  printer->setPageOrientation(job.orientamento);
+  // The sheet the job is laid out for: the slip's own paper, upright and
+  // without margins, drawn from its corner; or the summary's paper with the
+  // printer's margins.
+  QPageLayout voluto = printer->pageLayout();
   if (job.paginaIntera) {
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer->setFullPage(true);
+    voluto = QPageLayout(job.carta, job.orientamento, QMarginsF(), QPageLayout::Millimeter);
+  } else {
+    voluto.setOrientation(job.orientamento);
+    voluto.setPageSize(job.carta, voluto.minimumMargins());
   }
-  QPageSetupDialog setup(printer.get(), job.proprietarioImpostaPagina);
-  if (setup.exec() != QDialog::Accepted) return nullptr;
-  const QPageLayout chosen = printer->pageLayout();
+  printer->setPageLayout(voluto);
+  printer->setFullPage(job.paginaIntera);
+
+  // What the user chose on purpose: a paper other than the job's in a dialog
+  // that was showing the job's paper.
+  std::optional<Foglio> altraCarta;
+  auto diverso = [&job](const Foglio& f) {
+    return !cartastampa::StessaCarta(f.carta, job.carta) ||
+           (job.paginaIntera && f.orientamento != job.orientamento);
+  };
+
+  std::unique_ptr<QPageSetupDialog> setup;
+  {
+    const cartastampa::SilenziaAvvisoPdf quiet;
+    setup = std::make_unique<QPageSetupDialog>(printer.get(), job.proprietarioImpostaPagina);
+  }
+  const bool proposta = cartastampa::ProponiCarta(setup.get(), job.carta);
+  if (setup->exec() != QDialog::Accepted) return nullptr;
+  const QPageLayout impostata = printer->pageLayout();
+  const Foglio scelto{impostata.pageSize(), impostata.orientation()};
+  if (proposta && diverso(scelto)) altraCarta = scelto;
+
   QPrintDialog print(printer.get(), job.proprietarioStampa);
   print.setWindowTitle(job.titolo);
+  const cartastampa::ProprietaStampante proprieta(&print, job.carta);
   if (print.exec() != QDialog::Accepted) return nullptr;
-  // The print dialog lists only named paper sizes and puts its first one in
-  // place of a custom size (the slip's): the paper chosen in the page setup
-  // stands.
-  if (chosen.pageSize().id() == QPageSize::Custom && !printer->pageLayout().pageSize().isEquivalentTo(chosen.pageSize()))
-    printer->setPageLayout(chosen);
+
+  // On OK the print dialog writes the paper of its printer properties into
+  // the printer: the printer's default paper, or the first one it lists, when
+  // the user never opened them. That paper counts only when the user
+  // confirmed it there.
+  QPageLayout finale = impostata;
+  if (const std::optional<Foglio> confermato = proprieta.FoglioConfermato()) {
+    finale = printer->pageLayout();
+    if (diverso(*confermato)) altraCarta = confermato;
+  }
+  // The job's paper in any case: slips and the test print are laid out in
+  // millimetres of the slip, the summary on A4.
+  if (job.paginaIntera) {
+    finale = voluto;
+  } else {
+    finale.setPageSize(job.carta, finale.minimumMargins());
+  }
+  printer->setPageLayout(finale);
+  printer->setFullPage(job.paginaIntera);
+  if (!cartastampa::StessaCarta(printer->pageLayout().pageSize(), job.carta))
+    Log::Write(QStringLiteral("mStampa.DialogBackend - la stampante non accetta il formato ") +
+               cartastampa::NomeFoglio({job.carta, job.orientamento}));
+  if (altraCarta) AvvisaCartaDelLavoro(job, *altraCarta);
   return std::make_unique<PainterSurface>(printer);
 }
 

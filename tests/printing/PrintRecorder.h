@@ -1,7 +1,8 @@
 #pragma once
 // A print surface that keeps every drawing call, for checking positions
-// without a printer. Texts measure 0.5 x size per character across and
-// size + 3 down, so expected positions can be worked out by hand.
+// without a printer. Texts measure 0.5 x size per character across,
+// size + 3 down and reach 0.25 x size below their baseline, so expected
+// positions can be worked out by hand.
 
 #include <QColor>
 #include <QImage>
@@ -44,6 +45,7 @@ class PrintRecorder : public PrintSurface {
   }
   double TextWidth(const QString& text) override { return 0.5 * size_ * text.size(); }
   double TextHeight(const QString&, double) override { return size_ + 3; }
+  double TextDescent() override { return 0.25 * size_; }
   void NextPage() override { ++pages; }
 
   std::vector<DrawOp> Of(DrawOp::Kind kind, int page = 0) const {
@@ -112,6 +114,7 @@ class RecordingBackend {
     void DrawText(const QString& t, double x, double y) override { r_->DrawText(t, x, y); }
     double TextWidth(const QString& t) override { return r_->TextWidth(t); }
     double TextHeight(const QString& t, double w) override { return r_->TextHeight(t, w); }
+    double TextDescent() override { return r_->TextDescent(); }
     void NextPage() override { r_->NextPage(); }
 
    private:

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "../data/user/UserDbFixture.h"
@@ -94,11 +95,16 @@ TEST(SummaryHeader, FixedLinesFrameBandAndLogo) {
   EXPECT_EQ(rects[0].color, kGreen);
   EXPECT_EQ(QRectF(rects[0].x, rects[0].y, rects[0].w, rects[0].h), QRectF(0, 0, 560, 800));
   const QSizeF logo = PrintSurface::PictureSize(immagini::ImgQuintora());
-  ASSERT_GE(logo.height() + 4, 36);  // the white lines at baselines 17 and 36 lie on the band
   const auto fills = rec.Of(DrawOp::Kind::FillRect);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0].color, kGreen);
-  EXPECT_EQ(QRectF(fills[0].x, fills[0].y, fills[0].w, fills[0].h), QRectF(0, 0, 560, logo.height() + 4));
+  // The white lines at baselines 17 and 36 lie on the band, the lowest
+  // letters of the page line too (the recorder's text reaches 3 below its
+  // baseline at size 12): the band follows the logo, and goes 2 below those
+  // letters when the logo is shorter.
+  const double band = std::max(logo.height() + 4, 36.0 + 3 + 2);
+  EXPECT_EQ(QRectF(fills[0].x, fills[0].y, fills[0].w, fills[0].h), QRectF(0, 0, 560, band));
+  EXPECT_GE(fills[0].h, 36 + 3);
   const auto pics = rec.Of(DrawOp::Kind::Picture);
   ASSERT_EQ(pics.size(), 1u);
   EXPECT_EQ(QPointF(pics[0].x, pics[0].y), QPointF(560 - logo.width() - 4, 2));
