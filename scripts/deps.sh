@@ -11,6 +11,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-open-sans
   python3
+  # The printing tests read PDFs back (poppler-utils) and print through a
+  # CUPS-PDF queue of a scheduler they start themselves.
+  poppler-utils
+  cups printer-driver-cups-pdf
 )
 
 missing=()

@@ -80,11 +80,22 @@ class DialogDriver {
     QTest::keyClick(button, Qt::Key_Space);
   }
 
-  // The print dialog: its output file typed in when printing to a file, then OK.
+  // The print dialog: with a path, "Print to File (PDF)" (the last printer
+  // of the list, End in it) and the path typed in as its output file; without
+  // one, the printer it proposes.
+  static void ChoosePrinter(QWidget* w, const QString& path) {
+    auto* printers = w->findChild<QComboBox*>(QStringLiteral("printers"));
+    if (printers) printers->setFocus(Qt::TabFocusReason);
+    if (path.isEmpty()) return;
+    if (printers) QTest::keyClick(printers, Qt::Key_End);
+    Type(w, "filename", path);
+  }
+  // The printer chosen (see ChoosePrinter), then Return from the file field or
+  // the printer list (on the properties button, where the focus stays after
+  // the properties, Return would open them again).
   static Step PrintTo(const QString& path) {
     return [path](QWidget* w) {
-      auto* file = w->findChild<QLineEdit*>(QStringLiteral("filename"));
-      if (file && file->isEnabled()) Type(w, "filename", path);
+      ChoosePrinter(w, path);
       Press(w, Qt::Key_Return);
     };
   }
@@ -109,9 +120,14 @@ class DialogDriver {
       then(w);
     };
   }
-  // The print dialog's printer properties opened (the next step answers them).
-  static Step OpenProperties() {
-    return [](QWidget* w) { Push(w, "properties"); };
+  // The printer chosen (see ChoosePrinter; choosing another printer throws
+  // its properties away), then its properties opened: the next step answers
+  // them.
+  static Step OpenProperties(const QString& path = {}) {
+    return [path](QWidget* w) {
+      ChoosePrinter(w, path);
+      Push(w, "properties");
+    };
   }
 
  private:
