@@ -727,7 +727,7 @@ void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
 void contSistemiSalvati::EliminaSistema() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
-  const QString spiegazione = QStringLiteral("Stai per elimanre questo sistema.\n\nSe prosegui non potrai più "
+  const QString spiegazione = QStringLiteral("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più "
                                              "recuperarlo.\n\nSicuro di voler cancellare?");
   if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione sistema"),
                                 spiegazione))

@@ -73,7 +73,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
     EXPECT_EQ(no.shown[0].title, "Elimina Sistema");
     EXPECT_EQ(no.shown[0].message, "Eliminazione sistema");
     EXPECT_EQ(no.shown[0].explanation,
-              QString::fromUtf8("Stai per elimanre questo sistema.\n\nSe prosegui non potrai più recuperarlo.\n\n"
+              QString::fromUtf8("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più recuperarlo.\n\n"
                                 "Sicuro di voler cancellare?"));
   }
   EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
