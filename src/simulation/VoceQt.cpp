@@ -54,8 +54,7 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
     if (s == QTextToSpeech::Speaking) {
       parlando_ = true;
     } else if (s == QTextToSpeech::Error) {
-      if (!erroreScritto_) Log::Write(QStringLiteral("Voce - errore del motore"));
-      erroreScritto_ = true;
+      ErroreDelMotore();
       Fatto();
     } else if (s == QTextToSpeech::Ready && parlando_) {
       Fatto();
@@ -76,10 +75,17 @@ void MotoreQtVoce::Di(const QString& testo) {
   if (tts_->state() == QTextToSpeech::Error) {
     // An engine in error reports no new state: the text is skipped, after
     // this call has returned, so the queue moves on.
+    ErroreDelMotore();
     QTimer::singleShot(0, this, [this] { Fatto(); });
     return;
   }
   tts_->say(testo);
+}
+
+void MotoreQtVoce::ErroreDelMotore() {
+  if (erroreScritto_) return;
+  erroreScritto_ = true;
+  Log::Write(QStringLiteral("Voce - errore del motore: la simulazione prosegue senza voce"));
 }
 
 void MotoreQtVoce::Fatto() {

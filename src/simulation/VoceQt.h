@@ -32,6 +32,8 @@ class MotoreQtVoce : public QObject, public MotoreVoce {
 
  private:
   void Fatto();
+  // Logs, once, that the engine is in error and texts go unspoken.
+  void ErroreDelMotore();
 
   QTextToSpeech* tts_ = nullptr;
   QTimer guardia_;

@@ -104,7 +104,7 @@ Stato& S() {
 
 // The program's end gives the speech thread a short while to close its
 // engine, never more.
-constexpr int kAttesaFineMs = 1000;
+constexpr int kAttesaFineMs = 500;
 
 void AllaFine() {
   S().fineRegistrata = false;
