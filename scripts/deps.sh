@@ -6,6 +6,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-speech-dev qt6-speech-flite-plugin
+  qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
+  qt6-translations-l10n
   qt6-webengine-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev

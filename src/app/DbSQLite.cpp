@@ -7,6 +7,7 @@
 
 #include "App.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace {
@@ -333,10 +334,14 @@ void DbSQLite::InsertRecord(const QString& table, const std::vector<std::pair<QS
 
 // ---- schema and settings helpers -------------------------------------------
 
+QString DbSQLite::ErrorExplanation() const {
+  return motivo::ConDettaglio(motivo::Database(ErrorCode, ErrorMessage), motivo::Tecnico(*this));
+}
+
 bool DbSQLite::ConnectForOwnOperation(const QString& message) {
   Connect();
   if (Error) {
-    mFunz::ShowDialog("Error", message, QString::number(ErrorCode) + " - " + ErrorMessage, false);
+    mFunz::ShowDialog("Error", message, ErrorExplanation(), false);
     return false;
   }
   return true;
@@ -368,8 +373,7 @@ bool DbSQLite::CreateField(const QString& table, const QString& column, const QS
   if (size > 0) sql += "(" + QString::number(size) + ")";
   SQLExecute(sql);
   if (Error) {
-    mFunz::ShowDialog("Error", "Routine CreateField module UTENTI", QString::number(ErrorCode) + " - " + ErrorMessage,
-                      false);
+    mFunz::ShowDialog("Error", "Routine CreateField module UTENTI", ErrorExplanation(), false);
     Close();
     return false;
   }
@@ -397,8 +401,7 @@ bool DbSQLite::CreateTableSetting() {
   sql += ")" + eol;
   SQLExecute(sql);
   if (Error) {
-    mFunz::ShowDialog("Error", "Routine CreateTableSetting module UTENTI",
-                      QString::number(ErrorCode) + " - " + ErrorMessage, false);
+    mFunz::ShowDialog("Error", "Routine CreateTableSetting module UTENTI", ErrorExplanation(), false);
     Close();
     return false;
   }

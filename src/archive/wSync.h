@@ -205,6 +205,8 @@ class wSync : public QDialog {
   void Layout();
   // Shows the canvas with the picture of a replay (0 draw, 1 system).
   void MostraReplay(qint64 tipo);
+  // Makes the voice and has its engine start before the first announcement.
+  void PreparaVoce();
   void Annuncia(const QStringList& testi);
   void CreaClient();
   // Takes the reply of a step's client: the page (timer stopped), an error

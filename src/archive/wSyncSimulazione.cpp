@@ -2,7 +2,8 @@
 // adapters over the simulator's model (simulation/Simulazione.h). The model
 // keeps each replay's counter, values and announcements; the two 100 ms timers
 // tick it, the canvas paints its frames and the speech queue says what it
-// announces. A replay runs only on a stored draw: with none, the window says
+// announces, its engine on a thread of its own, so the window never waits for
+// it. A replay runs only on a stored draw: with none, the window says
 // so and nothing starts.
 #include <QComboBox>
 #include <QLabel>
@@ -42,6 +43,11 @@ void wSync::MostraReplay(qint64 tipo) {
   picReal->update();
 }
 
+void wSync::PreparaVoce() {
+  if (!voce) voce = simulazione::CreaVoce();
+  voce->Prepara();
+}
+
 void wSync::Annuncia(const QStringList& testi) {
   if (testi.isEmpty()) return;
   if (!voce) voce = simulazione::CreaVoce();
@@ -60,6 +66,7 @@ bool wSync::SimulaEstrazioneReale() {
   }
   LastEstrazione = *e;
   simEstrazione.Avvia(simulazione::ValoriEstrazione(*e));
+  PreparaVoce();
   MostraReplay(simulazione::Replay::Estrazione);
   tmrSimulaEstraz->start();
   AbilitaPulsantiEstrazione(false);
@@ -129,6 +136,7 @@ void wSync::SimulaVerificaSistema() {
   const QString numeri = cboSistemi->currentData().toMap().value(QStringLiteral("SS01_NUMERI")).toString();
   LastVincite = simulazione::ContaVincite(LastEstrazione, numeri, std::vector<ClsColonna>(Ridotte.begin(), Ridotte.end()));
   simSistema.Avvia(simulazione::ValoriVincite(LastVincite));
+  PreparaVoce();
   MostraReplay(simulazione::Replay::VerificaSistema);
   tmrSimulaVerSist->start();
   AbilitaPulsantiVerSist(false);

@@ -476,7 +476,7 @@ void wGiocaOnline::pushChiudi_Action() { close(); }
 void wGiocaOnline::cmdCompila_Action() {
   if (grdColonne->ListIndex() == -1) return;
   mFunz::ShowDialog(QStringLiteral("Gioca OnLine"), QStringLiteral("Gioca OnLine sospeso temporaneamente"),
-                    QStringLiteral("Non è possible giocare OnLine dalla versione 3.27.\n\n"
+                    QStringLiteral("Non è possibile giocare OnLine dalla versione 3.27.\n\n"
                                    "Sisal ha disattivato le funzionalità di compilazione automatica. Appena Sisal "
                                    "risolverà il problema proponendoci altre soluzioni questa funzionalità sarà "
                                    "riattivata.\n\n"

@@ -16,6 +16,7 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "ImmaginiStampa.h"
+#include "Motivi.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "mStampa.h"
@@ -283,7 +284,7 @@ bool contImpStampante::SaveSettings() {
   bool saved = false;
   const QString status = userDB::Update_IM01(rec, &saved).trimmed();
   MostraLog(status);
-  if (!saved) mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), status, false);
+  if (!saved) mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), motivo::DaTesto(status), false);
   return saved;
 }
 

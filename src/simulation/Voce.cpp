@@ -15,6 +15,10 @@ void CodaVoce::Annuncia(const QString& testo) {
   Avanti();
 }
 
+void CodaVoce::Prepara() {
+  if (motore_) motore_->Prepara();
+}
+
 QStringList CodaVoce::InAttesa() const {
   QStringList out;
   for (const QString& t : coda_) out << t;

@@ -6,7 +6,8 @@
 // order and gives the engine the next one only when the one before has been
 // spoken (or has failed), so no announcement cuts another short and none is
 // lost. The engine (MotoreVoce) is the speech synthesis itself; the program's
-// engine wraps QTextToSpeech (VoceQt.h), tests give a fake one.
+// engine wraps QTextToSpeech (VoceQt.h) on a thread of its own
+// (VoceSeparata.h), tests give a fake one.
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ class Voce {
   virtual ~Voce() = default;
   // Queues a text to be spoken after those already handed over.
   virtual void Annuncia(const QString& testo) = 0;
+  // Gets the voice ready for announcements soon to come (an engine may take
+  // seconds to start); returns at once.
+  virtual void Prepara() {}
 };
 
 class MotoreVoce {
@@ -30,6 +34,8 @@ class MotoreVoce {
   // spoken, or could not be, the engine calls Finito once (possibly before
   // Di returns).
   virtual void Di(const QString& testo) = 0;
+  // Starts the engine ahead of the first text, without waiting for it.
+  virtual void Prepara() {}
   std::function<void()> Finito;
 };
 
@@ -41,6 +47,7 @@ class CodaVoce : public Voce {
   CodaVoce& operator=(const CodaVoce&) = delete;
 
   void Annuncia(const QString& testo) override;
+  void Prepara() override;
   // Texts waiting for the engine (the one being spoken excluded).
   QStringList InAttesa() const;
   // True while the engine speaks a text of this queue.

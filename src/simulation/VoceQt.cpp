@@ -4,13 +4,14 @@
 #include <QTextToSpeech>
 
 #include "Log.h"
+#include "VoceSeparata.h"
 
 namespace simulazione {
 
 namespace {
 
-// The longest an announcement may keep the queue waiting when the engine
-// never reports its end.
+// The longest a text may keep the engine waiting when it never reports its
+// end (speech-dispatcher without audio stays "speaking" for ever).
 constexpr int kGuardiaMs = 15000;
 
 FabbricaVoce& Fabbrica() {
@@ -21,17 +22,31 @@ FabbricaVoce& Fabbrica() {
 }  // namespace
 
 MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
-  tts_ = new QTextToSpeech(this);
-  for (const QLocale& l : tts_->availableLocales()) {
-    if (l.language() == QLocale::Italian) {
-      tts_->setLocale(l);
-      break;
+  // speech-dispatcher first: with espeak-ng it speaks Italian; flite only
+  // English. The first engine stands in when none has an Italian voice.
+  QStringList motori = QTextToSpeech::availableEngines();
+  if (motori.removeAll(QStringLiteral("speechd")) > 0) motori.prepend(QStringLiteral("speechd"));
+  QTextToSpeech* primo = nullptr;
+  for (const QString& nome : motori) {
+    auto* t = new QTextToSpeech(nome, this);
+    for (const QLocale& l : t->availableLocales()) {
+      if (l.language() == QLocale::Italian) {
+        t->setLocale(l);
+        tts_ = t;
+        break;
+      }
     }
+    if (tts_) break;
+    if (!primo) primo = t;
+    else delete t;
   }
+  if (!tts_) tts_ = primo ? primo : new QTextToSpeech(this);
+  else delete primo;
   Log::Write(QStringLiteral("Voce - motore: ") + NomeMotore() + QStringLiteral(" - lingua: ") + Lingua());
   guardia_.setSingleShot(true);
   connect(&guardia_, &QTimer::timeout, this, [this] {
-    Log::Write(QStringLiteral("Voce - nessuna risposta del motore: avanti"));
+    if (!guardiaScritta_) Log::Write(QStringLiteral("Voce - nessuna risposta del motore: avanti"));
+    guardiaScritta_ = true;
     Fatto();
   });
   connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
@@ -39,8 +54,7 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
     if (s == QTextToSpeech::Speaking) {
       parlando_ = true;
     } else if (s == QTextToSpeech::Error) {
-      if (!erroreScritto_) Log::Write(QStringLiteral("Voce - errore del motore"));
-      erroreScritto_ = true;
+      ErroreDelMotore();
       Fatto();
     } else if (s == QTextToSpeech::Ready && parlando_) {
       Fatto();
@@ -61,10 +75,17 @@ void MotoreQtVoce::Di(const QString& testo) {
   if (tts_->state() == QTextToSpeech::Error) {
     // An engine in error reports no new state: the text is skipped, after
     // this call has returned, so the queue moves on.
+    ErroreDelMotore();
     QTimer::singleShot(0, this, [this] { Fatto(); });
     return;
   }
   tts_->say(testo);
+}
+
+void MotoreQtVoce::ErroreDelMotore() {
+  if (erroreScritto_) return;
+  erroreScritto_ = true;
+  Log::Write(QStringLiteral("Voce - errore del motore: la simulazione prosegue senza voce"));
 }
 
 void MotoreQtVoce::Fatto() {
@@ -77,7 +98,7 @@ void MotoreQtVoce::Fatto() {
 
 std::unique_ptr<Voce> CreaVoce() {
   if (Fabbrica()) return Fabbrica()();
-  return std::make_unique<CodaVoce>(std::make_unique<MotoreQtVoce>());
+  return std::make_unique<CodaVoce>(std::make_unique<MotoreSeparato>());
 }
 
 FabbricaVoce SetFabbricaVoce(FabbricaVoce fabbrica) {

@@ -1,9 +1,9 @@
 #pragma once
-// The program's speech: CodaVoce over QTextToSpeech (the offline flite voice
-// on Debian), Italian where an Italian voice is installed.
+// The program's speech: CodaVoce over MotoreSeparato, whose engine on the
+// speech thread is MotoreQtVoce (QTextToSpeech), Italian where an Italian
+// voice is installed.
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -14,9 +14,14 @@ class QTextToSpeech;
 
 namespace simulazione {
 
+// QTextToSpeech as a MotoreVoce. Its calls may block (speech-dispatcher
+// without a sound server does), so the program makes and drives it only on
+// the speech thread (VoceSeparata.h).
 class MotoreQtVoce : public QObject, public MotoreVoce {
   Q_OBJECT
  public:
+  // Picks an engine with an Italian voice (speech-dispatcher with espeak-ng),
+  // else the default engine, and logs the choice.
   explicit MotoreQtVoce(QObject* parent = nullptr);
   ~MotoreQtVoce() override;
 
@@ -27,16 +32,19 @@ class MotoreQtVoce : public QObject, public MotoreVoce {
 
  private:
   void Fatto();
+  // Logs, once, that the engine is in error and texts go unspoken.
+  void ErroreDelMotore();
 
   QTextToSpeech* tts_ = nullptr;
   QTimer guardia_;
   bool inCorso_ = false;
   bool parlando_ = false;
   bool erroreScritto_ = false;
+  bool guardiaScritta_ = false;
 };
 
 // A new Voce for a window: the test's fake when one is installed, otherwise
-// CodaVoce over MotoreQtVoce.
+// CodaVoce over MotoreSeparato.
 std::unique_ptr<Voce> CreaVoce();
 using FabbricaVoce = std::function<std::unique_ptr<Voce>()>;
 // Installs the maker of CreaVoce (an empty one restores the program's);

@@ -26,7 +26,7 @@ wStatsAndamentoNumeri::wStatsAndamentoNumeri(QWidget* parent) : QDialog(parent) 
   lblDescr = statsframe::MakeLabel(this, "lblDescr", {20, 70, 920, 60},
                        "L'andamento dei numeri nel tempo è la statistica di quante volte un numero è uscito in un "
                        "determinato arco di tempo.\nSelezionando i numeri nel riquadro e l'anno di competenza, "
-                       "verrà visualizzato un grafico che riporterà quante volte che quel numero è uscito.",
+                       "verrà visualizzato un grafico che riporterà quante volte quel numero è uscito.",
                        14, true);
   cmdGuida = statsframe::MakeHelpButton(this, {850, 10, 100, 32}, "/andamento-numeri/");
 

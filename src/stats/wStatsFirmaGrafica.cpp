@@ -42,7 +42,7 @@ wStatsFirmaGrafica::wStatsFirmaGrafica(QWidget* parent) : QDialog(parent) {
       this, "lblDescr", QRect(20, 70, 580, 60),
       QStringLiteral("La Firma Grafica Estrazioni è una rappresentazione rettangolare delle estrazioni di un anno.\n"
                      "Selezionando l'anno di competenza, verrà visualizzata una tavola grafica dove in orizzontale "
-                     "vengono rappresentate le estrazioni e verticale i numeri estratti."),
+                     "vengono rappresentate le estrazioni e in verticale i numeri estratti."),
       13, true);  // at 14 pixels Open Sans needs a fourth line, which the 60-pixel box cuts off
   cmdGuida = statsframe::MakeHelpButton(this, QRect(510, 10, 100, 32), QStringLiteral("/firma-grafica-estrazioni/"));
 

@@ -12,8 +12,8 @@ StatsFreqWindow::Form FormAmbi() {
   f.numeri = 2;
   f.titolo = QStringLiteral("Frequenze Ambi");
   f.descrizione = QStringLiteral(
-      "La Frequenze Ambi è il numero di volte che un ambo è uscito in tutte le estrazioni.\n"
-      "Verranno ricercate tutte le combinazioni di Ambi possibili e confrontati con tutte le estrazioni "
+      "La Frequenza Ambi è il numero di volte che un ambo è uscito in tutte le estrazioni.\n"
+      "Verranno ricercate tutte le combinazioni di Ambi possibili e confrontate con tutte le estrazioni "
       "dall'inizio ad oggi.");
   f.maxRis = QStringLiteral("Ambi più frequenti da mostrare:");
   f.ricerca = QStringLiteral("Ricerca Ambi");

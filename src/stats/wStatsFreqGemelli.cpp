@@ -39,7 +39,7 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
   lblDescr = statsframe::MakeLabel(this, "lblDescr", {20, 72, 920, 50},
                        "La Frequenza Gemelli è il numero di volte che un gemello, una coppia o una tripla sono "
                        "usciti in tutte le estrazioni.\nVerranno ricercate tutte le combinazioni di Gemelli "
-                       "possibili e confrontati con tutte le estrazioni dall'inizio ad oggi.",
+                       "possibili e confrontate con tutte le estrazioni dall'inizio ad oggi.",
                        14, true);
   cmdElabora = statsframe::MakeCommandButton(this, "cmdElabora", {740, 508, 200, 32}, "Ricerca Gemelli");
 

@@ -12,13 +12,13 @@ StatsFreqWindow::Form FormTerni() {
   f.numeri = 3;
   f.titolo = QStringLiteral("Frequenze Terni");
   f.descrizione = QStringLiteral(
-      "La Frequenze Terni è il numero di volte che un terno è uscito in tutte le estrazioni.\n"
-      "Verranno ricercate tutte le combinazioni di Terni possibili e confrontati con tutte le estrazioni "
+      "La Frequenza Terni è il numero di volte che un terno è uscito in tutte le estrazioni.\n"
+      "Verranno ricercate tutte le combinazioni di Terni possibili e confrontate con tutte le estrazioni "
       "dall'inizio ad oggi.");
   f.maxRis = QStringLiteral("Terni più frequenti da mostrare:");
   f.ricerca = QStringLiteral("Ricerca Terni");
   f.importa = QStringLiteral("Importa la tripla nel sistema");
-  f.importaAll = QStringLiteral("Importa tutte le nel sistema");
+  f.importaAll = QStringLiteral("Importa tutte le triple nel sistema");
   f.guida = QStringLiteral("/frequenze-terni/");
   f.rTitle = QRect(20, 20, 608, 40);
   f.rDescr = QRect(20, 70, 710, 50);

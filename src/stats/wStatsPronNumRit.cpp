@@ -71,7 +71,7 @@ wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
   optOrdinaRitAttuale =
       MakeOption("optOrdinaRitAttuale", QStringLiteral("Ritardo Attuale"), QRect(643, 235, 180, 20), false, false);
   optOrdinaRitMassimo =
-      MakeOption("optOrdinaRitMassimo", QStringLiteral("Ritrdo Massimo"), QRect(448, 265, 180, 20), false, false);
+      MakeOption("optOrdinaRitMassimo", QStringLiteral("Ritardo Massimo"), QRect(448, 265, 180, 20), false, false);
 
   FitCaptions({optFiltroNessuno, optFiltroRottura, optFiltroMedio, optFiltroMassimo});
   FitCaptions({optOrdinaNumero, optOrdinaRitMedio, optOrdinaNumUscite, optOrdinaRitAttuale, optOrdinaRitMassimo});
@@ -79,7 +79,7 @@ wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
   cmdGuida = statsframe::MakeHelpButton(this, QRect(760, 10, 100, 32), QStringLiteral("/pronostico-ritardi/"));
   cmdClose = statsframe::MakeCommandButton(this, "cmdClose", QRect(20, 648, 200, 32), QStringLiteral("Chiudi"));
   cmdImportaTutto = statsframe::MakeCommandButton(this, "cmdImportaTutto", QRect(298, 648, 270, 32),
-                                                  QStringLiteral("Importa tutti in numeri nel sistema"));
+                                                  QStringLiteral("Importa tutti i numeri nel sistema"));
   cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", QRect(580, 648, 270, 32), kImportaVuoto);
   cmdImportaTutto->setEnabled(false);
   cmdImporta->setEnabled(false);

@@ -18,6 +18,7 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "VerificaColonne.h"
 #include "builder/wNomeSistema.h"
 #include "data/archive/mDB.h"
@@ -726,7 +727,7 @@ void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
 void contSistemiSalvati::EliminaSistema() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
-  const QString spiegazione = QStringLiteral("Stai per elimanre questo sistema.\n\nSe prosegui non potrai più "
+  const QString spiegazione = QStringLiteral("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più "
                                              "recuperarlo.\n\nSicuro di voler cancellare?");
   if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione sistema"),
                                 spiegazione))
@@ -780,10 +781,14 @@ void contSistemiSalvati::EsportaInCSV() {
   if (ok) ok = file.commit();
   if (!ok) {
     const QString why = file.errorString();
+    const QString reason = motivo::File(file.error(), path);
     file.cancelWriting();
     Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + why);
     mFunz::ShowDialog(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
-                      QStringLiteral("Il file non è stato scritto:\n") + path + QStringLiteral("\n") + why, false);
+                      motivo::ConDettaglio(QStringLiteral("Il file non è stato scritto: ") + path +
+                                               QStringLiteral("\n") + reason + QStringLiteral("."),
+                                           why),
+                      false);
   }
 }
 

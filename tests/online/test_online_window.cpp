@@ -511,7 +511,7 @@ TEST_F(OnlineWindow, FillButtonShowsTheSuspensionNoticeOnlyWithARowSelected) {
   EXPECT_EQ(dialogs.shown[0].title, "Gioca OnLine");
   EXPECT_EQ(dialogs.shown[0].message, "Gioca OnLine sospeso temporaneamente");
   EXPECT_EQ(dialogs.shown[0].explanation,
-            "Non è possible giocare OnLine dalla versione 3.27.\n\n"
+            "Non è possibile giocare OnLine dalla versione 3.27.\n\n"
             "Sisal ha disattivato le funzionalità di compilazione automatica. Appena Sisal risolverà il problema "
             "proponendoci altre soluzioni questa funzionalità sarà riattivata.\n\n"
             "Purtroppo non possiamo intervenire su servizi esterni al nostro software.\n\n"

@@ -1,17 +1,26 @@
 // The speech queue of the replays with a fake engine: announcements reach the
-// engine one at a time, in the order given, none cut short and none lost;
-// and the program's engine over QTextToSpeech drains its queue even where no
-// audio output exists.
+// engine one at a time, in the order given, none cut short and none lost. The
+// engine runs on the speech thread: a slow or stuck engine never holds up the
+// interface thread, a text it does not finish in time is given up once with a
+// single log line, and the program's real engine ends by itself, sound or no
+// sound.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTextToSpeech>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 
 #include "Log.h"
 #include "Simulazione.h"
 #include "Voce.h"
 #include "VoceQt.h"
+#include "VoceSeparata.h"
 
 using simulazione::CodaVoce;
 using simulazione::MotoreVoce;
@@ -88,30 +97,230 @@ TEST(ReplaySpeech, AnEngineThatEndsInsideItsCallStillGetsEveryTextInOrder) {
   EXPECT_FALSE(voice.Occupata());
 }
 
-// The real engine, on whatever audio this machine has (none in CI): every
-// text is handed to the synthesiser in turn and the queue empties.
-TEST(ReplaySpeech, TheProgramsEngineDrainsItsQueue) {
+// ---- the speech thread ----------------------------------------------------------------
+
+// What the engines on the speech thread did, read by the test on its own thread.
+struct EngineLog {
+  QMutex mutex;
+  QStringList started;
+  QList<QThread*> threads;  // the thread of each call
+  int made = 0;
+
+  QStringList Started() {
+    QMutexLocker l(&mutex);
+    return started;
+  }
+  int Made() {
+    QMutexLocker l(&mutex);
+    return made;
+  }
+  bool AnyOn(QThread* t) {
+    QMutexLocker l(&mutex);
+    return threads.contains(t);
+  }
+};
+
+// An engine on the speech thread: ends each text after endMs, on that
+// thread's event loop; the calls listed in `blocked` (0 the first) first wait
+// for `release`, at most a minute, as a speech-dispatcher without a sound
+// server does.
+struct ThreadEngine : MotoreVoce {
+  ThreadEngine(std::shared_ptr<EngineLog> log, int endMs, QSet<int> blocked, std::shared_ptr<QSemaphore> release)
+      : log_(std::move(log)), endMs_(endMs), blocked_(std::move(blocked)), release_(std::move(release)) {
+    QMutexLocker l(&log_->mutex);
+    ++log_->made;
+  }
+  void Di(const QString& testo) override {
+    int call;
+    {
+      QMutexLocker l(&log_->mutex);
+      call = static_cast<int>(log_->started.size());
+      log_->started << testo;
+      log_->threads << QThread::currentThread();
+    }
+    if (blocked_.contains(call)) release_->tryAcquire(1, 60000);
+    QTimer::singleShot(endMs_, [this] { Finito(); });
+  }
+  std::shared_ptr<EngineLog> log_;
+  int endMs_;
+  QSet<int> blocked_;
+  std::shared_ptr<QSemaphore> release_;
+};
+
+class SpeechThread : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test_replay_speech";
+    static char* argv[] = {name, nullptr};
+    app = new QCoreApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete app;
+    app = nullptr;
+  }
+  void SetUp() override { oldLimit = simulazione::SetTempoMassimoVoce(400); }
+  void TearDown() override {
+    release->release(100);  // no engine stays blocked past its test
+    simulazione::SetFabbricaMotore(nullptr);
+    simulazione::SetTempoMassimoVoce(oldLimit);
+  }
+
+  // The program's voice over the speech thread, with ThreadEngines.
+  std::unique_ptr<CodaVoce> Voice(int endMs, QSet<int> blocked = {}) {
+    simulazione::SetFabbricaMotore([l = engines, endMs, blocked, r = release] {
+      return std::make_unique<ThreadEngine>(l, endMs, blocked, r);
+    });
+    return std::make_unique<CodaVoce>(std::make_unique<simulazione::MotoreSeparato>());
+  }
+
+  // Runs the event loop until `done` or `limitMs`; returns the longest time
+  // the interface thread was away from its loop.
+  static qint64 RunUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer total, step;
+    total.start();
+    step.start();
+    qint64 longest = 0;
+    while (!done() && total.elapsed() < limitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      longest = std::max(longest, step.restart());
+      QThread::msleep(2);
+    }
+    return longest;
+  }
+  static bool Idle(const CodaVoce& v) { return !v.Occupata() && v.InAttesa().isEmpty(); }
+
+  static inline QCoreApplication* app = nullptr;
+  std::shared_ptr<EngineLog> engines = std::make_shared<EngineLog>();
+  std::shared_ptr<QSemaphore> release = std::make_shared<QSemaphore>(0);
+  int oldLimit = 0;
+};
+
+TEST_F(SpeechThread, TextsAreSpokenInOrderOnTheSpeechThreadNeverOnTheInterfaceThread) {
+  Log::Capture log;
+  auto voice = Voice(30);
+  voice->Prepara();  // the engine is made before the first text, once
+  ASSERT_TRUE((RunUntil([&] { return engines->Made() == 1; }, 5000), engines->Made() == 1));
+  const QStringList texts{"Primo estratto: 4", "Secondo estratto: 19", "Terzo estratto: 26", "Numero Jolly: 2"};
+  QElapsedTimer t;
+  t.start();
+  for (const QString& s : texts) voice->Annuncia(s);
+  EXPECT_LT(t.elapsed(), 50) << "handing texts over never waits for the engine";
+  RunUntil([&] { return Idle(*voice); }, 5000);
+  EXPECT_TRUE(Idle(*voice));
+  EXPECT_EQ(engines->Started(), texts);
+  EXPECT_EQ(engines->Made(), 1);
+  EXPECT_FALSE(engines->AnyOn(QThread::currentThread()));
+  EXPECT_FALSE(log.AnyStartsWith("Voce - il motore non ha risposto")) << log.Lines().join('\n').toStdString();
+}
+
+TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
+  Log::Capture log;
+  // The first text blocks the engine for up to a minute; so does the third.
+  auto voice = Voice(10, {0, 2});
+  QElapsedTimer t;
+  t.start();
+  for (const char* s : {"Numeri vincenti: 3", "Punteggio 2, vincite: 4", "Punteggio 3, vincite: 1"})
+    voice->Annuncia(s);
+  const qint64 longest = RunUntil([&] { return Idle(*voice); }, 5000);
+  EXPECT_TRUE(Idle(*voice)) << "the queue moves on after the time-out";
+  EXPECT_GE(t.elapsed(), 350);
+  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_LT(longest, 250) << "the interface thread never waits for the engine";
+  EXPECT_EQ(engines->Started(), QStringList{"Numeri vincenti: 3"}) << "texts given while it is stuck are skipped";
+  const auto silence = [&] {
+    int n = 0;
+    for (const QString& l : log.Lines())
+      if (l.startsWith("Voce - il motore non ha risposto entro 0.4 s: la simulazione prosegue senza voce")) ++n;
+    return n;
+  };
+  EXPECT_EQ(silence(), 1);
+
+  // Once the engine answers, the next texts are spoken again.
+  release->release();
+  RunUntil([&] { return false; }, 200);
+  voice->Annuncia("Punteggio 4, vincite: 0");
+  voice->Annuncia("Punteggio 5, vincite: 0");
+  // The second of them blocks the engine again: given up, but not logged again.
+  RunUntil([&] { return Idle(*voice); }, 3000);
+  EXPECT_TRUE(Idle(*voice));
+  EXPECT_EQ(engines->Started(),
+            (QStringList{"Numeri vincenti: 3", "Punteggio 4, vincite: 0", "Punteggio 5, vincite: 0"}));
+  EXPECT_EQ(silence(), 1) << log.Lines().join('\n').toStdString();
+
+  // Dropping the voice and ending the speech thread never wait for the stuck engine.
+  t.restart();
+  voice.reset();
+  EXPECT_LT(t.elapsed(), 50);
+  t.restart();
+  EXPECT_FALSE(simulazione::FermaVoce(200));
+  EXPECT_LT(t.elapsed(), 1000);
+}
+
+// ---- the program's engine ---------------------------------------------------------------
+
+// Run by TheRealEngineEndsByItself in a process of its own (disabled, so that
+// only that test starts it): three announcements through the program's voice
+// on whatever engine and sound this machine has.
+TEST(ReplaySpeechChild, DISABLED_RealEngine) {
+  if (qEnvironmentVariableIsEmpty("QUINTORA_TEST_VOCE_REALE")) GTEST_SKIP() << "started by TheRealEngineEndsByItself";
   int argc = 1;
   char name[] = "test_replay_speech";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
+  if (QTextToSpeech::availableEngines().isEmpty()) GTEST_SKIP() << "no speech engine installed";
   Log::Capture log;
-  auto engine = std::make_unique<simulazione::MotoreQtVoce>();
-  simulazione::MotoreQtVoce* e = engine.get();
-  if (e->NomeMotore().isEmpty()) GTEST_SKIP() << "no speech engine installed";
-  CodaVoce voice(std::move(engine));
+  CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
+  voice.Prepara();
   voice.Annuncia("Primo estratto: 1");
   voice.Annuncia("Secondo estratto: 2");
   voice.Annuncia("Terzo estratto: 3");
-  QElapsedTimer t;
-  t.start();
-  while ((voice.Occupata() || !voice.InAttesa().isEmpty()) && t.elapsed() < 60000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QElapsedTimer total, step;
+  total.start();
+  step.start();
+  qint64 longest = 0;
+  while ((voice.Occupata() || !voice.InAttesa().isEmpty()) && total.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    longest = std::max(longest, step.restart());
     QThread::msleep(5);
   }
+  for (const QString& l : log.Lines()) std::printf("log: %s\n", qPrintable(l));
   EXPECT_FALSE(voice.Occupata());
   EXPECT_TRUE(voice.InAttesa().isEmpty());
-  EXPECT_TRUE(log.AnyStartsWith("Voce - motore: ")) << log.Lines().join('\n').toStdString();
+  EXPECT_LT(longest, 1000) << "the interface thread waited for the engine";
+  // Spoken (the engine's choice is logged) or given up after the time-out.
+  EXPECT_TRUE(log.AnyStartsWith("Voce - motore: ") || log.AnyStartsWith("Voce - il motore non ha risposto"))
+      << log.Lines().join('\n').toStdString();
+}
+
+// The real engine, on whatever audio this machine has (none in CI, where
+// speech-dispatcher may never answer): the announcements end, spoken or given
+// up, and the program ends by itself, however stuck the engine is.
+TEST(ReplaySpeech, TheRealEngineEndsByItself) {
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QUINTORA_TEST_VOCE_REALE"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=ReplaySpeechChild.DISABLED_RealEngine")});
+  ASSERT_TRUE(child.waitForStarted());
+  const bool ended = child.waitForFinished(90000);
+  if (!ended) {
+    child.kill();
+    child.waitForFinished();
+  }
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  ASSERT_TRUE(ended) << "the program with the real speech engine did not end by itself\n" << out.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  if (out.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << out.toStdString();
+  std::printf("%s", qPrintable(out));
 }
 
 }  // namespace

@@ -6,20 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
+#include "Log.h"
 #include "SingleWindow.h"
 #include "archive/wSync.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "simulation/VoceQt.h"
+#include "simulation/VoceSeparata.h"
 #include "ui/main/wMain.h"
 
 namespace {
@@ -358,6 +365,67 @@ TEST_F(ReplayWindow, WithNoSavedSystemTheSystemCommandsDoNothing) {
   EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
   EXPECT_FALSE(w->simSistema.Avviato());
   EXPECT_EQ(w->iTipoSimulazione, 0);
+}
+
+// The program's voice over an engine that blocks for a minute at its first
+// text, as speech-dispatcher does without a sound server: the replay keeps
+// its pace on the window's own timer and ends on time, the window stays free
+// all along and closes at once, and the log says once that the replay went on
+// without voice.
+TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
+  struct StuckEngine : simulazione::MotoreVoce {
+    StuckEngine(std::shared_ptr<QSemaphore> r, std::shared_ptr<std::atomic<int>> c)
+        : release(std::move(r)), calls(std::move(c)) {}
+    void Di(const QString&) override {
+      ++*calls;
+      release->tryAcquire(1, 60000);
+      QTimer::singleShot(0, [this] { Finito(); });
+    }
+    std::shared_ptr<QSemaphore> release;
+    std::shared_ptr<std::atomic<int>> calls;
+  };
+  auto release = std::make_shared<QSemaphore>(0);
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  simulazione::SetFabbricaVoce(nullptr);  // the program's own voice
+  simulazione::SetFabbricaMotore([release, calls] { return std::make_unique<StuckEngine>(release, calls); });
+  const int oldLimit = simulazione::SetTempoMassimoVoce(1000);
+  Log::Capture log;
+
+  Open();
+  w->tmrSimulaEstraz->setInterval(10);  // 450 ticks: 4.5 s when nothing holds the window up
+  QElapsedTimer t, step;
+  t.start();
+  w->cmdSimulaEstrazione->Push();
+  step.start();
+  qint64 longest = 0;
+  while (w->tmrSimulaEstraz->isActive() && t.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    longest = std::max(longest, step.restart());
+    QThread::msleep(1);
+  }
+  const qint64 took = t.elapsed();
+  EXPECT_FALSE(w->tmrSimulaEstraz->isActive());
+  EXPECT_EQ(w->simEstrazione.iSimula(), 450);
+  EXPECT_LT(took, 20000) << "the replay waited for the speech engine";
+  EXPECT_LT(longest, 500) << "the window was held up for " << longest << " ms";
+  EXPECT_EQ(calls->load(), 1) << "texts given while the engine is stuck are skipped";
+  int silence = 0;
+  for (const QString& l : log.Lines())
+    if (l.startsWith("Voce - il motore non ha risposto entro 1 s: la simulazione prosegue senza voce")) ++silence;
+  EXPECT_EQ(silence, 1) << log.Lines().join('\n').toStdString();
+  ExpectReplayButtons(false, false);
+
+  // Closing never waits for the engine, still stuck in its first text.
+  t.restart();
+  w->close();
+  EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 5000));
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(calls->load(), 1);
+
+  release->release();
+  simulazione::SetFabbricaMotore(nullptr);
+  simulazione::SetTempoMassimoVoce(oldLimit);
+  simulazione::SetFabbricaVoce([] { return std::make_unique<RecordingVoice>(); });
 }
 
 }  // namespace

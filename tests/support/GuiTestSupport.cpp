@@ -52,6 +52,7 @@ QString StartProgram() {
   static QString dataFolder;
   if (!dataFolder.isEmpty()) return dataFolder;
   static QTemporaryDir root;
+  App::InstallItalianQtTexts();
   {
     DialogCapture capture;
     App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });

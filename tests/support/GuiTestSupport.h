@@ -31,10 +31,10 @@ class DialogCapture {
   QStringList Messages() const;
 };
 
-// Starts the program once per test program, as the application does: data
-// folder (a temporary one) filled from the build's shipped files, a silent
-// notification centre, then the main window with every page opened on the
-// real archive and shown. Dialogs met during the start are captured and kept
+// Starts the program once per test program, as the application does: Qt's
+// own texts in Italian, data folder (a temporary one) filled from the build's
+// shipped files, a silent notification centre, then the main window with
+// every page opened on the real archive and shown. Dialogs met during the start are captured and kept
 // in StartDialogs(). Returns the data folder ("/" at the end).
 QString StartProgram();
 QStringList StartDialogs();

@@ -3,6 +3,7 @@
 // export through the save dialog (answered here), and what the print and
 // online-play buttons hand over.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
@@ -72,7 +73,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
     EXPECT_EQ(no.shown[0].title, "Elimina Sistema");
     EXPECT_EQ(no.shown[0].message, "Eliminazione sistema");
     EXPECT_EQ(no.shown[0].explanation,
-              QString::fromUtf8("Stai per elimanre questo sistema.\n\nSe prosegui non potrai più recuperarlo.\n\n"
+              QString::fromUtf8("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più recuperarlo.\n\n"
                                 "Sicuro di voler cancellare?"));
   }
   EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
@@ -215,7 +216,12 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
   page->cmdEsportaCSV->Push();
   ASSERT_EQ(capture.shown.size(), 1);
   EXPECT_EQ(capture.shown[0].message, "Esportazione non riuscita");
-  EXPECT_TRUE(capture.shown[0].explanation.contains(asked));
+  // Why, in Italian, first; the system's words only as the detail.
+  const QStringList why = capture.shown[0].explanation.split('\n');
+  ASSERT_EQ(why.size(), 3) << qPrintable(capture.shown[0].explanation);
+  EXPECT_EQ(why[0], "Il file non è stato scritto: " + asked);
+  EXPECT_EQ(why[1], "la cartella " + QDir::toNativeSeparators(out.filePath("manca")) + " non esiste.");
+  EXPECT_TRUE(why[2].startsWith("(dettaglio: ")) << qPrintable(why[2]);
   EXPECT_FALSE(QFile::exists(asked));
 }
 

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 #include <csignal>
 
 #include "Log.h"
@@ -30,6 +33,39 @@ State& S() {
   static State s;
   return s;
 }
+
+// The few texts of Qt's dialogs that Qt's Italian translation leaves in
+// English (the double-sided and page-range options of the print dialog, the
+// type column of the file dialog). Consulted before qtbase_it.
+class QtItalianGaps : public QTranslator {
+ public:
+  explicit QtItalianGaps(QObject* parent) : QTranslator(parent) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int) const override {
+    static const struct {
+      const char* context;
+      const char* source;
+      const char* italian;
+    } gaps[] = {
+        {"QPrintSettingsOutput", "Double Sided Printing", "Stampa fronte/retro"},
+        {"QPrintSettingsOutput", "Off", "Disattivata"},
+        {"QPrintSettingsOutput", "Long side binding", "Rilegatura sul lato lungo"},
+        {"QPrintSettingsOutput", "Short side binding", "Rilegatura sul lato corto"},
+        {"QPrintSettingsOutput", "Pages", "Pagine"},
+        {"QPrintSettingsOutput",
+         "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
+         "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+         "Pagine o intervalli separati da virgole; un intervallo è fatto di due numeri separati da un trattino. "
+         "Ad esempio 3,5-7,9 stampa le pagine 3, 5, 6, 7 e 9."},
+        {"QAbstractFileIconProvider", "Folder", "Cartella"},
+        {"QAbstractFileIconProvider", "Drive", "Unità"},
+    };
+    Q_UNUSED(disambiguation);
+    for (const auto& g : gaps)
+      if (qstrcmp(g.context, context) == 0 && qstrcmp(g.source, source) == 0) return QString::fromUtf8(g.italian);
+    return QString();
+  }
+};
 
 }  // namespace
 
@@ -99,6 +135,24 @@ void InstallGuiDialogs() {
   mFunz::SetDialogHandler(std::move(h));
 }
 
+bool InstallItalianQtTexts() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  static QPointer<QTranslator> installed;
+  if (installed) return true;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        folder)) {
+    Log::Write("App.InstallItalianQtTexts - qtbase_it non trovato in " + folder + ": i testi di Qt restano in inglese");
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  QCoreApplication::installTranslator(new QtItalianGaps(translator));
+  installed = translator;
+  return true;
+}
+
 void IgnoreClosedOutput() {
 #ifdef SIGPIPE
   // Every log line goes to standard error: when whoever read it has gone, the
@@ -116,6 +170,7 @@ int Run(int argc, char** argv) {
   QApplication::setOrganizationDomain("quintora.it");
   QApplication::setDesktopFileName(BundleIdentifier);
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  InstallItalianQtTexts();
   InstallGuiDialogs();
   MainMenuBar::Instance();
 

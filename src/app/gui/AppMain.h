@@ -35,6 +35,14 @@ void Event_Close();
 // Modal message boxes for mFunz's dialogs.
 void InstallGuiDialogs();
 
+// Qt's own texts (file, print and page-setup dialogs, the menus of text
+// fields, message-box buttons) in Italian whatever the desktop's language:
+// Qt's Italian translations (qtbase_it, Debian's qt6-translations-l10n) from
+// Qt's translations folder, and Qt's dialogs in place of the desktop's, which
+// would speak the desktop's language. False, and a log line, when the
+// translations are not installed.
+bool InstallItalianQtTexts();
+
 // Writing to an output nobody reads any more (a closed pipe or log stream)
 // fails quietly instead of ending the program. Run calls it first.
 void IgnoreClosedOutput();

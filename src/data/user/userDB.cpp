@@ -10,6 +10,7 @@
 
 #include "App.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace userDB {
@@ -36,10 +37,18 @@ void LogError(const DbSQLite& db) { Log::Write(QString::number(db.ErrorCode) + "
 
 QString ErrorText(const DbSQLite& db) { return QString::number(db.ErrorCode) + " - " + db.ErrorMessage; }
 
+// What the user is told of an error: the Italian reason first, the code and
+// message of SQLite only as its detail.
+QString UserText(int code, const QString& message) {
+  return motivo::ConDettaglio(motivo::Database(code, message), QString::number(code) + " - " + message);
+}
+QString UserText(const DbSQLite& db) { return UserText(db.ErrorCode, db.ErrorMessage); }
+
 // Error of a statement run directly on the connection.
 QString RawErrorText(sqlite3* h) {
   return QString::number(sqlite3_errcode(h) & 0xff) + " - " + QString::fromUtf8(sqlite3_errmsg(h));
 }
+QString RawUserText(sqlite3* h) { return UserText(sqlite3_errcode(h) & 0xff, QString::fromUtf8(sqlite3_errmsg(h))); }
 
 QVariant DateParam(const std::optional<QDate>& d) {
   if (!d || !d->isValid()) return QVariant();
@@ -476,26 +485,26 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
     e.Messaggio = QStringLiteral("Sistema non salvato: il database utente non è aperto.");
     return e;
   }
-  auto fail = [&](const QString& why) {
+  auto fail = [&](const QString& why, const QString& perUtente) {
     Log::Write(why);
     h->RollbackTransaction();
     e = Esito();
-    e.Messaggio = "Sistema non salvato: " + why;
+    e.Messaggio = "Sistema non salvato: " + perUtente;
     return e;
   };
   if (!h->BeginTransaction()) {
     LogError(*h);
-    e.Messaggio = "Sistema non salvato: " + ErrorText(*h);
+    e.Messaggio = "Sistema non salvato: " + UserText(*h);
     return e;
   }
   h->SQLExecute(InsertSs01Sql(), Ss01Params(s));
-  if (h->Error) return fail(ErrorText(*h));
+  if (h->Error) return fail(ErrorText(*h), UserText(*h));
   const qint64 id = h->LastRowID();
 
   sqlite3* raw = h->Handle();
   {
     Statement st(raw, kInsertSs02Sql);
-    if (!st.ok()) return fail(RawErrorText(raw));
+    if (!st.ok()) return fail(RawErrorText(raw), RawUserText(raw));
     sqlite3_stmt* p = st.get();
     for (qint64 i = 0; i < conteggio; ++i) {
       const ClsColonna c = colonna(i);
@@ -509,13 +518,14 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
       sqlite3_bind_int64(p, 8, c.Num6);
       if (sqlite3_step(p) != SQLITE_DONE) {
         const QString why = RawErrorText(raw);
+        const QString perUtente = RawUserText(raw);
         sqlite3_reset(p);
-        return fail(why);
+        return fail(why, perUtente);
       }
       sqlite3_reset(p);
     }
   }
-  if (!h->CommitTransaction()) return fail(ErrorText(*h));
+  if (!h->CommitTransaction()) return fail(ErrorText(*h), UserText(*h));
   Log::Write(QStringLiteral("INSERT INTO SS01_SISTEMI"));
   if (conteggio > 0) Log::Write(QStringLiteral("INSERT INTO SS02_COLONNE"));
   s.SS01_ID = id;
@@ -537,14 +547,14 @@ Esito EliminaSistema(qint64 id, DbSQLite* db) {
   }
   auto fail = [&]() {
     LogError(*h);
-    e.Messaggio = "Sistema non eliminato: " + ErrorText(*h);
+    e.Messaggio = "Sistema non eliminato: " + UserText(*h);
     h->RollbackTransaction();
     e.Righe = e.Testate = 0;
     return e;
   };
   if (!h->BeginTransaction()) {
     LogError(*h);
-    e.Messaggio = "Sistema non eliminato: " + ErrorText(*h);
+    e.Messaggio = "Sistema non eliminato: " + UserText(*h);
     return e;
   }
   h->SQLExecute("delete from SS02_COLONNE" + kEol + "where SS02_ID_SS01 = ?" + kEol + ";" + kEol, {id});
@@ -808,14 +818,14 @@ Esito EliminaAlgoritmo(const AL01_ALGORITMI& a, DbSQLite* db) {
   }
   auto fail = [&]() {
     LogError(*h);
-    e.Messaggio = "Algoritmo non eliminato: " + ErrorText(*h);
+    e.Messaggio = "Algoritmo non eliminato: " + UserText(*h);
     h->RollbackTransaction();
     e.Righe = e.Testate = 0;
     return e;
   };
   if (!h->BeginTransaction()) {
     LogError(*h);
-    e.Messaggio = "Algoritmo non eliminato: " + ErrorText(*h);
+    e.Messaggio = "Algoritmo non eliminato: " + UserText(*h);
     return e;
   }
   h->SQLExecute("delete from AL02_REGOLE" + kEol + "where AL02_ID_AL01 = ?" + kEol + ";" + kEol, {a.AL01_ID});

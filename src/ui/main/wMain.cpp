@@ -24,6 +24,7 @@
 #include "CustTabButton.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "Motivi.h"
 #include "QuintoraLogo.h"
 #include "SingleWindow.h"
 #include "algorithms/contAlgoritmi.h"
@@ -284,10 +285,12 @@ bool ConnectLogging(DbSQLite& db) {
   return db.IsConnected();
 }
 
-// Tells the user that a database could not be opened.
+// Tells the user that a database could not be opened: why, in Italian (the
+// data folder could not be created, the file is missing or unreadable), then
+// SQLite's text as a short detail; the log has it whole.
 void ReportNotOpen(const DbSQLite& db, const QString& message) {
-  QString explanation = QDir::toNativeSeparators(db.DatabaseFile);
-  if (db.Error) explanation += "\n" + QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
+  const QString explanation =
+      motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? motivo::Tecnico(db) : QString());
   mFunz::ShowDialog("Quintora", message, explanation, false);
 }
 

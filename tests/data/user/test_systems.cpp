@@ -179,7 +179,10 @@ TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
     const userDB::Esito e = userDB::SalvaSistema(s, Columns(6, 20));
     EXPECT_FALSE(e.Ok);
     EXPECT_EQ(e.ID, -1);
-    EXPECT_TRUE(e.Messaggio.startsWith("Sistema non salvato: 19 - ")) << qPrintable(e.Messaggio);
+    // The reason in Italian first, SQLite's words only as the detail.
+    EXPECT_TRUE(e.Messaggio.startsWith("Sistema non salvato: i dati non rispettano un vincolo del database\n"
+                                       "(dettaglio: 19 - "))
+        << qPrintable(e.Messaggio);
     EXPECT_EQ(s.SS01_ID, 0);
     EXPECT_TRUE(log.AnyStartsWith("19 - "));
     EXPECT_FALSE(log.Contains("INSERT INTO SS01_SISTEMI"));
@@ -214,6 +217,22 @@ TEST_F(SystemsTest, SaveTakesColumnsOneAtATime) {
   EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
 }
 
+// A user database of an older layout, whose systems table lacks a column the
+// program writes: the user reads why in Italian, SQLite's text after it.
+TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
+  Exec("ALTER TABLE SS01_SISTEMI DROP COLUMN SS01_GRUPPO3_NUMS;");
+  Log::Capture log;
+  SS01_SISTEMI s = DistinctSystem("vecchio");
+  const userDB::Esito e = userDB::SalvaSistema(s, Columns(3));
+  EXPECT_FALSE(e.Ok);
+  EXPECT_EQ(e.Messaggio,
+            "Sistema non salvato: il database non ha la struttura attesa (manca una tabella o una colonna)\n"
+            "(dettaglio: 1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS)");
+  EXPECT_TRUE(log.Contains("1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS"))
+      << qPrintable(log.Lines().join('\n'));
+  EXPECT_EQ(Dump("SS02_COLONNE"), "");
+}
+
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {
   SS01_SISTEMI a = DistinctSystem("a");
   SS01_SISTEMI b = DistinctSystem("b");
@@ -224,7 +243,7 @@ TEST_F(SystemsTest, DeleteReportsWhatHappened) {
   Exec("CREATE TRIGGER keep BEFORE DELETE ON SS01_SISTEMI BEGIN SELECT RAISE(ABORT, 'kept'); END;");
   userDB::Esito e = userDB::EliminaSistema(a.SS01_ID);
   EXPECT_FALSE(e.Ok);
-  EXPECT_TRUE(e.Messaggio.startsWith("Sistema non eliminato: ")) << qPrintable(e.Messaggio);
+  EXPECT_EQ(e.Messaggio, "Sistema non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
   EXPECT_EQ(userDB::CaricaColonne(a.SS01_ID).size(), 4u);
   Exec("DROP TRIGGER keep;");
 

@@ -1,0 +1,38 @@
+#pragma once
+// Italian reasons for the failures a user is told about. The texts of SQLite
+// and of the system ("No such file or directory", "table X has no column
+// named Y") are for the log; a message says first, in Italian, what went
+// wrong, and keeps the technical text only as a short detail after it.
+
+#include <QFileDevice>
+#include <QString>
+
+class DbSQLite;
+
+namespace motivo {
+
+// What an SQLite failure means for the user, from its result code (primary or
+// extended) and its message: "il disco è pieno", "il database non ha la
+// struttura attesa", ...
+QString Database(int code, const QString& message);
+
+// Why a file could not be opened, read or written: its folder is missing or
+// not writable, the disk is full, ...
+QString File(QFileDevice::FileError error, const QString& path);
+
+// Why a database file could not be opened: its folder could not be created,
+// the file is missing, or Database() of the handle's error.
+QString DatabaseNonAperto(const DbSQLite& db);
+
+// "<reason>\n(dettaglio: <technical>)", the technical text cut short; the
+// reason alone when there is no technical text.
+QString ConDettaglio(const QString& reason, const QString& technical);
+
+// The technical text of a handle's error: "<code> - <message>".
+QString Tecnico(const DbSQLite& db);
+
+// A status text that may be such a technical text: then the Italian reason
+// with it as the detail; any other text as it is.
+QString DaTesto(const QString& status);
+
+}  // namespace motivo
