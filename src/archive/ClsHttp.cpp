@@ -88,6 +88,7 @@ bool ClsHttp::RedirectAmmesso(const QUrl& from, const QUrl& to) {
 
 ClsHttp::ClsHttp(QObject* parent)
     : QObject(parent), nam_(new QNetworkAccessManager(this)), timeout_(new QTimer(this)) {
+  decoder_.setMaxThreadCount(1);
   timeout_->setSingleShot(true);
   connect(timeout_, &QTimer::timeout, this, [this] {
     if (!reply_) return;
@@ -96,7 +97,11 @@ ClsHttp::ClsHttp(QObject* parent)
   });
 }
 
-ClsHttp::~ClsHttp() { Detach(); }
+ClsHttp::~ClsHttp() {
+  Detach();
+  ++request_;
+  decoder_.waitForDone();
+}
 
 void ClsHttp::Detach() {
   timeout_->stop();
@@ -116,6 +121,7 @@ void ClsHttp::Abort(QNetworkReply* reply) {
 void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   Log::Write(QStringLiteral("ClsHttp.CallHTTP - ") + url);
   Detach();
+  ++request_;
   timedOut_ = false;
   tooBig_ = false;
   refusedRedirect_.clear();
@@ -156,6 +162,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
 
 void ClsHttp::CancelHttp() {
   Detach();
+  ++request_;
   if (stato_ == Stato::InCorso) stato_ = Stato::Inattivo;
 }
 
@@ -208,7 +215,15 @@ void ClsHttp::zContentReceived(QNetworkReply* r) {
     return;
   }
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - INI"));
-  const QString body = Decodifica(raw, r->header(QNetworkRequest::ContentTypeHeader).toString()).trimmed();
+  const QString type = r->header(QNetworkRequest::ContentTypeHeader).toString();
+  decoder_.start([this, request = request_, raw, type] {
+    const QString body = Decodifica(raw, type).trimmed();
+    QMetaObject::invokeMethod(this, [this, request, body] { zDecoded(request, body); }, Qt::QueuedConnection);
+  });
+}
+
+void ClsHttp::zDecoded(quint64 request, const QString& body) {
+  if (request != request_ || stato_ != Stato::InCorso) return;
   if (body.isEmpty()) {
     zError(status_, QStringLiteral("risposta vuota (HTTP %1)").arg(status_));
     return;

@@ -14,11 +14,14 @@
 // The body is decoded as UTF-8 when it is valid UTF-8, whatever its
 // Content-Type says (sites label UTF-8 pages "iso-8859-1"); otherwise by the
 // charset the reply names, and as Windows-1252 when it names UTF-8, Latin-1
-// or nothing.
+// or nothing. The decoding runs on a worker thread (a body of some megabytes
+// takes longer than the owner's thread may be held), so a good reply reaches
+// sData a moment after its last byte.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -75,6 +78,8 @@ class ClsHttp : public QObject {
 
  private:
   void zContentReceived(QNetworkReply* reply);
+  // The decoded body of the request `request`, back from the worker thread.
+  void zDecoded(quint64 request, const QString& body);
   void zError(int code, const QString& message);
   void Detach();
   // Ends the reply in flight; its handling reads why from the flags below.
@@ -90,4 +95,8 @@ class ClsHttp : public QObject {
   Stato stato_ = Stato::Inattivo;
   int status_ = 0;
   QString errore_;
+  // The worker thread of the decoding, one body at a time.
+  QThreadPool decoder_;
+  // Raised by every request and cancellation: a body decoded for an earlier one is dropped.
+  quint64 request_ = 0;
 };

@@ -199,7 +199,8 @@ std::optional<IdentitaPagina> LeggiIdentitaPagina(const QString& pagina, QString
 
   const QStringView concorsoMarker = u"class=\"concorso\"";
   const qsizetype at = r.Find(page, concorsoMarker);
-  static const QRegularExpression number(QStringLiteral("(\\d{1,4})\\s*/\\s*(\\d{2})(?!\\d)"));
+  // Patterns made at each call: the reader also runs on worker threads.
+  const QRegularExpression number(QStringLiteral("(\\d{1,4})\\s*/\\s*(\\d{2})(?!\\d)"));
   const auto n = at > 0 ? number.match(r.Value(Reader::From(page, at)).toString()) : QRegularExpressionMatch();
   if (n.hasMatch()) {
     out.concorso = n.capturedView(1).toLongLong();
@@ -211,7 +212,7 @@ std::optional<IdentitaPagina> LeggiIdentitaPagina(const QString& pagina, QString
 
   const QStringView headingMarker = u"<h1";
   const qsizetype h = r.Find(page, headingMarker);
-  static const QRegularExpression day(QStringLiteral("(?<!\\d)(\\d{1,2})/(\\d{1,2})/(\\d{4})(?!\\d)"));
+  const QRegularExpression day(QStringLiteral("(?<!\\d)(\\d{1,2})/(\\d{1,2})/(\\d{4})(?!\\d)"));
   const auto d = h > 0 ? day.match(r.Value(Reader::From(page, h)).toString()) : QRegularExpressionMatch();
   if (d.hasMatch())
     out.data = QDate(d.capturedView(3).toInt(), d.capturedView(2).toInt(), d.capturedView(1).toInt());
@@ -245,7 +246,7 @@ PaginaAnno CercaEstrazione(const QString& pagina, qint64 concorso, qint64 anno) 
 bool HaLinkEstrazioni(const QString& pagina) { return pagina.contains(kLinkMarker, Qt::CaseInsensitive); }
 
 std::optional<QDate> DataDaSlug(const QString& slug) {
-  static const QRegularExpression form(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{4})$"));
+  const QRegularExpression form(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{4})$"));
   const auto m = form.match(slug);
   if (!m.hasMatch()) return std::nullopt;
   const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());

@@ -25,6 +25,7 @@ QTimer* MakeTimer(QObject* parent, const char* name) {
 
 SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("SyncChain"));
+  lettore_.setMaxThreadCount(1);
   tmrSync4_Anno = MakeTimer(this, "tmrSync4_Anno");
   tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett");
   tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett");
@@ -35,7 +36,10 @@ SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
 }
 
-SyncChain::~SyncChain() { FermaPassi(); }
+SyncChain::~SyncChain() {
+  FermaPassi();
+  lettore_.waitForDone();
+}
 
 // ---- Opening, start, stop ------------------------------------------------------------------
 
@@ -95,6 +99,7 @@ void SyncChain::Chiudi() {
 }
 
 void SyncChain::FermaPassi() {
+  ++generazione_;
   for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
     if (t) t->stop();
   for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
@@ -208,7 +213,7 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   return Risposta::Attesa;
 }
 
-QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missing) const {
+QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missing) {
   // The markers a person can recognise first; the tag ends only when nothing else is missing.
   static const QStringList tags{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<td>"),
                                 QStringLiteral("</td>")};
@@ -221,29 +226,44 @@ QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missi
   return QStringLiteral("%1 non valida (mancano: %2).").arg(what, shown.join(QStringLiteral(", ")));
 }
 
-std::optional<mDrawStoring::DetailDictionary> SyncChain::LeggiDettaglio(const QString& page, const QString& slug,
-                                                                        qint64 concorso, const QString& what,
-                                                                        QString* why) {
+SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
+                                             const QString& what) {
+  Lettura out;
   QStringList missing, unsaid;
   auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing);
   const auto self = mPageReader::LeggiIdentitaPagina(page, &unsaid);
   for (const QString& m : unsaid)
     if (!missing.contains(m)) missing << m;
   if (!missing.isEmpty()) {
-    *why = PaginaNonValida(what, missing);
-    return std::nullopt;
+    out.why = PaginaNonValida(what, missing);
+    return out;
   }
   // The page must be the one the link promised: its own number, year and day.
   const auto day = mPageReader::DataDaSlug(slug);
   if (!day || self->concorso != concorso || self->anno2 != day->year() % 100 || self->data != *day) {
-    *why = QStringLiteral("%1 non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.%2/%3 del %4.")
-               .arg(what)
-               .arg(self->concorso)
-               .arg(self->anno2, 2, 10, QLatin1Char('0'))
-               .arg(mFunz::LongEuropeanDate(self->data, QStringLiteral("/")));
-    return std::nullopt;
+    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.%2/%3 del %4.")
+                  .arg(what)
+                  .arg(self->concorso)
+                  .arg(self->anno2, 2, 10, QLatin1Char('0'))
+                  .arg(mFunz::LongEuropeanDate(self->data, QStringLiteral("/")));
+    return out;
   }
-  return detail;
+  out.detail = std::move(detail);
+  return out;
+}
+
+void SyncChain::LeggiDettaglioAParte(const QString& page, const QString& slug, qint64 concorso, const QString& what,
+                                     std::function<void(const Lettura&)> then) {
+  const quint64 generation = generazione_;
+  lettore_.start([this, generation, page, slug, concorso, what, then = std::move(then)] {
+    Lettura read = LeggiDettaglio(page, slug, concorso, what);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, then, read = std::move(read)] {
+          if (generation == generazione_) then(read);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // ---- Program data ------------------------------------------------------------------------------
@@ -308,18 +328,22 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
                            .arg(UP01_LAST_CONCORSO)
                            .arg(UP01_LAST_ANNO)
                            .arg(UP01_LAST_DETTAGLIO);
-  const QString kept = QStringLiteral(" Premi non aggiornati.");
   if (got == Risposta::Errore) {
-    emit RigaLog(what + QStringLiteral(" non scaricata: %1.").arg(cHttpLastDett->Errore()) + kept);
+    emit RigaLog(what + QStringLiteral(" non scaricata: %1. Premi non aggiornati.").arg(cHttpLastDett->Errore()));
+    Avvia2_ProcessoSync(false);
+    return;
+  }
+  LeggiDettaglioAParte(page, UP01_LAST_DETTAGLIO, UP01_LAST_CONCORSO, what,
+                       [this](const Lettura& read) { AggiornaPremi(read); });
+}
+
+void SyncChain::AggiornaPremi(const Lettura& read) {
+  if (read.detail) {
+    const mDrawStoring::Result r = mDrawStoring::UpdatePrizes(*read.detail, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+    for (const QString& line : r.log) emit RigaLog(line);
+    if (r.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
   } else {
-    QString why;
-    if (const auto detail = LeggiDettaglio(page, UP01_LAST_DETTAGLIO, UP01_LAST_CONCORSO, what, &why)) {
-      const mDrawStoring::Result r = mDrawStoring::UpdatePrizes(*detail, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
-      for (const QString& line : r.log) emit RigaLog(line);
-      if (r.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
-    } else {
-      emit RigaLog(why + kept);
-    }
+    emit RigaLog(read.why + QStringLiteral(" Premi non aggiornati."));
   }
   Avvia2_ProcessoSync(false);
 }
@@ -407,22 +431,24 @@ void SyncChain::tmrSync5_Dett_Action() {
                            .arg(UP01_CURR_CONCORSO)
                            .arg(UP01_CURR_ANNO)
                            .arg(UP01_CURR_DETTAGLIO);
-  const QString notStored = QStringLiteral(" Estrazione non salvata.");
   if (got == Risposta::Errore) {
-    Interrompi(what + QStringLiteral(" non scaricata: %1.").arg(cHttpDett->Errore()) + notStored);
+    Interrompi(what + QStringLiteral(" non scaricata: %1. Estrazione non salvata.").arg(cHttpDett->Errore()));
     return;
   }
-  QString why;
-  const auto detail = LeggiDettaglio(page, UP01_CURR_DETTAGLIO, UP01_CURR_CONCORSO, what, &why);
-  if (!detail) {
-    Interrompi(why + notStored);
+  LeggiDettaglioAParte(page, UP01_CURR_DETTAGLIO, UP01_CURR_CONCORSO, what,
+                       [this](const Lettura& read) { SalvaEstrazione(read); });
+}
+
+void SyncChain::SalvaEstrazione(const Lettura& read) {
+  if (!read.detail) {
+    Interrompi(read.why + QStringLiteral(" Estrazione non salvata."));
     return;
   }
   mDrawStoring::Options options;
   options.amounts = mDrawStoring::Amounts::AsPublished;
   options.syncAnno = UP01_CURR_ANNO;
   options.syncConcorso = UP01_CURR_CONCORSO;
-  const mDrawStoring::Result r = mDrawStoring::StoreDraw(*detail, options);
+  const mDrawStoring::Result r = mDrawStoring::StoreDraw(*read.detail, options);
   for (const QString& line : r.log) emit RigaLog(line);
   if (r.outcome == mDrawStoring::Outcome::AlreadyStored) {
     // The archive is ahead of its pointer: the pointer catches up, nothing else changes.

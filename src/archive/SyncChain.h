@@ -10,6 +10,10 @@
 //   mDrawStoring::StoreDraw, one transaction) -> dispatcher -> ... until the
 //   year page has no further draw ("Fine aggiornamento.").
 //
+// A detail page is read on a worker thread (a page of some megabytes takes
+// longer than the user-interface thread may be held); its draw is stored back
+// on the chain's thread.
+//
 // Every outcome is said in a log row. The program data and the prize refresh
 // of the latest stored draw are not needed to bring the draws up to date: when
 // they fail, a row says so and the chain goes on. A failure in the year page
@@ -27,6 +31,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
 
 #include "DrawStoring.h"
 
@@ -120,11 +127,20 @@ class SyncChain : public QObject {
   Risposta Prendi(ClsHttp* client, QTimer* timer, QString* page);
   void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
   void Richiedi(ClsHttp* client, qint64 timeout, const QString& url);
-  // Reads a detail page for the draw (concorso of the slug's year): its
-  // dictionary, or nullopt with *why saying what is wrong with the page
+  // A detail page read for the draw (concorso of the slug's year): its
+  // dictionary, or none with `why` saying what is wrong with the page
   // (missing markers, or another draw than the one expected).
-  std::optional<mDrawStoring::DetailDictionary> LeggiDettaglio(const QString& page, const QString& slug,
-                                                               qint64 concorso, const QString& what, QString* why);
+  struct Lettura {
+    std::optional<mDrawStoring::DetailDictionary> detail;
+    QString why;
+  };
+  static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what);
+  // Reads the page on the worker thread, then runs `then` with the reading on
+  // the chain's thread, unless the chain was dropped meanwhile.
+  void LeggiDettaglioAParte(const QString& page, const QString& slug, qint64 concorso, const QString& what,
+                            std::function<void(const Lettura&)> then);
+  void SalvaEstrazione(const Lettura& read);
+  void AggiornaPremi(const Lettura& read);
   // Reads the newest synchronisation row into UP01_LAST_*; an empty table
   // (or a row at 0, 0) starts from the newest stored draw, stored as the row.
   void LeggiPuntatore();
@@ -135,7 +151,11 @@ class SyncChain : public QObject {
   void Termina(Esito esito);
   // Aborts every pending reply and stops the step timers.
   void FermaPassi();
-  QString PaginaNonValida(const QString& what, const QStringList& missing) const;
+  static QString PaginaNonValida(const QString& what, const QStringList& missing);
 
   bool bInCorso = false;
+  // The worker thread of the page reading, one page at a time.
+  QThreadPool lettore_;
+  // Raised whenever the steps are stopped: a reading that ends after it is dropped.
+  quint64 generazione_ = 0;
 };
