@@ -68,7 +68,7 @@ std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array
   DbSQLite& db = mDB::Resolve(ref);
   auto rs = db.SQLSelect(sql, NumberParams(numbers));
   if (!rs) {
-    Log::Write(QStringLiteral("mDrawStoring.LookupRankPositions - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStore.LookupRankPositions - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return std::nullopt;
   }
   std::array<RankPositions, 6> out{};
@@ -103,7 +103,7 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
   params << NumberParams(numbers);
   auto rs = db.SQLSelect(sql, params);
   if (!rs) {
-    Log::Write(QStringLiteral("mDrawStoring.CompletedDelays - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStore.CompletedDelays - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return std::nullopt;
   }
   QVector<DelayRow> out;
@@ -139,7 +139,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
                                     {QVariant::fromValue(v.anno), QVariant::fromValue(v.concorso)})
                      : std::nullopt;
   if (!newest || !same) {
-    Log::Write(QStringLiteral("mDrawStoring.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStore.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return report.Stop(Outcome::Failed,
                        QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
   }
@@ -251,7 +251,7 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
                                             "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
                              {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   if (!stored) {
-    Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStore.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return report.Stop(
         Outcome::Failed,
         QStringLiteral("Errore di lettura dell'archivio: premi dell'estrazione %1 non aggiornati.").arg(name));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -69,9 +70,12 @@ class LogDelegate : public QStyledItemDelegate {
     if (!owner_->lstInfo_CellTextPaint(*g, index.row(), index.column(), x, y)) {
       g->setFont(option.font);
       const QRect text = option.rect.adjusted(4, 0, -3, 0);
-      const QString shown =
-          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width());
-      g->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
+      const QString message = index.data().toString();
+      // A message longer than the cell goes on over the lines its row was given.
+      if (option.fontMetrics.horizontalAdvance(message) <= text.width())
+        g->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, message);
+      else
+        g->drawText(text.adjusted(0, 1, 0, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message);
     }
     g->restore();
   }
@@ -352,6 +356,15 @@ void wSync::AddLogInfo(const QString& message) {
   const QString stamp = mFunz::LongEuropeanDate(now.date(), QStringLiteral("/")) + QStringLiteral(" - ") +
                         QLocale().toString(now.time(), QStringLiteral("HH:mm:ss"));
   log_->Append(stamp, message);
+  // A row whose message does not fit the list's width is as tall as its lines:
+  // the reason of a failure is read in full.
+  const QFontMetrics metrics(lstInfo->font());
+  const int width = lstInfo->width() - 2 * lstInfo->frameWidth() - lstInfo->columnWidth(0) -
+                    lstInfo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 7;
+  if (metrics.horizontalAdvance(message) > width) {
+    const int lines = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, message).height();
+    lstInfo->setRowHeight(LogCount() - 1, std::max(20, lines + 4));
+  }
   const QModelIndex last = log_->index(LogCount() - 1, 0);
   lstInfo->selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   lstInfo->scrollTo(last);
