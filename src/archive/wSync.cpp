@@ -252,6 +252,9 @@ void wSync::SeguiCatena() {
     AbilitaPulsantiPerSync(false);
   });
   connect(sync, &SyncChain::Fine, this, [this] {
+    // A replay started after "Ferma aggiornamento", while the draw in flight
+    // was being stored, keeps its canvas and its buttons.
+    if (tmrSimulaEstraz->isActive() || tmrSimulaVerSist->isActive()) return;
     MostraLog();
     AbilitaPulsantiPerSync(true);
   });
