@@ -52,6 +52,7 @@ class SyncChain : public QObject {
     Fermato,     // stopped at the user's request
     Interrotto,  // a step failed: nothing of it was stored
   };
+  Q_ENUM(Esito)
 
   // ---- Protocol state ----------------------------------------------------------
   // Stop request: set by Ferma(), cleared by Avvia(), read only by the dispatcher.
