@@ -31,7 +31,14 @@ State& S() {
   return s;
 }
 
+QElapsedTimer& Startup() {
+  static QElapsedTimer t;
+  return t;
+}
+
 }  // namespace
+
+const QElapsedTimer& StartupTimer() { return Startup(); }
 
 STARTUP* cStart() { return S().start.get(); }
 QHash<QString, TB01_GIOCAONLINE>& dicGiocaOnline() { return S().operators; }
@@ -108,6 +115,7 @@ void IgnoreClosedOutput() {
 }
 
 int Run(int argc, char** argv) {
+  Startup().start();
   IgnoreClosedOutput();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
