@@ -40,6 +40,12 @@ void InstallGuiDialogs();
 // fails quietly instead of ending the program. Run calls it first.
 void IgnoreClosedOutput();
 
+// Makes, on its first call in the running program, the OpenGL context that
+// embedded web views share (see Run); a window calls it before it makes its
+// first web view. Does nothing elsewhere (tests), where Qt WebEngine made the
+// context as the application object was created.
+void PreparaContestoWeb();
+
 // Started as the program starts (Run); not started when the program's parts
 // run without it (tests).
 const QElapsedTimer& StartupTimer();

@@ -20,6 +20,10 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
+#include <future>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "App.h"
 #include "AppMain.h"
@@ -298,6 +302,56 @@ void ReportNotOpen(const DbSQLite& db, const QString& message) {
 
 }  // namespace
 
+namespace {
+
+// Identity of a file as it lies on disk: inode, size, last change.
+struct FileStamp {
+  bool exists = false;
+  quint64 inode = 0;
+  qint64 size = 0, mtimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {true, static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// What the early reader finds on the file it was started on: SQLite's verdict
+// first, then, when the file is sound, the archive page's draws.
+struct EarlyVerdict {
+  DbSQLite::Integrity verdict = DbSQLite::Integrity::Unknown;
+  QString detail;
+};
+struct EarlyCheck {
+  QString path;
+  FileStamp stamp;
+  std::shared_future<EarlyVerdict> verdict;
+  std::shared_future<std::optional<contStorico::DrawGridData>> draws;
+};
+
+EarlyCheck& Early() {
+  static EarlyCheck c;
+  return c;
+}
+
+// The early reader's findings count only for the very file it was started
+// on, unchanged since.
+bool EarlyReadOf(const QString& path) {
+  const EarlyCheck& c = Early();
+  return c.verdict.valid() && c.path == path && StampOf(path) == c.stamp;
+}
+
+// The work the Open event waits for before it opens the databases.
+std::shared_future<void>& PendingBeforeOpening() {
+  static std::shared_future<void> work;
+  return work;
+}
+
+}  // namespace
+
 void wMain::Event_Open() {
   // The window's background.
   if (QWidget* client = centralWidget()) {
@@ -306,9 +360,15 @@ void wMain::Event_Open() {
     client->setPalette(pal);
   }
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
+  // The data files are in place first.
+  if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.get();
   // The archive, then the banner and the archive page.
   OpenArchive(dataFolder);
   RefreshMontepremio();
+  // The draws read early, when the archive opened is the file they came from.
+  if (mDB::DB && mDB::DB->IsConnected() && EarlyReadOf(mDB::DB->pathDb))
+    cntStorico->UseDrawGridRead(Early().draws.get());
+  Early() = {};  // read once: later openings check for themselves
   cntStorico->RefreshData();
   // The user database, then the saved systems and the algorithms.
   OpenUserDatabase(dataFolder);
@@ -338,7 +398,7 @@ bool wMain::OpenArchive(const QString& dataFolder) {
   // start.
   QString damage;
   if (db.IsConnected()) {
-    if (db.CheckIntegrity(&damage) == DbSQLite::Integrity::Damaged) db.Close();
+    if (ArchiveIntegrity(db, &damage) == DbSQLite::Integrity::Damaged) db.Close();
     else damage.clear();
   } else if (db.ErrorIsDamage()) {
     damage = QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
@@ -391,6 +451,46 @@ bool wMain::OpenArchive(const QString& dataFolder) {
   }
   CompleteDelayHistory();
   return true;
+}
+
+void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpening() = std::move(work); }
+
+void wMain::StartArchiveCheck(const QString& dataFolder) {
+  EarlyCheck& c = Early();
+  c.path = dataFolder + "Quintora.s3db";
+  c.stamp = StampOf(c.path);
+  c.verdict = {};
+  c.draws = {};
+  if (!c.stamp.exists) return;
+  auto verdict = std::make_shared<std::promise<EarlyVerdict>>();
+  c.verdict = verdict->get_future().share();
+  c.draws = std::async(std::launch::async, [path = c.path, verdict] {
+              DbSQLite db(path);
+              EarlyVerdict v;
+              if (!db.Connect()) {
+                v.verdict = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
+                v.detail = QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
+              } else {
+                v.verdict = db.CheckIntegrity(&v.detail);
+              }
+              verdict->set_value(v);
+              std::optional<contStorico::DrawGridData> draws;
+              if (v.verdict == DbSQLite::Integrity::Intact) draws = contStorico::ReadDrawGrid(db);
+              return draws;
+            }).share();
+}
+
+DbSQLite::Integrity wMain::ArchiveIntegrity(DbSQLite& db, QString* detail) {
+  // The early check counts only for this very file, unchanged since it began
+  // and when it came to a verdict; otherwise the check runs now.
+  if (EarlyReadOf(db.pathDb)) {
+    const EarlyVerdict& v = Early().verdict.get();
+    if (v.verdict != DbSQLite::Integrity::Unknown) {
+      if (detail) *detail = v.detail;
+      return v.verdict;
+    }
+  }
+  return db.CheckIntegrity(detail);
 }
 
 QString wMain::DamagedArchiveName(const QString& dataFolder, const QDateTime& when) {
@@ -496,7 +596,9 @@ bool wMain::OpenUserDatabase(const QString& dataFolder) {
     }
     Log::Write("wMain.Open - archivio dei sistemi salvati ricreato da " + shipped);
     mFunz::ShowDialog("Quintora", "L'archivio dei sistemi salvati era vuoto ed è stato ricreato.",
-                      QDir::toNativeSeparators(user.pathDbUser), false);
+                      QDir::toNativeSeparators(user.pathDbUser) +
+                          "\nNon conteneva né sistemi né algoritmi: da ora si possono salvare di nuovo.",
+                      false);
   } else if (present > 0 && present < userDB::TabelleUtente().size()) {
     Log::Write("wMain.Open - archivio dei sistemi salvati incompleto: creo le tabelle mancanti");
     userDB::CreateUserDatabase(user);

@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <future>
+
+#include "DbSQLite.h"
 
 class QCloseEvent;
 class QDateTime;
@@ -57,6 +60,13 @@ class wMain : public QMainWindow {
   bool OpenUserDatabase(const QString& dataFolder);
   // Both, in the start-up's order.
   void OpenDatabases(const QString& dataFolder);
+  // Work the Open event waits for before it opens the databases (the copy of
+  // the shipped files, when it runs on a thread of its own).
+  static void WaitBeforeOpening(std::shared_future<void> work);
+  // Starts SQLite's check of the data folder's archive on a thread of its
+  // own, so that it runs while the program starts; OpenArchive takes its
+  // verdict when the file has not changed since.
+  static void StartArchiveCheck(const QString& dataFolder);
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
   static QString DamagedArchiveName(const QString& dataFolder, const QDateTime& when);
@@ -154,6 +164,8 @@ class wMain : public QMainWindow {
   // A damaged archive (closed) kept aside and replaced by the reference copy,
   // the user told once either way. True when the archive is open again.
   bool RestoreDamagedArchive(const QString& dataFolder, const QString& damage, bool referenceUsable);
+  // SQLite's check of the open archive: the early one's verdict, or a check now.
+  static DbSQLite::Integrity ArchiveIntegrity(DbSQLite& db, QString* detail);
   // The delay history written anew when it lacks rows.
   void CompleteDelayHistory();
   wMain();

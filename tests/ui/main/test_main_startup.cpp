@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "CustTabButton.h"
 #include "AppMain.h"
@@ -198,6 +199,45 @@ TEST_F(MainStartup, ARestoredArchiveIsToldOnce) {
   w->OpenArchive(folder);
   EXPECT_EQ(dialogs.Messages(), QStringList{kRestored}) << "nothing more at the next start";
   EXPECT_EQ(KeptAside(folder).size(), 1);
+}
+
+// The check started early, while the program starts, counts only for the file
+// it checked: damage done after it began is found, and a damaged file
+// replaced meanwhile by a sound one is kept.
+TEST_F(MainStartup, AnEarlyCheckCountsOnlyForTheFileItChecked) {
+  const QString path = folder + "Quintora.s3db";
+  struct Case {
+    const char* name;
+    Archive before;        // the file the early check reads
+    bool damageAfter;      // one page damaged once the check has begun
+    QStringList messages;  // what the user is told when the archive opens
+  };
+  const Case cases[] = {
+      {"damaged after the check began", Archive::Old, true, {kRestored}},
+      {"sound file put in place of a damaged one", Archive::DamagedPage, false, {}},
+      {"sound and unchanged", Archive::Old, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.before, true, false);
+    if (c.before == Archive::Old) {
+      DbSQLite db(path);
+      ASSERT_TRUE(db.Connect());
+      db.SQLExecute("update IM01_SETTINGS set IM01_VERSION = '2.48'");  // no replacement by version
+    }
+    wMain::StartArchiveCheck(folder);
+    QThread::msleep(300);  // the check is done by now
+    if (c.damageAfter) OverwritePage(path, 800, '\x5a');
+    if (c.before == Archive::DamagedPage) {
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(QFile::copy(shipped + "Quintora.s3db", path));
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    guitest::DialogCapture dialogs;
+    EXPECT_TRUE(w->OpenArchive(folder));
+    EXPECT_EQ(dialogs.Messages(), c.messages);
+    EXPECT_EQ(mDB::DB->CheckIntegrity(), DbSQLite::Integrity::Intact);
+  }
 }
 
 // A dated name is never one already taken.
