@@ -102,8 +102,6 @@ void PreparaContestoWeb() {
   g_contestoWeb->setScreen(QGuiApplication::primaryScreen());
   g_contestoWeb->setFormat(QSurfaceFormat::defaultFormat());
   if (!g_contestoWeb->create()) Log::Write("App.PreparaContestoWeb - contesto OpenGL non creato");
-  // Widgets with OpenGL (the web view's) look for the attribute.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void InstallGuiDialogs() {
@@ -159,6 +157,9 @@ int Run(int argc, char** argv) {
   // long as the process.
   g_contestoWeb = new QOpenGLContext;
   qt_gl_set_global_share_context(g_contestoWeb);
+  // Widgets with OpenGL (the web view's) share it when the attribute is set;
+  // with a context in place the application object makes none of its own.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);
