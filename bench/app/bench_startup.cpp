@@ -44,6 +44,13 @@ double ResidentMb(qint64 pid) {
   return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : 0;
 }
 
+// The program started: build/bin/quintora, or the one QUINTORA_BENCH_PROGRAM
+// names (another build of it, to compare with; it must write the same line).
+QString Program() {
+  const QString other = qEnvironmentVariable("QUINTORA_BENCH_PROGRAM");
+  return other.isEmpty() ? QStringLiteral(QUINTORA_BINARY_DIR "/bin/quintora") : other;
+}
+
 // Processor time the program's threads have had so far (their schedstat
 // counters, in nanoseconds); less moved by other work on the machine than the
 // wall time.
@@ -75,7 +82,7 @@ std::optional<Start> StartOnce() {
 
   QElapsedTimer t;
   t.start();
-  p.start(QStringLiteral(QUINTORA_BINARY_DIR "/bin/quintora"), {});
+  p.start(Program(), {});
   QByteArray seen;
   std::optional<Start> out;
   while (!out && t.elapsed() < 30000 && p.state() != QProcess::NotRunning) {

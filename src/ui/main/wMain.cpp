@@ -319,8 +319,8 @@ FileStamp StampOf(const QString& path) {
           static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-// What the early reader finds on the file it was started on: SQLite's verdict
-// first, then, when the file is sound, the archive page's draws.
+// What the early readers find on the file they were started on: SQLite's
+// verdict, and the archive page's draws.
 struct EarlyVerdict {
   DbSQLite::Integrity verdict = DbSQLite::Integrity::Unknown;
   QString detail;
@@ -366,7 +366,8 @@ void wMain::Event_Open() {
   OpenArchive(dataFolder);
   RefreshMontepremio();
   // The draws read early, when the archive opened is the file they came from.
-  if (mDB::DB && mDB::DB->IsConnected() && EarlyReadOf(mDB::DB->pathDb))
+  if (mDB::DB && mDB::DB->IsConnected() && EarlyReadOf(mDB::DB->pathDb) &&
+      Early().verdict.get().verdict == DbSQLite::Integrity::Intact)
     cntStorico->UseDrawGridRead(Early().draws.get());
   Early() = {};  // read once: later openings check for themselves
   cntStorico->RefreshData();
@@ -462,21 +463,24 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   c.verdict = {};
   c.draws = {};
   if (!c.stamp.exists) return;
-  auto verdict = std::make_shared<std::promise<EarlyVerdict>>();
-  c.verdict = verdict->get_future().share();
-  c.draws = std::async(std::launch::async, [path = c.path, verdict] {
+  // Two threads, each with its own connection: the check, and the page's
+  // draws, which count only when the check finds the file sound (SQLite reads
+  // a damaged file without harm, failing the query at worst).
+  c.verdict = std::async(std::launch::async, [path = c.path] {
+                DbSQLite db(path);
+                EarlyVerdict v;
+                if (!db.Connect()) {
+                  v.verdict = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
+                  v.detail = QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
+                } else {
+                  v.verdict = db.CheckIntegrity(&v.detail);
+                }
+                return v;
+              }).share();
+  c.draws = std::async(std::launch::async, [path = c.path]() -> std::optional<contStorico::DrawGridData> {
               DbSQLite db(path);
-              EarlyVerdict v;
-              if (!db.Connect()) {
-                v.verdict = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
-                v.detail = QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
-              } else {
-                v.verdict = db.CheckIntegrity(&v.detail);
-              }
-              verdict->set_value(v);
-              std::optional<contStorico::DrawGridData> draws;
-              if (v.verdict == DbSQLite::Integrity::Intact) draws = contStorico::ReadDrawGrid(db);
-              return draws;
+              if (!db.Connect()) return std::nullopt;
+              return contStorico::ReadDrawGrid(db);
             }).share();
 }
 
