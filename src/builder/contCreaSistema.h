@@ -483,6 +483,8 @@ class contCreaSistema : public QWidget {
   userDB::Avanzamento avanzamento_;
   qint64 colonneDaSalvare_ = 0;
   salvataggio::Esito esitoSalva_;
+  // The columns as saved, made on the worker for the saved-systems page.
+  std::vector<ClsColonna> colonneSalvate_;
   bool bRicostruisciAllAvvio_ = false;
   QList<qint64> selezioneAllAvvio_;
   int stadioMostrato_ = -1;

@@ -220,8 +220,8 @@ void contCreaSistema::SalvaSistema() {
     return;
   }
 
-  // The worker writes its own copy of the columns on its own connection; the
-  // page shows how far it got and keeps the system as it is meanwhile.
+  // The worker writes the columns on its own connection; the page shows how
+  // far it got and keeps the system as it is meanwhile.
   bSalvataggio_ = true;
   avanzamento_.colonneScritte = 0;
   avanzamento_.ferma = false;
@@ -234,9 +234,22 @@ void contCreaSistema::SalvaSistema() {
   prgSalva->raise();
   tmrSalva->start();
   if (thrSalva_.joinable()) thrSalva_.join();
-  thrSalva_ = std::thread([this, record, colonne = Ridotte(), db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
+  // The engine's columns cannot change meanwhile: runs and restores wait for
+  // the save's end, so the worker reads them in place.
+  thrSalva_ = std::thread([this, record, db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
+    const engine::ColumnStore& colonne = oMotore.Ridotte();
+    // Meanwhile, on another core, the columns as the saved-systems page will
+    // show the new system: it gets them from here rather than reading them
+    // back on the user-interface thread.
+    std::vector<ClsColonna> copia;
+    std::thread preparazione([&colonne, &copia] {
+      copia.reserve(static_cast<size_t>(colonne.Count()));
+      for (qint64 i = 0; i < colonne.Count(); ++i) copia.push_back(colonne.ToClsColonna(i));
+    });
     esitoSalva_ = salvataggio::Scrivi(record, colonne, db.get(), &avanzamento_);
     db.reset();
+    preparazione.join();
+    colonneSalvate_ = esitoSalva_.stato == salvataggio::Esito::Salvato ? std::move(copia) : std::vector<ClsColonna>();
     QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
   });
 }
@@ -269,7 +282,11 @@ void contCreaSistema::FineSalvataggio() {
   }
   // The saved-systems page reloads its list with the new system selected.
   wMain* principale = ParentWindow ? ParentWindow : (wMain::HasInstance() ? wMain::Instance() : nullptr);
-  if (principale && principale->cntSistSalvati) principale->cntSistSalvati->RefreshData(esito.id);
+  if (principale && principale->cntSistSalvati) {
+    principale->cntSistSalvati->ColonneAppenaSalvate(esito.id, std::move(colonneSalvate_));
+    principale->cntSistSalvati->RefreshData(esito.id);
+  }
+  colonneSalvate_ = {};
 }
 
 void contCreaSistema::cmdVisualRidotto_Action() { VisualizzaRidotto(); }

@@ -445,8 +445,19 @@ void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   Verifica(false);
 }
 
+void contSistemiSalvati::ColonneAppenaSalvate(qint64 idSistema, std::vector<ClsColonna> colonne) {
+  idPronte_ = idSistema;
+  pronte_ = std::move(colonne);
+}
+
 void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
-  Ridotte = userDB::CaricaColonne(idSistema);
+  if (idSistema == idPronte_) {
+    Ridotte = std::move(pronte_);
+  } else {
+    Ridotte = userDB::CaricaColonne(idSistema);
+  }
+  idPronte_ = -1;
+  pronte_ = {};
   idCaricato_ = idSistema;
   risultati_.assign(Ridotte.size(), verifica::Nessuno);
   // The grid reads its rows from Ridotte: a system of millions of columns

@@ -58,6 +58,10 @@ class contSistemiSalvati : public QWidget {
   void RefreshData(qint64 id);
   // Loads a system's columns into Ridotte and grdColonne, results emptied.
   void CaricaColonneSistema(qint64 idSistema);
+  // The columns of a system just saved, handed over by the builder, so that
+  // the next load of that system (the reload after the save) need not read
+  // millions of rows back on this thread.
+  void ColonneAppenaSalvate(qint64 idSistema, std::vector<ClsColonna> colonne);
   // Writes the draw chosen in cboAnno / cboConcorso into the eight fields.
   void CompilaCampiDaEstrazione();
   // Scores every column against the six fields and the Jolly; refuses, with
@@ -168,4 +172,7 @@ class contSistemiSalvati : public QWidget {
   bool verificaInAttesa_ = false;
   // The system whose columns are in Ridotte and grdColonne (-1: none).
   qint64 idCaricato_ = -1;
+  // Columns handed over for the next load of system idPronte_ (-1: none).
+  qint64 idPronte_ = -1;
+  std::vector<ClsColonna> pronte_;
 };

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
 
@@ -396,6 +397,74 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
     }
     EXPECT_TRUE(somma >= s.SS01_SOMMA_MIN_VAL && somma <= s.SS01_SOMMA_MAX_VAL) << "column " << c.ID;
   }
+}
+
+// A large system is saved on a worker: meanwhile the page answers, shows the
+// columns written in a progress bar in place of the button, keeps everything
+// that could change the system disabled, and "Ferma" stops the save, which
+// then writes nothing. Saved again, it is written whole.
+TEST_F(SavePage, ALargeSaveShowsItsProgressAndCanBeStopped) {
+  guitest::DialogCapture dialoghi;
+  contCreaSistema& p = *p_;
+  QList<qint64> numeri;
+  for (qint64 n = 1; n <= 32; ++n) numeri << n;
+  Elabora(numeri);
+  const qint64 n = p.Ridotte().Count();
+  ASSERT_EQ(n, 906192);
+
+  // The first save is stopped as soon as it has written something.
+  {
+    RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+    p.cmdSalvaSistema->Push();
+    ASSERT_EQ(nome.aperture, 1);
+  }
+  ASSERT_TRUE(p.SalvataggioInCorso());
+  EXPECT_FALSE(p.cmdSalvaSistema->isVisible());
+  EXPECT_TRUE(p.prgSalva->isVisible());
+  for (QWidget* w : std::initializer_list<QWidget*>{p.cmdElabora, p.cmdSalvaSistema, p.cmdVisualRidotto, p.oNumeri,
+                                                    p.chkSomme, p.cboRiduzione, p.cmdAzzeraCondizioni})
+    EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
+  EXPECT_TRUE(p.cmdFerma->isEnabled());
+  // Reached from code meanwhile, the commands say why and start nothing.
+  dialoghi.shown.clear();
+  p.cmdElabora->Push();
+  p.cmdVisualRidotto->Push();
+  EXPECT_FALSE(p.ElaborazioneInCorso());
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_TRUE(dialoghi.shown[0].explanation.startsWith("È in corso il salvataggio")) << qPrintable(dialoghi.shown[0].explanation);
+  EXPECT_EQ(p.CaricaRidotte({ClsColonna{1, 1, 2, 3, 4, 5, 6}}), -1);
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return p.prgSalva->value() > 0 || !p.SalvataggioInCorso(); }, 30000));
+  ASSERT_TRUE(p.SalvataggioInCorso()) << "the save ended before it could be stopped";
+  dialoghi.shown.clear();
+  p.cmdFerma->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.SalvataggioInCorso(); }, 30000));
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].message, "Salvataggio fermato");
+  EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 0);
+  EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), 0);
+  EXPECT_TRUE(p.cmdSalvaSistema->isVisible());
+  EXPECT_FALSE(p.prgSalva->isVisible());
+  EXPECT_TRUE(p.cmdElabora->isEnabled());
+  EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
+  EXPECT_FALSE(p.cmdFerma->isEnabled());
+
+  // Saved again, whole; the page took no turn of more than a moment meanwhile.
+  RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+  dialoghi.shown.clear();
+  p.cmdSalvaSistema->Push();
+  int giri = 0;
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        ++giri;
+        return !p.SalvataggioInCorso();
+      },
+      60000));
+  EXPECT_GT(giri, 1) << "the event loop turned while the columns were written";
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+  EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 1);
+  EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), n);
+  EXPECT_EQ(Count("select max(SS02_NCOL) from SS02_COLONNE"), n);
+  EXPECT_EQ(Count("select SS01_TOT_COLONNE from SS01_SISTEMI"), n);
 }
 
 }  // namespace

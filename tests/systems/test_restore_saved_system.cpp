@@ -411,7 +411,9 @@ TEST_F(RestoreSavedSystem, WithoutASelectedSystemOnlyTheBuilderIsCleared) {
   page->RefreshData(0);
 }
 
-TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsIsRefused) {
+// While the builder runs or saves, a restore would change the system under
+// its worker: it is refused and told, and nothing changes.
+TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsOrSavesIsRefused) {
   guitest::DialogCapture dialoghi;
   b->cmdAzzera->Push();
   b->cmdAzzeraCondizioni->Push();
@@ -420,18 +422,42 @@ TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsIsRefused) {
   b->CaricaRidotte({});
   const qint64 id = SalvaDalCostruttore("Da non caricare ora");
   page->RefreshData(id);
+
+  // A run.
   b->cmdElabora->Push();
   ASSERT_TRUE(b->ElaborazioneInCorso());
-  const QStringList prima = Stato();
-
+  QStringList prima = Stato();
+  dialoghi.shown.clear();
   page->cmdCaricaSistema->Push();
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].message, "Elaborazione in corso");
   EXPECT_EQ(Stato(), prima);
   EXPECT_EQ(main->tbPage->currentIndex(), 0);
-
   b->cmdFerma->Push();
   ASSERT_TRUE(guitest::WaitUntil([this] { return !b->ElaborazioneInCorso(); }, 10000));
+
+  // A save: the integral system of 32 numbers is written meanwhile.
+  b->cmdAzzera->Push();
+  b->cboRiduzione->setCurrentIndex(0);
+  for (qint64 n = 1; n <= 32; ++n) b->oNumeri->SelezionaNumero(n);
+  b->AggiornaLabel();
+  b->cmdElabora->Push();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !b->ElaborazioneInCorso(); }, 60000));
+  QTimer::singleShot(20, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<wNomeSistema*>(w); d && d->isVisible()) d->cmdSalva->Push();
+  });
+  b->cmdSalvaSistema->Push();
+  ASSERT_TRUE(b->SalvataggioInCorso());
+  prima = Stato();
+  dialoghi.shown.clear();
+  page->cmdCaricaSistema->Push();
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].message, "Salvataggio in corso");
+  EXPECT_EQ(Stato(), prima);
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !b->SalvataggioInCorso(); }, 60000));
+  EXPECT_EQ(userDB::CaricaColonne(userDB::GetRs_LastSS01()).size(), 906192u);
+  main->cmdStorico->Push();
 }
 
 // The builder shows a restored system with its stored column numbers, and a

@@ -569,13 +569,9 @@ std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbSQLite* db) {
     return nullptr;
   }
   // Readers of the program's own connection are waited for, and wait in turn
-  // while the commit writes (a read never fails for the save's sake).
+  // while the save holds the file (a read never fails for the save's sake).
   sqlite3_busy_timeout(c->Handle(), kAttesaBloccoMs);
   sqlite3_busy_timeout(h->Handle(), kAttesaBloccoMs);
-  // The pages written stay in memory until the commit (up to 256 MB), so the
-  // file is locked for the commit alone, not from the first full cache on.
-  c->SQLExecute(QStringLiteral("PRAGMA cache_size = -262144"));
-  if (c->Error) LogError(*c);
   return c;
 }
 

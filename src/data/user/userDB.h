@@ -120,9 +120,9 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
                    DbSQLite* db = nullptr, Avanzamento* avanzamento = nullptr);
 // A second connection to the user database (db, else the module handle), for
 // a worker thread that saves a large system while the program goes on using
-// its own: each waits for the other's lock instead of failing, and the save
-// keeps what it writes in memory until its commit, so the program's reads
-// wait, if ever, for the commit alone. nullptr (logged) when it cannot open.
+// its own: each waits for the other's lock instead of failing (a read of the
+// program's meets a lock only once the save has more to write than its cache
+// holds, and then waits for its commit). nullptr (logged) when it cannot open.
 std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbSQLite* db = nullptr);
 // Deletes a system's columns and its header in one transaction.
 Esito EliminaSistema(qint64 id, DbSQLite* db = nullptr);
