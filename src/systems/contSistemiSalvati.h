@@ -147,6 +147,9 @@ class contSistemiSalvati : public QWidget {
   void Verifica(bool segnala);
   void SvuotaRisultati();
   void SvuotaEstrazione();
+  // Repaints whatever shows the drawn numbers: the number cells and results
+  // of grdColonne, the strip and the header box.
+  void RidisegnaEstrazione();
   // Fills cboConcorso with the draws of the selected year; false when the
   // year has none (the list is then empty).
   bool RiempiConcorsi();
