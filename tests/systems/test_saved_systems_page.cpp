@@ -4,6 +4,7 @@
 // of each column on its own row, the layout at its minimum size and a picture.
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -304,6 +305,34 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
     const QRect ris = page->grdColonne->visualRect(page->grdColonne->Model()->index(row, 7));
     const QPoint at = page->grdColonne->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
     EXPECT_EQ(image.pixelColor(at), colour) << text.toStdString();
+  }
+}
+
+// Stored column numbers of any size are drawn whole in "Col.", at the grid's
+// size when they fit and smaller when they do not (a cut one keeps its size).
+TEST_F(SavedSystemsPage, ColumnNumbersOfAnySizeAreWhole) {
+  Save("Numeri lunghi", {1, 2, 3, 4, 5, 6, 7},
+       {Col(7, {1, 2, 3, 4, 5, 6}), Col(100000, {1, 2, 3, 4, 5, 7}), Col(15890700, {1, 2, 3, 4, 6, 7})});
+  page->RefreshData(0);
+  ASSERT_EQ(page->grdColonne->ListCount(), 3);
+  ASSERT_EQ(page->grdColonne->columnWidth(0), 50);
+  auto cella = [this](int r, int larghezza) {
+    QImage img(larghezza, 25, QImage::Format_RGB32);
+    QPainter g(&img);
+    page->grdColonne->PaintCell(g, img.rect(), r, 0);
+    g.end();
+    return guitest::Inchiostro(img, img.rect());
+  };
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(page->grdColonne->Cell(r, 0).toStdString());
+    const QRect ink = cella(r, 50), intero = cella(r, 500);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 2);
+    EXPECT_GE(ink.height(), 6);
+    if (intero.width() <= 50 - 4)
+      EXPECT_EQ(ink.height(), intero.height());
+    else
+      EXPECT_LT(ink.height(), intero.height());
   }
 }
 
