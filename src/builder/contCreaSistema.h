@@ -16,6 +16,12 @@
 // Whatever changes the grid while a run goes on (a statistics window, a restore)
 // is kept: the run ignores it and the next run rebuilds.
 //
+// The system shown and saved belongs to the settings it was made (or loaded)
+// with: once the numbers, the guarantee or a condition differ from them, it
+// can be neither shown nor saved until the next run, and a save stores those
+// settings, so a saved record always describes its columns. A save writes on
+// a worker of its own, in the page's running face, with a progress bar.
+//
 // Source files: contCreaSistema.cpp (form, grid, counters, opening, resizing,
 // enabling around a run), contCreaSistemaCondizioni.cpp (condition controls),
 // contCreaSistemaSelezione.cpp (quick commands, pickers, algorithms, CSV import),
