@@ -6,9 +6,15 @@
 //   engine_ms       the engine alone on the same input and shuffle, on one thread;
 //   overhead_ms     click_to_end_ms - engine_ms (the goal: under one 300 ms tick).
 // With BENCH_GAPS set, every wait above 20 ms is printed with its time after the click.
+//
+// Saving the integral system of 40 numbers (3,838,380 columns) from the page:
+//   ui_max_gap_ms   the longest wait of the user-interface thread from the
+//                   confirmed name to the end of the save (goal: under 50 ms);
+//   save_ms         from the confirmed name to the end (goal: under 3 s).
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -24,8 +30,11 @@
 #include "Log.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
+#include "DbSQLite.h"
 #include "contCheckBox.h"
+#include "data/user/userDB.h"
 #include "mFunz.h"
+#include "wNomeSistema.h"
 
 namespace {
 
@@ -136,6 +145,74 @@ BENCHMARK(BM_PageRun)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_PageSave(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  QTemporaryDir dir;
+  DbSQLite db(dir.filePath("UserData.s3db"));
+  if (!db.CreateDatabaseFile() || !userDB::CreateUserDatabase(db)) {
+    state.SkipWithError("no user database");
+    return;
+  }
+  userDB::SetUDB(&db);
+  contCreaSistema p;
+  p.show();
+  QApplication::processEvents();
+  for (int i = 1; i <= 40; ++i) p.oNumeri->SelezionaNumero(i);
+  p.AggiornaLabel();
+  UnaEsecuzione(p);
+  if (p.Ridotte().Count() != 3'838'380) {
+    state.SkipWithError("system not built");
+    return;
+  }
+
+  double gap = 0, totale = 0;
+  for (auto _ : state) {
+    QEventLoop loop;
+    QElapsedTimer orologio;
+    qint64 ultimo = -1, confermaNs = 0;
+    bool finito = false;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 ora = orologio.nsecsElapsed();
+      // The name is confirmed: the dialog's own loop has ended.
+      if (confermaNs == 0) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<wNomeSistema*>(w); d && d->isVisible()) {
+            confermaNs = orologio.nsecsElapsed();
+            ultimo = confermaNs;
+            d->cmdSalva->Push();
+            return;
+          }
+        return;
+      }
+      gap = std::max(gap, (ora - ultimo) / 1e6);
+      if (qEnvironmentVariableIsSet("BENCH_GAPS") && (ora - ultimo) > 20'000'000)
+        fprintf(stderr, "gap %.1f ms at %.1f ms after the name\n", (ora - ultimo) / 1e6, (ultimo - confermaNs) / 1e6);
+      ultimo = ora;
+      if (!finito && !p.SalvataggioInCorso()) {
+        finito = true;
+        totale += (ora - confermaNs) / 1e6;
+        loop.quit();
+      }
+    });
+    orologio.start();
+    ticker.start();
+    QTimer::singleShot(5, [&] { p.cmdSalvaSistema->Push(); });
+    loop.exec();
+    ticker.stop();
+    state.PauseTiming();
+    db.SQLExecute("delete from SS02_COLONNE; delete from SS01_SISTEMI;");
+    state.ResumeTiming();
+  }
+  userDB::SetUDB(nullptr);
+  state.counters["ui_max_gap_ms"] = gap;
+  state.counters["save_ms"] = totale / static_cast<double>(state.iterations());
+  state.counters["columns"] = static_cast<double>(p.Ridotte().Count());
+}
+BENCHMARK(BM_PageSave)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -117,6 +118,37 @@ void BM_SelezioneSistema(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SelezioneSistema)->Unit(benchmark::kMillisecond);
+
+// The reload after the builder saved the integral system of 40 numbers
+// (3,838,380 columns): the list filled again and the new system shown and
+// verified with the columns the builder handed over (the user-interface
+// thread's whole wait after a save; goal: under 50 ms).
+void BM_SistemaAppenaSalvato3838380(benchmark::State& state) {
+  auto db = NewUserDb("appena.s3db");
+  const std::vector<ClsColonna> cols = benchsupport::Integrale(40);
+  const qint64 id = Save("Integrale di 40 numeri", 40, cols);
+  contSistemiSalvati page;
+  page.resize(1260, 719);
+  page.show();
+  // A draw in the fields, as the archive page leaves one.
+  const char* estratti[] = {"3", "17", "22", "38", "61", "84", "5"};
+  QLineEdit* campi[] = {page.txtNum1, page.txtNum2, page.txtNum3, page.txtNum4, page.txtNum5, page.txtNum6, page.txtNumJ};
+  for (int i = 0; i < 7; ++i) campi[i]->setText(estratti[i]);
+  QApplication::processEvents();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<ClsColonna> copia = cols;
+    page.grdSistemi->DeleteAllRows();
+    state.ResumeTiming();
+    page.ColonneAppenaSalvate(id, std::move(copia));
+    page.RefreshData(id);
+    page.repaint();
+    if (page.Ridotte.size() != cols.size()) state.SkipWithError("system not shown");
+  }
+  userDB::SetUDB(nullptr);
+  state.counters["columns"] = static_cast<double>(cols.size());
+}
+BENCHMARK(BM_SistemaAppenaSalvato3838380)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RefreshData1000(benchmark::State& state) {
   auto db = NewUserDb("many.s3db");

@@ -129,6 +129,24 @@ void BM_DeleteSystem38760(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteSystem38760)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The largest system a player saves in practice: the integral system of 40
+// numbers, C(40,6) = 3,838,380 columns (goal: under 3 s).
+void BM_SaveSystem3838380(benchmark::State& state) {
+  Bench& b = Shared();
+  static const std::vector<ClsColonna> grande = benchsupport::Integrale(40);
+  for (auto _ : state) {
+    SS01_SISTEMI s = Header(static_cast<qint64>(grande.size()));
+    const userDB::Esito e = userDB::SalvaSistema(s, grande, &b.db);
+    if (!e.Ok) state.SkipWithError("save failed");
+    state.PauseTiming();
+    userDB::EliminaSistema(e.ID, &b.db);
+    b.db.SQLExecute("vacuum");
+    state.ResumeTiming();
+  }
+  state.counters["columns"] = static_cast<double>(grande.size());
+}
+BENCHMARK(BM_SaveSystem3838380)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -27,7 +27,9 @@ void RidottoModel::Svuota() {
   endResetModel();
 }
 
-risultato::ValoriRiga RidottoModel::Riga(qint64 row) const { return risultato::Valori(row + 1, colonne_.At(row)); }
+risultato::ValoriRiga RidottoModel::Riga(qint64 row) const {
+  return risultato::Valori(colonne_.Id(row), colonne_.At(row));
+}
 
 int RidottoModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;

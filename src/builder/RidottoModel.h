@@ -62,7 +62,7 @@ class RidottoModel : public QAbstractTableModel {
  public:
   explicit RidottoModel(QObject* parent = nullptr);
 
-  // Shows these columns (the model keeps its own copy); column i is numbered i + 1.
+  // Shows these columns (the model keeps its own copy), each with its number.
   void Imposta(engine::ColumnStore colonne);
   void Svuota();
   qint64 Conteggio() const { return colonne_.Count(); }

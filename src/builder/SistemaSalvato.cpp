@@ -1,5 +1,7 @@
 #include "SistemaSalvato.h"
 
+#include <algorithm>
+
 namespace salvataggio {
 
 namespace {
@@ -17,6 +19,53 @@ QString Unisci(const QList<qint64>& numeri, QChar separatore, bool saltaZeri) {
 }
 
 }  // namespace
+
+ImpostazioniSistema Essenziali(const ImpostazioniSistema& imp) {
+  ImpostazioniSistema e;
+  for (qint64 n : imp.numeriSelezionati)
+    if (n != 0) e.numeriSelezionati.append(n);
+  std::sort(e.numeriSelezionati.begin(), e.numeriSelezionati.end());
+  e.idxGaranzia = imp.idxGaranzia;
+  if (imp.somme) {
+    e.somme = true;
+    e.sommaMin = imp.sommaMin;
+    e.sommaMax = imp.sommaMax;
+  }
+  if (imp.pariDispari) {
+    e.pariDispari = true;
+    e.pariDisp = imp.pariDisp;
+  }
+  if (imp.distanzaMin) {
+    e.distanzaMin = true;
+    e.distanzaMinVal = imp.distanzaMinVal;
+  }
+  if (imp.distanzaMax) {
+    e.distanzaMax = true;
+    e.distanzaMaxVal = imp.distanzaMaxVal;
+  }
+  for (size_t i = 0; i < e.intervalli.size(); ++i)
+    if (imp.intervalli[i].attivo) e.intervalli[i] = imp.intervalli[i];
+  if (imp.gemelli) {
+    e.gemelli = true;
+    e.gemelliMin = imp.gemelliMin;
+    e.gemelliMax = imp.gemelliMax;
+  }
+  if (imp.fissa1 && imp.fissa1Num > 0) {
+    e.fissa1 = true;
+    e.fissa1Num = imp.fissa1Num;
+  }
+  if (imp.fissa2 && imp.fissa2Num > 0) {
+    e.fissa2 = true;
+    e.fissa2Num = imp.fissa2Num;
+  }
+  for (size_t g = 0; g < e.gruppi.size(); ++g)
+    if (imp.gruppi[g].attivo) e.gruppi[g] = imp.gruppi[g];
+  return e;
+}
+
+bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b) {
+  return Essenziali(a) == Essenziali(b);
+}
 
 qint64 GaranziaDel(qint64 idxGaranzia) { return idxGaranzia >= 0 && idxGaranzia <= 4 ? 6 - idxGaranzia : 0; }
 
@@ -115,16 +164,29 @@ QString NomeProposto(const SS01_SISTEMI& s) {
 }
 
 Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome, DbSQLite* db) {
-  Esito esito;
   SS01_SISTEMI r = record;
   // The header always counts the columns that are written with it.
   r.SS01_TOT_COLONNE = colonne.Count();
   const std::optional<QString> nome = chiediNome ? chiediNome(NomeProposto(r)) : std::nullopt;
-  if (!nome) return esito;
+  if (!nome) return Esito();
   r.SS01_NOME = *nome;
+  const Esito esito = Scrivi(r, colonne, db);
+  if (esito.stato == Esito::Salvato) record = r;
+  return esito;
+}
 
-  const userDB::Esito e =
-      userDB::SalvaSistema(r, colonne.Count(), [&colonne](qint64 i) { return colonne.ToClsColonna(i); }, db);
+Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbSQLite* db,
+             userDB::Avanzamento* avanzamento) {
+  Esito esito;
+  SS01_SISTEMI r = record;
+  r.SS01_TOT_COLONNE = colonne.Count();
+  const userDB::Esito e = userDB::SalvaSistema(
+      r, colonne.Count(), [&colonne](qint64 i) { return colonne.ToClsColonna(i); }, db, avanzamento);
+  if (e.Fermato) {
+    esito.stato = Esito::Fermato;
+    esito.messaggio = QStringLiteral("Il salvataggio è stato fermato: il database utente è rimasto com'era.");
+    return esito;
+  }
   if (!e.Ok) {
     // The database's reason without the heading the caller shows anyway.
     QString causa = e.Messaggio;

@@ -42,6 +42,7 @@ struct ImpostazioniSistema {
   struct Intervallo {
     bool attivo = false;
     qint64 minimo = 0, massimo = 0;
+    bool operator==(const Intervallo&) const = default;
   };
   // 1-15, 16-30, 31-45, 46-60, 61-75, 76-90, 1-30, 31-60, 61-90, 1-45, 46-90.
   std::array<Intervallo, 11> intervalli{};
@@ -57,9 +58,21 @@ struct ImpostazioniSistema {
     bool attivo = false;
     qint64 minimo = 0, massimo = 0;
     QList<qint64> numeri;  // in the order the page keeps them
+    bool operator==(const Gruppo&) const = default;
   };
   std::array<Gruppo, 3> gruppi{};
+
+  bool operator==(const ImpostazioniSistema&) const = default;
 };
+
+// What of the settings makes the columns: the chosen numbers (ascending, no
+// placeholder), the guarantee, and every condition that is on with its bounds.
+// What an unticked condition keeps (bounds, splits, a group's numbers) is left
+// out, and a fixed number counts only when its box is ticked over a number
+// above 0 (as a run reads it).
+ImpostazioniSistema Essenziali(const ImpostazioniSistema& imp);
+// Whether two sets of settings make the same system.
+bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b);
 
 // The guarantee level of a row of the popup: 6, 5, 4, 3, 2 (0 outside 0..4).
 qint64 GaranziaDel(qint64 idxGaranzia);
@@ -75,7 +88,7 @@ QString NomeProposto(const SS01_SISTEMI& s);
 
 // How a save ended.
 struct Esito {
-  enum Stato { Annullato, Salvato, NonSalvato };
+  enum Stato { Annullato, Salvato, NonSalvato, Fermato };
   Stato stato = Annullato;
   qint64 id = -1;     // the new system's id when saved
   // What happened, in Italian, for the user (empty when cancelled); after a
@@ -90,5 +103,11 @@ struct Esito {
 using ChiediNome = std::function<std::optional<QString>(const QString& proposto)>;
 Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome,
             DbSQLite* db = nullptr);
+// The writing alone, for a record already named: header and columns in one
+// transaction, SS01_TOT_COLONNE set to the columns written. With `avanzamento`
+// it can run on a worker thread (on a connection of its own) that tells how
+// far it got and can be stopped: then it ends Fermato and writes nothing.
+Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbSQLite* db = nullptr,
+             userDB::Avanzamento* avanzamento = nullptr);
 
 }  // namespace salvataggio

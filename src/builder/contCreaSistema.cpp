@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSlider>
@@ -67,6 +68,9 @@ contCreaSistema::contCreaSistema(QWidget* parent) : QWidget(parent) {
   connect(tmrIntegrali, &QTimer::timeout, this, &contCreaSistema::tmrIntegrali_Action);
   connect(tmrCondizionate, &QTimer::timeout, this, &contCreaSistema::tmrCondizionate_Action);
   connect(tmrRidotte, &QTimer::timeout, this, &contCreaSistema::tmrRidotte_Action);
+  connect(tmrSalva, &QTimer::timeout, this, &contCreaSistema::tmrSalva_Action);
+  // The guarantee is one of the settings a shown system belongs to.
+  connect(cboRiduzione, &QComboBox::currentIndexChanged, this, &contCreaSistema::AbilitaComandiRisultato);
   CollegaAreaCondizioni();
 
   // Opening: the lines, the conditions back to their defaults (the sliders stay:
@@ -79,6 +83,8 @@ contCreaSistema::contCreaSistema(QWidget* parent) : QWidget(parent) {
 contCreaSistema::~contCreaSistema() {
   oMotore.bFerma = true;
   if (thrElabora_.joinable()) thrElabora_.join();
+  // A save the user asked for is finished, not dropped.
+  if (thrSalva_.joinable()) thrSalva_.join();
 }
 
 bool contCreaSistema::SistemaDisponibile() const {
@@ -203,6 +209,12 @@ void contCreaSistema::CreaAreaElaborazione() {
   ancora(grdSistema, true, true, true, true);
   cmdSalvaSistema = Pulsante(this, "cmdSalvaSistema", QStringLiteral("Salva sistema"), {935, 684, 320, 30});
   ancora(cmdSalvaSistema, true, false, true, true);
+  prgSalva = barra("prgSalva", {935, 684, 320, 30});
+  prgSalva->setTextVisible(true);
+  prgSalva->setFormat(QStringLiteral("Salvataggio del sistema: %p%"));
+  prgSalva->setAlignment(Qt::AlignCenter);
+  prgSalva->hide();
+  ancora(prgSalva, true, false, true, true);
 
   ln1 = new LineaPagina(this);
   ln1->setObjectName(QStringLiteral("ln1"));
@@ -220,6 +232,9 @@ void contCreaSistema::CreaAreaElaborazione() {
   tmrIntegrali->setObjectName(QStringLiteral("tmrIntegrali"));
   tmrCondizionate->setObjectName(QStringLiteral("tmrCondizionate"));
   tmrRidotte->setObjectName(QStringLiteral("tmrRidotte"));
+  tmrSalva = new QTimer(this);
+  tmrSalva->setObjectName(QStringLiteral("tmrSalva"));
+  tmrSalva->setInterval(100);
 }
 
 // ---- Grid and counters ------------------------------------------------------
@@ -229,6 +244,8 @@ void contCreaSistema::AggiornaLabel() {
   lblNumSel->setText(QStringLiteral("Numeri selezionati: ") + QString::number(oNumeri->TotNumSelezionati));
   lblNumDesel->setText(QStringLiteral("Numeri liberi: ") + QString::number(oNumeri->TotNumNonSelezionati));
   lblNumDis->setText(QStringLiteral("Numeri disabilitati: ") + QString::number(oNumeri->TotNumDisabilitati));
+  // Every change of the grid ends here (the statistics windows' too).
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::oNumeri_Action(qint64, qint64) {
@@ -424,9 +441,13 @@ void contCreaSistema::AbilitaOggettiPerElaborazione(bool bAbilita) {
            txtEstrazioni, cboRiduzione, cmdElabora})
     w->setEnabled(bAbilita);
   cmdFerma->setEnabled(!bAbilita);
-  // Nothing to show or save unless a complete system is there.
-  cmdVisualRidotto->setEnabled(bAbilita && SistemaDisponibile());
-  cmdSalvaSistema->setEnabled(bAbilita && SistemaDisponibile());
+  // Nothing to show or save unless the page's own complete system is there.
+  if (bAbilita) {
+    AbilitaComandiRisultato();
+  } else {
+    cmdVisualRidotto->setEnabled(false);
+    cmdSalvaSistema->setEnabled(false);
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{cmdEseguiAlgoritmo, cboAlgoritmi, cmdAbilitaTutti, cmdSelGemelli,
                                                     cmdInvertiSel})
     w->setEnabled(bAbilita);
@@ -440,16 +461,15 @@ void contCreaSistema::AbilitaOggettiPerElaborazione(bool bAbilita) {
 }
 
 void contCreaSistema::AbilitaComandiRisultato() {
-  const bool si = SistemaDisponibile();
-  cmdVisualRidotto->setEnabled(si);
-  cmdSalvaSistema->setEnabled(si);
+  cmdVisualRidotto->setEnabled(MotivoSenzaRisultato(false).isEmpty());
+  cmdSalvaSistema->setEnabled(MotivoSenzaRisultato(true).isEmpty());
 }
 
 // ---- Mouse ------------------------------------------------------------------------
 
 void contCreaSistema::contextMenuEvent(QContextMenuEvent* e) {
   // The number area offers the import of numbers from a file.
-  if (e->pos().x() >= 390 || bInCorso_) {
+  if (e->pos().x() >= 390 || bInCorso_ || bSalvataggio_) {
     e->ignore();
     return;
   }
@@ -462,6 +482,8 @@ bool contCreaSistema::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::FocusOut && (watched == txtFissa1 || watched == txtFissa2)) {
     txtFissa_LostFocus(static_cast<QLineEdit*>(watched));
   } else if (e->type() == QEvent::MouseButtonPress && watched == lblDistanzaEsemp) {
+    // Only the left button acts, as on the boxes themselves.
+    if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
     return lblDistanzaEsemp_MouseDown();
   }
   return QWidget::eventFilter(watched, e);

@@ -16,6 +16,12 @@
 // Whatever changes the grid while a run goes on (a statistics window, a restore)
 // is kept: the run ignores it and the next run rebuilds.
 //
+// The system shown and saved belongs to the settings it was made (or loaded)
+// with: once the numbers, the guarantee or a condition differ from them, it
+// can be neither shown nor saved until the next run, and a save stores those
+// settings, so a saved record always describes its columns. A save writes on
+// a worker of its own, in the page's running face, with a progress bar.
+//
 // Source files: contCreaSistema.cpp (form, grid, counters, opening, resizing,
 // enabling around a run), contCreaSistemaCondizioni.cpp (condition controls),
 // contCreaSistemaSelezione.cpp (quick commands, pickers, algorithms, CSV import),
@@ -28,10 +34,13 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "MotoreSistema.h"
+#include "SistemaSalvato.h"
 
 class QComboBox;
 class QLabel;
@@ -65,6 +74,9 @@ class contCreaSistema : public QWidget {
 
   // True from the start of a run until its end or stop has been handled.
   bool ElaborazioneInCorso() const { return bInCorso_; }
+  // True while a system is being written to the user database (on a worker:
+  // the page stays responsive, in its running face, and "Ferma" stops it).
+  bool SalvataggioInCorso() const { return bSalvataggio_; }
 
   // The generation engine: stages, stop flag (oMotore.bFerma), progress
   // counters and the columns of the last run.
@@ -77,6 +89,18 @@ class contCreaSistema : public QWidget {
   const QList<qint64>& NumeriMescolati() const { return oMotore.NumeriMescolati(); }
   // Whether a complete system is there to show and save.
   bool SistemaDisponibile() const;
+  // The numbers, guarantee and conditions as the page's controls and user
+  // groups hold them now, as a save would store them.
+  salvataggio::ImpostazioniSistema ImpostazioniCorrenti() const;
+  // Why "Visualizza sistema elaborato" (or, with `salvare`, "Salva sistema")
+  // has nothing to work on; empty when it has. The result belongs to the page
+  // only while the numbers, the guarantee and the conditions are those it was
+  // made (or loaded) with; a system loaded in part cannot be saved again.
+  // *messaggio gets the short message of the box that says so.
+  QString MotivoSenzaRisultato(bool salvare, QString* messaggio = nullptr) const;
+  // The loaded system's settings do not all describe its columns (a restore
+  // that left something out): it can be shown but not saved again.
+  void SegnaRisultatoIncompleto(const QString& motivo);
 
   // Stage state of the current run, as the page shows it.
   qint64 iGaranziaRidotto = 0;   // row of cboRiduzione taken when the run started
@@ -173,12 +197,14 @@ class contCreaSistema : public QWidget {
   // Result view and saving (contCreaSistemaRisultato.cpp).
   void VisualizzaRidotto();
   void SalvaSistema();
-  // Replaces the reduced system by saved columns (restore into the page);
-  // returns how many columns were left out as invalid, or -1 (nothing changed)
-  // while a run is going on.
+  // Replaces the reduced system by saved columns (restore into the page), each
+  // keeping its stored number; the page's settings as they stand become the
+  // system's. Returns how many columns were left out as invalid, or -1
+  // (nothing changed) while a run or a save is going on.
   qint64 CaricaRidotte(const QList<ClsColonna>& colonne);
-  // Enables the show and save buttons exactly when a complete system is there
-  // (and no run is going on).
+  // Enables the show and save buttons exactly when they have something to work
+  // on (MotivoSenzaRisultato); every change of the numbers, the guarantee or a
+  // condition calls it.
   void AbilitaComandiRisultato();
 
   // ==== Event handlers =======================================================
@@ -223,7 +249,10 @@ class contCreaSistema : public QWidget {
   void chkGrpNum3_Action();
   // The eleven range boxes and the seven split boxes.
   void chkGrp_Action(contCheckBox* box);
-  void chkPariDisp_Action() { bSistemaDaRiElaborare = true; }
+  void chkPariDisp_Action() {
+    bSistemaDaRiElaborare = true;
+    AbilitaComandiRisultato();
+  }
   void txtSomma_TextChange(QLineEdit* campo);
   void txtGrp_TextChange(QLineEdit* campo);
   void txtGemelli_TextChange(QLineEdit* campo);
@@ -236,6 +265,7 @@ class contCreaSistema : public QWidget {
   void tmrIntegrali_Action();
   void tmrCondizionate_Action();
   void tmrRidotte_Action();
+  void tmrSalva_Action();
 
   // ==== Form: number area ====================================================
   // Label array: elements 0 and 4 to 8 exist (1 to 3 are not created).
@@ -295,6 +325,9 @@ class contCreaSistema : public QWidget {
   CustButton* cmdVisualRidotto = nullptr;
   QTableView* grdSistema = nullptr;
   CustButton* cmdSalvaSistema = nullptr;
+  // In the place of cmdSalvaSistema while a save goes on: the columns written.
+  QProgressBar* prgSalva = nullptr;
+  QTimer* tmrSalva = nullptr;
   LineaPagina* ln1 = nullptr;
   LineaPagina* ln2 = nullptr;
   QTimer* tmrMatrice = nullptr;
@@ -438,11 +471,26 @@ class contCreaSistema : public QWidget {
   qint64 InizioStadio(int stadio) const;
   // Empties the result grid.
   void RimuoviRigheRisultato();
+  // The save's worker has ended: the page back to its editing face, the
+  // outcome told, the saved-systems page reloaded on the new system.
+  void FineSalvataggio();
 
   std::vector<Ancora> ancore_;
   QSize ultimaDimensione_;
   std::thread thrElabora_;
   bool bInCorso_ = false;
+  // The settings the shown system was made or loaded with (none: no system),
+  // and why it cannot be saved again when it was loaded in part.
+  std::optional<salvataggio::ImpostazioniSistema> impRisultato_;
+  QString risultatoIncompleto_;
+  // The save on its worker.
+  std::thread thrSalva_;
+  bool bSalvataggio_ = false;
+  userDB::Avanzamento avanzamento_;
+  qint64 colonneDaSalvare_ = 0;
+  salvataggio::Esito esitoSalva_;
+  // The columns as saved, made on the worker for the saved-systems page.
+  std::vector<ClsColonna> colonneSalvate_;
   bool bRicostruisciAllAvvio_ = false;
   QList<qint64> selezioneAllAvvio_;
   int stadioMostrato_ = -1;

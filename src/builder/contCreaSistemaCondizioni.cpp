@@ -257,6 +257,7 @@ void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, bGrpNu
 void contCreaSistema::CondizioneCambiata(contCheckBox* box) {
   bSistemaDaRiElaborare = true;
   for (QWidget* d : DipendentiDi(box)) d->setEnabled(box->Value());
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::CondizioneSegnata(contCheckBox* box, bool& attiva) {
@@ -270,22 +271,26 @@ void contCreaSistema::CondizioneSegnata(contCheckBox* box, bool& attiva) {
 void contCreaSistema::txtSomma_TextChange(QLineEdit* campo) {
   bSistemaDaRiElaborare = true;
   creastile::LimitaCampo(campo, 0, 999);
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtGrp_TextChange(QLineEdit* campo) {
   bSistemaDaRiElaborare = true;
   creastile::LimitaCampo(campo, 0, 6);
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtGemelli_TextChange(QLineEdit* campo) {
   bSistemaDaRiElaborare = true;
   creastile::LimitaCampo(campo, 0, 8);
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtFissa_TextChange(QLineEdit* campo) {
   bSistemaDaRiElaborare = true;
   txtFissa_LostFocus(campo);  // 0 or less: "0" and the box unticked
   if (mFunz::ValDecimale(campo->text()) > 90) ScriviTesto(campo, QStringLiteral("90"));
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtFissa_LostFocus(QLineEdit* campo) {
@@ -304,11 +309,13 @@ void contCreaSistema::sldDistanzaMin_ValueChanged() {
   bSistemaDaRiElaborare = true;
   chkDistanzaMin->SetCaption(kPrefissoDistMin + QString::number(sldDistanzaMin->value()));
   CambiaEsempioDistanzaMin();
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::sldDistanzaMax_ValueChanged() {
   bSistemaDaRiElaborare = true;
   chkDistanzaMax->SetCaption(kPrefissoDistMax + QString::number(sldDistanzaMax->value()));
+  AbilitaComandiRisultato();
 }
 
 void contCreaSistema::CambiaEsempioDistanzaMin() {
@@ -319,8 +326,8 @@ void contCreaSistema::CambiaEsempioDistanzaMin() {
 }
 
 bool contCreaSistema::lblDistanzaEsemp_MouseDown() {
-  // During a run the conditions stay as the run took them.
-  if (!bInCorso_) chkDistanzaMin->SetValue(!chkDistanzaMin->Value());
+  // During a run or a save the conditions stay as they are.
+  if (!bInCorso_ && !bSalvataggio_) chkDistanzaMin->SetValue(!chkDistanzaMin->Value());
   return false;
 }
 
@@ -352,6 +359,7 @@ void contCreaSistema::AzzeraCondizioni() {
     sldDistanzaMin->setValue(4);
     sldDistanzaMax->setValue(30);
   }
+  AbilitaComandiRisultato();
 }
 
 // ---- Conditions for the engine -------------------------------------------------------------
@@ -481,4 +489,5 @@ void contCreaSistema::ApriGruppo(int gruppo) {
     max = picker.PresenzaMassima;
     nums = picker.Nums;
   }
+  AbilitaComandiRisultato();
 }

@@ -50,10 +50,14 @@ QString contCreaSistema::HHMMSS(qint64 secondi) {
 // ---- Start ----------------------------------------------------------------------------
 
 void contCreaSistema::cmdElabora_Action() {
-  if (bInCorso_) return;
+  if (bInCorso_ || bSalvataggio_) return;
   // A fixed-number field at 0 or less switches its condition off.
   ControllaNumeriFissi();
   CopiaCondizioni();
+  // What this run's system will be saved with (the controls stay disabled
+  // until it ends).
+  impRisultato_ = ImpostazioniCorrenti();
+  risultatoIncompleto_.clear();
 
   engine::Richiesta richiesta;
   richiesta.numeriSelezionati = oNumeri->GetNumeriSelezionati();
@@ -83,7 +87,13 @@ void contCreaSistema::cmdElabora_Action() {
   AvviaProcessoMatrice();
 }
 
-void contCreaSistema::cmdFerma_Action() { oMotore.bFerma = true; }
+void contCreaSistema::cmdFerma_Action() {
+  // "Ferma" stops whatever long work the page is doing: a save or a run.
+  if (bSalvataggio_)
+    avanzamento_.ferma = true;
+  else
+    oMotore.bFerma = true;
+}
 
 void contCreaSistema::AvviaProcessoMatrice() {
   const qint64 ora = Adesso();

@@ -3,19 +3,28 @@
 // grdSistema is a GrigliaRidotto (RidottoModel.h): "Visualizza sistema
 // elaborato" gives it a copy of the reduced system, whose rows it computes as
 // it paints them; its marks read the page's condition state at every paint.
-// "Salva sistema" stores the system with every setting of the page and all
-// its columns in one transaction (SistemaSalvato.h) under the name confirmed
-// in wNomeSistema, then the saved-systems page reloads its list on it.
-// Both commands work only on a complete system: after a stopped, refused or
-// empty run, or while a run goes on, they are disabled, and reached all the
-// same (a push from code) they say why and do nothing.
-#include <QApplication>
+// "Salva sistema" stores the system with the settings it was made with and
+// all its columns in one transaction (SistemaSalvato.h) under the name
+// confirmed in wNomeSistema, on a worker thread with a progress bar in place
+// of the button, then the saved-systems page reloads its list on it.
+// Both commands work only on a complete system that still belongs to the
+// page: after a stopped, refused or empty run, while a run or a save goes on,
+// or once the numbers, the guarantee or a condition changed since the run (or
+// the restore) that made it, they are disabled, and reached all the same (a
+// push from code) they say why and do nothing. A system restored in part can
+// be shown but not saved again.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMetaObject>
+#include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
 
+#include <memory>
+
+#include "CustButton.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
 #include "SistemaSalvato.h"
@@ -40,39 +49,46 @@ qint64 ValLocale(const QString& testo) {
   return mFunz::Val(t);
 }
 
-// Why the page has no complete system to show or save; empty when it has one.
-QString MotivoSenzaSistema(const contCreaSistema& p) {
-  if (p.ElaborazioneInCorso())
-    return QStringLiteral("È in corso un'elaborazione: attendi che finisca o fermala.");
-  if (p.SistemaDisponibile()) return {};
-  const engine::Esito esito = p.oMotore.EsitoElaborazione();
-  switch (esito.stato) {
-    case engine::StatoEsito::Fermato:
-      return QStringLiteral(
-          "L'ultima elaborazione è stata fermata prima della fine: il sistema non è completo. "
-          "Premi \"Elabora sistema\" per generarlo di nuovo.");
-    case engine::StatoEsito::Vuoto:
-      return QStringLiteral("L'ultima elaborazione non ha prodotto colonne: nessuna combinazione rispetta le condizioni.");
-    case engine::StatoEsito::Rifiutato:
-      return esito.sSpiegazione.isEmpty() ? QStringLiteral("L'ultima elaborazione non è stata eseguita.")
-                                          : esito.sSpiegazione;
-    case engine::StatoEsito::Completato:
-      break;
-  }
-  return QStringLiteral("Non c'è un sistema elaborato con colonne: scegli i numeri e premi \"Elabora sistema\".");
-}
-
-// True when there is a complete system; otherwise tells the user why not.
-bool SistemaPronto(const contCreaSistema& p, const QString& titolo, const QString& messaggio) {
-  const QString motivo = MotivoSenzaSistema(p);
+// True when the command has something to work on; otherwise tells the user why not.
+bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo) {
+  QString messaggio;
+  const QString motivo = p.MotivoSenzaRisultato(salvare, &messaggio);
   if (motivo.isEmpty()) return true;
   mFunz::ShowDialog(titolo, messaggio, motivo, false);
   return false;
 }
 
-// The page's settings as they stand now.
-salvataggio::ImpostazioniSistema ImpostazioniDaiControlli(const contCreaSistema& p) {
+// What the result grid paints with: the page's colours and its current marks.
+StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
+  StatoPitturaRisultato s;
+  s.ColorCellDivider = p.ColorCellDivider;
+  s.ColorRowBack = p.ColorRowBack;
+  s.ColorRowBackAlt = p.ColorRowBackAlt;
+  s.ColorRowBackSel = p.ColorRowBackSel;
+  s.ColorCellText = p.ColorCellText;
+  s.ColorCellTextSel = p.ColorCellTextSel;
+  s.ColorSchedBack = p.ColorSchedBack;
+  s.ColorSchedBackAlt = p.ColorSchedBackAlt;
+  s.ColorSchedBackSel = p.ColorSchedBackSel;
+  s.ColorTextPos = p.ColorTextPos;
+  s.ColorTextPosSel = p.ColorTextPosSel;
+  s.ColorRisBack = p.ColorRisBack;
+  s.ColorRisBackAlt = p.ColorRisBackAlt;
+  s.ColorRisBackSel = p.ColorRisBackSel;
+  s.bGemelli = p.bGemelli;
+  s.bGrpNum = {p.bGrpNum1, p.bGrpNum2, p.bGrpNum3};
+  s.GrpNums = {p.GrpNums1, p.GrpNums2, p.GrpNums3};
+  s.ColoreGruppo = {p.chkGrpNum1->ColorCheck, p.chkGrpNum2->ColorCheck, p.chkGrpNum3->ColorCheck};
+  s.bUsaFissa = {p.bUsaFissa1, p.bUsaFissa2};
+  s.Fissa = {mFunz::Val(p.txtFissa1->text()), mFunz::Val(p.txtFissa2->text())};
+  return s;
+}
+
+}  // namespace
+
+salvataggio::ImpostazioniSistema contCreaSistema::ImpostazioniCorrenti() const {
   using mFunz::Val;
+  const contCreaSistema& p = *this;
   salvataggio::ImpostazioniSistema imp;
   imp.numeriSelezionati = p.oNumeri->GetNumeriSelezionati();
   imp.idxGaranzia = p.cboRiduzione->currentIndex();
@@ -104,33 +120,47 @@ salvataggio::ImpostazioniSistema ImpostazioniDaiControlli(const contCreaSistema&
   return imp;
 }
 
-// What the result grid paints with: the page's colours and its current marks.
-StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
-  StatoPitturaRisultato s;
-  s.ColorCellDivider = p.ColorCellDivider;
-  s.ColorRowBack = p.ColorRowBack;
-  s.ColorRowBackAlt = p.ColorRowBackAlt;
-  s.ColorRowBackSel = p.ColorRowBackSel;
-  s.ColorCellText = p.ColorCellText;
-  s.ColorCellTextSel = p.ColorCellTextSel;
-  s.ColorSchedBack = p.ColorSchedBack;
-  s.ColorSchedBackAlt = p.ColorSchedBackAlt;
-  s.ColorSchedBackSel = p.ColorSchedBackSel;
-  s.ColorTextPos = p.ColorTextPos;
-  s.ColorTextPosSel = p.ColorTextPosSel;
-  s.ColorRisBack = p.ColorRisBack;
-  s.ColorRisBackAlt = p.ColorRisBackAlt;
-  s.ColorRisBackSel = p.ColorRisBackSel;
-  s.bGemelli = p.bGemelli;
-  s.bGrpNum = {p.bGrpNum1, p.bGrpNum2, p.bGrpNum3};
-  s.GrpNums = {p.GrpNums1, p.GrpNums2, p.GrpNums3};
-  s.ColoreGruppo = {p.chkGrpNum1->ColorCheck, p.chkGrpNum2->ColorCheck, p.chkGrpNum3->ColorCheck};
-  s.bUsaFissa = {p.bUsaFissa1, p.bUsaFissa2};
-  s.Fissa = {mFunz::Val(p.txtFissa1->text()), mFunz::Val(p.txtFissa2->text())};
-  return s;
+QString contCreaSistema::MotivoSenzaRisultato(bool salvare, QString* messaggio) const {
+  const QString nessuno = salvare ? QStringLiteral("Nessun sistema da salvare")
+                                  : QStringLiteral("Nessun sistema da visualizzare");
+  if (messaggio) *messaggio = nessuno;
+  if (bInCorso_) return QStringLiteral("È in corso un'elaborazione: attendi che finisca o fermala.");
+  if (bSalvataggio_) return QStringLiteral("È in corso il salvataggio del sistema: attendi che finisca o fermalo.");
+  if (!SistemaDisponibile()) {
+    const engine::Esito esito = oMotore.EsitoElaborazione();
+    switch (esito.stato) {
+      case engine::StatoEsito::Fermato:
+        return QStringLiteral(
+            "L'ultima elaborazione è stata fermata prima della fine: il sistema non è completo. "
+            "Premi \"Elabora sistema\" per generarlo di nuovo.");
+      case engine::StatoEsito::Vuoto:
+        return QStringLiteral(
+            "L'ultima elaborazione non ha prodotto colonne: nessuna combinazione rispetta le condizioni.");
+      case engine::StatoEsito::Rifiutato:
+        return esito.sSpiegazione.isEmpty() ? QStringLiteral("L'ultima elaborazione non è stata eseguita.")
+                                            : esito.sSpiegazione;
+      case engine::StatoEsito::Completato:
+        break;
+    }
+    return QStringLiteral("Non c'è un sistema elaborato con colonne: scegli i numeri e premi \"Elabora sistema\".");
+  }
+  if (!impRisultato_ || !salvataggio::StessoSistema(*impRisultato_, ImpostazioniCorrenti())) {
+    if (messaggio) *messaggio = QStringLiteral("Impostazioni cambiate");
+    return QStringLiteral(
+        "I numeri, la garanzia o le condizioni sono cambiati dopo l'ultima elaborazione: il sistema elaborato "
+        "non corrisponde più a quello che la pagina mostra. Premi \"Elabora sistema\" per generarlo di nuovo.");
+  }
+  if (salvare && !risultatoIncompleto_.isEmpty()) {
+    if (messaggio) *messaggio = QStringLiteral("Sistema caricato in parte");
+    return risultatoIncompleto_;
+  }
+  return {};
 }
 
-}  // namespace
+void contCreaSistema::SegnaRisultatoIncompleto(const QString& motivo) {
+  risultatoIncompleto_ = motivo;
+  AbilitaComandiRisultato();
+}
 
 void contCreaSistema::CreaGrigliaRisultato() {
   auto* griglia = new GrigliaRidotto(this);
@@ -161,36 +191,88 @@ bool contCreaSistema::grdSistema_SortColumn(qint64 colonna) {
 
 void contCreaSistema::VisualizzaRidotto() {
   RimuoviRigheRisultato();
-  if (!SistemaPronto(*this, QStringLiteral("Visualizza sistema elaborato"),
-                     QStringLiteral("Nessun sistema da visualizzare")))
-    return;
+  if (!SistemaPronto(*this, false, QStringLiteral("Visualizza sistema elaborato"))) return;
   Griglia(grdSistema)->Modello()->Imposta(Ridotte());
 }
 
 void contCreaSistema::SalvaSistema() {
   const QString titolo = QStringLiteral("Salva sistema");
-  if (!SistemaPronto(*this, titolo, QStringLiteral("Nessun sistema da salvare"))) return;
+  if (!SistemaPronto(*this, true, titolo)) return;
 
-  SS01_SISTEMI record =
-      salvataggio::RecordSistema(ImpostazioniDaiControlli(*this), Ridotte().Count(), QDate::currentDate());
+  // The record describes the settings the columns were made with.
+  SS01_SISTEMI record = salvataggio::RecordSistema(*impRisultato_, Ridotte().Count(), QDate::currentDate());
   QWidget* proprietario = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
-  bool attesa = false;
-  const auto chiediNome = [&](const QString& proposto) -> std::optional<QString> {
-    wNomeSistema dlg;
-    dlg.txtNome->setText(proposto);
-    dlg.bDaSalvare = false;
-    dlg.ShowModalWithin(proprietario);
-    if (!dlg.bDaSalvare) return std::nullopt;
-    // A large system takes a moment to write.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    attesa = true;
-    return dlg.NomeSistema;
-  };
-  const salvataggio::Esito esito = salvataggio::Salva(record, Ridotte(), chiediNome);
-  if (attesa) QApplication::restoreOverrideCursor();
+  wNomeSistema dlg;
+  dlg.txtNome->setText(salvataggio::NomeProposto(record));
+  dlg.bDaSalvare = false;
+  dlg.ShowModalWithin(proprietario);
+  if (!dlg.bDaSalvare) return;
+  record.SS01_NOME = dlg.NomeSistema;
+  // Whatever the dialog's time allowed, only the system of the page is saved.
+  if (!SistemaPronto(*this, true, titolo)) return;
 
+  std::unique_ptr<DbSQLite> connessione = userDB::ConnessioneDiScrittura();
+  if (!connessione) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
+                      QStringLiteral("Il database utente non si può aprire per scrivere il sistema: "
+                                     "il database è rimasto com'era."),
+                      false);
+    return;
+  }
+
+  // The worker writes the columns on its own connection; the page shows how
+  // far it got and keeps the system as it is meanwhile.
+  bSalvataggio_ = true;
+  avanzamento_.colonneScritte = 0;
+  avanzamento_.ferma = false;
+  colonneDaSalvare_ = Ridotte().Count();
+  AbilitaOggettiPerElaborazione(false);
+  cmdSalvaSistema->hide();
+  prgSalva->setRange(0, 1000);
+  prgSalva->setValue(0);
+  prgSalva->show();
+  prgSalva->raise();
+  tmrSalva->start();
+  if (thrSalva_.joinable()) thrSalva_.join();
+  // The engine's columns cannot change meanwhile: runs and restores wait for
+  // the save's end, so the worker reads them in place.
+  thrSalva_ = std::thread([this, record, db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
+    const engine::ColumnStore& colonne = oMotore.Ridotte();
+    // Meanwhile, on another core, the columns as the saved-systems page will
+    // show the new system: it gets them from here rather than reading them
+    // back on the user-interface thread.
+    std::vector<ClsColonna> copia;
+    std::thread preparazione([&colonne, &copia] {
+      copia.reserve(static_cast<size_t>(colonne.Count()));
+      for (qint64 i = 0; i < colonne.Count(); ++i) copia.push_back(colonne.ToClsColonna(i));
+    });
+    esitoSalva_ = salvataggio::Scrivi(record, colonne, db.get(), &avanzamento_);
+    db.reset();
+    preparazione.join();
+    colonneSalvate_ = esitoSalva_.stato == salvataggio::Esito::Salvato ? std::move(copia) : std::vector<ClsColonna>();
+    QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
+  });
+}
+
+void contCreaSistema::tmrSalva_Action() {
+  const qint64 fatte = avanzamento_.colonneScritte.load(std::memory_order_relaxed);
+  prgSalva->setValue(colonneDaSalvare_ > 0 ? static_cast<int>(fatte * 1000 / colonneDaSalvare_) : 0);
+}
+
+void contCreaSistema::FineSalvataggio() {
+  if (thrSalva_.joinable()) thrSalva_.join();
+  tmrSalva->stop();
+  prgSalva->hide();
+  cmdSalvaSistema->show();
+  bSalvataggio_ = false;
+  AbilitaOggettiPerElaborazione(true);
+  const salvataggio::Esito esito = esitoSalva_;
+  const QString titolo = QStringLiteral("Salva sistema");
   switch (esito.stato) {
     case salvataggio::Esito::Annullato:
+      return;
+    case salvataggio::Esito::Fermato:
+      mFunz::ShowDialog(titolo, QStringLiteral("Salvataggio fermato"), esito.messaggio, false);
       return;
     case salvataggio::Esito::NonSalvato:
       mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio, false);
@@ -200,22 +282,28 @@ void contCreaSistema::SalvaSistema() {
   }
   // The saved-systems page reloads its list with the new system selected.
   wMain* principale = ParentWindow ? ParentWindow : (wMain::HasInstance() ? wMain::Instance() : nullptr);
-  if (principale && principale->cntSistSalvati) principale->cntSistSalvati->RefreshData(esito.id);
+  if (principale && principale->cntSistSalvati) {
+    principale->cntSistSalvati->ColonneAppenaSalvate(esito.id, std::move(colonneSalvate_));
+    principale->cntSistSalvati->RefreshData(esito.id);
+  }
+  colonneSalvate_ = {};
 }
 
 void contCreaSistema::cmdVisualRidotto_Action() { VisualizzaRidotto(); }
 
 void contCreaSistema::cmdSalvaSistema_Action() {
   // Reached while disabled: say why before touching the fixed numbers.
-  if (!SistemaPronto(*this, QStringLiteral("Salva sistema"), QStringLiteral("Nessun sistema da salvare"))) return;
+  if (!SistemaPronto(*this, true, QStringLiteral("Salva sistema"))) return;
   ControllaNumeriFissi();
   SalvaSistema();
 }
 
 qint64 contCreaSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   // The worker owns the engine while a run goes on.
-  if (bInCorso_) return -1;
+  if (bInCorso_ || bSalvataggio_) return -1;
   const qint64 scartate = oMotore.CaricaRidotte(colonne);
+  impRisultato_ = ImpostazioniCorrenti();
+  risultatoIncompleto_.clear();
   lblColRidottoNum->setText(QLocale(QLocale::Italian, QLocale::Italy).toString(oMotore.Ridotte().Count()));
   AbilitaComandiRisultato();
   return scartate;

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QLineEdit>
 #include <QPalette>
 #include <QString>
@@ -72,8 +74,27 @@ inline QLineEdit* Campo(QWidget* parent, const char* nome, const QString& testo,
 }
 
 // Pop-up menu in the system font.
+// A pop-up menu whose chosen item, when wider than the menu, is shown in
+// smaller text rather than cut (the list that opens keeps the menu's font).
+class MenuAdattato : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect campo = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    p.setFont(ctlpaint::FontThatFits(font(), opt.currentText, campo.width() - 2));
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  }
+};
+
 inline QComboBox* Menu(QWidget* parent, const char* nome, const QStringList& voci, int scelta, QRect r) {
-  auto* c = new QComboBox(parent);
+  auto* c = new MenuAdattato(parent);
   c->setObjectName(QString::fromLatin1(nome));
   c->addItems(voci);
   c->setCurrentIndex(scelta);

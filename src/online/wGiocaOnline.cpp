@@ -186,6 +186,9 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   oHTML->setPage(new PaginaOperatore(this, oHTML));
   anchors_->Place(oHTML, 0, 50, 865, 685, L | T | R | B);
   connect(oHTML->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    // A page of its own starts loading: a refusal met before it is past.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && IndirizzoConsentito(info.url().toString()))
+      NascondiAvviso();
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
       oHTML_DocumentComplete(info.url().toString());
     else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
@@ -208,6 +211,21 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
     lblAvviso->setPalette(p);
   }
   anchors_->Place(lblAvviso, 0, 50, 865, 48, L | T | R);
+  lblAvviso->setContentsMargins(10, 0, 46, 0);  // room for the close button
+  cmdChiudiAvviso = new QPushButton(QString(QChar(0x00D7)), lblAvviso);
+  cmdChiudiAvviso->setObjectName(QStringLiteral("cmdChiudiAvviso"));
+  cmdChiudiAvviso->setToolTip(QStringLiteral("Chiudi l'avviso"));
+  cmdChiudiAvviso->setFlat(true);
+  cmdChiudiAvviso->setFocusPolicy(Qt::NoFocus);
+  cmdChiudiAvviso->setCursor(Qt::PointingHandCursor);
+  cmdChiudiAvviso->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 22, true, false));
+  {
+    QPalette p = cmdChiudiAvviso->palette();
+    p.setColor(QPalette::ButtonText, Colore(0xB3261E));
+    cmdChiudiAvviso->setPalette(p);
+  }
+  cmdChiudiAvviso->resize(32, 32);
+  connect(cmdChiudiAvviso, &QPushButton::clicked, this, &wGiocaOnline::cmdChiudiAvviso_Action);
   lblAvviso->hide();
 
   cmdGuida = Pulsante(this, "cmdGuida", QStringLiteral("Guida"), 0x0F7FFE, 0x2BA5FE, 0x0D6FDF, 0xFFFEFE);
@@ -297,6 +315,9 @@ void wGiocaOnline::resizeEvent(QResizeEvent* event) {
   if (!anchors_) return;
   anchors_->Apply(size());
   PosizionaOperatori();
+  if (cmdChiudiAvviso)
+    cmdChiudiAvviso->move(lblAvviso->width() - cmdChiudiAvviso->width() - 8,
+                        (lblAvviso->height() - cmdChiudiAvviso->height()) / 2);
 }
 
 // Below the design width the operator buttons no longer fit in one row: they
@@ -416,8 +437,7 @@ void wGiocaOnline::ApriOperatore(const QString& codice) {
     oHTML_CancelLoad(sUrlSchedina);
     return;
   }
-  lblAvviso->hide();
-  lblAvviso->clear();
+  NascondiAvviso();
   oHTML->load(QUrl(sUrlSchedina, QUrl::StrictMode));
 }
 
@@ -441,6 +461,13 @@ void wGiocaOnline::MostraAvviso(const QString& testo) {
   lblAvviso->show();
   lblAvviso->raise();
 }
+
+void wGiocaOnline::NascondiAvviso() {
+  lblAvviso->hide();
+  lblAvviso->clear();
+}
+
+void wGiocaOnline::cmdChiudiAvviso_Action() { NascondiAvviso(); }
 
 void wGiocaOnline::oHTML_DocumentComplete(const QString& url) {
   Log::Write(QStringLiteral("oHTML.DocumentComplete() - Url: ") + url);

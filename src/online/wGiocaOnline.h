@@ -6,7 +6,8 @@
 // TB01_URL in the web view oHTML. Only valid https:// addresses are opened:
 // any other address (http, file, javascript, a blank or broken one), from a
 // button or from a link inside the page, is refused and the refusal is shown
-// in lblAvviso over the web view. On the right: the help button, the grid of
+// in lblAvviso over the web view, until the user closes it (its "×") or a
+// page of its own starts loading. On the right: the help button, the grid of
 // the system's columns in blocks of five (one play slip each; the block of the
 // selected row is highlighted) and "Compila Schedina".
 //
@@ -118,6 +119,8 @@ class wGiocaOnline : public QWidget {
   CustImageButton* cmdGameBetNow = nullptr;
   QWebEngineView* oHTML = nullptr;
   QLabel* lblAvviso = nullptr;
+  // Closes lblAvviso (a child of it, on its right).
+  QPushButton* cmdChiudiAvviso = nullptr;
   CustButton* cmdGuida = nullptr;
   ListGrid* grdColonne = nullptr;
   CustButton* cmdCompila = nullptr;
@@ -156,6 +159,7 @@ class wGiocaOnline : public QWidget {
   void tmrGioca_Action();
   void cmdGuida_Action();
   void pushChiudi_Action();
+  void cmdChiudiAvviso_Action();
 
   bool grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
   bool grdColonne_CellTextPaint(QPainter& g, qint64 row, qint64 column);
@@ -166,6 +170,7 @@ class wGiocaOnline : public QWidget {
 
  private:
   void MostraAvviso(const QString& testo);
+  void NascondiAvviso();
   bool InBloccoSelezionato(qint64 row) const;
   void PosizionaOperatori();
 

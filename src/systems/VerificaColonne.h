@@ -69,8 +69,11 @@ qint64 LeggiNumero(const QString& testo);
 
 // One line per column, "1;2;3;4;5;90" and the end of line, ASCII only.
 QByteArray TestoCsv(const std::vector<ClsColonna>& colonne);
-// The system's name made fit for a file name: every "/" becomes "-" and
-// control characters are dropped; the rest is kept as stored.
+// The file name offered for the system's CSV: its name without what the file
+// dialog or a file system reads specially (quotes and control characters
+// dropped; "/", "\", ":", "*", "?", "<", ">", "|", "[", "]" made "-"; blanks,
+// dots, dashes and "~" trimmed at both ends), at most 200 bytes, always
+// ending in ".csv"; "Sistema.csv" when nothing is left.
 QString NomeFileSuggerito(const QString& nome);
 
 }  // namespace verifica

@@ -302,6 +302,8 @@ void contSistemiSalvati::CreateControls() {
   connect(cmdGiocaOnline, &CustButton::Action, this, &contSistemiSalvati::cmdGiocaOnline_Action);
   for (QLineEdit* f : {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ})
     connect(f, &QLineEdit::textChanged, this, [this, f] { CampoNumero_Cambiato(f); });
+  // The SuperStar is only shown in the header box.
+  connect(txtNumSS, &QLineEdit::textChanged, cnvVerifica, qOverload<>(&QWidget::update));
 
   cboAnno_Open();
 }
@@ -446,8 +448,19 @@ void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   Verifica(false);
 }
 
+void contSistemiSalvati::ColonneAppenaSalvate(qint64 idSistema, std::vector<ClsColonna> colonne) {
+  idPronte_ = idSistema;
+  pronte_ = std::move(colonne);
+}
+
 void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
-  Ridotte = userDB::CaricaColonne(idSistema);
+  if (idSistema == idPronte_) {
+    Ridotte = std::move(pronte_);
+  } else {
+    Ridotte = userDB::CaricaColonne(idSistema);
+  }
+  idPronte_ = -1;
+  pronte_ = {};
   idCaricato_ = idSistema;
   risultati_.assign(Ridotte.size(), verifica::Nessuno);
   // The grid reads its rows from Ridotte: a system of millions of columns
@@ -629,10 +642,12 @@ void contSistemiSalvati::SvuotaEstrazione() {
   for (QLineEdit* f : {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ, txtNumSS}) f->clear();
 }
 
-void contSistemiSalvati::CampoNumero_Cambiato(QLineEdit* field) {
-  // Typing changes nothing until the user verifies; a draw written by code
-  // (the archive page selecting one) is verified once the writing is over.
-  if (field->isModified()) return;
+void contSistemiSalvati::CampoNumero_Cambiato(QLineEdit*) {
+  // Whatever shows the draw follows the fields at once, and the columns are
+  // scored again once the writing is over (a draw written by code, or a
+  // number typed), so the marks and the results never belong to two draws.
+  // A draw that cannot be read yet leaves no result; "Verifica sistema" says why.
+  RidisegnaEstrazione();
   if (verificaInAttesa_) return;
   verificaInAttesa_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -663,7 +678,7 @@ void contSistemiSalvati::Verifica(bool segnala) {
   const verifica::EsitoVerifica esito = verifica::VerificaColonne(Ridotte, *lettura.Draw);
   risultati_ = esito.Risultati;
   grdColonne->Model()->ColumnChanged(7);
-  lstNumeri->viewport()->update();
+  RidisegnaEstrazione();
 
   grdRis->DeleteAllRows();
   std::vector<QStringList> rows;
@@ -682,6 +697,13 @@ void contSistemiSalvati::SvuotaRisultati() {
   grdRis->DeleteAllRows();
   iNumeriVincenti = 0;
   grdColonne->Model()->ColumnChanged(7);
+  RidisegnaEstrazione();
+}
+
+void contSistemiSalvati::RidisegnaEstrazione() {
+  // Every cell of the six number columns marks the drawn numbers, not only
+  // the results: the whole visible grid is painted again.
+  grdColonne->viewport()->update();
   lstNumeri->viewport()->update();
   cnvVerifica->update();
 }

@@ -58,6 +58,10 @@ class contSistemiSalvati : public QWidget {
   void RefreshData(qint64 id);
   // Loads a system's columns into Ridotte and grdColonne, results emptied.
   void CaricaColonneSistema(qint64 idSistema);
+  // The columns of a system just saved, handed over by the builder, so that
+  // the next load of that system (the reload after the save) need not read
+  // millions of rows back on this thread.
+  void ColonneAppenaSalvate(qint64 idSistema, std::vector<ClsColonna> colonne);
   // Writes the draw chosen in cboAnno / cboConcorso into the eight fields.
   void CompilaCampiDaEstrazione();
   // Scores every column against the six fields and the Jolly; refuses, with
@@ -143,6 +147,9 @@ class contSistemiSalvati : public QWidget {
   void Verifica(bool segnala);
   void SvuotaRisultati();
   void SvuotaEstrazione();
+  // Repaints whatever shows the drawn numbers: the number cells and results
+  // of grdColonne, the strip and the header box.
+  void RidisegnaEstrazione();
   // Fills cboConcorso with the draws of the selected year; false when the
   // year has none (the list is then empty).
   bool RiempiConcorsi();
@@ -168,4 +175,7 @@ class contSistemiSalvati : public QWidget {
   bool verificaInAttesa_ = false;
   // The system whose columns are in Ridotte and grdColonne (-1: none).
   qint64 idCaricato_ = -1;
+  // Columns handed over for the next load of system idPronte_ (-1: none).
+  qint64 idPronte_ = -1;
+  std::vector<ClsColonna> pronte_;
 };

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSlider>
@@ -198,6 +201,69 @@ TEST(BuilderPage, DistanceCaptionsFollowTheSliders) {
     EXPECT_EQ(p->chkDistanzaMin->Value(), atteso);
     EXPECT_EQ(p->sldDistanzaMin->isEnabled(), atteso);
   }
+}
+
+// Only the left button acts on the conditions: the right and the middle
+// button change no box, through the box itself or the distance example.
+TEST(BuilderPage, OnlyTheLeftButtonTogglesAConditionBox) {
+  auto p = NuovaPagina();
+  auto clic = [](QWidget* w, Qt::MouseButton button) {
+    const QPointF at(5, 5);
+    QEnterEvent enter(at, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  };
+  struct Caso {
+    const char* cosa;
+    QWidget* premuto;
+    contCheckBox* casella;
+  };
+  for (const Caso& c : {Caso{"sum", p->chkSomme, p->chkSomme}, Caso{"range", p->chkGrp_61_75, p->chkGrp_61_75},
+                        Caso{"fixed number", p->chkFissa1, p->chkFissa1}, Caso{"group", p->chkGrpNum2, p->chkGrpNum2},
+                        Caso{"distance example", p->lblDistanzaEsemp, p->chkDistanzaMin}}) {
+    SCOPED_TRACE(c.cosa);
+    ASSERT_FALSE(c.casella->Value());
+    p->bSistemaDaRiElaborare = false;
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) clic(c.premuto, button);
+    EXPECT_FALSE(c.casella->Value());
+    EXPECT_FALSE(p->bSistemaDaRiElaborare);
+    clic(c.premuto, Qt::LeftButton);
+    EXPECT_TRUE(c.casella->Value());
+    c.casella->SetValue(false);
+  }
+}
+
+// The guarantee's items are wider than the menu of the design: the chosen one
+// is shown whole, in smaller text, not cut at the menu's arrow.
+TEST(BuilderPage, TheChosenGuaranteeIsShownWhole) {
+  auto p = NuovaPagina();
+  p->resize(1260, 719);
+  QApplication::processEvents();
+  ASSERT_EQ(p->cboRiduzione->width(), 230);
+  QComboBox largo;  // the same items where they fit
+  for (int i = 0; i < p->cboRiduzione->count(); ++i) largo.addItem(p->cboRiduzione->itemText(i));
+  largo.resize(700, p->cboRiduzione->height());
+  for (int i = 0; i < p->cboRiduzione->count(); ++i) {
+    SCOPED_TRACE(p->cboRiduzione->itemText(i).toStdString());
+    p->cboRiduzione->setCurrentIndex(i);
+    largo.setCurrentIndex(i);
+    auto campo = [](QComboBox* c) {
+      QStyleOptionComboBox opt;
+      opt.initFrom(c);
+      return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    };
+    const QImage img = p->cboRiduzione->grab().toImage();
+    const QImage intero = largo.grab().toImage();
+    const QRect ink = guitest::Inchiostro(img, campo(p->cboRiduzione).adjusted(1, 1, -1, -1));
+    const QRect inkIntero = guitest::Inchiostro(intero, campo(&largo).adjusted(1, 1, -1, -1));
+    ASSERT_FALSE(ink.isEmpty());
+    ASSERT_GT(inkIntero.width(), campo(p->cboRiduzione).width()) << "the item is wider than the menu";
+    EXPECT_LT(ink.height(), inkIntero.height()) << "drawn smaller, not cut";
+  }
+  p->cboRiduzione->setCurrentIndex(0);
 }
 
 TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {

@@ -323,6 +323,61 @@ TEST(ResultGrid, MillionsOfColumnsOpenAtOnce) {
   EXPECT_EQ(shot.size(), QSize(320, 344));
 }
 
+// Column numbers of any size and every heading are drawn whole in their
+// cells at the design widths: what does not fit is drawn smaller, never cut.
+TEST(ResultGrid, EveryColumnNumberAndHeadingIsWhole) {
+  GrigliaRidotto g;
+  QList<ClsColonna> colonne;
+  for (qint64 id : {qint64(7), qint64(100'000), qint64(3'838'380), qint64(15'890'700)}) {
+    ClsColonna c;
+    c.ID = id;
+    c.Num1 = 1, c.Num2 = 2, c.Num3 = 3, c.Num4 = 4, c.Num5 = 5, c.Num6 = 6;
+    colonne << c;
+  }
+  g.Modello()->Imposta(ColumnStore::FromClsColonne(colonne));
+  g.resize(320, 344);
+  g.show();
+  QApplication::processEvents();
+  auto cella = [&g](int r, int larghezza) {
+    QImage img(QSize(larghezza, GrigliaRidotto::kAltezzaRiga), QImage::Format_RGB32);
+    QPainter p(&img);
+    g.PaintCell(p, img.rect(), r, 0);
+    return img;
+  };
+  for (int r = 0; r < colonne.size(); ++r) {
+    SCOPED_TRACE(g.Cell(r, 0).toStdString());
+    EXPECT_EQ(g.Cell(r, 0), QString::number(colonne[r].ID) + "\u00b0");
+    ASSERT_EQ(g.columnWidth(0), 50);
+    // The cell as wide as the grid shows it, and one wide enough for any text:
+    // the narrow one holds the same text, at most smaller, never cut.
+    const QImage stretta = cella(r, 50), larga = cella(r, 500);
+    const QRect ink = guitest::Inchiostro(stretta, stretta.rect());
+    const QRect intero = guitest::Inchiostro(larga, larga.rect());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 2);
+    EXPECT_LE(ink.right(), 50 - 3);
+    EXPECT_GE(ink.height(), 6) << "still readable";
+    // Whole at the grid's size, the number is drawn at that size; wider than
+    // the cell, it is drawn smaller (a cut one would keep its height).
+    if (intero.width() <= 50 - 4)
+      EXPECT_EQ(ink.height(), intero.height());
+    else
+      EXPECT_LT(ink.height(), intero.height());
+  }
+  // The headings, on the grid as it is painted.
+  const QImage header = g.horizontalHeader()->grab().toImage();
+  for (int c = 0; c < risultato::kColonne; ++c) {
+    SCOPED_TRACE(risultato::Intestazione(c).toStdString());
+    const int x = g.horizontalHeader()->sectionViewportPosition(c);
+    if (x + g.columnWidth(c) > header.width()) break;  // scrolled out of the 320 points
+    const QRect area(x + 2, 2, g.columnWidth(c) - 4, header.height() - 4);
+    const QRect ink = guitest::Inchiostro(header, area);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), area.left());
+    EXPECT_LT(ink.right(), area.right());
+  }
+}
+
 TEST(ResultGrid, PictureWithMarks) {
   // A system of 10 numbers with the marks of twins, two groups and a fixed number.
   const Sestina nums[] = {{3, 11, 22, 40, 57, 71}, {3, 11, 25, 44, 57, 88}, {5, 11, 22, 40, 66, 71},

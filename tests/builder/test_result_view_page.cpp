@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -270,13 +271,13 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   p->GrpNum3Min = 0;
   p->GrpNum3Max = 2;
   p->chkGrpNum3->SetValue(true);
+  p->txtFissa1->setText("57");
+  p->chkFissa1->SetValue(true);
   ASSERT_TRUE(Elabora(*p));
   const qint64 n = p->Ridotte().Count();
   ASSERT_GT(n, 0);
   p->cmdVisualRidotto->Push();
   ASSERT_EQ(Griglia(*p)->ListCount(), n);
-  p->txtFissa1->setText("57");
-  p->chkFissa1->SetValue(true);
   Griglia(*p)->SetListIndex(2);
   guitest::SaveArtifact(w, "builder", "builder_page_result.png");
 
@@ -290,6 +291,13 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   });
   dialoghi.shown.clear();
   p->cmdSalvaSistema->Push();
+  // The save goes on a worker, with its progress bar in place of the button.
+  EXPECT_TRUE(p->SalvataggioInCorso());
+  EXPECT_FALSE(p->cmdSalvaSistema->isVisible());
+  EXPECT_TRUE(p->prgSalva->isVisible());
+  ASSERT_TRUE(guitest::WaitUntil([p] { return !p->SalvataggioInCorso(); }, 60000));
+  EXPECT_TRUE(p->cmdSalvaSistema->isVisible());
+  EXPECT_FALSE(p->prgSalva->isVisible());
   EXPECT_TRUE(nome.aperto);
   EXPECT_EQ(nome.proposto, "12N - G4 - C" + QString::number(n) + " - Condizionato");
   EXPECT_EQ(nome.selezionato, nome.proposto);

@@ -1,16 +1,21 @@
 // "Salva sistema" on the builder page: every control of the page reaches its
 // field, the fixed numbers are tidied first, the columns are those of the last
 // run; a cancelled name writes nothing; a failed write is told and leaves the
-// user database as it was.
+// user database as it was; once the numbers, the guarantee or a condition
+// change after a run, the result is no longer the page's and can be neither
+// shown nor saved until the next run, so a saved record always describes the
+// columns saved with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -74,17 +79,20 @@ class SavePage : public UserDbTest {
     ASSERT_TRUE(p_->SistemaDisponibile());
   }
 
+  // Pushes "Salva sistema" as a user would and waits until the save is over.
+  void Salva() {
+    p_->cmdSalvaSistema->Push();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return !p_->SalvataggioInCorso(); }, 60000));
+  }
+
   std::unique_ptr<contCreaSistema> p_;
 };
 
 TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   guitest::DialogCapture dialoghi;
   contCreaSistema& p = *p_;
-  // The conditions are set after the run: the controls as they stand are saved.
-  Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
-  const qint64 n = p.Ridotte().Count();
-  ASSERT_EQ(n, 210);
-
+  // Every condition set (some ticked, some not), then the run: the settings
+  // the columns were made with are saved.
   p.cboRiduzione->setCurrentIndex(3);
   p.chkSomme->SetValue(true);
   p.txtSommaMin->setText("123");
@@ -132,13 +140,18 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   p.GrpNum3Min = 2;
   p.GrpNum3Max = 4;
   p.chkGrpNum3->SetValue(true);
+  Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
+  const qint64 n = p.Ridotte().Count();
+  ASSERT_GT(n, 0);
 
   RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
   dialoghi.shown.clear();
-  p.cmdSalvaSistema->Push();
+  ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+  Salva();
   ASSERT_EQ(nome.aperture, 1);
-  EXPECT_EQ(nome.proposto, "10N - G3 - C210 - Condizionato");
-  EXPECT_TRUE(dialoghi.shown.isEmpty());
+  const QString proposto = "10N - G3 - C" + QString::number(n) + " - Condizionato";
+  EXPECT_EQ(nome.proposto, proposto);
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
   EXPECT_EQ(p.txtFissa2->text(), "0");
   EXPECT_FALSE(p.chkFissa2->Value());
 
@@ -147,11 +160,11 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   ASSERT_EQ(rs->RecordCount(), 1);
   const SS01_SISTEMI s = userDB::ToSS01(*rs, 0);
   EXPECT_EQ(s.SS01_DATA, QDate::currentDate());
-  EXPECT_EQ(s.SS01_NOME, "10N - G3 - C210 - Condizionato");
+  EXPECT_EQ(s.SS01_NOME, proposto);
   EXPECT_EQ(s.SS01_TOT_NUMERI, 10);
   EXPECT_EQ(s.SS01_NUMERI, "2,9,14,23,37,41,58,62,77,85");
   EXPECT_EQ(std::tuple(s.SS01_IDX_GARANZIA, s.SS01_GARANZIA_DEL, s.SS01_GARANZIA_CON), std::tuple(3, 3, 6));
-  EXPECT_EQ(s.SS01_TOT_COLONNE, 210);
+  EXPECT_EQ(s.SS01_TOT_COLONNE, n);
   EXPECT_EQ(std::tuple(s.SS01_SOMMA_MIN_MAX, s.SS01_SOMMA_MIN_VAL, s.SS01_SOMMA_MAX_VAL), std::tuple(1, 123, 321));
   EXPECT_EQ(s.SS01_PARI_DISP, 1);
   const qint64 splitSalvati[7] = {s.SS01_PARI_DISP_06, s.SS01_PARI_DISP_15, s.SS01_PARI_DISP_24, s.SS01_PARI_DISP_33,
@@ -203,7 +216,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   // A system already there stays as it is.
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
-    p.cmdSalvaSistema->Push();
+    Salva();
     ASSERT_EQ(nome.aperture, 1);
   }
   const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
@@ -222,7 +235,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   };
   for (const auto& azione : annulla) {
     RispostaNome nome(azione);
-    p.cmdSalvaSistema->Push();
+    Salva();
     EXPECT_EQ(nome.aperture, 1);
     EXPECT_EQ(nome.proposto, "9N - G6 - C84");
   }
@@ -235,7 +248,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END;");
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
-    p.cmdSalvaSistema->Push();
+    Salva();
     EXPECT_EQ(nome.aperture, 1);
   }
   ASSERT_EQ(dialoghi.shown.size(), 1);
@@ -252,10 +265,207 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   Exec("DROP TRIGGER fail_save;");
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
-    p.cmdSalvaSistema->Push();
+    Salva();
   }
   EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 2);
   EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), 2 * 84);
+}
+
+// After a run, every change of what makes the system turns "Visualizza sistema
+// elaborato" and "Salva sistema" off; pushed from code they say why, ask no
+// name and write nothing. A change that makes no difference to the columns
+// (the bounds of an unticked condition) leaves them on, and undoing a change
+// brings them back. The next run is saved with what made it: the record
+// describes its columns.
+TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
+  guitest::DialogCapture dialoghi;
+  contCreaSistema& p = *p_;
+  p.chkPariDispari->SetValue(true);
+  p.chkDistanzaMin->SetValue(true);
+  p.sldDistanzaMin->setValue(2);
+  p.chkSomme->SetValue(true);
+  Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
+  ASSERT_TRUE(p.cmdVisualRidotto->isEnabled());
+  ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+
+  const struct Caso {
+    const char* cosa;
+    std::function<void(contCreaSistema&)> cambia, annulla;
+  } casi[] = {
+      {"another number",
+       [](contCreaSistema& p) {
+         p.oNumeri->SelezionaNumero(1);
+         p.AggiornaLabel();
+       },
+       [](contCreaSistema& p) {
+         p.oNumeri->AbilitaNumero(1);
+         p.AggiornaLabel();
+       }},
+      {"the guarantee", [](contCreaSistema& p) { p.cboRiduzione->setCurrentIndex(2); },
+       [](contCreaSistema& p) { p.cboRiduzione->setCurrentIndex(0); }},
+      {"a fixed number",
+       [](contCreaSistema& p) {
+         p.txtFissa1->setText("37");
+         p.chkFissa1->SetValue(true);
+       },
+       [](contCreaSistema& p) { p.chkFissa1->SetValue(false); }},
+      {"a bound of the sum", [](contCreaSistema& p) { p.txtSommaMax->setText("399"); },
+       [](contCreaSistema& p) { p.txtSommaMax->setText("400"); }},
+      {"an even/odd split", [](contCreaSistema& p) { p.chkPariDisp15->SetValue(true); },
+       [](contCreaSistema& p) { p.chkPariDisp15->SetValue(false); }},
+      {"the minimum distance", [](contCreaSistema& p) { p.sldDistanzaMin->setValue(3); },
+       [](contCreaSistema& p) { p.sldDistanzaMin->setValue(2); }},
+      {"a number range", [](contCreaSistema& p) { p.chkGrp_46_60->SetValue(true); },
+       [](contCreaSistema& p) { p.chkGrp_46_60->SetValue(false); }},
+      {"a user group",
+       [](contCreaSistema& p) {
+         p.GrpNums2 = {2, 9};
+         p.chkGrpNum2->SetValue(true);
+       },
+       [](contCreaSistema& p) { p.chkGrpNum2->SetValue(false); }},
+      {"every condition reset", [](contCreaSistema& p) { p.cmdAzzeraCondizioni->Push(); },
+       [](contCreaSistema& p) {
+         p.chkPariDispari->SetValue(true);
+         p.chkDistanzaMin->SetValue(true);
+         p.sldDistanzaMin->setValue(2);
+         p.chkSomme->SetValue(true);
+       }},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    c.cambia(p);
+    EXPECT_FALSE(p.cmdVisualRidotto->isEnabled());
+    EXPECT_FALSE(p.cmdSalvaSistema->isEnabled());
+    RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+    dialoghi.shown.clear();
+    p.cmdVisualRidotto->Push();
+    Salva();
+    QApplication::processEvents();
+    EXPECT_EQ(nome.aperture, 0);
+    ASSERT_EQ(dialoghi.shown.size(), 2);
+    for (const guitest::ShownDialog& d : dialoghi.shown) {
+      EXPECT_EQ(d.message, "Impostazioni cambiate");
+      EXPECT_TRUE(d.explanation.contains("Elabora sistema")) << qPrintable(d.explanation);
+    }
+    EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 0);
+    c.annulla(p);
+    EXPECT_TRUE(p.cmdVisualRidotto->isEnabled());
+    EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
+  }
+
+  // What an unticked condition keeps makes no system of its own.
+  p.txtGemelliMin->setText("0");
+  p.txtGrp01_15_Max->setText("5");
+  p.GrpNums3 = {77};
+  p.AggiornaLabel();
+  EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
+
+  // The change of the faulty save: numbers 1 and 2 added and "Fissa 1" on 1.
+  // Only a new run can be saved, and its record describes its columns.
+  p.oNumeri->SelezionaNumero(1);
+  p.oNumeri->SelezionaNumero(2);
+  p.AggiornaLabel();
+  p.txtFissa1->setText("1");
+  p.chkFissa1->SetValue(true);
+  EXPECT_FALSE(p.cmdSalvaSistema->isEnabled());
+  p.cmdElabora->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 60000));
+  ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+  RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+  dialoghi.shown.clear();
+  Salva();
+  ASSERT_EQ(nome.aperture, 1);
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+  auto rs = userDB::GetRs_SS01(0);
+  ASSERT_TRUE(rs && rs->RecordCount() == 1);
+  const SS01_SISTEMI s = userDB::ToSS01(*rs, 0);
+  EXPECT_EQ(s.SS01_NUMERI, "1,2,9,14,23,37,41,58,62,77,85");
+  EXPECT_EQ(s.SS01_TOT_NUMERI, 11);
+  EXPECT_EQ(std::tuple(s.SS01_FISSA1, s.SS01_FISSA1_NUM), std::tuple(1, 1));
+  EXPECT_EQ(std::tuple(s.SS01_DISTANZA_MIN, s.SS01_DISTANZA_MIN_VAL), std::tuple(1, 2));
+  const std::vector<ClsColonna> colonne = userDB::CaricaColonne(s.SS01_ID);
+  ASSERT_EQ(static_cast<qint64>(colonne.size()), s.SS01_TOT_COLONNE);
+  ASSERT_FALSE(colonne.empty());
+  const QStringList numeri = s.SS01_NUMERI.split(',');
+  for (const ClsColonna& c : colonne) {
+    const qint64 v[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+    EXPECT_TRUE(std::count(v, v + 6, s.SS01_FISSA1_NUM) == 1) << "column " << c.ID;
+    qint64 somma = 0;
+    for (int i = 0; i < 6; ++i) {
+      somma += v[i];
+      EXPECT_TRUE(numeri.contains(QString::number(v[i]))) << "column " << c.ID;
+      if (i > 0) EXPECT_GE(v[i] - v[i - 1], s.SS01_DISTANZA_MIN_VAL) << "column " << c.ID;
+    }
+    EXPECT_TRUE(somma >= s.SS01_SOMMA_MIN_VAL && somma <= s.SS01_SOMMA_MAX_VAL) << "column " << c.ID;
+  }
+}
+
+// A large system is saved on a worker: meanwhile the page answers, shows the
+// columns written in a progress bar in place of the button, keeps everything
+// that could change the system disabled, and "Ferma" stops the save, which
+// then writes nothing. Saved again, it is written whole.
+TEST_F(SavePage, ALargeSaveShowsItsProgressAndCanBeStopped) {
+  guitest::DialogCapture dialoghi;
+  contCreaSistema& p = *p_;
+  QList<qint64> numeri;
+  for (qint64 n = 1; n <= 32; ++n) numeri << n;
+  Elabora(numeri);
+  const qint64 n = p.Ridotte().Count();
+  ASSERT_EQ(n, 906192);
+
+  // The first save is stopped as soon as it has written something.
+  {
+    RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+    p.cmdSalvaSistema->Push();
+    ASSERT_EQ(nome.aperture, 1);
+  }
+  ASSERT_TRUE(p.SalvataggioInCorso());
+  EXPECT_FALSE(p.cmdSalvaSistema->isVisible());
+  EXPECT_TRUE(p.prgSalva->isVisible());
+  for (QWidget* w : std::initializer_list<QWidget*>{p.cmdElabora, p.cmdSalvaSistema, p.cmdVisualRidotto, p.oNumeri,
+                                                    p.chkSomme, p.cboRiduzione, p.cmdAzzeraCondizioni})
+    EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
+  EXPECT_TRUE(p.cmdFerma->isEnabled());
+  // Reached from code meanwhile, the commands say why and start nothing.
+  dialoghi.shown.clear();
+  p.cmdElabora->Push();
+  p.cmdVisualRidotto->Push();
+  EXPECT_FALSE(p.ElaborazioneInCorso());
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_TRUE(dialoghi.shown[0].explanation.startsWith("È in corso il salvataggio")) << qPrintable(dialoghi.shown[0].explanation);
+  EXPECT_EQ(p.CaricaRidotte({ClsColonna{1, 1, 2, 3, 4, 5, 6}}), -1);
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return p.prgSalva->value() > 0 || !p.SalvataggioInCorso(); }, 30000));
+  ASSERT_TRUE(p.SalvataggioInCorso()) << "the save ended before it could be stopped";
+  dialoghi.shown.clear();
+  p.cmdFerma->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.SalvataggioInCorso(); }, 30000));
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].message, "Salvataggio fermato");
+  EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 0);
+  EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), 0);
+  EXPECT_TRUE(p.cmdSalvaSistema->isVisible());
+  EXPECT_FALSE(p.prgSalva->isVisible());
+  EXPECT_TRUE(p.cmdElabora->isEnabled());
+  EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
+  EXPECT_FALSE(p.cmdFerma->isEnabled());
+
+  // Saved again, whole; the page took no turn of more than a moment meanwhile.
+  RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+  dialoghi.shown.clear();
+  p.cmdSalvaSistema->Push();
+  int giri = 0;
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        ++giri;
+        return !p.SalvataggioInCorso();
+      },
+      60000));
+  EXPECT_GT(giri, 1) << "the event loop turned while the columns were written";
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+  EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 1);
+  EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), n);
+  EXPECT_EQ(Count("select max(SS02_NCOL) from SS02_COLONNE"), n);
+  EXPECT_EQ(Count("select SS01_TOT_COLONNE from SS01_SISTEMI"), n);
 }
 
 }  // namespace

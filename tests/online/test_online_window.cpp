@@ -300,7 +300,9 @@ TEST_F(OnlineWindow, LinksInsideThePageToOtherSchemesAreRefusedAndNewWindowsDecl
   ASSERT_TRUE(site->Ok());
   site->pages["/links"] =
       Page("Collegamenti", "<a id='http' href='http://127.0.0.1:9/x'>http</a> "
-                           "<a id='file' href='file:///etc/hostname'>file</a>");
+                           "<a id='file' href='file:///etc/hostname'>file</a> "
+                           "<a id='https' href='" + site->Url("/dopo") + "'>https</a>");
+  site->pages["/dopo"] = Page("Pagina dopo", "<h1>Titolo della pagina</h1>");
   App::dicGiocaOnline()["LOTTO"] = Operator("LOTTO", site->Url("/links"));
   Log::Capture log;
   wGiocaOnline* w = Open(Columns(2));
@@ -319,6 +321,27 @@ TEST_F(OnlineWindow, LinksInsideThePageToOtherSchemesAreRefusedAndNewWindowsDecl
   w->oHTML->page()->runJavaScript("window.open('" + site->Url("/links") + "', '_blank');");
   EXPECT_TRUE(guitest::WaitUntil([&] { return log.Contains("oHTML.NewWindow()"); }, 10000));
   EXPECT_EQ(w->oHTML->url(), page);
+
+  // The notice has a close button of its own.
+  ASSERT_TRUE(w->lblAvviso->isVisible());
+  guitest::SaveArtifact(w, "online", "online_window_refused_link.png");
+  ASSERT_TRUE(w->cmdChiudiAvviso->isVisible());
+  const QRect chiudi(w->cmdChiudiAvviso->mapTo(w, QPoint(0, 0)), w->cmdChiudiAvviso->size());
+  EXPECT_TRUE(QRect(w->lblAvviso->mapTo(w, QPoint(0, 0)), w->lblAvviso->size()).contains(chiudi));
+  QTest::mouseClick(w->cmdChiudiAvviso, Qt::LeftButton);
+  EXPECT_FALSE(w->lblAvviso->isVisible());
+  EXPECT_TRUE(w->Avviso().isEmpty());
+
+  // Refused again, then a secure link of the page: the next page loads and
+  // the notice of the refusal before it goes.
+  w->oHTML->page()->runJavaScript("document.getElementById('http').click();");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return w->Avviso().contains("http://127.0.0.1:9/x"); }, 10000));
+  w->oHTML->page()->runJavaScript("document.getElementById('https').click();");
+  ASSERT_TRUE(WaitTitle(w, "Pagina dopo"));
+  EXPECT_FALSE(w->lblAvviso->isVisible());
+  EXPECT_TRUE(w->Avviso().isEmpty());
+  QTest::qWait(500);  // the view draws the new page
+  guitest::SaveArtifact(w, "online", "online_window_next_page.png");
 }
 
 // ---- columns grid ---------------------------------------------------------------------------------

@@ -79,6 +79,15 @@ QImage SaveArtifact(QWidget* widget, const QString& area, const QString& name) {
   return image;
 }
 
+QRect Inchiostro(const QImage& image, const QRect& area, int soglia) {
+  QRect out;
+  const QRect dentro = area.intersected(image.rect());
+  for (int y = dentro.top(); y <= dentro.bottom(); ++y)
+    for (int x = dentro.left(); x <= dentro.right(); ++x)
+      if (image.pixelColor(x, y).lightness() < soglia) out |= QRect(x, y, 1, 1);
+  return out;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();

@@ -3,6 +3,7 @@
 // temporary data folder, the dialogs captured, pictures kept for a person.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,6 +44,11 @@ QStringList StartDialogs();
 QString ArtifactPath(const QString& area, const QString& name);
 // The widget (with its children) painted into an image and saved as PNG.
 QImage SaveArtifact(QWidget* widget, const QString& area, const QString& name);
+
+// The smallest rectangle holding the pixels of `area` darker than `soglia`
+// (the ink of a dark text on a light ground); empty when there is none.
+QRect Inchiostro(const QImage& image, const QRect& area, int soglia = 190);
+
 
 // Runs the event loop until `done` is true or `timeoutMs` has passed;
 // returns `done()`.

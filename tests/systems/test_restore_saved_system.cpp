@@ -1,26 +1,33 @@
 // Loading a saved system back into the builder page of the running program:
 // a system built and saved with conditions comes back control by control
-// after everything was changed; odd stored values, an older user database
-// without the newer columns, no selected system, and a restore refused while
-// the builder is running.
+// after everything was changed; stored column numbers come back as stored;
+// odd stored values, a condition missing one of its values, an older user
+// database without the newer columns, no selected system, and a restore
+// refused while the builder is running.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
+#include "RidottoModel.h"
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
+#include "wNomeSistema.h"
 
 namespace {
 
@@ -404,7 +411,9 @@ TEST_F(RestoreSavedSystem, WithoutASelectedSystemOnlyTheBuilderIsCleared) {
   page->RefreshData(0);
 }
 
-TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsIsRefused) {
+// While the builder runs or saves, a restore would change the system under
+// its worker: it is refused and told, and nothing changes.
+TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsOrSavesIsRefused) {
   guitest::DialogCapture dialoghi;
   b->cmdAzzera->Push();
   b->cmdAzzeraCondizioni->Push();
@@ -413,18 +422,173 @@ TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsIsRefused) {
   b->CaricaRidotte({});
   const qint64 id = SalvaDalCostruttore("Da non caricare ora");
   page->RefreshData(id);
+
+  // A run.
   b->cmdElabora->Push();
   ASSERT_TRUE(b->ElaborazioneInCorso());
-  const QStringList prima = Stato();
-
+  QStringList prima = Stato();
+  dialoghi.shown.clear();
   page->cmdCaricaSistema->Push();
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].message, "Elaborazione in corso");
   EXPECT_EQ(Stato(), prima);
   EXPECT_EQ(main->tbPage->currentIndex(), 0);
-
   b->cmdFerma->Push();
   ASSERT_TRUE(guitest::WaitUntil([this] { return !b->ElaborazioneInCorso(); }, 10000));
+
+  // A save: the integral system of 32 numbers is written meanwhile.
+  b->cmdAzzera->Push();
+  b->cboRiduzione->setCurrentIndex(0);
+  for (qint64 n = 1; n <= 32; ++n) b->oNumeri->SelezionaNumero(n);
+  b->AggiornaLabel();
+  b->cmdElabora->Push();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !b->ElaborazioneInCorso(); }, 60000));
+  QTimer::singleShot(20, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<wNomeSistema*>(w); d && d->isVisible()) d->cmdSalva->Push();
+  });
+  b->cmdSalvaSistema->Push();
+  ASSERT_TRUE(b->SalvataggioInCorso());
+  prima = Stato();
+  dialoghi.shown.clear();
+  page->cmdCaricaSistema->Push();
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].message, "Salvataggio in corso");
+  EXPECT_EQ(Stato(), prima);
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !b->SalvataggioInCorso(); }, 60000));
+  EXPECT_EQ(userDB::CaricaColonne(userDB::GetRs_LastSS01()).size(), 906192u);
+  main->cmdStorico->Push();
+}
+
+// The builder shows a restored system with its stored column numbers, and a
+// save of it from the builder keeps them.
+TEST_F(RestoreSavedSystem, StoredColumnNumbersComeBackAsStored) {
+  guitest::DialogCapture dialoghi;
+  SS01_SISTEMI s;
+  s.SS01_DATA = QDate::currentDate();
+  s.SS01_NOME = "Colonne numerate a decine";
+  s.SS01_NUMERI = "1,2,3,4,5,6,7,8";
+  s.SS01_TOT_NUMERI = 8;
+  s.SS01_IDX_GARANZIA = 0;
+  s.SS01_GARANZIA_DEL = s.SS01_GARANZIA_CON = 6;
+  std::vector<ClsColonna> colonne;
+  for (qint64 k = 1; k <= 3; ++k) colonne.push_back(ClsColonna{10 * k, 1, 2, 3, 4, 5, 5 + k});
+  s.SS01_TOT_COLONNE = 3;
+  const userDB::Esito e = userDB::SalvaSistema(s, colonne);
+  ASSERT_TRUE(e.Ok);
+
+  Ripristina(e.ID);
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << (dialoghi.shown.isEmpty() ? "" : qPrintable(dialoghi.shown[0].explanation));
+  auto* griglia = static_cast<GrigliaRidotto*>(b->grdSistema);
+  ASSERT_EQ(griglia->ListCount(), 3);
+  QStringList numeri;
+  for (int r = 0; r < 3; ++r) numeri << griglia->Cell(r, 0);
+  EXPECT_EQ(numeri, (QStringList{"10°", "20°", "30°"}));
+  EXPECT_EQ(b->lblColRidottoNum->text(), "3");
+  guitest::SaveArtifact(main, "systems", "restored_column_numbers.png");
+
+  // Saved again from the builder, the numbers stay.
+  ASSERT_TRUE(b->cmdSalvaSistema->isEnabled());
+  QTimer::singleShot(50, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<wNomeSistema*>(w); d && d->isVisible()) d->cmdSalva->Push();
+  });
+  b->cmdSalvaSistema->Push();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !b->SalvataggioInCorso(); }, 30000));
+  const qint64 nuovo = userDB::GetRs_LastSS01();
+  ASSERT_GT(nuovo, e.ID);
+  std::vector<qint64> ncol;
+  for (const ClsColonna& c : userDB::CaricaColonne(nuovo)) ncol.push_back(c.ID);
+  EXPECT_EQ(ncol, (std::vector<qint64>{10, 20, 30}));
+  main->cmdStorico->Push();
+}
+
+// A condition that is on but misses one of its values (its column is not in
+// the user database, or holds nothing) is not run with an empty bound: it is
+// put back to its default and told with the others that could not be loaded.
+// The columns are shown, but the system cannot be saved again as it is.
+TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
+  const struct Caso {
+    const char* cosa;
+    QString accendi;  // SET of the flag (and of the values) before the fault
+    QString guasto;   // the fault: a column dropped or emptied
+    std::function<bool(contCreaSistema*)> attiva;
+    QString detto;
+  } casi[] = {
+      {"sum bound dropped", "SS01_SOMMA_MIN_MAX = 1, SS01_SOMMA_MIN_VAL = 50",
+       "alter table SS01_SISTEMI drop column SS01_SOMMA_MAX_VAL",
+       [](contCreaSistema* b) { return b->chkSomme->Value(); },
+       "la condizione sulla somma (manca SS01_SOMMA_MAX_VAL)"},
+      {"twins bound empty", "SS01_GEMELLI = 1, SS01_GEMELLI_MIN = 0",
+       "update SS01_SISTEMI set SS01_GEMELLI_MAX = null",
+       [](contCreaSistema* b) { return b->chkGemelli->Value(); },
+       "la condizione sui gemelli (SS01_GEMELLI_MAX vuota)"},
+      {"range bound dropped", "SS01_GRP_46_60 = 1, SS01_GRP_46_60_MAX = 2",
+       "alter table SS01_SISTEMI drop column SS01_GRP_46_60_MIN",
+       [](contCreaSistema* b) { return b->chkGrp_46_60->Value(); },
+       "l'intervallo 46-60 (manca SS01_GRP_46_60_MIN)"},
+      {"distance empty", "SS01_DISTANZA_MIN = 1", "update SS01_SISTEMI set SS01_DISTANZA_MIN_VAL = null",
+       [](contCreaSistema* b) { return b->chkDistanzaMin->Value(); },
+       "la distanza minima (SS01_DISTANZA_MIN_VAL vuota)"},
+      {"split dropped", "SS01_PARI_DISP = 1", "alter table SS01_SISTEMI drop column SS01_PARI_DISP_33",
+       [](contCreaSistema* b) { return b->chkPariDispari->Value(); },
+       "la condizione pari/dispari (manca SS01_PARI_DISP_33)"},
+      {"group numbers dropped", "SS01_GRUPPO2 = 1, SS01_GRUPPO2_MIN = 0, SS01_GRUPPO2_MAX = 2",
+       "alter table SS01_SISTEMI drop column SS01_GRUPPO2_NUMS",
+       [](contCreaSistema* b) { return b->chkGrpNum2->Value() || b->bGrpNum2; },
+       "il 2° gruppo di numeri (manca SS01_GRUPPO2_NUMS)"},
+      {"a flag of every version dropped", "SS01_GEMELLI_MIN = 0", "alter table SS01_SISTEMI drop column SS01_GEMELLI",
+       [](contCreaSistema* b) { return b->chkGemelli->Value(); }, "la condizione sui gemelli (manca SS01_GEMELLI)"},
+  };
+  const QString file = userDB::uDB()->DatabaseFile, pathDbUser = userDB::uDB()->pathDbUser;
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    QTemporaryDir dir;
+    DbSQLite db(dir.filePath("UserData.s3db"));
+    ASSERT_TRUE(db.CreateDatabaseFile());
+    ASSERT_TRUE(userDB::CreateUserDatabase(db));
+    SS01_SISTEMI s;
+    s.SS01_DATA = QDate::currentDate();
+    s.SS01_NOME = c.cosa;
+    s.SS01_NUMERI = "1,2,3,4,5,6,7";
+    s.SS01_TOT_NUMERI = 7;
+    s.SS01_IDX_GARANZIA = 0;
+    s.SS01_GARANZIA_DEL = s.SS01_GARANZIA_CON = 6;
+    s.SS01_TOT_COLONNE = 2;
+    ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}}, &db).Ok);
+    db.SQLExecute("update SS01_SISTEMI set " + c.accendi);
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    db.SQLExecute(c.guasto);
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    userDB::SetUDB(&db);
+    page->RefreshData(0);
+    ASSERT_EQ(page->grdSistemi->ListCount(), 1);
+
+    guitest::DialogCapture dialoghi;
+    page->cmdCaricaSistema->Push();
+    EXPECT_FALSE(c.attiva(b)) << "the condition is reset";
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(";").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(c.detto)) << qPrintable(dialoghi.shown[0].explanation);
+    // The columns are there to look at, not to be saved again as they are.
+    EXPECT_EQ(static_cast<GrigliaRidotto*>(b->grdSistema)->ListCount(), 2);
+    EXPECT_TRUE(b->cmdVisualRidotto->isEnabled());
+    EXPECT_FALSE(b->cmdSalvaSistema->isEnabled());
+    dialoghi.shown.clear();
+    b->cmdSalvaSistema->Push();
+    ASSERT_EQ(dialoghi.shown.size(), 1);
+    EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
+    EXPECT_FALSE(b->SalvataggioInCorso());
+
+    userDB::SetUDB(nullptr);
+    db.Close();
+  }
+  DbSQLite& program = userDB::EnsureUDB();
+  program.DatabaseFile = file;
+  program.pathDbUser = pathDbUser;
+  ASSERT_TRUE(program.Connect());
+  page->RefreshData(0);
+  main->cmdStorico->Push();
 }
 
 }  // namespace

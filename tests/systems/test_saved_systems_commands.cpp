@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "GuiTestSupport.h"
@@ -173,6 +177,49 @@ TEST_F(SavedSystemsCommands, ARenameThatCannotBeStoredIsSaid) {
   EXPECT_EQ(page->grdSistemi->Cell(page->grdSistemi->ListIndex(), 2), "Alfa");
 }
 
+// The real save dialog, accepted with the Return key as the user leaves it:
+// the file written is the one it offered, named after the system and ending
+// in ".csv", whatever the system's name holds.
+TEST_F(SavedSystemsCommands, TheSaveDialogWritesTheFileItOffers) {
+  const std::pair<QString, QString> casi[] = {
+      {QString::fromUtf8("Sistema/uno \"città\" l'8"), QString::fromUtf8("Sistema-uno città l'8.csv")},
+      {"Sistema 1.5", "Sistema 1.5.csv"},
+      {"*.txt", "txt.csv"},
+  };
+  for (const auto& [nome, file] : casi) {
+    SCOPED_TRACE(nome.toStdString());
+    QTemporaryDir out;
+    Exec(QString("update SS01_SISTEMI set SS01_NOME = '%1' where SS01_ID = %2").arg(QString(nome).replace("'", "''")).arg(a));
+    page->RefreshData(a);
+    QString offerto;
+    bool aperto = false;
+    QTimer cerca;
+    QObject::connect(&cerca, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      cerca.stop();
+      aperto = true;
+      auto* campo = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(campo, nullptr);
+      offerto = campo->text();
+      d->setDirectory(out.path());
+      campo->setText(offerto);  // the folder changed; the name as offered
+      QTest::keyClick(campo, Qt::Key_Return);
+    });
+    cerca.start(20);
+    guitest::DialogCapture capture;
+    page->cmdEsportaCSV->Push();
+    cerca.stop();
+    ASSERT_TRUE(aperto);
+    EXPECT_EQ(offerto, file);
+    EXPECT_TRUE(capture.shown.isEmpty()) << capture.Messages().join(";").toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({file}));
+    QFile f(out.filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), 7);
+  }
+}
+
 TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
   QTemporaryDir out;
   QString asked;
@@ -188,7 +235,7 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
   // Cancelled: no file.
   asked.clear();
   page->cmdEsportaCSV->Push();
-  EXPECT_EQ(seen, QStringList({"Esporta sistema in CSV", "Esporta in CSV", " A-B:cinque "}));
+  EXPECT_EQ(seen, QStringList({"Esporta sistema in CSV", "Esporta in CSV", "A-B-cinque.csv"}));
 
   // Written, then written again over the first file.
   asked = out.filePath("sistema.csv");

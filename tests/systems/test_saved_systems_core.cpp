@@ -98,12 +98,21 @@ TEST(SavedSystemsCsv, OneLinePerColumnAndASafeFileName) {
   EXPECT_EQ(verifica::TestoCsv({}), QByteArray());
 
   const std::pair<QString, QString> names[] = {
-      {"10N - G6 - C210", "10N - G6 - C210"},
-      {"  spazi  ", "  spazi  "},
-      {"a/b/../c", "a-b-..-c"},
-      {QString("riga\nnuova\t\x01" "fine"), "riganuovafine"},
-      {QString::fromUtf8("Più è"), QString::fromUtf8("Più è")},
-      {"", ""},
+      {"10N - G6 - C210", "10N - G6 - C210.csv"},
+      {"  spazi  ", "spazi.csv"},
+      {"a/b/../c", "a-b-..-c.csv"},
+      {QString("riga\nnuova\t\x01" "fine"), "riganuovafine.csv"},
+      {QString::fromUtf8("Più è"), QString::fromUtf8("Più è.csv")},
+      {QString::fromUtf8("Sistema/uno \"città\" l'8"), QString::fromUtf8("Sistema-uno città l'8.csv")},
+      {"Sistema 1.5", "Sistema 1.5.csv"},
+      {"prova.CSV", "prova.csv"},
+      {"a*b?c[d]", "a-b-c-d.csv"},
+      {"C:\\dati<1>|2", "C--dati-1--2.csv"},
+      {"~/casa", "casa.csv"},
+      {" .nascosto. ", "nascosto.csv"},
+      {"\"\"", "Sistema.csv"},
+      {"", "Sistema.csv"},
+      {QString(300, QChar(u'\u00e8')), QString(100, QChar(u'\u00e8')) + ".csv"},
   };
   for (const auto& [in, out] : names) EXPECT_EQ(verifica::NomeFileSuggerito(in), out) << in.toStdString();
 }

@@ -4,7 +4,12 @@
 // of each column on its own row, the layout at its minimum size and a picture.
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "GuiTestSupport.h"
 #include "Log.h"
@@ -202,20 +207,27 @@ TEST_F(SavedSystemsPage, AYearWithoutDrawsOrADrawNotFoundLeavesNothingOfAnotherD
   EXPECT_EQ(page->RisultatoColonna(0), "");
 }
 
-TEST_F(SavedSystemsPage, ADrawWrittenIntoTheFieldsByCodeIsVerifiedOnceWritten) {
+// A draw written into the fields, by the user or by code, is scored once the
+// writing is over, so the results always belong to the numbers shown.
+TEST_F(SavedSystemsPage, ADrawWrittenIntoTheFieldsIsVerifiedOnceWritten) {
   Save("Sistema", {5, 12, 23, 34, 56, 78, 90}, Integrale({5, 12, 23, 34, 56, 78, 90}));
   page->RefreshData(0);
   ScegliEstrazione(2024, 3);
   const QStringList draw3 = Risultati();
 
-  // The user types other numbers and verifies them.
+  // The user types another number: the results follow it.
   page->txtNum1->selectAll();
   page->txtNum1->insert("1");
   EXPECT_TRUE(page->txtNum1->isModified());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Risultati(), draw3);  // typing alone changes nothing
-  page->cmdVerificaSistema->Push();
-  EXPECT_NE(Risultati(), draw3);
+  QStringList attesi;
+  for (const ClsColonna& c : page->Ridotte) attesi << Atteso(c, {1, 12, 23, 34, 56, 78}, 90);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Risultati() == attesi; }, 2000));
+  EXPECT_EQ(page->iNumeriVincenti, 5);
+  // Half typed (a number twice), no result is left from another draw.
+  page->txtNum1->selectAll();
+  page->txtNum1->insert("12");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return page->grdRis->ListCount() == 0; }, 2000));
+  EXPECT_EQ(Risultati(), QStringList(page->grdColonne->ListCount(), ""));
 
   // The archive page selects the draw already chosen here: the pop-ups do not
   // change, the fields are written, and the verification follows.
@@ -294,6 +306,105 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
     const QPoint at = page->grdColonne->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
     EXPECT_EQ(image.pixelColor(at), colour) << text.toStdString();
   }
+}
+
+// Stored column numbers of any size are drawn whole in "Col.", at the grid's
+// size when they fit and smaller when they do not (a cut one keeps its size).
+TEST_F(SavedSystemsPage, ColumnNumbersOfAnySizeAreWhole) {
+  Save("Numeri lunghi", {1, 2, 3, 4, 5, 6, 7},
+       {Col(7, {1, 2, 3, 4, 5, 6}), Col(100000, {1, 2, 3, 4, 5, 7}), Col(15890700, {1, 2, 3, 4, 6, 7})});
+  page->RefreshData(0);
+  ASSERT_EQ(page->grdColonne->ListCount(), 3);
+  ASSERT_EQ(page->grdColonne->columnWidth(0), 50);
+  auto cella = [this](int r, int larghezza) {
+    QImage img(larghezza, 25, QImage::Format_RGB32);
+    QPainter g(&img);
+    page->grdColonne->PaintCell(g, img.rect(), r, 0);
+    g.end();
+    return guitest::Inchiostro(img, img.rect());
+  };
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(page->grdColonne->Cell(r, 0).toStdString());
+    const QRect ink = cella(r, 50), intero = cella(r, 500);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 2);
+    EXPECT_GE(ink.height(), 6);
+    if (intero.width() <= 50 - 4)
+      EXPECT_EQ(ink.height(), intero.height());
+    else
+      EXPECT_LT(ink.height(), intero.height());
+  }
+}
+
+// What the page really shows: the window as the screen has it, not a fresh
+// painting of the widget (which would hide a cell left unpainted).
+QImage Schermo(QWidget* w) {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  return w->screen()->grabWindow(w->window()->winId()).toImage();
+}
+
+// Whether the grid's cell shows the grey pill of a drawn number.
+bool Pillola(const QImage& schermo, const contSistemiSalvati& page, int row, int column) {
+  const QRect r = page.grdColonne->visualRect(page.grdColonne->Model()->index(row, column));
+  const QPoint at = page.grdColonne->viewport()->mapTo(page.window(), QPoint(r.left() + 4, r.center().y()));
+  return schermo.pixelColor(at) == QColor(0xE9, 0xE9, 0xE9);
+}
+
+// The drawn numbers the grid marks, read off the screen row by row.
+QSet<qint64> Segnati(const QImage& schermo, const contSistemiSalvati& page) {
+  QSet<qint64> out;
+  const int visibili = page.grdColonne->viewport()->height() / page.grdColonne->rowHeight(0);
+  const int primo = page.grdColonne->rowAt(0);
+  for (int r = primo; r < std::min(primo + visibili, page.grdColonne->ListCount()); ++r)
+    for (int c = 1; c <= 6; ++c)
+      if (Pillola(schermo, page, r, c)) out.insert(page.grdColonne->CellNumber(r, c));
+  return out;
+}
+
+// Choosing another draw (draw number, year) or typing one on the shown page
+// repaints every cell that depends on it: the marks of N.1 to N.6 follow the
+// draw the "Ris." column was scored on, also on rows scrolled into view.
+TEST_F(SavedSystemsPage, ChangingTheDrawRepaintsEveryCellThatDependsOnIt) {
+  const std::vector<qint64> numeri = {1, 2, 3, 5, 12, 23, 34, 40};
+  Save("Otto numeri", numeri, Integrale(numeri));
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  page->RefreshData(0);
+  const QSet<qint64> sistema(numeri.begin(), numeri.end());
+  auto drawn = [&sistema](std::initializer_list<qint64> estratti) {
+    QSet<qint64> out;
+    for (qint64 n : estratti)
+      if (sistema.contains(n)) out.insert(n);
+    return out;
+  };
+
+  ScegliEstrazione(2024, 1);  // 1 2 3 4 5 6
+  EXPECT_EQ(Segnati(Schermo(page.get()), *page), drawn({1, 2, 3, 4, 5, 6}));
+  ScegliEstrazione(2024, 3);  // 5 12 23 34 56 78: another draw number
+  EXPECT_EQ(Segnati(Schermo(page.get()), *page), drawn({5, 12, 23, 34, 56, 78}));
+  guitest::SaveArtifact(page.get(), "systems", "saved_systems_draw_changed.png");
+  ScegliEstrazione(2025, 1);  // 7 14 21 28 35 42: another year, none of the system's
+  EXPECT_EQ(Segnati(Schermo(page.get()), *page), QSet<qint64>());
+
+  // Typed, key by key, over the draw shown.
+  const char* tasti[] = {"40", "2", "3", "12", "60", "70"};
+  QLineEdit* campi[] = {page->txtNum1, page->txtNum2, page->txtNum3, page->txtNum4, page->txtNum5, page->txtNum6};
+  for (int i = 0; i < 6; ++i) {
+    campi[i]->selectAll();
+    QTest::keyClicks(campi[i], tasti[i]);
+  }
+  QImage schermo = Schermo(page.get());
+  EXPECT_EQ(Segnati(schermo, *page), drawn({40, 2, 3, 12, 60, 70}));
+  // The results on the screen are those of the typed draw.
+  QStringList attesi;
+  for (const ClsColonna& c : page->Ridotte) attesi << Atteso(c, {40, 2, 3, 12, 60, 70}, 49);
+  EXPECT_EQ(Risultati(), attesi);
+
+  // Scrolled to the end: the rows brought into view carry the same marks.
+  page->grdColonne->scrollToBottom();
+  schermo = Schermo(page.get());
+  EXPECT_EQ(Segnati(schermo, *page), drawn({40, 2, 3, 12, 60, 70}));
+  guitest::SaveArtifact(page.get(), "systems", "saved_systems_draw_typed.png");
 }
 
 }  // namespace

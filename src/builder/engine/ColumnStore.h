@@ -1,7 +1,9 @@
 #pragma once
 // Compact storage of system columns: six numbers of one byte each per column,
-// ascending, in one flat array. A column's ID is its 1-based place in the store;
-// ClsColonna is built only at the edges (result grid, saving, restore).
+// ascending, in one flat array. A column's ID is its 1-based place in the store,
+// unless the columns came with numbers of their own (a saved system loaded
+// back keeps its stored column numbers). ClsColonna is built only at the edges
+// (result grid, saving, restore).
 
 #include "data/user/ClsColonna.h"
 
@@ -51,24 +53,34 @@ class ColumnStore {
   bool Empty() const { return colonne_.empty(); }
   const Sestina& At(qint64 indice) const { return colonne_[static_cast<size_t>(indice)]; }
   const std::vector<Sestina>& Colonne() const { return colonne_; }
+  // The number of the column at 0-based `indice`: its place + 1, or the
+  // number it was loaded with.
+  qint64 Id(qint64 indice) const { return ids_.empty() ? indice + 1 : ids_[static_cast<size_t>(indice)]; }
 
-  // Appends a column whose numbers are already ascending.
-  void Append(const Sestina& ordinata) { colonne_.push_back(ordinata); }
+  // Appends a column whose numbers are already ascending (numbered on from the last).
+  void Append(const Sestina& ordinata) {
+    if (!ids_.empty()) ids_.push_back(ids_.back() + 1);
+    colonne_.push_back(ordinata);
+  }
   // Appends six numbers in any order; they are stored ascending.
   void AppendUnsorted(Sestina s) {
     OrdinaSei(s);
-    colonne_.push_back(s);
+    Append(s);
   }
   void Reserve(qint64 n) { colonne_.reserve(static_cast<size_t>(n)); }
   void Clear() {
     colonne_.clear();
     colonne_.shrink_to_fit();
+    ids_.clear();
+    ids_.shrink_to_fit();
   }
   // Bytes held by the store (its capacity, not only its size).
-  qint64 BytesHeld() const { return static_cast<qint64>(colonne_.capacity() * sizeof(Sestina)); }
+  qint64 BytesHeld() const {
+    return static_cast<qint64>(colonne_.capacity() * sizeof(Sestina) + ids_.capacity() * sizeof(qint64));
+  }
 
-  // The column at 0-based `indice` as a ClsColonna: ID = indice + 1.
-  ClsColonna ToClsColonna(qint64 indice) const { return ComeClsColonna(indice + 1, At(indice)); }
+  // The column at 0-based `indice` as a ClsColonna, with its number as ID.
+  ClsColonna ToClsColonna(qint64 indice) const { return ComeClsColonna(Id(indice), At(indice)); }
   QList<ClsColonna> ToClsColonne() const {
     QList<ClsColonna> out;
     out.reserve(static_cast<qsizetype>(colonne_.size()));
@@ -91,28 +103,41 @@ class ColumnStore {
     out = s;
     return true;
   }
-  // A store from ClsColonna columns (their IDs are not kept: the place is the ID).
-  // Columns that are not six different numbers of 1..90 are left out and counted
-  // in *scartate when given.
+  // A store from ClsColonna columns, in their order and with their IDs as
+  // their numbers (gaps and all). Columns that are not six different numbers
+  // of 1..90 are left out and counted in *scartate when given.
   static ColumnStore FromClsColonne(const QList<ClsColonna>& colonne, qint64* scartate = nullptr) {
     ColumnStore out;
     out.Reserve(colonne.size());
+    std::vector<qint64> ids;
+    ids.reserve(static_cast<size_t>(colonne.size()));
+    bool posti = true;  // every ID is its place + 1: nothing to keep
     qint64 n = 0;
     for (const ClsColonna& c : colonne) {
       Sestina s;
-      if (FromClsColonna(c, s))
-        out.Append(s);
-      else
+      if (!FromClsColonna(c, s)) {
         ++n;
+        continue;
+      }
+      out.colonne_.push_back(s);
+      ids.push_back(c.ID);
+      posti = posti && c.ID == static_cast<qint64>(ids.size());
     }
+    if (!posti) out.ids_ = std::move(ids);
     if (scartate) *scartate = n;
     return out;
   }
 
-  friend bool operator==(const ColumnStore& a, const ColumnStore& b) { return a.colonne_ == b.colonne_; }
+  friend bool operator==(const ColumnStore& a, const ColumnStore& b) {
+    if (a.colonne_ != b.colonne_) return false;
+    for (qint64 i = 0; i < a.Count(); ++i)
+      if (a.Id(i) != b.Id(i)) return false;
+    return true;
+  }
 
  private:
   std::vector<Sestina> colonne_;
+  std::vector<qint64> ids_;  // empty: the numbers are the places + 1
 };
 
 }  // namespace engine

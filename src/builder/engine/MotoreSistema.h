@@ -100,9 +100,9 @@ class MotoreSistema {
   // Fermato. (Also right when the stop came after the last stage had ended.)
   void Annulla();
 
-  // Fills Ridotte with the columns of a saved system (restore into the page).
-  // Columns that are not six different numbers of 1..90 are left out; returns
-  // how many were left out.
+  // Fills Ridotte with the columns of a saved system (restore into the page),
+  // each keeping its stored number. Columns that are not six different numbers
+  // of 1..90 are left out; returns how many were left out.
   qint64 CaricaRidotte(const QList<ClsColonna>& colonne);
 
   // ---- worker thread: the four stages --------------------------------------
@@ -154,7 +154,8 @@ class MotoreSistema {
   // Every conditioned column in order, with its ID (1, 2, ...).
   void PerOgniCondizionata(const std::function<void(qint64 id, const Sestina&)>& fn) const;
 
-  // The reduced system: seed columns first, then the kept columns; ID = place + 1.
+  // The reduced system: seed columns first, then the kept columns; ID = place + 1
+  // (a loaded saved system keeps its stored column numbers).
   // Empty unless the last run completed (or a saved system was loaded).
   const ColumnStore& Ridotte() const { return ridotte_; }
   ClsColonna ColonnaRidotta(qint64 indice) const { return ridotte_.ToClsColonna(indice); }

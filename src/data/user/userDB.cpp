@@ -205,6 +205,21 @@ const char* const kInsertSs02Sql =
     "insert into SS02_COLONNE\n(SS02_ID_SS01\n, SS02_NCOL\n, SS02_NUM1\n, SS02_NUM2\n, SS02_NUM3\n"
     ", SS02_NUM4\n, SS02_NUM5\n, SS02_NUM6\n) values (\n  ?\n, ?\n, ?\n, ?\n, ?\n, ?\n, ?\n, ?\n);\n";
 
+// Rows of SS02_COLONNE written by one statement of a save (8 values a row).
+constexpr int kRigheBlocco = 128;
+// How long a connection waits for the other one's lock during a save.
+constexpr int kAttesaBloccoMs = 30000;
+
+// The insert of `righe` columns at once.
+QByteArray Ss02InsertSql(int righe) {
+  QByteArray sql =
+      "insert into SS02_COLONNE\n(SS02_ID_SS01\n, SS02_NCOL\n, SS02_NUM1\n, SS02_NUM2\n, SS02_NUM3\n"
+      ", SS02_NUM4\n, SS02_NUM5\n, SS02_NUM6\n) values\n";
+  for (int r = 0; r < righe; ++r) sql += r == 0 ? "  (?, ?, ?, ?, ?, ?, ?, ?)\n" : ", (?, ?, ?, ?, ?, ?, ?, ?)\n";
+  sql += ";\n";
+  return sql;
+}
+
 // ---- IM01_IMP_STAMPANTE --------------------------------------------------------
 
 struct Im01Col {
@@ -492,7 +507,7 @@ Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQ
 }
 
 Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
-                   DbSQLite* db) {
+                   DbSQLite* db, Avanzamento* avanzamento) {
   Esito e;
   DbSQLite* h = Handle(db, "SalvaSistema");
   if (!h || !h->IsConnected()) {
@@ -515,21 +530,38 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
   if (h->Error) return fail(ErrorText(*h), UserText(*h));
   const qint64 id = h->LastRowID();
 
+  // The columns go in blocks of kRigheBlocco rows per statement (a few per
+  // block cost far less than one statement each), the rest one at a time.
   sqlite3* raw = h->Handle();
   {
-    Statement st(raw, kInsertSs02Sql);
-    if (!st.ok()) return fail(RawErrorText(raw), RawUserText(raw));
-    sqlite3_stmt* p = st.get();
-    for (qint64 i = 0; i < conteggio; ++i) {
-      const ClsColonna c = colonna(i);
-      sqlite3_bind_int64(p, 1, id);
-      sqlite3_bind_int64(p, 2, c.ID);
-      sqlite3_bind_int64(p, 3, c.Num1);
-      sqlite3_bind_int64(p, 4, c.Num2);
-      sqlite3_bind_int64(p, 5, c.Num3);
-      sqlite3_bind_int64(p, 6, c.Num4);
-      sqlite3_bind_int64(p, 7, c.Num5);
-      sqlite3_bind_int64(p, 8, c.Num6);
+    Statement blocco(raw, Ss02InsertSql(kRigheBlocco).constData());
+    Statement singola(raw, Ss02InsertSql(1).constData());
+    if (!blocco.ok() || !singola.ok()) return fail(RawErrorText(raw), RawUserText(raw));
+    qint64 i = 0;
+    while (i < conteggio) {
+      if (avanzamento && avanzamento->ferma.load(std::memory_order_relaxed)) {
+        h->RollbackTransaction();
+        e = Esito();
+        e.Fermato = true;
+        e.Messaggio = QStringLiteral("Sistema non salvato: il salvataggio è stato fermato.");
+        Log::Write(QStringLiteral("userDB.SalvaSistema - fermato"));
+        return e;
+      }
+      const bool interoBlocco = conteggio - i >= kRigheBlocco;
+      sqlite3_stmt* p = interoBlocco ? blocco.get() : singola.get();
+      const int righe = interoBlocco ? kRigheBlocco : 1;
+      for (int r = 0; r < righe; ++r, ++i) {
+        const ClsColonna c = colonna(i);
+        const int base = r * 8;
+        sqlite3_bind_int64(p, base + 1, id);
+        sqlite3_bind_int64(p, base + 2, c.ID);
+        sqlite3_bind_int64(p, base + 3, c.Num1);
+        sqlite3_bind_int64(p, base + 4, c.Num2);
+        sqlite3_bind_int64(p, base + 5, c.Num3);
+        sqlite3_bind_int64(p, base + 6, c.Num4);
+        sqlite3_bind_int64(p, base + 7, c.Num5);
+        sqlite3_bind_int64(p, base + 8, c.Num6);
+      }
       if (sqlite3_step(p) != SQLITE_DONE) {
         const QString why = RawErrorText(raw);
         const QString perUtente = RawUserText(raw);
@@ -537,6 +569,7 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
         return fail(why, perUtente);
       }
       sqlite3_reset(p);
+      if (avanzamento) avanzamento->colonneScritte.store(i, std::memory_order_relaxed);
     }
   }
   if (!h->CommitTransaction()) return fail(ErrorText(*h), UserText(*h));
@@ -549,6 +582,21 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
   e.Righe = std::max<qint64>(conteggio, 0);
   e.Messaggio = "Sistema salvato con " + QString::number(e.Righe) + (e.Righe == 1 ? " colonna." : " colonne.");
   return e;
+}
+
+std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbSQLite* db) {
+  DbSQLite* h = Handle(db, "ConnessioneDiScrittura");
+  if (!h || !h->IsConnected()) return nullptr;
+  auto c = std::make_unique<DbSQLite>(h->DatabaseFile);
+  if (!c->Connect()) {
+    LogError(*c);
+    return nullptr;
+  }
+  // Readers of the program's own connection are waited for, and wait in turn
+  // while the save holds the file (a read never fails for the save's sake).
+  sqlite3_busy_timeout(c->Handle(), kAttesaBloccoMs);
+  sqlite3_busy_timeout(h->Handle(), kAttesaBloccoMs);
+  return c;
 }
 
 Esito EliminaSistema(qint64 id, DbSQLite* db) {

@@ -13,7 +13,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,7 +89,15 @@ struct Esito {
   qint64 ID = -1;      // the new id (saves)
   qint64 Testate = 0;  // header rows written or removed (0: no such row)
   qint64 Righe = 0;    // column or rule rows written or removed
+  bool Fermato = false;  // a save stopped on request (nothing written)
   QString Messaggio;   // what happened, in Italian, for the user
+};
+
+// A save's progress, read by another thread while it goes on: the columns
+// written so far. Setting `ferma` stops the save, which then writes nothing.
+struct Avanzamento {
+  std::atomic<qint64> colonneScritte{0};
+  std::atomic<bool> ferma{false};
 };
 
 // ---- saved systems (SS01_SISTEMI) --------------------------------------------------
@@ -110,9 +120,16 @@ SS01_SISTEMI ToSS01(const RecordSet& rs, int row);
 // is also in the result; on failure nothing is written and s is unchanged.
 Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQLite* db = nullptr);
 // The same with the columns handed over one at a time, colonna(i) for i from 0
-// to conteggio - 1, so a large system needs no second copy in memory.
+// to conteggio - 1, so a large system needs no second copy in memory; with
+// `avanzamento` it tells how far it got and can be stopped.
 Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
-                   DbSQLite* db = nullptr);
+                   DbSQLite* db = nullptr, Avanzamento* avanzamento = nullptr);
+// A second connection to the user database (db, else the module handle), for
+// a worker thread that saves a large system while the program goes on using
+// its own: each waits for the other's lock instead of failing (a read of the
+// program's meets a lock only once the save has more to write than its cache
+// holds, and then waits for its commit). nullptr (logged) when it cannot open.
+std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbSQLite* db = nullptr);
 // Deletes a system's columns and its header in one transaction.
 Esito EliminaSistema(qint64 id, DbSQLite* db = nullptr);
 

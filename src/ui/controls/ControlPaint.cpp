@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -44,6 +45,14 @@ QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underlin
 double TextWidth(const QFont& font, const QString& text) {
   if (text.isEmpty()) return 0.0;
   return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QFont FontThatFits(QFont font, const QString& text, double width) {
+  if (text.isEmpty() || TextWidth(font, text) <= width) return font;
+  int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  font.setPixelSize(std::max(1, size));
+  while (size > 6 && TextWidth(font, text) > width) font.setPixelSize(--size);
+  return font;
 }
 
 double TextHeight(const QFont& font, const QString& text, double wrapWidth) {

@@ -27,6 +27,10 @@ QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underlin
 double TextWidth(const QFont& font, const QString& text);
 // Height of a text wrapped at the given width (at least one line).
 double TextHeight(const QFont& font, const QString& text, double wrapWidth);
+// The font itself when the text fits the width on one line; otherwise the
+// same font made smaller, step by step, until it fits (or reaches 6 pixels):
+// a figure or caption whose width is fixed is shrunk, never cut.
+QFont FontThatFits(QFont font, const QString& text, double width);
 
 void FillRect(QPainter& g, double x, double y, double w, double h, const QColor& c);
 // Frame of w x h pixels with a pen penW wide (left/right) and penH high (top/bottom).

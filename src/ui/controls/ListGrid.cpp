@@ -5,10 +5,13 @@
 #include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
 
+#include "ControlPaint.h"
 #include "mFunz.h"
 #include "mPaint.h"
 
@@ -129,12 +132,40 @@ class PaintedGridDelegate : public QStyledItemDelegate {
 
 // The heading row is as high as it is told, whatever the style would ask for,
 // so a list grid 47 points high shows its heading and one row without a
-// scroll bar.
+// scroll bar. A heading wider than its column is drawn smaller, never cut.
 class PaintedGridHeader : public QHeaderView {
  public:
   PaintedGridHeader(QWidget* parent, int height) : QHeaderView(Qt::Horizontal, parent), height_(height) {}
   QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
   int height_;
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                                 : QString();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const double room = rect.width() - 2.0 * margin;
+    if (text.isEmpty() || ctlpaint::TextWidth(painter->font(), text) <= room) {
+      QHeaderView::paintSection(painter, rect, logicalIndex);
+      return;
+    }
+    // The section as the style draws it, without its text; then the text.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = rect;
+    opt.text.clear();
+    painter->save();  // the style leaves its own clipping behind
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
+    painter->save();
+    painter->setClipRect(rect);
+    painter->setFont(ctlpaint::FontThatFits(painter->font(), text, room));
+    painter->setPen(opt.palette.color(QPalette::ButtonText));
+    painter->drawText(rect.adjusted(margin, 0, -margin, 0), static_cast<int>(opt.textAlignment | Qt::AlignVCenter),
+                      text);
+    painter->restore();
+  }
 };
 
 }  // namespace
@@ -194,9 +225,13 @@ void PaintedGrid::PaintCell(QPainter& g, const QRect& cell, qint64 row, int colu
   if (row >= 0 && row < RowsListed()) {
     g.setFont(CellFont());
     g.setPen(QColor(0, 0, 0));
-    if (!PaintTextStyle(g, row, column))
-      g.drawText(local.adjusted(textMargin_, 0, -textMargin_, 0), static_cast<int>(CellAlignment(column) | Qt::AlignVCenter),
-                 CellText(row, column));
+    if (!PaintTextStyle(g, row, column)) {
+      // A text wider than its cell is drawn smaller, never cut.
+      const QRect room = local.adjusted(textMargin_, 0, -textMargin_, 0);
+      const QString text = CellText(row, column);
+      g.setFont(ctlpaint::FontThatFits(g.font(), text, room.width()));
+      g.drawText(room, static_cast<int>(CellAlignment(column) | Qt::AlignVCenter), text);
+    }
   }
   g.restore();
 }

@@ -74,9 +74,20 @@ void contOnOffBox::paintEvent(QPaintEvent*) {
   ctlpaint::Text(g, font, caption, left, baseline, mCaption);
 }
 
-void contOnOffBox::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void contOnOffBox::mousePressEvent(QMouseEvent* e) {
+  // Only the left button acts on a box; the others pass on to its parent.
+  if (e->button() != Qt::LeftButton) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
 
 void contOnOffBox::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) {
+    e->ignore();
+    return;
+  }
   e->accept();
   // The pointer must still be over the box. Qt holds back Leave while a button is
   // pressed, so the release position is checked as well.

@@ -282,5 +282,45 @@ TEST(EngineStages, CompactColumnsConvertToAndFromClsColonna) {
   MotoreSistema m;
   EXPECT_EQ(m.CaricaRidotte({buona, fuori}), 1);
   EXPECT_EQ(m.Ridotte().Count(), 1);
-  EXPECT_EQ(m.RidotteComeClsColonne().front().ID, 1);
+}
+
+// A saved system loaded back keeps its stored column numbers, gaps and all;
+// columns left out leave their number out; numbering 1, 2, 3 needs nothing kept.
+TEST(EngineStages, LoadedColumnsKeepTheirStoredNumbers) {
+  auto col = [](qint64 id, qint64 a) {
+    ClsColonna c;
+    c.ID = id;
+    c.Num1 = a, c.Num2 = a + 1, c.Num3 = a + 2, c.Num4 = a + 3, c.Num5 = a + 4, c.Num6 = a + 5;
+    return c;
+  };
+  ClsColonna rotta = col(25, 1);
+  rotta.Num6 = 91;
+  const struct {
+    const char* cosa;
+    QList<ClsColonna> dentro;
+    std::vector<qint64> numeri;
+  } casi[] = {
+      {"tens", {col(10, 1), col(20, 7), col(30, 13)}, {10, 20, 30}},
+      {"a gap", {col(1, 1), col(2, 7), col(5, 13)}, {1, 2, 5}},
+      {"one left out", {col(10, 1), rotta, col(30, 13)}, {10, 30}},
+      {"places", {col(1, 1), col(2, 7), col(3, 13)}, {1, 2, 3}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    MotoreSistema m;
+    m.CaricaRidotte(c.dentro);
+    std::vector<qint64> letti;
+    for (const ClsColonna& k : m.RidotteComeClsColonne()) letti.push_back(k.ID);
+    EXPECT_EQ(letti, c.numeri);
+    for (qint64 i = 0; i < m.Ridotte().Count(); ++i) EXPECT_EQ(m.Ridotte().Id(i), c.numeri[static_cast<size_t>(i)]);
+  }
+  // Numbers count in the comparison of two stores with the same columns.
+  MotoreSistema a, b;
+  a.CaricaRidotte({col(1, 1), col(2, 7)});
+  b.CaricaRidotte({col(1, 1), col(3, 7)});
+  EXPECT_FALSE(a.Ridotte() == b.Ridotte());
+  // A column appended after loaded ones is numbered on from the last.
+  engine::ColumnStore s = b.Ridotte();
+  s.AppendUnsorted({40, 41, 42, 43, 44, 45});
+  EXPECT_EQ(s.Id(2), 4);
 }

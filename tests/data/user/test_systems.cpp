@@ -1,5 +1,7 @@
 // Saved systems and their columns: round trip, failed saves, delete, rename.
 
+#include <memory>
+
 #include <QDate>
 
 #include "Log.h"
@@ -231,6 +233,84 @@ TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   EXPECT_TRUE(log.Contains("1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS"))
       << qPrintable(log.Lines().join('\n'));
   EXPECT_EQ(Dump("SS02_COLONNE"), "");
+}
+
+// Columns go in blocks of many rows per statement and the rest one by one:
+// every count comes back whole and in order, a fault in a block or in the
+// rest leaves nothing, and a save stopped half-way writes nothing.
+TEST_F(SystemsTest, EveryCountOfColumnsIsWrittenWholeOrNotAtAll) {
+  for (int n : {0, 1, 127, 128, 129, 300}) {
+    SCOPED_TRACE(n);
+    const auto cols = Columns(n);
+    SS01_SISTEMI s = DistinctSystem("blocchi");
+    userDB::Avanzamento avanzamento;
+    const userDB::Esito e = userDB::SalvaSistema(
+        s, n, [&cols](qint64 i) { return cols[static_cast<size_t>(i)]; }, nullptr, &avanzamento);
+    ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
+    EXPECT_EQ(e.Righe, n);
+    EXPECT_EQ(avanzamento.colonneScritte.load(), n);
+    EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
+  }
+
+  const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
+  for (int guasta : {60, 290}) {  // inside the first block, in the rest after two blocks
+    SCOPED_TRACE(guasta);
+    Exec(QString("CREATE TRIGGER guasto BEFORE INSERT ON SS02_COLONNE WHEN NEW.SS02_NCOL = %1 "
+                 "BEGIN SELECT RAISE(ABORT, 'colonna rifiutata'); END;")
+             .arg(guasta));
+    SS01_SISTEMI s = DistinctSystem("guasto");
+    const userDB::Esito e = userDB::SalvaSistema(s, Columns(300));
+    EXPECT_FALSE(e.Ok);
+    EXPECT_TRUE(e.Messaggio.contains("colonna rifiutata")) << qPrintable(e.Messaggio);
+    EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
+    EXPECT_EQ(Dump("SS02_COLONNE"), ss02);
+    Exec("DROP TRIGGER guasto;");
+  }
+
+  // Stopped after the first block: nothing written, and the result says so.
+  const auto cols = Columns(300);
+  userDB::Avanzamento avanzamento;
+  SS01_SISTEMI s = DistinctSystem("fermato");
+  const userDB::Esito e = userDB::SalvaSistema(
+      s, 300,
+      [&](qint64 i) {
+        if (i == 200) avanzamento.ferma = true;
+        return cols[static_cast<size_t>(i)];
+      },
+      nullptr, &avanzamento);
+  EXPECT_FALSE(e.Ok);
+  EXPECT_TRUE(e.Fermato);
+  EXPECT_LT(avanzamento.colonneScritte.load(), 300);
+  EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
+  EXPECT_EQ(Dump("SS02_COLONNE"), ss02);
+  EXPECT_EQ(db_.TransactionDepth(), 0);
+}
+
+// A second connection for a worker's save: it writes while the program's own
+// connection goes on reading, and what it wrote is there for both.
+TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
+  SS01_SISTEMI a = DistinctSystem("prima");
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(3)).Ok);
+  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDiScrittura();
+  ASSERT_NE(c, nullptr);
+  const auto cols = Columns(400);
+  SS01_SISTEMI s = DistinctSystem("dal lavoratore");
+  int letture = 0;
+  const userDB::Esito e = userDB::SalvaSistema(
+      s, 400,
+      [&](qint64 i) {
+        // Halfway through, the program's connection still reads what it had.
+        if (i == 250) {
+          EXPECT_EQ(userDB::CaricaColonne(a.SS01_ID).size(), 3u);
+          ++letture;
+        }
+        return cols[static_cast<size_t>(i)];
+      },
+      c.get());
+  ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
+  EXPECT_EQ(letture, 1);
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID, c.get()), cols));
 }
 
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {

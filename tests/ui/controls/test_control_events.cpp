@@ -88,6 +88,32 @@ const std::vector<EventCase>& Cases() {
              [](contCheckBox& b) { return !b.Value(); });
        },
        0},
+      {"check box: the right and the middle button do nothing",
+       [](QString* why) {
+         return BoxScenario<contCheckBox>(
+             why, [](contCheckBox&) {},
+             [](contCheckBox& b) {
+               Enter(&b);
+               for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+                 ctltest::Mouse(&b, QEvent::MouseButtonPress, {5, 5}, button);
+                 ctltest::Mouse(&b, QEvent::MouseButtonRelease, {5, 5}, button);
+               }
+             },
+             [](contCheckBox& b) { return !b.Value(); });
+       },
+       0},
+      {"option box: the right button selects nothing",
+       [](QString* why) {
+         return BoxScenario<contOptionalBox>(
+             why, [](contOptionalBox&) {},
+             [](contOptionalBox& b) {
+               Enter(&b);
+               ctltest::Mouse(&b, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton);
+               ctltest::Mouse(&b, QEvent::MouseButtonRelease, {5, 5}, Qt::RightButton);
+             },
+             [](contOptionalBox& b) { return !b.Value(); });
+       },
+       0},
       {"check box: released after the pointer left it does nothing",
        [](QString* why) {
          return BoxScenario<contCheckBox>(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "CustButton.h"
 #include "CustImageButton.h"
 #include "CustTabButton.h"
+#include "ListGrid.h"
 #include "Numbers90.h"
 #include "Numbers90light.h"
 #include "contCheckBox.h"
@@ -328,4 +330,57 @@ TEST(ControlPainting, GridRowsAndDividers) {
   mPaint::DrawBackCell(g1, QRect(0, 0, 4, 4), -1, 0, even, odd);
   g1.end();
   EXPECT_EQ(Px(one, 2, 2), 0xFFF4CCu);
+}
+
+// A text wider than the place a form gives it is drawn smaller, never cut:
+// the font is kept when the text fits, made smaller until it fits otherwise,
+// and never below 6 pixels.
+TEST(ControlPainting, TextsWiderThanTheirPlaceAreDrawnSmallerNotCut) {
+  const struct {
+    int pixel;
+    const char* text;
+    double width;
+  } cases[] = {{12, "61-75", 27}, {14, "15890700\u00b0", 46}, {13, "Integrale - Garanzia del 6 con 6 numeri vincenti", 205},
+               {12, "ok", 100}, {13, "un testo troppo lungo per qualunque carattere leggibile", 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QFont font = ctlpaint::MakeFont(QStringLiteral("Open Sans"), c.pixel, false, false);
+    const QString text = QString::fromUtf8(c.text);
+    const QFont f = ctlpaint::FontThatFits(font, text, c.width);
+    if (ctlpaint::TextWidth(font, text) <= c.width) {
+      EXPECT_EQ(f, font);
+    } else if (f.pixelSize() > 6) {
+      EXPECT_LE(ctlpaint::TextWidth(f, text), c.width);
+      EXPECT_GT(ctlpaint::TextWidth(ctlpaint::MakeFont(QStringLiteral("Open Sans"), f.pixelSize() + 1, false, false), text),
+                c.width)
+          << "no smaller than it must";
+    } else {
+      EXPECT_EQ(f.pixelSize(), 6);
+    }
+    EXPECT_EQ(f.family(), font.family());
+  }
+
+  // The headings of a list grid: one that fits keeps its size, one that does
+  // not is drawn smaller, both inside their sections.
+  ListGrid g(2);
+  g.SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 12, false, false));
+  g.SetHeadings({"1-15", "61-75"});
+  g.resize(80, 60);
+  g.SetColumnWidths("31,31");
+  g.AddRow({"1", "15890700\u00b0"});
+  const QImage header = g.horizontalHeader()->grab().toImage();
+  Keep(header, QStringLiteral("ListGrid_headings.png"));
+  auto ink = [&header, &g](int c) {
+    QRect out;
+    const int x0 = g.horizontalHeader()->sectionViewportPosition(c);
+    for (int y = 2; y < header.height() - 2; ++y)
+      for (int x = x0 + 2; x < x0 + g.columnWidth(c) - 2; ++x)
+        if (QColor(header.pixel(x, y)).lightness() < 190) out |= QRect(x, y, 1, 1);
+    return out;
+  };
+  const QRect sta = ink(0), stretta = ink(1);
+  ASSERT_FALSE(sta.isEmpty());
+  ASSERT_FALSE(stretta.isEmpty());
+  EXPECT_LT(stretta.height(), sta.height()) << "61-75 drawn smaller";
+  EXPECT_LE(stretta.width(), 31 - 4) << "within the section's margins";
 }
