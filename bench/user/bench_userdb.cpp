@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "BenchSystems.h"
 #include "DbSQLite.h"
+#include "IntegralSystem.h"
 #include "Log.h"
 #include "data/user/userDB.h"
 
@@ -19,7 +19,7 @@ struct Bench {
     db.DatabaseFile = dir.filePath("UserData.s3db");
     db.CreateDatabaseFile();
     userDB::CreateUserDatabase(db);
-    cols = benchsupport::Integrale(20);
+    cols = testsupport::Integrale(20);
   }
   QTemporaryDir dir;
   DbSQLite db;
