@@ -9,13 +9,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 #include "../data/user/UserDbFixture.h"
 #include "CustButton.h"
+#include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
@@ -24,30 +24,8 @@
 
 namespace {
 
-// Answers the naming dialog when it opens; remembers what it proposed.
-class RispostaNome {
- public:
-  explicit RispostaNome(std::function<void(wNomeSistema&)> azione) : azione_(std::move(azione)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<wNomeSistema*>(w);
-        if (!d || !d->isVisible()) continue;
-        timer_.stop();
-        ++aperture;
-        proposto = d->txtNome->text();
-        azione_(*d);
-        return;
-      }
-    });
-    timer_.start(10);
-  }
-  int aperture = 0;
-  QString proposto;
-
- private:
-  std::function<void(wNomeSistema&)> azione_;
-  QTimer timer_;
-};
+// Answers the naming dialog when it opens.
+using RispostaNome = guitest::NamingAnswer<wNomeSistema>;
 
 class SavePage : public UserDbTest {
  protected:
@@ -136,8 +114,8 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
   dialoghi.shown.clear();
   p.cmdSalvaSistema->Push();
-  ASSERT_EQ(nome.aperture, 1);
-  EXPECT_EQ(nome.proposto, "10N - G3 - C210 - Condizionato");
+  ASSERT_TRUE(nome.opened);
+  EXPECT_EQ(nome.proposed, "10N - G3 - C210 - Condizionato");
   EXPECT_TRUE(dialoghi.shown.isEmpty());
   EXPECT_EQ(p.txtFissa2->text(), "0");
   EXPECT_FALSE(p.chkFissa2->Value());
@@ -204,7 +182,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
     p.cmdSalvaSistema->Push();
-    ASSERT_EQ(nome.aperture, 1);
+    ASSERT_TRUE(nome.opened);
   }
   const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
   dialoghi.shown.clear();
@@ -223,8 +201,8 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   for (const auto& azione : annulla) {
     RispostaNome nome(azione);
     p.cmdSalvaSistema->Push();
-    EXPECT_EQ(nome.aperture, 1);
-    EXPECT_EQ(nome.proposto, "9N - G6 - C84");
+    EXPECT_TRUE(nome.opened);
+    EXPECT_EQ(nome.proposed, "9N - G6 - C84");
   }
   EXPECT_TRUE(dialoghi.shown.isEmpty());
   EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
@@ -236,7 +214,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
     p.cmdSalvaSistema->Push();
-    EXPECT_EQ(nome.aperture, 1);
+    EXPECT_TRUE(nome.opened);
   }
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].title, "Salva sistema");
