@@ -1,4 +1,4 @@
-// The download window's HTTP client over QNetworkAccessManager.
+// The download's HTTP client over QNetworkAccessManager.
 #include "ClsHttp.h"
 
 #include <QNetworkAccessManager>
@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -15,16 +14,33 @@
 
 namespace {
 
-// The body as text, by the charset the reply names; UTF-8 otherwise.
-QString Decode(const QByteArray& body, const QString& contentType) {
-  static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  const auto m = charset.match(contentType);
-  if (m.hasMatch()) {
-    QStringDecoder decoder(m.captured(1).toLatin1().constData());
-    if (decoder.isValid()) return decoder.decode(body);
+// Windows-1252 for the bytes 0x80 to 0x9F (the five it leaves undefined keep
+// their Latin-1 value); every other byte is its Latin-1 character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString FromCp1252(const QByteArray& body) {
+  QString out(body.size(), Qt::Uninitialized);
+  QChar* d = out.data();
+  for (const char c : body) {
+    const auto b = static_cast<unsigned char>(c);
+    *d++ = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
   }
-  return QString::fromUtf8(body);
+  return out;
+}
+
+// Labels that mean Windows-1252 on the web (Latin-1 and ASCII included).
+bool IsCp1252Label(const QString& name) {
+  static const QStringList names{QStringLiteral("windows-1252"), QStringLiteral("cp1252"),
+                                 QStringLiteral("x-cp1252"),     QStringLiteral("iso-8859-1"),
+                                 QStringLiteral("iso8859-1"),    QStringLiteral("iso_8859-1"),
+                                 QStringLiteral("latin1"),       QStringLiteral("l1"),
+                                 QStringLiteral("us-ascii"),     QStringLiteral("ascii"),
+                                 QStringLiteral("cp819"),        QStringLiteral("ibm819"),
+                                 QStringLiteral("csisolatin1"),  QStringLiteral("iso-ir-100")};
+  return names.contains(name, Qt::CaseInsensitive);
 }
 
 // A connection error in a few Italian words, Qt's own text for the rare ones.
@@ -37,23 +53,55 @@ QString NetworkError(QNetworkReply::NetworkError e, const QString& qtText) {
     case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("connessione sicura non riuscita");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("rete non disponibile");
+    case QNetworkReply::TooManyRedirectsError: return QStringLiteral("troppi reindirizzamenti");
     default: return QStringLiteral("errore di rete: ") + qtText;
   }
 }
 
 }  // namespace
 
+QString ClsHttp::Decodifica(const QByteArray& body, const QString& contentType) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8.decode(body);
+  if (!utf8.hasError()) return text;
+  static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QString label = charset.match(contentType).captured(1);
+  if (!label.isEmpty() && !IsCp1252Label(label) && label.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0 &&
+      label.compare(QLatin1String("utf8"), Qt::CaseInsensitive) != 0) {
+    QStringDecoder named(label.toLatin1().constData());
+    if (named.isValid()) return named.decode(body);
+  }
+  return FromCp1252(body);
+}
+
+bool ClsHttp::RedirectAmmesso(const QUrl& from, const QUrl& to) {
+  if (!to.isValid() || to.host().isEmpty() || to.host().compare(from.host(), Qt::CaseInsensitive) != 0) return false;
+  const QString scheme = to.scheme().toLower();
+  const QString origin = from.scheme().toLower();
+  if (scheme == QLatin1String("https")) {
+    const int port = to.port(443);
+    return port == 443 || (origin == scheme && port == from.port(443));
+  }
+  return scheme == origin && to.port() == from.port();
+}
+
 ClsHttp::ClsHttp(QObject* parent)
     : QObject(parent), nam_(new QNetworkAccessManager(this)), timeout_(new QTimer(this)) {
+  decoder_.setMaxThreadCount(1);
   timeout_->setSingleShot(true);
   connect(timeout_, &QTimer::timeout, this, [this] {
     if (!reply_) return;
     timedOut_ = true;
-    reply_->abort();  // finishes the reply, handled as a time-out
+    Abort(reply_);
   });
 }
 
-ClsHttp::~ClsHttp() { Detach(); }
+ClsHttp::~ClsHttp() {
+  Detach();
+  ++request_;
+  decoder_.waitForDone();
+}
 
 void ClsHttp::Detach() {
   timeout_->stop();
@@ -66,24 +114,55 @@ void ClsHttp::Detach() {
   }
 }
 
+void ClsHttp::Abort(QNetworkReply* reply) {
+  if (reply == reply_) reply->abort();  // finishes the reply, handled by zContentReceived
+}
+
 void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   Log::Write(QStringLiteral("ClsHttp.CallHTTP - ") + url);
   Detach();
+  ++request_;
   timedOut_ = false;
+  tooBig_ = false;
+  refusedRedirect_.clear();
   status_ = 0;
   errore_.clear();
   stato_ = Stato::InCorso;
 
   QNetworkRequest request{QUrl(url)};
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  origin_ = request.url();
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  // The body as sent, so that its length can be checked against Content-Length.
+  request.setRawHeader("Accept-Encoding", "identity");
   QNetworkReply* r = nam_->sendCustomRequest(request, method.toLatin1());
   reply_ = r;
   connect(r, &QNetworkReply::finished, this, [this, r] { zContentReceived(r); });
+  connect(r, &QNetworkReply::redirected, this, [this, r](const QUrl& to) {
+    const QUrl target = origin_.resolved(to);
+    if (RedirectAmmesso(origin_, target)) {
+      emit r->redirectAllowed();
+      return;
+    }
+    refusedRedirect_ = target;
+    Abort(r);
+  });
+  auto tooBig = [this, r](qint64 bytes) {
+    if (bytes <= MaxBytes || tooBig_) return;
+    tooBig_ = true;
+    Abort(r);
+  };
+  connect(r, &QNetworkReply::metaDataChanged, this, [r, tooBig] {
+    const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid()) tooBig(length.toLongLong());
+  });
+  connect(r, &QNetworkReply::downloadProgress, this, [tooBig](qint64 received, qint64) { tooBig(received); });
   timeout_->start(static_cast<int>(std::clamp<qint64>(TimeOutSeconds, 1, 24 * 3600) * 1000));
 }
 
 void ClsHttp::CancelHttp() {
   Detach();
+  ++request_;
   if (stato_ == Stato::InCorso) stato_ = Stato::Inattivo;
 }
 
@@ -97,7 +176,18 @@ void ClsHttp::zContentReceived(QNetworkReply* r) {
     zError(QNetworkReply::TimeoutError, QStringLiteral("tempo scaduto dopo %1 s").arg(TimeOutSeconds));
     return;
   }
-  if (r->error() != QNetworkReply::NoError && status_ == 0) {
+  const QString cap = QStringLiteral("pagina troppo grande (oltre %1 MB)").arg(MaxBytes / (1024 * 1024));
+  if (tooBig_) {
+    zError(QNetworkReply::UnknownContentError, cap);
+    return;
+  }
+  if (!refusedRedirect_.isEmpty()) {
+    zError(QNetworkReply::InsecureRedirectError,
+           QStringLiteral("reindirizzamento non ammesso verso %1")
+               .arg(refusedRedirect_.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    return;
+  }
+  if (status_ == 0) {
     zError(r->error(), NetworkError(r->error(), r->errorString()));
     return;
   }
@@ -106,9 +196,34 @@ void ClsHttp::zContentReceived(QNetworkReply* r) {
     zError(status_, QStringLiteral("HTTP %1%2").arg(status_).arg(reason.isEmpty() ? QString() : u' ' + reason));
     return;
   }
+  const QByteArray raw = r->readAll();
+  if (raw.size() > MaxBytes) {
+    zError(QNetworkReply::UnknownContentError, cap);
+    return;
+  }
+  // A transfer cut short is no page, whatever part of it arrived.
+  const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+  const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
+  if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && raw.size() < length.toLongLong()) {
+    zError(QNetworkReply::RemoteHostClosedError, QStringLiteral("trasferimento incompleto (ricevuti %1 byte su %2)")
+                                                     .arg(raw.size())
+                                                     .arg(length.toLongLong()));
+    return;
+  }
+  if (r->error() != QNetworkReply::NoError) {
+    zError(r->error(), QStringLiteral("trasferimento interrotto: ") + NetworkError(r->error(), r->errorString()));
+    return;
+  }
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - INI"));
-  const QString body =
-      Decode(r->readAll(), r->header(QNetworkRequest::ContentTypeHeader).toString()).trimmed();
+  const QString type = r->header(QNetworkRequest::ContentTypeHeader).toString();
+  decoder_.start([this, request = request_, raw, type] {
+    const QString body = Decodifica(raw, type).trimmed();
+    QMetaObject::invokeMethod(this, [this, request, body] { zDecoded(request, body); }, Qt::QueuedConnection);
+  });
+}
+
+void ClsHttp::zDecoded(quint64 request, const QString& body) {
+  if (request != request_ || stato_ != Stato::InCorso) return;
   if (body.isEmpty()) {
     zError(status_, QStringLiteral("risposta vuota (HTTP %1)").arg(status_));
     return;

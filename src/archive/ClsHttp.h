@@ -1,17 +1,28 @@
 #pragma once
-// ClsHttp: the download window's HTTP client. One request at a time, sent
+// ClsHttp: the download's HTTP client. One request at a time, sent
 // asynchronously on the thread that owns the client; the caller polls sData
 // (the trimmed body of a good reply) or reacts to the two signals.
 //
-// A reply counts only with a 2xx status and a body that is not blank. Any
-// other outcome (an error status, a blank body, a connection error, the
-// time-out) leaves sData as it was, sets Errore and raises ErrorReceived.
-// The body is decoded by the charset of the reply's Content-Type, UTF-8 when
-// it names none (or one that is not known).
+// A reply counts only with a 2xx status, its whole body (as long as its
+// Content-Length says, with no network error on the way) and a body that is
+// not blank. Any other outcome (an error status, a transfer cut short, a
+// connection error, a blank body, the time-out, a body over MaxBytes, a
+// redirect to another site) leaves sData as it was, sets Errore and raises
+// ErrorReceived. Redirects are followed only to the same host, either over
+// https or with the request's own scheme and port.
+//
+// The body is decoded as UTF-8 when it is valid UTF-8, whatever its
+// Content-Type says (sites label UTF-8 pages "iso-8859-1"); otherwise by the
+// charset the reply names, and as Windows-1252 when it names UTF-8, Latin-1
+// or nothing. The decoding runs on a worker thread (a body of some megabytes
+// takes longer than the owner's thread may be held), so a good reply reaches
+// sData a moment after its last byte.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -26,6 +37,10 @@ class ClsHttp : public QObject {
   // Time-out of the next request, in seconds (whole request, from sending to
   // the last byte).
   qint64 TimeOutSeconds = 30;
+  // The largest body taken: far above any page of the sites, so that a huge
+  // or endless reply is cut off before it costs memory and time.
+  static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+  qint64 MaxBytes = kMaxBytes;
   // The trimmed body of the last good reply. The client never clears it: the
   // caller empties it before a request and after taking a body.
   QString sData;
@@ -41,7 +56,7 @@ class ClsHttp : public QObject {
   // The HTTP status of the last reply (0 without one).
   int StatusHttp() const { return status_; }
   // Why the last request failed, in Italian ("HTTP 404", "tempo scaduto
-  // dopo 30 s", "risposta vuota", the connection error).
+  // dopo 30 s", "trasferimento incompleto (...)", "risposta vuota", ...).
   QString Errore() const { return errore_; }
 
   // Sends the request (the program always passes "GET") and returns at once.
@@ -50,20 +65,38 @@ class ClsHttp : public QObject {
   // Cancels the request in flight: no signal follows, sData is untouched.
   void CancelHttp();
 
+  // Whether a redirect from the request's address `from` to `to` is followed:
+  // the same host, over https (on its usual port or the request's), or with
+  // the request's own scheme and port.
+  static bool RedirectAmmesso(const QUrl& from, const QUrl& to);
+  // A body as text (see the file comment).
+  static QString Decodifica(const QByteArray& body, const QString& contentType);
+
  signals:
   void ContentReceived(const QString& body);
   void ErrorReceived(int code, const QString& message);
 
  private:
   void zContentReceived(QNetworkReply* reply);
+  // The decoded body of the request `request`, back from the worker thread.
+  void zDecoded(quint64 request, const QString& body);
   void zError(int code, const QString& message);
   void Detach();
+  // Ends the reply in flight; its handling reads why from the flags below.
+  void Abort(QNetworkReply* reply);
 
   QNetworkAccessManager* nam_;
   QPointer<QNetworkReply> reply_;
   QTimer* timeout_;
+  QUrl origin_;
   bool timedOut_ = false;
+  bool tooBig_ = false;
+  QUrl refusedRedirect_;
   Stato stato_ = Stato::Inattivo;
   int status_ = 0;
   QString errore_;
+  // The worker thread of the decoding, one body at a time.
+  QThreadPool decoder_;
+  // Raised by every request and cancellation: a body decoded for an earlier one is dropped.
+  quint64 request_ = 0;
 };

@@ -4,7 +4,7 @@
 #include "Log.h"
 #include "mFunz.h"
 
-namespace mDrawStore {
+namespace mDrawStoring {
 
 namespace {
 
@@ -285,4 +285,4 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   return res;
 }
 
-}  // namespace mDrawStore
+}  // namespace mDrawStoring

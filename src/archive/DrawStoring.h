@@ -23,7 +23,7 @@
 
 #include "data/archive/mDB.h"
 
-namespace mDrawStore {
+namespace mDrawStoring {
 
 // The detail dictionary of one draw as the detail page reader makes it: the
 // keys "data" (yyyy-mm-dd), "anno", "concorso", "num_1".."num_6", "num_j",
@@ -57,9 +57,12 @@ qint64 IntegerValue(const QString& text);
 // A text made only of decimal digits (blanks around them allowed): "7" and
 // " 07 " give 7; "7abc", "90.5", "+7" and "" give nullopt.
 std::optional<qint64> PlainWholeNumber(const QString& text);
-// An amount or a count read as NumericValue does, or nullopt when it reads as
-// negative, NaN, infinite or beyond kMaxAmount ("-5", "NaN", "inf" and a
-// 20-digit number are refused). A text that starts with no number is 0.
+// An amount or a count whose whole text (blanks around it allowed) is a plain
+// decimal number, digits with at most one "." before further digits, no larger
+// than kMaxAmount; nullopt for anything else, so that a value never becomes 0
+// (or another number) because its text was not understood: "", "-5", "NaN",
+// "inf", "1e308", "0x1F", "<b>12</b>", "271179' or '1'='1" and a 20-digit
+// number are all refused.
 std::optional<double> AmountValue(const QString& text);
 // A value as a message shows it: trimmed, control characters as "?", at most
 // 30 characters followed by "...".
@@ -171,4 +174,4 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, mD
 // and, when rewritten, "Aggiorno ultima estrazione - END.".
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, mDB::DbRef ref = {});
 
-}  // namespace mDrawStore
+}  // namespace mDrawStoring

@@ -9,7 +9,7 @@
 #include "DrawStoring.h"
 #include "mFunz.h"
 
-namespace mDrawStore {
+namespace mDrawStoring {
 
 const std::array<const char*, kCategoryCount> kCategoryKeys = {
     "2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss", "6ss", "5pss"};
@@ -51,34 +51,28 @@ std::optional<qint64> PlainWholeNumber(const QString& text) {
 }
 
 std::optional<double> AmountValue(const QString& text) {
-  const int n = text.size();
-  int i = 0;
-  while (i < n && text.at(i).isSpace()) ++i;
-  bool negative = false;
-  if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) negative = text.at(i++) == u'-';
-  const QString rest = text.mid(i, 3);
-  if (rest.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0 ||
-      rest.compare(QLatin1String("inf"), Qt::CaseInsensitive) == 0)
-    return std::nullopt;
-  // Whole part without its leading zeros, then the decimals.
-  bool anyDigit = false, nonZero = false;
-  int wholeDigits = 0;
-  for (; i < n && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
-    anyDigit = true;
-    if (text.at(i) != u'0') nonZero = true;
-    if (nonZero) ++wholeDigits;
+  const QString t = text.trimmed();
+  qsizetype i = 0;
+  auto digits = [&t, &i] {
+    const qsizetype start = i;
+    while (i < t.size() && t.at(i) >= u'0' && t.at(i) <= u'9') ++i;
+    return i - start;
+  };
+  const qsizetype whole = digits();
+  if (whole == 0) return std::nullopt;
+  if (i < t.size() && t.at(i) == u'.') {
+    ++i;
+    if (digits() == 0) return std::nullopt;
   }
-  if (i < n && text.at(i) == u'.')
-    for (++i; i < n && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
-      anyDigit = true;
-      if (text.at(i) != u'0') nonZero = true;
-    }
-  if (!anyDigit) return 0.0;  // a text that does not start with a number reads 0
-  if (negative && nonZero) return std::nullopt;
-  if (wholeDigits > 16) return std::nullopt;
-  const double v = NumericValue(text);
-  if (!std::isfinite(v) || v < 0 || v > kMaxAmount) return std::nullopt;
-  return v == 0 ? 0.0 : v;  // no -0
+  if (i != t.size()) return std::nullopt;
+  // Leading zeros aside, more whole digits than a double keeps exactly.
+  qsizetype significant = whole;
+  for (qsizetype z = 0; z < whole - 1 && t.at(z) == u'0'; ++z) --significant;
+  if (significant > 16) return std::nullopt;
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v) || v > kMaxAmount) return std::nullopt;
+  return v;
 }
 
 QString ShownValue(const QString& text) {
@@ -213,4 +207,4 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   return v;
 }
 
-}  // namespace mDrawStore
+}  // namespace mDrawStoring

@@ -92,9 +92,9 @@ std::optional<QVector<Draw>> ReadHistoryFile(const QString& path, QString* error
       const QString q = Cell(f, col.value(QStringLiteral("quota_") + QString::fromLatin1(c.file)));
       m.insert(QStringLiteral("vincitori_") + QString::fromLatin1(c.key), w);
       m.insert(QStringLiteral("quota_") + QString::fromLatin1(c.key), q);
-      const qint64 wn = mDrawStore::IntegerValue(w);
+      const qint64 wn = mDrawStoring::IntegerValue(w);
       totalWinners += wn;
-      totalWon += static_cast<double>(wn) * mDrawStore::NumericValue(q);
+      totalWon += static_cast<double>(wn) * mDrawStoring::NumericValue(q);
     }
     m.insert(QStringLiteral("numerototalevincite"), QString::number(totalWinners));
     m.insert(QStringLiteral("importototalevincite"), QString::number(totalWon, 'f', 2));
@@ -140,9 +140,9 @@ bool BuildReferenceArchive(const QString& csvPath, const QString& outPath, QStri
     int count = 0;
     for (const auto& d : *draws) {
       if (!ok) break;
-      mDrawStore::Options opt;
-      opt.amounts = mDrawStore::Amounts::InEuro;
-      const auto r = mDrawStore::StoreDraw(d.detail, opt, db);
+      mDrawStoring::Options opt;
+      opt.amounts = mDrawStoring::Amounts::InEuro;
+      const auto r = mDrawStoring::StoreDraw(d.detail, opt, db);
       if (!r.stored()) {
         why = QStringLiteral("Riga %1 del file dello storico: %2").arg(d.line).arg(r.message);
         ok = false;

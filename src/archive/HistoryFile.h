@@ -16,7 +16,7 @@ namespace mHistory {
 // are summed over the categories, the prize pool is 0.
 struct Draw {
   int line = 0;  // line in the file, from 1 (the header)
-  mDrawStore::DetailDictionary detail;
+  mDrawStoring::DetailDictionary detail;
 };
 
 // Reads the whole file, draws in date order. nullopt with an Italian message
@@ -24,7 +24,7 @@ struct Draw {
 std::optional<QVector<Draw>> ReadHistoryFile(const QString& path, QString* error);
 
 // Creates the archive `outPath` (which must not exist) from the schema and
-// stores every draw of the history file through mDrawStore::StoreDraw, with
+// stores every draw of the history file through mDrawStoring::StoreDraw, with
 // the amounts taken as euros. All or nothing: on failure the file is removed
 // and *error says why. *stored receives the number of draws stored.
 bool BuildReferenceArchive(const QString& csvPath, const QString& outPath, QString* error, int* stored = nullptr);

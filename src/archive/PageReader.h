@@ -1,9 +1,12 @@
 #pragma once
 // Reading the results site's pages: the detail page of one draw into its
-// detail dictionary, the cleaning of an amount, and the search of a year page
-// for a draw's detail page. Pure text work: no window, database or network.
+// detail dictionary, the cleaning of an amount, what a detail page says of
+// itself (its draw number and date), and the search of a year page for a
+// draw's detail page. Pure text work: no window, database or network.
 //
-// Text searches compare letters without regard to case; positions count from 1.
+// Text searches compare letters without regard to case; positions count from
+// 1. The page is read through views of the one text received: no cut copies
+// what follows it, so a page of some megabytes reads in a few milliseconds.
 
 #include <QDate>
 #include <QString>
@@ -12,10 +15,10 @@
 
 #include "DrawStoring.h"
 
-namespace mSync {
+namespace mPageReader {
 
 // The detail dictionary of one detail page (its 40 keys always present, see
-// mDrawStore::DetailDictionary). The page is read by its fixed markers, in
+// mDrawStoring::DetailDictionary). The page is read by its fixed markers, in
 // the fixed order: six `class="ball"`, then `class="jolly"` and
 // `class="superstar"`, "total-winners" / "elem2", the two "jackpot-amount" /
 // "elem2" blocks (jackpot, then total won), "Montepremi totale" / "righty",
@@ -27,13 +30,27 @@ namespace mSync {
 // A marker that is missing makes the cuts go on from the start of the text
 // (or give an empty value) as the page's order allows; every marker not found
 // is listed in *mancanti (empty for a complete page).
-mDrawStore::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
-                                                  qint64 iConcorso, QStringList* mancanti = nullptr);
+mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
+                                                    qint64 iConcorso, QStringList* mancanti = nullptr);
 
-// An amount or count of a page as a plain decimal text: every "€" and
-// "&euro;" removed, every "." removed, "," turned into ".", blanks at the ends
-// dropped: "€ 1.234.567,89" -> "1234567.89".
+// An amount or count of a page as a plain decimal text: the HTML character
+// references decoded ("&euro;", "&#8364;", "&#x20AC;", "&nbsp;", ...), every
+// "€" removed, every "." removed, "," turned into ".", blanks at the ends
+// dropped: "&#8364;&nbsp;1.234.567,89" -> "1234567.89". A text that is not an
+// amount stays recognisably not a number ("<b>12</b>", "1e308").
 QString PulisciImporto(const QString& testo);
+
+// What a detail page says of itself: the draw number and the last two digits
+// of its year, from the element of class "concorso" ("Concorso n. 63/26"),
+// and the draw date, from the first "<h1" heading ("... del 12/05/2026").
+struct IdentitaPagina {
+  qint64 concorso = 0;
+  int anno2 = 0;  // the year's last two digits
+  QDate data;
+};
+// nullopt when the page does not say it; the markers missing (or whose text
+// holds no number or date) are then listed in *mancanti.
+std::optional<IdentitaPagina> LeggiIdentitaPagina(const QString& pagina, QStringList* mancanti = nullptr);
 
 // What the search of a year page found.
 struct PaginaAnno {
@@ -62,4 +79,4 @@ bool HaLinkEstrazioni(const QString& pagina);
 // nullopt when the slug has another form or names no real day.
 std::optional<QDate> DataDaSlug(const QString& slug);
 
-}  // namespace mSync
+}  // namespace mPageReader

@@ -11,7 +11,7 @@
 
 #include "DrawStoring.h"
 
-namespace mSync {
+namespace mProgramData {
 
 namespace {
 
@@ -24,11 +24,11 @@ std::optional<qint64> Integer(const QJsonValue& v) {
   if (v.isString()) {
     const QString t = v.toString().trimmed();
     if (t.startsWith(u'-')) {
-      const auto n = mDrawStore::PlainWholeNumber(t.mid(1));
+      const auto n = mDrawStoring::PlainWholeNumber(t.mid(1));
       if (n) return -*n;
       return std::nullopt;
     }
-    return mDrawStore::PlainWholeNumber(t);
+    return mDrawStoring::PlainWholeNumber(t);
   }
   return std::nullopt;
 }
@@ -166,7 +166,7 @@ EsitoDatiProgramma SalvaDatiProgramma(const QVector<TB01_GIOCAONLINE>& righe, mD
 qint64 NumeroVersionePubblicata(const QString& versione) {
   QString t = versione.trimmed();
   t.remove(u'.');
-  return mDrawStore::IntegerValue(t);
+  return mDrawStoring::IntegerValue(t);
 }
 
-}  // namespace mSync
+}  // namespace mProgramData

@@ -11,7 +11,7 @@
 #include "data/archive/TB01_GIOCAONLINE.h"
 #include "data/archive/mDB.h"
 
-namespace mSync {
+namespace mProgramData {
 
 // Reads the whole array: every element must be an object with the fifteen
 // keys (numbers as JSON numbers or digit texts, the flags true exactly when
@@ -37,4 +37,4 @@ EsitoDatiProgramma SalvaDatiProgramma(const QVector<TB01_GIOCAONLINE>& righe, mD
 // its start ("2.49" -> 249, "3.00" -> 300, "2.5" -> 25, "beta" -> 0).
 qint64 NumeroVersionePubblicata(const QString& versione);
 
-}  // namespace mSync
+}  // namespace mProgramData

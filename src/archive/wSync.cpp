@@ -1,5 +1,5 @@
-// The download window: form, log list, buttons, dispatcher and the four
-// download steps.
+// The download window: form, log list and buttons over the chain of download
+// steps.
 #include "wSync.h"
 
 #include <QAbstractTableModel>
@@ -12,18 +12,15 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
-#include "App.h"
-#include "ClsHttp.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
-#include "DrawStoring.h"
 #include "Log.h"
-#include "PageReader.h"
-#include "ProgramData.h"
+#include "SyncChain.h"
 #include "contStorico.h"
 #include "mFunz.h"
 #include "mPaint.h"
@@ -73,9 +70,12 @@ class LogDelegate : public QStyledItemDelegate {
     if (!owner_->lstInfo_CellTextPaint(*g, index.row(), index.column(), x, y)) {
       g->setFont(option.font);
       const QRect text = option.rect.adjusted(4, 0, -3, 0);
-      const QString shown =
-          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width());
-      g->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
+      const QString message = index.data().toString();
+      // A message longer than the cell goes on over the lines its row was given.
+      if (option.fontMetrics.horizontalAdvance(message) <= text.width())
+        g->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, message);
+      else
+        g->drawText(text.adjusted(0, 1, 0, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message);
     }
     g->restore();
   }
@@ -140,10 +140,11 @@ QTimer* MakeTimer(QObject* parent, const char* name, int ms) {
 
 wSync::wSync(QWidget* parent) : QDialog(parent) {
   Layout();
+  SeguiCatena();
   Event_Open();
 }
 
-wSync::~wSync() { FermaCatena(); }
+wSync::~wSync() = default;
 
 void wSync::Layout() {
   setObjectName(QStringLiteral("wSync"));
@@ -173,7 +174,6 @@ void wSync::Layout() {
   lblNewSync = MakeLabel(this, "lblNewSync", QStringLiteral("Sincronizzazione corrente:"), 96);
   lblLog = MakeLabel(this, "lblLog", QStringLiteral("Log di sincronizzazione:"), 135);
   cmdClose = MakeButton(this, "cmdClose", QStringLiteral("Chiudi"), 677, 357);
-  tmrSync4_Anno = MakeTimer(this, "tmrSync4_Anno", 1000);
   cmdSimulaSistema = MakeButton(this, "cmdSimulaSistema", QStringLiteral("Simula vincite sistema"), 677, 96);
   tmrSimulaEstraz = MakeTimer(this, "tmrSimulaEstraz", 100);
   cmdSimulaEstrazione = MakeButton(this, "cmdSimulaEstrazione", QStringLiteral("Simula estrazione reale"), 677, 20);
@@ -185,9 +185,6 @@ void wSync::Layout() {
   cboSistemi->setCurrentIndex(0);
   cmdPausaEstraz = MakeButton(this, "cmdPausaEstraz", QStringLiteral("Pausa/Riprendi Estrazione"), 475, 20);
   cmdPausaVerSist = MakeButton(this, "cmdPausaVerSist", QStringLiteral("Pausa/Riprendi Verifica"), 475, 96);
-  tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett", 1000);
-  tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett", 1000);
-  tmrSync1_ProgramData = MakeTimer(this, "tmrSync1_ProgramData", 1000);
 
   lstInfo = new QTableView(this);
   lstInfo->setObjectName(QStringLiteral("lstInfo"));
@@ -229,10 +226,6 @@ void wSync::Layout() {
   connect(cmdPausaVerSist, &CustButton::Action, this, &wSync::cmdPausaVerSist_Action);
   connect(tmrSimulaEstraz, &QTimer::timeout, this, &wSync::tmrSimulaEstraz_Action);
   connect(tmrSimulaVerSist, &QTimer::timeout, this, &wSync::tmrSimulaVerSist_Action);
-  connect(tmrSync1_ProgramData, &QTimer::timeout, this, &wSync::tmrSync1_ProgramData_Action);
-  connect(tmrSync3_UpdLastDett, &QTimer::timeout, this, &wSync::tmrSync3_UpdLastDett_Action);
-  connect(tmrSync4_Anno, &QTimer::timeout, this, &wSync::tmrSync4_Anno_Action);
-  connect(tmrSync5_Dett, &QTimer::timeout, this, &wSync::tmrSync5_Dett_Action);
   cboSistemi_Open();
 }
 
@@ -247,42 +240,46 @@ QStringList wSync::LogMessages() const {
 
 // ---- Opening and closing --------------------------------------------------------------
 
-void wSync::CreaClient() {
-  FermaCatena();
-  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData}) {
-    delete *c;
-    *c = new ClsHttp(this);
-  }
-  // A step handles its reply as soon as it arrives, not only at its next poll.
-  const struct {
-    ClsHttp* client;
-    QTimer* timer;
-    void (wSync::*action)();
-  } steps[] = {{cHttpProgramData, tmrSync1_ProgramData, &wSync::tmrSync1_ProgramData_Action},
-               {cHttpLastDett, tmrSync3_UpdLastDett, &wSync::tmrSync3_UpdLastDett_Action},
-               {cHttpAnno, tmrSync4_Anno, &wSync::tmrSync4_Anno_Action},
-               {cHttpDett, tmrSync5_Dett, &wSync::tmrSync5_Dett_Action}};
-  for (const auto& step : steps) {
-    auto poke = [this, timer = step.timer, action = step.action] {
-      QMetaObject::invokeMethod(
-          this,
-          [this, timer, action] {
-            if (timer->isActive()) (this->*action)();
-          },
-          Qt::QueuedConnection);
-    };
-    connect(step.client, &ClsHttp::ContentReceived, this, poke);
-    connect(step.client, &ClsHttp::ErrorReceived, this, poke);
-  }
+void wSync::SeguiCatena() {
+  sync = new SyncChain(this);
+  connect(sync, &SyncChain::RigaLog, this, &wSync::AddLogInfo);
+  connect(sync, &SyncChain::Etichette, this, [this](const QString& ultima, const QString& corrente) {
+    lblLastSync->setText(ultima);
+    lblNewSync->setText(corrente);
+  });
+  connect(sync, &SyncChain::PassoAvviato, this, [this] {
+    MostraLog();
+    AbilitaPulsantiPerSync(false);
+  });
+  connect(sync, &SyncChain::Fine, this, [this] {
+    // A replay started after "Ferma aggiornamento", while the draw in flight
+    // was being stored, keeps its canvas and its buttons.
+    if (tmrSimulaEstraz->isActive() || tmrSimulaVerSist->isActive()) return;
+    MostraLog();
+    AbilitaPulsantiPerSync(true);
+  });
+  connect(sync, &SyncChain::DatiProgrammaSalvati, this, [this](const QStringList& nuove) {
+    wMain* main = MainWindow();
+    if (!main) return;
+    for (const QString& version : nuove) main->VisualizzaPopupNuovaVersione(version);
+    main->RefreshDicGiocaOnline();
+  });
+  connect(sync, &SyncChain::PremiAggiornati, this, [this] {
+    if (wMain* main = MainWindow()) main->RefreshMontepremio();
+  });
+  connect(sync, &SyncChain::EstrazioneSalvata, this, &wSync::DopoEstrazione);
+}
+
+bool wSync::AggiornamentoInCorso() const { return sync->InCorso(); }
+
+void wSync::MostraLog() {
+  lblLog->show();
+  picReal->setEnabled(false);
+  picReal->hide();
 }
 
 void wSync::Prepara() {
-  tmrSync4_Anno->stop();
-  CreaClient();
-  LeggiPuntatore();
-  UP01_CURR_ANNO = UP01_LAST_ANNO;
-  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
-  ScriviEtichette(false);
+  sync->Prepara();
   QPalette pal = palette();
   pal.setColor(QPalette::Window, BackColor);
   setPalette(pal);
@@ -320,7 +317,7 @@ void wSync::reject() {
   if (!bChiusa) {
     bChiusa = true;
     // Nothing of an update outlives the window: no late reply, no tick.
-    FermaCatena();
+    sync->Chiudi();
     Event_Close();
   }
   QDialog::reject();
@@ -332,23 +329,20 @@ void wSync::cmdClose_Action() { close(); }
 
 void wSync::cmdSync_Action() {
   // One chain at a time: a press while the program data are on their way does nothing.
-  if (bCatenaInCorso) return;
+  if (sync->InCorso()) return;
   lstInfo->show();
   picReal->hide();
   bAggiornaStorico = true;
-  FERMA = false;
-  AddLogInfo(QStringLiteral("Inizio Aggiornamento..."));
   AbilitaPulsantiPerSync(true);
-  bolAvviaProcessoSync = true;
-  bCatenaInCorso = true;
-  Avvia1_SyncDatiProgramma(true);
+  sync->Avvia();
 }
 
 void wSync::cmdFerma_Action() {
-  Log::Write(QStringLiteral("FERMA"));
-  FERMA = true;
-  FermaCatena();
+  sync->Ferma();
   AbilitaPulsantiPerSync(true);
+  // The step in flight still ends (a draw being fetched is stored whole);
+  // a new update can start once the chain has stopped.
+  cmdSync->setEnabled(!sync->InCorso());
 }
 
 void wSync::AbilitaPulsantiPerSync(bool b) {
@@ -365,6 +359,15 @@ void wSync::AddLogInfo(const QString& message) {
   const QString stamp = mFunz::LongEuropeanDate(now.date(), QStringLiteral("/")) + QStringLiteral(" - ") +
                         QLocale().toString(now.time(), QStringLiteral("HH:mm:ss"));
   log_->Append(stamp, message);
+  // A row whose message does not fit the list's width is as tall as its lines:
+  // the reason of a failure is read in full.
+  const QFontMetrics metrics(lstInfo->font());
+  const int width = lstInfo->width() - 2 * lstInfo->frameWidth() - lstInfo->columnWidth(0) -
+                    lstInfo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 7;
+  if (metrics.horizontalAdvance(message) > width) {
+    const int lines = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, message).height();
+    lstInfo->setRowHeight(LogCount() - 1, std::max(20, lines + 4));
+  }
   const QModelIndex last = log_->index(LogCount() - 1, 0);
   lstInfo->selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   lstInfo->scrollTo(last);
@@ -392,7 +395,7 @@ bool wSync::lstInfo_CellTextPaint(QPainter& g, qint64 row, qint64 /*column*/, in
   return false;
 }
 
-// ---- Dispatcher ---------------------------------------------------------------------------------
+// ---- Archive page and main window ---------------------------------------------------------------------------------
 
 wMain* wSync::MainWindow() const {
   if (ParentWindow) return ParentWindow;
@@ -400,75 +403,6 @@ wMain* wSync::MainWindow() const {
 }
 
 contStorico* wSync::PaginaArchivio() const { return ParentWindow ? ParentWindow->cntStorico : nullptr; }
-
-void wSync::LeggiPuntatore() {
-  if (auto rs = mDB::GetRs_UP01()) {
-    UP01_LAST_ANNO = rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
-    UP01_LAST_CONCORSO = rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue();
-  }
-  if (UP01_LAST_ANNO != 0 || UP01_LAST_CONCORSO != 0) return;
-  // No pointer yet: the update goes on from the newest stored draw.
-  if (auto newest = mDB::GetRs_ES01(QStringLiteral("order by ES01_ANNO desc, ES01_CONCORSO desc\nlimit 1"))) {
-    UP01_LAST_ANNO = newest->Field(QStringLiteral("ES01_ANNO")).IntegerValue();
-    UP01_LAST_CONCORSO = newest->Field(QStringLiteral("ES01_CONCORSO")).IntegerValue();
-  } else {
-    UP01_LAST_ANNO = 2011;
-    UP01_LAST_CONCORSO = 0;
-  }
-  mDB::Insert_UP01(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
-}
-
-void wSync::ScriviEtichette(bool withDate) {
-  QString last = QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(UP01_LAST_CONCORSO).arg(UP01_LAST_ANNO);
-  if (withDate) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
-  lblLastSync->setText(last);
-  lblNewSync->setText(
-      QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
-}
-
-void wSync::Avvia1_SyncDatiProgramma(bool) {
-  AddLogInfo(QStringLiteral("Aggiorno dati programma - INI..."));
-  AvviaPasso(tmrSync1_ProgramData, &wSync::thrSync1_ProgramData_Run);
-}
-
-void wSync::Avvia2_ProcessoSync(bool first) {
-  Log::Write(QStringLiteral("------------ AvviaProcessoSync() ---------"));
-  lblLog->show();
-  picReal->setEnabled(false);
-  picReal->hide();
-  if (FERMA) {
-    AbilitaPulsantiPerSync(true);
-    if (cHttpAnno) cHttpAnno->sData.clear();
-    FermaCatena();
-    return;
-  }
-  AbilitaPulsantiPerSync(false);
-  LeggiPuntatore();
-  UP01_LAST_DATE = QDateTime::currentDateTime();
-  bool stored = false;
-  if (auto rs = mDB::GetRs_ESXX(UP01_LAST_ANNO, UP01_LAST_CONCORSO)) {
-    const QDate d =
-        QDate::fromString(rs->Field(QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
-    if (d.isValid()) {
-      UP01_LAST_DATE = QDateTime(d, QTime(0, 0));
-      UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(d, QStringLiteral("-"));
-      stored = true;
-    }
-  }
-  UP01_CURR_ANNO = UP01_LAST_ANNO;
-  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
-  ScriviEtichette(first && stored);
-  if (first && stored) {
-    AvviaPasso(tmrSync3_UpdLastDett, &wSync::thrSync3_UpdLastDett_Run);
-    return;
-  }
-  if (first)
-    AddLogInfo(QStringLiteral("Ultima estrazione sincronizzata (n.%1 - Anno %2) non presente in archivio: "
-                              "premi non aggiornati.")
-                   .arg(UP01_LAST_CONCORSO)
-                   .arg(UP01_LAST_ANNO));
-  AvviaPasso(tmrSync4_Anno, &wSync::thrSync4_Anno_Run);
-}
 
 qint64 wSync::GetPosRitardo(qint64 number) {
   contStorico* page = PaginaArchivio();
@@ -482,253 +416,6 @@ qint64 wSync::GetPosFrequenza(qint64 number) {
   if (!page) return 0;
   page->RefreshFrequenti();
   return page->GetPosFrequenza(number);
-}
-
-// ---- Step plumbing ----------------------------------------------------------------------------------
-
-void wSync::AvviaPasso(QTimer* timer, void (wSync::*run)()) {
-  timer->start();
-  (this->*run)();
-}
-
-void wSync::Richiedi(ClsHttp* client, qint64 timeout, const QString& url) {
-  client->TimeOutSeconds = timeout;
-  client->sData.clear();
-  client->CallHTTP(url, QStringLiteral("GET"));
-}
-
-wSync::Risposta wSync::Prendi(ClsHttp* client, QTimer* timer, QString* page) {
-  if (!client || !timer->isActive()) return Risposta::Attesa;
-  if (!client->sData.trimmed().isEmpty()) {
-    *page = client->sData;
-    client->sData.clear();
-    timer->stop();
-    return Risposta::Pagina;
-  }
-  if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
-    timer->stop();
-    return Risposta::Errore;
-  }
-  return Risposta::Attesa;
-}
-
-void wSync::FermaCatena() {
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
-    if (t) t->stop();
-  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
-    if (c) c->CancelHttp();
-  bCatenaInCorso = false;
-}
-
-void wSync::Interrompi(const QString& message) {
-  if (!message.isEmpty()) AddLogInfo(message);
-  AddLogInfo(QStringLiteral("Aggiornamento interrotto."));
-  FermaCatena();
-  AbilitaPulsantiPerSync(true);
-}
-
-void wSync::FineAggiornamento() {
-  AddLogInfo(QStringLiteral("Fine aggiornamento."));
-  AbilitaPulsantiPerSync(true);
-  if (cHttpAnno) cHttpAnno->sData.clear();
-  FermaCatena();
-}
-
-QString wSync::PaginaNonValida(const QString& what, const QStringList& missing) const {
-  // The markers a person can recognise first; the tag ends only when nothing else is missing.
-  static const QStringList tags{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<td>"),
-                                QStringLiteral("</td>")};
-  QStringList named;
-  for (const QString& m : missing)
-    if (!tags.contains(m)) named << m;
-  if (named.isEmpty()) named = missing;
-  QStringList shown = named.mid(0, 3);
-  if (named.size() > 3) shown << QStringLiteral("...");
-  return QStringLiteral("%1 non valida (mancano: %2).").arg(what, shown.join(QStringLiteral(", ")));
-}
-
-// ---- Program data ------------------------------------------------------------------------------------
-
-void wSync::thrSync1_ProgramData_Run() {
-  Richiedi(cHttpProgramData, iTimeOutDatiProgramma, App::ProductSiteUrl() + QStringLiteral("/get-program-data/"));
-}
-
-void wSync::tmrSync1_ProgramData_Action() {
-  QString page;
-  switch (Prendi(cHttpProgramData, tmrSync1_ProgramData, &page)) {
-    case Risposta::Attesa:
-      return;
-    case Risposta::Errore:
-      // The operators are not needed to bring the draws up to date: the update goes on.
-      AddLogInfo(QStringLiteral("Dati del programma non scaricati (%1): operatori non aggiornati.")
-                     .arg(cHttpProgramData->Errore()));
-      break;
-    case Risposta::Pagina:
-      SalvaDatiProgramma(page);
-      break;
-  }
-  Avvia2_ProcessoSync(bolAvviaProcessoSync);
-}
-
-void wSync::SalvaDatiProgramma(const QString& json) {
-  QVector<TB01_GIOCAONLINE> rows;
-  QString why;
-  if (!mSync::LeggiDatiProgramma(json, &rows, &why)) {
-    AddLogInfo(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(why));
-    return;
-  }
-  const mSync::EsitoDatiProgramma done = mSync::SalvaDatiProgramma(rows);
-  if (!done.ok) {
-    AddLogInfo(QStringLiteral("Errore del database: operatori non aggiornati."));
-    return;
-  }
-  for (const QString& code : done.scartati)
-    AddLogInfo(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.").arg(mDrawStore::ShownValue(code)));
-  wMain* main = MainWindow();
-  for (const QString& version : done.versioni)
-    if (App::NonReleaseVersion < mSync::NumeroVersionePubblicata(version) && main)
-      main->VisualizzaPopupNuovaVersione(version);
-  if (main) main->RefreshDicGiocaOnline();
-  AddLogInfo(QStringLiteral("Aggiorno dati programma - END."));
-}
-
-// ---- Latest stored draw ----------------------------------------------------------------------------------
-
-void wSync::thrSync3_UpdLastDett_Run() {
-  Richiedi(cHttpLastDett, iTimeOutRisultati,
-           App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_LAST_DETTAGLIO);
-}
-
-void wSync::tmrSync3_UpdLastDett_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
-  if (got == Risposta::Attesa) return;
-  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)")
-                           .arg(UP01_LAST_CONCORSO)
-                           .arg(UP01_LAST_ANNO)
-                           .arg(UP01_LAST_DETTAGLIO);
-  if (got == Risposta::Errore) {
-    Interrompi(what + QStringLiteral(" non scaricata: %1.").arg(cHttpLastDett->Errore()));
-    return;
-  }
-  QStringList missing;
-  const auto detail = mSync::LeggiPaginaDettaglio(page, UP01_LAST_DETTAGLIO, UP01_LAST_CONCORSO, &missing);
-  if (!missing.isEmpty()) {
-    Interrompi(PaginaNonValida(what, missing));
-    return;
-  }
-  const mDrawStore::Result r = mDrawStore::UpdatePrizes(detail, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
-  for (const QString& line : r.log) AddLogInfo(line);
-  if (!r.stored()) {
-    Interrompi(QString());
-    return;
-  }
-  if (wMain* main = MainWindow()) main->RefreshMontepremio();
-  Avvia2_ProcessoSync(false);
-}
-
-// ---- Year page ----------------------------------------------------------------------------------------------
-
-void wSync::thrSync4_Anno_Run() {
-  Richiedi(cHttpAnno, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/%1").arg(UP01_CURR_ANNO));
-}
-
-void wSync::tmrSync4_Anno_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpAnno, tmrSync4_Anno, &page);
-  if (got == Risposta::Attesa) return;
-  const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
-  if (got == Risposta::Errore) {
-    // The year after the last stored draw's may have no page yet: no further draw.
-    if (cHttpAnno->StatusHttp() == 404 && UP01_LAST_ANNO < UP01_CURR_ANNO) {
-      FineAggiornamento();
-      return;
-    }
-    Interrompi(what + QStringLiteral(" non scaricata: %1.").arg(cHttpAnno->Errore()));
-    return;
-  }
-  const mSync::PaginaAnno found = mSync::CercaEstrazione(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO);
-  switch (found.esito) {
-    case mSync::PaginaAnno::Esito::Trovata: {
-      const auto date = mSync::DataDaSlug(found.slug);
-      if (!date || date->year() != UP01_CURR_ANNO) {
-        Interrompi(what + QStringLiteral(" non valida: il collegamento dell'estrazione n.%1 porta a \"%2\", che non è "
-                                         "una data gg-mm-aaaa del %3.")
-                              .arg(UP01_CURR_CONCORSO)
-                              .arg(mDrawStore::ShownValue(found.slug))
-                              .arg(UP01_CURR_ANNO));
-        return;
-      }
-      UP01_LAST_DETTAGLIO = UP01_CURR_DETTAGLIO;
-      UP01_CURR_DETTAGLIO = found.slug;
-      AddLogInfo(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
-                     .arg(UP01_CURR_CONCORSO)
-                     .arg(UP01_CURR_ANNO)
-                     .arg(found.slug.trimmed()));
-      AvviaPasso(tmrSync5_Dett, &wSync::thrSync5_Dett_Run);
-      return;
-    }
-    case mSync::PaginaAnno::Esito::Malformata:
-      Interrompi(what + QStringLiteral(" non valida: manca il collegamento dell'estrazione n.%1.").arg(UP01_CURR_CONCORSO));
-      return;
-    case mSync::PaginaAnno::Esito::NonTrovata:
-      break;
-  }
-  if (UP01_LAST_ANNO < UP01_CURR_ANNO) {
-    FineAggiornamento();
-    return;
-  }
-  // The page of the last stored draw's year lists that draw: a page without
-  // any draw is not a year page.
-  if (UP01_LAST_CONCORSO > 0 && !mSync::HaLinkEstrazioni(page)) {
-    Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
-    return;
-  }
-  UP01_CURR_ANNO += 1;
-  UP01_CURR_CONCORSO = 1;
-  ScriviEtichette(false);
-  AvviaPasso(tmrSync4_Anno, &wSync::thrSync4_Anno_Run);
-}
-
-// ---- New draw -------------------------------------------------------------------------------------------------
-
-void wSync::thrSync5_Dett_Run() {
-  Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_CURR_DETTAGLIO);
-}
-
-void wSync::tmrSync5_Dett_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
-  if (got == Risposta::Attesa) return;
-  const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
-                           .arg(UP01_CURR_CONCORSO)
-                           .arg(UP01_CURR_ANNO)
-                           .arg(UP01_CURR_DETTAGLIO);
-  if (got == Risposta::Errore) {
-    Interrompi(what + QStringLiteral(" non scaricata: %1. Estrazione non salvata.").arg(cHttpDett->Errore()));
-    return;
-  }
-  QStringList missing;
-  const auto detail = mSync::LeggiPaginaDettaglio(page, UP01_CURR_DETTAGLIO, UP01_CURR_CONCORSO, &missing);
-  if (!missing.isEmpty()) {
-    Interrompi(PaginaNonValida(what, missing) + QStringLiteral(" Estrazione non salvata."));
-    return;
-  }
-  mDrawStore::Options options;
-  options.amounts = mDrawStore::Amounts::AsPublished;
-  options.syncAnno = UP01_CURR_ANNO;
-  options.syncConcorso = UP01_CURR_CONCORSO;
-  const mDrawStore::Result r = mDrawStore::StoreDraw(detail, options);
-  for (const QString& line : r.log) AddLogInfo(line);
-  if (r.outcome == mDrawStore::Outcome::AlreadyStored) {
-    // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
-    mDB::Update_UP01(UP01_CURR_ANNO, UP01_CURR_CONCORSO);
-  } else if (!r.stored()) {
-    Interrompi(QString());
-    return;
-  }
-  DopoEstrazione();
-  Avvia2_ProcessoSync(false);
 }
 
 void wSync::DopoEstrazione() {

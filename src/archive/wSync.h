@@ -1,25 +1,17 @@
 #pragma once
 // The download window: brings the archive up to date from the results site.
 //
-// An update is a chain of steps, each one request of one of the four HTTP
-// clients and a 1000 ms poll timer that handles the reply on the user-interface
-// thread (and is also run as soon as the reply arrives):
-//   program data (product site) -> dispatcher -> refresh of the latest stored
-//   draw's prizes -> dispatcher -> year page search <-> new draw (stored by
-//   mDrawStore::StoreDraw, one transaction) -> dispatcher -> ... until the
-//   year page has no further draw ("Fine aggiornamento.").
-// The requests are asynchronous replies: nothing of a step runs on another
-// thread and no reply touches a widget. A bad reply (an error status, a
-// blank body, a time-out, a page without its markers, a bad link or value)
-// stores nothing, writes a row in lstInfo and ends the update with the
-// buttons idle. "Ferma aggiornamento" and closing the window abort the
-// pending reply and stop the step timers at once.
+// The update itself is the widget-free chain of download steps (SyncChain):
+// the window holds its form, starts and stops the chain with its buttons,
+// shows its rows in the log list and its progress in the two labels, and
+// follows what it stores (the archive page's lists, the banner, the
+// operators' dictionary and the new-version notice). Closing the window
+// drops the chain: no reply in flight outlives it.
 //
 // The draw replay and the system-win simulation share the window; their
 // handlers live in wSyncSimulazione.cpp.
 
 #include <QColor>
-#include <QDateTime>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -31,7 +23,6 @@
 #include "simulation/Simulazione.h"
 #include "simulation/Voce.h"
 
-class ClsHttp;
 class CustButton;
 class QComboBox;
 class QLabel;
@@ -42,10 +33,7 @@ class QTimer;
 class QWidget;
 class contStorico;
 class wMain;
-
-namespace mDrawStore {
-struct Result;
-}
+class SyncChain;
 
 class wSync : public QDialog {
   Q_OBJECT
@@ -68,25 +56,11 @@ class wSync : public QDialog {
   // the synchronisation pointer read (or made) and the two labels.
   void Prepara();
 
-  // ---- Update state ------------------------------------------------------------
-  bool FERMA = false;
-  bool bolAvviaProcessoSync = false;
-  qint64 UP01_LAST_ANNO = 0;
-  qint64 UP01_LAST_CONCORSO = 0;
-  qint64 UP01_CURR_ANNO = 0;
-  qint64 UP01_CURR_CONCORSO = 0;
-  QString UP01_LAST_DETTAGLIO;
-  QString UP01_CURR_DETTAGLIO;
-  QDateTime UP01_LAST_DATE;
-  ClsHttp* cHttpAnno = nullptr;
-  ClsHttp* cHttpDett = nullptr;
-  ClsHttp* cHttpLastDett = nullptr;
-  ClsHttp* cHttpProgramData = nullptr;
-  // Time-outs of the requests, in seconds.
-  qint64 iTimeOutDatiProgramma = 31;
-  qint64 iTimeOutRisultati = 30;
+  // ---- Update ---------------------------------------------------------------------
+  // The chain of download steps, owned by the window.
+  SyncChain* sync = nullptr;
   // True from "Aggiorna estrazioni" until the update ends, fails or is stopped.
-  bool AggiornamentoInCorso() const { return bCatenaInCorso; }
+  bool AggiornamentoInCorso() const;
 
   // ---- Log list colours ----------------------------------------------------------
   QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
@@ -106,7 +80,6 @@ class wSync : public QDialog {
   QLabel* lblNewSync = nullptr;
   QLabel* lblLog = nullptr;
   CustButton* cmdClose = nullptr;
-  QTimer* tmrSync4_Anno = nullptr;
   CustButton* cmdSimulaSistema = nullptr;
   QTimer* tmrSimulaEstraz = nullptr;
   CustButton* cmdSimulaEstrazione = nullptr;
@@ -114,9 +87,6 @@ class wSync : public QDialog {
   QComboBox* cboSistemi = nullptr;
   CustButton* cmdPausaEstraz = nullptr;
   CustButton* cmdPausaVerSist = nullptr;
-  QTimer* tmrSync5_Dett = nullptr;
-  QTimer* tmrSync3_UpdLastDett = nullptr;
-  QTimer* tmrSync1_ProgramData = nullptr;
   QTableView* lstInfo = nullptr;
 
   // The log rows: time stamp and message.
@@ -133,9 +103,7 @@ class wSync : public QDialog {
   void Event_Close();
   bool Event_CancelClose();
 
-  // ---- Dispatcher, log and buttons ---------------------------------------------------
-  void Avvia1_SyncDatiProgramma(bool unused);
-  void Avvia2_ProcessoSync(bool first);
+  // ---- Log and buttons ------------------------------------------------------------------
   // Positions of a number in the archive page's lists, each refilled first; 0
   // without the page or when the list does not hold the number.
   qint64 GetPosRitardo(qint64 number);
@@ -147,16 +115,6 @@ class wSync : public QDialog {
   // true), and the text colour set on g (returns false: the list draws the text).
   bool lstInfo_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
   bool lstInfo_CellTextPaint(QPainter& g, qint64 row, qint64 column, int x, int y);
-
-  // ---- Steps: the request, then the handling of its reply ------------------------------
-  void thrSync1_ProgramData_Run();
-  void tmrSync1_ProgramData_Action();
-  void thrSync3_UpdLastDett_Run();
-  void tmrSync3_UpdLastDett_Action();
-  void thrSync4_Anno_Run();
-  void tmrSync4_Anno_Action();
-  void thrSync5_Dett_Run();
-  void tmrSync5_Dett_Action();
 
   // ---- Draw replay and system-win simulation (wSyncSimulazione.cpp) --------------------
   // Thin adapters over the simulator's model (simulation/Simulazione.h): each
@@ -201,35 +159,21 @@ class wSync : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Risposta { Attesa, Pagina, Errore };
   void Layout();
   // Shows the canvas with the picture of a replay (0 draw, 1 system).
   void MostraReplay(qint64 tipo);
   // Makes the voice and has its engine start before the first announcement.
   void PreparaVoce();
   void Annuncia(const QStringList& testi);
-  void CreaClient();
-  // Takes the reply of a step's client: the page (timer stopped), an error
-  // (timer stopped) or nothing yet.
-  Risposta Prendi(ClsHttp* client, QTimer* timer, QString* page);
-  void AvviaPasso(QTimer* timer, void (wSync::*run)());
-  void Richiedi(ClsHttp* client, qint64 timeout, const QString& url);
-  // Reads the newest synchronisation row into UP01_LAST_*; an empty table
-  // (or a row at 0, 0) starts from the newest stored draw, stored as the row.
-  void LeggiPuntatore();
-  void ScriviEtichette(bool withDate);
-  void SalvaDatiProgramma(const QString& json);
+  // Connects the chain's signals to the form.
+  void SeguiCatena();
+  // The log list in place of the replay's canvas.
+  void MostraLog();
+  // After a stored draw: the archive page's rankings and the banner follow the archive.
   void DopoEstrazione();
-  // Ends the update: the message (when given) and "Aggiornamento interrotto.".
-  void Interrompi(const QString& message);
-  void FineAggiornamento();
-  // Aborts every pending reply and stops the step timers.
-  void FermaCatena();
-  QString PaginaNonValida(const QString& what, const QStringList& missing) const;
   wMain* MainWindow() const;
   contStorico* PaginaArchivio() const;
 
-  bool bCatenaInCorso = false;
   bool bChiusa = false;
   class LogModel* log_ = nullptr;
 };

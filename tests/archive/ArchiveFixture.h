@@ -18,10 +18,10 @@ namespace archivetest {
 
 // A detail dictionary with all its keys, amounts and counts at 0 unless given.
 // A Jolly of -1 is the smallest number not among the six.
-inline mDrawStore::DetailDictionary Detail(const QString& data, qint64 concorso, std::array<int, 6> numbers,
+inline mDrawStoring::DetailDictionary Detail(const QString& data, qint64 concorso, std::array<int, 6> numbers,
                                            int jolly = -1, int superstar = 0,
                                            std::initializer_list<std::pair<const char*, QString>> more = {}) {
-  mDrawStore::DetailDictionary d;
+  mDrawStoring::DetailDictionary d;
   d.insert(QStringLiteral("data"), data);
   d.insert(QStringLiteral("anno"), data.left(4));
   d.insert(QStringLiteral("concorso"), QString::number(concorso));
@@ -80,8 +80,8 @@ class ArchiveTest : public ::testing::Test {
     ASSERT_TRUE(mDB::CreateArchive(db));
   }
 
-  mDrawStore::Result Store(const mDrawStore::DetailDictionary& d, const mDrawStore::Options& o = {}) {
-    return mDrawStore::StoreDraw(d, o, db);
+  mDrawStoring::Result Store(const mDrawStoring::DetailDictionary& d, const mDrawStoring::Options& o = {}) {
+    return mDrawStoring::StoreDraw(d, o, db);
   }
 
   RecordSet Select(const QString& sql) {

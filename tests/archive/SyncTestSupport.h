@@ -109,9 +109,9 @@ inline QString ExtendTo(const QString& base, int count, const QString& name) {
   auto rs = db.SQLSelect(QStringLiteral("select count(*) from ES01_ESTRAZIONI"));
   const int have = rs ? int(rs->Field(0, 0).IntegerValue()) : 0;
   for (int i = have; i < count; ++i) {
-    mDrawStore::Options o;
-    o.amounts = mDrawStore::Amounts::InEuro;
-    const auto r = mDrawStore::StoreDraw(History().at(i).detail, o, db);
+    mDrawStoring::Options o;
+    o.amounts = mDrawStoring::Amounts::InEuro;
+    const auto r = mDrawStoring::StoreDraw(History().at(i).detail, o, db);
     EXPECT_TRUE(r.stored()) << r.message.toStdString();
   }
   db.Close();

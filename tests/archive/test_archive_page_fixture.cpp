@@ -63,8 +63,8 @@ class ArchivePage : public ::testing::Test {
     mDB::DB.reset();
   }
 
-  void Store(const mDrawStore::DetailDictionary& d) {
-    const mDrawStore::Result r = mDrawStore::StoreDraw(d);
+  void Store(const mDrawStoring::DetailDictionary& d) {
+    const mDrawStoring::Result r = mDrawStoring::StoreDraw(d);
     ASSERT_TRUE(r.stored()) << r.message.toStdString();
   }
 

@@ -168,8 +168,8 @@ TEST_F(ArchivePageReal, PositionsAreWhatTheNextStoredDrawRecords) {
   const qint64 concorso = next.year() == newest.Field("ES01_ANNO").IntegerValue()
                               ? newest.Field("ES01_CONCORSO").IntegerValue() + 1
                               : 1;
-  const mDrawStore::Result stored =
-      mDrawStore::StoreDraw(archivetest::Detail(next.toString(Qt::ISODate), concorso, numbers, 1, 2));
+  const mDrawStoring::Result stored =
+      mDrawStoring::StoreDraw(archivetest::Detail(next.toString(Qt::ISODate), concorso, numbers, 1, 2));
   ASSERT_TRUE(stored.stored()) << stored.message.toStdString();
 
   RecordSet es04 = Select(QString("select * from ES01_ESTRAZIONI join ES04_STATS on ES04_ANNO = ES01_ANNO and "

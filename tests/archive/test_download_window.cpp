@@ -1,9 +1,13 @@
 // The download window against the local results site: a stale archive
 // catches up draw by draw and then equals the archive built from the whole
-// history; every bad reply stores nothing, says why in the log and leaves the
-// buttons idle; "Ferma aggiornamento" and closing abort the pending reply; a
-// process killed in the middle of a catch-up leaves a consistent archive that
-// catches up afterwards.
+// history; pages that misuse the euro sign or their charset still give their
+// real prizes; every bad reply (a bad status, a transfer cut short, a huge
+// page, a redirect off the site, a page that is not the promised one, a value
+// that cannot be read) stores nothing, says why in the log and leaves the
+// buttons idle; a failed refresh of the latest draw keeps its prizes and the
+// search goes on; "Ferma aggiornamento" stores the draw in flight and then
+// stops; closing aborts the pending reply; a process killed in the middle of a
+// catch-up leaves a consistent archive that catches up afterwards.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
@@ -13,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <functional>
 
 #include "App.h"
 #include "AppMain.h"
@@ -24,6 +29,7 @@
 #include "PageReader.h"
 #include "ResultsSite.h"
 #include "SingleWindow.h"
+#include "SyncChain.h"
 #include "SyncTestSupport.h"
 #include "contStorico.h"
 #include "wMain.h"
@@ -77,10 +83,11 @@ class DownloadWindow : public ::testing::Test {
     EXPECT_TRUE(w->cmdSync->isEnabled());
     EXPECT_TRUE(w->cmdClose->isEnabled());
     EXPECT_FALSE(w->cmdFerma->isEnabled());
-    for (QTimer* t : {w->tmrSync1_ProgramData, w->tmrSync3_UpdLastDett, w->tmrSync4_Anno, w->tmrSync5_Dett})
+    const SyncChain* c = w->sync;
+    for (QTimer* t : {c->tmrSync1_ProgramData, c->tmrSync3_UpdLastDett, c->tmrSync4_Anno, c->tmrSync5_Dett})
       EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
-    for (ClsHttp* c : {w->cHttpProgramData, w->cHttpLastDett, w->cHttpAnno, w->cHttpDett})
-      EXPECT_FALSE(c->InCorso());
+    for (ClsHttp* h : {c->cHttpProgramData, c->cHttpLastDett, c->cHttpAnno, c->cHttpDett})
+      EXPECT_FALSE(h->InCorso());
   }
 
   const mHistory::Draw& Draw(int index) const { return synctest::History().at(index); }
@@ -192,12 +199,37 @@ TEST_F(DownloadWindow, LogListAndButtonStates) {
   }
 }
 
+namespace {
+
+// The page of a draw with one value written as the site should never write
+// it: the value's Italian form replaced, as text, by `raw`.
+QByteArray PageWithRaw(const mHistory::Draw& draw, const char* key, const QString& raw) {
+  auto d = draw.detail;
+  const bool count = QByteArray(key).startsWith("vincitori_");
+  const QString marker = count ? QStringLiteral("987654") : QStringLiteral("987654.32");
+  d.insert(QString::fromLatin1(key), marker);
+  QByteArray page = ResultsSite::DetailPageOf(d);
+  const QByteArray shown = (count ? QStringLiteral("987.654") : QStringLiteral("987.654,32")).toUtf8();
+  EXPECT_EQ(page.count(shown), 1) << key;
+  return page.replace(shown, raw.toUtf8());
+}
+
+// The site with one fault switched on.
+ResultsSite::Faults Fault(const std::function<void(ResultsSite::Faults&)>& set) {
+  ResultsSite::Faults f;
+  set(f);
+  return f;
+}
+
+}  // namespace
+
 // Each bad reply stores nothing, ends the update with a clear row and leaves
 // the window idle.
 TEST_F(DownloadWindow, BadRepliesStoreNothing) {
   const int base = total - 100;
   const QString slug63 = SlugOf(Draw(base));
-  const QString slugLast = SlugOf(Draw(base - 1));
+  const QString slug64 = SlugOf(Draw(base + 1));
+  const QString path63 = QStringLiteral("/estrazioni/") + slug63;
   const QString what63 = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data ") + slug63;
   auto pageWith = [&](const char* key, const QString& value) {
     auto d = Draw(base).detail;
@@ -206,47 +238,93 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
   };
   const QByteArray fullPage = ResultsSite::DetailPageOf(Draw(base).detail);
   QByteArray yearPage = site.YearPage(2026);
+  const qsizetype yearPageSize = yearPage.size();
   yearPage.replace(("/estrazioni/" + slug63).toUtf8(), "/estrazioni/2026-05-12");
+  const QString day64 = mFunz::LongEuropeanDate(QDate::fromString(Draw(base + 1).detail.value("data"), Qt::ISODate),
+                                                QStringLiteral("/"));
 
   const struct {
     const char* name;
-    QString path;
+    QString path;  // a fixed reply for this path, when given
     ResultsSite::Reply reply;
+    ResultsSite::Faults faults;
     QString row;  // the row before "Aggiornamento interrotto."
   } cases[] = {
-      {"404 for the new draw's page", "/estrazioni/" + slug63, {404, "<html>Non trovata</html>"},
+      {"404 for the new draw's page", path63, {404, "<html>Non trovata</html>"}, {},
        what63 + " non scaricata: HTTP 404 Not Found. Estrazione non salvata."},
-      {"error page with status 200", "/estrazioni/" + slug63, {200, "<html><h1>Errore del server</h1></html>"},
+      {"error page with status 200", path63, {200, "<html><h1>Errore del server</h1></html>"}, {},
        what63 + " non valida (mancano: class=\"ball\", class=\"jolly\", class=\"superstar\", ...). "
                  "Estrazione non salvata."},
-      {"truncated detail page", "/estrazioni/" + slug63, {200, fullPage.left(fullPage.indexOf("3 punti"))},
+      {"truncated detail page", path63, {200, fullPage.left(fullPage.indexOf("3 punti"))}, {},
        what63 + " non valida (mancano: 2 punti, 3 punti, 0 punti + SuperStar, ...). Estrazione non salvata."},
-      {"time-out", "/estrazioni/" + slug63, {200, "", "text/html", true},
+      {"time-out", path63, {200, "", "text/html", true}, {},
        what63 + " non scaricata: tempo scaduto dopo 1 s. Estrazione non salvata."},
-      {"bad slug on the year page", "/estrazioni/2026", {200, yearPage},
+      {"bad slug on the year page", "/estrazioni/2026", {200, yearPage}, {},
        "Pagina delle estrazioni del 2026 non valida: il collegamento dell'estrazione n.63 porta a \"2026-05-12\", che "
        "non è una data gg-mm-aaaa del 2026."},
-      {"year page lost", "/estrazioni/2026", {500, "<html>Errore</html>"},
+      {"year page lost", "/estrazioni/2026", {500, "<html>Errore</html>"}, {},
        "Pagina delle estrazioni del 2026 non scaricata: HTTP 500 Internal Server Error."},
-      {"year page without draws", "/estrazioni/2026", {200, "<html><p>Manutenzione in corso</p></html>"},
+      {"year page without draws", "/estrazioni/2026", {200, "<html><p>Manutenzione in corso</p></html>"}, {},
        "Pagina delle estrazioni del 2026 non valida: nessuna estrazione elencata."},
-      {"latest draw's page lost", "/estrazioni/" + slugLast, {404, "<html>Non trovata</html>"},
-       QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1) non scaricata: HTTP 404 Not Found.")
-           .arg(slugLast)},
-      {"Jolly among the six", "/estrazioni/" + slug63, {200, pageWith("num_j", Draw(base).detail.value("num_4"))},
+      {"Jolly among the six", path63, {200, pageWith("num_j", Draw(base).detail.value("num_4"))}, {},
        QStringLiteral("Estrazione non salvata. Numero Jolly non valido: %1 è già tra i sei numeri estratti.")
            .arg(Draw(base).detail.value("num_4"))},
-      {"a negative prize", "/estrazioni/" + slug63, {200, pageWith("quota_4", "-402.88")},
+      {"a negative prize", path63, {200, pageWith("quota_4", "-402.88")}, {},
        "Estrazione non salvata. Importo non valido (quota_4 = \"-402.88\")."},
+      // Amount texts that are not numbers are refused, never read as 0 or as their first digits.
+      {"an amount with SQL after it", path63, {200, PageWithRaw(Draw(base), "quota_2", "271179' or '1'='1")}, {},
+       "Estrazione non salvata. Importo non valido (quota_2 = \"271179' or '1'='1\")."},
+      {"an amount with an exponent", path63, {200, PageWithRaw(Draw(base), "jackpot", "1e308")}, {},
+       "Estrazione non salvata. Importo non valido (jackpot = \"1e308\")."},
+      {"a hexadecimal count", path63, {200, PageWithRaw(Draw(base), "vincitori_3", "0x1F")}, {},
+       "Estrazione non salvata. Numero di vincitori non valido (vincitori_3 = \"0x1F\")."},
+      {"an amount in markup", path63, {200, PageWithRaw(Draw(base), "quota_5p", "<b>12</b>")}, {},
+       "Estrazione non salvata. Importo non valido (quota_5p = \"<b>12</b>\")."},
+      {"an amount left blank", path63, {200, PageWithRaw(Draw(base), "quota_3", "")}, {},
+       "Estrazione non salvata. Importo non valido (quota_3 = \"\")."},
+      // Transfers cut short are failed downloads, whatever part of them arrived.
+      {"detail page cut short", {}, {}, Fault([&](auto& f) {
+         f.cutPath = path63;
+         f.cutAfter = 1000;
+       }),
+       what63 + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1). "
+                               "Estrazione non salvata.")
+                    .arg(fullPage.size())},
+      {"year page cut short", {}, {}, Fault([](auto& f) {
+         f.cutPath = QStringLiteral("/estrazioni/2026");
+         f.cutAfter = 8000;
+       }),
+       QStringLiteral("Pagina delle estrazioni del 2026 non scaricata: trasferimento incompleto (ricevuti 8000 byte "
+                      "su %1).")
+           .arg(yearPageSize)},
+      // The year page links draw 63 to the page of draw 64.
+      {"year page contradicting the detail page", {}, {}, Fault([](auto& f) { f.swappedDraw = 63; }),
+       QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data %1 non corrisponde all'estrazione cercata: la "
+                      "pagina è dell'estrazione n.64/26 del %2. Estrazione non salvata.")
+           .arg(slug64, day64)},
+      {"a page of 100 MB", {}, {}, Fault([&](auto& f) {
+         f.hugePath = path63;
+         f.hugeBytes = 100ll * 1024 * 1024;
+       }),
+       what63 + " non scaricata: pagina troppo grande (oltre 4 MB). Estrazione non salvata."},
+      {"a redirect to another host", {}, {}, Fault([&](auto& f) {
+         f.redirectPath = path63;
+         f.redirectTo = QStringLiteral("http://localhost:%1%2").arg(site.Port()).arg(path63);
+       }),
+       what63 + QStringLiteral(" non scaricata: reindirizzamento non ammesso verso http://localhost:%1%2. "
+                               "Estrazione non salvata.")
+                    .arg(site.Port())
+                    .arg(path63)},
   };
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("risposte.s3db"));
     site.ClearReplies();
-    site.SetReply(c.path, c.reply);
+    if (!c.path.isEmpty()) site.SetReply(c.path, c.reply);
+    site.faults = c.faults;
     Open(archive);
-    w->iTimeOutRisultati = 1;
+    w->sync->iTimeOutRisultati = 1;
     RunUpdate(30000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
@@ -254,12 +332,115 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
     EXPECT_EQ(log.at(log.size() - 2), c.row);
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
-    if (QString::fromLatin1(c.name) == QLatin1String("truncated detail page"))
+    const QString name = QString::fromLatin1(c.name);
+    if (name == QLatin1String("truncated detail page"))
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_troncata.png"));
+    if (name == QLatin1String("year page contradicting the detail page"))
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_contraddittoria.png"));
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   }
+  site.faults = {};
+}
+
+// Pages that write the euro sign as a character reference, that lie about
+// their charset or that move within the site still give their real prizes:
+// the archive ends equal to one built from the history with those draws, the
+// latest stored draw's prizes included.
+TEST_F(DownloadWindow, MisleadingPagesStillGiveTheRealPrizes) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString path63 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base));
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  const struct {
+    const char* name;
+    ResultsSite::Faults faults;
+  } cases[] = {
+      {"euro as &euro;&nbsp;", Fault([](auto& f) { f.euro = ResultsSite::Faults::Euro::NamedEntity; })},
+      {"euro as &#8364;", Fault([](auto& f) { f.euro = ResultsSite::Faults::Euro::NumericEntity; })},
+      {"UTF-8 labelled ISO-8859-1", Fault([](auto& f) { f.charset = ResultsSite::Faults::Charset::Utf8LabelledLatin1; })},
+      {"Windows-1252 labelled UTF-8",
+       Fault([](auto& f) { f.charset = ResultsSite::Faults::Charset::Cp1252LabelledUtf8; })},
+      {"a redirect within the site", Fault([&](auto& f) {
+         f.redirectPath = path63;
+         f.redirectTo = QStringLiteral("%1/copia%2").arg(site.BaseUrl(), path63);
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.SetReply(QStringLiteral("/copia") + path63, {200, ResultsSite::DetailPageOf(Draw(base).detail)});
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("fuorviante.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END.")));
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  }
+  site.faults = {};
+}
+
+// A refresh of the latest stored draw that fails keeps that draw's prizes as
+// they are, says why, and the search for new draws goes on.
+TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
+  const int base = total - 100;
+  site.LimitDraws(base + 2);
+  const QString slugLast = SlugOf(Draw(base - 1));
+  const QString pathLast = QStringLiteral("/estrazioni/") + slugLast;
+  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1)").arg(slugLast);
+  const QByteArray lastPage = ResultsSite::DetailPageOf(Draw(base - 1).detail);
+  const QString day61 = mFunz::LongEuropeanDate(QDate::fromString(Draw(base - 2).detail.value("data"), Qt::ISODate),
+                                                QStringLiteral("/"));
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, QStringLiteral("due_in_piu.s3db")), kNoOperators);
+  const struct {
+    const char* name;
+    ResultsSite::Reply reply;
+    ResultsSite::Faults faults;
+    QString row;  // the row that says why the prizes stay as they are
+  } cases[] = {
+      {"page lost", {404, "<html>Non trovata</html>"}, {},
+       what + " non scaricata: HTTP 404 Not Found. Premi non aggiornati."},
+      {"page cut short", {}, Fault([&](auto& f) {
+         f.cutPath = pathLast;
+         f.cutAfter = 1000;
+       }),
+       what + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1). Premi non aggiornati.")
+                  .arg(lastPage.size())},
+      {"an amount that cannot be read", {200, PageWithRaw(Draw(base - 1), "quota_2", "<b>12</b>")}, {},
+       "Premi dell'estrazione 62/2026 non aggiornati. Importo non valido (quota_2 = \"<b>12</b>\")."},
+      {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
+       what + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.61/26 del %1. "
+                             "Premi non aggiornati.")
+                  .arg(day61)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    if (!c.reply.body.isEmpty()) site.SetReply(pathLast, c.reply);
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("premi.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END.")));
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 2);
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  }
+  site.faults = {};
 }
 
 // The product site's data: a body that is not the operators' JSON changes no
@@ -360,11 +541,12 @@ TEST_F(DownloadWindow, PointerWithoutItsDraw) {
   EXPECT_EQ(pointer->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue(), 162);
 }
 
-// "Ferma aggiornamento" aborts the pending reply and stops the step timers at
-// once: nothing comes of the reply, nothing is stored, and a new update
-// starts cleanly. A second press of "Aggiorna estrazioni" while the first
-// chain runs starts nothing.
-TEST_F(DownloadWindow, StopAbortsThePendingReply) {
+// "Ferma aggiornamento" pressed while a draw's page is on its way: that draw
+// is still stored completely, then the update stops with a row that says the
+// user stopped it, and no further page is asked for. Until then a new update
+// cannot start; afterwards it starts cleanly and catches up the rest. A second
+// press of "Aggiorna estrazioni" while the first chain runs starts nothing.
+TEST_F(DownloadWindow, StopStoresTheDrawInFlightThenEnds) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
   const QString slug63 = SlugOf(Draw(base));
@@ -372,26 +554,40 @@ TEST_F(DownloadWindow, StopAbortsThePendingReply) {
                 {200, ResultsSite::DetailPageOf(Draw(base).detail), "text/html; charset=utf-8", false, 1500});
   const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("fermato.s3db"));
   Open(archive);
-  int rowsAtStop = -1;
+  bool stopped = false, syncAfterStop = true, fermaAfterStop = true, closeAfterStop = false;
   site.onRequest = [&](const QString& path) {
     if (path == QStringLiteral("/estrazioni/") + slug63)
       QTimer::singleShot(0, w, [&] {
         w->cmdFerma->Push();
-        rowsAtStop = w->LogCount();
+        stopped = true;
+        syncAfterStop = w->cmdSync->isEnabled();
+        fermaAfterStop = w->cmdFerma->isEnabled();
+        closeAfterStop = w->cmdClose->isEnabled();
       });
   };
   w->cmdSync->Push();
   w->cmdSync->Push();
-  ASSERT_TRUE(guitest::WaitUntil([&] { return rowsAtStop >= 0; }, 30000));
-  EXPECT_FALSE(w->AggiornamentoInCorso());
-  EXPECT_TRUE(w->FERMA);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return stopped; }, 30000));
+  EXPECT_TRUE(w->AggiornamentoInCorso());  // the draw in flight is still to come
+  EXPECT_FALSE(syncAfterStop);
+  EXPECT_FALSE(fermaAfterStop);
+  EXPECT_TRUE(closeAfterStop);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 30000));
   ExpectIdle();
-  guitest::WaitUntil([] { return false; }, 2000);  // the delayed page has come and gone
-  EXPECT_EQ(w->LogCount(), rowsAtStop);
-  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + slug63);
+  EXPECT_TRUE(w->sync->FERMA);
+  const QStringList log = w->LogMessages();
+  ASSERT_GE(log.size(), 4);
+  EXPECT_EQ(log.mid(log.size() - 4),
+            QStringList({QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + slug63,
+                         QStringLiteral("Sincronizzo estrazione - INI..."),
+                         QStringLiteral("Sincronizzo estrazione - END."),
+                         QStringLiteral("Aggiornamento fermato dall'utente.")}));
   EXPECT_EQ(site.Requests().count(QStringLiteral("/get-program-data/")), 1);
+  EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/") + slug63);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-            synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators));
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "uno_in_piu.s3db"),
+                               kNoOperators));
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato.png"));
 
   site.onRequest = nullptr;
   site.ClearReplies();
@@ -463,7 +659,7 @@ TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
     child.setProcessEnvironment(env);
     int pages = 0;
     site.onRequest = [&](const QString& path) {
-      if (mSync::DataDaSlug(path.mid(12)) && ++pages == killAfterPage)
+      if (mPageReader::DataDaSlug(path.mid(12)) && ++pages == killAfterPage)
         QTimer::singleShot(delayMs, &child, [&child] { child.kill(); });
     };
     child.start(QCoreApplication::applicationFilePath(),

@@ -5,7 +5,7 @@
 
 using archivetest::ArchiveTest;
 using archivetest::Detail;
-using mDrawStore::Outcome;
+using mDrawStoring::Outcome;
 
 namespace {
 
@@ -24,7 +24,7 @@ class DrawRefusals : public ArchiveTest {
 
   // The next draw, as a page would give it: a blank before a number, the
   // SuperStar equal to a drawn number, a jackpot at the largest amount read.
-  static mDrawStore::DetailDictionary Next() {
+  static mDrawStoring::DetailDictionary Next() {
     auto d = Detail(QStringLiteral("2024-01-06"), 3, {19, 4, 27, 55, 68, 90}, 12, 19,
                     {{"montepremi", QStringLiteral("5123456.78")},
                      {"jackpot", QStringLiteral("1000000000000000")},
@@ -33,7 +33,7 @@ class DrawRefusals : public ArchiveTest {
     d.insert(QStringLiteral("num_2"), QStringLiteral(" 4"));
     return d;
   }
-  static mDrawStore::DetailDictionary With(std::initializer_list<std::pair<const char*, QString>> changes) {
+  static mDrawStoring::DetailDictionary With(std::initializer_list<std::pair<const char*, QString>> changes) {
     auto d = Next();
     for (const auto& [k, v] : changes) d.insert(QString::fromLatin1(k), v);
     return d;
@@ -47,7 +47,7 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
   const QString withNul = QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def");
   const struct {
     const char* name;
-    mDrawStore::DetailDictionary detail;
+    mDrawStoring::DetailDictionary detail;
     const char* message;
   } cases[] = {
       {"older date, new number", With({{"data", QStringLiteral("2024-01-03")}}),
@@ -116,7 +116,7 @@ TEST_F(DrawRefusals, PrizeRewriteRefusesLikeStoring) {
   const QString before = Dump();
   const struct {
     const char* name;
-    mDrawStore::DetailDictionary detail;
+    mDrawStoring::DetailDictionary detail;
     const char* message;
   } refused[] = {
       {"negative prize", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
@@ -127,7 +127,7 @@ TEST_F(DrawRefusals, PrizeRewriteRefusesLikeStoring) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
-    const auto r = mDrawStore::UpdatePrizes(c.detail, 2024, 2, db);
+    const auto r = mDrawStoring::UpdatePrizes(c.detail, 2024, 2, db);
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
     EXPECT_EQ(Dump(), before);
@@ -141,7 +141,7 @@ TEST_F(ArchiveTest, PrizeRewriteConvertsLire) {
   ASSERT_TRUE(Store(Detail(QStringLiteral("2000-12-09"), 99, {3, 7, 20, 44, 60, 61}, 90, 0,
                            {{"montepremi", QStringLiteral("1936.27")}}))
                   .stored());
-  const auto r = mDrawStore::UpdatePrizes(
+  const auto r = mDrawStoring::UpdatePrizes(
       Detail(QStringLiteral("2000-12-09"), 99, {3, 7, 20, 44, 60, 61}, 90, 0,
              {{"montepremi", QStringLiteral("3872.54")},
               {"quota_2", QStringLiteral("19362.70")},

@@ -12,14 +12,14 @@
 
 using archivetest::ArchiveTest;
 using archivetest::Detail;
-using mDrawStore::Outcome;
+using mDrawStoring::Outcome;
 
 namespace {
 
 // Four draws: two in lire (the first read in a shuffled page order, with
 // "Nil" winners), one on the day the euro amounts start, one in a new year.
 struct Sequence {
-  static mDrawStore::DetailDictionary D1() {
+  static mDrawStoring::DetailDictionary D1() {
     return Detail(QStringLiteral("2000-12-06"), 98, {90, 45, 44, 16, 15, 3}, 11, 0,
                   {{"montepremi", QStringLiteral("1936270000")},
                    {"jackpot", QStringLiteral("3872.54")},
@@ -28,18 +28,18 @@ struct Sequence {
                    {"numerototalevincite", QStringLiteral("Nil")},
                    {"importototalevincite", QStringLiteral("1936.27")}});
   }
-  static mDrawStore::DetailDictionary D2() {
+  static mDrawStoring::DetailDictionary D2() {
     return Detail(QStringLiteral("2000-12-09"), 99, {3, 7, 20, 44, 60, 61}, 90, 0,
                   {{"montepremi", QStringLiteral("1936.27")}, {"numerototalevincite", QStringLiteral(" 12 ")}});
   }
-  static mDrawStore::DetailDictionary D3() {
+  static mDrawStoring::DetailDictionary D3() {
     return Detail(QStringLiteral("2000-12-10"), 100, {1, 2, 3, 15, 70, 88}, 4, 5,
                   {{"montepremi", QStringLiteral("1936.27")},
                    {"quota_5p", QStringLiteral("1234567.89")},
                    {"vincitori_5p", QStringLiteral("2")},
                    {"importototalevincite", QStringLiteral("2469135.78")}});
   }
-  static mDrawStore::DetailDictionary D4() {
+  static mDrawStoring::DetailDictionary D4() {
     return Detail(QStringLiteral("2001-01-03"), 1, {89, 7, 8, 15, 44, 45}, 16, 7);
   }
 };
@@ -55,7 +55,7 @@ QString Row(const RecordSet& rs, int r, std::initializer_list<const char*> cols)
 TEST_F(ArchiveTest, SequenceStoresEveryDerivedValue) {
   ASSERT_TRUE(mDB::Insert_UP01(2000, 97, db));
   Log::Capture logCapture;
-  std::vector<mDrawStore::Result> res;
+  std::vector<mDrawStoring::Result> res;
   for (const auto& d : {Sequence::D1(), Sequence::D2(), Sequence::D3(), Sequence::D4()}) {
     res.push_back(Store(d));
     ASSERT_EQ(res.back().outcome, Outcome::Stored) << res.back().message.toStdString();
@@ -187,7 +187,7 @@ TEST_F(ArchiveTest, SequenceStoresEveryDerivedValue) {
 
 TEST_F(ArchiveTest, SyncRowTakesTheYearAndNumberTheDownloadAskedFor) {
   ASSERT_TRUE(mDB::Insert_UP01(2000, 97, db));
-  mDrawStore::Options o;
+  mDrawStoring::Options o;
   o.syncAnno = 2000;
   o.syncConcorso = 98;
   ASSERT_TRUE(Store(Sequence::D1(), o).stored());
@@ -252,7 +252,7 @@ TEST_F(ArchiveTest, RefusedDrawsChangeNothing) {
 
   const struct {
     const char* name;
-    mDrawStore::DetailDictionary detail;
+    mDrawStoring::DetailDictionary detail;
     Outcome outcome;
     const char* message;
   } cases[] = {
@@ -374,8 +374,27 @@ TEST(DetailValues, TextToNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_DOUBLE_EQ(mDrawStore::NumericValue(QString::fromLatin1(c.text)), c.value);
-    EXPECT_EQ(mDrawStore::IntegerValue(QString::fromLatin1(c.text)), c.integer);
+    EXPECT_DOUBLE_EQ(mDrawStoring::NumericValue(QString::fromLatin1(c.text)), c.value);
+    EXPECT_EQ(mDrawStoring::IntegerValue(QString::fromLatin1(c.text)), c.integer);
+  }
+}
+
+// An amount or a count is read only when its whole text is a number: a text
+// that is not understood is refused, never read as 0 or as its first digits.
+TEST(DetailValues, AmountsAreReadOnlyWhenTheWholeTextIsANumber) {
+  const struct {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"1234567.89", 1234567.89}, {" 12 ", 12},  {"0", 0},          {"007.50", 7.5},   {"12.7", 12.7},
+      {"1000000000000000", 1e15}, {"", {}},      {"Nil", {}},       {"-3", {}},        {"+4", {}},
+      {".5", {}},                 {"5.", {}},    {"1.2.3", {}},     {"12<br>", {}},    {"<b>12</b>", {}},
+      {"1e308", {}},              {"0x1F", {}},  {"NaN", {}},       {"inf", {}},       {"271179' or '1'='1", {}},
+      {"\u20ac 5.00", {}},        {"12 34", {}}, {"1000000000000001", {}},             {"99999999999999999999", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(mDrawStoring::AmountValue(QString::fromUtf8(c.text)), c.value);
   }
 }
 

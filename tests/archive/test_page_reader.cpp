@@ -50,7 +50,7 @@ const char* const kDetailPage = R"(<html><body>
 
 TEST(PageReader, DetailPageGivesEveryKey) {
   QStringList missing;
-  const auto d = mSync::LeggiPaginaDettaglio(QString::fromUtf8(kDetailPage), QStringLiteral("08-10-2026"), 161, &missing);
+  const auto d = mPageReader::LeggiPaginaDettaglio(QString::fromUtf8(kDetailPage), QStringLiteral("08-10-2026"), 161, &missing);
   EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
   const std::map<QString, QString> expected = {
       {"data", "2026-10-08"},           {"anno", "2026"},
@@ -76,7 +76,7 @@ TEST(PageReader, DetailPageGivesEveryKey) {
   };
   EXPECT_EQ(d.size(), 40);
   for (const auto& [k, v] : expected) EXPECT_EQ(d.value(k), v) << k.toStdString();
-  for (const char* k : mDrawStore::kDetailKeys) EXPECT_TRUE(d.contains(QString::fromLatin1(k))) << k;
+  for (const char* k : mDrawStoring::kDetailKeys) EXPECT_TRUE(d.contains(QString::fromLatin1(k))) << k;
 }
 
 // A page that is not a detail page, or one cut short, still gives every key,
@@ -86,7 +86,7 @@ TEST(PageReader, MissingMarkersAreNamed) {
     const char* name;
     QString page;
     QStringList lacking;
-    bool readable;  // whether the values cut would even pass as a draw
+    bool readable;  // whether the values cut pass as a draw
   } cases[] = {
       {"error page", QStringLiteral("<html><body><h1>Servizio non disponibile</h1></body></html>"),
        {QStringLiteral("class=\"ball\""), QStringLiteral("total-winners"), QStringLiteral("5 punti + Jolly"),
@@ -95,25 +95,25 @@ TEST(PageReader, MissingMarkersAreNamed) {
       {"cut before the SuperStar table",
        QString::fromUtf8(kDetailPage).left(QString::fromUtf8(kDetailPage).indexOf(QStringLiteral("5 punti + SuperStar"))),
        {QStringLiteral("4 punti + SuperStar"), QStringLiteral("0 punti + SuperStar")},
-       true},
+       false},
       {"cut inside the last cell",
        QString::fromUtf8(kDetailPage).left(QString::fromUtf8(kDetailPage).lastIndexOf(QStringLiteral("</td>"))),
        {QStringLiteral("</td>")},
-       true},
+       false},
       {"empty text", QString(), {QStringLiteral("class=\"superstar\""), QStringLiteral("righty")}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QStringList missing;
-    const auto d = mSync::LeggiPaginaDettaglio(c.page, QStringLiteral("05-01-2019"), 3, &missing);
+    const auto d = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("05-01-2019"), 3, &missing);
     EXPECT_EQ(d.size(), 40);
     EXPECT_EQ(d.value("data"), QStringLiteral("2019-01-05"));
     EXPECT_EQ(d.value("concorso"), QStringLiteral("3"));
     for (const QString& m : c.lacking) EXPECT_TRUE(missing.contains(m)) << m.toStdString() << " in " << missing.join(u'|').toStdString();
-    // A cut page can give values that look like a draw: only the missing
-    // markers tell it apart.
+    // The cuts that go on from the wrong place give texts that are not
+    // numbers, so even a page cut late does not pass as a draw.
     QString why;
-    EXPECT_EQ(mDrawStore::ReadDetail(d, mDrawStore::Amounts::AsPublished, &why).has_value(), c.readable);
+    EXPECT_EQ(mDrawStoring::ReadDetail(d, mDrawStoring::Amounts::AsPublished, &why).has_value(), c.readable);
   }
 }
 
@@ -124,9 +124,14 @@ TEST(PageReader, AmountCleaner) {
   } cases[] = {
       {"€ 1.234.567,89", "1234567.89"}, {"&euro; 5,00", "5.00"}, {"1.234", "1234"}, {"12.50", "1250"},
       {"  3,5 ", "3.5"},                {"&EURO;7,10", "7.10"}, {"", ""},         {"Nil", "Nil"},
+      // Character references of the euro sign and of the blanks around it.
+      {"&#8364; 1.234,56", "1234.56"},  {"&#x20AC;&nbsp;3,00", "3.00"},           {"€\u00a09,99", "9.99"},
+      // Texts that are no amount stay recognisably not a number.
+      {"<b>12</b>", "<b>12</b>"},       {"1e308", "1e308"},     {"0x1F", "0x1F"}, {"&amp;5", "&5"},
+      {"&#0;7", "&#0;7"},               {"&bogus;4", "&bogus;4"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(mSync::PulisciImporto(QString::fromUtf8(c.text)), QString::fromUtf8(c.clean)) << c.text;
+    EXPECT_EQ(mPageReader::PulisciImporto(QString::fromUtf8(c.text)), QString::fromUtf8(c.clean)) << c.text;
 }
 
 TEST(PageReader, YearPageSearch) {
@@ -136,7 +141,7 @@ TEST(PageReader, YearPageSearch) {
       QStringLiteral("<tr><td>113/24</td><td><a href=\"/estrazioni/19-09-2024\">19/09/2024</a></td></tr>");
   const QString row14 =
       QStringLiteral("<tr><td>14/24</td><td><a href=\"/estrazioni/01-02-2024\">01/02/2024</a></td></tr>");
-  using E = mSync::PaginaAnno::Esito;
+  using E = mPageReader::PaginaAnno::Esito;
   const struct {
     const char* name;
     QString page;
@@ -150,16 +155,16 @@ TEST(PageReader, YearPageSearch) {
        E::Malformata, ""},
       {"no closing quote", QStringLiteral("<td>13/24</td><a href=\"/estrazioni/30-01-2024"), E::Malformata, ""},
   };
-  EXPECT_EQ(mSync::ChiaveConcorso(13, 2024), QStringLiteral(">13/24<"));
-  EXPECT_EQ(mSync::ChiaveConcorso(1, 2007), QStringLiteral(">1/07<"));
+  EXPECT_EQ(mPageReader::ChiaveConcorso(13, 2024), QStringLiteral(">13/24<"));
+  EXPECT_EQ(mPageReader::ChiaveConcorso(1, 2007), QStringLiteral(">1/07<"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = mSync::CercaEstrazione(c.page, 13, 2024);
+    const auto r = mPageReader::CercaEstrazione(c.page, 13, 2024);
     EXPECT_EQ(r.esito, c.esito);
     EXPECT_EQ(r.slug, QString::fromLatin1(c.slug));
   }
-  EXPECT_TRUE(mSync::HaLinkEstrazioni(row113));
-  EXPECT_FALSE(mSync::HaLinkEstrazioni(QStringLiteral("<p>Nessuna estrazione.</p>")));
+  EXPECT_TRUE(mPageReader::HaLinkEstrazioni(row113));
+  EXPECT_FALSE(mPageReader::HaLinkEstrazioni(QStringLiteral("<p>Nessuna estrazione.</p>")));
 }
 
 TEST(PageReader, SlugIsADayWrittenDdMmYyyy) {
@@ -169,7 +174,46 @@ TEST(PageReader, SlugIsADayWrittenDdMmYyyy) {
   } cases[] = {{"05-01-2019", true}, {"29-02-2024", true}, {"29-02-2023", false}, {"5-1-2019", false},
                {"2019-01-05", false}, {"05-01-2019x", false}, {"05/01/2019", false}, {"", false},
                {"../../etc", false}};
-  for (const auto& c : cases) EXPECT_EQ(mSync::DataDaSlug(QString::fromLatin1(c.slug)).has_value(), c.ok) << c.slug;
+  for (const auto& c : cases) EXPECT_EQ(mPageReader::DataDaSlug(QString::fromLatin1(c.slug)).has_value(), c.ok) << c.slug;
+}
+
+// What a detail page says of itself: its draw number with the year's two
+// digits, and its day; a page that does not say it names what is missing.
+TEST(PageReader, PageSaysItsOwnNumberAndDay) {
+  const struct {
+    const char* name;
+    const char* page;
+    qint64 concorso;  // 0: the page does not say which draw it is
+    int anno2;
+    QDate data;
+    const char* missing;
+  } cases[] = {
+      {"the site's form", "<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>",
+       63, 26, QDate(2026, 5, 12), ""},
+      {"lire, one-digit day", "<H1 class=\"t\">Estrazione del 9/12/2000</H1><p CLASS=\"concorso\">Concorso n. 148 / 00 - "
+                              "importi in lire</p>",
+       148, 0, QDate(2000, 12, 9), ""},
+      {"no heading", "<p class=\"concorso\">Concorso n. 63/26</p>", 0, 0, {}, "<h1"},
+      {"a day that does not exist", "<h1>Estrazione del 31/02/2026</h1><p class=\"concorso\">Concorso n. 63/26</p>", 0, 0,
+       {}, "<h1"},
+      {"no draw number", "<h1>Estrazione del 12/05/2026</h1><p class=\"concorso\">Concorso del giorno</p>", 0, 0, {},
+       "class=\"concorso\""},
+      {"an error page", "<html><body>Servizio non disponibile</body></html>", 0, 0, {}, "class=\"concorso\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList missing;
+    const auto self = mPageReader::LeggiIdentitaPagina(QString::fromUtf8(c.page), &missing);
+    ASSERT_EQ(self.has_value(), c.concorso > 0);
+    if (self) {
+      EXPECT_EQ(self->concorso, c.concorso);
+      EXPECT_EQ(self->anno2, c.anno2);
+      EXPECT_EQ(self->data, c.data);
+      EXPECT_TRUE(missing.isEmpty());
+    } else {
+      EXPECT_TRUE(missing.contains(QString::fromUtf8(c.missing))) << missing.join(u'|').toStdString();
+    }
+  }
 }
 
 namespace {
@@ -190,7 +234,7 @@ QString OperatorJson(const QString& code, const QString& url, qint64 id = 7, con
 TEST(ProgramData, RowsAreReadWholeOrNotAtAll) {
   QVector<TB01_GIOCAONLINE> rows;
   QString why;
-  ASSERT_TRUE(mSync::LeggiDatiProgramma(
+  ASSERT_TRUE(mProgramData::LeggiDatiProgramma(
       u'[' + OperatorJson(QStringLiteral("UNO"), QStringLiteral("https://uno.example/gioca")) + u',' +
           OperatorJson(QStringLiteral("VERSIONE"), QStringLiteral(" 2.49 "), 0, QStringLiteral(", \"ALTRO\": true")) +
           u']',
@@ -239,7 +283,7 @@ TEST(ProgramData, RowsAreReadWholeOrNotAtAll) {
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
     rows.clear();
-    EXPECT_FALSE(mSync::LeggiDatiProgramma(c.json, &rows, &why));
+    EXPECT_FALSE(mProgramData::LeggiDatiProgramma(c.json, &rows, &why));
     EXPECT_TRUE(why.contains(QString::fromUtf8(c.error))) << why.toStdString();
     EXPECT_TRUE(rows.isEmpty());
   }
@@ -249,7 +293,7 @@ TEST(ProgramData, RowsAreReadWholeOrNotAtAll) {
     qint64 number;
   } versions[] = {{"2.49", 249}, {" 3.00 ", 300}, {"2.5", 25}, {"2.48", 248}, {"beta", 0}, {"1.2.3", 123}};
   for (const auto& v : versions)
-    EXPECT_EQ(mSync::NumeroVersionePubblicata(QString::fromLatin1(v.text)), v.number) << v.text;
+    EXPECT_EQ(mProgramData::NumeroVersionePubblicata(QString::fromLatin1(v.text)), v.number) << v.text;
 }
 
 // Operators whose address is not https are not stored; the others are, under
@@ -265,8 +309,8 @@ TEST_F(ArchiveTest, ProgramDataStoresOnlyHttpsOperators) {
                                    OperatorJson(QStringLiteral("VERSIONE"), QStringLiteral("2.49"), 0)}
                            .join(u',') +
                        u']';
-  ASSERT_TRUE(mSync::LeggiDatiProgramma(json, &rows, &why)) << why.toStdString();
-  const auto done = mSync::SalvaDatiProgramma(rows, db);
+  ASSERT_TRUE(mProgramData::LeggiDatiProgramma(json, &rows, &why)) << why.toStdString();
+  const auto done = mProgramData::SalvaDatiProgramma(rows, db);
   EXPECT_TRUE(done.ok);
   EXPECT_EQ(done.salvati, 2);
   EXPECT_EQ(done.scartati, QStringList({"CHIARO", "SCRIPT", "FILE"}));
@@ -290,18 +334,23 @@ TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
     const QString slug = data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
     const QString page = QString::fromUtf8(ResultsSite::DetailPageOf(h.detail));
     QStringList missing;
-    const auto read = mSync::LeggiPaginaDettaglio(page, slug, h.detail.value(QStringLiteral("concorso")).toLongLong(), &missing);
+    const auto read = mPageReader::LeggiPaginaDettaglio(page, slug, h.detail.value(QStringLiteral("concorso")).toLongLong(), &missing);
     ASSERT_TRUE(missing.isEmpty()) << data.toStdString() << ": " << missing.join(u' ').toStdString();
+    const auto self = mPageReader::LeggiIdentitaPagina(page, &missing);
+    ASSERT_TRUE(self) << data.toStdString() << ": " << missing.join(u' ').toStdString();
     QString why;
-    const auto got = mDrawStore::ReadDetail(read, mDrawStore::Amounts::AsPublished, &why);
+    const auto got = mDrawStoring::ReadDetail(read, mDrawStoring::Amounts::AsPublished, &why);
     ASSERT_TRUE(got) << data.toStdString() << ": " << why.toStdString();
-    const auto want = mDrawStore::ReadDetail(h.detail, mDrawStore::Amounts::InEuro, &why);
+    const auto want = mDrawStoring::ReadDetail(h.detail, mDrawStoring::Amounts::InEuro, &why);
     ASSERT_TRUE(want) << data.toStdString() << ": " << why.toStdString();
     lire += got->amountsConverted;
     SCOPED_TRACE(data.toStdString());
     EXPECT_EQ(got->anno, want->anno);
     EXPECT_EQ(got->concorso, want->concorso);
     EXPECT_EQ(got->data, want->data);
+    EXPECT_EQ(self->concorso, want->concorso);
+    EXPECT_EQ(self->anno2, want->anno % 100);
+    EXPECT_EQ(self->data, want->data);
     EXPECT_EQ(got->numbers, want->numbers);
     EXPECT_EQ(got->jolly, want->jolly);
     EXPECT_EQ(got->superstar, want->superstar);

@@ -1,6 +1,8 @@
-// The HTTP client against the local site: only a 2xx reply with a body
-// counts; every other outcome is an error with an Italian reason; the body is
-// decoded by its charset; a cancelled request raises nothing.
+// The HTTP client against the local site: only a whole 2xx reply with a body
+// counts; every other outcome (a transfer cut short, a reply over the size
+// cap, a redirect off the site) is an error with an Italian reason; a valid
+// UTF-8 body is UTF-8 whatever its label, another one is decoded by its
+// charset; a cancelled request raises nothing.
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -11,6 +13,14 @@
 #include "ResultsSite.h"
 
 namespace {
+
+// The text in Windows-1252: "€" is the byte 0x80, the accented vowels their
+// Latin-1 bytes.
+QByteArray Cp1252(const QString& text) {
+  QByteArray out;
+  for (const QChar c : text) out += c == u'€' ? char(0x80) : char(c.unicode());
+  return out;
+}
 
 // Counts the client's two signals.
 struct Signals {
@@ -110,6 +120,12 @@ TEST_F(HttpClient, BodyIsDecodedByItsCharset) {
       {"quoted charset", text.toUtf8(), "text/html; charset=\"UTF-8\""},
       {"latin-9 named", latin9.encode(text), "text/html; charset=ISO-8859-15"},
       {"unknown charset", text.toUtf8(), "text/html; charset=x-non-esiste"},
+      // Labels that lie: the body's own bytes decide.
+      {"utf-8 labelled iso-8859-1", text.toUtf8(), "text/html; charset=iso-8859-1"},
+      {"utf-8 labelled windows-1252", text.toUtf8(), "text/html; charset=windows-1252"},
+      {"windows-1252 labelled utf-8", Cp1252(text), "text/html; charset=utf-8"},
+      {"windows-1252 labelled iso-8859-1", Cp1252(text), "text/html; charset=ISO-8859-1"},
+      {"windows-1252 with no label", Cp1252(text), "text/html"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,4 +152,95 @@ TEST_F(HttpClient, CancelledRequestRaisesNothing) {
   site.SetReply(QStringLiteral("/lenta"), {200, "<html>subito</html>"});
   Get(QStringLiteral("/lenta"));
   EXPECT_EQ(http.sData, QStringLiteral("<html>subito</html>"));
+}
+
+// A body shorter than its Content-Length is no page, however much of it came.
+TEST_F(HttpClient, TransferCutShortIsAnError) {
+  const QByteArray page = "<html>" + QByteArray(20000, 'a') + "</html>";
+  for (const qint64 cut : {0ll, 1ll, 8000ll, qint64(page.size()) - 1}) {
+    SCOPED_TRACE(cut);
+    site.SetReply(QStringLiteral("/tagliata"), {200, page});
+    site.faults.cutPath = QStringLiteral("/tagliata");
+    site.faults.cutAfter = cut;
+    http.sData = QStringLiteral("prima");
+    Signals spy(http);
+    Get(QStringLiteral("/tagliata"));
+    EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+    EXPECT_EQ(http.Errore(), QStringLiteral("trasferimento incompleto (ricevuti %1 byte su %2)").arg(cut).arg(page.size()));
+    EXPECT_EQ(http.sData, QStringLiteral("prima"));
+    EXPECT_EQ(spy.error, 1);
+    EXPECT_EQ(spy.content, 0);
+  }
+  // The whole body is a page.
+  site.faults.cutAfter = page.size();
+  Get(QStringLiteral("/tagliata"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Ricevuto);
+  EXPECT_EQ(http.sData.size(), page.size());
+}
+
+// No reply is taken beyond MaxBytes: an announced length over it, or a body
+// that keeps coming, ends the request with the reason; a body up to the cap
+// is a page.
+TEST_F(HttpClient, RepliesAreCappedAtMaxBytes) {
+  const QString tooBig = QStringLiteral("pagina troppo grande (oltre 4 MB)");
+  site.SetReply(QStringLiteral("/annunciata"), {200, QByteArray(ClsHttp::kMaxBytes + 1, 'x')});
+  Get(QStringLiteral("/annunciata"));
+  EXPECT_EQ(http.Errore(), tooBig);
+
+  site.SetReply(QStringLiteral("/enorme"), {200, "<html><body><p>Pagina</p></body></html>"});
+  site.faults.hugePath = QStringLiteral("/enorme");
+  site.faults.hugeBytes = 100ll * 1024 * 1024;
+  Get(QStringLiteral("/enorme"));
+  EXPECT_EQ(http.Errore(), tooBig);
+  EXPECT_TRUE(http.sData.isEmpty());
+
+  site.faults = {};
+  const QByteArray full = "<html>" + QByteArray(ClsHttp::kMaxBytes - 13, 'x') + "</html>";
+  ASSERT_EQ(full.size(), ClsHttp::kMaxBytes);
+  site.SetReply(QStringLiteral("/piena"), {200, full});
+  Get(QStringLiteral("/piena"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Ricevuto);
+  EXPECT_EQ(http.sData.size(), full.size());
+}
+
+// Redirects stay on the site: the same host over https, or the request's own
+// scheme and port; never another host, never down to plain http.
+TEST_F(HttpClient, RedirectsStayOnTheSite) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool followed;
+  } rules[] = {
+      {"https://www.superenalotto.net/estrazioni/2026", "https://www.superenalotto.net/archivio/2026", true},
+      {"https://www.superenalotto.net/estrazioni/2026", "https://WWW.SuperEnalotto.net:443/x", true},
+      {"http://www.superenalotto.net/estrazioni/2026", "https://www.superenalotto.net/estrazioni/2026", true},
+      {"http://127.0.0.1:8765/estrazioni/2026", "http://127.0.0.1:8765/copia/2026", true},
+      {"https://www.superenalotto.net/estrazioni/2026", "http://www.superenalotto.net/estrazioni/2026", false},
+      {"https://www.superenalotto.net/estrazioni/2026", "https://superenalotto.net/estrazioni/2026", false},
+      {"https://www.superenalotto.net/estrazioni/2026", "https://www.superenalotto.net.example/x", false},
+      {"https://www.superenalotto.net/estrazioni/2026", "https://www.superenalotto.net:8443/x", false},
+      {"http://127.0.0.1:8765/estrazioni/2026", "http://127.0.0.1:9999/estrazioni/2026", false},
+      {"http://127.0.0.1:8765/estrazioni/2026", "http://localhost:8765/estrazioni/2026", false},
+      {"http://127.0.0.1:8765/estrazioni/2026", "ftp://127.0.0.1:8765/x", false},
+      {"https://www.superenalotto.net/estrazioni/2026", "file:///etc/passwd", false},
+  };
+  for (const auto& r : rules)
+    EXPECT_EQ(ClsHttp::RedirectAmmesso(QUrl(QString::fromLatin1(r.from)), QUrl(QString::fromLatin1(r.to))), r.followed)
+        << r.from << " -> " << r.to;
+
+  // Within the site the page is fetched where it moved; off the site it is not.
+  site.SetReply(QStringLiteral("/nuova"), {200, "<html>spostata qui</html>"});
+  site.faults.redirectPath = QStringLiteral("/vecchia");
+  site.faults.redirectTo = site.BaseUrl() + QStringLiteral("/nuova");
+  Get(QStringLiteral("/vecchia"));
+  EXPECT_EQ(http.sData, QStringLiteral("<html>spostata qui</html>"));
+
+  http.sData.clear();
+  site.faults.redirectTo = QStringLiteral("http://localhost:%1/nuova").arg(site.Port());
+  const int asked = int(site.Requests().size());
+  Get(QStringLiteral("/vecchia"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+  EXPECT_EQ(http.Errore(), QStringLiteral("reindirizzamento non ammesso verso ") + site.faults.redirectTo);
+  EXPECT_TRUE(http.sData.isEmpty());
+  EXPECT_EQ(site.Requests().mid(asked), QStringList({QStringLiteral("/vecchia")}));  // /nuova never asked for
 }

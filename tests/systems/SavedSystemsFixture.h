@@ -61,7 +61,7 @@ class TestArchive : public ::testing::Environment {
                           Detail("2024-01-04", 2, {10, 20, 30, 40, 50, 60}, 70, 80),
                           Detail("2024-01-06", 3, {5, 12, 23, 34, 56, 78}, 90, 1),
                           Detail("2025-01-03", 1, {7, 14, 21, 28, 35, 42}, 49, 56)}) {
-      const mDrawStore::Result r = mDrawStore::StoreDraw(d);
+      const mDrawStoring::Result r = mDrawStoring::StoreDraw(d);
       ASSERT_TRUE(r.stored()) << r.message.toStdString();
     }
   }

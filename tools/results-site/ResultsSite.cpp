@@ -10,14 +10,16 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 #include "App.h"
 #include "HistoryFile.h"
 
 namespace {
 
-QString Get(const mDrawStore::DetailDictionary& d, const QString& key) { return d.value(key); }
-QString Get(const mDrawStore::DetailDictionary& d, const char* key) { return d.value(QString::fromLatin1(key)); }
+QString Get(const mDrawStoring::DetailDictionary& d, const QString& key) { return d.value(key); }
+QString Get(const mDrawStoring::DetailDictionary& d, const char* key) { return d.value(QString::fromLatin1(key)); }
 
 QString Slug(const QDate& d) { return d.toString(QStringLiteral("dd-MM-yyyy")); }
 
@@ -30,6 +32,7 @@ QByteArray Html(const QString& title, const QString& body) {
 const char* Reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 302: return "Found";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 500: return "Internal Server Error";
@@ -96,16 +99,19 @@ QString ResultsSite::Italian(double value, int decimals) {
   return out;
 }
 
-QByteArray ResultsSite::DetailPageOf(const mDrawStore::DetailDictionary& d) {
+QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, Faults::Euro euroSign) {
   const QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
   const bool lire = date < App::DataFineLire().date();
   // Amounts as the site publishes them: lire (whole) before the euro, else euros.
   auto amount = [&](const char* key, bool entity = false) {
-    const double euro = mDrawStore::NumericValue(Get(d, key));
+    const double euro = mDrawStoring::NumericValue(Get(d, key));
     if (lire) return Italian(std::round(euro * App::LirePerEuro), 0);
-    return (entity ? QStringLiteral("&euro; ") : QStringLiteral("€ ")) + Italian(euro, 2);
+    QString sign = entity ? QStringLiteral("&euro; ") : QStringLiteral("€ ");
+    if (euroSign == Faults::Euro::NamedEntity) sign = QStringLiteral("&euro;&nbsp;");
+    if (euroSign == Faults::Euro::NumericEntity) sign = QStringLiteral("&#8364; ");
+    return sign + Italian(euro, 2);
   };
-  auto count = [&](const char* key) { return Italian(static_cast<double>(mDrawStore::IntegerValue(Get(d, key))), 0); };
+  auto count = [&](const char* key) { return Italian(static_cast<double>(mDrawStoring::IntegerValue(Get(d, key))), 0); };
   const QString concorso = Get(d, "concorso").trimmed();
   const QString yy = Get(d, "anno").right(2);
   const QString day = date.toString(QStringLiteral("dd/MM/yyyy"));
@@ -156,7 +162,7 @@ QByteArray ResultsSite::DetailPageOf(const mDrawStore::DetailDictionary& d) {
 
 QByteArray ResultsSite::DetailPage(const QString& slug) const {
   const auto it = bySlug_.constFind(slug);
-  return it == bySlug_.constEnd() ? QByteArray() : DetailPageOf(draws_.at(*it));
+  return it == bySlug_.constEnd() ? QByteArray() : DetailPageOf(draws_.at(*it), faults.euro);
 }
 
 QByteArray ResultsSite::YearPage(int year) const {
@@ -171,7 +177,10 @@ QByteArray ResultsSite::YearPage(int year) const {
     b += QStringLiteral("<table class=\"archivio\">\n<tr><th>Concorso</th><th>Data</th><th>Numeri</th></tr>\n");
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
       const auto& d = draws_.at(*it);
-      const QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
+      QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
+      // The faulty page links the swapped draw to the page of the draw after it.
+      if (faults.swappedDraw > 0 && Get(d, "concorso").trimmed().toInt() == faults.swappedDraw && *it + 1 < draws_.size())
+        date = QDate::fromString(Get(draws_.at(*it + 1), "data"), Qt::ISODate);
       QStringList numbers;
       for (int i = 1; i <= 6; ++i) numbers << Get(d, QStringLiteral("num_%1").arg(i));
       b += QStringLiteral("<tr><td class=\"concorso\">%1/%2</td><td><a href=\"/estrazioni/%3\">%4</a></td>"
@@ -240,42 +249,105 @@ void ResultsSite::OnReadable(QTcpSocket* socket) {
 }
 
 void ResultsSite::Answer(QTcpSocket* socket, const QString& path) {
-  const auto fixed = replies_.constFind(path);
-  if (fixed != replies_.constEnd()) {
-    const Reply r = *fixed;
-    if (r.never) return;
-    if (r.delayMs > 0) {
-      QPointer<QTcpSocket> s(socket);
-      QTimer::singleShot(r.delayMs, this, [s, r] {
-        if (s) Send(s, r.status, r.contentType, r.body);
-      });
-    } else {
-      Send(socket, r.status, r.contentType, r.body);
-    }
+  if (!faults.redirectPath.isEmpty() && path == faults.redirectPath) {
+    Send(socket, 302, "text/html; charset=utf-8", Html(QStringLiteral("Spostata"), QStringLiteral("<p>Spostata.</p>\n")),
+         "Location: " + faults.redirectTo.toUtf8() + "\r\n");
     return;
   }
-  QByteArray body;
-  QByteArray type = "text/html; charset=utf-8";
-  if (path == QLatin1String("/get-program-data/")) {
-    body = ProgramData();
-    type = "application/json; charset=utf-8";
-  } else if (path.startsWith(QLatin1String("/estrazioni/"))) {
-    const QString name = path.mid(12);
-    bool isYear = false;
-    const int year = name.size() == 4 ? name.toInt(&isYear) : 0;
-    body = isYear ? YearPage(year) : DetailPage(name);
+  Reply r;
+  const auto fixed = replies_.constFind(path);
+  if (fixed != replies_.constEnd()) {
+    r = *fixed;
+    if (r.never) return;
+  } else if (path == QLatin1String("/get-program-data/")) {
+    r.body = ProgramData();
+    r.contentType = "application/json; charset=utf-8";
+  } else {
+    if (path.startsWith(QLatin1String("/estrazioni/"))) {
+      const QString name = path.mid(12);
+      bool isYear = false;
+      const int year = name.size() == 4 ? name.toInt(&isYear) : 0;
+      r.body = isYear ? YearPage(year) : DetailPage(name);
+    }
+    if (r.body.isEmpty()) {
+      r.status = 404;
+      r.body = Html(QStringLiteral("Pagina non trovata"), QStringLiteral("<h1>Pagina non trovata</h1>\n"));
+    } else {
+      std::tie(r.body, r.contentType) = Encoded(r.body);
+    }
   }
-  if (body.isEmpty())
-    Send(socket, 404, type, Html(QStringLiteral("Pagina non trovata"), QStringLiteral("<h1>Pagina non trovata</h1>\n")));
-  else
-    Send(socket, 200, type, body);
+  const qint64 cut = !faults.cutPath.isEmpty() && path == faults.cutPath ? faults.cutAfter : -1;
+  const qint64 filler = faults.hugeBytes > 0 && path == faults.hugePath ? faults.hugeBytes : 0;
+  auto send = [r, cut, filler](QTcpSocket* s) {
+    if (filler > 0) SendHuge(s, r.contentType, r.body, filler);
+    else Send(s, r.status, r.contentType, r.body, {}, cut);
+  };
+  if (r.delayMs > 0) {
+    QPointer<QTcpSocket> s(socket);
+    QTimer::singleShot(r.delayMs, this, [s, send] {
+      if (s) send(s);
+    });
+  } else {
+    send(socket);
+  }
 }
 
-void ResultsSite::Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body) {
+std::pair<QByteArray, QByteArray> ResultsSite::Encoded(const QByteArray& utf8Page) const {
+  switch (faults.charset) {
+    case Faults::Charset::Utf8:
+      break;
+    case Faults::Charset::Utf8LabelledLatin1:
+      return {utf8Page, "text/html; charset=iso-8859-1"};
+    case Faults::Charset::Cp1252LabelledUtf8: {
+      QByteArray out;
+      const QString text = QString::fromUtf8(utf8Page);
+      out.reserve(text.size());
+      for (const QChar c : text) {
+        if (c == u'€') out += char(0x80);
+        else if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)) out += char(c.unicode());
+        else out += '?';
+      }
+      return {out, "text/html; charset=utf-8"};
+    }
+  }
+  return {utf8Page, "text/html; charset=utf-8"};
+}
+
+void ResultsSite::Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
+                       const QByteArray& extraHeaders, qint64 cutAfter) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
   head += "Content-Type: " + contentType + "\r\n";
   head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  head += extraHeaders;
   head += "Connection: close\r\n\r\n";
-  socket->write(head + body);
+  socket->write(head + (cutAfter >= 0 ? body.left(cutAfter) : body));
   socket->disconnectFromHost();
+}
+
+void ResultsSite::SendHuge(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& page, qint64 filler) {
+  const qsizetype body = page.indexOf("<body>");
+  const qsizetype at = body < 0 ? 0 : body + 6;
+  const QByteArray before = page.left(at) + "<!--";
+  const QByteArray after = "-->" + page.mid(at);
+  QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\n";
+  head += "Content-Length: " + QByteArray::number(before.size() + filler + after.size()) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  socket->write(head + before);
+  // The filler goes out as the client takes it: never more than a few pieces queued.
+  static const QByteArray piece(256 * 1024, 'x');
+  auto left = std::make_shared<qint64>(filler);
+  auto pump = [socket, left, after] {
+    while (*left > 0 && socket->bytesToWrite() < 4 * piece.size()) {
+      const qint64 n = std::min<qint64>(*left, piece.size());
+      socket->write(n == piece.size() ? piece : piece.left(n));
+      *left -= n;
+    }
+    if (*left == 0) {
+      *left = -1;
+      socket->write(after);
+      socket->disconnectFromHost();
+    }
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  pump();
 }

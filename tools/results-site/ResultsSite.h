@@ -13,6 +13,11 @@
 // jackpot and total won blocks, the prize pool, the prize table (6, 5+Jolly,
 // 5, 4, 3, 2) and the SuperStar table (5 down to 0); amounts of draws before
 // 10 December 2000 in lire, the others in euros.
+//
+// Fault switches (Faults) make it misbehave the way real servers do: the
+// euro sign as a character reference, a charset label that lies, a reply cut
+// short of its Content-Length, a year page that links a draw to the next
+// draw's page, a page of many megabytes (sent in pieces) and a redirect.
 
 #include <QByteArray>
 #include <QHash>
@@ -48,6 +53,31 @@ class ResultsSite : public QObject {
   // The version the program data announce ("2.48": none newer).
   QString Versione = QStringLiteral("2.48");
 
+  // Faults of the site; all off by default.
+  struct Faults {
+    // How detail pages write the euro sign: "€", "&euro;&nbsp;" or "&#8364;".
+    enum class Euro { Sign, NamedEntity, NumericEntity };
+    Euro euro = Euro::Sign;
+    // How HTML pages are encoded and labelled: UTF-8 labelled as such, UTF-8
+    // labelled ISO-8859-1, or Windows-1252 labelled UTF-8.
+    enum class Charset { Utf8, Utf8LabelledLatin1, Cp1252LabelledUtf8 };
+    Charset charset = Charset::Utf8;
+    // The reply of this path closes after `cutAfter` bytes of its body, while
+    // its Content-Length announces the whole body.
+    QString cutPath;
+    qint64 cutAfter = 0;
+    // Year pages link this draw number (of any year) to the next draw's page.
+    int swappedDraw = 0;
+    // The page of this path carries `hugeBytes` bytes of filler (an HTML
+    // comment) before its content, sent in pieces as the client reads.
+    QString hugePath;
+    qint64 hugeBytes = 0;
+    // This path answers "302 Found" with this address as its Location.
+    QString redirectPath;
+    QString redirectTo;
+  };
+  Faults faults;
+
   // A fixed answer for one path, in place of the generated one.
   struct Reply {
     int status = 200;
@@ -64,15 +94,17 @@ class ResultsSite : public QObject {
   std::function<void(const QString& path)> onRequest;
 
   // The generated answers.
-  const QVector<mDrawStore::DetailDictionary>& Draws() const { return draws_; }
-  // The detail page of the draw named by the slug, or empty when none.
+  const QVector<mDrawStoring::DetailDictionary>& Draws() const { return draws_; }
+  // The detail page of the draw named by the slug (with the euro fault), or
+  // empty when none.
   QByteArray DetailPage(const QString& slug) const;
-  // The year page, or empty for a year without a page.
+  // The year page (with the swapped-draw fault), or empty for a year without a page.
   QByteArray YearPage(int year) const;
   QByteArray ProgramData() const;
 
-  // The page of one draw of the history (static: tests use it on their own).
-  static QByteArray DetailPageOf(const mDrawStore::DetailDictionary& draw);
+  // The page of one draw of the history (static: tests use it on their own),
+  // with the euro sign written as asked.
+  static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw, Faults::Euro euro = Faults::Euro::Sign);
   // Italian form of an amount: "." between thousands, "," before the decimals.
   static QString Italian(double value, int decimals);
 
@@ -81,10 +113,18 @@ class ResultsSite : public QObject {
   void OnReadable(QTcpSocket* socket);
   void Index();
   void Answer(QTcpSocket* socket, const QString& path);
-  static void Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body);
+  // Writes the reply and closes the connection once it is sent; with `cutAfter`
+  // at 0 or more only that many bytes of the body go out.
+  static void Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
+                   const QByteArray& extraHeaders = {}, qint64 cutAfter = -1);
+  // The page with `filler` bytes of comment after its "<body>", written as the
+  // socket drains.
+  static void SendHuge(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& page, qint64 filler);
+  // An HTML page as the charset fault encodes and labels it.
+  std::pair<QByteArray, QByteArray> Encoded(const QByteArray& utf8Page) const;
 
   QTcpServer* server_;
-  QVector<mDrawStore::DetailDictionary> draws_;
+  QVector<mDrawStoring::DetailDictionary> draws_;
   QHash<QString, int> bySlug_;          // dd-mm-yyyy -> index in draws_
   QMap<int, QVector<int>> byYear_;      // year -> indexes, oldest first
   QHash<QString, Reply> replies_;

@@ -1,7 +1,11 @@
 // The local results site, for trying the download by hand:
 //   quintora-results-site [--porta N] [--storico file.csv] [--versione X.YY]
+//                         [--euro segno|nome|numero]
+//                         [--codifica utf8|utf8-come-latin1|cp1252-come-utf8]
+//                         [--taglia PERCORSO:BYTE] [--scambia N]
+//                         [--gonfia PERCORSO:BYTE] [--reindirizza PERCORSO=INDIRIZZO]
 // then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
-// to the address it prints.
+// to the address it prints. The last six options are the site's faults.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -22,7 +26,26 @@ int main(int argc, char** argv) {
   const QCommandLineOption version(QStringLiteral("versione"),
                                    QStringLiteral("Versione annunciata dai dati del programma."),
                                    QStringLiteral("X.YY"), QStringLiteral("2.48"));
-  cli.addOptions({port, history, version});
+  const QCommandLineOption euro(QStringLiteral("euro"),
+                                QStringLiteral("Segno dell'euro nelle pagine: segno, nome (&euro;) o numero (&#8364;)."),
+                                QStringLiteral("modo"), QStringLiteral("segno"));
+  const QCommandLineOption charset(
+      QStringLiteral("codifica"),
+      QStringLiteral("Codifica delle pagine: utf8, utf8-come-latin1 (etichetta falsa) o cp1252-come-utf8."),
+      QStringLiteral("modo"), QStringLiteral("utf8"));
+  const QCommandLineOption cut(QStringLiteral("taglia"),
+                               QStringLiteral("Chiude la risposta del percorso dopo tanti byte del corpo."),
+                               QStringLiteral("percorso:byte"));
+  const QCommandLineOption swap(QStringLiteral("scambia"),
+                                QStringLiteral("Le pagine dell'anno collegano l'estrazione N alla pagina della successiva."),
+                                QStringLiteral("N"));
+  const QCommandLineOption huge(QStringLiteral("gonfia"),
+                                QStringLiteral("Aggiunge alla pagina del percorso tanti byte di riempitivo."),
+                                QStringLiteral("percorso:byte"));
+  const QCommandLineOption redirect(QStringLiteral("reindirizza"),
+                                    QStringLiteral("Il percorso risponde 302 verso l'indirizzo."),
+                                    QStringLiteral("percorso=indirizzo"));
+  cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -33,6 +56,45 @@ int main(int argc, char** argv) {
     return 1;
   }
   site.Versione = cli.value(version);
+  auto fail = [](const QString& what) {
+    std::fprintf(stderr, "quintora-results-site: %s\n", qPrintable(what));
+    return 1;
+  };
+  // "percorso:byte" with a number of bytes.
+  auto pathAndBytes = [](const QString& value, QString* path, qint64* bytes) {
+    const qsizetype colon = value.lastIndexOf(u':');
+    bool ok = false;
+    *bytes = colon > 0 ? value.mid(colon + 1).toLongLong(&ok) : 0;
+    *path = value.left(colon);
+    return ok && *bytes >= 0;
+  };
+  const QString euroMode = cli.value(euro);
+  if (euroMode == QLatin1String("nome")) site.faults.euro = ResultsSite::Faults::Euro::NamedEntity;
+  else if (euroMode == QLatin1String("numero")) site.faults.euro = ResultsSite::Faults::Euro::NumericEntity;
+  else if (euroMode != QLatin1String("segno")) return fail(QStringLiteral("--euro: segno, nome o numero."));
+  const QString charsetMode = cli.value(charset);
+  if (charsetMode == QLatin1String("utf8-come-latin1"))
+    site.faults.charset = ResultsSite::Faults::Charset::Utf8LabelledLatin1;
+  else if (charsetMode == QLatin1String("cp1252-come-utf8"))
+    site.faults.charset = ResultsSite::Faults::Charset::Cp1252LabelledUtf8;
+  else if (charsetMode != QLatin1String("utf8"))
+    return fail(QStringLiteral("--codifica: utf8, utf8-come-latin1 o cp1252-come-utf8."));
+  if (cli.isSet(cut) && !pathAndBytes(cli.value(cut), &site.faults.cutPath, &site.faults.cutAfter))
+    return fail(QStringLiteral("--taglia: percorso:byte."));
+  if (cli.isSet(huge) && !pathAndBytes(cli.value(huge), &site.faults.hugePath, &site.faults.hugeBytes))
+    return fail(QStringLiteral("--gonfia: percorso:byte."));
+  if (cli.isSet(swap)) {
+    bool ok = false;
+    site.faults.swappedDraw = cli.value(swap).toInt(&ok);
+    if (!ok || site.faults.swappedDraw < 1) return fail(QStringLiteral("--scambia: un numero di concorso."));
+  }
+  if (cli.isSet(redirect)) {
+    const QString value = cli.value(redirect);
+    const qsizetype eq = value.indexOf(u'=');
+    if (eq <= 0) return fail(QStringLiteral("--reindirizza: percorso=indirizzo."));
+    site.faults.redirectPath = value.left(eq);
+    site.faults.redirectTo = value.mid(eq + 1);
+  }
   bool ok = false;
   const int p = cli.value(port).toInt(&ok);
   if (!ok || p < 0 || p > 65535 || !site.Listen(static_cast<quint16>(p))) {

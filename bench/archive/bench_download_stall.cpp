@@ -1,0 +1,209 @@
+// How long the download keeps the user-interface thread busy at a stretch,
+// whatever the results site sends. The chain of download steps runs on this
+// thread against the local results site (served from a thread of its own, so
+// that its writing costs nothing here) and brings up to date an archive that
+// lacks the last draw of the history; a 1 ms timer on this thread records the
+// longest gap between its ticks: the longest stall.
+//
+// Replies: an ordinary detail page; a detail page padded to the size cap with
+// its markers after the padding (read and stored); a page of the size cap
+// without any marker (every search runs to its end); a page of 100 MB (cut at
+// the cap); a year page padded to the cap. Goal: no stall over 100 ms.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <vector>
+#include <benchmark/benchmark.h>
+
+#include "ClsHttp.h"
+#include "HistoryFile.h"
+#include "Log.h"
+#include "ResultsSite.h"
+#include "SyncChain.h"
+#include "data/archive/mDB.h"
+
+namespace {
+
+const QString kHistory = QStringLiteral(QUINTORA_SOURCE_DIR "/resources/superenalotto-history.csv");
+
+// The archive of the history without its last draw, built once.
+const QString& StaleArchive() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    QFile in(kHistory);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    QTextStream text(&in);
+    const QString header = text.readLine();
+    QStringList lines;
+    while (!text.atEnd()) {
+      const QString line = text.readLine();
+      if (!line.trimmed().isEmpty()) lines << line;
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString& a, const QString& b) { return a.section(u',', 1, 1) < b.section(u',', 1, 1); });
+    lines.removeLast();
+    QFile out(dir.filePath(QStringLiteral("storico.csv")));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return QString();
+    out.write((header + u'\n' + lines.join(u'\n') + u'\n').toUtf8());
+    out.close();
+    const QString archive = dir.filePath(QStringLiteral("base.s3db"));
+    QString error;
+    if (!mHistory::BuildReferenceArchive(out.fileName(), archive, &error)) return QString();
+    return archive;
+  }();
+  return path;
+}
+
+// The site, serving from its own thread.
+struct Site {
+  Site() {
+    site.moveToThread(&thread);
+    thread.start();
+    Run([this] {
+      QString error;
+      ok = site.LoadHistory(kHistory, &error) && site.Listen();
+    });
+  }
+  ~Site() {
+    Run([this] { site.ClearReplies(); });
+    thread.quit();
+    thread.wait();
+  }
+  void Run(const std::function<void()>& f) { QMetaObject::invokeMethod(&site, f, Qt::BlockingQueuedConnection); }
+  ResultsSite site;
+  QThread thread;
+  bool ok = false;
+};
+
+Site* server = nullptr;
+
+enum Case { Ordinary, PaddedToTheCap, NoMarkersAtTheCap, HundredMegabytes, YearPageAtTheCap };
+
+void BM_DownloadStall(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  const QString& base = StaleArchive();
+  if (base.isEmpty()) {
+    state.SkipWithError("archivio di partenza non costruito");
+    return;
+  }
+  if (!server || !server->ok) {
+    state.SkipWithError("sito locale non avviato");
+    return;
+  }
+  ResultsSite& site = server->site;
+  const auto& draws = site.Draws();
+  const QString data = draws.last().value(QStringLiteral("data"));
+  const QString detailPath = QStringLiteral("/estrazioni/") + data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
+  const QString yearPath = QStringLiteral("/estrazioni/") + data.left(4);
+  const QByteArray page = ResultsSite::DetailPageOf(draws.last());
+  const auto which = static_cast<Case>(state.range(0));
+  bool stores = true;
+  server->Run([&] {
+    site.ClearReplies();
+    site.faults = {};
+    switch (which) {
+      case Ordinary:
+        break;
+      case PaddedToTheCap:
+        site.faults.hugePath = detailPath;
+        site.faults.hugeBytes = ClsHttp::kMaxBytes - page.size() - 7;  // with "<!--" and "-->"
+        break;
+      case NoMarkersAtTheCap: {
+        QByteArray junk;
+        while (junk.size() < ClsHttp::kMaxBytes) junk += "<tr><td>Pagina senza contrassegni</td><td>0</td></tr>\n";
+        junk.truncate(ClsHttp::kMaxBytes);
+        site.SetReply(detailPath, {200, junk});
+        stores = false;
+        break;
+      }
+      case HundredMegabytes:
+        site.faults.hugePath = detailPath;
+        site.faults.hugeBytes = 100ll * 1024 * 1024;
+        stores = false;
+        break;
+      case YearPageAtTheCap: {
+        const QByteArray year = site.YearPage(data.left(4).toInt());
+        site.faults.hugePath = yearPath;
+        site.faults.hugeBytes = ClsHttp::kMaxBytes - year.size() - 7;
+        break;
+      }
+    }
+  });
+  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+
+  QTemporaryDir dir;
+  const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
+  std::vector<double> longestOfRun;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(work);
+    QFile::copy(base, work);
+    mDB::DB = std::make_unique<DbSQLite>(work);
+    mDB::DB->Connect();
+    SyncChain chain;
+    chain.Prepara();
+    QStringList rows;
+    QObject::connect(&chain, &SyncChain::RigaLog, &chain, [&rows](const QString& m) { rows << m; });
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    state.ResumeTiming();
+
+    clock.start();
+    tick.start();
+    chain.Avvia();
+    while (chain.InCorso() && clock.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    tick.stop();
+
+    state.PauseTiming();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    longestOfRun.push_back(longest / 1e6);
+    const bool stored = rows.contains(QStringLiteral("Sincronizzo estrazione - END."));
+    if (chain.InCorso() || stored != stores)
+      state.SkipWithError(qPrintable(QStringLiteral("esito inatteso: ") + rows.value(rows.size() - 2)));
+    mDB::DB.reset();
+    state.ResumeTiming();
+  }
+  if (longestOfRun.empty()) return;
+  std::sort(longestOfRun.begin(), longestOfRun.end());
+  state.counters["stallo_max_ms"] = longestOfRun[longestOfRun.size() / 2];
+  state.counters["stallo_peggiore_ms"] = longestOfRun.back();
+}
+BENCHMARK(BM_DownloadStall)
+    ->ArgName("risposta")
+    ->Arg(Ordinary)
+    ->Arg(PaddedToTheCap)
+    ->Arg(NoMarkersAtTheCap)
+    ->Arg(HundredMegabytes)
+    ->Arg(YearPageAtTheCap)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Site site;
+  server = &site;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

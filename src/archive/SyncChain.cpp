@@ -1,0 +1,463 @@
+// The chain of download steps: dispatcher, program data, refresh of the
+// latest stored draw, year page search and new draw.
+#include "SyncChain.h"
+
+#include <QTimer>
+
+#include "App.h"
+#include "ClsHttp.h"
+#include "Log.h"
+#include "PageReader.h"
+#include "ProgramData.h"
+#include "data/archive/mDB.h"
+#include "mFunz.h"
+
+namespace {
+
+QTimer* MakeTimer(QObject* parent, const char* name) {
+  auto* t = new QTimer(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setInterval(1000);
+  return t;
+}
+
+}  // namespace
+
+SyncChain::SyncChain(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("SyncChain"));
+  lettore_.setMaxThreadCount(1);
+  tmrSync4_Anno = MakeTimer(this, "tmrSync4_Anno");
+  tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett");
+  tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett");
+  tmrSync1_ProgramData = MakeTimer(this, "tmrSync1_ProgramData");
+  connect(tmrSync1_ProgramData, &QTimer::timeout, this, &SyncChain::tmrSync1_ProgramData_Action);
+  connect(tmrSync3_UpdLastDett, &QTimer::timeout, this, &SyncChain::tmrSync3_UpdLastDett_Action);
+  connect(tmrSync4_Anno, &QTimer::timeout, this, &SyncChain::tmrSync4_Anno_Action);
+  connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
+}
+
+SyncChain::~SyncChain() {
+  FermaPassi();
+  lettore_.waitForDone();
+}
+
+// ---- Opening, start, stop ------------------------------------------------------------------
+
+void SyncChain::Prepara() {
+  FermaPassi();
+  bInCorso = false;
+  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData}) {
+    delete *c;
+    *c = new ClsHttp(this);
+  }
+  // A step handles its reply as soon as it arrives, not only at its next poll.
+  const struct {
+    ClsHttp* client;
+    QTimer* timer;
+    void (SyncChain::*action)();
+  } steps[] = {{cHttpProgramData, tmrSync1_ProgramData, &SyncChain::tmrSync1_ProgramData_Action},
+               {cHttpLastDett, tmrSync3_UpdLastDett, &SyncChain::tmrSync3_UpdLastDett_Action},
+               {cHttpAnno, tmrSync4_Anno, &SyncChain::tmrSync4_Anno_Action},
+               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action}};
+  for (const auto& step : steps) {
+    auto poke = [this, timer = step.timer, action = step.action] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, timer, action] {
+            if (timer->isActive()) (this->*action)();
+          },
+          Qt::QueuedConnection);
+    };
+    connect(step.client, &ClsHttp::ContentReceived, this, poke);
+    connect(step.client, &ClsHttp::ErrorReceived, this, poke);
+  }
+  LeggiPuntatore();
+  UP01_CURR_ANNO = UP01_LAST_ANNO;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  ScriviEtichette(false);
+}
+
+void SyncChain::Avvia() {
+  // One chain at a time.
+  if (bInCorso) return;
+  if (!cHttpProgramData) Prepara();
+  FERMA = false;
+  bInCorso = true;
+  emit RigaLog(QStringLiteral("Inizio Aggiornamento..."));
+  bolAvviaProcessoSync = true;
+  Avvia1_SyncDatiProgramma(true);
+}
+
+void SyncChain::Ferma() {
+  Log::Write(QStringLiteral("FERMA"));
+  FERMA = true;
+}
+
+void SyncChain::Chiudi() {
+  FermaPassi();
+  bInCorso = false;
+}
+
+void SyncChain::FermaPassi() {
+  ++generazione_;
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
+    if (t) t->stop();
+  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
+    if (c) c->CancelHttp();
+}
+
+void SyncChain::Termina(Esito esito) {
+  FermaPassi();
+  bInCorso = false;
+  emit Fine(esito);
+}
+
+void SyncChain::Interrompi(const QString& message) {
+  if (!message.isEmpty()) emit RigaLog(message);
+  emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
+  Termina(Esito::Interrotto);
+}
+
+// ---- Dispatcher -----------------------------------------------------------------------------
+
+void SyncChain::LeggiPuntatore() {
+  if (auto rs = mDB::GetRs_UP01()) {
+    UP01_LAST_ANNO = rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
+    UP01_LAST_CONCORSO = rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue();
+  }
+  if (UP01_LAST_ANNO != 0 || UP01_LAST_CONCORSO != 0) return;
+  // No pointer yet: the update goes on from the newest stored draw.
+  if (auto newest = mDB::GetRs_ES01(QStringLiteral("order by ES01_ANNO desc, ES01_CONCORSO desc\nlimit 1"))) {
+    UP01_LAST_ANNO = newest->Field(QStringLiteral("ES01_ANNO")).IntegerValue();
+    UP01_LAST_CONCORSO = newest->Field(QStringLiteral("ES01_CONCORSO")).IntegerValue();
+  } else {
+    UP01_LAST_ANNO = 2011;
+    UP01_LAST_CONCORSO = 0;
+  }
+  mDB::Insert_UP01(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+}
+
+void SyncChain::ScriviEtichette(bool withDate) {
+  QString last = QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(UP01_LAST_CONCORSO).arg(UP01_LAST_ANNO);
+  if (withDate) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
+  emit Etichette(last,
+                 QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
+}
+
+void SyncChain::Avvia1_SyncDatiProgramma(bool) {
+  emit RigaLog(QStringLiteral("Aggiorno dati programma - INI..."));
+  AvviaPasso(tmrSync1_ProgramData, &SyncChain::thrSync1_ProgramData_Run);
+}
+
+void SyncChain::Avvia2_ProcessoSync(bool first) {
+  Log::Write(QStringLiteral("------------ AvviaProcessoSync() ---------"));
+  if (FERMA) {
+    if (cHttpAnno) cHttpAnno->sData.clear();
+    emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
+    Termina(Esito::Fermato);
+    return;
+  }
+  emit PassoAvviato();
+  LeggiPuntatore();
+  UP01_LAST_DATE = QDateTime::currentDateTime();
+  bool stored = false;
+  if (auto rs = mDB::GetRs_ESXX(UP01_LAST_ANNO, UP01_LAST_CONCORSO)) {
+    const QDate d =
+        QDate::fromString(rs->Field(QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
+    if (d.isValid()) {
+      UP01_LAST_DATE = QDateTime(d, QTime(0, 0));
+      UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(d, QStringLiteral("-"));
+      stored = true;
+    }
+  }
+  UP01_CURR_ANNO = UP01_LAST_ANNO;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  ScriviEtichette(first && stored);
+  if (first && stored) {
+    AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
+    return;
+  }
+  if (first)
+    emit RigaLog(QStringLiteral("Ultima estrazione sincronizzata (n.%1 - Anno %2) non presente in archivio: "
+                                "premi non aggiornati.")
+                     .arg(UP01_LAST_CONCORSO)
+                     .arg(UP01_LAST_ANNO));
+  AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
+}
+
+// ---- Step plumbing ----------------------------------------------------------------------------
+
+void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
+  timer->start();
+  (this->*run)();
+}
+
+void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url) {
+  client->TimeOutSeconds = timeout;
+  client->sData.clear();
+  client->CallHTTP(url, QStringLiteral("GET"));
+}
+
+SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* page) {
+  if (!client || !timer->isActive()) return Risposta::Attesa;
+  if (!client->sData.trimmed().isEmpty()) {
+    *page = client->sData;
+    client->sData.clear();
+    timer->stop();
+    return Risposta::Pagina;
+  }
+  if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
+    timer->stop();
+    return Risposta::Errore;
+  }
+  return Risposta::Attesa;
+}
+
+QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missing) {
+  // The markers a person can recognise first; the tag ends only when nothing else is missing.
+  static const QStringList tags{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<td>"),
+                                QStringLiteral("</td>")};
+  QStringList named;
+  for (const QString& m : missing)
+    if (!tags.contains(m)) named << m;
+  if (named.isEmpty()) named = missing;
+  QStringList shown = named.mid(0, 3);
+  if (named.size() > 3) shown << QStringLiteral("...");
+  return QStringLiteral("%1 non valida (mancano: %2).").arg(what, shown.join(QStringLiteral(", ")));
+}
+
+SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
+                                             const QString& what) {
+  Lettura out;
+  QStringList missing, unsaid;
+  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing);
+  const auto self = mPageReader::LeggiIdentitaPagina(page, &unsaid);
+  for (const QString& m : unsaid)
+    if (!missing.contains(m)) missing << m;
+  if (!missing.isEmpty()) {
+    out.why = PaginaNonValida(what, missing);
+    return out;
+  }
+  // The page must be the one the link promised: its own number, year and day.
+  const auto day = mPageReader::DataDaSlug(slug);
+  if (!day || self->concorso != concorso || self->anno2 != day->year() % 100 || self->data != *day) {
+    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.%2/%3 del %4.")
+                  .arg(what)
+                  .arg(self->concorso)
+                  .arg(self->anno2, 2, 10, QLatin1Char('0'))
+                  .arg(mFunz::LongEuropeanDate(self->data, QStringLiteral("/")));
+    return out;
+  }
+  out.detail = std::move(detail);
+  return out;
+}
+
+void SyncChain::LeggiDettaglioAParte(const QString& page, const QString& slug, qint64 concorso, const QString& what,
+                                     std::function<void(const Lettura&)> then) {
+  const quint64 generation = generazione_;
+  lettore_.start([this, generation, page, slug, concorso, what, then = std::move(then)] {
+    Lettura read = LeggiDettaglio(page, slug, concorso, what);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, then, read = std::move(read)] {
+          if (generation == generazione_) then(read);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// ---- Program data ------------------------------------------------------------------------------
+
+void SyncChain::thrSync1_ProgramData_Run() {
+  Richiedi(cHttpProgramData, iTimeOutDatiProgramma, App::ProductSiteUrl() + QStringLiteral("/get-program-data/"));
+}
+
+void SyncChain::tmrSync1_ProgramData_Action() {
+  QString page;
+  switch (Prendi(cHttpProgramData, tmrSync1_ProgramData, &page)) {
+    case Risposta::Attesa:
+      return;
+    case Risposta::Errore:
+      // The operators are not needed to bring the draws up to date: the update goes on.
+      emit RigaLog(QStringLiteral("Dati del programma non scaricati (%1): operatori non aggiornati.")
+                       .arg(cHttpProgramData->Errore()));
+      break;
+    case Risposta::Pagina:
+      SalvaDatiProgramma(page);
+      break;
+  }
+  Avvia2_ProcessoSync(bolAvviaProcessoSync);
+}
+
+void SyncChain::SalvaDatiProgramma(const QString& json) {
+  QVector<TB01_GIOCAONLINE> rows;
+  QString why;
+  if (!mProgramData::LeggiDatiProgramma(json, &rows, &why)) {
+    emit RigaLog(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(why));
+    return;
+  }
+  const mProgramData::EsitoDatiProgramma done = mProgramData::SalvaDatiProgramma(rows);
+  if (!done.ok) {
+    emit RigaLog(QStringLiteral("Errore del database: operatori non aggiornati."));
+    return;
+  }
+  for (const QString& code : done.scartati)
+    emit RigaLog(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.")
+                     .arg(mDrawStoring::ShownValue(code)));
+  QStringList newer;
+  for (const QString& version : done.versioni)
+    if (App::NonReleaseVersion < mProgramData::NumeroVersionePubblicata(version)) newer << version;
+  emit DatiProgrammaSalvati(newer);
+  emit RigaLog(QStringLiteral("Aggiorno dati programma - END."));
+}
+
+// ---- Latest stored draw ---------------------------------------------------------------------------
+
+void SyncChain::thrSync3_UpdLastDett_Run() {
+  Richiedi(cHttpLastDett, iTimeOutRisultati,
+           App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_LAST_DETTAGLIO);
+}
+
+void SyncChain::tmrSync3_UpdLastDett_Action() {
+  QString page;
+  const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
+  if (got == Risposta::Attesa) return;
+  // The prizes of the stored draw are not needed to look for new draws: a
+  // refresh that fails keeps them as they are, says so, and the search goes on.
+  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)")
+                           .arg(UP01_LAST_CONCORSO)
+                           .arg(UP01_LAST_ANNO)
+                           .arg(UP01_LAST_DETTAGLIO);
+  if (got == Risposta::Errore) {
+    emit RigaLog(what + QStringLiteral(" non scaricata: %1. Premi non aggiornati.").arg(cHttpLastDett->Errore()));
+    Avvia2_ProcessoSync(false);
+    return;
+  }
+  LeggiDettaglioAParte(page, UP01_LAST_DETTAGLIO, UP01_LAST_CONCORSO, what,
+                       [this](const Lettura& read) { AggiornaPremi(read); });
+}
+
+void SyncChain::AggiornaPremi(const Lettura& read) {
+  if (read.detail) {
+    const mDrawStoring::Result r = mDrawStoring::UpdatePrizes(*read.detail, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+    for (const QString& line : r.log) emit RigaLog(line);
+    if (r.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+  } else {
+    emit RigaLog(read.why + QStringLiteral(" Premi non aggiornati."));
+  }
+  Avvia2_ProcessoSync(false);
+}
+
+// ---- Year page ----------------------------------------------------------------------------------------
+
+void SyncChain::thrSync4_Anno_Run() {
+  Richiedi(cHttpAnno, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/%1").arg(UP01_CURR_ANNO));
+}
+
+void SyncChain::tmrSync4_Anno_Action() {
+  QString page;
+  const Risposta got = Prendi(cHttpAnno, tmrSync4_Anno, &page);
+  if (got == Risposta::Attesa) return;
+  const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
+  auto fine = [this] {
+    emit RigaLog(QStringLiteral("Fine aggiornamento."));
+    if (cHttpAnno) cHttpAnno->sData.clear();
+    Termina(Esito::Completato);
+  };
+  if (got == Risposta::Errore) {
+    // The year after the last stored draw's may have no page yet: no further draw.
+    if (cHttpAnno->StatusHttp() == 404 && UP01_LAST_ANNO < UP01_CURR_ANNO) {
+      fine();
+      return;
+    }
+    Interrompi(what + QStringLiteral(" non scaricata: %1.").arg(cHttpAnno->Errore()));
+    return;
+  }
+  const mPageReader::PaginaAnno found = mPageReader::CercaEstrazione(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO);
+  switch (found.esito) {
+    case mPageReader::PaginaAnno::Esito::Trovata: {
+      const auto date = mPageReader::DataDaSlug(found.slug);
+      if (!date || date->year() != UP01_CURR_ANNO) {
+        Interrompi(what + QStringLiteral(" non valida: il collegamento dell'estrazione n.%1 porta a \"%2\", che non è "
+                                         "una data gg-mm-aaaa del %3.")
+                              .arg(UP01_CURR_CONCORSO)
+                              .arg(mDrawStoring::ShownValue(found.slug))
+                              .arg(UP01_CURR_ANNO));
+        return;
+      }
+      UP01_LAST_DETTAGLIO = UP01_CURR_DETTAGLIO;
+      UP01_CURR_DETTAGLIO = found.slug;
+      emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
+                       .arg(UP01_CURR_CONCORSO)
+                       .arg(UP01_CURR_ANNO)
+                       .arg(found.slug.trimmed()));
+      AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
+      return;
+    }
+    case mPageReader::PaginaAnno::Esito::Malformata:
+      Interrompi(what +
+                 QStringLiteral(" non valida: manca il collegamento dell'estrazione n.%1.").arg(UP01_CURR_CONCORSO));
+      return;
+    case mPageReader::PaginaAnno::Esito::NonTrovata:
+      break;
+  }
+  if (UP01_LAST_ANNO < UP01_CURR_ANNO) {
+    fine();
+    return;
+  }
+  // The page of the last stored draw's year lists that draw: a page without
+  // any draw is not a year page.
+  if (UP01_LAST_CONCORSO > 0 && !mPageReader::HaLinkEstrazioni(page)) {
+    Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
+    return;
+  }
+  UP01_CURR_ANNO += 1;
+  UP01_CURR_CONCORSO = 1;
+  ScriviEtichette(false);
+  AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
+}
+
+// ---- New draw -------------------------------------------------------------------------------------------
+
+void SyncChain::thrSync5_Dett_Run() {
+  Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_CURR_DETTAGLIO);
+}
+
+void SyncChain::tmrSync5_Dett_Action() {
+  QString page;
+  const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
+  if (got == Risposta::Attesa) return;
+  const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
+                           .arg(UP01_CURR_CONCORSO)
+                           .arg(UP01_CURR_ANNO)
+                           .arg(UP01_CURR_DETTAGLIO);
+  if (got == Risposta::Errore) {
+    Interrompi(what + QStringLiteral(" non scaricata: %1. Estrazione non salvata.").arg(cHttpDett->Errore()));
+    return;
+  }
+  LeggiDettaglioAParte(page, UP01_CURR_DETTAGLIO, UP01_CURR_CONCORSO, what,
+                       [this](const Lettura& read) { SalvaEstrazione(read); });
+}
+
+void SyncChain::SalvaEstrazione(const Lettura& read) {
+  if (!read.detail) {
+    Interrompi(read.why + QStringLiteral(" Estrazione non salvata."));
+    return;
+  }
+  mDrawStoring::Options options;
+  options.amounts = mDrawStoring::Amounts::AsPublished;
+  options.syncAnno = UP01_CURR_ANNO;
+  options.syncConcorso = UP01_CURR_CONCORSO;
+  const mDrawStoring::Result r = mDrawStoring::StoreDraw(*read.detail, options);
+  for (const QString& line : r.log) emit RigaLog(line);
+  if (r.outcome == mDrawStoring::Outcome::AlreadyStored) {
+    // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
+    mDB::Update_UP01(UP01_CURR_ANNO, UP01_CURR_CONCORSO);
+  } else if (!r.stored()) {
+    Interrompi(QString());
+    return;
+  } else {
+    emit EstrazioneSalvata(r.values.anno, r.values.concorso);
+  }
+  Avvia2_ProcessoSync(false);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The chain of steps that brings the archive up to date, without widgets: the
+// download window shows what it says and offers its start and stop.
+//
+// An update is a chain of steps, each one request of one of the four HTTP
+// clients and a 1000 ms poll timer that handles the reply on the thread that
+// owns the chain (and is also run as soon as the reply arrives):
+//   program data (product site) -> dispatcher -> refresh of the latest stored
+//   draw's prizes -> dispatcher -> year page search <-> new draw (stored by
+//   mDrawStoring::StoreDraw, one transaction) -> dispatcher -> ... until the
+//   year page has no further draw ("Fine aggiornamento.").
+//
+// A detail page is read on a worker thread (a page of some megabytes takes
+// longer than the user-interface thread may be held); its draw is stored back
+// on the chain's thread.
+//
+// Every outcome is said in a log row. The program data and the prize refresh
+// of the latest stored draw are not needed to bring the draws up to date: when
+// they fail, a row says so and the chain goes on. A failure in the year page
+// search or in a new draw (no reply, a bad status, a transfer cut short, a
+// page without its markers, a page that is not the one the year page
+// promised, a value that cannot be read) stores nothing, writes a row that
+// says why and "Aggiornamento interrotto.", and ends the chain.
+//
+// Ferma() asks the chain to stop: the step in flight still runs to its end (a
+// draw being fetched is stored completely), then the next dispatch ends the
+// chain with "Aggiornamento fermato dall'utente.". Chiudi() drops everything
+// at once, for a window that closes.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+
+#include "DrawStoring.h"
+
+class ClsHttp;
+class QTimer;
+
+class SyncChain : public QObject {
+  Q_OBJECT
+ public:
+  explicit SyncChain(QObject* parent = nullptr);
+  ~SyncChain() override;
+
+  // How a chain ended.
+  enum class Esito {
+    Completato,  // no further draw on the site: "Fine aggiornamento."
+    Fermato,     // stopped at the user's request
+    Interrotto,  // a step failed: nothing of it was stored
+  };
+  Q_ENUM(Esito)
+
+  // ---- Protocol state ----------------------------------------------------------
+  // Stop request: set by Ferma(), cleared by Avvia(), read only by the dispatcher.
+  bool FERMA = false;
+  // Set by Avvia(): the first dispatch refreshes the latest stored draw.
+  bool bolAvviaProcessoSync = false;
+  qint64 UP01_LAST_ANNO = 0;
+  qint64 UP01_LAST_CONCORSO = 0;
+  qint64 UP01_CURR_ANNO = 0;
+  qint64 UP01_CURR_CONCORSO = 0;
+  QString UP01_LAST_DETTAGLIO;
+  QString UP01_CURR_DETTAGLIO;
+  QDateTime UP01_LAST_DATE;
+  ClsHttp* cHttpAnno = nullptr;
+  ClsHttp* cHttpDett = nullptr;
+  ClsHttp* cHttpLastDett = nullptr;
+  ClsHttp* cHttpProgramData = nullptr;
+  QTimer* tmrSync1_ProgramData = nullptr;
+  QTimer* tmrSync3_UpdLastDett = nullptr;
+  QTimer* tmrSync4_Anno = nullptr;
+  QTimer* tmrSync5_Dett = nullptr;
+  // Time-outs of the requests, in seconds.
+  qint64 iTimeOutDatiProgramma = 31;
+  qint64 iTimeOutRisultati = 30;
+
+  // Four new clients, the synchronisation pointer read (or made when the
+  // archive has none) and the two label texts; a chain in flight is dropped.
+  void Prepara();
+  // Starts an update ("Inizio Aggiornamento...", then the program data). Does
+  // nothing while a chain runs.
+  void Avvia();
+  // Asks the chain to stop at its next dispatch.
+  void Ferma();
+  // Drops the chain at once: every pending reply aborted, every step timer
+  // stopped, nothing more is stored or said.
+  void Chiudi();
+  // True from Avvia() until the chain ends, fails, is stopped or dropped.
+  bool InCorso() const { return bInCorso; }
+
+  // ---- Dispatcher and steps ------------------------------------------------------
+  void Avvia1_SyncDatiProgramma(bool unused);
+  void Avvia2_ProcessoSync(bool first);
+  void thrSync1_ProgramData_Run();
+  void tmrSync1_ProgramData_Action();
+  void thrSync3_UpdLastDett_Run();
+  void tmrSync3_UpdLastDett_Action();
+  void thrSync4_Anno_Run();
+  void tmrSync4_Anno_Action();
+  void thrSync5_Dett_Run();
+  void tmrSync5_Dett_Action();
+
+ signals:
+  // A row for the log list.
+  void RigaLog(const QString& messaggio);
+  // The texts of the two labels: the last synchronised draw and the one looked for.
+  void Etichette(const QString& ultima, const QString& corrente);
+  // A step on the results site starts: the window's running state.
+  void PassoAvviato();
+  // The operators are stored (the operators' dictionary is to be rebuilt);
+  // `nuove` holds the published versions newer than the program's.
+  void DatiProgrammaSalvati(const QStringList& nuove);
+  // The prizes of the latest stored draw were written again.
+  void PremiAggiornati(qint64 anno, qint64 concorso);
+  // A new draw is stored with all its statistics.
+  void EstrazioneSalvata(qint64 anno, qint64 concorso);
+  // The chain has ended (not after Chiudi()).
+  void Fine(SyncChain::Esito esito);
+
+ private:
+  enum class Risposta { Attesa, Pagina, Errore };
+  // Takes the reply of a step's client: the page (timer stopped), an error
+  // (timer stopped) or nothing yet.
+  Risposta Prendi(ClsHttp* client, QTimer* timer, QString* page);
+  void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
+  void Richiedi(ClsHttp* client, qint64 timeout, const QString& url);
+  // A detail page read for the draw (concorso of the slug's year): its
+  // dictionary, or none with `why` saying what is wrong with the page
+  // (missing markers, or another draw than the one expected).
+  struct Lettura {
+    std::optional<mDrawStoring::DetailDictionary> detail;
+    QString why;
+  };
+  static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what);
+  // Reads the page on the worker thread, then runs `then` with the reading on
+  // the chain's thread, unless the chain was dropped meanwhile.
+  void LeggiDettaglioAParte(const QString& page, const QString& slug, qint64 concorso, const QString& what,
+                            std::function<void(const Lettura&)> then);
+  void SalvaEstrazione(const Lettura& read);
+  void AggiornaPremi(const Lettura& read);
+  // Reads the newest synchronisation row into UP01_LAST_*; an empty table
+  // (or a row at 0, 0) starts from the newest stored draw, stored as the row.
+  void LeggiPuntatore();
+  void ScriviEtichette(bool withDate);
+  void SalvaDatiProgramma(const QString& json);
+  // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
+  void Interrompi(const QString& message);
+  void Termina(Esito esito);
+  // Aborts every pending reply and stops the step timers.
+  void FermaPassi();
+  static QString PaginaNonValida(const QString& what, const QStringList& missing);
+
+  bool bInCorso = false;
+  // The worker thread of the page reading, one page at a time.
+  QThreadPool lettore_;
+  // Raised whenever the steps are stopped: a reading that ends after it is dropped.
+  quint64 generazione_ = 0;
+};

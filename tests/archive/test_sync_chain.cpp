@@ -1,0 +1,158 @@
+// The chain of download steps on its own, with no window: against the local
+// results site it says each step in its rows, signals each stored draw and
+// its end once, and leaves the archive of the draws the site publishes; a
+// stop ends it after the draw in flight; dropping it stores nothing and says
+// nothing more.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+
+#include "ClsHttp.h"
+#include "Log.h"
+#include "ResultsSite.h"
+#include "SyncChain.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
+
+// What the chain said and signalled.
+struct Recording {
+  explicit Recording(SyncChain& chain) {
+    QObject::connect(&chain, &SyncChain::RigaLog, &context, [this](const QString& m) { rows << m; });
+    QObject::connect(&chain, &SyncChain::Etichette, &context,
+                     [this](const QString& last, const QString& next) { labels = {last, next}; });
+    QObject::connect(&chain, &SyncChain::PassoAvviato, &context, [this] { ++steps; });
+    QObject::connect(&chain, &SyncChain::DatiProgrammaSalvati, &context,
+                     [this](const QStringList& newer) { versions << newer.join(u','); });
+    QObject::connect(&chain, &SyncChain::PremiAggiornati, &context,
+                     [this](qint64 anno, qint64 concorso) { refreshed << QStringLiteral("%1/%2").arg(concorso).arg(anno); });
+    QObject::connect(&chain, &SyncChain::EstrazioneSalvata, &context,
+                     [this](qint64 anno, qint64 concorso) { stored << QStringLiteral("%1/%2").arg(concorso).arg(anno); });
+    QObject::connect(&chain, &SyncChain::Fine, &context, [this](SyncChain::Esito e) { ends << e; });
+  }
+  QObject context;
+  QStringList rows, labels, versions, refreshed, stored;
+  int steps = 0;
+  QList<SyncChain::Esito> ends;
+};
+
+class Chain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetSink([](const QString&) {});
+    QString error;
+    ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
+    ASSERT_TRUE(site.Listen());
+    qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+    qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+    base = int(synctest::History().size()) - 100;
+    site.LimitDraws(base + 2);
+    archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("catena.s3db"));
+    synctest::UseArchive(archive);
+  }
+
+  QString Slug(int index) const {
+    const QString data = synctest::History().at(index).detail.value(QStringLiteral("data"));
+    return data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
+  }
+
+  ResultsSite site;
+  int base = 0;
+  QString archive;
+};
+
+}  // namespace
+
+TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
+  SyncChain chain;
+  Recording rec(chain);
+  chain.Prepara();
+  EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 62 - 2026"),
+                                     QStringLiteral("Sincronizzazione corrente: 63 - 2026")}));
+  chain.Avvia();
+  chain.Avvia();  // a second start while it runs changes nothing
+  ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
+
+  EXPECT_EQ(rec.rows, QStringList({QStringLiteral("Inizio Aggiornamento..."),
+                                   QStringLiteral("Aggiorno dati programma - INI..."),
+                                   QStringLiteral("Aggiorno dati programma - END."),
+                                   QStringLiteral("Aggiorno ultima estrazione - INI..."),
+                                   QStringLiteral("Aggiorno ultima estrazione - END."),
+                                   QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + Slug(base),
+                                   QStringLiteral("Sincronizzo estrazione - INI..."),
+                                   QStringLiteral("Sincronizzo estrazione - END."),
+                                   QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + Slug(base + 1),
+                                   QStringLiteral("Sincronizzo estrazione - INI..."),
+                                   QStringLiteral("Sincronizzo estrazione - END."),
+                                   QStringLiteral("Fine aggiornamento.")}));
+  EXPECT_EQ(rec.versions, QStringList({QString()}));  // the operators stored, no newer version
+  EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
+  EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
+  EXPECT_EQ(rec.steps, 4);  // a dispatch after the program data, the refresh and each stored draw
+  EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Completato}));
+  EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 64 - 2026"),
+                                     QStringLiteral("Sincronizzazione corrente: 1 - 2027")}));
+  for (QTimer* t : {chain.tmrSync1_ProgramData, chain.tmrSync3_UpdLastDett, chain.tmrSync4_Anno, chain.tmrSync5_Dett})
+    EXPECT_FALSE(t->isActive());
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, "catena_attesa.s3db"),
+                               kNoOperators));
+}
+
+// A stop asked while the year page is searched: the draw it finds is fetched
+// and stored, then the chain ends as stopped. Dropping a chain while a page is
+// on its way ends it with no further row, signal or write.
+TEST_F(Chain, StopAfterTheDrawInFlightDropAtOnce) {
+  {
+    SyncChain chain;
+    Recording rec(chain);
+    chain.Prepara();
+    site.onRequest = [&](const QString& path) {
+      if (path == QLatin1String("/estrazioni/2026")) chain.Ferma();
+    };
+    chain.Avvia();
+    ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
+    EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));
+    EXPECT_EQ(rec.rows.mid(rec.rows.size() - 2), QStringList({QStringLiteral("Sincronizzo estrazione - END."),
+                                                               QStringLiteral("Aggiornamento fermato dall'utente.")}));
+    EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Fermato}));
+  }
+  site.onRequest = nullptr;
+  const QString before = synctest::DumpFile(archive, kNoOperators);
+  {
+    SyncChain chain;
+    Recording rec(chain);
+    chain.Prepara();
+    const QString path64 = QStringLiteral("/estrazioni/") + Slug(base + 1);
+    site.SetReply(path64, {200, ResultsSite::DetailPageOf(synctest::History().at(base + 1).detail),
+                           "text/html; charset=utf-8", false, 500});
+    bool asked = false;
+    site.onRequest = [&](const QString& path) { asked = asked || path == path64; };
+    chain.Avvia();
+    ASSERT_TRUE(WaitUntil([&] { return asked; }, 30000));
+    const int rows = int(rec.rows.size());
+    chain.Chiudi();
+    EXPECT_FALSE(chain.InCorso());
+    WaitUntil([] { return false; }, 1000);  // the late page has come and gone
+    EXPECT_EQ(rec.rows.size(), rows);
+    EXPECT_TRUE(rec.stored.isEmpty());
+    EXPECT_TRUE(rec.ends.isEmpty());
+  }
+  site.onRequest = nullptr;
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+}
