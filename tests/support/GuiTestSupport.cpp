@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 
 #include "AppMain.h"
@@ -77,17 +75,6 @@ QImage SaveArtifact(QWidget* widget, const QString& area, const QString& name) {
   QImage image = widget->grab().toImage();
   image.save(ArtifactPath(area, name));
   return image;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
 }
 
 }  // namespace guitest

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "TestSupport.h"
+
 class QWidget;
 
 namespace guitest {
@@ -45,7 +47,7 @@ QString ArtifactPath(const QString& area, const QString& name);
 QImage SaveArtifact(QWidget* widget, const QString& area, const QString& name);
 
 // Runs the event loop until `done` is true or `timeoutMs` has passed;
-// returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// returns `done()` (see TestSupport.h).
+using testsupport::WaitUntil;
 
 }  // namespace guitest
