@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchArchive.h"
 #include "CustButton.h"
 #include "HistoryFile.h"
 #include "Log.h"
@@ -50,10 +50,7 @@ void BM_CatchUp100Draws(benchmark::State& state) {
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
   for (auto _ : state) {
     state.PauseTiming();
-    QFile::remove(work);
-    QFile::copy(base, work);
-    mDB::DB = std::make_unique<DbSQLite>(work);
-    mDB::DB->Connect();
+    benchsupport::OpenArchiveCopy(base, work);
     auto* w = new wSync;
     w->Prepara();
     state.ResumeTiming();

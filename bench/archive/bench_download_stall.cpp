@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
+#include "BenchArchive.h"
 #include "ClsHttp.h"
 #include "HistoryFile.h"
 #include "Log.h"
@@ -130,10 +130,7 @@ void BM_DownloadStall(benchmark::State& state) {
   std::vector<double> longestOfRun;
   for (auto _ : state) {
     state.PauseTiming();
-    QFile::remove(work);
-    QFile::copy(base, work);
-    mDB::DB = std::make_unique<DbSQLite>(work);
-    mDB::DB->Connect();
+    benchsupport::OpenArchiveCopy(base, work);
     SyncChain chain;
     chain.Prepara();
     QStringList rows;
