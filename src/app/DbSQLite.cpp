@@ -138,6 +138,24 @@ void DbSQLite::Close() {
   db_ = nullptr;
 }
 
+bool DbSQLite::ErrorIsDamage() const {
+  return Error && (ErrorCode == SQLITE_CORRUPT || ErrorCode == SQLITE_NOTADB);
+}
+
+DbSQLite::Integrity DbSQLite::CheckIntegrity(QString* detail) {
+  // quick_check reads every page once; stopping at the first problem keeps a
+  // badly damaged file from being read to its end.
+  auto rs = SQLSelect(QStringLiteral("pragma quick_check(1);"));
+  if (!rs) {
+    if (detail) *detail = QString::number(ErrorCode) + " - " + ErrorMessage;
+    return ErrorIsDamage() ? Integrity::Damaged : Integrity::Unknown;
+  }
+  if (rs->RecordCount() == 0) return Integrity::Unknown;
+  const QString verdict = rs->Field(0, 0).StringValue().trimmed();
+  if (detail) *detail = verdict;
+  return verdict == QLatin1String("ok") ? Integrity::Intact : Integrity::Damaged;
+}
+
 bool DbSQLite::ExecSimple(const char* sql) {
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);

@@ -81,6 +81,16 @@ class DbSQLite {
   QString GetDatabaseVersion();
   bool UpdateDatabaseVersion();
 
+  // SQLite's own check of the open file (its b-trees, pages and records;
+  // indexes are not compared with their tables). Damaged also when the check
+  // cannot read the file for damage; Unknown when it fails for another reason
+  // (not connected, busy, out of memory). *detail receives the first problem
+  // found or the error.
+  enum class Integrity { Intact, Damaged, Unknown };
+  Integrity CheckIntegrity(QString* detail = nullptr);
+  // True when the last error says the file is damaged or is no database.
+  bool ErrorIsDamage() const;
+
   sqlite3* Handle() const { return db_; }
 
  private:

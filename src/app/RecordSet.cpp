@@ -1,5 +1,8 @@
 #include "RecordSet.h"
 
+#include <algorithm>
+#include <iterator>
+
 QString DatabaseField::StringValue() const {
   if (IsNull()) return QString();
   if (value_.typeId() == QMetaType::Double) {
@@ -51,17 +54,38 @@ bool DatabaseField::BooleanValue() const {
   return IntegerValue() == 1;
 }
 
+namespace {
+
+// The date at the start of a stored date text ("yyyy-MM-dd"), an invalid date
+// when there is none. The plain form, the one every writer uses, is read
+// digit by digit: the general parser costs more than a page of draws can
+// spend on its dates.
+QDate DateAtStart(const QString& s) {
+  auto digit = [&s](int i) { return s.at(i).isDigit() && s.at(i).unicode() < 128 ? s.at(i).unicode() - '0' : -1; };
+  if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-') {
+    const int v[8] = {digit(0), digit(1), digit(2), digit(3), digit(5), digit(6), digit(8), digit(9)};
+    if (std::all_of(std::begin(v), std::end(v), [](int x) { return x >= 0; }))
+      return QDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
+  }
+  return QDate::fromString(s.left(10), "yyyy-MM-dd");
+}
+
+}  // namespace
+
 std::optional<QDate> DatabaseField::DateValue() const {
-  auto dt = DateTimeValue();
-  if (!dt) return std::nullopt;
-  return dt->date();
+  if (IsNull()) return std::nullopt;
+  const QString s = StringValue().trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  const QDate d = DateAtStart(s);
+  if (!d.isValid()) return std::nullopt;
+  return d;
 }
 
 std::optional<QDateTime> DatabaseField::DateTimeValue() const {
   if (IsNull()) return std::nullopt;
   const QString s = StringValue().trimmed();
   if (s.isEmpty()) return std::nullopt;
-  QDate d = QDate::fromString(s.left(10), "yyyy-MM-dd");
+  QDate d = DateAtStart(s);
   if (!d.isValid()) return std::nullopt;
   QTime t(0, 0, 0);
   if (s.size() >= 19) {

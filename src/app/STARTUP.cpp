@@ -98,8 +98,13 @@ void STARTUP::CreaCartelleProgramma() const {
 
     const bool alwaysFresh = name == "Quintora_ini.s3db" || name == "QNT_128.png";
     if (alwaysFresh && QFileInfo::exists(dest)) {
-      QFile::remove(dest);
-      Log::Write("itmDest: " + dest + " -> Cancellato!");
+      QFile old(dest);
+      if (old.remove()) {
+        Log::Write("itmDest: " + dest + " -> Cancellato!");
+      } else {
+        // The old copy stays, and no new one is copied over it.
+        Log::Write("itmDest: " + dest + " -> Cancellazione non riuscita: " + old.errorString());
+      }
     }
     if (!QFileInfo::exists(dest)) {
       if (!QFileInfo::exists(orig)) {

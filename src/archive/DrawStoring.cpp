@@ -89,15 +89,22 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
   // The previous output of each number is its last output in ST03_NUMBERS as
   // long as the new draw is not counted there yet; the delay is the count of
   // stored draws strictly between that draw and the new one (a range of the
-  // primary key of ES01_ESTRAZIONI).
+  // primary key of ES01_ESTRAZIONI). A number that never came out before has
+  // waited through every earlier draw: its delay is their count.
   static const QString sql = QStringLiteral(
-      "select s.ST03_NUMBER as NUMERO,\n"
-      "  (select count(*) from ES01_ESTRAZIONI e\n"
-      "    where (e.ES01_ANNO, e.ES01_CONCORSO) > (s.ST03_LAST_ANNO, s.ST03_LAST_CONCORSO)\n"
-      "      and (e.ES01_ANNO, e.ES01_CONCORSO) < (?, ?)) as RITARDO\n"
-      "from ST03_NUMBERS s\n"
-      "where s.ST03_NUMBER in (?, ?, ?, ?, ?, ?) and s.ST03_COUNT > 0\n"
-      "order by s.ST03_NUMBER;");
+      "select d.NUMERO,\n"
+      "  case when ifnull(s.ST03_COUNT, 0) = 0 then\n"
+      "    (select count(*) from ES01_ESTRAZIONI e\n"
+      "      where (e.ES01_ANNO, e.ES01_CONCORSO) < (?1, ?2))\n"
+      "  else\n"
+      "    (select count(*) from ES01_ESTRAZIONI e\n"
+      "      where (e.ES01_ANNO, e.ES01_CONCORSO) > (s.ST03_LAST_ANNO, s.ST03_LAST_CONCORSO)\n"
+      "        and (e.ES01_ANNO, e.ES01_CONCORSO) < (?1, ?2))\n"
+      "  end as RITARDO\n"
+      "from (select ?3 as NUMERO union select ?4 union select ?5 union select ?6 union select ?7 union select ?8) d\n"
+      "left join ST03_NUMBERS s on s.ST03_NUMBER = d.NUMERO\n"
+      "where d.NUMERO between 1 and 90\n"
+      "order by d.NUMERO;");
   DbSQLite& db = mDB::Resolve(ref);
   QVariantList params{QVariant::fromValue(anno), QVariant::fromValue(concorso)};
   params << NumberParams(numbers);
@@ -111,6 +118,55 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
     out.push_back({rs->Field(r, QStringLiteral("NUMERO")).IntegerValue(),
                    rs->Field(r, QStringLiteral("RITARDO")).IntegerValue()});
   return out;
+}
+
+std::optional<bool> DelayHistoryComplete(mDB::DbRef ref) {
+  DbSQLite& db = mDB::Resolve(ref);
+  auto rs = db.SQLSelect(QStringLiteral("select (select count(*) from ST05_NUM_RITARDI) as RIGHE,\n"
+                                        "  6 * (select count(*) from ES01_ESTRAZIONI) as ATTESE;"));
+  if (!rs || rs->RecordCount() == 0) {
+    Log::Write(QStringLiteral("mDrawStore.DelayHistoryComplete - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return std::nullopt;
+  }
+  return rs->Field(0, QStringLiteral("RIGHE")).IntegerValue() == rs->Field(0, QStringLiteral("ATTESE")).IntegerValue();
+}
+
+bool RebuildDelayHistory(mDB::DbRef ref) {
+  // Draws numbered 0, 1, ... in archive order; each drawn number's delay is the
+  // distance to its previous output less one, or its draw's number when none.
+  static const QString sql = QStringLiteral(
+      "with D as (\n"
+      "  select row_number() over (order by ES01_ANNO, ES01_CONCORSO) - 1 as I,\n"
+      "    ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6\n"
+      "  from ES01_ESTRAZIONI),\n"
+      "U as (\n"
+      "  select I, ES01_NUM1 as N from D union select I, ES01_NUM2 from D union select I, ES01_NUM3 from D\n"
+      "  union select I, ES01_NUM4 from D union select I, ES01_NUM5 from D union select I, ES01_NUM6 from D),\n"
+      "R as (\n"
+      "  select I, N, I - ifnull(lag(I) over (partition by N order by I), -1) - 1 as RIT\n"
+      "  from U where N between 1 and 90)\n"
+      "insert into ST05_NUM_RITARDI (ST05_NUMBER, ST05_RITARDO)\n"
+      "select N, RIT from R order by I, N;");
+  DbSQLite& db = mDB::Resolve(ref);
+  mDB::Transaction tx(ref);
+  bool ok = tx.Active();
+  if (ok) {
+    db.SQLExecute(QStringLiteral("delete from ST05_NUM_RITARDI;\n"
+                                 "update sqlite_sequence set seq = 0 where name = 'ST05_NUM_RITARDI';"));
+    ok = !db.Error;
+  }
+  if (ok) {
+    db.SQLExecute(sql);
+    ok = !db.Error;
+  }
+  if (!ok) {
+    Log::Write(QStringLiteral("mDrawStore.RebuildDelayHistory - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    tx.Rollback();
+    return false;
+  }
+  if (!tx.Commit()) return false;
+  Log::Write(QStringLiteral("Storico dei ritardi ricostruito: %1 righe").arg(db.Changes()));
+  return true;
 }
 
 Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::DbRef ref) {

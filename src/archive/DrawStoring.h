@@ -120,12 +120,24 @@ struct DelayRow {
   qint64 ritardo = 0;
   bool operator==(const DelayRow&) const = default;
 };
-// The delays that a new draw (anno, concorso) completes, for each of its
-// numbers that appeared before, in ascending order of number. Read from
-// ST03_NUMBERS before the draw is counted there, with one indexed count of
-// the stored draws in between. nullopt when the query fails.
+// The delays that a new draw (anno, concorso) completes, one for each of its
+// numbers, in ascending order of number: the count of stored draws since the
+// number's previous output, or of every earlier draw when it never came out
+// before. Read from ST03_NUMBERS before the draw is counted there, with one
+// indexed count of the stored draws in between. nullopt when the query fails.
 std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, const std::array<qint64, 6>& numbers,
                                                  mDB::DbRef ref = {});
+
+// The delay history is complete when it holds one row for each of the six
+// numbers of every stored draw. Archives written before a number's first
+// output was counted lack one row per number ever drawn. nullopt when the
+// count fails.
+std::optional<bool> DelayHistoryComplete(mDB::DbRef ref = {});
+// Writes the delay history anew from the stored draws, as storing them one by
+// one writes it: draw after draw, each draw's numbers in ascending order, a
+// first output's delay being the count of the draws before it. One
+// transaction: false, with the archive unchanged, when it fails.
+bool RebuildDelayHistory(mDB::DbRef ref = {});
 
 enum class Outcome {
   Stored,         // every row written and committed

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ControlPaint.h"
@@ -85,7 +86,19 @@ bool FillStep(ListGrid* g, const QString& widths, const QStringList& headings,
   return true;
 }
 
-QString IntText(const DatabaseField& f) { return QString::number(f.IntegerValue()); }
+// A whole number as the grids write it. The grids' values are small numbers
+// seen thousands of times: those share one text each instead of each cell
+// making its own.
+QString IntText(const DatabaseField& f) {
+  static const std::vector<QString> small = [] {
+    std::vector<QString> t;
+    t.reserve(1000);
+    for (int v = 0; v < 1000; ++v) t.push_back(QString::number(v));
+    return t;
+  }();
+  const qint64 v = f.IntegerValue();
+  return v >= 0 && v < 1000 ? small[static_cast<size_t>(v)] : QString::number(v);
+}
 
 // A value of the selected draw as text: plain digits, "" when it has none.
 QString TagText(const RowRecord& d, const char* key) {
@@ -314,31 +327,43 @@ void contStorico::RefreshData() {
   emit AfterRefreshData();
 }
 
-bool contStorico::FillDrawGrid() {
-  ListGrid* g = grdEstrazioni;
-  PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
-  std::optional<RecordSet> result = mDB::GetRs_ESXX(5000);
-  if (!result || result->RecordCount() == 0) return false;
-  auto rs = std::make_shared<const RecordSet>(std::move(*result));
+std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(mDB::DbRef ref) {
+  std::optional<RecordSet> result = mDB::GetRs_ESXX_Pagina(5000, ref);
+  // An archive that lacks one of those columns still shows its draws, with
+  // what it has.
+  if (!result) result = mDB::GetRs_ESXX(5000, ref);
+  if (!result || result->RecordCount() == 0) return std::nullopt;
+  DrawGridData data;
+  data.draws = std::make_shared<const RecordSet>(std::move(*result));
+  const RecordSet& rs = *data.draws;
 
-  const int dateColumn = rs->ColumnIndex(QStringLiteral("ES01_DATA"));
+  const int dateColumn = rs.ColumnIndex(QStringLiteral("ES01_DATA"));
   int columns[26];
-  for (int c = 0; c < 26; ++c) columns[c] = rs->ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
+  for (int c = 0; c < 26; ++c) columns[c] = rs.ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
 
-  const int n = rs->RecordCount();
-  std::vector<QStringList> rows;
-  std::vector<RowRecord> tags;
-  rows.reserve(static_cast<size_t>(n));
-  tags.reserve(static_cast<size_t>(n));
+  const int n = rs.RecordCount();
+  data.rows.reserve(static_cast<size_t>(n));
   for (int r = 0; r < n; ++r) {
     QStringList cells;
     cells.reserve(27);
-    cells << mDB::ItalianLongDate(rs->Field(r, dateColumn));
-    for (int c = 0; c < 26; ++c) cells << IntText(rs->Field(r, columns[c]));
-    rows.push_back(std::move(cells));
-    tags.emplace_back(rs, r);
+    cells << mDB::ItalianLongDate(rs.Field(r, dateColumn));
+    for (int c = 0; c < 26; ++c) cells << IntText(rs.Field(r, columns[c]));
+    data.rows.push_back(std::move(cells));
   }
-  g->AddRows(rows, std::move(tags));
+  return data;
+}
+
+bool contStorico::FillDrawGrid() {
+  ListGrid* g = grdEstrazioni;
+  PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
+  std::optional<DrawGridData> data = std::exchange(drawGridRead_, std::nullopt);
+  if (!data) data = ReadDrawGrid();
+  if (!data) return false;
+
+  std::vector<RowRecord> tags;
+  tags.reserve(data->rows.size());
+  for (int r = 0; r < static_cast<int>(data->rows.size()); ++r) tags.emplace_back(data->draws, r);
+  g->AddRows(data->rows, std::move(tags));
   g->SetListIndex(0);  // runs the selection handler for the newest draw
   return true;
 }

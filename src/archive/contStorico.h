@@ -9,9 +9,13 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "AnchorLayout.h"
 #include "ListGrid.h"
+#include "RecordSet.h"
+#include "data/archive/mDB.h"
 
 class QLabel;
 class QPainter;
@@ -81,6 +85,20 @@ class contStorico : public QWidget {
   void RefreshRitardatari();
   void RefreshFrequenti();
 
+  // The draw grid's content: the newest draws as the page lists them, and
+  // the text of each row's cells.
+  struct DrawGridData {
+    std::shared_ptr<const RecordSet> draws;
+    std::vector<QStringList> rows;
+  };
+  // Reads it from the archive on the handle given; nullopt when there is no
+  // draw or the query fails. Touches no widget: it may run on another thread
+  // with a connection of its own.
+  static std::optional<DrawGridData> ReadDrawGrid(mDB::DbRef ref = {});
+  // The next RefreshData fills the draw grid with these, read in advance from
+  // the same archive, instead of reading it again.
+  void UseDrawGridRead(std::optional<DrawGridData> data) { drawGridRead_ = std::move(data); }
+
  signals:
   void AfterRefreshData();
 
@@ -88,6 +106,7 @@ class contStorico : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  std::optional<DrawGridData> drawGridRead_;
   void CreateControls();
   void BindPainting();
   void FitBelowDesignSize(QSize size);

@@ -144,6 +144,7 @@ void ClsPressKey::Press() {
 // ---- window ------------------------------------------------------------------------------
 
 wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
+  App::PreparaContestoWeb();  // the OpenGL context the web view shares, made on first use
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("wGiocaOnline"));
   setWindowTitle(QStringLiteral("Gioca OnLine"));

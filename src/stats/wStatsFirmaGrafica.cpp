@@ -1,5 +1,7 @@
 #include "wStatsFirmaGrafica.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -20,11 +22,16 @@ QStringList AnniSelezionabili(int annoCorrente) {
   return anni;
 }
 
-QRect RettangoloSegno(qint64 estrazione, qint64 numero) {
-  return QRect(static_cast<int>(kCella * estrazione), static_cast<int>(kCella * numero - kCella), kCella, kCella);
+int LarghezzaColonna(qint64 estrazioni) {
+  if (estrazioni <= kEstrazioniInColonnePiene) return kCella;
+  return static_cast<int>(std::max<qint64>(1, kLarghezza / (estrazioni + 1)));
 }
 
-qint64 InizioBanda(qint64 x) { return x - x % kCella; }
+QRect RettangoloSegno(qint64 estrazione, qint64 numero, int larghezza) {
+  return QRect(static_cast<int>(larghezza * estrazione), static_cast<int>(kCella * numero - kCella), larghezza, kCella);
+}
+
+qint64 InizioBanda(qint64 x, int larghezza) { return x - x % larghezza; }
 
 }  // namespace firmagrafica
 
@@ -130,18 +137,21 @@ void wStatsFirmaGrafica::picRis_Paint(QPainter& g) {
   ctlpaint::FrameRect(g, 0, 0, w, h, 1, 1, ColorBorder);
   const qint64 anno = AnnoSelezionato();
 
+  const std::vector<Estrazione>& estrazioni = EstrazioniAnno(anno);
+  const int colonna = LarghezzaColonna(static_cast<qint64>(estrazioni.size()));
+
   for (int y = 0; y <= kAltezza; y += kCella) ctlpaint::Line(g, 0, y, w, y, ColorLinee);
-  for (int x = 0; x <= kLarghezza; x += kCella) ctlpaint::Line(g, x, 0, x, h, ColorLinee);
+  for (int x = 0; x <= kLarghezza; x += colonna) ctlpaint::Line(g, x, 0, x, h, ColorLinee);
 
-  if (bOver) ctlpaint::FillRect(g, static_cast<double>(InizioBanda(xMouse)), 0, kCella, h, ColorOver);
+  if (bOver) ctlpaint::FillRect(g, static_cast<double>(InizioBanda(xMouse, colonna)), 0, colonna, h, ColorOver);
 
-  auto segno = [&g](qint64 k, qint64 n, const QColor& c) {
+  auto segno = [&g, colonna](qint64 k, qint64 n, const QColor& c) {
     if (n < 1 || n > 90) return;  // its row lies outside the board: nothing would show
-    const QRect r = RettangoloSegno(k, n);
+    const QRect r = RettangoloSegno(k, n, colonna);
     ctlpaint::FillRect(g, r.x(), r.y(), r.width(), r.height(), c);
   };
   qint64 k = 0;
-  for (const Estrazione& e : EstrazioniAnno(anno)) {
+  for (const Estrazione& e : estrazioni) {
     ++k;
     for (qint64 n : e.numeri) segno(k, n, ColorPoint);
     if (e.jolly > 0) segno(k, e.jolly, ColorJolly);

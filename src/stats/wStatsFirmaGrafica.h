@@ -30,15 +30,22 @@ inline constexpr int kCella = 3;
 inline constexpr int kLarghezza = 480;  // 160 columns
 inline constexpr int kAltezza = 270;    // 90 rows
 inline constexpr int kPrimoAnno = 1997;
+// Draws of a year that fit in columns kCella wide (column 0 stays empty).
+inline constexpr qint64 kEstrazioniInColonnePiene = kLarghezza / kCella - 1;
 
 // The years the picker offers: the current one down to 1997, newest first.
 QStringList AnniSelezionabili(int annoCorrente);
-// The mark of number n in the draw-th draw of the year (1-based): x from 3 x draw,
-// y from 3 x n - 3, 3 x 3 pixels.
-QRect RettangoloSegno(qint64 estrazione, qint64 numero);
-// Left edge of the highlight band under the pointer: the largest multiple of 3
-// not above x.
-qint64 InizioBanda(qint64 x);
+// Width of a draw's column for a year of that many draws: kCella while they
+// fit, narrower beyond kEstrazioniInColonnePiene so that every draw has its
+// column (2 pixels up to 239 draws, 1 pixel up to 479).
+int LarghezzaColonna(qint64 estrazioni);
+// The mark of number n in the draw-th draw of the year (1-based), in columns
+// `larghezza` wide: x from larghezza x draw, y from 3 x n - 3, larghezza x 3
+// pixels.
+QRect RettangoloSegno(qint64 estrazione, qint64 numero, int larghezza = kCella);
+// Left edge of the highlight band under the pointer: the largest multiple of
+// the column width not above x.
+qint64 InizioBanda(qint64 x, int larghezza = kCella);
 
 // One draw as the board shows it.
 struct Estrazione {

@@ -67,6 +67,12 @@ class Shell : public ::testing::Test {
     App::SetStartupOverrides(g_root->filePath("missing/"), g_root->filePath("data/"));
     App::Event_Open();
   }
+  // The data folder goes with the suite (the program's data folder would be
+  // left in the system's temporary folder otherwise).
+  static void TearDownTestSuite() {
+    delete g_root;
+    g_root = nullptr;
+  }
   static MainMenuBar* Bar() { return MainMenuBar::Instance(); }
 };
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "Log.h"
@@ -94,6 +95,26 @@ TEST_F(StartupCopy, AFileThatCannotBeCopiedIsNotReportedAsCopied) {
   EXPECT_TRUE(log.AnyStartsWith("itmDest: " + dataFolder + "QNT_128.png -> Copia non riuscita"));
   EXPECT_TRUE(log.Contains("##### COPIA FILES END #####")) << "the other files still go through";
   EXPECT_TRUE(QFile::exists(dataFolder + "UserData.s3db"));
+}
+
+// A copy that cannot be deleted (here a folder in its place, which no user,
+// root included, can remove as a file) is not logged as deleted, nor as
+// copied over: it stays, and the log says so.
+TEST_F(StartupCopy, AFailedDeletionIsLoggedAsFailed) {
+  start.CreaCartelleProgramma();
+  for (const char* renewed : {"Quintora_ini.s3db", "QNT_128.png"}) {
+    SCOPED_TRACE(renewed);
+    const QString dest = dataFolder + renewed;
+    ASSERT_TRUE(QFile::remove(dest));
+    ASSERT_TRUE(QDir().mkpath(dest + "/dentro"));
+    Log::Capture log;
+    start.CreaCartelleProgramma();
+    EXPECT_FALSE(log.Contains("itmDest: " + dest + " -> Cancellato!"));
+    EXPECT_FALSE(log.Contains("itmDest: " + dest + " -> Copiato!"));
+    EXPECT_TRUE(log.AnyStartsWith("itmDest: " + dest + " -> Cancellazione non riuscita: "));
+    EXPECT_TRUE(QFileInfo(dest).isDir());
+    EXPECT_TRUE(log.Contains("##### COPIA FILES END #####"));
+  }
 }
 
 TEST_F(StartupCopy, MissingShippedFolderShowsItsMessageAndStops) {

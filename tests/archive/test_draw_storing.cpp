@@ -174,11 +174,16 @@ TEST_F(ArchiveTest, SequenceStoresEveryDerivedValue) {
   }
   EXPECT_EQ(got4, st04);
 
-  // Delay history, in insertion order: per draw by number ascending.
+  // Delay history, in insertion order: six rows per draw by number ascending,
+  // a first output counting every draw before it.
   RecordSet rs5 = Select(QStringLiteral("select ST05_NUMBER, ST05_RITARDO from ST05_NUM_RITARDI order by ST05_ID"));
   QStringList delays;
   for (int r = 0; r < rs5.RecordCount(); ++r) delays << Row(rs5, r, {"ST05_NUMBER", "ST05_RITARDO"});
-  EXPECT_EQ(delays.join(u' '), QStringLiteral("3,0 44,0 3,0 15,1 7,1 15,0 44,1 45,2"));
+  EXPECT_EQ(delays.join(u' '), QStringLiteral("3,0 15,0 16,0 44,0 45,0 90,0 "
+                                              "3,0 7,1 20,1 44,0 60,1 61,1 "
+                                              "1,2 2,2 3,0 15,1 70,2 88,2 "
+                                              "7,1 8,3 15,0 44,1 45,2 89,3"));
+  EXPECT_EQ(res[3].delays, (QVector<mDrawStoring::DelayRow>{{7, 1}, {8, 3}, {15, 0}, {44, 1}, {45, 2}, {89, 3}}));
 
   // The synchronisation row names the last draw.
   EXPECT_EQ(Row(Select(QStringLiteral("select * from UP01_SYNC")), 0, {"UP01_LAST_ANNO", "UP01_LAST_CONCORSO"}),
@@ -233,7 +238,29 @@ TEST_F(ArchiveTest, FailureAnywhereLeavesTheArchiveUnchanged) {
   }
   const auto r = Store(Sequence::D4());
   ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
-  EXPECT_EQ(Int(QStringLiteral("select count(*) from ST05_NUM_RITARDI")), 8);
+  EXPECT_EQ(Int(QStringLiteral("select count(*) from ST05_NUM_RITARDI")), 24);
+}
+
+// The delay history written anew from the stored draws is the one that
+// storing them wrote; a history that lacks rows is found incomplete, and a
+// rewrite that fails changes nothing.
+TEST_F(ArchiveTest, DelayHistoryRewrittenFromTheDrawsEqualsTheStoredOne) {
+  for (const auto& d : {Sequence::D1(), Sequence::D2(), Sequence::D3(), Sequence::D4()}) ASSERT_TRUE(Store(d).stored());
+  const QString stored = Dump();
+  EXPECT_EQ(mDrawStoring::DelayHistoryComplete(db), std::optional<bool>(true));
+
+  db.SQLExecute(QStringLiteral("delete from ST05_NUM_RITARDI where ST05_RITARDO = 0 and ST05_NUMBER = 3;"));
+  EXPECT_EQ(mDrawStoring::DelayHistoryComplete(db), std::optional<bool>(false));
+  db.SQLExecute(QStringLiteral("create trigger guasto before insert on ST05_NUM_RITARDI when new.ST05_NUMBER = 89 "
+                               "begin select raise(abort, 'guasto simulato'); end;"));
+  const QString damaged = Dump();
+  EXPECT_FALSE(mDrawStoring::RebuildDelayHistory(db));
+  EXPECT_EQ(Dump(), damaged);
+  db.SQLExecute(QStringLiteral("drop trigger guasto;"));
+
+  ASSERT_TRUE(mDrawStoring::RebuildDelayHistory(db));
+  EXPECT_EQ(Dump(), stored);
+  EXPECT_EQ(mDrawStoring::DelayHistoryComplete(db), std::optional<bool>(true));
 }
 
 // A draw that is already stored, older than the newest one, or unreadable is
@@ -334,7 +361,7 @@ TEST_F(ArchiveTest, SingleQueryLookupsMatchTheLiteralComputation) {
     }
 
     // Literal delay history: every stored draw, newest first, skip the new one,
-    // count until the number's previous appearance.
+    // count until the number's previous appearance, or to the oldest draw.
     RecordSet all = Select(QStringLiteral("select * from ES01_ESTRAZIONI order by ES01_ANNO desc, ES01_CONCORSO desc"));
     QStringList literal;
     for (int n = 1; n <= 90; ++n) {
@@ -344,12 +371,10 @@ TEST_F(ArchiveTest, SingleQueryLookupsMatchTheLiteralComputation) {
         bool found = false;
         for (int c = 1; c <= 6; ++c)
           found = found || all.Field(row, QStringLiteral("ES01_NUM%1").arg(c)).IntegerValue() == n;
-        if (found) {
-          literal << QStringLiteral("%1,%2").arg(n).arg(delay);
-          break;
-        }
+        if (found) break;
         ++delay;
       }
+      literal << QStringLiteral("%1,%2").arg(n).arg(delay);
     }
     RecordSet added = Select(QStringLiteral("select ST05_NUMBER, ST05_RITARDO from ST05_NUM_RITARDI where ST05_ID > %1 "
                                             "order by ST05_ID")

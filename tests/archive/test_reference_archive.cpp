@@ -91,7 +91,8 @@ TEST_F(ReferenceArchive, PerNumberStatisticsMatchTheHistoryFile) {
   for (int i = 0; i < int(csv->size()); ++i)
     for (int n : (*csv)[size_t(i)].n) {
       auto& x = e[size_t(n)];
-      if (x.lastIdx >= 0) x.delays.push_back(i - x.lastIdx - 1);
+      // A first output waited through every earlier draw (lastIdx is -1 then).
+      x.delays.push_back(i - x.lastIdx - 1);
       ++x.count;
       x.lastIdx = i;
     }
@@ -117,6 +118,30 @@ TEST_F(ReferenceArchive, PerNumberStatisticsMatchTheHistoryFile) {
     EXPECT_EQ(st03.Field(r, QStringLiteral("ST03_LAST_CONCORSO")).IntegerValue(), last.concorso);
     EXPECT_EQ(st03.Field(r, QStringLiteral("RITARDO_ATTUALE")).IntegerValue(), qint64(csv->size()) - 1 - x.lastIdx);
     EXPECT_EQ(history[n], x.delays);
+  }
+}
+
+// Every output has its row in the delay history, so the delay figures agree
+// with the output counts the other windows show. Two figures counted by hand
+// from the history file anchor it: number 1 came out 302 times, and number 54
+// waited 67 draws for its first output, its longest delay.
+TEST_F(ReferenceArchive, DelayHistoryHasARowForEveryOutput) {
+  EXPECT_EQ(Select(QStringLiteral("select count(*) from ST05_NUM_RITARDI")).Field(0, 0).IntegerValue(),
+            6 * qint64(csv->size()));
+  RecordSet mismatched = Select(QStringLiteral(
+      "select s.ST03_NUMBER from ST03_NUMBERS s\n"
+      "where s.ST03_COUNT <> (select count(*) from ST05_NUM_RITARDI r where r.ST05_NUMBER = s.ST03_NUMBER)"));
+  EXPECT_EQ(mismatched.RecordCount(), 0);
+
+  const struct {
+    qint64 number, outputs, maxDelay;
+  } anchors[] = {{1, 302, -1}, {54, -1, 67}};
+  for (const auto& a : anchors) {
+    const QString where = QStringLiteral(" from ST05_NUM_RITARDI where ST05_NUMBER = %1").arg(a.number);
+    if (a.outputs >= 0)
+      EXPECT_EQ(Select("select count(*)" + where).Field(0, 0).IntegerValue(), a.outputs) << a.number;
+    if (a.maxDelay >= 0)
+      EXPECT_EQ(Select("select max(ST05_RITARDO)" + where).Field(0, 0).IntegerValue(), a.maxDelay) << a.number;
   }
 }
 

@@ -23,9 +23,10 @@ namespace {
 
 using statsfreqtest::Builder;
 
-// Numbers 1 and 2 both have the delays {2, 5, 9, 20} (average 9, break point
-// 14); 1 is now 14 draws late, 2 is 13 draws late. Number 3 came out once, in
-// the first of the 55 draws. Other numbers fill the draws.
+// Numbers 1 and 2 have the delays {0, 2, 5, 9, 20} and {1, 2, 5, 9, 20} (a
+// first output counts the draws before it; average 7, break point 14 for
+// both); 1 is now 14 draws late, 2 is 13 draws late. Number 3 came out once,
+// in the first of the 55 draws (delay 0). Other numbers fill the draws.
 std::vector<statsfixture::Draw> DelayDraws() {
   const std::vector<int> uno = {0, 3, 9, 19, 40}, due = {1, 4, 10, 20, 41};
   std::vector<statsfixture::Draw> draws;
@@ -64,16 +65,16 @@ TEST(StatsForecast, BreakPointAndTheBreakPointFilter) {
   w->show();
   // Opens on "Ritardo attuale >= Punto di Rottura": 1 is listed, 2 is not.
   ASSERT_GE(RowOf(w, 1), 0);
-  EXPECT_EQ(Cells(w, RowOf(w, 1)), QStringList({"1", "5", "20", "9", "14", "14", "5"}));
+  EXPECT_EQ(Cells(w, RowOf(w, 1)), QStringList({"1", "5", "20", "7", "14", "14", "5"}));
   EXPECT_EQ(RowOf(w, 2), -1) << "one draw below its break point";
-  EXPECT_EQ(Cells(w, RowOf(w, 3)), QStringList({"3", "1", "", "", "0", "54", "0"}));
+  EXPECT_EQ(Cells(w, RowOf(w, 3)), QStringList({"3", "1", "0", "0", "0", "54", "0"}));
   for (int row = 0; row < w->grdRis->ListCount(); ++row)
     EXPECT_GE(w->grdRis->Cell(row, 5).toInt(), w->grdRis->Cell(row, 4).toInt()) << row;
   guitest::SaveArtifact(w, "stats", "pron_num_rit_fixture.png");
 
   w->optFiltroNessuno->Push();
   EXPECT_EQ(w->grdRis->ListCount(), 90);
-  EXPECT_EQ(Cells(w, RowOf(w, 2)), QStringList({"2", "5", "20", "9", "14", "13", "5"}));
+  EXPECT_EQ(Cells(w, RowOf(w, 2)), QStringList({"2", "5", "20", "7", "14", "13", "5"}));
 
   CloseNow(w);
 }
@@ -127,7 +128,8 @@ QHash<qint64, QStringList> ExpectedFromHistory() {
       if (std::find(x.begin(), x.end(), n) != x.end()) at.push_back(i);
     }
     std::vector<qint64> delays;
-    for (size_t k = 1; k < at.size(); ++k) delays.push_back(at[k] - at[k - 1] - 1);
+    // The first output waited through every draw before it.
+    for (size_t k = 0; k < at.size(); ++k) delays.push_back(k == 0 ? at[0] : at[k] - at[k - 1] - 1);
     qint64 max = 0, sum = 0;
     for (qint64 d : delays) {
       max = std::max(max, d);

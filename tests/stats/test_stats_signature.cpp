@@ -78,6 +78,24 @@ TEST(FirmaGeometry, DrawsAreColumnsFromTheSecondAndNumbersAreRows) {
   for (const auto& b : bands) EXPECT_EQ(firmagrafica::InizioBanda(b.x), b.band) << "x " << b.x;
 }
 
+// A year of more draws than 3-pixel columns hold gets narrower columns; its
+// last draw still lies inside the 480-pixel board, and the band is one column.
+TEST(FirmaGeometry, AYearOfMoreDrawsGetsNarrowerColumnsAndKeepsEveryDraw) {
+  const struct {
+    qint64 draws;
+    int width;
+  } widths[] = {{0, 3}, {156, 3}, {159, 3}, {160, 2}, {208, 2}, {239, 2}, {240, 1}, {479, 1}};
+  for (const auto& w : widths) {
+    const int width = firmagrafica::LarghezzaColonna(w.draws);
+    EXPECT_EQ(width, w.width) << w.draws << " draws";
+    if (w.draws > 0) EXPECT_LE(firmagrafica::RettangoloSegno(w.draws, 90, width).right(), 479) << w.draws << " draws";
+  }
+  EXPECT_EQ(firmagrafica::RettangoloSegno(1, 1, 2), QRect(2, 0, 2, 3));
+  EXPECT_EQ(firmagrafica::RettangoloSegno(208, 90, 2), QRect(416, 267, 2, 3));
+  const struct { qint64 x, band; } bands[] = {{0, 0}, {1, 0}, {2, 2}, {417, 416}, {479, 478}};
+  for (const auto& b : bands) EXPECT_EQ(firmagrafica::InizioBanda(b.x, 2), b.band) << "x " << b.x;
+}
+
 TEST(FirmaYearPicker, OffersTheCurrentYearDownTo1997AndStartsOnIt) {
   const QStringList anni = firmagrafica::AnniSelezionabili(2026);
   ASSERT_EQ(anni.size(), 30);
@@ -182,6 +200,58 @@ TEST_F(FirmaBoard, TheBandFollowsThePointerWithoutReadingTheArchiveAgain) {
   // Back on the archive with draws, choosing 2015 again reads it again.
   SelectYear(w, 2015);
   ExpectMark(Grab(w.picRis), 1, 42, kBlack);
+}
+
+// The years with more draws than 3-pixel columns: every draw is on the board,
+// in its 2-pixel column, up to the year's last; the band under the pointer
+// covers one such column.
+TEST(FirmaRealArchive, EveryDrawOfALongYearIsOnTheBoard) {
+  guitest::StartProgram();
+  wStatsFirmaGrafica w;
+  w.show();
+  for (int year : {2023, 2024, 2025}) {
+    SCOPED_TRACE(year);
+    SelectYear(w, year);
+    auto rs = mDB::GetRs_ESXX_Anno(year, false);
+    ASSERT_TRUE(rs.has_value());
+    const int draws = rs->RecordCount();
+    ASSERT_GT(draws, 159);
+    const int width = firmagrafica::LarghezzaColonna(draws);
+    ASSERT_EQ(width, 2);
+    const QImage board = Grab(w.picRis);
+    for (int k = 1; k <= draws; ++k) {
+      rs->SetCurrentRow(k - 1);
+      for (int c = 1; c <= 6; ++c) {
+        const qint64 n = rs->Field(QStringLiteral("ES01_NUM%1").arg(c)).IntegerValue();
+        const qint64 ss = rs->Field("ES01_NUMSS").IntegerValue();
+        const qint64 j = rs->Field("ES01_NUMJ").IntegerValue();
+        const QRgb colour = ss == n ? kBlue : (j == n ? kRed : kBlack);
+        const QRect r = firmagrafica::RettangoloSegno(k, n, width);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+          for (int x = r.left(); x <= r.right(); ++x)
+            if (!OnFrame(x, y)) ASSERT_EQ(Px(board, x, y), colour) << "draw " << k << " number " << n;
+      }
+    }
+    // The columns after the last draw hold nothing.
+    for (int y = 1; y < 269; ++y)
+      for (int x = width * (draws + 1); x < 479; ++x) ASSERT_NE(Px(board, x, y), kBlack) << x << "," << y;
+
+    // The band follows the pointer column by column, over the year's last draw too.
+    const int last = width * draws;
+    MoveOver(w.picRis, QPoint(last + 1, 100));
+    const QImage banded = Grab(w.picRis);
+    auto yellowIn = [&banded](int x) {
+      int count = 0;
+      for (int y = 1; y < 269; ++y) count += Px(banded, x, y) == kYellow;
+      return count;
+    };
+    // The marks of the draw (up to eight cells of 3 rows) lie over the band.
+    for (int x = last; x < last + width; ++x) EXPECT_GE(yellowIn(x), 268 - 8 * 3) << "x " << x;
+    EXPECT_EQ(yellowIn(last - 1), 0);
+    EXPECT_EQ(yellowIn(last + width), 0);
+    guitest::SaveArtifact(&w, "stats", QStringLiteral("firma_grafica_%1.png").arg(year));
+    Leave(w.picRis);
+  }
 }
 
 TEST(FirmaRealArchive, EveryDrawOfTheYearHasItsColumn) {

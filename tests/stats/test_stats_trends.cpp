@@ -221,7 +221,8 @@ Delays DelaysFromHistory(qint64 n) {
   for (size_t i = 0; i < draws.size(); ++i) {
     const auto& x = draws[i].nums;
     if (std::find(x.begin(), x.end(), n) == x.end()) continue;
-    if (last >= 0) out.d.push_back(static_cast<qint64>(i) - last - 1);
+    // The first output waited through every draw before it (last is -1).
+    out.d.push_back(static_cast<qint64>(i) - last - 1);
     last = static_cast<qint64>(i);
   }
   out.current = static_cast<qint64>(draws.size()) - 1 - last;
@@ -280,6 +281,29 @@ TEST(DelayTrend, OneNumberAtATimeWithItsValuesAndDelays) {
   ctltest::Click(w->oNum, CellOf(45));
   EXPECT_EQ(w->NumeroScelto(), 0);
   for (BoxNumber* b : {w->oMedio, w->oMassimo, w->oAttuale, w->oNumUscite, w->oPronostico}) EXPECT_EQ(b->Valore, "0");
+}
+
+// The window counts every output, as the other windows do: number 1 came out
+// 302 times, and number 54 waited 67 draws for its first output, its longest
+// delay (both counted by hand from the history file).
+TEST(DelayTrend, AgreesWithTheOutputCountsOfTheOtherWindows) {
+  Window<wStatsAndamentoRitardi> w;
+  const struct {
+    qint64 number;
+    const char* outputs;
+    const char* longest;
+  } cases[] = {{1, "302", nullptr}, {54, nullptr, "67"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    ctltest::Click(w->oNum, CellOf(c.number));
+    ASSERT_EQ(w->NumeroScelto(), c.number);
+    auto st03 = mDB::GetRs_ST03(c.number);
+    ASSERT_TRUE(st03.has_value());
+    EXPECT_EQ(w->oNumUscite->Valore, st03->Field("ST03_COUNT").StringValue()) << "as the archive page counts";
+    if (c.outputs) EXPECT_EQ(w->oNumUscite->Valore, c.outputs);
+    if (c.longest) EXPECT_EQ(w->oMassimo->Valore, c.longest);
+    ctltest::Click(w->oNum, CellOf(c.number));
+  }
 }
 
 TEST(DelayTrend, RepaintsReadNoDatabase) {

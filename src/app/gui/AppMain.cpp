@@ -2,22 +2,35 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QPushButton>
 #include <QTranslator>
 #include <csignal>
+#include <future>
 
 #include "Log.h"
 #include "MainMenuBar.h"
 #include "mFunz.h"
 #include "ui/main/wMain.h"
 
+// Qt's global share context, which Qt's private headers declare.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace App {
 namespace {
+
+// The share context put in place, empty, before the application object.
+QOpenGLContext* g_contestoWeb = nullptr;
 
 struct State {
   std::unique_ptr<STARTUP> start;
@@ -66,8 +79,14 @@ class QtItalianGaps : public QTranslator {
     return QString();
   }
 };
+QElapsedTimer& Startup() {
+  static QElapsedTimer t;
+  return t;
+}
 
 }  // namespace
+
+const QElapsedTimer& StartupTimer() { return Startup(); }
 
 STARTUP* cStart() { return S().start.get(); }
 QHash<QString, TB01_GIOCAONLINE>& dicGiocaOnline() { return S().operators; }
@@ -87,7 +106,18 @@ void Event_Open() {
   s.start = std::make_unique<STARTUP>();
   s.start->overrideContIni = s.shippedOverride;
   s.start->overrideAppData = s.appDataOverride;
-  s.start->CreaCartelleProgramma();
+  // The archive's check runs on its own thread while the start goes on, and
+  // so does the copy of the shipped files, which the main window's Open event
+  // waits for before it opens the databases. Without the shipped folder the
+  // copy runs here, since it then shows its message.
+  wMain::StartArchiveCheck(s.start->pathAppIni());
+  if (QFileInfo(s.start->pathContIni()).isDir()) {
+    wMain::WaitBeforeOpening(std::async(std::launch::async, [start = s.start.get()] {
+                               start->CreaCartelleProgramma();
+                             }).share());
+  } else {
+    s.start->CreaCartelleProgramma();
+  }
   s.center = s.factory ? s.factory() : std::make_unique<FreedesktopNotificationCenter>();
   s.centerDelegate = std::make_unique<MyNSUserNotificationCenterDelegateMBS>();
   s.center->setDelegate(s.centerDelegate.get());
@@ -100,6 +130,13 @@ void Event_Close() {
   if (s.center) s.center->setDelegate(nullptr);
   s.center.reset();
   s.centerDelegate.reset();
+}
+
+void PreparaContestoWeb() {
+  if (!g_contestoWeb || g_contestoWeb->isValid() || qt_gl_global_share_context() != g_contestoWeb) return;
+  g_contestoWeb->setScreen(QGuiApplication::primaryScreen());
+  g_contestoWeb->setFormat(QSurfaceFormat::defaultFormat());
+  if (!g_contestoWeb->create()) Log::Write("App.PreparaContestoWeb - contesto OpenGL non creato");
 }
 
 void InstallGuiDialogs() {
@@ -162,8 +199,20 @@ void IgnoreClosedOutput() {
 }
 
 int Run(int argc, char** argv) {
+  Startup().start();
   IgnoreClosedOutput();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  // The online-play window's web view shares OpenGL resources through a global
+  // context, which Qt WebEngine makes as the application object is created
+  // unless one is in place: making it loads the system's OpenGL driver, a
+  // third of the start-up, for a window most starts never open. An empty one
+  // is put in place now and made when that window first opens. It lives as
+  // long as the process.
+  g_contestoWeb = new QOpenGLContext;
+  qt_gl_set_global_share_context(g_contestoWeb);
+  // Widgets with OpenGL (the web view's) share it when the attribute is set;
+  // with a context in place the application object makes none of its own.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);

@@ -2,6 +2,7 @@
 // The running application: start-up, shutdown and the state every window reaches
 // through App (start-up object, operators dictionary, notification centre).
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -46,6 +47,16 @@ bool InstallItalianQtTexts();
 // Writing to an output nobody reads any more (a closed pipe or log stream)
 // fails quietly instead of ending the program. Run calls it first.
 void IgnoreClosedOutput();
+
+// Makes, on its first call in the running program, the OpenGL context that
+// embedded web views share (see Run); a window calls it before it makes its
+// first web view. Does nothing elsewhere (tests), where Qt WebEngine made the
+// context as the application object was created.
+void PreparaContestoWeb();
+
+// Started as the program starts (Run); not started when the program's parts
+// run without it (tests).
+const QElapsedTimer& StartupTimer();
 
 // The whole program: start-up, event loop, shutdown.
 int Run(int argc, char** argv);

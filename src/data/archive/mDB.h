@@ -131,6 +131,11 @@ QString StringValueUTF8(const DatabaseField& field);
 std::optional<RecordSet> GetRs_ESXX(qint64 limit, DbRef ref = {});
 // The one draw of that year and draw number, joined as above.
 std::optional<RecordSet> GetRs_ESXX(qint64 anno, qint64 concorso, DbRef ref = {});
+// The newest `limit` draws (0: all) as the archive page lists them: the draw
+// row, the per-draw statistics and the prize pool, jackpot, winners and prizes
+// of the categories 2 to 6 and 5+1; the same order and column names as
+// GetRs_ESXX, without the columns the page does not read.
+std::optional<RecordSet> GetRs_ESXX_Pagina(qint64 limit, DbRef ref = {});
 // The draws of a year, joined as above, by draw number (highest first when descending).
 std::optional<RecordSet> GetRs_ESXX_Anno(qint64 anno, bool descending, DbRef ref = {});
 // "select * from ES01_ESTRAZIONI" followed by the caller's clause (program text,

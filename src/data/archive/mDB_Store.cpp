@@ -71,6 +71,27 @@ std::optional<RecordSet> GetRs_ESXX(qint64 limit, DbRef ref) {
   return RunRead(Resolve(ref), sql.Text());
 }
 
+std::optional<RecordSet> GetRs_ESXX_Pagina(qint64 limit, DbRef ref) {
+  SqlText sql;
+  sql << "select ES01_ESTRAZIONI.*"
+      << ", ES02_MONTEPREMIO, ES02_JACKPOT"
+      << ", ES02_NUMWIN_2, ES02_QUOTA_2, ES02_NUMWIN_3, ES02_QUOTA_3, ES02_NUMWIN_4, ES02_QUOTA_4"
+      << ", ES02_NUMWIN_5, ES02_QUOTA_5, ES02_NUMWIN_6, ES02_QUOTA_6, ES02_NUMWIN_5P, ES02_QUOTA_5P"
+      << ", ES04_01_15, ES04_16_30, ES04_31_45, ES04_46_60, ES04_61_75, ES04_76_90"
+      << ", ES04_01_30, ES04_31_60, ES04_61_90, ES04_01_45, ES04_46_90"
+      << ", ES04_PARI, ES04_DISPARI, ES04_CONSECUTIVI, ES04_SOMMA, ES04_DIST_MIN, ES04_DIST_MAX, ES04_DIST_MED"
+      << "from ES01_ESTRAZIONI"
+      << "Left outer Join ES02_MONTEPREMI"
+      << "on ES02_ANNO = ES01_ANNO"
+      << "And ES02_CONCORSO = ES01_CONCORSO"
+      << "Left outer Join ES04_STATS"
+      << "on ES04_ANNO = ES01_ANNO"
+      << "And ES04_CONCORSO = ES01_CONCORSO"
+      << "order by ES01_ANNO desc, ES01_CONCORSO desc";
+  if (limit != 0) sql << "limit " + QString::number(limit) + ";";
+  return RunRead(Resolve(ref), sql.Text());
+}
+
 std::optional<RecordSet> GetRs_ESXX(qint64 anno, qint64 concorso, DbRef ref) {
   SqlText sql;
   AddDrawJoin(sql);

@@ -282,6 +282,20 @@ bool CreateUserDatabase(DbSQLite& db) {
 
 qint64 NumeroVersione(const QString& versione) { return App::NumeroVersione(versione); }
 
+const QStringList& TabelleUtente() {
+  static const QStringList tables = {"SS01_SISTEMI", "SS02_COLONNE", "AL01_ALGORITMI", "AL02_REGOLE",
+                                     "IM01_IMP_STAMPANTE"};
+  return tables;
+}
+
+int TabelleUtentePresenti(DbSQLite& db) {
+  const QString sql = "select count(*) as N" + kEol + "from sqlite_master" + kEol + "where type = 'table'" + kEol +
+                      "and upper(name) in ('" + TabelleUtente().join("', '") + "')" + kEol + ";" + kEol;
+  auto rs = db.SQLSelect(sql);
+  if (!rs || rs->RecordCount() == 0) return -1;
+  return static_cast<int>(rs->Field(0, 0).IntegerValue());
+}
+
 bool ChekIfTableExists(const QString& name, DbSQLite* db) {
   DbSQLite* h = Handle(db, "ChekIfTableExists");
   if (!h) return false;

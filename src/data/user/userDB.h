@@ -49,6 +49,12 @@ bool CreateUserDatabase(DbSQLite& db);
 // decimal number (0 when it holds none) and truncated: "2.48" -> 248, "" -> 0.
 qint64 NumeroVersione(const QString& versione);
 
+// The tables that hold the user's data: saved systems, their columns,
+// algorithms, their rules and the printer calibration.
+const QStringList& TabelleUtente();
+// How many of them the connected database holds (-1 when it cannot be read).
+int TabelleUtentePresenti(DbSQLite& db);
+
 // True when the database holds a table of that name (trimmed, letter case kept).
 bool ChekIfTableExists(const QString& name, DbSQLite* db = nullptr);
 // IM00_VERSION of row 1; empty text when the table or the row is missing.

@@ -7,8 +7,12 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <future>
+
+#include "DbSQLite.h"
 
 class QCloseEvent;
+class QDateTime;
 class QFrame;
 class QPainter;
 class QStackedWidget;
@@ -41,17 +45,31 @@ class wMain : public QMainWindow {
   static constexpr int kMinHeight = 686;
 
   // The start-up's database steps on a data folder ("/" at the end).
-  // The archive: opened; replaced by the shipped reference copy when that is
-  // newer (through a temporary file: the old archive stays on any failure);
-  // its version row brought up to the program's, but not after a replacement
-  // that failed. When it is still not open after all this, the user is told
-  // once. True when the archive is open.
+  // The archive: opened and checked by SQLite; a damaged one is kept aside
+  // under a dated name and replaced by the shipped reference copy, and the
+  // user is told. Otherwise replaced by the reference copy when that is newer
+  // (through a temporary file: the old archive stays on any failure); its
+  // version row brought up to the program's, but not after a replacement that
+  // failed; its delay history completed when it lacks rows. When it is still
+  // not open after all this, the user is told once. True when it is open.
   bool OpenArchive(const QString& dataFolder);
-  // The user database: opened and upgraded to the program's version; when it
-  // cannot be opened the user is told once. True when it is open.
+  // The user database: opened and upgraded to the program's version. One
+  // without any of its tables is replaced by the shipped empty one, one that
+  // lacks some gets them; the user is told when it cannot be opened or made
+  // anew. True when it is open.
   bool OpenUserDatabase(const QString& dataFolder);
   // Both, in the start-up's order.
   void OpenDatabases(const QString& dataFolder);
+  // Work the Open event waits for before it opens the databases (the copy of
+  // the shipped files, when it runs on a thread of its own).
+  static void WaitBeforeOpening(std::shared_future<void> work);
+  // Starts SQLite's check of the data folder's archive on a thread of its
+  // own, so that it runs while the program starts; OpenArchive takes its
+  // verdict when the file has not changed since.
+  static void StartArchiveCheck(const QString& dataFolder);
+  // The name a damaged archive is kept under in the data folder, dated, and
+  // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
+  static QString DamagedArchiveName(const QString& dataFolder, const QDateTime& when);
 
   // Banner figures of the newest prize row; the banner repaints.
   void RefreshMontepremio();
@@ -138,8 +156,18 @@ class wMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Watches the archive page for its first paint (see Show).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool firstPaintLogged_ = false;
+  // A damaged archive (closed) kept aside and replaced by the reference copy,
+  // the user told once either way. True when the archive is open again.
+  bool RestoreDamagedArchive(const QString& dataFolder, const QString& damage, bool referenceUsable);
+  // SQLite's check of the open archive: the early one's verdict, or a check now.
+  static DbSQLite::Integrity ArchiveIntegrity(DbSQLite& db, QString* detail);
+  // The delay history written anew when it lacks rows.
+  void CompleteDelayHistory();
   wMain();
   ~wMain() override;
   void Layout();

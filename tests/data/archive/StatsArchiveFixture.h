@@ -94,9 +94,8 @@ class ArchiveBuilder {
     const qint64 index = drawCount_;
     for (qint64 n : x) {
       ok = ok && mDB::Update_ST03_Uscita(n, d.anno, d.concorso, d.data, db);
-      if (last_[static_cast<size_t>(n)] >= 0) {
-        ok = ok && mDB::Insert_ST05(n, index - last_[static_cast<size_t>(n)] - 1, db);
-      }
+      // A first output's delay is the count of the draws before it (last_ is -1).
+      ok = ok && mDB::Insert_ST05(n, index - last_[static_cast<size_t>(n)] - 1, db);
       last_[static_cast<size_t>(n)] = index;
       ++count_[static_cast<size_t>(n)];
     }

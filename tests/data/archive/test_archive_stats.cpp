@@ -465,16 +465,17 @@ TEST_F(SmallArchive, MonthlyOutputs) {
 // ---- Delay history ----
 
 TEST_F(SmallArchive, DelayHistory) {
-  // 5 came out in draws 0, 1, 2, 4, 5 and 11: delays 0, 0, 1, 0, 5.
-  EXPECT_EQ(mDB::GetRs_ST05_TotUscite(5, db), 5);
+  // 5 came out in draws 0, 1, 2, 4, 5 and 11: delays 0 (its first output,
+  // no draw before it), 0, 0, 1, 0, 5.
+  EXPECT_EQ(mDB::GetRs_ST05_TotUscite(5, db), 6);
   EXPECT_EQ(mDB::GetRs_ST05_MaxValore(5, db), 5);
-  EXPECT_EQ(mDB::GetRs_ST05_ValoreMedio(5, 0, db), 1);    // 6 / 5
+  EXPECT_EQ(mDB::GetRs_ST05_ValoreMedio(5, 0, db), 1);    // 6 / 6
   EXPECT_EQ(mDB::GetRs_ST05_ValoreMedio(5, 1, db), 3);    // (1 + 5) / 2
   EXPECT_EQ(mDB::GetRs_ST05_ValoreMedio(5, -3, db), 1);
   EXPECT_EQ(mDB::GetRs_ST05_ValoreMedio(5, 6, db), 0);
   auto rs = mDB::GetRs_ST05("where ST05_NUMBER = 5 order by ST05_ID asc", db);
   ASSERT_TRUE(rs);
-  EXPECT_EQ(Column(*rs, "ST05_RITARDO"), (std::vector<qint64>{0, 0, 1, 0, 5}));
+  EXPECT_EQ(Column(*rs, "ST05_RITARDO"), (std::vector<qint64>{0, 0, 0, 1, 0, 5}));
   // A number without history, and no number at all.
   for (qint64 n : {13, 0}) {
     EXPECT_EQ(mDB::GetRs_ST05_TotUscite(n, db), 0);
@@ -484,7 +485,7 @@ TEST_F(SmallArchive, DelayHistory) {
   }
   auto all = mDB::GetRs_ST05("", db);
   ASSERT_TRUE(all);
-  EXPECT_EQ(all->RecordCount(), 72 - 54);  // outputs minus first outputs
+  EXPECT_EQ(all->RecordCount(), 72);  // one row per output, first outputs too
 }
 
 // ---- Current delay and forecast ----
@@ -773,7 +774,7 @@ TEST_F(RealHistory, FrequenciesLastOutputsAndDelaysAgreeWithTheFile) {
   std::array<std::vector<qint64>, 91> delays;
   for (qint64 i = 0; i < total; ++i) {
     for (qint64 n : draws[static_cast<size_t>(i)].nums) {
-      if (last[static_cast<size_t>(n)] >= 0) delays[static_cast<size_t>(n)].push_back(i - last[static_cast<size_t>(n)] - 1);
+      delays[static_cast<size_t>(n)].push_back(i - last[static_cast<size_t>(n)] - 1);  // first: i earlier draws
       last[static_cast<size_t>(n)] = i;
       ++count[static_cast<size_t>(n)];
     }
@@ -817,6 +818,7 @@ TEST_F(RealHistory, FrequenciesLastOutputsAndDelaysAgreeWithTheFile) {
     const qint64 sum = std::accumulate(d.begin(), d.end(), qint64{0});
     EXPECT_EQ(forecast->Field(r, "RIT_MEDIO").IntegerValue(), sum / static_cast<qint64>(d.size()));
     EXPECT_EQ(mDB::GetRs_ST05_TotUscite(n, db), static_cast<qint64>(d.size()));
+    EXPECT_EQ(mDB::GetRs_ST05_TotUscite(n, db), count[static_cast<size_t>(n)]) << "every output has its delay";
   }
 }
 

@@ -38,6 +38,13 @@ class MainOpen : public ::testing::Test {
     App::Event_Open();
     dataFolder = App::cStart()->pathAppIni();
   }
+  // The data folder goes with the suite, its databases closed first.
+  static void TearDownTestSuite() {
+    if (mDB::DB) mDB::DB->Close();
+    if (userDB::uDB()) userDB::uDB()->Close();
+    delete root;
+    root = nullptr;
+  }
   static QTemporaryDir* root;
   static QStringList* dialogs;
   static QString dataFolder;
@@ -120,6 +127,42 @@ TEST_F(MainOpen, OperatorsDictionaryFollowsTheTable) {
   db.SQLExecute("delete from TB01_GIOCAONLINE");
   wMain::Instance()->RefreshDicGiocaOnline();
   EXPECT_TRUE(App::dicGiocaOnline().isEmpty());
+}
+
+// An archive whose delay history was written without each number's first
+// output (as earlier versions wrote it) gets it written anew at the next
+// start, exactly as the reference copy holds it; the draws downloaded since
+// stay. A complete history is left alone.
+TEST_F(MainOpen, AnIncompleteDelayHistoryIsWrittenAnewAtStart) {
+  auto history = [](DbSQLite& db) {
+    QStringList rows;
+    auto rs = db.SQLSelect("select ST05_NUMBER, ST05_RITARDO from ST05_NUM_RITARDI order by ST05_ID");
+    for (int r = 0; rs && r < rs->RecordCount(); ++r)
+      rows << rs->Field(r, 0).StringValue() + "," + rs->Field(r, 1).StringValue();
+    return rows;
+  };
+  DbSQLite reference(dataFolder + "Quintora_ini.s3db");
+  ASSERT_TRUE(reference.Connect());
+  const QStringList expected = history(reference);
+  ASSERT_EQ(expected.size(), 6 * Count(reference, "ES01_ESTRAZIONI"));
+
+  DbSQLite& db = *mDB::DB;
+  db.SQLExecute("delete from ST05_NUM_RITARDI where ST05_ID in "
+                "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER)");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  ASSERT_EQ(Count(db, "ST05_NUM_RITARDI"), expected.size() - 90);
+  {
+    Log::Capture log;
+    wMain::Instance()->OpenDatabases(dataFolder);
+    EXPECT_TRUE(log.AnyStartsWith("Storico dei ritardi ricostruito"));
+    EXPECT_FALSE(log.Contains("bSovrascriviDB: SI")) << "the archive itself is kept";
+  }
+  EXPECT_EQ(history(*mDB::DB), expected);
+  EXPECT_TRUE(dialogs->isEmpty()) << dialogs->join("; ").toStdString();
+
+  Log::Capture again;
+  wMain::Instance()->OpenDatabases(dataFolder);
+  EXPECT_FALSE(again.AnyStartsWith("Storico dei ritardi ricostruito"));
 }
 
 TEST_F(MainOpen, MissingReferenceCopyLeavesTheArchiveAlone) {

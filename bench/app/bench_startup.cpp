@@ -1,0 +1,143 @@
+// The program's start as a user meets it: from the moment the process is
+// started to the end of the first complete paint of the archive page, which
+// the program writes to its debug log ("wMain - Avvio completato in N ms").
+// Warm: one start before the measured ones fills the data folder and the
+// system's file cache. Each measured start runs the real program
+// (build/bin/quintora) on the display of the environment (offscreen when there
+// is none) with its own data folder, and is ended once the line appears.
+//
+// Counters: rss_MB, the program's resident memory at that moment; in_process_ms,
+// the time the program itself counts from main() (the rest is the loading of
+// the program and its libraries); cpu_ms, the processor time its threads had
+// by then, which other work on the machine moves less than the wall time.
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+struct Start {
+  double seconds = 0;
+  double rssMb = 0;
+  double inProcessMs = 0;
+  double cpuMs = 0;
+};
+
+QTemporaryDir* g_home = nullptr;
+
+double ResidentMb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+)\\s+kB"));
+  const auto m = rss.match(QString::fromLatin1(status.readAll()));
+  return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : 0;
+}
+
+// The program started: build/bin/quintora, or the one QUINTORA_BENCH_PROGRAM
+// names (another build of it, to compare with; it must write the same line).
+QString Program() {
+  const QString other = qEnvironmentVariable("QUINTORA_BENCH_PROGRAM");
+  return other.isEmpty() ? QStringLiteral(QUINTORA_BINARY_DIR "/bin/quintora") : other;
+}
+
+// Processor time the program's threads have had so far (their schedstat
+// counters, in nanoseconds); less moved by other work on the machine than the
+// wall time.
+double CpuMs(qint64 pid) {
+  double ns = 0;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
+    if (f.open(QIODevice::ReadOnly)) ns += QString::fromLatin1(f.readAll()).section(u' ', 0, 0).toDouble();
+  }
+  return ns / 1e6;
+}
+
+// Starts the program once and waits for the line of its first paint (at most
+// 30 s); nullopt when it does not come.
+std::optional<Start> StartOnce() {
+  static const QRegularExpression done(QStringLiteral("wMain - Avvio completato in (\\d+) ms"));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->path());
+  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=true"));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setReadChannel(QProcess::StandardError);
+
+  QElapsedTimer t;
+  t.start();
+  p.start(Program(), {});
+  QByteArray seen;
+  std::optional<Start> out;
+  while (!out && t.elapsed() < 30000 && p.state() != QProcess::NotRunning) {
+    if (!p.waitForReadyRead(100)) continue;
+    seen += p.readAllStandardError();
+    const auto m = done.match(QString::fromUtf8(seen));
+    if (m.hasMatch()) {
+      out = Start{static_cast<double>(t.nsecsElapsed()) / 1e9, ResidentMb(p.processId()), m.captured(1).toDouble(),
+                  CpuMs(p.processId())};
+    }
+  }
+  p.kill();
+  p.waitForFinished(5000);
+  if (!out) std::fprintf(stderr, "bench_startup: no start-up line; the program wrote:\n%s\n", seen.constData());
+  return out;
+}
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+  double rss = 0, inProcess = 0, cpu = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const std::optional<Start> s = StartOnce();
+    if (!s) {
+      state.SkipWithError("the program did not finish its start");
+      break;
+    }
+    state.SetIterationTime(s->seconds);
+    rss += s->rssMb;
+    inProcess += s->inProcessMs;
+    cpu += s->cpuMs;
+    ++runs;
+  }
+  if (runs > 0) {
+    state.counters["rss_MB"] = rss / runs;
+    state.counters["in_process_ms"] = inProcess / runs;
+    state.counters["cpu_ms"] = cpu / runs;
+  }
+}
+BENCHMARK(BM_StartToFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(false);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir home;
+  g_home = &home;
+  // The first start copies the shipped files into the data folder: not counted.
+  if (!StartOnce()) return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
