@@ -6,16 +6,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 
+#include "BenchArchive.h"
 #include "CustButton.h"
 #include "HistoryFile.h"
 #include "Log.h"
 #include "ResultsSite.h"
+#include "TrimmedHistory.h"
 #include "data/archive/mDB.h"
 #include "wSync.h"
 
@@ -25,24 +24,10 @@ const QString kHistory = QStringLiteral(QUINTORA_SOURCE_DIR "/resources/superena
 
 // The archive of the history without its last `missing` draws, in `dir`.
 QString BuildStale(const QTemporaryDir& dir, int missing, QString* error) {
-  QFile in(kHistory);
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-  QTextStream text(&in);
-  const QString header = text.readLine();
-  QStringList lines;
-  while (!text.atEnd()) {
-    const QString line = text.readLine();
-    if (!line.trimmed().isEmpty()) lines << line;
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const QString& a, const QString& b) { return a.section(u',', 1, 1) < b.section(u',', 1, 1); });
-  lines = lines.mid(0, lines.size() - missing);
-  QFile out(dir.filePath(QStringLiteral("storico.csv")));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return {};
-  out.write((header + u'\n' + lines.join(u'\n') + u'\n').toUtf8());
-  out.close();
+  const QString csv = dir.filePath(QStringLiteral("storico.csv"));
+  if (!testsupport::WriteTrimmedHistory(kHistory, missing, csv)) return {};
   const QString archive = dir.filePath(QStringLiteral("base.s3db"));
-  if (!mHistory::BuildReferenceArchive(out.fileName(), archive, error)) return {};
+  if (!mHistory::BuildReferenceArchive(csv, archive, error)) return {};
   return archive;
 }
 
@@ -65,10 +50,7 @@ void BM_CatchUp100Draws(benchmark::State& state) {
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
   for (auto _ : state) {
     state.PauseTiming();
-    QFile::remove(work);
-    QFile::copy(base, work);
-    mDB::DB = std::make_unique<DbSQLite>(work);
-    mDB::DB->Connect();
+    benchsupport::OpenArchiveCopy(base, work);
     auto* w = new wSync;
     w->Prepara();
     state.ResumeTiming();

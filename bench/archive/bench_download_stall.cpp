@@ -12,9 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -22,11 +20,13 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
+#include "BenchArchive.h"
 #include "ClsHttp.h"
 #include "HistoryFile.h"
 #include "Log.h"
 #include "ResultsSite.h"
 #include "SyncChain.h"
+#include "TrimmedHistory.h"
 #include "data/archive/mDB.h"
 
 namespace {
@@ -37,25 +37,11 @@ const QString kHistory = QStringLiteral(QUINTORA_SOURCE_DIR "/resources/superena
 const QString& StaleArchive() {
   static QTemporaryDir dir;
   static const QString path = [] {
-    QFile in(kHistory);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
-    QTextStream text(&in);
-    const QString header = text.readLine();
-    QStringList lines;
-    while (!text.atEnd()) {
-      const QString line = text.readLine();
-      if (!line.trimmed().isEmpty()) lines << line;
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const QString& a, const QString& b) { return a.section(u',', 1, 1) < b.section(u',', 1, 1); });
-    lines.removeLast();
-    QFile out(dir.filePath(QStringLiteral("storico.csv")));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return QString();
-    out.write((header + u'\n' + lines.join(u'\n') + u'\n').toUtf8());
-    out.close();
+    const QString csv = dir.filePath(QStringLiteral("storico.csv"));
+    if (!testsupport::WriteTrimmedHistory(kHistory, 1, csv)) return QString();
     const QString archive = dir.filePath(QStringLiteral("base.s3db"));
     QString error;
-    if (!mHistory::BuildReferenceArchive(out.fileName(), archive, &error)) return QString();
+    if (!mHistory::BuildReferenceArchive(csv, archive, &error)) return QString();
     return archive;
   }();
   return path;
@@ -144,10 +130,7 @@ void BM_DownloadStall(benchmark::State& state) {
   std::vector<double> longestOfRun;
   for (auto _ : state) {
     state.PauseTiming();
-    QFile::remove(work);
-    QFile::copy(base, work);
-    mDB::DB = std::make_unique<DbSQLite>(work);
-    mDB::DB->Connect();
+    benchsupport::OpenArchiveCopy(base, work);
     SyncChain chain;
     chain.Prepara();
     QStringList rows;

@@ -24,28 +24,19 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "Combinatorics.h"
+#include "ColumnStore.h"
 #include "DbSQLite.h"
+#include "IntegralSystem.h"
 #include "Log.h"
 #include "RidottoModel.h"
 #include "SistemaSalvato.h"
 
 namespace {
 
-engine::ColumnStore Integral(int n) {
-  engine::ColumnStore s;
-  s.Reserve(engine::Binomiale(n, 6));
-  engine::Posizioni p = engine::PrimaCombinazione();
-  do {
-    s.Append({p[0], p[1], p[2], p[3], p[4], p[5]});
-  } while (engine::CombinazioneSuccessiva(p, n));
-  return s;
-}
-
 const engine::ColumnStore& System(int n) {
   static std::map<int, engine::ColumnStore> cache;
   auto it = cache.find(n);
-  if (it == cache.end()) it = cache.emplace(n, Integral(n)).first;
+  if (it == cache.end()) it = cache.emplace(n, testsupport::IntegraleIn<engine::ColumnStore>(n)).first;
   return it->second;
 }
 

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "BenchSystems.h"
+#include "IntegralSystem.h"
 #include "PitturaSimulazione.h"
 #include "Simulazione.h"
 
@@ -24,7 +24,7 @@ simulazione::DatiEstrazione Draw() {
 }
 
 void BM_ScoreSystem38760(benchmark::State& state) {
-  const auto cols = benchsupport::Integrale(20);
+  const auto cols = testsupport::Integrale(20);
   const QString numbers = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20";
   for (auto _ : state) {
     const auto v = simulazione::ContaVincite(Draw(), numbers, cols);

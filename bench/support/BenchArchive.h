@@ -1,5 +1,5 @@
 #pragma once
-// The archive the benchmarks of the windows read.
+// The archives the benchmarks read.
 
 #include <QFile>
 #include <QString>
@@ -13,13 +13,20 @@
 
 namespace benchsupport {
 
+// Makes mDB::DB a connection to a fresh copy at `to` of the archive `from`
+// (a copy left there before is replaced); false when it cannot be copied or
+// opened.
+inline bool OpenArchiveCopy(const QString& from, const QString& to) {
+  QFile::remove(to);
+  mDB::DB = std::make_unique<DbSQLite>(to);
+  return QFile::copy(from, to) && mDB::DB->Connect();
+}
+
 // Makes mDB::DB a connection to a copy, in `dir`, of the archive the build
 // ships; a benchmark cannot run without it.
 inline void OpenShippedArchive(const QTemporaryDir& dir) {
   const QString shipped = QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/Quintora.s3db";
-  const QString copy = dir.filePath("Quintora.s3db");
-  mDB::DB = std::make_unique<DbSQLite>(copy);
-  if (!QFile::copy(shipped, copy) || !mDB::DB->Connect()) {
+  if (!OpenArchiveCopy(shipped, dir.filePath("Quintora.s3db"))) {
     std::fprintf(stderr, "cannot open the shipped archive %s\n", qPrintable(shipped));
     std::abort();
   }

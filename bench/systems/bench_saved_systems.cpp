@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "BenchArchive.h"
-#include "BenchSystems.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
+#include "IntegralSystem.h"
 #include "Log.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -59,7 +59,7 @@ qint64 Save(const QString& name, int numbers, const std::vector<ClsColonna>& col
 }
 
 void BM_VerificaColonne(benchmark::State& state) {
-  const std::vector<ClsColonna> cols = benchsupport::Integrale(20);
+  const std::vector<ClsColonna> cols = testsupport::Integrale(20);
   const verifica::Estrazione e{{3, 7, 11, 15, 19, 44}, 2};
   for (auto _ : state) benchmark::DoNotOptimize(verifica::VerificaColonne(cols, e).Totali);
   state.counters["columns"] = static_cast<double>(cols.size());
@@ -69,7 +69,7 @@ BENCHMARK(BM_VerificaColonne)->Unit(benchmark::kMillisecond);
 // The page with the 38,760-column system selected and a draw of 2019 chosen.
 struct BigSystemPage {
   BigSystemPage() : db(NewUserDb("big.s3db")) {
-    Save("Integrale di 20 numeri", 20, benchsupport::Integrale(20));
+    Save("Integrale di 20 numeri", 20, testsupport::Integrale(20));
     page.resize(1260, 719);
     page.show();
     page.RefreshData(0);
@@ -125,7 +125,7 @@ BENCHMARK(BM_SelezioneSistema)->Unit(benchmark::kMillisecond);
 // thread's whole wait after a save; goal: under 50 ms).
 void BM_SistemaAppenaSalvato3838380(benchmark::State& state) {
   auto db = NewUserDb("appena.s3db");
-  const std::vector<ClsColonna> cols = benchsupport::Integrale(40);
+  const std::vector<ClsColonna> cols = testsupport::Integrale(40);
   const qint64 id = Save("Integrale di 40 numeri", 40, cols);
   contSistemiSalvati page;
   page.resize(1260, 719);
@@ -152,7 +152,7 @@ BENCHMARK(BM_SistemaAppenaSalvato3838380)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_RefreshData1000(benchmark::State& state) {
   auto db = NewUserDb("many.s3db");
-  const std::vector<ClsColonna> few = benchsupport::Integrale(7);
+  const std::vector<ClsColonna> few = testsupport::Integrale(7);
   for (int i = 0; i < 1000; ++i) Save(QString("Sistema %1").arg(i), 7, few);
   contSistemiSalvati page;
   page.resize(1260, 719);

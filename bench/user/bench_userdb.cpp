@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "BenchSystems.h"
 #include "DbSQLite.h"
+#include "IntegralSystem.h"
 #include "Log.h"
 #include "data/user/userDB.h"
 
@@ -19,7 +19,7 @@ struct Bench {
     db.DatabaseFile = dir.filePath("UserData.s3db");
     db.CreateDatabaseFile();
     userDB::CreateUserDatabase(db);
-    cols = benchsupport::Integrale(20);
+    cols = testsupport::Integrale(20);
   }
   QTemporaryDir dir;
   DbSQLite db;
@@ -133,7 +133,7 @@ BENCHMARK(BM_DeleteSystem38760)->Unit(benchmark::kMillisecond)->Iterations(10);
 // numbers, C(40,6) = 3,838,380 columns (goal: under 3 s).
 void BM_SaveSystem3838380(benchmark::State& state) {
   Bench& b = Shared();
-  static const std::vector<ClsColonna> grande = benchsupport::Integrale(40);
+  static const std::vector<ClsColonna> grande = testsupport::Integrale(40);
   for (auto _ : state) {
     SS01_SISTEMI s = Header(static_cast<qint64>(grande.size()));
     const userDB::Esito e = userDB::SalvaSistema(s, grande, &b.db);

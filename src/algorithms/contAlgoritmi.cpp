@@ -77,13 +77,6 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
     Colori(l, QPalette::WindowText, Qt::white);
     return l;
   };
-  auto button = [this](const char* name, const QString& caption) {
-    auto* b = new CustButton(this);
-    b->setObjectName(name);
-    b->SetCaption(caption);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-  };
   auto rangeField = [this](const char* name, const QString& text) {
     auto* t = new QLineEdit(text, this);
     t->setObjectName(name);
@@ -122,11 +115,11 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   txtDescrizione->setTabChangesFocus(true);
   ColoriCampo(txtDescrizione, QColor(0x19, 0x19, 0x19), QColor(0xFF, 0xFE, 0xFE));
   ancore_.Place(txtDescrizione, 5, 557, 700, 100, L | R | B);
-  cmdEliminaAlgoritmo = button("cmdEliminaAlgoritmo", QStringLiteral("Elimina algoritmo"));
+  cmdEliminaAlgoritmo = new CustButton(this, "cmdEliminaAlgoritmo", QStringLiteral("Elimina algoritmo"));
   ancore_.Place(cmdEliminaAlgoritmo, 5, 665, 150, 30, L | B);
-  cmdSalvaAgoritmo = button("cmdSalvaAgoritmo", QStringLiteral("Salva algoritmo"));
+  cmdSalvaAgoritmo = new CustButton(this, "cmdSalvaAgoritmo", QStringLiteral("Salva algoritmo"));
   ancore_.Place(cmdSalvaAgoritmo, 393, 665, 150, 30, R | B);
-  cmdNuovoAlgoritmo = button("cmdNuovoAlgoritmo", QStringLiteral("Nuovo algoritmo"));
+  cmdNuovoAlgoritmo = new CustButton(this, "cmdNuovoAlgoritmo", QStringLiteral("Nuovo algoritmo"));
   ancore_.Place(cmdNuovoAlgoritmo, 555, 665, 150, 30, R | B);
 
   // Right half: the rules of the selected algorithm.
@@ -156,15 +149,15 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   ancore_.Place(lblAl, 1244, 604, 120, 28, R | B);
   txtAl = rangeField("txtAl", QStringLiteral("30"));
   ancore_.Place(txtAl, 1244, 629, 120, 28, R | B);
-  cmdEliminaRegola = button("cmdEliminaRegola", QStringLiteral("Elimina regola"));
+  cmdEliminaRegola = new CustButton(this, "cmdEliminaRegola", QStringLiteral("Elimina regola"));
   ancore_.Place(cmdEliminaRegola, 728, 665, 150, 30, R | B);
-  cmdSu = button("cmdSu", QStringLiteral("Sposta prima"));
+  cmdSu = new CustButton(this, "cmdSu", QStringLiteral("Sposta prima"));
   ancore_.Place(cmdSu, 890, 665, 100, 30, R | B);
-  cmdGiù = button("cmdGiù", QStringLiteral("Sposta dopo"));
+  cmdGiù = new CustButton(this, "cmdGiù", QStringLiteral("Sposta dopo"));
   ancore_.Place(cmdGiù, 1000, 665, 100, 30, R | B);
-  cmdSalvaRegola = button("cmdSalvaRegola", QStringLiteral("Salva regola"));
+  cmdSalvaRegola = new CustButton(this, "cmdSalvaRegola", QStringLiteral("Salva regola"));
   ancore_.Place(cmdSalvaRegola, 1112, 665, 120, 30, R | B);
-  cmdNuovaRegola = button("cmdNuovaRegola", QStringLiteral("Nuova regola"));
+  cmdNuovaRegola = new CustButton(this, "cmdNuovaRegola", QStringLiteral("Nuova regola"));
   ancore_.Place(cmdNuovaRegola, 1244, 665, 120, 30, R | B);
   for (const int i : lbl.keys()) lbl[i]->setObjectName(QStringLiteral("lbl%1").arg(i));
 

@@ -10,11 +10,11 @@
 // records an operation needs are built from the tag of the selected row. The
 // builder's rows carry the same columns as a QVariantMap (Qt::UserRole).
 
-#include <QColor>
 #include <QMap>
 #include <QWidget>
 
 #include "AnchorLayout.h"
+#include "GridPalette.h"
 #include "ListGrid.h"
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
@@ -27,7 +27,8 @@ class QPlainTextEdit;
 class CustButton;
 class wMain;
 
-class contAlgoritmi : public QWidget {
+// The two grids take their colours from GridPalette.
+class contAlgoritmi : public QWidget, public GridPalette {
   Q_OBJECT
  public:
   explicit contAlgoritmi(QWidget* parent = nullptr);
@@ -98,12 +99,6 @@ class contAlgoritmi : public QWidget {
   void cmdEliminaRegola_Action();
   void cmdSu_Action();
   void cmdGiù_Action();
-
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
 
   // Controls. lbl holds the labels 5, 6, 7, 8, 11 and 12.
   QMap<int, QLabel*> lbl;

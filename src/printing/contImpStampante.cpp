@@ -192,13 +192,8 @@ contImpStampante::contImpStampante(QWidget* parent) : QWidget(parent) {
     QWidget::setTabOrder(all[static_cast<size_t>(kOrdineFocus[i - 1])], all[static_cast<size_t>(kOrdineFocus[i])]);
 
   auto makeButton = [this](const char* name, const QRect& r, const QString& caption) {
-    auto* b = new CustButton(this);
-    b->setObjectName(QString::fromLatin1(name));
+    auto* b = new CustButton(this, name, caption);
     b->setGeometry(r);
-    b->SetCaption(caption);
-    b->TextFont = QStringLiteral("Open Sans");
-    b->TextSize = 14;
-    b->setFocusPolicy(Qt::NoFocus);
     return b;
   };
   cmdSalvaImpStampa = makeButton("cmdSalvaImpStampa", QRect(5, 650, 225, 30), QStringLiteral("Salva impostazioni di stampa"));

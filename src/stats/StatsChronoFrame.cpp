@@ -45,33 +45,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, cons
   return label;
 }
 
-namespace {
-
-CustButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry, const QString& caption) {
-  auto* b = new CustButton(parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
-  b->SetCaption(caption);
-  b->Radius = 6;
-  b->TextFont = QStringLiteral("Open Sans");
-  b->TextSize = 14;
-  b->TextBold = false;
-  b->TextUnderline = false;
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-}  // namespace
-
 CustButton* MakeCommandButton(QWidget* parent, const char* name, const QRect& geometry, const QString& caption) {
-  CustButton* b = MakeButton(parent, name, geometry, caption);
-  b->SetColours(QColor(0xFD, 0xC3, 0x00), QColor(0xFF, 0xD9, 0x53), QColor(0xD7, 0xA7, 0x00), QColor(0x33, 0x33, 0x33));
+  auto* b = new CustButton(parent, name, caption);
+  b->setGeometry(geometry);
   return b;
 }
 
 CustButton* MakeHelpButton(QWidget* parent, const QRect& geometry, const QString& helpPath) {
-  CustButton* b = MakeButton(parent, "cmdGuida", geometry, QStringLiteral("Guida"));
-  b->SetColours(QColor(0x0F, 0x7F, 0xFE), QColor(0x2B, 0xA5, 0xFE), QColor(0x0D, 0x6F, 0xDF), kColorTextLight);
+  CustButton* b = MakeCommandButton(parent, "cmdGuida", geometry, QStringLiteral("Guida"));
+  b->SetHelpColours();
   QObject::connect(b, &CustButton::Action, b, [helpPath] {
     const QString url = HelpUrl(helpPath);
     if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));

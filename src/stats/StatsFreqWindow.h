@@ -13,7 +13,6 @@
 // the search and close buttons enabled again. Closing the window stops the
 // worker and waits for it, so no late result reaches a closed window.
 
-#include <QColor>
 #include <QDialog>
 #include <QList>
 #include <QRect>
@@ -25,6 +24,7 @@
 #include "ListGrid.h"
 #include "RecordSet.h"
 #include "StatsFreqRicerca.h"
+#include "StatsGridPalette.h"
 #include "data/archive/mDB.h"
 
 class CustButton;
@@ -33,7 +33,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-class StatsFreqWindow : public QDialog {
+// The result grid takes its colours from StatsGridPalette.
+class StatsFreqWindow : public QDialog, public StatsGridPalette {
   Q_OBJECT
  public:
   // What tells the two windows apart: texts, places, grid columns and query.
@@ -47,22 +48,7 @@ class StatsFreqWindow : public QDialog {
 
   ~StatsFreqWindow() override;
 
-  // Palette of the result grid.
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
   std::optional<RecordSet> rsRic;
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextNum{0x22, 0x22, 0x22};
-  QColor ColorTextVolte{0x10, 0x7F, 0x01};
-  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
 
   // Controls.
   CustButton* cmdClose = nullptr;

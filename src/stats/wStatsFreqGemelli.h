@@ -4,11 +4,11 @@
 // by one search on a worker thread; each list's button selects the twins of its
 // selected row on the system builder's grid.
 
-#include <QColor>
 #include <QDialog>
 #include <array>
 
 #include "StatsFreqRicerca.h"
+#include "StatsGridPalette.h"
 
 class CustButton;
 class QLabel;
@@ -17,27 +17,12 @@ class QPushButton;
 class QTimer;
 class ListGrid;
 
-class wStatsFreqGemelli : public QDialog {
+// The three lists take their colours (read at every paint) from StatsGridPalette.
+class wStatsFreqGemelli : public QDialog, public StatsGridPalette {
   Q_OBJECT
  public:
   explicit wStatsFreqGemelli(QWidget* parent = nullptr);
   ~wStatsFreqGemelli() override;
-
-  // Colours of the three lists, read at every paint.
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextNum{0x22, 0x22, 0x22};
-  QColor ColorTextVolte{0x10, 0x7F, 0x01};
-  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
 
   // The queries the search runs (empty: the archive's three twin queries).
   StatsFreqRicerca::Query QueryRicerca;

@@ -9,11 +9,11 @@
 // di Rottura", order "Numero Uscite") and again at every click on an option
 // box that is off; a click on the box already on changes nothing.
 
-#include <QColor>
 #include <QDialog>
 #include <QString>
 
 #include "ListGrid.h"
+#include "StatsGridPalette.h"
 
 class CustButton;
 class QLabel;
@@ -21,35 +21,16 @@ class QPushButton;
 class StatsRectShape;
 class contOptionalBox;
 
-class wStatsPronNumRit : public QDialog {
+// The grid takes its colours from StatsGridPalette.
+class wStatsPronNumRit : public QDialog, public StatsGridPalette {
   Q_OBJECT
  public:
   explicit wStatsPronNumRit(QWidget* parent = nullptr);
   ~wStatsPronNumRit() override;
 
-  // Palette of the grid (some colours are kept for the windows that share it).
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextNum{0x22, 0x22, 0x22};
-  QColor ColorTextVolte{0x10, 0x7F, 0x01};
-  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorTextVolteSel{0xFD, 0xC3, 0x00};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
   // Clauses of the latest computation.
   QString QueryFiltro;
   QString QueryOrder;
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
-  QColor ReviewsBackColor{0xDD, 0xDD, 0xDD};
-  QColor ReviewsBorderColor{0xFF, 0xA6, 0x08};
-  QColor ReviewsValueColor{0xFF, 0xC3, 0x01};
 
   // Controls.
   QLabel* lblTitle = nullptr;

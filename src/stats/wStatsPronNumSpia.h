@@ -6,11 +6,11 @@
 // one) the numbers that were sympathetic are ringed; the sympathetic numbers go
 // into the system builder's grid.
 
-#include <QColor>
 #include <QDialog>
 #include <QString>
 #include <array>
 
+#include "StatsGridPalette.h"
 #include "data/archive/mDB_Stats.h"
 
 class CustButton;
@@ -19,7 +19,8 @@ class QPainter;
 class QPushButton;
 class ListGrid;
 
-class wStatsPronNumSpia : public QDialog {
+// The two lists take their colours (read at every paint) from StatsGridPalette.
+class wStatsPronNumSpia : public QDialog, public StatsGridPalette {
   Q_OBJECT
  public:
   explicit wStatsPronNumSpia(QWidget* parent = nullptr);
@@ -28,28 +29,8 @@ class wStatsPronNumSpia : public QDialog {
   // How many draws the list shows at most.
   static constexpr int kMaxEstrazioni = 3000;
 
-  // Colours, read at every paint.
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextNum{0x22, 0x22, 0x22};
-  QColor ColorTextVolte{0x10, 0x7F, 0x01};
-  QColor ColorTextNumSel{0xFF, 0xFF, 0xFF};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorTextVolteSel{0xFD, 0xC3, 0x00};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
   QString QueryFiltro;
   QString QueryOrder;
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
-  QColor ReviewsBackColor{0xDD, 0xDD, 0xDD};
-  QColor ReviewsBorderColor{0xFF, 0xA6, 0x08};
-  QColor ReviewsValueColor{0xFF, 0xC3, 0x01};
   // True while grdSimp holds the sympathetic numbers of the selected draw and
   // that draw has a following draw in the list (it is not row 0).
   bool SimpaticiCaricati = false;

@@ -13,12 +13,12 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
@@ -136,20 +136,6 @@ class AlgorithmsPage : public ::testing::Test {
            page->txtAl->isEnabled() && page->cmdSalvaRegola->isEnabled() && page->cmdEliminaRegola->isEnabled();
   }
 
-  // Runs `action` on the naming dialog once it is shown modally.
-  static void OnNamingDialog(std::function<void(wNomeAlgoritmo*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-      if (auto* d = qobject_cast<wNomeAlgoritmo*>(QApplication::activeModalWidget())) {
-        timer->stop();
-        timer->deleteLater();
-        action(d);
-      }
-    });
-    timer->start();
-  }
-
   contAlgoritmi* page = nullptr;
 };
 
@@ -240,16 +226,15 @@ TEST_F(AlgorithmsPage, AtMost3000AlgorithmsAreListed) {
 }
 
 TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
+  using Answer = guitest::NamingAnswer<wNomeAlgoritmo>;
   // Empty store: the proposal ends in 0; cancelling stores nothing.
-  QString proposed, selected;
-  OnNamingDialog([&](wNomeAlgoritmo* d) {
-    proposed = d->txtNome->text();
-    selected = d->txtNome->selectedText();
-    d->cmdClose->Push();
-  });
-  Click(page->cmdNuovoAlgoritmo);
-  EXPECT_EQ(proposed, "Algoritmo n.0");
-  EXPECT_EQ(selected, proposed);
+  {
+    Answer cancel([](wNomeAlgoritmo& d) { d.cmdClose->Push(); });
+    Click(page->cmdNuovoAlgoritmo);
+    ASSERT_TRUE(cancel.opened);
+    EXPECT_EQ(cancel.proposed, "Algoritmo n.0");
+    EXPECT_EQ(cancel.selected, cancel.proposed);
+  }
   EXPECT_EQ(Dump("AL01_ALGORITMI"), "");
 
   // The proposal follows the highest id, not the count.
@@ -258,20 +243,21 @@ TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
   page->RefreshData();
   page->grdAlgoritmi->SetListIndex(1);
   page->txtNome->setText("digitato");
-  OnNamingDialog([&](wNomeAlgoritmo* d) {
-    proposed = d->txtNome->text();
-    d->cmdClose->Push();
-  });
-  Click(page->cmdNuovoAlgoritmo);
-  EXPECT_EQ(proposed, "Algoritmo n.6");
+  {
+    Answer cancel([](wNomeAlgoritmo& d) { d.cmdClose->Push(); });
+    Click(page->cmdNuovoAlgoritmo);
+    EXPECT_EQ(cancel.proposed, "Algoritmo n.6");
+  }
   EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 1) << "a cancel changes nothing on the page";
   EXPECT_EQ(page->txtNome->text(), "digitato");
 
-  OnNamingDialog([](wNomeAlgoritmo* d) {
-    d->txtNome->setText("  L'ambo d'oro  ");
-    d->cmdSalva->Push();
-  });
-  Click(page->cmdNuovoAlgoritmo);
+  {
+    Answer save([](wNomeAlgoritmo& d) {
+      d.txtNome->setText("  L'ambo d'oro  ");
+      d.cmdSalva->Push();
+    });
+    Click(page->cmdNuovoAlgoritmo);
+  }
   const QDate today = QDate::currentDate();
   EXPECT_EQ(Text("select AL01_NOME from AL01_ALGORITMI where AL01_ID = 6"), "L'ambo d'oro");
   EXPECT_EQ(Text("select AL01_DATA from AL01_ALGORITMI where AL01_ID = 6"), today.toString(Qt::ISODate));

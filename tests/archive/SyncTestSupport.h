@@ -16,6 +16,7 @@
 #include "ArchiveFixture.h"
 #include "HistoryFile.h"
 #include "TestSupport.h"
+#include "TrimmedHistory.h"
 
 namespace synctest {
 
@@ -53,23 +54,8 @@ inline QString ArchiveWithout(int missing) {
     built.insert(missing, cached);
     return cached;
   }
-  QFile in(HistoryPath());
-  EXPECT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
-  QTextStream text(&in);
-  const QString header = text.readLine();
-  QStringList lines;
-  while (!text.atEnd()) {
-    const QString line = text.readLine();
-    if (!line.trimmed().isEmpty()) lines << line;
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const QString& a, const QString& b) { return a.section(u',', 1, 1) < b.section(u',', 1, 1); });
-  lines = lines.mid(0, lines.size() - missing);
   const QString csv = Scratch().filePath(QStringLiteral("storico-senza-%1.csv").arg(missing));
-  QFile out(csv);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
-  out.write((header + u'\n' + lines.join(u'\n') + u'\n').toUtf8());
-  out.close();
+  EXPECT_TRUE(testsupport::WriteTrimmedHistory(HistoryPath(), missing, csv));
   // Built under a name of this process, then renamed: test programs running
   // side by side never see a half-built file.
   QDir().mkpath(QFileInfo(cached).path());

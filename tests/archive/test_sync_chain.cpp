@@ -4,10 +4,7 @@
 // stop ends it after the draw in flight; dropping it stores nothing and says
 // nothing more.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
-#include <functional>
 
 #include "ClsHttp.h"
 #include "Log.h"
@@ -17,16 +14,7 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
+using testsupport::WaitUntil;
 
 const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "../data/archive/StatsArchiveFixture.h"
 #include "CustButton.h"
+#include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
 #include "Numbers90.h"
@@ -264,34 +264,31 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
   ASSERT_FALSE(p_->cmdGrpNum2->isEnabled());
 
   // Save: the dialog shows the group, the user picks 5 and sets 2..9.
-  bool visto = false;
-  QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<wGruppiNumeri*>(QApplication::activeModalWidget());
-    if (!d) return;
-    visto = true;
-    EXPECT_EQ(d->windowTitle(), "Seleziona i numeri");
-    EXPECT_EQ(d->lblTitolo->text(), "Seleziona i numeri per il 1° Gruppo");
-    EXPECT_EQ(d->oNum->Numeri[3], 1);
-    EXPECT_EQ(d->oNum->Numeri[50], -1);
-    EXPECT_EQ(d->oNum->Numeri[20], -1);
-    EXPECT_EQ(d->oNum->Numeri[11], -1);
-    EXPECT_EQ(d->oNum->Numeri[5], 0);
-    EXPECT_EQ(d->txtMin->text(), "1");
-    EXPECT_EQ(d->txtMax->text(), "6");  // a stored 8 shows as 6
-    EXPECT_EQ(d->oNum->ColorBackNumeri[3], QColor(0xFD, 0xC3, 0x00));
-    d->oNum->SelezionaNumero(5);
-    d->txtMin->setText("2");
-    d->txtMax->setText("9");
-    EXPECT_EQ(d->txtMax->text(), "6");
-    d->txtMax->setText("-3");
-    EXPECT_EQ(d->txtMax->text(), "0");
-    d->txtMax->setText("4");
-    guitest::SaveArtifact(d, "builder", "builder_group_picker.png");
-    d->cmdSalva->Push();
+  guitest::DialogAnswer<wGruppiNumeri> gruppo([](wGruppiNumeri& d) {
+    EXPECT_TRUE(d.isModal());
+    EXPECT_EQ(d.windowTitle(), "Seleziona i numeri");
+    EXPECT_EQ(d.lblTitolo->text(), "Seleziona i numeri per il 1° Gruppo");
+    EXPECT_EQ(d.oNum->Numeri[3], 1);
+    EXPECT_EQ(d.oNum->Numeri[50], -1);
+    EXPECT_EQ(d.oNum->Numeri[20], -1);
+    EXPECT_EQ(d.oNum->Numeri[11], -1);
+    EXPECT_EQ(d.oNum->Numeri[5], 0);
+    EXPECT_EQ(d.txtMin->text(), "1");
+    EXPECT_EQ(d.txtMax->text(), "6");  // a stored 8 shows as 6
+    EXPECT_EQ(d.oNum->ColorBackNumeri[3], QColor(0xFD, 0xC3, 0x00));
+    d.oNum->SelezionaNumero(5);
+    d.txtMin->setText("2");
+    d.txtMax->setText("9");
+    EXPECT_EQ(d.txtMax->text(), "6");
+    d.txtMax->setText("-3");
+    EXPECT_EQ(d.txtMax->text(), "0");
+    d.txtMax->setText("4");
+    guitest::SaveArtifact(&d, "builder", "builder_group_picker.png");
+    d.cmdSalva->Push();
   });
   p_->bSistemaDaRiElaborare = false;
   p_->cmdGrpNum1->Push();
-  ASSERT_TRUE(visto);
+  ASSERT_TRUE(gruppo.opened);
   EXPECT_EQ(p_->GrpNums1, (QList<qint64>{3, 5}));
   EXPECT_EQ(p_->GrpNum1Min, 2);
   EXPECT_EQ(p_->GrpNum1Max, 4);
@@ -301,22 +298,21 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
   p_->chkGrpNum2->SetValue(true);
   p_->GrpNums2 = {7, 8};
   for (bool esc : {false, true}) {
-    QTimer::singleShot(0, [esc] {
-      auto* d = qobject_cast<wGruppiNumeri*>(QApplication::activeModalWidget());
-      if (!d) return;
-      EXPECT_EQ(d->lblTitolo->text(), "Seleziona i numeri per il 2° Gruppo");
-      d->cmdAzzera_Action();
-      EXPECT_EQ(d->oNum->Numeri[7], 0);
-      EXPECT_EQ(d->txtMax->text(), "1");
+    guitest::DialogAnswer<wGruppiNumeri> annulla([esc](wGruppiNumeri& d) {
+      EXPECT_EQ(d.lblTitolo->text(), "Seleziona i numeri per il 2° Gruppo");
+      d.cmdAzzera_Action();
+      EXPECT_EQ(d.oNum->Numeri[7], 0);
+      EXPECT_EQ(d.txtMax->text(), "1");
       if (esc) {
         QKeyEvent k(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(d, &k);
+        QApplication::sendEvent(&d, &k);
       } else {
-        d->cmdClose->Push();
+        d.cmdClose->Push();
       }
     });
     p_->bSistemaDaRiElaborare = false;
     p_->cmdGrpNum2->Push();
+    EXPECT_TRUE(annulla.opened) << esc;
     EXPECT_EQ(p_->GrpNums2, (QList<qint64>{7, 8})) << esc;
     EXPECT_EQ(p_->GrpNum2Max, 1);
     EXPECT_TRUE(p_->bSistemaDaRiElaborare);

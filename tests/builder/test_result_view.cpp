@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "Combinatorics.h"
 #include "GuiTestSupport.h"
+#include "IntegralSystem.h"
 #include "RidottoModel.h"
 #include "RisultatoRighe.h"
 
@@ -26,15 +26,7 @@ ColumnStore Store(const std::vector<Sestina>& columns) {
 }
 
 // Every combination of six of the numbers 1..n, in order.
-ColumnStore Integral(int n) {
-  ColumnStore s;
-  s.Reserve(engine::Binomiale(n, 6));
-  engine::Posizioni p = engine::PrimaCombinazione();
-  do {
-    s.Append({p[0], p[1], p[2], p[3], p[4], p[5]});
-  } while (engine::CombinazioneSuccessiva(p, n));
-  return s;
-}
+constexpr auto Integral = &testsupport::IntegraleIn<ColumnStore>;
 
 QStringList RowTexts(const GrigliaRidotto& g, qint64 row) {
   QStringList out;

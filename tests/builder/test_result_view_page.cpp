@@ -12,12 +12,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 #include "CustButton.h"
+#include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
@@ -68,31 +68,8 @@ std::pair<qint64, int> Trova(contCreaSistema& p, qint64 n) {
   return {-1, -1};
 }
 
-// Answers the naming dialog when it opens; remembers whether it opened.
-class RispostaNome {
- public:
-  explicit RispostaNome(std::function<void(wNomeSistema&)> azione) : azione_(std::move(azione)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<wNomeSistema*>(w);
-        if (!d || !d->isVisible()) continue;
-        timer_.stop();
-        aperto = true;
-        proposto = d->txtNome->text();
-        selezionato = d->txtNome->selectedText();
-        azione_(*d);
-        return;
-      }
-    });
-    timer_.start(10);
-  }
-  bool aperto = false;
-  QString proposto, selezionato;
-
- private:
-  std::function<void(wNomeSistema&)> azione_;
-  QTimer timer_;
-};
+// Answers the naming dialog when it opens.
+using RispostaNome = guitest::NamingAnswer<wNomeSistema>;
 
 TEST(ResultViewPage, ShownOnRequestWithMarksThatFollowTheBoxes) {
   guitest::DialogCapture dialoghi;
@@ -232,7 +209,7 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
     p->cmdVisualRidotto->Push();
     p->cmdSalvaSistema->Push();
     QApplication::processEvents();
-    EXPECT_FALSE(nome.aperto);
+    EXPECT_FALSE(nome.opened);
     EXPECT_EQ(Griglia(*p)->ListCount(), 0);
     EXPECT_TRUE(p->chkFissa1->Value()) << "the fixed numbers are left alone";
     ASSERT_EQ(dialoghi.shown.size(), 2);
@@ -298,9 +275,9 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   ASSERT_TRUE(guitest::WaitUntil([p] { return !p->SalvataggioInCorso(); }, 60000));
   EXPECT_TRUE(p->cmdSalvaSistema->isVisible());
   EXPECT_FALSE(p->prgSalva->isVisible());
-  EXPECT_TRUE(nome.aperto);
-  EXPECT_EQ(nome.proposto, "12N - G4 - C" + QString::number(n) + " - Condizionato");
-  EXPECT_EQ(nome.selezionato, nome.proposto);
+  EXPECT_TRUE(nome.opened);
+  EXPECT_EQ(nome.proposed, "12N - G4 - C" + QString::number(n) + " - Condizionato");
+  EXPECT_EQ(nome.selected, nome.proposed);
   EXPECT_TRUE(dialoghi.shown.isEmpty());
   EXPECT_EQ(ricariche, 1);
   QObject::disconnect(conta);

@@ -5,7 +5,8 @@
 #include <QDate>
 
 #include "../data/user/UserDbFixture.h"
-#include "Combinatorics.h"
+#include "ColumnStore.h"
+#include "IntegralSystem.h"
 #include "Log.h"
 #include "SistemaSalvato.h"
 
@@ -13,14 +14,7 @@ namespace {
 
 using salvataggio::ImpostazioniSistema;
 
-engine::ColumnStore Integral(int n) {
-  engine::ColumnStore s;
-  engine::Posizioni p = engine::PrimaCombinazione();
-  do {
-    s.Append({p[0], p[1], p[2], p[3], p[4], p[5]});
-  } while (engine::CombinazioneSuccessiva(p, n));
-  return s;
-}
+constexpr auto Integral = &testsupport::IntegraleIn<engine::ColumnStore>;
 
 // A conditioned system whose every setting has a value of its own.
 ImpostazioniSistema Conditioned() {

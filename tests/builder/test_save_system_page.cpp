@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +20,7 @@
 
 #include "../data/user/UserDbFixture.h"
 #include "CustButton.h"
+#include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
@@ -29,30 +29,8 @@
 
 namespace {
 
-// Answers the naming dialog when it opens; remembers what it proposed.
-class RispostaNome {
- public:
-  explicit RispostaNome(std::function<void(wNomeSistema&)> azione) : azione_(std::move(azione)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<wNomeSistema*>(w);
-        if (!d || !d->isVisible()) continue;
-        timer_.stop();
-        ++aperture;
-        proposto = d->txtNome->text();
-        azione_(*d);
-        return;
-      }
-    });
-    timer_.start(10);
-  }
-  int aperture = 0;
-  QString proposto;
-
- private:
-  std::function<void(wNomeSistema&)> azione_;
-  QTimer timer_;
-};
+// Answers the naming dialog when it opens.
+using RispostaNome = guitest::NamingAnswer<wNomeSistema>;
 
 class SavePage : public UserDbTest {
  protected:
@@ -148,9 +126,9 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   dialoghi.shown.clear();
   ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
   Salva();
-  ASSERT_EQ(nome.aperture, 1);
+  ASSERT_TRUE(nome.opened);
   const QString proposto = "10N - G3 - C" + QString::number(n) + " - Condizionato";
-  EXPECT_EQ(nome.proposto, proposto);
+  EXPECT_EQ(nome.proposed, proposto);
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
   EXPECT_EQ(p.txtFissa2->text(), "0");
   EXPECT_FALSE(p.chkFissa2->Value());
@@ -217,7 +195,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
     Salva();
-    ASSERT_EQ(nome.aperture, 1);
+    ASSERT_TRUE(nome.opened);
   }
   const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
   dialoghi.shown.clear();
@@ -236,8 +214,8 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   for (const auto& azione : annulla) {
     RispostaNome nome(azione);
     Salva();
-    EXPECT_EQ(nome.aperture, 1);
-    EXPECT_EQ(nome.proposto, "9N - G6 - C84");
+    EXPECT_TRUE(nome.opened);
+    EXPECT_EQ(nome.proposed, "9N - G6 - C84");
   }
   EXPECT_TRUE(dialoghi.shown.isEmpty());
   EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
@@ -249,7 +227,7 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
     Salva();
-    EXPECT_EQ(nome.aperture, 1);
+    EXPECT_TRUE(nome.opened);
   }
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].title, "Salva sistema");
@@ -341,7 +319,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
     p.cmdVisualRidotto->Push();
     Salva();
     QApplication::processEvents();
-    EXPECT_EQ(nome.aperture, 0);
+    EXPECT_FALSE(nome.opened);
     ASSERT_EQ(dialoghi.shown.size(), 2);
     for (const guitest::ShownDialog& d : dialoghi.shown) {
       EXPECT_EQ(d.message, "Impostazioni cambiate");
@@ -374,7 +352,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
   RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
   dialoghi.shown.clear();
   Salva();
-  ASSERT_EQ(nome.aperture, 1);
+  ASSERT_TRUE(nome.opened);
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
   auto rs = userDB::GetRs_SS01(0);
   ASSERT_TRUE(rs && rs->RecordCount() == 1);
@@ -417,7 +395,7 @@ TEST_F(SavePage, ALargeSaveShowsItsProgressAndCanBeStopped) {
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
     p.cmdSalvaSistema->Push();
-    ASSERT_EQ(nome.aperture, 1);
+    ASSERT_TRUE(nome.opened);
   }
   ASSERT_TRUE(p.SalvataggioInCorso());
   EXPECT_FALSE(p.cmdSalvaSistema->isVisible());

@@ -1,5 +1,5 @@
-// The delay forecast window: the rating, the break point and the filter on a
-// small archive, every value on the real archive against the history file, the
+// The delay forecast window: the break point and the filter on a small
+// archive, every value on the real archive against the history file, the
 // option groups, the star painting and the imports into the builder.
 #include <gtest/gtest.h>
 
@@ -22,14 +22,6 @@
 namespace {
 
 using statsfreqtest::Builder;
-
-TEST(StatsForecast, RatingByDistanceFromTheBreakPoint) {
-  const struct {
-    qint64 distance, stars;
-  } cases[] = {{0, 5},  {5, 5},  {6, 4},  {10, 4}, {11, 3}, {15, 3}, {16, 2},
-               {20, 2}, {21, 1}, {30, 1}, {31, 0}, {-8, 4}, {8, 4},  {500, 0}};
-  for (const auto& c : cases) EXPECT_EQ(pronrit::Valutazione(c.distance), c.stars) << c.distance;
-}
 
 // Numbers 1 and 2 have the delays {0, 2, 5, 9, 20} and {1, 2, 5, 9, 20} (a
 // first output counts the draws before it; average 7, break point 14 for

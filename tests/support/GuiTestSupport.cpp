@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 
 #include "AppMain.h"
@@ -86,17 +84,6 @@ QRect Inchiostro(const QImage& image, const QRect& area, int soglia) {
     for (int x = dentro.left(); x <= dentro.right(); ++x)
       if (image.pixelColor(x, y).lightness() < soglia) out |= QRect(x, y, 1, 1);
   return out;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
 }
 
 }  // namespace guitest

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "TestSupport.h"
+
 class QWidget;
 
 namespace guitest {
@@ -51,7 +53,7 @@ QRect Inchiostro(const QImage& image, const QRect& area, int soglia = 190);
 
 
 // Runs the event loop until `done` is true or `timeoutMs` has passed;
-// returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// returns `done()` (see TestSupport.h).
+using testsupport::WaitUntil;
 
 }  // namespace guitest

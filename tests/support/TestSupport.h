@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 
 namespace testsupport {
 
@@ -13,6 +14,10 @@ namespace testsupport {
 QString SourcePath(const QString& relative);
 // Path of a file in the build tree (shipped data files).
 QString BinaryPath(const QString& relative);
+
+// Runs the event loop until `done` is true or `timeoutMs` has passed;
+// returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Takes the place of the browser: QDesktopServices::setUrlHandler(scheme,
 // &recorder, "open") makes it keep every address the program opens.

@@ -18,6 +18,7 @@
 #include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DrawStoring.h"
+#include "IntegralSystem.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
@@ -25,26 +26,7 @@
 namespace systemstest {
 
 using testsupport::Col;
-
-// Every combination of six of the numbers (sorted), numbered from 1.
-inline std::vector<ClsColonna> Integrale(std::vector<qint64> numeri) {
-  std::sort(numeri.begin(), numeri.end());
-  std::vector<ClsColonna> out;
-  const int n = static_cast<int>(numeri.size());
-  std::vector<int> idx = {0, 1, 2, 3, 4, 5};
-  if (n < 6) return out;
-  while (true) {
-    std::array<qint64, 6> c{};
-    for (int i = 0; i < 6; ++i) c[static_cast<size_t>(i)] = numeri[static_cast<size_t>(idx[static_cast<size_t>(i)])];
-    out.push_back(Col(static_cast<qint64>(out.size()) + 1, c));
-    int i = 5;
-    while (i >= 0 && idx[static_cast<size_t>(i)] == n - 6 + i) --i;
-    if (i < 0) break;
-    ++idx[static_cast<size_t>(i)];
-    for (int j = i + 1; j < 6; ++j) idx[static_cast<size_t>(j)] = idx[static_cast<size_t>(j - 1)] + 1;
-  }
-  return out;
-}
+using testsupport::Integrale;
 
 // The result a column must show, counted here without the program's code.
 inline QString Atteso(const ClsColonna& c, const std::set<qint64>& sei, qint64 jolly) {

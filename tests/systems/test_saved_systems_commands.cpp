@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "SavedSystemsFixture.h"
 #include "builder/wNomeSistema.h"
@@ -46,25 +47,23 @@ class SavedSystemsCommands : public SavedSystemsPage {
   // Answers the next naming dialog: checks what it offers, then types `text`
   // and confirms, or cancels when `text` is null.
   void RispondiNome(const QString& offerto, const QString& text) {
-    QTimer::singleShot(0, [this, offerto, text] {
-      auto* d = qobject_cast<wNomeSistema*>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
-      EXPECT_EQ(d->windowTitle(), "Nome sistema");
-      EXPECT_EQ(d->txtNome->text(), offerto);
-      EXPECT_EQ(d->txtNome->selectedText(), offerto);  // the whole name, replaced by typing
-      dialogShown = true;
+    risposta = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([offerto, text](wNomeSistema& d) {
+      EXPECT_TRUE(d.isModal());
+      EXPECT_EQ(d.windowTitle(), "Nome sistema");
+      EXPECT_EQ(d.txtNome->text(), offerto);
+      EXPECT_EQ(d.txtNome->selectedText(), offerto);  // the whole name, replaced by typing
       if (text.isNull()) {
-        d->txtNome->setText("non salvare");
-        d->cmdClose->Push();
+        d.txtNome->setText("non salvare");
+        d.cmdClose->Push();
       } else {
-        d->txtNome->setText(text);
-        d->cmdSalva->Push();
+        d.txtNome->setText(text);
+        d.cmdSalva->Push();
       }
     });
   }
 
   qint64 a = 0, b = 0;
-  bool dialogShown = false;
+  std::unique_ptr<guitest::NamingAnswer<wNomeSistema>> risposta;
   contSistemiSalvati::FileChooser saved = contSistemiSalvati::ScegliFileCsv();
 };
 
@@ -145,10 +144,9 @@ TEST_F(SavedSystemsCommands, RenameOffersTheTrimmedNameAndKeepsTheSystemSelected
   };
   QString offered = "Beta";
   for (const Case& k : cases) {
-    dialogShown = false;
     RispondiNome(offered, k.typed);
     page->cmdRinominaSistema->Push();
-    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(risposta->opened);
     auto rs = db_.SQLSelect(QString("select SS01_NOME from SS01_SISTEMI where SS01_ID = %1").arg(b));
     ASSERT_TRUE(rs.has_value());
     EXPECT_EQ(rs->Field(0, 0).StringValue(), k.stored);

@@ -13,6 +13,7 @@
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "IntegralSystem.h"
 #include "archive/contStorico.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -62,20 +63,8 @@ class SavedSystemsReal : public ::testing::Test {
   // Saves the integral system of the numbers; returns its id.
   static qint64 SaveIntegral(const QString& nome, std::vector<qint64> numeri) {
     std::sort(numeri.begin(), numeri.end());
-    std::vector<ClsColonna> cols;
+    const std::vector<ClsColonna> cols = testsupport::Integrale(numeri);
     const int n = static_cast<int>(numeri.size());
-    for (int a = 0; a < n; ++a)
-      for (int b = a + 1; b < n; ++b)
-        for (int c = b + 1; c < n; ++c)
-          for (int d = c + 1; d < n; ++d)
-            for (int e = d + 1; e < n; ++e)
-              for (int f = e + 1; f < n; ++f) {
-                ClsColonna k;
-                k.ID = static_cast<qint64>(cols.size()) + 1;
-                k.Num1 = numeri[a], k.Num2 = numeri[b], k.Num3 = numeri[c];
-                k.Num4 = numeri[d], k.Num5 = numeri[e], k.Num6 = numeri[f];
-                cols.push_back(k);
-              }
     SS01_SISTEMI s;
     s.SS01_DATA = QDate::currentDate();
     s.SS01_NOME = nome;

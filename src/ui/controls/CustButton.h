@@ -23,6 +23,10 @@ class CustButton : public CustCaptionButtonBase {
   Q_OBJECT
  public:
   explicit CustButton(QWidget* parent = nullptr);
+  // A button with the object name `name` showing `caption`, in every default
+  // below: the yellow face with a dark caption in "Open Sans" 14, corners of 6,
+  // and no keyboard focus. The place is the caller's to set.
+  CustButton(QWidget* parent, const QString& name, const QString& caption);
 
   QColor ColorBack{0xFD, 0xC3, 0x00};
   QColor ColorText{0x33, 0x33, 0x33};
@@ -33,6 +37,8 @@ class CustButton : public CustCaptionButtonBase {
   // (the border staying `back`), `text` for the caption in all three, and the
   // usual greys while disabled.
   void SetColours(const QColor& back, const QColor& over, const QColor& down, const QColor& text);
+  // The colours of the blue "Guida" buttons, with a white caption.
+  void SetHelpColours();
 
   QString Caption() const { return mCaption; }
   // Stores the text and requests a repaint (also for the same text); no event.

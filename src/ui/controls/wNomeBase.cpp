@@ -14,15 +14,6 @@ namespace {
 constexpr int kWidth = 410;
 constexpr int kHeight = 145;
 
-CustButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left) {
-  auto* b = new CustButton(parent);
-  b->setObjectName(name);
-  b->setGeometry(left, 96, 150, 30);
-  b->SetCaption(caption);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
 }  // namespace
 
 wNomeBase::wNomeBase(const QString& title, const QString& caption, const QString& proposta, QWidget* parent)
@@ -45,7 +36,8 @@ wNomeBase::wNomeBase(const QString& title, const QString& caption, const QString
   lp.setColor(QPalette::WindowText, Qt::black);
   lblNome->setPalette(lp);
 
-  cmdClose = MakeButton(this, "cmdClose", QStringLiteral("Annulla"), 20);
+  cmdClose = new CustButton(this, "cmdClose", QStringLiteral("Annulla"));
+  cmdClose->setGeometry(20, 96, 150, 30);
 
   txtNome = new QLineEdit(proposta, this);
   txtNome->setObjectName("txtNome");
@@ -58,7 +50,8 @@ wNomeBase::wNomeBase(const QString& title, const QString& caption, const QString
   txtNome->setPalette(tp);
   txtNome->installEventFilter(this);
 
-  cmdSalva = MakeButton(this, "cmdSalva", QStringLiteral("Salva"), 240);
+  cmdSalva = new CustButton(this, "cmdSalva", QStringLiteral("Salva"));
+  cmdSalva->setGeometry(240, 96, 150, 30);
 
   // Escape presses it; Return must never reach it.
   pushChiudi = new QPushButton(QStringLiteral("Chiudi"), this);
