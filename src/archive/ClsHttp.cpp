@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "Log.h"
 
@@ -105,6 +106,7 @@ ClsHttp::~ClsHttp() {
 
 void ClsHttp::Detach() {
   timeout_->stop();
+  body_ = QByteArray();
   if (reply_) {
     QNetworkReply* r = reply_;
     reply_ = nullptr;
@@ -141,6 +143,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   connect(r, &QNetworkReply::redirected, this, [this, r](const QUrl& to) {
     const QUrl target = origin_.resolved(to);
     if (RedirectAmmesso(origin_, target)) {
+      body_ = QByteArray();  // only the last response's body counts
       emit r->redirectAllowed();
       return;
     }
@@ -152,11 +155,18 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
     tooBig_ = true;
     Abort(r);
   };
-  connect(r, &QNetworkReply::metaDataChanged, this, [r, tooBig] {
+  connect(r, &QNetworkReply::metaDataChanged, this, [this, r, tooBig] {
     const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid()) tooBig(length.toLongLong());
+    if (!length.isValid()) return;
+    tooBig(length.toLongLong());
+    // Room for the announced body at once: it then grows without being moved.
+    if (!tooBig_ && length.toLongLong() > 0) body_.reserve(length.toLongLong());
   });
   connect(r, &QNetworkReply::downloadProgress, this, [tooBig](qint64 received, qint64) { tooBig(received); });
+  connect(r, &QNetworkReply::readyRead, this, [this, r, tooBig] {
+    if (r != reply_ || tooBig_) return;
+    if (!Accumula(r, &body_)) tooBig(MaxBytes + 1);
+  });
   timeout_->start(static_cast<int>(std::clamp<qint64>(TimeOutSeconds, 1, 24 * 3600) * 1000));
 }
 
@@ -166,8 +176,20 @@ void ClsHttp::CancelHttp() {
   if (stato_ == Stato::InCorso) stato_ = Stato::Inattivo;
 }
 
+bool ClsHttp::Accumula(QNetworkReply* r, QByteArray* into) const {
+  const qint64 available = r->bytesAvailable();
+  if (available <= 0) return true;
+  const qint64 size = into->size();
+  if (size + available > MaxBytes) return false;
+  into->resize(size + available);
+  const qint64 read = r->read(into->data() + size, available);
+  into->resize(size + std::max<qint64>(read, 0));
+  return true;
+}
+
 void ClsHttp::zContentReceived(QNetworkReply* r) {
   if (r != reply_) return;
+  QByteArray raw = std::exchange(body_, QByteArray());
   timeout_->stop();
   reply_ = nullptr;
   r->deleteLater();
@@ -196,8 +218,7 @@ void ClsHttp::zContentReceived(QNetworkReply* r) {
     zError(status_, QStringLiteral("HTTP %1%2").arg(status_).arg(reason.isEmpty() ? QString() : u' ' + reason));
     return;
   }
-  const QByteArray raw = r->readAll();
-  if (raw.size() > MaxBytes) {
+  if (!Accumula(r, &raw)) {
     zError(QNetworkReply::UnknownContentError, cap);
     return;
   }
@@ -216,7 +237,8 @@ void ClsHttp::zContentReceived(QNetworkReply* r) {
   }
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - INI"));
   const QString type = r->header(QNetworkRequest::ContentTypeHeader).toString();
-  decoder_.start([this, request = request_, raw, type] {
+  // The body goes to the worker whole, and is freed there.
+  decoder_.start([this, request = request_, raw = std::move(raw), type] {
     const QString body = Decodifica(raw, type).trimmed();
     QMetaObject::invokeMethod(this, [this, request, body] { zDecoded(request, body); }, Qt::QueuedConnection);
   });

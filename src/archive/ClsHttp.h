@@ -14,9 +14,10 @@
 // The body is decoded as UTF-8 when it is valid UTF-8, whatever its
 // Content-Type says (sites label UTF-8 pages "iso-8859-1"); otherwise by the
 // charset the reply names, and as Windows-1252 when it names UTF-8, Latin-1
-// or nothing. The decoding runs on a worker thread (a body of some megabytes
-// takes longer than the owner's thread may be held), so a good reply reaches
-// sData a moment after its last byte.
+// or nothing. The body is taken from the reply piece by piece as it arrives
+// (never copied whole on the owner's thread) and decoded on a worker thread (a
+// body of some megabytes takes longer than the owner's thread may be held), so
+// a good reply reaches sData a moment after its last byte.
 
 #include <QObject>
 #include <QPointer>
@@ -78,6 +79,9 @@ class ClsHttp : public QObject {
 
  private:
   void zContentReceived(QNetworkReply* reply);
+  // Moves what the reply holds now to the end of `into`; false, reading
+  // nothing, when the body would grow beyond MaxBytes.
+  bool Accumula(QNetworkReply* reply, QByteArray* into) const;
   // The decoded body of the request `request`, back from the worker thread.
   void zDecoded(quint64 request, const QString& body);
   void zError(int code, const QString& message);
@@ -87,6 +91,8 @@ class ClsHttp : public QObject {
 
   QNetworkAccessManager* nam_;
   QPointer<QNetworkReply> reply_;
+  // The body of the reply in flight, as far as it has arrived.
+  QByteArray body_;
   QTimer* timeout_;
   QUrl origin_;
   bool timedOut_ = false;

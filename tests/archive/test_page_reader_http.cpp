@@ -194,13 +194,17 @@ TEST_F(HttpClient, RepliesAreCappedAtMaxBytes) {
   EXPECT_EQ(http.Errore(), tooBig);
   EXPECT_TRUE(http.sData.isEmpty());
 
+  // A page up to the cap arrives in many pieces: every byte in its place.
   site.faults = {};
-  const QByteArray full = "<html>" + QByteArray(ClsHttp::kMaxBytes - 13, 'x') + "</html>";
+  QByteArray filler;
+  for (int i = 0; filler.size() < ClsHttp::kMaxBytes - 13; ++i) filler += QByteArray::number(i) + ' ';
+  filler.truncate(ClsHttp::kMaxBytes - 13);
+  const QByteArray full = "<html>" + filler + "</html>";
   ASSERT_EQ(full.size(), ClsHttp::kMaxBytes);
   site.SetReply(QStringLiteral("/piena"), {200, full});
   Get(QStringLiteral("/piena"));
   EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Ricevuto);
-  EXPECT_EQ(http.sData.size(), full.size());
+  EXPECT_TRUE(http.sData == QString::fromLatin1(full));
 }
 
 // Redirects stay on the site: the same host over https, or the request's own
