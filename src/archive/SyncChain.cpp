@@ -23,6 +23,44 @@ QTimer* MakeTimer(QObject* parent, const char* name) {
 
 }  // namespace
 
+// The worker thread's own connection to the file of the working archive,
+// opened at its first use. When the program's handle is not connected, it
+// stays unconnected too, and every statement on it fails as it would there.
+class SyncChain::Archivio {
+ public:
+  explicit Archivio(QString file) : file_(std::move(file)) {}
+  DbSQLite& Db() {
+    if (!db_) {
+      db_ = std::make_unique<DbSQLite>(file_);
+      if (!file_.isEmpty()) db_->Connect();  // a failure is logged, and fails the statements
+    }
+    return *db_;
+  }
+
+ private:
+  QString file_;
+  std::unique_ptr<DbSQLite> db_;
+};
+
+template <typename T>
+void SyncChain::AParte(std::function<T(Archivio&)> work, std::function<void(const T&)> then) {
+  const quint64 generation = generazione_;
+  const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
+  lettore_.start([this, generation, file, work = std::move(work), then = std::move(then)] {
+    if (generation != generazione_) return;
+    T result = [&] {
+      Archivio archive(file);
+      return work(archive);
+    }();
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, then, result = std::move(result)] {
+          if (generation == generazione_) then(result);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("SyncChain"));
   lettore_.setMaxThreadCount(1);
@@ -36,10 +74,7 @@ SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
 }
 
-SyncChain::~SyncChain() {
-  FermaPassi();
-  lettore_.waitForDone();
-}
+SyncChain::~SyncChain() { FermaPassi(); }
 
 // ---- Opening, start, stop ------------------------------------------------------------------
 
@@ -104,6 +139,8 @@ void SyncChain::FermaPassi() {
     if (t) t->stop();
   for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
     if (c) c->CancelHttp();
+  // A draw the worker is storing is stored whole before the chain is left.
+  lettore_.waitForDone();
 }
 
 void SyncChain::Termina(Esito esito) {
@@ -252,20 +289,6 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
   return out;
 }
 
-void SyncChain::LeggiDettaglioAParte(const QString& page, const QString& slug, qint64 concorso, const QString& what,
-                                     std::function<void(const Lettura&)> then) {
-  const quint64 generation = generazione_;
-  lettore_.start([this, generation, page, slug, concorso, what, then = std::move(then)] {
-    Lettura read = LeggiDettaglio(page, slug, concorso, what);
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, then, read = std::move(read)] {
-          if (generation == generazione_) then(read);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
 // ---- Program data ------------------------------------------------------------------------------
 
 void SyncChain::thrSync1_ProgramData_Run() {
@@ -283,32 +306,36 @@ void SyncChain::tmrSync1_ProgramData_Action() {
                        .arg(cHttpProgramData->Errore()));
       break;
     case Risposta::Pagina:
-      SalvaDatiProgramma(page);
-      break;
+      AParte<DatiProgramma>(
+          [json = page](Archivio& archive) {
+            DatiProgramma out;
+            QVector<TB01_GIOCAONLINE> rows;
+            if (mProgramData::LeggiDatiProgramma(json, &rows, &out.why))
+              out.stored = mProgramData::SalvaDatiProgramma(rows, archive.Db());
+            return out;
+          },
+          [this](const DatiProgramma& done) { DopoDatiProgramma(done); });
+      return;
   }
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
 }
 
-void SyncChain::SalvaDatiProgramma(const QString& json) {
-  QVector<TB01_GIOCAONLINE> rows;
-  QString why;
-  if (!mProgramData::LeggiDatiProgramma(json, &rows, &why)) {
-    emit RigaLog(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(why));
-    return;
-  }
-  const mProgramData::EsitoDatiProgramma done = mProgramData::SalvaDatiProgramma(rows);
-  if (!done.ok) {
+void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
+  if (!done.stored) {
+    emit RigaLog(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(done.why));
+  } else if (!done.stored->ok) {
     emit RigaLog(QStringLiteral("Errore del database: operatori non aggiornati."));
-    return;
+  } else {
+    for (const QString& code : done.stored->scartati)
+      emit RigaLog(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.")
+                       .arg(mDrawStoring::ShownValue(code)));
+    QStringList newer;
+    for (const QString& version : done.stored->versioni)
+      if (App::NonReleaseVersion < mProgramData::NumeroVersionePubblicata(version)) newer << version;
+    emit DatiProgrammaSalvati(newer);
+    emit RigaLog(QStringLiteral("Aggiorno dati programma - END."));
   }
-  for (const QString& code : done.scartati)
-    emit RigaLog(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.")
-                     .arg(mDrawStoring::ShownValue(code)));
-  QStringList newer;
-  for (const QString& version : done.versioni)
-    if (App::NonReleaseVersion < mProgramData::NumeroVersionePubblicata(version)) newer << version;
-  emit DatiProgrammaSalvati(newer);
-  emit RigaLog(QStringLiteral("Aggiorno dati programma - END."));
+  Avvia2_ProcessoSync(bolAvviaProcessoSync);
 }
 
 // ---- Latest stored draw ---------------------------------------------------------------------------
@@ -333,17 +360,22 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
     Avvia2_ProcessoSync(false);
     return;
   }
-  LeggiDettaglioAParte(page, UP01_LAST_DETTAGLIO, UP01_LAST_CONCORSO, what,
-                       [this](const Lettura& read) { AggiornaPremi(read); });
+  AParte<Salvataggio>(
+      [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO,
+       what](Archivio& archive) {
+        Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
+        if (out.read.detail) out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive.Db());
+        return out;
+      },
+      [this](const Salvataggio& done) { DopoPremi(done); });
 }
 
-void SyncChain::AggiornaPremi(const Lettura& read) {
-  if (read.detail) {
-    const mDrawStoring::Result r = mDrawStoring::UpdatePrizes(*read.detail, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
-    for (const QString& line : r.log) emit RigaLog(line);
-    if (r.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+void SyncChain::DopoPremi(const Salvataggio& done) {
+  if (done.read.detail) {
+    for (const QString& line : done.result.log) emit RigaLog(line);
+    if (done.result.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
   } else {
-    emit RigaLog(read.why + QStringLiteral(" Premi non aggiornati."));
+    emit RigaLog(done.read.why + QStringLiteral(" Premi non aggiornati."));
   }
   Avvia2_ProcessoSync(false);
 }
@@ -435,29 +467,34 @@ void SyncChain::tmrSync5_Dett_Action() {
     Interrompi(what + QStringLiteral(" non scaricata: %1. Estrazione non salvata.").arg(cHttpDett->Errore()));
     return;
   }
-  LeggiDettaglioAParte(page, UP01_CURR_DETTAGLIO, UP01_CURR_CONCORSO, what,
-                       [this](const Lettura& read) { SalvaEstrazione(read); });
-}
-
-void SyncChain::SalvaEstrazione(const Lettura& read) {
-  if (!read.detail) {
-    Interrompi(read.why + QStringLiteral(" Estrazione non salvata."));
-    return;
-  }
   mDrawStoring::Options options;
   options.amounts = mDrawStoring::Amounts::AsPublished;
   options.syncAnno = UP01_CURR_ANNO;
   options.syncConcorso = UP01_CURR_CONCORSO;
-  const mDrawStoring::Result r = mDrawStoring::StoreDraw(*read.detail, options);
+  AParte<Salvataggio>(
+      [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options](Archivio& archive) {
+        Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
+        if (!out.read.detail) return out;
+        out.result = mDrawStoring::StoreDraw(*out.read.detail, options, archive.Db());
+        // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
+        if (out.result.outcome == mDrawStoring::Outcome::AlreadyStored)
+          mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive.Db());
+        return out;
+      },
+      [this](const Salvataggio& done) { DopoEstrazione(done); });
+}
+
+void SyncChain::DopoEstrazione(const Salvataggio& done) {
+  if (!done.read.detail) {
+    Interrompi(done.read.why + QStringLiteral(" Estrazione non salvata."));
+    return;
+  }
+  const mDrawStoring::Result& r = done.result;
   for (const QString& line : r.log) emit RigaLog(line);
-  if (r.outcome == mDrawStoring::Outcome::AlreadyStored) {
-    // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
-    mDB::Update_UP01(UP01_CURR_ANNO, UP01_CURR_CONCORSO);
-  } else if (!r.stored()) {
+  if (r.outcome != mDrawStoring::Outcome::AlreadyStored && !r.stored()) {
     Interrompi(QString());
     return;
-  } else {
-    emit EstrazioneSalvata(r.values.anno, r.values.concorso);
   }
+  if (r.stored()) emit EstrazioneSalvata(r.values.anno, r.values.concorso);
   Avvia2_ProcessoSync(false);
 }

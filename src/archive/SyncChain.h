@@ -10,9 +10,11 @@
 //   mDrawStoring::StoreDraw, one transaction) -> dispatcher -> ... until the
 //   year page has no further draw ("Fine aggiornamento.").
 //
-// A detail page is read on a worker thread (a page of some megabytes takes
-// longer than the user-interface thread may be held); its draw is stored back
-// on the chain's thread.
+// A detail page is read, and its draw stored, on a worker thread with a
+// connection of its own to the working archive, as are the operators of the
+// program data: a page of some megabytes takes longer to read than the
+// user-interface thread may be held, and a write waits for the disk. The rows
+// and signals of what the worker did follow on the chain's thread.
 //
 // Every outcome is said in a log row. The program data and the prize refresh
 // of the latest stored draw are not needed to bring the draws up to date: when
@@ -25,17 +27,20 @@
 // Ferma() asks the chain to stop: the step in flight still runs to its end (a
 // draw being fetched is stored completely), then the next dispatch ends the
 // chain with "Aggiornamento fermato dall'utente.". Chiudi() drops everything
-// at once, for a window that closes.
+// at once, for a window that closes: a write the worker has begun is waited
+// for, nothing after it is started.
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <optional>
 
 #include "DrawStoring.h"
+#include "ProgramData.h"
 
 class ClsHttp;
 class QTimer;
@@ -136,27 +141,42 @@ class SyncChain : public QObject {
     QString why;
   };
   static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what);
-  // Reads the page on the worker thread, then runs `then` with the reading on
-  // the chain's thread, unless the chain was dropped meanwhile.
-  void LeggiDettaglioAParte(const QString& page, const QString& slug, qint64 concorso, const QString& what,
-                            std::function<void(const Lettura&)> then);
-  void SalvaEstrazione(const Lettura& read);
-  void AggiornaPremi(const Lettura& read);
+  // The worker thread's connection to the working archive (see SyncChain.cpp).
+  class Archivio;
+  // Runs `work` on the worker thread, then `then` with its result on the
+  // chain's thread; neither runs once the steps are stopped meanwhile.
+  template <typename T>
+  void AParte(std::function<T(Archivio&)> work, std::function<void(const T&)> then);
+  // A detail page read on the worker thread, and what storing its draw (or its
+  // prizes) there gave.
+  struct Salvataggio {
+    Lettura read;
+    mDrawStoring::Result result;
+  };
+  void DopoEstrazione(const Salvataggio& done);
+  void DopoPremi(const Salvataggio& done);
+  // The program data read and their operators stored on the worker thread.
+  struct DatiProgramma {
+    QString why;  // what is wrong with the data; empty when they were read
+    std::optional<mProgramData::EsitoDatiProgramma> stored;
+  };
+  void DopoDatiProgramma(const DatiProgramma& done);
   // Reads the newest synchronisation row into UP01_LAST_*; an empty table
   // (or a row at 0, 0) starts from the newest stored draw, stored as the row.
   void LeggiPuntatore();
   void ScriviEtichette(bool withDate);
-  void SalvaDatiProgramma(const QString& json);
   // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
   void Interrompi(const QString& message);
   void Termina(Esito esito);
-  // Aborts every pending reply and stops the step timers.
+  // Aborts every pending reply, stops the step timers and waits for the
+  // worker thread's task in progress.
   void FermaPassi();
   static QString PaginaNonValida(const QString& what, const QStringList& missing);
 
   bool bInCorso = false;
-  // The worker thread of the page reading, one page at a time.
+  // The worker thread of the page reading and of the archive writes, one task at a time.
   QThreadPool lettore_;
-  // Raised whenever the steps are stopped: a reading that ends after it is dropped.
-  quint64 generazione_ = 0;
+  // Raised whenever the steps are stopped: a task of the worker thread that
+  // starts or ends after it is dropped.
+  std::atomic<quint64> generazione_ = 0;
 };

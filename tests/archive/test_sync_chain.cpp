@@ -2,7 +2,8 @@
 // results site it says each step in its rows, signals each stored draw and
 // its end once, and leaves the archive of the draws the site publishes; a
 // stop ends it after the draw in flight; dropping it stores nothing and says
-// nothing more.
+// nothing more; a draw that waits for a busy archive file leaves the chain's
+// thread free meanwhile.
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -143,4 +144,39 @@ TEST_F(Chain, StopAfterTheDrawInFlightDropAtOnce) {
   }
   site.onRequest = nullptr;
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+}
+
+// Another program writing to the archive file holds the draw's storing until
+// it is done: the chain's thread goes on handling events meanwhile (the window
+// stays responsive), and the draw is stored once the file is free.
+TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
+  SyncChain chain;
+  Recording rec(chain);
+  chain.Prepara();
+  DbSQLite other(archive);
+  ASSERT_TRUE(other.Connect());
+  const QString path63 = QStringLiteral("/estrazioni/") + Slug(base);
+  site.onRequest = [&](const QString& path) {
+    if (path == path63) {
+      ASSERT_TRUE(other.BeginTransaction());
+    }
+  };
+  Log::Capture log;
+  chain.Avvia();
+  ASSERT_TRUE(WaitUntil([&] { return log.Contains(QStringLiteral("Sincronizzo estrazione - INI...")); }, 30000));
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start();
+  EXPECT_TRUE(WaitUntil([&] { return ticks >= 20; }, 8000));
+  EXPECT_TRUE(chain.InCorso());
+  EXPECT_TRUE(rec.stored.isEmpty());
+  other.RollbackTransaction();
+  site.onRequest = nullptr;
+
+  ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
+  EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
+  EXPECT_EQ(rec.rows.value(rec.rows.size() - 1), QStringLiteral("Fine aggiornamento."));
+  EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Completato}));
 }
