@@ -3,7 +3,10 @@
 // thread against the local results site (served from a thread of its own, so
 // that its writing costs nothing here) and brings up to date an archive that
 // lacks the last draw of the history; a 1 ms timer on this thread records the
-// longest gap between its ticks: the longest stall.
+// longest gap between its ticks: the longest stall. Between events the thread
+// sleeps, as in the program's own event loop: a thread that kept polling would
+// be the first the system sets aside on a busy machine, and its waits for a
+// processor would be counted as stalls of the download.
 //
 // Replies: an ordinary detail page; a detail page padded to the size cap with
 // its markers after the padding (read and stored); a page of the size cap
@@ -150,8 +153,8 @@ void BM_DownloadStall(benchmark::State& state) {
     clock.start();
     tick.start();
     chain.Avvia();
-    while (chain.InCorso() && clock.elapsed() < 120000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // (Not the overload with a time limit: it never waits for an event.)
+    while (chain.InCorso() && clock.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
 
     state.PauseTiming();
