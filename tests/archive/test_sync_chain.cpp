@@ -3,9 +3,15 @@
 // its end once, and leaves the archive of the draws the site publishes; a
 // stop ends it after the draw in flight; dropping it stores nothing and says
 // nothing more; a draw that waits for a busy archive file leaves the chain's
-// thread free meanwhile.
+// thread free meanwhile, and a stop or a drop while it is stored keeps it
+// whole.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 #include "ClsHttp.h"
 #include "Log.h"
@@ -38,6 +44,39 @@ struct Recording {
   QStringList rows, labels, versions, refreshed, stored;
   int steps = 0;
   QList<SyncChain::Esito> ends;
+};
+
+// Another program's write on the archive file, from a thread of its own: it
+// holds the file from Hold() until the time ReleaseIn() sets, even while the
+// test's thread is blocked.
+class BusyFile {
+ public:
+  ~BusyFile() {
+    ReleaseIn(0);
+    if (thread_.joinable()) thread_.join();
+  }
+  // Returns once the write holds the file.
+  void Hold(const QString& path) {
+    clock_.start();
+    thread_ = std::thread([this, path] {
+      DbSQLite db(path);
+      if (db.Connect() && db.BeginTransaction()) {
+        holding_ = true;
+        while (clock_.elapsed() < release_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        db.RollbackTransaction();
+      }
+      started_ = true;
+    });
+    while (!holding_ && !started_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void ReleaseIn(int ms) { release_ = clock_.isValid() ? clock_.elapsed() + ms : 0; }
+  bool Holding() const { return holding_; }
+
+ private:
+  QElapsedTimer clock_;
+  std::thread thread_;
+  std::atomic<qint64> release_{std::numeric_limits<qint64>::max()};
+  std::atomic<bool> holding_{false}, started_{false};
 };
 
 class Chain : public ::testing::Test {
@@ -179,4 +218,56 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
   EXPECT_EQ(rec.rows.value(rec.rows.size() - 1), QStringLiteral("Fine aggiornamento."));
   EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Completato}));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, "catena_occupata.s3db"),
+                               kNoOperators));
+}
+
+// A stop, or the drop of a closing window, that comes while the worker thread
+// is storing a draw (held by another program's write on the file): the draw is
+// stored whole, never half. After a stop the chain says so and ends; after a
+// drop it says and signals nothing more.
+TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "catena_una_in_piu.s3db"), kNoOperators);
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "Chiudi" : "Ferma");
+    archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("catena_ferma.s3db"));
+    synctest::UseArchive(archive);
+    SyncChain chain;
+    Recording rec(chain);
+    chain.Prepara();
+    BusyFile other;
+    const QString path63 = QStringLiteral("/estrazioni/") + Slug(base);
+    site.onRequest = [&](const QString& path) {
+      if (path == path63 && !other.Holding()) other.Hold(archive);
+    };
+    chain.Avvia();
+    // The page taken (its step's timer stopped), the worker reads it and waits for the file.
+    ASSERT_TRUE(WaitUntil([&] { return other.Holding() && !chain.tmrSync5_Dett->isActive(); }, 30000));
+    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(rec.stored.isEmpty());
+    const int rows = int(rec.rows.size());
+    other.ReleaseIn(300);
+    if (drop) {
+      chain.Chiudi();
+      // Chiudi returned: the draw is in the file for whoever reads it next.
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+      EXPECT_FALSE(chain.InCorso());
+      WaitUntil([] { return false; }, 500);  // anything the worker would still post
+      EXPECT_EQ(rec.rows.size(), rows);
+      EXPECT_TRUE(rec.stored.isEmpty());
+      EXPECT_TRUE(rec.ends.isEmpty());
+    } else {
+      chain.Ferma();
+      ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 30000));
+      EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));
+      EXPECT_EQ(rec.rows.mid(rows), QStringList({QStringLiteral("Sincronizzo estrazione - INI..."),
+                                                 QStringLiteral("Sincronizzo estrazione - END."),
+                                                 QStringLiteral("Aggiornamento fermato dall'utente.")}));
+      EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Fermato}));
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+    }
+    site.onRequest = nullptr;
+  }
 }
