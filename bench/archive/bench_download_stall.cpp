@@ -12,12 +12,19 @@
 // its markers after the padding (read and stored); a page of the size cap
 // without any marker (every search runs to its end); a page of 100 MB (cut at
 // the cap); a year page padded to the cap. Goal: no stall over 100 ms.
+//
+// Counters: the longest stall of the median run and of the worst run, and the
+// processor time the thread itself spent in the worst run's longest stall: a
+// stall much longer than that time was spent waiting (for a processor, a lock,
+// the disk), not working.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -72,6 +79,13 @@ struct Site {
 };
 
 Site* server = nullptr;
+
+// Processor time of the calling thread so far, in nanoseconds.
+qint64 ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 enum Case { Ordinary, PaddedToTheCap, NoMarkersAtTheCap, HundredMegabytes, YearPageAtTheCap };
 
@@ -130,7 +144,8 @@ void BM_DownloadStall(benchmark::State& state) {
 
   QTemporaryDir dir;
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
-  std::vector<double> longestOfRun;
+  // The longest stall of each run, with the thread's processor time in it (ms).
+  std::vector<std::pair<double, double>> longestOfRun;
   for (auto _ : state) {
     state.PauseTiming();
     benchsupport::OpenArchiveCopy(base, work);
@@ -139,18 +154,23 @@ void BM_DownloadStall(benchmark::State& state) {
     QStringList rows;
     QObject::connect(&chain, &SyncChain::RigaLog, &chain, [&rows](const QString& m) { rows << m; });
     QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
+    qint64 last = 0, longest = 0, cpuAtLast = 0, cpuInLongest = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
+      const qint64 now = clock.nsecsElapsed(), cpu = ThreadCpuNs();
+      if (now - last > longest) {
+        longest = now - last;
+        cpuInLongest = cpu - cpuAtLast;
+      }
       last = now;
+      cpuAtLast = cpu;
     });
     state.ResumeTiming();
 
     clock.start();
+    cpuAtLast = ThreadCpuNs();
     tick.start();
     chain.Avvia();
     // (Not the overload with a time limit: it never waits for an event.)
@@ -158,8 +178,11 @@ void BM_DownloadStall(benchmark::State& state) {
     tick.stop();
 
     state.PauseTiming();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    longestOfRun.push_back(longest / 1e6);
+    if (clock.nsecsElapsed() - last > longest) {
+      longest = clock.nsecsElapsed() - last;
+      cpuInLongest = ThreadCpuNs() - cpuAtLast;
+    }
+    longestOfRun.emplace_back(longest / 1e6, cpuInLongest / 1e6);
     const bool stored = rows.contains(QStringLiteral("Sincronizzo estrazione - END."));
     if (chain.InCorso() || stored != stores)
       state.SkipWithError(qPrintable(QStringLiteral("esito inatteso: ") + rows.value(rows.size() - 2)));
@@ -168,8 +191,9 @@ void BM_DownloadStall(benchmark::State& state) {
   }
   if (longestOfRun.empty()) return;
   std::sort(longestOfRun.begin(), longestOfRun.end());
-  state.counters["stallo_max_ms"] = longestOfRun[longestOfRun.size() / 2];
-  state.counters["stallo_peggiore_ms"] = longestOfRun.back();
+  state.counters["stallo_max_ms"] = longestOfRun[longestOfRun.size() / 2].first;
+  state.counters["stallo_peggiore_ms"] = longestOfRun.back().first;
+  state.counters["cpu_nello_stallo_peggiore_ms"] = longestOfRun.back().second;
 }
 BENCHMARK(BM_DownloadStall)
     ->ArgName("risposta")
