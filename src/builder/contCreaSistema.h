@@ -28,7 +28,6 @@
 // contCreaSistemaElabora.cpp (run control), contCreaSistemaRisultato.cpp (result
 // grid and saving).
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
