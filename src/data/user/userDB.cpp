@@ -136,7 +136,7 @@ DbSQLite& Resolve(DbRef ref) { return ref.Or(g_db); }
 
 // ---- schema, version row and upgrade ----------------------------------------
 
-QString SchemaSql() { return QString::fromUtf8(kSchema); }
+QString SchemaSql() { return QString::fromUtf8(kSchema) + interno::SchemaCalibrazione(); }
 
 bool CreateUserDatabase(DbSQLite& db) {
   Transaction tx(db, QString());

@@ -116,8 +116,10 @@ qint64 GetRs_LastSS01(DbRef ref = {});
 bool Delete_SS01(qint64 id, DbRef ref = {});
 // Gives a saved system a new name, written as given.
 bool Update_SS01(qint64 id, const QString& nome, DbRef ref = {});
-// The record of one row of a SS01_SISTEMI record set.
-SS01_SISTEMI ToSS01(const RecordSet& rs, int row);
+// Every column of one row of a SS01_SISTEMI record set, into the record's
+// field of the same name. ConCondizioni, which no column holds, stays false:
+// what counts as a condition is the builder's (salvataggio::ToSS01).
+SS01_SISTEMI LeggiSS01(const RecordSet& rs, int row);
 
 // Saves a system: its header and all its columns (SS02_NCOL = ID, the six
 // numbers) in one transaction. On success s.SS01_ID holds the new id, which

@@ -13,57 +13,16 @@ namespace userDB {
 using interno::kEol;
 using interno::Rounded;
 
-namespace {
+IM01_IMP_STAMPANTE ImpostazioniDiFabbrica() { return {}; }
 
-struct Im01Col {
-  const char* name;
-  double IM01_IMP_STAMPANTE::*field;
-  int decimals;
-};
-// In the order of the update.
-const Im01Col kIm01Cols[] = {
-    {"IM01_ZOOMX", &IM01_IMP_STAMPANTE::IM01_ZOOMX, 4},
-    {"IM01_ZOOMY", &IM01_IMP_STAMPANTE::IM01_ZOOMY, 4},
-    {"IM01_SCHED_LARGHEZZA", &IM01_IMP_STAMPANTE::IM01_SCHED_LARGHEZZA, 2},
-    {"IM01_SCHED_ALTEZZA", &IM01_IMP_STAMPANTE::IM01_SCHED_ALTEZZA, 2},
-    {"IM01_OFFSET_LEFT", &IM01_IMP_STAMPANTE::IM01_OFFSET_LEFT, 2},
-    {"IM01_OFFSET_TOP", &IM01_IMP_STAMPANTE::IM01_OFFSET_TOP, 2},
-    {"IM01_COL_LARGHEZZA", &IM01_IMP_STAMPANTE::IM01_COL_LARGHEZZA, 1},
-    {"IM01_COL_ALTEZZA", &IM01_IMP_STAMPANTE::IM01_COL_ALTEZZA, 1},
-    {"IM01_COL_INI_X", &IM01_IMP_STAMPANTE::IM01_COL_INI_X, 1},
-    {"IM01_COL_INI_Y", &IM01_IMP_STAMPANTE::IM01_COL_INI_Y, 1},
-    {"IM01_COL_DIST_Y", &IM01_IMP_STAMPANTE::IM01_COL_DIST_Y, 1},
-    {"IM01_MARC_LARGHEZZA", &IM01_IMP_STAMPANTE::IM01_MARC_LARGHEZZA, 2},
-    {"IM01_MARC_ALTEZZA", &IM01_IMP_STAMPANTE::IM01_MARC_ALTEZZA, 2},
-    {"IM01_MARC_INI_X", &IM01_IMP_STAMPANTE::IM01_MARC_INI_X, 2},
-    {"IM01_MARC_INI_Y", &IM01_IMP_STAMPANTE::IM01_MARC_INI_Y, 2},
-    {"IM01_MARC_DIST_X", &IM01_IMP_STAMPANTE::IM01_MARC_DIST_X, 2},
-    {"IM01_MARC_DIST_Y", &IM01_IMP_STAMPANTE::IM01_MARC_DIST_Y, 2},
-};
-
-}  // namespace
-
-IM01_IMP_STAMPANTE ImpostazioniDiFabbrica() {
-  IM01_IMP_STAMPANTE p;
-  p.IM01_ID = 1;
-  p.IM01_ZOOMX = 1.0111;
-  p.IM01_ZOOMY = 1.0011;
-  p.IM01_SCHED_LARGHEZZA = 99;
-  p.IM01_SCHED_ALTEZZA = 220;
-  p.IM01_OFFSET_LEFT = 1.6;
-  p.IM01_OFFSET_TOP = 1.3;
-  p.IM01_COL_LARGHEZZA = 75;
-  p.IM01_COL_ALTEZZA = 22.5;
-  p.IM01_COL_INI_X = 10;
-  p.IM01_COL_INI_Y = 30;
-  p.IM01_COL_DIST_Y = 24.5;
-  p.IM01_MARC_LARGHEZZA = 2.9;
-  p.IM01_MARC_ALTEZZA = 1.7;
-  p.IM01_MARC_INI_X = 1.4;
-  p.IM01_MARC_INI_Y = 1.6;
-  p.IM01_MARC_DIST_X = 4.95;
-  p.IM01_MARC_DIST_Y = 3.5;
-  return p;
+QString interno::SchemaCalibrazione() {
+  // Every value column defaults to its factory value, so that the row made
+  // with its identifier alone is the factory calibration.
+  const IM01_IMP_STAMPANTE fabbrica;
+  QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS [IM01_IMP_STAMPANTE] (\n[IM01_ID] INTEGER PRIMARY KEY NOT NULL");
+  for (const ColonnaIM01& c : kColonneIM01)
+    sql += QStringLiteral(",\n[%1] REAL NULL DEFAULT %2").arg(QString::fromLatin1(c.nome)).arg(fabbrica.*c.campo);
+  return sql + QStringLiteral("\n);\nINSERT OR IGNORE INTO [IM01_IMP_STAMPANTE] ([IM01_ID]) VALUES (1);\n");
 }
 
 std::optional<IM01_IMP_STAMPANTE> GetClass_IM01(DbRef ref) {
@@ -78,7 +37,7 @@ std::optional<IM01_IMP_STAMPANTE> GetClass_IM01(DbRef ref) {
   if (rs->RecordCount() < 1) return ImpostazioniDiFabbrica();
   IM01_IMP_STAMPANTE p;
   p.IM01_ID = rs->Field(0, "IM01_ID").IntegerValue();
-  for (const auto& c : kIm01Cols) p.*(c.field) = rs->Field(0, QString::fromLatin1(c.name)).DoubleValue();
+  for (const ColonnaIM01& c : kColonneIM01) p.*c.campo = rs->Field(0, QString::fromLatin1(c.nome)).DoubleValue();
   return p;
 }
 
@@ -86,7 +45,7 @@ QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato, DbRef ref) {
   if (salvato) *salvato = false;
   DbSQLite& h = Resolve(ref);
   QVariantList values;
-  for (const auto& c : kIm01Cols) values << Rounded(p.*(c.field), c.decimals);
+  for (const ColonnaIM01& c : kColonneIM01) values << Rounded(p.*c.campo, c.decimali);
 
   Transaction tx(h, QString());
   if (!tx.Active()) return Sql::ErrorLine(h);
@@ -96,8 +55,8 @@ QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato, DbRef ref) {
   };
   QString sql = "update IM01_IMP_STAMPANTE" + kEol;
   bool firstCol = true;
-  for (const auto& c : kIm01Cols) {
-    sql += (firstCol ? "set " : ", ") + QString::fromLatin1(c.name) + " = ?" + kEol;
+  for (const ColonnaIM01& c : kColonneIM01) {
+    sql += (firstCol ? "set " : ", ") + QString::fromLatin1(c.nome) + " = ?" + kEol;
     firstCol = false;
   }
   sql += "where IM01_ID = ?" + kEol + ";" + kEol;
@@ -112,8 +71,8 @@ QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato, DbRef ref) {
     // No other row is ever made, since only row 1 is read back.
     QStringList names{"IM01_ID"};
     QStringList marks{"?"};
-    for (const auto& c : kIm01Cols) {
-      names << QString::fromLatin1(c.name);
+    for (const ColonnaIM01& c : kColonneIM01) {
+      names << QString::fromLatin1(c.nome);
       marks << "?";
     }
     QVariantList ins{p.IM01_ID};

@@ -19,6 +19,10 @@ QString UserText(const DbSQLite& db);
 // A date as SQL text 'YYYY-MM-DD', or NULL for none.
 QVariant DateParam(const std::optional<QDate>& d);
 
+// The statements that make the calibration table and its factory row
+// (userDB_Calibrazione.cpp), part of SchemaSql().
+QString SchemaCalibrazione();
+
 // A value rounded to the decimals it is written with; the text form never
 // depends on the locale.
 double Rounded(double v, int decimals);

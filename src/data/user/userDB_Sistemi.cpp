@@ -122,7 +122,7 @@ bool Update_SS01(qint64 id, const QString& nome, DbRef ref) {
                     QStringLiteral("UPDATE SS01_SISTEMI"));
 }
 
-SS01_SISTEMI ToSS01(const RecordSet& rs, int row) {
+SS01_SISTEMI LeggiSS01(const RecordSet& rs, int row) {
   SS01_SISTEMI s;
   s.SS01_ID = rs.Field(row, "SS01_ID").IntegerValue();
   s.SS01_DATA = rs.Field(row, "SS01_DATA").DateValue();
@@ -130,15 +130,6 @@ SS01_SISTEMI ToSS01(const RecordSet& rs, int row) {
     const DatabaseField f = rs.Field(row, QString::fromLatin1(c.name));
     if (c.i) s.*(c.i) = f.IntegerValue();
     else s.*(c.t) = f.StringValue();
-  }
-  // The marker of the builder: some condition box was ticked.
-  static const char* const flags[] = {
-      "SS01_SOMMA_MIN_MAX", "SS01_PARI_DISP", "SS01_DISTANZA_MIN", "SS01_DISTANZA_MAX", "SS01_GRP_01_15",
-      "SS01_GRP_16_30", "SS01_GRP_31_45", "SS01_GRP_46_60", "SS01_GRP_61_75", "SS01_GRP_76_90", "SS01_GRP_01_30",
-      "SS01_GRP_31_60", "SS01_GRP_61_90", "SS01_GRP_01_45", "SS01_GRP_46_90", "SS01_GEMELLI", "SS01_FISSA1",
-      "SS01_FISSA2", "SS01_GRUPPO1", "SS01_GRUPPO2", "SS01_GRUPPO3"};
-  for (const char* f : flags) {
-    if (rs.Field(row, QString::fromLatin1(f)).IntegerValue() == 1) s.ConCondizioni = true;
   }
   return s;
 }
