@@ -540,8 +540,8 @@ void contAlgoritmi::NuovaRegola() {
   AL02_REGOLE r;
   r.AL02_ID_AL01 = a.AL01_ID;
   r.AL02_POS = static_cast<double>(static_cast<qint64>(userDB::GetRs_LastPosAL02(a.AL01_ID)) + 1);
-  r.AL02_COMANDO = 0;
-  r.AL02_TIPO = 0;
+  r.AL02_COMANDO = mRegole::kSeleziona;
+  r.AL02_TIPO = mRegole::kRitardatari;
   r.AL02_DAL = 1;
   r.AL02_AL = 30;
   // The id of the row just written; none when the insert failed.

@@ -30,7 +30,7 @@ QString Caption(const QStringList& list, qint64 codice) {
 QString CaptionComando(qint64 codice) { return Caption(Comandi(), codice); }
 QString CaptionTipologia(qint64 codice) { return Caption(Tipologie(), codice); }
 
-bool ConIntervallo(qint64 tipo) { return tipo != 3 && tipo != 7; }
+bool ConIntervallo(qint64 tipo) { return tipo != kGemelli && tipo != kDecadi; }
 
 QString ErroreRegola(const AL02_REGOLE& r) {
   if (CaptionComando(r.AL02_COMANDO).isEmpty()) return QStringLiteral("Scegli un comando dall'elenco.");

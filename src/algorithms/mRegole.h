@@ -17,6 +17,22 @@
 
 namespace mRegole {
 
+// The command codes.
+constexpr qint64 kSeleziona = 0;
+constexpr qint64 kDeseleziona = 1;
+constexpr qint64 kDisabilita = 2;
+constexpr qint64 kInvertiSelezione = 3;
+
+// The kind codes.
+constexpr qint64 kRitardatari = 0;
+constexpr qint64 kFrequenti = 1;
+constexpr qint64 kUltimeEstrazioni = 2;
+constexpr qint64 kGemelli = 3;
+constexpr qint64 kNumeriEsatti = 4;  // the range holds the numbers themselves (1 to 90)
+constexpr qint64 kPosRitardoUltime = 5;
+constexpr qint64 kPosFrequenzaUltime = 6;
+constexpr qint64 kDecadi = 7;
+
 // Captions in code order.
 const QStringList& Comandi();
 const QStringList& Tipologie();
@@ -27,9 +43,6 @@ QString CaptionTipologia(qint64 codice);
 
 // True for the kinds whose range (AL02_DAL to AL02_AL) means something.
 bool ConIntervallo(qint64 tipo);
-
-// The kind whose range holds the numbers themselves (1 to 90).
-constexpr qint64 kNumeriEsatti = 4;
 
 // Why the rule cannot be stored, as a short Italian sentence for the user, or
 // the empty text when it can: a known command and kind and, for the kinds that

@@ -190,15 +190,7 @@ void contStorico::CreateControls() {
   cntRiep->SetColorBorder(Rgb(0xFFEC9F));
   cntRiep->SetColorText(Rgb(0x191919));
 
-  cmdAggiornaEstrazioni = new CustButton(this);
-  cmdAggiornaEstrazioni->setObjectName(QStringLiteral("cmdAggiornaEstrazioni"));
-  cmdAggiornaEstrazioni->SetCaption(QStringLiteral("Scarica estrazioni"));
-  cmdAggiornaEstrazioni->TextFont = QStringLiteral("Open Sans");
-  cmdAggiornaEstrazioni->TextSize = 14;
-  cmdAggiornaEstrazioni->TextBold = false;
-  cmdAggiornaEstrazioni->TextUnderline = false;
-  cmdAggiornaEstrazioni->Radius = 6;
-  cmdAggiornaEstrazioni->SetColours(Rgb(0xFDC300), Rgb(0xFFD953), Rgb(0xD7A700), Rgb(0x333333));
+  cmdAggiornaEstrazioni = new CustButton(this, "cmdAggiornaEstrazioni", QStringLiteral("Scarica estrazioni"));
   anchors_.Place(cmdAggiornaEstrazioni, 1127, 667, 128, 47, A::R | A::B);
 
   connect(grdEstrazioni, &ListGrid::Change, this, &contStorico::grdEstrazioni_Change);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AnchorLayout.h"
+#include "GridPalette.h"
 #include "ListGrid.h"
 #include "RecordSet.h"
 #include "data/archive/mDB.h"
@@ -23,29 +24,15 @@ class CustButton;
 class contRiepilogo;
 class wMain;
 
-class contStorico : public QWidget {
+// The grids take their colours (read at every paint) from GridPalette.
+class contStorico : public QWidget, public GridPalette {
   Q_OBJECT
  public:
   explicit contStorico(QWidget* parent = nullptr);
   ~contStorico() override;
 
-  // Grid colours, read at every paint.
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
 
   // Controls. Captions are told apart by index (0, 1, 3, 6, 9, 12, 13, 14,
   // 15, 17, 18, 19; the other slots are empty).

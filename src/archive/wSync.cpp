@@ -99,18 +99,10 @@ class Canvas : public QWidget {
   wSync* owner_;
 };
 
+// The window's buttons are all 190 x 30.
 CustButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y) {
-  auto* b = new CustButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
+  auto* b = new CustButton(parent, name, caption);
   b->setGeometry(x, y, 190, 30);
-  b->SetCaption(caption);
-  b->Radius = 6;
-  b->TextFont = QStringLiteral("Open Sans");
-  b->TextSize = 14;
-  b->TextBold = false;
-  b->TextUnderline = false;
-  b->SetColours(QColor(0xFD, 0xC3, 0x00), QColor(0xFF, 0xD9, 0x53), QColor(0xD7, 0xA7, 0x00), QColor(0x33, 0x33, 0x33));
-  b->setFocusPolicy(Qt::NoFocus);
   return b;
 }
 

@@ -19,6 +19,7 @@
 #include <QVector>
 #include <memory>
 
+#include "GridPalette.h"
 #include "data/user/ClsColonna.h"
 #include "simulation/Simulazione.h"
 #include "simulation/Voce.h"
@@ -35,7 +36,8 @@ class contStorico;
 class wMain;
 class SyncChain;
 
-class wSync : public QDialog {
+// The log list takes its colours from GridPalette.
+class wSync : public QDialog, public GridPalette {
   Q_OBJECT
  public:
   explicit wSync(QWidget* parent = nullptr);
@@ -61,15 +63,6 @@ class wSync : public QDialog {
   SyncChain* sync = nullptr;
   // True from "Aggiorna estrazioni" until the update ends, fails or is stopped.
   bool AggiornamentoInCorso() const;
-
-  // ---- Log list colours ----------------------------------------------------------
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
 
   // ---- Form, in creation order -----------------------------------------------------
   QWidget* picReal = nullptr;

@@ -21,28 +21,15 @@
 #include <functional>
 
 #include "ColumnStore.h"
+#include "GridPalette.h"
 #include "ListGrid.h"
 #include "RisultatoRighe.h"
 
 class QPainter;
 
-// What the painting reads from the page at each paint.
-struct StatoPitturaRisultato {
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
-
+// What the painting reads from the page at each paint: the page's grid
+// colours and the state of its marks.
+struct StatoPitturaRisultato : GridPalette {
   // Twins condition.
   bool bGemelli = false;
   // The three user groups: on, numbers, colour of their mark.

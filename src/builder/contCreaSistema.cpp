@@ -18,22 +18,25 @@
 #include "CustButton.h"
 #include "LineaPagina.h"
 #include "Numbers90.h"
+#include "algorithms/mRegole.h"
 #include "contCheckBox.h"
 #include "contCreaSistemaStile.h"
 
 using creastile::Rgb;
+using A = AnchorLayout;
 
 namespace {
 
 constexpr int kLarghezzaProgetto = 1260;
 constexpr int kAltezzaProgetto = 719;
 
-const QStringList kComandiSelettore = {QStringLiteral("Seleziona"), QStringLiteral("Deseleziona"),
-                                       QStringLiteral("Disabilita")};
+// The pickers' commands: those of the rules up to "Disabilita".
+QStringList ComandiSelettore() { return mRegole::Comandi().mid(0, mRegole::kDisabilita + 1); }
 
 }  // namespace
 
-contCreaSistema::contCreaSistema(QWidget* parent) : QWidget(parent) {
+contCreaSistema::contCreaSistema(QWidget* parent)
+    : QWidget(parent), ancore_(QSize(kLarghezzaProgetto, kAltezzaProgetto)) {
   setObjectName(QStringLiteral("contCreaSistema"));
   setFocusPolicy(Qt::NoFocus);
   resize(kLarghezzaProgetto, kAltezzaProgetto);
@@ -129,16 +132,16 @@ void contCreaSistema::CreaAreaNumeri() {
 
   lblRitardatari = Etichetta(this, "lblRitardatari", QStringLiteral("Numeri più ritardatari"), {5, 486, 320, 22});
   cmdRitardatari = Pulsante(this, "cmdRitardatari", QStringLiteral("Esegui"), {5, 508, 126, 30});
-  cboRitardatari = Menu(this, "cboRitardatari", kComandiSelettore, 2, {143, 513, 110, 20});
+  cboRitardatari = Menu(this, "cboRitardatari", ComandiSelettore(), mRegole::kDisabilita, {143, 513, 110, 20});
   txtRitardatari = Campo(this, "txtRitardatari", QStringLiteral("30"), {265, 509, 60, 28}, 2);
   lblFrequenti = Etichetta(this, "lblFrequenti", QStringLiteral("Numeri più frequenti"), {5, 538, 320, 22});
   cmdFrequenti = Pulsante(this, "cmdFrequenti", QStringLiteral("Esegui"), {5, 560, 126, 30});
-  cboFrequenti = Menu(this, "cboFrequenti", kComandiSelettore, 0, {143, 565, 110, 20});
+  cboFrequenti = Menu(this, "cboFrequenti", ComandiSelettore(), mRegole::kSeleziona, {143, 565, 110, 20});
   txtFrequenti = Campo(this, "txtFrequenti", QStringLiteral("30"), {265, 561, 60, 28}, 2);
   lblEstrazioni =
       Etichetta(this, "lblEstrazioni", QStringLiteral("Numeri delle ultime N estrazioni"), {5, 590, 320, 22});
   cmdEstrazioni = Pulsante(this, "cmdEstrazioni", QStringLiteral("Esegui"), {5, 612, 126, 30});
-  cboEstrazioni = Menu(this, "cboEstrazioni", kComandiSelettore, 2, {143, 617, 110, 20});
+  cboEstrazioni = Menu(this, "cboEstrazioni", ComandiSelettore(), mRegole::kDisabilita, {143, 617, 110, 20});
   txtEstrazioni = Campo(this, "txtEstrazioni", QStringLiteral("3"), {265, 613, 60, 28}, 2);
   lblAlgoritmi = Etichetta(this, "lblAlgoritmi", QStringLiteral("Applica algoritmo"), {5, 642, 320, 22});
   cmdEseguiAlgoritmo = Pulsante(this, "cmdEseguiAlgoritmo", QStringLiteral("Esegui"), {5, 664, 126, 30});
@@ -147,12 +150,11 @@ void contCreaSistema::CreaAreaNumeri() {
   lblNumSel = Etichetta(this, "lblNumSel", QStringLiteral("Numeri selezionati: 0"), {410, 694, 170, 22});
   lblNumDesel = Etichetta(this, "lblNumDesel", QStringLiteral("Numeri liberi: 90"), {590, 694, 140, 22});
   lblNumDis = Etichetta(this, "lblNumDis", QStringLiteral("Numeri disabilitati: 0"), {750, 694, 170, 22});
-  for (QLabel* l : {lblNumSel, lblNumDesel, lblNumDis}) ancore_.push_back({l, l->geometry(), true, false, false, true});
+  for (QLabel* l : {lblNumSel, lblNumDesel, lblNumDis}) ancore_.Keep(l, A::L | A::B);
 }
 
 void contCreaSistema::CreaAreaElaborazione() {
   using namespace creastile;
-  auto ancora = [this](QWidget* w, bool l, bool t, bool r, bool b) { ancore_.push_back({w, w->geometry(), l, t, r, b}); };
   auto numero = [this](const char* nome, int top) {
     QLabel* l = Etichetta(this, nome, QStringLiteral("0"), {1155, top, 100, 28}, 14, false,
                           Qt::AlignRight | Qt::AlignVCenter);
@@ -169,9 +171,9 @@ void contCreaSistema::CreaAreaElaborazione() {
   };
 
   cmdElabora = Pulsante(this, "cmdElabora", QStringLiteral("Elabora sistema"), {935, 25, 190, 30});
-  ancora(cmdElabora, true, true, true, false);
+  ancore_.Keep(cmdElabora, A::L | A::T | A::R);
   cmdFerma = Pulsante(this, "cmdFerma", QStringLiteral("Ferma"), {1137, 25, 118, 30});
-  ancora(cmdFerma, false, true, true, false);
+  ancore_.Keep(cmdFerma, A::T | A::R);
   lblRiduzione = Etichetta(this, "lblRiduzione", QStringLiteral("Riduzione: "), {935, 66, 80, 22});
   cboRiduzione = Menu(this, "cboRiduzione",
                       {QStringLiteral("Integrale - Garanzia del 6 con 6 numeri vincenti"),
@@ -180,8 +182,8 @@ void contCreaSistema::CreaAreaElaborazione() {
                        QStringLiteral("G3 - Garanzia del 3 con 6 numeri vincenti"),
                        QStringLiteral("G2 - Garanzia del 2 con 6 numeri vincenti")},
                       0, {1025, 67, 230, 20});
-  ancora(lblRiduzione, true, true, false, false);  // stays; the narrow run column moves it
-  ancora(cboRiduzione, true, true, true, false);
+  ancore_.Keep(lblRiduzione, A::L | A::T);  // stays; the narrow run column moves it
+  ancore_.Keep(cboRiduzione, A::L | A::T | A::R);
 
   lblColSistMat = Etichetta(this, "lblColSistMat", QStringLiteral("Matrice"), {935, 100, 215, 28});
   lblColMatriceNum = numero("lblColMatriceNum", 100);
@@ -198,23 +200,23 @@ void contCreaSistema::CreaAreaElaborazione() {
   prgRid = barra("prgRid", {935, 260, 320, 20});
   for (QWidget* w : std::initializer_list<QWidget*>{lblColSistMat, prgMat, lblColSistInt, prgInt, lblColSistCond,
                                                     prgCond, lblColSistRid, prgRid})
-    ancora(w, true, true, true, false);
+    ancore_.Keep(w, A::L | A::T | A::R);
   for (QWidget* w : {lblColMatriceNum, lblColIntegraliNum, lblColCondizionateNum, lblColRidottoNum})
-    ancora(w, false, true, true, false);
+    ancore_.Keep(w, A::T | A::R);
 
   cmdVisualRidotto =
       Pulsante(this, "cmdVisualRidotto", QStringLiteral("Visualizza sistema elaborato"), {935, 292, 320, 30});
-  ancora(cmdVisualRidotto, true, true, true, false);
+  ancore_.Keep(cmdVisualRidotto, A::L | A::T | A::R);
   CreaGrigliaRisultato();
-  ancora(grdSistema, true, true, true, true);
+  ancore_.Keep(grdSistema, A::L | A::T | A::R | A::B);
   cmdSalvaSistema = Pulsante(this, "cmdSalvaSistema", QStringLiteral("Salva sistema"), {935, 684, 320, 30});
-  ancora(cmdSalvaSistema, true, false, true, true);
+  ancore_.Keep(cmdSalvaSistema, A::L | A::R | A::B);
   prgSalva = barra("prgSalva", {935, 684, 320, 30});
   prgSalva->setTextVisible(true);
   prgSalva->setFormat(QStringLiteral("Salvataggio del sistema: %p%"));
   prgSalva->setAlignment(Qt::AlignCenter);
   prgSalva->hide();
-  ancora(prgSalva, true, false, true, true);
+  ancore_.Keep(prgSalva, A::L | A::R | A::B);
 
   ln1 = new LineaPagina(this);
   ln1->setObjectName(QStringLiteral("ln1"));
@@ -263,7 +265,7 @@ void contCreaSistema::cmdAzzera_Action() {
 
 void contCreaSistema::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  ApplicaAncore();
+  ancore_.Apply(size());
   AdattaColonnaElaborazione();
   // The pickers and frames keep the form's layout until the size really changes
   // (also a change made while the page was hidden counts).
@@ -272,27 +274,6 @@ void contCreaSistema::resizeEvent(QResizeEvent* e) {
     ResizeObjects();
   }
   ResizeLine();
-}
-
-void contCreaSistema::ApplicaAncore() {
-  const int dx = width() - kLarghezzaProgetto;
-  const int dy = height() - kAltezzaProgetto;
-  for (const Ancora& a : ancore_) {
-    QRect r = a.progetto;
-    if (a.destra) {
-      if (a.sinistra)
-        r.setWidth(std::max(0, r.width() + dx));
-      else
-        r.moveLeft(r.left() + dx);
-    }
-    if (a.sotto) {
-      if (a.sopra)
-        r.setHeight(std::max(0, r.height() + dy));
-      else
-        r.moveTop(r.top() + dy);
-    }
-    a.w->setGeometry(r);
-  }
 }
 
 // The run column on the right is designed 320 wide. Narrower, its controls

@@ -28,7 +28,6 @@
 // contCreaSistemaElabora.cpp (run control), contCreaSistemaRisultato.cpp (result
 // grid and saving).
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -39,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "AnchorLayout.h"
+#include "GridPalette.h"
 #include "MotoreSistema.h"
 #include "SistemaSalvato.h"
 
@@ -56,7 +57,8 @@ class Numbers90;
 class contCheckBox;
 class wMain;
 
-class contCreaSistema : public QWidget {
+// The result grid takes its colours from GridPalette.
+class contCreaSistema : public QWidget, public GridPalette {
   Q_OBJECT
  public:
   explicit contCreaSistema(QWidget* parent = nullptr);
@@ -113,22 +115,6 @@ class contCreaSistema : public QWidget {
   // (plain lists, ascending when set through the group picker) and presence
   // bounds, which live only here.
   engine::Condizioni oCondizioni;
-
-  // Colours of the result grid.
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xCC, 0xCC, 0xCC};
 
   // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
@@ -409,18 +395,11 @@ class contCreaSistema : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  struct Ancora {
-    QWidget* w;
-    QRect progetto;  // place at the design size 1260 x 719
-    bool sinistra, sopra, destra, sotto;
-  };
-
   void CreaAreaNumeri();
   void CreaAreaElaborazione();
   void CreaAreaCondizioni();
   void CreaGrigliaRisultato();
   void CollegaAreaCondizioni();
-  void ApplicaAncore();
   void AdattaColonnaElaborazione();
   void ApriGruppo(int gruppo);
   // Applies a picker's command (0 select, 1 deselect, 2 disable) to numbers.
@@ -454,7 +433,8 @@ class contCreaSistema : public QWidget {
   // outcome told, the saved-systems page reloaded on the new system.
   void FineSalvataggio();
 
-  std::vector<Ancora> ancore_;
+  // The anchoring of the controls that follow the page's edges (design size 1260 x 719).
+  AnchorLayout ancore_;
   QSize ultimaDimensione_;
   std::thread thrElabora_;
   bool bInCorso_ = false;

@@ -60,20 +60,7 @@ bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo
 // What the result grid paints with: the page's colours and its current marks.
 StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
   StatoPitturaRisultato s;
-  s.ColorCellDivider = p.ColorCellDivider;
-  s.ColorRowBack = p.ColorRowBack;
-  s.ColorRowBackAlt = p.ColorRowBackAlt;
-  s.ColorRowBackSel = p.ColorRowBackSel;
-  s.ColorCellText = p.ColorCellText;
-  s.ColorCellTextSel = p.ColorCellTextSel;
-  s.ColorSchedBack = p.ColorSchedBack;
-  s.ColorSchedBackAlt = p.ColorSchedBackAlt;
-  s.ColorSchedBackSel = p.ColorSchedBackSel;
-  s.ColorTextPos = p.ColorTextPos;
-  s.ColorTextPosSel = p.ColorTextPosSel;
-  s.ColorRisBack = p.ColorRisBack;
-  s.ColorRisBackAlt = p.ColorRisBackAlt;
-  s.ColorRisBackSel = p.ColorRisBackSel;
+  static_cast<GridPalette&>(s) = p;
   const engine::Condizioni& c = p.oCondizioni;
   s.bGemelli = c.bGemelli;
   s.bGrpNum = {c.bGrpNum1, c.bGrpNum2, c.bGrpNum3};

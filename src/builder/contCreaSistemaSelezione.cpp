@@ -16,6 +16,7 @@
 #include "CustButton.h"
 #include "Log.h"
 #include "Numbers90.h"
+#include "algorithms/mRegole.h"
 #include "contCreaSistema.h"
 #include "data/archive/mDB.h"
 #include "data/archive/mDB_Stats.h"
@@ -98,15 +99,15 @@ void contCreaSistema::cmdNumeriCasuali_Action() {
 
 // ---- Pickers of archive numbers ----------------------------------------------------------
 
-// Command 3 ("Inverti selezione", stored by the algorithm editor) changes no
-// number: it falls to the default case.
+// "Inverti selezione" (kInvertiSelezione, stored by the algorithm editor)
+// changes no number: it falls to the default case.
 void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri) {
   for (qint64 n : numeri) {
     if (!Numbers90::IsNumero(n)) continue;
     switch (comando) {
-      case 0: oNumeri->SelezionaNumero(n); break;
-      case 1: oNumeri->DeselezionaNumero(n); break;
-      case 2: oNumeri->DisabilitaNumero(n); break;
+      case mRegole::kSeleziona: oNumeri->SelezionaNumero(n); break;
+      case mRegole::kDeseleziona: oNumeri->DeselezionaNumero(n); break;
+      case mRegole::kDisabilita: oNumeri->DisabilitaNumero(n); break;
       default: break;
     }
   }
@@ -116,12 +117,12 @@ void contCreaSistema::EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgen
   bSistemaDaRiElaborare = true;
   const qint64 n = mFunz::Val(txt->text());
   QList<qint64> numeri;
-  std::optional<RecordSet> rs = sorgente == 0   ? mDB::GetRs_ST03_Ritardatari(n)
-                                : sorgente == 1 ? mDB::GetRs_ST03_Frequenti(n)
-                                                : mDB::GetRs_ESXX(n);
+  std::optional<RecordSet> rs = sorgente == mRegole::kRitardatari ? mDB::GetRs_ST03_Ritardatari(n)
+                                : sorgente == mRegole::kFrequenti ? mDB::GetRs_ST03_Frequenti(n)
+                                                                  : mDB::GetRs_ESXX(n);
   if (rs) {
     for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
-      if (sorgente < 2) {
+      if (sorgente != mRegole::kUltimeEstrazioni) {
         numeri.append(rs->Field(QStringLiteral("ST03_NUMBER")).IntegerValue());
       } else {
         for (int k = 1; k <= 6; ++k) numeri.append(rs->Field(QStringLiteral("ES01_NUM%1").arg(k)).IntegerValue());
@@ -132,41 +133,47 @@ void contCreaSistema::EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgen
   AggiornaLabel();
 }
 
-void contCreaSistema::cmdRitardatari_Action() { EseguiSelettore(cboRitardatari, txtRitardatari, 0); }
-void contCreaSistema::cmdFrequenti_Action() { EseguiSelettore(cboFrequenti, txtFrequenti, 1); }
-void contCreaSistema::cmdEstrazioni_Action() { EseguiSelettore(cboEstrazioni, txtEstrazioni, 2); }
+void contCreaSistema::cmdRitardatari_Action() {
+  EseguiSelettore(cboRitardatari, txtRitardatari, mRegole::kRitardatari);
+}
+void contCreaSistema::cmdFrequenti_Action() { EseguiSelettore(cboFrequenti, txtFrequenti, mRegole::kFrequenti); }
+void contCreaSistema::cmdEstrazioni_Action() {
+  EseguiSelettore(cboEstrazioni, txtEstrazioni, mRegole::kUltimeEstrazioni);
+}
 
 // ---- Stored algorithms --------------------------------------------------------------------
 
 QList<qint64> contCreaSistema::NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al) {
+  using namespace mRegole;
   auto lista = [](const mDB::NumberList& v) { return QList<qint64>(v.begin(), v.end()); };
   const qint64 da = std::max<qint64>(dal, 1);
   switch (tipo) {
-    case 0:
-    case 1: {
+    case kRitardatari:
+    case kFrequenti: {
       // Ranking positions 1..90.
       const qint64 a = std::min<qint64>(al, 90);
       if (a < da) return {};
-      return lista(tipo == 0 ? mDB::GetRs_ST03_RitardatariDaA(da, a) : mDB::GetRs_ST03_FrequentiDaA(da, a));
+      return lista(tipo == kRitardatari ? mDB::GetRs_ST03_RitardatariDaA(da, a)
+                                        : mDB::GetRs_ST03_FrequentiDaA(da, a));
     }
-    case 2:
-    case 5:
-    case 6: {
+    case kUltimeEstrazioni:
+    case kPosRitardoUltime:
+    case kPosFrequenzaUltime: {
       // Draw positions from 1 (the newest); beyond the last draw there is nothing.
       if (al < da) return {};
-      if (tipo == 2) return lista(mDB::GetRs_UltimeEstrazioniDaA(da, al));
-      if (tipo == 5) return lista(mDB::GetRs_UltimeEstrazioniPosRitardoDaA(da, al));
+      if (tipo == kUltimeEstrazioni) return lista(mDB::GetRs_UltimeEstrazioniDaA(da, al));
+      if (tipo == kPosRitardoUltime) return lista(mDB::GetRs_UltimeEstrazioniPosRitardoDaA(da, al));
       return lista(mDB::GetRs_UltimeEstrazioniPosFrequenzaDaA(da, al));
     }
-    case 3: return {11, 22, 33, 44, 55, 66, 77, 88};
-    case 4: {
+    case kGemelli: return {11, 22, 33, 44, 55, 66, 77, 88};
+    case kNumeriEsatti: {
       // The numbers from `dal` to `al` that the grid has.
       const qint64 a = std::min<qint64>(al, 90);
       QList<qint64> out;
       for (qint64 n = da; n <= a; ++n) out.append(n);
       return out;
     }
-    case 7: return {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    case kDecadi: return {10, 20, 30, 40, 50, 60, 70, 80, 90};
     default: return {};
   }
 }

@@ -37,15 +37,9 @@ inline QLabel* Etichetta(QWidget* parent, const char* nome, const QString& testo
   return l;
 }
 
-// Owner-drawn button with the class's own colours and font.
+// Owner-drawn button in CustButton's own colours and font, placed at r.
 inline CustButton* Pulsante(QWidget* parent, const char* nome, const QString& caption, QRect r) {
-  auto* b = new CustButton(parent);
-  b->setObjectName(QString::fromLatin1(nome));
-  b->SetCaption(caption);
-  b->Radius = 6;
-  b->TextFont = QStringLiteral("Open Sans");
-  b->TextSize = 14;
-  b->setFocusPolicy(Qt::NoFocus);
+  auto* b = new CustButton(parent, nome, caption);
   b->setGeometry(r);
   return b;
 }

@@ -99,22 +99,6 @@ const Operatore kOperatori[] = {
 
 QColor Colore(quint32 rgb) { return ctlpaint::Rgb(rgb); }
 
-// A caption button of the window: "Open Sans" 14, radius 6, in its colours.
-CustButton* Pulsante(QWidget* parent, const char* name, const QString& caption, quint32 back, quint32 over,
-                     quint32 down, quint32 text) {
-  auto* b = new CustButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->SetCaption(caption);
-  b->Radius = 6;
-  b->TextFont = QStringLiteral("Open Sans");
-  b->TextSize = 14;
-  b->TextBold = false;
-  b->TextUnderline = false;
-  b->SetColours(Colore(back), Colore(over), Colore(down), Colore(text));
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
 }  // namespace
 
 // ---- key strokes -----------------------------------------------------------------------
@@ -163,18 +147,7 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
     const Operatore& op = kOperatori[n];
     auto* b = new CustImageButton(this);
     b->setObjectName(QString::fromLatin1(op.nome));
-    b->Radius = 6;
-    b->ColorBack = Colore(0xFDC300);
-    b->ColorBorder = Colore(0xFDC300);
-    b->ColorBackOver = Colore(0xFFD953);
-    b->ColorBorderOver = Colore(0xFDC300);
-    b->ColorBackDown = Colore(0xD7A700);
-    b->ColorBorderDown = Colore(0xFDC300);
-    b->ColorBackDisable = Colore(0xC0C0C0);
-    b->ColorBorderDisable = Colore(0x808080);
     b->Icon = LogoOperatore(QString::fromLatin1(op.logo));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolTip(QString());
     this->*op.pulsante = b;
     anchors_->Place(b, 5 + 105 * static_cast<int>(n), 5, 100, 40, L | T);
     connect(b, &CustImageButton::Action, this, op.azione);
@@ -228,7 +201,8 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(cmdChiudiAvviso, &QPushButton::clicked, this, &wGiocaOnline::cmdChiudiAvviso_Action);
   lblAvviso->hide();
 
-  cmdGuida = Pulsante(this, "cmdGuida", QStringLiteral("Guida"), 0x0F7FFE, 0x2BA5FE, 0x0D6FDF, 0xFFFEFE);
+  cmdGuida = new CustButton(this, "cmdGuida", QStringLiteral("Guida"));
+  cmdGuida->SetHelpColours();
   anchors_->Place(cmdGuida, 875, 50, 280, 32, T | R);
   connect(cmdGuida, &CustButton::Action, this, &wGiocaOnline::cmdGuida_Action);
 
@@ -254,7 +228,7 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   };
   connect(grdColonne, &ListGrid::Change, this, &wGiocaOnline::grdColonne_Change);
 
-  cmdCompila = Pulsante(this, "cmdCompila", QStringLiteral("Compila Schedina"), 0xFDC300, 0xFFD953, 0xD7A700, 0x333333);
+  cmdCompila = new CustButton(this, "cmdCompila", QStringLiteral("Compila Schedina"));
   anchors_->Place(cmdCompila, 875, 705, 280, 30, R | B);
   connect(cmdCompila, &CustButton::Action, this, &wGiocaOnline::cmdCompila_Action);
 

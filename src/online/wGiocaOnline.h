@@ -15,13 +15,13 @@
 // and the three grid colours, CaricaColonneSistema(), Show(). One window at a
 // time; closing it deletes it, and the next opening builds a new one.
 
-#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "GridPalette.h"
 #include "data/user/ClsColonna.h"
 
 class AnchorLayout;
@@ -45,7 +45,8 @@ class ClsPressKey {
   virtual void Press();
 };
 
-class wGiocaOnline : public QWidget {
+// The columns grid takes its colours from GridPalette.
+class wGiocaOnline : public QWidget, public GridPalette {
   Q_OBJECT
  public:
   explicit wGiocaOnline(QWidget* parent = nullptr);
@@ -65,19 +66,8 @@ class wGiocaOnline : public QWidget {
   // ---- Properties ----------------------------------------------------------------
   wMain* ParentWindow = nullptr;
   std::vector<ClsColonna> Ridotte;
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
-  QColor ColorRowBack{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
   // The address the operator buttons asked for last.
   QString sUrlSchedina;
-  QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFF, 0xFF, 0xFF};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
   // Key typing: the entries ("TABS" or a digit) separated by ",", and the
   // index of the entry typed last (-1 before the first).
   qint64 giocaKeyCorrente = -1;

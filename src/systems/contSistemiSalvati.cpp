@@ -111,6 +111,9 @@ contSistemiSalvati::contSistemiSalvati(QWidget* parent)
     : QWidget(parent), anchors_(QSize(kDesignWidth, kDesignHeight)) {
   setObjectName(QStringLiteral("contSistemiSalvati"));
   setAutoFillBackground(false);  // the main window's colour shows through
+  ColorRowBack = Rgb(0xFEFEFE);
+  ColorCellTextSel = Rgb(0xFEFEFE);
+  ColorRisBackSel = Rgb(0xAAAAAA);
   resize(kDesignWidth, kDesignHeight);
   CreateControls();
   Event_Open();
@@ -149,16 +152,7 @@ void contSistemiSalvati::CreateControls() {
   };
   auto button = [this](const char* name, const QString& text, int left, int top, int width, int height,
                        int anchors) {
-    auto* b = new CustButton(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->SetCaption(text);
-    b->TextFont = QStringLiteral("Open Sans");
-    b->TextSize = 14;
-    b->TextBold = false;
-    b->TextUnderline = false;
-    b->Radius = 6;
-    b->SetColours(Rgb(0xFDC300), Rgb(0xFFD953), Rgb(0xD7A700), Rgb(0x333333));
-    b->setFocusPolicy(Qt::NoFocus);
+    auto* b = new CustButton(this, name, text);
     anchors_.Place(b, left, top, width, height, anchors);
     return b;
   };

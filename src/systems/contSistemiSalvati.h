@@ -5,13 +5,13 @@
 // against it, and the commands on the selected system: delete, rename, CSV
 // export, the two prints, the restore into the builder and online play.
 
-#include <QColor>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <vector>
 
 #include "AnchorLayout.h"
+#include "GridPalette.h"
 #include "ListGrid.h"
 #include "data/user/ClsColonna.h"
 
@@ -23,7 +23,10 @@ class QPainter;
 class CustButton;
 class wMain;
 
-class contSistemiSalvati : public QWidget {
+// The grids take their colours from GridPalette, with a near-white number
+// background and selected text and a darker selected statistic (set by the
+// constructor); the main window's form sets four of them again.
+class contSistemiSalvati : public QWidget, public GridPalette {
   Q_OBJECT
  public:
   explicit contSistemiSalvati(QWidget* parent = nullptr);
@@ -36,22 +39,6 @@ class contSistemiSalvati : public QWidget {
   std::vector<ClsColonna> Ridotte;
   // How many of the selected system's numbers are among the six drawn ones.
   qint64 iNumeriVincenti = 0;
-
-  // Colours; the main window's form sets four of them.
-  QColor ColorRowBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRowBackAlt{0xFF, 0xFB, 0xEC};
-  QColor ColorRowBackSel{0x0F, 0x7F, 0xFE};
-  QColor ColorCellText{0x22, 0x22, 0x22};
-  QColor ColorCellTextSel{0xFE, 0xFE, 0xFE};
-  QColor ColorCellDivider{0xC0, 0xC0, 0xC0};
-  QColor ColorSchedBack{0xEE, 0xEE, 0xEE};
-  QColor ColorSchedBackAlt{0xDD, 0xDD, 0xDD};
-  QColor ColorSchedBackSel{0x80, 0x80, 0x80};
-  QColor ColorTextPos{0x80, 0x80, 0x80};
-  QColor ColorTextPosSel{0xCC, 0xCC, 0xCC};
-  QColor ColorRisBack{0xFE, 0xFE, 0xFE};
-  QColor ColorRisBackAlt{0xED, 0xED, 0xED};
-  QColor ColorRisBackSel{0xAA, 0xAA, 0xAA};
 
   // Refills the list of saved systems (at most 3000, newest first) and
   // selects the system with that id, or the first row when none has it.

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "ArchiveFixture.h"
 #include "HistoryFile.h"
@@ -63,9 +65,12 @@ inline QString ArchiveWithout(int missing) {
   QFile::remove(partial);
   QString error;
   EXPECT_TRUE(mHistory::BuildReferenceArchive(csv, partial, &error)) << error.toStdString();
-  QFile::remove(cached);
-  if (!QFile::rename(partial, cached)) {
-    built.insert(missing, partial);  // another program renamed its copy first
+  // rename() swaps the file in one step, so a program that is copying the
+  // cache made by another one meanwhile still reads a whole file.
+  std::error_code renamed;
+  std::filesystem::rename(partial.toStdString(), cached.toStdString(), renamed);
+  if (renamed) {
+    built.insert(missing, partial);
     return partial;
   }
   built.insert(missing, cached);

@@ -8,6 +8,8 @@ void AnchorLayout::Place(QWidget* w, int left, int top, int width, int height, i
   items_.push_back({w, QRect(left, top, width, height), anchors});
 }
 
+void AnchorLayout::Keep(QWidget* w, int anchors) { items_.push_back({w, w->geometry(), anchors}); }
+
 void AnchorLayout::Apply(QSize size) const {
   const int dx = size.width() - design_.width();
   const int dy = size.height() - design_.height();

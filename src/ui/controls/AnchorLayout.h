@@ -15,6 +15,8 @@ class AnchorLayout {
   explicit AnchorLayout(QSize design) : design_(design) {}
   // Places the control at its design rectangle and remembers its anchors.
   void Place(QWidget* w, int left, int top, int width, int height, int anchors);
+  // Remembers the anchors of a control already at its design rectangle.
+  void Keep(QWidget* w, int anchors);
   // Moves and stretches every control for the parent's new size.
   void Apply(QSize size) const;
 

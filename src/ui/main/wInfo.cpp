@@ -139,17 +139,9 @@ void wInfo::Layout() {
   cmdGameSisal->setObjectName("cmdGameSisal");
   cmdGameSisal->setGeometry(450, 10, 120, 60);
   cmdGameSisal->Icon = QPixmap::fromImage(ReviewLogo());
-  cmdGameSisal->Radius = 6;
-  cmdGameSisal->setFocusPolicy(Qt::NoFocus);
 
-  cmdClose = new CustButton(this);
-  cmdClose->setObjectName("cmdClose");
+  cmdClose = new CustButton(this, "cmdClose", "Chiudi");
   cmdClose->setGeometry(10, 292, 170, 30);
-  cmdClose->SetCaption("Chiudi");
-  cmdClose->TextFont = QStringLiteral("Open Sans");
-  cmdClose->TextSize = 14;
-  cmdClose->Radius = 6;
-  cmdClose->setFocusPolicy(Qt::NoFocus);
 
   lblCopyright = MakeLabel(this, "lblCopyright", QRect(10, 325, 450, 20), 14, Qt::AlignLeft);
   lblCopyright->setText(CopyrightTemplate());

@@ -95,13 +95,6 @@ QFont SystemFont(int pixelSize, bool bold) {
   return f;
 }
 
-void StyleTab(CustTabButton* b, const QString& caption) {
-  b->Caption = caption;
-  b->TextFont = QStringLiteral("Open Sans");
-  b->TextSize = 14;
-  b->setFocusPolicy(Qt::NoFocus);
-}
-
 }  // namespace
 
 wMain* wMain::Instance() {
@@ -149,14 +142,9 @@ void wMain::Layout() {
   cnvTop->setObjectName("cnvTop");
   cnvTop->setGeometry(0, 0, kFormWidth, 44);
 
-  cmdGuida = new CustButton(cnvTop);
-  cmdGuida->setObjectName("cmdGuida");
+  cmdGuida = new CustButton(cnvTop, "cmdGuida", "Guida");
   cmdGuida->setGeometry(1075, 7, 180, 30);
-  cmdGuida->SetCaption("Guida");
-  cmdGuida->Radius = 6;
-  cmdGuida->SetColours(QColor(0x0F, 0x7F, 0xFE), QColor(0x2B, 0xA5, 0xFE), QColor(0x0D, 0x6F, 0xDF),
-                       QColor(0xFF, 0xFE, 0xFE));
-  cmdGuida->setFocusPolicy(Qt::NoFocus);
+  cmdGuida->SetHelpColours();
   connect(cmdGuida, &CustButton::Action, this, &wMain::cmdGuida_Action);
 
   tbPage = new QStackedWidget(client);
@@ -193,27 +181,20 @@ void wMain::Layout() {
   cntSistSalvati->ColorCellTextSel = QColor(0xFF, 0xFE, 0xFE);
   cntSistSalvati->ColorTextPosSel = QColor(0x44, 0x44, 0x44);
 
-  cmdStorico = new CustTabButton(client);
-  cmdStorico->setObjectName("cmdStorico");
-  cmdStorico->setGeometry(5, 51, 150, 30);
-  StyleTab(cmdStorico, "Storico estrazioni");
+  // The page tabs, in CustTabButton's own colours and font.
+  auto tab = [client](const char* name, int left, int width, const char* caption) {
+    auto* b = new CustTabButton(client);
+    b->setObjectName(name);
+    b->setGeometry(left, 51, width, 30);
+    b->Caption = caption;
+    return b;
+  };
+  cmdStorico = tab("cmdStorico", 5, 150, "Storico estrazioni");
   cmdStorico->SetSelected(true);
-  cmdCreaSistema = new CustTabButton(client);
-  cmdCreaSistema->setObjectName("cmdCreaSistema");
-  cmdCreaSistema->setGeometry(160, 51, 150, 30);
-  StyleTab(cmdCreaSistema, "Crea sistema");
-  cmdSistemiSalvati = new CustTabButton(client);
-  cmdSistemiSalvati->setObjectName("cmdSistemiSalvati");
-  cmdSistemiSalvati->setGeometry(315, 51, 150, 30);
-  StyleTab(cmdSistemiSalvati, "Sistemi salvati");
-  cmdTestStampa = new CustTabButton(client);
-  cmdTestStampa->setObjectName("cmdTestStampa");
-  cmdTestStampa->setGeometry(1075, 51, 180, 30);
-  StyleTab(cmdTestStampa, "Impostazioni di stampa");
-  cmdAlgoritmi = new CustTabButton(client);
-  cmdAlgoritmi->setObjectName("cmdAlgoritmi");
-  cmdAlgoritmi->setGeometry(470, 51, 150, 30);
-  StyleTab(cmdAlgoritmi, "Algoritmi");
+  cmdCreaSistema = tab("cmdCreaSistema", 160, 150, "Crea sistema");
+  cmdSistemiSalvati = tab("cmdSistemiSalvati", 315, 150, "Sistemi salvati");
+  cmdTestStampa = tab("cmdTestStampa", 1075, 180, "Impostazioni di stampa");
+  cmdAlgoritmi = tab("cmdAlgoritmi", 470, 150, "Algoritmi");
   connect(cmdStorico, &CustTabButton::Action, this, &wMain::cmdStorico_Action);
   connect(cmdCreaSistema, &CustTabButton::Action, this, &wMain::cmdCreaSistema_Action);
   connect(cmdSistemiSalvati, &CustTabButton::Action, this, &wMain::cmdSistemiSalvati_Action);
