@@ -29,7 +29,7 @@ static void BM_InsertDraw(benchmark::State& state) {
   qint64 concorso = 0;
   for (auto _ : state) {
     ++concorso;
-    mDB::Transaction tx(db);
+    Transaction tx(db);
     const auto s = mDB::CalcolaStatistiche({45, 3, 88, 12, 7, 61});
     mDB::Insert_ES01(2000 + concorso / 200, concorso, QDate(2019, 1, 1), 45, 3, 88, 12, 7, 61, 1, 2, db);
     mDB::Insert_ES04(2000 + concorso / 200, concorso, QDate(2019, 1, 1), s, db);

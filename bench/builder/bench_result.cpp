@@ -111,9 +111,9 @@ void BM_SaveSystem(benchmark::State& state) {
   salvataggio::ImpostazioniSistema imp;
   imp.numeriSelezionati = {0};
   for (int i = 1; i <= 20; ++i) imp.numeriSelezionati.append(i);
-  imp.somme = true;
-  imp.sommaMin = 100;
-  imp.sommaMax = 400;
+  imp.condizioni.bUsaSomme = true;
+  imp.condizioni.iSommaMin = 100;
+  imp.condizioni.iSommaMax = 400;
   const auto nome = [](const QString& proposto) -> std::optional<QString> { return proposto; };
   for (auto _ : state) {
     SS01_SISTEMI rec = salvataggio::RecordSistema(imp, system.Count(), QDate(2025, 6, 14));

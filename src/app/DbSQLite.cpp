@@ -198,31 +198,8 @@ void DbSQLite::SQLExecute(const QString& sql) {
 }
 
 void DbSQLite::SQLExecute(const QString& sql, const QVariantList& params) {
-  ClearError();
-  if (!db_) {
-    SetError(SQLITE_MISUSE, "database not connected");
-    return;
-  }
-  const QByteArray text = sql.toUtf8();
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK || !stmt) {
-    SetErrorFromDb(rc);
-    return;
-  }
-  for (int i = 0; i < params.size(); ++i) {
-    rc = BindValue(stmt, i + 1, params[i]);
-    if (rc != SQLITE_OK) {
-      SetErrorFromDb(rc);
-      sqlite3_finalize(stmt);
-      return;
-    }
-  }
-  do {
-    rc = sqlite3_step(stmt);
-  } while (rc == SQLITE_ROW);
-  if (rc != SQLITE_DONE) SetErrorFromDb(rc);
-  sqlite3_finalize(stmt);
+  Statement st(*this, sql);
+  if (st.BindAll(params)) st.Execute();
 }
 
 std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql) {
@@ -230,37 +207,128 @@ std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql) {
 }
 
 std::optional<RecordSet> DbSQLite::SQLSelect(const QString& sql, const QVariantList& params) {
-  ClearError();
-  if (!db_) {
-    SetError(SQLITE_MISUSE, "database not connected");
-    return std::nullopt;
+  Statement st(*this, sql);
+  if (!st.BindAll(params)) return std::nullopt;
+  return st.ReadAll();
+}
+
+// ---- prepared statements ----------------------------------------------------
+
+DbSQLite::Statement::Statement(DbSQLite& db, const QString& sql) : db_(db) { Prepare(sql.toUtf8()); }
+
+DbSQLite::Statement::Statement(DbSQLite& db, const QByteArray& utf8Sql) : db_(db) { Prepare(utf8Sql); }
+
+DbSQLite::Statement::~Statement() { sqlite3_finalize(st_); }
+
+void DbSQLite::Statement::Prepare(const QByteArray& sql) {
+  db_.ClearError();
+  if (!db_.db_) {
+    db_.SetError(SQLITE_MISUSE, "database not connected");
+    failed_ = true;
+    return;
   }
-  const QByteArray text = sql.toUtf8();
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK || !stmt) {
-    if (rc == SQLITE_OK) SetError(SQLITE_MISUSE, "not an SQL statement");
-    else SetErrorFromDb(rc);
-    return std::nullopt;
+  const int rc = sqlite3_prepare_v2(db_.db_, sql.constData(), static_cast<int>(sql.size()), &st_, nullptr);
+  if (rc != SQLITE_OK) {
+    Failed(rc);
+  } else if (!st_) {
+    // Only white space or a comment.
+    db_.SetError(SQLITE_MISUSE, "not an SQL statement");
+    failed_ = true;
   }
-  for (int i = 0; i < params.size(); ++i) BindValue(stmt, i + 1, params[i]);
-  const int cols = sqlite3_column_count(stmt);
+}
+
+bool DbSQLite::Statement::Failed(int rc) {
+  db_.SetErrorFromDb(rc);
+  failed_ = true;
+  return false;
+}
+
+bool DbSQLite::Statement::Bind(int index, const QVariant& value) {
+  if (!Ok()) return false;
+  const int rc = BindValue(st_, index, value);
+  return rc == SQLITE_OK || Failed(rc);
+}
+
+bool DbSQLite::Statement::Bind(int index, qint64 value) {
+  if (!Ok()) return false;
+  const int rc = sqlite3_bind_int64(st_, index, value);
+  return rc == SQLITE_OK || Failed(rc);
+}
+
+bool DbSQLite::Statement::BindIntegers(int first, const qint64* values, int count) {
+  if (!Ok()) return false;
+  for (int i = 0; i < count; ++i) {
+    const int rc = sqlite3_bind_int64(st_, first + i, values[i]);
+    if (rc != SQLITE_OK) return Failed(rc);
+  }
+  return true;
+}
+
+bool DbSQLite::Statement::BindText(int index, const QByteArray& utf8) {
+  if (!Ok()) return false;
+  const int rc = sqlite3_bind_text(st_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+  return rc == SQLITE_OK || Failed(rc);
+}
+
+bool DbSQLite::Statement::BindAll(const QVariantList& values) {
+  for (int i = 0; i < values.size(); ++i)
+    if (!Bind(i + 1, values[i])) return false;
+  return Ok();
+}
+
+bool DbSQLite::Statement::Next() {
+  if (!Ok()) return false;
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) Failed(rc);
+  return false;
+}
+
+bool DbSQLite::Statement::Execute() {
+  if (!Ok()) return false;
+  int rc;
+  do {
+    rc = sqlite3_step(st_);
+  } while (rc == SQLITE_ROW);
+  if (rc != SQLITE_DONE) {
+    Failed(rc);
+    sqlite3_reset(st_);
+    return false;
+  }
+  sqlite3_reset(st_);
+  return true;
+}
+
+void DbSQLite::Statement::Reset() {
+  if (!st_) return;
+  sqlite3_reset(st_);
+  failed_ = false;
+}
+
+int DbSQLite::Statement::ColumnCount() const { return st_ ? sqlite3_column_count(st_) : 0; }
+
+QString DbSQLite::Statement::ColumnName(int column) const {
+  return st_ ? QString::fromUtf8(sqlite3_column_name(st_, column)) : QString();
+}
+
+QVariant DbSQLite::Statement::Value(int column) const { return ColumnValue(st_, column); }
+
+qint64 DbSQLite::Statement::Integer(int column) const { return sqlite3_column_int64(st_, column); }
+
+std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
+  if (!Ok()) return std::nullopt;
+  const int cols = ColumnCount();
   QStringList names;
   names.reserve(cols);
-  for (int c = 0; c < cols; ++c) names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+  for (int c = 0; c < cols; ++c) names.append(ColumnName(c));
   std::vector<std::vector<QVariant>> rows;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while (Next()) {
     std::vector<QVariant> row;
     row.reserve(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) row.push_back(ColumnValue(stmt, c));
+    for (int c = 0; c < cols; ++c) row.push_back(Value(c));
     rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) {
-    SetErrorFromDb(rc);
-    sqlite3_finalize(stmt);
-    return std::nullopt;
-  }
-  sqlite3_finalize(stmt);
+  if (failed_) return std::nullopt;
   return RecordSet(std::move(names), std::move(rows));
 }
 
@@ -330,6 +398,26 @@ void DbSQLite::RollbackTransaction() {
   Error = err;
   ErrorCode = code;
   ErrorMessage = msg;
+}
+
+void DbSQLite::SetBusyTimeout(int milliseconds) {
+  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+void DbSQLite::SetStopFlag(const std::atomic<bool>* stop) {
+  if (!db_) return;
+  if (!stop) {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    return;
+  }
+  sqlite3_progress_handler(
+      db_, 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+      const_cast<std::atomic<bool>*>(stop));
+}
+
+DbSQLite& DbSQLite::Unconnected() {
+  thread_local DbSQLite unconnected;
+  return unconnected;
 }
 
 qint64 DbSQLite::LastRowID() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }

@@ -2,9 +2,11 @@
 // The program's database handle: one SQLite file, its connection and the
 // error state of the last operation (Error, ErrorCode, ErrorMessage).
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "RecordSet.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class DbSQLite {
  public:
@@ -42,11 +45,62 @@ class DbSQLite {
   void Close();
   bool IsConnected() const { return db_ != nullptr; }
 
+  // One statement prepared once and run as often as needed, its values bound
+  // to the "?" placeholders (counted from 1). Every failure (prepare, bind,
+  // step) sets the handle's error state; a statement whose prepare or a bind
+  // failed runs no more until Reset(). A value bound stays bound after a run.
+  class Statement {
+   public:
+    Statement(DbSQLite& db, const QString& sql);
+    Statement(DbSQLite& db, const QByteArray& utf8Sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Prepared, and no bind failed since the last reset.
+    bool Ok() const { return st_ != nullptr && !failed_; }
+
+    bool Bind(int index, const QVariant& value);
+    bool Bind(int index, qint64 value);
+    // Binds `count` integers to the placeholders from `first` on.
+    bool BindIntegers(int first, const qint64* values, int count);
+    // UTF-8 text.
+    bool BindText(int index, const QByteArray& utf8);
+    // Binds the values to the placeholders 1, 2, ... in order.
+    bool BindAll(const QVariantList& values);
+
+    // The next row of a query: true with a row to read; false at the end or on
+    // a failure (the handle's Error tells which).
+    bool Next();
+    // Runs the statement to its end (rows are skipped) and resets it for the
+    // next values; false (error state set) on failure.
+    bool Execute();
+    // Back to before the first step, so it can run again; bindings stay.
+    void Reset();
+
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    // Values of the current row's columns (0-based).
+    QVariant Value(int column) const;
+    qint64 Integer(int column) const;
+    // Every remaining row, as a record set on its first row; nullopt on failure.
+    std::optional<RecordSet> ReadAll();
+
+   private:
+    void Prepare(const QByteArray& sql);
+    bool Failed(int rc);
+
+    DbSQLite& db_;
+    sqlite3_stmt* st_ = nullptr;
+    bool failed_ = false;
+  };
+
   // Runs every statement of the text, in order; stops at the first failure.
   void SQLExecute(const QString& sql);
   // Runs one statement with its values bound to the "?" placeholders.
   void SQLExecute(const QString& sql, const QVariantList& params);
-  // Runs a query; nullopt when it fails (the error state says why).
+  // Runs a query; nullopt when it fails (the error state says why), also when
+  // a value cannot be bound.
   std::optional<RecordSet> SQLSelect(const QString& sql);
   // The cursor kind makes no difference: results are always materialised.
   std::optional<RecordSet> SQLSelect(const QString& sql, bool fastForwardCursor) { (void)fastForwardCursor; return SQLSelect(sql); }
@@ -64,6 +118,17 @@ class DbSQLite {
   bool CommitTransaction();
   void RollbackTransaction();
   int TransactionDepth() const { return txDepth_; }
+
+  // How long a statement waits for another connection's lock before it fails.
+  void SetBusyTimeout(int milliseconds);
+  // While *stop is true, a statement that runs on this handle ends at once
+  // (with an "interrupted" error); nullptr removes the check. The flag must
+  // outlive its use here.
+  void SetStopFlag(const std::atomic<bool>* stop);
+
+  // A handle that is never connected: every statement on it fails with
+  // "database not connected". One per thread.
+  static DbSQLite& Unconnected();
 
   qint64 LastRowID() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.

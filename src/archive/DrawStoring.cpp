@@ -54,7 +54,7 @@ class Report {
 }  // namespace
 
 std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array<qint64, 6>& numbers,
-                                                                mDB::DbRef ref) {
+                                                                DbRef ref) {
   // Both rankings over every row of ST03_NUMBERS, read in one pass; ties on
   // the key go by number ascending, and a number without a last output comes
   // before every dated one.
@@ -85,7 +85,7 @@ std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array
 }
 
 std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, const std::array<qint64, 6>& numbers,
-                                                 mDB::DbRef ref) {
+                                                 DbRef ref) {
   // The previous output of each number is its last output in ST03_NUMBERS as
   // long as the new draw is not counted there yet; the delay is the count of
   // stored draws strictly between that draw and the new one (a range of the
@@ -120,7 +120,7 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
   return out;
 }
 
-std::optional<bool> DelayHistoryComplete(mDB::DbRef ref) {
+std::optional<bool> DelayHistoryComplete(DbRef ref) {
   DbSQLite& db = mDB::Resolve(ref);
   auto rs = db.SQLSelect(QStringLiteral("select (select count(*) from ST05_NUM_RITARDI) as RIGHE,\n"
                                         "  6 * (select count(*) from ES01_ESTRAZIONI) as ATTESE;"));
@@ -131,7 +131,7 @@ std::optional<bool> DelayHistoryComplete(mDB::DbRef ref) {
   return rs->Field(0, QStringLiteral("RIGHE")).IntegerValue() == rs->Field(0, QStringLiteral("ATTESE")).IntegerValue();
 }
 
-bool RebuildDelayHistory(mDB::DbRef ref) {
+bool RebuildDelayHistory(DbRef ref) {
   // Draws numbered 0, 1, ... in archive order; each drawn number's delay is the
   // distance to its previous output less one, or its draw's number when none.
   static const QString sql = QStringLiteral(
@@ -148,7 +148,7 @@ bool RebuildDelayHistory(mDB::DbRef ref) {
       "insert into ST05_NUM_RITARDI (ST05_NUMBER, ST05_RITARDO)\n"
       "select N, RIT from R order by I, N;");
   DbSQLite& db = mDB::Resolve(ref);
-  mDB::Transaction tx(ref);
+  Transaction tx(mDB::Resolve(ref));
   bool ok = tx.Active();
   if (ok) {
     db.SQLExecute(QStringLiteral("delete from ST05_NUM_RITARDI;\n"
@@ -169,7 +169,7 @@ bool RebuildDelayHistory(mDB::DbRef ref) {
   return true;
 }
 
-Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::DbRef ref) {
+Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef ref) {
   Result res;
   DbSQLite& db = mDB::Resolve(ref);
   const Report report(res);
@@ -233,7 +233,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
 
   const mDB::Montepremi premi = Premi(v);
 
-  mDB::Transaction tx(ref);
+  Transaction tx(mDB::Resolve(ref));
   bool ok = tx.Active();
   const auto& n = v.numbers;
   ok = ok && mDB::Insert_ES01(v.anno, v.concorso, data, n[0], n[1], n[2], n[3], n[4], n[5], v.jolly, v.superstar, ref);
@@ -289,7 +289,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, mDB::Db
   return res;
 }
 
-Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, mDB::DbRef ref) {
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref) {
   Result res;
   DbSQLite& db = mDB::Resolve(ref);
   const Report report(res);
@@ -323,7 +323,7 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
 
   const mDB::Montepremi premi = Premi(v);
   const std::optional<QDate> data = v.data;
-  mDB::Transaction tx(ref);
+  Transaction tx(mDB::Resolve(ref));
   bool ok = tx.Active();
   ok = ok && mDB::Update_ES02(anno, concorso, data, premi, ref);
   ok = ok && mDB::Update_ES03(anno, concorso, data, v.totalWinners, v.totalWon, v.youtube, ref);

@@ -112,7 +112,7 @@ struct RankPositions {
 // The positions of the given numbers as ST03_NUMBERS stands now, one query.
 // nullopt when the query fails.
 std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array<qint64, 6>& numbers,
-                                                                mDB::DbRef ref = {});
+                                                                DbRef ref = {});
 
 // One row of the delay history.
 struct DelayRow {
@@ -126,18 +126,18 @@ struct DelayRow {
 // before. Read from ST03_NUMBERS before the draw is counted there, with one
 // indexed count of the stored draws in between. nullopt when the query fails.
 std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, const std::array<qint64, 6>& numbers,
-                                                 mDB::DbRef ref = {});
+                                                 DbRef ref = {});
 
 // The delay history is complete when it holds one row for each of the six
 // numbers of every stored draw. Archives written before a number's first
 // output was counted lack one row per number ever drawn. nullopt when the
 // count fails.
-std::optional<bool> DelayHistoryComplete(mDB::DbRef ref = {});
+std::optional<bool> DelayHistoryComplete(DbRef ref = {});
 // Writes the delay history anew from the stored draws, as storing them one by
 // one writes it: draw after draw, each draw's numbers in ascending order, a
 // first output's delay being the count of the draws before it. One
 // transaction: false, with the archive unchanged, when it fails.
-bool RebuildDelayHistory(mDB::DbRef ref = {});
+bool RebuildDelayHistory(DbRef ref = {});
 
 enum class Outcome {
   Stored,         // every row written and committed
@@ -173,7 +173,7 @@ struct Result {
 // Besides the checks of ReadDetail, the draw must come after the newest
 // stored draw by (year, number) and by date, and its year may be at most the
 // year after the newest stored draw's (the current year + 1 in an empty archive).
-Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, mDB::DbRef ref = {});
+Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, DbRef ref = {});
 
 // Rewrites the prize data of the stored draw (anno, concorso) from the detail
 // dictionary of its page: the prize row (ES02) and the totals of the
@@ -184,6 +184,6 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, mD
 // changed) when the values are bad or the draw is not stored; Failed on a
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
 // and, when rewritten, "Aggiorno ultima estrazione - END.".
-Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, mDB::DbRef ref = {});
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {});
 
 }  // namespace mDrawStoring

@@ -135,7 +135,7 @@ bool BuildReferenceArchive(const QString& csvPath, const QString& outPath, QStri
     // A file built in one go: a failure removes it, so no journal on disk is needed.
     db.SQLExecute(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
 
-    mDB::Transaction all(db);
+    Transaction all(db);
     ok = all.Active();
     int count = 0;
     for (const auto& d : *draws) {

@@ -135,9 +135,9 @@ bool LeggiDatiProgramma(const QString& json, QVector<TB01_GIOCAONLINE>* righe, Q
   return true;
 }
 
-EsitoDatiProgramma SalvaDatiProgramma(const QVector<TB01_GIOCAONLINE>& righe, mDB::DbRef ref) {
+EsitoDatiProgramma SalvaDatiProgramma(const QVector<TB01_GIOCAONLINE>& righe, DbRef ref) {
   EsitoDatiProgramma out;
-  mDB::Transaction tx(ref);
+  Transaction tx(mDB::Resolve(ref));
   bool ok = tx.Active();
   for (const TB01_GIOCAONLINE& r : righe) {
     if (!ok) break;

@@ -31,7 +31,7 @@ struct EsitoDatiProgramma {
 
 // Stores the rows under their codes in one transaction. An operator row
 // (TB01_ID not 0) whose TB01_URL is not an https address is not stored.
-EsitoDatiProgramma SalvaDatiProgramma(const QVector<TB01_GIOCAONLINE>& righe, mDB::DbRef ref = {});
+EsitoDatiProgramma SalvaDatiProgramma(const QVector<TB01_GIOCAONLINE>& righe, DbRef ref = {});
 
 // A published version text as a number: every "." removed, then the number at
 // its start ("2.49" -> 249, "3.00" -> 300, "2.5" -> 25, "beta" -> 0).

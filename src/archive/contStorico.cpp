@@ -319,7 +319,7 @@ void contStorico::RefreshData() {
   emit AfterRefreshData();
 }
 
-std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(mDB::DbRef ref) {
+std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(DbRef ref) {
   std::optional<RecordSet> result = mDB::GetRs_ESXX_Pagina(5000, ref);
   // An archive that lacks one of those columns still shows its draws, with
   // what it has.
@@ -364,7 +364,7 @@ void contStorico::FillSummaries() {
   // Each grid stands on its own: a query that gives nothing leaves its grid
   // with headings only and the refresh goes on with the next one.
   const QStringList summaryHeadings = {"Tipo", "Valore"};
-  auto summary = [&](ListGrid* g, std::optional<RecordSet> (*query)(mDB::DbRef), int decimals) {
+  auto summary = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), int decimals) {
     FillStep(g, QStringLiteral("70,*"), summaryHeadings, [query] { return query({}); },
              [decimals](const RecordSet& rs) {
                const DatabaseField v = rs.Field(QStringLiteral("VALORE"));
@@ -379,13 +379,13 @@ void contStorico::FillSummaries() {
       return cells;
     };
   };
-  auto pattern = [&](ListGrid* g, std::optional<RecordSet> (*query)(mDB::DbRef), const QStringList& headings,
+  auto pattern = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), const QStringList& headings,
                      QStringList names) {
     names << QStringLiteral("VOLTE");
     FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"),
              [query] { return query({}); }, fields(names));
   };
-  auto totals = [&](ListGrid* g, std::optional<RecordSet> (*query)(mDB::DbRef), const QStringList& headings) {
+  auto totals = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), const QStringList& headings) {
     QStringList names;
     for (int k = 1; k <= headings.size(); ++k) names << QStringLiteral("GRP%1").arg(k);
     FillStep(g, QStringLiteral("*"), headings, [query] { return query({}); }, fields(names));

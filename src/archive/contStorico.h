@@ -81,7 +81,7 @@ class contStorico : public QWidget, public GridPalette {
   // Reads it from the archive on the handle given; nullopt when there is no
   // draw or the query fails. Touches no widget: it may run on another thread
   // with a connection of its own.
-  static std::optional<DrawGridData> ReadDrawGrid(mDB::DbRef ref = {});
+  static std::optional<DrawGridData> ReadDrawGrid(DbRef ref = {});
   // The next RefreshData fills the draw grid with these, read in advance from
   // the same archive, instead of reading it again.
   void UseDrawGridRead(std::optional<DrawGridData> data) { drawGridRead_ = std::move(data); }

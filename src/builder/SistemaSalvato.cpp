@@ -6,8 +6,6 @@ namespace salvataggio {
 
 namespace {
 
-qint64 Flag(bool b) { return b ? 1 : 0; }
-
 QString Unisci(const QList<qint64>& numeri, QChar separatore, bool saltaZeri) {
   QString out;
   for (qint64 n : numeri) {
@@ -18,141 +16,130 @@ QString Unisci(const QList<qint64>& numeri, QChar separatore, bool saltaZeri) {
   return out;
 }
 
+// The chosen numbers without the placeholder, ascending.
+QList<qint64> Scelti(const QList<qint64>& numeriSelezionati) {
+  QList<qint64> out;
+  for (qint64 n : numeriSelezionati)
+    if (n != 0) out.append(n);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using C = engine::Condizioni;
+using S = SS01_SISTEMI;
+
+constexpr ColonnaCondizione Flag(const char* nome, qint64 S::*campo, bool C::*flag) {
+  return {nome, campo, nullptr, flag, nullptr, nullptr};
+}
+constexpr ColonnaCondizione Numero(const char* nome, qint64 S::*campo, qint64 C::*numero) {
+  return {nome, campo, nullptr, nullptr, numero, nullptr};
+}
+constexpr ColonnaCondizione Numeri(const char* nome, QString S::*campo, QList<qint64> C::*numeri) {
+  return {nome, nullptr, campo, nullptr, nullptr, numeri};
+}
+
 }  // namespace
 
-ImpostazioniSistema Essenziali(const ImpostazioniSistema& imp) {
-  ImpostazioniSistema e;
-  for (qint64 n : imp.numeriSelezionati)
-    if (n != 0) e.numeriSelezionati.append(n);
-  std::sort(e.numeriSelezionati.begin(), e.numeriSelezionati.end());
-  e.idxGaranzia = imp.idxGaranzia;
-  if (imp.somme) {
-    e.somme = true;
-    e.sommaMin = imp.sommaMin;
-    e.sommaMax = imp.sommaMax;
-  }
-  if (imp.pariDispari) {
-    e.pariDispari = true;
-    e.pariDisp = imp.pariDisp;
-  }
-  if (imp.distanzaMin) {
-    e.distanzaMin = true;
-    e.distanzaMinVal = imp.distanzaMinVal;
-  }
-  if (imp.distanzaMax) {
-    e.distanzaMax = true;
-    e.distanzaMaxVal = imp.distanzaMaxVal;
-  }
-  for (size_t i = 0; i < e.intervalli.size(); ++i)
-    if (imp.intervalli[i].attivo) e.intervalli[i] = imp.intervalli[i];
-  if (imp.gemelli) {
-    e.gemelli = true;
-    e.gemelliMin = imp.gemelliMin;
-    e.gemelliMax = imp.gemelliMax;
-  }
-  if (imp.fissa1 && imp.fissa1Num > 0) {
-    e.fissa1 = true;
-    e.fissa1Num = imp.fissa1Num;
-  }
-  if (imp.fissa2 && imp.fissa2Num > 0) {
-    e.fissa2 = true;
-    e.fissa2Num = imp.fissa2Num;
-  }
-  for (size_t g = 0; g < e.gruppi.size(); ++g)
-    if (imp.gruppi[g].attivo) e.gruppi[g] = imp.gruppi[g];
-  return e;
+bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b) {
+  return Scelti(a.numeriSelezionati) == Scelti(b.numeriSelezionati) && a.idxGaranzia == b.idxGaranzia &&
+         a.condizioni.StesseColonne(b.condizioni);
 }
 
-bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b) {
-  return Essenziali(a) == Essenziali(b);
+// ---- the conditions as SS01_SISTEMI stores them --------------------------------
+
+const std::vector<CondizioneSalvata>& CondizioniSalvate() {
+#define QNT_FLAG(col, campo) Flag(#col, &S::col, &C::campo)
+#define QNT_NUMERO(col, campo) Numero(#col, &S::col, &C::campo)
+#define QNT_INTERVALLO(r, testo)                                                                          \
+  CondizioneSalvata {                                                                                     \
+    "l'intervallo " testo, "Gruppo (" testo "): ", QNT_FLAG(SS01_GRP_##r, bGrp##r), {                     \
+      QNT_NUMERO(SS01_GRP_##r##_MIN, iGrp##r##_Min), QNT_NUMERO(SS01_GRP_##r##_MAX, iGrp##r##_Max)        \
+    }                                                                                                     \
+  }
+#define QNT_GRUPPO(n)                                                                                     \
+  CondizioneSalvata {                                                                                     \
+    "il " #n "° gruppo di numeri", "Gruppo " #n " ", QNT_FLAG(SS01_GRUPPO##n, bGrpNum##n), {              \
+      QNT_NUMERO(SS01_GRUPPO##n##_MIN, GrpNum##n##Min), QNT_NUMERO(SS01_GRUPPO##n##_MAX, GrpNum##n##Max), \
+          Numeri("SS01_GRUPPO" #n "_NUMS", &S::SS01_GRUPPO##n##_NUMS, &C::GrpNums##n)                    \
+    }                                                                                                     \
+  }
+  static const std::vector<CondizioneSalvata> condizioni = {
+      {"la condizione sulla somma", "Somma: ", QNT_FLAG(SS01_SOMMA_MIN_MAX, bUsaSomme),
+       {QNT_NUMERO(SS01_SOMMA_MIN_VAL, iSommaMin), QNT_NUMERO(SS01_SOMMA_MAX_VAL, iSommaMax)}},
+      {"la condizione pari/dispari", "Pari/Disp.: ", QNT_FLAG(SS01_PARI_DISP, bUsaPariDispari),
+       {QNT_FLAG(SS01_PARI_DISP_06, bUsaPariDisp06), QNT_FLAG(SS01_PARI_DISP_15, bUsaPariDisp15),
+        QNT_FLAG(SS01_PARI_DISP_24, bUsaPariDisp24), QNT_FLAG(SS01_PARI_DISP_33, bUsaPariDisp33),
+        QNT_FLAG(SS01_PARI_DISP_42, bUsaPariDisp42), QNT_FLAG(SS01_PARI_DISP_51, bUsaPariDisp51),
+        QNT_FLAG(SS01_PARI_DISP_60, bUsaPariDisp60)}},
+      {"la distanza minima", "Distanza Minima: ", QNT_FLAG(SS01_DISTANZA_MIN, bUsaDistMin),
+       {QNT_NUMERO(SS01_DISTANZA_MIN_VAL, iDistanzaMin)}},
+      {"la distanza massima", "Distanza Massima: ", QNT_FLAG(SS01_DISTANZA_MAX, bUsaDistMax),
+       {QNT_NUMERO(SS01_DISTANZA_MAX_VAL, iDistanzaMax)}},
+      QNT_INTERVALLO(01_15, "01-15"),
+      QNT_INTERVALLO(16_30, "16-30"),
+      QNT_INTERVALLO(31_45, "31-45"),
+      QNT_INTERVALLO(46_60, "46-60"),
+      QNT_INTERVALLO(61_75, "61-75"),
+      QNT_INTERVALLO(76_90, "76-90"),
+      QNT_INTERVALLO(01_30, "01-30"),
+      QNT_INTERVALLO(31_60, "31-60"),
+      QNT_INTERVALLO(61_90, "61-90"),
+      QNT_INTERVALLO(01_45, "01-45"),
+      QNT_INTERVALLO(46_90, "46-90"),
+      {"la condizione sui gemelli", "Gemelli: ", QNT_FLAG(SS01_GEMELLI, bGemelli),
+       {QNT_NUMERO(SS01_GEMELLI_MIN, iGemelliMin), QNT_NUMERO(SS01_GEMELLI_MAX, iGemelliMax)}},
+      {"il numero fisso 1", "Fissa 1: ", QNT_FLAG(SS01_FISSA1, bUsaFissa1), {QNT_NUMERO(SS01_FISSA1_NUM, iFissaNum1)}},
+      {"il numero fisso 2", "Fissa 2: ", QNT_FLAG(SS01_FISSA2, bUsaFissa2), {QNT_NUMERO(SS01_FISSA2_NUM, iFissaNum2)}},
+      QNT_GRUPPO(1),
+      QNT_GRUPPO(2),
+      QNT_GRUPPO(3),
+  };
+#undef QNT_GRUPPO
+#undef QNT_INTERVALLO
+#undef QNT_NUMERO
+#undef QNT_FLAG
+  return condizioni;
 }
+
+void ScriviCondizioni(const engine::Condizioni& c, SS01_SISTEMI& s) {
+  auto scrivi = [&c, &s](const ColonnaCondizione& col) {
+    if (col.flag) s.*col.intero = c.*col.flag ? 1 : 0;
+    else if (col.numero) s.*col.intero = c.*col.numero;
+    else s.*col.testo = Unisci(c.*col.numeri, u'-', false);
+  };
+  for (const CondizioneSalvata& cond : CondizioniSalvate()) {
+    scrivi(cond.interruttore);
+    for (const ColonnaCondizione& col : cond.valori) scrivi(col);
+  }
+}
+
+bool ConCondizioni(const SS01_SISTEMI& s) {
+  for (const CondizioneSalvata& cond : CondizioniSalvate())
+    if (s.*cond.interruttore.intero == 1) return true;
+  return false;
+}
+
+SS01_SISTEMI ToSS01(const RecordSet& rs, int row) {
+  SS01_SISTEMI s = userDB::LeggiSS01(rs, row);
+  s.ConCondizioni = ConCondizioni(s);
+  return s;
+}
+
+// ---- the record of a save --------------------------------------------------------
 
 qint64 GaranziaDel(qint64 idxGaranzia) { return idxGaranzia >= 0 && idxGaranzia <= 4 ? 6 - idxGaranzia : 0; }
 
 SS01_SISTEMI RecordSistema(const ImpostazioniSistema& imp, qint64 totColonne, const QDate& giorno) {
   SS01_SISTEMI s;
   s.SS01_DATA = giorno;
-  s.ConCondizioni = false;
-
-  qint64 scelti = 0;
-  for (qint64 n : imp.numeriSelezionati)
-    if (n != 0) ++scelti;
-  s.SS01_TOT_NUMERI = scelti;
+  s.SS01_TOT_NUMERI = Scelti(imp.numeriSelezionati).size();
   s.SS01_NUMERI = Unisci(imp.numeriSelezionati, u',', true);
-
   s.SS01_IDX_GARANZIA = imp.idxGaranzia;
   s.SS01_GARANZIA_DEL = GaranziaDel(imp.idxGaranzia);
   s.SS01_GARANZIA_CON = s.SS01_GARANZIA_DEL > 0 ? 6 : 0;
   s.SS01_TOT_COLONNE = totColonne;
-
-  // Every bound is kept, ticked or not; only the boxes below count as conditions.
-  bool condizionato = false;
-  auto conta = [&condizionato](bool attivo) {
-    condizionato = condizionato || attivo;
-    return Flag(attivo);
-  };
-
-  s.SS01_SOMMA_MIN_MAX = conta(imp.somme);
-  s.SS01_SOMMA_MIN_VAL = imp.sommaMin;
-  s.SS01_SOMMA_MAX_VAL = imp.sommaMax;
-  s.SS01_PARI_DISP = conta(imp.pariDispari);
-  qint64 SS01_SISTEMI::*const split[7] = {&SS01_SISTEMI::SS01_PARI_DISP_06, &SS01_SISTEMI::SS01_PARI_DISP_15,
-                                          &SS01_SISTEMI::SS01_PARI_DISP_24, &SS01_SISTEMI::SS01_PARI_DISP_33,
-                                          &SS01_SISTEMI::SS01_PARI_DISP_42, &SS01_SISTEMI::SS01_PARI_DISP_51,
-                                          &SS01_SISTEMI::SS01_PARI_DISP_60};
-  for (int i = 0; i < 7; ++i) s.*split[i] = Flag(imp.pariDisp[static_cast<size_t>(i)]);
-  s.SS01_DISTANZA_MIN = conta(imp.distanzaMin);
-  s.SS01_DISTANZA_MIN_VAL = imp.distanzaMinVal;
-  s.SS01_DISTANZA_MAX = conta(imp.distanzaMax);
-  s.SS01_DISTANZA_MAX_VAL = imp.distanzaMaxVal;
-
-  struct CampiIntervallo {
-    qint64 SS01_SISTEMI::*flag;
-    qint64 SS01_SISTEMI::*minimo;
-    qint64 SS01_SISTEMI::*massimo;
-  };
-#define QNT_RANGE(r) {&SS01_SISTEMI::SS01_GRP_##r, &SS01_SISTEMI::SS01_GRP_##r##_MIN, &SS01_SISTEMI::SS01_GRP_##r##_MAX}
-  const CampiIntervallo intervalli[11] = {QNT_RANGE(01_15), QNT_RANGE(16_30), QNT_RANGE(31_45), QNT_RANGE(46_60),
-                                          QNT_RANGE(61_75), QNT_RANGE(76_90), QNT_RANGE(01_30), QNT_RANGE(31_60),
-                                          QNT_RANGE(61_90), QNT_RANGE(01_45), QNT_RANGE(46_90)};
-#undef QNT_RANGE
-  for (size_t i = 0; i < 11; ++i) {
-    s.*intervalli[i].flag = conta(imp.intervalli[i].attivo);
-    s.*intervalli[i].minimo = imp.intervalli[i].minimo;
-    s.*intervalli[i].massimo = imp.intervalli[i].massimo;
-  }
-
-  s.SS01_GEMELLI = conta(imp.gemelli);
-  s.SS01_GEMELLI_MIN = imp.gemelliMin;
-  s.SS01_GEMELLI_MAX = imp.gemelliMax;
-  s.SS01_FISSA1 = conta(imp.fissa1);
-  s.SS01_FISSA1_NUM = imp.fissa1Num;
-  s.SS01_FISSA2 = conta(imp.fissa2);
-  s.SS01_FISSA2_NUM = imp.fissa2Num;
-
-  struct CampiGruppo {
-    qint64 SS01_SISTEMI::*flag;
-    qint64 SS01_SISTEMI::*minimo;
-    qint64 SS01_SISTEMI::*massimo;
-    QString SS01_SISTEMI::*numeri;
-  };
-  const CampiGruppo gruppi[3] = {
-      {&SS01_SISTEMI::SS01_GRUPPO1, &SS01_SISTEMI::SS01_GRUPPO1_MIN, &SS01_SISTEMI::SS01_GRUPPO1_MAX,
-       &SS01_SISTEMI::SS01_GRUPPO1_NUMS},
-      {&SS01_SISTEMI::SS01_GRUPPO2, &SS01_SISTEMI::SS01_GRUPPO2_MIN, &SS01_SISTEMI::SS01_GRUPPO2_MAX,
-       &SS01_SISTEMI::SS01_GRUPPO2_NUMS},
-      {&SS01_SISTEMI::SS01_GRUPPO3, &SS01_SISTEMI::SS01_GRUPPO3_MIN, &SS01_SISTEMI::SS01_GRUPPO3_MAX,
-       &SS01_SISTEMI::SS01_GRUPPO3_NUMS},
-  };
-  for (size_t g = 0; g < 3; ++g) {
-    const ImpostazioniSistema::Gruppo& gr = imp.gruppi[g];
-    s.*gruppi[g].flag = conta(gr.attivo);
-    s.*gruppi[g].minimo = gr.minimo;
-    s.*gruppi[g].massimo = gr.massimo;
-    s.*gruppi[g].numeri = Unisci(gr.numeri, u'-', false);
-  }
-
-  s.ConCondizioni = condizionato;
+  ScriviCondizioni(imp.condizioni, s);
+  s.ConCondizioni = ConCondizioni(s);
   return s;
 }
 
@@ -163,7 +150,7 @@ QString NomeProposto(const SS01_SISTEMI& s) {
   return nome;
 }
 
-Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome, DbSQLite* db) {
+Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome, DbRef db) {
   SS01_SISTEMI r = record;
   // The header always counts the columns that are written with it.
   r.SS01_TOT_COLONNE = colonne.Count();
@@ -175,8 +162,7 @@ Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const Chie
   return esito;
 }
 
-Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbSQLite* db,
-             userDB::Avanzamento* avanzamento) {
+Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbRef db, userDB::Avanzamento* avanzamento) {
   Esito esito;
   SS01_SISTEMI r = record;
   r.SS01_TOT_COLONNE = colonne.Count();

@@ -1,85 +1,85 @@
 #pragma once
-// Saving a generated system, without any widget: the settings of the builder
-// page as plain values, the SS01_SISTEMI record made from them, the name
-// proposed to the user, and the save itself (header and columns in one
-// transaction), with the naming step handed in by the caller.
+// Saving a generated system, without any widget: the settings a system is
+// made of, the one table of how SS01_SISTEMI stores its conditions (which the
+// save, the restore into the builder and the printed summary share), the
+// record made from them, the name proposed to the user, and the save itself
+// (header and columns in one transaction), with the naming step handed in by
+// the caller.
 
 #include <QDate>
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "ColumnStore.h"
+#include "Condizioni.h"
+#include "RecordSet.h"
 #include "data/user/SS01_SISTEMI.h"
 #include "data/user/userDB.h"
 
-class DbSQLite;
-
 namespace salvataggio {
 
-// The settings of the builder page when "Salva sistema" is pressed. Numbers of
-// fields are already read from their texts; a flag is a ticked box.
+// What a system is made of: the chosen numbers, the guarantee and the
+// conditions, as the builder page held them for a run (or a restore).
 struct ImpostazioniSistema {
   // The chosen numbers as the grid gives them: element 0 a placeholder 0, then
   // the numbers ascending (any 0 is skipped).
   QList<qint64> numeriSelezionati;
   // Row of the guarantee popup: 0 integral, 1..4 = G5..G2.
   qint64 idxGaranzia = 0;
-
-  bool somme = false;
-  qint64 sommaMin = 0, sommaMax = 0;
-  bool pariDispari = false;
-  // The seven splits 0-6, 1-5, 2-4, 3-3, 4-2, 5-1, 6-0.
-  std::array<bool, 7> pariDisp{};
-  bool distanzaMin = false;
-  qint64 distanzaMinVal = 0;
-  bool distanzaMax = false;
-  qint64 distanzaMaxVal = 0;
-
-  struct Intervallo {
-    bool attivo = false;
-    qint64 minimo = 0, massimo = 0;
-    bool operator==(const Intervallo&) const = default;
-  };
-  // 1-15, 16-30, 31-45, 46-60, 61-75, 76-90, 1-30, 31-60, 61-90, 1-45, 46-90.
-  std::array<Intervallo, 11> intervalli{};
-
-  bool gemelli = false;
-  qint64 gemelliMin = 0, gemelliMax = 0;
-  bool fissa1 = false;
-  qint64 fissa1Num = 0;
-  bool fissa2 = false;
-  qint64 fissa2Num = 0;
-
-  struct Gruppo {
-    bool attivo = false;
-    qint64 minimo = 0, massimo = 0;
-    QList<qint64> numeri;  // in the order the page keeps them
-    bool operator==(const Gruppo&) const = default;
-  };
-  std::array<Gruppo, 3> gruppi{};
-
-  bool operator==(const ImpostazioniSistema&) const = default;
+  engine::Condizioni condizioni;
 };
 
-// What of the settings makes the columns: the chosen numbers (ascending, no
-// placeholder), the guarantee, and every condition that is on with its bounds.
-// What an unticked condition keeps (bounds, splits, a group's numbers) is left
-// out, and a fixed number counts only when its box is ticked over a number
-// above 0 (as a run reads it).
-ImpostazioniSistema Essenziali(const ImpostazioniSistema& imp);
-// Whether two sets of settings make the same system.
+// Whether two sets of settings make the same system: the same numbers (in any
+// order), the same guarantee and conditions that let the same columns through
+// (engine::Condizioni::StesseColonne).
 bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b);
+
+// ---- the conditions as SS01_SISTEMI stores them --------------------------------
+
+// One column of SS01_SISTEMI that holds a condition setting: its field in
+// the record and the field of engine::Condizioni it stores. A column holds a
+// flag (0 or 1), a number, or numbers joined by "-" (a user group's).
+struct ColonnaCondizione {
+  const char* nome;                                     // "SS01_SOMMA_MIN_VAL"
+  qint64 SS01_SISTEMI::*intero = nullptr;               // the record's field (flag and number)
+  QString SS01_SISTEMI::*testo = nullptr;               // the record's field (numbers)
+  bool engine::Condizioni::*flag = nullptr;
+  qint64 engine::Condizioni::*numero = nullptr;
+  QList<qint64> engine::Condizioni::*numeri = nullptr;
+};
+
+// One condition of a saved system: the column that says whether it is on and
+// the columns of its values, with the words that name it to the user.
+struct CondizioneSalvata {
+  const char* descrizione;  // in a message: "la condizione sulla somma"
+  const char* didascalia;   // at the head of its line in the printed summary: "Somma: "
+  ColonnaCondizione interruttore;
+  std::vector<ColonnaCondizione> valori;  // in column order
+};
+
+// The 21 conditions in the column order of SS01_SISTEMI: sum, even/odd (its
+// values the seven splits), least and greatest distance, the eleven number
+// ranges, twins, the two fixed numbers and the three user groups.
+const std::vector<CondizioneSalvata>& CondizioniSalvate();
+
+// Writes every condition column of the record from the conditions, whatever
+// their flags (an unticked condition keeps its values).
+void ScriviCondizioni(const engine::Condizioni& c, SS01_SISTEMI& s);
+// Whether some condition's flag column of the record holds 1 (the seven
+// splits do not count): the record's ConCondizioni.
+bool ConCondizioni(const SS01_SISTEMI& s);
+// The record of one row of a SS01_SISTEMI record set, ConCondizioni included.
+SS01_SISTEMI ToSS01(const RecordSet& rs, int row);
 
 // The guarantee level of a row of the popup: 6, 5, 4, 3, 2 (0 outside 0..4).
 qint64 GaranziaDel(qint64 idxGaranzia);
 
 // The header of the system to save, dated `giorno`, with `totColonne` columns
-// and no name yet. ConCondizioni is true when a condition box other than the
-// seven splits is ticked.
+// and no name yet; ConCondizioni as the record's flags say.
 SS01_SISTEMI RecordSistema(const ImpostazioniSistema& imp, qint64 totColonne, const QDate& giorno);
 
 // "<numbers>N - G<guarantee> - C<columns>", then " - Condizionato" when some
@@ -101,13 +101,12 @@ struct Esito {
 // (SS02_NCOL = place + 1) in one transaction. On success the record's SS01_ID
 // and SS01_NOME are set; on a cancel or a failure nothing is written.
 using ChiediNome = std::function<std::optional<QString>(const QString& proposto)>;
-Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome,
-            DbSQLite* db = nullptr);
+Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome, DbRef db = {});
 // The writing alone, for a record already named: header and columns in one
 // transaction, SS01_TOT_COLONNE set to the columns written. With `avanzamento`
 // it can run on a worker thread (on a connection of its own) that tells how
 // far it got and can be stopped: then it ends Fermato and writes nothing.
-Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbSQLite* db = nullptr,
+Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbRef db = {},
              userDB::Avanzamento* avanzamento = nullptr);
 
 }  // namespace salvataggio

@@ -7,9 +7,9 @@
 // foot; on the right the guarantee, the run and stop buttons, one caption,
 // counter and progress bar per stage, the result grid and the save button.
 //
-// The page holds the builder's shared state: the selection flag, the condition
-// values copied from the controls when a run starts, the three user groups and
-// the result grid's colours. The generation itself is the engine `oMotore`
+// The page holds the builder's shared state: the selection flag, the
+// conditions (oCondizioni: copied from the controls when a run starts, with
+// the three user groups) and the result grid's colours. The generation itself is the engine `oMotore`
 // (builder/engine): a run takes a snapshot of the chosen numbers, the conditions
 // and the guarantee on this thread, runs its four stages on one worker thread
 // and publishes its progress through atomics, which four 300 ms timers show.
@@ -109,34 +109,12 @@ class contCreaSistema : public QWidget, public GridPalette {
   bool bIsCondizionato = false;  // conditions in use when the run started
   double dbTimeElabIni = 0;      // start of the shown stage (microseconds, steady clock)
 
-  // Condition values, copied from the controls when a run starts.
-  bool bUsaSomme = false;
-  qint64 iSommaMin = 0, iSommaMax = 0;
-  bool bUsaPariDispari = false;
-  bool bUsaPariDisp06 = false, bUsaPariDisp15 = false, bUsaPariDisp24 = false, bUsaPariDisp33 = false,
-       bUsaPariDisp42 = false, bUsaPariDisp51 = false, bUsaPariDisp60 = false;
-  bool bUsaDistMin = false, bUsaDistMax = false;
-  qint64 iDistanzaMin = 0, iDistanzaMax = 0;
-  bool bGrp01_15 = false, bGrp16_30 = false, bGrp31_45 = false, bGrp46_60 = false, bGrp61_75 = false,
-       bGrp76_90 = false, bGrp01_30 = false, bGrp31_60 = false, bGrp61_90 = false, bGrp01_45 = false,
-       bGrp46_90 = false;
-  qint64 iGrp01_15_Min = 0, iGrp01_15_Max = 0, iGrp16_30_Min = 0, iGrp16_30_Max = 0, iGrp31_45_Min = 0,
-         iGrp31_45_Max = 0, iGrp46_60_Min = 0, iGrp46_60_Max = 0, iGrp61_75_Min = 0, iGrp61_75_Max = 0,
-         iGrp76_90_Min = 0, iGrp76_90_Max = 0, iGrp01_30_Min = 0, iGrp01_30_Max = 0, iGrp31_60_Min = 0,
-         iGrp31_60_Max = 0, iGrp61_90_Min = 0, iGrp61_90_Max = 0, iGrp01_45_Min = 0, iGrp01_45_Max = 0,
-         iGrp46_90_Min = 0, iGrp46_90_Max = 0;
-  bool bGemelli = false;  // also kept current by chkGemelli's handler
-  qint64 iGemelliMin = 0, iGemelliMax = 0;
-  bool bUsaFissa1 = false, bUsaFissa2 = false;  // also kept current by the boxes' handlers
-  qint64 iFissaNum1 = 0, iFissaNum2 = 0;
-
-  // The three user groups: on (kept current by the boxes' handlers), numbers
-  // (plain lists, ascending when set through the group picker) and presence bounds.
-  bool bGrpNum1 = false, bGrpNum2 = false, bGrpNum3 = false;
-  QList<qint64> GrpNums1, GrpNums2, GrpNums3;
-  qint64 GrpNum1Min = 0, GrpNum1Max = 1;
-  qint64 GrpNum2Min = 0, GrpNum2Max = 1;
-  qint64 GrpNum3Min = 0, GrpNum3Max = 1;
+  // The conditions: copied from the controls when a run starts, except the
+  // flags that the boxes' handlers keep current (bGemelli, bUsaFissa1,
+  // bUsaFissa2, bGrpNum1 to bGrpNum3) and the three user groups' numbers
+  // (plain lists, ascending when set through the group picker) and presence
+  // bounds, which live only here.
+  engine::Condizioni oCondizioni;
 
   // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
@@ -155,9 +133,15 @@ class contCreaSistema : public QWidget, public GridPalette {
   // Whether the conditions of the boxes (user groups included, as the engine
   // counts them) are in use.
   bool IsCondizionato() const;
-  // The conditions as the controls and the user groups hold them now (the
-  // page's condition values are left alone).
+  // The conditions as the controls and the user groups hold them now
+  // (oCondizioni is left alone).
   engine::Condizioni CondizioniDaiControlli() const;
+  // Puts conditions on the controls, as a user would: each condition's box is
+  // ticked or unticked (its handler runs), and the values of a condition that
+  // is on go into its fields, slider or split boxes; those of a condition that
+  // is off are left as they are. The user groups take their numbers and
+  // bounds (a group that is off its defaults).
+  void ImpostaCondizioni(const engine::Condizioni& c);
   // Elapsed time as hh:mm:ss (hours beyond 99 keep their last two digits).
   static QString HHMMSS(qint64 secondi);
 
@@ -421,11 +405,6 @@ class contCreaSistema : public QWidget, public GridPalette {
   // Applies a picker's command (0 select, 1 deselect, 2 disable) to numbers.
   void ApplicaComando(qint64 comando, const QList<qint64>& numeri);
   void EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente);
-  // Copies the condition controls into the page's condition values.
-  void CopiaCondizioni();
-  engine::Condizioni CondizioniDallaPagina() const;
-  // The numbers and presence limits of the three user groups, as the page keeps them.
-  void GruppiNelleCondizioni(engine::Condizioni& c) const;
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();
   // A condition box was ticked or unticked: the system is to be worked out

@@ -19,15 +19,12 @@ using creastile::ScriviTesto;
 
 namespace {
 
-// One number range: its controls, its values on the page and in the engine's
-// conditions, its reset text and its place on the page.
+// One number range: its controls, its values in the conditions, its reset
+// text and its place on the page.
 struct Intervallo {
   contCheckBox* contCreaSistema::*chk;
   QLineEdit* contCreaSistema::*txtMin;
   QLineEdit* contCreaSistema::*txtMax;
-  bool contCreaSistema::*on;
-  qint64 contCreaSistema::*iMin;
-  qint64 contCreaSistema::*iMax;
   bool engine::Condizioni::*cOn;
   qint64 engine::Condizioni::*cMin;
   qint64 engine::Condizioni::*cMax;
@@ -40,9 +37,8 @@ struct Intervallo {
 #define QNT_INTERVALLO(a, b, mx, cl, ct, ml, ft)                                                              \
   Intervallo {                                                                                                \
     &contCreaSistema::chkGrp_##a##_##b, &contCreaSistema::txtGrp##a##_##b##_Min,                             \
-        &contCreaSistema::txtGrp##a##_##b##_Max, &contCreaSistema::bGrp##a##_##b,                            \
-        &contCreaSistema::iGrp##a##_##b##_Min, &contCreaSistema::iGrp##a##_##b##_Max,                        \
-        &engine::Condizioni::bGrp##a##_##b, &engine::Condizioni::iGrp##a##_##b##_Min,                         \
+        &contCreaSistema::txtGrp##a##_##b##_Max, &engine::Condizioni::bGrp##a##_##b,                          \
+        &engine::Condizioni::iGrp##a##_##b##_Min,                                                             \
         &engine::Condizioni::iGrp##a##_##b##_Max, #a "_" #b, #a "-" #b, mx, cl, ct, ml, ft                   \
   }
 
@@ -59,7 +55,6 @@ const Intervallo kIntervalli[] = {
 // One even/odd split box.
 struct Ripartizione {
   contCheckBox* contCreaSistema::*chk;
-  bool contCreaSistema::*usa;
   bool engine::Condizioni::*cUsa;
   const char* nome;
   const char* caption;
@@ -68,20 +63,13 @@ struct Ripartizione {
 };
 
 const Ripartizione kRipartizioni[] = {
-    {&contCreaSistema::chkPariDisp06, &contCreaSistema::bUsaPariDisp06, &engine::Condizioni::bUsaPariDisp06,
-     "chkPariDisp06", "0 Pari / 6 Dispari", 420, 94, false},
-    {&contCreaSistema::chkPariDisp15, &contCreaSistema::bUsaPariDisp15, &engine::Condizioni::bUsaPariDisp15,
-     "chkPariDisp15", "1 Pari / 5 Dispari", 570, 94, false},
-    {&contCreaSistema::chkPariDisp24, &contCreaSistema::bUsaPariDisp24, &engine::Condizioni::bUsaPariDisp24,
-     "chkPariDisp24", "2 Pari / 4 Dispari", 420, 122, true},
-    {&contCreaSistema::chkPariDisp33, &contCreaSistema::bUsaPariDisp33, &engine::Condizioni::bUsaPariDisp33,
-     "chkPariDisp33", "3 Pari / 3 Dispari", 570, 122, true},
-    {&contCreaSistema::chkPariDisp42, &contCreaSistema::bUsaPariDisp42, &engine::Condizioni::bUsaPariDisp42,
-     "chkPariDisp42", "4 Pari / 2 Dispari", 720, 122, true},
-    {&contCreaSistema::chkPariDisp51, &contCreaSistema::bUsaPariDisp51, &engine::Condizioni::bUsaPariDisp51,
-     "chkPariDisp51", "5 Pari / 1 Dispari", 420, 150, false},
-    {&contCreaSistema::chkPariDisp60, &contCreaSistema::bUsaPariDisp60, &engine::Condizioni::bUsaPariDisp60,
-     "chkPariDisp60", "6 Pari / 0 Dispari", 570, 150, false},
+    {&contCreaSistema::chkPariDisp06, &engine::Condizioni::bUsaPariDisp06, "chkPariDisp06", "0 Pari / 6 Dispari", 420, 94, false},
+    {&contCreaSistema::chkPariDisp15, &engine::Condizioni::bUsaPariDisp15, "chkPariDisp15", "1 Pari / 5 Dispari", 570, 94, false},
+    {&contCreaSistema::chkPariDisp24, &engine::Condizioni::bUsaPariDisp24, "chkPariDisp24", "2 Pari / 4 Dispari", 420, 122, true},
+    {&contCreaSistema::chkPariDisp33, &engine::Condizioni::bUsaPariDisp33, "chkPariDisp33", "3 Pari / 3 Dispari", 570, 122, true},
+    {&contCreaSistema::chkPariDisp42, &engine::Condizioni::bUsaPariDisp42, "chkPariDisp42", "4 Pari / 2 Dispari", 720, 122, true},
+    {&contCreaSistema::chkPariDisp51, &engine::Condizioni::bUsaPariDisp51, "chkPariDisp51", "5 Pari / 1 Dispari", 420, 150, false},
+    {&contCreaSistema::chkPariDisp60, &engine::Condizioni::bUsaPariDisp60, "chkPariDisp60", "6 Pari / 0 Dispari", 570, 150, false},
 };
 
 const QString kPrefissoDistMin = QStringLiteral("Estrai solo le sestine con una Distanza Minima tra i numeri di: ");
@@ -242,17 +230,17 @@ void contCreaSistema::chkDistanzaMax_Action() { CondizioneCambiata(chkDistanzaMa
 
 void contCreaSistema::chkGrp_Action(contCheckBox* box) { CondizioneCambiata(box); }
 
-void contCreaSistema::chkGemelli_Action() { CondizioneSegnata(chkGemelli, bGemelli); }
+void contCreaSistema::chkGemelli_Action() { CondizioneSegnata(chkGemelli, oCondizioni.bGemelli); }
 
-void contCreaSistema::chkFissa1_Action() { CondizioneSegnata(chkFissa1, bUsaFissa1); }
+void contCreaSistema::chkFissa1_Action() { CondizioneSegnata(chkFissa1, oCondizioni.bUsaFissa1); }
 
-void contCreaSistema::chkFissa2_Action() { CondizioneSegnata(chkFissa2, bUsaFissa2); }
+void contCreaSistema::chkFissa2_Action() { CondizioneSegnata(chkFissa2, oCondizioni.bUsaFissa2); }
 
-void contCreaSistema::chkGrpNum1_Action() { CondizioneSegnata(chkGrpNum1, bGrpNum1); }
+void contCreaSistema::chkGrpNum1_Action() { CondizioneSegnata(chkGrpNum1, oCondizioni.bGrpNum1); }
 
-void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, bGrpNum2); }
+void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, oCondizioni.bGrpNum2); }
 
-void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, bGrpNum3); }
+void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, oCondizioni.bGrpNum3); }
 
 void contCreaSistema::CondizioneCambiata(contCheckBox* box) {
   bSistemaDaRiElaborare = true;
@@ -340,12 +328,7 @@ void contCreaSistema::cmdAzzeraCondizioni_Action() {
 
 void contCreaSistema::AzzeraCondizioni() {
   for (contCheckBox* c : CaselleCondizioni()) c->SetValue(false);
-  bGrpNum1 = bGrpNum2 = bGrpNum3 = false;
-  GrpNum1Min = GrpNum2Min = GrpNum3Min = 0;
-  GrpNum1Max = GrpNum2Max = GrpNum3Max = 1;
-  GrpNums1.clear();
-  GrpNums2.clear();
-  GrpNums3.clear();
+  oCondizioni.AzzeraGruppi();
   for (const Intervallo& r : kIntervalli) {
     ScriviTesto(this->*r.txtMin, QStringLiteral("1"));
     ScriviTesto(this->*r.txtMax, QString::fromLatin1(r.testoMax));
@@ -365,11 +348,12 @@ void contCreaSistema::AzzeraCondizioni() {
 // ---- Conditions for the engine -------------------------------------------------------------
 
 engine::Condizioni contCreaSistema::CondizioniDaiControlli() const {
-  engine::Condizioni c;
+  // The user groups' numbers and bounds come as the page keeps them; every
+  // other value from its control.
+  engine::Condizioni c = oCondizioni;
   c.bGrpNum1 = chkGrpNum1->Value();
   c.bGrpNum2 = chkGrpNum2->Value();
   c.bGrpNum3 = chkGrpNum3->Value();
-  GruppiNelleCondizioni(c);
   engine::LeggiNumeroFisso(chkFissa1->Value(), txtFissa1->text(), c.bUsaFissa1, c.iFissaNum1);
   engine::LeggiNumeroFisso(chkFissa2->Value(), txtFissa2->text(), c.bUsaFissa2, c.iFissaNum2);
   c.bUsaSomme = chkSomme->Value();
@@ -392,74 +376,38 @@ engine::Condizioni contCreaSistema::CondizioniDaiControlli() const {
   return c;
 }
 
-void contCreaSistema::CopiaCondizioni() {
-  const engine::Condizioni c = CondizioniDaiControlli();
-  bGrpNum1 = c.bGrpNum1;
-  bGrpNum2 = c.bGrpNum2;
-  bGrpNum3 = c.bGrpNum3;
-  bUsaFissa1 = c.bUsaFissa1;
-  iFissaNum1 = c.iFissaNum1;
-  bUsaFissa2 = c.bUsaFissa2;
-  iFissaNum2 = c.iFissaNum2;
-  bUsaSomme = c.bUsaSomme;
-  iSommaMin = c.iSommaMin;
-  iSommaMax = c.iSommaMax;
-  bUsaPariDispari = c.bUsaPariDispari;
-  for (const Ripartizione& r : kRipartizioni) this->*r.usa = c.*r.cUsa;
-  bUsaDistMin = c.bUsaDistMin;
-  bUsaDistMax = c.bUsaDistMax;
-  iDistanzaMin = c.iDistanzaMin;
-  iDistanzaMax = c.iDistanzaMax;
-  for (const Intervallo& r : kIntervalli) {
-    this->*r.on = c.*r.cOn;
-    this->*r.iMin = c.*r.cMin;
-    this->*r.iMax = c.*r.cMax;
+void contCreaSistema::ImpostaCondizioni(const engine::Condizioni& c) {
+  // In the order of the columns of a saved system; a box first, then its values.
+  auto campi = [](contCheckBox* box, bool on, std::initializer_list<std::pair<QLineEdit*, qint64>> valori) {
+    box->SetValue(on);
+    if (on)
+      for (const auto& [campo, valore] : valori) campo->setText(QString::number(valore));
+  };
+  campi(chkSomme, c.bUsaSomme, {{txtSommaMin, c.iSommaMin}, {txtSommaMax, c.iSommaMax}});
+  chkPariDispari->SetValue(c.bUsaPariDispari);
+  if (c.bUsaPariDispari)
+    for (const Ripartizione& r : kRipartizioni) (this->*r.chk)->SetValue(c.*r.cUsa);
+  chkDistanzaMin->SetValue(c.bUsaDistMin);
+  if (c.bUsaDistMin) sldDistanzaMin->setValue(static_cast<int>(c.iDistanzaMin));
+  chkDistanzaMax->SetValue(c.bUsaDistMax);
+  if (c.bUsaDistMax) sldDistanzaMax->setValue(static_cast<int>(c.iDistanzaMax));
+  for (const Intervallo& r : kIntervalli)
+    campi(this->*r.chk, c.*r.cOn, {{this->*r.txtMin, c.*r.cMin}, {this->*r.txtMax, c.*r.cMax}});
+  campi(chkGemelli, c.bGemelli, {{txtGemelliMin, c.iGemelliMin}, {txtGemelliMax, c.iGemelliMax}});
+  campi(chkFissa1, c.bUsaFissa1, {{txtFissa1, c.iFissaNum1}});
+  campi(chkFissa2, c.bUsaFissa2, {{txtFissa2, c.iFissaNum2}});
+  // A group that is off has its defaults there.
+  engine::Condizioni gruppi = c.Essenziali();
+  contCheckBox* const caselle[3] = {chkGrpNum1, chkGrpNum2, chkGrpNum3};
+  for (int g = 0; g < 3; ++g) {
+    const engine::Condizioni::RifGruppo da = gruppi.Gruppo(g);
+    caselle[g]->SetValue(da.on);
+    const engine::Condizioni::RifGruppo a = oCondizioni.Gruppo(g);
+    a.on = da.on;
+    a.min = da.min;
+    a.max = da.max;
+    a.nums = da.nums;
   }
-  bGemelli = c.bGemelli;
-  iGemelliMin = c.iGemelliMin;
-  iGemelliMax = c.iGemelliMax;
-}
-
-engine::Condizioni contCreaSistema::CondizioniDallaPagina() const {
-  engine::Condizioni c;
-  c.bGrpNum1 = bGrpNum1;
-  c.bGrpNum2 = bGrpNum2;
-  c.bGrpNum3 = bGrpNum3;
-  GruppiNelleCondizioni(c);
-  c.bUsaFissa1 = bUsaFissa1;
-  c.iFissaNum1 = iFissaNum1;
-  c.bUsaFissa2 = bUsaFissa2;
-  c.iFissaNum2 = iFissaNum2;
-  c.bUsaSomme = bUsaSomme;
-  c.iSommaMin = iSommaMin;
-  c.iSommaMax = iSommaMax;
-  c.bUsaPariDispari = bUsaPariDispari;
-  for (const Ripartizione& r : kRipartizioni) c.*r.cUsa = this->*r.usa;
-  c.bUsaDistMin = bUsaDistMin;
-  c.bUsaDistMax = bUsaDistMax;
-  c.iDistanzaMin = iDistanzaMin;
-  c.iDistanzaMax = iDistanzaMax;
-  for (const Intervallo& r : kIntervalli) {
-    c.*r.cOn = this->*r.on;
-    c.*r.cMin = this->*r.iMin;
-    c.*r.cMax = this->*r.iMax;
-  }
-  c.bGemelli = bGemelli;
-  c.iGemelliMin = iGemelliMin;
-  c.iGemelliMax = iGemelliMax;
-  return c;
-}
-
-void contCreaSistema::GruppiNelleCondizioni(engine::Condizioni& c) const {
-  c.GrpNums1 = GrpNums1;
-  c.GrpNums2 = GrpNums2;
-  c.GrpNums3 = GrpNums3;
-  c.GrpNum1Min = GrpNum1Min;
-  c.GrpNum1Max = GrpNum1Max;
-  c.GrpNum2Min = GrpNum2Min;
-  c.GrpNum2Max = GrpNum2Max;
-  c.GrpNum3Min = GrpNum3Min;
-  c.GrpNum3Max = GrpNum3Max;
 }
 
 bool contCreaSistema::IsCondizionato() const { return CondizioniDaiControlli().IsCondizionato(); }
@@ -468,9 +416,10 @@ bool contCreaSistema::IsCondizionato() const { return CondizioniDaiControlli().I
 
 void contCreaSistema::ApriGruppo(int gruppo) {
   bSistemaDaRiElaborare = true;
-  QList<qint64>& nums = gruppo == 1 ? GrpNums1 : gruppo == 2 ? GrpNums2 : GrpNums3;
-  qint64& min = gruppo == 1 ? GrpNum1Min : gruppo == 2 ? GrpNum2Min : GrpNum3Min;
-  qint64& max = gruppo == 1 ? GrpNum1Max : gruppo == 2 ? GrpNum2Max : GrpNum3Max;
+  const engine::Condizioni::RifGruppo gr = oCondizioni.Gruppo(gruppo - 1);
+  QList<qint64>& nums = gr.nums;
+  qint64& min = gr.min;
+  qint64& max = gr.max;
 
   QWidget* finestra = window();
   wGruppiNumeri picker(finestra);

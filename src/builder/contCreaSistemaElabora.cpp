@@ -53,7 +53,7 @@ void contCreaSistema::cmdElabora_Action() {
   if (bInCorso_ || bSalvataggio_) return;
   // A fixed-number field at 0 or less switches its condition off.
   ControllaNumeriFissi();
-  CopiaCondizioni();
+  oCondizioni = CondizioniDaiControlli();
   // What this run's system will be saved with (the controls stay disabled
   // until it ends).
   impRisultato_ = ImpostazioniCorrenti();
@@ -61,7 +61,7 @@ void contCreaSistema::cmdElabora_Action() {
 
   engine::Richiesta richiesta;
   richiesta.numeriSelezionati = oNumeri->GetNumeriSelezionati();
-  richiesta.condizioni = CondizioniDallaPagina();
+  richiesta.condizioni = oCondizioni;
   richiesta.iGaranzia = cboRiduzione->currentIndex();
   richiesta.bSistemaDaRiElaborare = bSistemaDaRiElaborare;
   if (!oMotore.Avvia(richiesta)) {

@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QProgressBar>
-#include <QSlider>
 #include <QTimer>
 
 #include <memory>
@@ -39,8 +38,8 @@ namespace {
 
 GrigliaRidotto* Griglia(QTableView* v) { return static_cast<GrigliaRidotto*>(v); }
 
-// A sum field is read with the locale's separators (the other fields with a
-// point): its number truncated, 0 when it holds none.
+// A sum field is saved as the user's locale reads it (a run reads every field
+// with a point): its number truncated, 0 when it holds none.
 qint64 ValLocale(const QString& testo) {
   const QLocale loc;
   QString t = testo;
@@ -62,11 +61,12 @@ bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo
 StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
   StatoPitturaRisultato s;
   static_cast<GridPalette&>(s) = p;
-  s.bGemelli = p.bGemelli;
-  s.bGrpNum = {p.bGrpNum1, p.bGrpNum2, p.bGrpNum3};
-  s.GrpNums = {p.GrpNums1, p.GrpNums2, p.GrpNums3};
+  const engine::Condizioni& c = p.oCondizioni;
+  s.bGemelli = c.bGemelli;
+  s.bGrpNum = {c.bGrpNum1, c.bGrpNum2, c.bGrpNum3};
+  s.GrpNums = {c.GrpNums1, c.GrpNums2, c.GrpNums3};
   s.ColoreGruppo = {p.chkGrpNum1->ColorCheck, p.chkGrpNum2->ColorCheck, p.chkGrpNum3->ColorCheck};
-  s.bUsaFissa = {p.bUsaFissa1, p.bUsaFissa2};
+  s.bUsaFissa = {c.bUsaFissa1, c.bUsaFissa2};
   s.Fissa = {mFunz::Val(p.txtFissa1->text()), mFunz::Val(p.txtFissa2->text())};
   return s;
 }
@@ -74,36 +74,10 @@ StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
 }  // namespace
 
 salvataggio::ImpostazioniSistema contCreaSistema::ImpostazioniCorrenti() const {
-  using mFunz::Val;
-  const contCreaSistema& p = *this;
-  salvataggio::ImpostazioniSistema imp;
-  imp.numeriSelezionati = p.oNumeri->GetNumeriSelezionati();
-  imp.idxGaranzia = p.cboRiduzione->currentIndex();
-  imp.somme = p.chkSomme->Value();
-  imp.sommaMin = ValLocale(p.txtSommaMin->text());
-  imp.sommaMax = ValLocale(p.txtSommaMax->text());
-  imp.pariDispari = p.chkPariDispari->Value();
-  const contCheckBox* split[7] = {p.chkPariDisp06, p.chkPariDisp15, p.chkPariDisp24, p.chkPariDisp33,
-                                  p.chkPariDisp42, p.chkPariDisp51, p.chkPariDisp60};
-  for (size_t i = 0; i < 7; ++i) imp.pariDisp[i] = split[i]->Value();
-  imp.distanzaMin = p.chkDistanzaMin->Value();
-  imp.distanzaMinVal = p.sldDistanzaMin->value();
-  imp.distanzaMax = p.chkDistanzaMax->Value();
-  imp.distanzaMaxVal = p.sldDistanzaMax->value();
-  const auto intervalli = p.CampiIntervalli();
-  for (size_t i = 0; i < intervalli.size(); ++i)
-    imp.intervalli[i] = {intervalli[i].box->Value(), Val(intervalli[i].minimo->text()),
-                         Val(intervalli[i].massimo->text())};
-  imp.gemelli = p.chkGemelli->Value();
-  imp.gemelliMin = Val(p.txtGemelliMin->text());
-  imp.gemelliMax = Val(p.txtGemelliMax->text());
-  imp.fissa1 = p.chkFissa1->Value();
-  imp.fissa1Num = Val(p.txtFissa1->text());
-  imp.fissa2 = p.chkFissa2->Value();
-  imp.fissa2Num = Val(p.txtFissa2->text());
-  imp.gruppi[0] = {p.chkGrpNum1->Value(), p.GrpNum1Min, p.GrpNum1Max, p.GrpNums1};
-  imp.gruppi[1] = {p.chkGrpNum2->Value(), p.GrpNum2Min, p.GrpNum2Max, p.GrpNums2};
-  imp.gruppi[2] = {p.chkGrpNum3->Value(), p.GrpNum3Min, p.GrpNum3Max, p.GrpNums3};
+  salvataggio::ImpostazioniSistema imp{oNumeri->GetNumeriSelezionati(), cboRiduzione->currentIndex(),
+                                       CondizioniDaiControlli()};
+  imp.condizioni.iSommaMin = ValLocale(txtSommaMin->text());
+  imp.condizioni.iSommaMax = ValLocale(txtSommaMax->text());
   return imp;
 }
 

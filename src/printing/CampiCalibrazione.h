@@ -1,7 +1,8 @@
 #pragma once
 // The seventeen values of the printer calibration as the print-settings page
 // shows them and the print routines check them: caption, record field,
-// decimals shown and kept, and whether the value must be above zero.
+// decimals shown, and whether the value must be above zero (the decimals kept
+// are the user database's, kColonneIM01).
 // Numbers are shown with the Italian decimal comma; both the comma and the
 // point are read as the decimal separator.
 
@@ -18,7 +19,6 @@ struct Campo {
   const char* Didascalia;  // its caption
   double IM01_IMP_STAMPANTE::*Valore;
   int DecimaliMostrati;  // decimals written into the field
-  int DecimaliSalvati;   // decimals the user database keeps
   bool Positivo;         // sizes, zooms and pitches: must be above zero
   int IndiceFocus;       // mark of the slip picture while the field has the focus
 };
@@ -34,6 +34,9 @@ QString TestoItaliano(double value, int decimals);
 // with at most one decimal separator ("," or "."). Anything else, grouping
 // included, is no number.
 std::optional<double> LeggiNumero(const QString& text);
+
+// The decimals the user database keeps of a field's value.
+int DecimaliSalvati(const Campo& campo);
 
 // The value as the user database keeps it (rounded to `decimals`).
 double Arrotondato(double value, int decimals);

@@ -15,6 +15,7 @@
 #include "ImmaginiStampa.h"
 #include "Log.h"
 #include "PrintSurface.h"
+#include "SistemaSalvato.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 
@@ -44,7 +45,7 @@ bool CalibrazionePronta(const QString& title) {
                       QStringLiteral("Nulla è stato stampato."), false);
     return false;
   }
-  if (const calibrazione::Campo* c = calibrazione::PrimoCampoNonValido(Impostazioni().ComeRecord())) {
+  if (const calibrazione::Campo* c = calibrazione::PrimoCampoNonValido(Impostazioni())) {
     mFunz::ShowDialog(title, QStringLiteral("Le impostazioni di stampa non sono valide."),
                       QStringLiteral("\"%1\" deve essere maggiore di zero: correggerlo in Impostazioni di stampa.")
                           .arg(QString::fromUtf8(c->Didascalia)),
@@ -80,7 +81,7 @@ void AvvisaCartaDelLavoro(const PrintJob& job, const cartastampa::Foglio& scelto
 
 // The paper proposed for slips: the slip's own size.
 QPageSize CartaSchedina(const Calibrazione& cal) {
-  return QPageSize(QSizeF(cal.SchedinaLarghezza, cal.SchedinaAltezza), QPageSize::Millimeter,
+  return QPageSize(QSizeF(cal.IM01_SCHED_LARGHEZZA, cal.IM01_SCHED_ALTEZZA), QPageSize::Millimeter,
                    QStringLiteral("Schedina"), QPageSize::ExactMatch);
 }
 
@@ -88,15 +89,15 @@ struct Scale {
   double sx, sy;
 };
 Scale ScaleDi(const PrintSurface& g, const Calibrazione& cal) {
-  return {g.Width() / cal.SchedinaLarghezza * cal.ZoomX, g.Height() / cal.SchedinaAltezza * cal.ZoomY};
+  return {g.Width() / cal.IM01_SCHED_LARGHEZZA * cal.IM01_ZOOMX, g.Height() / cal.IM01_SCHED_ALTEZZA * cal.IM01_ZOOMY};
 }
 
 // Top-left corner of the mark at position p, row r of panel k (all from 1).
 QPointF Marcatore(const Scale& s, const Calibrazione& cal, qint64 k, qint64 p, qint64 r) {
-  const double x = s.sx * cal.OffsetLeft + s.sx * cal.ColonnaInizioX + s.sx * cal.MarcatoreInizioX +
-                   s.sx * ((p - 1) * cal.MarcatoreDistanzaX);
-  const double y = s.sy * cal.OffsetTop + s.sy * cal.ColonnaInizioY + s.sy * ((k - 1) * cal.ColonnaDistanzaY) +
-                   s.sy * cal.MarcatoreInizioY + s.sy * ((r - 1) * cal.MarcatoreDistanzaY);
+  const double x = s.sx * cal.IM01_OFFSET_LEFT + s.sx * cal.IM01_COL_INI_X + s.sx * cal.IM01_MARC_INI_X +
+                   s.sx * ((p - 1) * cal.IM01_MARC_DIST_X);
+  const double y = s.sy * cal.IM01_OFFSET_TOP + s.sy * cal.IM01_COL_INI_Y + s.sy * ((k - 1) * cal.IM01_COL_DIST_Y) +
+                   s.sy * cal.IM01_MARC_INI_Y + s.sy * ((r - 1) * cal.IM01_MARC_DIST_Y);
   return {x, y};
 }
 
@@ -133,47 +134,29 @@ struct Condizione {
   bool rigaIntera;
 };
 
+// The line of every condition of the saved record, in column order: its
+// caption, then a user group's numbers in brackets, the splits that are on
+// ("Pari/Disp.: 24,33") and the values joined by " - ", as stored.
 std::vector<Condizione> Condizioni(const QVariantMap& rec) {
-  auto range = [&rec](const char* label, const char* min, const char* max) {
-    return QString::fromLatin1(label) + Testo(rec, min) + " - " + Testo(rec, max);
-  };
-  QString pari = QStringLiteral("Pari/Disp.: ");
-  static const std::array<const char*, 7> kSplit{"06", "15", "24", "33", "42", "51", "60"};
-  for (const char* s : kSplit) {
-    if (Acceso(rec, ("SS01_PARI_DISP_" + QByteArray(s)).constData())) pari += QString::fromLatin1(s) + ",";
-  }
-  pari.chop(1);
-
   std::vector<Condizione> out;
-  out.push_back({"SS01_SOMMA_MIN_MAX", range("Somma: ", "SS01_SOMMA_MIN_VAL", "SS01_SOMMA_MAX_VAL"), false});
-  out.push_back({"SS01_PARI_DISP", pari, false});
-  out.push_back({"SS01_DISTANZA_MIN", "Distanza Minima: " + Testo(rec, "SS01_DISTANZA_MIN_VAL"), false});
-  out.push_back({"SS01_DISTANZA_MAX", "Distanza Massima: " + Testo(rec, "SS01_DISTANZA_MAX_VAL"), false});
-  static const std::array<const char*, 11> kGruppi{"01_15", "16_30", "31_45", "46_60", "61_75", "76_90",
-                                                   "01_30", "31_60", "61_90", "01_45", "46_90"};
-  static const std::array<QByteArray, 11> kChiavi = [] {
-    std::array<QByteArray, 11> k;
-    for (size_t i = 0; i < kGruppi.size(); ++i) k[i] = "SS01_GRP_" + QByteArray(kGruppi[i]);
-    return k;
-  }();
-  for (size_t i = 0; i < kGruppi.size(); ++i) {
-    const QByteArray& key = kChiavi[i];
-    const QString label = "Gruppo (" + QString::fromLatin1(kGruppi[i]).replace('_', '-') + "): ";
-    out.push_back({key.constData(),
-                   label + Testo(rec, (key + "_MIN").constData()) + " - " + Testo(rec, (key + "_MAX").constData()),
-                   false});
-  }
-  out.push_back({"SS01_GEMELLI", range("Gemelli: ", "SS01_GEMELLI_MIN", "SS01_GEMELLI_MAX"), false});
-  out.push_back({"SS01_FISSA1", "Fissa 1: " + Testo(rec, "SS01_FISSA1_NUM"), false});
-  out.push_back({"SS01_FISSA2", "Fissa 2: " + Testo(rec, "SS01_FISSA2_NUM"), false});
-  static const std::array<const char*, 3> kUtente{"1", "2", "3"};
-  static const std::array<QByteArray, 3> kUtenteChiavi{"SS01_GRUPPO1", "SS01_GRUPPO2", "SS01_GRUPPO3"};
-  for (size_t i = 0; i < 3; ++i) {
-    const QByteArray& key = kUtenteChiavi[i];
-    out.push_back({key.constData(),
-                   "Gruppo " + QString::fromLatin1(kUtente[i]) + " [" + Testo(rec, (key + "_NUMS").constData()) +
-                       "]: " + Testo(rec, (key + "_MIN").constData()) + " - " + Testo(rec, (key + "_MAX").constData()),
-                   true});
+  for (const salvataggio::CondizioneSalvata& c : salvataggio::CondizioniSalvate()) {
+    QString testo = QString::fromUtf8(c.didascalia);
+    QStringList valori;
+    bool rigaIntera = false;
+    bool ripartizioni = false;
+    for (const salvataggio::ColonnaCondizione& col : c.valori) {
+      if (col.numeri) {
+        testo += "[" + Testo(rec, col.nome) + "]: ";
+        rigaIntera = true;
+      } else if (col.flag) {
+        ripartizioni = true;
+        if (Acceso(rec, col.nome)) testo += QString::fromLatin1(col.nome).section(u'_', -1) + ",";
+      } else {
+        valori << Testo(rec, col.nome);
+      }
+    }
+    if (ripartizioni) testo.chop(1);
+    out.push_back({c.interruttore.nome, testo + valori.join(QStringLiteral(" - ")), rigaIntera});
   }
   return out;
 }
@@ -210,51 +193,6 @@ QWidget*& wVirtualPrint() {
 
 // ---- calibration ---------------------------------------------------------------
 
-Calibrazione Calibrazione::DaRecord(const IM01_IMP_STAMPANTE& p) {
-  Calibrazione c;
-  c.ZoomX = p.IM01_ZOOMX;
-  c.ZoomY = p.IM01_ZOOMY;
-  c.OffsetLeft = p.IM01_OFFSET_LEFT;
-  c.OffsetTop = p.IM01_OFFSET_TOP;
-  c.SchedinaLarghezza = p.IM01_SCHED_LARGHEZZA;
-  c.SchedinaAltezza = p.IM01_SCHED_ALTEZZA;
-  c.ColonnaInizioX = p.IM01_COL_INI_X;
-  c.ColonnaInizioY = p.IM01_COL_INI_Y;
-  c.ColonnaLarghezza = p.IM01_COL_LARGHEZZA;
-  c.ColonnaAltezza = p.IM01_COL_ALTEZZA;
-  c.ColonnaDistanzaY = p.IM01_COL_DIST_Y;
-  c.MarcatoreLarghezza = p.IM01_MARC_LARGHEZZA;
-  c.MarcatoreAltezza = p.IM01_MARC_ALTEZZA;
-  c.MarcatoreInizioX = p.IM01_MARC_INI_X;
-  c.MarcatoreInizioY = p.IM01_MARC_INI_Y;
-  c.MarcatoreDistanzaX = p.IM01_MARC_DIST_X;
-  c.MarcatoreDistanzaY = p.IM01_MARC_DIST_Y;
-  return c;
-}
-
-IM01_IMP_STAMPANTE Calibrazione::ComeRecord() const {
-  IM01_IMP_STAMPANTE p;
-  p.IM01_ID = 1;
-  p.IM01_ZOOMX = ZoomX;
-  p.IM01_ZOOMY = ZoomY;
-  p.IM01_OFFSET_LEFT = OffsetLeft;
-  p.IM01_OFFSET_TOP = OffsetTop;
-  p.IM01_SCHED_LARGHEZZA = SchedinaLarghezza;
-  p.IM01_SCHED_ALTEZZA = SchedinaAltezza;
-  p.IM01_COL_INI_X = ColonnaInizioX;
-  p.IM01_COL_INI_Y = ColonnaInizioY;
-  p.IM01_COL_LARGHEZZA = ColonnaLarghezza;
-  p.IM01_COL_ALTEZZA = ColonnaAltezza;
-  p.IM01_COL_DIST_Y = ColonnaDistanzaY;
-  p.IM01_MARC_LARGHEZZA = MarcatoreLarghezza;
-  p.IM01_MARC_ALTEZZA = MarcatoreAltezza;
-  p.IM01_MARC_INI_X = MarcatoreInizioX;
-  p.IM01_MARC_INI_Y = MarcatoreInizioY;
-  p.IM01_MARC_DIST_X = MarcatoreDistanzaX;
-  p.IM01_MARC_DIST_Y = MarcatoreDistanzaY;
-  return p;
-}
-
 Calibrazione& Impostazioni() {
   static Calibrazione cal;
   return cal;
@@ -266,7 +204,7 @@ bool LoadSettings() {
     Log::Write(QStringLiteral("mStampa.LoadSettings - calibrazione non letta"));
     return false;
   }
-  Impostazioni() = Calibrazione::DaRecord(*p);
+  Impostazioni() = *p;
   return true;
 }
 
@@ -292,7 +230,7 @@ void DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector
         const qint64 r = GetPosYY(n);
         if (p == 0 || r == 0) continue;  // not a number of the slip
         const QPointF at = Marcatore(sc, cal, k, p, r);
-        g.FillOval(at.x(), at.y(), sc.sx * cal.MarcatoreLarghezza, sc.sy * cal.MarcatoreAltezza);
+        g.FillOval(at.x(), at.y(), sc.sx * cal.IM01_MARC_LARGHEZZA, sc.sy * cal.IM01_MARC_ALTEZZA);
       }
     }
     if (!(all && s + 4 < count)) break;
@@ -305,18 +243,18 @@ void DisegnaTestDiStampa(PrintSurface& g, const Calibrazione& cal) {
   const Scale sc = ScaleDi(g, cal);
   g.SetColor(Qt::black);
   g.SetTextSize(10);
-  g.DrawText(QStringLiteral("Test di stampa"), sc.sx * (cal.OffsetLeft + 15), sc.sy * (cal.OffsetTop + 26));
+  g.DrawText(QStringLiteral("Test di stampa"), sc.sx * (cal.IM01_OFFSET_LEFT + 15), sc.sy * (cal.IM01_OFFSET_TOP + 26));
   for (qint64 k = 1; k <= 5; ++k) {
-    const double top = sc.sy * (cal.OffsetTop + cal.ColonnaInizioY + (k - 1) * cal.ColonnaDistanzaY);
-    g.DrawText("C" + QString::number(k), sc.sx * (cal.OffsetLeft + 2), top + sc.sy * 5);
-    g.DrawRect(sc.sx * (cal.OffsetLeft + cal.ColonnaInizioX), top, sc.sx * cal.ColonnaLarghezza,
-               sc.sy * cal.ColonnaAltezza);
+    const double top = sc.sy * (cal.IM01_OFFSET_TOP + cal.IM01_COL_INI_Y + (k - 1) * cal.IM01_COL_DIST_Y);
+    g.DrawText("C" + QString::number(k), sc.sx * (cal.IM01_OFFSET_LEFT + 2), top + sc.sy * 5);
+    g.DrawRect(sc.sx * (cal.IM01_OFFSET_LEFT + cal.IM01_COL_INI_X), top, sc.sx * cal.IM01_COL_LARGHEZZA,
+               sc.sy * cal.IM01_COL_ALTEZZA);
     for (qint64 r = 1; r <= 6; ++r) {
       for (qint64 p = 1; p <= 15; ++p) {
-        const double x = sc.sx * (cal.OffsetLeft + cal.ColonnaInizioX + cal.MarcatoreInizioX +
-                                  (p - 1) * cal.MarcatoreDistanzaX);
-        const double y = top + sc.sy * (cal.MarcatoreInizioY + (r - 1) * cal.MarcatoreDistanzaY);
-        g.FillOval(x, y, sc.sx * cal.MarcatoreLarghezza, sc.sy * cal.MarcatoreAltezza);
+        const double x = sc.sx * (cal.IM01_OFFSET_LEFT + cal.IM01_COL_INI_X + cal.IM01_MARC_INI_X +
+                                  (p - 1) * cal.IM01_MARC_DIST_X);
+        const double y = top + sc.sy * (cal.IM01_MARC_INI_Y + (r - 1) * cal.IM01_MARC_DIST_Y);
+        g.FillOval(x, y, sc.sx * cal.IM01_MARC_LARGHEZZA, sc.sy * cal.IM01_MARC_ALTEZZA);
       }
     }
   }

@@ -4,9 +4,9 @@
 //
 // A slip carries five column panels, panel 1 at the top; each panel is a grid
 // of 6 rows by 15 marks (row 1 holds 1 to 15, row 6 holds 76 to 90). The page
-// is the slip: its width stands for SchedinaLarghezza millimetres and its
-// height for SchedinaAltezza, so a millimetre is PW / SchedinaLarghezza * ZoomX
-// across and PH / SchedinaAltezza * ZoomY down. Every routine draws through a
+// is the slip: its width stands for IM01_SCHED_LARGHEZZA millimetres and its
+// height for IM01_SCHED_ALTEZZA, so a millimetre is PW / IM01_SCHED_LARGHEZZA * IM01_ZOOMX
+// across and PH / IM01_SCHED_ALTEZZA * IM01_ZOOMY down. Every routine draws through a
 // PrintSurface; the job's surface comes from the print backend, which by
 // default shows the page-setup and print dialogs.
 
@@ -36,30 +36,9 @@ QWidget*& wVirtualPrint();
 
 // ---- slip geometry and calibration --------------------------------------------
 
-// The calibration the print routines use; the factory values until the first
-// print job of the run loads the stored one. Zooms are factors, the rest mm.
-struct Calibrazione {
-  double ZoomX = 1.0111;
-  double ZoomY = 1.0011;
-  double OffsetLeft = 1.6;
-  double OffsetTop = 1.3;
-  double SchedinaLarghezza = 99;
-  double SchedinaAltezza = 220;
-  double ColonnaInizioX = 10;
-  double ColonnaInizioY = 30;
-  double ColonnaLarghezza = 75;
-  double ColonnaAltezza = 22.5;
-  double ColonnaDistanzaY = 24.5;
-  double MarcatoreLarghezza = 2.9;
-  double MarcatoreAltezza = 1.7;
-  double MarcatoreInizioX = 1.4;
-  double MarcatoreInizioY = 1.6;
-  double MarcatoreDistanzaX = 4.95;
-  double MarcatoreDistanzaY = 3.5;
-
-  static Calibrazione DaRecord(const IM01_IMP_STAMPANTE& p);
-  IM01_IMP_STAMPANTE ComeRecord() const;
-};
+// The calibration the print routines use (the user database's record); the
+// factory values until the first print job of the run loads the stored one.
+using Calibrazione = IM01_IMP_STAMPANTE;
 Calibrazione& Impostazioni();
 
 // Copies the stored calibration into Impostazioni(), values as stored. When it

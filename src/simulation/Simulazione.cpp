@@ -48,7 +48,7 @@ const Slot& SlotDi(Replay::Tipo tipo, int casella) {
 
 // ---- draw and scoring -------------------------------------------------------------
 
-std::optional<DatiEstrazione> UltimaEstrazione(mDB::DbRef ref) {
+std::optional<DatiEstrazione> UltimaEstrazione(DbRef ref) {
   const std::optional<RecordSet> rs = mDB::GetRs_ESXX(1, ref);
   if (!rs || rs->RecordCount() == 0) return std::nullopt;
   DatiEstrazione e;

@@ -40,7 +40,7 @@ struct DatiEstrazione {
 
 // The newest stored draw; nullopt when the archive holds no draw or the
 // query fails (the failure is in the debug log).
-std::optional<DatiEstrazione> UltimaEstrazione(mDB::DbRef ref = {});
+std::optional<DatiEstrazione> UltimaEstrazione(DbRef ref = {});
 
 // How many of the six drawn numbers the column holds (0 to 6). The Jolly and
 // the SuperStar never count.

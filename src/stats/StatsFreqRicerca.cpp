@@ -1,7 +1,5 @@
 #include "StatsFreqRicerca.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "DbSQLite.h"
@@ -25,11 +23,9 @@ void StatsFreqRicerca::Run(QString archiveFile, int parts, Query query, std::fun
   if (connected) {
     // A new connection starts with an empty page cache: mapping the file reads
     // the pages the system already holds instead of copying each one in.
-    sqlite3_exec(db.Handle(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    db.SQLExecute(QStringLiteral("PRAGMA mmap_size = 268435456"));
     // Lets a closing window end a long query at once.
-    sqlite3_progress_handler(
-        db.Handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-        &stop_);
+    db.SetStopFlag(&stop_);
   } else if (!name_.isEmpty()) {
     Log::Write(name_ + " - " + QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
   }
@@ -43,7 +39,7 @@ void StatsFreqRicerca::Run(QString archiveFile, int parts, Query query, std::fun
     }
     finished_[k].store(true, std::memory_order_release);
   }
-  if (connected) sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
+  db.SetStopFlag(nullptr);
   db.Close();
   if (!stop_.load() && onEnd) onEnd();
 }

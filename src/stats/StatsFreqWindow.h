@@ -43,7 +43,7 @@ class StatsFreqWindow : public QDialog, public StatsGridPalette {
     QString titolo, descrizione, maxRis, ricerca, importa, importaAll, guida, nome;
     QRect rTitle, rDescr, rMaxRis, rCboMaxRis, rGrid, rElabora, rImporta, rImportaAll, rClose;
     QList<int> larghezze;
-    std::optional<RecordSet> (*query)(mDB::DbRef) = nullptr;
+    std::optional<RecordSet> (*query)(DbRef) = nullptr;
   };
 
   ~StatsFreqWindow() override;

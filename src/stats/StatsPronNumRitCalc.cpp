@@ -18,7 +18,7 @@ qint64 Valutazione(qint64 distanza) {
   return 0;
 }
 
-std::vector<Riga> Calcola(const QString& filtro, const QString& ordine, bool soloRottura, mDB::DbRef ref,
+std::vector<Riga> Calcola(const QString& filtro, const QString& ordine, bool soloRottura, DbRef ref,
                           bool* fallito) {
   std::vector<Riga> out;
   std::optional<RecordSet> rs = mDB::GetRsPronosticoRitardi(filtro, ordine, ref);

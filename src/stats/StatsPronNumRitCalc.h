@@ -31,7 +31,7 @@ qint64 Valutazione(qint64 distanza);
 // clauses of the forecast query; with soloRottura a number is listed only when
 // its current delay is at least its break point. An empty or failed query
 // gives no row; *fallito (when given) tells a failed query from an empty one.
-std::vector<Riga> Calcola(const QString& filtro, const QString& ordine, bool soloRottura, mDB::DbRef ref = {},
+std::vector<Riga> Calcola(const QString& filtro, const QString& ordine, bool soloRottura, DbRef ref = {},
                           bool* fallito = nullptr);
 
 }  // namespace pronrit

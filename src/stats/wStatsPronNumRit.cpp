@@ -215,7 +215,7 @@ void wStatsPronNumRit::Elabora() {
 
   bool fallito = false;
   std::vector<pronrit::Riga> righe =
-      pronrit::Calcola(QueryFiltro, QueryOrder, optFiltroRottura->Value(), mDB::DbRef(), &fallito);
+      pronrit::Calcola(QueryFiltro, QueryOrder, optFiltroRottura->Value(), DbRef(), &fallito);
   std::vector<QStringList> rows;
   rows.reserve(righe.size());
   for (pronrit::Riga& r : righe) rows.push_back(std::move(r.celle));

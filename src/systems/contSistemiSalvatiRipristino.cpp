@@ -11,16 +11,14 @@
 // its settings no longer describe its columns.
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QSet>
-#include <QSlider>
 
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "Numbers90.h"
 #include "VerificaColonne.h"
+#include "SistemaSalvato.h"
 #include "builder/contCreaSistema.h"
-#include "contCheckBox.h"
 #include "contSistemiSalvati.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
@@ -40,11 +38,6 @@ class Record {
   qint64 Int(const QString& column) const { return r_.Field(column).IntegerValue(); }
   // A condition is on only when its flag holds exactly 1.
   bool On(const QString& column) const { return Int(column) == 1; }
-  // The stored integer in decimal, "" for none.
-  QString Text(const QString& column) const {
-    const DatabaseField f = r_.Field(column);
-    return f.IsNull() ? QString() : QString::number(f.IntegerValue());
-  }
   QString String(const QString& column) const { return r_.Field(column).StringValue(); }
 
  private:
@@ -110,25 +103,28 @@ class Lettura {
   const Record& rec_;
 };
 
-// A condition with its box and the fields the box enables, each with the
-// column of its value.
-struct Condizione {
-  QString nome;
-  QString flag;
-  contCheckBox* box;
-  std::vector<std::pair<QLineEdit*, QString>> campi;
-};
-
-// Ticks the box when the condition can be read whole (its handler runs either
-// way) and writes its fields (their handlers run on a change); otherwise the
-// box is unticked and the fields keep the reset's texts.
-void Ripristina(const Record& rec, Lettura& lettura, const Condizione& c) {
-  QStringList colonne;
-  for (const auto& campo : c.campi) colonne << campo.second;
-  const bool on = lettura.Attiva(c.nome, c.flag, colonne);
-  c.box->SetValue(on);
-  if (!on) return;
-  for (const auto& [campo, colonna] : c.campi) campo->setText(rec.Text(colonna));
+// The conditions of the record, by the saved-systems table of the builder:
+// each one that can be read whole is on with its values; the others stay off
+// with their defaults (the reason told through `lettura`). The numbers of a
+// user group outside 1..90 are left out and counted in *scartati.
+engine::Condizioni LeggiCondizioni(const Record& rec, Lettura& lettura, qint64* scartati) {
+  engine::Condizioni c;
+  for (const salvataggio::CondizioneSalvata& cond : salvataggio::CondizioniSalvate()) {
+    QStringList numerici, testi;
+    for (const salvataggio::ColonnaCondizione& col : cond.valori)
+      (col.numero ? numerici : testi) << QString::fromLatin1(col.nome);
+    if (!lettura.Attiva(QString::fromUtf8(cond.descrizione), QString::fromLatin1(cond.interruttore.nome), numerici,
+                        testi))
+      continue;
+    c.*cond.interruttore.flag = true;
+    for (const salvataggio::ColonnaCondizione& col : cond.valori) {
+      const QString nome = QString::fromLatin1(col.nome);
+      if (col.flag) c.*col.flag = rec.On(nome);
+      else if (col.numero) c.*col.numero = rec.Int(nome);
+      else c.*col.numeri = Numeri(rec.String(nome), u'-', scartati);
+    }
+  }
+  return c;
 }
 
 }  // namespace
@@ -174,73 +170,9 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   if (garanziaValida) b->cboRiduzione->setCurrentIndex(static_cast<int>(garanzia));
   if (!garanziaPresente) lettura.Lascia(QStringLiteral("la garanzia (manca SS01_IDX_GARANZIA)"));
 
-  // Sum and even/odd split.
-  Ripristina(rec, lettura,
-             {QStringLiteral("la condizione sulla somma"), "SS01_SOMMA_MIN_MAX", b->chkSomme,
-              {{b->txtSommaMin, "SS01_SOMMA_MIN_VAL"}, {b->txtSommaMax, "SS01_SOMMA_MAX_VAL"}}});
-  const std::pair<contCheckBox*, const char*> split[] = {
-      {b->chkPariDisp06, "SS01_PARI_DISP_06"}, {b->chkPariDisp15, "SS01_PARI_DISP_15"},
-      {b->chkPariDisp24, "SS01_PARI_DISP_24"}, {b->chkPariDisp33, "SS01_PARI_DISP_33"},
-      {b->chkPariDisp42, "SS01_PARI_DISP_42"}, {b->chkPariDisp51, "SS01_PARI_DISP_51"},
-      {b->chkPariDisp60, "SS01_PARI_DISP_60"}};
-  QStringList colonneSplit;
-  for (const auto& s : split) colonneSplit << QString::fromLatin1(s.second);
-  // A split's flag reads NULL as off, as every flag does: it needs only to exist.
-  b->chkPariDispari->SetValue(
-      lettura.Attiva(QStringLiteral("la condizione pari/dispari"), "SS01_PARI_DISP", {}, colonneSplit));
-  if (b->chkPariDispari->Value())
-    for (const auto& [box, column] : split) box->SetValue(rec.On(QString::fromLatin1(column)));
-
-  // Distances.
-  const std::tuple<QString, contCheckBox*, QSlider*, const char*, const char*> distanze[] = {
-      {QStringLiteral("la distanza minima"), b->chkDistanzaMin, b->sldDistanzaMin, "SS01_DISTANZA_MIN",
-       "SS01_DISTANZA_MIN_VAL"},
-      {QStringLiteral("la distanza massima"), b->chkDistanzaMax, b->sldDistanzaMax, "SS01_DISTANZA_MAX",
-       "SS01_DISTANZA_MAX_VAL"}};
-  for (const auto& [nome, box, slider, flag, value] : distanze) {
-    const bool on = lettura.Attiva(nome, QString::fromLatin1(flag), {QString::fromLatin1(value)});
-    box->SetValue(on);
-    if (on) slider->setValue(static_cast<int>(rec.Int(QString::fromLatin1(value))));
-  }
-
-  // The eleven number ranges.
-  for (const auto& [box, min, max, name] : b->CampiIntervalli()) {
-    const QString column = QStringLiteral("SS01_GRP_") + QString::fromLatin1(name);
-    Ripristina(rec, lettura,
-               {QStringLiteral("l'intervallo ") + QString::fromLatin1(name).replace(u'_', u'-'), column, box,
-                {{min, column + QStringLiteral("_MIN")}, {max, column + QStringLiteral("_MAX")}}});
-  }
-
-  // Twins and the two fixed numbers.
-  Ripristina(rec, lettura,
-             {QStringLiteral("la condizione sui gemelli"), "SS01_GEMELLI", b->chkGemelli,
-              {{b->txtGemelliMin, "SS01_GEMELLI_MIN"}, {b->txtGemelliMax, "SS01_GEMELLI_MAX"}}});
-  Ripristina(rec, lettura, {QStringLiteral("il numero fisso 1"), "SS01_FISSA1", b->chkFissa1, {{b->txtFissa1, "SS01_FISSA1_NUM"}}});
-  Ripristina(rec, lettura, {QStringLiteral("il numero fisso 2"), "SS01_FISSA2", b->chkFissa2, {{b->txtFissa2, "SS01_FISSA2_NUM"}}});
-
-  // The three user groups.
-  struct Gruppo {
-    contCheckBox* box;
-    bool& on;
-    qint64& min;
-    qint64& max;
-    QList<qint64>& nums;
-  };
-  Gruppo gruppi[] = {{b->chkGrpNum1, b->bGrpNum1, b->GrpNum1Min, b->GrpNum1Max, b->GrpNums1},
-                     {b->chkGrpNum2, b->bGrpNum2, b->GrpNum2Min, b->GrpNum2Max, b->GrpNums2},
-                     {b->chkGrpNum3, b->bGrpNum3, b->GrpNum3Min, b->GrpNum3Max, b->GrpNums3}};
-  for (int g = 0; g < 3; ++g) {
-    Gruppo& gr = gruppi[g];
-    const QString column = QStringLiteral("SS01_GRUPPO%1").arg(g + 1);
-    const bool on = lettura.Attiva(QStringLiteral("il %1° gruppo di numeri").arg(g + 1), column,
-                                   {column + QStringLiteral("_MIN"), column + QStringLiteral("_MAX")},
-                                   {column + QStringLiteral("_NUMS")});
-    gr.box->SetValue(on);
-    gr.on = on;
-    gr.min = on ? rec.Int(column + QStringLiteral("_MIN")) : 0;
-    gr.max = on ? rec.Int(column + QStringLiteral("_MAX")) : 1;
-    gr.nums = on ? Numeri(rec.String(column + QStringLiteral("_NUMS")), u'-', &numeriScartati) : QList<qint64>();
-  }
+  // The conditions and the three user groups, through the builder's own
+  // controls, so that their handlers run as for a user's clicks.
+  b->ImpostaCondizioni(LeggiCondizioni(rec, lettura, &numeriScartati));
   b->AggiornaLabel();
 
   // The columns, with their stored numbers, shown in the result grid. The

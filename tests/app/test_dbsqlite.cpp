@@ -1,6 +1,8 @@
 // The database handle: opening, statements, transactions, schema helpers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -125,6 +127,95 @@ TEST_F(DbSQLiteTest, BoundValuesAreNeverReadAsSql) {
   auto rs = db.SQLSelect("select B from T where A = ?", QVariantList{5});
   ASSERT_TRUE(rs.has_value());
   EXPECT_EQ(rs->Field("B").StringValue(), "x'); drop table T; --");
+}
+
+// A value that cannot be bound stops the statement, whichever way it runs:
+// nothing is written, no rows come back, and the error says why.
+TEST_F(DbSQLiteTest, AValueThatCannotBeBoundFailsTheStatement) {
+  struct Caso {
+    const char* nome;
+    QVariantList valori;
+  };
+  const Caso casi[] = {
+      {"one value too many", {7, "sette", 8}},
+      {"a value for a statement without placeholders", {}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const bool senzaSegnaposti = c.valori.isEmpty();
+    const QVariantList valori = senzaSegnaposti ? QVariantList{7} : c.valori;
+    const QString scrittura = senzaSegnaposti ? "insert into T values (7, 'sette')" : "insert into T values (?, ?)";
+    const QString lettura = senzaSegnaposti ? "select * from T" : "select * from T where A = ? and B = ?";
+
+    db.SQLExecute(scrittura, valori);
+    EXPECT_TRUE(db.Error);
+    EXPECT_EQ(db.ErrorCode, 25) << db.ErrorMessage.toStdString();  // SQLITE_RANGE
+    EXPECT_FALSE(db.SQLSelect(lettura, valori).has_value());
+    EXPECT_TRUE(db.Error);
+    EXPECT_EQ(db.ErrorCode, 25);
+    auto rs = db.SQLSelect("select count(*) as N from T");
+    ASSERT_TRUE(rs.has_value());
+    EXPECT_EQ(rs->Field("N").IntegerValue(), 2) << "nothing was written";
+  }
+}
+
+TEST_F(DbSQLiteTest, APreparedStatementRunsAgainWithNewValues) {
+  DbSQLite::Statement ins(db, QStringLiteral("insert into T values (?, ?)"));
+  ASSERT_TRUE(ins.Ok());
+  for (qint64 a : {10, 11, 12}) {
+    ASSERT_TRUE(ins.Bind(1, a));
+    ASSERT_TRUE(ins.BindText(2, QByteArray::number(a * 2)));
+    ASSERT_TRUE(ins.Execute()) << db.ErrorMessage.toStdString();
+  }
+  // Bindings stay from one run to the next.
+  ASSERT_TRUE(ins.Execute());
+
+  DbSQLite::Statement sel(db, QStringLiteral("select A, B from T where A >= ? order by rowid"));
+  const qint64 soglia[] = {10};
+  ASSERT_TRUE(sel.BindIntegers(1, soglia, 1));
+  QStringList righe;
+  while (sel.Next()) righe << QString::number(sel.Integer(0)) + "=" + sel.Value(1).toString();
+  EXPECT_FALSE(db.Error);
+  EXPECT_EQ(righe, QStringList({"10=20", "11=22", "12=24", "12=24"}));
+
+  // A failed bind keeps the statement from running until it is reset.
+  EXPECT_FALSE(ins.Bind(3, qint64(1)));
+  EXPECT_EQ(db.ErrorCode, 25);
+  EXPECT_FALSE(ins.Execute());
+  ins.Reset();
+  EXPECT_TRUE(ins.Execute());
+
+  // A statement that cannot be prepared says so and never runs.
+  DbSQLite::Statement rotta(db, QStringLiteral("insert into NonCe values (?)"));
+  EXPECT_FALSE(rotta.Ok());
+  EXPECT_TRUE(db.Error);
+  EXPECT_TRUE(db.ErrorMessage.contains("NonCe"));
+  EXPECT_FALSE(rotta.Bind(1, qint64(1)));
+  EXPECT_FALSE(rotta.Execute());
+  EXPECT_FALSE(rotta.ReadAll().has_value());
+}
+
+TEST_F(DbSQLiteTest, AStopFlagEndsALongQueryAtOnce) {
+  std::atomic<bool> ferma{true};
+  db.SetStopFlag(&ferma);
+  const QString lunga =
+      "with recursive N(x) as (select 1 union all select x + 1 from N where x < 100000000) select count(*) from N";
+  EXPECT_FALSE(db.SQLSelect(lunga).has_value());
+  EXPECT_EQ(db.ErrorCode, 9);  // SQLITE_INTERRUPT
+  db.SetStopFlag(nullptr);
+  auto rs = db.SQLSelect("select count(*) as N from T");
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_EQ(rs->Field("N").IntegerValue(), 2);
+}
+
+TEST(DbSQLiteUnconnected, EveryStatementFailsOnAHandleNeverConnected) {
+  DbSQLite& h = DbSQLite::Unconnected();
+  EXPECT_FALSE(h.SQLSelect("select 1").has_value());
+  EXPECT_TRUE(h.Error);
+  EXPECT_EQ(h.ErrorMessage, "database not connected");
+  h.SQLExecute("create table X (A)");
+  EXPECT_TRUE(h.Error);
+  EXPECT_FALSE(h.IsConnected());
 }
 
 TEST_F(DbSQLiteTest, CreateFieldIfNotExistsHasThreeOutcomes) {

@@ -107,8 +107,8 @@ TEST(BuilderPage, OpensInTheMainWindowAsDocumented) {
   EXPECT_EQ(p->txtGemelliMin->text(), "1");
   EXPECT_EQ(p->txtGemelliMax->text(), "2");
   EXPECT_EQ(p->txtFissa1->text(), "0");
-  EXPECT_EQ(p->GrpNum1Max, 1);
-  EXPECT_TRUE(p->GrpNums1.isEmpty());
+  EXPECT_EQ(p->oCondizioni.GrpNum1Max, 1);
+  EXPECT_TRUE(p->oCondizioni.GrpNums1.isEmpty());
 
   // A few controls at their documented places (page coordinates), also those
   // that live in the two condition frames.
@@ -160,7 +160,7 @@ TEST(BuilderPage, FieldsAreClampedAsTheyChange) {
   p->txtFissa1->setText("-3");
   EXPECT_EQ(p->txtFissa1->text(), "0");
   EXPECT_FALSE(p->chkFissa1->Value());
-  EXPECT_FALSE(p->bUsaFissa1);
+  EXPECT_FALSE(p->oCondizioni.bUsaFissa1);
   EXPECT_FALSE(p->txtFissa1->isEnabled());
   // Leaving a ticked fixed-number field that reads "0" unticks its box.
   p->chkFissa2->SetValue(true);
@@ -278,9 +278,9 @@ TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {
   p->txtFissa1->setText("12");
   p->sldDistanzaMin->setValue(9);
   p->sldDistanzaMax->setValue(60);
-  p->GrpNums2 = {1, 2, 3};
-  p->GrpNum2Min = 2;
-  p->GrpNum2Max = 3;
+  p->oCondizioni.GrpNums2 = {1, 2, 3};
+  p->oCondizioni.GrpNum2Min = 2;
+  p->oCondizioni.GrpNum2Max = 3;
   p->bSistemaDaRiElaborare = false;
 
   p->cmdAzzeraCondizioni->Push();
@@ -290,10 +290,10 @@ TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {
     EXPECT_FALSE(c->Value()) << c->objectName().toStdString();
     for (QWidget* d : p->DipendentiDi(c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
   }
-  EXPECT_FALSE(p->bUsaFissa1 || p->bGemelli || p->bGrpNum1 || p->bGrpNum2 || p->bGrpNum3);
-  EXPECT_TRUE(p->GrpNums2.isEmpty());
-  EXPECT_EQ(p->GrpNum2Min, 0);
-  EXPECT_EQ(p->GrpNum2Max, 1);
+  EXPECT_FALSE(p->oCondizioni.bUsaFissa1 || p->oCondizioni.bGemelli || p->oCondizioni.bGrpNum1 || p->oCondizioni.bGrpNum2 || p->oCondizioni.bGrpNum3);
+  EXPECT_TRUE(p->oCondizioni.GrpNums2.isEmpty());
+  EXPECT_EQ(p->oCondizioni.GrpNum2Min, 0);
+  EXPECT_EQ(p->oCondizioni.GrpNum2Max, 1);
   EXPECT_EQ(p->txtGrp61_75_Max->text(), "2");
   EXPECT_EQ(p->txtGemelliMax->text(), "2");
   EXPECT_EQ(p->txtFissa1->text(), "0");

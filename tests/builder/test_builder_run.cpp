@@ -90,9 +90,9 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
   p->txtFissa1->setText("7");
   p->chkFissa2->SetValue(true);  // over "0": switched off when the run starts
   p->chkGrpNum1->SetValue(true);
-  p->GrpNums1 = {1, 2, 3};
-  p->GrpNum1Min = 0;
-  p->GrpNum1Max = 2;
+  p->oCondizioni.GrpNums1 = {1, 2, 3};
+  p->oCondizioni.GrpNum1Min = 0;
+  p->oCondizioni.GrpNum1Max = 2;
   p->cboRiduzione->setCurrentIndex(2);  // G4
 
   Log::Capture log;

@@ -256,9 +256,9 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
   for (qint64 n = 1; n <= 10; ++n) p_->oNumeri->SelezionaNumero(n);
   p_->oNumeri->DisabilitaNumero(20);
   p_->AggiornaLabel();
-  p_->GrpNums1 = {3, 50};  // 50 is no longer selected on the grid
-  p_->GrpNum1Min = 1;
-  p_->GrpNum1Max = 8;
+  p_->oCondizioni.GrpNums1 = {3, 50};  // 50 is no longer selected on the grid
+  p_->oCondizioni.GrpNum1Min = 1;
+  p_->oCondizioni.GrpNum1Max = 8;
   p_->chkGrpNum1->SetValue(true);
   ASSERT_TRUE(p_->cmdGrpNum1->isEnabled());
   ASSERT_FALSE(p_->cmdGrpNum2->isEnabled());
@@ -289,14 +289,14 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
   p_->bSistemaDaRiElaborare = false;
   p_->cmdGrpNum1->Push();
   ASSERT_TRUE(gruppo.opened);
-  EXPECT_EQ(p_->GrpNums1, (QList<qint64>{3, 5}));
-  EXPECT_EQ(p_->GrpNum1Min, 2);
-  EXPECT_EQ(p_->GrpNum1Max, 4);
+  EXPECT_EQ(p_->oCondizioni.GrpNums1, (QList<qint64>{3, 5}));
+  EXPECT_EQ(p_->oCondizioni.GrpNum1Min, 2);
+  EXPECT_EQ(p_->oCondizioni.GrpNum1Max, 4);
   EXPECT_TRUE(p_->bSistemaDaRiElaborare);
 
   // "Annulla" and Escape keep the group as it was, and still mark a change.
   p_->chkGrpNum2->SetValue(true);
-  p_->GrpNums2 = {7, 8};
+  p_->oCondizioni.GrpNums2 = {7, 8};
   for (bool esc : {false, true}) {
     guitest::DialogAnswer<wGruppiNumeri> annulla([esc](wGruppiNumeri& d) {
       EXPECT_EQ(d.lblTitolo->text(), "Seleziona i numeri per il 2° Gruppo");
@@ -313,8 +313,8 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
     p_->bSistemaDaRiElaborare = false;
     p_->cmdGrpNum2->Push();
     EXPECT_TRUE(annulla.opened) << esc;
-    EXPECT_EQ(p_->GrpNums2, (QList<qint64>{7, 8})) << esc;
-    EXPECT_EQ(p_->GrpNum2Max, 1);
+    EXPECT_EQ(p_->oCondizioni.GrpNums2, (QList<qint64>{7, 8})) << esc;
+    EXPECT_EQ(p_->oCondizioni.GrpNum2Max, 1);
     EXPECT_TRUE(p_->bSistemaDaRiElaborare);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

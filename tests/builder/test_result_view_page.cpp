@@ -121,7 +121,7 @@ TEST(ResultViewPage, ShownOnRequestWithMarksThatFollowTheBoxes) {
   EXPECT_FALSE(cornice()) << "the frame follows the field";
   p->chkFissa1->SetValue(false);
 
-  p->GrpNums1 = {11, 22};
+  p->oCondizioni.GrpNums1 = {11, 22};
   p->chkGrpNum1->SetValue(true);
   EXPECT_EQ(barra1(), p->chkGrpNum1->ColorCheck);
   p->chkGrpNum1->SetValue(false);
@@ -240,13 +240,13 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   p->chkGemelli->SetValue(true);
   p->txtGemelliMin->setText("0");
   p->txtGemelliMax->setText("3");
-  p->GrpNums1 = {3, 17, 40};
-  p->GrpNum1Min = 0;
-  p->GrpNum1Max = 2;
+  p->oCondizioni.GrpNums1 = {3, 17, 40};
+  p->oCondizioni.GrpNum1Min = 0;
+  p->oCondizioni.GrpNum1Max = 2;
   p->chkGrpNum1->SetValue(true);
-  p->GrpNums3 = {40, 71};
-  p->GrpNum3Min = 0;
-  p->GrpNum3Max = 2;
+  p->oCondizioni.GrpNums3 = {40, 71};
+  p->oCondizioni.GrpNum3Min = 0;
+  p->oCondizioni.GrpNum3Max = 2;
   p->chkGrpNum3->SetValue(true);
   p->txtFissa1->setText("57");
   p->chkFissa1->SetValue(true);
@@ -290,7 +290,7 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   for (int r = 0; r < rs->RecordCount(); ++r)
     if (rs->Field(r, "SS01_ID").IntegerValue() == id) riga = r;
   ASSERT_GE(riga, 0);
-  const SS01_SISTEMI s = userDB::ToSS01(*rs, riga);
+  const SS01_SISTEMI s = salvataggio::ToSS01(*rs, riga);
   EXPECT_EQ(s.SS01_NOME, "Prova dal programma");
   EXPECT_EQ(s.SS01_NUMERI, "3,5,11,17,22,25,40,44,57,66,71,88");
   EXPECT_EQ(s.SS01_TOT_COLONNE, n);

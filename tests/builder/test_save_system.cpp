@@ -21,26 +21,38 @@ ImpostazioniSistema Conditioned() {
   ImpostazioniSistema imp;
   imp.numeriSelezionati = {0, 3, 5, 17, 25, 44, 61, 90};
   imp.idxGaranzia = 2;
-  imp.somme = true;
-  imp.sommaMin = 120;
-  imp.sommaMax = 310;
-  imp.pariDispari = true;
-  imp.pariDisp = {false, true, true, true, false, false, true};
-  imp.distanzaMin = false;
-  imp.distanzaMinVal = 3;
-  imp.distanzaMax = true;
-  imp.distanzaMaxVal = 41;
-  for (size_t i = 0; i < 11; ++i) imp.intervalli[i] = {i % 3 == 0, static_cast<qint64>(i % 2), static_cast<qint64>(2 + i % 4)};
-  imp.gemelli = true;
-  imp.gemelliMin = 0;
-  imp.gemelliMax = 2;
-  imp.fissa1 = true;
-  imp.fissa1Num = 17;
-  imp.fissa2 = false;
-  imp.fissa2Num = 7;
-  imp.gruppi[0] = {true, 1, 2, {5, 12, 33}};
-  imp.gruppi[1] = {false, 0, 1, {}};
-  imp.gruppi[2] = {true, 2, 3, {40, 41, 60, 88}};
+  engine::Condizioni& c = imp.condizioni;
+  c.bUsaSomme = true;
+  c.iSommaMin = 120;
+  c.iSommaMax = 310;
+  c.bUsaPariDispari = true;
+  c.bUsaPariDisp15 = c.bUsaPariDisp24 = c.bUsaPariDisp33 = c.bUsaPariDisp60 = true;
+  c.bUsaDistMin = false;
+  c.iDistanzaMin = 3;
+  c.bUsaDistMax = true;
+  c.iDistanzaMax = 41;
+  // Range i: ticked when i % 3 == 0, minimum i % 2, maximum 2 + i % 4.
+  for (int i = 0; i < 11; ++i) {
+    const engine::Condizioni::RifIntervallo r = c.Intervallo(i);
+    r.on = i % 3 == 0;
+    r.min = i % 2;
+    r.max = 2 + i % 4;
+  }
+  c.bGemelli = true;
+  c.iGemelliMin = 0;
+  c.iGemelliMax = 2;
+  c.bUsaFissa1 = true;
+  c.iFissaNum1 = 17;
+  c.bUsaFissa2 = false;
+  c.iFissaNum2 = 7;
+  c.bGrpNum1 = true;
+  c.GrpNum1Min = 1;
+  c.GrpNum1Max = 2;
+  c.GrpNums1 = {5, 12, 33};
+  c.bGrpNum3 = true;
+  c.GrpNum3Min = 2;
+  c.GrpNum3Max = 3;
+  c.GrpNums3 = {40, 41, 60, 88};
   return imp;
 }
 
@@ -128,7 +140,7 @@ TEST(SaveSystemRecord, ProposedNames) {
        [](ImpostazioniSistema& i) {
          i.numeriSelezionati = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
          i.idxGaranzia = 2;
-         i.somme = true;
+         i.condizioni.bUsaSomme = true;
        },
        35, "12N - G4 - C35 - Condizionato"},
       {"G3", [](ImpostazioniSistema& i) { i.numeriSelezionati = {0, 1, 2, 3, 4, 5, 6, 7}; i.idxGaranzia = 3; }, 4,
@@ -138,21 +150,21 @@ TEST(SaveSystemRecord, ProposedNames) {
       {"a split alone is no condition",
        [](ImpostazioniSistema& i) {
          i.numeriSelezionati = {0, 1, 2, 3, 4, 5, 6};
-         i.pariDisp[2] = true;
+         i.condizioni.bUsaPariDisp24 = true;
        },
        1, "6N - G6 - C1"},
       {"a user group alone is a condition",
        [](ImpostazioniSistema& i) {
          i.numeriSelezionati = {0, 1, 2, 3, 4, 5, 6};
-         i.gruppi[1].attivo = true;
+         i.condizioni.bGrpNum2 = true;
        },
        1, "6N - G6 - C1 - Condizionato"},
       {"an unticked condition keeps its bounds but is no condition",
        [](ImpostazioniSistema& i) {
          i.numeriSelezionati = {0, 1, 2, 3, 4, 5, 6};
-         i.sommaMin = 100;
-         i.sommaMax = 400;
-         i.fissa1Num = 7;
+         i.condizioni.iSommaMin = 100;
+         i.condizioni.iSommaMax = 400;
+         i.condizioni.iFissaNum1 = 7;
        },
        1, "6N - G6 - C1"},
       {"no number chosen", [](ImpostazioniSistema&) {}, 0, "0N - G6 - C0"},
@@ -166,10 +178,10 @@ TEST(SaveSystemRecord, ProposedNames) {
   }
   // The fields behind two of the names.
   ImpostazioniSistema imp;
-  imp.pariDisp[2] = true;
-  imp.sommaMin = 100;
-  imp.sommaMax = 400;
-  imp.fissa1Num = 7;
+  imp.condizioni.bUsaPariDisp24 = true;
+  imp.condizioni.iSommaMin = 100;
+  imp.condizioni.iSommaMax = 400;
+  imp.condizioni.iFissaNum1 = 7;
   const SS01_SISTEMI s = salvataggio::RecordSistema(imp, 0, QDate(2025, 1, 2));
   EXPECT_EQ(s.SS01_PARI_DISP, 0);
   EXPECT_EQ(s.SS01_PARI_DISP_24, 1);
@@ -197,7 +209,7 @@ TEST_F(SaveSystem, ConditionedSystemComesBackWhole) {
   auto rs = userDB::GetRs_SS01(0);
   ASSERT_TRUE(rs.has_value());
   ASSERT_EQ(rs->RecordCount(), 1);
-  const SS01_SISTEMI back = userDB::ToSS01(*rs, 0);
+  const SS01_SISTEMI back = salvataggio::ToSS01(*rs, 0);
   EXPECT_EQ(back.SS01_ID, e.id);
   EXPECT_EQ(Fields(back), Fields(rec));
   EXPECT_TRUE(back.ConCondizioni);

@@ -109,14 +109,14 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   p.chkFissa1->SetValue(true);
   p.txtFissa2->setText("0");
   p.chkFissa2->SetValue(true);  // over "0": switched off by the save
-  p.GrpNums1 = {2, 9, 14};
-  p.GrpNum1Min = 1;
-  p.GrpNum1Max = 2;
+  p.oCondizioni.GrpNums1 = {2, 9, 14};
+  p.oCondizioni.GrpNum1Min = 1;
+  p.oCondizioni.GrpNum1Max = 2;
   p.chkGrpNum1->SetValue(false);
-  p.GrpNums2 = {};
-  p.GrpNums3 = {41, 58, 62, 85};
-  p.GrpNum3Min = 2;
-  p.GrpNum3Max = 4;
+  p.oCondizioni.GrpNums2 = {};
+  p.oCondizioni.GrpNums3 = {41, 58, 62, 85};
+  p.oCondizioni.GrpNum3Min = 2;
+  p.oCondizioni.GrpNum3Max = 4;
   p.chkGrpNum3->SetValue(true);
   Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
   const qint64 n = p.Ridotte().Count();
@@ -136,7 +136,7 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   auto rs = userDB::GetRs_SS01(0);
   ASSERT_TRUE(rs.has_value());
   ASSERT_EQ(rs->RecordCount(), 1);
-  const SS01_SISTEMI s = userDB::ToSS01(*rs, 0);
+  const SS01_SISTEMI s = salvataggio::ToSS01(*rs, 0);
   EXPECT_EQ(s.SS01_DATA, QDate::currentDate());
   EXPECT_EQ(s.SS01_NOME, proposto);
   EXPECT_EQ(s.SS01_TOT_NUMERI, 10);
@@ -297,7 +297,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
        [](contCreaSistema& p) { p.chkGrp_46_60->SetValue(false); }},
       {"a user group",
        [](contCreaSistema& p) {
-         p.GrpNums2 = {2, 9};
+         p.oCondizioni.GrpNums2 = {2, 9};
          p.chkGrpNum2->SetValue(true);
        },
        [](contCreaSistema& p) { p.chkGrpNum2->SetValue(false); }},
@@ -334,7 +334,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
   // What an unticked condition keeps makes no system of its own.
   p.txtGemelliMin->setText("0");
   p.txtGrp01_15_Max->setText("5");
-  p.GrpNums3 = {77};
+  p.oCondizioni.GrpNums3 = {77};
   p.AggiornaLabel();
   EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
 
@@ -356,7 +356,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
   auto rs = userDB::GetRs_SS01(0);
   ASSERT_TRUE(rs && rs->RecordCount() == 1);
-  const SS01_SISTEMI s = userDB::ToSS01(*rs, 0);
+  const SS01_SISTEMI s = salvataggio::ToSS01(*rs, 0);
   EXPECT_EQ(s.SS01_NUMERI, "1,2,9,14,23,37,41,58,62,77,85");
   EXPECT_EQ(s.SS01_TOT_NUMERI, 11);
   EXPECT_EQ(std::tuple(s.SS01_FISSA1, s.SS01_FISSA1_NUM), std::tuple(1, 1));

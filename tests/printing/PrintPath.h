@@ -41,18 +41,18 @@ inline wMain* Program() {
 inline QRectF Casella(const mStampa::Calibrazione& c, int panel, int number) {
   const int p = (number - 1) % 15 + 1;
   const int r = (number - 1) / 15 + 1;
-  return QRectF(c.ZoomX * (c.OffsetLeft + c.ColonnaInizioX + c.MarcatoreInizioX + (p - 1) * c.MarcatoreDistanzaX),
-                c.ZoomY * (c.OffsetTop + c.ColonnaInizioY + (panel - 1) * c.ColonnaDistanzaY + c.MarcatoreInizioY +
-                           (r - 1) * c.MarcatoreDistanzaY),
-                c.ZoomX * c.MarcatoreLarghezza, c.ZoomY * c.MarcatoreAltezza);
+  return QRectF(c.IM01_ZOOMX * (c.IM01_OFFSET_LEFT + c.IM01_COL_INI_X + c.IM01_MARC_INI_X + (p - 1) * c.IM01_MARC_DIST_X),
+                c.IM01_ZOOMY * (c.IM01_OFFSET_TOP + c.IM01_COL_INI_Y + (panel - 1) * c.IM01_COL_DIST_Y + c.IM01_MARC_INI_Y +
+                           (r - 1) * c.IM01_MARC_DIST_Y),
+                c.IM01_ZOOMX * c.IM01_MARC_LARGHEZZA, c.IM01_ZOOMY * c.IM01_MARC_ALTEZZA);
 }
 
 // The dark areas of a page that have the size of a mark.
 inline std::vector<QRectF> Segni(const std::vector<QRectF>& areas, const mStampa::Calibrazione& c) {
   std::vector<QRectF> out;
   for (const QRectF& a : areas)
-    if (std::abs(a.width() - c.ZoomX * c.MarcatoreLarghezza) <= kTolleranza &&
-        std::abs(a.height() - c.ZoomY * c.MarcatoreAltezza) <= kTolleranza)
+    if (std::abs(a.width() - c.IM01_ZOOMX * c.IM01_MARC_LARGHEZZA) <= kTolleranza &&
+        std::abs(a.height() - c.IM01_ZOOMY * c.IM01_MARC_ALTEZZA) <= kTolleranza)
       out.push_back(a);
   return out;
 }

@@ -201,9 +201,9 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
     mStampa::Calibrazione cal;
     for (const auto& [field, text] : c.typed) {
       const double v = QString::fromLatin1(text).toDouble();
-      if (QByteArray(field) == "txtSchedLarg") cal.SchedinaLarghezza = v;
-      if (QByteArray(field) == "txtSchedAlt") cal.SchedinaAltezza = v;
-      if (QByteArray(field) == "txtOffsetX") cal.OffsetLeft = v;
+      if (QByteArray(field) == "txtSchedLarg") cal.IM01_SCHED_LARGHEZZA = v;
+      if (QByteArray(field) == "txtSchedAlt") cal.IM01_SCHED_ALTEZZA = v;
+      if (QByteArray(field) == "txtOffsetX") cal.IM01_OFFSET_LEFT = v;
     }
     const Stampa s = Esegui(c.name, [page] { page->cmdStampaDiProva->Push(); }, [&c](const QString& pdf) {
       std::vector<Step> steps = c.pageSetup;
@@ -214,7 +214,7 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
     ASSERT_TRUE(s.fileScritto);
     ASSERT_TRUE(s.pdf.errore.isEmpty()) << s.pdf.errore.toStdString();
     ASSERT_EQ(s.pdf.pagine.size(), 1u);
-    ExpectPaper(s.pdf.pagine[0], cal.SchedinaLarghezza, cal.SchedinaAltezza, 1);
+    ExpectPaper(s.pdf.pagine[0], cal.IM01_SCHED_LARGHEZZA, cal.IM01_SCHED_ALTEZZA, 1);
     // Every box of every panel has its mark (a letter of the title or of a
     // label may be as big as a mark too).
     const auto marks = Segni(pdflettura::Macchie(s.pdf.pagine[0].image, s.pdf.dpi), cal);

@@ -186,7 +186,7 @@ TEST_F(SlipJobTest, EveryJobUsesTheLastSavedCalibrationEvenWhenCancelled) {
   mStampa::wVirtualPrint() = &owner;
   mStampa::VirtualRidotte() = Columns(3);
   mStampa::StampaSchedine(1, true);
-  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().OffsetLeft, 3.25);
+  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_OFFSET_LEFT, 3.25);
   EXPECT_TRUE(dialogs.shown.isEmpty());
   ASSERT_EQ(backend.jobs.size(), 1u);
   EXPECT_TRUE(backend.recorders.empty());
@@ -211,15 +211,15 @@ TEST_F(SlipJobTest, LoadSettingsCopiesTheStoredValuesAsTheyAre) {
        "where IM01_ID = 1");
   mStampa::Impostazioni() = mStampa::Calibrazione{};
   ASSERT_TRUE(mStampa::LoadSettings());
-  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().ZoomX, 1.23456789);
-  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().OffsetTop, 0.0);
-  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().MarcatoreDistanzaY, 3.14159);
-  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().SchedinaAltezza, 220);
+  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_ZOOMX, 1.23456789);
+  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_OFFSET_TOP, 0.0);
+  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_MARC_DIST_Y, 3.14159);
+  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_SCHED_ALTEZZA, 220);
 
   // Unreadable: the values stay, and a job stops with a message.
   Exec("drop table IM01_IMP_STAMPANTE");
   EXPECT_FALSE(mStampa::LoadSettings());
-  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().ZoomX, 1.23456789);
+  EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_ZOOMX, 1.23456789);
   RecordingBackend backend(kPW, kPH);
   guitest::DialogCapture dialogs;
   mStampa::VirtualRidotte() = Columns(2);
@@ -308,7 +308,7 @@ TEST(TestPage, TitleLabelsOutlinesAndEveryMarkOfTheFactoryCalibration) {
 
 TEST(TestPage, AnotherVerticalZoomScalesEveryYAndNoX) {
   mStampa::Calibrazione a, b;
-  b.ZoomY = 1.0111;
+  b.IM01_ZOOMY = 1.0111;
   PrintRecorder ra(kPW, kPH), rb(kPW, kPH);
   mStampa::DisegnaTestDiStampa(ra, a);
   mStampa::DisegnaTestDiStampa(rb, b);

@@ -125,17 +125,17 @@ class RestoreSavedSystem : public ::testing::Test {
     s.SS01_FISSA2 = b->chkFissa2->Value();
     s.SS01_FISSA2_NUM = Val(b->txtFissa2);
     s.SS01_GRUPPO1 = b->chkGrpNum1->Value();
-    s.SS01_GRUPPO1_MIN = b->GrpNum1Min;
-    s.SS01_GRUPPO1_MAX = b->GrpNum1Max;
-    s.SS01_GRUPPO1_NUMS = Elenco(b->GrpNums1);
+    s.SS01_GRUPPO1_MIN = b->oCondizioni.GrpNum1Min;
+    s.SS01_GRUPPO1_MAX = b->oCondizioni.GrpNum1Max;
+    s.SS01_GRUPPO1_NUMS = Elenco(b->oCondizioni.GrpNums1);
     s.SS01_GRUPPO2 = b->chkGrpNum2->Value();
-    s.SS01_GRUPPO2_MIN = b->GrpNum2Min;
-    s.SS01_GRUPPO2_MAX = b->GrpNum2Max;
-    s.SS01_GRUPPO2_NUMS = Elenco(b->GrpNums2);
+    s.SS01_GRUPPO2_MIN = b->oCondizioni.GrpNum2Min;
+    s.SS01_GRUPPO2_MAX = b->oCondizioni.GrpNum2Max;
+    s.SS01_GRUPPO2_NUMS = Elenco(b->oCondizioni.GrpNums2);
     s.SS01_GRUPPO3 = b->chkGrpNum3->Value();
-    s.SS01_GRUPPO3_MIN = b->GrpNum3Min;
-    s.SS01_GRUPPO3_MAX = b->GrpNum3Max;
-    s.SS01_GRUPPO3_NUMS = Elenco(b->GrpNums3);
+    s.SS01_GRUPPO3_MIN = b->oCondizioni.GrpNum3Min;
+    s.SS01_GRUPPO3_MAX = b->oCondizioni.GrpNum3Max;
+    s.SS01_GRUPPO3_NUMS = Elenco(b->oCondizioni.GrpNums3);
     const QList<ClsColonna> cols = b->Ridotte().ToClsColonne();
     s.SS01_TOT_COLONNE = cols.size();
     const userDB::Esito e = userDB::SalvaSistema(s, std::vector<ClsColonna>(cols.begin(), cols.end()));
@@ -177,15 +177,15 @@ class RestoreSavedSystem : public ::testing::Test {
     box("chkGemelli", b->chkGemelli);
     field("txtGemelliMin", b->txtGemelliMin);
     field("txtGemelliMax", b->txtGemelliMax);
-    out << QString("bGemelli=%1 bUsaFissa1=%2 bUsaFissa2=%3").arg(b->bGemelli).arg(b->bUsaFissa1).arg(b->bUsaFissa2);
+    out << QString("bGemelli=%1 bUsaFissa1=%2 bUsaFissa2=%3").arg(b->oCondizioni.bGemelli).arg(b->oCondizioni.bUsaFissa1).arg(b->oCondizioni.bUsaFissa2);
     box("chkFissa1", b->chkFissa1);
     field("txtFissa1", b->txtFissa1);
     box("chkFissa2", b->chkFissa2);
     field("txtFissa2", b->txtFissa2);
     const std::tuple<int, contCheckBox*, CustButton*, bool, qint64, qint64, QList<qint64>> gruppi[] = {
-        {1, b->chkGrpNum1, b->cmdGrpNum1, b->bGrpNum1, b->GrpNum1Min, b->GrpNum1Max, b->GrpNums1},
-        {2, b->chkGrpNum2, b->cmdGrpNum2, b->bGrpNum2, b->GrpNum2Min, b->GrpNum2Max, b->GrpNums2},
-        {3, b->chkGrpNum3, b->cmdGrpNum3, b->bGrpNum3, b->GrpNum3Min, b->GrpNum3Max, b->GrpNums3}};
+        {1, b->chkGrpNum1, b->cmdGrpNum1, b->oCondizioni.bGrpNum1, b->oCondizioni.GrpNum1Min, b->oCondizioni.GrpNum1Max, b->oCondizioni.GrpNums1},
+        {2, b->chkGrpNum2, b->cmdGrpNum2, b->oCondizioni.bGrpNum2, b->oCondizioni.GrpNum2Min, b->oCondizioni.GrpNum2Max, b->oCondizioni.GrpNums2},
+        {3, b->chkGrpNum3, b->cmdGrpNum3, b->oCondizioni.bGrpNum3, b->oCondizioni.GrpNum3Min, b->oCondizioni.GrpNum3Max, b->oCondizioni.GrpNums3}};
     for (const auto& [g, c, cmd, on, min, max, nums] : gruppi) {
       box(QString("chkGrpNum%1").arg(g), c);
       out << QString("gruppo%1=%2 %3..%4 [%5] picker %6").arg(g).arg(on).arg(min).arg(max).arg(Elenco(nums)).arg(cmd->isEnabled());
@@ -240,13 +240,13 @@ TEST_F(RestoreSavedSystem, ASystemSavedWithConditionsComesBackControlByControl) 
   b->chkFissa1->SetValue(true);
   b->txtFissa1->setText("12");
   b->chkGrpNum1->SetValue(true);
-  b->GrpNum1Min = 1;
-  b->GrpNum1Max = 3;
-  b->GrpNums1 = {3, 12, 33};
+  b->oCondizioni.GrpNum1Min = 1;
+  b->oCondizioni.GrpNum1Max = 3;
+  b->oCondizioni.GrpNums1 = {3, 12, 33};
   b->chkGrpNum3->SetValue(true);
-  b->GrpNum3Min = 0;
-  b->GrpNum3Max = 2;
-  b->GrpNums3 = {45, 8, 8};
+  b->oCondizioni.GrpNum3Min = 0;
+  b->oCondizioni.GrpNum3Max = 2;
+  b->oCondizioni.GrpNums3 = {45, 8, 8};
   b->cmdElabora->Push();
   ASSERT_TRUE(guitest::WaitUntil([this] { return !b->ElaborazioneInCorso(); }, 60000));
   ASSERT_GT(b->Ridotte().Count(), 0);
@@ -272,10 +272,10 @@ TEST_F(RestoreSavedSystem, ASystemSavedWithConditionsComesBackControlByControl) 
   b->txtGemelliMin->setText("5");
   b->txtFissa1->setText("88");
   b->txtFissa2->setText("7");
-  b->GrpNum1Min = 2;
-  b->GrpNums1 = {90};
-  b->GrpNums2 = {1, 2};
-  b->GrpNum3Max = 6;
+  b->oCondizioni.GrpNum1Min = 2;
+  b->oCondizioni.GrpNums1 = {90};
+  b->oCondizioni.GrpNums2 = {1, 2};
+  b->oCondizioni.GrpNum3Max = 6;
   b->CaricaRidotte({ClsColonna{1, 1, 2, 3, 4, 5, 6}});
   ASSERT_NE(Stato(), salvato);
 
@@ -535,7 +535,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
        "la condizione pari/dispari (manca SS01_PARI_DISP_33)"},
       {"group numbers dropped", "SS01_GRUPPO2 = 1, SS01_GRUPPO2_MIN = 0, SS01_GRUPPO2_MAX = 2",
        "alter table SS01_SISTEMI drop column SS01_GRUPPO2_NUMS",
-       [](contCreaSistema* b) { return b->chkGrpNum2->Value() || b->bGrpNum2; },
+       [](contCreaSistema* b) { return b->chkGrpNum2->Value() || b->oCondizioni.bGrpNum2; },
        "il 2° gruppo di numeri (manca SS01_GRUPPO2_NUMS)"},
       {"a flag of every version dropped", "SS01_GEMELLI_MIN = 0", "alter table SS01_SISTEMI drop column SS01_GEMELLI",
        [](contCreaSistema* b) { return b->chkGemelli->Value(); }, "la condizione sui gemelli (manca SS01_GEMELLI)"},

@@ -54,6 +54,45 @@ bool Condizioni::IsCondizionato() const {
 
 bool Condizioni::ConRegole() const { return IsCondizionato(); }
 
+Condizioni Condizioni::Essenziali() const {
+  const Condizioni d;
+  Condizioni e = *this;
+  if (!bUsaSomme) e.iSommaMin = d.iSommaMin, e.iSommaMax = d.iSommaMax;
+  if (!bUsaPariDispari)
+    e.bUsaPariDisp06 = e.bUsaPariDisp15 = e.bUsaPariDisp24 = e.bUsaPariDisp33 = e.bUsaPariDisp42 =
+        e.bUsaPariDisp51 = e.bUsaPariDisp60 = false;
+  if (!bUsaDistMin) e.iDistanzaMin = d.iDistanzaMin;
+  if (!bUsaDistMax) e.iDistanzaMax = d.iDistanzaMax;
+  for (const RangeRef& r : kRangeRefs)
+    if (!(this->*r.on)) e.*r.min = d.*r.min, e.*r.max = d.*r.max;
+  if (!bGemelli) e.iGemelliMin = d.iGemelliMin, e.iGemelliMax = d.iGemelliMax;
+  if (!(bUsaFissa1 && iFissaNum1 > 0)) e.bUsaFissa1 = d.bUsaFissa1, e.iFissaNum1 = d.iFissaNum1;
+  if (!(bUsaFissa2 && iFissaNum2 > 0)) e.bUsaFissa2 = d.bUsaFissa2, e.iFissaNum2 = d.iFissaNum2;
+  for (const GroupRef& r : kGroupRefs)
+    if (!(this->*r.on)) e.*r.nums = d.*r.nums, e.*r.min = d.*r.min, e.*r.max = d.*r.max;
+  return e;
+}
+
+Condizioni::RifIntervallo Condizioni::Intervallo(int i) {
+  const RangeRef& r = kRangeRefs[static_cast<size_t>(i)];
+  return {this->*r.on, this->*r.min, this->*r.max};
+}
+
+Condizioni::RifGruppo Condizioni::Gruppo(int g) {
+  const GroupRef& r = kGroupRefs[static_cast<size_t>(g)];
+  return {this->*r.on, this->*r.nums, this->*r.min, this->*r.max};
+}
+
+void Condizioni::AzzeraGruppi() {
+  const Condizioni d;
+  for (const GroupRef& r : kGroupRefs) {
+    this->*r.on = d.*r.on;
+    this->*r.nums = d.*r.nums;
+    this->*r.min = d.*r.min;
+    this->*r.max = d.*r.max;
+  }
+}
+
 std::optional<QString> Condizioni::MotivoNessunaColonna(const QList<qint64>& numeri) const {
   auto fissa = [&numeri](int quale, qint64 n) -> std::optional<QString> {
     if (n < 1 || n > 90)

@@ -1,7 +1,8 @@
 #pragma once
 // The conditions of a system: the plain values that the builder page copies from
-// its controls when the conditions stage starts, and the filter that applies them
-// to a column.
+// its controls when the conditions stage starts (the page keeps them in one
+// Condizioni, the user groups' numbers and bounds with them), what of them
+// shapes the columns, and the filter that applies them to a column.
 
 #include "ColumnStore.h"
 
@@ -69,6 +70,33 @@ struct Condizioni {
 
   // Whether any rule of the filter is on (with none, every column passes).
   bool ConRegole() const;
+
+  // What of the conditions shapes the columns: every condition that is on,
+  // with its values. What an unticked condition keeps (bounds, splits, a
+  // group's numbers) goes back to its default, and a fixed number counts only
+  // when it is on over a number above 0.
+  Condizioni Essenziali() const;
+  // Whether two sets of conditions let the same columns through.
+  bool StesseColonne(const Condizioni& o) const { return Essenziali() == o.Essenziali(); }
+
+  // Number range i (0 to 10, in the order of kIntervalli): on and bounds.
+  struct RifIntervallo {
+    bool& on;
+    qint64& min;
+    qint64& max;
+  };
+  RifIntervallo Intervallo(int i);
+
+  // User group g (0 to 2): on, numbers and presence bounds.
+  struct RifGruppo {
+    bool& on;
+    QList<qint64>& nums;
+    qint64& min;
+    qint64& max;
+  };
+  RifGruppo Gruppo(int g);
+  // The three user groups back to their defaults: off, empty, bounds 0 and 1.
+  void AzzeraGruppi();
 
   // When the settings cannot let any column of the chosen numbers through, the
   // reason in Italian ("il numero fisso 1 (91) non è tra i numeri scelti."); the

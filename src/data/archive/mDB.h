@@ -18,7 +18,7 @@
 //   always has at least one row and stands on its first row.
 // - Writers return false on a database error (after the log line) and change
 //   nothing; otherwise they commit and write their success line. Inside a
-//   transaction opened by the caller (mDB::Transaction) the commit is left
+//   transaction opened by the caller (Transaction, Sql.h) the commit is left
 //   to the caller.
 
 #include <QDate>
@@ -30,6 +30,7 @@
 
 #include "DbSQLite.h"
 #include "RecordSet.h"
+#include "Sql.h"
 #include "data/archive/TB01_GIOCAONLINE.h"
 
 namespace mDB {
@@ -42,39 +43,11 @@ namespace mDB {
 // and closes it; the module never does.
 extern std::unique_ptr<DbSQLite> DB;
 
-// Which handle a function works on: by default (empty) the module handle
-// mDB::DB; a worker thread passes its own connection (a DbSQLite& or pointer).
-struct DbRef {
-  DbSQLite* db = nullptr;
-  DbRef() = default;
-  DbRef(DbSQLite& d) : db(&d) {}   // NOLINT: implicit by design
-  DbRef(DbSQLite* d) : db(d) {}    // NOLINT: implicit by design
-};
-
-// The handle a DbRef stands for. With neither a given handle nor mDB::DB, an
-// unconnected stand-in whose every statement fails ("database not connected").
+// The handle a DbRef (Sql.h) stands for: the one given, else mDB::DB. With
+// neither, an unconnected stand-in whose every statement fails ("database
+// not connected"). Several writes go together through a Transaction (Sql.h)
+// on it.
 DbSQLite& Resolve(DbRef ref = {});
-
-// Several writes as one unit: begins a transaction (a savepoint when one is
-// already open) and rolls it back on destruction unless Commit() succeeded.
-// The writers' own commits do not end it.
-class Transaction {
- public:
-  explicit Transaction(DbRef ref = {});
-  ~Transaction();
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-
-  bool Active() const { return active_; }
-  // Makes the writes durable (or releases the savepoint); false when it fails,
-  // in which case the transaction is rolled back.
-  bool Commit();
-  void Rollback();
-
- private:
-  DbSQLite* db_;
-  bool active_ = false;
-};
 
 // ===========================================================================
 // 2. Creating an archive

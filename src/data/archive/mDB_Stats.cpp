@@ -9,47 +9,8 @@
 namespace mDB {
 namespace {
 
-const QString kEol = QStringLiteral("\n");
-
-// Statement text: every line followed by an end-of-line, the last one too.
-class Sql {
- public:
-  Sql& operator<<(const QString& line) {
-    text_ += line;
-    text_ += kEol;
-    return *this;
-  }
-  const QString& Text() const { return text_; }
-
- private:
-  QString text_;
-};
-
 // Numbers enter statements as plain decimal text.
 QString Int(qint64 v) { return SqlInteger(v); }
-
-void LogError(const DbSQLite& db, const QString& prefix = QString()) {
-  Log::Write(prefix + QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
-}
-
-// Runs a query: nullopt after an error (logged) or when it finds no row.
-std::optional<RecordSet> Select(DbSQLite& db, const QString& sql, const QString& logPrefix = QString()) {
-  std::optional<RecordSet> rs = db.SQLSelect(sql);
-  if (db.Error) {
-    LogError(db, logPrefix);
-    return std::nullopt;
-  }
-  if (!rs || rs->RecordCount() < 1) return std::nullopt;
-  rs->MoveFirst();
-  return rs;
-}
-
-// First named column of the first row as an integer; 0 on failure or no row.
-qint64 SelectInteger(DbSQLite& db, const QString& sql, const QString& column) {
-  std::optional<RecordSet> rs = Select(db, sql);
-  if (!rs) return 0;
-  return rs->Field(column).IntegerValue();
-}
 
 qint64 SaturatingSub(qint64 x, qint64 y) {
   qint64 r = 0;
@@ -81,22 +42,22 @@ const QString kOrderRitardo = QStringLiteral("order by ST03_LAST Asc, ST03_NUMBE
 const QString kOrderFrequenza = QStringLiteral("order by ST03_COUNT desc, ST03_NUMBER Asc");
 
 std::optional<RecordSet> Ranking(DbSQLite& db, const QString& columns, const QString& order, qint64 n) {
-  Sql sql;
+  Sql::Text sql;
   sql << "select " + columns;
   sql << "from ST03_NUMBERS";
   sql << order;
   sql << (n > 0 ? "limit " + Int(n) + ";" : QStringLiteral(";"));
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 NumberList RankingRange(DbSQLite& db, const QString& order, qint64 da, qint64 a) {
   NumberList result;
-  Sql sql;
+  Sql::Text sql;
   sql << "select ST03_NUMBER as NUMERO";
   sql << "from ST03_NUMBERS";
   sql << order;
   sql << PositionLimit(da, a);
-  std::optional<RecordSet> rs = Select(db, sql.Text());
+  std::optional<RecordSet> rs = Sql::Read(db, sql.Str());
   if (!rs) return result;
   for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) result.push_back(rs->Field("NUMERO").IntegerValue());
   return result;
@@ -106,12 +67,12 @@ NumberList RankingRange(DbSQLite& db, const QString& order, qint64 da, qint64 a)
 // rows of the draws at positions da..a; each once, in ranking order.
 NumberList PositionSource(DbSQLite& db, const QString& prefix, bool byDelay, qint64 da, qint64 a) {
   NumberList result;
-  Sql sql;
+  Sql::Text sql;
   sql << "select *";
   sql << "from ES04_STATS";
   sql << "order by ES04_ANNO desc, ES04_CONCORSO desc";
   sql << PositionLimit(da, a);
-  std::optional<RecordSet> draws = Select(db, sql.Text());
+  std::optional<RecordSet> draws = Sql::Read(db, sql.Str());
   if (!draws) return result;
 
   std::vector<qint64> positions;
@@ -132,7 +93,7 @@ NumberList PositionSource(DbSQLite& db, const QString& prefix, bool byDelay, qin
 
 // Distribution of the range counts: one row per combination, with VOLTE.
 std::optional<RecordSet> GroupDistribution(DbSQLite& db, const QString& columns) {
-  Sql sql;
+  Sql::Text sql;
   sql << "select";
   sql << columns + ", count(ES04_ANNO) As VOLTE";
   sql << "from ES01_ESTRAZIONI";
@@ -142,18 +103,18 @@ std::optional<RecordSet> GroupDistribution(DbSQLite& db, const QString& columns)
   sql << "group by " + columns;
   sql << "order by count(ES04_ANNO) desc, " + columns;
   sql << ";";
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 std::optional<RecordSet> GroupTotal(DbSQLite& db, const QStringList& selectLines) {
-  Sql sql;
+  Sql::Text sql;
   sql << "select";
   for (const QString& line : selectLines) sql << line;
   sql << "from ES01_ESTRAZIONI";
   sql << "inner Join ES04_STATS";
   sql << "on ES04_ANNO = ES01_ANNO";
   sql << "and ES04_CONCORSO = ES01_CONCORSO";
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 // Position combinations (1-based, ascending) of size k among the six numbers.
@@ -192,7 +153,7 @@ std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table
     order << "G." + n + " asc";
   }
   order << "T." + column + " asc";
-  Sql sql;
+  Sql::Text sql;
   sql << "select T." + column + " as Assieme, G.N as TotVolte";
   sql << "from (select " + names.join(", ") + ", count(distinct R) as N from (";
   bool first = true;
@@ -207,7 +168,7 @@ std::optional<RecordSet> CombinationFrequency(DbSQLite& db, const QString& table
   sql << "inner join " + table + " as T on T." + column + " = " + keys.join(" || '-' || ");
   // Equal counts: by the first number, then the second (and the third).
   sql << "order by " + order.join(", ");
-  return Select(db, sql.Text(), routine + " - ");
+  return Sql::Read(db, sql.Str(), {}, routine + " - ");
 }
 
 // How many draws hold each pair or triple of twins of the lookup table, most
@@ -220,7 +181,7 @@ std::optional<RecordSet> TwinFrequency(DbSQLite& db, const QString& table, const
   // The pieces of the lookup text: first twin, then the text after each hyphen.
   QStringList pieces = {column};
   for (int p = 1; p < k; ++p) pieces << "substr(" + pieces.back() + ", instr(" + pieces.back() + ", '-') + 1)";
-  Sql sql;
+  Sql::Text sql;
   sql << "select " + column + " as Assieme, count(" + column + ") as TotVolte";
   sql << "from ES01_ESTRAZIONI";
   sql << "inner join " + table;
@@ -231,7 +192,7 @@ std::optional<RecordSet> TwinFrequency(DbSQLite& db, const QString& table, const
   for (const QString& piece : pieces) order << "cast(" + piece + " as integer) asc";
   order << column + " asc";
   sql << "order by " + order.join(", ");
-  return Select(db, sql.Text(), routine + " - ");
+  return Sql::Read(db, sql.Str(), {}, routine + " - ");
 }
 
 // The current delay of the ST03_NUMBERS row of the alias t: the stored draws
@@ -270,12 +231,12 @@ NumberList GetRs_ST03_FrequentiDaA(qint64 da, qint64 a, DbRef ref) {
 NumberList GetRs_UltimeEstrazioniDaA(qint64 da, qint64 a, DbRef ref) {
   DbSQLite& db = Resolve(ref);
   NumberList result;
-  Sql sql;
+  Sql::Text sql;
   sql << "select *";
   sql << "from ES01_ESTRAZIONI";
   sql << "order by ES01_ANNO desc, ES01_CONCORSO desc";
   sql << PositionLimit(da, a);
-  std::optional<RecordSet> rs = Select(db, sql.Text());
+  std::optional<RecordSet> rs = Sql::Read(db, sql.Str());
   if (!rs) return result;
   for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
     for (int k = 1; k <= 6; ++k) {
@@ -334,7 +295,7 @@ std::optional<RecordSet> GetRs_Gruppi45Tot(DbRef ref) {
 
 std::optional<RecordSet> GetRs_MediaSomme(DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select cast('Min.' as char(20)) as TIPO, ST01_SOMMA_MIN as VALORE";
   sql << "from ST01_TOTAL_STATS";
   sql << "union";
@@ -344,12 +305,12 @@ std::optional<RecordSet> GetRs_MediaSomme(DbRef ref) {
   sql << "Select cast('Media' as char(20)) as TIPO, ST01_SOMMA_MED as VALORE";
   sql << "from ST01_TOTAL_STATS";
   sql << "order by 1";
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 std::optional<RecordSet> GetRs_PariDispari(DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   for (const QString& kind : {QStringLiteral("Pari"), QStringLiteral("Dispari")}) {
     const bool even = kind == "Pari";
     if (!even) sql << "union";
@@ -362,12 +323,12 @@ std::optional<RecordSet> GetRs_PariDispari(DbRef ref) {
     sql << "from ES01_ESTRAZIONI";
   }
   sql << "order by 1";
-  return Select(db, sql.Text(), "GetRs_PariDispari(): ");
+  return Sql::Read(db, sql.Str(), {}, "GetRs_PariDispari(): ");
 }
 
 std::optional<RecordSet> GetRs_Distanze(DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "Select cast('Min.' as char(20)) as TIPO";
   sql << ", Round(avg(ST01_DIST_MIN_MED),0) As VALORE";
   sql << "from ST01_TOTAL_STATS";
@@ -380,7 +341,7 @@ std::optional<RecordSet> GetRs_Distanze(DbRef ref) {
   sql << ", Round(avg(ST01_DIST_MED),0) As VALORE";
   sql << "from ST01_TOTAL_STATS";
   sql << "order by 1";
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 // ---- Average prizes ----
@@ -388,7 +349,7 @@ std::optional<RecordSet> GetRs_Distanze(DbRef ref) {
 std::optional<RecordSet> GetRs_MediaVincite(DbRef ref) {
   DbSQLite& db = Resolve(ref);
   const QStringList categories = {"2", "3", "4", "5", "6", "5P"};
-  Sql sql;
+  Sql::Text sql;
   sql << "select round(sum(T1.MEDIA_QUOTA_2),2) as MEDIA_QUOTA_2";
   for (int i = 1; i < categories.size(); ++i) {
     sql << ", Round(sum(T1.MEDIA_QUOTA_" + categories[i] + "),2) As MEDIA_QUOTA_" + categories[i];
@@ -407,7 +368,7 @@ std::optional<RecordSet> GetRs_MediaVincite(DbRef ref) {
   }
   sql << ") As T1";
   sql << "limit 1;";
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 // ---- Pair, triple and twin frequencies ----
@@ -424,7 +385,7 @@ std::optional<RecordSet> GetRs_StatsFreqTerni(DbRef ref) {
 
 std::optional<RecordSet> GetRs_StatsFreqGemelli1(DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select TB06_NUMS as Assieme, count(TB06_NUMS) as TotVolte";
   sql << "";
   sql << "from ES01_ESTRAZIONI";
@@ -437,7 +398,7 @@ std::optional<RecordSet> GetRs_StatsFreqGemelli1(DbRef ref) {
   sql << "group by TB06_NUMS";
   sql << "";
   sql << "order by 2 desc, cast(TB06_NUMS as integer) asc, TB06_NUMS asc";
-  return Select(db, sql.Text(), "mDB.GetRs_StatsFreqGemelli1 - ");
+  return Sql::Read(db, sql.Str(), {}, "mDB.GetRs_StatsFreqGemelli1 - ");
 }
 
 std::optional<RecordSet> GetRs_StatsFreqGemelli2(DbRef ref) {
@@ -455,7 +416,7 @@ std::optional<RecordSet> GetRs_StatsFreqGemelli3(DbRef ref) {
 std::optional<RecordSet> GetRs_ESXX_SumAnnoMesi(qint64 anno, qint64 numero, DbRef ref) {
   DbSQLite& db = Resolve(ref);
   const QString n = Int(numero);
-  Sql sql;
+  Sql::Text sql;
   sql << "select ES01_ANNO as ANNO, strftime('%m', ES01_DATA) as MESE, count(0) as TOTALI";
   sql << "from ES01_ESTRAZIONI";
   sql << "where ES01_ANNO = " + Int(anno);
@@ -464,68 +425,68 @@ std::optional<RecordSet> GetRs_ESXX_SumAnnoMesi(qint64 anno, qint64 numero, DbRe
   sql << "group by ES01_ANNO, strftime('%m', ES01_DATA)";
   sql << "order by strftime('%m', ES01_DATA) asc";
   sql << ";";
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 // ---- Delay history ----
 
 std::optional<RecordSet> GetRs_ST05(const QString& clause, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select *";
   sql << "from ST05_NUM_RITARDI";
   sql << clause;
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 qint64 GetRs_ST05_TotUscite(qint64 numero, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select count(ST05_NUMBER) as TOTUSCITE";
   sql << "from ST05_NUM_RITARDI";
   sql << "where ST05_NUMBER = " + Int(numero);
-  return SelectInteger(db, sql.Text(), "TOTUSCITE");
+  return Sql::ReadInteger(db, sql.Str(), {}, "TOTUSCITE", 0);
 }
 
 qint64 GetRs_ST05_MaxValore(qint64 numero, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select ST05_RITARDO";
   sql << "from ST05_NUM_RITARDI";
   sql << "where ST05_NUMBER = " + Int(numero);
   sql << "order by ST05_RITARDO desc";
   sql << "limit 1;";
-  return SelectInteger(db, sql.Text(), "ST05_RITARDO");
+  return Sql::ReadInteger(db, sql.Str(), {}, "ST05_RITARDO", 0);
 }
 
 qint64 GetRs_ST05_ValoreMedio(qint64 numero, qint64 minimo, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select avg(ST05_RITARDO) as VALMEDIO";
   sql << "from ST05_NUM_RITARDI";
   sql << "where ST05_NUMBER = " + Int(numero);
   sql << "and ST05_RITARDO >= " + Int(minimo);
   sql << "group by ST05_NUMBER;";
-  return SelectInteger(db, sql.Text(), "VALMEDIO");
+  return Sql::ReadInteger(db, sql.Str(), {}, "VALMEDIO", 0);
 }
 
 // ---- Current delay and forecast ----
 
 qint64 GetRs_ST05_RitardoAttuale(qint64 numero, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "";
   sql << "Select ST03_NUMBER As NUMERO,";
   sql << CurrentDelayExpression("ST03_NUMBERS");
   sql << "from ST03_NUMBERS";
   sql << "where ST03_NUMBER = " + Int(numero);
   sql << ";";
-  return SelectInteger(db, sql.Text(), "RIT_ATTUALE");
+  return Sql::ReadInteger(db, sql.Str(), {}, "RIT_ATTUALE", 0);
 }
 
 std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, const QString& orderClause, DbRef ref) {
   DbSQLite& db = Resolve(ref);
-  Sql sql;
+  Sql::Text sql;
   sql << "select TMAIN.ST03_NUMBER as NUMERO";
   sql << ", TMAIN.ST03_COUNT As NUM_USCITE";
   sql << ", TR.MAX_RIT As RIT_MASSIMO";
@@ -550,7 +511,7 @@ std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, cons
       sql << orderClause;
     }
   }
-  return Select(db, sql.Text());
+  return Sql::Read(db, sql.Str());
 }
 
 // ---- Sympathetic numbers ----
@@ -558,7 +519,7 @@ std::optional<RecordSet> GetRsPronosticoRitardi(const QString& whereClause, cons
 NumberList GetNumeriSimpatici(qint64 numero, DbRef ref) {
   DbSQLite& db = Resolve(ref);
   const QString n = Int(numero);
-  Sql sql;
+  Sql::Text sql;
   sql << "";
   sql << "select";
   sql << "TMAIN.NEXT_NUM1 as NUM1, TMAIN.NEXT_NUM2 as NUM2, TMAIN.NEXT_NUM3 as NUM3"
@@ -577,7 +538,7 @@ NumberList GetNumeriSimpatici(qint64 numero, DbRef ref) {
   // No log line and no error test here: a failed select gives no record set,
   // and so seven zeros, the same as a number without sympathetic numbers.
   std::array<qint64, 91> tally{};
-  std::optional<RecordSet> rs = db.SQLSelect(sql.Text());
+  std::optional<RecordSet> rs = db.SQLSelect(sql.Str());
   if (rs) {
     for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
       for (int k = 1; k <= 6; ++k) {
@@ -595,11 +556,11 @@ NumberList GetNumeriSimpatici(qint64 numero, DbRef ref) {
 TabellaSimpatici GetTabellaSimpatici(DbRef ref) {
   DbSQLite& db = Resolve(ref);
   TabellaSimpatici t;
-  Sql sql;
+  Sql::Text sql;
   sql << "select ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6";
   sql << "from ES01_ESTRAZIONI";
   sql << "order by ES01_ANNO, ES01_CONCORSO";
-  std::optional<RecordSet> rs = db.SQLSelect(sql.Text());
+  std::optional<RecordSet> rs = db.SQLSelect(sql.Str());
   if (!rs) return t;
   const auto& rows = rs->Rows();
   // Reads a stored number: 0 for NULL or anything outside 1..90.

@@ -6,19 +6,14 @@
 
 #include "Log.h"
 #include "data/archive/mDB.h"
-#include "data/archive/mDB_Internal.h"
 
 namespace mDB {
-
-using detail::RunRead;
-using detail::RunWrite;
-using detail::SqlText;
 
 namespace {
 
 // Lines 1 to 11 of the draw readers: every draw with its prize, information
 // and statistics rows.
-void AddDrawJoin(SqlText& sql) {
+void AddDrawJoin(Sql::Text& sql) {
   sql << "select *"
       << "from ES01_ESTRAZIONI"
       << "Left outer Join ES02_MONTEPREMI"
@@ -36,7 +31,7 @@ void AddDrawJoin(SqlText& sql) {
 bool RunWriteAtomic(DbSQLite& db, const QString& sql, const QString& okLine) {
   Transaction tx(db);  // logs its own failure
   if (!tx.Active()) return false;
-  if (!RunWrite(db, sql, QString())) return false;  // rolled back by tx
+  if (!Sql::Write(db, sql, {}, QString())) return false;  // rolled back by tx
   if (!tx.Commit()) return false;
   Log::Write(okLine);
   return true;
@@ -64,15 +59,15 @@ std::vector<RunningValue> RunningValues(const StatisticheEstrazione& s) {
 // ---- draw readers -----------------------------------------------------------
 
 std::optional<RecordSet> GetRs_ESXX(qint64 limit, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   AddDrawJoin(sql);
   sql << "order by ES01_ANNO desc, ES01_CONCORSO desc";
   if (limit != 0) sql << "limit " + QString::number(limit) + ";";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 std::optional<RecordSet> GetRs_ESXX_Pagina(qint64 limit, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select ES01_ESTRAZIONI.*"
       << ", ES02_MONTEPREMIO, ES02_JACKPOT"
       << ", ES02_NUMWIN_2, ES02_QUOTA_2, ES02_NUMWIN_3, ES02_QUOTA_3, ES02_NUMWIN_4, ES02_QUOTA_4"
@@ -89,29 +84,29 @@ std::optional<RecordSet> GetRs_ESXX_Pagina(qint64 limit, DbRef ref) {
       << "And ES04_CONCORSO = ES01_CONCORSO"
       << "order by ES01_ANNO desc, ES01_CONCORSO desc";
   if (limit != 0) sql << "limit " + QString::number(limit) + ";";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 std::optional<RecordSet> GetRs_ESXX(qint64 anno, qint64 concorso, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   AddDrawJoin(sql);
   sql << "where ES01_ANNO = " + SqlInteger(anno) << "and ES01_CONCORSO = " + SqlInteger(concorso) << "limit 1;";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 std::optional<RecordSet> GetRs_ESXX_Anno(qint64 anno, bool descending, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   AddDrawJoin(sql);
   sql << "where ES01_ANNO = " + SqlInteger(anno)
       << (descending ? "order by ES01_CONCORSO desc" : "order by ES01_CONCORSO asc") << ";";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 std::optional<RecordSet> GetRs_ES01(const QString& clause, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from ES01_ESTRAZIONI" << clause;
-  return RunRead(Resolve(ref), sql.Text(), QStringLiteral("mDB.GetRs_ES01 - "));
+  return Sql::Read(Resolve(ref), sql.Str(), {}, QStringLiteral("mDB.GetRs_ES01 - "));
 }
 
 // ---- draws and prizes -------------------------------------------------------
@@ -129,7 +124,7 @@ bool Insert_ES01(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
                " - numeri non validi: " + list.join(' '));
     return false;
   }
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ES01_ESTRAZIONI"
       << "(ES01_ANNO, ES01_CONCORSO, ES01_DATA"
       << ", ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5, ES01_NUM6"
@@ -138,12 +133,12 @@ bool Insert_ES01(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
       << "  " + SqlInteger(anno) << ", " + SqlInteger(concorso) << ", " + SqlDateFormat(data);
   for (qint64 v : n) sql << ", " + SqlInteger(v);
   sql << ", " + SqlInteger(numJ) << ", " + SqlInteger(numSS) << ");";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO ES01_ESTRAZIONI"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO ES01_ESTRAZIONI"));
 }
 
 bool Insert_ES02(qint64 anno, qint64 concorso, const std::optional<QDate>& data, const Montepremi& premi,
                  DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ES02_MONTEPREMI"
       << "(ES02_ANNO, ES02_CONCORSO, ES02_DATA"
       << ", ES02_MONTEPREMIO, ES02_JACKPOT"
@@ -158,12 +153,12 @@ bool Insert_ES02(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
   for (size_t i = 0; i < kCategorie.size(); ++i)
     sql << ", " + SqlInteger(premi.NumWin[i]) << ", " + SqlDecimal(premi.Quota[i], 2);
   sql << ");";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO ES02_MONTEPREMI"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO ES02_MONTEPREMI"));
 }
 
 bool Update_ES02(qint64 anno, qint64 concorso, const std::optional<QDate>& /*data*/, const Montepremi& premi,
                  DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "update ES02_MONTEPREMI"
       << "set ES02_MONTEPREMIO = " + SqlDecimal(premi.Montepremio, 2)
       << ", ES02_JACKPOT = " + SqlDecimal(premi.Jackpot, 2);
@@ -173,14 +168,14 @@ bool Update_ES02(qint64 anno, qint64 concorso, const std::optional<QDate>& /*dat
         << ", ES02_QUOTA_" + c + " = " + SqlDecimal(premi.Quota[i], 2);
   }
   sql << "where ES02_ANNO = " + SqlInteger(anno) << "and ES02_CONCORSO = " + SqlInteger(concorso) << ";";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("UPDATE ES02_MONTEPREMI"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("UPDATE ES02_MONTEPREMI"));
 }
 
 // ---- draw information and per-draw statistics ------------------------------
 
 bool Insert_ES03(qint64 anno, qint64 concorso, const std::optional<QDate>& data, qint64 numTotWin,
                  double impTotWin, const QString& youtube, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ES03_INFO"
       << "(ES03_ANNO, ES03_CONCORSO, ES03_DATA"
       << ", ES03_NUMTOTWIN"
@@ -189,17 +184,17 @@ bool Insert_ES03(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
       << ") values ("
       << "  " + SqlInteger(anno) << ", " + SqlInteger(concorso) << ", " + SqlDateFormat(data)
       << ", " + SqlInteger(numTotWin) << ", " + SqlDecimal(impTotWin, 2) << ", " + SqlString(youtube) << ");";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO ES03_INFO"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO ES03_INFO"));
 }
 
 bool Update_ES03(qint64 anno, qint64 concorso, const std::optional<QDate>& /*data*/, qint64 numTotWin,
                  double impTotWin, const QString& youtube, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "update ES03_INFO"
       << "set ES03_NUMTOTWIN = " + SqlInteger(numTotWin) << ", ES03_IMPTOTWIN = " + SqlDecimal(impTotWin, 2)
       << ", ES03_YOUTUBE = " + SqlString(youtube) << "where ES03_ANNO = " + SqlInteger(anno)
       << "and ES03_CONCORSO = " + SqlInteger(concorso) << ";";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("UPDATE ES03_INFO"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("UPDATE ES03_INFO"));
 }
 
 std::array<qint64, 39> StatisticheEstrazione::Valori() const {
@@ -262,7 +257,7 @@ bool Insert_ES04(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
 
 bool Insert_ES04(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
                  const std::array<qint64, 39>& valori, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ES04_STATS"
       << "("
       << "  ES04_ANNO, ES04_CONCORSO, ES04_DATA"
@@ -283,27 +278,27 @@ bool Insert_ES04(qint64 anno, qint64 concorso, const std::optional<QDate>& data,
       << "  " + SqlInteger(anno) << ", " + SqlInteger(concorso) << ", " + SqlDateFormat(data);
   for (qint64 v : valori) sql << ", " + SqlInteger(v);
   sql << ");";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO ES04_STATS"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO ES04_STATS"));
 }
 
 // ---- total and yearly statistics --------------------------------------------
 
 bool Insert_ST01(DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ST01_TOTAL_STATS"
       << "(ST01_ID) values (1);";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO ST01_TOTAL_STATS"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO ST01_TOTAL_STATS"));
 }
 
 bool Insert_ST02(qint64 anno, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ST02_YEAR_STATS"
       << "(ST02_ANNO) values ( " + SqlInteger(anno) + " );";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO ST02_YEAR_STATS"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO ST02_YEAR_STATS"));
 }
 
 bool Update_ST01_SOMME(DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "update ST01_TOTAL_STATS"
       << "set ST01_SOMMA_MIN = Round((Select Min(ES04_SOMMA) from ES04_STATS),0)"
       << ", ST01_SOMMA_MAX = Round((Select Max(ES04_SOMMA) from ES04_STATS),0)"
@@ -313,12 +308,12 @@ bool Update_ST01_SOMME(DbRef ref) {
       << ", ST01_DIST_MED = Round((Select avg(ES04_DIST_MED) from ES04_STATS),0)"
       << "where ST01_ID = 1"
       << ";";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("UPDATE ST01_TOTAL_STATS"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("UPDATE ST01_TOTAL_STATS"));
 }
 
 bool Update_ST02_SOMME(qint64 anno, DbRef ref) {
   const QString y = SqlInteger(anno);
-  SqlText sql;
+  Sql::Text sql;
   sql << "update ST02_YEAR_STATS"
       << "set ST02_SOMMA_MIN = Round((Select Min(ES04_SOMMA) from ES04_STATS where ES04_ANNO = " + y + "),0)"
       << ", ST02_SOMMA_MAX = Round((Select Max(ES04_SOMMA) from ES04_STATS where ES04_ANNO = " + y + "),0)"
@@ -327,28 +322,28 @@ bool Update_ST02_SOMME(qint64 anno, DbRef ref) {
       << ", ST02_DIST_MAX_MED = Round((Select avg(ES04_DIST_MAX) from ES04_STATS where ES04_ANNO = " + y + "),0)"
       << ", ST02_DIST_MED = Round((Select avg(ES04_DIST_MED) from ES04_STATS where ES04_ANNO = " + y + "),0)"
       << "where ST02_ANNO = " + y << ";";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("UPDATE ST02_YEAR_STATS"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("UPDATE ST02_YEAR_STATS"));
 }
 
 std::optional<RecordSet> GetRs_ST01(DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from ST01_TOTAL_STATS"
       << "where ST01_ID = 1"
       << "limit 1;";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 std::optional<RecordSet> GetRs_ST02(qint64 anno, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from ST02_YEAR_STATS"
       << "where ST02_ANNO = " + SqlInteger(anno) << "limit 1;";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 bool Update_ST01_Totali(const StatisticheEstrazione& stats, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert or ignore into ST01_TOTAL_STATS (ST01_ID) values (1);";
   sql << "update ST01_TOTAL_STATS";
   bool first = true;
@@ -359,12 +354,12 @@ bool Update_ST01_Totali(const StatisticheEstrazione& stats, DbRef ref) {
   }
   sql << "where ST01_ID = 1"
       << ";";
-  return RunWriteAtomic(Resolve(ref), sql.Text(), QStringLiteral("UPDATE ST01_TOTAL_STATS"));
+  return RunWriteAtomic(Resolve(ref), sql.Str(), QStringLiteral("UPDATE ST01_TOTAL_STATS"));
 }
 
 bool Update_ST02_Totali(qint64 anno, const StatisticheEstrazione& stats, DbRef ref) {
   const QString y = SqlInteger(anno);
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert or ignore into ST02_YEAR_STATS (ST02_ANNO) values (" + y + ");";
   sql << "update ST02_YEAR_STATS";
   bool first = true;
@@ -374,60 +369,60 @@ bool Update_ST02_Totali(qint64 anno, const StatisticheEstrazione& stats, DbRef r
     first = false;
   }
   sql << "where ST02_ANNO = " + y << ";";
-  return RunWriteAtomic(Resolve(ref), sql.Text(), QStringLiteral("UPDATE ST02_YEAR_STATS"));
+  return RunWriteAtomic(Resolve(ref), sql.Str(), QStringLiteral("UPDATE ST02_YEAR_STATS"));
 }
 
 // ---- per-number statistics and delay history -------------------------------
 
 bool Insert_ST03(qint64 numero, qint64 count, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ST03_NUMBERS"
       << "(ST03_NUMBER, ST03_COUNT) values ( " + SqlInteger(numero) + ", " + SqlInteger(count) + " );";
-  return RunWrite(Resolve(ref), sql.Text(), "INSERT INTO ST03_NUMBERS -> Num: " + SqlInteger(numero));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, "INSERT INTO ST03_NUMBERS -> Num: " + SqlInteger(numero));
 }
 
 bool Insert_ST04(qint64 anno, qint64 numero, qint64 count, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ST04_YEAR_NUMBERS"
       << "(ST04_ANNO, ST04_NUMBER, ST04_COUNT"
       << ") values ( "
       << "  " + SqlInteger(anno) << ", " + SqlInteger(numero) << ", " + SqlInteger(count) << " );";
-  return RunWrite(Resolve(ref), sql.Text(), "INSERT INTO ST04_YEAR_NUMBERS -> Num: " + SqlInteger(numero));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, "INSERT INTO ST04_YEAR_NUMBERS -> Num: " + SqlInteger(numero));
 }
 
 std::optional<RecordSet> GetRs_ST03(qint64 numero, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from ST03_NUMBERS"
       << "where ST03_NUMBER = " + SqlInteger(numero) << "limit 1;";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 std::optional<RecordSet> GetRs_ST04(qint64 anno, qint64 numero, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from ST04_YEAR_NUMBERS"
       << "where ST04_ANNO = " + SqlInteger(anno) << "and ST04_NUMBER = " + SqlInteger(numero) << "limit 1;";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 bool Update_ST03_Uscita(qint64 numero, qint64 anno, qint64 concorso, const std::optional<QDate>& data,
                         DbRef ref) {
   const QString n = SqlInteger(numero);
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert or ignore into ST03_NUMBERS (ST03_NUMBER, ST03_COUNT) values (" + n + ", 0);"
       << "update ST03_NUMBERS"
       << "set ST03_COUNT = ifnull(ST03_COUNT, 0) + 1"
       << ", ST03_LAST = " + SqlDateFormat(data) << ", ST03_LAST_ANNO = " + SqlInteger(anno)
       << ", ST03_LAST_CONCORSO = " + SqlInteger(concorso) << "where ST03_NUMBER = " + n << ";";
-  return RunWriteAtomic(Resolve(ref), sql.Text(), "UPDATE ST03_NUMBERS -> Num: " + n);
+  return RunWriteAtomic(Resolve(ref), sql.Str(), "UPDATE ST03_NUMBERS -> Num: " + n);
 }
 
 bool Update_ST04_Uscita(qint64 anno, qint64 numero, qint64 concorso, const std::optional<QDate>& data,
                         DbRef ref) {
   const QString n = SqlInteger(numero);
   const QString y = SqlInteger(anno);
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert or ignore into ST04_YEAR_NUMBERS (ST04_ANNO, ST04_NUMBER, ST04_COUNT) values (" + y + ", " + n +
              ", 0);"
       << "update ST04_YEAR_NUMBERS"
@@ -435,49 +430,49 @@ bool Update_ST04_Uscita(qint64 anno, qint64 numero, qint64 concorso, const std::
       << ", ST04_LAST = " + SqlDateFormat(data) << ", ST04_LAST_ANNO = " + y
       << ", ST04_LAST_CONCORSO = " + SqlInteger(concorso) << "where ST04_ANNO = " + y
       << "and ST04_NUMBER = " + n << ";";
-  return RunWriteAtomic(Resolve(ref), sql.Text(), "UPDATE ST04_YEAR_NUMBERS -> Num: " + n);
+  return RunWriteAtomic(Resolve(ref), sql.Str(), "UPDATE ST04_YEAR_NUMBERS -> Num: " + n);
 }
 
 bool Insert_ST05(qint64 numero, qint64 ritardo, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into ST05_NUM_RITARDI"
       << "(ST05_NUMBER, ST05_RITARDO)"
       << "values"
       << "(" + SqlInteger(numero) + ", " + SqlInteger(ritardo) + ")";
-  return RunWrite(Resolve(ref), sql.Text(), QString());
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QString());
 }
 
 // ---- synchronisation pointer ------------------------------------------------
 
 bool Insert_UP01(qint64 anno, qint64 concorso, DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "insert into UP01_SYNC"
       << "(UP01_LAST_ANNO, UP01_LAST_CONCORSO)"
       << "values ("
       << "  " + SqlInteger(anno) << ", " + SqlInteger(concorso) << ");";
-  return RunWrite(Resolve(ref), sql.Text(), QStringLiteral("INSERT INTO UP01_SYNC"));
+  return Sql::Write(Resolve(ref), sql.Str(), {}, QStringLiteral("INSERT INTO UP01_SYNC"));
 }
 
 std::optional<RecordSet> GetRs_UP01(DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from UP01_SYNC"
       << "order by UP01_LAST_ANNO desc, UP01_LAST_CONCORSO desc"
       << "limit 1;";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 bool Update_UP01(qint64 anno, qint64 concorso, DbRef ref) {
   const QString y = SqlInteger(anno);
   const QString c = SqlInteger(concorso);
-  SqlText sql;
+  Sql::Text sql;
   sql << "update UP01_SYNC"
       << "set UP01_LAST_ANNO = " + y << ", UP01_LAST_CONCORSO = " + c
       << "where UP01_ID = (select UP01_ID from UP01_SYNC"
       << "  order by UP01_LAST_ANNO desc, UP01_LAST_CONCORSO desc limit 1);"
       << "insert into UP01_SYNC (UP01_LAST_ANNO, UP01_LAST_CONCORSO)"
       << "select " + y + ", " + c + " where not exists (select 1 from UP01_SYNC);";
-  return RunWriteAtomic(Resolve(ref), sql.Text(), QStringLiteral("UPDATE UP01_SYNC"));
+  return RunWriteAtomic(Resolve(ref), sql.Str(), QStringLiteral("UPDATE UP01_SYNC"));
 }
 
 // ---- online-play operators --------------------------------------------------
@@ -487,16 +482,16 @@ bool InsertUpdate_TB01(const TB01_GIOCAONLINE& op, DbRef ref) {
   // The code is the row's key: compared and stored without blanks at its ends,
   // so a code sent with blanks finds its row instead of adding another.
   const QString codice = op.TB01_CODICE.trimmed();
-  SqlText lookup;
+  Sql::Text lookup;
   lookup << "select *"
          << "from TB01_GIOCAONLINE"
          << "where TB01_CODICE = " + SqlString(codice) << "limit 1;";
-  std::optional<RecordSet> rs = db.SQLSelect(lookup.Text(), false);
+  std::optional<RecordSet> rs = db.SQLSelect(lookup.Str(), false);
   if (db.Error) {
-    Log::Write(detail::ErrorLine(db));
+    Log::Write(Sql::ErrorLine(db));
     return false;
   }
-  SqlText sql;
+  Sql::Text sql;
   if (rs && rs->RecordCount() > 0) {
     sql << "update TB01_GIOCAONLINE"
         << "set TB01_ID = " + SqlInteger(op.TB01_ID) << ", TB01_DATAREG = " + SqlDateTimeFormat(op.TB01_DATAREG)
@@ -519,15 +514,15 @@ bool InsertUpdate_TB01(const TB01_GIOCAONLINE& op, DbRef ref) {
         << QString(op.TB01_HTMLFOCUS_WIN ? ", 1" : ", 0") << QString(op.TB01_HTMLFOCUS_MAC ? ", 1" : ", 0")
         << ", " + SqlInteger(op.TB01_INITIALTABS_WIN) << ", " + SqlInteger(op.TB01_INITIALTABS_MAC) << ");";
   }
-  return RunWrite(db, sql.Text(), QString());
+  return Sql::Write(db, sql.Str(), {}, QString());
 }
 
 std::optional<RecordSet> GetRs_TB01(DbRef ref) {
-  SqlText sql;
+  Sql::Text sql;
   sql << "select *"
       << "from TB01_GIOCAONLINE"
       << "order by TB01_ID asc";
-  return RunRead(Resolve(ref), sql.Text());
+  return Sql::Read(Resolve(ref), sql.Str());
 }
 
 TB01_GIOCAONLINE ReadTB01(const RecordSet& rs) {

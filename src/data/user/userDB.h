@@ -3,7 +3,7 @@
 // algorithms and their rules, the printer calibration and the version row.
 //
 // Every function runs on the module handle uDB() unless it is given a handle
-// of its own as its last argument. Readers of record sets give std::nullopt
+// of its own as its last argument (a DbRef). Readers of record sets give std::nullopt
 // both on a failed query and when nothing is found; failures go to the debug
 // log as "<code> - <message>". Every value reaches SQL as a bound parameter.
 //
@@ -21,6 +21,7 @@
 
 #include "DbSQLite.h"
 #include "RecordSet.h"
+#include "Sql.h"
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
 #include "data/user/ClsColonna.h"
@@ -38,6 +39,9 @@ DbSQLite* uDB();
 void SetUDB(DbSQLite* db);
 // The module handle, creating one owned by the module when none is set.
 DbSQLite& EnsureUDB();
+// The handle a DbRef (Sql.h) stands for: the one given, else uDB(); with
+// neither, an unconnected stand-in whose every statement fails.
+DbSQLite& Resolve(DbRef ref = {});
 
 // ---- schema, version row and start-up upgrade ---------------------------------
 
@@ -58,12 +62,12 @@ const QStringList& TabelleUtente();
 int TabelleUtentePresenti(DbSQLite& db);
 
 // True when the database holds a table of that name (trimmed, letter case kept).
-bool ChekIfTableExists(const QString& name, DbSQLite* db = nullptr);
+bool ChekIfTableExists(const QString& name, DbRef ref = {});
 // IM00_VERSION of row 1; empty text when the table or the row is missing.
-QString GetDatabaseVersion(DbSQLite* db = nullptr);
+QString GetDatabaseVersion(DbRef ref = {});
 // Writes ver (trimmed) into row 1 of IM00_SETTINGS; false on failure, logged as
 // "userDB.AggiornaVersioneDatabase - ErrorCode: <code> - ErrorMessage: <message>".
-bool AggiornaVersioneDatabase(const QString& ver, DbSQLite* db = nullptr);
+bool AggiornaVersioneDatabase(const QString& ver, DbRef ref = {});
 
 // The columns of SS01_SISTEMI that older user databases lack, with their
 // declarations, in the order the upgrade adds them.
@@ -103,45 +107,47 @@ struct Avanzamento {
 // ---- saved systems (SS01_SISTEMI) --------------------------------------------------
 
 // Every saved system, newest day first, then by id; at most n rows unless n is 0.
-std::optional<RecordSet> GetRs_SS01(qint64 n, DbSQLite* db = nullptr);
+std::optional<RecordSet> GetRs_SS01(qint64 n, DbRef ref = {});
 // Inserts the header alone; *nuovoId gets the id of the new row.
-bool Insert_SS01(const SS01_SISTEMI& s, qint64* nuovoId = nullptr, DbSQLite* db = nullptr);
+bool Insert_SS01(const SS01_SISTEMI& s, qint64* nuovoId = nullptr, DbRef ref = {});
 // The highest SS01_ID, -1 when the table is empty or the query fails.
-qint64 GetRs_LastSS01(DbSQLite* db = nullptr);
+qint64 GetRs_LastSS01(DbRef ref = {});
 // Deletes the header row alone (true also when no row had that id).
-bool Delete_SS01(qint64 id, DbSQLite* db = nullptr);
+bool Delete_SS01(qint64 id, DbRef ref = {});
 // Gives a saved system a new name, written as given.
-bool Update_SS01(qint64 id, const QString& nome, DbSQLite* db = nullptr);
-// The record of one row of a SS01_SISTEMI record set.
-SS01_SISTEMI ToSS01(const RecordSet& rs, int row);
+bool Update_SS01(qint64 id, const QString& nome, DbRef ref = {});
+// Every column of one row of a SS01_SISTEMI record set, into the record's
+// field of the same name. ConCondizioni, which no column holds, stays false:
+// what counts as a condition is the builder's (salvataggio::ToSS01).
+SS01_SISTEMI LeggiSS01(const RecordSet& rs, int row);
 
 // Saves a system: its header and all its columns (SS02_NCOL = ID, the six
 // numbers) in one transaction. On success s.SS01_ID holds the new id, which
 // is also in the result; on failure nothing is written and s is unchanged.
-Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbSQLite* db = nullptr);
+Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbRef ref = {});
 // The same with the columns handed over one at a time, colonna(i) for i from 0
 // to conteggio - 1, so a large system needs no second copy in memory; with
 // `avanzamento` it tells how far it got and can be stopped.
 Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
-                   DbSQLite* db = nullptr, Avanzamento* avanzamento = nullptr);
+                   DbRef ref = {}, Avanzamento* avanzamento = nullptr);
 // A second connection to the user database (db, else the module handle), for
 // a worker thread that saves a large system while the program goes on using
 // its own: each waits for the other's lock instead of failing (a read of the
 // program's meets a lock only once the save has more to write than its cache
 // holds, and then waits for its commit). nullptr (logged) when it cannot open.
-std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbSQLite* db = nullptr);
+std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref = {});
 // Deletes a system's columns and its header in one transaction.
-Esito EliminaSistema(qint64 id, DbSQLite* db = nullptr);
+Esito EliminaSistema(qint64 id, DbRef ref = {});
 
 // ---- system columns (SS02_COLONNE) -------------------------------------------------
 
-bool Insert_SS02(const SS02_COLONNE& c, DbSQLite* db = nullptr);
+bool Insert_SS02(const SS02_COLONNE& c, DbRef ref = {});
 // The columns of one system in ascending SS02_NCOL; at most n rows unless n is 0.
-std::optional<RecordSet> GetRs_SS02(qint64 idSistema, qint64 n, DbSQLite* db = nullptr);
-bool Delete_SS02(qint64 idSistema, DbSQLite* db = nullptr);
+std::optional<RecordSet> GetRs_SS02(qint64 idSistema, qint64 n, DbRef ref = {});
+bool Delete_SS02(qint64 idSistema, DbRef ref = {});
 // The columns of one system as ClsColonna (ID = SS02_NCOL), in column order;
 // empty when it has none or the query fails (logged).
-std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbSQLite* db = nullptr);
+std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbRef ref = {});
 
 // ---- printer calibration (IM01_IMP_STAMPANTE) --------------------------------------
 
@@ -149,41 +155,41 @@ std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbSQLite* db = nullptr);
 IM01_IMP_STAMPANTE ImpostazioniDiFabbrica();
 // Row 1; the factory calibration when the row is missing; nullopt when the
 // query fails (logged).
-std::optional<IM01_IMP_STAMPANTE> GetClass_IM01(DbSQLite* db = nullptr);
+std::optional<IM01_IMP_STAMPANTE> GetClass_IM01(DbRef ref = {});
 // Writes the calibration into its row (creating row 1 when it is missing),
 // each measure rounded to the decimals it is kept with. Returns the status
 // for the user: "<dd/MM/yyyy> - <time> - Impostazioni salvate correttamente."
 // or the error; *salvato tells which.
-QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato = nullptr, DbSQLite* db = nullptr);
+QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato = nullptr, DbRef ref = {});
 
 // ---- algorithms (AL01_ALGORITMI) ------------------------------------------------------
 
-std::optional<RecordSet> GetRs_AL01(qint64 n, DbSQLite* db = nullptr);
-qint64 GetRs_LastAL01(DbSQLite* db = nullptr);
-bool Insert_AL01(const AL01_ALGORITMI& a, qint64* nuovoId = nullptr, DbSQLite* db = nullptr);
-bool Update_AL01(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
-bool Delete_AL01(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+std::optional<RecordSet> GetRs_AL01(qint64 n, DbRef ref = {});
+qint64 GetRs_LastAL01(DbRef ref = {});
+bool Insert_AL01(const AL01_ALGORITMI& a, qint64* nuovoId = nullptr, DbRef ref = {});
+bool Update_AL01(const AL01_ALGORITMI& a, DbRef ref = {});
+bool Delete_AL01(const AL01_ALGORITMI& a, DbRef ref = {});
 // Deletes every rule of the algorithm.
-bool Delete_AL02(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+bool Delete_AL02(const AL01_ALGORITMI& a, DbRef ref = {});
 AL01_ALGORITMI ToAL01(const RecordSet& rs, int row);
 // Deletes an algorithm's rules and the algorithm in one transaction.
-Esito EliminaAlgoritmo(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
+Esito EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref = {});
 
 // ---- rules (AL02_REGOLE) ------------------------------------------------------------------
 
 // The rules of the algorithm in ascending position.
-std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbSQLite* db = nullptr);
-qint64 GetRs_LastAL02(DbSQLite* db = nullptr);
+std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbRef ref = {});
+qint64 GetRs_LastAL02(DbRef ref = {});
 // The highest position among the algorithm's rules (whole part), 0 when none.
-double GetRs_LastPosAL02(qint64 idAlgoritmo, DbSQLite* db = nullptr);
-bool Insert_AL02(const AL02_REGOLE& r, qint64* nuovoId = nullptr, DbSQLite* db = nullptr);
-bool Update_AL02(const AL02_REGOLE& r, DbSQLite* db = nullptr);
+double GetRs_LastPosAL02(qint64 idAlgoritmo, DbRef ref = {});
+bool Insert_AL02(const AL02_REGOLE& r, qint64* nuovoId = nullptr, DbRef ref = {});
+bool Update_AL02(const AL02_REGOLE& r, DbRef ref = {});
 // Deletes one rule.
-bool Delete_AL02(const AL02_REGOLE& r, DbSQLite* db = nullptr);
+bool Delete_AL02(const AL02_REGOLE& r, DbRef ref = {});
 AL02_REGOLE ToAL02(const RecordSet& rs, int row);
 // Moves a rule next to its neighbour: the two records exchange AL02_POS and
 // both rows are rewritten (regola first) in one transaction. On failure the
 // records get their positions back and nothing is written.
-bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbSQLite* db = nullptr);
+bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbRef ref = {});
 
 }  // namespace userDB

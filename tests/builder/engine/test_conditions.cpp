@@ -127,17 +127,13 @@ TEST(ConditionsFilter, FastFilterAgreesWithTheRulesAsWrittenOnRandomSettings) {
     }
     if (forse()) { c.bUsaDistMin = true; c.iDistanzaMin = tra(1, 16); }
     if (forse()) { c.bUsaDistMax = true; c.iDistanzaMax = tra(16, 84); }
-    struct R { bool* on; qint64* mn; qint64* mx; };
-    R ranges[] = {
-        {&c.bGrp01_15, &c.iGrp01_15_Min, &c.iGrp01_15_Max}, {&c.bGrp16_30, &c.iGrp16_30_Min, &c.iGrp16_30_Max},
-        {&c.bGrp31_45, &c.iGrp31_45_Min, &c.iGrp31_45_Max}, {&c.bGrp46_60, &c.iGrp46_60_Min, &c.iGrp46_60_Max},
-        {&c.bGrp61_75, &c.iGrp61_75_Min, &c.iGrp61_75_Max}, {&c.bGrp76_90, &c.iGrp76_90_Min, &c.iGrp76_90_Max},
-        {&c.bGrp01_30, &c.iGrp01_30_Min, &c.iGrp01_30_Max}, {&c.bGrp31_60, &c.iGrp31_60_Min, &c.iGrp31_60_Max},
-        {&c.bGrp61_90, &c.iGrp61_90_Min, &c.iGrp61_90_Max}, {&c.bGrp01_45, &c.iGrp01_45_Min, &c.iGrp01_45_Max},
-        {&c.bGrp46_90, &c.iGrp46_90_Min, &c.iGrp46_90_Max},
-    };
-    for (R& r : ranges)
-      if (forse()) { *r.on = true; *r.mn = tra(0, 3); *r.mx = tra(0, 6); }
+    for (int i = 0; i < 11; ++i)
+      if (forse()) {
+        const Condizioni::RifIntervallo r = c.Intervallo(i);
+        r.on = true;
+        r.min = tra(0, 3);
+        r.max = tra(0, 6);
+      }
     if (forse()) { c.bGemelli = true; c.iGemelliMin = tra(0, 2); c.iGemelliMax = tra(0, 3); }
 
     const FiltroCondizioni f(c);

@@ -68,7 +68,7 @@ class ArchiveBuilder {
   // and the totals row. False when the store refuses.
   bool Create(DbSQLite& db) {
     if (!mDB::CreateArchive(db)) return false;
-    mDB::Transaction tx(db);
+    Transaction tx(db);
     bool ok = mDB::Insert_ST01(db);
     for (qint64 n = 1; n <= 90 && ok; ++n) ok = mDB::Insert_ST03(n, 0, db);
     return ok && tx.Commit();
@@ -104,7 +104,7 @@ class ArchiveBuilder {
   }
 
   bool StoreAll(DbSQLite& db, const std::vector<Draw>& draws) {
-    mDB::Transaction tx(db);
+    Transaction tx(db);
     for (const Draw& d : draws) {
       if (!Store(db, d)) return false;
     }

@@ -388,7 +388,7 @@ TEST_F(ArchiveTest, VersionRowIsReadAndRewrittenTrimmed) {
 
 TEST_F(ArchiveTest, WritesInsideACallersTransactionAreUndoneByItsRollback) {
   {
-    mDB::Transaction tx;
+    Transaction tx(mDB::Resolve());
     ASSERT_TRUE(tx.Active());
     ASSERT_TRUE(StoreNumbers(2019, 1, {1, 2, 3, 4, 5, 6}));
     ASSERT_TRUE(mDB::Insert_ES02(2019, 1, std::nullopt, Prizes(1, 2)));
@@ -403,13 +403,13 @@ TEST_F(ArchiveTest, WritesInsideACallersTransactionAreUndoneByItsRollback) {
   EXPECT_EQ(Count("ST01_TOTAL_STATS"), 0);
 
   {
-    mDB::Transaction tx;  // leaving the scope without Commit rolls back too
+    Transaction tx(mDB::Resolve());  // leaving the scope without Commit rolls back too
     ASSERT_TRUE(StoreNumbers(2019, 1, {1, 2, 3, 4, 5, 6}));
   }
   EXPECT_EQ(Count("ES01_ESTRAZIONI"), 0);
 
   {
-    mDB::Transaction tx;
+    Transaction tx(mDB::Resolve());
     ASSERT_TRUE(StoreNumbers(2019, 1, {1, 2, 3, 4, 5, 6}));
     // Not visible to another connection before the caller commits.
     DbSQLite reader(dir_.filePath("Quintora.s3db"));
@@ -422,10 +422,10 @@ TEST_F(ArchiveTest, WritesInsideACallersTransactionAreUndoneByItsRollback) {
 }
 
 TEST_F(ArchiveTest, AFailedWriteInsideATransactionLeavesTheOthersToTheCaller) {
-  mDB::Transaction outer;
+  Transaction outer(mDB::Resolve());
   ASSERT_TRUE(StoreNumbers(2019, 1, {1, 2, 3, 4, 5, 6}));
   {
-    mDB::Transaction inner;  // a savepoint
+    Transaction inner(mDB::Resolve());  // a savepoint
     ASSERT_TRUE(StoreNumbers(2019, 2, {1, 2, 3, 4, 5, 7}));
     EXPECT_FALSE(StoreNumbers(2019, 2, {1, 2, 3, 4, 5, 8}));
   }  // inner rolled back

@@ -36,6 +36,19 @@ TEST_F(CalibrationTest, NewDatabaseHoldsTheFactoryCalibration) {
   ExpectFactory(*p);
 }
 
+// The factory calibration is one set of values: the record a caller makes, the
+// defaults of the table's columns (a row written with its id alone) and the
+// row of a new database all hold it.
+TEST_F(CalibrationTest, FactoryValuesAreTheSameEverywhere) {
+  ExpectFactory(IM01_IMP_STAMPANTE{});
+  ExpectFactory(userDB::ImpostazioniDiFabbrica());
+  Exec("DELETE FROM IM01_IMP_STAMPANTE; INSERT INTO IM01_IMP_STAMPANTE (IM01_ID) VALUES (1);");
+  ASSERT_EQ(Count("select count(*) from IM01_IMP_STAMPANTE"), 1);
+  auto p = userDB::GetClass_IM01();
+  ASSERT_TRUE(p.has_value());
+  ExpectFactory(*p);
+}
+
 TEST_F(CalibrationTest, SaveRoundsEachMeasureAndReadsBack) {
   IM01_IMP_STAMPANTE p = userDB::ImpostazioniDiFabbrica();
   p.IM01_ZOOMX = 1.01116;       // 4 decimals

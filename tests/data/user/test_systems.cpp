@@ -85,7 +85,7 @@ TEST_F(SystemsTest, SaveAndReadBackEveryFieldAndColumn) {
   ASSERT_TRUE(rs.has_value());
   ASSERT_EQ(rs->RecordCount(), 1);
   EXPECT_EQ(rs->FieldCount(), 76);
-  const SS01_SISTEMI r = userDB::ToSS01(*rs, 0);
+  const SS01_SISTEMI r = userDB::LeggiSS01(*rs, 0);
   EXPECT_EQ(r.SS01_ID, e.ID);
   EXPECT_EQ(r.SS01_DATA, QDate(2024, 3, 9));
   EXPECT_EQ(rs->Field(0, "SS01_DATA").StringValue(), "2024-03-09");

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Log.h"
 #include "TestSupport.h"
+#include "SistemaSalvato.h"
 #include "UserDbFixture.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(UpgradeTest, UpgradeThatFailsHalfWayIsTriedAgain) {
   auto rs = userDB::GetRs_SS01(0);
   SS01_SISTEMI r;
   for (int i = 0; i < rs->RecordCount(); ++i)
-    if (rs->Field(i, "SS01_ID").IntegerValue() == e.ID) r = userDB::ToSS01(*rs, i);
+    if (rs->Field(i, "SS01_ID").IntegerValue() == e.ID) r = salvataggio::ToSS01(*rs, i);
   EXPECT_EQ(r.SS01_GRUPPO2_MAX, 4);
   EXPECT_EQ(r.SS01_GRUPPO2_NUMS, "5-6-7");
   EXPECT_EQ(r.SS01_FISSA2_NUM, 77);

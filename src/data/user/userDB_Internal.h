@@ -1,0 +1,51 @@
+#pragma once
+// Helpers shared by the userDB source files (not part of the module's interface).
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "data/user/userDB.h"
+
+namespace userDB::interno {
+
+inline const QString kEol = QStringLiteral("\n");
+
+// What the user is told of the handle's last error: the Italian reason first,
+// the code and message of SQLite only as its detail.
+QString UserText(const DbSQLite& db);
+
+// A date as SQL text 'YYYY-MM-DD', or NULL for none.
+QVariant DateParam(const std::optional<QDate>& d);
+
+// The statements that make the calibration table and its factory row
+// (userDB_Calibrazione.cpp), part of SchemaSql().
+QString SchemaCalibrazione();
+
+// A value rounded to the decimals it is written with; the text form never
+// depends on the locale.
+double Rounded(double v, int decimals);
+
+// The rows of a query (Sql::Read), at most n of them unless n is 0: the limit
+// goes at the end of `sql`, its value bound after `params`.
+std::optional<RecordSet> LeggiAlPiu(DbRef ref, QString sql, QVariantList params, qint64 n);
+
+// The delete of a header row together with the rows that belong to it (a
+// system with its columns, an algorithm with its rules), in one transaction,
+// and how the result is told to the user.
+struct Eliminazione {
+  const char* righe;       // table of the rows, and its column of the header's id
+  const char* righeChiave;
+  const char* testata;     // table of the header, and its id column
+  const char* testataChiave;
+  const char* righeLog;    // debug-log lines after the commit
+  const char* testataLog;
+  const char* soggetto;    // "Sistema": "Sistema non eliminato: ..."
+  const char* articolo;    // "Il sistema": "Il sistema non esiste più: ..."
+  const char* riga;        // "colonna", "colonne"
+  const char* righeNome;
+};
+Esito Elimina(const Eliminazione& cosa, qint64 id, DbRef ref);
+
+}  // namespace userDB::interno
