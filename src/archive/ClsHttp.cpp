@@ -15,21 +15,11 @@
 
 namespace {
 
-// Windows-1252 for the bytes 0x80 to 0x9F (the five it leaves undefined keep
-// their Latin-1 value); every other byte is its Latin-1 character.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
+// The body as Windows-1252; Latin-1 (which differs only in the bytes 0x80 to
+// 0x9F) where Qt knows no Windows-1252.
 QString FromCp1252(const QByteArray& body) {
-  QString out(body.size(), Qt::Uninitialized);
-  QChar* d = out.data();
-  for (const char c : body) {
-    const auto b = static_cast<unsigned char>(c);
-    *d++ = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
-  }
-  return out;
+  QStringDecoder cp1252("windows-1252");
+  return cp1252.isValid() ? cp1252.decode(body) : QString::fromLatin1(body);
 }
 
 // Labels that mean Windows-1252 on the web (Latin-1 and ASCII included).

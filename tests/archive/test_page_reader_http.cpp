@@ -135,6 +135,23 @@ TEST_F(HttpClient, BodyIsDecodedByItsCharset) {
   }
 }
 
+// A body that is not UTF-8 and names no other charset is Windows-1252: its
+// row 0x80 to 0x9F gives the euro sign and the typographic marks the pages
+// use (the five bytes it leaves undefined keep their Latin-1 value); every
+// other byte is its Latin-1 character.
+TEST(HttpDecoding, Windows1252RowIsItsCharacters) {
+  QByteArray high;
+  for (int b = 0x80; b < 0xA0; ++b) high += char(b);
+  const char16_t expected[] = u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152"
+                              u"\u008D\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122"
+                              u"\u0161\u203A\u0153\u009D\u017E\u0178";
+  for (const char* type : {"text/html", "text/html; charset=utf-8", "text/html; charset=iso-8859-1"}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(ClsHttp::Decodifica(high + "\xE0 \xA0\xFF", QString::fromLatin1(type)),
+              QString::fromUtf16(expected) + QStringLiteral("\u00E0 \u00A0\u00FF"));
+  }
+}
+
 TEST_F(HttpClient, CancelledRequestRaisesNothing) {
   site.SetReply(QStringLiteral("/lenta"), {200, "<html>tardi</html>", "text/html", false, 300});
   Signals spy(http);
