@@ -24,11 +24,13 @@ QTimer* MakeTimer(QObject* parent, const char* name) {
 }  // namespace
 
 // The worker thread's own connection to the file of the working archive,
-// opened at its first use. When the program's handle is not connected, it
-// stays unconnected too, and every statement on it fails as it would there.
+// opened at its first use and kept for the rest of the run. When the
+// program's handle is not connected, it stays unconnected too, and every
+// statement on it fails as it would there.
 class SyncChain::Archivio {
  public:
   explicit Archivio(QString file) : file_(std::move(file)) {}
+  const QString& File() const { return file_; }
   DbSQLite& Db() {
     if (!db_) {
       db_ = std::make_unique<DbSQLite>(file_);
@@ -48,10 +50,9 @@ void SyncChain::AParte(std::function<T(Archivio&)> work, std::function<void(cons
   const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
   lettore_.start([this, generation, file, work = std::move(work), then = std::move(then)] {
     if (generation != generazione_) return;
-    T result = [&] {
-      Archivio archive(file);
-      return work(archive);
-    }();
+    // Only the worker thread touches the connection while the steps run.
+    if (!archivio_ || archivio_->File() != file) archivio_ = std::make_unique<Archivio>(file);
+    T result = work(*archivio_);
     QMetaObject::invokeMethod(
         this,
         [this, generation, then, result = std::move(result)] {
@@ -141,6 +142,7 @@ void SyncChain::FermaPassi() {
     if (c) c->CancelHttp();
   // A draw the worker is storing is stored whole before the chain is left.
   lettore_.waitForDone();
+  archivio_.reset();
 }
 
 void SyncChain::Termina(Esito esito) {

@@ -37,6 +37,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "DrawStoring.h"
@@ -176,6 +177,8 @@ class SyncChain : public QObject {
   bool bInCorso = false;
   // The worker thread of the page reading and of the archive writes, one task at a time.
   QThreadPool lettore_;
+  // The worker's connection, from the first task of a run until the steps stop.
+  std::unique_ptr<Archivio> archivio_;
   // Raised whenever the steps are stopped: a task of the worker thread that
   // starts or ends after it is dropped.
   std::atomic<quint64> generazione_ = 0;
