@@ -11,75 +11,70 @@ namespace simulazione {
 
 namespace {
 
-// Lives on the speech thread: makes the engine at the first text, gives it
-// the texts one at a time and reports the end of each by its id.
+// The speech thread's engine as the queue of that thread sees it: hands each
+// text on and, when the engine is done with it (or there is no engine), tells
+// the worker before the queue moves on.
+class MotoreRiferito : public MotoreVoce {
+ public:
+  MotoreRiferito(std::unique_ptr<MotoreVoce> motore, std::function<void()> detto)
+      : motore_(std::move(motore)), detto_(std::move(detto)) {
+    if (motore_) motore_->Finito = [this] { Fatto(); };
+  }
+  ~MotoreRiferito() override {
+    if (motore_) motore_->Finito = nullptr;
+  }
+
+  void Di(const QString& testo) override {
+    inCorso_ = true;
+    if (motore_) motore_->Di(testo);
+    else Fatto();
+  }
+
+ private:
+  void Fatto() {
+    if (!inCorso_) return;  // one end per text
+    inCorso_ = false;
+    detto_();
+    if (Finito) Finito();
+  }
+
+  std::unique_ptr<MotoreVoce> motore_;
+  std::function<void()> detto_;
+  bool inCorso_ = false;
+};
+
+// Lives on the speech thread: a CodaVoce over the engine, both made at the
+// first text; reports the end of each text by its id.
 class LavoratoreVoce : public QObject {
   Q_OBJECT
  public:
   explicit LavoratoreVoce(FabbricaMotore fabbrica) : fabbrica_(std::move(fabbrica)) {}
-  ~LavoratoreVoce() override {
-    if (motore_) motore_->Finito = nullptr;
-  }
 
   void Di(quint64 id, const QString& testo) {
-    coda_.push_back({id, testo});
-    Avanti();
+    Prepara();
+    ids_.push_back(id);
+    coda_->Annuncia(testo);
   }
 
   void Prepara() {
-    if (!creato_) Crea();
+    if (coda_) return;
+    std::unique_ptr<MotoreVoce> motore = fabbrica_ ? fabbrica_() : std::make_unique<MotoreQtVoce>();
+    // The queue gives the texts in the order they came, one at a time: the
+    // one that ends is the oldest id.
+    coda_ = std::make_unique<CodaVoce>(std::make_unique<MotoreRiferito>(std::move(motore), [this] {
+      const quint64 id = ids_.front();
+      ids_.pop_front();
+      emit Detto(id);
+    }));
   }
 
  signals:
   void Detto(quint64 id);
 
  private:
-  struct Testo {
-    quint64 id;
-    QString testo;
-  };
-
-  void Avanti() {
-    // An engine that ends a text inside its call comes back here through
-    // Fatto: the loop goes on instead of nesting.
-    if (avanzando_) return;
-    avanzando_ = true;
-    while (corrente_ == 0 && !coda_.empty()) {
-      const Testo t = coda_.front();
-      coda_.pop_front();
-      corrente_ = t.id;
-      if (!creato_) Crea();
-      if (motore_) {
-        motore_->Di(t.testo);
-      } else {
-        const quint64 id = corrente_;
-        corrente_ = 0;
-        emit Detto(id);
-      }
-    }
-    avanzando_ = false;
-  }
-
-  void Crea() {
-    creato_ = true;
-    motore_ = fabbrica_ ? fabbrica_() : std::make_unique<MotoreQtVoce>();
-    if (motore_) motore_->Finito = [this] { Fatto(); };
-  }
-
-  void Fatto() {
-    if (corrente_ == 0) return;
-    const quint64 id = corrente_;
-    corrente_ = 0;
-    emit Detto(id);
-    Avanti();
-  }
-
   FabbricaMotore fabbrica_;
-  std::unique_ptr<MotoreVoce> motore_;
-  std::deque<Testo> coda_;
-  quint64 corrente_ = 0;
-  bool creato_ = false;
-  bool avanzando_ = false;
+  std::deque<quint64> ids_;
+  std::unique_ptr<CodaVoce> coda_;
 };
 
 struct Servizio {

@@ -214,6 +214,23 @@ TEST_F(SpeechThread, TextsAreSpokenInOrderOnTheSpeechThreadNeverOnTheInterfaceTh
   EXPECT_FALSE(log.AnyStartsWith("Voce - il motore non ha risposto")) << log.Lines().join('\n').toStdString();
 }
 
+// Two replay windows at once share the one speech thread: the texts take
+// turns on its engine and each window's queue hears the end of its own.
+TEST_F(SpeechThread, TwoWindowsShareTheEngineAndEachHearsTheEndOfItsOwnTexts) {
+  auto a = Voice(20);
+  auto b = std::make_unique<CodaVoce>(std::make_unique<simulazione::MotoreSeparato>());
+  a->Annuncia("Primo estratto: 4");
+  b->Annuncia("Numeri vincenti: 3");
+  a->Annuncia("Secondo estratto: 19");
+  b->Annuncia("Punteggio 2, vincite: 4");
+  RunUntil([&] { return Idle(*a) && Idle(*b); }, 5000);
+  EXPECT_TRUE(Idle(*a));
+  EXPECT_TRUE(Idle(*b));
+  EXPECT_EQ(engines->Started(), (QStringList{"Primo estratto: 4", "Numeri vincenti: 3", "Secondo estratto: 19",
+                                             "Punteggio 2, vincite: 4"}));
+  EXPECT_EQ(engines->Made(), 1);
+}
+
 TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
   Log::Capture log;
   // The first text blocks the engine for up to a minute; so does the third.
