@@ -28,15 +28,6 @@ using testsupport::Col;
 // Half a millimetre: how far a mark may stray from its box.
 constexpr double kTolleranza = 0.5;
 
-inline wMain* Program() {
-  guitest::StartProgram();
-  wMain* w = wMain::Instance();
-  w->activateWindow();
-  QApplication::setActiveWindow(w);
-  guitest::WaitUntil([w] { return w->isActiveWindow(); }, 3000);
-  return w;
-}
-
 // Where the mark of `number` lies on panel `panel` of a slip, in millimetres
 // of the printed page, for the calibration `c`.
 inline QRectF Casella(const mStampa::Calibrazione& c, int panel, int number) {
