@@ -385,7 +385,6 @@ class contCreaSistema : public QWidget, public GridPalette {
     contCheckBox* box;
     QLineEdit* minimo;
     QLineEdit* massimo;
-    const char* nome;  // "01_15", as the saved system's columns name the range
   };
   std::array<CampiIntervallo, 11> CampiIntervalli() const;
 

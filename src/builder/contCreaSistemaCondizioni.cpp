@@ -177,7 +177,7 @@ std::array<contCreaSistema::CampiIntervallo, 11> contCreaSistema::CampiIntervall
   std::array<CampiIntervallo, 11> campi{};
   for (size_t i = 0; i < campi.size(); ++i) {
     const Intervallo& r = kIntervalli[i];
-    campi[i] = {this->*r.chk, this->*r.txtMin, this->*r.txtMax, r.nome};
+    campi[i] = {this->*r.chk, this->*r.txtMin, this->*r.txtMax};
   }
   return campi;
 }

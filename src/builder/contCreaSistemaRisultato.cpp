@@ -38,16 +38,6 @@ namespace {
 
 GrigliaRidotto* Griglia(QTableView* v) { return static_cast<GrigliaRidotto*>(v); }
 
-// A sum field is saved as the user's locale reads it (a run reads every field
-// with a point): its number truncated, 0 when it holds none.
-qint64 ValLocale(const QString& testo) {
-  const QLocale loc;
-  QString t = testo;
-  t.remove(loc.groupSeparator());
-  t.replace(loc.decimalPoint(), QStringLiteral("."));
-  return mFunz::Val(t);
-}
-
 // True when the command has something to work on; otherwise tells the user why not.
 bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo) {
   QString messaggio;
@@ -74,11 +64,9 @@ StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
 }  // namespace
 
 salvataggio::ImpostazioniSistema contCreaSistema::ImpostazioniCorrenti() const {
-  salvataggio::ImpostazioniSistema imp{oNumeri->GetNumeriSelezionati(), cboRiduzione->currentIndex(),
-                                       CondizioniDaiControlli()};
-  imp.condizioni.iSommaMin = ValLocale(txtSommaMin->text());
-  imp.condizioni.iSommaMax = ValLocale(txtSommaMax->text());
-  return imp;
+  // Every field read as a run reads it: a record saved with these settings
+  // holds the values its columns were made with.
+  return {oNumeri->GetNumeriSelezionati(), cboRiduzione->currentIndex(), CondizioniDaiControlli()};
 }
 
 QString contCreaSistema::MotivoSenzaRisultato(bool salvare, QString* messaggio) const {

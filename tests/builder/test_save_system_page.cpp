@@ -187,6 +187,39 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   }
 }
 
+// A sum typed with a separator (the program runs in Italian, where "." groups
+// thousands and "," marks decimals) is saved as the run read it, so that the
+// record and a restore of it hold the bound its columns were filtered with.
+TEST_F(SavePage, ASumWithASeparatorIsSavedAsTheRunReadIt) {
+  guitest::DialogCapture dialoghi;
+  contCreaSistema& p = *p_;
+  const struct {
+    const char* testo;
+    qint64 letto;
+  } casi[] = {{"9.9", 9}, {"4,5", 4}, {"30", 30}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.testo);
+    Exec("DELETE FROM SS02_COLONNE");
+    Exec("DELETE FROM SS01_SISTEMI");
+    p.chkSomme->SetValue(true);
+    p.txtSommaMin->setText(QString::fromLatin1(c.testo));
+    Elabora({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_EQ(p.oCondizioni.iSommaMin, c.letto);
+    RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
+    ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+    dialoghi.shown.clear();
+    Salva();
+    ASSERT_TRUE(nome.opened);
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+    auto rs = userDB::GetRs_SS01(0);
+    ASSERT_TRUE(rs.has_value());
+    ASSERT_EQ(rs->RecordCount(), 1);
+    const SS01_SISTEMI s = salvataggio::ToSS01(*rs, 0);
+    EXPECT_EQ(std::tuple(s.SS01_SOMMA_MIN_MAX, s.SS01_SOMMA_MIN_VAL, s.SS01_SOMMA_MAX_VAL),
+              std::tuple(1, c.letto, 400));
+  }
+}
+
 TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   guitest::DialogCapture dialoghi;
   contCreaSistema& p = *p_;

@@ -14,6 +14,7 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
 #include "PdfLettura.h"
+#include "SavedSystemSupport.h"
 #include "data/user/userDB.h"
 #include "printing/mStampa.h"
 #include "systems/contSistemiSalvati.h"
@@ -26,15 +27,6 @@ using testsupport::Col;
 
 // Half a millimetre: how far a mark may stray from its box.
 constexpr double kTolleranza = 0.5;
-
-inline wMain* Program() {
-  guitest::StartProgram();
-  wMain* w = wMain::Instance();
-  w->activateWindow();
-  QApplication::setActiveWindow(w);
-  guitest::WaitUntil([w] { return w->isActiveWindow(); }, 3000);
-  return w;
-}
 
 // Where the mark of `number` lies on panel `panel` of a slip, in millimetres
 // of the printed page, for the calibration `c`.
@@ -77,18 +69,9 @@ inline const std::vector<ClsColonna>& Colonne() {
 inline contSistemiSalvati* SistemaSelezionato(wMain* w) {
   static qint64 id = 0;
   if (id == 0) {
-    SS01_SISTEMI s;
-    s.SS01_DATA = QDate(2024, 5, 1);
-    s.SS01_NOME = QStringLiteral("Sistema da stampare");
-    s.SS01_NUMERI = QStringLiteral("1,2,3,4,5,6,15,17,18,19,20,21,22,30");
-    s.SS01_TOT_NUMERI = 14;
-    s.SS01_IDX_GARANZIA = 0;
-    s.SS01_GARANZIA_DEL = 6;
-    s.SS01_GARANZIA_CON = 6;
-    s.SS01_TOT_COLONNE = static_cast<qint64>(Colonne().size());
-    const userDB::Esito e = userDB::SalvaSistema(s, Colonne());
-    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
-    id = e.ID;
+    id = testsupport::SalvaSistemaDiProva(QStringLiteral("Sistema da stampare"),
+                                          {1, 2, 3, 4, 5, 6, 15, 17, 18, 19, 20, 21, 22, 30}, Colonne(),
+                                          QDate(2024, 5, 1));
   }
   w->cmdSistemiSalvati_Action();
   contSistemiSalvati* page = w->cntSistSalvati;

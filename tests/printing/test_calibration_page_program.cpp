@@ -23,19 +23,10 @@ QLineEdit* Field(contImpStampante* page, const char* name) {
   return page->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-wMain* Program() {
-  guitest::StartProgram();
-  wMain* w = wMain::Instance();
-  w->activateWindow();
-  QApplication::setActiveWindow(w);
-  guitest::WaitUntil([w] { return w->isActiveWindow(); }, 3000);
-  return w;
-}
-
 }  // namespace
 
 TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa;
   w->cmdTestStampa_Action();
   QCoreApplication::processEvents();
@@ -64,7 +55,7 @@ TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
 }
 
 TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa;
   const IM01_IMP_STAMPANTE original = *userDB::GetClass_IM01();
   w->cmdTestStampa_Action();

@@ -62,7 +62,7 @@ const std::vector<CasoCarta>& CasiCarta() {
 }  // namespace
 
 TEST(PrintDialogs, SlipsLandOnTheSlipWhateverPaperTheDialogsHold) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   for (const CasoCarta& c : CasiCarta()) {
     SCOPED_TRACE(c.name);
     contSistemiSalvati* page = SistemaSelezionato(w);
@@ -88,7 +88,7 @@ TEST(PrintDialogs, SlipsLandOnTheSlipWhateverPaperTheDialogsHold) {
 // paper (a custom size, since no list has it) or A4, upright; the windows
 // kept as pictures.
 TEST(PrintDialogs, PageSetupOpensOnTheJobsPaper) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   struct Shown {
     bool custom = false;
     QString paper;
@@ -155,7 +155,7 @@ TEST(PrintDialogs, PageSetupOpensOnTheJobsPaper) {
 }
 
 TEST(PrintDialogs, CancellingEitherDialogPrintsNothingAndSaysNothing) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -179,7 +179,7 @@ TEST(PrintDialogs, CancellingEitherDialogPrintsNothingAndSaysNothing) {
 // one with another slip size and offset typed into the fields; in both the
 // page is the calibrated slip and every box of every panel is marked.
 TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   const struct {
     const char* name;
     std::vector<std::pair<const char*, const char*>> typed;  // field, text
@@ -242,7 +242,7 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
 // says so), and the white page line stands on the coloured band down to its
 // lowest letters.
 TEST(PrintDialogs, SummaryStaysOnA4WithThePageLineOnItsBand) {
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   const struct {
     const char* name;
     Step pageSetup;

@@ -226,7 +226,7 @@ TEST(PrintQueueChild, DISABLED_PrintsSlips) {
   ASSERT_NE(caso, nullptr);
   ASSERT_EQ(QPrinterInfo::defaultPrinterName(), queue);
 
-  wMain* w = Program();
+  wMain* w = guitest::StartProgramActive();
   contSistemiSalvati* page = SistemaSelezionato(w);
   QString printer;
   const Step print = [&printer](QWidget* d) {

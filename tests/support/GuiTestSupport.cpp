@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include "AppMain.h"
 #include "TestSupport.h"
 #include "mFunz.h"
+#include "ui/main/wMain.h"
 
 namespace guitest {
 
@@ -63,6 +65,15 @@ QString StartProgram() {
 }
 
 QStringList StartDialogs() { return StartMessages(); }
+
+wMain* StartProgramActive() {
+  StartProgram();
+  wMain* w = wMain::Instance();
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  WaitUntil([w] { return w->isActiveWindow(); }, 3000);
+  return w;
+}
 
 QString ArtifactPath(const QString& area, const QString& name) {
   const QString dir = testsupport::BinaryPath("artifacts/" + area);

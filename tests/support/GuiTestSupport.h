@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 class QWidget;
+class wMain;
 
 namespace guitest {
 
@@ -41,6 +42,9 @@ class DialogCapture {
 // in StartDialogs(). Returns the data folder ("/" at the end).
 QString StartProgram();
 QStringList StartDialogs();
+// StartProgram, then the main window made the active one, as for a user
+// working in it (keys reach the dialogs it opens); returns it.
+wMain* StartProgramActive();
 
 // Where the pictures go: <build>/artifacts/<area>/<name>, folders made.
 QString ArtifactPath(const QString& area, const QString& name);

@@ -19,6 +19,7 @@
 #include "CustButton.h"
 #include "DrawStoring.h"
 #include "IntegralSystem.h"
+#include "SavedSystemSupport.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
@@ -35,12 +36,6 @@ inline QString Atteso(const ClsColonna& c, const std::set<qint64>& sei, qint64 j
   for (qint64 n : sei) hits += col.count(n) ? 1 : 0;
   if (hits == 5 && col.count(jolly)) return "5+1";
   return QString::number(hits);
-}
-
-inline QString Join(const std::vector<qint64>& v) {
-  QStringList t;
-  for (qint64 n : v) t << QString::number(n);
-  return t.join(u',');
 }
 
 // The archive of the tests, with the draws
@@ -85,18 +80,7 @@ class SavedSystemsPage : public UserDbTest {
   // Saves a system with its columns on a day; returns its id.
   qint64 Save(const QString& nome, const std::vector<qint64>& numeri, const std::vector<ClsColonna>& colonne,
               QDate day = QDate(2024, 5, 1)) {
-    SS01_SISTEMI s;
-    s.SS01_DATA = day;
-    s.SS01_NOME = nome;
-    s.SS01_NUMERI = Join(numeri);
-    s.SS01_TOT_NUMERI = static_cast<qint64>(numeri.size());
-    s.SS01_IDX_GARANZIA = 0;
-    s.SS01_GARANZIA_DEL = 6;
-    s.SS01_GARANZIA_CON = 6;
-    s.SS01_TOT_COLONNE = static_cast<qint64>(colonne.size());
-    const userDB::Esito e = userDB::SalvaSistema(s, colonne);
-    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
-    return e.ID;
+    return testsupport::SalvaSistemaDiProva(nome, numeri, colonne, day);
   }
 
   static bool Seleziona(QComboBox* cbo, const QString& text) {

@@ -22,6 +22,7 @@
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
+#include "SavedSystemSupport.h"
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "data/user/userDB.h"
@@ -46,6 +47,18 @@ class RestoreSavedSystem : public ::testing::Test {
     main = wMain::Instance();
     b = main->cntCreaSist;
     page = main->cntSistSalvati;
+    main->cmdStorico->Push();
+  }
+
+  // Gives the program back its own user database (`file`), after a test lent
+  // the module's handle to a database of its own, and shows its systems again.
+  void RiapriDatabaseDelProgramma(const QString& file, const QString& pathDbUser) {
+    userDB::SetUDB(nullptr);
+    DbSQLite& program = userDB::EnsureUDB();
+    program.DatabaseFile = file;
+    program.pathDbUser = pathDbUser;
+    ASSERT_TRUE(program.Connect());
+    page->RefreshData(0);
     main->cmdStorico->Push();
   }
 
@@ -386,13 +399,7 @@ TEST_F(RestoreSavedSystem, AnOlderUserDatabaseRestoresWhatItHas) {
   EXPECT_EQ(b->Ridotte().Count(), 1);
   EXPECT_TRUE(dialoghi.shown.isEmpty());
 
-  userDB::SetUDB(nullptr);
-  DbSQLite& program = userDB::EnsureUDB();
-  program.DatabaseFile = file;
-  program.pathDbUser = pathDbUser;
-  ASSERT_TRUE(program.Connect());
-  page->RefreshData(0);
-  main->cmdStorico->Push();
+  RiapriDatabaseDelProgramma(file, pathDbUser);
 }
 
 TEST_F(RestoreSavedSystem, WithoutASelectedSystemOnlyTheBuilderIsCleared) {
@@ -464,20 +471,13 @@ TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsOrSavesIsRefused) {
 // save of it from the builder keeps them.
 TEST_F(RestoreSavedSystem, StoredColumnNumbersComeBackAsStored) {
   guitest::DialogCapture dialoghi;
-  SS01_SISTEMI s;
-  s.SS01_DATA = QDate::currentDate();
-  s.SS01_NOME = "Colonne numerate a decine";
-  s.SS01_NUMERI = "1,2,3,4,5,6,7,8";
-  s.SS01_TOT_NUMERI = 8;
-  s.SS01_IDX_GARANZIA = 0;
-  s.SS01_GARANZIA_DEL = s.SS01_GARANZIA_CON = 6;
   std::vector<ClsColonna> colonne;
   for (qint64 k = 1; k <= 3; ++k) colonne.push_back(ClsColonna{10 * k, 1, 2, 3, 4, 5, 5 + k});
-  s.SS01_TOT_COLONNE = 3;
-  const userDB::Esito e = userDB::SalvaSistema(s, colonne);
-  ASSERT_TRUE(e.Ok);
+  const qint64 id = testsupport::SalvaSistemaDiProva("Colonne numerate a decine", {1, 2, 3, 4, 5, 6, 7, 8}, colonne,
+                                                     QDate::currentDate());
+  ASSERT_GT(id, 0);
 
-  Ripristina(e.ID);
+  Ripristina(id);
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << (dialoghi.shown.isEmpty() ? "" : qPrintable(dialoghi.shown[0].explanation));
   auto* griglia = static_cast<GrigliaRidotto*>(b->grdSistema);
   ASSERT_EQ(griglia->ListCount(), 3);
@@ -496,7 +496,7 @@ TEST_F(RestoreSavedSystem, StoredColumnNumbersComeBackAsStored) {
   b->cmdSalvaSistema->Push();
   ASSERT_TRUE(guitest::WaitUntil([this] { return !b->SalvataggioInCorso(); }, 30000));
   const qint64 nuovo = userDB::GetRs_LastSS01();
-  ASSERT_GT(nuovo, e.ID);
+  ASSERT_GT(nuovo, id);
   std::vector<qint64> ncol;
   for (const ClsColonna& c : userDB::CaricaColonne(nuovo)) ncol.push_back(c.ID);
   EXPECT_EQ(ncol, (std::vector<qint64>{10, 20, 30}));
@@ -547,14 +547,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     DbSQLite db(dir.filePath("UserData.s3db"));
     ASSERT_TRUE(db.CreateDatabaseFile());
     ASSERT_TRUE(userDB::CreateUserDatabase(db));
-    SS01_SISTEMI s;
-    s.SS01_DATA = QDate::currentDate();
-    s.SS01_NOME = c.cosa;
-    s.SS01_NUMERI = "1,2,3,4,5,6,7";
-    s.SS01_TOT_NUMERI = 7;
-    s.SS01_IDX_GARANZIA = 0;
-    s.SS01_GARANZIA_DEL = s.SS01_GARANZIA_CON = 6;
-    s.SS01_TOT_COLONNE = 2;
+    SS01_SISTEMI s = testsupport::IntestazioneSistema(c.cosa, {1, 2, 3, 4, 5, 6, 7}, 2, QDate::currentDate());
     ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}}, &db).Ok);
     db.SQLExecute("update SS01_SISTEMI set " + c.accendi);
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
@@ -583,12 +576,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     userDB::SetUDB(nullptr);
     db.Close();
   }
-  DbSQLite& program = userDB::EnsureUDB();
-  program.DatabaseFile = file;
-  program.pathDbUser = pathDbUser;
-  ASSERT_TRUE(program.Connect());
-  page->RefreshData(0);
-  main->cmdStorico->Push();
+  RiapriDatabaseDelProgramma(file, pathDbUser);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 
 #include "CustButton.h"
 #include "GuiTestSupport.h"
+#include "IntegralSystem.h"
 #include "LayoutCheck.h"
 #include "PageLayoutTest.h"
+#include "SavedSystemSupport.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
@@ -27,30 +29,10 @@ class SavedSystemsLayout : public guitest::PageLayoutTest<contSistemiSalvati> {
     ASSERT_NO_FATAL_FAILURE(OpenPage(&wMain::cntSistSalvati));
     // Ten numbers, all their sextets.
     const std::vector<qint64> numbers = {3, 9, 18, 27, 35, 44, 56, 61, 76, 82};
-    std::vector<ClsColonna> columns;
-    for (int a = 0; a < 10; ++a)
-      for (int b = a + 1; b < 10; ++b)
-        for (int c = b + 1; c < 10; ++c)
-          for (int d = c + 1; d < 10; ++d)
-            for (int e = d + 1; e < 10; ++e)
-              for (int f = e + 1; f < 10; ++f) {
-                ClsColonna col;
-                col.ID = static_cast<qint64>(columns.size()) + 1;
-                col.Num1 = numbers[a], col.Num2 = numbers[b], col.Num3 = numbers[c];
-                col.Num4 = numbers[d], col.Num5 = numbers[e], col.Num6 = numbers[f];
-                columns.push_back(col);
-              }
-    SS01_SISTEMI s;
-    s.SS01_DATA = QDate(2026, 10, 1);
-    s.SS01_NOME = QStringLiteral("Dieci numeri - integrale di prova con un nome lungo");
-    s.SS01_NUMERI = QStringLiteral("3,9,18,27,35,44,56,61,76,82");
-    s.SS01_TOT_NUMERI = 10;
-    s.SS01_GARANZIA_DEL = 6;
-    s.SS01_GARANZIA_CON = 6;
-    s.SS01_TOT_COLONNE = static_cast<qint64>(columns.size());
-    const userDB::Esito saved = userDB::SalvaSistema(s, columns);
-    ASSERT_TRUE(saved.Ok) << saved.Messaggio.toStdString();
-    page->RefreshData(saved.ID);
+    const qint64 id = testsupport::SalvaSistemaDiProva(QStringLiteral("Dieci numeri - integrale di prova con un nome lungo"),
+                                                       numbers, testsupport::Integrale(numbers), QDate(2026, 10, 1));
+    ASSERT_GT(id, 0);
+    page->RefreshData(id);
     main->cmdSistemiSalvati_Action();
     main->show();
     ASSERT_EQ(page->grdColonne->ListCount(), 210);

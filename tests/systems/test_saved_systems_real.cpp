@@ -14,6 +14,7 @@
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
+#include "SavedSystemSupport.h"
 #include "archive/contStorico.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -64,21 +65,7 @@ class SavedSystemsReal : public ::testing::Test {
   static qint64 SaveIntegral(const QString& nome, std::vector<qint64> numeri) {
     std::sort(numeri.begin(), numeri.end());
     const std::vector<ClsColonna> cols = testsupport::Integrale(numeri);
-    const int n = static_cast<int>(numeri.size());
-    SS01_SISTEMI s;
-    s.SS01_DATA = QDate::currentDate();
-    s.SS01_NOME = nome;
-    QStringList t;
-    for (qint64 x : numeri) t << QString::number(x);
-    s.SS01_NUMERI = t.join(',');
-    s.SS01_TOT_NUMERI = n;
-    s.SS01_IDX_GARANZIA = 0;
-    s.SS01_GARANZIA_DEL = 6;
-    s.SS01_GARANZIA_CON = 6;
-    s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
-    const userDB::Esito e = userDB::SalvaSistema(s, cols);
-    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
-    return e.ID;
+    return testsupport::SalvaSistemaDiProva(nome, numeri, cols, QDate::currentDate());
   }
 
   // The page's results, totals and count against a draw counted here.
