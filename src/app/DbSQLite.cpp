@@ -8,6 +8,7 @@
 #include "App.h"
 #include "Log.h"
 #include "Motivi.h"
+#include "Sql.h"
 #include "mFunz.h"
 
 namespace {
@@ -147,7 +148,7 @@ DbSQLite::Integrity DbSQLite::CheckIntegrity(QString* detail) {
   // badly damaged file from being read to its end.
   auto rs = SQLSelect(QStringLiteral("pragma quick_check(1);"));
   if (!rs) {
-    if (detail) *detail = QString::number(ErrorCode) + " - " + ErrorMessage;
+    if (detail) *detail = Sql::ErrorLine(*this);
     return ErrorIsDamage() ? Integrity::Damaged : Integrity::Unknown;
   }
   if (rs->RecordCount() == 0) return Integrity::Unknown;
@@ -440,14 +441,10 @@ void DbSQLite::InsertRecord(const QString& table, const std::vector<std::pair<QS
 
 // ---- schema and settings helpers -------------------------------------------
 
-QString DbSQLite::ErrorExplanation() const {
-  return motivo::ConDettaglio(motivo::Database(ErrorCode, ErrorMessage), motivo::Tecnico(*this));
-}
-
 bool DbSQLite::ConnectForOwnOperation(const QString& message) {
   Connect();
   if (Error) {
-    mFunz::ShowDialog("Error", message, ErrorExplanation(), false);
+    mFunz::ShowDialog("Error", message, motivo::ErroreDatabase(*this), false);
     return false;
   }
   return true;
@@ -479,7 +476,7 @@ bool DbSQLite::CreateField(const QString& table, const QString& column, const QS
   if (size > 0) sql += "(" + QString::number(size) + ")";
   SQLExecute(sql);
   if (Error) {
-    mFunz::ShowDialog("Error", "Routine CreateField module UTENTI", ErrorExplanation(), false);
+    mFunz::ShowDialog("Error", "Routine CreateField module UTENTI", motivo::ErroreDatabase(*this), false);
     Close();
     return false;
   }
@@ -507,7 +504,7 @@ bool DbSQLite::CreateTableSetting() {
   sql += ")" + eol;
   SQLExecute(sql);
   if (Error) {
-    mFunz::ShowDialog("Error", "Routine CreateTableSetting module UTENTI", ErrorExplanation(), false);
+    mFunz::ShowDialog("Error", "Routine CreateTableSetting module UTENTI", motivo::ErroreDatabase(*this), false);
     Close();
     return false;
   }

@@ -165,9 +165,6 @@ class DbSQLite {
   void SetError(int code, const QString& message);
   bool ExecSimple(const char* sql);
   bool ConnectForOwnOperation(const QString& message);
-  // The explanation of a message about the last error: the Italian reason,
-  // then the code and message of SQLite as a short detail.
-  QString ErrorExplanation() const;
 
   sqlite3* db_ = nullptr;
   int txDepth_ = 0;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "DbSQLite.h"
+#include "Sql.h"
 
 namespace motivo {
 
@@ -93,7 +94,9 @@ QString ConDettaglio(const QString& reason, const QString& technical) {
   return reason + QStringLiteral("\n(dettaglio: ") + breve + QStringLiteral(")");
 }
 
-QString Tecnico(const DbSQLite& db) { return QString::number(db.ErrorCode) + QStringLiteral(" - ") + db.ErrorMessage; }
+QString ErroreDatabase(const DbSQLite& db) {
+  return ConDettaglio(Database(db.ErrorCode, db.ErrorMessage), Sql::ErrorLine(db));
+}
 
 QString DaTesto(const QString& status) {
   static const QRegularExpression tecnico(QStringLiteral("^(\\d+) - (.*)$"), QRegularExpression::DotMatchesEverythingOption);

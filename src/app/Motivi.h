@@ -28,8 +28,9 @@ QString DatabaseNonAperto(const DbSQLite& db);
 // reason alone when there is no technical text.
 QString ConDettaglio(const QString& reason, const QString& technical);
 
-// The technical text of a handle's error: "<code> - <message>".
-QString Tecnico(const DbSQLite& db);
+// What the user is told of a handle's last error: Database() of it, with its
+// "<code> - <message>" (Sql::ErrorLine) as the detail.
+QString ErroreDatabase(const DbSQLite& db);
 
 // A status text that may be such a technical text: then the Italian reason
 // with it as the detail; any other text as it is.

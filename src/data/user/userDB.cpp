@@ -48,10 +48,6 @@ using interno::kEol;
 
 namespace interno {
 
-QString UserText(const DbSQLite& db) {
-  return motivo::ConDettaglio(motivo::Database(db.ErrorCode, db.ErrorMessage), Sql::ErrorLine(db));
-}
-
 QVariant DateParam(const std::optional<QDate>& d) {
   if (!d || !d->isValid()) return QVariant();
   return d->toString(Qt::ISODate);
@@ -77,7 +73,7 @@ Esito Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
     return e;
   }
   auto fallito = [&]() {
-    e.Messaggio = soggetto + " non eliminato: " + UserText(h);
+    e.Messaggio = soggetto + " non eliminato: " + motivo::ErroreDatabase(h);
     e.Righe = e.Testate = 0;
     return e;
   };

@@ -12,10 +12,6 @@ namespace userDB::interno {
 
 inline const QString kEol = QStringLiteral("\n");
 
-// What the user is told of the handle's last error: the Italian reason first,
-// the code and message of SQLite only as its detail.
-QString UserText(const DbSQLite& db);
-
 // A date as SQL text 'YYYY-MM-DD', or NULL for none.
 QVariant DateParam(const std::optional<QDate>& d);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Log.h"
+#include "Motivi.h"
 #include "data/user/userDB.h"
 #include "data/user/userDB_Internal.h"
 
@@ -10,7 +11,6 @@ namespace userDB {
 
 using interno::DateParam;
 using interno::kEol;
-using interno::UserText;
 
 namespace {
 
@@ -150,7 +150,7 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
   // The failure is in the handle's error state (and logged): nothing is kept.
   auto fallito = [&]() {
     e = Esito();
-    e.Messaggio = "Sistema non salvato: " + UserText(h);
+    e.Messaggio = "Sistema non salvato: " + motivo::ErroreDatabase(h);
     return e;
   };
   auto fallitoQui = [&]() {

@@ -280,7 +280,7 @@ bool ConnectLogging(DbSQLite& db) {
 // SQLite's text as a short detail; the log has it whole.
 void ReportNotOpen(const DbSQLite& db, const QString& message) {
   const QString explanation =
-      motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? motivo::Tecnico(db) : QString());
+      motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? Sql::ErrorLine(db) : QString());
   mFunz::ShowDialog("Quintora", message, explanation, false);
 }
 
