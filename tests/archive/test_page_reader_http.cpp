@@ -265,3 +265,27 @@ TEST_F(HttpClient, RedirectsStayOnTheSite) {
   EXPECT_TRUE(http.sData.isEmpty());
   EXPECT_EQ(site.Requests().mid(asked), QStringList({QStringLiteral("/vecchia")}));  // /nuova never asked for
 }
+
+// A reply whose end is not its body's end is no page, also without a
+// Content-Length: a chunk whose size line is no number, a connection reset
+// before the body was whole.
+TEST_F(HttpClient, CutRepliesWithoutALengthAreErrors) {
+  const QByteArray page = "<html>" + QByteArray(20000, 'a') + "</html>";
+  for (const qint64 at : {0ll, 1500ll, 8000ll}) {
+    for (const bool chunk : {true, false}) {
+      SCOPED_TRACE(std::string(chunk ? "chunk " : "reset ") + std::to_string(at));
+      site.faults = {};
+      site.SetReply(QStringLiteral("/tagliata"), {200, page});
+      (chunk ? site.faults.badChunkPath : site.faults.resetPath) = QStringLiteral("/tagliata");
+      (chunk ? site.faults.badChunkAfter : site.faults.resetAfter) = at;
+      http.sData = QStringLiteral("prima");
+      Signals spy(http);
+      Get(QStringLiteral("/tagliata"));
+      EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+      EXPECT_EQ(http.Errore(), QString());
+      EXPECT_EQ(http.sData, QStringLiteral("prima"));
+      EXPECT_EQ(spy.error, 1);
+      EXPECT_EQ(spy.content, 0);
+    }
+  }
+}
