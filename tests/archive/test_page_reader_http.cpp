@@ -5,6 +5,7 @@
 // charset; a cancelled request raises nothing.
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include "ClsHttp.h"
@@ -266,6 +267,28 @@ TEST_F(HttpClient, RedirectsStayOnTheSite) {
   EXPECT_EQ(site.Requests().mid(asked), QStringList({QStringLiteral("/vecchia")}));  // /nuova never asked for
 }
 
+// A redirect that fails says why, never the status of the redirect itself: a
+// loop is too many redirects (five followed, then none); a redirect the site
+// may make, to its https port where nothing answers, is the refused connection.
+TEST_F(HttpClient, AFailedRedirectSaysTheRealReason) {
+  site.faults.redirectPath = QStringLiteral("/giro");
+  site.faults.redirectTo = site.BaseUrl() + QStringLiteral("/giro");
+  const int asked = int(site.Requests().size());
+  Get(QStringLiteral("/giro"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+  EXPECT_EQ(http.Errore(), QStringLiteral("troppi reindirizzamenti"));
+  EXPECT_EQ(site.Requests().size() - asked, 6);
+
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress::LocalHost, 443);
+  if (probe.waitForConnected(1000)) GTEST_SKIP() << "something answers on 127.0.0.1:443";
+  site.faults.redirectPath = QStringLiteral("/sicura");
+  site.faults.redirectTo = QStringLiteral("https://127.0.0.1/sicura");
+  Get(QStringLiteral("/sicura"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+  EXPECT_EQ(http.Errore(), QStringLiteral("connessione rifiutata"));
+}
+
 // A reply whose end is not its body's end is no page, also without a
 // Content-Length: a chunk whose size line is no number, a connection reset
 // before the body was whole.
@@ -282,7 +305,8 @@ TEST_F(HttpClient, CutRepliesWithoutALengthAreErrors) {
       Signals spy(http);
       Get(QStringLiteral("/tagliata"));
       EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
-      EXPECT_EQ(http.Errore(), QString());
+      EXPECT_EQ(http.Errore(), chunk ? QStringLiteral("trasferimento interrotto: risposta a blocchi non valida")
+                                     : QStringLiteral("trasferimento interrotto: connessione interrotta bruscamente dal server"));
       EXPECT_EQ(http.sData, QStringLiteral("prima"));
       EXPECT_EQ(spy.error, 1);
       EXPECT_EQ(spy.content, 0);
