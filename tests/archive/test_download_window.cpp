@@ -33,6 +33,7 @@
 #include "SyncTestSupport.h"
 #include "contStorico.h"
 #include "Controlli.h"
+#include "ListGrid.h"
 #include "simulation/VoceQt.h"
 #include "wMain.h"
 #include "wSync.h"
@@ -123,7 +124,8 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
     if (path == QStringLiteral("/estrazioni/") + SlugOf(last)) labelAtRefresh = w->lblLastSync->text();
   };
   int refreshed = 0;
-  QObject::connect(wMain::Instance()->cntStorico, &contStorico::AfterRefreshData, w, [&] { ++refreshed; });
+  QObject refreshed_context;  // the window goes with its close; the page's refresh comes after
+  QObject::connect(wMain::Instance()->cntStorico, &contStorico::AfterRefreshData, &refreshed_context, [&] { ++refreshed; });
 
   RunUpdate();
   ExpectIdle();
@@ -186,11 +188,16 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   guitest::Controllo<CustButton>(w, QStringLiteral("cmdPausaEstraz"))->Push();
   simulazione::SetFabbricaVoce(voice);
 
-  // Closing after an update reloads the archive page once.
+  // Closing after an update reloads the archive page once (read on a worker,
+  // then filled): its newest row is the newest draw.
   w->close();
   EXPECT_TRUE(guitest::WaitUntil([&] { return refreshed == 1; }, 10000));
   guitest::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(refreshed, 1);
+  auto* draws = guitest::Controllo<ListGrid>(wMain::Instance()->cntStorico, QStringLiteral("grdEstrazioni"));
+  ASSERT_TRUE(draws);
+  EXPECT_EQ(draws->ListCount(), std::min(5000, total));
+  EXPECT_EQ(draws->Cell(0, 1), QString::number(numbers[0]));
 }
 
 // Log rows in call order, the newest selected; the cell colours of even, odd
