@@ -1,13 +1,17 @@
 // The download window against the local results site: a stale archive
 // catches up draw by draw and then equals the archive built from the whole
-// history; pages that misuse the euro sign or their charset still give their
-// real prizes; every bad reply (a bad status, a transfer cut short, a huge
-// page, a redirect off the site, a page that is not the promised one, a value
-// that cannot be read) stores nothing, says why in the log and leaves the
-// buttons idle; a failed refresh of the latest draw keeps its prizes and the
-// search goes on; "Ferma aggiornamento" stores the draw in flight and then
-// stops; closing aborts the pending reply; a process killed in the middle of a
-// catch-up leaves a consistent archive that catches up afterwards.
+// history, also when the site writes only what the reading rules read, or
+// writes a dash for prizes nobody won; pages that misuse the euro sign or
+// their charset still give their real prizes; every bad reply (a bad status,
+// a transfer cut short, a reset, a bad chunk, a huge page, a redirect off the
+// site or in a loop, a page that says it is another draw, a year page that
+// links a page to two draws, a draw dated after today, a value that cannot be
+// read) stores nothing, says why in the log and leaves the buttons idle; a
+// failed refresh of the latest draw, or one whose page gives only zeros,
+// keeps its prizes and the search goes on; "Ferma aggiornamento" stores the
+// draw in flight and then stops; closing aborts the pending reply; a process
+// killed in the middle of a catch-up leaves a consistent archive that catches
+// up afterwards.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>

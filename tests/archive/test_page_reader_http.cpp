@@ -1,6 +1,8 @@
 // The HTTP client against the local site: only a whole 2xx reply with a body
-// counts; every other outcome (a transfer cut short, a reply over the size
-// cap, a redirect off the site) is an error with an Italian reason; a valid
+// counts; every other outcome (a transfer cut short, with or without a
+// Content-Length, a reset connection, a bad chunk, a reply over the size cap,
+// a redirect off the site or in a loop) is an error with its real reason in
+// Italian; a valid
 // UTF-8 body is UTF-8 whatever its label, another one is decoded by its
 // charset; a cancelled request raises nothing.
 #include <QStringEncoder>
