@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-translations-l10n
   qt6-webengine-dev
   libsqlite3-dev sqlite3
+  # The download's HTTP client, and the certificates of the https sites.
+  libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-open-sans
   python3

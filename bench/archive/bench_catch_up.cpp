@@ -3,9 +3,18 @@
 // draws, "Aggiorna estrazioni", until "Fine aggiornamento." (program data,
 // refresh of the latest stored draw, then 100 year page searches and 100
 // draws stored with all their statistics). Goal: under 20 s in total.
+//
+// Closing the download window after such a catch-up, over the main window's
+// archive page (which then reads the archive again): a 1 ms timer on the
+// user-interface thread records the longest gap between its ticks from the
+// close until the page is filled and painted. Goal: no wait over 50 ms.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -16,6 +25,8 @@
 #include "ResultsSite.h"
 #include "TrimmedHistory.h"
 #include "data/archive/mDB.h"
+#include "contStorico.h"
+#include "wMain.h"
 #include "wSync.h"
 
 namespace {
@@ -73,6 +84,80 @@ void BM_CatchUp100Draws(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CatchUp100Draws)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void BM_CloseAfterCatchUp(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  QTemporaryDir dir;
+  QString error;
+  const QString base = BuildStale(dir, 100, &error);
+  if (base.isEmpty()) {
+    state.SkipWithError(qPrintable(QStringLiteral("archivio di partenza: ") + error));
+    return;
+  }
+  ResultsSite site;
+  if (!site.LoadHistory(kHistory, &error) || !site.Listen()) {
+    state.SkipWithError("sito locale non avviato");
+    return;
+  }
+  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  const QString work = dir.filePath(QStringLiteral("chiusura.s3db"));
+  wMain* main = wMain::Instance();
+  main->show();
+  std::vector<double> longest;
+  for (auto _ : state) {
+    state.PauseTiming();
+    benchsupport::OpenArchiveCopy(base, work);
+    main->cntStorico->RefreshData();
+    QPointer<wSync> w = new wSync;
+    w->ParentWindow = main;
+    w->Prepara();
+    w->show();
+    w->cmdSync->Push();
+    QElapsedTimer limit;
+    limit.start();
+    while (w->AggiornamentoInCorso() && limit.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (w->LogMessages().value(w->LogCount() - 1) != QStringLiteral("Fine aggiornamento.")) {
+      state.SkipWithError("aggiornamento non concluso");
+      delete w;
+      break;
+    }
+    bool refreshed = false;
+    QObject::connect(main->cntStorico, &contStorico::AfterRefreshData, w, [&refreshed] { refreshed = true; });
+    QElapsedTimer clock;
+    qint64 last = 0, gap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      gap = std::max(gap, clock.nsecsElapsed() - last);
+      last = clock.nsecsElapsed();
+    });
+    state.ResumeTiming();
+
+    clock.start();
+    tick.start();
+    w->close();
+    while (!refreshed && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    main->repaint();
+    const qint64 settled = clock.elapsed() + 100;
+    while (clock.elapsed() < settled) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
+
+    state.PauseTiming();
+    gap = std::max(gap, clock.nsecsElapsed() - last);
+    longest.push_back(gap / 1e6);
+    if (!refreshed) state.SkipWithError("pagina dell'archivio non aggiornata");
+    delete w;
+    state.ResumeTiming();
+  }
+  if (longest.empty()) return;
+  std::sort(longest.begin(), longest.end());
+  state.counters["attesa_max_ms"] = longest[longest.size() / 2];
+  state.counters["attesa_peggiore_ms"] = longest.back();
+}
+BENCHMARK(BM_CloseAfterCatchUp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

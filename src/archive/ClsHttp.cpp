@@ -1,14 +1,17 @@
-// The download's HTTP client over QNetworkAccessManager.
+// The download's HTTP client over libcurl.
 #include "ClsHttp.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
+#include <QThreadPool>
+
+#include <curl/curl.h>
+#include <errno.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <utility>
 
 #include "Log.h"
@@ -32,21 +35,6 @@ bool IsCp1252Label(const QString& name) {
                                  QStringLiteral("cp819"),        QStringLiteral("ibm819"),
                                  QStringLiteral("csisolatin1"),  QStringLiteral("iso-ir-100")};
   return names.contains(name, Qt::CaseInsensitive);
-}
-
-// A connection error in a few Italian words, Qt's own text for the rare ones.
-QString NetworkError(QNetworkReply::NetworkError e, const QString& qtText) {
-  switch (e) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connessione rifiutata");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connessione chiusa dal server");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("server non trovato");
-    case QNetworkReply::TimeoutError: return QStringLiteral("tempo scaduto");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("connessione sicura non riuscita");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("rete non disponibile");
-    case QNetworkReply::TooManyRedirectsError: return QStringLiteral("troppi reindirizzamenti");
-    default: return QStringLiteral("errore di rete: ") + qtText;
-  }
 }
 
 }  // namespace
@@ -77,87 +65,283 @@ bool ClsHttp::RedirectAmmesso(const QUrl& from, const QUrl& to) {
   return scheme == origin && to.port() == from.port();
 }
 
-ClsHttp::ClsHttp(QObject* parent)
-    : QObject(parent), nam_(new QNetworkAccessManager(this)), timeout_(new QTimer(this)) {
-  decoder_.setMaxThreadCount(1);
-  timeout_->setSingleShot(true);
-  connect(timeout_, &QTimer::timeout, this, [this] {
-    if (!reply_) return;
-    timedOut_ = true;
-    Abort(reply_);
-  });
+
+namespace {
+
+// The threads that carry out the requests of every client; a request that is
+// cancelled ends at once, so none of them is waited for long.
+QThreadPool& Workers() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(16);
+    return p;
+  }();
+  return *pool;
 }
 
-ClsHttp::~ClsHttp() {
-  Detach();
-  ++request_;
-  decoder_.waitForDone();
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-void ClsHttp::Detach() {
-  timeout_->stop();
-  body_ = QByteArray();
-  if (reply_) {
-    QNetworkReply* r = reply_;
-    reply_ = nullptr;
-    r->disconnect(this);
-    r->abort();
-    r->deleteLater();
+// A failed transfer in a few Italian words.
+QString NetworkError(CURLcode code, long osErrno, const QString& detail) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+      return osErrno == ECONNREFUSED ? QStringLiteral("connessione rifiutata") : QStringLiteral("server non raggiungibile");
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("server non trovato");
+    case CURLE_GOT_NOTHING: return QStringLiteral("nessuna risposta dal server");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return QStringLiteral("connessione sicura non riuscita");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      if (osErrno == ECONNRESET) return QStringLiteral("connessione interrotta bruscamente dal server");
+      if (detail.contains(QLatin1String("chunk"), Qt::CaseInsensitive))
+        return QStringLiteral("risposta a blocchi non valida");
+      return code == CURLE_RECV_ERROR ? QStringLiteral("errore di ricezione") : QStringLiteral("errore di invio");
+    case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("risposta del server non valida");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("indirizzo non valido");
+    default:
+      return QStringLiteral("errore di rete: ") + QString::fromUtf8(curl_easy_strerror(code));
   }
 }
 
-void ClsHttp::Abort(QNetworkReply* reply) {
-  if (reply == reply_) reply->abort();  // finishes the reply, handled by zContentReceived
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+struct ClsHttp::Trasferimento {
+  // Set by the owner before the worker starts.
+  QString url;
+  QString method;
+  qint64 timeoutSeconds = 30;
+  qint64 maxBytes = kMaxBytes;
+  // Shared with the owner's thread, under the lock: the owner (cleared when
+  // it cancels or goes) and the transfer's handle, so that a cancellation
+  // wakes the worker at once.
+  std::mutex lock;
+  ClsHttp* owner = nullptr;
+  CURLM* multi = nullptr;
+  std::atomic<bool> cancelled{false};
+
+  void Cancel() {
+    std::lock_guard<std::mutex> hold(lock);
+    owner = nullptr;
+    cancelled = true;
+    if (multi) curl_multi_wakeup(multi);
+  }
+};
+
+namespace {
+
+// One response as the callbacks collect it.
+struct Response {
+  qint64 maxBytes = 0;
+  QByteArray body;
+  QString reason;            // of the status line
+  QByteArray location;       // the Location header
+  qint64 contentLength = -1; // as announced
+  bool tooBig = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* r = static_cast<Response*>(user);
+  const size_t n = size * count;
+  const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+  if (line.startsWith("HTTP/")) {
+    // A new response (after a 1xx, or a proxy's): only the last one counts.
+    const QList<QByteArray> parts = line.split(' ');
+    r->reason = QString::fromLatin1(line.mid(parts.value(0).size() + parts.value(1).size() + 2).trimmed());
+    r->location.clear();
+    r->contentLength = -1;
+    r->body.clear();
+    return n;
+  }
+  const qsizetype colon = line.indexOf(':');
+  if (colon <= 0) return n;
+  const QByteArray name = line.left(colon).trimmed().toLower();
+  const QByteArray value = line.mid(colon + 1).trimmed();
+  if (name == "location") r->location = value;
+  if (name == "content-length") {
+    bool ok = false;
+    r->contentLength = value.toLongLong(&ok);
+    if (!ok) r->contentLength = -1;
+    if (r->contentLength > r->maxBytes) {
+      r->tooBig = true;
+      return 0;  // ends the transfer
+    }
+    if (r->contentLength > 0) r->body.reserve(r->contentLength);
+  }
+  return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* r = static_cast<Response*>(user);
+  const size_t n = size * count;
+  if (r->body.size() + qint64(n) > r->maxBytes) {
+    r->tooBig = true;
+    return 0;  // ends the transfer
+  }
+  r->body.append(data, qsizetype(n));
+  return n;
+}
+
+}  // namespace
+
+ClsHttp::Esito ClsHttp::Esegui(Trasferimento& t) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(std::clamp<qint64>(t.timeoutSeconds, 1, 24 * 3600));
+  const QUrl origin(t.url);
+  QUrl current = origin;
+  const QString tooBig = QStringLiteral("pagina troppo grande (oltre %1 MB)").arg(t.maxBytes / (1024 * 1024));
+  const QString timedOut = QStringLiteral("tempo scaduto dopo %1 s").arg(t.timeoutSeconds);
+  Esito out;
+  for (int hop = 0;; ++hop) {
+    Response r;
+    r.maxBytes = t.maxBytes;
+    char detail[CURL_ERROR_SIZE] = {0};
+    const qint64 left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      out.code = CURLE_OPERATION_TIMEDOUT;
+      out.errore = timedOut;
+      return out;
+    }
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    const QByteArray url = current.toEncoded();
+    const QByteArray method = t.method.toLatin1();
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(left));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+    curl_multi_add_handle(multi, easy);
+    {
+      std::lock_guard<std::mutex> hold(t.lock);
+      t.multi = multi;
+    }
+    CURLcode code = CURLE_OK;
+    int running = 1;
+    while (!t.cancelled) {
+      curl_multi_perform(multi, &running);
+      if (!running) break;
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+      if (m->msg == CURLMSG_DONE) code = m->data.result;
+    long status = 0, osErrno = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    const QString contentType = type ? QString::fromLatin1(type) : QString();
+    {
+      std::lock_guard<std::mutex> hold(t.lock);
+      t.multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    if (t.cancelled) return out;
+
+    out.status = int(status);
+    if (r.tooBig) {
+      out.code = CURLE_FILESIZE_EXCEEDED;
+      out.errore = tooBig;
+      return out;
+    }
+    // A network error first, whatever status came before it.
+    if (code != CURLE_OK) {
+      out.code = code;
+      if (code == CURLE_OPERATION_TIMEDOUT) {
+        out.errore = timedOut;
+      } else if (code == CURLE_PARTIAL_FILE) {
+        out.errore = r.contentLength >= 0 ? QStringLiteral("trasferimento incompleto (ricevuti %1 byte su %2)")
+                                                .arg(r.body.size())
+                                                .arg(r.contentLength)
+                                          : QStringLiteral("trasferimento incompleto (ricevuti %1 byte)").arg(r.body.size());
+      } else {
+        out.errore = NetworkError(code, osErrno, QString::fromUtf8(detail));
+        if (status >= 200 && status <= 299 && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR))
+          out.errore = QStringLiteral("trasferimento interrotto: ") + out.errore;
+      }
+      return out;
+    }
+    if (IsRedirect(status) && !r.location.isEmpty()) {
+      const QUrl target = current.resolved(QUrl::fromEncoded(r.location));
+      if (!RedirectAmmesso(origin, target)) {
+        out.code = CURLE_TOO_MANY_REDIRECTS;
+        out.errore = QStringLiteral("reindirizzamento non ammesso verso %1")
+                         .arg(target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+        return out;
+      }
+      if (hop >= 5) {
+        out.code = CURLE_TOO_MANY_REDIRECTS;
+        out.errore = QStringLiteral("troppi reindirizzamenti");
+        return out;
+      }
+      current = target;
+      continue;
+    }
+    if (status < 200 || status > 299) {
+      out.code = int(status);
+      out.errore = QStringLiteral("HTTP %1%2").arg(status).arg(r.reason.isEmpty() ? QString() : u' ' + r.reason);
+      return out;
+    }
+    out.body = Decodifica(r.body, contentType).trimmed();
+    return out;
+  }
+}
+
+ClsHttp::ClsHttp(QObject* parent) : QObject(parent) { InitCurl(); }
+
+ClsHttp::~ClsHttp() { Detach(); }
+
+void ClsHttp::Detach() {
+  if (corrente_) corrente_->Cancel();
+  corrente_.reset();
 }
 
 void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   Log::Write(QStringLiteral("ClsHttp.CallHTTP - ") + url);
   Detach();
-  ++request_;
-  timedOut_ = false;
-  tooBig_ = false;
-  refusedRedirect_.clear();
+  const quint64 request = ++request_;
   status_ = 0;
   errore_.clear();
   stato_ = Stato::InCorso;
-
-  QNetworkRequest request{QUrl(url)};
-  origin_ = request.url();
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  // The body as sent, so that its length can be checked against Content-Length.
-  request.setRawHeader("Accept-Encoding", "identity");
-  QNetworkReply* r = nam_->sendCustomRequest(request, method.toLatin1());
-  reply_ = r;
-  connect(r, &QNetworkReply::finished, this, [this, r] { zContentReceived(r); });
-  connect(r, &QNetworkReply::redirected, this, [this, r](const QUrl& to) {
-    const QUrl target = origin_.resolved(to);
-    if (RedirectAmmesso(origin_, target)) {
-      body_ = QByteArray();  // only the last response's body counts
-      emit r->redirectAllowed();
-      return;
-    }
-    refusedRedirect_ = target;
-    Abort(r);
+  auto t = std::make_shared<Trasferimento>();
+  t->url = url;
+  t->method = method;
+  t->timeoutSeconds = TimeOutSeconds;
+  t->maxBytes = MaxBytes;
+  t->owner = this;
+  corrente_ = t;
+  Workers().start([t, request] {
+    const Esito esito = Esegui(*t);
+    std::lock_guard<std::mutex> hold(t->lock);
+    // The owner is alive while it is named here: it clears it, under the lock, before it goes.
+    if (ClsHttp* owner = t->owner)
+      QMetaObject::invokeMethod(owner, [owner, request, esito] { owner->zFinished(request, esito); },
+                                Qt::QueuedConnection);
   });
-  auto tooBig = [this, r](qint64 bytes) {
-    if (bytes <= MaxBytes || tooBig_) return;
-    tooBig_ = true;
-    Abort(r);
-  };
-  connect(r, &QNetworkReply::metaDataChanged, this, [this, r, tooBig] {
-    const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid()) return;
-    tooBig(length.toLongLong());
-    // Room for the announced body at once: it then grows without being moved.
-    if (!tooBig_ && length.toLongLong() > 0) body_.reserve(length.toLongLong());
-  });
-  connect(r, &QNetworkReply::downloadProgress, this, [tooBig](qint64 received, qint64) { tooBig(received); });
-  connect(r, &QNetworkReply::readyRead, this, [this, r, tooBig] {
-    if (r != reply_ || tooBig_) return;
-    if (!Accumula(r, &body_)) tooBig(MaxBytes + 1);
-  });
-  timeout_->start(static_cast<int>(std::clamp<qint64>(TimeOutSeconds, 1, 24 * 3600) * 1000));
 }
 
 void ClsHttp::CancelHttp() {
@@ -166,81 +350,20 @@ void ClsHttp::CancelHttp() {
   if (stato_ == Stato::InCorso) stato_ = Stato::Inattivo;
 }
 
-bool ClsHttp::Accumula(QNetworkReply* r, QByteArray* into) const {
-  const qint64 available = r->bytesAvailable();
-  if (available <= 0) return true;
-  const qint64 size = into->size();
-  if (size + available > MaxBytes) return false;
-  into->resize(size + available);
-  const qint64 read = r->read(into->data() + size, available);
-  into->resize(size + std::max<qint64>(read, 0));
-  return true;
-}
-
-void ClsHttp::zContentReceived(QNetworkReply* r) {
-  if (r != reply_) return;
-  QByteArray raw = std::exchange(body_, QByteArray());
-  timeout_->stop();
-  reply_ = nullptr;
-  r->deleteLater();
-  status_ = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (timedOut_) {
-    zError(QNetworkReply::TimeoutError, QStringLiteral("tempo scaduto dopo %1 s").arg(TimeOutSeconds));
-    return;
-  }
-  const QString cap = QStringLiteral("pagina troppo grande (oltre %1 MB)").arg(MaxBytes / (1024 * 1024));
-  if (tooBig_) {
-    zError(QNetworkReply::UnknownContentError, cap);
-    return;
-  }
-  if (!refusedRedirect_.isEmpty()) {
-    zError(QNetworkReply::InsecureRedirectError,
-           QStringLiteral("reindirizzamento non ammesso verso %1")
-               .arg(refusedRedirect_.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-    return;
-  }
-  if (status_ == 0) {
-    zError(r->error(), NetworkError(r->error(), r->errorString()));
-    return;
-  }
-  if (status_ < 200 || status_ > 299) {
-    const QString reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    zError(status_, QStringLiteral("HTTP %1%2").arg(status_).arg(reason.isEmpty() ? QString() : u' ' + reason));
-    return;
-  }
-  if (!Accumula(r, &raw)) {
-    zError(QNetworkReply::UnknownContentError, cap);
-    return;
-  }
-  // A transfer cut short is no page, whatever part of it arrived.
-  const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-  const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
-  if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && raw.size() < length.toLongLong()) {
-    zError(QNetworkReply::RemoteHostClosedError, QStringLiteral("trasferimento incompleto (ricevuti %1 byte su %2)")
-                                                     .arg(raw.size())
-                                                     .arg(length.toLongLong()));
-    return;
-  }
-  if (r->error() != QNetworkReply::NoError) {
-    zError(r->error(), QStringLiteral("trasferimento interrotto: ") + NetworkError(r->error(), r->errorString()));
+void ClsHttp::zFinished(quint64 request, const Esito& esito) {
+  if (request != request_ || stato_ != Stato::InCorso) return;
+  corrente_.reset();
+  status_ = esito.status;
+  if (!esito.errore.isEmpty()) {
+    zError(esito.code, esito.errore);
     return;
   }
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - INI"));
-  const QString type = r->header(QNetworkRequest::ContentTypeHeader).toString();
-  // The body goes to the worker whole, and is freed there.
-  decoder_.start([this, request = request_, raw = std::move(raw), type] {
-    const QString body = Decodifica(raw, type).trimmed();
-    QMetaObject::invokeMethod(this, [this, request, body] { zDecoded(request, body); }, Qt::QueuedConnection);
-  });
-}
-
-void ClsHttp::zDecoded(quint64 request, const QString& body) {
-  if (request != request_ || stato_ != Stato::InCorso) return;
-  if (body.isEmpty()) {
+  if (esito.body.isEmpty()) {
     zError(status_, QStringLiteral("risposta vuota (HTTP %1)").arg(status_));
     return;
   }
-  sData = body;
+  sData = esito.body;
   stato_ = Stato::Ricevuto;
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - END"));
   emit ContentReceived(sData);

@@ -1,33 +1,31 @@
 #pragma once
-// ClsHttp: the download's HTTP client. One request at a time, sent
-// asynchronously on the thread that owns the client; the caller polls sData
-// (the trimmed body of a good reply) or reacts to the two signals.
+// ClsHttp: the download's HTTP client. One request at a time, carried out on
+// a worker thread by libcurl; the caller, on the thread that owns the client,
+// polls sData (the trimmed body of a good reply) or reacts to the two signals.
+// (libcurl and not Qt's network access: Qt takes a reply whose connection is
+// reset, or whose chunked body has a size line that is no number, for a whole
+// reply ending there; libcurl reports both.)
 //
 // A reply counts only with a 2xx status, its whole body (as long as its
-// Content-Length says, with no network error on the way) and a body that is
-// not blank. Any other outcome (an error status, a transfer cut short, a
-// connection error, a blank body, the time-out, a body over MaxBytes, a
-// redirect to another site) leaves sData as it was, sets Errore and raises
+// Content-Length or its chunks say, with no network error on the way, a reset
+// connection included) and a body that is not blank. Any other outcome (a
+// network error, said first whatever status came with it; an error status; a
+// blank body; the time-out; a body over MaxBytes; a redirect off the site or
+// more than five) leaves sData as it was, sets Errore and raises
 // ErrorReceived. Redirects are followed only to the same host, either over
-// https or with the request's own scheme and port.
+// https or with the request's own scheme and port. No proxy is used.
 //
 // The body is decoded as UTF-8 when it is valid UTF-8, whatever its
 // Content-Type says (sites label UTF-8 pages "iso-8859-1"); otherwise by the
 // charset the reply names, and as Windows-1252 when it names UTF-8, Latin-1
-// or nothing. The body is taken from the reply piece by piece as it arrives
-// (never copied whole on the owner's thread) and decoded on a worker thread (a
-// body of some megabytes takes longer than the owner's thread may be held), so
-// a good reply reaches sData a moment after its last byte.
+// or nothing. The body is taken and decoded on the worker thread (a body of
+// some megabytes takes longer than the owner's thread may be held), so a good
+// reply reaches sData a moment after its last byte.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+#include <memory>
 
 class ClsHttp : public QObject {
   Q_OBJECT
@@ -56,8 +54,9 @@ class ClsHttp : public QObject {
   bool InCorso() const { return stato_ == Stato::InCorso; }
   // The HTTP status of the last reply (0 without one).
   int StatusHttp() const { return status_; }
-  // Why the last request failed, in Italian ("HTTP 404", "tempo scaduto
-  // dopo 30 s", "trasferimento incompleto (...)", "risposta vuota", ...).
+  // Why the last request failed, in Italian ("HTTP 404 Not Found", "tempo
+  // scaduto dopo 30 s", "trasferimento incompleto (...)", "connessione
+  // rifiutata", "troppi reindirizzamenti", "risposta vuota (HTTP 200)", ...).
   QString Errore() const { return errore_; }
 
   // Sends the request (the program always passes "GET") and returns at once.
@@ -78,31 +77,25 @@ class ClsHttp : public QObject {
   void ErrorReceived(int code, const QString& message);
 
  private:
-  void zContentReceived(QNetworkReply* reply);
-  // Moves what the reply holds now to the end of `into`; false, reading
-  // nothing, when the body would grow beyond MaxBytes.
-  bool Accumula(QNetworkReply* reply, QByteArray* into) const;
-  // The decoded body of the request `request`, back from the worker thread.
-  void zDecoded(quint64 request, const QString& body);
+  // One request, shared by the owner's thread and the worker that carries it out.
+  struct Trasferimento;
+  // What the worker made of a request.
+  struct Esito {
+    int code = 0;         // the error's number, 0 for a reply
+    QString errore;       // why it failed, empty for a reply
+    int status = 0;       // the HTTP status of the last reply, 0 without one
+    QString body;         // the decoded, trimmed body of a reply
+  };
+  static Esito Esegui(Trasferimento& t);
+  // The outcome of the request `request`, back on the owner's thread.
+  void zFinished(quint64 request, const Esito& esito);
   void zError(int code, const QString& message);
   void Detach();
-  // Ends the reply in flight; its handling reads why from the flags below.
-  void Abort(QNetworkReply* reply);
 
-  QNetworkAccessManager* nam_;
-  QPointer<QNetworkReply> reply_;
-  // The body of the reply in flight, as far as it has arrived.
-  QByteArray body_;
-  QTimer* timeout_;
-  QUrl origin_;
-  bool timedOut_ = false;
-  bool tooBig_ = false;
-  QUrl refusedRedirect_;
+  std::shared_ptr<Trasferimento> corrente_;
   Stato stato_ = Stato::Inattivo;
   int status_ = 0;
   QString errore_;
-  // The worker thread of the decoding, one body at a time.
-  QThreadPool decoder_;
-  // Raised by every request and cancellation: a body decoded for an earlier one is dropped.
+  // Raised by every request and cancellation: an outcome of an earlier one is dropped.
   quint64 request_ = 0;
 };

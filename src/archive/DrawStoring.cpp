@@ -1,6 +1,8 @@
 // Storing one draw with every statistic derived from it, as one transaction.
 #include "DrawStoring.h"
 
+#include <algorithm>
+
 #include "Log.h"
 #include "mFunz.h"
 
@@ -28,6 +30,15 @@ mDB::Montepremi Premi(const DrawValues& v) {
     premi.Quota[c] = v.quotas[c];
   }
   return premi;
+}
+
+// Every amount and count of the draw is 0.
+bool OnlyZeros(const DrawValues& v) {
+  auto zero = [](const auto& values) {
+    return std::all_of(values.begin(), values.end(), [](auto x) { return x == 0; });
+  };
+  return v.montepremi == 0 && v.jackpot == 0 && v.totalWon == 0 && v.totalWinners == 0 && zero(v.winners) &&
+         zero(v.quotas);
 }
 
 // What an operation reports as it goes: each line goes into the result's log
@@ -227,6 +238,14 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
                        QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
   }
 
+  // Nor does a draw come from the future.
+  if (options.oggi) {
+    const QDate today = options.oggi->isValid() ? *options.oggi : QDate::currentDate();
+    if (v.data > today)
+      return report.Stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: data del %2 successiva a oggi.")
+                                               .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/"))));
+  }
+
   const std::optional<QDate> data = v.data;
   const qint64 syncAnno = options.syncAnno > 0 ? options.syncAnno : v.anno;
   const qint64 syncConcorso = options.syncAnno > 0 ? options.syncConcorso : v.concorso;
@@ -320,6 +339,13 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
     return report.Stop(Outcome::Refused,
                        QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
                            .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
+
+  // A page that gives nothing but zeros has no prizes to give (not yet, or no
+  // more): the stored ones stay.
+  if (OnlyZeros(v))
+    return report.Stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina riporta "
+                                                        "solo importi e vincitori a zero, restano quelli in archivio.")
+                                             .arg(name));
 
   const mDB::Montepremi premi = Premi(v);
   const std::optional<QDate> data = v.data;

@@ -92,14 +92,19 @@ enum class Amounts {
   InEuro,       // every amount is already in euros (the history file)
 };
 
+// The name of a dictionary key as a player reads it: "quota dei 4 punti",
+// "vincitori del 5+1", "numero Jolly", "3° numero estratto", ...
+QString NomeValore(const QString& key);
+
 // Reads and checks the dictionary. On bad data returns nullopt and sets
-// *message to an Italian text that names the value refused: a value longer
-// than kMaxValueLength, a date that is not a date, a year other than the
-// date's or before kFirstYear, a draw number, drawn number or Jolly that is
-// not a plain whole number (1..999, 1..90), six numbers that are not
-// distinct, a Jolly among the six, a SuperStar outside 0..90 (0 or nothing:
-// none), a count or amount that AmountValue refuses, a control character in
-// the video reference.
+// *message to an Italian text that names the value refused as a player reads
+// it (NomeValore): a value longer than kMaxValueLength, a date that is not a
+// date, a year other than the date's or before kFirstYear, a draw number,
+// drawn number or Jolly that is not a plain whole number (1..999, 1..90), six
+// numbers that are not distinct, a Jolly among the six, a SuperStar outside
+// 0..90 (0 or nothing: none), a count or amount that AmountValue refuses, a
+// control character in the video reference. The prize of a category whose
+// winners are 0 may be written "-", "–", "—", "n.d." or left blank: it is 0.
 std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amounts, QString* message);
 
 // A number's positions in the two rankings of ST03_NUMBERS: most delayed
@@ -149,6 +154,10 @@ enum class Outcome {
 
 struct Options {
   Amounts amounts = Amounts::AsPublished;
+  // The latest day a draw may be dated (a draw of the future is a page's
+  // error); nullopt: no limit (the history file, whose dates do not depend on
+  // the clock of the machine that builds from it).
+  std::optional<QDate> oggi = QDate::currentDate();
   // Year and draw number written to the synchronisation row; 0 = the draw's own.
   qint64 syncAnno = 0;
   qint64 syncConcorso = 0;
@@ -171,7 +180,8 @@ struct Result {
 // the handle given. The log lines are also written to the debug log. Inside a
 // transaction of the caller the draw becomes a savepoint of it.
 // Besides the checks of ReadDetail, the draw must come after the newest
-// stored draw by (year, number) and by date, and its year may be at most the
+// stored draw by (year, number) and by date, must not be dated after
+// options.oggi, and its year may be at most the
 // year after the newest stored draw's (the current year + 1 in an empty archive).
 Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, DbRef ref = {});
 
@@ -181,7 +191,9 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // App::DataFineLire converted from lire as StoreDraw converts them. The
 // dictionary must pass ReadDetail and name that draw's date. Nothing else of
 // the archive is touched. Outcome Stored when rewritten; Refused (nothing
-// changed) when the values are bad or the draw is not stored; Failed on a
+// changed) when the values are bad, when every amount and count of the page
+// is 0 (a page without its prizes never wipes the stored ones), or when the
+// draw is not stored; Failed on a
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
 // and, when rewritten, "Aggiorno ultima estrazione - END.".
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {});

@@ -5,6 +5,8 @@
 #include <limits>
 #include <set>
 
+#include <QHash>
+
 #include "App.h"
 #include "DrawStoring.h"
 #include "mFunz.h"
@@ -84,9 +86,45 @@ QString ShownValue(const QString& text) {
   return cut ? t + QStringLiteral("...") : t;
 }
 
+QString NomeValore(const QString& key) {
+  static const QHash<QString, QString> names{
+      {QStringLiteral("data"), QStringLiteral("data")},
+      {QStringLiteral("anno"), QStringLiteral("anno")},
+      {QStringLiteral("concorso"), QStringLiteral("numero del concorso")},
+      {QStringLiteral("num_j"), QStringLiteral("numero Jolly")},
+      {QStringLiteral("num_ss"), QStringLiteral("numero SuperStar")},
+      {QStringLiteral("numerototalevincite"), QStringLiteral("numero totale dei vincitori")},
+      {QStringLiteral("importototalevincite"), QStringLiteral("importo totale delle vincite")},
+      {QStringLiteral("yt"), QStringLiteral("riferimento del video")},
+      {QStringLiteral("montepremi"), QStringLiteral("montepremi")},
+      {QStringLiteral("jackpot"), QStringLiteral("jackpot")}};
+  if (const auto it = names.constFind(key); it != names.constEnd()) return *it;
+  if (key.startsWith(QLatin1String("num_"))) return key.mid(4) + QStringLiteral("° numero estratto");
+  // A prize category as the page labels it.
+  const qsizetype cut = key.indexOf(u'_');
+  const QString what = key.left(cut), category = key.mid(cut + 1);
+  if (cut < 0 || (what != QLatin1String("vincitori") && what != QLatin1String("quota"))) return key;
+  QString of;
+  if (category == QLatin1String("5p")) of = QStringLiteral("del 5+1");
+  else if (category == QLatin1String("1ss")) of = QStringLiteral("di 1 punto + SuperStar");
+  else if (category == QLatin1String("0ss")) of = QStringLiteral("di 0 punti + SuperStar");
+  else if (category.endsWith(QLatin1String("ss"))) of = QStringLiteral("dei %1 punti + SuperStar").arg(category.left(1));
+  else of = QStringLiteral("dei %1 punti").arg(category);
+  return what + u' ' + of;
+}
+
 namespace {
 
 QString Value(const DetailDictionary& d, const char* key) { return d.value(QString::fromLatin1(key)); }
+
+// A prize a page writes for a category nobody won: a dash, "n.d." (without
+// its points once cleaned), or nothing.
+bool UnwonPrize(const QString& text) {
+  static const QStringList marks{QStringLiteral("-"), QStringLiteral("\u2013"), QStringLiteral("\u2014"),
+                                 QStringLiteral("n.d."), QStringLiteral("nd")};
+  const QString t = text.trimmed();
+  return t.isEmpty() || marks.contains(t, Qt::CaseInsensitive);
+}
 
 bool HasControlCharacter(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -100,14 +138,16 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
     return std::nullopt;
   };
   auto quoted = [&d](const char* key) {
-    return QStringLiteral("%1 = \"%2\"").arg(QString::fromLatin1(key), ShownValue(Value(d, key)));
+    return QStringLiteral("%1 = \"%2\"").arg(NomeValore(QString::fromLatin1(key)), ShownValue(Value(d, key)));
   };
+  auto shown = [&d](const char* key) { return QStringLiteral("\"%1\"").arg(ShownValue(Value(d, key))); };
 
   // No field of a detail page is this long: such a value comes from a broken page.
   for (const char* key : kDetailKeys) {
     const qsizetype length = Value(d, key).size();
     if (length > kMaxValueLength)
-      return fail(QStringLiteral("Valore troppo lungo (%1: %2 caratteri).").arg(QString::fromLatin1(key)).arg(length));
+      return fail(
+          QStringLiteral("Valore troppo lungo (%1: %2 caratteri).").arg(NomeValore(QString::fromLatin1(key))).arg(length));
   }
 
   DrawValues v;
@@ -117,7 +157,7 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   v.data = date->date();
 
   const auto anno = PlainWholeNumber(Value(d, "anno"));
-  if (!anno) return fail(QStringLiteral("Anno dell'estrazione non valido (%1).").arg(quoted("anno")));
+  if (!anno) return fail(QStringLiteral("Anno dell'estrazione non valido: %1.").arg(shown("anno")));
   v.anno = *anno;
   if (v.anno != v.data.year())
     return fail(QStringLiteral("Anno dell'estrazione non valido: %1 (data %2).")
@@ -128,7 +168,7 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
 
   const auto concorso = PlainWholeNumber(Value(d, "concorso"));
   if (!concorso || *concorso < 1 || *concorso > 999)
-    return fail(QStringLiteral("Numero di concorso non valido (%1).").arg(quoted("concorso")));
+    return fail(QStringLiteral("Numero del concorso non valido: %1.").arg(shown("concorso")));
   v.concorso = *concorso;
 
   std::set<qint64> seen;
@@ -136,7 +176,7 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
     const QByteArray key = QStringLiteral("num_%1").arg(i + 1).toLatin1();
     const auto n = PlainWholeNumber(Value(d, key.constData()));
     if (!n || *n < 1 || *n > 90)
-      return fail(QStringLiteral("Numero estratto non valido (%1).").arg(quoted(key.constData())));
+      return fail(QStringLiteral("%1 non valido: %2.").arg(NomeValore(QString::fromLatin1(key)), shown(key.constData())));
     if (!seen.insert(*n).second) return fail(QStringLiteral("Numero estratto ripetuto: %1.").arg(*n));
     v.numbers[static_cast<size_t>(i)] = *n;
   }
@@ -145,7 +185,7 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   // The Jolly comes from the 84 numbers left after the six.
   const auto jolly = PlainWholeNumber(Value(d, "num_j"));
   if (!jolly || *jolly < 1 || *jolly > 90)
-    return fail(QStringLiteral("Numero Jolly non valido (%1).").arg(quoted("num_j")));
+    return fail(QStringLiteral("Numero Jolly non valido: %1.").arg(shown("num_j")));
   if (seen.count(*jolly))
     return fail(QStringLiteral("Numero Jolly non valido: %1 è già tra i sei numeri estratti.").arg(*jolly));
   v.jolly = *jolly;
@@ -154,7 +194,7 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   const QString ssText = Value(d, "num_ss");
   const auto superstar = ssText.trimmed().isEmpty() ? std::optional<qint64>(0) : PlainWholeNumber(ssText);
   if (!superstar || *superstar > 90)
-    return fail(QStringLiteral("Numero SuperStar non valido (%1).").arg(quoted("num_ss")));
+    return fail(QStringLiteral("Numero SuperStar non valido: %1.").arg(shown("num_ss")));
   v.superstar = *superstar;
 
   // Counts and amounts: finite, not negative, not absurdly large.
@@ -187,14 +227,18 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   for (int c = 0; c < kCategoryCount - 2; ++c) {
     const QByteArray k = QByteArray(kCategoryKeys[static_cast<size_t>(c)]);
     const QByteArray wk = "vincitori_" + k, qk = "quota_" + k;
-    if (!count(wk.constData(), &v.winners[static_cast<size_t>(c)])) return badCount(wk.constData());
-    if (!amount(qk.constData(), &v.quotas[static_cast<size_t>(c)])) return badAmount(qk.constData());
+    qint64& winners = v.winners[static_cast<size_t>(c)];
+    double& quota = v.quotas[static_cast<size_t>(c)];
+    if (!count(wk.constData(), &winners)) return badCount(wk.constData());
+    // A category nobody won may show no prize at all.
+    if (winners == 0 && UnwonPrize(Value(d, qk.constData()))) quota = 0;
+    else if (!amount(qk.constData(), &quota)) return badAmount(qk.constData());
   }
 
   // The one text stored as it is.
   v.youtube = Value(d, "yt");
   if (HasControlCharacter(v.youtube))
-    return fail(QStringLiteral("Valore non valido (yt: contiene caratteri di controllo)."));
+    return fail(QStringLiteral("Riferimento del video non valido: contiene caratteri di controllo."));
 
   if (amounts == Amounts::AsPublished && v.data < App::DataFineLire().date()) {
     const double r = App::LirePerEuro;

@@ -142,6 +142,7 @@ bool BuildReferenceArchive(const QString& csvPath, const QString& outPath, QStri
       if (!ok) break;
       mDrawStoring::Options opt;
       opt.amounts = mDrawStoring::Amounts::InEuro;
+      opt.oggi = std::nullopt;  // the file's dates, whatever the machine's clock says
       const auto r = mDrawStoring::StoreDraw(d.detail, opt, db);
       if (!r.stored()) {
         why = QStringLiteral("Riga %1 del file dello storico: %2").arg(d.line).arg(r.message);

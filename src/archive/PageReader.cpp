@@ -62,8 +62,10 @@ std::optional<char16_t> NamedCharacter(QStringView name) {
   static const struct {
     const char16_t* name;
     char16_t ch;
-  } names[] = {{u"euro", u'€'}, {u"nbsp", u'\u00A0'}, {u"amp", u'&'}, {u"lt", u'<'},
-               {u"gt", u'>'},   {u"quot", u'"'},      {u"apos", u'\''}};
+  } names[] = {{u"euro", u'€'},       {u"nbsp", u'\u00A0'},  {u"amp", u'&'},        {u"lt", u'<'},
+               {u"gt", u'>'},         {u"quot", u'"'},        {u"apos", u'\''},      {u"ndash", u'\u2013'},
+               {u"mdash", u'\u2014'}, {u"igrave", u'\u00EC'}, {u"ograve", u'\u00F2'}, {u"deg", u'\u00B0'},
+               {u"ordm", u'\u00BA'}};
   for (const auto& n : names)
     if (name.compare(QStringView(n.name), Qt::CaseInsensitive) == 0) return n.ch;
   return std::nullopt;
@@ -190,38 +192,170 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   return d;
 }
 
-std::optional<IdentitaPagina> LeggiIdentitaPagina(const QString& pagina, QStringList* mancanti) {
-  if (mancanti) mancanti->clear();
-  Reader r(mancanti);
-  const QStringView page(pagina);
+namespace {
+
+// The text of the element whose start tag holds the position `at`, up to its
+// closing tag (at most some hundreds of characters): tags taken away,
+// character references decoded, blanks made single.
+QString ElementText(QStringView page, qsizetype at) {
+  const qsizetype open = page.lastIndexOf(u'<', at);
+  if (open < 0) return {};
+  qsizetype nameEnd = open + 1;
+  while (nameEnd < page.size() && page.at(nameEnd).isLetterOrNumber()) ++nameEnd;
+  const QStringView name = page.mid(open + 1, nameEnd - open - 1);
+  const qsizetype tagEnd = page.indexOf(u'>', at);
+  if (name.isEmpty() || tagEnd < 0) return {};
+  constexpr qsizetype kMost = 600;
+  qsizetype end = page.indexOf(QStringLiteral("</") + name.toString(), tagEnd, Qt::CaseInsensitive);
+  if (end < 0 || end - tagEnd > kMost) end = std::min(page.size(), tagEnd + 1 + kMost);
+  const QStringView inside = page.mid(tagEnd + 1, end - tagEnd - 1);
+  QString text;
+  text.reserve(inside.size());
+  bool inTag = false;
+  for (const QChar c : inside) {
+    if (c == u'<') inTag = true;
+    if (!inTag) text += c;
+    if (c == u'>') {
+      inTag = false;
+      text += u' ';
+    }
+  }
+  return DecodeReferences(text).simplified();
+}
+
+// The whole number written right after `name` = (quotes optional), or -1.
+qint64 AttributeNumber(QStringView page, QStringView name) {
+  const qsizetype at = page.indexOf(name, 0, Qt::CaseInsensitive);
+  if (at < 0) return -1;
+  qsizetype i = at + name.size();
+  auto skipBlanks = [&] {
+    while (i < page.size() && page.at(i).isSpace()) ++i;
+  };
+  skipBlanks();
+  if (i >= page.size() || page.at(i) != u'=') return -1;
+  ++i;
+  skipBlanks();
+  if (i < page.size() && (page.at(i) == u'"' || page.at(i) == u'\'')) ++i;
+  const qsizetype start = i;
+  while (i < page.size() && i - start < 5 && page.at(i).isDigit()) ++i;
+  if (i == start || i - start > 4) return -1;
+  return page.mid(start, i - start).toLongLong();
+}
+
+// The first day the text states, written dd/mm/yyyy or the Italian way.
+QDate FirstDay(const QString& text) {
+  const QRegularExpression numeric(QStringLiteral("(?<![\\d/])(\\d{1,2})/(\\d{1,2})/(\\d{4})(?![\\d/])"));
+  const QRegularExpression words(
+      QStringLiteral("(?<!\\d)(\\d{1,2})\\s*[°º]?\\s+(gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|"
+                     "settembre|ottobre|novembre|dicembre)\\s+(\\d{4})(?!\\d)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QStringList months{"gennaio", "febbraio", "marzo",     "aprile",  "maggio",   "giugno",
+                                  "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
+  const auto n = numeric.match(text);
+  const auto w = words.match(text);
+  if (n.hasMatch() && (!w.hasMatch() || n.capturedStart() < w.capturedStart()))
+    return QDate(n.capturedView(3).toInt(), n.capturedView(2).toInt(), n.capturedView(1).toInt());
+  if (w.hasMatch())
+    return QDate(w.capturedView(3).toInt(), int(months.indexOf(w.captured(2).toLower())) + 1,
+                 w.capturedView(1).toInt());
+  return {};
+}
+
+// The draw number, and the year with it, that the text states; `bare` also
+// takes "63/26" and a number alone, as the element of class "concorso" writes them.
+void ReadDraw(const QString& text, bool bare, IdentitaPagina* out) {
+  auto year = [out](QStringView y) {
+    if (y.isEmpty()) return;
+    if (y.size() == 4) out->anni << y.toInt();
+    else out->anni2 << y.toInt();
+  };
+  const QRegularExpression named(
+      QStringLiteral("\\bconcorso\\s*(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})(?![\\d/])|"
+                     "\\bconcorso\\s*(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression ofYear(QStringLiteral("^\\s+(?:del(?:l'anno)?|anno)\\s+(\\d{4})(?!\\d)"),
+                                  QRegularExpression::CaseInsensitiveOption);
+  if (const auto m = named.match(text); m.hasMatch()) {
+    if (m.capturedLength(1) > 0) {
+      out->concorsi << m.capturedView(1).toLongLong();
+      if (const auto y = ofYear.match(QStringView(text).mid(m.capturedEnd())); y.hasMatch()) year(y.capturedView(1));
+    } else {
+      out->concorsi << m.capturedView(2).toLongLong();
+      year(m.capturedView(3));
+    }
+    return;
+  }
+  if (!bare) return;
+  const QRegularExpression slash(QStringLiteral("(?<![\\d/])(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"));
+  const QRegularExpression alone(QStringLiteral("^(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})(?:\\s+del\\s+(\\d{4}))?$"),
+                                 QRegularExpression::CaseInsensitiveOption);
+  if (const auto m = slash.match(text); m.hasMatch()) {
+    out->concorsi << m.capturedView(1).toLongLong();
+    year(m.capturedView(2));
+  } else if (const auto a = alone.match(text.trimmed()); a.hasMatch()) {
+    out->concorsi << a.capturedView(1).toLongLong();
+    year(a.capturedView(2));
+  }
+}
+
+}  // namespace
+
+IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   IdentitaPagina out;
-  bool ok = true;
-
-  const QStringView concorsoMarker = u"class=\"concorso\"";
-  const qsizetype at = r.Find(page, concorsoMarker);
-  // Patterns made at each call: the reader also runs on worker threads.
-  const QRegularExpression number(QStringLiteral("(\\d{1,4})\\s*/\\s*(\\d{2})(?!\\d)"));
-  const auto n = at > 0 ? number.match(r.Value(Reader::From(page, at)).toString()) : QRegularExpressionMatch();
-  if (n.hasMatch()) {
-    out.concorso = n.capturedView(1).toLongLong();
-    out.anno2 = n.capturedView(2).toInt();
-  } else {
-    if (at > 0) r.Missing(concorsoMarker);
-    ok = false;
+  const QStringView page(pagina);
+  auto day = [&out](const QString& text) {
+    const QDate d = FirstDay(text);
+    if (d.isValid()) out.date << d;
+  };
+  // The element of class "concorso".
+  if (const qsizetype at = page.indexOf(u"class=\"concorso\"", 0, Qt::CaseInsensitive); at >= 0) {
+    const QString text = ElementText(page, at);
+    ReadDraw(text, true, &out);
+    day(text);
   }
-
-  const QStringView headingMarker = u"<h1";
-  const qsizetype h = r.Find(page, headingMarker);
-  const QRegularExpression day(QStringLiteral("(?<!\\d)(\\d{1,2})/(\\d{1,2})/(\\d{4})(?!\\d)"));
-  const auto d = h > 0 ? day.match(r.Value(Reader::From(page, h)).toString()) : QRegularExpressionMatch();
-  if (d.hasMatch())
-    out.data = QDate(d.capturedView(3).toInt(), d.capturedView(2).toInt(), d.capturedView(1).toInt());
-  if (!out.data.isValid()) {
-    if (h > 0) r.Missing(headingMarker);
-    ok = false;
+  // The first heading.
+  for (qsizetype at = page.indexOf(u"<h1", 0, Qt::CaseInsensitive); at >= 0;
+       at = page.indexOf(u"<h1", at + 3, Qt::CaseInsensitive)) {
+    const QChar next = at + 3 < page.size() ? page.at(at + 3) : QChar();
+    if (next != u'>' && !next.isSpace()) continue;
+    const QString text = ElementText(page, at);
+    ReadDraw(text, false, &out);
+    day(text);
+    break;
   }
-  if (!ok) return std::nullopt;
+  // The attributes.
+  if (const qint64 n = AttributeNumber(page, u"data-concorso"); n >= 0) out.concorsi << n;
+  if (const qint64 y = AttributeNumber(page, u"data-anno"); y >= 1000) out.anni << int(y);
   return out;
+}
+
+std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 concorso, const QDate& giorno) {
+  // For each part, the first statement that differs, else the first one.
+  auto pick = [](const auto& values, const auto& expected) {
+    for (const auto& v : values)
+      if (v != expected) return std::make_pair(true, v);
+    return std::make_pair(false, values.isEmpty() ? decltype(values.value(0))() : values.value(0));
+  };
+  const auto [otherDraw, draw] = pick(pagina.concorsi, concorso);
+  const auto [otherYear, year] = pick(pagina.anni, giorno.year());
+  const auto [otherYear2, year2] = pick(pagina.anni2, giorno.year() % 100);
+  const auto [otherDay, day] = pick(pagina.date, giorno);
+  if (!otherDraw && !otherYear && !otherYear2 && !otherDay) return std::nullopt;
+  QString says;
+  // The year shown: the one that differs, written as the page wrote it.
+  const bool fourDigits = !pagina.anni.isEmpty() && (otherYear || !otherYear2);
+  const bool hasYear = !pagina.anni.isEmpty() || !pagina.anni2.isEmpty();
+  if (!pagina.concorsi.isEmpty()) {
+    says = QStringLiteral("dell'estrazione n.%1").arg(draw);
+    if (hasYear) says += QStringLiteral("/%1").arg(fourDigits ? year % 100 : year2, 2, 10, QLatin1Char('0'));
+  } else if (!pagina.anni.isEmpty() && pagina.date.isEmpty()) {
+    says = QStringLiteral("dell'anno %1").arg(year);
+  }
+  if (!pagina.date.isEmpty()) {
+    if (!says.isEmpty()) says += u' ';
+    says += QStringLiteral("del ") + day.toString(QStringLiteral("dd/MM/yyyy"));
+  }
+  return says;
 }
 
 QString ChiaveConcorso(qint64 concorso, qint64 anno) {
@@ -240,6 +374,27 @@ PaginaAnno CercaEstrazione(const QString& pagina, qint64 concorso, qint64 anno) 
   if (quote < 0) return out;
   out.esito = PaginaAnno::Esito::Trovata;
   out.slug = pagina.mid(start, quote - start);
+  return out;
+}
+
+CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 anno, const QString& slug) {
+  CollegamentiAnno out;
+  // Every key of the year: ">" digits "/" the year's two digits "<".
+  const QString tail = u'/' + QString::number(anno).right(2) + u'<';
+  for (qsizetype at = pagina.indexOf(tail); at >= 0; at = pagina.indexOf(tail, at + tail.size())) {
+    qsizetype first = at;
+    while (first > 0 && pagina.at(first - 1).isDigit() && at - first < 6) --first;
+    if (first == at || first == 0 || pagina.at(first - 1) != u'>') continue;
+    const qint64 number = QStringView(pagina).mid(first, at - first).toLongLong();
+    const qsizetype link = pagina.indexOf(kLinkMarker, at, Qt::CaseInsensitive);
+    if (link < 0) break;  // no key further on has a link either
+    const qsizetype start = link + kLinkMarker.size();
+    const qsizetype quote = pagina.indexOf(u'"', start);
+    if (quote < 0) break;
+    const QString linked = pagina.mid(start, quote - start);
+    if (linked == slug) out.concorsiDelloSlug << number;
+    if (number == concorso) out.slugDelConcorso << linked;
+  }
   return out;
 }
 

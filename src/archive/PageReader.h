@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 #include "DrawStoring.h"
@@ -40,17 +41,29 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
 // amount stays recognisably not a number ("<b>12</b>", "1e308").
 QString PulisciImporto(const QString& testo);
 
-// What a detail page says of itself: the draw number and the last two digits
-// of its year, from the element of class "concorso" ("Concorso n. 63/26"),
-// and the draw date, from the first "<h1" heading ("... del 12/05/2026").
+// What a detail page says of itself, besides what the reading rules read:
+// nothing of it is promised, so every part may be missing. Read only where a
+// page speaks of its own draw, in forms the reader knows:
+// - the element of class "concorso": "Concorso n. 63/26", "n. 162 del 2026",
+//   "63/2026", "162", or a date as in the heading;
+// - the first "<h1" heading: a day written dd/mm/yyyy or the Italian way
+//   ("sabato 9 ottobre 2026", "1° maggio 2026"), "concorso n. 162 del 2026";
+// - the attributes data-concorso="162" and data-anno="2026".
+// A page may state a thing more than once; every statement is kept.
 struct IdentitaPagina {
-  qint64 concorso = 0;
-  int anno2 = 0;  // the year's last two digits
-  QDate data;
+  QVector<qint64> concorsi;  // draw numbers
+  QVector<int> anni;         // years written with four digits
+  QVector<int> anni2;        // years given by their last two digits
+  QVector<QDate> date;       // days
+  bool Vuota() const { return concorsi.isEmpty() && anni.isEmpty() && anni2.isEmpty() && date.isEmpty(); }
 };
-// nullopt when the page does not say it; the markers missing (or whose text
-// holds no number or date) are then listed in *mancanti.
-std::optional<IdentitaPagina> LeggiIdentitaPagina(const QString& pagina, QStringList* mancanti = nullptr);
+IdentitaPagina LeggiIdentitaPagina(const QString& pagina);
+
+// When what the page says of itself contradicts the draw looked for (its
+// number, the year and the day of its slug): what the page says instead, as
+// "dell'estrazione n.64/26 del 12/05/2026" (only the parts the page states);
+// nullopt when nothing it states contradicts.
+std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 concorso, const QDate& giorno);
 
 // What the search of a year page found.
 struct PaginaAnno {
@@ -71,6 +84,16 @@ QString ChiaveConcorso(qint64 concorso, qint64 anno);
 // the text after the first `href="/estrazioni/` that follows the key, up to
 // the next double quote.
 PaginaAnno CercaEstrazione(const QString& pagina, qint64 concorso, qint64 anno);
+
+// What a year page links, by the rule of CercaEstrazione applied to every
+// key of the year on it: the draws linked to the detail page `slug`, and the
+// detail pages the draw `concorso` is linked to (in page order, repeats
+// included).
+struct CollegamentiAnno {
+  QVector<qint64> concorsiDelloSlug;
+  QStringList slugDelConcorso;
+};
+CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 anno, const QString& slug);
 
 // True when the page holds at least one link to a detail page.
 bool HaLinkEstrazioni(const QString& pagina);

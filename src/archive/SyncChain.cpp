@@ -268,23 +268,21 @@ QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missi
 SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
                                              const QString& what) {
   Lettura out;
-  QStringList missing, unsaid;
+  QStringList missing;
   auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing);
-  const auto self = mPageReader::LeggiIdentitaPagina(page, &unsaid);
-  for (const QString& m : unsaid)
-    if (!missing.contains(m)) missing << m;
   if (!missing.isEmpty()) {
     out.why = PaginaNonValida(what, missing);
     return out;
   }
-  // The page must be the one the link promised: its own number, year and day.
+  // The page may say which draw it is (nothing obliges it to): whatever it
+  // says must be the draw the link promised, its number, year and day.
   const auto day = mPageReader::DataDaSlug(slug);
-  if (!day || self->concorso != concorso || self->anno2 != day->year() % 100 || self->data != *day) {
-    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.%2/%3 del %4.")
-                  .arg(what)
-                  .arg(self->concorso)
-                  .arg(self->anno2, 2, 10, QLatin1Char('0'))
-                  .arg(mFunz::LongEuropeanDate(self->data, QStringLiteral("/")));
+  if (!day) {
+    out.why = QStringLiteral("%1 non valida: \"%2\" non è una data gg-mm-aaaa.").arg(what, mDrawStoring::ShownValue(slug));
+    return out;
+  }
+  if (const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(page), concorso, *day)) {
+    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: la pagina è %2.").arg(what, *other);
     return out;
   }
   out.detail = std::move(detail);
@@ -419,6 +417,24 @@ void SyncChain::tmrSync4_Anno_Action() {
                               .arg(UP01_CURR_ANNO));
         return;
       }
+      // A page that links the same detail page to two draws, or the draw to
+      // two pages, cannot say which draw a page holds.
+      const auto links = mPageReader::Collegamenti(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO, found.slug);
+      for (const qint64 other : links.concorsiDelloSlug) {
+        if (other == UP01_CURR_CONCORSO) continue;
+        Interrompi(what + QStringLiteral(" non valida: collega la pagina %1 sia all'estrazione n.%2 sia alla n.%3.")
+                              .arg(found.slug)
+                              .arg(UP01_CURR_CONCORSO)
+                              .arg(other));
+        return;
+      }
+      for (const QString& other : links.slugDelConcorso) {
+        if (other == found.slug) continue;
+        Interrompi(what + QStringLiteral(" non valida: collega l'estrazione n.%1 a due pagine, %2 e %3.")
+                              .arg(UP01_CURR_CONCORSO)
+                              .arg(found.slug, mDrawStoring::ShownValue(other)));
+        return;
+      }
       UP01_LAST_DETTAGLIO = UP01_CURR_DETTAGLIO;
       UP01_CURR_DETTAGLIO = found.slug;
       emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
@@ -473,6 +489,7 @@ void SyncChain::tmrSync5_Dett_Action() {
   options.amounts = mDrawStoring::Amounts::AsPublished;
   options.syncAnno = UP01_CURR_ANNO;
   options.syncConcorso = UP01_CURR_CONCORSO;
+  options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
   AParte<Salvataggio>(
       [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options](Archivio& archive) {
         Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};

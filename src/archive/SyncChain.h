@@ -20,8 +20,10 @@
 // of the latest stored draw are not needed to bring the draws up to date: when
 // they fail, a row says so and the chain goes on. A failure in the year page
 // search or in a new draw (no reply, a bad status, a transfer cut short, a
-// page without its markers, a page that is not the one the year page
-// promised, a value that cannot be read) stores nothing, writes a row that
+// page without the markers the reading rules read, a page that says it is
+// another draw than the one the year page promised, a year page whose links
+// contradict each other, a value that cannot be read, a draw dated after
+// today or not after the newest stored one) stores nothing, writes a row that
 // says why and "Aggiornamento interrotto.", and ends the chain.
 //
 // Ferma() asks the chain to stop: the step in flight still runs to its end (a
@@ -80,6 +82,9 @@ class SyncChain : public QObject {
   QTimer* tmrSync3_UpdLastDett = nullptr;
   QTimer* tmrSync4_Anno = nullptr;
   QTimer* tmrSync5_Dett = nullptr;
+  // The day taken as today: a draw dated after it is not stored. Invalid:
+  // the system's date.
+  QDate Oggi;
   // Time-outs of the requests, in seconds.
   qint64 iTimeOutDatiProgramma = 31;
   qint64 iTimeOutRisultati = 30;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -70,13 +71,11 @@ void PrepareGrid(ListGrid* g, const QString& widths, const QStringList& headings
 }
 
 // One grid step: the grid emptied and prepared, then one row per record of
-// the query, the first row selected. A query that gives nothing leaves the
-// grid with its headings and no row. False in that case.
-bool FillStep(ListGrid* g, const QString& widths, const QStringList& headings,
-              const std::function<std::optional<RecordSet>()>& query,
+// what the query gave, the first row selected. A query that gave nothing
+// leaves the grid with its headings and no row. False in that case.
+bool FillStep(ListGrid* g, const QString& widths, const QStringList& headings, std::optional<RecordSet> rs,
               const std::function<QStringList(const RecordSet&)>& cells) {
   PrepareGrid(g, widths, headings);
-  std::optional<RecordSet> rs = query();
   if (!rs || rs->RecordCount() == 0) return false;
   std::vector<QStringList> rows;
   rows.reserve(static_cast<size_t>(rs->RecordCount()));
@@ -130,7 +129,12 @@ contStorico::contStorico(QWidget* parent) : QWidget(parent) {
   BindPainting();
 }
 
-contStorico::~contStorico() = default;
+contStorico::~contStorico() {
+  // A refresh still reading names the page: it ends first (what it posts is
+  // dropped with the page).
+  ++letture_;
+  if (lettore_) lettore_->waitForDone();
+}
 
 void contStorico::CreateControls() {
   const QFont gridFont = ctlpaint::MakeFont(QStringLiteral("Open Sans"), 12, false, false);
@@ -312,10 +316,66 @@ QString contStorico::DrawColumnWidths() const {
 // ---- Refresh ------------------------------------------------------------------
 
 void contStorico::RefreshData() {
-  if (!FillDrawGrid()) return;
-  RefreshRitardatari();
-  RefreshFrequenti();
-  FillSummaries();
+  ++letture_;  // what a refresh in the background is still reading is out of date
+  Riempi(LeggiDatiPagina({}, std::exchange(drawGridRead_, std::nullopt)));
+}
+
+void contStorico::RefreshDataInBackground() {
+  const quint64 reading = ++letture_;
+  const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
+  if (file.isEmpty()) {
+    RefreshData();
+    return;
+  }
+  if (!lettore_) {
+    lettore_ = std::make_unique<QThreadPool>();
+    lettore_->setMaxThreadCount(1);
+  }
+  // The page waits for the worker before it goes, so the worker may name it.
+  lettore_->start([this, reading, file] {
+    DbSQLite db(file);
+    DatiPagina dati;
+    if (db.Connect()) dati = LeggiDatiPagina(db);
+    db.Close();
+    QMetaObject::invokeMethod(
+        this,
+        [this, reading, dati = std::move(dati)]() mutable {
+          if (reading == letture_) Riempi(std::move(dati));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<DrawGridData> draws) {
+  DatiPagina d;
+  d.draws = draws ? std::move(draws) : ReadDrawGrid(ref);
+  if (!d.draws) return d;
+  d.ritardatari = mDB::GetRs_ST03_Ritardatari(999, ref);
+  d.frequenti = mDB::GetRs_ST03_Frequenti(999, ref);
+  d.somme = mDB::GetRs_MediaSomme(ref);
+  d.pariDispari = mDB::GetRs_PariDispari(ref);
+  d.distanze = mDB::GetRs_Distanze(ref);
+  d.gruppi15 = mDB::GetRs_Gruppi15(ref);
+  d.gruppi15Tot = mDB::GetRs_Gruppi15Tot(ref);
+  d.gruppi30 = mDB::GetRs_Gruppi30(ref);
+  d.gruppi30Tot = mDB::GetRs_Gruppi30Tot(ref);
+  d.gruppi45 = mDB::GetRs_Gruppi45(ref);
+  d.gruppi45Tot = mDB::GetRs_Gruppi45Tot(ref);
+  return d;
+}
+
+void contStorico::Riempi(DatiPagina dati) {
+  ListGrid* g = grdEstrazioni;
+  PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
+  if (!dati.draws) return;
+  std::vector<RowRecord> tags;
+  tags.reserve(dati.draws->rows.size());
+  for (int r = 0; r < static_cast<int>(dati.draws->rows.size()); ++r) tags.emplace_back(dati.draws->draws, r);
+  g->AddRows(dati.draws->rows, std::move(tags));
+  g->SetListIndex(0);  // runs the selection handler for the newest draw
+  RefreshList(grdRitardatari, true, std::move(dati.ritardatari));
+  RefreshList(grdFrequenti, false, std::move(dati.frequenti));
+  FillSummaries(dati);
   emit AfterRefreshData();
 }
 
@@ -345,27 +405,12 @@ std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(DbRef ref) {
   return data;
 }
 
-bool contStorico::FillDrawGrid() {
-  ListGrid* g = grdEstrazioni;
-  PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
-  std::optional<DrawGridData> data = std::exchange(drawGridRead_, std::nullopt);
-  if (!data) data = ReadDrawGrid();
-  if (!data) return false;
-
-  std::vector<RowRecord> tags;
-  tags.reserve(data->rows.size());
-  for (int r = 0; r < static_cast<int>(data->rows.size()); ++r) tags.emplace_back(data->draws, r);
-  g->AddRows(data->rows, std::move(tags));
-  g->SetListIndex(0);  // runs the selection handler for the newest draw
-  return true;
-}
-
-void contStorico::FillSummaries() {
+void contStorico::FillSummaries(DatiPagina& dati) {
   // Each grid stands on its own: a query that gives nothing leaves its grid
   // with headings only and the refresh goes on with the next one.
   const QStringList summaryHeadings = {"Tipo", "Valore"};
-  auto summary = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), int decimals) {
-    FillStep(g, QStringLiteral("70,*"), summaryHeadings, [query] { return query({}); },
+  auto summary = [&](ListGrid* g, std::optional<RecordSet>& rows, int decimals) {
+    FillStep(g, QStringLiteral("70,*"), summaryHeadings, std::move(rows),
              [decimals](const RecordSet& rs) {
                const DatabaseField v = rs.Field(QStringLiteral("VALORE"));
                return QStringList{rs.Field(QStringLiteral("TIPO")).StringValue().trimmed(),
@@ -379,44 +424,41 @@ void contStorico::FillSummaries() {
       return cells;
     };
   };
-  auto pattern = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), const QStringList& headings,
-                     QStringList names) {
+  auto pattern = [&](ListGrid* g, std::optional<RecordSet>& rows, const QStringList& headings, QStringList names) {
     names << QStringLiteral("VOLTE");
-    FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"),
-             [query] { return query({}); }, fields(names));
+    FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"), std::move(rows), fields(names));
   };
-  auto totals = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), const QStringList& headings) {
+  auto totals = [&](ListGrid* g, std::optional<RecordSet>& rows, const QStringList& headings) {
     QStringList names;
     for (int k = 1; k <= headings.size(); ++k) names << QStringLiteral("GRP%1").arg(k);
-    FillStep(g, QStringLiteral("*"), headings, [query] { return query({}); }, fields(names));
+    FillStep(g, QStringLiteral("*"), headings, std::move(rows), fields(names));
   };
 
   const QStringList h15 = {"1-15", "16-30", "31-45", "46-60", "61-75", "76-90"};
   const QStringList h30 = {"1-30", "31-60", "61-90"};
   const QStringList h45 = {"1-45", "46-90"};
-  summary(grdSomma, &mDB::GetRs_MediaSomme, -1);
-  summary(grdPariDispari, &mDB::GetRs_PariDispari, 3);
-  summary(grdDistanze, &mDB::GetRs_Distanze, 0);
-  pattern(grdGruppi15, &mDB::GetRs_Gruppi15, h15,
+  summary(grdSomma, dati.somme, -1);
+  summary(grdPariDispari, dati.pariDispari, 3);
+  summary(grdDistanze, dati.distanze, 0);
+  pattern(grdGruppi15, dati.gruppi15, h15,
           {"ES04_01_15", "ES04_16_30", "ES04_31_45", "ES04_46_60", "ES04_61_75", "ES04_76_90"});
-  totals(grdGruppi15Tot, &mDB::GetRs_Gruppi15Tot, h15);
-  pattern(grdGruppi30, &mDB::GetRs_Gruppi30, h30, {"ES04_01_30", "ES04_31_60", "ES04_61_90"});
-  totals(grdGruppi30Tot, &mDB::GetRs_Gruppi30Tot, h30);
-  pattern(grdGruppi45, &mDB::GetRs_Gruppi45, h45, {"ES04_01_45", "ES04_46_90"});
-  totals(grdGruppi45Tot, &mDB::GetRs_Gruppi45Tot, h45);
+  totals(grdGruppi15Tot, dati.gruppi15Tot, h15);
+  pattern(grdGruppi30, dati.gruppi30, h30, {"ES04_01_30", "ES04_31_60", "ES04_61_90"});
+  totals(grdGruppi30Tot, dati.gruppi30Tot, h30);
+  pattern(grdGruppi45, dati.gruppi45, h45, {"ES04_01_45", "ES04_46_90"});
+  totals(grdGruppi45Tot, dati.gruppi45Tot, h45);
 }
 
 // ---- Most delayed and most frequent lists -------------------------------------------
 
-void contStorico::RefreshRitardatari() { RefreshList(grdRitardatari, true); }
+void contStorico::RefreshRitardatari() { RefreshList(grdRitardatari, true, mDB::GetRs_ST03_Ritardatari(999)); }
 
-void contStorico::RefreshFrequenti() { RefreshList(grdFrequenti, false); }
+void contStorico::RefreshFrequenti() { RefreshList(grdFrequenti, false, mDB::GetRs_ST03_Frequenti(999)); }
 
-void contStorico::RefreshList(ListGrid* grid, bool byDelay) {
+void contStorico::RefreshList(ListGrid* grid, bool byDelay, std::optional<RecordSet> rows) {
   const QStringList headings = {"Pos.", "N.", byDelay ? "Data" : "Uscite"};
   qint64 k = 0;
-  FillStep(grid, QStringLiteral("40,40,*"), headings,
-           [byDelay] { return byDelay ? mDB::GetRs_ST03_Ritardatari(999) : mDB::GetRs_ST03_Frequenti(999); },
+  FillStep(grid, QStringLiteral("40,40,*"), headings, std::move(rows),
            [&k, byDelay](const RecordSet& rs) {
              ++k;
              return QStringList{QString::number(k) + QStringLiteral("°"), IntText(rs.Field("ST03_NUMBER")),

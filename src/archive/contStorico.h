@@ -19,6 +19,7 @@
 #include "data/archive/mDB.h"
 
 class QLabel;
+class QThreadPool;
 class QPainter;
 class CustButton;
 class contRiepilogo;
@@ -65,6 +66,11 @@ class contStorico : public QWidget, public GridPalette {
   // the other grids keep what they show and the event is not raised. A
   // failing summary or group query leaves only its own grid empty.
   void RefreshData();
+  // RefreshData with the archive read on a worker thread, over a connection
+  // of its own to the archive file: the page is filled from what it read once
+  // it is done, so the window is not held meanwhile. A later refresh, of
+  // either kind, drops what an earlier one is still reading.
+  void RefreshDataInBackground();
   // 1-based position of a number in either list, 0 when it is not listed.
   qint64 GetPosFrequenza(qint64 number) const;
   qint64 GetPosRitardo(qint64 number) const;
@@ -86,6 +92,15 @@ class contStorico : public QWidget, public GridPalette {
   // the same archive, instead of reading it again.
   void UseDrawGridRead(std::optional<DrawGridData> data) { drawGridRead_ = std::move(data); }
 
+  // Everything the page shows, as read from the archive (the draws first:
+  // without them nothing else is read). Touches no widget.
+  struct DatiPagina {
+    std::optional<DrawGridData> draws;
+    std::optional<RecordSet> ritardatari, frequenti, somme, pariDispari, distanze;
+    std::optional<RecordSet> gruppi15, gruppi15Tot, gruppi30, gruppi30Tot, gruppi45, gruppi45Tot;
+  };
+  static DatiPagina LeggiDatiPagina(DbRef ref = {}, std::optional<DrawGridData> draws = std::nullopt);
+
  signals:
   void AfterRefreshData();
 
@@ -94,14 +109,19 @@ class contStorico : public QWidget, public GridPalette {
 
  private:
   std::optional<DrawGridData> drawGridRead_;
+  // Fills the page from what was read (see RefreshData).
+  void Riempi(DatiPagina dati);
+  // The worker of RefreshDataInBackground, and the count that drops what an
+  // earlier refresh read.
+  std::unique_ptr<QThreadPool> lettore_;
+  quint64 letture_ = 0;
   void CreateControls();
   void BindPainting();
   void FitBelowDesignSize(QSize size);
   // Widths of the draw grid's columns for its present width.
   QString DrawColumnWidths() const;
-  bool FillDrawGrid();
-  void FillSummaries();
-  void RefreshList(ListGrid* grid, bool byDelay);
+  void FillSummaries(DatiPagina& dati);
+  void RefreshList(ListGrid* grid, bool byDelay, std::optional<RecordSet> rows);
   static qint64 ListPosition(const ListGrid* grid, qint64 number);
 
   // Painting: the background handlers return true (they paint the whole cell),

@@ -292,8 +292,9 @@ bool wSync::Event_CancelClose() { return tmrSimulaEstraz->isActive() || tmrSimul
 void wSync::Event_Close() {
   tmrSimulaEstraz->stop();
   tmrSimulaVerSist->stop();
+  // The archive page is read again on a worker: the window goes at once.
   if (bAggiornaStorico)
-    if (contStorico* page = PaginaArchivio()) page->RefreshData();
+    if (contStorico* page = PaginaArchivio()) page->RefreshDataInBackground();
 }
 
 void wSync::closeEvent(QCloseEvent* event) {

@@ -1,13 +1,17 @@
 // The download window against the local results site: a stale archive
 // catches up draw by draw and then equals the archive built from the whole
-// history; pages that misuse the euro sign or their charset still give their
-// real prizes; every bad reply (a bad status, a transfer cut short, a huge
-// page, a redirect off the site, a page that is not the promised one, a value
-// that cannot be read) stores nothing, says why in the log and leaves the
-// buttons idle; a failed refresh of the latest draw keeps its prizes and the
-// search goes on; "Ferma aggiornamento" stores the draw in flight and then
-// stops; closing aborts the pending reply; a process killed in the middle of a
-// catch-up leaves a consistent archive that catches up afterwards.
+// history, also when the site writes only what the reading rules read, or
+// writes a dash for prizes nobody won; pages that misuse the euro sign or
+// their charset still give their real prizes; every bad reply (a bad status,
+// a transfer cut short, a reset, a bad chunk, a huge page, a redirect off the
+// site or in a loop, a page that says it is another draw, a year page that
+// links a page to two draws, a draw dated after today, a value that cannot be
+// read) stores nothing, says why in the log and leaves the buttons idle; a
+// failed refresh of the latest draw, or one whose page gives only zeros,
+// keeps its prizes and the search goes on; "Ferma aggiornamento" stores the
+// draw in flight and then stops; closing aborts the pending reply; a process
+// killed in the middle of a catch-up leaves a consistent archive that catches
+// up afterwards.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
@@ -32,6 +36,9 @@
 #include "SyncChain.h"
 #include "SyncTestSupport.h"
 #include "contStorico.h"
+#include "Controlli.h"
+#include "ListGrid.h"
+#include "simulation/VoceQt.h"
 #include "wMain.h"
 #include "wSync.h"
 
@@ -100,8 +107,12 @@ class DownloadWindow : public ::testing::Test {
 
 }  // namespace
 
+// The site writes only what the page reader's rules read: no heading, no
+// paragraph naming the draw, no attribute. The draws are caught up all the
+// same, and the replays of the window then show the newest of them.
 TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   const int base = total - 100;
+  site.faults.contractOnly = true;
   const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("aggiornato.s3db"));
   Open(archive);
   const mHistory::Draw& last = Draw(base - 1);
@@ -117,7 +128,8 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
     if (path == QStringLiteral("/estrazioni/") + SlugOf(last)) labelAtRefresh = w->lblLastSync->text();
   };
   int refreshed = 0;
-  QObject::connect(wMain::Instance()->cntStorico, &contStorico::AfterRefreshData, w, [&] { ++refreshed; });
+  QObject refreshed_context;  // the window goes with its close; the page's refresh comes after
+  QObject::connect(wMain::Instance()->cntStorico, &contStorico::AfterRefreshData, &refreshed_context, [&] { ++refreshed; });
 
   RunUpdate();
   ExpectIdle();
@@ -164,9 +176,32 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators));
 
-  // Closing after an update reloads the archive page once.
+  // The draw replay runs on the newest draw stored (with a voice that says nothing).
+  struct Silent : simulazione::Voce {
+    void Annuncia(const QString&) override {}
+  };
+  const auto voice = simulazione::SetFabbricaVoce([] { return std::make_unique<Silent>(); });
+  guitest::Controllo<CustButton>(w, QStringLiteral("cmdSimulaEstrazione"))->Push();
+  const auto& newest = Draw(total - 1).detail;
+  std::array<qint64, 6> numbers{};
+  for (int i = 0; i < 6; ++i) numbers[size_t(i)] = newest.value(QStringLiteral("num_%1").arg(i + 1)).toLongLong();
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(w->LastEstrazione.Num, numbers);
+  EXPECT_EQ(w->LastEstrazione.NumJ, newest.value(QStringLiteral("num_j")).toLongLong());
+  EXPECT_EQ(w->LastEstrazione.NumSS, newest.value(QStringLiteral("num_ss")).toLongLong());
+  guitest::Controllo<CustButton>(w, QStringLiteral("cmdPausaEstraz"))->Push();
+  simulazione::SetFabbricaVoce(voice);
+
+  // Closing after an update reloads the archive page once (read on a worker,
+  // then filled): its newest row is the newest draw.
   w->close();
+  EXPECT_TRUE(guitest::WaitUntil([&] { return refreshed == 1; }, 10000));
+  guitest::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(refreshed, 1);
+  auto* draws = guitest::Controllo<ListGrid>(wMain::Instance()->cntStorico, QStringLiteral("grdEstrazioni"));
+  ASSERT_TRUE(draws);
+  EXPECT_EQ(draws->ListCount(), std::min(5000, total));
+  EXPECT_EQ(draws->Cell(0, 1), QString::number(numbers[0]));
 }
 
 // Log rows in call order, the newest selected; the cell colours of even, odd
@@ -242,6 +277,12 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
   yearPage.replace(("/estrazioni/" + slug63).toUtf8(), "/estrazioni/2026-05-12");
   const QString day64 = mFunz::LongEuropeanDate(QDate::fromString(Draw(base + 1).detail.value("data"), Qt::ISODate),
                                                 QStringLiteral("/"));
+  // Draw 63 dated 25 December 2026, after the day the test takes as today.
+  const QString christmas = QStringLiteral("/estrazioni/25-12-2026");
+  QByteArray futureYearPage = site.YearPage(2026);
+  futureYearPage.replace(("/estrazioni/" + slug63).toUtf8(), christmas.toUtf8());
+  auto future = Draw(base).detail;
+  future.insert(QStringLiteral("data"), QStringLiteral("2026-12-25"));
 
   const struct {
     const char* name;
@@ -270,18 +311,18 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        QStringLiteral("Estrazione non salvata. Numero Jolly non valido: %1 è già tra i sei numeri estratti.")
            .arg(Draw(base).detail.value("num_4"))},
       {"a negative prize", path63, {200, pageWith("quota_4", "-402.88")}, {},
-       "Estrazione non salvata. Importo non valido (quota_4 = \"-402.88\")."},
+       "Estrazione non salvata. Importo non valido (quota dei 4 punti = \"-402.88\")."},
       // Amount texts that are not numbers are refused, never read as 0 or as their first digits.
       {"an amount with SQL after it", path63, {200, PageWithRaw(Draw(base), "quota_2", "271179' or '1'='1")}, {},
-       "Estrazione non salvata. Importo non valido (quota_2 = \"271179' or '1'='1\")."},
+       "Estrazione non salvata. Importo non valido (quota dei 2 punti = \"271179' or '1'='1\")."},
       {"an amount with an exponent", path63, {200, PageWithRaw(Draw(base), "jackpot", "1e308")}, {},
        "Estrazione non salvata. Importo non valido (jackpot = \"1e308\")."},
       {"a hexadecimal count", path63, {200, PageWithRaw(Draw(base), "vincitori_3", "0x1F")}, {},
-       "Estrazione non salvata. Numero di vincitori non valido (vincitori_3 = \"0x1F\")."},
+       "Estrazione non salvata. Numero di vincitori non valido (vincitori dei 3 punti = \"0x1F\")."},
       {"an amount in markup", path63, {200, PageWithRaw(Draw(base), "quota_5p", "<b>12</b>")}, {},
-       "Estrazione non salvata. Importo non valido (quota_5p = \"<b>12</b>\")."},
+       "Estrazione non salvata. Importo non valido (quota del 5+1 = \"<b>12</b>\")."},
       {"an amount left blank", path63, {200, PageWithRaw(Draw(base), "quota_3", "")}, {},
-       "Estrazione non salvata. Importo non valido (quota_3 = \"\")."},
+       "Estrazione non salvata. Importo non valido (quota dei 3 punti = \"\")."},
       // Transfers cut short are failed downloads, whatever part of them arrived.
       {"detail page cut short", {}, {}, Fault([&](auto& f) {
          f.cutPath = path63;
@@ -297,11 +338,56 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        QStringLiteral("Pagina delle estrazioni del 2026 non scaricata: trasferimento incompleto (ricevuti 8000 byte "
                       "su %1).")
            .arg(yearPageSize)},
-      // The year page links draw 63 to the page of draw 64.
-      {"year page contradicting the detail page", {}, {}, Fault([](auto& f) { f.swappedDraw = 63; }),
-       QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data %1 non corrisponde all'estrazione cercata: la "
-                      "pagina è dell'estrazione n.64/26 del %2. Estrazione non salvata.")
-           .arg(slug64, day64)},
+      // The year page links draw 63 to the page of draw 64 (and draw 64 to it
+      // too), on the site as it is and on a site of the reading rules' markers
+      // only: the year page alone shows the contradiction.
+      {"year page linking one page to two draws", {}, {}, Fault([](auto& f) { f.swappedDraw = 63; }),
+       QStringLiteral("Pagina delle estrazioni del 2026 non valida: collega la pagina %1 sia all'estrazione n.63 sia "
+                      "alla n.64.")
+           .arg(slug64)},
+      {"the same on a site of markers only", {}, {}, Fault([](auto& f) {
+         f.swappedDraw = 63;
+         f.contractOnly = true;
+       }),
+       QStringLiteral("Pagina delle estrazioni del 2026 non valida: collega la pagina %1 sia all'estrazione n.63 sia "
+                      "alla n.64.")
+           .arg(slug64)},
+      // The page of draw 63 is the page of draw 64, which says so in one of the
+      // forms the reader knows.
+      {"the page of the next draw", path63, {200, ResultsSite::DetailPageOf(Draw(base + 1).detail)}, {},
+       what63 + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.64/26 del %1. "
+                               "Estrazione non salvata.")
+                    .arg(day64)},
+      {"the page of the next draw, its day in words", path63,
+       {200, ResultsSite::DetailPageOf(Draw(base + 1).detail, Fault([](auto& f) {
+          f.identity = ResultsSite::Faults::Identity::Long;
+          f.noDrawParagraph = true;
+        }))},
+       {}, what63 + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è del %1. Estrazione non salvata.").arg(day64)},
+      {"the page of the next draw, in attributes", path63,
+       {200, ResultsSite::DetailPageOf(Draw(base + 1).detail,
+                                       Fault([](auto& f) { f.identity = ResultsSite::Faults::Identity::Attributes; }))},
+       {}, what63 + " non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.64/26. Estrazione non salvata."},
+      // The year page links draw 63 to a page of Christmas, a day still to come.
+      {"a draw dated after today", "/estrazioni/2026", {200, futureYearPage}, {},
+       "Estrazione 63/2026 non salvata: data del 25/12/2026 successiva a oggi."},
+      // Replies cut short without a length, and redirects that go nowhere.
+      {"a chunk whose size is no number", {}, {}, Fault([&](auto& f) {
+         f.badChunkPath = path63;
+         f.badChunkAfter = 1000;
+       }),
+       what63 + " non scaricata: trasferimento interrotto: risposta a blocchi non valida. Estrazione non salvata."},
+      {"a year page reset without its length", {}, {}, Fault([](auto& f) {
+         f.resetPath = QStringLiteral("/estrazioni/2026");
+         f.resetAfter = 8000;
+       }),
+       "Pagina delle estrazioni del 2026 non scaricata: trasferimento interrotto: connessione interrotta bruscamente "
+       "dal server."},
+      {"a redirect loop", {}, {}, Fault([&](auto& f) {
+         f.redirectPath = path63;
+         f.redirectTo = site.BaseUrl() + path63;
+       }),
+       what63 + " non scaricata: troppi reindirizzamenti. Estrazione non salvata."},
       {"a page of 100 MB", {}, {}, Fault([&](auto& f) {
          f.hugePath = path63;
          f.hugeBytes = 100ll * 1024 * 1024;
@@ -321,10 +407,12 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     SCOPED_TRACE(c.name);
     const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("risposte.s3db"));
     site.ClearReplies();
+    site.SetReply(christmas, {200, ResultsSite::DetailPageOf(future)});
     if (!c.path.isEmpty()) site.SetReply(c.path, c.reply);
     site.faults = c.faults;
     Open(archive);
     w->sync->iTimeOutRisultati = 1;
+    w->sync->Oggi = QDate(2026, 12, 14);
     RunUpdate(30000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
@@ -335,11 +423,55 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     const QString name = QString::fromLatin1(c.name);
     if (name == QLatin1String("truncated detail page"))
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_troncata.png"));
-    if (name == QLatin1String("year page contradicting the detail page"))
+    if (name == QLatin1String("the page of the next draw"))
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_contraddittoria.png"));
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+  site.faults = {};
+}
+
+// Each way the site can write its pages without what the reading rules do not
+// name, or with prizes nobody won as a dash, or saying which draw it is in
+// another form: the catch-up stores the draws exactly, the latest stored
+// draw's prizes read again.
+TEST_F(DownloadWindow, PagesWithOnlyWhatTheRulesReadCatchUp) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  using F = ResultsSite::Faults;
+  const struct {
+    const char* name;
+    F faults;
+  } cases[] = {
+      {"no heading", Fault([](auto& f) { f.noHeading = true; })},
+      {"no paragraph with the draw number", Fault([](auto& f) { f.noDrawParagraph = true; })},
+      {"prizes nobody won as a dash", Fault([](auto& f) { f.unwonPrize = QStringLiteral("-"); })},
+      {"prizes nobody won as n.d.", Fault([](auto& f) { f.unwonPrize = QStringLiteral("n.d."); })},
+      {"prizes nobody won left blank", Fault([](auto& f) { f.unwonPrize = QString(); })},
+      {"the day in words", Fault([](auto& f) { f.identity = F::Identity::Long; })},
+      {"the draw in attributes", Fault([](auto& f) { f.identity = F::Identity::Attributes; })},
+      {"markers only, prizes nobody won as a dash", Fault([](auto& f) {
+         f.contractOnly = true;
+         f.unwonPrize = QStringLiteral("\u2013");
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("interruttori.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END.")));
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
   }
   site.faults = {};
 }
@@ -401,6 +533,13 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
                                                 QStringLiteral("/"));
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, QStringLiteral("due_in_piu.s3db")), kNoOperators);
+  // The latest stored draw's page with every amount and count at 0.
+  auto zeros = Draw(base - 1).detail;
+  for (auto it = zeros.begin(); it != zeros.end(); ++it)
+    if (it.key().startsWith(QLatin1String("quota_")) || it.key().startsWith(QLatin1String("vincitori_")) ||
+        it.key() == QLatin1String("montepremi") || it.key() == QLatin1String("jackpot") ||
+        it.key().endsWith(QLatin1String("totalevincite")))
+      *it = QStringLiteral("0");
   const struct {
     const char* name;
     ResultsSite::Reply reply;
@@ -416,7 +555,10 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
        what + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1). Premi non aggiornati.")
                   .arg(lastPage.size())},
       {"an amount that cannot be read", {200, PageWithRaw(Draw(base - 1), "quota_2", "<b>12</b>")}, {},
-       "Premi dell'estrazione 62/2026 non aggiornati. Importo non valido (quota_2 = \"<b>12</b>\")."},
+       "Premi dell'estrazione 62/2026 non aggiornati. Importo non valido (quota dei 2 punti = \"<b>12</b>\")."},
+      {"a page of nothing but zeros", {200, ResultsSite::DetailPageOf(zeros)}, {},
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina riporta solo importi e vincitori a zero, restano "
+       "quelli in archivio."},
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
        what + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.61/26 del %1. "
                              "Premi non aggiornati.")

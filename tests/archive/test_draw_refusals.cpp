@@ -61,32 +61,48 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
        "Anno dell'estrazione non valido: 1996 (il primo è il 1997)"},
       {"Jolly among the six", With({{"num_j", QStringLiteral("27")}}),
        "Numero Jolly non valido: 27 è già tra i sei numeri estratti"},
-      {"Jolly 0", With({{"num_j", QStringLiteral("0")}}), "Numero Jolly non valido (num_j = \"0\")"},
-      {"SuperStar 91", With({{"num_ss", QStringLiteral("91")}}), "Numero SuperStar non valido (num_ss = \"91\")"},
-      {"7abc as a number", With({{"num_3", QStringLiteral("7abc")}}), "Numero estratto non valido (num_3 = \"7abc\")"},
-      {"90.5 as a number", With({{"num_6", QStringLiteral("90.5")}}), "Numero estratto non valido (num_6 = \"90.5\")"},
+      {"Jolly 0", With({{"num_j", QStringLiteral("0")}}), "Numero Jolly non valido: \"0\""},
+      {"SuperStar 91", With({{"num_ss", QStringLiteral("91")}}), "Numero SuperStar non valido: \"91\""},
+      {"7abc as a number", With({{"num_3", QStringLiteral("7abc")}}), "3° numero estratto non valido: \"7abc\""},
+      {"90.5 as a number", With({{"num_6", QStringLiteral("90.5")}}), "6° numero estratto non valido: \"90.5\""},
       {"163abc as the draw number", With({{"concorso", QStringLiteral("163abc")}}),
-       "Numero di concorso non valido (concorso = \"163abc\")"},
+       "Numero del concorso non valido: \"163abc\""},
       {"negative count", With({{"vincitori_4", QStringLiteral("-3")}}),
-       "Numero di vincitori non valido (vincitori_4 = \"-3\")"},
-      {"NaN amount", With({{"quota_3", QStringLiteral("NaN")}}), "Importo non valido (quota_3 = \"NaN\")"},
+       "Numero di vincitori non valido (vincitori dei 4 punti = \"-3\")"},
+      {"NaN amount", With({{"quota_3", QStringLiteral("NaN")}}), "Importo non valido (quota dei 3 punti = \"NaN\")"},
       {"infinite amount", With({{"importototalevincite", QStringLiteral("inf")}}),
-       "Importo non valido (importototalevincite = \"inf\")"},
+       "Importo non valido (importo totale delle vincite = \"inf\")"},
       {"amount beyond 10^15", With({{"montepremi", QStringLiteral("1000000000000001")}}),
        "Importo non valido (montepremi = \"1000000000000001\")"},
       {"count of 25 digits", With({{"vincitori_2", QStringLiteral("9999999999999999999999999")}}),
-       "Numero di vincitori non valido (vincitori_2 = \"9999999999999999999999999\")"},
+       "Numero di vincitori non valido (vincitori dei 2 punti = \"9999999999999999999999999\")"},
       {"count of 40 digits, shown cut",
        With({{"vincitori_2", QStringLiteral("1234567890123456789012345678901234567890")}}),
-       "Numero di vincitori non valido (vincitori_2 = \"123456789012345678901234567890...\")"},
-      {"1 MB field", With({{"yt", megabyte}}), "Valore troppo lungo (yt: 1048576 caratteri)"},
-      {"1 MB number", With({{"num_1", megabyte}}), "Valore troppo lungo (num_1: 1048576 caratteri)"},
-      {"NUL inside a text field", With({{"yt", withNul}}), "Valore non valido (yt: contiene caratteri di controllo)"},
+       "Numero di vincitori non valido (vincitori dei 2 punti = \"123456789012345678901234567890...\")"},
+      {"1 MB field", With({{"yt", megabyte}}), "Valore troppo lungo (riferimento del video: 1048576 caratteri)"},
+      {"1 MB number", With({{"num_1", megabyte}}), "Valore troppo lungo (1° numero estratto: 1048576 caratteri)"},
+      {"NUL inside a text field", With({{"yt", withNul}}), "Riferimento del video non valido: contiene caratteri di controllo"},
+      {"dated after today", With({{"data", QStringLiteral("2024-01-09")}}),
+       "Estrazione 3/2024 non salvata: data del 09/01/2024 successiva a oggi"},
+      // A prize that cannot be read where something was won.
+      {"a dash where 1234 won", With({{"quota_3", QStringLiteral("-")}}),
+       "Importo non valido (quota dei 3 punti = \"-\")"},
+      {"n.d. where one won the 5+1", With({{"vincitori_5p", QStringLiteral("1")}, {"quota_5p", QStringLiteral("nd")}}),
+       "Importo non valido (quota del 5+1 = \"nd\")"},
+      {"a dash for the jackpot", With({{"jackpot", QStringLiteral("-")}}), "Importo non valido (jackpot = \"-\")"},
+      {"a dash for the prize pool", With({{"montepremi", QStringLiteral("\u2013")}}),
+       "Importo non valido (montepremi = \"\u2013\")"},
+      {"a dash for the total won", With({{"importototalevincite", QStringLiteral("")}}),
+       "Importo non valido (importo totale delle vincite = \"\")"},
+      {"a dash for winners", With({{"vincitori_1ss", QStringLiteral("-")}, {"quota_1ss", QStringLiteral("-")}}),
+       "Numero di vincitori non valido (vincitori di 1 punto + SuperStar = \"-\")"},
   };
   const QString before = Dump();
+  mDrawStoring::Options today;
+  today.oggi = QDate(2024, 1, 8);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = Store(c.detail);
+    const auto r = Store(c.detail, today);
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
     // The message is the log row after the start row, and no end row follows.
@@ -95,8 +111,16 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
     EXPECT_EQ(db.TransactionDepth(), 0);
   }
 
-  // The draw itself is fine: stored, SuperStar equal to one of the six.
-  const auto r = Store(Next());
+  // The draw itself is fine: stored, SuperStar equal to one of the six, on
+  // the day it is dated, its prizes nobody won written in every way a page
+  // may write them.
+  today.oggi = QDate(2024, 1, 6);
+  auto next = Next();
+  const char* unwon[][2] = {{"quota_6", "-"},     {"quota_5p", "\u2013"}, {"quota_5", "\u2014"},
+                            {"quota_4", "n.d."},  {"quota_2", "N.D."},     {"quota_5ss", ""},
+                            {"quota_4ss", "nd"},  {"quota_0ss", "  -  "}};
+  for (const auto& [key, text] : unwon) next.insert(QString::fromLatin1(key), QString::fromUtf8(text));
+  const auto r = Store(next, today);
   ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
   RecordSet row = Select(QStringLiteral("select * from ES01_ESTRAZIONI join ES02_MONTEPREMI on ES02_ANNO = ES01_ANNO "
                                         "and ES02_CONCORSO = ES01_CONCORSO where ES01_ANNO = 2024 and ES01_CONCORSO = 3"));
@@ -108,6 +132,10 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
   EXPECT_EQ(numbers.join(u','), QStringLiteral("4,19,27,55,68,90,12,19"));
   EXPECT_DOUBLE_EQ(row.Field(0, QStringLiteral("ES02_JACKPOT")).DoubleValue(), 1e15);
   EXPECT_EQ(row.Field(0, QStringLiteral("ES02_NUMWIN_3")).IntegerValue(), 1234);
+  for (const char* q : {"ES02_QUOTA_6", "ES02_QUOTA_5P", "ES02_QUOTA_5", "ES02_QUOTA_4", "ES02_QUOTA_2",
+                        "ES02_QUOTA_5SS", "ES02_QUOTA_4SS", "ES02_QUOTA_0SS"})
+    EXPECT_EQ(row.Field(0, QString::fromLatin1(q)).DoubleValue(), 0.0) << q;
+  EXPECT_DOUBLE_EQ(row.Field(0, QStringLiteral("ES02_QUOTA_3")).DoubleValue(), 25.10);
 }
 
 // The prize rewrite of the newest stored draw refuses a page of bad values or
@@ -121,9 +149,11 @@ TEST_F(DrawRefusals, PrizeRewriteRefusesLikeStoring) {
   } refused[] = {
       {"negative prize", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
                                 {{"quota_5", QStringLiteral("-1")}}),
-       "Importo non valido (quota_5 = \"-1\")"},
+       "Importo non valido (quota dei 5 punti = \"-1\")"},
       {"page of another day", Detail(QStringLiteral("2024-01-05"), 2, {8, 11, 33, 44, 61, 75}, 20, 3),
        "non è quella dell'estrazione 2/2024 del 04/01/2024"},
+      {"a page of zeros", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3),
+       "Premi dell'estrazione 2/2024 non aggiornati: la pagina riporta solo importi e vincitori a zero"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);

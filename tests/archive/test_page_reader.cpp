@@ -177,42 +177,48 @@ TEST(PageReader, SlugIsADayWrittenDdMmYyyy) {
   for (const auto& c : cases) EXPECT_EQ(mPageReader::DataDaSlug(QString::fromLatin1(c.slug)).has_value(), c.ok) << c.slug;
 }
 
-// What a detail page says of itself: its draw number with the year's two
-// digits, and its day; a page that does not say it names what is missing.
+// What a detail page says of itself, in the forms the reader knows, is
+// checked against the draw looked for; a page that says nothing, or says it
+// where the reader does not look, contradicts nothing.
 TEST(PageReader, PageSaysItsOwnNumberAndDay) {
+  const QDate may12(2026, 5, 12);
   const struct {
     const char* name;
     const char* page;
-    qint64 concorso;  // 0: the page does not say which draw it is
-    int anno2;
-    QDate data;
-    const char* missing;
+    qint64 concorso;  // the draw looked for
+    QDate day;        // and its day
+    const char* other;  // what the page says instead; "" when nothing contradicts
   } cases[] = {
-      {"the site's form", "<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>",
-       63, 26, QDate(2026, 5, 12), ""},
+      {"the local site's form", "<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>",
+       63, may12, ""},
+      {"the same of another draw", "<h1>Estrazione del 14/05/2026</h1><p class=\"concorso\">Concorso n. 64/26</p>", 63,
+       may12, "dell'estrazione n.64/26 del 14/05/2026"},
       {"lire, one-digit day", "<H1 class=\"t\">Estrazione del 9/12/2000</H1><p CLASS=\"concorso\">Concorso n. 148 / 00 - "
                               "importi in lire</p>",
-       148, 0, QDate(2000, 12, 9), ""},
-      {"no heading", "<p class=\"concorso\">Concorso n. 63/26</p>", 0, 0, {}, "<h1"},
-      {"a day that does not exist", "<h1>Estrazione del 31/02/2026</h1><p class=\"concorso\">Concorso n. 63/26</p>", 0, 0,
-       {}, "<h1"},
-      {"no draw number", "<h1>Estrazione del 12/05/2026</h1><p class=\"concorso\">Concorso del giorno</p>", 0, 0, {},
-       "class=\"concorso\""},
-      {"an error page", "<html><body>Servizio non disponibile</body></html>", 0, 0, {}, "class=\"concorso\""},
+       148, QDate(2000, 12, 9), ""},
+      {"only the markers of the reading rules", "<span class=\"ball\">3</span><span class=\"jolly\">9</span>", 63, may12,
+       ""},
+      {"a long date", "<h1>Estrazione di martedì 12 maggio 2026</h1>", 63, may12, ""},
+      {"a long date of another day, in markup", "<h1 class=\"titolo\"><span>Estrazione</span> di sabato 9&nbsp;maggio 2026</h1>",
+       63, may12, "del 09/05/2026"},
+      {"the first of the month", "<h1>Estrazione del 1&deg; maggio 2026</h1>", 63, may12, "del 01/05/2026"},
+      {"number and year in words", "<p class=\"concorso\">Concorso n. 162 del 2026</p>", 63, may12,
+       "dell'estrazione n.162/26"},
+      {"the year in the heading", "<h1>Concorso n. 63 del 2025</h1>", 63, may12, "dell'estrazione n.63/25"},
+      {"attributes", "<div class=\"numeri\" data-concorso=\"63\" data-anno=\"2026\">", 63, may12, ""},
+      {"attributes of another draw", "<div data-concorso='64' data-anno='2026'>", 63, may12, "dell'estrazione n.64/26"},
+      {"attributes of another year", "<div data-anno=\"2025\">", 63, may12, "dell'anno 2025"},
+      {"a heading without a date", "<h1>SuperEnalotto</h1><p class=\"concorso\">Concorso del giorno</p>", 63, may12, ""},
+      {"a day that does not exist", "<h1>Estrazione del 31/02/2026</h1>", 63, may12, ""},
+      {"dates where the reader does not look",
+       "<h2>Estrazione del 14/05/2026</h2><p>Prossimo concorso n. 64 di giovedì 14 maggio 2026</p>", 63, may12, ""},
+      {"an error page", "<html><body>Servizio non disponibile</body></html>", 63, may12, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QStringList missing;
-    const auto self = mPageReader::LeggiIdentitaPagina(QString::fromUtf8(c.page), &missing);
-    ASSERT_EQ(self.has_value(), c.concorso > 0);
-    if (self) {
-      EXPECT_EQ(self->concorso, c.concorso);
-      EXPECT_EQ(self->anno2, c.anno2);
-      EXPECT_EQ(self->data, c.data);
-      EXPECT_TRUE(missing.isEmpty());
-    } else {
-      EXPECT_TRUE(missing.contains(QString::fromUtf8(c.missing))) << missing.join(u'|').toStdString();
-    }
+    const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(QString::fromUtf8(c.page)),
+                                                   c.concorso, c.day);
+    EXPECT_EQ(other.value_or(QString()), QString::fromUtf8(c.other));
   }
 }
 
@@ -323,21 +329,33 @@ TEST_F(ArchiveTest, ProgramDataStoresOnlyHttpsOperators) {
 
 // Every draw of the history, published by the local site (lire before
 // 10 December 2000, euros after) and read back by the page reader, gives the
-// values of the history file.
+// values of the history file, in each way the site can write its pages (the
+// draws take them in turn): as it is, with only the markers of the reading
+// rules, with the long Italian date, with attributes; the prizes nobody won
+// written as amounts, "-", "n.d." or "—".
 TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
   QString error;
   const auto draws = mHistory::ReadHistoryFile(testsupport::SourcePath("resources/superenalotto-history.csv"), &error);
   ASSERT_TRUE(draws) << error.toStdString();
-  int lire = 0;
+  using F = ResultsSite::Faults;
+  F plain, bare, wordy, attributes;
+  bare.contractOnly = true;
+  bare.unwonPrize = QStringLiteral("-");
+  wordy.identity = F::Identity::Long;
+  wordy.unwonPrize = QStringLiteral("n.d.");
+  attributes.identity = F::Identity::Attributes;
+  attributes.unwonPrize = QStringLiteral("\u2014");
+  const F* ways[] = {&plain, &bare, &wordy, &attributes};
+  int lire = 0, turn = 0;
   for (const auto& h : *draws) {
     const QString data = h.detail.value(QStringLiteral("data"));
     const QString slug = data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
-    const QString page = QString::fromUtf8(ResultsSite::DetailPageOf(h.detail));
+    const F& way = *ways[turn++ % 4];
+    const QString page = QString::fromUtf8(ResultsSite::DetailPageOf(h.detail, way));
     QStringList missing;
     const auto read = mPageReader::LeggiPaginaDettaglio(page, slug, h.detail.value(QStringLiteral("concorso")).toLongLong(), &missing);
     ASSERT_TRUE(missing.isEmpty()) << data.toStdString() << ": " << missing.join(u' ').toStdString();
-    const auto self = mPageReader::LeggiIdentitaPagina(page, &missing);
-    ASSERT_TRUE(self) << data.toStdString() << ": " << missing.join(u' ').toStdString();
+    const auto self = mPageReader::LeggiIdentitaPagina(page);
     QString why;
     const auto got = mDrawStoring::ReadDetail(read, mDrawStoring::Amounts::AsPublished, &why);
     ASSERT_TRUE(got) << data.toStdString() << ": " << why.toStdString();
@@ -348,9 +366,20 @@ TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
     EXPECT_EQ(got->anno, want->anno);
     EXPECT_EQ(got->concorso, want->concorso);
     EXPECT_EQ(got->data, want->data);
-    EXPECT_EQ(self->concorso, want->concorso);
-    EXPECT_EQ(self->anno2, want->anno % 100);
-    EXPECT_EQ(self->data, want->data);
+    EXPECT_FALSE(mPageReader::Contraddizione(self, want->concorso, want->data));
+    if (&way == &bare) {
+      EXPECT_TRUE(self.Vuota());
+    } else {
+      EXPECT_EQ(self.concorsi, QVector<qint64>{want->concorso});
+      if (&way == &plain) {
+        EXPECT_EQ(self.anni2, QVector<int>{int(want->anno % 100)});
+      } else {
+        EXPECT_EQ(self.anni, QVector<int>{int(want->anno)});
+      }
+      if (&way != &attributes) {
+        EXPECT_EQ(self.date, QVector<QDate>{want->data});
+      }
+    }
     EXPECT_EQ(got->numbers, want->numbers);
     EXPECT_EQ(got->jolly, want->jolly);
     EXPECT_EQ(got->superstar, want->superstar);

@@ -1,10 +1,13 @@
 // The HTTP client against the local site: only a whole 2xx reply with a body
-// counts; every other outcome (a transfer cut short, a reply over the size
-// cap, a redirect off the site) is an error with an Italian reason; a valid
+// counts; every other outcome (a transfer cut short, with or without a
+// Content-Length, a reset connection, a bad chunk, a reply over the size cap,
+// a redirect off the site or in a loop) is an error with its real reason in
+// Italian; a valid
 // UTF-8 body is UTF-8 whatever its label, another one is decoded by its
 // charset; a cancelled request raises nothing.
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include "ClsHttp.h"
@@ -264,4 +267,51 @@ TEST_F(HttpClient, RedirectsStayOnTheSite) {
   EXPECT_EQ(http.Errore(), QStringLiteral("reindirizzamento non ammesso verso ") + site.faults.redirectTo);
   EXPECT_TRUE(http.sData.isEmpty());
   EXPECT_EQ(site.Requests().mid(asked), QStringList({QStringLiteral("/vecchia")}));  // /nuova never asked for
+}
+
+// A redirect that fails says why, never the status of the redirect itself: a
+// loop is too many redirects (five followed, then none); a redirect the site
+// may make, to its https port where nothing answers, is the refused connection.
+TEST_F(HttpClient, AFailedRedirectSaysTheRealReason) {
+  site.faults.redirectPath = QStringLiteral("/giro");
+  site.faults.redirectTo = site.BaseUrl() + QStringLiteral("/giro");
+  const int asked = int(site.Requests().size());
+  Get(QStringLiteral("/giro"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+  EXPECT_EQ(http.Errore(), QStringLiteral("troppi reindirizzamenti"));
+  EXPECT_EQ(site.Requests().size() - asked, 6);
+
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress::LocalHost, 443);
+  if (probe.waitForConnected(1000)) GTEST_SKIP() << "something answers on 127.0.0.1:443";
+  site.faults.redirectPath = QStringLiteral("/sicura");
+  site.faults.redirectTo = QStringLiteral("https://127.0.0.1/sicura");
+  Get(QStringLiteral("/sicura"));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+  EXPECT_EQ(http.Errore(), QStringLiteral("connessione rifiutata"));
+}
+
+// A reply whose end is not its body's end is no page, also without a
+// Content-Length: a chunk whose size line is no number, a connection reset
+// before the body was whole.
+TEST_F(HttpClient, CutRepliesWithoutALengthAreErrors) {
+  const QByteArray page = "<html>" + QByteArray(20000, 'a') + "</html>";
+  for (const qint64 at : {0ll, 1500ll, 8000ll}) {
+    for (const bool chunk : {true, false}) {
+      SCOPED_TRACE(std::string(chunk ? "chunk " : "reset ") + std::to_string(at));
+      site.faults = {};
+      site.SetReply(QStringLiteral("/tagliata"), {200, page});
+      (chunk ? site.faults.badChunkPath : site.faults.resetPath) = QStringLiteral("/tagliata");
+      (chunk ? site.faults.badChunkAfter : site.faults.resetAfter) = at;
+      http.sData = QStringLiteral("prima");
+      Signals spy(http);
+      Get(QStringLiteral("/tagliata"));
+      EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+      EXPECT_EQ(http.Errore(), chunk ? QStringLiteral("trasferimento interrotto: risposta a blocchi non valida")
+                                     : QStringLiteral("trasferimento interrotto: connessione interrotta bruscamente dal server"));
+      EXPECT_EQ(http.sData, QStringLiteral("prima"));
+      EXPECT_EQ(spy.error, 1);
+      EXPECT_EQ(spy.content, 0);
+    }
+  }
 }

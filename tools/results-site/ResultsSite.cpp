@@ -5,13 +5,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
+
+#include <sys/socket.h>
 
 #include "App.h"
 #include "HistoryFile.h"
@@ -99,53 +103,81 @@ QString ResultsSite::Italian(double value, int decimals) {
   return out;
 }
 
-QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, Faults::Euro euroSign) {
+QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, const Faults& page) {
   const QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
   const bool lire = date < App::DataFineLire().date();
+  const bool bare = page.contractOnly;
   // Amounts as the site publishes them: lire (whole) before the euro, else euros.
   auto amount = [&](const char* key, bool entity = false) {
     const double euro = mDrawStoring::NumericValue(Get(d, key));
     if (lire) return Italian(std::round(euro * App::LirePerEuro), 0);
     QString sign = entity ? QStringLiteral("&euro; ") : QStringLiteral("€ ");
-    if (euroSign == Faults::Euro::NamedEntity) sign = QStringLiteral("&euro;&nbsp;");
-    if (euroSign == Faults::Euro::NumericEntity) sign = QStringLiteral("&#8364; ");
+    if (page.euro == Faults::Euro::NamedEntity) sign = QStringLiteral("&euro;&nbsp;");
+    if (page.euro == Faults::Euro::NumericEntity) sign = QStringLiteral("&#8364; ");
     return sign + Italian(euro, 2);
   };
   auto count = [&](const char* key) { return Italian(static_cast<double>(mDrawStoring::IntegerValue(Get(d, key))), 0); };
   const QString concorso = Get(d, "concorso").trimmed();
-  const QString yy = Get(d, "anno").right(2);
+  const QString anno = Get(d, "anno").trimmed();
+  const QString yy = anno.right(2);
   const QString day = date.toString(QStringLiteral("dd/MM/yyyy"));
+  const QString longDay = QLocale(QLocale::Italian, QLocale::Italy).toString(date, QStringLiteral("dddd d MMMM yyyy"));
   QString superstar = Get(d, "num_ss").trimmed();
   if (superstar == QLatin1String("0")) superstar.clear();  // before the SuperStar existed
+  const QString inLire = lire ? QStringLiteral(" - importi in lire") : QString();
 
   QString b;
-  b += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
-  b += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n")
-           .arg(concorso, yy, lire ? QStringLiteral(" - importi in lire") : QString());
-  b += QStringLiteral("<div class=\"numeri\">\n");
+  using Identity = Faults::Identity;
+  if (!bare && !page.noHeading) {
+    if (page.identity == Identity::Short)
+      b += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
+    else if (page.identity == Identity::Long)
+      b += QStringLiteral("<h1>Estrazione SuperEnalotto di %1</h1>\n").arg(longDay);
+    else
+      b += QStringLiteral("<h1>Estrazione SuperEnalotto</h1>\n");
+  }
+  if (!bare && !page.noDrawParagraph) {
+    if (page.identity == Identity::Short)
+      b += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n").arg(concorso, yy, inLire);
+    else if (page.identity == Identity::Long)
+      b += QStringLiteral("<p class=\"concorso\">Concorso n. %1 del %2%3</p>\n").arg(concorso, anno, inLire);
+  }
+  if (bare) {
+    b += QStringLiteral("<div>\n");
+  } else if (page.identity == Identity::Attributes) {
+    b += QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
+  } else {
+    b += QStringLiteral("<div class=\"numeri\">\n");
+  }
   for (int i = 1; i <= 6; ++i)
     b += QStringLiteral("  <span class=\"ball\">%1</span>\n").arg(Get(d, QStringLiteral("num_%1").arg(i)));
   b += QStringLiteral("  <span class=\"jolly\">%1</span>\n").arg(Get(d, "num_j"));
   b += QStringLiteral("  <span class=\"superstar\">%1</span>\n").arg(superstar);
   b += QStringLiteral("</div>\n");
-  b += QStringLiteral("<div class=\"total-winners\"><span class=\"elem1\">Vincitori</span> "
-                      "<span class=\"elem2\">%1</span></div>\n")
-           .arg(count("numerototalevincite"));
-  b += QStringLiteral("<div class=\"jackpot-amount\"><span class=\"elem1\">Jackpot</span> "
-                      "<span class=\"elem2\">%1</span></div>\n")
-           .arg(amount("jackpot"));
-  b += QStringLiteral("<div class=\"jackpot-amount\"><span class=\"elem1\">Totale vinto</span> "
-                      "<span class=\"elem2\">%1</span></div>\n")
-           .arg(amount("importototalevincite", true));
-  b += QStringLiteral("<table class=\"riepilogo\">\n<tr><td>Montepremi totale</td>"
-                      "<td class=\"righty\"><strong>%1</strong></td></tr>\n</table>\n")
-           .arg(amount("montepremi"));
-  auto row = [&](const QString& label, const char* key) {
-    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n")
-        .arg(label, amount(("quota_" + QByteArray(key)).constData()),
-             count(("vincitori_" + QByteArray(key)).constData()));
+  // A block of the page: its caption (none in a page of the markers only) and its value.
+  auto block = [&](const char* cls, const char* caption, const QString& value) {
+    const QString head = bare ? QString() : QStringLiteral("<span class=\"elem1\">%1</span> ").arg(QString::fromUtf8(caption));
+    return QStringLiteral("<div class=\"%1\">%2<span class=\"elem2\">%3</span></div>\n")
+        .arg(QString::fromLatin1(cls), head, value);
   };
-  b += QStringLiteral("<table class=\"quote\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n");
+  b += block("total-winners", "Vincitori", count("numerototalevincite"));
+  b += block("jackpot-amount", "Jackpot", amount("jackpot"));
+  b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
+  b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
+                      "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
+           .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
+  auto row = [&](const QString& label, const char* key) {
+    const QByteArray winners = "vincitori_" + QByteArray(key);
+    QString prize = amount(("quota_" + QByteArray(key)).constData());
+    if (page.unwonPrize && mDrawStoring::IntegerValue(Get(d, winners.constData())) == 0) prize = *page.unwonPrize;
+    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n").arg(label, prize, count(winners.constData()));
+  };
+  auto table = [&](const char* cls) {
+    return bare ? QStringLiteral("<table>\n")
+                : QStringLiteral("<table class=\"%1\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n")
+                      .arg(QString::fromLatin1(cls));
+  };
+  b += table("quote");
   b += row(QStringLiteral("6 punti"), "6");
   b += row(QStringLiteral("5 punti + Jolly"), "5p");
   b += row(QStringLiteral("5 punti"), "5");
@@ -153,16 +185,16 @@ QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, Fa
   b += row(QStringLiteral("3 punti"), "3");
   b += row(QStringLiteral("2 punti"), "2");
   b += QStringLiteral("</table>\n");
-  b += QStringLiteral("<table class=\"quote-superstar\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n");
+  b += table("quote-superstar");
   for (int c = 5; c >= 0; --c)
     b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
   b += QStringLiteral("</table>\n");
-  return Html(QStringLiteral("SuperEnalotto - estrazione del %1").arg(day), b);
+  return Html(bare ? QStringLiteral("SuperEnalotto") : QStringLiteral("SuperEnalotto - estrazione del %1").arg(day), b);
 }
 
 QByteArray ResultsSite::DetailPage(const QString& slug) const {
   const auto it = bySlug_.constFind(slug);
-  return it == bySlug_.constEnd() ? QByteArray() : DetailPageOf(draws_.at(*it), faults.euro);
+  return it == bySlug_.constEnd() ? QByteArray() : DetailPageOf(draws_.at(*it), faults);
 }
 
 QByteArray ResultsSite::YearPage(int year) const {
@@ -278,8 +310,12 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path) {
   }
   const qint64 cut = !faults.cutPath.isEmpty() && path == faults.cutPath ? faults.cutAfter : -1;
   const qint64 filler = faults.hugeBytes > 0 && path == faults.hugePath ? faults.hugeBytes : 0;
-  auto send = [r, cut, filler](QTcpSocket* s) {
+  const qint64 badChunk = !faults.badChunkPath.isEmpty() && path == faults.badChunkPath ? faults.badChunkAfter : -1;
+  const qint64 reset = !faults.resetPath.isEmpty() && path == faults.resetPath ? faults.resetAfter : -1;
+  auto send = [r, cut, filler, badChunk, reset](QTcpSocket* s) {
     if (filler > 0) SendHuge(s, r.contentType, r.body, filler);
+    else if (badChunk >= 0) SendBadChunk(s, r.contentType, r.body, badChunk);
+    else if (reset >= 0) SendReset(s, r.contentType, r.body, reset);
     else Send(s, r.status, r.contentType, r.body, {}, cut);
   };
   if (r.delayMs > 0) {
@@ -350,4 +386,39 @@ void ResultsSite::SendHuge(QTcpSocket* socket, const QByteArray& contentType, co
   };
   connect(socket, &QTcpSocket::bytesWritten, socket, pump);
   pump();
+}
+
+void ResultsSite::SendBadChunk(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body,
+                               qint64 badAfter) {
+  QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\n";
+  out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  const qint64 whole = std::clamp<qint64>(badAfter, 0, body.size());
+  for (qint64 at = 0; at < whole; at += 1000) {
+    const QByteArray piece = body.mid(at, std::min<qint64>(1000, whole - at));
+    out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+  }
+  // A size line a server or proxy gone wrong might write, then the rest of
+  // the body and the end of the chunks, as if nothing had happened.
+  const QByteArray rest = body.mid(whole);
+  out += "x" + QByteArray::number(rest.size(), 16) + "\r\n" + rest + "\r\n0\r\n\r\n";
+  socket->write(out);
+  socket->disconnectFromHost();
+}
+
+void ResultsSite::SendReset(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, qint64 after) {
+  QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n\r\n";
+  socket->write(head + body.left(after));
+  // Once the client has had what was written, the connection is reset: no
+  // lingering on close, so the system sends a reset in place of the end of
+  // the stream.
+  auto reset = [socket, once = std::make_shared<bool>(false)] {
+    if (socket->bytesToWrite() > 0 || *once) return;
+    *once = true;
+    QTimer::singleShot(200, socket, [socket] {
+      const linger now{1, 0};
+      ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      socket->abort();
+    });
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, reset);
 }

@@ -16,8 +16,13 @@
 //
 // Fault switches (Faults) make it misbehave the way real servers do: the
 // euro sign as a character reference, a charset label that lies, a reply cut
-// short of its Content-Length, a year page that links a draw to the next
-// draw's page, a page of many megabytes (sent in pieces) and a redirect.
+// short of its Content-Length, a chunked reply with a chunk-size line that is
+// no number, a reply without Content-Length whose connection is reset, a year
+// page that links a draw to the next draw's page, a page of many megabytes
+// (sent in pieces) and a redirect. Page switches take away what the page
+// reader's rules do not name (the heading with the date, the paragraph with
+// the draw number, or everything but the markers the rules read), write a
+// prize nobody won as "-" or the like, or state the draw in another form.
 
 #include <QByteArray>
 #include <QHash>
@@ -27,6 +32,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "DrawStoring.h"
 
@@ -55,6 +61,25 @@ class ResultsSite : public QObject {
 
   // Faults of the site; all off by default.
   struct Faults {
+    // How a detail page says which draw it is, besides the markers the page
+    // reader reads: a heading "Estrazione SuperEnalotto del dd/mm/yyyy" and a
+    // paragraph of class "concorso" "Concorso n. N/yy"; a heading with the
+    // long Italian date ("sabato 9 maggio 2026") and "Concorso n. N del yyyy";
+    // or the attributes data-concorso and data-anno on the numbers' block.
+    enum class Identity { Short, Long, Attributes };
+    Identity identity = Identity::Short;
+    // Detail pages without the heading that states the date.
+    bool noHeading = false;
+    // Detail pages without the paragraph that states the draw number.
+    bool noDrawParagraph = false;
+    // Detail pages that write only what the page reader's rules read: the
+    // balls, Jolly, SuperStar, total winners, the two jackpot-amount blocks,
+    // the prize pool and the prize rows; no title, heading, paragraph,
+    // attribute, caption or header row.
+    bool contractOnly = false;
+    // The prize of a category nobody won written as this text ("-", "n.d.",
+    // "" ...) in place of "€ 0,00"; none: as an amount.
+    std::optional<QString> unwonPrize;
     // How detail pages write the euro sign: "€", "&euro;&nbsp;" or "&#8364;".
     enum class Euro { Sign, NamedEntity, NumericEntity };
     Euro euro = Euro::Sign;
@@ -66,6 +91,14 @@ class ResultsSite : public QObject {
     // its Content-Length announces the whole body.
     QString cutPath;
     qint64 cutAfter = 0;
+    // The reply of this path is chunked, and the chunk-size line after
+    // `badChunkAfter` bytes of its body is no number.
+    QString badChunkPath;
+    qint64 badChunkAfter = 0;
+    // The reply of this path has no Content-Length and its connection is
+    // reset (not closed) after `resetAfter` bytes of its body.
+    QString resetPath;
+    qint64 resetAfter = 0;
     // Year pages link this draw number (of any year) to the next draw's page.
     int swappedDraw = 0;
     // The page of this path carries `hugeBytes` bytes of filler (an HTML
@@ -95,7 +128,7 @@ class ResultsSite : public QObject {
 
   // The generated answers.
   const QVector<mDrawStoring::DetailDictionary>& Draws() const { return draws_; }
-  // The detail page of the draw named by the slug (with the euro fault), or
+  // The detail page of the draw named by the slug (with the page faults), or
   // empty when none.
   QByteArray DetailPage(const QString& slug) const;
   // The year page (with the swapped-draw fault), or empty for a year without a page.
@@ -103,8 +136,10 @@ class ResultsSite : public QObject {
   QByteArray ProgramData() const;
 
   // The page of one draw of the history (static: tests use it on their own),
-  // with the euro sign written as asked.
-  static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw, Faults::Euro euro = Faults::Euro::Sign);
+  // written as the page switches of `page` ask (euro sign, identity, what is
+  // taken away, prizes nobody won).
+  static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw, const Faults& page);
+  static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw) { return DetailPageOf(draw, Faults()); }
   // Italian form of an amount: "." between thousands, "," before the decimals.
   static QString Italian(double value, int decimals);
 
@@ -120,6 +155,10 @@ class ResultsSite : public QObject {
   // The page with `filler` bytes of comment after its "<body>", written as the
   // socket drains.
   static void SendHuge(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& page, qint64 filler);
+  // The reply chunked, the size line of the chunk after `badAfter` bytes not a number.
+  static void SendBadChunk(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, qint64 badAfter);
+  // The reply without Content-Length, the connection reset after `after` bytes of its body.
+  static void SendReset(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, qint64 after);
   // An HTML page as the charset fault encodes and labels it.
   std::pair<QByteArray, QByteArray> Encoded(const QByteArray& utf8Page) const;
 

@@ -4,8 +4,11 @@
 //                         [--codifica utf8|utf8-come-latin1|cp1252-come-utf8]
 //                         [--taglia PERCORSO:BYTE] [--scambia N]
 //                         [--gonfia PERCORSO:BYTE] [--reindirizza PERCORSO=INDIRIZZO]
+//                         [--blocco-errato PERCORSO:BYTE] [--azzera PERCORSO:BYTE]
+//                         [--essenziale] [--senza-titolo] [--senza-concorso]
+//                         [--non-vinte TESTO] [--identita breve|estesa|attributi]
 // then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
-// to the address it prints. The last six options are the site's faults.
+// to the address it prints. The options after --versione are the site's faults.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -45,7 +48,30 @@ int main(int argc, char** argv) {
   const QCommandLineOption redirect(QStringLiteral("reindirizza"),
                                     QStringLiteral("Il percorso risponde 302 verso l'indirizzo."),
                                     QStringLiteral("percorso=indirizzo"));
-  cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect});
+  const QCommandLineOption badChunk(QStringLiteral("blocco-errato"),
+                                    QStringLiteral("Risposta a blocchi del percorso: dopo tanti byte una riga di "
+                                                   "lunghezza che non è un numero."),
+                                    QStringLiteral("percorso:byte"));
+  const QCommandLineOption reset(QStringLiteral("azzera"),
+                                 QStringLiteral("Risposta del percorso senza Content-Length, connessione azzerata dopo "
+                                                "tanti byte del corpo."),
+                                 QStringLiteral("percorso:byte"));
+  const QCommandLineOption bare(QStringLiteral("essenziale"),
+                                QStringLiteral("Pagine delle estrazioni con i soli contrassegni letti dal programma."));
+  const QCommandLineOption noHeading(QStringLiteral("senza-titolo"),
+                                     QStringLiteral("Pagine delle estrazioni senza il titolo con la data."));
+  const QCommandLineOption noParagraph(QStringLiteral("senza-concorso"),
+                                       QStringLiteral("Pagine delle estrazioni senza il paragrafo col numero del concorso."));
+  const QCommandLineOption unwon(QStringLiteral("non-vinte"),
+                                 QStringLiteral("Testo della quota delle categorie senza vincitori (\"-\", \"n.d.\", \"\")."),
+                                 QStringLiteral("testo"));
+  const QCommandLineOption identity(
+      QStringLiteral("identita"),
+      QStringLiteral("Come la pagina dice il concorso: breve (12/05/2026, 63/26), estesa (sabato 9 maggio 2026, "
+                     "n. 63 del 2026) o attributi (data-concorso, data-anno)."),
+      QStringLiteral("modo"), QStringLiteral("breve"));
+  cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
+                  noParagraph, unwon, identity});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -83,6 +109,19 @@ int main(int argc, char** argv) {
     return fail(QStringLiteral("--taglia: percorso:byte."));
   if (cli.isSet(huge) && !pathAndBytes(cli.value(huge), &site.faults.hugePath, &site.faults.hugeBytes))
     return fail(QStringLiteral("--gonfia: percorso:byte."));
+  if (cli.isSet(badChunk) &&
+      !pathAndBytes(cli.value(badChunk), &site.faults.badChunkPath, &site.faults.badChunkAfter))
+    return fail(QStringLiteral("--blocco-errato: percorso:byte."));
+  if (cli.isSet(reset) && !pathAndBytes(cli.value(reset), &site.faults.resetPath, &site.faults.resetAfter))
+    return fail(QStringLiteral("--azzera: percorso:byte."));
+  site.faults.contractOnly = cli.isSet(bare);
+  site.faults.noHeading = cli.isSet(noHeading);
+  site.faults.noDrawParagraph = cli.isSet(noParagraph);
+  if (cli.isSet(unwon)) site.faults.unwonPrize = cli.value(unwon);
+  const QString identityMode = cli.value(identity);
+  if (identityMode == QLatin1String("estesa")) site.faults.identity = ResultsSite::Faults::Identity::Long;
+  else if (identityMode == QLatin1String("attributi")) site.faults.identity = ResultsSite::Faults::Identity::Attributes;
+  else if (identityMode != QLatin1String("breve")) return fail(QStringLiteral("--identita: breve, estesa o attributi."));
   if (cli.isSet(swap)) {
     bool ok = false;
     site.faults.swappedDraw = cli.value(swap).toInt(&ok);
