@@ -161,6 +161,8 @@ void DbSQLite::Close() {
   db_ = nullptr;
 }
 
+bool DbSQLite::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
 bool DbSQLite::ErrorIsDamage() const {
   return Error && (ErrorCode == SQLITE_CORRUPT || ErrorCode == SQLITE_NOTADB);
 }

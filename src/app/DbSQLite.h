@@ -44,6 +44,9 @@ class DbSQLite {
   bool CreateDatabaseFile();
   void Close();
   bool IsConnected() const { return db_ != nullptr; }
+  // True when the open file can only be read (SQLite opens a file it may not
+  // write that way): every write on it fails.
+  bool ReadOnly() const;
 
   // One statement prepared once and run as often as needed, its values bound
   // to the "?" placeholders (counted from 1). Every failure (prepare, bind,
