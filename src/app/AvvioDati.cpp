@@ -143,7 +143,8 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e) {
   e.storicoRitardiIncompleto = true;
   e.messaggi << Dialogo(
       QStringLiteral("Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."),
-      motivo::ErroreDatabase(db) + "\n" + conseguenza + QStringLiteral("\nIl programma riprova al prossimo avvio."));
+      "Motivo: " + motivo::ErroreDatabase(db) + "\n" + conseguenza +
+          QStringLiteral("\nIl programma riprova al prossimo avvio."));
 }
 
 // A damaged or incomplete archive, or a folder in its place, is kept aside

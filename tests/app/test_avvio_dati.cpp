@@ -401,6 +401,49 @@ TEST_F(StartedData, AnIncompleteDelayHistoryIsWrittenAnewAtStart) {
   EXPECT_FALSE(again.AnyStartsWith("Storico dei ritardi ricostruito"));
 }
 
+// A delay history that cannot be written anew stays as it was, whole, and the
+// player is told why and that the delay windows may disagree; the next start
+// tries again.
+TEST_F(StartedData, ADelayHistoryThatCannotBeWrittenAnewIsTold) {
+  DbSQLite& db = *mDB::DB;
+  Exec(db, "delete from ST05_NUM_RITARDI where ST05_ID in "
+           "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER);"
+           "create trigger blocca before insert on ST05_NUM_RITARDI begin select raise(abort, 'bloccato'); end;");
+  const QStringList before = DelayHistory(db);
+  for (int start = 0; start < 2; ++start) {
+    const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+    ASSERT_TRUE(e.aperto);
+    EXPECT_TRUE(e.storicoRitardiIncompleto);
+    ASSERT_EQ(Texts(e.messaggi),
+              QStringList{"Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."});
+    EXPECT_TRUE(e.messaggi[0].spiegazione.contains("bloccato")) << e.messaggi[0].spiegazione.toStdString();
+    EXPECT_TRUE(e.messaggi[0].spiegazione.contains("riprova al prossimo avvio"));
+    EXPECT_EQ(DelayHistory(*mDB::DB), before) << "nothing half written";
+  }
+  Exec(*mDB::DB, "drop trigger blocca");
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.messaggi.isEmpty());
+  EXPECT_FALSE(e.storicoRitardiIncompleto);
+  EXPECT_EQ(DelayHistory(*mDB::DB).size(), before.size() + 90);
+}
+
+// A folder where the archive should be is never moved without a reference
+// copy to put in its place: it stays where it was, and the player is told.
+TEST_F(StartedData, AFolderInPlaceOfTheArchiveStaysWithoutAReferenceCopy) {
+  mDB::DB->Close();
+  ASSERT_TRUE(QFile::remove(folder + "Quintora.s3db"));
+  ASSERT_TRUE(QFile::remove(folder + "Quintora_ini.s3db"));
+  ASSERT_TRUE(QDir().mkpath(folder + "Quintora.s3db/dentro"));
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_FALSE(e.aperto);
+  ASSERT_EQ(Texts(e.messaggi),
+            QStringList{"Al posto dell'archivio delle estrazioni c'è una cartella e non è stato possibile ripristinarlo."});
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains("La cartella è rimasta dov'era."));
+  EXPECT_TRUE(QFileInfo(folder + "Quintora.s3db/dentro").isDir());
+  EXPECT_TRUE(KeptAside(folder, "Quintora-cartella-*").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(folder + "Quintora.s3db.old"));
+}
+
 TEST_F(StartedData, MissingReferenceCopyLeavesTheArchiveAlone) {
   DbSQLite& db = *mDB::DB;
   Exec(db, "update IM01_SETTINGS set IM01_VERSION = '2.40'");

@@ -23,7 +23,6 @@
 #include <future>
 #include <utility>
 
-
 #include "App.h"
 #include "AppMain.h"
 #include "AvvioDati.h"
