@@ -62,6 +62,28 @@ bool IsBlank(const char* p) {
   return true;
 }
 
+// Where the text from p on holds something SQLite would run, past white
+// space, empty statements (";") and comments ("-- ..." to the end of the
+// line, "/* ... */", which SQLite lets run to the end of the text); `end`
+// when it holds nothing of the kind.
+const char* FirstStatementAt(const char* p, const char* end) {
+  while (p < end) {
+    const char c = *p;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == ';' || c == '\0') {
+      ++p;
+    } else if (c == '-' && p + 1 < end && p[1] == '-') {
+      while (p < end && *p != '\n') ++p;
+    } else if (c == '/' && p + 1 < end && p[1] == '*') {
+      p += 2;
+      while (p < end && !(p[0] == '*' && p + 1 < end && p[1] == '/')) ++p;
+      p = p < end ? p + 2 : end;
+    } else {
+      return p;
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
 DbSQLite::~DbSQLite() { Close(); }
@@ -138,6 +160,8 @@ void DbSQLite::Close() {
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
+
+bool DbSQLite::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
 bool DbSQLite::ErrorIsDamage() const {
   return Error && (ErrorCode == SQLITE_CORRUPT || ErrorCode == SQLITE_NOTADB);
@@ -228,12 +252,29 @@ void DbSQLite::Statement::Prepare(const QByteArray& sql) {
     failed_ = true;
     return;
   }
-  const int rc = sqlite3_prepare_v2(db_.db_, sql.constData(), static_cast<int>(sql.size()), &st_, nullptr);
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db_.db_, sql.constData(), static_cast<int>(sql.size()), &st_, &tail);
   if (rc != SQLITE_OK) {
     Failed(rc);
-  } else if (!st_) {
+    return;
+  }
+  if (!st_) {
     // Only white space or a comment.
     db_.SetError(SQLITE_MISUSE, "not an SQL statement");
+    failed_ = true;
+    return;
+  }
+  // One statement is prepared and run: a second one after it would silently
+  // never run, so such a text is refused whole.
+  const char* end = sql.constData() + sql.size();
+  if (const char* rest = FirstStatementAt(tail ? tail : end, end); rest != end) {
+    const QString second = QString::fromUtf8(rest, static_cast<int>(end - rest)).simplified();
+    db_.SetError(SQLITE_ERROR, "more than one statement in the text, the one after the first would not run: " +
+                                   (second.size() > 80 ? second.left(80) + "..." : second));
+    Log::Write("DbSQLite.Prepare - ErrorCode: " + QString::number(db_.ErrorCode) +
+               " - ErrorMessage: " + db_.ErrorMessage);
+    sqlite3_finalize(st_);
+    st_ = nullptr;
     failed_ = true;
   }
 }

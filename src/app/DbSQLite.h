@@ -44,11 +44,16 @@ class DbSQLite {
   bool CreateDatabaseFile();
   void Close();
   bool IsConnected() const { return db_ != nullptr; }
+  // True when the open file can only be read (SQLite opens a file it may not
+  // write that way): every write on it fails.
+  bool ReadOnly() const;
 
   // One statement prepared once and run as often as needed, its values bound
   // to the "?" placeholders (counted from 1). Every failure (prepare, bind,
   // step) sets the handle's error state; a statement whose prepare or a bind
   // failed runs no more until Reset(). A value bound stays bound after a run.
+  // The text is one statement: one followed by anything but white space, ";"
+  // and comments fails to prepare (logged), since what follows would never run.
   class Statement {
    public:
     Statement(DbSQLite& db, const QString& sql);
@@ -97,10 +102,11 @@ class DbSQLite {
 
   // Runs every statement of the text, in order; stops at the first failure.
   void SQLExecute(const QString& sql);
-  // Runs one statement with its values bound to the "?" placeholders.
+  // Runs one statement with its values bound to the "?" placeholders; a text
+  // of several statements is refused (see Statement) and runs none of them.
   void SQLExecute(const QString& sql, const QVariantList& params);
-  // Runs a query; nullopt when it fails (the error state says why), also when
-  // a value cannot be bound.
+  // Runs a query, one statement as for Statement; nullopt when it fails (the
+  // error state says why), also when a value cannot be bound.
   std::optional<RecordSet> SQLSelect(const QString& sql);
   // The cursor kind makes no difference: results are always materialised.
   std::optional<RecordSet> SQLSelect(const QString& sql, bool fastForwardCursor) { (void)fastForwardCursor; return SQLSelect(sql); }

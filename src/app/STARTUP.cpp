@@ -43,6 +43,9 @@ QString STARTUP::pathAppData() const {
 QString STARTUP::pathAppIni() const { return pathAppData() + "IniFiles/"; }
 
 bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination) {
+  // Only a file is ever replaced: a folder standing at the destination is
+  // not moved out of the way here.
+  if (QFileInfo(destination).isDir()) return false;
   const QString temp = destination + ".part";
   QFile::remove(temp);
   if (!QFile::copy(source, temp)) {

@@ -21,7 +21,8 @@ class STARTUP {
   void CreaCartelleProgramma() const;
 
   // Copies a file through a temporary name and a rename, so the destination is
-  // either the whole new file or, on any failure, what was there before.
+  // either the whole new file or, on any failure, what was there before. A
+  // folder at the destination is left alone and the copy fails.
   static bool CopyThroughTemporary(const QString& source, const QString& destination);
 
   // The shipped files, in the order they are processed.

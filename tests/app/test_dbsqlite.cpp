@@ -195,6 +195,58 @@ TEST_F(DbSQLiteTest, APreparedStatementRunsAgainWithNewValues) {
   EXPECT_FALSE(rotta.ReadAll().has_value());
 }
 
+// A statement run with bound values, or a query, is one statement: a second
+// one after it would never run, so the text is refused whole (nothing runs,
+// the log says why). White space, empty statements and comments after it are
+// nothing to run. A text without values still runs every statement it holds.
+TEST_F(DbSQLiteTest, ATextOfSeveralStatementsIsRefusedWhereOnlyOneWouldRun) {
+  struct Case {
+    const char* tail;  // after "insert into T values (?, 'x')" and after "select count(*) as N from T"
+    bool refused;
+  };
+  const Case cases[] = {
+      {"", false},
+      {";", false},
+      {" ;\n;;  \n", false},
+      {"; -- fine riga\n", false},
+      {"; /* nota */ ;", false},
+      {"; /* commento senza fine", false},
+      {"; delete from T", true},
+      {";\n-- commento\ndelete from T;", true},
+      {"; /* */ update T set B = 'y'", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const auto count = [&] {
+      auto rs = db.SQLSelect("select count(*) as N, sum(B = 'y') as Y from T");
+      return rs ? rs->Field("N").StringValue() + "/" + rs->Field("Y").StringValue() : QString("?");
+    };
+    const QString before = count();
+    Log::Capture log;
+    db.SQLExecute(QString("insert into T values (?, 'x')") + c.tail, {QVariant(qint64(7))});
+    EXPECT_EQ(db.Error, c.refused) << db.ErrorMessage.toStdString();
+    EXPECT_EQ(log.AnyStartsWith("DbSQLite.Prepare - ErrorCode: 1 - ErrorMessage: more than one statement"), c.refused);
+    const QString after = count();
+    if (c.refused) {
+      EXPECT_EQ(after, before) << "neither statement ran";
+      EXPECT_FALSE(db.SQLSelect(QString("select count(*) as N from T") + c.tail).has_value());
+      EXPECT_TRUE(db.Error);
+      EXPECT_EQ(count(), before);
+    } else {
+      EXPECT_NE(after, before);
+      auto rs = db.SQLSelect(QString("select count(*) as N from T") + c.tail);
+      ASSERT_TRUE(rs.has_value()) << db.ErrorMessage.toStdString();
+      EXPECT_FALSE(db.Error);
+    }
+  }
+  // The path for schema scripts runs them all.
+  db.SQLExecute("create table U (A); insert into U values (1);\n-- due\ninsert into U values (2);");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  auto rs = db.SQLSelect("select count(*) as N from U");
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_EQ(rs->Field("N").IntegerValue(), 2);
+}
+
 TEST_F(DbSQLiteTest, AStopFlagEndsALongQueryAtOnce) {
   std::atomic<bool> ferma{true};
   db.SetStopFlag(&ferma);

@@ -117,6 +117,20 @@ TEST_F(StartupCopy, AFailedDeletionIsLoggedAsFailed) {
   }
 }
 
+// Only a file is ever replaced by a copy: a folder at the destination is not
+// moved out of the way (and left behind under another name), the copy fails.
+TEST_F(StartupCopy, AFolderAtTheDestinationIsNeverReplaced) {
+  start.CreaCartelleProgramma();
+  const QString dest = dataFolder + "Quintora.s3db";
+  ASSERT_TRUE(QFile::remove(dest));
+  ASSERT_TRUE(QDir().mkpath(dest + "/dentro"));
+  WriteFile(dest + "/dentro/nota.txt", "da non perdere");
+  EXPECT_FALSE(STARTUP::CopyThroughTemporary(shipped + "Quintora_ini.s3db", dest));
+  EXPECT_EQ(ReadFile(dest + "/dentro/nota.txt"), "da non perdere");
+  EXPECT_FALSE(QFileInfo::exists(dest + ".old"));
+  EXPECT_FALSE(QFileInfo::exists(dest + ".part"));
+}
+
 TEST_F(StartupCopy, MissingShippedFolderShowsItsMessageAndStops) {
   QDir(shipped).removeRecursively();
   QStringList dialogs;

@@ -66,6 +66,15 @@ QString StartProgram() {
 
 QStringList StartDialogs() { return StartMessages(); }
 
+QString StartProgramOn(const QString& appDataFolder) {
+  App::InstallItalianQtTexts();
+  App::InstallGuiDialogs();
+  App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
+  App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), appDataFolder);
+  App::Event_Open();
+  return App::cStart()->pathAppIni();
+}
+
 wMain* StartProgramActive() {
   StartProgram();
   wMain* w = wMain::Instance();

@@ -42,6 +42,12 @@ class DialogCapture {
 // in StartDialogs(). Returns the data folder ("/" at the end).
 QString StartProgram();
 QStringList StartDialogs();
+// StartProgram on the application-data folder a test prepared beforehand
+// (its data folder is `appDataFolder` + "IniFiles/"), with the program's own
+// message boxes (App::InstallGuiDialogs) in place of the capture: the test
+// answers them as a player would. For a test program started in a process of
+// its own for it. Returns the data folder.
+QString StartProgramOn(const QString& appDataFolder);
 // StartProgram, then the main window made the active one, as for a user
 // working in it (keys reach the dialogs it opens); returns it.
 wMain* StartProgramActive();

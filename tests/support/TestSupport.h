@@ -19,6 +19,22 @@ QString BinaryPath(const QString& relative);
 // returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
+// While it lives, the permissions of files bind the thread that made it (and
+// the threads that thread starts) also when the tests run as root, whose
+// power to override them is set aside meanwhile: a file without write
+// permission is then read-only to the program, as it is to a player.
+class PermissionsBind {
+ public:
+  PermissionsBind();
+  ~PermissionsBind();
+  PermissionsBind(const PermissionsBind&) = delete;
+  PermissionsBind& operator=(const PermissionsBind&) = delete;
+
+ private:
+  bool restore_ = false;
+  unsigned effective_[2] = {0, 0};
+};
+
 // Takes the place of the browser: QDesktopServices::setUrlHandler(scheme,
 // &recorder, "open") makes it keep every address the program opens.
 class UrlRecorder : public QObject {

@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <optional>
@@ -60,6 +61,16 @@ QString SchemaSql();
 // every table and index of schema.sql, the five lookup tables filled and the
 // version row. All or nothing. False (with a log line) on failure.
 bool CreateArchive(DbSQLite& db);
+
+// The tables the program reads and writes in an archive, every one of which
+// an archive must hold (its indexes and any table of its own are not asked
+// for): the draws and their prizes, information and statistics, the totals,
+// the per-number rows, the delay history, the synchronisation pointer, the
+// operators, the five lookup tables and the version row.
+const QStringList& TabelleArchivio();
+// Those of them the connected database lacks, in that order; nullopt when
+// its list of tables cannot be read.
+std::optional<QStringList> TabelleMancanti(DbSQLite& db);
 
 // Fills the five lookup tables (4005 pairs, 117480 triples, 8, 28 and 56 twin
 // rows), replacing what they held, in one transaction.

@@ -51,6 +51,29 @@ std::vector<QByteArray> Combinations(const std::vector<int>& numbers, int k) {
 
 }  // namespace
 
+const QStringList& TabelleArchivio() {
+  static const QStringList tables = {
+      "ES01_ESTRAZIONI",   "ES02_MONTEPREMI",   "ES03_INFO",           "ES04_STATS",           "ST01_TOTAL_STATS",
+      "ST02_YEAR_STATS",   "ST03_NUMBERS",      "ST04_YEAR_NUMBERS",   "ST05_NUM_RITARDI",     "UP01_SYNC",
+      "TB01_GIOCAONLINE",  "TB02_STATS_DOPPIE", "TB03_STATS_TRIPLE",   "TB06_STATS_GEMELLI_1", "TB07_STATS_GEMELLI_2",
+      "TB08_STATS_GEMELLI_3", "IM01_SETTINGS"};
+  return tables;
+}
+
+std::optional<QStringList> TabelleMancanti(DbSQLite& db) {
+  auto rs = db.SQLSelect(QStringLiteral("select upper(name) as NOME from sqlite_master where type = 'table';"));
+  if (!rs) {
+    Log::Write("mDB.TabelleMancanti - " + Sql::ErrorLine(db));
+    return std::nullopt;
+  }
+  QStringList present;
+  for (int r = 0; r < rs->RecordCount(); ++r) present << rs->Field(r, 0).StringValue();
+  QStringList missing;
+  for (const QString& t : TabelleArchivio())
+    if (!present.contains(t)) missing << t;
+  return missing;
+}
+
 bool FillLookupTables(DbSQLite& db) {
   if (!db.IsConnected()) {
     Log::Write("mDB.FillLookupTables - database not connected");

@@ -4,6 +4,7 @@
 
 #include "data/user/userDB.h"
 
+#include <QHash>
 #include <QSet>
 #include <memory>
 
@@ -39,6 +40,8 @@ bool EseguiNellUpgrade(DbSQLite& db, const QString& sql) {
   LogUpgradeError(db);
   return false;
 }
+
+bool g_danneggiato = false;
 
 }  // namespace
 
@@ -161,6 +164,26 @@ int TabelleUtentePresenti(DbSQLite& db) {
   return static_cast<int>(rs->Field(0, 0).IntegerValue());
 }
 
+std::optional<QStringList> TabelleEstranee(DbSQLite& db) {
+  auto rs = db.SQLSelect("select name" + kEol + "from sqlite_master" + kEol + "where type in ('table', 'view')" + kEol +
+                         "and name not like 'sqlite\\_%' escape '\\'" + kEol + "order by name" + kEol + ";" + kEol);
+  if (!rs) {
+    Log::Write("userDB.TabelleEstranee - " + Sql::ErrorLine(db));
+    return std::nullopt;
+  }
+  QStringList nostre = TabelleUtente();
+  nostre << QStringLiteral("IM00_SETTINGS");
+  QStringList estranee;
+  for (int r = 0; r < rs->RecordCount(); ++r) {
+    const QString nome = rs->Field(r, 0).StringValue();
+    if (!nostre.contains(nome.toUpper())) estranee << nome;
+  }
+  return estranee;
+}
+
+bool Danneggiato() { return g_danneggiato; }
+void SegnaDanneggiato(bool danneggiato) { g_danneggiato = danneggiato; }
+
 bool ChekIfTableExists(const QString& name, DbRef ref) {
   const QString sql = "select name" + kEol + "from sqlite_master" + kEol + "where type='table'" + kEol +
                       "and name=?" + kEol + ";" + kEol;
@@ -210,6 +233,33 @@ const std::vector<ColonnaAggiunta>& ColonneAggiunteSS01() {
   return cols;
 }
 
+namespace {
+
+// Each column of SS01_SISTEMI but its key as the schema declares it (type,
+// null, default), by name in capitals; read once from the schema made in
+// memory, so that what the upgrade adds is what a new database holds.
+const QHash<QString, QString>& DichiarazioniSS01() {
+  static const QHash<QString, QString> dichiarazioni = [] {
+    QHash<QString, QString> out;
+    DbSQLite schema(QStringLiteral(":memory:"));
+    if (!schema.CreateDatabaseFile()) return out;
+    schema.SQLExecute(SchemaSql());
+    auto rs = schema.SQLSelect(QStringLiteral("pragma table_info(SS01_SISTEMI);"));
+    for (int r = 0; rs && r < rs->RecordCount(); ++r) {
+      if (rs->Field(r, "pk").IntegerValue() != 0) continue;
+      QString d = rs->Field(r, "type").StringValue();
+      d += rs->Field(r, "notnull").IntegerValue() != 0 ? QStringLiteral(" not null") : QStringLiteral(" null");
+      const DatabaseField predefinito = rs->Field(r, "dflt_value");
+      if (!predefinito.IsNull()) d += " default " + predefinito.StringValue();
+      out.insert(rs->Field(r, "name").StringValue().toUpper(), d);
+    }
+    return out;
+  }();
+  return dichiarazioni;
+}
+
+}  // namespace
+
 bool UpgradeUserDatabase(DbSQLite& db) {
   // The version table, with its first row, or neither.
   if (!ChekIfTableExists(QStringLiteral("IM00_SETTINGS"), db)) {
@@ -230,11 +280,13 @@ bool UpgradeUserDatabase(DbSQLite& db) {
   }
   QSet<QString> present;
   for (const QString& c : rs->Columns()) present.insert(c.toUpper());
+  // Every column the program writes: a table without one of them refuses
+  // every save, whatever version its row claims.
   QString alter;
-  for (const auto& c : ColonneAggiunteSS01()) {
-    if (present.contains(QString::fromLatin1(c.Nome).toUpper())) continue;
-    alter += "alter table [SS01_SISTEMI]" + kEol + "add COLUMN [" + QString::fromLatin1(c.Nome) + "] " +
-             QString::fromLatin1(c.Dichiarazione) + ";" + kEol;
+  for (const QString& nome : ColonneScritteSS01()) {
+    if (present.contains(nome.toUpper())) continue;
+    alter += "alter table [SS01_SISTEMI]" + kEol + "add COLUMN [" + nome + "] " +
+             DichiarazioniSS01().value(nome.toUpper()) + ";" + kEol;
   }
   if (!alter.isEmpty() && !EseguiNellUpgrade(db, alter)) return false;
 

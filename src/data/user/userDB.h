@@ -61,6 +61,19 @@ const QStringList& TabelleUtente();
 // How many of them the connected database holds (-1 when it cannot be read).
 int TabelleUtentePresenti(DbSQLite& db);
 
+// The tables and views of the connected database that are not the program's
+// (neither its user tables nor IM00_SETTINGS nor SQLite's own), by name;
+// nullopt when the list cannot be read. A file without any of the program's
+// tables that holds one of these belongs to someone else.
+std::optional<QStringList> TabelleEstranee(DbSQLite& db);
+
+// What the start-up's check found of the user database it opened: true when
+// SQLite found it damaged. Rows read from it may then be missing or cut
+// short, so a page never shows them as whole (a system's column grid) while
+// it is set. The start-up sets it at every opening.
+bool Danneggiato();
+void SegnaDanneggiato(bool danneggiato);
+
 // True when the database holds a table of that name (trimmed, letter case kept).
 bool ChekIfTableExists(const QString& name, DbRef ref = {});
 // IM00_VERSION of row 1; empty text when the table or the row is missing.
@@ -77,10 +90,16 @@ struct ColonnaAggiunta {
 };
 const std::vector<ColonnaAggiunta>& ColonneAggiunteSS01();
 
+// Every column the program writes into SS01_SISTEMI (all but its key), in the
+// order of the insert.
+const QStringList& ColonneScritteSS01();
+
 // Start-up upgrade of an opened user database: creates IM00_SETTINGS at "1.00"
-// when it is missing, adds to SS01_SISTEMI only the columns it lacks (all in
-// one transaction), and then, when every column is present and the stored
-// version is older than the program's, writes the program's version.
+// when it is missing, adds to SS01_SISTEMI every column the program writes
+// that the table lacks (ColonneScritteSS01, declared as the schema declares
+// it; those of ColonneAggiunteSS01 in their order), all in one transaction,
+// and then, when every column is present and the stored version is older
+// than the program's, writes the program's version.
 // A failure is logged as "wMain.Open - ErrorCode: ... - ErrorMessage: ...",
 // leaves the version row as it was (so the next start tries again) and gives
 // false. A database already up to date is not written at all.

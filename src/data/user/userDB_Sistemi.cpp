@@ -94,6 +94,15 @@ QByteArray Ss02InsertSql(int righe) {
 
 // ---- saved systems ----------------------------------------------------------------
 
+const QStringList& ColonneScritteSS01() {
+  static const QStringList nomi = [] {
+    QStringList out{QStringLiteral("SS01_DATA")};
+    for (const Ss01Col& c : kSs01Cols) out << QString::fromLatin1(c.name);
+    return out;
+  }();
+  return nomi;
+}
+
 std::optional<RecordSet> GetRs_SS01(qint64 n, DbRef ref) {
   return interno::LeggiAlPiu(
       ref, "select *" + kEol + "from SS01_SISTEMI" + kEol + "order by SS01_DATA desc, SS01_ID asc" + kEol, {}, n);

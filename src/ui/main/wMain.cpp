@@ -23,22 +23,19 @@
 #include <future>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "App.h"
 #include "AppMain.h"
+#include "AvvioDati.h"
 #include "BuildInfo.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "Log.h"
 #include "MainMenuBar.h"
-#include "Motivi.h"
 #include "QuintoraLogo.h"
 #include "SingleWindow.h"
 #include "algorithms/contAlgoritmi.h"
 #include "archive/contStorico.h"
 #include "builder/contCreaSistema.h"
-#include "archive/DrawStoring.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
@@ -268,70 +265,29 @@ void wMain::cntSistSalvati_Open() { cntSistSalvati->ParentWindow = this; }
 
 namespace {
 
-// Connects a handle; a failure becomes the connection error line of the log.
-bool ConnectLogging(DbSQLite& db) {
-  db.Connect();
-  if (db.Error) Log::Write(QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
-  return db.IsConnected();
-}
-
-// Tells the user that a database could not be opened: why, in Italian (the
-// data folder could not be created, the file is missing or unreadable), then
-// SQLite's text as a short detail; the log has it whole.
-void ReportNotOpen(const DbSQLite& db, const QString& message) {
-  const QString explanation =
-      motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? Sql::ErrorLine(db) : QString());
-  mFunz::ShowDialog("Quintora", message, explanation, false);
-}
-
-}  // namespace
-
-namespace {
-
-// Identity of a file as it lies on disk: inode, size, last change.
-struct FileStamp {
-  bool exists = false;
-  quint64 inode = 0;
-  qint64 size = 0, mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-  return {true, static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
-          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// What the early readers find on the file they were started on: SQLite's
-// verdict, and the archive page's draws.
-struct EarlyVerdict {
-  DbSQLite::Integrity verdict = DbSQLite::Integrity::Unknown;
-  QString detail;
-};
-struct EarlyCheck {
+// The archive page's draws read early, on a thread and a connection of their
+// own, while the program starts; they count only when the early check finds
+// the very same file sound.
+struct EarlyDraws {
   QString path;
-  FileStamp stamp;
-  std::shared_future<EarlyVerdict> verdict;
+  avvio::Impronta stamp;
   std::shared_future<std::optional<contStorico::DrawGridData>> draws;
 };
 
-EarlyCheck& Early() {
-  static EarlyCheck c;
-  return c;
-}
-
-// The early reader's findings count only for the very file it was started
-// on, unchanged since.
-bool EarlyReadOf(const QString& path) {
-  const EarlyCheck& c = Early();
-  return c.verdict.valid() && c.path == path && StampOf(path) == c.stamp;
+EarlyDraws& Early() {
+  static EarlyDraws d;
+  return d;
 }
 
 // The work the Open event waits for before it opens the databases.
 std::shared_future<void>& PendingBeforeOpening() {
   static std::shared_future<void> work;
   return work;
+}
+
+// The player is told, in order, what the start-up did with the databases.
+void Tell(const QList<avvio::Messaggio>& messages) {
+  for (const avvio::Messaggio& m : messages) mFunz::ShowDialog(m.titolo, m.testo, m.spiegazione, false);
 }
 
 }  // namespace
@@ -349,14 +305,18 @@ void wMain::Event_Open() {
   // The archive, then the banner and the archive page.
   OpenArchive(dataFolder);
   RefreshMontepremio();
-  // The draws read early, when the archive opened is the file they came from.
-  if (mDB::DB && mDB::DB->IsConnected() && EarlyReadOf(mDB::DB->pathDb) &&
-      Early().verdict.get().verdict == DbSQLite::Integrity::Intact)
-    cntStorico->UseDrawGridRead(Early().draws.get());
-  Early() = {};  // read once: later openings check for themselves
+  // The draws read early, when the archive opened is the file they came from
+  // and the early check found it sound.
+  const EarlyDraws& early = Early();
+  if (mDB::DB && mDB::DB->IsConnected() && early.draws.valid() && early.path == mDB::DB->pathDb &&
+      avvio::ImprontaDi(early.path) == early.stamp && avvio::IntegroAlControlloAnticipato(early.path))
+    cntStorico->UseDrawGridRead(early.draws.get());
   cntStorico->RefreshData();
   // The user database, then the saved systems and the algorithms.
   OpenUserDatabase(dataFolder);
+  // Read once: later openings check for themselves.
+  Early() = {};
+  avvio::DimenticaControlli();
   cntSistSalvati->RefreshData(0);
   cntAlgoritmi->RefreshData();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
@@ -371,228 +331,38 @@ void wMain::OpenDatabases(const QString& dataFolder) {
 }
 
 bool wMain::OpenArchive(const QString& dataFolder) {
-  if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
-  DbSQLite& db = *mDB::DB;
-  db.pathDb = dataFolder + "Quintora.s3db";
-  db.DatabaseFile = db.pathDb;
-  ConnectLogging(db);
+  const avvio::EsitoArchivio outcome = avvio::ApriArchivio(dataFolder);
+  Tell(outcome.messaggi);
+  return outcome.aperto;
+}
 
-  // A file SQLite finds damaged, or cannot take for a database at all, is
-  // kept aside and the reference copy takes its place. A damaged archive
-  // whose version row still reads would otherwise show nothing, start after
-  // start.
-  QString damage;
-  if (db.IsConnected()) {
-    if (ArchiveIntegrity(db, &damage) == DbSQLite::Integrity::Damaged) db.Close();
-    else damage.clear();
-  } else if (db.ErrorIsDamage()) {
-    damage = QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
-  }
-
-  // The version read now decides both the replacement and the version row.
-  db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersion() : QString();
-  const qint64 archiveVersion = App::NumeroVersione(db.currVersionDB);
-
-  // The version of the shipped reference copy (0 when it cannot be read, or
-  // when it is damaged itself and so could not take a damaged archive's place).
-  const QString referencePath = dataFolder + "Quintora_ini.s3db";
-  qint64 referenceVersion = 0;
-  {
-    DbSQLite reference;
-    reference.pathDb = referencePath;
-    reference.DatabaseFile = reference.pathDb;
-    if (ConnectLogging(reference) &&
-        (damage.isEmpty() || reference.CheckIntegrity() == DbSQLite::Integrity::Intact)) {
-      reference.currVersionDB = mDB::GetDatabaseVersionIni(reference);
-      referenceVersion = App::NumeroVersione(reference.currVersionDB);
-    }
-    reference.Close();
-  }
-
-  if (!damage.isEmpty()) return RestoreDamagedArchive(dataFolder, damage, referenceVersion > 0);
-
-  // A newer reference copy replaces the working archive. The copy goes through
-  // a temporary file, so a failure leaves the old archive in place.
-  const bool replacementDue = archiveVersion < referenceVersion;
-  bool replaced = false;
-  if (replacementDue) {
-    Log::Write("bSovrascriviDB: SI");
-    db.Close();
-    replaced = STARTUP::CopyThroughTemporary(referencePath, db.pathDb);
-    if (!replaced) Log::Write("wMain.Open - archivio non sostituito, resta quello di prima: " + db.pathDb);
-    ConnectLogging(db);
-  }
-
-  // An archive older than the program gets the program's version, unless the
-  // replacement it was due failed: then the next start tries it again.
-  if (db.IsConnected() && archiveVersion < App::NonReleaseVersion && (!replacementDue || replaced)) {
-    if (archiveVersion <= 212) Log::Write("iDbAppVersion <= 212");
-    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed());
-  }
-
-  if (!db.IsConnected()) {
-    ReportNotOpen(db, "Impossibile aprire l'archivio delle estrazioni.");
-    return false;
-  }
-  CompleteDelayHistory();
-  return true;
+bool wMain::OpenUserDatabase(const QString& dataFolder) {
+  const STARTUP fallback;
+  const QString shipped = App::cStart() ? App::cStart()->pathContIni() : fallback.pathContIni();
+  const avvio::EsitoUtente outcome = avvio::ApriDatabaseUtente(dataFolder, shipped);
+  Tell(outcome.messaggi);
+  return outcome.aperto;
 }
 
 void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpening() = std::move(work); }
 
 void wMain::StartArchiveCheck(const QString& dataFolder) {
-  EarlyCheck& c = Early();
-  c.path = dataFolder + "Quintora.s3db";
-  c.stamp = StampOf(c.path);
-  c.verdict = {};
-  c.draws = {};
-  if (!c.stamp.exists) return;
-  // Two threads, each with its own connection: the check, and the page's
-  // draws, which count only when the check finds the file sound (SQLite reads
-  // a damaged file without harm, failing the query at worst).
-  c.verdict = std::async(std::launch::async, [path = c.path] {
-                DbSQLite db(path);
-                EarlyVerdict v;
-                if (!db.Connect()) {
-                  v.verdict = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
-                  v.detail = QString::number(db.ErrorCode) + " - " + db.ErrorMessage;
-                } else {
-                  v.verdict = db.CheckIntegrity(&v.detail);
-                }
-                return v;
-              }).share();
-  c.draws = std::async(std::launch::async, [path = c.path]() -> std::optional<contStorico::DrawGridData> {
+  avvio::AvviaControlli(dataFolder);
+  EarlyDraws& d = Early();
+  d.path = dataFolder + "Quintora.s3db";
+  d.stamp = avvio::ImprontaDi(d.path);
+  d.draws = {};
+  if (!d.stamp.esiste || QFileInfo(d.path).isDir()) return;
+  // SQLite reads a damaged file without harm, failing the query at worst.
+  d.draws = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::DrawGridData> {
               DbSQLite db(path);
               if (!db.Connect()) return std::nullopt;
               return contStorico::ReadDrawGrid(db);
             }).share();
 }
 
-DbSQLite::Integrity wMain::ArchiveIntegrity(DbSQLite& db, QString* detail) {
-  // The early check counts only for this very file, unchanged since it began
-  // and when it came to a verdict; otherwise the check runs now.
-  if (EarlyReadOf(db.pathDb)) {
-    const EarlyVerdict& v = Early().verdict.get();
-    if (v.verdict != DbSQLite::Integrity::Unknown) {
-      if (detail) *detail = v.detail;
-      return v.verdict;
-    }
-  }
-  return db.CheckIntegrity(detail);
-}
-
 QString wMain::DamagedArchiveName(const QString& dataFolder, const QDateTime& when) {
-  const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-  QString name = QStringLiteral("Quintora-danneggiato-%1.s3db").arg(stamp);
-  for (int k = 2; QFileInfo::exists(dataFolder + name); ++k)
-    name = QStringLiteral("Quintora-danneggiato-%1-%2.s3db").arg(stamp).arg(k);
-  return name;
-}
-
-bool wMain::RestoreDamagedArchive(const QString& dataFolder, const QString& damage, bool referenceUsable) {
-  DbSQLite& db = *mDB::DB;
-  db.Close();
-  Log::Write("wMain.Open - archivio danneggiato: " + db.pathDb + " - " + damage);
-  const QString shown = QDir::toNativeSeparators(db.pathDb);
-  if (!referenceUsable) {
-    Log::Write("wMain.Open - copia di riferimento non utilizzabile: archivio non ripristinato");
-    mFunz::ShowDialog("Quintora", "L'archivio delle estrazioni è danneggiato e non è stato possibile ripristinarlo.",
-                      shown + "\nLa copia di riferimento del programma manca o è danneggiata anch'essa: "
-                              "reinstallare il programma.",
-                      false);
-    return false;
-  }
-
-  // The damaged file goes aside and the reference copy takes its place.
-  const QString aside = DamagedArchiveName(dataFolder, QDateTime::currentDateTime());
-  const bool moved = QFile::rename(db.pathDb, dataFolder + aside);
-  const bool restored = moved && STARTUP::CopyThroughTemporary(dataFolder + "Quintora_ini.s3db", db.pathDb);
-  if (!restored) {
-    // Everything back as it was: the next start tries again.
-    if (moved) QFile::rename(dataFolder + aside, db.pathDb);
-    Log::Write("wMain.Open - archivio danneggiato non sostituito: " + db.pathDb);
-    mFunz::ShowDialog("Quintora", "L'archivio delle estrazioni è danneggiato e non è stato possibile ripristinarlo.",
-                      shown + "\nNon è stato possibile mettere al suo posto la copia di riferimento del programma.",
-                      false);
-    return false;
-  }
-  // Its journal goes with it: left under the archive's name, it would be
-  // played back into the fresh copy.
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    const QString companion = db.pathDb + QLatin1String(suffix);
-    if (QFileInfo::exists(companion) && !QFile::rename(companion, dataFolder + aside + QLatin1String(suffix)))
-      QFile::remove(companion);
-  }
-  Log::Write("wMain.Open - archivio danneggiato conservato come " + aside + ", sostituito dalla copia di riferimento");
-  if (!ConnectLogging(db)) {
-    ReportNotOpen(db, "Impossibile aprire l'archivio delle estrazioni.");
-    return false;
-  }
-
-  // The copy holds the draws up to its newest one; the later ones come back
-  // with the next download.
-  QString last;
-  if (auto rs = db.SQLSelect("select ES01_DATA from ES01_ESTRAZIONI order by ES01_ANNO desc, ES01_CONCORSO desc limit 1;");
-      rs && rs->RecordCount() > 0)
-    last = mDB::ItalianLongDate(rs->Field(0, 0));
-  QString explanation = "L'archivio danneggiato è stato conservato nella cartella dei dati come \"" + aside + "\".";
-  if (!last.isEmpty())
-    explanation += "\nLe estrazioni successive al " + last +
-                   " tornano con il prossimo aggiornamento: \"Scarica estrazioni\", poi \"Aggiorna estrazioni\".";
-  mFunz::ShowDialog("Quintora",
-                    "L'archivio delle estrazioni era danneggiato ed è stato sostituito con la copia di riferimento.",
-                    explanation, false);
-  CompleteDelayHistory();
-  return true;
-}
-
-void wMain::CompleteDelayHistory() {
-  // Archives stored before a number's first output was counted in the delay
-  // history lack those rows: the history is written anew from the draws.
-  const std::optional<bool> complete = mDrawStoring::DelayHistoryComplete();
-  if (complete && !*complete) mDrawStoring::RebuildDelayHistory();
-}
-
-bool wMain::OpenUserDatabase(const QString& dataFolder) {
-  DbSQLite& user = userDB::EnsureUDB();
-  user.pathDbUser = dataFolder + "UserData.s3db";
-  user.DatabaseFile = user.pathDbUser;
-  if (!ConnectLogging(user)) {
-    ReportNotOpen(user, "Impossibile aprire i sistemi salvati.");
-    return false;
-  }
-
-  // A user database without any of its tables (an empty file, say) holds
-  // nothing to lose: the shipped one takes its place. One that lacks only
-  // some gets them, empty.
-  const int present = userDB::TabelleUtentePresenti(user);
-  if (present == 0) {
-    Log::Write("wMain.Open - archivio dei sistemi salvati senza tabelle: " + user.pathDbUser);
-    user.Close();
-    const STARTUP fallback;
-    const QString shipped = (App::cStart() ? App::cStart()->pathContIni() : fallback.pathContIni()) + "UserData.s3db";
-    const bool copied = QFileInfo::exists(shipped) && STARTUP::CopyThroughTemporary(shipped, user.pathDbUser);
-    ConnectLogging(user);
-    if (!copied || !user.IsConnected() || userDB::TabelleUtentePresenti(user) < userDB::TabelleUtente().size()) {
-      Log::Write("wMain.Open - archivio dei sistemi salvati non ricreato da " + shipped);
-      mFunz::ShowDialog("Quintora", "Impossibile creare l'archivio dei sistemi salvati.",
-                        QDir::toNativeSeparators(user.pathDbUser) +
-                            "\nNon è stato possibile copiarvi l'archivio vuoto del programma: "
-                            "i sistemi e gli algoritmi non potranno essere salvati.",
-                        false);
-      return user.IsConnected();
-    }
-    Log::Write("wMain.Open - archivio dei sistemi salvati ricreato da " + shipped);
-    mFunz::ShowDialog("Quintora", "L'archivio dei sistemi salvati era vuoto ed è stato ricreato.",
-                      QDir::toNativeSeparators(user.pathDbUser) +
-                          "\nNon conteneva né sistemi né algoritmi: da ora si possono salvare di nuovo.",
-                      false);
-  } else if (present > 0 && present < userDB::TabelleUtente().size()) {
-    Log::Write("wMain.Open - archivio dei sistemi salvati incompleto: creo le tabelle mancanti");
-    userDB::CreateUserDatabase(user);
-  }
-  userDB::UpgradeUserDatabase(user);
-  return true;
+  return avvio::NomeArchivioDanneggiato(dataFolder, when);
 }
 
 void wMain::RefreshMontepremio() {

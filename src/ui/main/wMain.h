@@ -44,28 +44,24 @@ class wMain : public QMainWindow {
   static constexpr int kMinWidth = 1100;
   static constexpr int kMinHeight = 686;
 
-  // The start-up's database steps on a data folder ("/" at the end).
-  // The archive: opened and checked by SQLite; a damaged one is kept aside
-  // under a dated name and replaced by the shipped reference copy, and the
-  // user is told. Otherwise replaced by the reference copy when that is newer
-  // (through a temporary file: the old archive stays on any failure); its
-  // version row brought up to the program's, but not after a replacement that
-  // failed; its delay history completed when it lacks rows. When it is still
-  // not open after all this, the user is told once. True when it is open.
+  // The start-up's database steps on a data folder ("/" at the end), as the
+  // start-up's own unit does them (avvio::ApriArchivio and
+  // avvio::ApriDatabaseUtente, AvvioDati.h); the window shows the player
+  // their messages, in order. True when the database is open.
   bool OpenArchive(const QString& dataFolder);
-  // The user database: opened and upgraded to the program's version. One
-  // without any of its tables is replaced by the shipped empty one, one that
-  // lacks some gets them; the user is told when it cannot be opened or made
-  // anew. True when it is open.
+  // The user database, with the shipped empty one of the program's shipped
+  // folder for a file that holds nothing.
   bool OpenUserDatabase(const QString& dataFolder);
   // Both, in the start-up's order.
   void OpenDatabases(const QString& dataFolder);
   // Work the Open event waits for before it opens the databases (the copy of
   // the shipped files, when it runs on a thread of its own).
   static void WaitBeforeOpening(std::shared_future<void> work);
-  // Starts SQLite's check of the data folder's archive on a thread of its
-  // own, so that it runs while the program starts; OpenArchive takes its
-  // verdict when the file has not changed since.
+  // Starts SQLite's check of the data folder's archive and user database on
+  // threads of their own (avvio::AvviaControlli), and the read of the archive
+  // page's draws, so that they run while the program starts; the openings
+  // take the verdicts, and the page the draws, when the file has not changed
+  // since and was found sound.
   static void StartArchiveCheck(const QString& dataFolder);
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
@@ -161,13 +157,6 @@ class wMain : public QMainWindow {
 
  private:
   bool firstPaintLogged_ = false;
-  // A damaged archive (closed) kept aside and replaced by the reference copy,
-  // the user told once either way. True when the archive is open again.
-  bool RestoreDamagedArchive(const QString& dataFolder, const QString& damage, bool referenceUsable);
-  // SQLite's check of the open archive: the early one's verdict, or a check now.
-  static DbSQLite::Integrity ArchiveIntegrity(DbSQLite& db, QString* detail);
-  // The delay history written anew when it lacks rows.
-  void CompleteDelayHistory();
   wMain();
   ~wMain() override;
   void Layout();

@@ -89,6 +89,69 @@ TEST_F(UpgradeTest, OlderDatabasesGetTheMissingColumnsOnce) {
   }
 }
 
+// Every column the program writes into the saved systems' table is given back
+// to a table that lacks it, whatever its version row says, declared as a new
+// database declares it; a system saved before keeps its values, and a save
+// writes every setting again.
+TEST_F(UpgradeTest, EveryColumnTheProgramWritesIsAddedWhenMissing) {
+  auto declarations = [this] {
+    QStringList out;
+    auto rs = db_.SQLSelect("pragma table_info(SS01_SISTEMI)");
+    for (int r = 0; rs && r < rs->RecordCount(); ++r)
+      out << rs->Field(r, "name").StringValue() + " " + rs->Field(r, "type").StringValue() + " " +
+                 rs->Field(r, "notnull").StringValue() + " " + rs->Field(r, "dflt_value").StringValue() + " " +
+                 rs->Field(r, "pk").StringValue();
+    out.sort();
+    return out;
+  };
+  const QStringList fresh = declarations();
+  // The insert's table of columns and the schema agree: every column but the key.
+  QStringList schemaColumns = Ss01Columns();
+  schemaColumns.removeAll("SS01_ID");
+  EXPECT_EQ(userDB::ColonneScritteSS01(), schemaColumns);
+
+  const OldDb cases[] = {
+      {"2.48 without the twins' maximum", "2.48", {"SS01_GEMELLI_MAX"}},
+      {"2.48 without a sum, a range and a group column", "2.48",
+       {"SS01_SOMMA_MAX_VAL", "SS01_GRP_46_90_MIN", "SS01_GRUPPO2_NUMS"}},
+      {"2.20 without its name and date", "2.20", {"SS01_NOME", "SS01_DATA"}},
+  };
+  for (const OldDb& old : cases) {
+    SCOPED_TRACE(old.what);
+    TearDown();
+    ASSERT_TRUE(QFile::remove(db_.DatabaseFile));
+    SetUp();
+    MakeOld(old);
+    const QString before = Dump("SS02_COLONNE");
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(declarations(), fresh);
+    EXPECT_EQ(Dump("SS02_COLONNE"), before);
+
+    // The saved system is still there, and a save writes every setting.
+    SS01_SISTEMI s;
+    s.SS01_NOME = "nuovo";
+    s.SS01_SOMMA_MAX_VAL = 250;
+    s.SS01_GEMELLI_MAX = 2;
+    s.SS01_GRUPPO2_NUMS = "5-6";
+    const userDB::Esito e = userDB::SalvaSistema(s, {});
+    ASSERT_TRUE(e.Ok) << e.Messaggio.toStdString();
+    auto rs = userDB::GetRs_SS01(0);
+    ASSERT_TRUE(rs.has_value());
+    ASSERT_EQ(rs->RecordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+      const SS01_SISTEMI read = userDB::LeggiSS01(*rs, r);
+      if (read.SS01_ID != e.ID) {
+        EXPECT_EQ(read.SS01_NOME, old.missing.contains("SS01_NOME") ? "" : "vecchio");
+        continue;
+      }
+      EXPECT_EQ(read.SS01_NOME, "nuovo");
+      EXPECT_EQ(read.SS01_SOMMA_MAX_VAL, 250);
+      EXPECT_EQ(read.SS01_GEMELLI_MAX, 2);
+      EXPECT_EQ(read.SS01_GRUPPO2_NUMS, "5-6");
+    }
+  }
+}
+
 namespace {
 // Refuses every ALTER TABLE after the first few.
 int g_altersAllowed = 0;

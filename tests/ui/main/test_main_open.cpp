@@ -1,5 +1,6 @@
-// The main window's start on the shipped data files: copy, version check,
-// replacement of an older archive, user database.
+// The main window's start on the shipped data files: both databases open,
+// the title, the operators dictionary. The version checks and replacements
+// are tested on the start-up's own unit (tests/app/test_avvio_dati.cpp).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -66,49 +67,6 @@ TEST_F(MainOpen, FirstStartOpensTheShippedArchiveAndUserDatabase) {
   EXPECT_EQ(wMain::Instance()->windowTitle(), "Quintora - Ver. 2.48");
 }
 
-TEST_F(MainOpen, OlderArchiveIsReplacedByTheReferenceCopy) {
-  DbSQLite& db = *mDB::DB;
-  db.SQLExecute("delete from ES01_ESTRAZIONI where ES01_ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");
-  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-  const qint64 before = Count(db, "ES01_ESTRAZIONI");
-  Log::Capture log;
-  wMain::Instance()->OpenDatabases(dataFolder);
-  EXPECT_TRUE(log.Contains("bSovrascriviDB: SI"));
-  EXPECT_GT(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
-  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
-  EXPECT_FALSE(QFile::exists(dataFolder + "Quintora.s3db.new"));
-  EXPECT_FALSE(QFile::exists(dataFolder + "Quintora.s3db.old"));
-}
-
-TEST_F(MainOpen, CurrentArchiveIsKeptAsItIs) {
-  DbSQLite& db = *mDB::DB;
-  db.SQLExecute("delete from ES01_ESTRAZIONI where ES01_ANNO = 2026 and ES01_CONCORSO = 162");
-  const qint64 before = Count(db, "ES01_ESTRAZIONI");
-  Log::Capture log;
-  wMain::Instance()->OpenDatabases(dataFolder);
-  EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
-  EXPECT_EQ(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
-}
-
-TEST_F(MainOpen, StoredVersionDecidesReplacementAndUpgrade) {
-  struct Case {
-    const char* stored;
-    bool replaced;   // "bSovrascriviDB: SI"
-    bool below213;   // "iDbAppVersion <= 212"
-  };
-  const Case cases[] = {{"2.12", true, true}, {"2.13", true, false}, {" 2.47 ", true, false},
-                        {"", true, true},     {"2.48", false, false}, {"2.50", false, false}};
-  for (const Case& c : cases) {
-    mDB::DB->SQLExecute("update IM01_SETTINGS set IM01_VERSION = '" + QString(c.stored) + "'");
-    ASSERT_FALSE(mDB::DB->Error) << mDB::DB->ErrorMessage.toStdString();
-    Log::Capture log;
-    wMain::Instance()->OpenDatabases(dataFolder);
-    EXPECT_EQ(log.Contains("bSovrascriviDB: SI"), c.replaced) << c.stored;
-    EXPECT_EQ(log.Contains("iDbAppVersion <= 212"), c.below213) << c.stored;
-    if (c.replaced) EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << c.stored;
-  }
-}
-
 TEST_F(MainOpen, OperatorsDictionaryFollowsTheTable) {
   DbSQLite& db = *mDB::DB;
   db.SQLExecute(
@@ -127,52 +85,6 @@ TEST_F(MainOpen, OperatorsDictionaryFollowsTheTable) {
   db.SQLExecute("delete from TB01_GIOCAONLINE");
   wMain::Instance()->RefreshDicGiocaOnline();
   EXPECT_TRUE(App::dicGiocaOnline().isEmpty());
-}
-
-// An archive whose delay history was written without each number's first
-// output (as earlier versions wrote it) gets it written anew at the next
-// start, exactly as the reference copy holds it; the draws downloaded since
-// stay. A complete history is left alone.
-TEST_F(MainOpen, AnIncompleteDelayHistoryIsWrittenAnewAtStart) {
-  auto history = [](DbSQLite& db) {
-    QStringList rows;
-    auto rs = db.SQLSelect("select ST05_NUMBER, ST05_RITARDO from ST05_NUM_RITARDI order by ST05_ID");
-    for (int r = 0; rs && r < rs->RecordCount(); ++r)
-      rows << rs->Field(r, 0).StringValue() + "," + rs->Field(r, 1).StringValue();
-    return rows;
-  };
-  DbSQLite reference(dataFolder + "Quintora_ini.s3db");
-  ASSERT_TRUE(reference.Connect());
-  const QStringList expected = history(reference);
-  ASSERT_EQ(expected.size(), 6 * Count(reference, "ES01_ESTRAZIONI"));
-
-  DbSQLite& db = *mDB::DB;
-  db.SQLExecute("delete from ST05_NUM_RITARDI where ST05_ID in "
-                "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER)");
-  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-  ASSERT_EQ(Count(db, "ST05_NUM_RITARDI"), expected.size() - 90);
-  {
-    Log::Capture log;
-    wMain::Instance()->OpenDatabases(dataFolder);
-    EXPECT_TRUE(log.AnyStartsWith("Storico dei ritardi ricostruito"));
-    EXPECT_FALSE(log.Contains("bSovrascriviDB: SI")) << "the archive itself is kept";
-  }
-  EXPECT_EQ(history(*mDB::DB), expected);
-  EXPECT_TRUE(dialogs->isEmpty()) << dialogs->join("; ").toStdString();
-
-  Log::Capture again;
-  wMain::Instance()->OpenDatabases(dataFolder);
-  EXPECT_FALSE(again.AnyStartsWith("Storico dei ritardi ricostruito"));
-}
-
-TEST_F(MainOpen, MissingReferenceCopyLeavesTheArchiveAlone) {
-  DbSQLite& db = *mDB::DB;
-  db.SQLExecute("update IM01_SETTINGS set IM01_VERSION = '2.40'");
-  const qint64 before = Count(db, "ES01_ESTRAZIONI");
-  ASSERT_TRUE(QFile::remove(dataFolder + "Quintora_ini.s3db"));
-  wMain::Instance()->OpenDatabases(dataFolder);
-  EXPECT_EQ(Count(*mDB::DB, "ES01_ESTRAZIONI"), before);
-  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << "the old archive is upgraded in place";
 }
 
 }  // namespace

@@ -1,0 +1,489 @@
+#include "AvvioDati.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <future>
+
+#include <sys/stat.h>
+
+#include "App.h"
+#include "Log.h"
+#include "Motivi.h"
+#include "STARTUP.h"
+#include "Sql.h"
+#include "archive/DrawStoring.h"
+#include "data/archive/mDB.h"
+#include "data/user/userDB.h"
+
+namespace avvio {
+
+namespace {
+
+const QString kTitolo = QStringLiteral("Quintora");
+const QString kArchivioNonAperto = QStringLiteral("Impossibile aprire l'archivio delle estrazioni.");
+const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
+const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
+
+Messaggio Dialogo(const QString& testo, const QString& spiegazione) { return {kTitolo, testo, spiegazione}; }
+
+QString Nativo(const QString& percorso) { return QDir::toNativeSeparators(percorso); }
+
+// Connects a handle; a failure becomes the connection error line of the log.
+bool ConnectLogging(DbSQLite& db) {
+  db.Connect();
+  if (db.Error) Log::Write(QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
+  return db.IsConnected();
+}
+
+// Why a database could not be opened: in Italian (the data folder could not
+// be created, the file is missing or unreadable), then SQLite's text as a
+// short detail; the log has it whole.
+Messaggio NonAperto(const DbSQLite& db, const QString& testo) {
+  return Dialogo(testo, motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? Sql::ErrorLine(db) : QString()));
+}
+
+// The journal files SQLite may keep beside a database: kept aside with it,
+// since left under its name they would be played back into what takes its
+// place.
+void SpostaCompagni(const QString& da, const QString& a) {
+  for (const char* suffisso : {"-journal", "-wal", "-shm"}) {
+    const QString compagno = da + QLatin1String(suffisso);
+    if (QFileInfo::exists(compagno) && !QFile::rename(compagno, a + QLatin1String(suffisso))) QFile::remove(compagno);
+  }
+}
+
+// ---- the early checks ---------------------------------------------------------
+
+struct Verdetto {
+  DbSQLite::Integrity integrita = DbSQLite::Integrity::Unknown;
+  QString dettaglio;
+};
+
+struct Controllo {
+  QString percorso;
+  Impronta impronta;
+  std::shared_future<Verdetto> verdetto;
+};
+
+Controllo& ControlloArchivio() {
+  static Controllo c;
+  return c;
+}
+Controllo& ControlloUtente() {
+  static Controllo c;
+  return c;
+}
+
+void Avvia(Controllo& c, const QString& percorso) {
+  c.percorso = percorso;
+  c.impronta = ImprontaDi(percorso);
+  c.verdetto = {};
+  if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
+  c.verdetto = std::async(std::launch::async, [percorso] {
+                 DbSQLite db(percorso);
+                 Verdetto v;
+                 if (!db.Connect()) {
+                   v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
+                   v.dettaglio = Sql::ErrorLine(db);
+                 } else {
+                   v.integrita = db.CheckIntegrity(&v.dettaglio);
+                 }
+                 return v;
+               }).share();
+}
+
+// The early check's verdict counts only for the very file it was started
+// on, unchanged since, and when it came to one.
+const Verdetto* VerdettoAnticipato(const QString& percorso) {
+  for (Controllo* c : {&ControlloArchivio(), &ControlloUtente()}) {
+    if (!c->verdetto.valid() || c->percorso != percorso || ImprontaDi(percorso) != c->impronta) continue;
+    const Verdetto& v = c->verdetto.get();
+    if (v.integrita != DbSQLite::Integrity::Unknown) return &v;
+  }
+  return nullptr;
+}
+
+// ---- the archive ----------------------------------------------------------------
+
+// What is wrong with what lies at the archive's place.
+enum class Guasto { Nessuno, Danneggiato, Incompleto, Cartella };
+
+// The newest draw's date of the open archive, as the player reads it.
+QString UltimaEstrazione(DbSQLite& db) {
+  auto rs = db.SQLSelect(
+      QStringLiteral("select ES01_DATA from ES01_ESTRAZIONI order by ES01_ANNO desc, ES01_CONCORSO desc limit 1;"));
+  return rs && rs->RecordCount() > 0 ? mDB::ItalianLongDate(rs->Field(0, 0)) : QString();
+}
+
+QString ElencoTabelle(const QStringList& tabelle) {
+  return tabelle.size() == 1 ? "Mancava la tabella " + tabelle[0] : "Mancavano le tabelle " + tabelle.join(", ");
+}
+
+// Archives stored before a number's first output was counted in the delay
+// history lack those rows: the history is written anew from the draws. One
+// that cannot be written is told: its delay figures would disagree with the
+// others, start after start.
+void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e) {
+  const std::optional<bool> completo = mDrawStoring::DelayHistoryComplete(db);
+  if (!completo || *completo) return;
+  const QString conseguenza = QStringLiteral(
+      "Le finestre dei ritardi (andamento e pronostico) possono contare un'uscita in meno per alcuni numeri e non "
+      "coincidere con le altre statistiche.");
+  if (db.ReadOnly()) {
+    Log::Write("wMain.Open - archivio in sola lettura: storico dei ritardi non ricostruito: " + db.pathDb);
+    e.storicoRitardiIncompleto = true;
+    e.messaggi << Dialogo(
+        QStringLiteral("L'archivio delle estrazioni si può solo leggere: lo storico dei ritardi non è stato completato."),
+        Nativo(db.pathDb) + "\n" + conseguenza +
+            QStringLiteral("\nPer correggerlo rendere il file scrivibile e riavviare il programma."));
+    return;
+  }
+  if (mDrawStoring::RebuildDelayHistory(db)) return;
+  e.storicoRitardiIncompleto = true;
+  e.messaggi << Dialogo(
+      QStringLiteral("Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."),
+      "Motivo: " + motivo::ErroreDatabase(db) + "\n" + conseguenza +
+          QStringLiteral("\nIl programma riprova al prossimo avvio."));
+}
+
+// A damaged or incomplete archive, or a folder in its place, is kept aside
+// under a dated name and the reference copy takes its place; the player is
+// told once either way. The archive's handle is closed on entry.
+void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio, const QStringList& mancanti,
+                bool riferimentoUsabile, EsitoArchivio& e) {
+  DbSQLite& db = *mDB::DB;
+  db.Close();
+  const QString percorso = db.pathDb;
+  const QString mostrato = Nativo(percorso);
+  QString perche, nonRipristinato, ripristinato, conservato;
+  switch (guasto) {
+    case Guasto::Cartella:
+      perche = "al suo posto c'è una cartella";
+      nonRipristinato = "Al posto dell'archivio delle estrazioni c'è una cartella e non è stato possibile ripristinarlo.";
+      ripristinato = "Al posto dell'archivio delle estrazioni c'era una cartella: l'archivio è stato ripristinato con "
+                     "la copia di riferimento.";
+      conservato = "La cartella è stata spostata, con tutto il suo contenuto, nella cartella dei dati come \"%1\".";
+      break;
+    case Guasto::Incompleto:
+      perche = "incompleto: " + ElencoTabelle(mancanti);
+      nonRipristinato = "L'archivio delle estrazioni è incompleto e non è stato possibile ripristinarlo.";
+      ripristinato = "L'archivio delle estrazioni era incompleto ed è stato sostituito con la copia di riferimento.";
+      conservato = ElencoTabelle(mancanti) +
+                   ": le estrazioni, le statistiche o i premi sarebbero rimasti vuoti.\n"
+                   "L'archivio incompleto è stato conservato nella cartella dei dati come \"%1\".";
+      break;
+    default:
+      perche = dettaglio;
+      nonRipristinato = "L'archivio delle estrazioni è danneggiato e non è stato possibile ripristinarlo.";
+      ripristinato = "L'archivio delle estrazioni era danneggiato ed è stato sostituito con la copia di riferimento.";
+      conservato = "L'archivio danneggiato è stato conservato nella cartella dei dati come \"%1\".";
+      break;
+  }
+  Log::Write("wMain.Open - archivio non utilizzabile: " + percorso + " - " + perche);
+  const QString inPiu = guasto == Guasto::Incompleto ? "\n" + ElencoTabelle(mancanti) + "." : QString();
+  const QString lasciato = guasto == Guasto::Cartella ? QStringLiteral("\nLa cartella è rimasta dov'era.") : QString();
+  if (!riferimentoUsabile) {
+    Log::Write("wMain.Open - copia di riferimento non utilizzabile: archivio non ripristinato");
+    e.messaggi << Dialogo(nonRipristinato, mostrato + inPiu + lasciato +
+                                               "\nLa copia di riferimento del programma manca o è danneggiata anch'essa: "
+                                               "reinstallare il programma.");
+    return;
+  }
+
+  // What lies there goes aside and the reference copy takes its place.
+  const QDateTime adesso = QDateTime::currentDateTime();
+  const QString daParte = guasto == Guasto::Cartella ? NomeLibero(cartella, "Quintora-cartella", adesso, QString())
+                                                      : NomeArchivioDanneggiato(cartella, adesso);
+  const bool spostato = QDir().rename(percorso, cartella + daParte);
+  const bool messo = spostato && STARTUP::CopyThroughTemporary(cartella + "Quintora_ini.s3db", percorso);
+  if (!messo) {
+    // Everything back as it was: the next start tries again.
+    if (spostato) QDir().rename(cartella + daParte, percorso);
+    Log::Write("wMain.Open - archivio non utilizzabile non sostituito: " + percorso);
+    e.messaggi << Dialogo(nonRipristinato,
+                          mostrato + inPiu + lasciato +
+                              (spostato ? "\nNon è stato possibile mettere al suo posto la copia di riferimento del "
+                                          "programma."
+                                        : "\nNon è stato possibile spostarlo per mettere al suo posto la copia di "
+                                          "riferimento del programma."));
+    return;
+  }
+  if (guasto != Guasto::Cartella) SpostaCompagni(percorso, cartella + daParte);
+  e.ripristinato = true;
+  e.messoDaParte = daParte;
+  Log::Write("wMain.Open - archivio non utilizzabile conservato come " + daParte +
+             ", sostituito dalla copia di riferimento");
+  if (!ConnectLogging(db)) {
+    e.messaggi << NonAperto(db, kArchivioNonAperto);
+    return;
+  }
+  e.aperto = true;
+
+  // The copy holds the draws up to its newest one; the later ones come back
+  // with the next download.
+  const QString ultima = UltimaEstrazione(db);
+  QString spiegazione = QString(conservato).arg(daParte);
+  if (!ultima.isEmpty())
+    spiegazione += "\nLe estrazioni successive al " + ultima +
+                   " tornano con il prossimo aggiornamento: \"Scarica estrazioni\", poi \"Aggiorna estrazioni\".";
+  e.messaggi << Dialogo(ripristinato, spiegazione);
+  CompletaStoricoRitardi(db, e);
+}
+
+// ---- the user database --------------------------------------------------------------
+
+// The shipped empty user database copied over the file at the handle's path
+// (which must hold nothing the player could miss); true when the copy opens
+// with every table.
+bool CopiaVuoto(DbSQLite& user, const QString& spedito) {
+  user.Close();
+  const bool copiato = QFileInfo::exists(spedito) && STARTUP::CopyThroughTemporary(spedito, user.pathDbUser);
+  ConnectLogging(user);
+  return copiato && user.IsConnected() && userDB::TabelleUtentePresenti(user) == userDB::TabelleUtente().size();
+}
+
+}  // namespace
+
+// ---- names ------------------------------------------------------------------------------
+
+QString NomeLibero(const QString& cartella, const QString& base, const QDateTime& quando, const QString& estensione) {
+  const QString data = quando.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+  QString nome = base + "-" + data + estensione;
+  for (int k = 2; QFileInfo::exists(cartella + nome); ++k) nome = base + "-" + data + "-" + QString::number(k) + estensione;
+  return nome;
+}
+
+QString NomeArchivioDanneggiato(const QString& cartella, const QDateTime& quando) {
+  return NomeLibero(cartella, QStringLiteral("Quintora-danneggiato"), quando, QStringLiteral(".s3db"));
+}
+
+// ---- early checks -----------------------------------------------------------------------
+
+Impronta ImprontaDi(const QString& percorso) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(percorso).constData(), &st) != 0) return {};
+  return {true, static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void AvviaControlli(const QString& cartellaDati) {
+  Avvia(ControlloArchivio(), cartellaDati + "Quintora.s3db");
+  Avvia(ControlloUtente(), cartellaDati + "UserData.s3db");
+}
+
+void DimenticaControlli() {
+  ControlloArchivio() = {};
+  ControlloUtente() = {};
+}
+
+bool IntegroAlControlloAnticipato(const QString& percorso) {
+  const Verdetto* v = VerdettoAnticipato(percorso);
+  return v && v->integrita == DbSQLite::Integrity::Intact;
+}
+
+DbSQLite::Integrity Integrita(DbSQLite& db, QString* dettaglio) {
+  if (const Verdetto* v = VerdettoAnticipato(db.DatabaseFile)) {
+    if (dettaglio) *dettaglio = v->dettaglio;
+    return v->integrita;
+  }
+  return db.CheckIntegrity(dettaglio);
+}
+
+// ---- the archive --------------------------------------------------------------------------
+
+EsitoArchivio ApriArchivio(const QString& cartellaDati) {
+  EsitoArchivio e;
+  if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
+  DbSQLite& db = *mDB::DB;
+  db.Close();
+  db.pathDb = cartellaDati + "Quintora.s3db";
+  db.DatabaseFile = db.pathDb;
+
+  // A folder in the archive's place, a file SQLite finds damaged or cannot
+  // take for a database at all, and an archive without a table the program
+  // reads are kept aside and the reference copy takes their place. Each would
+  // otherwise show nothing, start after start.
+  Guasto guasto = Guasto::Nessuno;
+  QString dettaglio;
+  QStringList mancanti;
+  if (QFileInfo(db.pathDb).isDir()) {
+    guasto = Guasto::Cartella;
+  } else if (ConnectLogging(db)) {
+    if (Integrita(db, &dettaglio) == DbSQLite::Integrity::Damaged) {
+      guasto = Guasto::Danneggiato;
+    } else if (const auto m = mDB::TabelleMancanti(db); m && !m->isEmpty()) {
+      guasto = Guasto::Incompleto;
+      mancanti = *m;
+    }
+    if (guasto != Guasto::Nessuno) db.Close();
+  } else if (db.ErrorIsDamage()) {
+    guasto = Guasto::Danneggiato;
+    dettaglio = Sql::ErrorLine(db);
+  }
+
+  // The version read now decides both the replacement and the version row.
+  db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersion() : QString();
+  const qint64 versioneArchivio = App::NumeroVersione(db.currVersionDB);
+
+  // The version of the shipped reference copy: 0 when it cannot be read or
+  // lacks a table, and, when it would take the place of an archive found
+  // wanting, when it is damaged itself.
+  const QString riferimento = cartellaDati + "Quintora_ini.s3db";
+  qint64 versioneRiferimento = 0;
+  {
+    DbSQLite copia;
+    copia.pathDb = riferimento;
+    copia.DatabaseFile = copia.pathDb;
+    if (!QFileInfo(riferimento).isDir() && ConnectLogging(copia)) {
+      const auto m = mDB::TabelleMancanti(copia);
+      if (m && m->isEmpty() &&
+          (guasto == Guasto::Nessuno || copia.CheckIntegrity() == DbSQLite::Integrity::Intact)) {
+        copia.currVersionDB = mDB::GetDatabaseVersionIni(copia);
+        versioneRiferimento = App::NumeroVersione(copia.currVersionDB);
+      }
+    }
+    copia.Close();
+  }
+
+  if (guasto != Guasto::Nessuno) {
+    Ripristina(cartellaDati, guasto, dettaglio, mancanti, versioneRiferimento > 0, e);
+    e.tabelleMancanti = mancanti;
+    return e;
+  }
+
+  // A newer reference copy replaces the working archive. The copy goes through
+  // a temporary file, so a failure leaves the old archive in place.
+  const bool dovuta = versioneArchivio < versioneRiferimento;
+  if (dovuta) {
+    Log::Write("bSovrascriviDB: SI");
+    db.Close();
+    e.sostituito = STARTUP::CopyThroughTemporary(riferimento, db.pathDb);
+    if (!e.sostituito) Log::Write("wMain.Open - archivio non sostituito, resta quello di prima: " + db.pathDb);
+    ConnectLogging(db);
+  }
+
+  // An archive older than the program gets the program's version, unless the
+  // replacement it was due failed: then the next start tries it again.
+  if (db.IsConnected() && versioneArchivio < App::NonReleaseVersion && (!dovuta || e.sostituito)) {
+    if (versioneArchivio <= 212) Log::Write("iDbAppVersion <= 212");
+    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed());
+  }
+
+  if (!db.IsConnected()) {
+    e.messaggi << NonAperto(db, kArchivioNonAperto);
+    return e;
+  }
+  e.aperto = true;
+  CompletaStoricoRitardi(db, e);
+  return e;
+}
+
+// ---- the user database ----------------------------------------------------------------------
+
+EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
+  EsitoUtente e;
+  userDB::SegnaDanneggiato(false);
+  DbSQLite& user = userDB::EnsureUDB();
+  user.Close();
+  user.pathDbUser = cartellaDati + "UserData.s3db";
+  user.DatabaseFile = user.pathDbUser;
+  const QString mostrato = Nativo(user.pathDbUser);
+  if (!ConnectLogging(user)) {
+    e.danneggiato = user.ErrorIsDamage();
+    userDB::SegnaDanneggiato(e.danneggiato);
+    e.messaggi << NonAperto(user, kUtenteNonAperto);
+    return e;
+  }
+  e.aperto = true;
+
+  // A damaged user database is never replaced nor written: the player is
+  // told, and a copy of it put back is the only cure.
+  QString dettaglio;
+  if (Integrita(user, &dettaglio) == DbSQLite::Integrity::Damaged) {
+    Log::Write("wMain.Open - archivio dei sistemi salvati danneggiato: " + user.pathDbUser + " - " + dettaglio);
+    e.danneggiato = true;
+    userDB::SegnaDanneggiato(true);
+    e.messaggi << Dialogo(
+        QStringLiteral("L'archivio dei sistemi salvati è danneggiato."),
+        motivo::ConDettaglio(
+            mostrato +
+                QStringLiteral("\nAlcuni sistemi, colonne o algoritmi possono mancare o essere incompleti, e un "
+                               "salvataggio può non riuscire. Il programma non modifica il file: chiudere il "
+                               "programma e rimettere al suo posto una copia di sicurezza di questo file."),
+            dettaglio));
+    return e;
+  }
+
+  // A user database without any of its tables (an empty file, say) holds
+  // nothing to lose: the shipped one takes its place. One that holds tables
+  // of its own belongs to someone else: it is kept aside, untouched, and a
+  // new one is made. One that lacks only some tables gets them, empty.
+  const int presenti = userDB::TabelleUtentePresenti(user);
+  const QString spedito = cartellaSpedita + "UserData.s3db";
+  if (presenti == 0) {
+    const std::optional<QStringList> estranee = userDB::TabelleEstranee(user);
+    if (!estranee) {
+      // What it holds cannot be told: it is left as it is.
+      e.messaggi << Dialogo(kUtenteNonAperto, mostrato + "\n" + motivo::ErroreDatabase(user));
+      return e;
+    }
+    if (estranee->isEmpty()) {
+      Log::Write("wMain.Open - archivio dei sistemi salvati senza tabelle: " + user.pathDbUser);
+      if (!CopiaVuoto(user, spedito)) {
+        Log::Write("wMain.Open - archivio dei sistemi salvati non ricreato da " + spedito);
+        e.aperto = user.IsConnected();
+        e.messaggi << Dialogo(kUtenteNonCreato, mostrato +
+                                                    "\nNon è stato possibile copiarvi l'archivio vuoto del programma: "
+                                                    "i sistemi e gli algoritmi non potranno essere salvati.");
+        return e;
+      }
+      Log::Write("wMain.Open - archivio dei sistemi salvati ricreato da " + spedito);
+      e.ricreato = true;
+      e.messaggi << Dialogo(QStringLiteral("L'archivio dei sistemi salvati era vuoto ed è stato ricreato."),
+                            mostrato + "\nNon conteneva né sistemi né algoritmi: da ora si possono salvare di nuovo.");
+    } else {
+      const QString tabelle = estranee->join(", ");
+      Log::Write("wMain.Open - archivio dei sistemi salvati di un altro programma (" + tabelle + "): " +
+                 user.pathDbUser);
+      user.Close();
+      const QString daParte = NomeLibero(cartellaDati, "UserData-non-riconosciuto", QDateTime::currentDateTime(), ".s3db");
+      const bool spostato = QFileInfo::exists(spedito) && QFile::rename(user.pathDbUser, cartellaDati + daParte);
+      if (spostato) SpostaCompagni(user.pathDbUser, cartellaDati + daParte);
+      if (!spostato || !CopiaVuoto(user, spedito)) {
+        // The file goes back to its place as it was; nothing is made.
+        user.Close();
+        if (spostato) {
+          QFile::remove(user.pathDbUser);
+          QFile::rename(cartellaDati + daParte, user.pathDbUser);
+          SpostaCompagni(cartellaDati + daParte, user.pathDbUser);
+        }
+        ConnectLogging(user);
+        Log::Write("wMain.Open - archivio dei sistemi salvati non ricreato da " + spedito);
+        e.aperto = user.IsConnected();
+        e.messaggi << Dialogo(kUtenteNonCreato,
+                              mostrato + "\nIl file contiene dati di un altro programma (tabelle: " + tabelle +
+                                  ") ed è rimasto com'era: non è stato possibile metterlo da parte e copiare al suo "
+                                  "posto l'archivio vuoto del programma. I sistemi e gli algoritmi non potranno "
+                                  "essere salvati.");
+        return e;
+      }
+      Log::Write("wMain.Open - archivio dei sistemi salvati di un altro programma conservato come " + daParte);
+      e.ricreato = true;
+      e.messoDaParte = daParte;
+      e.messaggi << Dialogo(
+          QStringLiteral("L'archivio dei sistemi salvati conteneva dati di un altro programma: è stato messo da "
+                         "parte e ne è stato creato uno nuovo."),
+          "Il file trovato (tabelle: " + tabelle + ") è stato conservato così com'era in\n" +
+              Nativo(cartellaDati + daParte) + "\nNel nuovo archivio " + mostrato +
+              " si possono salvare sistemi e algoritmi.");
+    }
+  } else if (presenti > 0 && presenti < userDB::TabelleUtente().size()) {
+    Log::Write("wMain.Open - archivio dei sistemi salvati incompleto: creo le tabelle mancanti");
+    userDB::CreateUserDatabase(user);
+  }
+  userDB::UpgradeUserDatabase(user);
+  return e;
+}
+
+}  // namespace avvio

@@ -1,0 +1,91 @@
+#pragma once
+// What the program does at start with the two databases of its data folder,
+// without any window: the archive opened, checked by SQLite and for its
+// tables, kept aside and replaced by the shipped reference copy when it is
+// damaged, incomplete or a folder stands in its place, replaced by a newer
+// reference copy, its version row brought up to the program's and its delay
+// history completed; the user database opened, checked (never replaced when
+// damaged), made anew when it holds nothing, kept aside when it holds
+// another program's data, given the tables and columns it lacks.
+//
+// Each step returns what happened and the messages for the player, in the
+// order they are to be shown; the window shows them (mFunz::ShowDialog).
+// The handles are the modules' own: mDB::DB and userDB::uDB().
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "DbSQLite.h"
+
+namespace avvio {
+
+// A message for the player: title, message and explanation of a dialog.
+struct Messaggio {
+  QString titolo;
+  QString testo;
+  QString spiegazione;
+  bool operator==(const Messaggio&) const = default;
+};
+
+// How the archive's opening ended.
+struct EsitoArchivio {
+  bool aperto = false;       // mDB::DB is connected
+  bool sostituito = false;   // replaced by the newer reference copy
+  bool ripristinato = false; // found damaged, incomplete or a folder: kept aside, the reference copy in its place
+  // The name, in the data folder, of the damaged archive or of the folder
+  // kept aside; empty when nothing was.
+  QString messoDaParte;
+  QStringList tabelleMancanti;  // the tables an incomplete archive lacked
+  bool storicoRitardiIncompleto = false;  // its delay history lacks rows and could not be written anew
+  QList<Messaggio> messaggi;
+};
+
+// Opens the data folder's archive ("/" at the end of the folder).
+EsitoArchivio ApriArchivio(const QString& cartellaDati);
+
+// How the user database's opening ended.
+struct EsitoUtente {
+  bool aperto = false;       // userDB::uDB() is connected
+  bool ricreato = false;     // the shipped empty one took its place
+  bool danneggiato = false;  // SQLite found it damaged: left as it is (userDB::Danneggiato())
+  // The name, in the data folder, under which another program's file was
+  // kept aside; empty when nothing was.
+  QString messoDaParte;
+  QList<Messaggio> messaggi;
+};
+
+// Opens the data folder's user database; `cartellaSpedita` holds the shipped
+// empty one ("UserData.s3db") that takes the place of one holding nothing.
+EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
+
+// Starts SQLite's check of the data folder's archive and user database, each
+// on a thread and a connection of its own, so that it runs while the program
+// starts; the openings take the verdict on a file unchanged since.
+void AvviaControlli(const QString& cartellaDati);
+// Forgets the checks started early: later openings check for themselves.
+void DimenticaControlli();
+// True when the early check ran on this very file, unchanged since, and
+// found it sound.
+bool IntegroAlControlloAnticipato(const QString& percorso);
+// SQLite's check of an open database: the early check's verdict on the very
+// file, or a check now.
+DbSQLite::Integrity Integrita(DbSQLite& db, QString* dettaglio = nullptr);
+
+// Identity of a file as it lies on disk: inode, size, last change.
+struct Impronta {
+  bool esiste = false;
+  quint64 inode = 0;
+  qint64 dimensione = 0, modificaNs = 0;
+  bool operator==(const Impronta&) const = default;
+};
+Impronta ImprontaDi(const QString& percorso);
+
+// A name not yet taken in the folder, dated: "<base>-<yyyy-MM-dd_HHmmss><ext>",
+// with "-2", "-3", ... after the date when that is taken.
+QString NomeLibero(const QString& cartella, const QString& base, const QDateTime& quando, const QString& estensione);
+// The name a damaged archive is kept under: "Quintora-danneggiato-2026-10-09_213005.s3db".
+QString NomeArchivioDanneggiato(const QString& cartella, const QDateTime& quando);
+
+}  // namespace avvio

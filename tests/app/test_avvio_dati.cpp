@@ -1,0 +1,708 @@
+// The start-up's work on the databases of the data folder, without a window:
+// the archive replaced by a newer reference copy, its version row, its delay
+// history; a missing, unreadable, damaged or incomplete archive, or a folder
+// in its place, kept aside and replaced by the reference copy; a user
+// database that is empty, belongs to another program, is damaged or lacks
+// tables or columns. What is stored is never lost: a file the start-up
+// cannot use is kept, byte for byte, in its place or aside under a dated
+// name, and the player is told where.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include "App.h"
+#include "AvvioDati.h"
+#include "Log.h"
+#include "STARTUP.h"
+#include "TestSupport.h"
+#include "archive/DrawStoring.h"
+#include "data/archive/mDB.h"
+#include "DamagedDataFolders.h"
+#include "data/user/userDB.h"
+
+namespace {
+
+using namespace damagedfolders;
+
+QString Shipped() { return testsupport::BinaryPath("share/quintora/IniFiles/"); }
+
+QStringList Texts(const QList<avvio::Messaggio>& messages) {
+  QStringList out;
+  for (const avvio::Messaggio& m : messages) out << m.testo;
+  return out;
+}
+
+qint64 Count(DbSQLite& db, const QString& table) {
+  auto rs = db.SQLSelect("select count(*) as N from " + table);
+  return rs ? rs->Field("N").IntegerValue() : -1;
+}
+
+qint64 Draws(DbSQLite& db) { return Count(db, "ES01_ESTRAZIONI"); }
+
+QString StoredVersion(const QString& file) {
+  DbSQLite db(file);
+  if (!db.Connect()) return "<chiuso>";
+  return mDB::GetDatabaseVersionIni(db);
+}
+
+// The delay history as rows "number,delay" in their order.
+QStringList DelayHistory(DbSQLite& db) {
+  QStringList rows;
+  auto rs = db.SQLSelect("select ST05_NUMBER, ST05_RITARDO from ST05_NUM_RITARDI order by ST05_ID");
+  for (int r = 0; rs && r < rs->RecordCount(); ++r)
+    rows << rs->Field(r, 0).StringValue() + "," + rs->Field(r, 1).StringValue();
+  return rows;
+}
+
+qint64 SavedSystems() {
+  auto rs = userDB::GetRs_SS01(0);
+  return rs ? rs->RecordCount() : 0;
+}
+
+// A data folder of its own for each test, its databases closed at the end.
+class StartupData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    start.overrideContIni = Shipped();
+    start.overrideAppData = root.filePath("data/");
+    folder = start.pathAppIni();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    DbSQLite reference(Shipped() + "Quintora_ini.s3db");
+    ASSERT_TRUE(reference.Connect());
+    referenceDraws = Draws(reference);
+  }
+  void TearDown() override {
+    if (mDB::DB) mDB::DB->Close();
+    if (userDB::uDB()) userDB::uDB()->Close();
+    avvio::DimenticaControlli();
+    userDB::SegnaDanneggiato(false);
+  }
+
+  // The start as the program makes it: the early checks, the copy of the
+  // shipped files, the archive, the user database.
+  struct Start {
+    avvio::EsitoArchivio archive;
+    avvio::EsitoUtente user;
+    QStringList Messages() const { return Texts(archive.messaggi) + Texts(user.messaggi); }
+  };
+  Start StartProgram() {
+    avvio::AvviaControlli(folder);
+    start.CreaCartelleProgramma();
+    Start s;
+    s.archive = avvio::ApriArchivio(folder);
+    s.user = avvio::ApriDatabaseUtente(folder, Shipped());
+    avvio::DimenticaControlli();
+    return s;
+  }
+
+  QTemporaryDir root;
+  STARTUP start;
+  QString folder;
+  qint64 referenceDraws = 0;
+};
+
+// ---- the archive ----------------------------------------------------------------
+
+// Missing; not a database at all; a database with one page overwritten (its
+// version row still reads); older than the reference copy.
+enum class Archive { Missing, Garbage, DamagedPage, Old };
+
+class ArchiveStartup : public StartupData {
+ protected:
+  // A data folder with the archive in the given state, the reference copy
+  // when wanted, and a blocker that makes the replacement fail.
+  void Prepare(Archive archive, bool reference, bool blockReplacement) {
+    const QString path = folder + "Quintora.s3db";
+    QFile::remove(path);
+    QFile::remove(folder + "Quintora_ini.s3db");
+    for (const QString& f : KeptAside(folder, "Quintora-danneggiato-*")) QFile::remove(folder + f);
+    QDir(folder + "Quintora.s3db.part").removeRecursively();
+    if (archive == Archive::Garbage) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(8192, 'x'));
+    } else if (archive == Archive::DamagedPage) {
+      ASSERT_TRUE(QFile::copy(Shipped() + "Quintora.s3db", path));
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+      OverwritePage(path, 800, '\x5a');
+      ASSERT_EQ(StoredVersion(path), "2.48") << "the version row still reads";
+    } else if (archive == Archive::Old) {
+      ASSERT_TRUE(QFile::copy(Shipped() + "Quintora.s3db", path));
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+      DbSQLite db(path);
+      ASSERT_TRUE(db.Connect());
+      Exec(db, "delete from ES01_ESTRAZIONI where ES01_ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");
+      oldDraws = Draws(db);
+    }
+    if (reference) {
+      ASSERT_TRUE(QFile::copy(Shipped() + "Quintora_ini.s3db", folder + "Quintora_ini.s3db"));
+    }
+    if (blockReplacement) {
+      ASSERT_TRUE(QDir().mkpath(folder + "Quintora.s3db.part"));
+      QFile f(folder + "Quintora.s3db.part/occupato");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+  }
+
+  qint64 oldDraws = 0;
+};
+
+TEST_F(ArchiveStartup, ArchiveIsReportedOnlyWhenItStaysUnopenedOrWasDamaged) {
+  struct Case {
+    const char* name;
+    Archive archive;
+    bool reference, blocked;
+    bool open;            // the archive is open afterwards
+    bool replaced;        // it holds the reference copy's draws
+    const char* version;  // its stored version afterwards
+    QString message;      // the one message the user sees, if any
+    bool keptAside;       // the damaged file kept under a dated name
+  };
+  const Case cases[] = {
+      {"missing, restored from the reference copy", Archive::Missing, true, false, true, true, "2.48", {}, false},
+      {"unreadable, restored from the reference copy", Archive::Garbage, true, false, true, true, "2.48", kRestored,
+       true},
+      {"one page damaged, restored from the reference copy", Archive::DamagedPage, true, false, true, true, "2.48",
+       kRestored, true},
+      {"missing, no reference copy", Archive::Missing, false, false, false, false, "", kArchiveNotOpen, false},
+      {"older, replacement failed", Archive::Old, true, true, true, false, "2.40", {}, false},
+      {"unreadable, replacement failed", Archive::Garbage, true, true, false, false, "", kNotRestored, false},
+      {"one page damaged, no reference copy", Archive::DamagedPage, false, false, false, false, "", kNotRestored,
+       false},
+      {"older, no reference copy", Archive::Old, false, false, true, false, "2.48", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.archive, c.reference, c.blocked);
+    const QByteArray before = Bytes(folder + "Quintora.s3db");
+    Log::Capture log;
+    const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+    EXPECT_EQ(e.aperto, c.open);
+    EXPECT_EQ(mDB::DB->IsConnected(), c.open);
+    EXPECT_EQ(Texts(e.messaggi), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    if (c.open) {
+      EXPECT_EQ(Draws(*mDB::DB), c.replaced ? referenceDraws : oldDraws);
+      EXPECT_EQ(mDB::GetDatabaseVersion(), c.version);
+      EXPECT_EQ(mDB::DB->CheckIntegrity(), DbSQLite::Integrity::Intact);
+    }
+    if (c.blocked) {
+      EXPECT_TRUE(log.AnyStartsWith("wMain.Open - archivio")) << log.Lines().join(" | ").toStdString();
+    }
+    if (c.archive == Archive::Missing && !c.open) {
+      EXPECT_FALSE(QFile::exists(folder + "Quintora.s3db")) << "never created empty";
+    }
+    // A damaged archive is kept, byte for byte: aside under a dated name when
+    // restored, in its place otherwise.
+    const QStringList aside = KeptAside(folder, "Quintora-danneggiato-*");
+    if (c.keptAside) {
+      ASSERT_EQ(aside.size(), 1);
+      EXPECT_TRUE(aside[0].contains(QRegularExpression(R"(^Quintora-danneggiato-\d{4}-\d{2}-\d{2}_\d{6}\.s3db$)")))
+          << aside[0].toStdString();
+      EXPECT_EQ(e.messoDaParte, aside[0]);
+      EXPECT_EQ(Bytes(folder + aside[0]), before);
+      EXPECT_EQ(e.messaggi.value(0).spiegazione.count(aside[0]), 1) << "the message names the kept file";
+    } else {
+      EXPECT_TRUE(aside.isEmpty());
+      if (!c.open && c.archive != Archive::Missing) {
+        EXPECT_EQ(Bytes(folder + "Quintora.s3db"), before) << "left as it was";
+      }
+    }
+  }
+}
+
+// Healed once, the archive is told about once: the next start finds it sound
+// and says nothing.
+TEST_F(ArchiveStartup, ARestoredArchiveIsToldOnce) {
+  Prepare(Archive::DamagedPage, true, false);
+  avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  ASSERT_TRUE(e.aperto);
+  ASSERT_EQ(Texts(e.messaggi), QStringList{kRestored});
+  EXPECT_EQ(KeptAside(folder, "Quintora-danneggiato-*").size(), 1);
+  EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
+  // The message says how the draws stored since come back.
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains("Scarica estrazioni"));
+
+  e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.messaggi.isEmpty()) << "nothing more at the next start";
+  EXPECT_EQ(KeptAside(folder, "Quintora-danneggiato-*").size(), 1);
+}
+
+// The check started early, while the program starts, counts only for the file
+// it checked: damage done after it began is found, and a damaged file
+// replaced meanwhile by a sound one is kept.
+TEST_F(ArchiveStartup, AnEarlyCheckCountsOnlyForTheFileItChecked) {
+  const QString path = folder + "Quintora.s3db";
+  struct Case {
+    const char* name;
+    Archive before;        // the file the early check reads
+    bool damageAfter;      // one page damaged once the check has begun
+    QStringList messages;  // what the user is told when the archive opens
+  };
+  const Case cases[] = {
+      {"damaged after the check began", Archive::Old, true, {kRestored}},
+      {"sound file put in place of a damaged one", Archive::DamagedPage, false, {}},
+      {"sound and unchanged", Archive::Old, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.before, true, false);
+    if (c.before == Archive::Old) {
+      DbSQLite db(path);
+      ASSERT_TRUE(db.Connect());
+      Exec(db, "update IM01_SETTINGS set IM01_VERSION = '2.48'");  // no replacement by version
+    }
+    avvio::AvviaControlli(folder);
+    QThread::msleep(300);  // the check is done by now
+    if (c.damageAfter) OverwritePage(path, 800, '\x5a');
+    if (c.before == Archive::DamagedPage) {
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(QFile::copy(Shipped() + "Quintora.s3db", path));
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+    EXPECT_TRUE(e.aperto);
+    EXPECT_EQ(Texts(e.messaggi), c.messages);
+    EXPECT_EQ(mDB::DB->CheckIntegrity(), DbSQLite::Integrity::Intact);
+  }
+}
+
+// A dated name is never one already taken.
+TEST(DamagedArchiveName, IsDatedAndNeverTaken) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  const QDateTime when(QDate(2026, 10, 9), QTime(21, 30, 5));
+  EXPECT_EQ(avvio::NomeArchivioDanneggiato(folder, when), "Quintora-danneggiato-2026-10-09_213005.s3db");
+  QFile(folder + "Quintora-danneggiato-2026-10-09_213005.s3db").open(QIODevice::WriteOnly);
+  EXPECT_EQ(avvio::NomeArchivioDanneggiato(folder, when), "Quintora-danneggiato-2026-10-09_213005-2.s3db");
+  // A folder takes a name as well.
+  QDir().mkpath(folder + "Quintora-cartella-2026-10-09_213005");
+  EXPECT_EQ(avvio::NomeLibero(folder, "Quintora-cartella", when, QString()), "Quintora-cartella-2026-10-09_213005-2");
+}
+
+TEST_F(ArchiveStartup, FailedReplacementIsTriedAgainAtTheNextStart) {
+  Prepare(Archive::Old, true, true);
+  avvio::ApriArchivio(folder);
+  EXPECT_EQ(Draws(*mDB::DB), oldDraws);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.40") << "the version row still asks for the replacement";
+
+  QDir(folder + "Quintora.s3db.part").removeRecursively();
+  Log::Capture log;
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.sostituito);
+  EXPECT_TRUE(log.Contains("bSovrascriviDB: SI"));
+  EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
+  EXPECT_EQ(StoredVersion(folder + "Quintora.s3db"), "2.48");
+}
+
+// ---- the archive's version --------------------------------------------------------
+
+// A data folder after a first start on the shipped files.
+class StartedData : public StartupData {
+ protected:
+  void SetUp() override {
+    StartupData::SetUp();
+    const Start s = StartProgram();
+    ASSERT_TRUE(s.archive.aperto && s.user.aperto);
+    ASSERT_TRUE(s.Messages().isEmpty()) << s.Messages().join("; ").toStdString();
+  }
+  QStringList OpenDatabases() {
+    const avvio::EsitoArchivio a = avvio::ApriArchivio(folder);
+    const avvio::EsitoUtente u = avvio::ApriDatabaseUtente(folder, Shipped());
+    return Texts(a.messaggi) + Texts(u.messaggi);
+  }
+};
+
+TEST_F(StartedData, FirstStartOpensTheShippedArchiveAndUserDatabase) {
+  for (const char* f : {"Quintora.s3db", "Quintora_ini.s3db", "UserData.s3db", "QNT_128.png"})
+    EXPECT_TRUE(QFile::exists(folder + f)) << f;
+  ASSERT_TRUE(mDB::DB && mDB::DB->IsConnected());
+  EXPECT_EQ(mDB::DB->currVersionDB, "2.48");
+  EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
+  ASSERT_NE(userDB::uDB(), nullptr);
+  EXPECT_TRUE(userDB::uDB()->IsConnected());
+  EXPECT_EQ(userDB::GetDatabaseVersion(), "2.48");
+  EXPECT_FALSE(userDB::Danneggiato());
+}
+
+TEST_F(StartedData, OlderArchiveIsReplacedByTheReferenceCopy) {
+  DbSQLite& db = *mDB::DB;
+  Exec(db, "delete from ES01_ESTRAZIONI where ES01_ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");
+  const qint64 before = Draws(db);
+  Log::Capture log;
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_TRUE(log.Contains("bSovrascriviDB: SI"));
+  EXPECT_GT(Draws(*mDB::DB), before);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
+  EXPECT_FALSE(QFile::exists(folder + "Quintora.s3db.new"));
+  EXPECT_FALSE(QFile::exists(folder + "Quintora.s3db.old"));
+}
+
+TEST_F(StartedData, CurrentArchiveIsKeptAsItIs) {
+  DbSQLite& db = *mDB::DB;
+  Exec(db, "delete from ES01_ESTRAZIONI where ES01_ANNO = 2026 and ES01_CONCORSO = 162");
+  const qint64 before = Draws(db);
+  Log::Capture log;
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
+  EXPECT_EQ(Draws(*mDB::DB), before);
+}
+
+TEST_F(StartedData, StoredVersionDecidesReplacementAndUpgrade) {
+  struct Case {
+    const char* stored;
+    bool replaced;   // "bSovrascriviDB: SI"
+    bool below213;   // "iDbAppVersion <= 212"
+  };
+  const Case cases[] = {{"2.12", true, true}, {"2.13", true, false}, {" 2.47 ", true, false},
+                        {"", true, true},     {"2.48", false, false}, {"2.50", false, false}};
+  for (const Case& c : cases) {
+    Exec(*mDB::DB, "update IM01_SETTINGS set IM01_VERSION = '" + QString(c.stored) + "'");
+    Log::Capture log;
+    EXPECT_TRUE(OpenDatabases().isEmpty()) << c.stored;
+    EXPECT_EQ(log.Contains("bSovrascriviDB: SI"), c.replaced) << c.stored;
+    EXPECT_EQ(log.Contains("iDbAppVersion <= 212"), c.below213) << c.stored;
+    if (c.replaced) {
+      EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << c.stored;
+    }
+  }
+}
+
+// An archive whose delay history was written without each number's first
+// output (as earlier versions wrote it) gets it written anew at the next
+// start, exactly as the reference copy holds it; the draws downloaded since
+// stay. A complete history is left alone.
+TEST_F(StartedData, AnIncompleteDelayHistoryIsWrittenAnewAtStart) {
+  DbSQLite reference(folder + "Quintora_ini.s3db");
+  ASSERT_TRUE(reference.Connect());
+  const QStringList expected = DelayHistory(reference);
+  ASSERT_EQ(expected.size(), 6 * Draws(reference));
+
+  DbSQLite& db = *mDB::DB;
+  Exec(db, "delete from ST05_NUM_RITARDI where ST05_ID in "
+           "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER)");
+  ASSERT_EQ(Count(db, "ST05_NUM_RITARDI"), expected.size() - 90);
+  {
+    Log::Capture log;
+    EXPECT_TRUE(OpenDatabases().isEmpty());
+    EXPECT_TRUE(log.AnyStartsWith("Storico dei ritardi ricostruito"));
+    EXPECT_FALSE(log.Contains("bSovrascriviDB: SI")) << "the archive itself is kept";
+  }
+  EXPECT_EQ(DelayHistory(*mDB::DB), expected);
+
+  Log::Capture again;
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_FALSE(again.AnyStartsWith("Storico dei ritardi ricostruito"));
+}
+
+// A delay history that cannot be written anew stays as it was, whole, and the
+// player is told why and that the delay windows may disagree; the next start
+// tries again.
+TEST_F(StartedData, ADelayHistoryThatCannotBeWrittenAnewIsTold) {
+  DbSQLite& db = *mDB::DB;
+  Exec(db, "delete from ST05_NUM_RITARDI where ST05_ID in "
+           "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER);"
+           "create trigger blocca before insert on ST05_NUM_RITARDI begin select raise(abort, 'bloccato'); end;");
+  const QStringList before = DelayHistory(db);
+  for (int start = 0; start < 2; ++start) {
+    const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+    ASSERT_TRUE(e.aperto);
+    EXPECT_TRUE(e.storicoRitardiIncompleto);
+    ASSERT_EQ(Texts(e.messaggi),
+              QStringList{"Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."});
+    EXPECT_TRUE(e.messaggi[0].spiegazione.contains("bloccato")) << e.messaggi[0].spiegazione.toStdString();
+    EXPECT_TRUE(e.messaggi[0].spiegazione.contains("riprova al prossimo avvio"));
+    EXPECT_EQ(DelayHistory(*mDB::DB), before) << "nothing half written";
+  }
+  Exec(*mDB::DB, "drop trigger blocca");
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.messaggi.isEmpty());
+  EXPECT_FALSE(e.storicoRitardiIncompleto);
+  EXPECT_EQ(DelayHistory(*mDB::DB).size(), before.size() + 90);
+}
+
+// A folder where the archive should be is never moved without a reference
+// copy to put in its place: it stays where it was, and the player is told.
+TEST_F(StartedData, AFolderInPlaceOfTheArchiveStaysWithoutAReferenceCopy) {
+  mDB::DB->Close();
+  ASSERT_TRUE(QFile::remove(folder + "Quintora.s3db"));
+  ASSERT_TRUE(QFile::remove(folder + "Quintora_ini.s3db"));
+  ASSERT_TRUE(QDir().mkpath(folder + "Quintora.s3db/dentro"));
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_FALSE(e.aperto);
+  ASSERT_EQ(Texts(e.messaggi),
+            QStringList{"Al posto dell'archivio delle estrazioni c'è una cartella e non è stato possibile ripristinarlo."});
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains("La cartella è rimasta dov'era."));
+  EXPECT_TRUE(QFileInfo(folder + "Quintora.s3db/dentro").isDir());
+  EXPECT_TRUE(KeptAside(folder, "Quintora-cartella-*").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(folder + "Quintora.s3db.old"));
+}
+
+TEST_F(StartedData, MissingReferenceCopyLeavesTheArchiveAlone) {
+  DbSQLite& db = *mDB::DB;
+  Exec(db, "update IM01_SETTINGS set IM01_VERSION = '2.40'");
+  const qint64 before = Draws(db);
+  ASSERT_TRUE(QFile::remove(folder + "Quintora_ini.s3db"));
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_EQ(Draws(*mDB::DB), before);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48") << "the old archive is upgraded in place";
+}
+
+// A reference copy that lacks a table itself never takes the place of the
+// archive: neither of an older one nor of one that lacks a table too.
+TEST_F(StartedData, AReferenceCopyWithoutATableReplacesNothing) {
+  {
+    DbSQLite reference(folder + "Quintora_ini.s3db");
+    ASSERT_TRUE(reference.Connect());
+    Exec(reference, "drop table TB01_GIOCAONLINE; update IM01_SETTINGS set IM01_VERSION = '2.60';");
+  }
+  Exec(*mDB::DB, "update IM01_SETTINGS set IM01_VERSION = '2.40'; delete from ES01_ESTRAZIONI where ES01_ANNO = 2026;");
+  const qint64 draws = Draws(*mDB::DB);
+  Log::Capture log;
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
+  EXPECT_EQ(Draws(*mDB::DB), draws);
+  EXPECT_GE(Count(*mDB::DB, "TB01_GIOCAONLINE"), 0) << "the archive keeps its own tables";
+
+  Exec(*mDB::DB, "drop table UP01_SYNC");
+  mDB::DB->Close();
+  const QByteArray before = Bytes(folder + "Quintora.s3db");
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_FALSE(e.aperto);
+  ASSERT_EQ(Texts(e.messaggi),
+            QStringList{"L'archivio delle estrazioni è incompleto e non è stato possibile ripristinarlo."});
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains("Mancava la tabella UP01_SYNC."));
+  EXPECT_EQ(Bytes(folder + "Quintora.s3db"), before) << "left as it was";
+  EXPECT_TRUE(KeptAside(folder, "Quintora-danneggiato-*").isEmpty());
+}
+
+// The tables the start-up asks of an archive are those the program's schema
+// makes, no more and no fewer.
+TEST(ArchiveTables, AreTheTablesOfTheSchema) {
+  QTemporaryDir dir;
+  DbSQLite db(dir.filePath("nuovo.s3db"));
+  ASSERT_TRUE(db.CreateDatabaseFile());
+  ASSERT_TRUE(mDB::CreateArchive(db));
+  auto rs = db.SQLSelect("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
+  ASSERT_TRUE(rs.has_value());
+  QStringList made;
+  for (int r = 0; r < rs->RecordCount(); ++r) made << rs->Field(r, 0).StringValue();
+  QStringList asked = mDB::TabelleArchivio();
+  asked.sort();
+  EXPECT_EQ(made, asked);
+  EXPECT_EQ(mDB::TabelleMancanti(db), QStringList());
+  Exec(db, "drop table ES03_INFO; drop table TB08_STATS_GEMELLI_3;");
+  EXPECT_EQ(mDB::TabelleMancanti(db), (QStringList{"ES03_INFO", "TB08_STATS_GEMELLI_3"}));
+}
+
+// ---- the user database --------------------------------------------------------------
+
+// A user database without any of its tables holds nothing to lose: the shipped
+// one takes its place, the user is told, and saving works. One that lacks some
+// tables gets them, keeping what it holds.
+TEST_F(StartupData, AUserDatabaseWithoutItsTablesIsMadeAnew) {
+  const QString path = folder + "UserData.s3db";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    QStringList messages;
+    qint64 algorithmsBefore;  // kept from the old file
+  };
+  const Case cases[] = {
+      {"an empty file", [&] { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, {kRemade}, 0},
+      {"only the version table an earlier start made",
+       [&] {
+         DbSQLite db(path);
+         ASSERT_TRUE(db.CreateDatabaseFile());
+         Exec(db, "create table IM00_SETTINGS (IM00_ID integer primary key autoincrement, IM00_VERSION text);"
+                  "insert into IM00_SETTINGS values (1, '1.00');");
+       },
+       {kRemade}, 0},
+      {"a table missing among others",
+       [&] {
+         ASSERT_TRUE(QFile::copy(Shipped() + "UserData.s3db", path));
+         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+         DbSQLite db(path);
+         ASSERT_TRUE(db.Connect());
+         AL01_ALGORITMI a;
+         a.AL01_NOME = "Mio";
+         ASSERT_TRUE(userDB::Insert_AL01(a, nullptr, &db));
+         Exec(db, "drop table AL02_REGOLE;");
+       },
+       {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (userDB::uDB()) userDB::uDB()->Close();
+    QFile::remove(path);
+    c.prepare();
+    const avvio::EsitoUtente e = avvio::ApriDatabaseUtente(folder, Shipped());
+    ASSERT_TRUE(e.aperto);
+    EXPECT_EQ(Texts(e.messaggi), c.messages);
+    EXPECT_EQ(e.ricreato, !c.messages.isEmpty());
+    EXPECT_TRUE(e.messoDaParte.isEmpty()) << "nothing to keep";
+    EXPECT_TRUE(KeptAside(folder, "UserData-*").isEmpty());
+    DbSQLite& user = *userDB::uDB();
+    EXPECT_EQ(userDB::TabelleUtentePresenti(user), userDB::TabelleUtente().size());
+    EXPECT_EQ(userDB::GetDatabaseVersion(), "2.48");
+    auto before = userDB::GetRs_AL01(0);
+    EXPECT_EQ(before ? before->RecordCount() : 0, c.algorithmsBefore);
+    // Saving works.
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Nuovo";
+    EXPECT_TRUE(userDB::Insert_AL01(a));
+    AL02_REGOLE r;
+    r.AL02_ID_AL01 = 1;
+    EXPECT_TRUE(userDB::Insert_AL02(r));
+  }
+
+  // Without a shipped user database to copy the user is told it failed.
+  userDB::uDB()->Close();
+  QFile::remove(path);
+  QFile(path).open(QIODevice::WriteOnly);
+  QTemporaryDir noShipped;
+  const avvio::EsitoUtente e = avvio::ApriDatabaseUtente(folder, noShipped.path() + "/");
+  EXPECT_EQ(Texts(e.messaggi), QStringList{kNotMade});
+  EXPECT_EQ(QFile(path).size(), 0) << "the empty file stays as it was";
+}
+
+// Another program's file where the user database should be is kept aside as
+// it is, never overwritten; when no new user database can be made in its
+// place it stays where it was, as it was.
+TEST_F(StartupData, AnotherProgramsFileIsNeverOverwritten) {
+  const QString path = folder + "UserData.s3db";
+  {
+    DbSQLite db(path);
+    ASSERT_TRUE(db.CreateDatabaseFile());
+    Exec(db, "create table appunti (testo text); insert into appunti values ('uno'), ('due');"
+             "create view brevi as select testo from appunti;");
+  }
+  const QByteArray before = Bytes(path);
+
+  QTemporaryDir noShipped;
+  avvio::EsitoUtente e = avvio::ApriDatabaseUtente(folder, noShipped.path() + "/");
+  ASSERT_EQ(Texts(e.messaggi), QStringList{kNotMade});
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains("appunti, brevi")) << e.messaggi[0].spiegazione.toStdString();
+  EXPECT_TRUE(KeptAside(folder, "UserData-*").isEmpty());
+  userDB::uDB()->Close();
+  EXPECT_EQ(Bytes(path), before) << "left in its place as it was";
+
+  e = avvio::ApriDatabaseUtente(folder, Shipped());
+  ASSERT_EQ(Texts(e.messaggi), QStringList{kForeign});
+  const QStringList aside = KeptAside(folder, "UserData-*");
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_TRUE(aside[0].contains(QRegularExpression(R"(^UserData-non-riconosciuto-\d{4}-\d{2}-\d{2}_\d{6}\.s3db$)")))
+      << aside[0].toStdString();
+  EXPECT_EQ(e.messoDaParte, aside[0]);
+  EXPECT_EQ(Bytes(folder + aside[0]), before);
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains(QDir::toNativeSeparators(folder + aside[0])))
+      << "the player is told where it is";
+  EXPECT_EQ(userDB::TabelleUtentePresenti(*userDB::uDB()), userDB::TabelleUtente().size());
+  EXPECT_TRUE(SaveSystem("Nuovo"));
+}
+
+// Every column the program writes into the saved systems' table is added to
+// a file that lacks it, whatever its version row says, so that saving works.
+TEST_F(StartedData, ASavedSystemsTableLackingAColumnGetsItBack) {
+  ASSERT_TRUE(SaveSystem("Vecchio"));
+  Exec(*userDB::uDB(), "alter table SS01_SISTEMI drop column SS01_GEMELLI_MAX;"
+                       "alter table SS01_SISTEMI drop column SS01_SOMMA_MIN_VAL;");
+  EXPECT_FALSE(SaveSystem("Rifiutato")) << "the table refuses a save";
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_TRUE(SaveSystem("Nuovo"));
+  EXPECT_EQ(SavedSystems(), 2);
+}
+
+// ---- damaged data folders ---------------------------------------------------------------
+
+TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
+  // Each case runs whole, whatever a case before it found.
+  auto run = [&](const DamagedCase& c) {
+    TearDown();
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(StartProgram().Messages().isEmpty());
+    ASSERT_TRUE(SaveSystem("Mio"));
+    const qint64 ownDraws = Draws(*mDB::DB);
+    TearDown();
+    c.spoil(folder);
+    const QString kept = c.kept ? folder + c.kept : QString();
+    const bool keptIsFolder = c.kept && QFileInfo(kept).isDir();
+    const QByteArray keptBytes = c.kept && !keptIsFolder ? Bytes(kept) : QByteArray();
+    const auto keptFiles = keptIsFolder ? FolderContent(kept) : std::map<QString, QByteArray>();
+    if (keptIsFolder) {
+      ASSERT_EQ(keptFiles.size(), 1u);
+    }
+
+    Start s;
+    {
+      std::optional<testsupport::PermissionsBind> bound;
+      if (c.readOnly) bound.emplace();
+      s = StartProgram();
+      if (c.readOnly) {
+        EXPECT_TRUE(mDB::DB->ReadOnly());
+      }
+    }
+    EXPECT_EQ(s.Messages(), c.messages);
+    for (const avvio::Messaggio& m : s.archive.messaggi + s.user.messaggi) EXPECT_EQ(m.titolo, "Quintora");
+
+    // What could not be used is kept, byte for byte, and the player is told where.
+    if (c.asidePattern) {
+      const QStringList aside = KeptAside(folder, c.asidePattern);
+      ASSERT_EQ(aside.size(), 1);
+      EXPECT_EQ(s.archive.messoDaParte + s.user.messoDaParte, aside[0]);
+      if (keptIsFolder) EXPECT_EQ(FolderContent(folder + aside[0]), keptFiles);
+      else EXPECT_EQ(Bytes(folder + aside[0]), keptBytes);
+      const QString explanation = (s.archive.messaggi + s.user.messaggi).value(0).spiegazione;
+      EXPECT_TRUE(explanation.contains(aside[0])) << explanation.toStdString();
+    } else if (c.kept) {
+      EXPECT_EQ(Bytes(kept), keptBytes) << "kept in its place as it was";
+      if (!c.messages.isEmpty()) {
+        const QString explanation = (s.archive.messaggi + s.user.messaggi).value(0).spiegazione;
+        EXPECT_TRUE(explanation.contains(QDir::toNativeSeparators(kept))) << explanation.toStdString();
+      }
+    }
+
+    // The state after: the archive reads its draws, the user database its systems.
+    ASSERT_TRUE(s.archive.aperto);
+    ASSERT_TRUE(s.user.aperto);
+    EXPECT_EQ(Draws(*mDB::DB), c.referenceDraws ? referenceDraws : ownDraws);
+    EXPECT_TRUE(mDB::TabelleMancanti(*mDB::DB)->isEmpty());
+    EXPECT_EQ(SavedSystems(), c.systems);
+    EXPECT_EQ(userDB::Danneggiato(), c.userDamaged);
+    EXPECT_EQ(s.user.danneggiato, c.userDamaged);
+    EXPECT_EQ(s.archive.storicoRitardiIncompleto, c.readOnly);
+    if (c.readOnly) {
+      EXPECT_EQ(DelayHistory(*mDB::DB).size(), 6 * ownDraws - 90) << "the history stays as it was";
+    } else {
+      EXPECT_EQ(mDrawStoring::DelayHistoryComplete(), true);
+    }
+    if (!c.userDamaged) {
+      EXPECT_TRUE(SaveSystem("Dopo")) << "saving works";
+    }
+
+    // The next start says nothing more, unless what it told lasts.
+    Start next;
+    {
+      std::optional<testsupport::PermissionsBind> bound;
+      if (c.readOnly) bound.emplace();
+      next = StartProgram();
+    }
+    EXPECT_EQ(next.Messages(), c.messagesNext);
+    if (c.asidePattern) {
+      EXPECT_EQ(KeptAside(folder, c.asidePattern).size(), 1);
+    }
+  };
+  for (const DamagedCase& c : DamagedCases()) {
+    SCOPED_TRACE(c.name);
+    run(c);
+  }
+}
+
+}  // namespace
