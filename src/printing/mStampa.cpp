@@ -47,8 +47,8 @@ bool CalibrazionePronta(const QString& title) {
   }
   if (const calibrazione::Campo* c = calibrazione::PrimoCampoNonValido(Impostazioni())) {
     mFunz::ShowDialog(title, QStringLiteral("Le impostazioni di stampa non sono valide."),
-                      QStringLiteral("\"%1\" deve essere maggiore di zero: correggerlo in Impostazioni di stampa.")
-                          .arg(QString::fromUtf8(c->Didascalia)),
+                      QStringLiteral("\"%1\" %2: correggerlo in Impostazioni di stampa.")
+                          .arg(QString::fromUtf8(c->Didascalia), calibrazione::Rifiuto(*c, Impostazioni().*(c->Valore))),
                       false);
     return false;
   }
