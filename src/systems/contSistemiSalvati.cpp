@@ -96,7 +96,7 @@ contSistemiSalvati::FileChooser& contSistemiSalvati::ScegliFileCsv() {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setLabelText(QFileDialog::Accept, prompt);
-    dlg.setNameFilter(QStringLiteral("CSV File (*.csv)"));
+    dlg.setNameFilter(QStringLiteral("File CSV (*.csv)"));
     dlg.setDefaultSuffix(QStringLiteral("csv"));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dlg.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
