@@ -9,12 +9,15 @@
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPointer>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QPushButton>
 #include <QTranslator>
+#include <algorithm>
 #include <csignal>
 #include <future>
 
@@ -189,6 +192,28 @@ void PreparaContestoWeb() {
   if (!g_contestoWeb->create()) Log::Write("App.PreparaContestoWeb - contesto OpenGL non creato");
 }
 
+// Qt makes a message box as wide as its first line and wraps the explanation
+// under it to that width, so that a short sentence ("Il sistema è stato
+// elaborato correttamente.") stands on three lines. The explanation gets the
+// width of its longest line, up to a width that still reads well (and half
+// the screen), past which it wraps.
+namespace {
+
+void LargaQuantoLaSpiegazione(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  if (!label || box.informativeText().isEmpty()) return;
+  constexpr int kLarghezzaMassima = 500;
+  int limit = kLarghezzaMassima;
+  if (const QScreen* screen = box.screen()) limit = std::min(limit, screen->availableGeometry().width() / 2);
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& line : box.informativeText().split(u'\n'))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), limit));
+}
+
+}  // namespace
+
 void InstallGuiDialogs() {
   mFunz::DialogHandler h;
   h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
@@ -204,6 +229,7 @@ void InstallGuiDialogs() {
       box.setIcon(QMessageBox::Information);
       box.setStandardButtons(QMessageBox::Ok);
     }
+    LargaQuantoLaSpiegazione(box);
     box.exec();
   };
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
@@ -216,6 +242,7 @@ void InstallGuiDialogs() {
     QPushButton* yes = box.addButton(kYes(), QMessageBox::AcceptRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    LargaQuantoLaSpiegazione(box);
     box.exec();
     return box.clickedButton() == yes;
   };
