@@ -44,9 +44,9 @@ bool ProponiCarta(QWidget* dialog, const QPageSize& carta);
 // when there are none.
 std::optional<Foglio> FoglioMostrato(QWidget* dialog);
 
-// Pages printed on one sheet as the printer's options ask ("Pagine per
-// foglio" in the printer properties, or the queue's own setting when the
-// dialog wrote none): 1 when nothing asks for more.
+// Pages on one sheet as the print dialog left them in the printer's job
+// options ("Pagine per foglio" of the printer properties or of the page
+// setup): 1 when they ask for no more.
 int PagineSuFoglio(QPrinter& printer);
 
 // One page on each sheet, at its own size, whatever the dialogs or the queue
