@@ -33,6 +33,8 @@
 
 #include "AppMain.h"
 #include "CodaCups.h"
+#include "Controlli.h"
+#include "CustButton.h"
 #include "PrintPath.h"
 #include "mFunz.h"
 #include "printing/contImpStampante.h"
@@ -48,6 +50,7 @@ class Richieste : public QTranslator {
  public:
   struct Richiesta {
     QString contesto, testo, tradotto;
+    int n = -1;
   };
   Richieste() { QCoreApplication::installTranslator(this); }
   ~Richieste() override { QCoreApplication::removeTranslator(this); }
@@ -60,7 +63,7 @@ class Richieste : public QTranslator {
     const QString tradotto = QCoreApplication::translate(context, source, disambiguation, n);
     dentro = false;
     QMutexLocker lock(&mutex_);
-    richieste_.append({QString::fromUtf8(context), QString::fromUtf8(source), tradotto});
+    richieste_.append({QString::fromUtf8(context), QString::fromUtf8(source), tradotto, n});
     return QString();  // the program's translators answer
   }
 
@@ -81,12 +84,11 @@ class Richieste : public QTranslator {
       if (r.contesto == QLatin1String("QShortcut") || r.contesto == QLatin1String("QPageSize") ||
           r.contesto == QLatin1String("App"))
         continue;
-      QString source = r.testo;
-      source.replace(QStringLiteral("%n"), QString());
-      QString shown = r.tradotto;
-      if (!r.testo.contains(QStringLiteral("%n")) && shown != r.testo) continue;
-      if (r.testo.contains(QStringLiteral("%n")) && shown.contains(QRegularExpression(QStringLiteral("[^\\x00-\\x7f]"))))
-        continue;
+      // Left untranslated, a text comes back as it was asked for, with the
+      // count in place of %n.
+      QString untranslated = r.testo;
+      if (r.n >= 0) untranslated.replace(QStringLiteral("%n"), QString::number(r.n));
+      if (r.tradotto != untranslated) continue;
       if (uguali.contains(r.testo) || !r.testo.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")))) continue;
       const QString line = r.contesto + QStringLiteral(": ") + r.testo;
       if (!out.contains(line)) out << line;
@@ -265,7 +267,10 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
   {
     w->cmdTestStampa_Action();
     contImpStampante* page = w->cntImpStampa;
-    page->cmdResetDefault->Push();
+    CustButton* reset = guitest::Controllo<CustButton>(page, "cmdResetDefault");
+    CustButton* testPrint = guitest::Controllo<CustButton>(page, "cmdStampaDiProva");
+    ASSERT_TRUE(reset && testPrint);
+    reset->Push();
     bool properties = false;
     bool noRange = false;  // the PDF printer alone (no queue of the test's own) takes no page range
     const Step pageSetup = [&](QWidget* d) {
@@ -309,7 +314,7 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
       DialogDriver::Press(d, Qt::Key_Return);
     };
     DialogDriver driver({pageSetup, print, props, range, error, DialogDriver::Cancel()});
-    page->cmdStampaDiProva->Push();
+    testPrint->Push();
     guitest::WaitUntil([&] { return QApplication::activeModalWidget() == nullptr && (driver.Done() || noRange); },
                        10000);
     EXPECT_TRUE(driver.Done() || noRange) << driver.met.join(", ").toStdString();
@@ -319,7 +324,7 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
 
   // ---- the menu of a text field ----
   {
-    auto* field = w->cntImpStampa->findChild<QLineEdit*>("txtZoomX");
+    auto* field = guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX");
     ASSERT_NE(field, nullptr);
     std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
     QStringList captions;

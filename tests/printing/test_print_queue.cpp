@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "CodaCups.h"
+#include "Controlli.h"
 #include "PrintPath.h"
 #include "printing/contImpStampante.h"
 
@@ -129,16 +130,18 @@ TEST(PrintQueueChild, DISABLED_PrintsSlips) {
   ASSERT_EQ(QPrinterInfo::defaultPrinterName(), queue);
 
   wMain* w = guitest::StartProgramActive();
-  std::function<void()> start;
+  CustButton* button = nullptr;
   if (caso->prova) {
     w->cmdTestStampa_Action();
-    contImpStampante* page = w->cntImpStampa;
-    page->cmdResetDefault->Push();
-    start = [page] { page->cmdStampaDiProva->Push(); };
+    CustButton* reset = guitest::Controllo<CustButton>(w->cntImpStampa, "cmdResetDefault");
+    ASSERT_NE(reset, nullptr);
+    reset->Push();
+    button = guitest::Controllo<CustButton>(w->cntImpStampa, "cmdStampaDiProva");
   } else {
-    contSistemiSalvati* page = SistemaSelezionato(w);
-    start = [page] { page->cmdStampaSistema->Push(); };
+    button = guitest::Controllo<CustButton>(SistemaSelezionato(w), "cmdStampaSistema");
   }
+  ASSERT_NE(button, nullptr);
+  const std::function<void()> start = [button] { button->Push(); };
   QString printer;
   const Step print = [&printer](QWidget* d) {
     if (auto* printers = d->findChild<QComboBox*>("printers")) printer = printers->currentText();

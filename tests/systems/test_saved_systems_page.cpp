@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "Controlli.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
 #include "SavedSystemsFixture.h"
@@ -80,7 +81,9 @@ TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
   // separators, as the builder writes it.
   Exec(QString("update SS01_SISTEMI set SS01_TOT_COLONNE = 1234567 where SS01_ID = %1").arg(b));
   page->RefreshData(b);
-  EXPECT_EQ(page->grdSistemi->Cell(2, 6), "1.234.567");
+  const ListGrid* sistemi = guitest::Controllo<ListGrid>(page.get(), "grdSistemi");
+  ASSERT_NE(sistemi, nullptr);
+  EXPECT_EQ(sistemi->Cell(2, 6), "1.234.567");
 }
 
 TEST_F(SavedSystemsPage, VerifiesEveryColumnAgainstTheChosenDrawOnItsOwnRow) {
