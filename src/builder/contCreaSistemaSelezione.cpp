@@ -219,8 +219,8 @@ void contCreaSistema::ImportaNumeriCSV() {
   dialogo.setFileMode(QFileDialog::ExistingFile);
   dialogo.setAcceptMode(QFileDialog::AcceptOpen);
   dialogo.setLabelText(QFileDialog::Accept, QStringLiteral("Importa da CSV"));
-  dialogo.setNameFilters({QStringLiteral("All File (*)"), QStringLiteral("CSV File (*.csv)"),
-                          QStringLiteral("TXT File (*.txt)")});
+  dialogo.setNameFilters({QStringLiteral("Tutti i file (*)"), QStringLiteral("File CSV (*.csv)"),
+                          QStringLiteral("File di testo (*.txt)")});
   if (dialogo.exec() == QDialog::Accepted && !dialogo.selectedFiles().isEmpty()) {
     ImportaNumeriDaFile(dialogo.selectedFiles().first());
     return;

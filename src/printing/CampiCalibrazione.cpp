@@ -12,8 +12,8 @@ const std::array<Campo, 17>& Campi() {
       {"txtZoomY", "Zoom in altezza (%)", &P::IM01_ZOOMY, 4, true, 0},
       {"txtOffsetX", "Offset dal lato sinistro (mm)", &P::IM01_OFFSET_LEFT, 2, false, 13},
       {"txtOffsetY", "Offset dall'alto (mm)", &P::IM01_OFFSET_TOP, 2, false, 14},
-      {"txtSchedLarg", "Larghezza schedina (mm)", &P::IM01_SCHED_LARGHEZZA, 1, true, 1},
-      {"txtSchedAlt", "Altezza schedina (mm)", &P::IM01_SCHED_ALTEZZA, 1, true, 2},
+      {"txtSchedLarg", "Larghezza schedina (mm)", &P::IM01_SCHED_LARGHEZZA, 1, true, 1, true},
+      {"txtSchedAlt", "Altezza schedina (mm)", &P::IM01_SCHED_ALTEZZA, 1, true, 2, true},
       {"txtColLarg", "Larghezza colonna (mm)", &P::IM01_COL_LARGHEZZA, 1, true, 3},
       {"txtColAlt", "Altezza colonna (mm)", &P::IM01_COL_ALTEZZA, 1, true, 4},
       {"txtColIniX", "Distanza colonna lato sinistro (mm)", &P::IM01_COL_INI_X, 1, false, 5},
@@ -61,8 +61,14 @@ int DecimaliSalvati(const Campo& campo) {
 QString Rifiuto(const Campo& campo, double value) {
   const double kept = Arrotondato(value, DecimaliSalvati(campo));
   if (!std::isfinite(kept)) return QStringLiteral("non è un numero valido");
+  if (campo.Foglio && (kept < kMinimoFoglioMm || kept > kMassimoFoglioMm))
+    return QStringLiteral("deve essere tra %1 e %2 mm").arg(kMinimoFoglioMm).arg(kMassimoFoglioMm);
   if (campo.Positivo && kept <= 0.0) return QStringLiteral("deve essere maggiore di zero");
   return {};
+}
+
+QString SpiegazioneRifiuto(const Campo& campo) {
+  return campo.Foglio ? QStringLiteral("Le stampanti non prendono fogli più piccoli o più grandi.") : QString();
 }
 
 const Campo* PrimoCampoNonValido(const IM01_IMP_STAMPANTE& p) {

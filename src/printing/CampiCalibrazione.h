@@ -21,7 +21,16 @@ struct Campo {
   int DecimaliMostrati;  // decimals written into the field
   bool Positivo;         // sizes, zooms and pitches: must be above zero
   int IndiceFocus;       // mark of the slip picture while the field has the focus
+  // The sizes of the slip's paper: what a printer can take (kMinimoFoglioMm
+  // to kMassimoFoglioMm); fields without it have no such range.
+  bool Foglio = false;
 };
+
+// The sheets printers take, in millimetres on each side: from a small card
+// or label up to a one-metre roll. A slip's paper outside this range would
+// not be printed on that size (Qt and the printers fall back to A4).
+constexpr double kMinimoFoglioMm = 20;
+constexpr double kMassimoFoglioMm = 1000;
 
 // In the order in which the page loads, saves and resets them.
 const std::array<Campo, 17>& Campi();
@@ -41,12 +50,17 @@ int DecimaliSalvati(const Campo& campo);
 // The value as the user database keeps it (rounded to `decimals`).
 double Arrotondato(double value, int decimals);
 
-// Why a value cannot be a field's calibration: empty when it can. The check
-// is made on the value as it will be kept.
+// Why a value cannot be a field's calibration, to follow the field's caption
+// ("deve essere maggiore di zero"): empty when it can. The check is made on
+// the value as it will be kept.
 QString Rifiuto(const Campo& campo, double value);
 
+// What the user is told after the reason: why the range, for the slip's
+// paper; empty otherwise.
+QString SpiegazioneRifiuto(const Campo& campo);
+
 // The first field of the record that cannot be used for printing (a size,
-// zoom or pitch that is not above zero), or nullptr.
+// zoom or pitch that is not above zero, a slip no printer takes), or nullptr.
 const Campo* PrimoCampoNonValido(const IM01_IMP_STAMPANTE& p);
 
 }  // namespace calibrazione

@@ -6,6 +6,8 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLocale>
+#include <QPrintEngine>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QWidget>
 #include <cmath>
@@ -22,6 +24,18 @@ constexpr char kLarghezza[] = "pageWidth";
 constexpr char kAltezza[] = "pageHeight";
 constexpr char kVerticale[] = "portrait";
 constexpr char kOrizzontale[] = "landscape";
+
+// The CUPS job options of a printer: name and value in turn. Qt's CUPS print
+// engine keeps them under this key and hands them to the queue with the job;
+// its print dialog writes "Pagine per foglio" there as "number-up".
+constexpr auto kOpzioniCups = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+constexpr char kPagineSuFoglio[] = "number-up";
+constexpr char kOrdinePagine[] = "number-up-layout";
+
+QStringList OpzioniCups(QPrinter& printer) {
+  const QPrintEngine* engine = printer.printEngine();
+  return engine ? engine->property(kOpzioniCups).toStringList() : QStringList();
+}
 
 // Set on a window once the job's paper has been put on show in it: true when
 // it could be shown.
@@ -128,6 +142,32 @@ std::optional<Foglio> FoglioMostrato(QWidget* dialog) {
   if (f.orientamento == QPageLayout::Landscape) size.transpose();
   f.carta = QPageSize(size, static_cast<QPageSize::Unit>(*unit));
   return f;
+}
+
+int PagineSuFoglio(QPrinter& printer) {
+  const QStringList options = OpzioniCups(printer);
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+    if (options[i] != QLatin1String(kPagineSuFoglio)) continue;
+    bool ok = false;
+    const int n = options[i + 1].trimmed().toInt(&ok);
+    return ok && n > 1 ? n : 1;
+  }
+  return 1;
+}
+
+void UnaPaginaPerFoglio(QPrinter& printer) {
+  QPrintEngine* engine = printer.printEngine();
+  if (!engine || printer.outputFormat() != QPrinter::NativeFormat) return;
+  const QStringList options = OpzioniCups(printer);
+  QStringList kept;
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+    if (options[i] == QLatin1String(kPagineSuFoglio) || options[i] == QLatin1String(kOrdinePagine)) continue;
+    kept << options[i] << options[i + 1];
+  }
+  // Said outright, so that a queue set to several pages a sheet does not
+  // apply its own.
+  kept << QString::fromLatin1(kPagineSuFoglio) << QStringLiteral("1");
+  engine->setProperty(kOpzioniCups, kept);
 }
 
 SilenziaAvvisoPdf::SilenziaAvvisoPdf() { PreviousHandler() = qInstallMessageHandler(SenzaAvvisoPdf); }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace cartastampa {
@@ -42,6 +43,15 @@ bool ProponiCarta(QWidget* dialog, const QPageSize& carta);
 // The sheet that the page-setup controls inside `dialog` show now; nullopt
 // when there are none.
 std::optional<Foglio> FoglioMostrato(QWidget* dialog);
+
+// Pages on one sheet as the print dialog left them in the printer's job
+// options ("Pagine per foglio" of the printer properties or of the page
+// setup): 1 when they ask for no more.
+int PagineSuFoglio(QPrinter& printer);
+
+// One page on each sheet, at its own size, whatever the dialogs or the queue
+// hold. Printers that take no such option (a PDF file) are left as they are.
+void UnaPaginaPerFoglio(QPrinter& printer);
 
 // Drops Qt's warning that a page-setup dialog is meant for system printers,
 // while it lives: on this platform the dialog serves PDF output as well.

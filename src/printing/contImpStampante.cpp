@@ -266,10 +266,10 @@ bool contImpStampante::SaveSettings() {
     const auto value = calibrazione::LeggiNumero(fields[i]->text());
     const QString why = value ? calibrazione::Rifiuto(campi[i], *value) : QStringLiteral("non contiene un numero");
     if (!why.isEmpty()) {
-      mFunz::ShowDialog(kTitolo, "\"" + caption + "\" " + why + ".",
-                        value ? QStringLiteral("Nulla è stato salvato.")
-                              : QStringLiteral("Scrivere un numero, ad esempio 1,5. Nulla è stato salvato."),
-                        false);
+      QString explanation = value ? calibrazione::SpiegazioneRifiuto(campi[i])
+                                  : QStringLiteral("Scrivere un numero, ad esempio 1,5.");
+      explanation += QString(explanation.isEmpty() ? "" : " ") + QStringLiteral("Nulla è stato salvato.");
+      mFunz::ShowDialog(kTitolo, "\"" + caption + "\" " + why + ".", explanation, false);
       fields[i]->setFocus();
       fields[i]->selectAll();
       return false;

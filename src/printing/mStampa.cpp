@@ -47,36 +47,59 @@ bool CalibrazionePronta(const QString& title) {
   }
   if (const calibrazione::Campo* c = calibrazione::PrimoCampoNonValido(Impostazioni())) {
     mFunz::ShowDialog(title, QStringLiteral("Le impostazioni di stampa non sono valide."),
-                      QStringLiteral("\"%1\" deve essere maggiore di zero: correggerlo in Impostazioni di stampa.")
-                          .arg(QString::fromUtf8(c->Didascalia)),
+                      QStringLiteral("\"%1\" %2: correggerlo in Impostazioni di stampa.")
+                          .arg(QString::fromUtf8(c->Didascalia), calibrazione::Rifiuto(*c, Impostazioni().*(c->Valore))),
                       false);
     return false;
   }
   return true;
 }
 
-// Tells once that the job prints on its own paper and not on the one chosen.
-void AvvisaCartaDelLavoro(const PrintJob& job, const cartastampa::Foglio& scelto) {
-  const QString nome = cartastampa::NomeFoglio(scelto);
+// Tells once what the job printed on in place of what was chosen: its own
+// paper rather than `scelto`, and, for slips and the test print, one page to
+// a sheet at full size rather than `perFoglio` pages shrunk onto each sheet.
+void AvvisaCartaDelLavoro(const PrintJob& job, const std::optional<cartastampa::Foglio>& scelto, int perFoglio) {
   if (job.tipo == PrintJob::Tipo::Prospetto) {
+    if (!scelto) return;
     mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Il prospetto viene stampato su carta A4."),
-                      QStringLiteral("Il formato scelto (%1) non è stato usato.").arg(nome), false);
+                      QStringLiteral("Il formato scelto (%1) non è stato usato.").arg(cartastampa::NomeFoglio(*scelto)),
+                      false);
     return;
   }
+  const bool ridotte = perFoglio > 1;
+  if (!scelto && !ridotte) return;
   const QSizeF mm = job.carta.size(QPageSize::Millimeter);
   const QLocale locale;
   const QString slip = locale.toString(mm.width()) + QStringLiteral(" x ") + locale.toString(mm.height()) +
                        QStringLiteral(" mm");
   const bool test = job.tipo == PrintJob::Tipo::TestDiStampa;
-  mFunz::ShowDialog(test ? kTitoloTest : kTitoloSchedine,
-                    (test ? QStringLiteral("La prova di stampa viene stampata sul formato della schedina (%1).")
-                          : QStringLiteral("Le schedine vengono stampate sul formato della schedina (%1)."))
-                        .arg(slip),
-                    QStringLiteral("Il formato scelto (%1) non è stato usato: i segni cadono nelle caselle solo "
-                                   "sul formato della schedina. Le misure della schedina si impostano in "
-                                   "Impostazioni di stampa.")
-                        .arg(nome),
-                    false);
+  QString message;
+  if (scelto) {
+    message = (test ? QStringLiteral("La prova di stampa viene stampata sul formato della schedina (%1)")
+                    : QStringLiteral("Le schedine vengono stampate sul formato della schedina (%1)"))
+                  .arg(slip);
+    if (ridotte) message += test ? QStringLiteral(", a grandezza naturale") : QStringLiteral(", una per foglio");
+    message += QStringLiteral(".");
+  } else {
+    message = test ? QStringLiteral("La prova di stampa viene stampata a grandezza naturale, da sola sul foglio.")
+                   : QStringLiteral("Le schedine vengono stampate una per foglio, a grandezza naturale.");
+  }
+  const QString pagine = QStringLiteral("\"Pagine per foglio\" (%1)").arg(perFoglio);
+  QString explanation;
+  if (scelto && ridotte) {
+    explanation = QStringLiteral("Il formato scelto (%1) e %2 non sono stati usati: i segni cadono nelle caselle solo "
+                                 "sul formato della schedina, a grandezza naturale.")
+                      .arg(cartastampa::NomeFoglio(*scelto), pagine);
+  } else if (scelto) {
+    explanation = QStringLiteral("Il formato scelto (%1) non è stato usato: i segni cadono nelle caselle solo "
+                                 "sul formato della schedina.")
+                      .arg(cartastampa::NomeFoglio(*scelto));
+  } else {
+    explanation = QStringLiteral("%1 non è stato usato: i segni cadono nelle caselle solo a grandezza naturale.")
+                      .arg(pagine);
+  }
+  if (scelto) explanation += QStringLiteral(" Le misure della schedina si impostano in Impostazioni di stampa.");
+  mFunz::ShowDialog(test ? kTitoloTest : kTitoloSchedine, message, explanation, false);
 }
 
 // The paper proposed for slips: the slip's own size.
@@ -509,7 +532,14 @@ std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
   if (!cartastampa::StessaCarta(printer->pageLayout().pageSize(), job.carta))
     Log::Write(QStringLiteral("mStampa.DialogBackend - la stampante non accetta il formato ") +
                cartastampa::NomeFoglio({job.carta, job.orientamento}));
-  if (altraCarta) AvvisaCartaDelLavoro(job, *altraCarta);
+  // Several pages on a sheet would shrink the slip under its boxes: slips
+  // and the test print go one to a sheet, at full size.
+  int perFoglio = 1;
+  if (job.paginaIntera) {
+    perFoglio = cartastampa::PagineSuFoglio(*printer);
+    cartastampa::UnaPaginaPerFoglio(*printer);
+  }
+  AvvisaCartaDelLavoro(job, altraCarta, perFoglio);
   return std::make_unique<PainterSurface>(printer);
 }
 

@@ -10,13 +10,30 @@ namespace simulazione {
 
 namespace {
 
-// The longest a text may keep the engine waiting when it never reports its
-// end (speech-dispatcher without audio stays "speaking" for ever).
-constexpr int kGuardiaMs = 15000;
+// How much longer than the window's time-out (TempoMassimoVoce) a text may
+// keep the engine waiting when it never reports its end (speech-dispatcher
+// without audio stays "speaking" for ever): the window has given the text up
+// and said so by then.
+constexpr int kGuardiaOltreMs = 5000;
 
 FabbricaVoce& Fabbrica() {
   static FabbricaVoce f;
   return f;
+}
+
+// Lets an engine go without closing it. Closing speech-dispatcher's engine
+// cancels what it says: that waits for a server that does not answer, and
+// when the server has gone it connects again, which starts a new server
+// (libspeechd starts one for a client that finds none). The engine is left to
+// the end of the process, which closes its connection; other engines close.
+void Lascia(QTextToSpeech* t) {
+  if (!t) return;
+  if (t->engine() != QLatin1String("speechd")) {
+    delete t;
+    return;
+  }
+  t->disconnect();
+  t->setParent(nullptr);
 }
 
 }  // namespace
@@ -38,17 +55,15 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
     }
     if (tts_) break;
     if (!primo) primo = t;
-    else delete t;
+    else Lascia(t);
   }
   if (!tts_) tts_ = primo ? primo : new QTextToSpeech(this);
-  else delete primo;
+  else Lascia(primo);
   Log::Write(QStringLiteral("Voce - motore: ") + NomeMotore() + QStringLiteral(" - lingua: ") + Lingua());
   guardia_.setSingleShot(true);
-  connect(&guardia_, &QTimer::timeout, this, [this] {
-    if (!guardiaScritta_) Log::Write(QStringLiteral("Voce - nessuna risposta del motore: avanti"));
-    guardiaScritta_ = true;
-    Fatto();
-  });
+  // The window has logged the silence at its own time-out: the queue of
+  // this thread just moves on.
+  connect(&guardia_, &QTimer::timeout, this, &MotoreQtVoce::Fatto);
   connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
     if (!inCorso_) return;
     if (s == QTextToSpeech::Speaking) {
@@ -62,7 +77,11 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
   });
 }
 
-MotoreQtVoce::~MotoreQtVoce() { Finito = nullptr; }
+MotoreQtVoce::~MotoreQtVoce() {
+  Finito = nullptr;
+  Lascia(tts_);
+  tts_ = nullptr;
+}
 
 QString MotoreQtVoce::NomeMotore() const { return tts_ ? tts_->engine() : QString(); }
 
@@ -71,7 +90,7 @@ QString MotoreQtVoce::Lingua() const { return tts_ ? tts_->locale().name() : QSt
 void MotoreQtVoce::Di(const QString& testo) {
   inCorso_ = true;
   parlando_ = false;
-  guardia_.start(kGuardiaMs);
+  guardia_.start(TempoMassimoVoce() + kGuardiaOltreMs);
   if (tts_->state() == QTextToSpeech::Error) {
     // An engine in error reports no new state: the text is skipped, after
     // this call has returned, so the queue moves on.

@@ -40,7 +40,6 @@ class MotoreQtVoce : public QObject, public MotoreVoce {
   bool inCorso_ = false;
   bool parlando_ = false;
   bool erroreScritto_ = false;
-  bool guardiaScritta_ = false;
 };
 
 // A new Voce for a window: the test's fake when one is installed, otherwise

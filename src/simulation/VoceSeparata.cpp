@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <deque>
+#include <memory>
 
 #include "Log.h"
 #include "VoceQt.h"
@@ -16,8 +18,9 @@ namespace {
 // the worker before the queue moves on.
 class MotoreRiferito : public MotoreVoce {
  public:
-  MotoreRiferito(std::unique_ptr<MotoreVoce> motore, std::function<void()> detto)
-      : motore_(std::move(motore)), detto_(std::move(detto)) {
+  MotoreRiferito(std::unique_ptr<MotoreVoce> motore, std::function<void()> detto,
+                 std::shared_ptr<std::atomic<bool>> occupato)
+      : motore_(std::move(motore)), detto_(std::move(detto)), occupato_(std::move(occupato)) {
     if (motore_) motore_->Finito = [this] { Fatto(); };
   }
   ~MotoreRiferito() override {
@@ -26,8 +29,13 @@ class MotoreRiferito : public MotoreVoce {
 
   void Di(const QString& testo) override {
     inCorso_ = true;
-    if (motore_) motore_->Di(testo);
-    else Fatto();
+    if (motore_) {
+      occupato_->store(true);
+      motore_->Di(testo);
+      occupato_->store(false);
+    } else {
+      Fatto();
+    }
   }
 
  private:
@@ -40,6 +48,7 @@ class MotoreRiferito : public MotoreVoce {
 
   std::unique_ptr<MotoreVoce> motore_;
   std::function<void()> detto_;
+  std::shared_ptr<std::atomic<bool>> occupato_;
   bool inCorso_ = false;
 };
 
@@ -48,7 +57,8 @@ class MotoreRiferito : public MotoreVoce {
 class LavoratoreVoce : public QObject {
   Q_OBJECT
  public:
-  explicit LavoratoreVoce(FabbricaMotore fabbrica) : fabbrica_(std::move(fabbrica)) {}
+  LavoratoreVoce(FabbricaMotore fabbrica, std::shared_ptr<std::atomic<bool>> occupato)
+      : fabbrica_(std::move(fabbrica)), occupato_(std::move(occupato)) {}
 
   void Di(quint64 id, const QString& testo) {
     Prepara();
@@ -58,14 +68,16 @@ class LavoratoreVoce : public QObject {
 
   void Prepara() {
     if (coda_) return;
+    occupato_->store(true);
     std::unique_ptr<MotoreVoce> motore = fabbrica_ ? fabbrica_() : std::make_unique<MotoreQtVoce>();
+    occupato_->store(false);
     // The queue gives the texts in the order they came, one at a time: the
     // one that ends is the oldest id.
     coda_ = std::make_unique<CodaVoce>(std::make_unique<MotoreRiferito>(std::move(motore), [this] {
       const quint64 id = ids_.front();
       ids_.pop_front();
       emit Detto(id);
-    }));
+    }, occupato_));
   }
 
  signals:
@@ -73,6 +85,7 @@ class LavoratoreVoce : public QObject {
 
  private:
   FabbricaMotore fabbrica_;
+  std::shared_ptr<std::atomic<bool>> occupato_;
   std::deque<quint64> ids_;
   std::unique_ptr<CodaVoce> coda_;
 };
@@ -80,15 +93,19 @@ class LavoratoreVoce : public QObject {
 struct Servizio {
   QThread* thread = nullptr;
   LavoratoreVoce* lavoratore = nullptr;
+  // True while the speech thread is inside a call of its engine (making it,
+  // handing it a text), which may not return for a long while.
+  std::shared_ptr<std::atomic<bool>> occupato = std::make_shared<std::atomic<bool>>(false);
 };
 
-// Everything here is used on the user-interface thread only.
+// Everything here is used on the user-interface thread only, but the
+// time-out, which the speech thread's engine reads too.
 struct Stato {
   FabbricaMotore fabbrica;
   Servizio* corrente = nullptr;
   quint64 generazione = 0;  // grows at every new speech thread
   quint64 ultimoId = 0;
-  int tempoMassimoMs = 10000;
+  std::atomic<int> tempoMassimoMs{10000};
   bool fineRegistrata = false;
 };
 
@@ -112,7 +129,7 @@ Servizio* Avvia() {
   auto* sv = new Servizio;
   sv->thread = new QThread;
   sv->thread->setObjectName(QStringLiteral("Voce"));
-  sv->lavoratore = new LavoratoreVoce(s.fabbrica);
+  sv->lavoratore = new LavoratoreVoce(s.fabbrica, sv->occupato);
   sv->lavoratore->moveToThread(sv->thread);
   // The engine is closed on its own thread when the thread's loop ends.
   QObject::connect(sv->thread, &QThread::finished, sv->lavoratore, &QObject::deleteLater);
@@ -183,7 +200,7 @@ void MotoreSeparato::Scaduto() {
   if (!avvisato_) {
     avvisato_ = true;
     Log::Write(QStringLiteral("Voce - il motore non ha risposto entro %1 s: la simulazione prosegue senza voce")
-                   .arg(QString::number(S().tempoMassimoMs / 1000.0)));
+                   .arg(QString::number(S().tempoMassimoMs.load() / 1000.0)));
   }
   if (Finito) Finito();
 }
@@ -195,13 +212,9 @@ FabbricaMotore SetFabbricaMotore(FabbricaMotore fabbrica) {
   return old;
 }
 
-int TempoMassimoVoce() { return S().tempoMassimoMs; }
+int TempoMassimoVoce() { return S().tempoMassimoMs.load(); }
 
-int SetTempoMassimoVoce(int ms) {
-  const int old = S().tempoMassimoMs;
-  S().tempoMassimoMs = ms;
-  return old;
-}
+int SetTempoMassimoVoce(int ms) { return S().tempoMassimoMs.exchange(ms); }
 
 bool FermaVoce(int attesaMs) {
   Stato& s = S();
@@ -209,14 +222,19 @@ bool FermaVoce(int attesaMs) {
   if (!sv) return true;
   s.corrente = nullptr;
   sv->thread->quit();
-  if (sv->thread->wait(QDeadlineTimer(attesaMs))) {
+  // A thread inside a call of its engine is not waited for: that call may
+  // not return for a long while (a silent speech-dispatcher).
+  const bool occupato = sv->occupato->load();
+  if (sv->thread->wait(QDeadlineTimer(occupato ? 0 : attesaMs))) {
     delete sv->thread;
     delete sv;
     return true;
   }
   // Stuck in the engine: the thread keeps its objects and is left to itself;
   // should it ever end, its thread object goes too.
-  Log::Write(QStringLiteral("Voce - il motore non si è chiuso entro %1 ms: lasciato al suo thread").arg(attesaMs));
+  Log::Write(occupato ? QStringLiteral("Voce - il motore è fermo in una chiamata: lasciato al suo thread")
+                      : QStringLiteral("Voce - il motore non si è chiuso entro %1 ms: lasciato al suo thread")
+                            .arg(attesaMs));
   QObject::connect(sv->thread, &QThread::finished, sv->thread, &QObject::deleteLater);
   delete sv;
   return false;

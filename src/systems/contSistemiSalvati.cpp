@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSaveFile>
@@ -16,9 +17,11 @@
 #include <QTimer>
 
 #include "ControlPaint.h"
+#include "DbSQLite.h"
 #include "CustButton.h"
 #include "Log.h"
 #include "Motivi.h"
+#include "Sql.h"
 #include "VerificaColonne.h"
 #include "builder/wNomeSistema.h"
 #include "data/archive/mDB.h"
@@ -96,7 +99,7 @@ contSistemiSalvati::FileChooser& contSistemiSalvati::ScegliFileCsv() {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setLabelText(QFileDialog::Accept, prompt);
-    dlg.setNameFilter(QStringLiteral("CSV File (*.csv)"));
+    dlg.setNameFilter(QStringLiteral("File CSV (*.csv)"));
     dlg.setDefaultSuffix(QStringLiteral("csv"));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dlg.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
@@ -367,6 +370,8 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   auto integer = [&rs](int row, const char* column) {
     return NumberText(rs->Field(row, QString::fromLatin1(column)).IntegerValue());
   };
+  // The count of columns with the thousands separators, as the builder shows it.
+  const QLocale colonne(QLocale::Italian, QLocale::Italy);
   const int n = rs->RecordCount();
   std::vector<QStringList> rows;
   std::vector<RowRecord> tags;
@@ -378,7 +383,7 @@ void contSistemiSalvati::RefreshData(qint64 id) {
     rows.push_back({QString::number(rowId), mDB::ItalianLongDate(rs->Field(r, QStringLiteral("SS01_DATA"))),
                     rs->Field(r, QStringLiteral("SS01_NOME")).StringValue(), integer(r, "SS01_TOT_NUMERI"),
                     integer(r, "SS01_GARANZIA_DEL"), integer(r, "SS01_GARANZIA_CON"),
-                    QString::number(rs->Field(r, QStringLiteral("SS01_TOT_COLONNE")).IntegerValue())});
+                    colonne.toString(rs->Field(r, QStringLiteral("SS01_TOT_COLONNE")).IntegerValue())});
     tags.emplace_back(rs, r);
     if (rowId == id) selezione = r;
   }
@@ -775,8 +780,13 @@ void contSistemiSalvati::RinominaSistema() {
   dlg.ShowModalWithin(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window());
   if (!dlg.bDaSalvare) return;
   if (!userDB::Update_SS01(id, dlg.NomeSistema)) {
+    const DbSQLite& db = userDB::Resolve();
+    QString reason = motivo::Database(db.ErrorCode, db.ErrorMessage);
+    if (reason.isEmpty()) reason = QStringLiteral("errore del database");
     mFunz::ShowDialog(QStringLiteral("Rinomina sistema"), QStringLiteral("Nome non salvato"),
-                      QStringLiteral("Il nuovo nome non è stato salvato: il sistema mantiene il nome di prima."),
+                      motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") + reason +
+                                               QStringLiteral(": il sistema mantiene il nome di prima."),
+                                           Sql::ErrorLine(db)),
                       false);
   }
   RefreshData(id);
@@ -801,8 +811,8 @@ void contSistemiSalvati::EsportaInCSV() {
     file.cancelWriting();
     Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + why);
     mFunz::ShowDialog(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
-                      motivo::ConDettaglio(QStringLiteral("Il file non è stato scritto: ") + path +
-                                               QStringLiteral("\n") + reason + QStringLiteral("."),
+                      motivo::ConDettaglio(QStringLiteral("Il file ") + path + QStringLiteral(" non è stato scritto: ") +
+                                               reason + QStringLiteral("."),
                                            why),
                       false);
   }

@@ -182,9 +182,11 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
       std::max<qint64>(0, b->CaricaRidotte(QList<ClsColonna>(colonne.begin(), colonne.end())));
 
   QStringList what;
-  if (numeriScartati > 0) what << QStringLiteral("%1 numeri fuori da 1..90").arg(numeriScartati);
+  if (numeriScartati == 1) what << QStringLiteral("1 numero fuori da 1..90");
+  else if (numeriScartati > 1) what << QStringLiteral("%1 numeri fuori da 1..90").arg(numeriScartati);
   if (garanziaPresente && !garanziaValida) what << QStringLiteral("la garanzia (%1)").arg(garanzia);
-  if (colonneScartate > 0) what << QStringLiteral("%1 colonne non valide").arg(colonneScartate);
+  if (colonneScartate == 1) what << QStringLiteral("1 colonna non valida");
+  else if (colonneScartate > 1) what << QStringLiteral("%1 colonne non valide").arg(colonneScartate);
   what << lettura.lasciati;
   if (!what.isEmpty())
     b->SegnaRisultatoIncompleto(

@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -294,6 +296,68 @@ TEST_F(Shell, QuestionsOfferSiAndNo) {
     EXPECT_EQ(answer, c.answer) << c.press.toStdString();
   }
   EXPECT_EQ(AnswerBox(si, [] { mFunz::ShowDialog("Quintora", "Domanda", "", true); }), (QStringList{"No", si}));
+  mFunz::DialogHandler h;
+  h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
+  mFunz::SetDialogHandler(h);
+}
+
+// A message box is as wide as the sentence that explains it, so a short one
+// stands on one line (Qt sized it to its first line and wrapped the
+// explanation to three); a long one still wraps, inside a box that fits the
+// screen. The boxes are kept as pictures.
+TEST_F(Shell, MessageBoxesAreWideEnoughForTheirSentence) {
+  App::InstallGuiDialogs();
+  const QString lunga = QString::fromUtf8(
+      "Il sistema salvato contiene dati non validi o mancanti, che non sono stati caricati (le condizioni che ne "
+      "dipendono sono azzerate): 2 numeri fuori da 1..90, 3 colonne non valide.");
+  const struct {
+    const char* name;
+    QString message, explanation;
+    bool question;
+    int lines;  // lines of the explanation; 0: wrapped, as many as it takes
+  } cases[] = {
+      {"messaggio_breve", "Elaborazione terminata", QString::fromUtf8("Il sistema è stato elaborato correttamente."),
+       false, 1},
+      {"domanda_a_paragrafi", "Eliminazione sistema",
+       QString::fromUtf8("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più recuperarlo.\n\nSicuro "
+                         "di voler cancellare?"),
+       true, 5},
+      {"messaggio_lungo", "Sistema caricato in parte", lunga, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int height = 0, lineSpacing = 0, width = 0, screen = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      timer.stop();
+      auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+      if (label) {
+        // The height of its lines at the width it has.
+        const QFontMetrics metrics = label->fontMetrics();
+        height = metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 100000), Qt::TextWordWrap, label->text())
+                     .height();
+        lineSpacing = metrics.lineSpacing();
+      }
+      width = box->width();
+      screen = box->screen()->availableGeometry().width();
+      const QString folder = testsupport::BinaryPath("artifacts/app");
+      QDir().mkpath(folder);
+      box->grab().save(folder + "/" + QString::fromLatin1(c.name) + ".png");
+      box->buttons().first()->click();
+    });
+    timer.start(20);
+    if (c.question) mFunz::ShowQuestionYesNo("Elimina Sistema", c.message, c.explanation);
+    else mFunz::ShowDialog("Quintora", c.message, c.explanation, false);
+    ASSERT_GT(lineSpacing, 0) << "no explanation shown";
+    if (c.lines > 0) {
+      EXPECT_LT(height, c.lines * lineSpacing + lineSpacing / 2) << "the explanation wraps";
+    } else {
+      EXPECT_GE(height, 2 * lineSpacing) << "a long explanation wraps";
+      EXPECT_LT(width, screen) << "the box is wider than the screen";
+    }
+  }
   mFunz::DialogHandler h;
   h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
   mFunz::SetDialogHandler(h);

@@ -106,6 +106,18 @@ class DialogDriver {
       Press(w, Qt::Key_Return);
     };
   }
+  // In the printer properties: the paper chosen by the start of its name
+  // (none: left as shown) and "Pagine per foglio" by its number (none: left
+  // as shown), the window kept as `picture` among the artifacts when one is
+  // named, then OK.
+  static Step Properties(const QString& paper, const QString& pagesPerSheet, const QString& picture = {}) {
+    return [paper, pagesPerSheet, picture](QWidget* w) {
+      if (!paper.isEmpty()) Type(w, "pageSizeCombo", paper);
+      if (!pagesPerSheet.isEmpty()) Type(w, "pagesPerSheetCombo", pagesPerSheet);
+      if (!picture.isEmpty()) guitest::SaveArtifact(w, QStringLiteral("printing"), picture);
+      Press(w, Qt::Key_Return);
+    };
+  }
   // The sheet turned sideways, then OK.
   static Step Landscape() {
     return [](QWidget* w) {

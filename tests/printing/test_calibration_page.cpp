@@ -291,21 +291,28 @@ TEST_F(CalibrationPageTest, SaveAndReloadWithItalianDecimals) {
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_SCHED_LARGHEZZA, 99.4);
 }
 
-// A field without a number, or a size, zoom or pitch that is not above zero
-// (also once rounded), is refused: nothing is stored and the field gets the focus.
+// A field without a number, a size, zoom or pitch that is not above zero
+// (also once rounded), or a slip no printer takes, is refused: nothing is
+// stored and the field gets the focus.
 TEST_F(CalibrationPageTest, RefusedValuesAreToldAndNothingIsStored) {
+  const char* const range = "Le stampanti non prendono fogli più piccoli o più grandi. Nulla è stato salvato.";
   const struct {
     const char* field;
     const char* typed;
     const char* message;
+    const char* explanation = nullptr;  // checked when given
   } cases[] = {
       {"txtZoomX", "abc", "\"Zoom in larghezza (%)\" non contiene un numero."},
       {"txtMarcLarg", "", "\"Larghezza marcatore (mm)\" non contiene un numero."},
       {"txtOffsetX", "12abc", "\"Offset dal lato sinistro (mm)\" non contiene un numero."},
       {"txtZoomY", "1,2,3", "\"Zoom in altezza (%)\" non contiene un numero."},
       {"txtMarcDistX", "1.234,5", "\"Distanza marcatori orizzontale (mm)\" non contiene un numero."},
-      {"txtSchedLarg", "0", "\"Larghezza schedina (mm)\" deve essere maggiore di zero."},
-      {"txtSchedAlt", "-220", "\"Altezza schedina (mm)\" deve essere maggiore di zero."},
+      {"txtSchedLarg", "0", "\"Larghezza schedina (mm)\" deve essere tra 20 e 1000 mm.", range},
+      {"txtSchedAlt", "-220", "\"Altezza schedina (mm)\" deve essere tra 20 e 1000 mm.", range},
+      {"txtSchedAlt", "99999999999999999999", "\"Altezza schedina (mm)\" deve essere tra 20 e 1000 mm.", range},
+      {"txtSchedAlt", "1000,01", "\"Altezza schedina (mm)\" deve essere tra 20 e 1000 mm.", range},
+      {"txtSchedLarg", "19,99", "\"Larghezza schedina (mm)\" deve essere tra 20 e 1000 mm.", range},
+      {"txtSchedLarg", "0,5", "\"Larghezza schedina (mm)\" deve essere tra 20 e 1000 mm.", range},
       {"txtColDistY", "0,04", "\"Distanza tra le colonne (mm)\" deve essere maggiore di zero."},
       {"txtZoomX", "0,00004", "\"Zoom in larghezza (%)\" deve essere maggiore di zero."},
       {"txtMarcAlt", "-0,5", "\"Altezza marcatore (mm)\" deve essere maggiore di zero."},
@@ -322,10 +329,22 @@ TEST_F(CalibrationPageTest, RefusedValuesAreToldAndNothingIsStored) {
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Impostazioni di stampa");
     EXPECT_EQ(dialogs.shown[0].message, QString::fromUtf8(c.message));
+    if (c.explanation) {
+      EXPECT_EQ(dialogs.shown[0].explanation, QString::fromUtf8(c.explanation));
+    }
     EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), before);
     EXPECT_FALSE(p.lblLog->isVisibleTo(&p));
     EXPECT_EQ(QApplication::focusWidget(), Field(p, c.field));
   }
+  // The ends of the range are taken.
+  p.LoadSettings();
+  Field(p, "txtSchedLarg")->setText("20");
+  Field(p, "txtSchedAlt")->setText("999,999");
+  guitest::DialogCapture dialogs;
+  EXPECT_TRUE(p.SaveSettings());
+  EXPECT_TRUE(dialogs.shown.isEmpty());
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_SCHED_LARGHEZZA, 20);
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_SCHED_ALTEZZA, 1000);
 }
 
 TEST_F(CalibrationPageTest, ASaveThatWritesNoRowIsNoSuccessAndPrintsNothing) {

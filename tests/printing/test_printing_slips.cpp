@@ -231,16 +231,18 @@ TEST_F(SlipJobTest, LoadSettingsCopiesTheStoredValuesAsTheyAre) {
   mStampa::Impostazioni() = mStampa::Calibrazione{};
 }
 
-// A stored size, zoom or pitch of 0 or below (an old database, a hand edit)
-// cannot place marks: no division by it, no dialog, a message instead.
+// A stored size, zoom or pitch of 0 or below, or a slip no printer takes (an
+// old database, a hand edit) cannot place marks: no division by it, no
+// dialog, no job on A4 in its place, a message instead.
 TEST_F(SlipJobTest, AStoredCalibrationThatCannotPlaceMarksIsRefused) {
   const struct {
     const char* column;
     const char* value;
     const char* caption;
-  } cases[] = {{"IM01_SCHED_LARGHEZZA", "0", "Larghezza schedina (mm)"},
-               {"IM01_SCHED_ALTEZZA", "-220", "Altezza schedina (mm)"},
-               {"IM01_ZOOMY", "0", "Zoom in altezza (%)"},
+  } cases[] = {{"IM01_SCHED_LARGHEZZA", "0", "\"Larghezza schedina (mm)\" deve essere tra 20 e 1000 mm"},
+               {"IM01_SCHED_ALTEZZA", "-220", "\"Altezza schedina (mm)\" deve essere tra 20 e 1000 mm"},
+               {"IM01_SCHED_ALTEZZA", "1e20", "\"Altezza schedina (mm)\" deve essere tra 20 e 1000 mm"},
+               {"IM01_ZOOMY", "0", "\"Zoom in altezza (%)\" deve essere maggiore di zero"},
                {"IM01_MARC_DIST_X", "0", "Distanza marcatori orizzontale (mm)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);

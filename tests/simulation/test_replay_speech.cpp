@@ -3,18 +3,25 @@
 // engine runs on the speech thread: a slow or stuck engine never holds up the
 // interface thread, a text it does not finish in time is given up once with a
 // single log line, and the program's real engine ends by itself, sound or no
-// sound.
+// sound; ending the program after the speech broke starts nothing and waits
+// for nothing, and the speech-dispatcher started for a test ends with it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextToSpeech>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 
 #include "Log.h"
 #include "Simulazione.h"
@@ -276,6 +283,89 @@ TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
 
 // ---- the program's engine ---------------------------------------------------------------
 
+// A home of its own for a child process that speaks with the real engine: the
+// speech-dispatcher that libspeechd starts for it listens in that home, apart
+// from the user's, and every process started for the child carries the home's
+// marker in its environment, whoever its parent is by then (speech-dispatcher
+// and its modules leave their parent). Whatever is left of them is ended when
+// the home goes: speech-dispatcher does not end by itself while its sound
+// output is stuck, and ignores SIGTERM then.
+class CasaVoce {
+ public:
+  CasaVoce() {
+    QDir(dir_.path()).mkpath("casa");
+    QDir(dir_.path()).mkpath("run");
+    QFile::setPermissions(dir_.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  ~CasaVoce() { Termina(); }
+
+  // A file of the home's folder.
+  QString Percorso(const QString& name) const { return dir_.filePath(name); }
+
+  QProcessEnvironment Ambiente() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "SPEECHD_ADDRESS", "SPEECHD_CMD"})
+      env.remove(QString::fromLatin1(v));
+    env.insert("HOME", dir_.filePath("casa"));
+    env.insert("XDG_RUNTIME_DIR", dir_.filePath("run"));
+    env.insert("QUINTORA_TEST_CASA_VOCE", dir_.path());
+    return env;
+  }
+
+  // The processes started for the child, by id: those whose environment
+  // holds the marker (the child itself once it has ended excepted).
+  QList<qint64> Processi() const {
+    const QByteArray marker = "QUINTORA_TEST_CASA_VOCE=" + QFile::encodeName(dir_.path());
+    QList<qint64> out;
+    for (const QString& d : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool ok = false;
+      const qint64 pid = d.toLongLong(&ok);
+      if (!ok || pid == QCoreApplication::applicationPid()) continue;
+      QFile f("/proc/" + d + "/environ");
+      if (f.open(QIODevice::ReadOnly) && f.readAll().split('\0').contains(marker)) out << pid;
+    }
+    return out;
+  }
+
+  // Ends them, by id: SIGTERM, then SIGKILL for those still there a second
+  // later. True when none is left.
+  bool Termina() const {
+    for (int sig : {SIGTERM, SIGKILL}) {
+      const QList<qint64> left = Processi();
+      if (left.isEmpty()) return true;
+      for (qint64 pid : left) kill(static_cast<pid_t>(pid), sig);
+      QElapsedTimer t;
+      t.start();
+      while (!Processi().isEmpty() && t.elapsed() < 1000) QThread::msleep(20);
+    }
+    return Processi().isEmpty();
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Runs the child entry `filter` of this program in the home `casa`; its output.
+QString Figlio(const CasaVoce& casa, const QString& filter, int* exitCode,
+              const QList<std::pair<QString, QString>>& extra = {}) {
+  QProcess child;
+  QProcessEnvironment env = casa.Ambiente();
+  for (const auto& [name, value] : extra) env.insert(name, value);
+  env.insert(QStringLiteral("QUINTORA_TEST_VOCE_REALE"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"), "--gtest_filter=" + filter});
+  if (!child.waitForStarted()) return QStringLiteral("the child did not start");
+  const bool ended = child.waitForFinished(90000);
+  if (!ended) {
+    child.kill();
+    child.waitForFinished();
+  }
+  *exitCode = ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+  return QString::fromLocal8Bit(child.readAll());
+}
+
 // Run by TheRealEngineEndsByItself in a process of its own (disabled, so that
 // only that test starts it): three announcements through the program's voice
 // on whatever engine and sound this machine has.
@@ -287,7 +377,10 @@ TEST(ReplaySpeechChild, DISABLED_RealEngine) {
   QCoreApplication app(argc, argv);
   if (QTextToSpeech::availableEngines().isEmpty()) GTEST_SKIP() << "no speech engine installed";
   Log::Capture log;
-  CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
+  simulazione::SetTempoMassimoVoce(2000);
+  auto engine = std::make_unique<simulazione::MotoreSeparato>();
+  const simulazione::MotoreSeparato* separato = engine.get();
+  CodaVoce voice(std::move(engine));
   voice.Prepara();
   voice.Annuncia("Primo estratto: 1");
   voice.Annuncia("Secondo estratto: 2");
@@ -296,7 +389,9 @@ TEST(ReplaySpeechChild, DISABLED_RealEngine) {
   total.start();
   step.start();
   qint64 longest = 0;
-  while ((voice.Occupata() || !voice.InAttesa().isEmpty()) && total.elapsed() < 60000) {
+  // Until the texts are spoken or given up, and the engine has answered
+  // again (a silent one on the speech thread's own time-out).
+  while ((voice.Occupata() || !voice.InAttesa().isEmpty() || separato->Muto()) && total.elapsed() < 60000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     longest = std::max(longest, step.restart());
     QThread::msleep(5);
@@ -305,6 +400,12 @@ TEST(ReplaySpeechChild, DISABLED_RealEngine) {
   EXPECT_FALSE(voice.Occupata());
   EXPECT_TRUE(voice.InAttesa().isEmpty());
   EXPECT_LT(longest, 1000) << "the interface thread waited for the engine";
+  // A silence is said once, in one way.
+  int silence = 0;
+  for (const QString& l : log.Lines())
+    if (l.startsWith("Voce - il motore non ha risposto")) ++silence;
+  EXPECT_LE(silence, 1) << log.Lines().join('\n').toStdString();
+  EXPECT_FALSE(log.AnyStartsWith("Voce - nessuna risposta")) << log.Lines().join('\n').toStdString();
   // Spoken (the engine's choice is logged) or given up after the time-out.
   EXPECT_TRUE(log.AnyStartsWith("Voce - motore: ") || log.AnyStartsWith("Voce - il motore non ha risposto"))
       << log.Lines().join('\n').toStdString();
@@ -318,26 +419,92 @@ TEST(ReplaySpeech, TheRealEngineEndsByItself) {
   char name[] = "test_replay_speech";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QUINTORA_TEST_VOCE_REALE"), QStringLiteral("1"));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_also_run_disabled_tests"),
-               QStringLiteral("--gtest_filter=ReplaySpeechChild.DISABLED_RealEngine")});
-  ASSERT_TRUE(child.waitForStarted());
-  const bool ended = child.waitForFinished(90000);
-  if (!ended) {
-    child.kill();
-    child.waitForFinished();
-  }
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  ASSERT_TRUE(ended) << "the program with the real speech engine did not end by itself\n" << out.toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  CasaVoce casa;
+  int code = 0;
+  const QString out = Figlio(casa, QStringLiteral("ReplaySpeechChild.DISABLED_RealEngine"), &code);
+  ASSERT_EQ(code, 0) << "the program with the real speech engine did not end by itself, or failed\n"
+                     << out.toStdString();
+  // What was started for it (speech-dispatcher) is ended, and nothing is left.
+  EXPECT_TRUE(casa.Termina()) << "processes left: " << casa.Processi().size();
   if (out.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << out.toStdString();
   std::printf("%s", qPrintable(out));
+}
+
+// Run by TheEndAfterBrokenSpeechStartsNothingAndWaitsForNothing in a process of
+// its own, where speech-dispatcher cannot start: the program's voice is asked
+// for a replay's texts, which go unspoken; then the program ends, and says how
+// many times speech-dispatcher was started before its end and how long the
+// end took.
+TEST(ReplaySpeechChild, DISABLED_BrokenSpeechThenTheEnd) {
+  const QString home = qEnvironmentVariable("QUINTORA_TEST_CASA_VOCE");
+  if (home.isEmpty()) GTEST_SKIP() << "started by its test";
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  auto* app = new QCoreApplication(argc, argv);
+  if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd"))) GTEST_SKIP() << "no speechd engine";
+  const auto starts = [&home] {
+    QFile f(home + "/avvii");
+    return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
+  };
+  Log::Capture log;
+  {
+    CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
+    voice.Prepara();
+    for (const char* text : {"Primo estratto: 1", "Secondo estratto: 2", "Terzo estratto: 3"}) voice.Annuncia(text);
+    QElapsedTimer t;
+    t.start();
+    while ((voice.Occupata() || !voice.InAttesa().isEmpty()) && t.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    EXPECT_FALSE(voice.Occupata());
+  }
+  EXPECT_GE(starts(), 1) << "speech-dispatcher was never asked for";
+  std::printf("starts before the end: %d\n", starts());
+  QElapsedTimer end;
+  end.start();
+  delete app;  // the end of the program: the speech thread goes
+  std::printf("end of the program: %lld ms\n", static_cast<long long>(end.elapsed()));
+  for (const QString& l : log.Lines()) std::printf("log: %s\n", qPrintable(l));
+}
+
+// The program's end after its speech broke (speech-dispatcher cannot start):
+// it starts no speech-dispatcher again on the way out and waits for nothing,
+// and nothing is left running once it has gone.
+TEST(ReplaySpeech, TheEndAfterBrokenSpeechStartsNothingAndWaitsForNothing) {
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  CasaVoce casa;
+  // libspeechd starts the program named by SPEECHD_CMD in place of
+  // speech-dispatcher: this one notes each start and fails, as a
+  // speech-dispatcher that cannot start does.
+  const QString fake = casa.Percorso("speech-dispatcher-rotto");
+  {
+    QFile f(fake);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho \"$*\" >> \"$QUINTORA_TEST_CASA_VOCE/avvii\"\necho 'no sound' >&2\nexit 1\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  int code = 0;
+  const QString out = Figlio(casa, QStringLiteral("ReplaySpeechChild.DISABLED_BrokenSpeechThenTheEnd"), &code,
+                             {{QStringLiteral("SPEECHD_CMD"), fake}});
+  std::printf("%s", qPrintable(out));
+  ASSERT_EQ(code, 0) << out.toStdString();
+  if (out.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << out.toStdString();
+  QFile starts(casa.Percorso("avvii"));
+  ASSERT_TRUE(starts.open(QIODevice::ReadOnly));
+  const int all = static_cast<int>(starts.readAll().count('\n'));
+  const QRegularExpression before(QStringLiteral("starts before the end: (\\d+)"));
+  const QRegularExpression end(QStringLiteral("end of the program: (\\d+) ms"));
+  ASSERT_TRUE(before.match(out).hasMatch() && end.match(out).hasMatch()) << out.toStdString();
+  EXPECT_EQ(all, before.match(out).captured(1).toInt()) << "speech-dispatcher was started on the way out";
+  EXPECT_LT(end.match(out).captured(1).toInt(), 300) << "the end waited for the speech engine";
+  EXPECT_TRUE(casa.Processi().isEmpty()) << "processes started for the program are still running";
+  EXPECT_TRUE(casa.Termina());
 }
 
 }  // namespace

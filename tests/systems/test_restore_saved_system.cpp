@@ -360,7 +360,7 @@ TEST_F(RestoreSavedSystem, OddStoredValuesAreBroughtIntoRangeOrLeftOut) {
   EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("4 numeri fuori da 1..90")) << dialoghi.shown[0].explanation.toStdString();
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("la garanzia (7)"));
-  EXPECT_TRUE(dialoghi.shown[0].explanation.contains("1 colonne non valide"));
+  EXPECT_TRUE(dialoghi.shown[0].explanation.contains("1 colonna non valida"));
   main->cmdStorico->Push();
 }
 

@@ -172,6 +172,12 @@ TEST_F(SavedSystemsCommands, ARenameThatCannotBeStoredIsSaid) {
   page->cmdRinominaSistema->Push();
   ASSERT_EQ(capture.shown.size(), 1);
   EXPECT_EQ(capture.shown[0].message, "Nome non salvato");
+  // Why, in Italian, then the database's words as the detail.
+  const QStringList why = capture.shown[0].explanation.split('\n');
+  ASSERT_EQ(why.size(), 2) << qPrintable(capture.shown[0].explanation);
+  EXPECT_EQ(why[0], "Il nuovo nome non è stato salvato perché i dati non rispettano un vincolo del database: il "
+                    "sistema mantiene il nome di prima.");
+  EXPECT_TRUE(why[1].contains("bloccato")) << qPrintable(why[1]);
   EXPECT_EQ(page->grdSistemi->Cell(page->grdSistemi->ListIndex(), 2), "Alfa");
 }
 
@@ -263,10 +269,10 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
   EXPECT_EQ(capture.shown[0].message, "Esportazione non riuscita");
   // Why, in Italian, first; the system's words only as the detail.
   const QStringList why = capture.shown[0].explanation.split('\n');
-  ASSERT_EQ(why.size(), 3) << qPrintable(capture.shown[0].explanation);
-  EXPECT_EQ(why[0], "Il file non è stato scritto: " + asked);
-  EXPECT_EQ(why[1], "la cartella " + QDir::toNativeSeparators(out.filePath("manca")) + " non esiste.");
-  EXPECT_TRUE(why[2].startsWith("(dettaglio: ")) << qPrintable(why[2]);
+  ASSERT_EQ(why.size(), 2) << qPrintable(capture.shown[0].explanation);
+  EXPECT_EQ(why[0], "Il file " + asked + " non è stato scritto: la cartella " +
+                        QDir::toNativeSeparators(out.filePath("manca")) + " non esiste.");
+  EXPECT_TRUE(why[1].startsWith("(dettaglio: ")) << qPrintable(why[1]);
   EXPECT_FALSE(QFile::exists(asked));
 }
 

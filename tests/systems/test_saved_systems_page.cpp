@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "Controlli.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
 #include "SavedSystemsFixture.h"
@@ -75,6 +76,14 @@ TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
   page->grdSistemi->SetListIndex(-1);
   EXPECT_EQ(page->grdColonne->ListCount(), 0);
   EXPECT_TRUE(ComandiAbilitati(false));
+
+  // A large system's count of columns is written with the thousands
+  // separators, as the builder writes it.
+  Exec(QString("update SS01_SISTEMI set SS01_TOT_COLONNE = 1234567 where SS01_ID = %1").arg(b));
+  page->RefreshData(b);
+  const ListGrid* sistemi = guitest::Controllo<ListGrid>(page.get(), "grdSistemi");
+  ASSERT_NE(sistemi, nullptr);
+  EXPECT_EQ(sistemi->Cell(2, 6), "1.234.567");
 }
 
 TEST_F(SavedSystemsPage, VerifiesEveryColumnAgainstTheChosenDrawOnItsOwnRow) {

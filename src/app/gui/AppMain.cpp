@@ -2,16 +2,22 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPointer>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QPushButton>
 #include <QTranslator>
+#include <algorithm>
 #include <csignal>
 #include <future>
 
@@ -48,8 +54,9 @@ State& S() {
 }
 
 // The few texts of Qt's dialogs that Qt's Italian translation leaves in
-// English (the double-sided and page-range options of the print dialog, the
-// type column of the file dialog). Consulted before qtbase_it.
+// English (the double-sided and page-range options of the print dialog and
+// its message on a wrong page range, the "Advanced" tab of the printer
+// properties, the type column of the file dialog). Consulted before qtbase_it.
 class QtItalianGaps : public QTranslator {
  public:
   explicit QtItalianGaps(QObject* parent) : QTranslator(parent) {}
@@ -70,6 +77,16 @@ class QtItalianGaps : public QTranslator {
          "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
          "Pagine o intervalli separati da virgole; un intervallo è fatto di due numeri separati da un trattino. "
          "Ad esempio 3,5-7,9 stampa le pagine 3, 5, 6, 7 e 9."},
+        {"QPrintDialog", "Invalid Pages Definition", "Intervallo di pagine non valido"},
+        {"QPrintDialog",
+         "%1 does not follow the correct syntax. Please use ',' to separate ranges and pages, '-' to define ranges "
+         "and make sure ranges do not intersect with each other.",
+         "\"%1\" non è scritto correttamente: separare le pagine e gli intervalli con la virgola, unire con il "
+         "trattino i due numeri di un intervallo (ad esempio 3,5-7) e fare in modo che gli intervalli non si "
+         "sovrappongano."},
+        {"QPrintPropertiesWidget", "Advanced", "Avanzate"},
+        {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+         "Alcune opzioni sono in conflitto: correggerle."},
         {"QAbstractFileIconProvider", "Folder", "Cartella"},
         {"QAbstractFileIconProvider", "Drive", "Unità"},
     };
@@ -79,6 +96,42 @@ class QtItalianGaps : public QTranslator {
     return QString();
   }
 };
+// The size and date columns of Qt's file dialog as an Italian reads them.
+// Qt writes them in the desktop's locale ("12/13/26 10:16 PM", "2.00 KiB"
+// under en_US), whatever the program's; the dialog shows them through this
+// model, which writes them in the program's locale (Italian).
+class ColonneFileItaliane : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const QVariant shown = QIdentityProxyModel::data(index, role);
+    if (role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3)) return shown;
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    // Qt leaves the cell empty for a folder's size and an unknown date.
+    if (!files || shown.toString().isEmpty()) return shown;
+    const QModelIndex source = mapToSource(index);
+    const QLocale locale;
+    if (index.column() == 1)
+      return locale.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+    return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+  }
+};
+
+// Gives every file dialog of the program the Italian columns, before it is
+// first shown.
+class DialoghiFileItaliani : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Polish) return false;
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (dialog && !dialog->proxyModel()) dialog->setProxyModel(new ColonneFileItaliane(dialog));
+    return false;
+  }
+};
+
 QElapsedTimer& Startup() {
   static QElapsedTimer t;
   return t;
@@ -139,6 +192,28 @@ void PreparaContestoWeb() {
   if (!g_contestoWeb->create()) Log::Write("App.PreparaContestoWeb - contesto OpenGL non creato");
 }
 
+// Qt makes a message box as wide as its first line and wraps the explanation
+// under it to that width, so that a short sentence ("Il sistema è stato
+// elaborato correttamente.") stands on three lines. The explanation gets the
+// width of its longest line, up to a width that still reads well (and half
+// the screen), past which it wraps.
+namespace {
+
+void LargaQuantoLaSpiegazione(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  if (!label || box.informativeText().isEmpty()) return;
+  constexpr int kLarghezzaMassima = 500;
+  int limit = kLarghezzaMassima;
+  if (const QScreen* screen = box.screen()) limit = std::min(limit, screen->availableGeometry().width() / 2);
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& line : box.informativeText().split(u'\n'))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), limit));
+}
+
+}  // namespace
+
 void InstallGuiDialogs() {
   mFunz::DialogHandler h;
   h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
@@ -154,6 +229,7 @@ void InstallGuiDialogs() {
       box.setIcon(QMessageBox::Information);
       box.setStandardButtons(QMessageBox::Ok);
     }
+    LargaQuantoLaSpiegazione(box);
     box.exec();
   };
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
@@ -166,6 +242,7 @@ void InstallGuiDialogs() {
     QPushButton* yes = box.addButton(kYes(), QMessageBox::AcceptRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    LargaQuantoLaSpiegazione(box);
     box.exec();
     return box.clickedButton() == yes;
   };
@@ -174,6 +251,11 @@ void InstallGuiDialogs() {
 
 bool InstallItalianQtTexts() {
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  static QPointer<QObject> fileDialogs;
+  if (!fileDialogs) {
+    fileDialogs = new DialoghiFileItaliani(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(fileDialogs);
+  }
   static QPointer<QTranslator> installed;
   if (installed) return true;
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
