@@ -145,7 +145,7 @@ class OnlineWindow : public ::testing::Test {
   // Opens the window as the saved-systems page does.
   static wGiocaOnline* Open(const std::vector<ClsColonna>& cols) {
     wGiocaOnline* w = wGiocaOnline::Instance();
-    w->Ridotte = cols;
+    w->Ridotte = ColonneCompatte::Condividi(cols);
     w->ColorCellDivider = QColor(0xC0, 0xC0, 0xC0);
     w->ColorRowBack = QColor(0xFF, 0xFE, 0xFE);
     w->ColorRowBackAlt = QColor(0xFF, 0xFB, 0xEC);
@@ -402,11 +402,11 @@ TEST_F(OnlineWindow, ColumnsInBlocksOfFiveWithTheSelectedBlockHighlighted) {
   EXPECT_EQ(img.pixelColor(0, 12), QColor(0xC0, 0xC0, 0xC0));
 
   // A new fill starts over with row 0 selected; an empty system leaves no row.
-  w->Ridotte = Columns(4);
+  w->Ridotte = ColonneCompatte::Condividi(Columns(4));
   w->CaricaColonneSistema();
   EXPECT_EQ(g->ListCount(), 4);
   EXPECT_EQ(g->ListIndex(), 0);
-  w->Ridotte.clear();
+  w->Ridotte = ColonneCompatte::Condividi({});
   w->CaricaColonneSistema();
   EXPECT_EQ(g->ListCount(), 0);
   EXPECT_EQ(g->ListIndex(), -1);
@@ -526,7 +526,7 @@ TEST_F(OnlineWindow, FillButtonShowsTheSuspensionNoticeOnlyWithARowSelected) {
   w->cmdCompila->Push();
   EXPECT_TRUE(dialogs.shown.isEmpty());
 
-  w->Ridotte = Columns(6);
+  w->Ridotte = ColonneCompatte::Condividi(Columns(6));
   w->CaricaColonneSistema();
   w->grdColonne->SetListIndex(5);
   w->cmdCompila->Push();
