@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -327,21 +328,6 @@ std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(DbRef ref) {
   if (!result || result->RecordCount() == 0) return std::nullopt;
   DrawGridData data;
   data.draws = std::make_shared<const RecordSet>(std::move(*result));
-  const RecordSet& rs = *data.draws;
-
-  const int dateColumn = rs.ColumnIndex(QStringLiteral("ES01_DATA"));
-  int columns[26];
-  for (int c = 0; c < 26; ++c) columns[c] = rs.ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
-
-  const int n = rs.RecordCount();
-  data.rows.reserve(static_cast<size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    QStringList cells;
-    cells.reserve(27);
-    cells << mDB::ItalianLongDate(rs.Field(r, dateColumn));
-    for (int c = 0; c < 26; ++c) cells << IntText(rs.Field(r, columns[c]));
-    data.rows.push_back(std::move(cells));
-  }
   return data;
 }
 
@@ -352,10 +338,24 @@ bool contStorico::FillDrawGrid() {
   if (!data) data = ReadDrawGrid();
   if (!data) return false;
 
+  // Each cell's text is made from its draw as the grid shows it: thousands
+  // of rows cost no texts of their own.
+  const std::shared_ptr<const RecordSet> draws = data->draws;
+  const int n = draws->RecordCount();
+  std::array<int, 27> columns{};
+  columns[0] = draws->ColumnIndex(QStringLiteral("ES01_DATA"));
+  for (int c = 0; c < 26; ++c) columns[static_cast<size_t>(c) + 1] = draws->ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
   std::vector<RowRecord> tags;
-  tags.reserve(data->rows.size());
-  for (int r = 0; r < static_cast<int>(data->rows.size()); ++r) tags.emplace_back(data->draws, r);
-  g->AddRows(data->rows, std::move(tags));
+  tags.reserve(static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) tags.emplace_back(draws, r);
+  g->SetRowSource(
+      n,
+      [draws, columns](int row, int column) -> QString {
+        if (row < 0 || row >= draws->RecordCount() || column < 0 || column >= 27) return QString();
+        const DatabaseField f = draws->Field(row, columns[static_cast<size_t>(column)]);
+        return column == 0 ? mDB::ItalianLongDate(f) : IntText(f);
+      },
+      std::move(tags));
   g->SetListIndex(0);  // runs the selection handler for the newest draw
   return true;
 }

@@ -72,11 +72,10 @@ class contStorico : public QWidget, public GridPalette {
   void RefreshRitardatari();
   void RefreshFrequenti();
 
-  // The draw grid's content: the newest draws as the page lists them, and
-  // the text of each row's cells.
+  // The draw grid's content: the newest draws as the page lists them (the
+  // grid makes each cell's text from them as it is shown).
   struct DrawGridData {
     std::shared_ptr<const RecordSet> draws;
-    std::vector<QStringList> rows;
   };
   // Reads it from the archive on the handle given; nullopt when there is no
   // draw or the query fails. Touches no widget: it may run on another thread

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -349,7 +350,8 @@ void wGiocaOnline::CaricaColonneSistema() {
   }
   if (grdColonne->ListCount() > 0) {
     grdColonne->SetListIndex(0);
-    grdColonne->scrollToTop();
+    // Back to the top without working out where every row lies.
+    grdColonne->verticalScrollBar()->setValue(0);
   }
   grdColonne->viewport()->update();
 }

@@ -82,12 +82,12 @@ void ListGridModel::DeleteAllRows() {
   endResetModel();
 }
 
-void ListGridModel::SetRowSource(int rows, CellSource source) {
+void ListGridModel::SetRowSource(int rows, CellSource source, std::vector<RowRecord> tags) {
   beginResetModel();
   cells_.clear();
-  tags_.clear();
   source_ = std::move(source);
   rows_ = source_ ? std::max(0, rows) : 0;
+  tags_ = source_ ? std::move(tags) : std::vector<RowRecord>();
   endResetModel();
 }
 
@@ -330,8 +330,8 @@ void ListGrid::AddRows(const std::vector<QStringList>& rows, std::vector<RowReco
   SyncListIndex();
 }
 
-void ListGrid::SetRowSource(int rows, ListGridModel::CellSource source) {
-  model_->SetRowSource(rows, std::move(source));
+void ListGrid::SetRowSource(int rows, ListGridModel::CellSource source, std::vector<RowRecord> tags) {
+  model_->SetRowSource(rows, std::move(source), std::move(tags));
   SyncListIndex();
 }
 
