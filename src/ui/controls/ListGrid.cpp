@@ -136,7 +136,10 @@ class PaintedGridDelegate : public QStyledItemDelegate {
 class PaintedGridHeader : public QHeaderView {
  public:
   PaintedGridHeader(QWidget* parent, int height) : QHeaderView(Qt::Horizontal, parent), height_(height) {}
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+  // The view places the header itself and reads only its height; the width
+  // is the sections' length, so that no heading is measured each time one is
+  // set (QHeaderView's own hint measures every heading's text again).
+  QSize sizeHint() const override { return {length(), height_}; }
   int height_;
 
  protected:
