@@ -14,7 +14,8 @@
 // The yardstick: each measured start of the program follows, in the same
 // conditions, a start of a bare Qt widgets window with a menu bar and a table
 // of 200 x 25 (bench/app/minimal_window.cpp, reporting its first paint the
-// same way). minimal_ms, minimal_rss_MB and minimal_cpu_ms are its figures;
+// same way). minimal_ms, minimal_rss_MB, minimal_cpu_ms and
+// minimal_in_process_ms are its figures;
 // ratio is the program's time over the window's, cpu_ratio the same for the
 // processor time.
 
@@ -113,7 +114,8 @@ std::optional<Start> StartOnce(const QString& program) {
 }
 
 void BM_StartToFirstPaint(benchmark::State& state) {
-  double rss = 0, inProcess = 0, cpu = 0, minimal = 0, minimalRss = 0, minimalCpu = 0, ratio = 0, cpuRatio = 0;
+  double rss = 0, inProcess = 0, cpu = 0, minimal = 0, minimalRss = 0, minimalCpu = 0, minimalInProcess = 0;
+  double ratio = 0, cpuRatio = 0;
   int runs = 0;
   for (auto _ : state) {
     const std::optional<Start> m = StartOnce(MinimalWindow());
@@ -129,6 +131,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     minimal += m->seconds * 1000;
     minimalRss += m->rssMb;
     minimalCpu += m->cpuMs;
+    minimalInProcess += m->inProcessMs;
     ratio += s->seconds / m->seconds;
     cpuRatio += m->cpuMs > 0 ? s->cpuMs / m->cpuMs : 0;
     ++runs;
@@ -140,6 +143,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.counters["minimal_ms"] = minimal / runs;
     state.counters["minimal_rss_MB"] = minimalRss / runs;
     state.counters["minimal_cpu_ms"] = minimalCpu / runs;
+    state.counters["minimal_in_process_ms"] = minimalInProcess / runs;
     state.counters["ratio"] = ratio / runs;
     state.counters["cpu_ratio"] = cpuRatio / runs;
   }

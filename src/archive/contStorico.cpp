@@ -360,12 +360,37 @@ bool contStorico::FillDrawGrid() {
   return true;
 }
 
+namespace {
+
+// The summaries' queries, in the order the page fills its grids.
+using SummaryQuery = std::optional<RecordSet> (*)(DbRef);
+const SummaryQuery kSummaryQueries[] = {
+    &mDB::GetRs_MediaSomme, &mDB::GetRs_PariDispari, &mDB::GetRs_Distanze,
+    &mDB::GetRs_Gruppi15,   &mDB::GetRs_Gruppi15Tot, &mDB::GetRs_Gruppi30,
+    &mDB::GetRs_Gruppi30Tot, &mDB::GetRs_Gruppi45,   &mDB::GetRs_Gruppi45Tot,
+};
+
+}  // namespace
+
+contStorico::SummariesData contStorico::ReadSummaries(DbRef ref) {
+  SummariesData data;
+  for (SummaryQuery query : kSummaryQueries) data.results.push_back(query(ref));
+  return data;
+}
+
 void contStorico::FillSummaries() {
   // Each grid stands on its own: a query that gives nothing leaves its grid
-  // with headings only and the refresh goes on with the next one.
+  // with headings only and the refresh goes on with the next one. Results
+  // read in advance are used once, in place of the queries.
+  const std::optional<SummariesData> read = std::exchange(summariesRead_, std::nullopt);
+  const auto run = [&read](SummaryQuery query) -> std::function<std::optional<RecordSet>()> {
+    for (size_t i = 0; read && i < std::size(kSummaryQueries) && i < read->results.size(); ++i)
+      if (kSummaryQueries[i] == query) return [&read, i] { return read->results[i]; };
+    return [query] { return query({}); };
+  };
   const QStringList summaryHeadings = {"Tipo", "Valore"};
-  auto summary = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), int decimals) {
-    FillStep(g, QStringLiteral("70,*"), summaryHeadings, [query] { return query({}); },
+  auto summary = [&](ListGrid* g, SummaryQuery query, int decimals) {
+    FillStep(g, QStringLiteral("70,*"), summaryHeadings, run(query),
              [decimals](const RecordSet& rs) {
                const DatabaseField v = rs.Field(QStringLiteral("VALORE"));
                return QStringList{rs.Field(QStringLiteral("TIPO")).StringValue().trimmed(),
@@ -379,16 +404,14 @@ void contStorico::FillSummaries() {
       return cells;
     };
   };
-  auto pattern = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), const QStringList& headings,
-                     QStringList names) {
+  auto pattern = [&](ListGrid* g, SummaryQuery query, const QStringList& headings, QStringList names) {
     names << QStringLiteral("VOLTE");
-    FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"),
-             [query] { return query({}); }, fields(names));
+    FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"), run(query), fields(names));
   };
-  auto totals = [&](ListGrid* g, std::optional<RecordSet> (*query)(DbRef), const QStringList& headings) {
+  auto totals = [&](ListGrid* g, SummaryQuery query, const QStringList& headings) {
     QStringList names;
     for (int k = 1; k <= headings.size(); ++k) names << QStringLiteral("GRP%1").arg(k);
-    FillStep(g, QStringLiteral("*"), headings, [query] { return query({}); }, fields(names));
+    FillStep(g, QStringLiteral("*"), headings, run(query), fields(names));
   };
 
   const QStringList h15 = {"1-15", "16-30", "31-45", "46-60", "61-75", "76-90"};

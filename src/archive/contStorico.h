@@ -85,6 +85,17 @@ class contStorico : public QWidget, public GridPalette {
   // the same archive, instead of reading it again.
   void UseDrawGridRead(std::optional<DrawGridData> data) { drawGridRead_ = std::move(data); }
 
+  // The results of the summaries' queries (sums, even and odd, distances,
+  // groups of 15, 30 and 45 and their totals), in the order the page fills
+  // its summary grids; a failed query leaves its place empty.
+  struct SummariesData {
+    std::vector<std::optional<RecordSet>> results;
+  };
+  // Runs them on the handle given; touches no widget, like ReadDrawGrid.
+  static SummariesData ReadSummaries(DbRef ref = {});
+  // The next RefreshData fills the summaries with these instead of querying.
+  void UseSummariesRead(std::optional<SummariesData> data) { summariesRead_ = std::move(data); }
+
  signals:
   void AfterRefreshData();
 
@@ -93,6 +104,7 @@ class contStorico : public QWidget, public GridPalette {
 
  private:
   std::optional<DrawGridData> drawGridRead_;
+  std::optional<SummariesData> summariesRead_;
   void CreateControls();
   void BindPainting();
   void FitBelowDesignSize(QSize size);

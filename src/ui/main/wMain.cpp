@@ -314,6 +314,7 @@ struct EarlyCheck {
   FileStamp stamp;
   std::shared_future<EarlyVerdict> verdict;
   std::shared_future<std::optional<contStorico::DrawGridData>> draws;
+  std::shared_future<std::optional<contStorico::SummariesData>> summaries;
 };
 
 EarlyCheck& Early() {
@@ -351,8 +352,10 @@ void wMain::Event_Open() {
   RefreshMontepremio();
   // The draws read early, when the archive opened is the file they came from.
   if (mDB::DB && mDB::DB->IsConnected() && EarlyReadOf(mDB::DB->pathDb) &&
-      Early().verdict.get().verdict == DbSQLite::Integrity::Intact)
+      Early().verdict.get().verdict == DbSQLite::Integrity::Intact) {
     cntStorico->UseDrawGridRead(Early().draws.get());
+    cntStorico->UseSummariesRead(Early().summaries.get());
+  }
   Early() = {};  // read once: later openings check for themselves
   cntStorico->RefreshData();
   // The user database, then the saved systems and the algorithms.
@@ -446,6 +449,7 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   c.stamp = StampOf(c.path);
   c.verdict = {};
   c.draws = {};
+  c.summaries = {};
   if (!c.stamp.exists) return;
   // Two threads, each with its own connection: the check, and the page's
   // draws, which count only when the check finds the file sound (SQLite reads
@@ -466,6 +470,12 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
               if (!db.Connect()) return std::nullopt;
               return contStorico::ReadDrawGrid(db);
             }).share();
+  // The page's summaries too, on a third connection.
+  c.summaries = std::async(std::launch::async, [path = c.path]() -> std::optional<contStorico::SummariesData> {
+                  DbSQLite db(path);
+                  if (!db.Connect()) return std::nullopt;
+                  return contStorico::ReadSummaries(db);
+                }).share();
 }
 
 DbSQLite::Integrity wMain::ArchiveIntegrity(DbSQLite& db, QString* detail) {
