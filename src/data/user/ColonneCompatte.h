@@ -25,8 +25,8 @@ class ColonneCompatte {
   // A block of these columns to share.
   static std::shared_ptr<const ColonneCompatte> Condividi(const std::vector<ClsColonna>& colonne);
 
-  qint64 Count() const { return static_cast<qint64>(numeri_.size()); }
-  bool Empty() const { return numeri_.empty(); }
+  qint64 Count() const { return static_cast<qint64>(count_); }
+  bool Empty() const { return count_ == 0; }
   // The column at 0-based `indice` (0 <= indice < Count()), as it was given.
   ClsColonna At(qint64 indice) const;
   // Its column number alone.
@@ -38,7 +38,8 @@ class ColonneCompatte {
 
  private:
   using Sei = std::array<quint8, 6>;
-  std::vector<Sei> numeri_;
+  size_t count_ = 0;
+  std::unique_ptr<Sei[]> numeri_;
   std::vector<qint64> ids_;  // empty: each number is its place + 1
   // Columns with a number outside 0..255, by place (ascending).
   std::vector<std::pair<qint64, ClsColonna>> fuoriScala_;

@@ -61,4 +61,24 @@ TEST(ColonneCompatte, SixBytesAColumn) {
   EXPECT_EQ(ColonneCompatte(colonne).BytesHeld(), 14 * 100000);
 }
 
+// A system large enough to be made by several threads, each on a stretch of
+// its own: what one stretch finds (a value outside a byte, a column number
+// that is not its place) holds for the whole block.
+TEST(ColonneCompatte, ALargeSystemIsMadeWholeAcrossItsStretches) {
+  const qint64 n = 2200000;
+  std::vector<ClsColonna> colonne;
+  colonne.reserve(static_cast<size_t>(n));
+  for (qint64 i = 1; i <= n; ++i) colonne.push_back(Col(i, {1 + i % 80, 2 + i % 80, 3 + i % 80, 4, 5, 6}));
+  colonne[1500000].Num2 = -7;
+  colonne[static_cast<size_t>(n) - 1].ID = n + 10;
+  const ColonneCompatte block(colonne);
+  ASSERT_EQ(block.Count(), n);
+  for (const qint64 i : {qint64{0}, qint64{1048575}, qint64{1048576}, qint64{1500000}, qint64{1600000}, n - 1})
+    EXPECT_TRUE(Same(block.At(i), colonne[static_cast<size_t>(i)])) << i;
+  EXPECT_EQ(block.At(1500000).Num2, -7);
+  EXPECT_EQ(block.Id(n - 1), n + 10);
+  EXPECT_EQ(block.Id(n - 2), n - 1);
+  EXPECT_LT(block.BytesHeld(), 14 * n + 200);
+}
+
 }  // namespace
