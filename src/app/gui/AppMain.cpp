@@ -219,6 +219,10 @@ int Run(int argc, char** argv) {
   IgnoreClosedOutput();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   PreparaApplicazione();
+  // The archive's check and the archive page's reading begin on threads of
+  // their own before anything else, on the working archive an earlier start
+  // left (none on a first start); Event_Open finds them under way.
+  wMain::StartArchiveCheck(STARTUP().pathAppIni());
   QApplication app(argc, argv);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);

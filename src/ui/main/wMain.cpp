@@ -445,6 +445,9 @@ void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpen
 
 void wMain::StartArchiveCheck(const QString& dataFolder) {
   EarlyCheck& c = Early();
+  // Started already on this very file (the program starts it before its
+  // application object): it goes on.
+  if (c.verdict.valid() && c.path == dataFolder + "Quintora.s3db" && StampOf(c.path) == c.stamp) return;
   c.path = dataFolder + "Quintora.s3db";
   c.stamp = StampOf(c.path);
   c.verdict = {};

@@ -65,7 +65,8 @@ class wMain : public QMainWindow {
   static void WaitBeforeOpening(std::shared_future<void> work);
   // Starts SQLite's check of the data folder's archive on a thread of its
   // own, so that it runs while the program starts; OpenArchive takes its
-  // verdict when the file has not changed since.
+  // verdict when the file has not changed since. Asked again for the same
+  // file, unchanged, it lets the running one go on.
   static void StartArchiveCheck(const QString& dataFolder);
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
