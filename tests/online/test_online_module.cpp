@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -20,6 +21,7 @@
 #include "AppMain.h"
 #include "Controlli.h"
 #include "CustButton.h"
+#include "CustImageButton.h"
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
 #include "ListGrid.h"
@@ -173,6 +175,25 @@ TEST_F(OnlineModule, OpeningTheWindowLoadsTheModuleAndTheWebEngine) {
   EXPECT_EQ(grid->Cell(6, 1), QString::number(colonne[6].Num1));
   EXPECT_EQ(grid->Cell(6, 6), QString::number(colonne[6].Num6));
   guitest::SaveArtifact(w, "online", "online_window_from_module.png");
+
+  // The module reads the program's own operators dictionary and shows its
+  // dialogs through the program's own handler, not copies of its own.
+  TB01_GIOCAONLINE snai;
+  snai.TB01_CODICE = "SNAI";
+  snai.TB01_URL = "http://127.0.0.1:9/snai";
+  App::dicGiocaOnline().clear();
+  App::dicGiocaOnline().insert("SNAI", snai);
+  if (CustImageButton* b = guitest::Controllo<CustImageButton>(w, "cmdGameSnai")) b->Push();
+  QLabel* avviso = guitest::Controllo<QLabel>(w, "lblAvviso");
+  ASSERT_NE(avviso, nullptr);
+  EXPECT_TRUE(avviso->isVisible());
+  EXPECT_TRUE(avviso->text().contains("http://127.0.0.1:9/snai")) << avviso->text().toStdString();
+  {
+    guitest::DialogCapture dialogs;
+    if (CustImageButton* b = guitest::Controllo<CustImageButton>(w, "cmdGameSisal")) b->Push();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, "Operatore non disponibile");
+  }
 
   // Pressed again: the same window, the module loaded once.
   PremiGiocaOnline();
