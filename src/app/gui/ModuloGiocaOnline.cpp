@@ -26,7 +26,6 @@ Stato& S() {
 QString CaricaModulo() {
   Stato& s = S();
   QStringList provati;
-  QString errore;
   for (const QString& cartella : CartelleModulo()) {
     const QString percorso = QDir(cartella).filePath(NomeModulo());
     if (!QFileInfo::exists(percorso)) {
@@ -39,7 +38,7 @@ QString CaricaModulo() {
     libreria->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     Log::Write("giocaonline.CaricaModulo - " + percorso);
     if (!libreria->load()) {
-      errore = libreria->errorString();
+      const QString errore = libreria->errorString();
       Log::Write("giocaonline.CaricaModulo - non caricato: " + errore);
       delete libreria;
       return QStringLiteral("La libreria %1 non si carica: %2").arg(QDir::toNativeSeparators(percorso), errore);
