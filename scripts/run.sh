@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Quintora.
+# Installs what is missing, builds the program (with its online-play module
+# and its data files, not the tests and benchmarks: scripts/test.sh builds
+# those), and starts Quintora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+QUINTORA_BUILD_TARGET=quintora scripts/build.sh
 exec "${QUINTORA_BUILD_DIR:-build}/bin/quintora" "$@"

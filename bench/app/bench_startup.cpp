@@ -10,6 +10,14 @@
 // the time the program itself counts from main() (the rest is the loading of
 // the program and its libraries); cpu_ms, the processor time its threads had
 // by then, which other work on the machine moves less than the wall time.
+//
+// The yardstick: each measured start of the program follows, in the same
+// conditions, a start of a bare Qt widgets window with a menu bar and a table
+// of 200 x 25 (bench/app/minimal_window.cpp, reporting its first paint the
+// same way). minimal_ms, minimal_rss_MB, minimal_cpu_ms and
+// minimal_in_process_ms are its figures;
+// ratio is the program's time over the window's, cpu_ratio the same for the
+// processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -64,10 +72,13 @@ double CpuMs(qint64 pid) {
   return ns / 1e6;
 }
 
-// Starts the program once and waits for the line of its first paint (at most
+// The bare window started beside it.
+QString MinimalWindow() { return QStringLiteral(QUINTORA_BINARY_DIR "/bench/app/minimal_window"); }
+
+// Starts a program once and waits for the line of its first paint (at most
 // 30 s); nullopt when it does not come.
-std::optional<Start> StartOnce() {
-  static const QRegularExpression done(QStringLiteral("wMain - Avvio completato in (\\d+) ms"));
+std::optional<Start> StartOnce(const QString& program) {
+  static const QRegularExpression done(QStringLiteral("Avvio completato in (\\d+) ms"));
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->path());
@@ -82,7 +93,7 @@ std::optional<Start> StartOnce() {
 
   QElapsedTimer t;
   t.start();
-  p.start(Program(), {});
+  p.start(program, {});
   QByteArray seen;
   std::optional<Start> out;
   while (!out && t.elapsed() < 30000 && p.state() != QProcess::NotRunning) {
@@ -96,29 +107,45 @@ std::optional<Start> StartOnce() {
   }
   p.kill();
   p.waitForFinished(5000);
-  if (!out) std::fprintf(stderr, "bench_startup: no start-up line; the program wrote:\n%s\n", seen.constData());
+  if (!out)
+    std::fprintf(stderr, "bench_startup: no start-up line from %s; it wrote:\n%s\n", qPrintable(program),
+                 seen.constData());
   return out;
 }
 
 void BM_StartToFirstPaint(benchmark::State& state) {
-  double rss = 0, inProcess = 0, cpu = 0;
+  double rss = 0, inProcess = 0, cpu = 0, minimal = 0, minimalRss = 0, minimalCpu = 0, minimalInProcess = 0;
+  double ratio = 0, cpuRatio = 0;
   int runs = 0;
   for (auto _ : state) {
-    const std::optional<Start> s = StartOnce();
-    if (!s) {
-      state.SkipWithError("the program did not finish its start");
+    const std::optional<Start> m = StartOnce(MinimalWindow());
+    const std::optional<Start> s = StartOnce(Program());
+    if (!s || !m) {
+      state.SkipWithError(s ? "the bare window did not finish its start" : "the program did not finish its start");
       break;
     }
     state.SetIterationTime(s->seconds);
     rss += s->rssMb;
     inProcess += s->inProcessMs;
     cpu += s->cpuMs;
+    minimal += m->seconds * 1000;
+    minimalRss += m->rssMb;
+    minimalCpu += m->cpuMs;
+    minimalInProcess += m->inProcessMs;
+    ratio += s->seconds / m->seconds;
+    cpuRatio += m->cpuMs > 0 ? s->cpuMs / m->cpuMs : 0;
     ++runs;
   }
   if (runs > 0) {
     state.counters["rss_MB"] = rss / runs;
     state.counters["in_process_ms"] = inProcess / runs;
     state.counters["cpu_ms"] = cpu / runs;
+    state.counters["minimal_ms"] = minimal / runs;
+    state.counters["minimal_rss_MB"] = minimalRss / runs;
+    state.counters["minimal_cpu_ms"] = minimalCpu / runs;
+    state.counters["minimal_in_process_ms"] = minimalInProcess / runs;
+    state.counters["ratio"] = ratio / runs;
+    state.counters["cpu_ratio"] = cpuRatio / runs;
   }
 }
 BENCHMARK(BM_StartToFirstPaint)
@@ -135,7 +162,7 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   g_home = &home;
   // The first start copies the shipped files into the data folder: not counted.
-  if (!StartOnce()) return 1;
+  if (!StartOnce(Program()) || !StartOnce(MinimalWindow())) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

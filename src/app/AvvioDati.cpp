@@ -76,6 +76,8 @@ Controllo& ControlloUtente() {
 }
 
 void Avvia(Controllo& c, const QString& percorso) {
+  // Started already on this very file, unchanged since: it goes on.
+  if (c.verdetto.valid() && c.percorso == percorso && ImprontaDi(percorso) == c.impronta) return;
   c.percorso = percorso;
   c.impronta = ImprontaDi(percorso);
   c.verdetto = {};

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -317,7 +318,7 @@ QString contStorico::DrawColumnWidths() const {
 
 void contStorico::RefreshData() {
   ++letture_;  // what a refresh in the background is still reading is out of date
-  Riempi(LeggiDatiPagina({}, std::exchange(drawGridRead_, std::nullopt)));
+  Riempi(LeggiDatiPagina({}, std::exchange(drawGridRead_, std::nullopt), std::exchange(summariesRead_, std::nullopt)));
 }
 
 void contStorico::RefreshDataInBackground() {
@@ -346,12 +347,19 @@ void contStorico::RefreshDataInBackground() {
   });
 }
 
-contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<DrawGridData> draws) {
+contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<DrawGridData> draws,
+                                                     std::optional<SummariesData> riepiloghi) {
   DatiPagina d;
   d.draws = draws ? std::move(draws) : ReadDrawGrid(ref);
   if (!d.draws) return d;
   d.ritardatari = mDB::GetRs_ST03_Ritardatari(999, ref);
   d.frequenti = mDB::GetRs_ST03_Frequenti(999, ref);
+  d.riepiloghi = riepiloghi ? std::move(*riepiloghi) : ReadSummaries(ref);
+  return d;
+}
+
+contStorico::SummariesData contStorico::ReadSummaries(DbRef ref) {
+  SummariesData d;
   d.somme = mDB::GetRs_MediaSomme(ref);
   d.pariDispari = mDB::GetRs_PariDispari(ref);
   d.distanze = mDB::GetRs_Distanze(ref);
@@ -368,14 +376,29 @@ void contStorico::Riempi(DatiPagina dati) {
   ListGrid* g = grdEstrazioni;
   PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
   if (!dati.draws) return;
+  // Each cell's text is made from its draw as the grid shows it: thousands
+  // of rows cost no texts of their own.
+  const std::shared_ptr<const RecordSet> draws = dati.draws->draws;
+  const int n = draws->RecordCount();
+  std::array<int, 27> columns{};
+  columns[0] = draws->ColumnIndex(QStringLiteral("ES01_DATA"));
+  for (int c = 0; c < 26; ++c)
+    columns[static_cast<size_t>(c) + 1] = draws->ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
   std::vector<RowRecord> tags;
-  tags.reserve(dati.draws->rows.size());
-  for (int r = 0; r < static_cast<int>(dati.draws->rows.size()); ++r) tags.emplace_back(dati.draws->draws, r);
-  g->AddRows(dati.draws->rows, std::move(tags));
+  tags.reserve(static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) tags.emplace_back(draws, r);
+  g->SetRowSource(
+      n,
+      [draws, columns](int row, int column) -> QString {
+        if (row < 0 || row >= draws->RecordCount() || column < 0 || column >= 27) return QString();
+        const DatabaseField f = draws->Field(row, columns[static_cast<size_t>(column)]);
+        return column == 0 ? mDB::ItalianLongDate(f) : IntText(f);
+      },
+      std::move(tags));
   g->SetListIndex(0);  // runs the selection handler for the newest draw
   RefreshList(grdRitardatari, true, std::move(dati.ritardatari));
   RefreshList(grdFrequenti, false, std::move(dati.frequenti));
-  FillSummaries(dati);
+  FillSummaries(dati.riepiloghi);
   emit AfterRefreshData();
 }
 
@@ -387,25 +410,10 @@ std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(DbRef ref) {
   if (!result || result->RecordCount() == 0) return std::nullopt;
   DrawGridData data;
   data.draws = std::make_shared<const RecordSet>(std::move(*result));
-  const RecordSet& rs = *data.draws;
-
-  const int dateColumn = rs.ColumnIndex(QStringLiteral("ES01_DATA"));
-  int columns[26];
-  for (int c = 0; c < 26; ++c) columns[c] = rs.ColumnIndex(QString::fromLatin1(kDrawColumns[c]));
-
-  const int n = rs.RecordCount();
-  data.rows.reserve(static_cast<size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    QStringList cells;
-    cells.reserve(27);
-    cells << mDB::ItalianLongDate(rs.Field(r, dateColumn));
-    for (int c = 0; c < 26; ++c) cells << IntText(rs.Field(r, columns[c]));
-    data.rows.push_back(std::move(cells));
-  }
   return data;
 }
 
-void contStorico::FillSummaries(DatiPagina& dati) {
+void contStorico::FillSummaries(SummariesData& dati) {
   // Each grid stands on its own: a query that gives nothing leaves its grid
   // with headings only and the refresh goes on with the next one.
   const QStringList summaryHeadings = {"Tipo", "Valore"};

@@ -78,11 +78,10 @@ class contStorico : public QWidget, public GridPalette {
   void RefreshRitardatari();
   void RefreshFrequenti();
 
-  // The draw grid's content: the newest draws as the page lists them, and
-  // the text of each row's cells.
+  // The draw grid's content: the newest draws as the page lists them (the
+  // grid makes each cell's text from them as it is shown).
   struct DrawGridData {
     std::shared_ptr<const RecordSet> draws;
-    std::vector<QStringList> rows;
   };
   // Reads it from the archive on the handle given; nullopt when there is no
   // draw or the query fails. Touches no widget: it may run on another thread
@@ -92,14 +91,28 @@ class contStorico : public QWidget, public GridPalette {
   // the same archive, instead of reading it again.
   void UseDrawGridRead(std::optional<DrawGridData> data) { drawGridRead_ = std::move(data); }
 
-  // Everything the page shows, as read from the archive (the draws first:
-  // without them nothing else is read). Touches no widget.
-  struct DatiPagina {
-    std::optional<DrawGridData> draws;
-    std::optional<RecordSet> ritardatari, frequenti, somme, pariDispari, distanze;
+  // The results of the summaries' queries (sums, even and odd, distances,
+  // groups of 15, 30 and 45 and their totals); a failed query leaves its
+  // place empty.
+  struct SummariesData {
+    std::optional<RecordSet> somme, pariDispari, distanze;
     std::optional<RecordSet> gruppi15, gruppi15Tot, gruppi30, gruppi30Tot, gruppi45, gruppi45Tot;
   };
-  static DatiPagina LeggiDatiPagina(DbRef ref = {}, std::optional<DrawGridData> draws = std::nullopt);
+  // Runs them on the handle given; touches no widget, like ReadDrawGrid.
+  static SummariesData ReadSummaries(DbRef ref = {});
+  // The next RefreshData fills the summaries with these instead of querying.
+  void UseSummariesRead(std::optional<SummariesData> data) { summariesRead_ = std::move(data); }
+
+  // Everything the page shows, as read from the archive (the draws first:
+  // without them nothing else is read). Touches no widget. Draws or summaries
+  // read in advance are taken in place of their queries.
+  struct DatiPagina {
+    std::optional<DrawGridData> draws;
+    std::optional<RecordSet> ritardatari, frequenti;
+    SummariesData riepiloghi;
+  };
+  static DatiPagina LeggiDatiPagina(DbRef ref = {}, std::optional<DrawGridData> draws = std::nullopt,
+                                    std::optional<SummariesData> riepiloghi = std::nullopt);
 
  signals:
   void AfterRefreshData();
@@ -109,6 +122,7 @@ class contStorico : public QWidget, public GridPalette {
 
  private:
   std::optional<DrawGridData> drawGridRead_;
+  std::optional<SummariesData> summariesRead_;
   // Fills the page from what was read (see RefreshData).
   void Riempi(DatiPagina dati);
   // The worker of RefreshDataInBackground, and the count that drops what an
@@ -120,7 +134,7 @@ class contStorico : public QWidget, public GridPalette {
   void FitBelowDesignSize(QSize size);
   // Widths of the draw grid's columns for its present width.
   QString DrawColumnWidths() const;
-  void FillSummaries(DatiPagina& dati);
+  void FillSummaries(SummariesData& dati);
   void RefreshList(ListGrid* grid, bool byDelay, std::optional<RecordSet> rows);
   static qint64 ListPosition(const ListGrid* grid, qint64 number);
 

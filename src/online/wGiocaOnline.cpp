@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "AnchorLayout.h"
 #include "App.h"
@@ -328,17 +330,28 @@ std::vector<CustImageButton*> wGiocaOnline::PulsantiOperatori() const {
 
 void wGiocaOnline::CaricaColonneSistema() {
   grdColonne->DeleteAllRows();
-  std::vector<QStringList> rows;
-  rows.reserve(Ridotte.size());
-  for (const ClsColonna& c : Ridotte) {
-    rows.push_back({QString::number(c.ID) + QStringLiteral("\u00B0"), QString::number(c.Num1), QString::number(c.Num2),
-                    QString::number(c.Num3), QString::number(c.Num4), QString::number(c.Num5),
-                    QString::number(c.Num6)});
+  if (Ridotte && !Ridotte->Empty()) {
+    // The grid keeps the block for as long as it shows its rows.
+    const qint64 n = std::min<qint64>(Ridotte->Count(), std::numeric_limits<int>::max());
+    grdColonne->SetRowSource(static_cast<int>(n), [colonne = Ridotte](int row, int column) -> QString {
+      if (row < 0 || row >= colonne->Count()) return QString();
+      const ClsColonna c = colonne->At(row);
+      switch (column) {
+        case 0: return QString::number(c.ID) + QStringLiteral("\u00B0");
+        case 1: return QString::number(c.Num1);
+        case 2: return QString::number(c.Num2);
+        case 3: return QString::number(c.Num3);
+        case 4: return QString::number(c.Num4);
+        case 5: return QString::number(c.Num5);
+        case 6: return QString::number(c.Num6);
+        default: return QString();
+      }
+    });
   }
-  grdColonne->AddRows(rows);
   if (grdColonne->ListCount() > 0) {
     grdColonne->SetListIndex(0);
-    grdColonne->scrollToTop();
+    // Back to the top without working out where every row lies.
+    grdColonne->verticalScrollBar()->setValue(0);
   }
   grdColonne->viewport()->update();
 }

@@ -11,9 +11,15 @@
 // the system's columns in blocks of five (one play slip each; the block of the
 // selected row is highlighted) and "Compila Schedina".
 //
-// Opening (by the saved-systems page): Instance(), then Ridotte, ParentWindow
-// and the three grid colours, CaricaColonneSistema(), Show(). One window at a
-// time; closing it deletes it, and the next opening builds a new one.
+// Opening (by the saved-systems page, through giocaonline::Apri, which loads
+// this module the first time): Instance(), then Ridotte, ParentWindow and the
+// three grid colours, CaricaColonneSistema(), Show(). One window at a time;
+// closing it deletes it with the columns it was handed, and the next opening
+// builds a new one.
+//
+// The columns come as a shared compact block (six bytes a column) and the
+// grid makes each row's texts when it is shown, so a system of millions of
+// columns opens at once and costs little more than its block.
 
 #include <QString>
 #include <QWidget>
@@ -22,7 +28,7 @@
 #include <vector>
 
 #include "GridPalette.h"
-#include "data/user/ClsColonna.h"
+#include "data/user/ColonneCompatte.h"
 
 class AnchorLayout;
 class CustButton;
@@ -65,7 +71,8 @@ class wGiocaOnline : public QWidget, public GridPalette {
 
   // ---- Properties ----------------------------------------------------------------
   wMain* ParentWindow = nullptr;
-  std::vector<ClsColonna> Ridotte;
+  // The system's columns, shared with whoever handed them (none: no columns).
+  std::shared_ptr<const ColonneCompatte> Ridotte;
   // The address the operator buttons asked for last.
   QString sUrlSchedina;
   // Key typing: the entries ("TABS" or a digit) separated by ",", and the
@@ -79,7 +86,8 @@ class wGiocaOnline : public QWidget, public GridPalette {
   // The key code of an entry: 29, 18, 19, 20, 21, 23, 22, 26, 28, 25 for the
   // values 0 to 9, -1 for anything else.
   static qint64 GetKeyCode(const QString& entry);
-  // Empties the grid and fills it from Ridotte; selects row 0 when there is one.
+  // Empties the grid and fills it from Ridotte (its rows are made as they
+  // are shown); selects row 0 when there is one.
   void CaricaColonneSistema();
   // Types one entry through the given key-press object.
   void InviaKeys(ClsPressKey& key, const QString& entry);

@@ -28,7 +28,7 @@
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "mPaint.h"
-#include "online/wGiocaOnline.h"
+#include "ModuloGiocaOnline.h"
 #include "printing/mStampa.h"
 #include "ui/main/wMain.h"
 
@@ -839,12 +839,13 @@ void contSistemiSalvati::cmdStampaProspetto_Action() {
 void contSistemiSalvati::cmdCaricaSistema_Action() { CaricaSistemaInCreaSistemi(); }
 
 void contSistemiSalvati::cmdGiocaOnline_Action() {
-  wGiocaOnline* w = wGiocaOnline::Instance();
-  w->Ridotte = Ridotte;
-  w->ParentWindow = ParentWindow;
-  w->ColorCellDivider = ColorCellDivider;
-  w->ColorRowBack = ColorRowBack;
-  w->ColorRowBackAlt = ColorRowBackAlt;
-  w->CaricaColonneSistema();
-  w->Show();
+  // The window gets the columns as one compact block it shares, not a copy of
+  // every column; its module is loaded at the first opening.
+  giocaonline::Consegna c;
+  c.Ridotte = ColonneCompatte::Condividi(Ridotte);
+  c.ParentWindow = ParentWindow;
+  c.ColorCellDivider = ColorCellDivider;
+  c.ColorRowBack = ColorRowBack;
+  c.ColorRowBackAlt = ColorRowBackAlt;
+  giocaonline::Apri(c);
 }

@@ -1,6 +1,7 @@
-// `cmake --install` into a temporary prefix: the program, its shipped data
-// files, the desktop entry and the icon land in their places, and the
-// installed program copies its data files from the prefix it runs in.
+// `cmake --install` into a temporary prefix: the program, its online-play
+// module, its shipped data files, the desktop entry and the icon land in their
+// places, and the installed program copies its data files from the prefix it
+// runs in.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -51,6 +52,10 @@ TEST_F(Install, FilesLandUnderThePrefix) {
   ASSERT_TRUE(installed) << output.toStdString();
   const QFileInfo program(prefix + "/bin/quintora");
   EXPECT_TRUE(program.isFile() && program.isExecutable());
+  // The online-play window's module, where the program looks for it.
+  const QFileInfo module(prefix + "/lib/quintora/libquintora_online.so");
+  EXPECT_TRUE(module.isFile());
+  EXPECT_EQ(module.size(), QFileInfo(testsupport::BinaryPath("lib/quintora/libquintora_online.so")).size());
   for (const QString& name : STARTUP::ShippedFiles()) {
     const QFileInfo built(testsupport::BinaryPath("share/quintora/IniFiles/" + name));
     const QFileInfo copy(prefix + "/share/quintora/IniFiles/" + name);

@@ -115,6 +115,42 @@ TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
   EXPECT_EQ(page->grdGruppi45->ListCount(), 7);  // every way of splitting six numbers in two halves occurred
 }
 
+// At start the draws and the summaries are read ahead, on threads with
+// connections of their own, while the window is built: filled from them, the
+// page shows what its own queries give, cell for cell.
+TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
+  const std::vector<const ListGrid*> grids = {page->grdEstrazioni, page->grdSomma,   page->grdPariDispari,
+                                              page->grdDistanze,   page->grdGruppi15, page->grdGruppi15Tot,
+                                              page->grdGruppi30,   page->grdGruppi30Tot, page->grdGruppi45,
+                                              page->grdGruppi45Tot};
+  auto cells = [&] {
+    std::vector<QStringList> out;
+    for (const ListGrid* g : grids) {
+      QStringList t;
+      const int rows = std::min(g->ListCount(), 40);
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < g->ColumnCount(); ++c) t << g->Cell(r, c);
+      t << QString::number(g->ListCount());
+      out.push_back(t);
+    }
+    return out;
+  };
+  page->RefreshData();
+  const std::vector<QStringList> queried = cells();
+  {
+    DbSQLite own(mDB::DB->pathDb);
+    ASSERT_TRUE(own.Connect());
+    page->UseDrawGridRead(contStorico::ReadDrawGrid(own));
+    page->UseSummariesRead(contStorico::ReadSummaries(own));
+  }
+  page->RefreshData();
+  const std::vector<QStringList> readAhead = cells();
+  for (size_t i = 0; i < grids.size(); ++i) {
+    EXPECT_GT(readAhead[i].size(), 1) << grids[i]->objectName().toStdString();
+    EXPECT_EQ(readAhead[i], queried[i]) << grids[i]->objectName().toStdString();
+  }
+}
+
 TEST_F(ArchivePageReal, ListsAreTheTwoRankingsOfTheNinetyNumbers) {
   struct Case {
     const ListGrid* list;

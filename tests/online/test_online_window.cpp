@@ -28,6 +28,7 @@
 #include "CustButton.h"
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
+#include "IntegralSystem.h"
 #include "LayoutCheck.h"
 #include "ListGrid.h"
 #include "Log.h"
@@ -145,7 +146,7 @@ class OnlineWindow : public ::testing::Test {
   // Opens the window as the saved-systems page does.
   static wGiocaOnline* Open(const std::vector<ClsColonna>& cols) {
     wGiocaOnline* w = wGiocaOnline::Instance();
-    w->Ridotte = cols;
+    w->Ridotte = ColonneCompatte::Condividi(cols);
     w->ColorCellDivider = QColor(0xC0, 0xC0, 0xC0);
     w->ColorRowBack = QColor(0xFF, 0xFE, 0xFE);
     w->ColorRowBackAlt = QColor(0xFF, 0xFB, 0xEC);
@@ -402,14 +403,62 @@ TEST_F(OnlineWindow, ColumnsInBlocksOfFiveWithTheSelectedBlockHighlighted) {
   EXPECT_EQ(img.pixelColor(0, 12), QColor(0xC0, 0xC0, 0xC0));
 
   // A new fill starts over with row 0 selected; an empty system leaves no row.
-  w->Ridotte = Columns(4);
+  w->Ridotte = ColonneCompatte::Condividi(Columns(4));
   w->CaricaColonneSistema();
   EXPECT_EQ(g->ListCount(), 4);
   EXPECT_EQ(g->ListIndex(), 0);
-  w->Ridotte.clear();
+  w->Ridotte = ColonneCompatte::Condividi({});
   w->CaricaColonneSistema();
   EXPECT_EQ(g->ListCount(), 0);
   EXPECT_EQ(g->ListIndex(), -1);
+}
+
+// A system of 5,245,786 columns (every six of 42 numbers): the window shares
+// the compact block it is handed, makes each row as it is shown, shows the
+// right numbers at the first, middle and last row, and lets the block go
+// when it closes.
+TEST_F(OnlineWindow, ALargeSystemIsShownRowByRowFromItsSharedBlock) {
+  const std::vector<ClsColonna> cols = testsupport::Integrale(testsupport::DaUnoA(42));
+  ASSERT_EQ(cols.size(), 5245786u);
+  std::shared_ptr<const ColonneCompatte> block = ColonneCompatte::Condividi(cols);
+  EXPECT_EQ(block->BytesHeld(), 6 * block->Count());
+
+  wGiocaOnline* w = wGiocaOnline::Instance();
+  w->Ridotte = block;
+  w->CaricaColonneSistema();
+  w->Show();
+  EXPECT_EQ(w->Ridotte.get(), block.get());  // the block itself, not a copy
+  ListGrid* g = w->grdColonne;
+  ASSERT_EQ(g->ListCount(), 5245786);
+  EXPECT_EQ(g->ListIndex(), 0);
+  for (const size_t r : {size_t{0}, cols.size() / 2, cols.size() - 1}) {
+    SCOPED_TRACE(r);
+    const ClsColonna& c = cols[r];
+    const QStringList expected{QString::number(c.ID) + QStringLiteral("\u00B0"), QString::number(c.Num1),
+                               QString::number(c.Num2), QString::number(c.Num3), QString::number(c.Num4),
+                               QString::number(c.Num5), QString::number(c.Num6)};
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(g->Cell(static_cast<int>(r), k), expected[k]) << k;
+  }
+  EXPECT_EQ(g->Cell(0, 1) + g->Cell(0, 6), "16");
+  EXPECT_EQ(g->Cell(5245785, 0), QStringLiteral("5245786\u00B0"));
+  EXPECT_EQ(g->Cell(5245785, 1), "37");
+  EXPECT_EQ(g->Cell(5245785, 6), "42");
+
+  // The last row, alone in its block of five, and painted as selected.
+  g->SetListIndex(5245785);
+  g->scrollToBottom();
+  EXPECT_EQ(CellColour(w, 5245785, 3), QColor(0x0F, 0x7F, 0xFE));
+  EXPECT_EQ(CellColour(w, 5245784, 3), QColor(0xFF, 0xFF, 0xFF));  // even, outside the block
+  guitest::SaveArtifact(w, "online", "online_window_large_system_end.png");
+
+  // Closed, the window lets the block go.
+  const std::weak_ptr<const ColonneCompatte> held = block;
+  block.reset();
+  EXPECT_FALSE(held.expired());
+  QPointer<wGiocaOnline> open = w;
+  w->close();
+  EXPECT_TRUE(guitest::WaitUntil([&] { return open.isNull(); }));
+  EXPECT_TRUE(held.expired());
 }
 
 // ---- opening, closing, resizing ----------------------------------------------------------------------
@@ -526,7 +575,7 @@ TEST_F(OnlineWindow, FillButtonShowsTheSuspensionNoticeOnlyWithARowSelected) {
   w->cmdCompila->Push();
   EXPECT_TRUE(dialogs.shown.isEmpty());
 
-  w->Ridotte = Columns(6);
+  w->Ridotte = ColonneCompatte::Condividi(Columns(6));
   w->CaricaColonneSistema();
   w->grdColonne->SetListIndex(5);
   w->cmdCompila->Push();

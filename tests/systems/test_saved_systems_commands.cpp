@@ -327,14 +327,21 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
 
   page->cmdGiocaOnline->Push();
   wGiocaOnline* w = wGiocaOnline::Instance();
-  EXPECT_TRUE(same(w->Ridotte, page->Ridotte));
+  // The window shares one compact block of the columns.
+  auto columns = [](const std::shared_ptr<const ColonneCompatte>& block) {
+    std::vector<ClsColonna> v;
+    for (qint64 i = 0; block && i < block->Count(); ++i) v.push_back(block->At(i));
+    return v;
+  };
+  EXPECT_TRUE(same(columns(w->Ridotte), page->Ridotte));
   EXPECT_EQ(w->ColorRowBack, page->ColorRowBack);
   EXPECT_TRUE(w->isVisible());
   // A second system while the window is open: the same window, its columns.
   page->grdSistemi->SetListIndex(1);
   page->cmdGiocaOnline->Push();
   EXPECT_EQ(wGiocaOnline::Instance(), w);
-  EXPECT_EQ(w->Ridotte.size(), 1u);
+  ASSERT_TRUE(w->Ridotte);
+  EXPECT_EQ(w->Ridotte->Count(), 1);
   w->close();
 }
 

@@ -280,21 +280,31 @@ void IgnoreClosedOutput() {
 #endif
 }
 
-int Run(int argc, char** argv) {
-  Startup().start();
-  IgnoreClosedOutput();
-  QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+void PreparaApplicazione() {
+  if (g_contestoWeb) return;
   // The online-play window's web view shares OpenGL resources through a global
   // context, which Qt WebEngine makes as the application object is created
   // unless one is in place: making it loads the system's OpenGL driver, a
   // third of the start-up, for a window most starts never open. An empty one
   // is put in place now and made when that window first opens. It lives as
-  // long as the process.
+  // long as the process. (Qt WebEngine itself comes with the window's module,
+  // loaded after the application object: it finds the context in place.)
   g_contestoWeb = new QOpenGLContext;
   qt_gl_set_global_share_context(g_contestoWeb);
   // Widgets with OpenGL (the web view's) share it when the attribute is set;
   // with a context in place the application object makes none of its own.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+int Run(int argc, char** argv) {
+  Startup().start();
+  IgnoreClosedOutput();
+  QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  PreparaApplicazione();
+  // The archive's check and the archive page's reading begin on threads of
+  // their own before anything else, on the working archive an earlier start
+  // left (none on a first start); Event_Open finds them under way.
+  wMain::StartArchiveCheck(STARTUP().pathAppIni());
   QApplication app(argc, argv);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);

@@ -48,6 +48,12 @@ bool InstallItalianQtTexts();
 // fails quietly instead of ending the program. Run calls it first.
 void IgnoreClosedOutput();
 
+// What the program sets before it makes its application object: the empty
+// OpenGL context that embedded web views will share, and the attribute that
+// has Qt share it. Run calls it; so does a test program that starts as the
+// program does.
+void PreparaApplicazione();
+
 // Makes, on its first call in the running program, the OpenGL context that
 // embedded web views share (see Run); a window calls it before it makes its
 // first web view. Does nothing elsewhere (tests), where Qt WebEngine made the

@@ -44,12 +44,21 @@ bool MyNSUserNotificationCenterDelegateMBS::shouldPresentNotification(Notificati
   return true;
 }
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QObject* parent) : NotificationCenter(parent) {
+// The session bus is reached when the first notification is delivered, not
+// as the program starts: connecting loads the D-Bus library and starts its
+// thread, which most starts never need.
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QObject* parent) : NotificationCenter(parent) {}
+
+bool FreedesktopNotificationCenter::Connect() {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
+  if (!bus.isConnected()) return false;
+  if (!listening_) {
+    // Before the first notification goes out, so that no click on it is missed.
     bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(onActionInvoked(uint, QString)));
     bus.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(onNotificationClosed(uint, uint)));
+    listening_ = true;
   }
+  return true;
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
@@ -58,11 +67,11 @@ void FreedesktopNotificationCenter::deliverNotification(const UserNotification& 
   // The desktop shows notifications whether or not the program is in front;
   // the delegate is asked all the same, as the interface promises.
   if (!AskShouldPresent(notification)) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) {
+  if (!Connect()) {
     Log::Write("FreedesktopNotificationCenter.deliverNotification - no session bus");
     return;
   }
+  QDBusConnection bus = QDBusConnection::sessionBus();
   QString body = notification.subTitle;
   if (!notification.informativeText.isEmpty()) {
     if (!body.isEmpty()) body += "\n";

@@ -72,7 +72,12 @@ class FreedesktopNotificationCenter : public NotificationCenter {
   void onNotificationClosed(uint id, uint reason);
 
  private:
+  // The session bus, its signals listened to from the first call; false
+  // when there is no bus.
+  bool Connect();
+
   QHash<uint, UserNotification> pending_;
+  bool listening_ = false;
 };
 
 // Toast notifications of the Windows build: only their logging is kept.

@@ -82,12 +82,12 @@ void ListGridModel::DeleteAllRows() {
   endResetModel();
 }
 
-void ListGridModel::SetRowSource(int rows, CellSource source) {
+void ListGridModel::SetRowSource(int rows, CellSource source, std::vector<RowRecord> tags) {
   beginResetModel();
   cells_.clear();
-  tags_.clear();
   source_ = std::move(source);
   rows_ = source_ ? std::max(0, rows) : 0;
+  tags_ = source_ ? std::move(tags) : std::vector<RowRecord>();
   endResetModel();
 }
 
@@ -136,7 +136,10 @@ class PaintedGridDelegate : public QStyledItemDelegate {
 class PaintedGridHeader : public QHeaderView {
  public:
   PaintedGridHeader(QWidget* parent, int height) : QHeaderView(Qt::Horizontal, parent), height_(height) {}
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), height_}; }
+  // The view places the header itself and reads only its height; the width
+  // is the sections' length, so that no heading is measured each time one is
+  // set (QHeaderView's own hint measures every heading's text again).
+  QSize sizeHint() const override { return {length(), height_}; }
   int height_;
 
  protected:
@@ -330,8 +333,8 @@ void ListGrid::AddRows(const std::vector<QStringList>& rows, std::vector<RowReco
   SyncListIndex();
 }
 
-void ListGrid::SetRowSource(int rows, ListGridModel::CellSource source) {
-  model_->SetRowSource(rows, std::move(source));
+void ListGrid::SetRowSource(int rows, ListGridModel::CellSource source, std::vector<RowRecord> tags) {
+  model_->SetRowSource(rows, std::move(source), std::move(tags));
   SyncListIndex();
 }
 

@@ -76,9 +76,10 @@ class ListGridModel : public QAbstractTableModel {
 
   // Rows the owner keeps: `rows` rows whose texts `source` gives as they are
   // asked for, in place of any rows held before (for grids of millions of
-  // rows). DeleteAllRows and AddRows drop the source.
+  // rows), with their records when given. DeleteAllRows and AddRows drop the
+  // source.
   using CellSource = std::function<QString(int row, int column)>;
-  void SetRowSource(int rows, CellSource source);
+  void SetRowSource(int rows, CellSource source, std::vector<RowRecord> tags = {});
   // The owner changed what its source gives for a column.
   void ColumnChanged(int column);
 
@@ -166,7 +167,7 @@ class ListGrid : public PaintedGrid {
   void AddRow(const QStringList& cells) { AddRows({cells}); }
   void AddRows(const std::vector<QStringList>& rows, std::vector<RowRecord> tags = {});
   // Rows given by the owner (see ListGridModel::SetRowSource); no row selected.
-  void SetRowSource(int rows, ListGridModel::CellSource source);
+  void SetRowSource(int rows, ListGridModel::CellSource source, std::vector<RowRecord> tags = {});
 
   // The selected row, -1 for none.
   int ListIndex() const { return listIndex_; }

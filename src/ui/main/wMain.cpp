@@ -272,6 +272,7 @@ struct EarlyDraws {
   QString path;
   avvio::Impronta stamp;
   std::shared_future<std::optional<contStorico::DrawGridData>> draws;
+  std::shared_future<std::optional<contStorico::SummariesData>> summaries;
 };
 
 EarlyDraws& Early() {
@@ -305,12 +306,15 @@ void wMain::Event_Open() {
   // The archive, then the banner and the archive page.
   OpenArchive(dataFolder);
   RefreshMontepremio();
-  // The draws read early, when the archive opened is the file they came from
-  // and the early check found it sound.
+  // The draws and summaries read early, when the archive opened is the file
+  // they came from and the early check found it sound.
   const EarlyDraws& early = Early();
   if (mDB::DB && mDB::DB->IsConnected() && early.draws.valid() && early.path == mDB::DB->pathDb &&
-      avvio::ImprontaDi(early.path) == early.stamp && avvio::IntegroAlControlloAnticipato(early.path))
+      avvio::ImprontaDi(early.path) == early.stamp && avvio::IntegroAlControlloAnticipato(early.path)) {
     cntStorico->UseDrawGridRead(early.draws.get());
+    cntStorico->UseSummariesRead(early.summaries.get());
+  }
+  Early() = {};  // read once: later openings read for themselves
   cntStorico->RefreshData();
   // The user database, then the saved systems and the algorithms.
   OpenUserDatabase(dataFolder);
@@ -349,9 +353,14 @@ void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpen
 void wMain::StartArchiveCheck(const QString& dataFolder) {
   avvio::AvviaControlli(dataFolder);
   EarlyDraws& d = Early();
-  d.path = dataFolder + "Quintora.s3db";
+  const QString path = dataFolder + "Quintora.s3db";
+  // Started already on this very file (the program starts it before its
+  // application object): it goes on.
+  if (d.draws.valid() && d.path == path && avvio::ImprontaDi(path) == d.stamp) return;
+  d.path = path;
   d.stamp = avvio::ImprontaDi(d.path);
   d.draws = {};
+  d.summaries = {};
   if (!d.stamp.esiste || QFileInfo(d.path).isDir()) return;
   // SQLite reads a damaged file without harm, failing the query at worst.
   d.draws = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::DrawGridData> {
@@ -359,6 +368,12 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
               if (!db.Connect()) return std::nullopt;
               return contStorico::ReadDrawGrid(db);
             }).share();
+  // The page's summaries too, on a third connection.
+  d.summaries = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::SummariesData> {
+                  DbSQLite db(path);
+                  if (!db.Connect()) return std::nullopt;
+                  return contStorico::ReadSummaries(db);
+                }).share();
 }
 
 QString wMain::DamagedArchiveName(const QString& dataFolder, const QDateTime& when) {

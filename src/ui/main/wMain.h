@@ -61,7 +61,8 @@ class wMain : public QMainWindow {
   // threads of their own (avvio::AvviaControlli), and the read of the archive
   // page's draws, so that they run while the program starts; the openings
   // take the verdicts, and the page the draws, when the file has not changed
-  // since and was found sound.
+  // since and was found sound. Asked again for the same file, unchanged,
+  // it lets the running ones go on.
   static void StartArchiveCheck(const QString& dataFolder);
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
