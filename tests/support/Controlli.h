@@ -1,12 +1,14 @@
 #pragma once
 // Reaching a window's controls from a test by their object name, so that the
 // windows keep their controls to themselves. Every control is named after
-// its member ("cmdElabora", "txtNum1", ...).
+// its member ("cmdElabora", "txtNum1", ...); an element of an array or map of
+// controls after the member and its index ("lbl5", "rct0").
 
 #include <gtest/gtest.h>
 
 #include <QObject>
 #include <QString>
+#include <concepts>
 
 namespace guitest {
 
@@ -25,6 +27,21 @@ T* Controllo(const QObject* root, const QString& name) {
     return nullptr;
   }
   return found.front();
+}
+
+// The same under a window held by reference.
+template <class T>
+T* Controllo(const QObject& root, const QString& name) {
+  return Controllo<T>(&root, name);
+}
+
+// The same under a window held by a smart pointer (std::unique_ptr, QPointer, ...).
+template <class T, class P>
+  requires requires(const P& p) {
+    { p.get() } -> std::convertible_to<const QObject*>;
+  }
+T* Controllo(const P& root, const QString& name) {
+  return Controllo<T>(static_cast<const QObject*>(root.get()), name);
 }
 
 }  // namespace guitest
