@@ -18,6 +18,7 @@
 #include "archive/contRiepilogo.h"
 #include "archive/contStorico.h"
 #include "data/archive/mDB.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ void BM_OpenArchivePage(benchmark::State& state) {
     page.show();
     page.RefreshData();
     page.repaint();
-    if (page.grdEstrazioni->ListCount() < 4000) state.SkipWithError("archive not loaded");
-    benchmark::DoNotOptimize(page.grdEstrazioni->ListIndex());
+    if (guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount() < 4000) state.SkipWithError("archive not loaded");
+    benchmark::DoNotOptimize(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex());
   }
 }
 BENCHMARK(BM_OpenArchivePage)->Unit(benchmark::kMillisecond);
@@ -41,7 +42,7 @@ void BM_RefreshData(benchmark::State& state) {
   page.show();
   for (auto _ : state) {
     page.RefreshData();
-    benchmark::DoNotOptimize(page.grdEstrazioni->ListCount());
+    benchmark::DoNotOptimize(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount());
   }
 }
 BENCHMARK(BM_RefreshData)->Unit(benchmark::kMillisecond);
@@ -55,11 +56,11 @@ void BM_SelectDraw(benchmark::State& state) {
   int row = 0;
   for (auto _ : state) {
     row = row == 0 ? 3 : 0;  // two draws on the screen, turn and turn about
-    page.grdEstrazioni->SetListIndex(row);
-    for (QWidget* w : {static_cast<QWidget*>(page.cntRiep), page.grdEstrazioni->viewport(),
-                       page.grdRitardatari->viewport(), page.grdFrequenti->viewport()})
+    guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(row);
+    for (QWidget* w : {static_cast<QWidget*>(guitest::Controllo<contRiepilogo>(page, "cntRiep")), guitest::Controllo<ListGrid>(page, "grdEstrazioni")->viewport(),
+                       guitest::Controllo<ListGrid>(page, "grdRitardatari")->viewport(), guitest::Controllo<ListGrid>(page, "grdFrequenti")->viewport()})
       w->repaint();
-    benchmark::DoNotOptimize(page.cntRiep);
+    benchmark::DoNotOptimize(guitest::Controllo<contRiepilogo>(page, "cntRiep"));
   }
 }
 BENCHMARK(BM_SelectDraw)->Unit(benchmark::kMillisecond);

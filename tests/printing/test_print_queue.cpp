@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "PrintPath.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST(PrintQueueChild, DISABLED_PrintsSlips) {
     steps.push_back(DialogDriver::Grabbed(name + "_proprieta.png", DialogDriver::Paper("A4")));
   }
   steps.push_back(DialogDriver::Grabbed(name + "_dialogo_stampa.png", print));
-  const Stampa s = Esegui(name + "_locale", [page] { page->cmdStampaSistema->Push(); },
+  const Stampa s = Esegui(name + "_locale", [page] { guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push(); },
                           [&steps](const QString&) { return steps; });
   EXPECT_EQ(printer, queue) << s.finestre.join(", ").toStdString();
   EXPECT_FALSE(s.fileScritto);  // to the queue, not to a file

@@ -3,12 +3,23 @@
 // windows keep their controls to themselves. Every control is named after
 // its member ("cmdElabora", "txtNum1", ...); an element of an array or map of
 // controls after the member and its index ("lbl5", "rct0").
-
-#include <gtest/gtest.h>
+//
+// In a test a control that is missing fails the test; in a benchmark program
+// (Google Benchmark, no GoogleTest: include <benchmark/benchmark.h> first) it
+// ends the program with the same message.
 
 #include <QObject>
 #include <QString>
 #include <concepts>
+#include <string>
+
+#ifdef BENCHMARK_BENCHMARK_H_
+#include <QtGlobal>
+#define QUINTORA_CONTROLLO_MANCANTE(testo) qFatal("%s", (testo).c_str())
+#else
+#include <gtest/gtest.h>
+#define QUINTORA_CONTROLLO_MANCANTE(testo) ADD_FAILURE() << (testo)
+#endif
 
 namespace guitest {
 
@@ -17,13 +28,13 @@ namespace guitest {
 template <class T>
 T* Controllo(const QObject* root, const QString& name) {
   if (!root) {
-    ADD_FAILURE() << "Controllo(" << name.toStdString() << "): nessuna finestra";
+    QUINTORA_CONTROLLO_MANCANTE("Controllo(" + name.toStdString() + "): nessuna finestra");
     return nullptr;
   }
   const QList<T*> found = root->findChildren<T*>(name);
   if (found.size() != 1) {
-    ADD_FAILURE() << "Controllo(" << name.toStdString() << "): " << found.size()
-                  << " figli con questo nome sotto " << root->objectName().toStdString();
+    QUINTORA_CONTROLLO_MANCANTE("Controllo(" + name.toStdString() + "): " + std::to_string(found.size()) +
+                                " figli con questo nome sotto " + root->objectName().toStdString());
     return nullptr;
   }
   return found.front();

@@ -15,12 +15,13 @@
 #include <memory>
 #include <vector>
 
-#include "../data/archive/StatsArchiveFixture.h"
+#include "StatsArchiveFixture.h"
 #include "DbSQLite.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace statsfreqtest {
 
@@ -101,15 +102,15 @@ inline contCreaSistema* Builder() { return wMain::Instance()->cntCreaSist; }
 // Every number free, counters rewritten, no rebuild pending.
 inline void ResetBuilder() {
   contCreaSistema* b = Builder();
-  for (qint64 n = 1; n <= 90; ++n) b->oNumeri->AbilitaNumero(n);
+  for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(b, "oNumeri")->AbilitaNumero(n);
   b->AggiornaLabel();
-  b->bSistemaDaRiElaborare = false;
+  b->Stato().bSistemaDaRiElaborare = false;
 }
 
 inline QSet<qint64> NumbersInState(qint64 state) {
   QSet<qint64> out;
   for (qint64 n = 1; n <= 90; ++n) {
-    if (Builder()->oNumeri->Numeri[static_cast<size_t>(n)] == state) out.insert(n);
+    if (guitest::Controllo<Numbers90>(Builder(), "oNumeri")->Numeri[static_cast<size_t>(n)] == state) out.insert(n);
   }
   return out;
 }
@@ -122,7 +123,7 @@ inline QSet<qint64> Range(qint64 from, qint64 to) {
 
 inline QStringList CounterTexts() {
   contCreaSistema* b = Builder();
-  return {b->lblNumSel->text(), b->lblNumDesel->text(), b->lblNumDis->text()};
+  return {guitest::Controllo<QLabel>(b, "lblNumSel")->text(), guitest::Controllo<QLabel>(b, "lblNumDesel")->text(), guitest::Controllo<QLabel>(b, "lblNumDis")->text()};
 }
 
 }  // namespace statsfreqtest
