@@ -81,7 +81,8 @@ Misura UnaEsecuzione(contCreaSistema& p) {
   ticker.start();
   QTimer::singleShot(5, [&] {
     p.oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(kSeme));
-    p.Stato().bSistemaDaRiElaborare = true;
+    // Every run builds all its stages: the numbers are pushed in again.
+    p.ImportaNumeri({guitest::Controllo<Numbers90>(p, "oNumeri")->GetNumeriSelezionati().value(1)});
     clickNs = orologio.nsecsElapsed();
     ultimo = clickNs;
     guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
@@ -95,7 +96,7 @@ Misura UnaEsecuzione(contCreaSistema& p) {
 double MotoreDaSolo(contCreaSistema& p) {
   engine::Richiesta r;
   r.numeriSelezionati = guitest::Controllo<Numbers90>(p, "oNumeri")->GetNumeriSelezionati();
-  r.condizioni = p.CondizioniDaiControlli();
+  r.condizioni = p.Stato().oCondizioni;
   r.iGaranzia = guitest::Controllo<QComboBox>(p, "cboRiduzione")->currentIndex();
   engine::MotoreSistema m;
   m.ImpostaRandom(std::make_shared<engine::RandomSeminato>(kSeme));

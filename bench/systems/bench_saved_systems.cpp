@@ -141,8 +141,7 @@ void BM_SistemaAppenaSalvato3838380(benchmark::State& state) {
     std::vector<ClsColonna> copia = cols;
     guitest::Controllo<ListGrid>(page, "grdSistemi")->DeleteAllRows();
     state.ResumeTiming();
-    page.ColonneAppenaSalvate(id, std::move(copia));
-    page.RefreshData(id);
+    page.SistemaAggiunto(id, std::move(copia));
     page.repaint();
     if (page.Stato().Ridotte.size() != cols.size()) state.SkipWithError("system not shown");
   }

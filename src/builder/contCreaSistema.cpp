@@ -255,11 +255,11 @@ void contCreaSistema::AggiornaLabel() {
 
 void contCreaSistema::oNumeri_Action(qint64, qint64) {
   AggiornaLabel();
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
 }
 
 void contCreaSistema::cmdAzzera_Action() {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n) oNumeri->AbilitaNumero(n);
   AggiornaLabel();
 }
@@ -269,7 +269,7 @@ void contCreaSistema::cmdAzzera_Action() {
 void contCreaSistema::ImportaNumeri(const std::vector<qint64>& numeri) {
   for (qint64 n : numeri) oNumeri->SelezionaNumero(n);
   AggiornaLabel();
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
 }
 
 void contCreaSistema::ImpostaAlgoritmi(const QList<VoceAlgoritmo>& voci) {

@@ -81,6 +81,10 @@ class contCreaSistema : public QWidget, public GridPalette {
     // run: the next run rebuilds every stage. Set by every change, also during
     // a run; a run clears it at its end only when nothing changed meanwhile.
     bool bSistemaDaRiElaborare = false;
+    // How many changes of the numbers, the guarantee or the conditions the
+    // page has taken (each one sets bSistemaDaRiElaborare): a reader compares
+    // two readings to tell whether something changed in between.
+    qint64 iModifiche = 0;
     // The conditions, whole: each condition control's handler writes its value
     // here as it changes (boxes, fields, sliders, split boxes), the group
     // picker the three user groups' numbers and presence bounds. A run, a save
@@ -139,6 +143,9 @@ class contCreaSistema : public QWidget, public GridPalette {
   // Every number free and every condition at its default, as "Azzera" and
   // "Azzera condizioni" do.
   void Svuota();
+  // User group 1, 2 or 3 takes numbers and presence bounds, as the group
+  // picker gives them (its box is left as it is).
+  void ImpostaGruppo(int gruppo, const QList<qint64>& numeri, qint64 minimo, qint64 massimo);
   // Loads a saved system into the page, as a user would set it: the page
   // cleared, the numbers selected (those outside 1..90 left out), the guarantee
   // chosen (a row the menu lacks leaves it as it is), the conditions put on
@@ -446,6 +453,12 @@ class contCreaSistema : public QWidget, public GridPalette {
   void EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente);
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();
+  // A change of the numbers, the guarantee or a condition: the next run
+  // rebuilds every stage.
+  void SegnaModifica() {
+    stato_.bSistemaDaRiElaborare = true;
+    ++stato_.iModifiche;
+  }
   // Fixed number 1 or 2 into the conditions, from its box and its field.
   void LeggiNumeroFisso(int quale);
   // What the result grid paints with: the page's colours and its marks.

@@ -241,7 +241,7 @@ void contCreaSistema::chkPariDispari_Action() {
 void contCreaSistema::chkPariDisp_Action(contCheckBox* box) {
   for (const Ripartizione& r : Ripartizioni())
     if (this->*r.chk == box) stato_.oCondizioni.*r.cUsa = box->Value();
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   AbilitaComandiRisultato();
 }
 
@@ -282,7 +282,7 @@ void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, stato_
 void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, stato_.oCondizioni.bGrpNum3); }
 
 void contCreaSistema::CondizioneCambiata(contCheckBox* box) {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (QWidget* d : DipendentiDi(box)) d->setEnabled(box->Value());
   AbilitaComandiRisultato();
 }
@@ -306,14 +306,14 @@ void contCreaSistema::LeggiNumeroFisso(int quale) {
 // conditions.
 
 void contCreaSistema::txtSomma_TextChange(QLineEdit* campo) {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   creastile::LimitaCampo(campo, 0, 999);
   (campo == txtSommaMin ? stato_.oCondizioni.iSommaMin : stato_.oCondizioni.iSommaMax) = mFunz::Val(campo->text());
   AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtGrp_TextChange(QLineEdit* campo) {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   creastile::LimitaCampo(campo, 0, 6);
   for (const Intervallo& r : Intervalli()) {
     if (this->*r.txtMin == campo) stato_.oCondizioni.*r.cMin = mFunz::Val(campo->text());
@@ -323,7 +323,7 @@ void contCreaSistema::txtGrp_TextChange(QLineEdit* campo) {
 }
 
 void contCreaSistema::txtGemelli_TextChange(QLineEdit* campo) {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   creastile::LimitaCampo(campo, 0, 8);
   (campo == txtGemelliMin ? stato_.oCondizioni.iGemelliMin : stato_.oCondizioni.iGemelliMax) =
       mFunz::Val(campo->text());
@@ -331,7 +331,7 @@ void contCreaSistema::txtGemelli_TextChange(QLineEdit* campo) {
 }
 
 void contCreaSistema::txtFissa_TextChange(QLineEdit* campo) {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   txtFissa_LostFocus(campo);  // 0 or less: "0" and the box unticked
   if (mFunz::ValDecimale(campo->text()) > 90) ScriviTesto(campo, QStringLiteral("90"));
   LeggiNumeroFisso(campo == txtFissa1 ? 1 : 2);
@@ -352,7 +352,7 @@ void contCreaSistema::ControllaNumeriFissi() {
 // ---- Distances ------------------------------------------------------------------------
 
 void contCreaSistema::sldDistanzaMin_ValueChanged() {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   stato_.oCondizioni.iDistanzaMin = sldDistanzaMin->value();
   chkDistanzaMin->SetCaption(kPrefissoDistMin + QString::number(sldDistanzaMin->value()));
   CambiaEsempioDistanzaMin();
@@ -360,7 +360,7 @@ void contCreaSistema::sldDistanzaMin_ValueChanged() {
 }
 
 void contCreaSistema::sldDistanzaMax_ValueChanged() {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   stato_.oCondizioni.iDistanzaMax = sldDistanzaMax->value();
   chkDistanzaMax->SetCaption(kPrefissoDistMax + QString::number(sldDistanzaMax->value()));
   AbilitaComandiRisultato();
@@ -382,7 +382,7 @@ bool contCreaSistema::lblDistanzaEsemp_MouseDown() {
 // ---- Reset --------------------------------------------------------------------------------
 
 void contCreaSistema::cmdAzzeraCondizioni_Action() {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   AzzeraCondizioni();
 }
 
@@ -476,11 +476,8 @@ bool contCreaSistema::IsCondizionato() const { return stato_.oCondizioni.IsCondi
 // ---- User groups ---------------------------------------------------------------------------
 
 void contCreaSistema::ApriGruppo(int gruppo) {
-  stato_.bSistemaDaRiElaborare = true;
+  SegnaModifica();
   const engine::Condizioni::RifGruppo gr = stato_.oCondizioni.Gruppo(gruppo - 1);
-  QList<qint64>& nums = gr.nums;
-  qint64& min = gr.min;
-  qint64& max = gr.max;
 
   QWidget* finestra = window();
   wGruppiNumeri picker(finestra);
@@ -490,14 +487,24 @@ void contCreaSistema::ApriGruppo(int gruppo) {
   picker.DisNums.clear();
   for (qint64 n = 1; n <= 90; ++n)
     if (oNumeri->Numeri[static_cast<size_t>(n)] != 1) picker.DisNums.append(n);
-  picker.PresenzaMinima = min;
-  picker.PresenzaMassima = max;
-  picker.Nums = nums;
+  picker.PresenzaMinima = gr.min;
+  picker.PresenzaMassima = gr.max;
+  picker.Nums = gr.nums;
   picker.ShowModalWithin(finestra);
   if (picker.bDaSalvare) {
-    min = picker.PresenzaMinima;
-    max = picker.PresenzaMassima;
-    nums = picker.Nums;
+    ImpostaGruppo(gruppo, picker.Nums, picker.PresenzaMinima, picker.PresenzaMassima);
+    return;
   }
+  AbilitaComandiRisultato();
+}
+
+void contCreaSistema::ImpostaGruppo(int gruppo, const QList<qint64>& numeri, qint64 minimo, qint64 massimo) {
+  if (gruppo < 1 || gruppo > 3) return;
+  const engine::Condizioni::RifGruppo gr = stato_.oCondizioni.Gruppo(gruppo - 1);
+  gr.nums = numeri;
+  gr.min = minimo;
+  gr.max = massimo;
+  SegnaModifica();
+  RichiediRidisegnoRisultato();
   AbilitaComandiRisultato();
 }

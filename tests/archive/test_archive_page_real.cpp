@@ -206,19 +206,16 @@ TEST_F(ArchivePageReal, ClickingADrawOfAnEarlierYearSelectsItEverywhere) {
   const QString anno = QString::number(year), concorso = d.Field("ES01_CONCORSO").StringValue();
 
   contSistemiSalvati* saved = main->cntSistSalvati;
-  if (guitest::Controllo<QComboBox>(saved, "cboAnno")->count() == 0) guitest::Controllo<QComboBox>(saved, "cboAnno")->addItem("1997");  // the year must change
-  if (guitest::Controllo<QComboBox>(saved, "cboAnno")->findText(anno) < 0) guitest::Controllo<QComboBox>(saved, "cboAnno")->addItem(anno);
-  if (guitest::Controllo<QComboBox>(saved, "cboConcorso")->findText(concorso) < 0) guitest::Controllo<QComboBox>(saved, "cboConcorso")->addItem(concorso);
-  int yearHandlerRuns = 0;
-  QObject::connect(guitest::Controllo<QComboBox>(saved, "cboAnno"), &QComboBox::currentIndexChanged, page, [&] { ++yearHandlerRuns; });
 
+  // The saved-systems page chooses the same draw: its year, its number (the
+  // year's draws listed), its numbers, and the header names it.
   ClickRow(g, row);
   ASSERT_EQ(g->ListIndex(), row);
   EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboAnno")->currentText(), anno);
-  EXPECT_GE(yearHandlerRuns, 1);
-  if (guitest::Controllo<QComboBox>(saved, "cboConcorso")->findText(concorso) >= 0) {
-    EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboConcorso")->currentText(), concorso);
-  }
+  EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboConcorso")->currentText(), concorso);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboConcorso")->itemText(0),
+            QString::number(mDB::GetRs_ESXX_Anno(year, true)->Field("ES01_CONCORSO").IntegerValue()));
+  EXPECT_EQ(saved->TitoloEstrazione(), "Concorso numero " + concorso + " anno " + anno);
   const std::pair<QLineEdit*, int> fields[] = {{guitest::Controllo<QLineEdit>(saved, "txtNum1"), 1}, {guitest::Controllo<QLineEdit>(saved, "txtNum2"), 2}, {guitest::Controllo<QLineEdit>(saved, "txtNum3"), 3},
                                                {guitest::Controllo<QLineEdit>(saved, "txtNum4"), 4}, {guitest::Controllo<QLineEdit>(saved, "txtNum5"), 5}, {guitest::Controllo<QLineEdit>(saved, "txtNum6"), 6},
                                                {guitest::Controllo<QLineEdit>(saved, "txtNumJ"), 7}, {guitest::Controllo<QLineEdit>(saved, "txtNumSS"), 8}};
@@ -249,7 +246,7 @@ TEST_F(ArchivePageReal, DownloadCommandOpensTheDownloadWindowForTheMainWindow) {
       w->close();
     }
   });
-  main->Stato().cColorBackground = QColor(0x4E, 0x9F, 0x43);
+  ASSERT_EQ(main->Stato().cColorBackground, QColor(0x4E, 0x9F, 0x43));
   guitest::Controllo<CustButton>(page, "cmdAggiornaEstrazioni")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&] { return seen.opened; }, 5000));
   EXPECT_EQ(seen.parent, main);

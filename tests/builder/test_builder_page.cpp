@@ -27,6 +27,7 @@
 #include "contCheckBox.h"
 #include "ui/main/wMain.h"
 #include "Controlli.h"
+#include "BuilderSupport.h"
 
 namespace {
 
@@ -87,12 +88,12 @@ TEST(BuilderPage, OpensInTheMainWindowAsDocumented) {
 
   // The 21 condition boxes unticked, every dependent control disabled; the
   // split boxes disabled with 2/4, 3/3 and 4/2 ticked.
-  const QList<contCheckBox*> caselle = p->CaselleCondizioni();
+  const QList<contCheckBox*> caselle = testsupport::CaselleCondizioni(p);
   ASSERT_EQ(caselle.size(), 21);
   for (contCheckBox* c : caselle) {
     EXPECT_FALSE(c->Value()) << c->objectName().toStdString();
     EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
-    for (QWidget* d : p->DipendentiDi(c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
+    for (QWidget* d : testsupport::DipendentiDi(p, c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
   }
   EXPECT_TRUE(guitest::Controllo<contCheckBox>(p, "chkPariDisp24")->Value() && guitest::Controllo<contCheckBox>(p, "chkPariDisp33")->Value() && guitest::Controllo<contCheckBox>(p, "chkPariDisp42")->Value());
   EXPECT_FALSE(guitest::Controllo<contCheckBox>(p, "chkPariDisp06")->Value() || guitest::Controllo<contCheckBox>(p, "chkPariDisp15")->Value() || guitest::Controllo<contCheckBox>(p, "chkPariDisp51")->Value() ||
@@ -150,9 +151,10 @@ TEST(BuilderPage, FieldsAreClampedAsTheyChange) {
       {guitest::Controllo<QLineEdit>(p, "txtFissa1"), "95", "90"},     {guitest::Controllo<QLineEdit>(p, "txtFissa1"), "12", "12"},         {guitest::Controllo<QLineEdit>(p, "txtFissa1"), "7.5", "7."},
   };
   for (const Caso& c : casi) {
-    p->Stato().bSistemaDaRiElaborare = false;
+    const qint64 modifiche = p->Stato().iModifiche;
     c.campo->setText(QString::fromLatin1(c.scritto));
     EXPECT_EQ(c.campo->text(), c.atteso) << c.campo->objectName().toStdString() << " <- " << c.scritto;
+    EXPECT_GT(p->Stato().iModifiche, modifiche) << c.scritto;
     EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare) << c.scritto;
   }
   EXPECT_TRUE(guitest::Controllo<contCheckBox>(p, "chkFissa1")->Value());
@@ -227,10 +229,10 @@ TEST(BuilderPage, OnlyTheLeftButtonTogglesAConditionBox) {
                         Caso{"distance example", guitest::Controllo<QLabel>(p, "lblDistanzaEsemp"), guitest::Controllo<contCheckBox>(p, "chkDistanzaMin")}}) {
     SCOPED_TRACE(c.cosa);
     ASSERT_FALSE(c.casella->Value());
-    p->Stato().bSistemaDaRiElaborare = false;
+    const qint64 modifiche = p->Stato().iModifiche;
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) clic(c.premuto, button);
     EXPECT_FALSE(c.casella->Value());
-    EXPECT_FALSE(p->Stato().bSistemaDaRiElaborare);
+    EXPECT_EQ(p->Stato().iModifiche, modifiche);
     clic(c.premuto, Qt::LeftButton);
     EXPECT_TRUE(c.casella->Value());
     c.casella->SetValue(false);
@@ -270,7 +272,7 @@ TEST(BuilderPage, TheChosenGuaranteeIsShownWhole) {
 TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {
   guitest::StartProgram();
   contCreaSistema* p = wMain::Instance()->cntCreaSist;  // ParentWindow is set: the sliders reset too
-  for (contCheckBox* c : p->CaselleCondizioni()) c->SetValue(true);
+  for (contCheckBox* c : testsupport::CaselleCondizioni(p)) c->SetValue(true);
   guitest::Controllo<contCheckBox>(p, "chkPariDisp15")->SetValue(true);
   guitest::Controllo<contCheckBox>(p, "chkPariDisp33")->SetValue(false);
   guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText("250");
@@ -279,17 +281,16 @@ TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {
   guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("12");
   guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(9);
   guitest::Controllo<QSlider>(p, "sldDistanzaMax")->setValue(60);
-  p->Stato().oCondizioni.GrpNums2 = {1, 2, 3};
-  p->Stato().oCondizioni.GrpNum2Min = 2;
-  p->Stato().oCondizioni.GrpNum2Max = 3;
-  p->Stato().bSistemaDaRiElaborare = false;
+  p->ImpostaGruppo(2, {1, 2, 3}, 2, 3);
+  const qint64 modifiche = p->Stato().iModifiche;
 
   guitest::Controllo<CustButton>(p, "cmdAzzeraCondizioni")->Push();
 
+  EXPECT_GT(p->Stato().iModifiche, modifiche);
   EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
-  for (contCheckBox* c : p->CaselleCondizioni()) {
+  for (contCheckBox* c : testsupport::CaselleCondizioni(p)) {
     EXPECT_FALSE(c->Value()) << c->objectName().toStdString();
-    for (QWidget* d : p->DipendentiDi(c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
+    for (QWidget* d : testsupport::DipendentiDi(p, c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
   }
   EXPECT_FALSE(p->Stato().oCondizioni.bUsaFissa1 || p->Stato().oCondizioni.bGemelli || p->Stato().oCondizioni.bGrpNum1 || p->Stato().oCondizioni.bGrpNum2 || p->Stato().oCondizioni.bGrpNum3);
   EXPECT_TRUE(p->Stato().oCondizioni.GrpNums2.isEmpty());
@@ -331,17 +332,17 @@ TEST(BuilderPage, QuickCommandsChangeTheGridAndCounters) {
     QApplication::sendEvent(g, &giu);
     QApplication::sendEvent(g, &su);
   };
-  p->Stato().bSistemaDaRiElaborare = false;
+  qint64 modifiche = p->Stato().iModifiche;
   clic({45, 45});
   EXPECT_EQ(g->Numeri[1], 1);
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblNumSel")->text(), "Numeri selezionati: 1");
-  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
+  EXPECT_GT(p->Stato().iModifiche, modifiche);
   g->DisabilitaNumero(2);
-  p->Stato().bSistemaDaRiElaborare = false;
+  modifiche = p->Stato().iModifiche;
   clic({76, 45});
   EXPECT_EQ(g->Numeri[2], -1);
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblNumDis")->text(), "Numeri disabilitati: 1");
-  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
+  EXPECT_GT(p->Stato().iModifiche, modifiche);
   guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
   for (qint64 n : {1, 2, 3, 40}) g->SelezionaNumero(n);
   for (qint64 n : {22, 50}) g->DisabilitaNumero(n);
@@ -357,9 +358,9 @@ TEST(BuilderPage, QuickCommandsChangeTheGridAndCounters) {
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblNumSel")->text(), "Numeri selezionati: 4");
 
   // Twins: the disabled one stays disabled; a second click changes nothing.
-  p->Stato().bSistemaDaRiElaborare = false;
+  modifiche = p->Stato().iModifiche;
   guitest::Controllo<CustButton>(p, "cmdSelGemelli")->Push();
-  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
+  EXPECT_GT(p->Stato().iModifiche, modifiche);
   EXPECT_EQ(Stato(*p, 1), (std::set<qint64>{1, 2, 3, 11, 33, 40, 44, 55, 66, 77, 88}));
   EXPECT_EQ(Stato(*p, -1), (std::set<qint64>{22, 50}));
   const auto gemelli = g->Numeri;
@@ -407,9 +408,9 @@ TEST(BuilderPage, RunningFaceLeavesOnlyTheStopButton) {
                                                     guitest::Controllo<QComboBox>(p, "cboAlgoritmi"), guitest::Controllo<QLineEdit>(p, "txtRitardatari"), guitest::Controllo<CustButton>(p, "cmdNumeriCasuali"),
                                                     guitest::Controllo<CustButton>(p, "cmdAzzeraCondizioni"), guitest::Controllo<CustButton>(p, "cmdVisualRidotto")})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-  for (contCheckBox* c : p->CaselleCondizioni()) {
+  for (contCheckBox* c : testsupport::CaselleCondizioni(p)) {
     EXPECT_FALSE(c->isEnabled());
-    for (QWidget* d : p->DipendentiDi(c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
+    for (QWidget* d : testsupport::DipendentiDi(p, c)) EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
   }
   // Ticks and texts are kept.
   EXPECT_TRUE(guitest::Controllo<contCheckBox>(p, "chkSomme")->Value());
@@ -422,8 +423,8 @@ TEST(BuilderPage, RunningFaceLeavesOnlyTheStopButton) {
     const std::set<QWidget*> accesi = {guitest::Controllo<QLineEdit>(p, "txtSommaMin"),    guitest::Controllo<QLineEdit>(p, "txtSommaMax"),    guitest::Controllo<QLineEdit>(p, "txtGrp46_60_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp46_60_Max"),
                                        guitest::Controllo<contCheckBox>(p, "chkPariDisp06"), guitest::Controllo<contCheckBox>(p, "chkPariDisp15"), guitest::Controllo<contCheckBox>(p, "chkPariDisp24"),   guitest::Controllo<contCheckBox>(p, "chkPariDisp33"),
                                        guitest::Controllo<contCheckBox>(p, "chkPariDisp42"), guitest::Controllo<contCheckBox>(p, "chkPariDisp51"), guitest::Controllo<contCheckBox>(p, "chkPariDisp60")};
-    for (contCheckBox* c : p->CaselleCondizioni())
-      for (QWidget* d : p->DipendentiDi(c))
+    for (contCheckBox* c : testsupport::CaselleCondizioni(p))
+      for (QWidget* d : testsupport::DipendentiDi(p, c))
         EXPECT_EQ(d->isEnabled(), accesi.count(d) == 1) << d->objectName().toStdString();
   }
 }

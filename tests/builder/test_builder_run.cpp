@@ -36,16 +36,12 @@ std::unique_ptr<contCreaSistema> NuovaPagina() {
   return p;
 }
 
-void Seleziona(contCreaSistema& p, std::initializer_list<qint64> numeri) {
-  for (qint64 n : numeri) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);
-  p.AggiornaLabel();
-  p.Stato().bSistemaDaRiElaborare = true;
-}
+void Seleziona(contCreaSistema& p, std::initializer_list<qint64> numeri) { p.ImportaNumeri(numeri); }
 
 void SelezionaDa1A(contCreaSistema& p, qint64 ultimo) {
-  for (qint64 n = 1; n <= ultimo; ++n) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);
-  p.AggiornaLabel();
-  p.Stato().bSistemaDaRiElaborare = true;
+  std::vector<qint64> numeri;
+  for (qint64 n = 1; n <= ultimo; ++n) numeri.push_back(n);
+  p.ImportaNumeri(numeri);
 }
 
 // Pushes "Elabora sistema" and waits for the end (or the stop) of the run.
@@ -91,9 +87,7 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
   guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("7");
   guitest::Controllo<contCheckBox>(p, "chkFissa2")->SetValue(true);  // over "0": switched off when the run starts
   guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(true);
-  p->Stato().oCondizioni.GrpNums1 = {1, 2, 3};
-  p->Stato().oCondizioni.GrpNum1Min = 0;
-  p->Stato().oCondizioni.GrpNum1Max = 2;
+  p->ImpostaGruppo(1, {1, 2, 3}, 0, 2);
   guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(2);  // G4
 
   Log::Capture log;
@@ -221,9 +215,7 @@ TEST(BuilderRun, NumbersPushedDuringARunAreKeptForTheNextRun) {
   guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   ASSERT_TRUE(p->ElaborazioneInCorso());
   // As the statistics windows do (no event has run since the start).
-  guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(77);
-  p->AggiornaLabel();
-  p->Stato().bSistemaDaRiElaborare = true;
+  p->ImportaNumeri({77});
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
 
   EXPECT_EQ(p->Ridotte().Count(), 210);

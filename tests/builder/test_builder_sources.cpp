@@ -141,6 +141,7 @@ class BuilderSources : public ::testing::Test {
 }  // namespace
 
 TEST_F(BuilderSources, PickersApplyTheirCommandToTheArchiveNumbers) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   // The form's settings: disable the 30 most delayed, select the 30 most
   // frequent, disable the numbers of the 3 newest draws.
   guitest::Controllo<CustButton>(p_, "cmdRitardatari")->Push();
@@ -171,16 +172,17 @@ TEST_F(BuilderSources, PickersApplyTheirCommandToTheArchiveNumbers) {
                        {"2", Da(19, 30)}};
   for (const Caso& c : casi) {
     guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
-    p_->Stato().bSistemaDaRiElaborare = false;
+    modifiche = p_->Stato().iModifiche;
     guitest::Controllo<QComboBox>(p_, "cboEstrazioni")->setCurrentIndex(0);
     guitest::Controllo<QLineEdit>(p_, "txtEstrazioni")->setText(c.testo);
     guitest::Controllo<CustButton>(p_, "cmdEstrazioni")->Push();
     EXPECT_EQ(Stato(1), c.attesi) << c.testo;
-    EXPECT_TRUE(p_->Stato().bSistemaDaRiElaborare) << c.testo;
+    EXPECT_GT(p_->Stato().iModifiche, modifiche) << c.testo;
   }
 }
 
 TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   AggiungiAlgoritmo("Esatti poi gemelli", {{0, 4, 1, 45}, {2, 3, 0, 0}});
   AggiungiAlgoritmo("Gemelli poi esatti", {{2, 3, 7, 7}, {0, 4, 1, 45}});
   AggiungiAlgoritmo("Senza regole", {});
@@ -189,11 +191,11 @@ TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
 
   guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(80);
   guitest::Controllo<Numbers90>(p_, "oNumeri")->DisabilitaNumero(70);
-  p_->Stato().bSistemaDaRiElaborare = false;
+  modifiche = p_->Stato().iModifiche;
   Esegui("Esatti poi gemelli");
   EXPECT_EQ(Stato(1), Meno(Da(1, 45), gemelli));
   EXPECT_EQ(Stato(-1), gemelli);
-  EXPECT_TRUE(p_->Stato().bSistemaDaRiElaborare);
+  EXPECT_GT(p_->Stato().iModifiche, modifiche);
   EXPECT_EQ(guitest::Controllo<QLabel>(p_, "lblNumSel")->text(), "Numeri selezionati: 41");
   const auto primaVolta = guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri;
   Esegui("Esatti poi gemelli");
@@ -217,11 +219,11 @@ TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
   // With no algorithm chosen nothing happens: the grid is not cleared.
   guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(90);
   const auto prima = guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri;
-  p_->Stato().bSistemaDaRiElaborare = false;
+  modifiche = p_->Stato().iModifiche;
   guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->setCurrentIndex(-1);
   guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
   EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, prima);
-  EXPECT_FALSE(p_->Stato().bSistemaDaRiElaborare);
+  EXPECT_EQ(p_->Stato().iModifiche, modifiche);
   guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->clear();
   guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
   EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, prima);
@@ -254,12 +256,11 @@ TEST_F(BuilderSources, RuleRangesAreClampedToTheirSource) {
 }
 
 TEST_F(BuilderSources, GroupPickerRoundTrip) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   for (qint64 n = 1; n <= 10; ++n) guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(n);
   guitest::Controllo<Numbers90>(p_, "oNumeri")->DisabilitaNumero(20);
   p_->AggiornaLabel();
-  p_->Stato().oCondizioni.GrpNums1 = {3, 50};  // 50 is no longer selected on the grid
-  p_->Stato().oCondizioni.GrpNum1Min = 1;
-  p_->Stato().oCondizioni.GrpNum1Max = 8;
+  p_->ImpostaGruppo(1, QList<qint64>{3, 50}, 1, 8);  // 50 is no longer selected on the grid
   guitest::Controllo<contCheckBox>(p_, "chkGrpNum1")->SetValue(true);
   ASSERT_TRUE(guitest::Controllo<CustButton>(p_, "cmdGrpNum1")->isEnabled());
   ASSERT_FALSE(guitest::Controllo<CustButton>(p_, "cmdGrpNum2")->isEnabled());
@@ -287,17 +288,17 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
     guitest::SaveArtifact(&d, "builder", "builder_group_picker.png");
     d.cmdSalva->Push();
   });
-  p_->Stato().bSistemaDaRiElaborare = false;
+  modifiche = p_->Stato().iModifiche;
   guitest::Controllo<CustButton>(p_, "cmdGrpNum1")->Push();
   ASSERT_TRUE(gruppo.opened);
   EXPECT_EQ(p_->Stato().oCondizioni.GrpNums1, (QList<qint64>{3, 5}));
   EXPECT_EQ(p_->Stato().oCondizioni.GrpNum1Min, 2);
   EXPECT_EQ(p_->Stato().oCondizioni.GrpNum1Max, 4);
-  EXPECT_TRUE(p_->Stato().bSistemaDaRiElaborare);
+  EXPECT_GT(p_->Stato().iModifiche, modifiche);
 
   // "Annulla" and Escape keep the group as it was, and still mark a change.
   guitest::Controllo<contCheckBox>(p_, "chkGrpNum2")->SetValue(true);
-  p_->Stato().oCondizioni.GrpNums2 = {7, 8};
+  p_->ImpostaGruppo(2, QList<qint64>{7, 8}, p_->Stato().oCondizioni.GrpNum2Min, p_->Stato().oCondizioni.GrpNum2Max);
   for (bool esc : {false, true}) {
     guitest::DialogAnswer<wGruppiNumeri> annulla([esc](wGruppiNumeri& d) {
       EXPECT_EQ(d.lblTitolo->text(), "Seleziona i numeri per il 2° Gruppo");
@@ -311,17 +312,18 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
         d.cmdClose->Push();
       }
     });
-    p_->Stato().bSistemaDaRiElaborare = false;
+    modifiche = p_->Stato().iModifiche;
     guitest::Controllo<CustButton>(p_, "cmdGrpNum2")->Push();
     EXPECT_TRUE(annulla.opened) << esc;
     EXPECT_EQ(p_->Stato().oCondizioni.GrpNums2, (QList<qint64>{7, 8})) << esc;
     EXPECT_EQ(p_->Stato().oCondizioni.GrpNum2Max, 1);
-    EXPECT_TRUE(p_->Stato().bSistemaDaRiElaborare);
+    EXPECT_GT(p_->Stato().iModifiche, modifiche);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   struct Caso {
     const char* contenuto;
     Insieme selezionati;
@@ -345,12 +347,12 @@ TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
     f.close();
     guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
     guitest::Controllo<Numbers90>(p_, "oNumeri")->DisabilitaNumero(7);  // a listed number that was disabled becomes selected
-    p_->Stato().bSistemaDaRiElaborare = false;
+    modifiche = p_->Stato().iModifiche;
     Log::Capture log;
     EXPECT_TRUE(p_->ImportaNumeriDaFile(percorso));
     EXPECT_EQ(Stato(1), c.selezionati) << c.contenuto;
     EXPECT_EQ(Stato(-1), c.selezionati.count(7) ? Insieme{} : Insieme{7}) << c.contenuto;
-    EXPECT_TRUE(p_->Stato().bSistemaDaRiElaborare);
+    EXPECT_GT(p_->Stato().iModifiche, modifiche);
     EXPECT_EQ(guitest::Controllo<QLabel>(p_, "lblNumSel")->text(), "Numeri selezionati: " + QString::number(c.selezionati.size()));
     for (const QString& r : c.righeLog) EXPECT_TRUE(log.Contains(r)) << r.toStdString();
     for (const QString& r : c.senzaRighe) EXPECT_FALSE(log.Contains(r)) << r.toStdString();
@@ -370,12 +372,12 @@ TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
   // A file that cannot be read: a short message, nothing changes.
   guitest::DialogCapture dialoghi;
   guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(12);
-  p_->Stato().bSistemaDaRiElaborare = false;
+  modifiche = p_->Stato().iModifiche;
   EXPECT_FALSE(p_->ImportaNumeriDaFile(dir_.filePath("manca.csv")));
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].title, "Importa numeri da CSV");
   EXPECT_EQ(dialoghi.shown[0].message, "Impossibile leggere il file.");
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("manca.csv"));
   EXPECT_EQ(Stato(1), Insieme{12});
-  EXPECT_FALSE(p_->Stato().bSistemaDaRiElaborare);
+  EXPECT_EQ(p_->Stato().iModifiche, modifiche);
 }

@@ -40,9 +40,7 @@ std::unique_ptr<contCreaSistema> NuovaPagina() {
 }
 
 void Seleziona(contCreaSistema& p, const QList<qint64>& numeri) {
-  for (qint64 n : numeri) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);
-  p.AggiornaLabel();
-  p.Stato().bSistemaDaRiElaborare = true;
+  p.ImportaNumeri(std::vector<qint64>(numeri.begin(), numeri.end()));
 }
 
 bool Elabora(contCreaSistema& p) {
@@ -122,7 +120,7 @@ TEST(ResultViewPage, ShownOnRequestWithMarksThatFollowTheBoxes) {
   EXPECT_FALSE(cornice()) << "the frame follows the field";
   guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(false);
 
-  p->Stato().oCondizioni.GrpNums1 = {11, 22};
+  p->ImpostaGruppo(1, QList<qint64>{11, 22}, p->Stato().oCondizioni.GrpNum1Min, p->Stato().oCondizioni.GrpNum1Max);
   guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(true);
   EXPECT_EQ(barra1(), guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->ColorCheck);
   guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(false);
@@ -165,8 +163,6 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
       {"stopped run",
        [](contCreaSistema& p, guitest::DialogCapture& dialoghi) {
          guitest::Controllo<CustButton>(p, "cmdSelTutti")->Push();
-         p.AggiornaLabel();
-         p.Stato().bSistemaDaRiElaborare = true;
          guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
          guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("110");
          guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(1);
@@ -241,13 +237,9 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(true);
   guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->setText("0");
   guitest::Controllo<QLineEdit>(p, "txtGemelliMax")->setText("3");
-  p->Stato().oCondizioni.GrpNums1 = {3, 17, 40};
-  p->Stato().oCondizioni.GrpNum1Min = 0;
-  p->Stato().oCondizioni.GrpNum1Max = 2;
+  p->ImpostaGruppo(1, QList<qint64>{3, 17, 40}, 0, 2);
   guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(true);
-  p->Stato().oCondizioni.GrpNums3 = {40, 71};
-  p->Stato().oCondizioni.GrpNum3Min = 0;
-  p->Stato().oCondizioni.GrpNum3Max = 2;
+  p->ImpostaGruppo(3, QList<qint64>{40, 71}, 0, 2);
   guitest::Controllo<contCheckBox>(p, "chkGrpNum3")->SetValue(true);
   guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("57");
   guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);

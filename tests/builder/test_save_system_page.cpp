@@ -50,9 +50,7 @@ class SavePage : public UserDbTest {
   // Chooses the numbers and runs the page to the end.
   void Elabora(const QList<qint64>& numeri) {
     guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
-    for (qint64 n : numeri) guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(n);
-    p_->AggiornaLabel();
-    p_->Stato().bSistemaDaRiElaborare = true;
+    p_->ImportaNumeri(std::vector<qint64>(numeri.begin(), numeri.end()));
     guitest::Controllo<CustButton>(p_, "cmdElabora")->Push();
     ASSERT_TRUE(guitest::WaitUntil([this] { return !p_->ElaborazioneInCorso(); }, 60000));
     ASSERT_TRUE(p_->SistemaDisponibile());
@@ -110,14 +108,10 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
   guitest::Controllo<QLineEdit>(p, "txtFissa2")->setText("0");
   guitest::Controllo<contCheckBox>(p, "chkFissa2")->SetValue(true);  // over "0": switched off by the save
-  p.Stato().oCondizioni.GrpNums1 = {2, 9, 14};
-  p.Stato().oCondizioni.GrpNum1Min = 1;
-  p.Stato().oCondizioni.GrpNum1Max = 2;
+  p.ImpostaGruppo(1, QList<qint64>{2, 9, 14}, 1, 2);
   guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(false);
-  p.Stato().oCondizioni.GrpNums2 = {};
-  p.Stato().oCondizioni.GrpNums3 = {41, 58, 62, 85};
-  p.Stato().oCondizioni.GrpNum3Min = 2;
-  p.Stato().oCondizioni.GrpNum3Max = 4;
+  p.ImpostaGruppo(2, QList<qint64>{}, p.Stato().oCondizioni.GrpNum2Min, p.Stato().oCondizioni.GrpNum2Max);
+  p.ImpostaGruppo(3, QList<qint64>{41, 58, 62, 85}, 2, 4);
   guitest::Controllo<contCheckBox>(p, "chkGrpNum3")->SetValue(true);
   Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
   const qint64 n = p.Ridotte().Count();
@@ -331,7 +325,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
        [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkGrp_46_60")->SetValue(false); }},
       {"a user group",
        [](contCreaSistema& p) {
-         p.Stato().oCondizioni.GrpNums2 = {2, 9};
+         p.ImpostaGruppo(2, QList<qint64>{2, 9}, p.Stato().oCondizioni.GrpNum2Min, p.Stato().oCondizioni.GrpNum2Max);
          guitest::Controllo<contCheckBox>(p, "chkGrpNum2")->SetValue(true);
        },
        [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkGrpNum2")->SetValue(false); }},
@@ -368,7 +362,7 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
   // What an unticked condition keeps makes no system of its own.
   guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->setText("0");
   guitest::Controllo<QLineEdit>(p, "txtGrp01_15_Max")->setText("5");
-  p.Stato().oCondizioni.GrpNums3 = {77};
+  p.ImpostaGruppo(3, QList<qint64>{77}, p.Stato().oCondizioni.GrpNum3Min, p.Stato().oCondizioni.GrpNum3Max);
   p.AggiornaLabel();
   EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
 

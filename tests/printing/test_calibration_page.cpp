@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "UserDbFixture.h"
 #include "CustButton.h"
@@ -61,6 +63,11 @@ void ShowActive(contImpStampante& page) {
   ASSERT_TRUE(guitest::WaitUntil([&] { return page.isActiveWindow(); }, 3000));
 }
 
+// The page's captions: the labels "lbl5" to "lbl23".
+QList<QLabel*> Etichette(const contImpStampante& p) {
+  return p.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lbl\\d+$")));
+}
+
 void Focus(QLineEdit* field) {
   field->setFocus(Qt::OtherFocusReason);
   QCoreApplication::processEvents();
@@ -71,9 +78,7 @@ class CalibrationPageTest : public UserDbTest {
   void SetUp() override {
     UserDbTest::SetUp();
     page_ = std::make_unique<contImpStampante>();
-    page_->Stato().BackColor = QColor(0x4E, 0x9F, 0x43);
-    page_->Stato().BorderColor = QColor(0xFD, 0xC3, 0x00);
-    page_->RefreshColor();
+    page_->ImpostaColori(QColor(0x4E, 0x9F, 0x43), QColor(0xFD, 0xC3, 0x00));
   }
   void TearDown() override {
     page_.reset();
@@ -130,13 +135,16 @@ TEST_F(CalibrationPageTest, FormPlacesEveryControlWithItsCaption) {
     EXPECT_EQ(t->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     // Its caption stands right above it, inside the same frame.
     QLabel* caption = nullptr;
-    for (QLabel* l : p.lbl)
+    for (QLabel* l : Etichette(p))
       if (l->text() == QString::fromUtf8(f.caption)) caption = l;
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(OnPage(p, caption), QRect(f.left, f.top - 28, 250, 28));
     EXPECT_EQ(caption->parentWidget(), t->parentWidget());
   }
-  EXPECT_EQ(p.lbl.keys(), (QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+  QList<int> indici;
+  for (QLabel* l : Etichette(p)) indici << l->objectName().mid(3).toInt();
+  std::sort(indici.begin(), indici.end());
+  EXPECT_EQ(indici, (QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl5")->text(), "Impostazioni di stampa per schedine a 5 colonne");
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl5")->geometry(), QRect(5, 0, 400, 20));
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl23")->geometry(), QRect(1019, 20, 221, 411));
@@ -157,7 +165,8 @@ TEST_F(CalibrationPageTest, FormPlacesEveryControlWithItsCaption) {
     EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
   EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->text(), "........");
-  for (auto* f : p.rct) {
+  for (int i = 0; i < 4; ++i) {
+    auto* f = guitest::Controllo<contImpStampanteFrame>(p, QStringLiteral("rct%1").arg(i));
     EXPECT_EQ(f->FillColor, QColor(0x4E, 0x9F, 0x43));
     EXPECT_EQ(f->BorderColorTopLeft, QColor(0xFD, 0xC3, 0x00));
     EXPECT_EQ(f->BorderColorBottomRight, QColor(0xFD, 0xC3, 0x00));
@@ -188,7 +197,7 @@ TEST_F(CalibrationPageTest, TabOrderAndTheMarkOfEachField) {
 
   Focus(Field(p, "txtColDistY"));
   ASSERT_EQ(p.Stato().iCurrfocus, 7);
-  for (QLabel* l : p.lbl) {
+  for (QLabel* l : Etichette(p)) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), l->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(l, &press);
@@ -284,7 +293,7 @@ TEST_F(CalibrationPageTest, SaveAndReloadWithItalianDecimals) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ((*stored).*(c.column), c.stored) << c.field;
   EXPECT_DOUBLE_EQ(stored->IM01_ZOOMY, 1.0011);  // untouched fields keep their values
 
-  for (QLineEdit* t : p.Campi()) t->setText("x");
+  for (const auto& f : kFields) Field(p, f.name)->setText("x");
   p.LoadSettings();
   for (const auto& c : cases) EXPECT_EQ(Field(p, c.field)->text(), QString::fromUtf8(c.reloaded)) << c.field;
   // Saving again without editing stores what the fields show.

@@ -35,7 +35,8 @@ TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), page);
   EXPECT_EQ(page->Stato().BackColor, w->Stato().cColorBackground);
   EXPECT_EQ(page->Stato().BorderColor, guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->ColorBackUnselected);
-  for (auto* f : page->rct) {
+  for (int i = 0; i < 4; ++i) {
+    auto* f = guitest::Controllo<contImpStampanteFrame>(page, QStringLiteral("rct%1").arg(i));
     EXPECT_EQ(f->FillColor, w->Stato().cColorBackground);
     EXPECT_EQ(f->BorderColorTopLeft, guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->ColorBackUnselected);
   }

@@ -290,7 +290,7 @@ TEST(StatsForecast, ImportSelectedOrEveryListedNumber) {
   EXPECT_EQ(statsfreqtest::NumbersInState(1), QSet<qint64>({first}));
   EXPECT_EQ(statsfreqtest::CounterTexts(),
             QStringList({"Numeri selezionati: 1", "Numeri liberi: 89", "Numeri disabilitati: 0"}));
-  EXPECT_TRUE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
 
   // Another row: its own number, named on the button.
   w->grdRis->SetListIndex(1);
@@ -307,7 +307,7 @@ TEST(StatsForecast, ImportSelectedOrEveryListedNumber) {
   w->cmdImporta->Push();
   w->cmdImportaTutto->Push();
   EXPECT_TRUE(statsfreqtest::NumbersInState(1).isEmpty());
-  EXPECT_FALSE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_FALSE(statsfreqtest::BuilderChanged());
 
   // Every number listed without a filter: the whole grid selected.
   w->optFiltroNessuno->Push();
@@ -317,7 +317,7 @@ TEST(StatsForecast, ImportSelectedOrEveryListedNumber) {
   EXPECT_EQ(statsfreqtest::NumbersInState(1).size(), 90);
   EXPECT_EQ(statsfreqtest::CounterTexts(),
             QStringList({"Numeri selezionati: 90", "Numeri liberi: 0", "Numeri disabilitati: 0"}));
-  EXPECT_TRUE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
   CloseNow(w);
 }
 

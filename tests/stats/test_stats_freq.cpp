@@ -306,7 +306,7 @@ TEST(StatsFreq, ImportsSelectTheRowsNumbersInTheBuilder) {
     c.button(w)->Push();
     EXPECT_EQ(statsfreqtest::NumbersInState(1), c.selected);
     EXPECT_EQ(guitest::Controllo<QLabel>(Builder(), "lblNumSel")->text(), QString("Numeri selezionati: %1").arg(c.selected.size()));
-    EXPECT_TRUE(Builder()->Stato().bSistemaDaRiElaborare);
+    EXPECT_TRUE(statsfreqtest::BuilderChanged());
     EXPECT_EQ(w->grdRis->ListCount(), c.triples ? 100 : 90) << "the window keeps its list";
     CloseNow(w);
   }
@@ -325,7 +325,7 @@ TEST(StatsFreq, ImportSelectsDisabledNumbersAndNeedsARow) {
   const QStringList before = statsfreqtest::CounterTexts();
   w->cmdImportaAll->Push();
   w->cmdImporta25->Push();
-  EXPECT_FALSE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_FALSE(statsfreqtest::BuilderChanged());
   EXPECT_EQ(statsfreqtest::CounterTexts(), before);
 
   ASSERT_TRUE(Search(w));
@@ -335,25 +335,25 @@ TEST(StatsFreq, ImportSelectsDisabledNumbersAndNeedsARow) {
   guitest::Controllo<Numbers90>(Builder(), "oNumeri")->DisabilitaNumero(13);
   guitest::Controllo<Numbers90>(Builder(), "oNumeri")->SelezionaNumero(14);
   Builder()->AggiornaLabel();
-  Builder()->Stato().bSistemaDaRiElaborare = false;
+  statsfreqtest::MarkBuilderUnchanged();
   w->cmdImporta->Push();
   EXPECT_EQ(statsfreqtest::NumbersInState(1), QSet<qint64>({13, 14}));
   EXPECT_EQ(statsfreqtest::CounterTexts(),
             QStringList({"Numeri selezionati: 2", "Numeri liberi: 88", "Numeri disabilitati: 0"}));
-  EXPECT_TRUE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
 
   // The same row again changes nothing but the flag.
-  Builder()->Stato().bSistemaDaRiElaborare = false;
+  statsfreqtest::MarkBuilderUnchanged();
   w->cmdImporta->Push();
   EXPECT_EQ(statsfreqtest::NumbersInState(1), QSet<qint64>({13, 14}));
-  EXPECT_TRUE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
 
   // No row selected: nothing happens.
   statsfreqtest::ResetBuilder();
   w->grdRis->SetListIndex(-1);
   w->cmdImporta->Push();
   EXPECT_TRUE(statsfreqtest::NumbersInState(1).isEmpty());
-  EXPECT_FALSE(Builder()->Stato().bSistemaDaRiElaborare);
+  EXPECT_FALSE(statsfreqtest::BuilderChanged());
   CloseNow(w);
 }
 

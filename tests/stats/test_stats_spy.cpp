@@ -68,13 +68,14 @@ class BuilderGrid {
   BuilderGrid() : page(wMain::Instance()->cntCreaSist) {
     for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
-    page->Stato().bSistemaDaRiElaborare = false;
+    changes = page->Stato().iModifiche;
   }
   ~BuilderGrid() {
     for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
-    page->Stato().bSistemaDaRiElaborare = false;
   }
+  // Whether the builder has taken a change (its next run rebuilds) since this grid was cleared.
+  bool Changed() const { return page->Stato().iModifiche > changes && page->Stato().bSistemaDaRiElaborare; }
   std::set<qint64> Selected() const {
     std::set<qint64> s;
     for (qint64 n = 1; n <= 90; ++n)
@@ -82,6 +83,7 @@ class BuilderGrid {
     return s;
   }
   contCreaSistema* page;
+  qint64 changes = 0;
 };
 
 class SpyWindow : public ::testing::Test {
@@ -230,7 +232,7 @@ TEST_F(SpyWindow, ImportsTheSelectedRowOrEveryRowIntoTheBuilder) {
   if (!row2.count(spy)) EXPECT_NE(guitest::Controllo<Numbers90>(builder.page, "oNumeri")->Numeri[static_cast<size_t>(spy)], 1);
   EXPECT_EQ(guitest::Controllo<QLabel>(builder.page, "lblNumSel")->text(), "Numeri selezionati: " + QString::number(row2.size()));
   EXPECT_EQ(guitest::Controllo<QLabel>(builder.page, "lblNumDis")->text(), "Numeri disabilitati: 0");
-  EXPECT_TRUE(builder.page->Stato().bSistemaDaRiElaborare);
+  EXPECT_TRUE(builder.Changed());
   EXPECT_TRUE(w->isVisible()) << "the window stays open";
 
   // Every row: all distinct sympathetic numbers, nothing deselected.
@@ -247,7 +249,7 @@ TEST_F(SpyWindow, ImportsTheSelectedRowOrEveryRowIntoTheBuilder) {
   w->cmdImporta->Push();
   w->cmdImportaTutto->Push();
   EXPECT_TRUE(empty.Selected().empty());
-  EXPECT_FALSE(empty.page->Stato().bSistemaDaRiElaborare);
+  EXPECT_FALSE(empty.Changed());
 }
 
 TEST_F(SpyWindow, CaptionReadsTheFiveCellsAsTheyStand) {

@@ -195,11 +195,13 @@ TEST_F(TwinWindow, ClosingInTheMiddleOfASearchStopsItsQuery) {
 TEST_F(TwinWindow, ImportsTheTwinsOfTheSelectedRow) {
   ASSERT_TRUE(Search());
   contCreaSistema* page = wMain::Instance()->cntCreaSist;
+  qint64 changes = 0;  // the builder's count of changes when last cleared
   auto reset = [&] {
     for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
-    page->Stato().bSistemaDaRiElaborare = false;
+    changes = page->Stato().iModifiche;
   };
+  auto changed = [&] { return page->Stato().iModifiche > changes && page->Stato().bSistemaDaRiElaborare; };
   auto selected = [&] {
     std::set<qint64> s;
     for (qint64 n = 1; n <= 90; ++n)
@@ -219,14 +221,14 @@ TEST_F(TwinWindow, ImportsTheTwinsOfTheSelectedRow) {
     EXPECT_EQ(selected(), twins) << part;
     EXPECT_EQ(guitest::Controllo<QLabel>(page, "lblNumSel")->text(), "Numeri selezionati: " + QString::number(part));
     EXPECT_EQ(guitest::Controllo<QLabel>(page, "lblNumDis")->text(), "Numeri disabilitati: 0");
-    EXPECT_TRUE(page->Stato().bSistemaDaRiElaborare);
+    EXPECT_TRUE(changed());
   }
   // No selected row: nothing happens.
   reset();
   w->grdRis2->SetListIndex(-1);
   w->cmdImporta2->Push();
   EXPECT_TRUE(selected().empty());
-  EXPECT_FALSE(page->Stato().bSistemaDaRiElaborare);
+  EXPECT_FALSE(changed());
   reset();
 }
 

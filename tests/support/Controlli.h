@@ -10,7 +10,9 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <concepts>
+#include <limits>
 #include <string>
 
 #ifdef BENCHMARK_BENCHMARK_H_
@@ -23,15 +25,25 @@
 
 namespace guitest {
 
-// The child of `root` (at any depth) named `name` and of type T; a failed
-// test and nullptr when there is none, or when more than one answers.
+// The child of `root` named `name` and of type T, at any depth: the nearest
+// one, so that a box embedded in a page (a prize box, say) does not hide the
+// page's own control of the same name. A failed test and nullptr when there
+// is none, or when more than one answers at the nearest depth.
 template <class T>
 T* Controllo(const QObject* root, const QString& name) {
   if (!root) {
     QUINTORA_CONTROLLO_MANCANTE("Controllo(" + name.toStdString() + "): nessuna finestra");
     return nullptr;
   }
-  const QList<T*> found = root->findChildren<T*>(name);
+  auto depth = [root](const QObject* o) {
+    int d = 0;
+    for (; o && o != root; o = o->parent()) ++d;
+    return d;
+  };
+  QList<T*> found = root->findChildren<T*>(name);
+  int nearest = std::numeric_limits<int>::max();
+  for (T* c : found) nearest = std::min(nearest, depth(c));
+  found.removeIf([&](T* c) { return depth(c) != nearest; });
   if (found.size() != 1) {
     QUINTORA_CONTROLLO_MANCANTE("Controllo(" + name.toStdString() + "): " + std::to_string(found.size()) +
                                 " figli con questo nome sotto " + root->objectName().toStdString());

@@ -99,12 +99,25 @@ inline const std::vector<statsfixture::Draw>& HistoryDraws() {
 
 inline contCreaSistema* Builder() { return wMain::Instance()->cntCreaSist; }
 
-// Every number free, counters rewritten, no rebuild pending.
+// The builder's count of changes when it was last looked at (MarkBuilderUnchanged).
+inline qint64& BuilderChangesSeen() {
+  static qint64 seen = 0;
+  return seen;
+}
+// From here on, BuilderChanged() tells whether the builder takes a change.
+inline void MarkBuilderUnchanged() { BuilderChangesSeen() = Builder()->Stato().iModifiche; }
+// Whether the builder has taken a change of its numbers or conditions (one
+// that makes its next run rebuild every stage) since MarkBuilderUnchanged.
+inline bool BuilderChanged() {
+  return Builder()->Stato().iModifiche > BuilderChangesSeen() && Builder()->Stato().bSistemaDaRiElaborare;
+}
+
+// Every number free, counters rewritten, no change seen since.
 inline void ResetBuilder() {
   contCreaSistema* b = Builder();
   for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(b, "oNumeri")->AbilitaNumero(n);
   b->AggiornaLabel();
-  b->Stato().bSistemaDaRiElaborare = false;
+  MarkBuilderUnchanged();
 }
 
 inline QSet<qint64> NumbersInState(qint64 state) {

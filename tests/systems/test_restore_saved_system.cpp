@@ -30,6 +30,7 @@
 #include "ui/main/wMain.h"
 #include "wNomeSistema.h"
 #include "Controlli.h"
+#include "BuilderSupport.h"
 
 namespace {
 
@@ -254,13 +255,9 @@ TEST_F(RestoreSavedSystem, ASystemSavedWithConditionsComesBackControlByControl) 
   guitest::Controllo<contCheckBox>(b, "chkFissa1")->SetValue(true);
   guitest::Controllo<QLineEdit>(b, "txtFissa1")->setText("12");
   guitest::Controllo<contCheckBox>(b, "chkGrpNum1")->SetValue(true);
-  b->Stato().oCondizioni.GrpNum1Min = 1;
-  b->Stato().oCondizioni.GrpNum1Max = 3;
-  b->Stato().oCondizioni.GrpNums1 = {3, 12, 33};
+  b->ImpostaGruppo(1, QList<qint64>{3, 12, 33}, 1, 3);
   guitest::Controllo<contCheckBox>(b, "chkGrpNum3")->SetValue(true);
-  b->Stato().oCondizioni.GrpNum3Min = 0;
-  b->Stato().oCondizioni.GrpNum3Max = 2;
-  b->Stato().oCondizioni.GrpNums3 = {45, 8, 8};
+  b->ImpostaGruppo(3, QList<qint64>{45, 8, 8}, 0, 2);
   guitest::Controllo<CustButton>(b, "cmdElabora")->Push();
   ASSERT_TRUE(guitest::WaitUntil([this] { return !b->ElaborazioneInCorso(); }, 60000));
   ASSERT_GT(b->Ridotte().Count(), 0);
@@ -274,7 +271,7 @@ TEST_F(RestoreSavedSystem, ASystemSavedWithConditionsComesBackControlByControl) 
   guitest::Controllo<Numbers90>(b, "oNumeri")->DisabilitaNumero(3);
   b->AggiornaLabel();
   guitest::Controllo<QComboBox>(b, "cboRiduzione")->setCurrentIndex(0);
-  for (contCheckBox* c : b->CaselleCondizioni()) c->SetValue(!c->Value());
+  for (contCheckBox* c : testsupport::CaselleCondizioni(b)) c->SetValue(!c->Value());
   for (const auto& [n, c] : Pari()) c->SetValue(!c->Value());
   guitest::Controllo<QSlider>(b, "sldDistanzaMin")->setValue(9);
   guitest::Controllo<QSlider>(b, "sldDistanzaMax")->setValue(50);
@@ -286,10 +283,9 @@ TEST_F(RestoreSavedSystem, ASystemSavedWithConditionsComesBackControlByControl) 
   guitest::Controllo<QLineEdit>(b, "txtGemelliMin")->setText("5");
   guitest::Controllo<QLineEdit>(b, "txtFissa1")->setText("88");
   guitest::Controllo<QLineEdit>(b, "txtFissa2")->setText("7");
-  b->Stato().oCondizioni.GrpNum1Min = 2;
-  b->Stato().oCondizioni.GrpNums1 = {90};
-  b->Stato().oCondizioni.GrpNums2 = {1, 2};
-  b->Stato().oCondizioni.GrpNum3Max = 6;
+  b->ImpostaGruppo(1, QList<qint64>{90}, 2, b->Stato().oCondizioni.GrpNum1Max);
+  b->ImpostaGruppo(2, QList<qint64>{1, 2}, b->Stato().oCondizioni.GrpNum2Min, b->Stato().oCondizioni.GrpNum2Max);
+  b->ImpostaGruppo(3, b->Stato().oCondizioni.GrpNums3, b->Stato().oCondizioni.GrpNum3Min, 6);
   b->CaricaRidotte({ClsColonna{1, 1, 2, 3, 4, 5, 6}});
   ASSERT_NE(Stato(), salvato);
 

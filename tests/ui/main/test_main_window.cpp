@@ -130,13 +130,11 @@ TEST_F(MainWindow, BannerTakesTheNewestPrizeRowAndKeepsItsValuesWhenNoneIsRead) 
   std::unique_ptr<DbSQLite> real = std::move(mDB::DB);
   mDB::DB = std::move(fixture);
 
-  // An empty prize table: the amounts of a new window stay 0.
-  w->Stato().dTotJackpot = 0;
-  w->Stato().dTotMontepremi = 0;
+  // An empty prize table: the banner keeps the amounts it shows.
+  const double jackpot = w->Stato().dTotJackpot, montepremi = w->Stato().dTotMontepremi;
   w->RefreshMontepremio();
-  EXPECT_EQ(w->Stato().dTotJackpot, 0);
-  EXPECT_EQ(w->Stato().dTotMontepremi, 0);
-  EXPECT_EQ(wMain::FormatAmount(w->Stato().dTotMontepremi), "€ 0");
+  EXPECT_EQ(w->Stato().dTotJackpot, jackpot);
+  EXPECT_EQ(w->Stato().dTotMontepremi, montepremi);
 
   // Year first, then draw number: 2020/3 wins over 2019/150.
   mDB::DB->SQLExecute(
@@ -244,8 +242,7 @@ TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
 TEST_F(MainWindow, PrintSettingsTabReloadsTheCalibrationAndFocusesItsFirstField) {
   QApplication::setActiveWindow(w);
   ASSERT_NE(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX"), nullptr);
-  w->cntImpStampa->Stato().BackColor = Qt::black;
-  w->cntImpStampa->Stato().BorderColor = Qt::black;
+  w->cntImpStampa->ImpostaColori(Qt::black, Qt::black);
   guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->setText("9999");
 
   Click(guitest::Controllo<CustTabButton>(w, "cmdTestStampa"));
