@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "ArchiveDetailFixture.h"
@@ -19,6 +20,7 @@
 #include "CustButton.h"
 #include "DrawStoring.h"
 #include "IntegralSystem.h"
+#include "ModuleHandles.h"
 #include "SavedSystemSupport.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -49,20 +51,23 @@ class TestArchive : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    mDB::DB = std::make_unique<DbSQLite>(dir.filePath("archivio.s3db"));
-    ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
-    ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
+    auto db = std::make_unique<DbSQLite>(dir.filePath("archivio.s3db"));
+    ASSERT_TRUE(db->CreateDatabaseFile());
+    ASSERT_TRUE(mDB::CreateArchive(*db));
     using archivetest::Detail;
     for (const auto& d : {Detail("2024-01-02", 1, {1, 2, 3, 4, 5, 6}, 7, 8),
                           Detail("2024-01-04", 2, {10, 20, 30, 40, 50, 60}, 70, 80),
                           Detail("2024-01-06", 3, {5, 12, 23, 34, 56, 78}, 90, 1),
                           Detail("2025-01-03", 1, {7, 14, 21, 28, 35, 42}, 49, 56)}) {
-      const mDrawStoring::Result r = mDrawStoring::StoreDraw(d);
+      const mDrawStoring::Result r = mDrawStoring::StoreDraw(d, {}, *db);
       ASSERT_TRUE(r.stored()) << r.message.toStdString();
     }
+    // The page reads the archive through the module's handle.
+    modulo.emplace(std::move(db));
   }
-  void TearDown() override { mDB::DB.reset(); }
+  void TearDown() override { modulo.reset(); }
   QTemporaryDir dir;
+  std::optional<testsupport::ArchivioDelModulo> modulo;
 };
 
 class SavedSystemsPage : public UserDbTest {

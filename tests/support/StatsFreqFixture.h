@@ -17,6 +17,7 @@
 
 #include "StatsArchiveFixture.h"
 #include "DbSQLite.h"
+#include "ModuleHandles.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
@@ -67,21 +68,19 @@ inline void CloseNow(QWidget* w) {
 // handle while it lives.
 class ArchiveSwap {
  public:
-  explicit ArchiveSwap(const QString& file) {
-    saved_ = std::move(mDB::DB);
-    mDB::DB = std::make_unique<DbSQLite>(file);
-    mDB::DB->pathDb = file;
-    connected_ = mDB::DB->Connect();
-  }
-  ~ArchiveSwap() {
-    mDB::DB->Close();
-    mDB::DB = std::move(saved_);
-  }
+  explicit ArchiveSwap(const QString& file) : modulo_(Connessione(file, &connected_)) {}
+  ~ArchiveSwap() { modulo_.db().Close(); }
   bool Connected() const { return connected_; }
 
  private:
-  std::unique_ptr<DbSQLite> saved_;
+  static std::unique_ptr<DbSQLite> Connessione(const QString& file, bool* connected) {
+    auto db = std::make_unique<DbSQLite>(file);
+    db->pathDb = file;
+    *connected = db->Connect();
+    return db;
+  }
   bool connected_ = false;
+  testsupport::ArchivioDelModulo modulo_;
 };
 
 // The draws of the shipped history file, oldest first.
