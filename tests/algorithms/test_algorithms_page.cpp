@@ -210,8 +210,10 @@ TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
   g->SetListIndex(2);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 0);
   EXPECT_FALSE(RuleControlsEnabled());
+  EXPECT_EQ(page->Stato().idRegola, 0) << "no rule selected";
   g->SetListIndex(1);
   EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "Beta");
+  EXPECT_EQ(page->Stato().idAlgoritmo, beta);
   page->RefreshData();
   EXPECT_EQ(g->ListIndex(), 0);
 }

@@ -216,6 +216,8 @@ TEST_F(ArchivePageReal, ClickingADrawOfAnEarlierYearSelectsItEverywhere) {
   EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboConcorso")->itemText(0),
             QString::number(mDB::GetRs_ESXX_Anno(year, true)->Field("ES01_CONCORSO").IntegerValue()));
   EXPECT_EQ(saved->TitoloEstrazione(), "Concorso numero " + concorso + " anno " + anno);
+  EXPECT_EQ(page->Stato().concorso, concorso.toLongLong());
+  EXPECT_EQ(page->Stato().numeri[0], g->CellNumber(row, 1));
   const std::pair<QLineEdit*, int> fields[] = {{guitest::Controllo<QLineEdit>(saved, "txtNum1"), 1}, {guitest::Controllo<QLineEdit>(saved, "txtNum2"), 2}, {guitest::Controllo<QLineEdit>(saved, "txtNum3"), 3},
                                                {guitest::Controllo<QLineEdit>(saved, "txtNum4"), 4}, {guitest::Controllo<QLineEdit>(saved, "txtNum5"), 5}, {guitest::Controllo<QLineEdit>(saved, "txtNum6"), 6},
                                                {guitest::Controllo<QLineEdit>(saved, "txtNumJ"), 7}, {guitest::Controllo<QLineEdit>(saved, "txtNumSS"), 8}};

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -503,4 +504,55 @@ TEST(BuilderPage, ElapsedTimeText) {
   for (const Caso& c : {Caso{0, "00:00:00"}, Caso{59, "00:00:59"}, Caso{61, "00:01:01"}, Caso{3600, "01:00:00"},
                         Caso{359999, "99:59:59"}, Caso{360000, "00:00:00"}, Caso{363723, "01:02:03"}})
     EXPECT_EQ(contCreaSistema::HHMMSS(c.secondi), c.testo) << c.secondi;
+}
+
+// Each condition control writes its value into the page's conditions as it
+// changes, so that a run, a save and the marks of the result grid read what
+// the page shows, not what it showed at the last run.
+TEST(BuilderPage, TheConditionsFollowEveryConditionControl) {
+  auto p = NuovaPagina();
+  auto box = [&p](const char* nome, bool valore) { guitest::Controllo<contCheckBox>(p, nome)->SetValue(valore); };
+  auto testo = [&p](const char* nome, const char* t) { guitest::Controllo<QLineEdit>(p, nome)->setText(t); };
+  auto cursore = [&p](const char* nome, int v) { guitest::Controllo<QSlider>(p, nome)->setValue(v); };
+  using C = engine::Condizioni;
+  struct Caso {
+    const char* cosa;
+    std::function<void()> fai;
+    std::function<bool(const C&)> atteso;
+  };
+  const Caso casi[] = {
+      {"sum box", [&] { box("chkSomme", true); }, [](const C& c) { return c.bUsaSomme; }},
+      {"sum bounds", [&] { testo("txtSommaMin", "150"), testo("txtSommaMax", "320"); },
+       [](const C& c) { return c.iSommaMin == 150 && c.iSommaMax == 320; }},
+      {"a sum beyond its bound", [&] { testo("txtSommaMin", "-5"); }, [](const C& c) { return c.iSommaMin == 0; }},
+      {"even/odd box and splits",
+       [&] { box("chkPariDispari", true), box("chkPariDisp15", true), box("chkPariDisp33", false); },
+       [](const C& c) { return c.bUsaPariDispari && c.bUsaPariDisp15 && !c.bUsaPariDisp33 && c.bUsaPariDisp24; }},
+      {"least distance", [&] { box("chkDistanzaMin", true), cursore("sldDistanzaMin", 7); },
+       [](const C& c) { return c.bUsaDistMin && c.iDistanzaMin == 7; }},
+      {"greatest distance", [&] { box("chkDistanzaMax", true), cursore("sldDistanzaMax", 50); },
+       [](const C& c) { return c.bUsaDistMax && c.iDistanzaMax == 50; }},
+      {"a number range",
+       [&] { box("chkGrp_31_45", true), testo("txtGrp31_45_Min", "1"), testo("txtGrp31_45_Max", "3"); },
+       [](const C& c) { return c.bGrp31_45 && c.iGrp31_45_Min == 1 && c.iGrp31_45_Max == 3; }},
+      {"a range bound clamped", [&] { testo("txtGrp46_90_Max", "9"); }, [](const C& c) { return c.iGrp46_90_Max == 6; }},
+      {"twins", [&] { box("chkGemelli", true), testo("txtGemelliMax", "4"); },
+       [](const C& c) { return c.bGemelli && c.iGemelliMax == 4; }},
+      {"a fixed number", [&] { box("chkFissa1", true), testo("txtFissa1", "12"); },
+       [](const C& c) { return c.bUsaFissa1 && c.iFissaNum1 == 12; }},
+      {"a fixed number over 0", [&] { box("chkFissa2", true); }, [](const C& c) { return !c.bUsaFissa2; }},
+      {"a user group", [&] { box("chkGrpNum3", true), p->ImpostaGruppo(3, {4, 8, 15}, 1, 2); },
+       [](const C& c) { return c.bGrpNum3 && c.GrpNums3 == QList<qint64>{4, 8, 15} && c.GrpNum3Max == 2; }},
+      {"a box unticked", [&] { box("chkSomme", false), box("chkGrp_31_45", false); },
+       [](const C& c) { return !c.bUsaSomme && !c.bGrp31_45 && c.iSommaMin == 0 && c.iGrp31_45_Max == 3; }},
+      {"the reset", [&] { guitest::Controllo<CustButton>(p, "cmdAzzeraCondizioni")->Push(); },
+       [](const C& c) {
+         return !c.IsCondizionato() && c.GrpNums3.isEmpty() && c.iFissaNum1 == 0 && c.iGemelliMax == 2 &&
+                c.iGrp31_45_Max == 2 && c.bUsaPariDisp15;
+       }},
+  };
+  for (const Caso& c : casi) {
+    c.fai();
+    EXPECT_TRUE(c.atteso(p->Stato().oCondizioni)) << c.cosa;
+  }
 }

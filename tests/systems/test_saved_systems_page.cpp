@@ -3,6 +3,7 @@
 // picker (a year without draws, a draw not found), typed numbers, the result
 // of each column on its own row, the layout at its minimum size and a picture.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "Log.h"
@@ -409,3 +411,123 @@ TEST_F(SavedSystemsPage, ChangingTheDrawRepaintsEveryCellThatDependsOnIt) {
 }
 
 }  // namespace
+
+// Another page hands over a draw: its year and number are chosen (and added
+// to the pop-ups when they lack them, in their descending place), its numbers
+// written, the system scored against it and the header names it.
+TEST_F(SavedSystemsPage, ADrawHandedOverIsChosenEvenWhenThePopUpsLackIt) {
+  const std::vector<ClsColonna> cols = Integrale({5, 12, 23, 34, 56, 78, 90});
+  Save("Sistema", {5, 12, 23, 34, 56, 78, 90}, cols);
+  page->RefreshData(0);
+  using E = contSistemiSalvati::Estrazione;
+  struct Caso {
+    const char* cosa;
+    E estrazione;
+    QStringList anni;       // the first items of cboAnno afterwards
+    QStringList concorsi;   // the items of cboConcorso afterwards
+  };
+  const int annoCorrente = QDate::currentDate().year();
+  const Caso casi[] = {
+      {"a stored draw of another year", {2024, 3, {5, 12, 23, 34, 56, 78}, 90, 1}, {}, {"3", "2", "1"}},
+      {"a draw the year's list lacks", {2025, 7, {5, 12, 23, 34, 56, 89}, 90, 4}, {}, {"7", "1"}},
+      {"a year after those listed",
+       {annoCorrente + 1, 2, {1, 5, 12, 23, 34, 56}, 78, 9},
+       {QString::number(annoCorrente + 1), QString::number(annoCorrente)},
+       {"2"}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    page->ScegliEstrazione(c.estrazione);
+    QComboBox* anni = guitest::Controllo<QComboBox>(page, "cboAnno");
+    QComboBox* concorsi = guitest::Controllo<QComboBox>(page, "cboConcorso");
+    EXPECT_EQ(anni->currentText(), QString::number(c.estrazione.anno));
+    EXPECT_EQ(concorsi->currentText(), QString::number(c.estrazione.concorso));
+    for (int i = 0; i < c.anni.size(); ++i) EXPECT_EQ(anni->itemText(i), c.anni[i]);
+    QStringList voci;
+    for (int i = 0; i < concorsi->count(); ++i) voci << concorsi->itemText(i);
+    EXPECT_EQ(voci, c.concorsi);
+    QStringList campi;
+    for (qint64 n : c.estrazione.numeri) campi << QString::number(n);
+    campi << QString::number(c.estrazione.jolly) << QString::number(c.estrazione.superstar);
+    EXPECT_EQ(Campi(), campi);
+    EXPECT_EQ(page->Stato().estrazione, c.estrazione);
+    EXPECT_EQ(page->TitoloEstrazione(),
+              QStringLiteral("Concorso numero %1 anno %2").arg(c.estrazione.concorso).arg(c.estrazione.anno));
+    const std::set<qint64> sei(c.estrazione.numeri.begin(), c.estrazione.numeri.end());
+    QStringList attesi;
+    for (const ClsColonna& col : cols) attesi << Atteso(col, sei, c.estrazione.jolly);
+    EXPECT_EQ(Risultati(), attesi);
+    EXPECT_EQ(Totali(), TotaliAttesi(attesi));
+  }
+}
+
+// The header names the archived draw only while the fields hold its numbers;
+// a draw typed by hand is called so, and no draw at all too. Choosing a draw
+// fills the fields also while no system is selected, so that the next system
+// selected is scored against the draw the header names.
+TEST_F(SavedSystemsPage, TheHeaderNamesTheDrawTheFieldsHold) {
+  page->RefreshData(0);
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), -1);
+  ScegliEstrazione(2024, 3);
+  EXPECT_EQ(Campi(), QStringList({"5", "12", "23", "34", "56", "78", "90", "1"}));
+  struct Caso {
+    const char* cosa;
+    std::function<void()> fai;
+    QString titolo;
+  };
+  const Caso casi[] = {
+      {"the draw chosen", [] {}, "Concorso numero 3 anno 2024"},
+      {"a number typed over it", [this] { guitest::Controllo<QLineEdit>(page, "txtNum6")->setText("79"); },
+       "Numeri inseriti a mano"},
+      {"the number typed back", [this] { guitest::Controllo<QLineEdit>(page, "txtNum6")->setText("78"); },
+       "Concorso numero 3 anno 2024"},
+      {"another SuperStar", [this] { guitest::Controllo<QLineEdit>(page, "txtNumSS")->setText("2"); },
+       "Numeri inseriti a mano"},
+      {"every field emptied", [this] { Scrivi({"", "", "", "", "", ""}, "", ""); }, "Nessuna estrazione scelta"},
+      {"another draw chosen", [this] { ScegliEstrazione(2024, 1); }, "Concorso numero 1 anno 2024"},
+  };
+  for (const Caso& c : casi) {
+    c.fai();
+    EXPECT_EQ(page->TitoloEstrazione(), c.titolo) << c.cosa;
+  }
+  EXPECT_EQ(Campi(), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+
+  // A system saved and selected afterwards is scored against that draw.
+  const std::vector<ClsColonna> cols = Integrale({1, 2, 3, 4, 5, 6, 7});
+  Save("Sette numeri", {1, 2, 3, 4, 5, 6, 7}, cols);
+  page->RefreshData(0);
+  QStringList attesi;
+  for (const ClsColonna& col : cols) attesi << Atteso(col, {1, 2, 3, 4, 5, 6}, 7);
+  EXPECT_EQ(Risultati(), attesi);
+  EXPECT_EQ(page->TitoloEstrazione(), "Concorso numero 1 anno 2024");
+}
+
+// The archive changes under the page (a download stored new draws): the
+// chosen year's list takes them, the chosen draw stays chosen.
+TEST_F(SavedSystemsPage, ANewDrawOfTheArchiveJoinsTheList) {
+  Save("Sistema", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}));
+  page->RefreshData(0);
+  ScegliEstrazione(2025, 1);
+  // A copy of the archive with the next draw of 2025, in its place.
+  QTemporaryDir dir;
+  const QString copia = dir.filePath("archivio.s3db");
+  ASSERT_TRUE(QFile::copy(mDB::DB->DatabaseFile, copia));
+  auto db = std::make_unique<DbSQLite>(copia);
+  ASSERT_TRUE(db->Connect());
+  const mDrawStoring::Result r =
+      mDrawStoring::StoreDraw(archivetest::Detail("2025-01-05", 2, {9, 18, 27, 36, 45, 54}, 63, 2), {}, *db);
+  ASSERT_TRUE(r.stored()) << r.message.toStdString();
+  testsupport::ArchivioDelModulo archivio(std::move(db));
+
+  page->ArchivioCambiato();
+  QComboBox* concorsi = guitest::Controllo<QComboBox>(page, "cboConcorso");
+  QStringList voci;
+  for (int i = 0; i < concorsi->count(); ++i) voci << concorsi->itemText(i);
+  EXPECT_EQ(voci, QStringList({"2", "1"}));
+  EXPECT_EQ(concorsi->currentText(), "1");
+  EXPECT_EQ(Campi(), QStringList({"7", "14", "21", "28", "35", "42", "49", "56"}));
+  EXPECT_EQ(page->TitoloEstrazione(), "Concorso numero 1 anno 2025");
+  ASSERT_TRUE(Seleziona(concorsi, "2"));
+  EXPECT_EQ(Campi(), QStringList({"9", "18", "27", "36", "45", "54", "63", "2"}));
+  EXPECT_EQ(page->TitoloEstrazione(), "Concorso numero 2 anno 2025");
+}

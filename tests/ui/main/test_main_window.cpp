@@ -222,6 +222,7 @@ TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
   for (int i : order) {
     Click(Tabs()[i]);
     EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), pageOfTab[i]) << i;
+    EXPECT_EQ(w->Stato().iPagina, pageOfTab[i]) << i;
     EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), Pages()[i]) << i;
     for (CustTabButton* t : Tabs()) EXPECT_EQ(t->Selected(), t == Tabs()[i]) << i << t->Caption.toStdString();
   }
