@@ -86,8 +86,8 @@ class contStorico : public QWidget, public GridPalette {
 
  private:
   // Controls, each named after its member (an element of lbl after the member
-  // and its index, "lbl12"). Captions are told apart by index (0, 1, 3, 6, 9, 12, 13, 14,
-  // 15, 17, 18, 19; the other slots are empty).
+  // and its index, "lbl12"). Captions are told apart by index (0, 1, 3, 6, 9,
+  // 12, 13, 14, 15, 17, 18, 19; the other slots are empty).
   std::array<QLabel*, 20> lbl{};
   ListGrid* grdEstrazioni = nullptr;
   ListGrid* grdRitardatari = nullptr;

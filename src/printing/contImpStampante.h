@@ -88,7 +88,8 @@ class contImpStampante : public QWidget {
 
  private:
   // Controls (each named after its member; an element of lbl or rct after
-  // the member and its index, "lbl5", "rct0"). lbl holds the labels 5 (title) to 22 (captions) and 23 (help).
+  // the member and its index, "lbl5", "rct0"). lbl holds the labels 5
+  // (title) to 22 (captions) and 23 (help).
   QMap<int, QLabel*> lbl;
   std::array<contImpStampanteFrame*, 4> rct{};
   QLineEdit* txtZoomX = nullptr;

@@ -138,8 +138,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
 
  private:
   // Controls, each named after its member (an element of lbl after the member
-  // and its index, "lbl18"). Captions are told apart by index (0, 6 to 16 and 18; the other
-  // slots are empty).
+  // and its index, "lbl18"). Captions are told apart by index (0, 6 to 16 and
+  // 18; the other slots are empty).
   std::array<QLabel*, 19> lbl{};
   ListGrid* grdSistemi = nullptr;
   ListGrid* grdColonne = nullptr;
@@ -195,8 +195,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The fields read again into estrazione, its year and number kept only
   // while they hold the chosen draw's numbers.
   void LeggiCampi();
-  // Chooses `testo` in a pop-up without running its handler; the item is
-  // added, in descending order, when the pop-up lacks it.
+  // Chooses the item of `valore` in a pop-up without running its handler;
+  // the item is added, in its descending place, when the pop-up lacks it.
   static void ScegliVoce(QComboBox* cbo, qint64 valore);
   std::array<QLineEdit*, 6> CampiNumeri() const;
   // The record of the selected row of grdSistemi (invalid when none).
