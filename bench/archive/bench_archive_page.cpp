@@ -40,9 +40,10 @@ void BM_RefreshData(benchmark::State& state) {
   contStorico page;
   page.resize(1260, 719);
   page.show();
+  ListGrid* estrazioni = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   for (auto _ : state) {
     page.RefreshData();
-    benchmark::DoNotOptimize(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount());
+    benchmark::DoNotOptimize(estrazioni->ListCount());
   }
 }
 BENCHMARK(BM_RefreshData)->Unit(benchmark::kMillisecond);
@@ -53,14 +54,18 @@ void BM_SelectDraw(benchmark::State& state) {
   page.show();
   page.RefreshData();
   QApplication::processEvents();
+  // The controls, found once: the measure is the page's own work.
+  ListGrid* estrazioni = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
+  auto* riepilogo = guitest::Controllo<contRiepilogo>(page, "cntRiep");
+  const QList<QWidget*> ridisegnati = {riepilogo, estrazioni->viewport(),
+                                       guitest::Controllo<ListGrid>(page, "grdRitardatari")->viewport(),
+                                       guitest::Controllo<ListGrid>(page, "grdFrequenti")->viewport()};
   int row = 0;
   for (auto _ : state) {
     row = row == 0 ? 3 : 0;  // two draws on the screen, turn and turn about
-    guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(row);
-    for (QWidget* w : {static_cast<QWidget*>(guitest::Controllo<contRiepilogo>(page, "cntRiep")), guitest::Controllo<ListGrid>(page, "grdEstrazioni")->viewport(),
-                       guitest::Controllo<ListGrid>(page, "grdRitardatari")->viewport(), guitest::Controllo<ListGrid>(page, "grdFrequenti")->viewport()})
-      w->repaint();
-    benchmark::DoNotOptimize(guitest::Controllo<contRiepilogo>(page, "cntRiep"));
+    estrazioni->SetListIndex(row);
+    for (QWidget* w : ridisegnati) w->repaint();
+    benchmark::DoNotOptimize(riepilogo);
   }
 }
 BENCHMARK(BM_SelectDraw)->Unit(benchmark::kMillisecond);

@@ -85,8 +85,9 @@ struct BigSystemPage {
 void BM_VerificaSistema(benchmark::State& state) {
   BigSystemPage p;
   if (p.page.Stato().Ridotte.size() != 38760) state.SkipWithError("system not loaded");
+  CustButton* verifica = guitest::Controllo<CustButton>(p.page, "cmdVerificaSistema");
   for (auto _ : state) {
-    guitest::Controllo<CustButton>(p.page, "cmdVerificaSistema")->Push();
+    verifica->Push();
     p.page.repaint();
     benchmark::DoNotOptimize(p.page.Stato().iNumeriVincenti);
   }
@@ -96,9 +97,10 @@ BENCHMARK(BM_VerificaSistema)->Unit(benchmark::kMillisecond);
 // Choosing another draw: its numbers read, the columns reloaded and verified.
 void BM_SceltaEstrazione(benchmark::State& state) {
   BigSystemPage p;
+  QComboBox* concorsi = guitest::Controllo<QComboBox>(p.page, "cboConcorso");
   int i = 0;
   for (auto _ : state) {
-    guitest::Controllo<QComboBox>(p.page, "cboConcorso")->setCurrentIndex(i++ % 2);
+    concorsi->setCurrentIndex(i++ % 2);
     p.page.repaint();
     benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
   }
@@ -109,11 +111,12 @@ BENCHMARK(BM_SceltaEstrazione)->Unit(benchmark::kMillisecond);
 // database and shown, then verified.
 void BM_SelezioneSistema(benchmark::State& state) {
   BigSystemPage p;
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(p.page, "grdSistemi");
   for (auto _ : state) {
     state.PauseTiming();
-    guitest::Controllo<ListGrid>(p.page, "grdSistemi")->SetListIndex(-1);
+    sistemi->SetListIndex(-1);
     state.ResumeTiming();
-    guitest::Controllo<ListGrid>(p.page, "grdSistemi")->SetListIndex(0);
+    sistemi->SetListIndex(0);
     p.page.repaint();
     benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
   }
@@ -157,12 +160,13 @@ void BM_RefreshData1000(benchmark::State& state) {
   contSistemiSalvati page;
   page.resize(1260, 719);
   page.show();
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(page, "grdSistemi");
   for (auto _ : state) {
     page.RefreshData(0);
     page.repaint();
-    benchmark::DoNotOptimize(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount());
+    benchmark::DoNotOptimize(sistemi->ListCount());
   }
-  if (guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount() != 1000) state.SkipWithError("list not filled");
+  if (sistemi->ListCount() != 1000) state.SkipWithError("list not filled");
   userDB::SetUDB(nullptr);
 }
 BENCHMARK(BM_RefreshData1000)->Unit(benchmark::kMillisecond);
