@@ -18,6 +18,7 @@
 #include "archive/contRiepilogo.h"
 #include "archive/contStorico.h"
 #include "data/archive/mDB.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ void BM_OpenArchivePage(benchmark::State& state) {
     page.show();
     page.RefreshData();
     page.repaint();
-    if (page.grdEstrazioni->ListCount() < 4000) state.SkipWithError("archive not loaded");
-    benchmark::DoNotOptimize(page.grdEstrazioni->ListIndex());
+    if (guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount() < 4000) state.SkipWithError("archive not loaded");
+    benchmark::DoNotOptimize(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex());
   }
 }
 BENCHMARK(BM_OpenArchivePage)->Unit(benchmark::kMillisecond);
@@ -39,9 +40,10 @@ void BM_RefreshData(benchmark::State& state) {
   contStorico page;
   page.resize(1260, 719);
   page.show();
+  ListGrid* estrazioni = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   for (auto _ : state) {
     page.RefreshData();
-    benchmark::DoNotOptimize(page.grdEstrazioni->ListCount());
+    benchmark::DoNotOptimize(estrazioni->ListCount());
   }
 }
 BENCHMARK(BM_RefreshData)->Unit(benchmark::kMillisecond);
@@ -52,14 +54,18 @@ void BM_SelectDraw(benchmark::State& state) {
   page.show();
   page.RefreshData();
   QApplication::processEvents();
+  // The controls, found once: the measure is the page's own work.
+  ListGrid* estrazioni = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
+  auto* riepilogo = guitest::Controllo<contRiepilogo>(page, "cntRiep");
+  const QList<QWidget*> ridisegnati = {riepilogo, estrazioni->viewport(),
+                                       guitest::Controllo<ListGrid>(page, "grdRitardatari")->viewport(),
+                                       guitest::Controllo<ListGrid>(page, "grdFrequenti")->viewport()};
   int row = 0;
   for (auto _ : state) {
     row = row == 0 ? 3 : 0;  // two draws on the screen, turn and turn about
-    page.grdEstrazioni->SetListIndex(row);
-    for (QWidget* w : {static_cast<QWidget*>(page.cntRiep), page.grdEstrazioni->viewport(),
-                       page.grdRitardatari->viewport(), page.grdFrequenti->viewport()})
-      w->repaint();
-    benchmark::DoNotOptimize(page.cntRiep);
+    estrazioni->SetListIndex(row);
+    for (QWidget* w : ridisegnati) w->repaint();
+    benchmark::DoNotOptimize(riepilogo);
   }
 }
 BENCHMARK(BM_SelectDraw)->Unit(benchmark::kMillisecond);

@@ -35,6 +35,7 @@
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "wNomeSistema.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -80,10 +81,11 @@ Misura UnaEsecuzione(contCreaSistema& p) {
   ticker.start();
   QTimer::singleShot(5, [&] {
     p.oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(kSeme));
-    p.bSistemaDaRiElaborare = true;
+    // Every run builds all its stages: the numbers are pushed in again.
+    p.ImportaNumeri({guitest::Controllo<Numbers90>(p, "oNumeri")->GetNumeriSelezionati().value(1)});
     clickNs = orologio.nsecsElapsed();
     ultimo = clickNs;
-    p.cmdElabora->Push();
+    guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   });
   loop.exec();
   ticker.stop();
@@ -93,9 +95,9 @@ Misura UnaEsecuzione(contCreaSistema& p) {
 
 double MotoreDaSolo(contCreaSistema& p) {
   engine::Richiesta r;
-  r.numeriSelezionati = p.oNumeri->GetNumeriSelezionati();
-  r.condizioni = p.CondizioniDaiControlli();
-  r.iGaranzia = p.cboRiduzione->currentIndex();
+  r.numeriSelezionati = guitest::Controllo<Numbers90>(p, "oNumeri")->GetNumeriSelezionati();
+  r.condizioni = p.Stato().oCondizioni;
+  r.iGaranzia = guitest::Controllo<QComboBox>(p, "cboRiduzione")->currentIndex();
   engine::MotoreSistema m;
   m.ImpostaRandom(std::make_shared<engine::RandomSeminato>(kSeme));
   QElapsedTimer t;
@@ -113,12 +115,12 @@ void BM_PageRun(benchmark::State& state) {
   contCreaSistema p;
   p.show();
   QApplication::processEvents();
-  for (int i = 0; i < n; ++i) p.oNumeri->SelezionaNumero(1 + (i * 89) / std::max(1, n - 1));
+  for (int i = 0; i < n; ++i) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(1 + (i * 89) / std::max(1, n - 1));
   p.AggiornaLabel();
-  p.cboRiduzione->setCurrentIndex(static_cast<int>(state.range(1)));
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(static_cast<int>(state.range(1)));
   if (state.range(2)) {
-    p.chkSomme->SetValue(true);
-    p.txtSommaMax->setText("200");
+    guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+    guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("200");
   }
 
   double gap = 0, click = 0, motore = 0;
@@ -158,7 +160,7 @@ void BM_PageSave(benchmark::State& state) {
   contCreaSistema p;
   p.show();
   QApplication::processEvents();
-  for (int i = 1; i <= 40; ++i) p.oNumeri->SelezionaNumero(i);
+  for (int i = 1; i <= 40; ++i) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(i);
   p.AggiornaLabel();
   UnaEsecuzione(p);
   if (p.Ridotte().Count() != 3'838'380) {
@@ -200,7 +202,7 @@ void BM_PageSave(benchmark::State& state) {
     });
     orologio.start();
     ticker.start();
-    QTimer::singleShot(5, [&] { p.cmdSalvaSistema->Push(); });
+    QTimer::singleShot(5, [&] { guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push(); });
     loop.exec();
     ticker.stop();
     state.PauseTiming();

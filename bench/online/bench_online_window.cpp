@@ -79,7 +79,13 @@ struct Scene {
     page = std::make_unique<contSistemiSalvati>();
     page->resize(1260, 719);
     page->show();
-    page->Ridotte = testsupport::Integrale(testsupport::DaUnoA(kNumeri));
+    // A system stored without its columns, which the page then takes as just
+    // saved: its columns are those handed over, never read back.
+    SS01_SISTEMI s;
+    s.SS01_NOME = QStringLiteral("Grande");
+    qint64 id = 0;
+    if (!userDB::Insert_SS01(s, &id)) std::abort();
+    page->SistemaAggiunto(id, testsupport::Integrale(testsupport::DaUnoA(kNumeri)));
     button = page->findChild<CustButton*>(QStringLiteral("cmdGiocaOnline"));
     if (!button) std::abort();
     QApplication::processEvents();
@@ -156,7 +162,7 @@ void Report(benchmark::State& state, const Opening& worst, double keptMb) {
   state.counters["click_ms"] = worst.clickMs;
   state.counters["window_peak_MB"] = worst.peakMb;
   state.counters["kept_MB"] = keptMb;
-  const std::vector<ClsColonna>& cols = TheScene().page->Ridotte;
+  const std::vector<ClsColonna>& cols = TheScene().page->Stato().Ridotte;
   QElapsedTimer t;
   t.start();
   const auto block = ColonneCompatte::Condividi(cols);

@@ -23,6 +23,7 @@
 #include "data/user/userDB.h"
 #include "systems/VerificaColonne.h"
 #include "systems/contSistemiSalvati.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct BigSystemPage {
     page.resize(1260, 719);
     page.show();
     page.RefreshData(0);
-    page.cboAnno->setCurrentIndex(page.cboAnno->findText("2019"));
+    guitest::Controllo<QComboBox>(page, "cboAnno")->setCurrentIndex(guitest::Controllo<QComboBox>(page, "cboAnno")->findText("2019"));
     QApplication::processEvents();
   }
   ~BigSystemPage() { userDB::SetUDB(nullptr); }
@@ -83,11 +84,12 @@ struct BigSystemPage {
 
 void BM_VerificaSistema(benchmark::State& state) {
   BigSystemPage p;
-  if (p.page.Ridotte.size() != 38760) state.SkipWithError("system not loaded");
+  if (p.page.Stato().Ridotte.size() != 38760) state.SkipWithError("system not loaded");
+  CustButton* verifica = guitest::Controllo<CustButton>(p.page, "cmdVerificaSistema");
   for (auto _ : state) {
-    p.page.cmdVerificaSistema->Push();
+    verifica->Push();
     p.page.repaint();
-    benchmark::DoNotOptimize(p.page.iNumeriVincenti);
+    benchmark::DoNotOptimize(p.page.Stato().iNumeriVincenti);
   }
 }
 BENCHMARK(BM_VerificaSistema)->Unit(benchmark::kMillisecond);
@@ -95,9 +97,10 @@ BENCHMARK(BM_VerificaSistema)->Unit(benchmark::kMillisecond);
 // Choosing another draw: its numbers read, the columns reloaded and verified.
 void BM_SceltaEstrazione(benchmark::State& state) {
   BigSystemPage p;
+  QComboBox* concorsi = guitest::Controllo<QComboBox>(p.page, "cboConcorso");
   int i = 0;
   for (auto _ : state) {
-    p.page.cboConcorso->setCurrentIndex(i++ % 2);
+    concorsi->setCurrentIndex(i++ % 2);
     p.page.repaint();
     benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
   }
@@ -108,11 +111,12 @@ BENCHMARK(BM_SceltaEstrazione)->Unit(benchmark::kMillisecond);
 // database and shown, then verified.
 void BM_SelezioneSistema(benchmark::State& state) {
   BigSystemPage p;
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(p.page, "grdSistemi");
   for (auto _ : state) {
     state.PauseTiming();
-    p.page.grdSistemi->SetListIndex(-1);
+    sistemi->SetListIndex(-1);
     state.ResumeTiming();
-    p.page.grdSistemi->SetListIndex(0);
+    sistemi->SetListIndex(0);
     p.page.repaint();
     benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
   }
@@ -132,18 +136,17 @@ void BM_SistemaAppenaSalvato3838380(benchmark::State& state) {
   page.show();
   // A draw in the fields, as the archive page leaves one.
   const char* estratti[] = {"3", "17", "22", "38", "61", "84", "5"};
-  QLineEdit* campi[] = {page.txtNum1, page.txtNum2, page.txtNum3, page.txtNum4, page.txtNum5, page.txtNum6, page.txtNumJ};
+  QLineEdit* campi[] = {guitest::Controllo<QLineEdit>(page, "txtNum1"), guitest::Controllo<QLineEdit>(page, "txtNum2"), guitest::Controllo<QLineEdit>(page, "txtNum3"), guitest::Controllo<QLineEdit>(page, "txtNum4"), guitest::Controllo<QLineEdit>(page, "txtNum5"), guitest::Controllo<QLineEdit>(page, "txtNum6"), guitest::Controllo<QLineEdit>(page, "txtNumJ")};
   for (int i = 0; i < 7; ++i) campi[i]->setText(estratti[i]);
   QApplication::processEvents();
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<ClsColonna> copia = cols;
-    page.grdSistemi->DeleteAllRows();
+    guitest::Controllo<ListGrid>(page, "grdSistemi")->DeleteAllRows();
     state.ResumeTiming();
-    page.ColonneAppenaSalvate(id, std::move(copia));
-    page.RefreshData(id);
+    page.SistemaAggiunto(id, std::move(copia));
     page.repaint();
-    if (page.Ridotte.size() != cols.size()) state.SkipWithError("system not shown");
+    if (page.Stato().Ridotte.size() != cols.size()) state.SkipWithError("system not shown");
   }
   userDB::SetUDB(nullptr);
   state.counters["columns"] = static_cast<double>(cols.size());
@@ -157,12 +160,13 @@ void BM_RefreshData1000(benchmark::State& state) {
   contSistemiSalvati page;
   page.resize(1260, 719);
   page.show();
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(page, "grdSistemi");
   for (auto _ : state) {
     page.RefreshData(0);
     page.repaint();
-    benchmark::DoNotOptimize(page.grdSistemi->ListCount());
+    benchmark::DoNotOptimize(sistemi->ListCount());
   }
-  if (page.grdSistemi->ListCount() != 1000) state.SkipWithError("list not filled");
+  if (sistemi->ListCount() != 1000) state.SkipWithError("list not filled");
   userDB::SetUDB(nullptr);
 }
 BENCHMARK(BM_RefreshData1000)->Unit(benchmark::kMillisecond);

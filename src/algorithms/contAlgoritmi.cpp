@@ -328,14 +328,18 @@ void contAlgoritmi::grdAlgoritmi_Open() {
 }
 
 void contAlgoritmi::RefreshData() {
-  QComboBox* cbo = ParentWindow && ParentWindow->cntCreaSist ? ParentWindow->cntCreaSist->cboAlgoritmi : nullptr;
-  if (cbo) cbo->clear();
+  contCreaSistema* builder = ParentWindow ? ParentWindow->cntCreaSist : nullptr;
+  QList<contCreaSistema::VoceAlgoritmo> voci;
   grdAlgoritmi->DeleteAllRows();
   Colonne(grdAlgoritmi,
           {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
           QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
   std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
-  if (!letti || letti->RecordCount() < 1) return;
+  if (!letti || letti->RecordCount() < 1) {
+    // The builder offers no algorithm either.
+    if (builder) builder->ImpostaAlgoritmi(voci);
+    return;
+  }
   const auto rs = std::make_shared<const RecordSet>(std::move(*letti));
   std::vector<QStringList> righe;
   std::vector<RowRecord> tags;
@@ -347,16 +351,17 @@ void contAlgoritmi::RefreshData() {
     righe.push_back({QString::number(rs->Field(row, "AL01_ID").IntegerValue()),
                      mDB::ItalianLongDate(rs->Field(row, "AL01_DATA")), nome, descr});
     tags.emplace_back(rs, row);
-    if (cbo) cbo->addItem(nome.trimmed(), Dizionario(*rs, row));
+    voci.append({nome.trimmed(), Dizionario(*rs, row)});
   }
   grdAlgoritmi->AddRows(righe, std::move(tags));
   grdAlgoritmi->SetListIndex(0);
-  if (cbo) cbo->setCurrentIndex(0);
+  if (builder) builder->ImpostaAlgoritmi(voci);
   emit AfterRefreshData();
 }
 
 void contAlgoritmi::grdAlgoritmi_Change() {
   const int i = grdAlgoritmi->ListIndex();
+  stato_.idAlgoritmo = i < 0 ? 0 : grdAlgoritmi->RowTag(i).Field("AL01_ID").IntegerValue();
   if (i < 0) {
     grdRegole->DeleteAllRows();
     AbilitaCampiAlgoritmo(false);
@@ -510,6 +515,7 @@ void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL0
 
 void contAlgoritmi::grdRegole_Change() {
   const int i = grdRegole->ListIndex();
+  stato_.idRegola = i < 0 ? 0 : grdRegole->RowTag(i).Field("AL02_ID").IntegerValue();
   if (i < 0) {
     AbilitaCampiRegole(false);
     return;

@@ -3,7 +3,8 @@
 // stored algorithms and edits the name and description of the selected one;
 // the right half lists that algorithm's rules in the order they apply and
 // edits the selected rule. Every change is written at once; reloading the
-// list of algorithms also refills the builder page's cboAlgoritmi.
+// list of algorithms also refills the builder page's list of algorithms
+// (contCreaSistema::ImpostaAlgoritmi).
 //
 // The page keeps no copy of what is stored beyond the row tags of its two
 // grids: each row carries its stored record, read by column name, and the
@@ -36,6 +37,14 @@ class contAlgoritmi : public QWidget, public GridPalette {
 
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
+
+  // The page's state: the stored algorithm and rule selected in the two
+  // grids (0 when none), kept by the grids' change handlers.
+  struct StatoPagina {
+    qint64 idAlgoritmo = 0;
+    qint64 idRegola = 0;
+  };
+  const StatoPagina& Stato() const { return stato_; }
 
   // Most algorithms listed (in name order).
   static constexpr qint64 kMaxAlgoritmi = 3000;
@@ -100,7 +109,22 @@ class contAlgoritmi : public QWidget, public GridPalette {
   void cmdSu_Action();
   void cmdGiù_Action();
 
-  // Controls. lbl holds the labels 5, 6, 7, 8, 11 and 12.
+  // Size the coordinates of the controls are given for.
+  static constexpr int kDesignWidth = 1370;
+  static constexpr int kDesignHeight = 700;
+
+ signals:
+  // After a reload that listed at least one algorithm.
+  void AfterRefreshData();
+  // After a reload that listed at least one rule.
+  void AfterRefreshDataRegole();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Controls (each named after its member; an element of lbl after the
+  // member and its index, "lbl5"). lbl holds the labels 5, 6, 7, 8, 11 and 12.
   QMap<int, QLabel*> lbl;
   ListGrid* grdAlgoritmi = nullptr;
   QLineEdit* txtNome = nullptr;
@@ -122,20 +146,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
   CustButton* cmdNuovaRegola = nullptr;
   QWidget* ln1 = nullptr;
 
-  // Size the coordinates of the controls are given for.
-  static constexpr int kDesignWidth = 1370;
-  static constexpr int kDesignHeight = 700;
+  StatoPagina stato_;
 
- signals:
-  // After a reload that listed at least one algorithm.
-  void AfterRefreshData();
-  // After a reload that listed at least one rule.
-  void AfterRefreshDataRegole();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
   // Enables the two moves as the selected row allows.
   void AbilitaSpostamenti();
   // The selected algorithm's record; false when none is selected.

@@ -1,9 +1,7 @@
 #include "contStorico.h"
 
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -98,25 +96,6 @@ QString IntText(const DatabaseField& f) {
   }();
   const qint64 v = f.IntegerValue();
   return v >= 0 && v < 1000 ? small[static_cast<size_t>(v)] : QString::number(v);
-}
-
-// A value of the selected draw as text: plain digits, "" when it has none.
-QString TagText(const RowRecord& d, const char* key) {
-  const DatabaseField f = d.Field(QString::fromLatin1(key));
-  return f.IsNull() ? QString() : QString::number(f.IntegerValue());
-}
-
-// Selects the first item whose text is `text`; the pop-up keeps its selection
-// when none is. The count is read again before each item, since selecting
-// runs the pop-up's own change handler.
-void SelectItemByText(QComboBox* cbo, const QString& text) {
-  if (!cbo) return;
-  for (int i = 0; i < cbo->count(); ++i) {
-    if (cbo->itemText(i) == text) {
-      cbo->setCurrentIndex(i);
-      return;
-    }
-  }
 }
 
 }  // namespace
@@ -489,7 +468,10 @@ qint64 contStorico::GetPosRitardo(qint64 number) const { return ListPosition(grd
 
 void contStorico::grdEstrazioni_Change() {
   const int index = grdEstrazioni->ListIndex();
-  if (index < 0 || index >= grdEstrazioni->ListCount()) return;
+  if (index < 0 || index >= grdEstrazioni->ListCount()) {
+    stato_ = {};
+    return;
+  }
   const RowRecord d = grdEstrazioni->RowTag(index);
   auto amount = [&d](const char* key, qint64 decimals) {
     return mDB::FormatNumber(d.Field(QString::fromLatin1(key)).DoubleValue(), decimals);
@@ -512,20 +494,18 @@ void contStorico::grdEstrazioni_Change() {
   box->lblInfoVinc5pNum->setText(amount("ES02_NUMWIN_5P", 0));
   box->lblInfoVinc5pImp->setText(amount("ES02_QUOTA_5P", 2));
 
-  // The saved-systems page's verification draw. Selecting the year and the
-  // draw number runs that page's own change handlers.
-  if (ParentWindow && ParentWindow->cntSistSalvati) {
-    contSistemiSalvati* page = ParentWindow->cntSistSalvati;
-    SelectItemByText(page->cboAnno, TagText(d, "ES01_ANNO"));
-    SelectItemByText(page->cboConcorso, TagText(d, "ES01_CONCORSO"));
-    const std::pair<QLineEdit*, const char*> fields[] = {
-        {page->txtNum1, "ES01_NUM1"}, {page->txtNum2, "ES01_NUM2"}, {page->txtNum3, "ES01_NUM3"},
-        {page->txtNum4, "ES01_NUM4"}, {page->txtNum5, "ES01_NUM5"}, {page->txtNum6, "ES01_NUM6"},
-        {page->txtNumJ, "ES01_NUMJ"}, {page->txtNumSS, "ES01_NUMSS"}};
-    for (const auto& [field, key] : fields) {
-      if (field) field->setText(TagText(d, key));
-    }
-  }
+  // The selected draw, and the saved-systems page's verification draw.
+  contSistemiSalvati::Estrazione e;
+  e.anno = d.Field(QStringLiteral("ES01_ANNO")).IntegerValue();
+  e.concorso = d.Field(QStringLiteral("ES01_CONCORSO")).IntegerValue();
+  for (int k = 0; k < 6; ++k)
+    e.numeri[static_cast<size_t>(k)] = d.Field(QStringLiteral("ES01_NUM%1").arg(k + 1)).IntegerValue();
+  e.jolly = d.Field(QStringLiteral("ES01_NUMJ")).IntegerValue();
+  e.superstar = d.Field(QStringLiteral("ES01_NUMSS")).IntegerValue();
+  stato_.anno = e.anno;
+  stato_.concorso = e.concorso;
+  stato_.numeri = e.numeri;
+  if (ParentWindow && ParentWindow->cntSistSalvati) ParentWindow->cntSistSalvati->ScegliEstrazione(e);
 
   // The marks and the bold numbers follow the selected draw.
   for (ListGrid* g : {grdRitardatari, grdFrequenti, grdEstrazioni}) g->viewport()->update();
@@ -534,7 +514,7 @@ void contStorico::grdEstrazioni_Change() {
 void contStorico::cmdAggiornaEstrazioni_Action() {
   wSync* w = SingleInstance<wSync>();
   w->ParentWindow = ParentWindow;
-  if (ParentWindow) w->BackColor = ParentWindow->cColorBackground;
+  if (ParentWindow) w->BackColor = ParentWindow->Stato().cColorBackground;
   w->bAggiornaStorico = false;
   w->ShowModal();
 }
@@ -585,12 +565,7 @@ void contStorico::PaintSet(QPainter& g, const QRect& cell, qint64 row, qint64 co
 }
 
 bool contStorico::IsSelectedDrawNumber(qint64 n) const {
-  const int sel = grdEstrazioni->ListIndex();
-  if (sel < 0 || sel >= grdEstrazioni->ListCount()) return false;
-  for (int k = 1; k <= 6; ++k) {
-    if (grdEstrazioni->CellNumber(sel, k) == n) return true;
-  }
-  return false;
+  return n > 0 && std::find(stato_.numeri.begin(), stato_.numeri.end(), n) != stato_.numeri.end();
 }
 
 bool contStorico::grdEstrazioni_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row,

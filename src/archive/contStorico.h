@@ -35,27 +35,19 @@ class contStorico : public QWidget, public GridPalette {
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
 
-  // Controls. Captions are told apart by index (0, 1, 3, 6, 9, 12, 13, 14,
-  // 15, 17, 18, 19; the other slots are empty).
-  std::array<QLabel*, 20> lbl{};
-  ListGrid* grdEstrazioni = nullptr;
-  ListGrid* grdRitardatari = nullptr;
-  ListGrid* grdFrequenti = nullptr;
-  ListGrid* grdGruppi15 = nullptr;
-  ListGrid* grdGruppi30 = nullptr;
-  ListGrid* grdGruppi45 = nullptr;
-  ListGrid* grdGruppi15Tot = nullptr;
-  ListGrid* grdGruppi30Tot = nullptr;
-  ListGrid* grdGruppi45Tot = nullptr;
-  ListGrid* grdSomma = nullptr;
-  ListGrid* grdPariDispari = nullptr;
-  ListGrid* grdDistanze = nullptr;
-  contRiepilogo* cntRiep = nullptr;
-  CustButton* cmdAggiornaEstrazioni = nullptr;
+  // The page's state: the draw selected in the draw grid (0 when none),
+  // kept by the grid's selection handler; its six numbers are those the
+  // grids mark and print in bold.
+  struct StatoPagina {
+    qint64 anno = 0;
+    qint64 concorso = 0;
+    std::array<qint64, 6> numeri{};
+  };
+  const StatoPagina& Stato() const { return stato_; }
 
-  // Selecting a draw: fills the prize box, makes the draw the saved-systems
-  // page's verification draw and repaints the marks. Runs also when code
-  // selects a row.
+  // Selecting a draw: fills the prize box, hands the draw to the saved-systems
+  // page as its verification draw (contSistemiSalvati::ScegliEstrazione) and
+  // repaints the marks. Runs also when code selects a row.
   void grdEstrazioni_Change();
   // Opens the download window modally.
   void cmdAggiornaEstrazioni_Action();
@@ -121,6 +113,26 @@ class contStorico : public QWidget, public GridPalette {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Controls, each named after its member (an element of lbl after the member
+  // and its index, "lbl12"). Captions are told apart by index (0, 1, 3, 6, 9,
+  // 12, 13, 14, 15, 17, 18, 19; the other slots are empty).
+  std::array<QLabel*, 20> lbl{};
+  ListGrid* grdEstrazioni = nullptr;
+  ListGrid* grdRitardatari = nullptr;
+  ListGrid* grdFrequenti = nullptr;
+  ListGrid* grdGruppi15 = nullptr;
+  ListGrid* grdGruppi30 = nullptr;
+  ListGrid* grdGruppi45 = nullptr;
+  ListGrid* grdGruppi15Tot = nullptr;
+  ListGrid* grdGruppi30Tot = nullptr;
+  ListGrid* grdGruppi45Tot = nullptr;
+  ListGrid* grdSomma = nullptr;
+  ListGrid* grdPariDispari = nullptr;
+  ListGrid* grdDistanze = nullptr;
+  contRiepilogo* cntRiep = nullptr;
+  CustButton* cmdAggiornaEstrazioni = nullptr;
+
+  StatoPagina stato_;
   std::optional<DrawGridData> drawGridRead_;
   std::optional<SummariesData> summariesRead_;
   // Fills the page from what was read (see RefreshData).

@@ -74,6 +74,9 @@ contCreaSistema::contCreaSistema(QWidget* parent)
   connect(tmrSalva, &QTimer::timeout, this, &contCreaSistema::tmrSalva_Action);
   // The guarantee is one of the settings a shown system belongs to.
   connect(cboRiduzione, &QComboBox::currentIndexChanged, this, &contCreaSistema::AbilitaComandiRisultato);
+  // The conditions as the form shows them; from here on each control's
+  // handler keeps them.
+  stato_.oCondizioni = CondizioniDaiControlli();
   CollegaAreaCondizioni();
 
   // Opening: the lines, the conditions back to their defaults (the sliders stay:
@@ -252,13 +255,59 @@ void contCreaSistema::AggiornaLabel() {
 
 void contCreaSistema::oNumeri_Action(qint64, qint64) {
   AggiornaLabel();
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
 }
 
 void contCreaSistema::cmdAzzera_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n) oNumeri->AbilitaNumero(n);
   AggiornaLabel();
+}
+
+// ---- What the other pages and windows ask of the builder ---------------------
+
+void contCreaSistema::ImportaNumeri(const std::vector<qint64>& numeri) {
+  for (qint64 n : numeri) oNumeri->SelezionaNumero(n);
+  AggiornaLabel();
+  SegnaModifica();
+}
+
+void contCreaSistema::ImpostaAlgoritmi(const QList<VoceAlgoritmo>& voci) {
+  cboAlgoritmi->clear();
+  for (const VoceAlgoritmo& v : voci) cboAlgoritmi->addItem(v.nome, v.dati);
+  if (!voci.isEmpty()) cboAlgoritmi->setCurrentIndex(0);
+}
+
+void contCreaSistema::Svuota() {
+  cmdAzzera_Action();
+  cmdAzzeraCondizioni_Action();
+}
+
+std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
+                                                          const QList<ClsColonna>& colonne, QStringList lasciati) {
+  if (bInCorso_ || bSalvataggio_) return std::nullopt;
+  Svuota();
+  for (qint64 n : impostazioni.numeriSelezionati)
+    if (Numbers90::IsNumero(n)) oNumeri->SelezionaNumero(n);
+  if (impostazioni.idxGaranzia >= 0 && impostazioni.idxGaranzia < cboRiduzione->count())
+    cboRiduzione->setCurrentIndex(static_cast<int>(impostazioni.idxGaranzia));
+  // The conditions through the page's own controls, so that their handlers
+  // run as for a user's clicks.
+  ImpostaCondizioni(impostazioni.condizioni);
+  AggiornaLabel();
+
+  // The columns, with their stored numbers, shown in the result grid. The
+  // page's settings as loaded become the system's.
+  const qint64 scartate = std::max<qint64>(0, CaricaRidotte(colonne));
+  if (scartate == 1) lasciati << QStringLiteral("1 colonna non valida");
+  else if (scartate > 1) lasciati << QStringLiteral("%1 colonne non valide").arg(scartate);
+  if (!lasciati.isEmpty())
+    SegnaRisultatoIncompleto(
+        QStringLiteral("Il sistema è stato caricato in parte (") + lasciati.join(QStringLiteral(", ")) +
+        QStringLiteral("): le impostazioni della pagina non descrivono con certezza le sue colonne, perciò non "
+                       "può essere salvato di nuovo così. Premi \"Elabora sistema\" per generarne uno nuovo."));
+  VisualizzaRidotto();
+  return lasciati;
 }
 
 // ---- Resizing ---------------------------------------------------------------

@@ -7,9 +7,12 @@
 // foot; on the right the guarantee, the run and stop buttons, one caption,
 // counter and progress bar per stage, the result grid and the save button.
 //
-// The page holds the builder's shared state: the selection flag, the
-// conditions (oCondizioni: copied from the controls when a run starts, with
-// the three user groups) and the result grid's colours. The generation itself is the engine `oMotore`
+// The page keeps its state in one place (StatoPagina): the rebuild flag and the
+// conditions whole (oCondizioni, written by each condition control's handler
+// as it changes, the three user groups by the group picker), beside the result
+// grid's colours. Its controls are its own; the other pages and windows use
+// its named methods (ImportaNumeri, ImpostaAlgoritmi, CaricaSistema, ...).
+// The generation itself is the engine `oMotore`
 // (builder/engine): a run takes a snapshot of the chosen numbers, the conditions
 // and the guarantee on this thread, runs its four stages on one worker thread
 // and publishes its progress through atomics, which four 300 ms timers show.
@@ -30,6 +33,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <array>
@@ -56,6 +60,7 @@ class LineaPagina;
 class Numbers90;
 class contCheckBox;
 class wMain;
+struct StatoPitturaRisultato;
 
 // The result grid takes its colours from GridPalette.
 class contCreaSistema : public QWidget, public GridPalette {
@@ -65,14 +70,31 @@ class contCreaSistema : public QWidget, public GridPalette {
   // Stops a run that is still going and waits for its worker.
   ~contCreaSistema() override;
 
-  // ==== Shared state ========================================================
+  // ==== State ===============================================================
   // The main window, set when the page opens.
   wMain* ParentWindow = nullptr;
 
-  // True when the numbers or the conditions changed since the last complete
-  // run: the next run rebuilds every stage. Anyone may set it at any time, also
-  // during a run; a run clears it at its end only when nothing changed meanwhile.
-  bool bSistemaDaRiElaborare = false;
+  // What the page holds beside the values its controls show. Only the page's
+  // own handlers and methods change it.
+  struct StatoPagina {
+    // True when the numbers or the conditions changed since the last complete
+    // run: the next run rebuilds every stage. Set by every change, also during
+    // a run; a run clears it at its end only when nothing changed meanwhile.
+    bool bSistemaDaRiElaborare = false;
+    // How many changes of the numbers, the guarantee or the conditions the
+    // page has taken (each one sets bSistemaDaRiElaborare): a reader compares
+    // two readings to tell whether something changed in between.
+    qint64 iModifiche = 0;
+    // The conditions, whole: each condition control's handler writes its value
+    // here as it changes (boxes, fields, sliders, split boxes), the group
+    // picker the three user groups' numbers and presence bounds. A run, a save
+    // and the result grid's marks read them from here.
+    engine::Condizioni oCondizioni;
+    qint64 iGaranziaRidotto = 0;   // row of cboRiduzione taken when the run started
+    bool bIsCondizionato = false;  // conditions in use when the run started
+    double dbTimeElabIni = 0;      // start of the shown stage (microseconds, steady clock)
+  };
+  const StatoPagina& Stato() const { return stato_; }
 
   // True from the start of a run until its end or stop has been handled.
   bool ElaborazioneInCorso() const { return bInCorso_; }
@@ -91,8 +113,8 @@ class contCreaSistema : public QWidget, public GridPalette {
   const QList<qint64>& NumeriMescolati() const { return oMotore.NumeriMescolati(); }
   // Whether a complete system is there to show and save.
   bool SistemaDisponibile() const;
-  // The numbers, guarantee and conditions as the page's controls and user
-  // groups hold them now, as a save would store them.
+  // The numbers, guarantee and conditions as the page holds them now, as a
+  // save would store them.
   salvataggio::ImpostazioniSistema ImpostazioniCorrenti() const;
   // Why "Visualizza sistema elaborato" (or, with `salvare`, "Salva sistema")
   // has nothing to work on; empty when it has. The result belongs to the page
@@ -104,17 +126,36 @@ class contCreaSistema : public QWidget, public GridPalette {
   // that left something out): it can be shown but not saved again.
   void SegnaRisultatoIncompleto(const QString& motivo);
 
-  // Stage state of the current run, as the page shows it.
-  qint64 iGaranziaRidotto = 0;   // row of cboRiduzione taken when the run started
-  bool bIsCondizionato = false;  // conditions in use when the run started
-  double dbTimeElabIni = 0;      // start of the shown stage (microseconds, steady clock)
-
-  // The conditions: copied from the controls when a run starts, except the
-  // flags that the boxes' handlers keep current (bGemelli, bUsaFissa1,
-  // bUsaFissa2, bGrpNum1 to bGrpNum3) and the three user groups' numbers
-  // (plain lists, ascending when set through the group picker) and presence
-  // bounds, which live only here.
-  engine::Condizioni oCondizioni;
+  // ==== What the other pages and windows ask of the builder ====================
+  // Selects each number on the grid, whatever its state (0 and numbers outside
+  // 1..90 change nothing), then rewrites the counters once and marks the system
+  // to be worked out again from the first stage. Numbers pushed in while a run
+  // goes on are kept for the next run.
+  void ImportaNumeri(const std::vector<qint64>& numeri);
+  // The stored algorithms that "Applica algoritmo" offers, in their order: the
+  // name shown, and the algorithm's columns keyed by column name (AL01_ID,
+  // AL01_DATA, AL01_NOME, AL01_DESCR). The first one is chosen.
+  struct VoceAlgoritmo {
+    QString nome;
+    QVariantMap dati;
+  };
+  void ImpostaAlgoritmi(const QList<VoceAlgoritmo>& voci);
+  // Every number free and every condition at its default, as "Azzera" and
+  // "Azzera condizioni" do.
+  void Svuota();
+  // User group 1, 2 or 3 takes numbers and presence bounds, as the group
+  // picker gives them (its box is left as it is).
+  void ImpostaGruppo(int gruppo, const QList<qint64>& numeri, qint64 minimo, qint64 massimo);
+  // Loads a saved system into the page, as a user would set it: the page
+  // cleared, the numbers selected (those outside 1..90 left out), the guarantee
+  // chosen (a row the menu lacks leaves it as it is), the conditions put on
+  // the controls (ImpostaCondizioni), the columns shown with their stored
+  // numbers. `lasciati` names what the caller could not read; invalid columns
+  // are added to it. A system loaded with anything left out can be shown but
+  // not saved again. Returns what was left out (empty: loaded whole); nothing,
+  // and the page unchanged, while a run or a save is going on.
+  std::optional<QStringList> CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
+                                           const QList<ClsColonna>& colonne, QStringList lasciati);
 
   // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
@@ -130,12 +171,9 @@ class contCreaSistema : public QWidget, public GridPalette {
   void AbilitaOggettiPerElaborazione(bool bAbilita);
   // Puts every condition back to its default (not the sums and the splits).
   void AzzeraCondizioni();
-  // Whether the conditions of the boxes (user groups included, as the engine
-  // counts them) are in use.
+  // Whether the conditions (user groups included, as the engine counts them)
+  // are in use.
   bool IsCondizionato() const;
-  // The conditions as the controls and the user groups hold them now
-  // (oCondizioni is left alone).
-  engine::Condizioni CondizioniDaiControlli() const;
   // Puts conditions on the controls, as a user would: each condition's box is
   // ticked or unticked (its handler runs), and the values of a condition that
   // is on go into its fields, slider or split boxes; those of a condition that
@@ -219,10 +257,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   void chkGrpNum3_Action();
   // The eleven range boxes and the seven split boxes.
   void chkGrp_Action(contCheckBox* box);
-  void chkPariDisp_Action() {
-    bSistemaDaRiElaborare = true;
-    AbilitaComandiRisultato();
-  }
+  void chkPariDisp_Action(contCheckBox* box);
   void txtSomma_TextChange(QLineEdit* campo);
   void txtGrp_TextChange(QLineEdit* campo);
   void txtGemelli_TextChange(QLineEdit* campo);
@@ -237,6 +272,13 @@ class contCreaSistema : public QWidget, public GridPalette {
   void tmrRidotte_Action();
   void tmrSalva_Action();
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // ==== Form (the controls are the page's own; each is named after its member)
   // ==== Form: number area ====================================================
   // Label array: elements 0 and 4 to 8 exist (1 to 3 are not created).
   std::array<QLabel*, 9> lbl{};
@@ -388,12 +430,17 @@ class contCreaSistema : public QWidget, public GridPalette {
   };
   std::array<CampiIntervallo, 11> CampiIntervalli() const;
 
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-  void contextMenuEvent(QContextMenuEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
+  // The conditions as the controls and the user groups show them, read once
+  // when the page is built; from then on the handlers keep oCondizioni.
+  engine::Condizioni CondizioniDaiControlli() const;
+  // The tables of the number ranges and of the even/odd splits: each one's
+  // controls and its fields in the conditions (contCreaSistemaCondizioni.cpp).
+  struct Intervallo;
+  struct Ripartizione;
+  static const std::array<Intervallo, 11>& Intervalli();
+  static const std::array<Ripartizione, 7>& Ripartizioni();
+  // The page's state.
+  StatoPagina stato_;
   void CreaAreaNumeri();
   void CreaAreaElaborazione();
   void CreaAreaCondizioni();
@@ -406,6 +453,16 @@ class contCreaSistema : public QWidget, public GridPalette {
   void EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente);
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();
+  // A change of the numbers, the guarantee or a condition: the next run
+  // rebuilds every stage.
+  void SegnaModifica() {
+    stato_.bSistemaDaRiElaborare = true;
+    ++stato_.iModifiche;
+  }
+  // Fixed number 1 or 2 into the conditions, from its box and its field.
+  void LeggiNumeroFisso(int quale);
+  // What the result grid paints with: the page's colours and its marks.
+  StatoPitturaRisultato StatoGriglia() const;
   // A condition box was ticked or unticked: the system is to be worked out
   // again and the box's controls follow it.
   void CondizioneCambiata(contCheckBox* box);

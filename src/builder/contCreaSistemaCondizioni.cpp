@@ -17,11 +17,9 @@
 using creastile::Rgb;
 using creastile::ScriviTesto;
 
-namespace {
-
 // One number range: its controls, its values in the conditions, its reset
 // text and its place on the page.
-struct Intervallo {
+struct contCreaSistema::Intervallo {
   contCheckBox* contCreaSistema::*chk;
   QLineEdit* contCreaSistema::*txtMin;
   QLineEdit* contCreaSistema::*txtMax;
@@ -42,18 +40,21 @@ struct Intervallo {
         &engine::Condizioni::iGrp##a##_##b##_Max, #a "_" #b, #a "-" #b, mx, cl, ct, ml, ft                   \
   }
 
-const Intervallo kIntervalli[] = {
-    QNT_INTERVALLO(01, 15, "2", 403, 354, 470, 348), QNT_INTERVALLO(16, 30, "2", 403, 386, 470, 380),
-    QNT_INTERVALLO(31, 45, "2", 403, 418, 470, 412), QNT_INTERVALLO(46, 60, "2", 403, 450, 470, 444),
-    QNT_INTERVALLO(61, 75, "2", 403, 482, 470, 476), QNT_INTERVALLO(76, 90, "2", 403, 514, 470, 508),
-    QNT_INTERVALLO(01, 30, "3", 566, 354, 633, 348), QNT_INTERVALLO(31, 60, "3", 566, 386, 633, 380),
-    QNT_INTERVALLO(61, 90, "3", 566, 418, 633, 412), QNT_INTERVALLO(01, 45, "4", 566, 482, 633, 476),
-    QNT_INTERVALLO(46, 90, "4", 566, 514, 633, 508),
-};
+const std::array<contCreaSistema::Intervallo, 11>& contCreaSistema::Intervalli() {
+  static const std::array<Intervallo, 11> tabella = {
+      QNT_INTERVALLO(01, 15, "2", 403, 354, 470, 348), QNT_INTERVALLO(16, 30, "2", 403, 386, 470, 380),
+      QNT_INTERVALLO(31, 45, "2", 403, 418, 470, 412), QNT_INTERVALLO(46, 60, "2", 403, 450, 470, 444),
+      QNT_INTERVALLO(61, 75, "2", 403, 482, 470, 476), QNT_INTERVALLO(76, 90, "2", 403, 514, 470, 508),
+      QNT_INTERVALLO(01, 30, "3", 566, 354, 633, 348), QNT_INTERVALLO(31, 60, "3", 566, 386, 633, 380),
+      QNT_INTERVALLO(61, 90, "3", 566, 418, 633, 412), QNT_INTERVALLO(01, 45, "4", 566, 482, 633, 476),
+      QNT_INTERVALLO(46, 90, "4", 566, 514, 633, 508),
+  };
+  return tabella;
+}
 #undef QNT_INTERVALLO
 
 // One even/odd split box.
-struct Ripartizione {
+struct contCreaSistema::Ripartizione {
   contCheckBox* contCreaSistema::*chk;
   bool engine::Condizioni::*cUsa;
   const char* nome;
@@ -62,15 +63,20 @@ struct Ripartizione {
   bool spuntata;
 };
 
-const Ripartizione kRipartizioni[] = {
-    {&contCreaSistema::chkPariDisp06, &engine::Condizioni::bUsaPariDisp06, "chkPariDisp06", "0 Pari / 6 Dispari", 420, 94, false},
-    {&contCreaSistema::chkPariDisp15, &engine::Condizioni::bUsaPariDisp15, "chkPariDisp15", "1 Pari / 5 Dispari", 570, 94, false},
-    {&contCreaSistema::chkPariDisp24, &engine::Condizioni::bUsaPariDisp24, "chkPariDisp24", "2 Pari / 4 Dispari", 420, 122, true},
-    {&contCreaSistema::chkPariDisp33, &engine::Condizioni::bUsaPariDisp33, "chkPariDisp33", "3 Pari / 3 Dispari", 570, 122, true},
-    {&contCreaSistema::chkPariDisp42, &engine::Condizioni::bUsaPariDisp42, "chkPariDisp42", "4 Pari / 2 Dispari", 720, 122, true},
-    {&contCreaSistema::chkPariDisp51, &engine::Condizioni::bUsaPariDisp51, "chkPariDisp51", "5 Pari / 1 Dispari", 420, 150, false},
-    {&contCreaSistema::chkPariDisp60, &engine::Condizioni::bUsaPariDisp60, "chkPariDisp60", "6 Pari / 0 Dispari", 570, 150, false},
-};
+const std::array<contCreaSistema::Ripartizione, 7>& contCreaSistema::Ripartizioni() {
+  static const std::array<Ripartizione, 7> tabella = {{
+      {&contCreaSistema::chkPariDisp06, &engine::Condizioni::bUsaPariDisp06, "chkPariDisp06", "0 Pari / 6 Dispari", 420, 94, false},
+      {&contCreaSistema::chkPariDisp15, &engine::Condizioni::bUsaPariDisp15, "chkPariDisp15", "1 Pari / 5 Dispari", 570, 94, false},
+      {&contCreaSistema::chkPariDisp24, &engine::Condizioni::bUsaPariDisp24, "chkPariDisp24", "2 Pari / 4 Dispari", 420, 122, true},
+      {&contCreaSistema::chkPariDisp33, &engine::Condizioni::bUsaPariDisp33, "chkPariDisp33", "3 Pari / 3 Dispari", 570, 122, true},
+      {&contCreaSistema::chkPariDisp42, &engine::Condizioni::bUsaPariDisp42, "chkPariDisp42", "4 Pari / 2 Dispari", 720, 122, true},
+      {&contCreaSistema::chkPariDisp51, &engine::Condizioni::bUsaPariDisp51, "chkPariDisp51", "5 Pari / 1 Dispari", 420, 150, false},
+      {&contCreaSistema::chkPariDisp60, &engine::Condizioni::bUsaPariDisp60, "chkPariDisp60", "6 Pari / 0 Dispari", 570, 150, false},
+  }};
+  return tabella;
+}
+
+namespace {
 
 const QString kPrefissoDistMin = QStringLiteral("Estrai solo le sestine con una Distanza Minima tra i numeri di: ");
 const QString kPrefissoDistMax = QStringLiteral("Estrai solo le sestine con una Distanza Massima tra i numeri di: ");
@@ -93,7 +99,7 @@ void contCreaSistema::CreaAreaCondizioni() {
   chkPariDispari = Casella(this, "chkPariDispari",
                            QStringLiteral("Estrai solo le sestine con queste combinazioni Pari/Dispari"),
                            {403, 67, 500, 20});
-  for (const Ripartizione& r : kRipartizioni)
+  for (const Ripartizione& r : Ripartizioni())
     this->*r.chk = Casella(this, r.nome, QString::fromUtf8(r.caption), {r.left, r.top, 139, 20}, r.spuntata);
 
   chkDistanzaMin = Casella(this, "chkDistanzaMin", kPrefissoDistMin + "4", {403, 190, 500, 20});
@@ -125,7 +131,7 @@ void contCreaSistema::CreaAreaCondizioni() {
   lbl[6] = Etichetta(rctCondGen, "lbl6", QStringLiteral("Min. -- Max."), inGen(470, 320, 84, 28), 14, false, centro);
   lbl[7] = Etichetta(rctCondGen, "lbl7", QStringLiteral("Min. -- Max."), inGen(633, 320, 84, 28), 14, false, centro);
   lbl[8] = Etichetta(rctCondGen, "lbl8", QStringLiteral("Min. -- Max."), inGen(633, 448, 84, 28), 14, false, centro);
-  for (const Intervallo& r : kIntervalli) {
+  for (const Intervallo& r : Intervalli()) {
     const QString n = QString::fromLatin1(r.nome);
     this->*r.chk = Casella(rctCondGen, qPrintable("chkGrp_" + n), QString::fromLatin1(r.caption),
                            inGen(r.chkLeft, r.chkTop, 65, 20));
@@ -173,10 +179,9 @@ void contCreaSistema::CreaAreaCondizioni() {
 }
 
 std::array<contCreaSistema::CampiIntervallo, 11> contCreaSistema::CampiIntervalli() const {
-  static_assert(std::size(kIntervalli) == 11);
   std::array<CampiIntervallo, 11> campi{};
   for (size_t i = 0; i < campi.size(); ++i) {
-    const Intervallo& r = kIntervalli[i];
+    const Intervallo& r = Intervalli()[i];
     campi[i] = {this->*r.chk, this->*r.txtMin, this->*r.txtMax};
   }
   return campi;
@@ -193,9 +198,11 @@ void contCreaSistema::CollegaAreaCondizioni() {
   connect(chkGrpNum1, &contCheckBox::Action, this, &contCreaSistema::chkGrpNum1_Action);
   connect(chkGrpNum2, &contCheckBox::Action, this, &contCreaSistema::chkGrpNum2_Action);
   connect(chkGrpNum3, &contCheckBox::Action, this, &contCreaSistema::chkGrpNum3_Action);
-  for (const Ripartizione& r : kRipartizioni)
-    connect(this->*r.chk, &contCheckBox::Action, this, &contCreaSistema::chkPariDisp_Action);
-  for (const Intervallo& r : kIntervalli) {
+  for (const Ripartizione& r : Ripartizioni()) {
+    contCheckBox* box = this->*r.chk;
+    connect(box, &contCheckBox::Action, this, [this, box] { chkPariDisp_Action(box); });
+  }
+  for (const Intervallo& r : Intervalli()) {
     contCheckBox* box = this->*r.chk;
     connect(box, &contCheckBox::Action, this, [this, box] { chkGrp_Action(box); });
     for (QLineEdit* campo : {this->*r.txtMin, this->*r.txtMax})
@@ -219,31 +226,63 @@ void contCreaSistema::CollegaAreaCondizioni() {
 }
 
 // ---- Box handlers -------------------------------------------------------------------
+// Each handler writes its box's value into the conditions at once.
 
-void contCreaSistema::chkSomme_Action() { CondizioneCambiata(chkSomme); }
+void contCreaSistema::chkSomme_Action() {
+  stato_.oCondizioni.bUsaSomme = chkSomme->Value();
+  CondizioneCambiata(chkSomme);
+}
 
-void contCreaSistema::chkPariDispari_Action() { CondizioneCambiata(chkPariDispari); }
+void contCreaSistema::chkPariDispari_Action() {
+  stato_.oCondizioni.bUsaPariDispari = chkPariDispari->Value();
+  CondizioneCambiata(chkPariDispari);
+}
 
-void contCreaSistema::chkDistanzaMin_Action() { CondizioneCambiata(chkDistanzaMin); }
+void contCreaSistema::chkPariDisp_Action(contCheckBox* box) {
+  for (const Ripartizione& r : Ripartizioni())
+    if (this->*r.chk == box) stato_.oCondizioni.*r.cUsa = box->Value();
+  SegnaModifica();
+  AbilitaComandiRisultato();
+}
 
-void contCreaSistema::chkDistanzaMax_Action() { CondizioneCambiata(chkDistanzaMax); }
+void contCreaSistema::chkDistanzaMin_Action() {
+  stato_.oCondizioni.bUsaDistMin = chkDistanzaMin->Value();
+  CondizioneCambiata(chkDistanzaMin);
+}
 
-void contCreaSistema::chkGrp_Action(contCheckBox* box) { CondizioneCambiata(box); }
+void contCreaSistema::chkDistanzaMax_Action() {
+  stato_.oCondizioni.bUsaDistMax = chkDistanzaMax->Value();
+  CondizioneCambiata(chkDistanzaMax);
+}
 
-void contCreaSistema::chkGemelli_Action() { CondizioneSegnata(chkGemelli, oCondizioni.bGemelli); }
+void contCreaSistema::chkGrp_Action(contCheckBox* box) {
+  for (const Intervallo& r : Intervalli())
+    if (this->*r.chk == box) stato_.oCondizioni.*r.cOn = box->Value();
+  CondizioneCambiata(box);
+}
 
-void contCreaSistema::chkFissa1_Action() { CondizioneSegnata(chkFissa1, oCondizioni.bUsaFissa1); }
+void contCreaSistema::chkGemelli_Action() { CondizioneSegnata(chkGemelli, stato_.oCondizioni.bGemelli); }
 
-void contCreaSistema::chkFissa2_Action() { CondizioneSegnata(chkFissa2, oCondizioni.bUsaFissa2); }
+void contCreaSistema::chkFissa1_Action() {
+  LeggiNumeroFisso(1);
+  CondizioneCambiata(chkFissa1);
+  RichiediRidisegnoRisultato();
+}
 
-void contCreaSistema::chkGrpNum1_Action() { CondizioneSegnata(chkGrpNum1, oCondizioni.bGrpNum1); }
+void contCreaSistema::chkFissa2_Action() {
+  LeggiNumeroFisso(2);
+  CondizioneCambiata(chkFissa2);
+  RichiediRidisegnoRisultato();
+}
 
-void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, oCondizioni.bGrpNum2); }
+void contCreaSistema::chkGrpNum1_Action() { CondizioneSegnata(chkGrpNum1, stato_.oCondizioni.bGrpNum1); }
 
-void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, oCondizioni.bGrpNum3); }
+void contCreaSistema::chkGrpNum2_Action() { CondizioneSegnata(chkGrpNum2, stato_.oCondizioni.bGrpNum2); }
+
+void contCreaSistema::chkGrpNum3_Action() { CondizioneSegnata(chkGrpNum3, stato_.oCondizioni.bGrpNum3); }
 
 void contCreaSistema::CondizioneCambiata(contCheckBox* box) {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (QWidget* d : DipendentiDi(box)) d->setEnabled(box->Value());
   AbilitaComandiRisultato();
 }
@@ -254,30 +293,49 @@ void contCreaSistema::CondizioneSegnata(contCheckBox* box, bool& attiva) {
   RichiediRidisegnoRisultato();
 }
 
+void contCreaSistema::LeggiNumeroFisso(int quale) {
+  engine::Condizioni& c = stato_.oCondizioni;
+  if (quale == 1)
+    engine::LeggiNumeroFisso(chkFissa1->Value(), txtFissa1->text(), c.bUsaFissa1, c.iFissaNum1);
+  else
+    engine::LeggiNumeroFisso(chkFissa2->Value(), txtFissa2->text(), c.bUsaFissa2, c.iFissaNum2);
+}
+
 // ---- Field handlers --------------------------------------------------------------------
+// Each handler keeps its field within bounds, then writes its value into the
+// conditions.
 
 void contCreaSistema::txtSomma_TextChange(QLineEdit* campo) {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   creastile::LimitaCampo(campo, 0, 999);
+  (campo == txtSommaMin ? stato_.oCondizioni.iSommaMin : stato_.oCondizioni.iSommaMax) = mFunz::Val(campo->text());
   AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtGrp_TextChange(QLineEdit* campo) {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   creastile::LimitaCampo(campo, 0, 6);
+  for (const Intervallo& r : Intervalli()) {
+    if (this->*r.txtMin == campo) stato_.oCondizioni.*r.cMin = mFunz::Val(campo->text());
+    if (this->*r.txtMax == campo) stato_.oCondizioni.*r.cMax = mFunz::Val(campo->text());
+  }
   AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtGemelli_TextChange(QLineEdit* campo) {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   creastile::LimitaCampo(campo, 0, 8);
+  (campo == txtGemelliMin ? stato_.oCondizioni.iGemelliMin : stato_.oCondizioni.iGemelliMax) =
+      mFunz::Val(campo->text());
   AbilitaComandiRisultato();
 }
 
 void contCreaSistema::txtFissa_TextChange(QLineEdit* campo) {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   txtFissa_LostFocus(campo);  // 0 or less: "0" and the box unticked
   if (mFunz::ValDecimale(campo->text()) > 90) ScriviTesto(campo, QStringLiteral("90"));
+  LeggiNumeroFisso(campo == txtFissa1 ? 1 : 2);
+  RichiediRidisegnoRisultato();
   AbilitaComandiRisultato();
 }
 
@@ -294,14 +352,16 @@ void contCreaSistema::ControllaNumeriFissi() {
 // ---- Distances ------------------------------------------------------------------------
 
 void contCreaSistema::sldDistanzaMin_ValueChanged() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
+  stato_.oCondizioni.iDistanzaMin = sldDistanzaMin->value();
   chkDistanzaMin->SetCaption(kPrefissoDistMin + QString::number(sldDistanzaMin->value()));
   CambiaEsempioDistanzaMin();
   AbilitaComandiRisultato();
 }
 
 void contCreaSistema::sldDistanzaMax_ValueChanged() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
+  stato_.oCondizioni.iDistanzaMax = sldDistanzaMax->value();
   chkDistanzaMax->SetCaption(kPrefissoDistMax + QString::number(sldDistanzaMax->value()));
   AbilitaComandiRisultato();
 }
@@ -322,14 +382,14 @@ bool contCreaSistema::lblDistanzaEsemp_MouseDown() {
 // ---- Reset --------------------------------------------------------------------------------
 
 void contCreaSistema::cmdAzzeraCondizioni_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   AzzeraCondizioni();
 }
 
 void contCreaSistema::AzzeraCondizioni() {
   for (contCheckBox* c : CaselleCondizioni()) c->SetValue(false);
-  oCondizioni.AzzeraGruppi();
-  for (const Intervallo& r : kIntervalli) {
+  stato_.oCondizioni.AzzeraGruppi();
+  for (const Intervallo& r : Intervalli()) {
     ScriviTesto(this->*r.txtMin, QStringLiteral("1"));
     ScriviTesto(this->*r.txtMax, QString::fromLatin1(r.testoMax));
   }
@@ -342,6 +402,7 @@ void contCreaSistema::AzzeraCondizioni() {
     sldDistanzaMin->setValue(4);
     sldDistanzaMax->setValue(30);
   }
+  RichiediRidisegnoRisultato();
   AbilitaComandiRisultato();
 }
 
@@ -350,7 +411,7 @@ void contCreaSistema::AzzeraCondizioni() {
 engine::Condizioni contCreaSistema::CondizioniDaiControlli() const {
   // The user groups' numbers and bounds come as the page keeps them; every
   // other value from its control.
-  engine::Condizioni c = oCondizioni;
+  engine::Condizioni c = stato_.oCondizioni;
   c.bGrpNum1 = chkGrpNum1->Value();
   c.bGrpNum2 = chkGrpNum2->Value();
   c.bGrpNum3 = chkGrpNum3->Value();
@@ -360,12 +421,12 @@ engine::Condizioni contCreaSistema::CondizioniDaiControlli() const {
   c.iSommaMin = mFunz::Val(txtSommaMin->text());
   c.iSommaMax = mFunz::Val(txtSommaMax->text());
   c.bUsaPariDispari = chkPariDispari->Value();
-  for (const Ripartizione& r : kRipartizioni) c.*r.cUsa = (this->*r.chk)->Value();
+  for (const Ripartizione& r : Ripartizioni()) c.*r.cUsa = (this->*r.chk)->Value();
   c.bUsaDistMin = chkDistanzaMin->Value();
   c.bUsaDistMax = chkDistanzaMax->Value();
   c.iDistanzaMin = sldDistanzaMin->value();
   c.iDistanzaMax = sldDistanzaMax->value();
-  for (const Intervallo& r : kIntervalli) {
+  for (const Intervallo& r : Intervalli()) {
     c.*r.cOn = (this->*r.chk)->Value();
     c.*r.cMin = mFunz::Val((this->*r.txtMin)->text());
     c.*r.cMax = mFunz::Val((this->*r.txtMax)->text());
@@ -386,12 +447,12 @@ void contCreaSistema::ImpostaCondizioni(const engine::Condizioni& c) {
   campi(chkSomme, c.bUsaSomme, {{txtSommaMin, c.iSommaMin}, {txtSommaMax, c.iSommaMax}});
   chkPariDispari->SetValue(c.bUsaPariDispari);
   if (c.bUsaPariDispari)
-    for (const Ripartizione& r : kRipartizioni) (this->*r.chk)->SetValue(c.*r.cUsa);
+    for (const Ripartizione& r : Ripartizioni()) (this->*r.chk)->SetValue(c.*r.cUsa);
   chkDistanzaMin->SetValue(c.bUsaDistMin);
   if (c.bUsaDistMin) sldDistanzaMin->setValue(static_cast<int>(c.iDistanzaMin));
   chkDistanzaMax->SetValue(c.bUsaDistMax);
   if (c.bUsaDistMax) sldDistanzaMax->setValue(static_cast<int>(c.iDistanzaMax));
-  for (const Intervallo& r : kIntervalli)
+  for (const Intervallo& r : Intervalli())
     campi(this->*r.chk, c.*r.cOn, {{this->*r.txtMin, c.*r.cMin}, {this->*r.txtMax, c.*r.cMax}});
   campi(chkGemelli, c.bGemelli, {{txtGemelliMin, c.iGemelliMin}, {txtGemelliMax, c.iGemelliMax}});
   campi(chkFissa1, c.bUsaFissa1, {{txtFissa1, c.iFissaNum1}});
@@ -402,7 +463,7 @@ void contCreaSistema::ImpostaCondizioni(const engine::Condizioni& c) {
   for (int g = 0; g < 3; ++g) {
     const engine::Condizioni::RifGruppo da = gruppi.Gruppo(g);
     caselle[g]->SetValue(da.on);
-    const engine::Condizioni::RifGruppo a = oCondizioni.Gruppo(g);
+    const engine::Condizioni::RifGruppo a = stato_.oCondizioni.Gruppo(g);
     a.on = da.on;
     a.min = da.min;
     a.max = da.max;
@@ -410,16 +471,13 @@ void contCreaSistema::ImpostaCondizioni(const engine::Condizioni& c) {
   }
 }
 
-bool contCreaSistema::IsCondizionato() const { return CondizioniDaiControlli().IsCondizionato(); }
+bool contCreaSistema::IsCondizionato() const { return stato_.oCondizioni.IsCondizionato(); }
 
 // ---- User groups ---------------------------------------------------------------------------
 
 void contCreaSistema::ApriGruppo(int gruppo) {
-  bSistemaDaRiElaborare = true;
-  const engine::Condizioni::RifGruppo gr = oCondizioni.Gruppo(gruppo - 1);
-  QList<qint64>& nums = gr.nums;
-  qint64& min = gr.min;
-  qint64& max = gr.max;
+  SegnaModifica();
+  const engine::Condizioni::RifGruppo gr = stato_.oCondizioni.Gruppo(gruppo - 1);
 
   QWidget* finestra = window();
   wGruppiNumeri picker(finestra);
@@ -429,14 +487,24 @@ void contCreaSistema::ApriGruppo(int gruppo) {
   picker.DisNums.clear();
   for (qint64 n = 1; n <= 90; ++n)
     if (oNumeri->Numeri[static_cast<size_t>(n)] != 1) picker.DisNums.append(n);
-  picker.PresenzaMinima = min;
-  picker.PresenzaMassima = max;
-  picker.Nums = nums;
+  picker.PresenzaMinima = gr.min;
+  picker.PresenzaMassima = gr.max;
+  picker.Nums = gr.nums;
   picker.ShowModalWithin(finestra);
   if (picker.bDaSalvare) {
-    min = picker.PresenzaMinima;
-    max = picker.PresenzaMassima;
-    nums = picker.Nums;
+    ImpostaGruppo(gruppo, picker.Nums, picker.PresenzaMinima, picker.PresenzaMassima);
+    return;
   }
+  AbilitaComandiRisultato();
+}
+
+void contCreaSistema::ImpostaGruppo(int gruppo, const QList<qint64>& numeri, qint64 minimo, qint64 massimo) {
+  if (gruppo < 1 || gruppo > 3) return;
+  const engine::Condizioni::RifGruppo gr = stato_.oCondizioni.Gruppo(gruppo - 1);
+  gr.nums = numeri;
+  gr.min = minimo;
+  gr.max = massimo;
+  SegnaModifica();
+  RichiediRidisegnoRisultato();
   AbilitaComandiRisultato();
 }

@@ -53,7 +53,6 @@ void contCreaSistema::cmdElabora_Action() {
   if (bInCorso_ || bSalvataggio_) return;
   // A fixed-number field at 0 or less switches its condition off.
   ControllaNumeriFissi();
-  oCondizioni = CondizioniDaiControlli();
   // What this run's system will be saved with (the controls stay disabled
   // until it ends).
   impRisultato_ = ImpostazioniCorrenti();
@@ -61,9 +60,9 @@ void contCreaSistema::cmdElabora_Action() {
 
   engine::Richiesta richiesta;
   richiesta.numeriSelezionati = oNumeri->GetNumeriSelezionati();
-  richiesta.condizioni = oCondizioni;
+  richiesta.condizioni = stato_.oCondizioni;
   richiesta.iGaranzia = cboRiduzione->currentIndex();
-  richiesta.bSistemaDaRiElaborare = bSistemaDaRiElaborare;
+  richiesta.bSistemaDaRiElaborare = stato_.bSistemaDaRiElaborare;
   if (!oMotore.Avvia(richiesta)) {
     // Too few numbers, or a system larger than the engine keeps: nothing starts.
     // The engine has dropped the previous result, so the run area says so too.
@@ -77,11 +76,11 @@ void contCreaSistema::cmdElabora_Action() {
 
   // From here on whatever changes the selection or a condition (a statistics
   // window, a restore) sets the flag again, and the run's end keeps it.
-  bRicostruisciAllAvvio_ = bSistemaDaRiElaborare;
+  bRicostruisciAllAvvio_ = stato_.bSistemaDaRiElaborare;
   selezioneAllAvvio_ = richiesta.numeriSelezionati;
-  bSistemaDaRiElaborare = false;
-  iGaranziaRidotto = richiesta.iGaranzia;
-  bIsCondizionato = oMotore.bIsCondizionato();
+  stato_.bSistemaDaRiElaborare = false;
+  stato_.iGaranziaRidotto = richiesta.iGaranzia;
+  stato_.bIsCondizionato = oMotore.bIsCondizionato();
   bInCorso_ = true;
   AbilitaOggettiPerElaborazione(false);
   AvviaProcessoMatrice();
@@ -97,7 +96,7 @@ void contCreaSistema::cmdFerma_Action() {
 
 void contCreaSistema::AvviaProcessoMatrice() {
   const qint64 ora = Adesso();
-  dbTimeElabIni = static_cast<double>(ora);
+  stato_.dbTimeElabIni = static_cast<double>(ora);
   RimuoviRigheRisultato();
   for (QLabel* l : {lblColMatriceNum, lblColIntegraliNum, lblColCondizionateNum, lblColRidottoNum})
     l->setText(QStringLiteral("0"));
@@ -121,17 +120,17 @@ void contCreaSistema::AvviaProcessoMatrice() {
 
 void contCreaSistema::AvviaProcessoIntegrali() {
   stadioMostrato_ = 1;
-  dbTimeElabIni = static_cast<double>(InizioStadio(1));
+  stato_.dbTimeElabIni = static_cast<double>(InizioStadio(1));
   prgInt->setRange(0, PerBarra(oMotore.NumColonneMatrice()));
   prgInt->setValue(0);
   tmrIntegrali->start();
 }
 
 void contCreaSistema::AvviaProcessoCondizionate() {
-  // The conditions were copied from the controls when the run started; the
-  // controls have stayed disabled since.
+  // The conditions were taken when the run started; the controls have
+  // stayed disabled since.
   stadioMostrato_ = 2;
-  dbTimeElabIni = static_cast<double>(InizioStadio(2));
+  stato_.dbTimeElabIni = static_cast<double>(InizioStadio(2));
   prgCond->setRange(0, PerBarra(oMotore.NumColonneIntegrali()));
   prgCond->setValue(0);
   tmrCondizionate->start();
@@ -139,7 +138,7 @@ void contCreaSistema::AvviaProcessoCondizionate() {
 
 void contCreaSistema::AvviaProcessoRidotte() {
   stadioMostrato_ = 3;
-  dbTimeElabIni = static_cast<double>(InizioStadio(3));
+  stato_.dbTimeElabIni = static_cast<double>(InizioStadio(3));
   prgRid->setRange(0, PerBarra(oMotore.NumColonneCondizionate()));
   prgRid->setValue(0);
   tmrRidotte->start();
@@ -235,7 +234,7 @@ void contCreaSistema::FineLavoro() {
   // run is kept, and the flag is as it was (or set by a change meanwhile).
   if (oMotore.bFerma || !oMotore.bFineElabRidotte) {
     oMotore.Annulla();
-    if (bRicostruisciAllAvvio_) bSistemaDaRiElaborare = true;
+    if (bRicostruisciAllAvvio_) stato_.bSistemaDaRiElaborare = true;
     FermaElaborazione();
     return;
   }
@@ -248,7 +247,7 @@ void contCreaSistema::FineLavoro() {
   }
   // Numbers pushed into the grid during the run are not in this system: the
   // next run rebuilds (the flag stays set when anything else changed too).
-  if (oNumeri->GetNumeriSelezionati() != selezioneAllAvvio_) bSistemaDaRiElaborare = true;
+  if (oNumeri->GetNumeriSelezionati() != selezioneAllAvvio_) stato_.bSistemaDaRiElaborare = true;
   FineElaborazione();
 }
 

@@ -47,26 +47,27 @@ bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo
   return false;
 }
 
-// What the result grid paints with: the page's colours and its current marks.
-StatoPitturaRisultato StatoGriglia(const contCreaSistema& p) {
+}  // namespace
+
+StatoPitturaRisultato contCreaSistema::StatoGriglia() const {
+  // The page's colours and its current marks, from the conditions as the
+  // boxes and fields have set them.
   StatoPitturaRisultato s;
-  static_cast<GridPalette&>(s) = p;
-  const engine::Condizioni& c = p.oCondizioni;
+  static_cast<GridPalette&>(s) = *this;
+  const engine::Condizioni& c = stato_.oCondizioni;
   s.bGemelli = c.bGemelli;
   s.bGrpNum = {c.bGrpNum1, c.bGrpNum2, c.bGrpNum3};
   s.GrpNums = {c.GrpNums1, c.GrpNums2, c.GrpNums3};
-  s.ColoreGruppo = {p.chkGrpNum1->ColorCheck, p.chkGrpNum2->ColorCheck, p.chkGrpNum3->ColorCheck};
+  s.ColoreGruppo = {chkGrpNum1->ColorCheck, chkGrpNum2->ColorCheck, chkGrpNum3->ColorCheck};
   s.bUsaFissa = {c.bUsaFissa1, c.bUsaFissa2};
-  s.Fissa = {mFunz::Val(p.txtFissa1->text()), mFunz::Val(p.txtFissa2->text())};
+  s.Fissa = {c.iFissaNum1, c.iFissaNum2};
   return s;
 }
 
-}  // namespace
-
 salvataggio::ImpostazioniSistema contCreaSistema::ImpostazioniCorrenti() const {
-  // Every field read as a run reads it: a record saved with these settings
-  // holds the values its columns were made with.
-  return {oNumeri->GetNumeriSelezionati(), cboRiduzione->currentIndex(), CondizioniDaiControlli()};
+  // The conditions as the handlers keep them, which a run reads too: a record
+  // saved with these settings holds the values its columns were made with.
+  return {oNumeri->GetNumeriSelezionati(), cboRiduzione->currentIndex(), stato_.oCondizioni};
 }
 
 QString contCreaSistema::MotivoSenzaRisultato(bool salvare, QString* messaggio) const {
@@ -116,7 +117,7 @@ void contCreaSistema::CreaGrigliaRisultato() {
   grdSistema = griglia;
   grdSistema->setObjectName(QStringLiteral("grdSistema"));
   grdSistema->setGeometry(935, 330, 320, 344);
-  griglia->Stato = [this] { return StatoGriglia(*this); };
+  griglia->Stato = [this] { return StatoGriglia(); };
   grdSistema_Open();
 }
 
@@ -231,10 +232,8 @@ void contCreaSistema::FineSalvataggio() {
   }
   // The saved-systems page reloads its list with the new system selected.
   wMain* principale = ParentWindow ? ParentWindow : (wMain::HasInstance() ? wMain::Instance() : nullptr);
-  if (principale && principale->cntSistSalvati) {
-    principale->cntSistSalvati->ColonneAppenaSalvate(esito.id, std::move(colonneSalvate_));
-    principale->cntSistSalvati->RefreshData(esito.id);
-  }
+  if (principale && principale->cntSistSalvati)
+    principale->cntSistSalvati->SistemaAggiunto(esito.id, std::move(colonneSalvate_));
   colonneSalvate_ = {};
 }
 

@@ -34,7 +34,7 @@ constexpr qint64 kSelezionato = 1;
 // ---- Quick commands ------------------------------------------------------------------
 
 void contCreaSistema::cmdSelTutti_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n)
     if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->SelezionaNumero(n);
   AggiornaLabel();
@@ -43,14 +43,14 @@ void contCreaSistema::cmdSelTutti_Action() {
 void contCreaSistema::cmdSelAbilitati_Action() { cmdSelTutti_Action(); }
 
 void contCreaSistema::cmdDeselAbilitati_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n)
     if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->DeselezionaNumero(n);
   AggiornaLabel();
 }
 
 void contCreaSistema::cmdInvertiSel_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n) {
     const qint64 s = oNumeri->Numeri[static_cast<size_t>(n)];
     if (s == kSelezionato)
@@ -62,21 +62,21 @@ void contCreaSistema::cmdInvertiSel_Action() {
 }
 
 void contCreaSistema::cmdAbilitaTutti_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n)
     if (oNumeri->Numeri[static_cast<size_t>(n)] == kDisabilitato) oNumeri->DeselezionaNumero(n);
   AggiornaLabel();
 }
 
 void contCreaSistema::cmdDisabSel_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 1; n <= 90; ++n)
     if (oNumeri->Numeri[static_cast<size_t>(n)] == kSelezionato) oNumeri->DisabilitaNumero(n);
   AggiornaLabel();
 }
 
 void contCreaSistema::cmdSelGemelli_Action() {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (qint64 n = 11; n <= 88; n += 11)
     if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->SelezionaNumero(n);
   AggiornaLabel();
@@ -93,7 +93,7 @@ void contCreaSistema::cmdNumeriCasuali_Action() {
     const qint64 n = lista[pos];
     if (oNumeri->Numeri[static_cast<size_t>(n)] != kDisabilitato) oNumeri->SelezionaNumero(n);
   }
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   AggiornaLabel();
 }
 
@@ -114,7 +114,7 @@ void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri
 }
 
 void contCreaSistema::EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente) {
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   const qint64 n = mFunz::Val(txt->text());
   QList<qint64> numeri;
   std::optional<RecordSet> rs = sorgente == mRegole::kRitardatari ? mDB::GetRs_ST03_Ritardatari(n)
@@ -187,7 +187,7 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
   const qint64 id = tag.value(QStringLiteral("AL01_ID")).toLongLong(&ok);
   if (!ok) return;
 
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   cmdAzzera->Push();
   AL01_ALGORITMI algoritmo;
   algoritmo.AL01_ID = id;
@@ -242,7 +242,7 @@ bool contCreaSistema::ImportaNumeriDaFile(const QString& percorso) {
   QTextStream in(&file);
   const QString riga = in.readLine();
   // Numbers read from a file change the selection like any other command.
-  bSistemaDaRiElaborare = true;
+  SegnaModifica();
   for (const QString& voce : riga.split(u';')) {
     if (mFunz::ValDecimale(voce) == 0) continue;
     Log::Write("Numero: " + voce);

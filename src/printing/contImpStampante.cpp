@@ -230,11 +230,19 @@ std::array<QLineEdit*, 17> contImpStampante::Campi() const {
           txtColIniY, txtColDistY, txtMarcLarg, txtMarcAlt, txtMarcIniX,  txtMarcIniY, txtMarcDistX, txtMarcDistY};
 }
 
+void contImpStampante::ImpostaColori(const QColor& sfondo, const QColor& bordo) {
+  stato_.BackColor = sfondo;
+  stato_.BorderColor = bordo;
+  RefreshColor();
+}
+
+void contImpStampante::MettiFuocoSulPrimoCampo() { txtZoomX->setFocus(); }
+
 void contImpStampante::RefreshColor() {
   for (contImpStampanteFrame* f : rct) {
-    f->FillColor = BackColor;
-    f->BorderColorBottomRight = BorderColor;
-    f->BorderColorTopLeft = BorderColor;
+    f->FillColor = stato_.BackColor;
+    f->BorderColorBottomRight = stato_.BorderColor;
+    f->BorderColorTopLeft = stato_.BorderColor;
     f->update();
   }
 }
@@ -369,7 +377,7 @@ bool contImpStampante::eventFilter(QObject* watched, QEvent* event) {
     const auto& campi = calibrazione::Campi();
     for (size_t i = 0; i < fields.size(); ++i) {
       if (fields[i] == watched) {
-        iCurrfocus = campi[i].IndiceFocus;
+        stato_.iCurrfocus = campi[i].IndiceFocus;
         cnvSchedina->update();
         break;
       }
@@ -393,7 +401,7 @@ void contImpStampante::cnvSchedina_Paint(QPainter& g) {
     g.scale(double(cnvSchedina->width()) / slip.width(), double(cnvSchedina->height()) / slip.height());
   }
   g.drawImage(QPoint(0, 0), slip);
-  DisegnaSegno(g, iCurrfocus, slip.width(), slip.height());
+  DisegnaSegno(g, stato_.iCurrfocus, slip.width(), slip.height());
 }
 
 void contImpStampante::DisegnaSegno(QPainter& g, qint64 index, int w, int h) {

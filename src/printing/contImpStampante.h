@@ -40,15 +40,23 @@ class contImpStampante : public QWidget {
   explicit contImpStampante(QWidget* parent = nullptr);
   ~contImpStampante() override;
 
-  // Fill and edge colours of the four frames (RefreshColor applies them).
-  QColor BackColor{0xFF, 0xFF, 0xFF};
-  QColor BorderColor{0xFF, 0xFF, 0xFF};
-  // Mark of the slip picture: the focus index of the field that last had the
-  // focus, -1 before any.
-  qint64 iCurrfocus = -1;
+  // The page's state.
+  struct StatoPagina {
+    // Fill and edge colours of the four frames (RefreshColor applies them).
+    QColor BackColor{0xFF, 0xFF, 0xFF};
+    QColor BorderColor{0xFF, 0xFF, 0xFF};
+    // Mark of the slip picture: the focus index of the field that last had
+    // the focus, -1 before any.
+    qint64 iCurrfocus = -1;
+  };
+  const StatoPagina& Stato() const { return stato_; }
 
+  // The frames' fill and edge colours, applied at once.
+  void ImpostaColori(const QColor& sfondo, const QColor& bordo);
   // Applies BackColor and BorderColor to the page's frames.
   void RefreshColor();
+  // Gives the first field (the zoom across) the keyboard focus.
+  void MettiFuocoSulPrimoCampo();
   // Reads the calibration from the user database into the fields; when it
   // cannot be read the fields stay as they are and the log line says so.
   void LoadSettings();
@@ -74,7 +82,14 @@ class contImpStampante : public QWidget {
   // for an index outside 0..14.
   static void DisegnaSegno(QPainter& g, qint64 index, int w, int h);
 
-  // Controls. lbl holds the labels 5 (title) to 22 (captions) and 23 (help).
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Controls (each named after its member; an element of lbl or rct after
+  // the member and its index, "lbl5", "rct0"). lbl holds the labels 5
+  // (title) to 22 (captions) and 23 (help).
   QMap<int, QLabel*> lbl;
   std::array<contImpStampanteFrame*, 4> rct{};
   QLineEdit* txtZoomX = nullptr;
@@ -103,10 +118,6 @@ class contImpStampante : public QWidget {
   // The seventeen fields in the order of loading and saving.
   std::array<QLineEdit*, 17> Campi() const;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
+  StatoPagina stato_;
   void MostraLog(const QString& text);
 };

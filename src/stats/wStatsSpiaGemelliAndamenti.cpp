@@ -6,7 +6,6 @@
 
 #include "ControlPaint.h"
 #include "ListGrid.h"
-#include "Numbers90.h"
 #include "Numbers90light.h"
 #include "StatsFreqForm.h"
 #include "builder/contCreaSistema.h"
@@ -16,12 +15,7 @@ namespace spiaGemelliTrend {
 
 // ---- Import into the system builder ----
 
-void ImportaNelSistema(const std::vector<qint64>& numeri) {
-  contCreaSistema* builder = wMain::Instance()->cntCreaSist;
-  for (qint64 n : numeri) builder->oNumeri->SelezionaNumero(n);
-  builder->AggiornaLabel();
-  builder->bSistemaDaRiElaborare = true;
-}
+void ImportaNelSistema(const std::vector<qint64>& numeri) { wMain::Instance()->cntCreaSist->ImportaNumeri(numeri); }
 
 // ---- Star rating ----
 

@@ -72,6 +72,14 @@ const QString& NumberText(qint64 n) {
   return other;
 }
 
+// A number of the chosen draw as the header box writes it ("" for none).
+QString TestoNumero(qint64 n) { return n > 0 ? QString::number(n) : QString(); }
+
+// Whether n is one of the six drawn numbers of the draw.
+bool Estratto(const contSistemiSalvati::Estrazione& e, qint64 n) {
+  return n > 0 && std::find(e.numeri.begin(), e.numeri.end(), n) != e.numeri.end();
+}
+
 // The cell a text painter draws into (the grid clips the painter to it).
 QRect CellOf(const QPainter& g) { return g.clipBoundingRect().toAlignedRect(); }
 
@@ -300,7 +308,10 @@ void contSistemiSalvati::CreateControls() {
   for (QLineEdit* f : {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ})
     connect(f, &QLineEdit::textChanged, this, [this, f] { CampoNumero_Cambiato(f); });
   // The SuperStar is only shown in the header box.
-  connect(txtNumSS, &QLineEdit::textChanged, cnvVerifica, qOverload<>(&QWidget::update));
+  connect(txtNumSS, &QLineEdit::textChanged, this, [this] {
+    LeggiCampi();
+    cnvVerifica->update();
+  });
 
   cboAnno_Open();
 }
@@ -355,13 +366,6 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   for (int c = 0; c < grdSistemi->ColumnCount(); ++c) grdSistemi->SetColumnAlignment(c, Qt::AlignHCenter);
   grdSistemi->SetColumnAlignment(0, Qt::AlignRight);
   grdSistemi->SetColumnAlignment(2, Qt::AlignLeft);
-
-  // The archive page selects its newest draw before the list is first filled;
-  // when that draw is of the year already shown, the draw list is filled here.
-  if (cboConcorso->count() == 0 && cboAnno->currentIndex() >= 0 && RiempiConcorsi()) {
-    const QSignalBlocker quiet(cboConcorso);  // no system is selected yet
-    cboConcorso->setCurrentIndex(0);
-  }
 
   std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
   if (!result || result->RecordCount() == 0) return;
@@ -418,19 +422,20 @@ void contSistemiSalvati::grdSistemi_Change() {
 }
 
 void contSistemiSalvati::cboConcorso_Change() {
-  if (grdSistemi->ListIndex() < 0) return;
   if (cboConcorso->currentIndex() < 0) return;  // the list was emptied
+  // The fields always take the chosen draw, also while no system is
+  // selected: the header never names a draw other than the one scored.
   CompilaCampiDaEstrazione();
-  AggiornaVisualizzazione(false);
+  if (grdSistemi->ListIndex() >= 0) AggiornaVisualizzazione(false);
 }
 
 void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   const RowRecord tag = SistemaSelezionato();
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
-  if (ricaricaColonne || id != idCaricato_ || grdColonne->ListCount() != static_cast<int>(Ridotte.size())) {
+  if (ricaricaColonne || id != idCaricato_ || grdColonne->ListCount() != static_cast<int>(stato_.Ridotte.size())) {
     CaricaColonneSistema(id);
   } else {
-    risultati_.assign(Ridotte.size(), verifica::Nessuno);
+    stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
     grdColonne->Model()->ColumnChanged(7);
   }
 
@@ -447,26 +452,27 @@ void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   Verifica(false);
 }
 
-void contSistemiSalvati::ColonneAppenaSalvate(qint64 idSistema, std::vector<ClsColonna> colonne) {
+void contSistemiSalvati::SistemaAggiunto(qint64 idSistema, std::vector<ClsColonna> colonne) {
   idPronte_ = idSistema;
   pronte_ = std::move(colonne);
+  RefreshData(idSistema);
 }
 
 void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
   if (idSistema == idPronte_) {
-    Ridotte = std::move(pronte_);
+    stato_.Ridotte = std::move(pronte_);
   } else {
-    Ridotte = userDB::CaricaColonne(idSistema);
+    stato_.Ridotte = userDB::CaricaColonne(idSistema);
   }
   idPronte_ = -1;
   pronte_ = {};
   idCaricato_ = idSistema;
-  risultati_.assign(Ridotte.size(), verifica::Nessuno);
-  // The grid reads its rows from Ridotte: a system of millions of columns
+  stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+  // The grid reads its rows from stato_.Ridotte: a system of millions of columns
   // takes no more memory than its columns.
-  grdColonne->SetRowSource(static_cast<int>(Ridotte.size()), [this](int row, int column) -> QString {
-    if (row < 0 || static_cast<size_t>(row) >= Ridotte.size()) return QString();
-    const ClsColonna& c = Ridotte[static_cast<size_t>(row)];
+  grdColonne->SetRowSource(static_cast<int>(stato_.Ridotte.size()), [this](int row, int column) -> QString {
+    if (row < 0 || static_cast<size_t>(row) >= stato_.Ridotte.size()) return QString();
+    const ClsColonna& c = stato_.Ridotte[static_cast<size_t>(row)];
     switch (column) {
       case 0: return QString::number(c.ID) + QStringLiteral("°");
       case 1: return NumberText(c.Num1);
@@ -476,15 +482,15 @@ void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
       case 5: return NumberText(c.Num5);
       case 6: return NumberText(c.Num6);
       default:
-        return static_cast<size_t>(row) < risultati_.size() ? verifica::TestoRisultato(risultati_[static_cast<size_t>(row)])
+        return static_cast<size_t>(row) < stato_.risultati.size() ? verifica::TestoRisultato(stato_.risultati[static_cast<size_t>(row)])
                                                             : QString();
     }
   });
 }
 
 QString contSistemiSalvati::RisultatoColonna(int row) const {
-  if (row < 0 || row >= grdColonne->ListCount() || static_cast<size_t>(row) >= risultati_.size()) return QString();
-  return verifica::TestoRisultato(risultati_[static_cast<size_t>(row)]);
+  if (row < 0 || row >= grdColonne->ListCount() || static_cast<size_t>(row) >= stato_.risultati.size()) return QString();
+  return verifica::TestoRisultato(stato_.risultati[static_cast<size_t>(row)]);
 }
 
 bool contSistemiSalvati::lstNumeri_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64, qint64) {
@@ -495,9 +501,7 @@ bool contSistemiSalvati::lstNumeri_CellBackgroundPaint(QPainter& g, const QRect&
 bool contSistemiSalvati::lstNumeri_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
   if (row >= lstNumeri->ListCount()) return false;
   const QString t = lstNumeri->Cell(static_cast<int>(row), static_cast<int>(column));
-  const qint64 v = verifica::LeggiNumero(t);
-  bool marked = false;
-  for (QLineEdit* f : CampiNumeri()) marked = marked || v == verifica::LeggiNumero(f->text());
+  const bool marked = Estratto(stato_.estrazione, verifica::LeggiNumero(t));
   QFont font = lstNumeri->GridFont();
   if (marked) {
     ctlpaint::FillRoundRect(g, 0, 0, cell.width(), cell.height(), 5, 5, Rgb(0xFDC300));
@@ -514,14 +518,15 @@ void contSistemiSalvati::cnvVerifica_Paint(QPainter& g) {
   ctlpaint::FrameRect(g, 0, 0, w, h, 1, 1, Rgb(0xFDC300));
   ctlpaint::Line(g, 0, 40, w - 1, 40, Rgb(0xFDC300));
   const QFont font = ctlpaint::MakeFont(QStringLiteral("System"), 20, false, false);
+  // Every line from the draw that is scored.
+  const Estrazione& e = stato_.estrazione;
   QStringList estratti;
-  for (QLineEdit* f : CampiNumeri()) estratti << f->text();
-  const QString lines[] = {
-      QStringLiteral("Concorso numero ") + cboConcorso->currentText() + QStringLiteral(" anno ") + cboAnno->currentText(),
-      QStringLiteral("Numeri vincenti: ") + QString::number(iNumeriVincenti),
-      QStringLiteral("Numeri estratti: ") + estratti.join(QStringLiteral(" - ")),
-      QStringLiteral("Numeri Jolly: ") + txtNumJ->text(),
-      QStringLiteral("Numeri Super Star: ") + txtNumSS->text()};
+  for (qint64 n : e.numeri) estratti << TestoNumero(n);
+  const QString lines[] = {TitoloEstrazione(),
+                           QStringLiteral("Numeri vincenti: ") + QString::number(stato_.iNumeriVincenti),
+                           QStringLiteral("Numeri estratti: ") + estratti.join(QStringLiteral(" - ")),
+                           QStringLiteral("Numeri Jolly: ") + TestoNumero(e.jolly),
+                           QStringLiteral("Numeri Super Star: ") + TestoNumero(e.superstar)};
   const int baselines[] = {28, 70, 105, 140, 175};
   for (int i = 0; i < 5; ++i) ctlpaint::Text(g, font, Rgb(0xFFFEFE), 10, baselines[i], lines[i]);
 }
@@ -559,9 +564,7 @@ bool contSistemiSalvati::grdColonne_CellTextPaint(QPainter& g, const QRect& cell
   }
   if (column <= 6) {
     const qint64 n = grdColonne->CellNumber(static_cast<int>(row), static_cast<int>(column));
-    bool marked = false;
-    for (QLineEdit* f : CampiNumeri()) marked = marked || n == verifica::LeggiNumero(f->text());
-    if (marked) {
+    if (Estratto(stato_.estrazione, n)) {
       ctlpaint::FillRoundRect(g, 2, 2, w - 8, h - 3, 4, 4, Rgb(0xE9E9E9));
       ctlpaint::FrameRoundRect(g, 2, 2, w - 8, h - 3, 4, 4, Rgb(0xCCCCCC));
       g.setPen(Rgb(0xE63338));
@@ -616,10 +619,53 @@ void contSistemiSalvati::cboAnno_Change() {
   Log::Write(QStringLiteral("contSistemiSalvati.cboAnno.Change - %1").arg(year));
   if (!RiempiConcorsi()) {
     // No draw of that year: nothing of another draw stays on the page.
+    stato_.scelta = {};
     SvuotaEstrazione();
     SvuotaRisultati();
     return;
   }
+  cboConcorso->setCurrentIndex(0);
+}
+
+void contSistemiSalvati::ScegliVoce(QComboBox* cbo, qint64 valore) {
+  const QString testo = QString::number(valore);
+  const QSignalBlocker quiet(cbo);
+  int i = cbo->findText(testo);
+  if (i < 0) {
+    // The items are in descending order: the new one goes before the first smaller one.
+    i = 0;
+    while (i < cbo->count() && verifica::LeggiNumero(cbo->itemText(i)) > valore) ++i;
+    cbo->insertItem(i, testo);
+  }
+  cbo->setCurrentIndex(i);
+}
+
+void contSistemiSalvati::ScegliEstrazione(const Estrazione& estrazione) {
+  const bool altroAnno = verifica::LeggiNumero(cboAnno->currentText()) != estrazione.anno;
+  ScegliVoce(cboAnno, estrazione.anno);
+  // The draw list holds the year's draws as the archive has them now; a draw
+  // it still lacks (one stored since) is added all the same.
+  if (altroAnno || cboConcorso->findText(QString::number(estrazione.concorso)) < 0) RiempiConcorsi();
+  ScegliVoce(cboConcorso, estrazione.concorso);
+  ScriviEstrazione(estrazione);
+}
+
+void contSistemiSalvati::ArchivioCambiato() {
+  if (!mDB::DB || !mDB::DB->IsConnected() || cboAnno->currentIndex() < 0) return;
+  const QString scelto = cboConcorso->currentText();
+  if (!RiempiConcorsi()) {
+    stato_.scelta = {};
+    SvuotaEstrazione();
+    SvuotaRisultati();
+    return;
+  }
+  const int i = scelto.isEmpty() ? -1 : cboConcorso->findText(scelto);
+  if (i >= 0) {
+    const QSignalBlocker quiet(cboConcorso);
+    cboConcorso->setCurrentIndex(i);
+    return;
+  }
+  // The chosen draw is gone (or none was chosen): the newest of the year.
   cboConcorso->setCurrentIndex(0);
 }
 
@@ -628,17 +674,61 @@ void contSistemiSalvati::CompilaCampiDaEstrazione() {
   const qint64 draw = verifica::LeggiNumero(cboConcorso->currentText());
   std::optional<RecordSet> rs = mDB::GetRs_ESXX(year, draw);
   if (!rs || rs->RecordCount() == 0) {
+    stato_.scelta = {};
     SvuotaEstrazione();
     return;
   }
-  const std::pair<QLineEdit*, const char*> fields[] = {
-      {txtNum1, "ES01_NUM1"}, {txtNum2, "ES01_NUM2"}, {txtNum3, "ES01_NUM3"}, {txtNum4, "ES01_NUM4"},
-      {txtNum5, "ES01_NUM5"}, {txtNum6, "ES01_NUM6"}, {txtNumJ, "ES01_NUMJ"}, {txtNumSS, "ES01_NUMSS"}};
-  for (const auto& [field, column] : fields) field->setText(rs->Field(QString::fromLatin1(column)).StringValue());
+  Estrazione e;
+  e.anno = year;
+  e.concorso = draw;
+  for (int k = 0; k < 6; ++k)
+    e.numeri[static_cast<size_t>(k)] = rs->Field(QStringLiteral("ES01_NUM%1").arg(k + 1)).IntegerValue();
+  e.jolly = rs->Field(QStringLiteral("ES01_NUMJ")).IntegerValue();
+  e.superstar = rs->Field(QStringLiteral("ES01_NUMSS")).IntegerValue();
+  stato_.scelta = e;
+  const std::pair<QLineEdit*, qint64> fields[] = {
+      {txtNum1, e.numeri[0]}, {txtNum2, e.numeri[1]}, {txtNum3, e.numeri[2]}, {txtNum4, e.numeri[3]},
+      {txtNum5, e.numeri[4]}, {txtNum6, e.numeri[5]}, {txtNumJ, e.jolly},      {txtNumSS, e.superstar}};
+  for (const auto& [field, n] : fields) field->setText(QString::number(n));
+}
+
+void contSistemiSalvati::ScriviEstrazione(const Estrazione& e) {
+  stato_.scelta = e;
+  const std::pair<QLineEdit*, qint64> fields[] = {
+      {txtNum1, e.numeri[0]}, {txtNum2, e.numeri[1]}, {txtNum3, e.numeri[2]}, {txtNum4, e.numeri[3]},
+      {txtNum5, e.numeri[4]}, {txtNum6, e.numeri[5]}, {txtNumJ, e.jolly},      {txtNumSS, e.superstar}};
+  for (const auto& [field, n] : fields) field->setText(QString::number(n));
+  // The selected system is scored against the draw at once.
+  if (grdSistemi->ListIndex() >= 0) AggiornaVisualizzazione(false);
 }
 
 void contSistemiSalvati::SvuotaEstrazione() {
   for (QLineEdit* f : {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ, txtNumSS}) f->clear();
+}
+
+void contSistemiSalvati::LeggiCampi() {
+  Estrazione e;
+  const auto campi = CampiNumeri();
+  for (size_t i = 0; i < campi.size(); ++i) e.numeri[i] = verifica::LeggiNumero(campi[i]->text());
+  e.jolly = verifica::LeggiNumero(txtNumJ->text());
+  e.superstar = verifica::LeggiNumero(txtNumSS->text());
+  // The fields hold the chosen archived draw only while they hold all of its numbers.
+  Estrazione scelta = stato_.scelta;
+  if (scelta.concorso > 0) {
+    e.anno = scelta.anno;
+    e.concorso = scelta.concorso;
+    if (!(e == scelta)) e.anno = e.concorso = 0;
+  }
+  stato_.estrazione = e;
+}
+
+QString contSistemiSalvati::TitoloEstrazione() const {
+  const Estrazione& e = stato_.estrazione;
+  if (e.concorso > 0)
+    return QStringLiteral("Concorso numero %1 anno %2").arg(e.concorso).arg(e.anno);
+  const bool vuota = std::all_of(e.numeri.begin(), e.numeri.end(), [](qint64 n) { return n == 0; }) &&
+                     e.jolly == 0 && e.superstar == 0;
+  return vuota ? QStringLiteral("Nessuna estrazione scelta") : QStringLiteral("Numeri inseriti a mano");
 }
 
 void contSistemiSalvati::CampoNumero_Cambiato(QLineEdit*) {
@@ -646,6 +736,7 @@ void contSistemiSalvati::CampoNumero_Cambiato(QLineEdit*) {
   // scored again once the writing is over (a draw written by code, or a
   // number typed), so the marks and the results never belong to two draws.
   // A draw that cannot be read yet leaves no result; "Verifica sistema" says why.
+  LeggiCampi();
   RidisegnaEstrazione();
   if (verificaInAttesa_) return;
   verificaInAttesa_ = true;
@@ -674,8 +765,8 @@ void contSistemiSalvati::Verifica(bool segnala) {
                         lettura.Errore, false);
     return;
   }
-  const verifica::EsitoVerifica esito = verifica::VerificaColonne(Ridotte, *lettura.Draw);
-  risultati_ = esito.Risultati;
+  const verifica::EsitoVerifica esito = verifica::VerificaColonne(stato_.Ridotte, *lettura.Draw);
+  stato_.risultati = esito.Risultati;
   grdColonne->Model()->ColumnChanged(7);
   RidisegnaEstrazione();
 
@@ -686,15 +777,15 @@ void contSistemiSalvati::Verifica(bool segnala) {
   grdRis->AddRows(rows);
 
   const RowRecord tag = SistemaSelezionato();
-  iNumeriVincenti = verifica::ContaNumeriVincenti(
+  stato_.iNumeriVincenti = verifica::ContaNumeriVincenti(
       verifica::NumeriSistema(tag.Field(QStringLiteral("SS01_NUMERI")).StringValue()), *lettura.Draw);
   cnvVerifica->update();
 }
 
 void contSistemiSalvati::SvuotaRisultati() {
-  risultati_.assign(Ridotte.size(), verifica::Nessuno);
+  stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
   grdRis->DeleteAllRows();
-  iNumeriVincenti = 0;
+  stato_.iNumeriVincenti = 0;
   grdColonne->Model()->ColumnChanged(7);
   RidisegnaEstrazione();
 }
@@ -793,7 +884,7 @@ void contSistemiSalvati::RinominaSistema() {
 }
 
 void contSistemiSalvati::EsportaInCSV() {
-  if (Ridotte.empty()) return;
+  if (stato_.Ridotte.empty()) return;
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
   const QString nome = verifica::NomeFileSuggerito(tag.Field(QStringLiteral("SS01_NOME")).StringValue());
@@ -803,7 +894,7 @@ void contSistemiSalvati::EsportaInCSV() {
   if (path.isEmpty()) return;
   QSaveFile file(path);
   bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) ok = file.write(verifica::TestoCsv(Ridotte)) >= 0;
+  if (ok) ok = file.write(verifica::TestoCsv(stato_.Ridotte)) >= 0;
   if (ok) ok = file.commit();
   if (!ok) {
     const QString why = file.errorString();
@@ -821,7 +912,7 @@ void contSistemiSalvati::EsportaInCSV() {
 // ---- Print, restore and online play ----------------------------------------------------
 
 void contSistemiSalvati::cmdStampaSistema_Action() {
-  mStampa::VirtualRidotte() = Ridotte;
+  mStampa::VirtualRidotte() = stato_.Ridotte;
   mStampa::wVirtualPrint() = ParentWindow;
   mStampa::StampaSchedine(1, true);
 }
@@ -832,7 +923,7 @@ void contSistemiSalvati::cmdStampaProspetto_Action() {
   QVariantMap record;
   for (const QString& column : tag.Columns()) record.insert(column, tag.Field(column).Value());
   mStampa::wVirtualPrint() = ParentWindow;
-  const QColor colour = ParentWindow ? ParentWindow->cColorBackground : Rgb(0x4E9F43);
+  const QColor colour = ParentWindow ? ParentWindow->Stato().cColorBackground : Rgb(0x4E9F43);
   mStampa::StampaProspettoSuA4(record, colour);
 }
 
@@ -842,7 +933,7 @@ void contSistemiSalvati::cmdGiocaOnline_Action() {
   // The window gets the columns as one compact block it shares, not a copy of
   // every column; its module is loaded at the first opening.
   giocaonline::Consegna c;
-  c.Ridotte = ColonneCompatte::Condividi(Ridotte);
+  c.Ridotte = ColonneCompatte::Condividi(stato_.Ridotte);
   c.ParentWindow = ParentWindow;
   c.ColorCellDivider = ColorCellDivider;
   c.ColorRowBack = ColorRowBack;

@@ -4,6 +4,13 @@
 // archived draw (or six typed numbers) and the verification of every column
 // against it, and the commands on the selected system: delete, rename, CSV
 // export, the two prints, the restore into the builder and online play.
+//
+// The draw the columns are scored against is the page's state, as numbers
+// (StatoPagina::estrazione): the fields' handlers keep it, and the marks, the
+// results and the header box all read it, so they always belong to one draw.
+// The header names the archived draw only while the fields hold its numbers.
+// Other pages choose a draw through ScegliEstrazione, which makes sure the
+// draw and its year are in the pop-ups.
 
 #include <QWidget>
 #include <array>
@@ -35,20 +42,58 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The main window, set when the page opens and each time its tab is chosen.
   wMain* ParentWindow = nullptr;
 
-  // The columns of the system loaded last, element k on row k of grdColonne.
-  std::vector<ClsColonna> Ridotte;
-  // How many of the selected system's numbers are among the six drawn ones.
-  qint64 iNumeriVincenti = 0;
+  // A draw as the page scores against it: the six numbers, the Jolly and the
+  // SuperStar (0 where there is none, or a field holds no number), and the
+  // year and number of the archived draw they are (0 when they are none).
+  struct Estrazione {
+    qint64 anno = 0;
+    qint64 concorso = 0;
+    std::array<qint64, 6> numeri{};
+    qint64 jolly = 0;
+    qint64 superstar = 0;
+    bool operator==(const Estrazione&) const = default;
+  };
+
+  // The page's state.
+  struct StatoPagina {
+    // The columns of the system loaded last, element k on row k of grdColonne.
+    std::vector<ClsColonna> Ridotte;
+    // Result of each column of Ridotte in the last verification.
+    std::vector<qint8> risultati;
+    // How many of the selected system's numbers are among the six drawn ones.
+    qint64 iNumeriVincenti = 0;
+    // The draw the fields hold, as numbers: what is marked, scored and shown
+    // in the header box. Its year and number are those of the archived draw
+    // chosen last while the fields hold that draw's numbers, 0 otherwise.
+    Estrazione estrazione;
+    // The archived draw chosen last (pop-ups or another page).
+    Estrazione scelta;
+  };
+  const StatoPagina& Stato() const { return stato_; }
+
+  // The first line of the header box: the archived draw that is scored
+  // ("Concorso numero 162 anno 2026"), or what the fields hold instead.
+  QString TitoloEstrazione() const;
 
   // Refills the list of saved systems (at most 3000, newest first) and
   // selects the system with that id, or the first row when none has it.
   void RefreshData(qint64 id);
   // Loads a system's columns into Ridotte and grdColonne, results emptied.
   void CaricaColonneSistema(qint64 idSistema);
-  // The columns of a system just saved, handed over by the builder, so that
-  // the next load of that system (the reload after the save) need not read
-  // millions of rows back on this thread.
-  void ColonneAppenaSalvate(qint64 idSistema, std::vector<ClsColonna> colonne);
+  // A system the builder has just saved, with its columns as saved: the list
+  // is reloaded on it, and its columns need not be read back (millions of
+  // rows) on this thread.
+  void SistemaAggiunto(qint64 idSistema, std::vector<ClsColonna> colonne);
+  // Makes an archived draw the one the columns are scored against, as the
+  // archive page does when a draw is selected there: its year and number are
+  // chosen in the pop-ups (the draw list refilled, and the year or the draw
+  // added, when they lack it), its numbers written into the eight fields,
+  // and the selected system scored against it.
+  void ScegliEstrazione(const Estrazione& estrazione);
+  // The archive has changed (a download, a replaced archive): the draw list
+  // of the chosen year is read again, the chosen draw kept when it is still
+  // there.
+  void ArchivioCambiato();
   // Writes the draw chosen in cboAnno / cboConcorso into the eight fields.
   void CompilaCampiDaEstrazione();
   // Scores every column against the six fields and the Jolly; refuses, with
@@ -84,8 +129,17 @@ class contSistemiSalvati : public QWidget, public GridPalette {
       std::function<QString(QWidget* owner, const QString& title, const QString& prompt, const QString& name)>;
   static FileChooser& ScegliFileCsv();
 
-  // Controls. Captions are told apart by index (0, 6 to 16 and 18; the other
-  // slots are empty).
+ signals:
+  void Open();
+  void AfterRefreshData();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Controls, each named after its member (an element of lbl after the member
+  // and its index, "lbl18"). Captions are told apart by index (0, 6 to 16 and
+  // 18; the other slots are empty).
   std::array<QLabel*, 19> lbl{};
   ListGrid* grdSistemi = nullptr;
   ListGrid* grdColonne = nullptr;
@@ -113,14 +167,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   QWidget* cnvVerifica = nullptr;
   CustButton* cmdRinominaSistema = nullptr;
 
- signals:
-  void Open();
-  void AfterRefreshData();
+  StatoPagina stato_;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
   void CreateControls();
   void Event_Open();
   void PosizionaSeparatore();
@@ -141,6 +189,15 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // year has none (the list is then empty).
   bool RiempiConcorsi();
   void CampoNumero_Cambiato(QLineEdit* field);
+  // The draw into the eight fields (and so into the state), chosen in the
+  // pop-ups or on another page.
+  void ScriviEstrazione(const Estrazione& e);
+  // The fields read again into estrazione, its year and number kept only
+  // while they hold the chosen draw's numbers.
+  void LeggiCampi();
+  // Chooses the item of `valore` in a pop-up without running its handler;
+  // the item is added, in its descending place, when the pop-up lacks it.
+  static void ScegliVoce(QComboBox* cbo, qint64 valore);
   std::array<QLineEdit*, 6> CampiNumeri() const;
   // The record of the selected row of grdSistemi (invalid when none).
   RowRecord SistemaSelezionato() const;
@@ -156,8 +213,6 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void cnvVerifica_Paint(QPainter& g);
 
   AnchorLayout anchors_;
-  // Results of the last verification, one per element of Ridotte.
-  std::vector<qint8> risultati_;
   // A field was written by code since the last verification.
   bool verificaInAttesa_ = false;
   // The system whose columns are in Ridotte and grdColonne (-1: none).

@@ -1,7 +1,8 @@
 // Loading the selected saved system back into the builder page: its numbers,
 // guarantee, every condition, the three user groups and its columns (with
-// their stored column numbers), through the builder's own controls so that
-// their handlers do what a user's clicks would do.
+// their stored column numbers), read here from the saved record and handed to
+// the builder (contCreaSistema::CaricaSistema), which puts them on its own
+// controls so that their handlers do what a user's clicks would do.
 //
 // What cannot be read is left out and told in one message: numbers outside
 // 1..90, a guarantee that does not exist, invalid columns, and a condition
@@ -10,12 +11,8 @@
 // loaded in part is shown in the builder but cannot be saved again as it is:
 // its settings no longer describe its columns.
 
-#include <QComboBox>
 #include <QSet>
 
-#include "CustButton.h"
-#include "CustTabButton.h"
-#include "Numbers90.h"
 #include "VerificaColonne.h"
 #include "SistemaSalvato.h"
 #include "builder/contCreaSistema.h"
@@ -148,60 +145,48 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   }
 
   // The builder cleared: every number free, the conditions at their defaults.
-  b->cmdAzzera->Push();
-  b->cmdAzzeraCondizioni->Push();
+  b->Svuota();
   const int row = grdSistemi->ListIndex();
   if (row == -1) return;
   const Record rec(grdSistemi->RowTag(row));
   Lettura lettura(rec);
   qint64 numeriScartati = 0;
+  salvataggio::ImpostazioniSistema imp;
 
   // Numbers.
   const QString colonnaNumeri = QStringLiteral("SS01_NUMERI");
   if (!rec.Has(colonnaNumeri)) lettura.Lascia(QStringLiteral("i numeri del sistema (manca SS01_NUMERI)"));
-  for (qint64 n : Numeri(rec.String(colonnaNumeri), u',', &numeriScartati)) b->oNumeri->SelezionaNumero(n);
+  imp.numeriSelezionati = Numeri(rec.String(colonnaNumeri), u',', &numeriScartati);
 
-  // Guarantee.
+  // Guarantee: one the builder's menu lacks leaves the builder's as it is.
   const QString colonnaGaranzia = QStringLiteral("SS01_IDX_GARANZIA");
   const qint64 garanzia = rec.Int(colonnaGaranzia);
   const bool garanziaPresente = rec.Has(colonnaGaranzia);
-  const bool garanziaValida =
-      garanziaPresente && garanzia >= 0 && garanzia <= 4 && garanzia < b->cboRiduzione->count();
-  if (garanziaValida) b->cboRiduzione->setCurrentIndex(static_cast<int>(garanzia));
+  const bool garanziaValida = garanziaPresente && garanzia >= 0 && garanzia <= 4;
+  imp.idxGaranzia = garanziaValida ? garanzia : -1;
   if (!garanziaPresente) lettura.Lascia(QStringLiteral("la garanzia (manca SS01_IDX_GARANZIA)"));
 
-  // The conditions and the three user groups, through the builder's own
-  // controls, so that their handlers run as for a user's clicks.
-  b->ImpostaCondizioni(LeggiCondizioni(rec, lettura, &numeriScartati));
-  b->AggiornaLabel();
-
-  // The columns, with their stored numbers, shown in the result grid. The
-  // page's settings as restored become the system's.
-  const std::vector<ClsColonna> colonne = userDB::CaricaColonne(rec.Int(QStringLiteral("SS01_ID")));
-  const qint64 colonneScartate =
-      std::max<qint64>(0, b->CaricaRidotte(QList<ClsColonna>(colonne.begin(), colonne.end())));
+  // The conditions and the three user groups.
+  imp.condizioni = LeggiCondizioni(rec, lettura, &numeriScartati);
 
   QStringList what;
   if (numeriScartati == 1) what << QStringLiteral("1 numero fuori da 1..90");
   else if (numeriScartati > 1) what << QStringLiteral("%1 numeri fuori da 1..90").arg(numeriScartati);
   if (garanziaPresente && !garanziaValida) what << QStringLiteral("la garanzia (%1)").arg(garanzia);
-  if (colonneScartate == 1) what << QStringLiteral("1 colonna non valida");
-  else if (colonneScartate > 1) what << QStringLiteral("%1 colonne non valide").arg(colonneScartate);
   what << lettura.lasciati;
-  if (!what.isEmpty())
-    b->SegnaRisultatoIncompleto(
-        QStringLiteral("Il sistema è stato caricato in parte (") + what.join(QStringLiteral(", ")) +
-        QStringLiteral("): le impostazioni della pagina non descrivono con certezza le sue colonne, perciò non "
-                       "può essere salvato di nuovo così. Premi \"Elabora sistema\" per generarne uno nuovo."));
 
-  b->cmdVisualRidotto->Push();
-  ParentWindow->cmdCreaSistema->Push();
+  // The builder takes the system as a user would set it, with its columns.
+  const std::vector<ClsColonna> colonne = userDB::CaricaColonne(rec.Int(QStringLiteral("SS01_ID")));
+  const std::optional<QStringList> lasciati =
+      b->CaricaSistema(imp, QList<ClsColonna>(colonne.begin(), colonne.end()), what);
+  if (!lasciati) return;
+  ParentWindow->MostraCreaSistema();
 
-  if (!what.isEmpty()) {
+  if (!lasciati->isEmpty()) {
     mFunz::ShowDialog(kTitolo, QStringLiteral("Sistema caricato in parte"),
                       QStringLiteral("Il sistema salvato contiene dati non validi o mancanti, che non sono stati "
                                      "caricati (le condizioni che ne dipendono sono azzerate): ") +
-                          what.join(QStringLiteral(", ")) + QStringLiteral("."),
+                          lasciati->join(QStringLiteral(", ")) + QStringLiteral("."),
                       false);
   }
 }

@@ -25,6 +25,7 @@
 #include "builder/contCreaSistema.h"
 #include "data/user/userDB.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ class AlgorithmsPage : public ::testing::Test {
     return id;
   }
 
-  static QComboBox* Builder() { return wMain::Instance()->cntCreaSist->cboAlgoritmi; }
+  static QComboBox* Builder() { return guitest::Controllo<QComboBox>(wMain::Instance()->cntCreaSist, "cboAlgoritmi"); }
   static QStringList BuilderNames() {
     QStringList out;
     for (int i = 0; i < Builder()->count(); ++i) out << Builder()->itemText(i);
@@ -118,22 +119,22 @@ class AlgorithmsPage : public ::testing::Test {
   }
   // Selects the algorithm named so and returns its id.
   void SelectAlgorithm(const QString& name) {
-    for (int r = 0; r < page->grdAlgoritmi->ListCount(); ++r)
-      if (page->grdAlgoritmi->Cell(r, 2) == name) {
-        page->grdAlgoritmi->SetListIndex(r);
+    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListCount(); ++r)
+      if (guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->Cell(r, 2) == name) {
+        guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->SetListIndex(r);
         return;
       }
     FAIL() << "no algorithm " << qPrintable(name);
   }
   void SetRule(int command, int kind, const QString& dal, const QString& al) {
-    page->cboComando->setCurrentIndex(command);
-    page->cboTipologia->setCurrentIndex(kind);
-    page->txtDal->setText(dal);
-    page->txtAl->setText(al);
+    guitest::Controllo<QComboBox>(page, "cboComando")->setCurrentIndex(command);
+    guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(kind);
+    guitest::Controllo<QLineEdit>(page, "txtDal")->setText(dal);
+    guitest::Controllo<QLineEdit>(page, "txtAl")->setText(al);
   }
   bool RuleControlsEnabled() const {
-    return page->cboComando->isEnabled() && page->cboTipologia->isEnabled() && page->txtDal->isEnabled() &&
-           page->txtAl->isEnabled() && page->cmdSalvaRegola->isEnabled() && page->cmdEliminaRegola->isEnabled();
+    return guitest::Controllo<QComboBox>(page, "cboComando")->isEnabled() && guitest::Controllo<QComboBox>(page, "cboTipologia")->isEnabled() && guitest::Controllo<QLineEdit>(page, "txtDal")->isEnabled() &&
+           guitest::Controllo<QLineEdit>(page, "txtAl")->isEnabled() && guitest::Controllo<CustButton>(page, "cmdSalvaRegola")->isEnabled() && guitest::Controllo<CustButton>(page, "cmdEliminaRegola")->isEnabled();
   }
 
   contAlgoritmi* page = nullptr;
@@ -145,21 +146,21 @@ TEST_F(AlgorithmsPage, EmptyStoreLeavesEverythingEmptyAndDisabled) {
   page->RefreshData();
   QObject::disconnect(c);
   EXPECT_EQ(refreshed, 0);
-  EXPECT_EQ(page->grdAlgoritmi->ListCount(), 0);
-  EXPECT_EQ(page->grdAlgoritmi->ColumnCount(), 4);
-  EXPECT_EQ(page->grdRegole->ListCount(), 0);
-  EXPECT_EQ(page->grdRegole->ColumnCount(), 6);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ColumnCount(), 4);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ColumnCount(), 6);
   EXPECT_EQ(Builder()->count(), 0);
   EXPECT_EQ(Builder()->currentIndex(), -1);
-  EXPECT_TRUE(page->txtNome->text().isEmpty());
-  EXPECT_TRUE(page->txtDescrizione->toPlainText().isEmpty());
-  for (QWidget* w : std::initializer_list<QWidget*>{page->txtNome, page->txtDescrizione, page->cmdSalvaAgoritmo,
-                                                    page->cmdEliminaAlgoritmo, page->cmdNuovaRegola,
-                                                    page->cmdSu, page->cmdGiù})
+  EXPECT_TRUE(guitest::Controllo<QLineEdit>(page, "txtNome")->text().isEmpty());
+  EXPECT_TRUE(guitest::Controllo<QPlainTextEdit>(page, "txtDescrizione")->toPlainText().isEmpty());
+  for (QWidget* w : std::initializer_list<QWidget*>{guitest::Controllo<QLineEdit>(page, "txtNome"), guitest::Controllo<QPlainTextEdit>(page, "txtDescrizione"), guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo"),
+                                                    guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"), guitest::Controllo<CustButton>(page, "cmdNuovaRegola"),
+                                                    guitest::Controllo<CustButton>(page, "cmdSu"), guitest::Controllo<CustButton>(page, "cmdGiù")})
     EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
-  EXPECT_FALSE(page->cboComando->isEnabled());
-  EXPECT_TRUE(page->cmdNuovoAlgoritmo->isEnabled());
-  wMain::Instance()->tbPage->setCurrentWidget(page);
+  EXPECT_FALSE(guitest::Controllo<QComboBox>(page, "cboComando")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo")->isEnabled());
+  guitest::Controllo<QStackedWidget>(wMain::Instance(), "tbPage")->setCurrentWidget(page);
   guitest::SaveArtifact(page, "algorithms", "algorithms_page_empty.png");
 }
 
@@ -175,7 +176,7 @@ TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
   QObject::disconnect(c);
   EXPECT_EQ(refreshed, 1);
 
-  ListGrid* g = page->grdAlgoritmi;
+  ListGrid* g = guitest::Controllo<ListGrid>(page, "grdAlgoritmi");
   EXPECT_EQ(Column(g, 2), (QStringList{" Alfa ", "Beta", "Gamma"}));
   EXPECT_EQ(Column(g, 1), (QStringList{"31/12/2023", "05/03/2024", ""}));
   EXPECT_EQ(BuilderNames(), (QStringList{"Alfa", "Beta", "Gamma"}));
@@ -191,26 +192,28 @@ TEST_F(AlgorithmsPage, ListIsByNameAndTheBuilderOffersTheSameAlgorithms) {
 
   // The first algorithm is selected with its fields and rules.
   EXPECT_EQ(g->ListIndex(), 0);
-  EXPECT_EQ(page->txtNome->text(), " Alfa ");
-  EXPECT_EQ(page->txtDescrizione->toPlainText(), "Prima");
-  EXPECT_TRUE(page->cmdSalvaAgoritmo->isEnabled());
-  EXPECT_TRUE(page->cmdNuovaRegola->isEnabled());
-  ASSERT_EQ(page->grdRegole->ListCount(), 1);
-  EXPECT_EQ(page->grdRegole->Cell(0, 2), "Disabilita");
-  EXPECT_EQ(page->grdRegole->Cell(0, 3), "Numeri esatti");
-  EXPECT_EQ(page->cboComando->currentText(), "Disabilita");
-  EXPECT_EQ(page->cboTipologia->currentText(), "Numeri esatti");
-  EXPECT_EQ(page->txtDal->text(), "5");
-  EXPECT_EQ(page->txtAl->text(), "12");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), " Alfa ");
+  EXPECT_EQ(guitest::Controllo<QPlainTextEdit>(page, "txtDescrizione")->toPlainText(), "Prima");
+  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdNuovaRegola")->isEnabled());
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 1);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 2), "Disabilita");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 3), "Numeri esatti");
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboComando")->currentText(), "Disabilita");
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboTipologia")->currentText(), "Numeri esatti");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtDal")->text(), "5");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtAl")->text(), "12");
 
   // Typed changes are dropped by another selection; a reload selects the first again.
   g->SetListIndex(1);
-  page->txtNome->setText("Cambiato");
+  guitest::Controllo<QLineEdit>(page, "txtNome")->setText("Cambiato");
   g->SetListIndex(2);
-  EXPECT_EQ(page->grdRegole->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 0);
   EXPECT_FALSE(RuleControlsEnabled());
+  EXPECT_EQ(page->Stato().idRegola, 0) << "no rule selected";
   g->SetListIndex(1);
-  EXPECT_EQ(page->txtNome->text(), "Beta");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "Beta");
+  EXPECT_EQ(page->Stato().idAlgoritmo, beta);
   page->RefreshData();
   EXPECT_EQ(g->ListIndex(), 0);
 }
@@ -220,7 +223,7 @@ TEST_F(AlgorithmsPage, AtMost3000AlgorithmsAreListed) {
        " insert into AL01_ALGORITMI (AL01_DATA, AL01_NOME, AL01_DESCR)"
        " select '2024-01-01', printf('Alg %05d', i), '' from n;");
   page->RefreshData();
-  EXPECT_EQ(page->grdAlgoritmi->ListCount(), 3000);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListCount(), 3000);
   EXPECT_EQ(Builder()->count(), 3000);
   EXPECT_EQ(Builder()->itemText(2999), "Alg 03000");
 }
@@ -230,7 +233,7 @@ TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
   // Empty store: the proposal ends in 0; cancelling stores nothing.
   {
     Answer cancel([](wNomeAlgoritmo& d) { d.cmdClose->Push(); });
-    Click(page->cmdNuovoAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo"));
     ASSERT_TRUE(cancel.opened);
     EXPECT_EQ(cancel.proposed, "Algoritmo n.0");
     EXPECT_EQ(cancel.selected, cancel.proposed);
@@ -241,22 +244,22 @@ TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
   Exec("insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME) values"
        " (1, '2024-01-01', 'Zeta'), (2, '2024-01-01', 'Zeta 2'), (5, '2024-01-01', 'Zeta 5');");
   page->RefreshData();
-  page->grdAlgoritmi->SetListIndex(1);
-  page->txtNome->setText("digitato");
+  guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->SetListIndex(1);
+  guitest::Controllo<QLineEdit>(page, "txtNome")->setText("digitato");
   {
     Answer cancel([](wNomeAlgoritmo& d) { d.cmdClose->Push(); });
-    Click(page->cmdNuovoAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo"));
     EXPECT_EQ(cancel.proposed, "Algoritmo n.6");
   }
-  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 1) << "a cancel changes nothing on the page";
-  EXPECT_EQ(page->txtNome->text(), "digitato");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 1) << "a cancel changes nothing on the page";
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "digitato");
 
   {
     Answer save([](wNomeAlgoritmo& d) {
       d.txtNome->setText("  L'ambo d'oro  ");
       d.cmdSalva->Push();
     });
-    Click(page->cmdNuovoAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo"));
   }
   const QDate today = QDate::currentDate();
   EXPECT_EQ(Text("select AL01_NOME from AL01_ALGORITMI where AL01_ID = 6"), "L'ambo d'oro");
@@ -264,8 +267,8 @@ TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
   EXPECT_EQ(Text("select AL01_DESCR from AL01_ALGORITMI where AL01_ID = 6"),
             "Algoritmo salvato in data " + QLocale().toString(today, QLocale::LongFormat));
   EXPECT_EQ(BuilderNames(), (QStringList{"L'ambo d'oro", "Zeta", "Zeta 2", "Zeta 5"}));
-  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 0);
-  EXPECT_EQ(page->txtNome->text(), "L'ambo d'oro");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "L'ambo d'oro");
 }
 
 TEST_F(AlgorithmsPage, SaveStoresTrimmedTextsAndKeepsTheDateOrItsAbsence) {
@@ -274,24 +277,24 @@ TEST_F(AlgorithmsPage, SaveStoresTrimmedTextsAndKeepsTheDateOrItsAbsence) {
   page->RefreshData();
 
   SelectAlgorithm("Beta");
-  page->txtNome->setText("  Un'altra prova  ");
-  page->txtDescrizione->setPlainText("  Riga uno\nriga due  ");
-  Click(page->cmdSalvaAgoritmo);
+  guitest::Controllo<QLineEdit>(page, "txtNome")->setText("  Un'altra prova  ");
+  guitest::Controllo<QPlainTextEdit>(page, "txtDescrizione")->setPlainText("  Riga uno\nriga due  ");
+  Click(guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo"));
   EXPECT_EQ(Text(QString("select AL01_NOME from AL01_ALGORITMI where AL01_ID = %1").arg(undated)),
             "Un'altra prova");
   EXPECT_EQ(Text(QString("select AL01_DESCR from AL01_ALGORITMI where AL01_ID = %1").arg(undated)),
             "Riga uno\nriga due");
   EXPECT_EQ(Text(QString("select typeof(AL01_DATA) from AL01_ALGORITMI where AL01_ID = %1").arg(undated)), "null")
       << "a row without a date keeps none";
-  EXPECT_EQ(Column(page->grdAlgoritmi, 2), (QStringList{"Alfa", "Un'altra prova"}));
-  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 0);
+  EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 2), (QStringList{"Alfa", "Un'altra prova"}));
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 0);
 
   // A dated algorithm keeps its creation date; an empty name is stored empty.
   SelectAlgorithm("Alfa");
-  page->txtNome->setText("   ");
-  Click(page->cmdSalvaAgoritmo);
-  EXPECT_EQ(Column(page->grdAlgoritmi, 2), (QStringList{"", "Un'altra prova"}));
-  EXPECT_EQ(Column(page->grdAlgoritmi, 1), (QStringList{"05/03/2024", ""}));
+  guitest::Controllo<QLineEdit>(page, "txtNome")->setText("   ");
+  Click(guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo"));
+  EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 2), (QStringList{"", "Un'altra prova"}));
+  EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 1), (QStringList{"05/03/2024", ""}));
   EXPECT_EQ(BuilderNames(), (QStringList{"", "Un'altra prova"}));
 }
 
@@ -307,7 +310,7 @@ TEST_F(AlgorithmsPage, DeleteAsksThenRemovesTheAlgorithmWithItsRulesOrNothing) {
 
   {  // "No": nothing changes and nothing more is shown.
     guitest::DialogCapture dialogs(false);
-    Click(page->cmdEliminaAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Elimina Algoritmo");
     EXPECT_EQ(dialogs.shown[0].message, "Eliminazione Algoritmo");
@@ -320,7 +323,7 @@ TEST_F(AlgorithmsPage, DeleteAsksThenRemovesTheAlgorithmWithItsRulesOrNothing) {
   {  // The algorithm's delete fails after its rules' delete: both tables stay as they were.
     Exec("create trigger t_refuse before delete on AL01_ALGORITMI begin select raise(abort, 'bloccato'); end;");
     guitest::DialogCapture dialogs(true);
-    Click(page->cmdEliminaAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"));
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].title, "Algoritmo non eliminato");
     EXPECT_FALSE(dialogs.shown[1].question);
@@ -332,7 +335,7 @@ TEST_F(AlgorithmsPage, DeleteAsksThenRemovesTheAlgorithmWithItsRulesOrNothing) {
   }
   {  // "Yes": the algorithm and only its rules go.
     guitest::DialogCapture dialogs(true);
-    Click(page->cmdEliminaAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"));
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].title, "Algoritmo Eliminato");
     EXPECT_EQ(dialogs.shown[1].message, "Eliminazione terminata");
@@ -340,18 +343,18 @@ TEST_F(AlgorithmsPage, DeleteAsksThenRemovesTheAlgorithmWithItsRulesOrNothing) {
     EXPECT_EQ(Rules(alfa), QStringList());
     EXPECT_EQ(Rules(beta), (QStringList{"1:0/0/1-30"}));
     EXPECT_EQ(BuilderNames(), (QStringList{"Beta"}));
-    EXPECT_EQ(page->txtNome->text(), "Beta");
+    EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "Beta");
   }
   {  // The last one: the page and the builder's list are left empty.
     guitest::DialogCapture dialogs(true);
-    Click(page->cmdEliminaAlgoritmo);
+    Click(guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"));
     EXPECT_EQ(Dump("AL01_ALGORITMI"), "");
     EXPECT_EQ(Dump("AL02_REGOLE"), "");
     EXPECT_EQ(Builder()->count(), 0);
-    EXPECT_EQ(page->grdAlgoritmi->ListIndex(), -1);
-    EXPECT_FALSE(page->cmdEliminaAlgoritmo->isEnabled());
-    EXPECT_FALSE(page->cmdNuovaRegola->isEnabled());
-    EXPECT_TRUE(page->txtNome->text().isEmpty());
+    EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), -1);
+    EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo")->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdNuovaRegola")->isEnabled());
+    EXPECT_TRUE(guitest::Controllo<QLineEdit>(page, "txtNome")->text().isEmpty());
   }
 }
 
@@ -364,27 +367,27 @@ TEST_F(AlgorithmsPage, NewRuleGoesAfterTheLastWithTheDefaults) {
   page->RefreshData();
 
   EXPECT_FALSE(RuleControlsEnabled());
-  Click(page->cmdNuovaRegola);
+  Click(guitest::Controllo<CustButton>(page, "cmdNuovaRegola"));
   EXPECT_EQ(Rules(empty), (QStringList{"1:0/0/1-30"}));
-  ASSERT_EQ(page->grdRegole->ListCount(), 1);
-  EXPECT_EQ(page->grdRegole->ListIndex(), 0);
-  EXPECT_EQ(page->cboComando->currentText(), "Seleziona");
-  EXPECT_EQ(page->cboTipologia->currentText(), "Numeri più ritardatari");
-  EXPECT_EQ(page->txtDal->text(), "1");
-  EXPECT_EQ(page->txtAl->text(), "30");
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 1);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboComando")->currentText(), "Seleziona");
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboTipologia")->currentText(), "Numeri più ritardatari");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtDal")->text(), "1");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtAl")->text(), "30");
   EXPECT_TRUE(RuleControlsEnabled());
-  EXPECT_FALSE(page->cmdSu->isEnabled());
-  EXPECT_FALSE(page->cmdGiù->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
 
   SelectAlgorithm("Beta");
-  EXPECT_EQ(page->grdRegole->ListIndex(), 0);
-  Click(page->cmdNuovaRegola);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListIndex(), 0);
+  Click(guitest::Controllo<CustButton>(page, "cmdNuovaRegola"));
   EXPECT_EQ(Rules(gaps), (QStringList{"1:0/0/1-30", "3:0/0/1-30", "4:1/2/1-5", "5:0/0/1-30"}));
-  EXPECT_EQ(page->grdRegole->ListIndex(), 3);
-  EXPECT_EQ(page->grdRegole->Cell(3, 1), "5");
-  EXPECT_TRUE(page->cmdSu->isEnabled());
-  EXPECT_FALSE(page->cmdGiù->isEnabled());
-  EXPECT_EQ(page->grdAlgoritmi->ListIndex(), 1);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListIndex(), 3);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(3, 1), "5");
+  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 1);
 }
 
 TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {
@@ -418,16 +421,16 @@ TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("%1 %2 [%3] [%4]").arg(c.command).arg(c.kind).arg(c.dal, c.al).toStdString());
-    page->grdRegole->SetListIndex(0);
+    guitest::Controllo<ListGrid>(page, "grdRegole")->SetListIndex(0);
     const QString before = Dump("AL02_REGOLE");
     SetRule(c.command, c.kind, c.dal, c.al);
     guitest::DialogCapture dialogs;
-    Click(page->cmdSalvaRegola);
+    Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
     if (c.stored) {
       EXPECT_TRUE(dialogs.shown.isEmpty());
       EXPECT_EQ(Rules(alg).value(0), c.stored);
-      EXPECT_EQ(page->grdRegole->ListIndex(), 0);
-      EXPECT_EQ(page->grdRegole->RowTag(0).Field("AL02_ID").IntegerValue(), rule);
+      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListIndex(), 0);
+      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->RowTag(0).Field("AL02_ID").IntegerValue(), rule);
     } else {
       ASSERT_EQ(dialogs.shown.size(), 1);
       EXPECT_EQ(dialogs.shown[0].title, "Regola non salvata");
@@ -438,13 +441,13 @@ TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {
 
   // The list shows captions, and no range for the kinds without one.
   SetRule(3, 3, "1", "30");
-  Click(page->cmdSalvaRegola);
-  EXPECT_EQ(page->grdRegole->Cell(0, 2), "Inverti selezione");
-  EXPECT_EQ(page->grdRegole->Cell(0, 3), "Gemelli");
-  EXPECT_EQ(page->grdRegole->Cell(0, 4), "");
-  EXPECT_EQ(page->grdRegole->Cell(0, 5), "");
-  EXPECT_EQ(page->grdRegole->Cell(1, 4), "1");
-  EXPECT_EQ(page->grdRegole->Cell(1, 5), "30");
+  Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 2), "Inverti selezione");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 3), "Gemelli");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 4), "");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 5), "");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(1, 4), "1");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(1, 5), "30");
 }
 
 TEST_F(AlgorithmsPage, KindMenuShowsTheRangeOnlyForKindsThatReadOne) {
@@ -453,47 +456,47 @@ TEST_F(AlgorithmsPage, KindMenuShowsTheRangeOnlyForKindsThatReadOne) {
   AddRule(alg, 2, 0, 4, 5, 12);
   page->RefreshData();
   auto rangeShown = [&] {
-    return !page->txtDal->isHidden() && !page->txtAl->isHidden() && !page->lblDal->isHidden() &&
-           !page->lblAl->isHidden();
+    return !guitest::Controllo<QLineEdit>(page, "txtDal")->isHidden() && !guitest::Controllo<QLineEdit>(page, "txtAl")->isHidden() && !guitest::Controllo<QLabel>(page, "lblDal")->isHidden() &&
+           !guitest::Controllo<QLabel>(page, "lblAl")->isHidden();
   };
   auto rangeHidden = [&] {
-    return page->txtDal->isHidden() && page->txtAl->isHidden() && page->lblDal->isHidden() &&
-           page->lblAl->isHidden();
+    return guitest::Controllo<QLineEdit>(page, "txtDal")->isHidden() && guitest::Controllo<QLineEdit>(page, "txtAl")->isHidden() && guitest::Controllo<QLabel>(page, "lblDal")->isHidden() &&
+           guitest::Controllo<QLabel>(page, "lblAl")->isHidden();
   };
   EXPECT_TRUE(rangeHidden());
-  EXPECT_EQ(page->txtDal->text(), "1");
-  EXPECT_EQ(page->txtAl->text(), "30");
-  page->cboTipologia->setCurrentIndex(4);
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtDal")->text(), "1");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtAl")->text(), "30");
+  guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(4);
   EXPECT_TRUE(rangeShown());
-  EXPECT_EQ(page->txtAl->text(), "30");
-  page->cboTipologia->setCurrentIndex(7);
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtAl")->text(), "30");
+  guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(7);
   EXPECT_TRUE(rangeHidden());
-  page->cboTipologia->setCurrentIndex(2);
+  guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(2);
   EXPECT_TRUE(rangeShown());
   EXPECT_EQ(Rules(alg), (QStringList{"1:0/3/1-30", "2:0/4/5-12"})) << "choosing stores nothing";
-  page->grdRegole->SetListIndex(1);
+  guitest::Controllo<ListGrid>(page, "grdRegole")->SetListIndex(1);
   EXPECT_TRUE(rangeShown());
-  EXPECT_EQ(page->txtDal->text(), "5");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtDal")->text(), "5");
 }
 
 TEST_F(AlgorithmsPage, RuleWithAnUnknownCodeShowsNoCaptionAndMustBeChosenAgain) {
   const qint64 alg = AddAlgorithm("Alfa");
   AddRule(alg, 1, 9, 12, 1, 30);
   page->RefreshData();
-  EXPECT_EQ(page->grdRegole->Cell(0, 2), "");
-  EXPECT_EQ(page->grdRegole->Cell(0, 3), "");
-  EXPECT_EQ(page->cboComando->currentIndex(), -1);
-  EXPECT_EQ(page->cboTipologia->currentIndex(), -1);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 2), "");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 3), "");
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboComando")->currentIndex(), -1);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboTipologia")->currentIndex(), -1);
   {
     guitest::DialogCapture dialogs;
-    Click(page->cmdSalvaRegola);
+    Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].explanation, "Scegli un comando dall'elenco.");
     EXPECT_EQ(Rules(alg), (QStringList{"1:9/12/1-30"}));
   }
-  page->cboComando->setCurrentIndex(1);
-  page->cboTipologia->setCurrentIndex(1);
-  Click(page->cmdSalvaRegola);
+  guitest::Controllo<QComboBox>(page, "cboComando")->setCurrentIndex(1);
+  guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(1);
+  Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
   EXPECT_EQ(Rules(alg), (QStringList{"1:1/1/1-30"}));
 }
 
@@ -504,18 +507,18 @@ TEST_F(AlgorithmsPage, DeletingARuleKeepsTheOthersWhereTheyAre) {
   AddRule(alg, 3, 2);
   page->RefreshData();
   guitest::DialogCapture dialogs;
-  page->grdRegole->SetListIndex(1);
-  Click(page->cmdEliminaRegola);
+  guitest::Controllo<ListGrid>(page, "grdRegole")->SetListIndex(1);
+  Click(guitest::Controllo<CustButton>(page, "cmdEliminaRegola"));
   EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "3:2/0/1-30"}));
-  EXPECT_EQ(page->grdRegole->ListIndex(), 0);
-  Click(page->cmdEliminaRegola);
-  Click(page->cmdEliminaRegola);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListIndex(), 0);
+  Click(guitest::Controllo<CustButton>(page, "cmdEliminaRegola"));
+  Click(guitest::Controllo<CustButton>(page, "cmdEliminaRegola"));
   EXPECT_EQ(Rules(alg), QStringList());
-  EXPECT_EQ(page->grdRegole->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 0);
   EXPECT_FALSE(RuleControlsEnabled());
-  EXPECT_FALSE(page->cmdSu->isEnabled());
-  EXPECT_FALSE(page->cmdGiù->isEnabled());
-  EXPECT_TRUE(page->cmdNuovaRegola->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdNuovaRegola")->isEnabled());
   EXPECT_TRUE(dialogs.shown.isEmpty()) << "a rule goes without a question";
 }
 
@@ -525,7 +528,7 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   AddRule(alg, 4, 1);
   const qint64 third = AddRule(alg, 9, 2);
   page->RefreshData();
-  ListGrid* g = page->grdRegole;
+  ListGrid* g = guitest::Controllo<ListGrid>(page, "grdRegole");
 
   // Which moves each row allows.
   const struct {
@@ -534,15 +537,15 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   } buttons[] = {{0, false, true}, {1, true, true}, {2, true, false}};
   for (const auto& b : buttons) {
     g->SetListIndex(b.row);
-    EXPECT_EQ(page->cmdSu->isEnabled(), b.up) << b.row;
-    EXPECT_EQ(page->cmdGiù->isEnabled(), b.down) << b.row;
+    EXPECT_EQ(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled(), b.up) << b.row;
+    EXPECT_EQ(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled(), b.down) << b.row;
   }
 
   // Up from the third place: positions 4 and 9 change hands, the first rule is not written.
   Exec("create temp table writes (id integer);"
        "create temp trigger count_writes after update on AL02_REGOLE begin insert into writes values (new.AL02_ID); end;");
   g->SetListIndex(2);
-  Click(page->cmdSu);
+  Click(guitest::Controllo<CustButton>(page, "cmdSu"));
   EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "4:2/0/1-30", "9:1/0/1-30"}));
   EXPECT_EQ(Column(g, 1), (QStringList{"1", "4", "9"}));
   EXPECT_EQ(g->ListIndex(), 1);
@@ -551,20 +554,20 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   Exec("drop trigger count_writes; drop table writes;");
 
   // Down again restores the order; an unsaved edit of the moved rule goes with it.
-  page->cboComando->setCurrentIndex(3);
-  Click(page->cmdGiù);
+  guitest::Controllo<QComboBox>(page, "cboComando")->setCurrentIndex(3);
+  Click(guitest::Controllo<CustButton>(page, "cmdGiù"));
   EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "4:1/0/1-30", "9:3/0/1-30"}));
   EXPECT_EQ(g->ListIndex(), 2);
-  EXPECT_FALSE(page->cmdGiù->isEnabled());
-  EXPECT_TRUE(page->cmdSu->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
 
   // A range the check refuses moves nothing.
   const QString before = Dump("AL02_REGOLE");
   {
     guitest::DialogCapture dialogs;
-    page->txtDal->setText("50");
-    page->txtAl->setText("2");
-    Click(page->cmdSu);
+    guitest::Controllo<QLineEdit>(page, "txtDal")->setText("50");
+    guitest::Controllo<QLineEdit>(page, "txtAl")->setText("2");
+    Click(guitest::Controllo<CustButton>(page, "cmdSu"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Regola non spostata");
     EXPECT_EQ(Dump("AL02_REGOLE"), before);
@@ -573,7 +576,7 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   g->SetListIndex(0);
   Exec(QString("create trigger t_refuse before update on AL02_REGOLE when old.AL02_POS = 4"
                " begin select raise(abort, 'bloccato'); end;"));
-  Click(page->cmdGiù);
+  Click(guitest::Controllo<CustButton>(page, "cmdGiù"));
   EXPECT_EQ(Dump("AL02_REGOLE"), before);
   EXPECT_EQ(Text(QString("select count(distinct AL02_POS) from AL02_REGOLE where AL02_ID_AL01 = %1").arg(alg)), "3");
   EXPECT_EQ(g->ListIndex(), 0);
@@ -585,10 +588,10 @@ TEST_F(AlgorithmsPage, RowsAreStripedAndTheSelectedOneIsBlue) {
   AddRule(alg, 2);
   AddRule(alg, 3);
   page->RefreshData();
-  page->grdRegole->SetListIndex(1);
-  wMain::Instance()->tbPage->setCurrentWidget(page);
-  const QImage img = guitest::SaveArtifact(page->grdRegole, "algorithms", "rules_grid.png");
-  const QPoint origin = page->grdRegole->viewport()->mapTo(page->grdRegole, QPoint(0, 0));
+  guitest::Controllo<ListGrid>(page, "grdRegole")->SetListIndex(1);
+  guitest::Controllo<QStackedWidget>(wMain::Instance(), "tbPage")->setCurrentWidget(page);
+  const QImage img = guitest::SaveArtifact(guitest::Controllo<ListGrid>(page, "grdRegole"), "algorithms", "rules_grid.png");
+  const QPoint origin = guitest::Controllo<ListGrid>(page, "grdRegole")->viewport()->mapTo(guitest::Controllo<ListGrid>(page, "grdRegole"), QPoint(0, 0));
   auto at = [&](int row) { return img.pixelColor(origin.x() + 2, origin.y() + row * 22 + 11); };
   EXPECT_EQ(at(0), QColor(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(at(1), QColor(0x0F, 0x7F, 0xFE));
@@ -601,44 +604,44 @@ TEST_F(AlgorithmsPage, RowsAreStripedAndTheSelectedOneIsBlue) {
 TEST_F(AlgorithmsPage, ControlsFollowTheirAnchorsAndTheDividerFollowsTheGrid) {
   wMain* w = wMain::Instance();
   const QSize original = w->size();
-  w->tbPage->setCurrentWidget(page);
+  guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentWidget(page);
   ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000)) << page->width();
   struct Expect {
     QWidget* control;
     QRect atDefault;
   };
   const Expect table[] = {
-      {page->lbl[5], {5, 0, 400, 24}},
-      {page->grdAlgoritmi, {5, 25, 590, 469}},
-      {page->lbl[11], {5, 496, 590, 28}},
-      {page->txtNome, {5, 521, 590, 28}},
-      {page->txtDescrizione, {5, 576, 590, 100}},
-      {page->cmdEliminaAlgoritmo, {5, 684, 150, 30}},
-      {page->cmdSalvaAgoritmo, {283, 684, 150, 30}},
-      {page->cmdNuovoAlgoritmo, {445, 684, 150, 30}},
-      {page->lbl[6], {618, 0, 320, 24}},
-      {page->grdRegole, {618, 25, 637, 599}},
-      {page->cboComando, {618, 652, 180, 20}},
-      {page->txtDal, {1002, 648, 120, 28}},
-      {page->txtAl, {1134, 648, 120, 28}},
-      {page->cmdGiù, {890, 684, 100, 30}},
-      {page->cmdNuovaRegola, {1134, 684, 120, 30}},
-      {page->ln1, {605, 34, 1, 675}},
+      {guitest::Controllo<QLabel>(page, "lbl5"), {5, 0, 400, 24}},
+      {guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), {5, 25, 590, 469}},
+      {guitest::Controllo<QLabel>(page, "lbl11"), {5, 496, 590, 28}},
+      {guitest::Controllo<QLineEdit>(page, "txtNome"), {5, 521, 590, 28}},
+      {guitest::Controllo<QPlainTextEdit>(page, "txtDescrizione"), {5, 576, 590, 100}},
+      {guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"), {5, 684, 150, 30}},
+      {guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo"), {283, 684, 150, 30}},
+      {guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo"), {445, 684, 150, 30}},
+      {guitest::Controllo<QLabel>(page, "lbl6"), {618, 0, 320, 24}},
+      {guitest::Controllo<ListGrid>(page, "grdRegole"), {618, 25, 637, 599}},
+      {guitest::Controllo<QComboBox>(page, "cboComando"), {618, 652, 180, 20}},
+      {guitest::Controllo<QLineEdit>(page, "txtDal"), {1002, 648, 120, 28}},
+      {guitest::Controllo<QLineEdit>(page, "txtAl"), {1134, 648, 120, 28}},
+      {guitest::Controllo<CustButton>(page, "cmdGiù"), {890, 684, 100, 30}},
+      {guitest::Controllo<CustButton>(page, "cmdNuovaRegola"), {1134, 684, 120, 30}},
+      {guitest::Controllo<QWidget>(page, "ln1"), {605, 34, 1, 675}},
   };
   for (const Expect& e : table) EXPECT_EQ(e.control->geometry(), e.atDefault) << qPrintable(e.control->objectName());
-  EXPECT_EQ(page->ln1->palette().color(QPalette::Window), QColor(0xFD, 0xC3, 0x00));
+  EXPECT_EQ(guitest::Controllo<QWidget>(page, "ln1")->palette().color(QPalette::Window), QColor(0xFD, 0xC3, 0x00));
 
   // 100 narrower and 50 taller.
   w->resize(original.width() - 100, original.height() + 50);
   ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1160, 769); }, 3000));
-  EXPECT_EQ(page->grdAlgoritmi->geometry(), QRect(5, 25, 490, 519));
-  EXPECT_EQ(page->txtNome->geometry(), QRect(5, 571, 490, 28));
-  EXPECT_EQ(page->lbl[5]->geometry(), QRect(5, 0, 400, 24));
-  EXPECT_EQ(page->cmdEliminaAlgoritmo->geometry(), QRect(5, 734, 150, 30));
-  EXPECT_EQ(page->cmdNuovoAlgoritmo->geometry(), QRect(345, 734, 150, 30));
-  EXPECT_EQ(page->grdRegole->geometry(), QRect(518, 25, 637, 649));
-  EXPECT_EQ(page->lbl[6]->geometry(), QRect(518, 0, 320, 24));
-  EXPECT_EQ(page->ln1->geometry(), QRect(505, 34, 1, 725));
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->geometry(), QRect(5, 25, 490, 519));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->geometry(), QRect(5, 571, 490, 28));
+  EXPECT_EQ(guitest::Controllo<QLabel>(page, "lbl5")->geometry(), QRect(5, 0, 400, 24));
+  EXPECT_EQ(guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo")->geometry(), QRect(5, 734, 150, 30));
+  EXPECT_EQ(guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo")->geometry(), QRect(345, 734, 150, 30));
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->geometry(), QRect(518, 25, 637, 649));
+  EXPECT_EQ(guitest::Controllo<QLabel>(page, "lbl6")->geometry(), QRect(518, 0, 320, 24));
+  EXPECT_EQ(guitest::Controllo<QWidget>(page, "ln1")->geometry(), QRect(505, 34, 1, 725));
   w->resize(original);
   ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000));
   for (const Expect& e : table) EXPECT_EQ(e.control->geometry(), e.atDefault) << qPrintable(e.control->objectName());
@@ -648,12 +651,12 @@ TEST_F(AlgorithmsPage, AlgorithmButtonsStayApartDownToTheMinimumWidth) {
   wMain* w = wMain::Instance();
   const QSize original = w->size();
   const int menu = w->size().height() - w->centralWidget()->height();
-  w->tbPage->setCurrentWidget(page);
-  CustButton* buttons[] = {page->cmdEliminaAlgoritmo, page->cmdSalvaAgoritmo, page->cmdNuovoAlgoritmo};
+  guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentWidget(page);
+  CustButton* buttons[] = {guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo"), guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo"), guitest::Controllo<CustButton>(page, "cmdNuovoAlgoritmo")};
   for (const int width : {1100, 1120, 1131, 1144, 1200}) {
     w->resize(width, 686 + menu);
     ASSERT_TRUE(guitest::WaitUntil([&] { return page->width() == width; }, 3000)) << width;
-    const QRect grid = page->grdAlgoritmi->geometry();
+    const QRect grid = guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->geometry();
     for (int i = 0; i < 3; ++i) {
       const CustButton* b = buttons[i];
       EXPECT_GE(b->x(), grid.left()) << width << " " << qPrintable(b->objectName());
@@ -665,7 +668,7 @@ TEST_F(AlgorithmsPage, AlgorithmButtonsStayApartDownToTheMinimumWidth) {
   }
   w->resize(original);
   ASSERT_TRUE(guitest::WaitUntil([&] { return page->size() == QSize(1260, 719); }, 3000));
-  EXPECT_EQ(page->cmdSalvaAgoritmo->geometry(), QRect(283, 684, 150, 30));
+  EXPECT_EQ(guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo")->geometry(), QRect(283, 684, 150, 30));
 }
 
 TEST_F(AlgorithmsPage, PageWithAnAlgorithmAndItsRulesIsSavedAsPicture) {
@@ -680,13 +683,13 @@ TEST_F(AlgorithmsPage, PageWithAnAlgorithmAndItsRulesIsSavedAsPicture) {
   AddRule(alg, 5, 3, 7, 1, 30);
   page->RefreshData();
   SelectAlgorithm("Ritardatari d'autunno");
-  page->grdRegole->SetListIndex(3);
+  guitest::Controllo<ListGrid>(page, "grdRegole")->SetListIndex(3);
   wMain* w = wMain::Instance();
-  w->tbPage->setCurrentWidget(page);
+  guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentWidget(page);
   guitest::SaveArtifact(page, "algorithms", "algorithms_page.png");
   guitest::SaveArtifact(w, "algorithms", "algorithms_main_window.png");
-  EXPECT_EQ(page->grdRegole->ListCount(), 5);
-  EXPECT_EQ(page->cboTipologia->currentText(), "Numeri esatti");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 5);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboTipologia")->currentText(), "Numeri esatti");
 }
 
 }  // namespace

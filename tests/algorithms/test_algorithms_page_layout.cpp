@@ -12,6 +12,7 @@
 #include "algorithms/contAlgoritmi.h"
 #include "data/user/userDB.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ TEST(AlgorithmsPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     ASSERT_TRUE(userDB::Insert_AL02(r));
   }
   page->RefreshData();
-  page->grdAlgoritmi->SetListIndex(0);
-  page->grdRegole->SetListIndex(1);
+  guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->SetListIndex(0);
+  guitest::Controllo<ListGrid>(page, "grdRegole")->SetListIndex(1);
   main->cmdAlgoritmi_Action();
   main->show();
 

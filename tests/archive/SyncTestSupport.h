@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
 #include "TestSupport.h"
 #include "TrimmedHistory.h"

@@ -11,11 +11,12 @@
 #include <QTemporaryDir>
 #include <set>
 
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 #include "DrawStoring.h"
 #include "archive/contRiepilogo.h"
 #include "archive/contStorico.h"
 #include "data/archive/mDB.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ class ArchivePage : public ::testing::Test {
   }
 
   int RowOf(qint64 anno, qint64 concorso) const {
-    for (int r = 0; r < page->grdEstrazioni->ListCount(); ++r) {
-      const RowRecord d = page->grdEstrazioni->RowTag(r);
+    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount(); ++r) {
+      const RowRecord d = guitest::Controllo<ListGrid>(page, "grdEstrazioni")->RowTag(r);
       if (d.Field("ES01_ANNO").IntegerValue() == anno && d.Field("ES01_CONCORSO").IntegerValue() == concorso)
         return r;
     }
@@ -96,7 +97,7 @@ class ArchivePage : public ::testing::Test {
   }
 
   QStringList PrizeBox() const {
-    const contRiepilogo* b = page->cntRiep;
+    const contRiepilogo* b = guitest::Controllo<contRiepilogo>(page, "cntRiep");
     QStringList out;
     for (const QLabel* l : {b->lblInfoMontepremi, b->lblInfoJackpot, b->lblInfoVinc2Imp, b->lblInfoVinc2Num,
                             b->lblInfoVinc3Imp, b->lblInfoVinc3Num, b->lblInfoVinc4Imp, b->lblInfoVinc4Num,
@@ -116,7 +117,7 @@ TEST_F(ArchivePage, RefreshShowsHandCountedDrawsSummariesAndPatterns) {
   page->RefreshData();
   EXPECT_EQ(done.count(), 1);
 
-  const ListGrid* g = page->grdEstrazioni;
+  const ListGrid* g = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   EXPECT_EQ(Headings(g).join(' '),
             QString::fromUtf8("Data N.1 N.2 N.3 N.4 N.5 N.6 Jolly S.Star 1-15 16-30 31-45 46-60 61-75 76-90 "
                               "1-30 31-60 61-90 1-45 46-90 Par. Dis. ⤅ ∑ ↓ ↑ ↔"));
@@ -130,45 +131,45 @@ TEST_F(ArchivePage, RefreshShowsHandCountedDrawsSummariesAndPatterns) {
                      }));
   EXPECT_EQ(g->ListIndex(), 0);
 
-  EXPECT_EQ(Rows(page->grdSomma), QStringList({"Max|255", "Media|212", "Min.|126"}));
-  EXPECT_EQ(Rows(page->grdPariDispari), QStringList({"Dispari|2,750", "Pari|3,250"}));
-  EXPECT_EQ(Rows(page->grdDistanze), QStringList({"Max|26", "Media|17", "Min.|8"}));
-  for (const ListGrid* s : {page->grdSomma, page->grdPariDispari, page->grdDistanze}) {
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdSomma")), QStringList({"Max|255", "Media|212", "Min.|126"}));
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdPariDispari")), QStringList({"Dispari|2,750", "Pari|3,250"}));
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdDistanze")), QStringList({"Max|26", "Media|17", "Min.|8"}));
+  for (const ListGrid* s : {guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze")}) {
     EXPECT_EQ(Headings(s), QStringList({"Tipo", "Valore"}));
     EXPECT_EQ(s->ColumnWidths(), "70,*");
   }
 
   // Patterns: the most frequent first; the two single ones in either order.
-  const QStringList p15 = Rows(page->grdGruppi15);
+  const QStringList p15 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15"));
   ASSERT_EQ(p15.size(), 3);
   EXPECT_EQ(p15[0], "1|1|1|1|1|1|2");
   EXPECT_EQ(std::set<QString>(p15.begin() + 1, p15.end()),
             std::set<QString>({"4|1|0|0|0|1|1", "0|0|6|0|0|0|1"}));
-  const QStringList p30 = Rows(page->grdGruppi30);
+  const QStringList p30 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi30"));
   ASSERT_EQ(p30.size(), 3);
   EXPECT_EQ(p30[0], "2|2|2|2");
   EXPECT_EQ(std::set<QString>(p30.begin() + 1, p30.end()), std::set<QString>({"5|0|1|1", "0|6|0|1"}));
-  const QStringList p45 = Rows(page->grdGruppi45);
+  const QStringList p45 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi45"));
   ASSERT_EQ(p45.size(), 3);
   EXPECT_EQ(p45[0], "3|3|2");
   EXPECT_EQ(std::set<QString>(p45.begin() + 1, p45.end()), std::set<QString>({"5|1|1", "6|0|1"}));
-  EXPECT_EQ(Headings(page->grdGruppi15), QStringList({"1-15", "16-30", "31-45", "46-60", "61-75", "76-90", "Uscite"}));
-  EXPECT_EQ(Headings(page->grdGruppi45), QStringList({"1-45", "46-90", "Uscite"}));
+  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdGruppi15")), QStringList({"1-15", "16-30", "31-45", "46-60", "61-75", "76-90", "Uscite"}));
+  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdGruppi45")), QStringList({"1-45", "46-90", "Uscite"}));
 
-  EXPECT_EQ(Rows(page->grdGruppi15Tot), QStringList({"6|3|8|2|2|3"}));
-  EXPECT_EQ(Rows(page->grdGruppi30Tot), QStringList({"9|10|5"}));
-  EXPECT_EQ(Rows(page->grdGruppi45Tot), QStringList({"17|7"}));
-  EXPECT_EQ(Headings(page->grdGruppi30Tot), QStringList({"1-30", "31-60", "61-90"}));
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15Tot")), QStringList({"6|3|8|2|2|3"}));
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi30Tot")), QStringList({"9|10|5"}));
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi45Tot")), QStringList({"17|7"}));
+  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdGruppi30Tot")), QStringList({"1-30", "31-60", "61-90"}));
 
-  for (const ListGrid* x : {page->grdRitardatari, page->grdFrequenti, page->grdGruppi15, page->grdGruppi30,
-                            page->grdGruppi45, page->grdGruppi15Tot, page->grdGruppi30Tot, page->grdGruppi45Tot,
-                            page->grdSomma, page->grdPariDispari, page->grdDistanze})
+  for (const ListGrid* x : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti"), guitest::Controllo<ListGrid>(page, "grdGruppi15"), guitest::Controllo<ListGrid>(page, "grdGruppi30"),
+                            guitest::Controllo<ListGrid>(page, "grdGruppi45"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi45Tot"),
+                            guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze")})
     EXPECT_EQ(x->ListIndex(), 0) << x->objectName().toStdString();
 
   // A second refresh gives the same rows and raises the event again.
-  const QStringList before = Rows(g) + Rows(page->grdGruppi15) + Rows(page->grdRitardatari);
+  const QStringList before = Rows(g) + Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15")) + Rows(guitest::Controllo<ListGrid>(page, "grdRitardatari"));
   page->RefreshData();
-  EXPECT_EQ(Rows(g) + Rows(page->grdGruppi15) + Rows(page->grdRitardatari), before);
+  EXPECT_EQ(Rows(g) + Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15")) + Rows(guitest::Controllo<ListGrid>(page, "grdRitardatari")), before);
   EXPECT_EQ(done.count(), 2);
 }
 
@@ -182,8 +183,8 @@ TEST_F(ArchivePage, ListsFollowTheRankingQueriesAndAnswerPositions) {
     qint64 (contStorico::*pos)(qint64) const;
   };
   const Case cases[] = {
-      {page->grdRitardatari, mDB::GetRs_ST03_Ritardatari(0), "Data", &contStorico::GetPosRitardo},
-      {page->grdFrequenti, mDB::GetRs_ST03_Frequenti(0), "Uscite", &contStorico::GetPosFrequenza},
+      {guitest::Controllo<ListGrid>(page, "grdRitardatari"), mDB::GetRs_ST03_Ritardatari(0), "Data", &contStorico::GetPosRitardo},
+      {guitest::Controllo<ListGrid>(page, "grdFrequenti"), mDB::GetRs_ST03_Frequenti(0), "Uscite", &contStorico::GetPosFrequenza},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.third.toStdString());
@@ -200,15 +201,15 @@ TEST_F(ArchivePage, ListsFollowTheRankingQueriesAndAnswerPositions) {
     for (qint64 n : {0, 89, 90, 91}) EXPECT_EQ(((*page).*c.pos)(n), 0) << n;  // never drawn or no number
   }
   // The last outputs and the counts as the archive holds them.
-  EXPECT_EQ(page->grdRitardatari->Cell(page->GetPosRitardo(88) - 1, 2), "09/03/2019");
-  EXPECT_EQ(page->grdFrequenti->Cell(page->GetPosFrequenza(16) - 1, 2), "2");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRitardatari")->Cell(page->GetPosRitardo(88) - 1, 2), "09/03/2019");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdFrequenti")->Cell(page->GetPosFrequenza(16) - 1, 2), "2");
   EXPECT_EQ(page->GetPosFrequenza(16), 1);  // the only number drawn twice
 
   // An empty table of numbers: headings only, nothing selected, no positions.
   mDB::DB->SQLExecute("delete from ST03_NUMBERS;");
   page->RefreshRitardatari();
   page->RefreshFrequenti();
-  for (const ListGrid* l : {page->grdRitardatari, page->grdFrequenti}) {
+  for (const ListGrid* l : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti")}) {
     EXPECT_EQ(l->ListCount(), 0);
     EXPECT_EQ(l->ListIndex(), -1);
     EXPECT_EQ(l->Heading(0), "Pos.");
@@ -223,13 +224,13 @@ TEST_F(ArchivePage, DrawWithoutStatisticsRowShowsZerosAndCountsInNoPattern) {
   page->RefreshData();
   const int b = RowOf(2019, 2);
   ASSERT_GE(b, 0);
-  EXPECT_EQ(Row(page->grdEstrazioni, b).join('|'),
+  EXPECT_EQ(Row(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), b).join('|'),
             "07/03/2019|2|17|32|47|62|77|1|5|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
-  EXPECT_TRUE(page->grdEstrazioni->RowTag(b).Field("ES04_SOMMA").IsNull());
-  const QStringList p15 = Rows(page->grdGruppi15);  // B no longer counts: three patterns once each
+  EXPECT_TRUE(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->RowTag(b).Field("ES04_SOMMA").IsNull());
+  const QStringList p15 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15"));  // B no longer counts: three patterns once each
   EXPECT_EQ(std::set<QString>(p15.begin(), p15.end()),
             std::set<QString>({"1|1|1|1|1|1|1", "4|1|0|0|0|1|1", "0|0|6|0|0|0|1"}));
-  EXPECT_EQ(Rows(page->grdGruppi15Tot), QStringList({"5|2|7|1|1|2"}));
+  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15Tot")), QStringList({"5|2|7|1|1|2"}));
 }
 
 TEST_F(ArchivePage, EmptyArchiveShowsHeadingsOnlyAndSelectsNothing) {
@@ -237,19 +238,19 @@ TEST_F(ArchivePage, EmptyArchiveShowsHeadingsOnlyAndSelectsNothing) {
   const QStringList designTexts = PrizeBox();
   page->RefreshData();
   EXPECT_EQ(done.count(), 0);
-  EXPECT_EQ(page->grdEstrazioni->ListCount(), 0);
-  EXPECT_EQ(page->grdEstrazioni->ListIndex(), -1);
-  EXPECT_EQ(Headings(page->grdEstrazioni).size(), 27);
-  EXPECT_EQ(page->grdEstrazioni->Heading(0), "Data");
-  for (const ListGrid* x : {page->grdRitardatari, page->grdFrequenti, page->grdGruppi15, page->grdGruppi15Tot,
-                            page->grdSomma, page->grdPariDispari, page->grdDistanze}) {
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), -1);
+  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdEstrazioni")).size(), 27);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->Heading(0), "Data");
+  for (const ListGrid* x : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti"), guitest::Controllo<ListGrid>(page, "grdGruppi15"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"),
+                            guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze")}) {
     EXPECT_EQ(x->ListCount(), 0) << x->objectName().toStdString();
     EXPECT_EQ(x->ListIndex(), -1) << x->objectName().toStdString();
   }
   EXPECT_EQ(designTexts, QStringList({"0,00 €", "0,00 €", "0,00", "0", "0,00", "0", "0,00", "0", "0,00", "0",
                                       "0,00", "0", "0,00", "0"}));
   EXPECT_EQ(PrizeBox(), designTexts);
-  EXPECT_EQ(page->lbl[0]->text(), "Ultime 3000 estrazioni");
+  EXPECT_EQ(guitest::Controllo<QLabel>(page, "lbl0")->text(), "Ultime 3000 estrazioni");
 }
 
 // A query that fails empties its own grid only: the refresh goes on and every
@@ -283,7 +284,7 @@ TEST_F(ArchivePage, FailingSummaryQueryEmptiesOnlyItsOwnGrid) {
     EventCount done(page.get());
     page->RefreshData();
     EXPECT_EQ(done.count(), 1);
-    EXPECT_EQ(page->grdEstrazioni->ListCount(), 5);
+    EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListCount(), 5);
 
     const std::map<QString, QString> fresh5 = {
         {"grdSomma", "Max|267"},          {"grdPariDispari", "Dispari|2,800"}, {"grdDistanze", "Max|24"},
@@ -312,14 +313,14 @@ TEST_F(ArchivePage, SelectingADrawFillsThePrizeBoxInItalian) {
   EXPECT_EQ(PrizeBox(), QStringList({"1.234.567,50 €", "98.765.432,10 €", "25,40", "7.000", "300,00", "12",
                                      "1.500,99", "1", "0,00", "0", "0,00", "0", "0,00", "0"}));
   // A draw without a prize row: zeros.
-  page->grdEstrazioni->SetListIndex(RowOf(2019, 3));
+  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(RowOf(2019, 3));
   EXPECT_EQ(PrizeBox(), QStringList({"0,00 €", "0,00 €", "0,00", "0", "0,00", "0", "0,00", "0", "0,00", "0",
                                      "0,00", "0", "0,00", "0"}));
   // Back to the newest, then no selection: the box keeps the last texts.
-  page->grdEstrazioni->SetListIndex(0);
+  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(0);
   const QStringList shown = PrizeBox();
-  page->grdEstrazioni->SetListIndex(-1);
-  EXPECT_EQ(page->grdEstrazioni->ListIndex(), -1);
+  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(-1);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), -1);
   EXPECT_EQ(PrizeBox(), shown);
 }
 
@@ -343,7 +344,7 @@ CellPicture Paint(const ListGrid* g, int row, int column) {
 TEST_F(ArchivePage, SelectedDrawIsMarkedNumberAgainstNumberJollyAgainstJolly) {
   StoreFourDraws();
   page->RefreshData();
-  const ListGrid* g = page->grdEstrazioni;
+  const ListGrid* g = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   const int a = RowOf(2019, 1), b = RowOf(2019, 2), c = RowOf(2019, 3), d = RowOf(2020, 1);
   struct Case {
     int selected, row, column;
@@ -368,12 +369,12 @@ TEST_F(ArchivePage, SelectedDrawIsMarkedNumberAgainstNumberJollyAgainstJolly) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    page->grdEstrazioni->SetListIndex(k.selected);
+    guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(k.selected);
     EXPECT_EQ(Paint(g, k.row, k.column).Marked(), k.marked);
   }
 
   // Backgrounds by column set and row parity, the selected row in its own colour.
-  page->grdEstrazioni->SetListIndex(a);  // row 3
+  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(a);  // row 3
   EXPECT_EQ(Paint(g, 0, 0).Background(), QColor(0xEE, 0xEE, 0xEE));
   EXPECT_EQ(Paint(g, 1, 0).Background(), QColor(0xDD, 0xDD, 0xDD));
   EXPECT_EQ(Paint(g, a, 0).Background(), QColor(0x80, 0x80, 0x80));
@@ -413,8 +414,8 @@ TEST_F(ArchivePage, ListsShowTheSelectedDrawsSixNumbersBold) {
   };
   const Case cases[] = {{2019, 1, {1, 16, 31, 46, 61, 76}}, {2019, 2, {2, 17, 32, 47, 62, 77}}};
   for (const Case& k : cases) {
-    page->grdEstrazioni->SetListIndex(RowOf(k.anno, k.concorso));
-    for (const ListGrid* l : {page->grdRitardatari, page->grdFrequenti}) {
+    guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(RowOf(k.anno, k.concorso));
+    for (const ListGrid* l : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti")}) {
       for (int r = 0; r < l->ListCount(); ++r) {
         const qint64 n = l->CellNumber(r, 1);
         EXPECT_EQ(Text(l, r, 1).bold, k.six.count(n) > 0) << n;  // the Jolly (50, 1) is never bold
@@ -422,23 +423,23 @@ TEST_F(ArchivePage, ListsShowTheSelectedDrawsSixNumbersBold) {
       }
     }
   }
-  page->grdEstrazioni->SetListIndex(-1);
-  for (int r = 0; r < page->grdRitardatari->ListCount(); ++r) EXPECT_FALSE(Text(page->grdRitardatari, r, 1).bold);
+  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(-1);
+  for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdRitardatari")->ListCount(); ++r) EXPECT_FALSE(Text(guitest::Controllo<ListGrid>(page, "grdRitardatari"), r, 1).bold);
 
   // Text colours of a list: its own selected row against the others.
-  page->grdFrequenti->SetListIndex(2);
-  EXPECT_EQ(Text(page->grdFrequenti, 2, 0).colour, QColor(0xCC, 0xCC, 0xCC));
-  EXPECT_EQ(Text(page->grdFrequenti, 2, 1).colour, QColor(0xFF, 0xFF, 0xFF));
-  EXPECT_EQ(Text(page->grdFrequenti, 2, 2).colour, QColor(0x22, 0x22, 0x22));
-  EXPECT_EQ(Text(page->grdFrequenti, 3, 0).colour, QColor(0x80, 0x80, 0x80));
-  EXPECT_EQ(Text(page->grdFrequenti, 3, 1).colour, QColor(0x22, 0x22, 0x22));
+  guitest::Controllo<ListGrid>(page, "grdFrequenti")->SetListIndex(2);
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 2, 0).colour, QColor(0xCC, 0xCC, 0xCC));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 2, 1).colour, QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 2, 2).colour, QColor(0x22, 0x22, 0x22));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 3, 0).colour, QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 3, 1).colour, QColor(0x22, 0x22, 0x22));
   // Draw grid: Jolly and SuperStar colours on and off the selected row.
-  page->grdEstrazioni->SetListIndex(0);
-  EXPECT_EQ(Text(page->grdEstrazioni, 0, 7).colour, QColor(0xFD, 0xC3, 0x00));
-  EXPECT_EQ(Text(page->grdEstrazioni, 0, 8).colour, QColor(0x33, 0x33, 0x33));
-  EXPECT_EQ(Text(page->grdEstrazioni, 1, 7).colour, QColor(0xE6, 0x33, 0x38));
-  EXPECT_EQ(Text(page->grdEstrazioni, 1, 8).colour, QColor(0x0F, 0x7F, 0xFE));
-  EXPECT_EQ(Text(page->grdEstrazioni, 0, 3).colour, QColor(0xE9, 0xE9, 0xE9));
+  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(0);
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 7).colour, QColor(0xFD, 0xC3, 0x00));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 8).colour, QColor(0x33, 0x33, 0x33));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 1, 7).colour, QColor(0xE6, 0x33, 0x38));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 1, 8).colour, QColor(0x0F, 0x7F, 0xFE));
+  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 3).colour, QColor(0xE9, 0xE9, 0xE9));
 }
 
 TEST_F(ArchivePage, ControlsFollowTheirAnchors) {

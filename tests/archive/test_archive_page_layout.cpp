@@ -17,6 +17,7 @@
 #include "archive/contStorico.h"
 #include "archive/wSync.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -50,23 +51,23 @@ TEST_F(ArchivePageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     // Each caption stays right above its grid; below the default height the
     // whole bottom block moves up together.
-    for (const auto& [caption, grid] : {std::pair{12, page->grdGruppi45}, {17, page->grdSomma},
-                                        {6, page->grdGruppi15}, {9, page->grdGruppi30}, {18, page->grdPariDispari}}) {
-      EXPECT_EQ(grid->y() - page->lbl[caption]->y(), 20) << caption;
-      EXPECT_EQ(page->lbl[caption]->x() - grid->x(), caption == 17 ? 5 : 0) << caption;
+    for (const auto& [caption, grid] : {std::pair{12, guitest::Controllo<ListGrid>(page, "grdGruppi45")}, {17, guitest::Controllo<ListGrid>(page, "grdSomma")},
+                                        {6, guitest::Controllo<ListGrid>(page, "grdGruppi15")}, {9, guitest::Controllo<ListGrid>(page, "grdGruppi30")}, {18, guitest::Controllo<ListGrid>(page, "grdPariDispari")}}) {
+      EXPECT_EQ(grid->y() - guitest::Controllo<QLabel>(page, QStringLiteral("lbl%1").arg(caption))->y(), 20) << caption;
+      EXPECT_EQ(guitest::Controllo<QLabel>(page, QStringLiteral("lbl%1").arg(caption))->x() - grid->x(), caption == 17 ? 5 : 0) << caption;
     }
     if (s.client.height() < 800) {
-      EXPECT_EQ(page->grdGruppi45->y(), page->grdGruppi30->y());
-      EXPECT_EQ(page->grdGruppi45->height(), page->grdGruppi30->height());
+      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdGruppi45")->y(), guitest::Controllo<ListGrid>(page, "grdGruppi30")->y());
+      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdGruppi45")->height(), guitest::Controllo<ListGrid>(page, "grdGruppi30")->height());
       // The prize box and the draw grid share the top block.
-      EXPECT_EQ(page->cntRiep->geometry().bottom(), page->grdEstrazioni->geometry().bottom());
+      EXPECT_EQ(guitest::Controllo<contRiepilogo>(page, "cntRiep")->geometry().bottom(), guitest::Controllo<ListGrid>(page, "grdEstrazioni")->geometry().bottom());
     }
     if (s.client.height() == 686) {
-      EXPECT_EQ(page->cntRiep->height(), contRiepilogo::kCompactHeight);
+      EXPECT_EQ(guitest::Controllo<contRiepilogo>(page, "cntRiep")->height(), contRiepilogo::kCompactHeight);
     }
     // The draw grid's group columns never get narrower than at the default
     // size; when they do not fit, the grid scrolls sideways.
-    const QHeaderView* h = page->grdEstrazioni->horizontalHeader();
+    const QHeaderView* h = guitest::Controllo<ListGrid>(page, "grdEstrazioni")->horizontalHeader();
     for (int c = 9; c <= 19; ++c) EXPECT_GE(h->sectionSize(c), 31) << c;
     if (s.picture) guitest::SaveArtifact(main, "archive", s.picture);
   }
@@ -79,26 +80,26 @@ TEST_F(ArchivePageLayout, DefaultSizeKeepsTheDesignedPlaces) {
   Client(1100, 686);
   Client(1260, 800);
   const std::pair<QWidget*, QRect> places[] = {
-      {page->lbl[0], {5, 0, 250, 20}},           {page->grdEstrazioni, {5, 25, 970, 300}},
-      {page->lbl[1], {5, 330, 180, 20}},         {page->grdRitardatari, {5, 350, 180, 364}},
-      {page->lbl[3], {195, 330, 180, 20}},       {page->grdFrequenti, {195, 350, 180, 364}},
-      {page->lbl[6], {385, 330, 490, 20}},       {page->grdGruppi15, {385, 350, 380, 294}},
-      {page->lbl[9], {775, 330, 200, 20}},       {page->grdGruppi30, {775, 350, 200, 294}},
-      {page->lbl[12], {985, 330, 130, 20}},      {page->grdGruppi45, {985, 350, 130, 294}},
-      {page->lbl[13], {385, 647, 490, 20}},      {page->grdGruppi15Tot, {385, 667, 380, 47}},
-      {page->lbl[14], {775, 647, 200, 20}},      {page->grdGruppi30Tot, {775, 667, 200, 47}},
-      {page->lbl[15], {985, 647, 130, 20}},      {page->grdGruppi45Tot, {985, 667, 130, 47}},
-      {page->lbl[17], {1132, 330, 128, 20}},     {page->grdSomma, {1127, 350, 128, 95}},
-      {page->lbl[18], {1127, 445, 128, 20}},     {page->grdPariDispari, {1127, 465, 128, 75}},
-      {page->lbl[19], {1127, 540, 128, 20}},     {page->grdDistanze, {1127, 560, 128, 84}},
-      {page->cntRiep, {985, 25, 270, 300}},      {page->cmdAggiornaEstrazioni, {1127, 667, 128, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl0"), {5, 0, 250, 20}},           {guitest::Controllo<ListGrid>(page, "grdEstrazioni"), {5, 25, 970, 300}},
+      {guitest::Controllo<QLabel>(page, "lbl1"), {5, 330, 180, 20}},         {guitest::Controllo<ListGrid>(page, "grdRitardatari"), {5, 350, 180, 364}},
+      {guitest::Controllo<QLabel>(page, "lbl3"), {195, 330, 180, 20}},       {guitest::Controllo<ListGrid>(page, "grdFrequenti"), {195, 350, 180, 364}},
+      {guitest::Controllo<QLabel>(page, "lbl6"), {385, 330, 490, 20}},       {guitest::Controllo<ListGrid>(page, "grdGruppi15"), {385, 350, 380, 294}},
+      {guitest::Controllo<QLabel>(page, "lbl9"), {775, 330, 200, 20}},       {guitest::Controllo<ListGrid>(page, "grdGruppi30"), {775, 350, 200, 294}},
+      {guitest::Controllo<QLabel>(page, "lbl12"), {985, 330, 130, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi45"), {985, 350, 130, 294}},
+      {guitest::Controllo<QLabel>(page, "lbl13"), {385, 647, 490, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"), {385, 667, 380, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl14"), {775, 647, 200, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"), {775, 667, 200, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl15"), {985, 647, 130, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi45Tot"), {985, 667, 130, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl17"), {1132, 330, 128, 20}},     {guitest::Controllo<ListGrid>(page, "grdSomma"), {1127, 350, 128, 95}},
+      {guitest::Controllo<QLabel>(page, "lbl18"), {1127, 445, 128, 20}},     {guitest::Controllo<ListGrid>(page, "grdPariDispari"), {1127, 465, 128, 75}},
+      {guitest::Controllo<QLabel>(page, "lbl19"), {1127, 540, 128, 20}},     {guitest::Controllo<ListGrid>(page, "grdDistanze"), {1127, 560, 128, 84}},
+      {guitest::Controllo<contRiepilogo>(page, "cntRiep"), {985, 25, 270, 300}},      {guitest::Controllo<CustButton>(page, "cmdAggiornaEstrazioni"), {1127, 667, 128, 47}},
   };
   for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();
-  EXPECT_EQ(page->grdEstrazioni->ColumnWidths(),
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ColumnWidths(),
             "80,30,30,30,30,30,30,35,45,*,*,*,*,*,*,*,*,*,*,*,35,35,40,35,40,40,40");
-  EXPECT_EQ(page->grdEstrazioni->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  ASSERT_EQ(page->grdDistanze->ListCount(), 3);
-  EXPECT_EQ(page->grdDistanze->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdDistanze")->ListCount(), 3);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdDistanze")->verticalScrollBar()->maximum(), 0);
   const QStringList problems = guitest::LayoutProblems(page, Rules());
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <set>
 
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 #include "CustButton.h"
 #include "DrawStoring.h"
 #include "GuiTestSupport.h"
@@ -26,6 +26,7 @@
 #include "data/archive/mDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -60,11 +61,11 @@ class ArchivePageReal : public ::testing::Test {
 };
 
 TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
-  const ListGrid* g = page->grdEstrazioni;
+  const ListGrid* g = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   const qint64 total = Select("select count(*) as N from ES01_ESTRAZIONI").Field("N").IntegerValue();
   ASSERT_GT(total, 4000);
   EXPECT_EQ(g->ListCount(), std::min<qint64>(total, 5000));
-  EXPECT_EQ(page->lbl[0]->text(), "Ultime 3000 estrazioni");
+  EXPECT_EQ(guitest::Controllo<QLabel>(page, "lbl0")->text(), "Ultime 3000 estrazioni");
 
   // Row 0 is the newest draw, and the rows run down by year and draw number.
   RecordSet newest = Select(
@@ -84,7 +85,7 @@ TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
   EXPECT_EQ(g->ListIndex(), 0);
 
   // The prize box shows the newest draw, in Italian.
-  const contRiepilogo* box = page->cntRiep;
+  const contRiepilogo* box = guitest::Controllo<contRiepilogo>(page, "cntRiep");
   EXPECT_EQ(box->lblInfoMontepremi->text(),
             mDB::FormatNumber(newest.Field("ES02_MONTEPREMIO").DoubleValue(), 2) + " €");
   EXPECT_EQ(box->lblInfoVinc3Num->text(), mDB::FormatNumber(newest.Field("ES02_NUMWIN_3").DoubleValue(), 0));
@@ -100,29 +101,29 @@ TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
 
   // The saved-systems page has the newest draw's numbers to verify against.
   const contSistemiSalvati* saved = main->cntSistSalvati;
-  EXPECT_EQ(saved->txtNum1->text(), g->Cell(0, 1));
-  EXPECT_EQ(saved->txtNum6->text(), g->Cell(0, 6));
-  EXPECT_EQ(saved->txtNumJ->text(), g->Cell(0, 7));
-  EXPECT_EQ(saved->txtNumSS->text(), g->Cell(0, 8));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNum1")->text(), g->Cell(0, 1));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNum6")->text(), g->Cell(0, 6));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNumJ")->text(), g->Cell(0, 7));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNumSS")->text(), g->Cell(0, 8));
 
   // Every summary and group grid is filled with its first row selected.
-  for (const ListGrid* x : {page->grdSomma, page->grdPariDispari, page->grdDistanze, page->grdGruppi15,
-                            page->grdGruppi30, page->grdGruppi45, page->grdGruppi15Tot, page->grdGruppi30Tot,
-                            page->grdGruppi45Tot}) {
+  for (const ListGrid* x : {guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze"), guitest::Controllo<ListGrid>(page, "grdGruppi15"),
+                            guitest::Controllo<ListGrid>(page, "grdGruppi30"), guitest::Controllo<ListGrid>(page, "grdGruppi45"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"),
+                            guitest::Controllo<ListGrid>(page, "grdGruppi45Tot")}) {
     EXPECT_GT(x->ListCount(), 0) << x->objectName().toStdString();
     EXPECT_EQ(x->ListIndex(), 0) << x->objectName().toStdString();
   }
-  EXPECT_EQ(page->grdGruppi45->ListCount(), 7);  // every way of splitting six numbers in two halves occurred
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdGruppi45")->ListCount(), 7);  // every way of splitting six numbers in two halves occurred
 }
 
 // At start the draws and the summaries are read ahead, on threads with
 // connections of their own, while the window is built: filled from them, the
 // page shows what its own queries give, cell for cell.
 TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
-  const std::vector<const ListGrid*> grids = {page->grdEstrazioni, page->grdSomma,   page->grdPariDispari,
-                                              page->grdDistanze,   page->grdGruppi15, page->grdGruppi15Tot,
-                                              page->grdGruppi30,   page->grdGruppi30Tot, page->grdGruppi45,
-                                              page->grdGruppi45Tot};
+  const std::vector<const ListGrid*> grids = {guitest::Controllo<ListGrid>(page, "grdEstrazioni"), guitest::Controllo<ListGrid>(page, "grdSomma"),   guitest::Controllo<ListGrid>(page, "grdPariDispari"),
+                                              guitest::Controllo<ListGrid>(page, "grdDistanze"),   guitest::Controllo<ListGrid>(page, "grdGruppi15"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"),
+                                              guitest::Controllo<ListGrid>(page, "grdGruppi30"),   guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi45"),
+                                              guitest::Controllo<ListGrid>(page, "grdGruppi45Tot")};
   auto cells = [&] {
     std::vector<QStringList> out;
     for (const ListGrid* g : grids) {
@@ -157,8 +158,8 @@ TEST_F(ArchivePageReal, ListsAreTheTwoRankingsOfTheNinetyNumbers) {
     std::optional<RecordSet> ranking;
     qint64 (contStorico::*pos)(qint64) const;
   };
-  const Case cases[] = {{page->grdRitardatari, mDB::GetRs_ST03_Ritardatari(0), &contStorico::GetPosRitardo},
-                        {page->grdFrequenti, mDB::GetRs_ST03_Frequenti(0), &contStorico::GetPosFrequenza}};
+  const Case cases[] = {{guitest::Controllo<ListGrid>(page, "grdRitardatari"), mDB::GetRs_ST03_Ritardatari(0), &contStorico::GetPosRitardo},
+                        {guitest::Controllo<ListGrid>(page, "grdFrequenti"), mDB::GetRs_ST03_Frequenti(0), &contStorico::GetPosFrequenza}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list->objectName().toStdString());
     ASSERT_TRUE(c.ranking.has_value());
@@ -182,9 +183,9 @@ TEST_F(ArchivePageReal, ListsAreTheTwoRankingsOfTheNinetyNumbers) {
   }
   // The newest draw's six numbers were drawn last: the bottom six of the delay list.
   std::set<qint64> bottom;
-  for (int r = 84; r < 90; ++r) bottom.insert(page->grdRitardatari->CellNumber(r, 1));
+  for (int r = 84; r < 90; ++r) bottom.insert(guitest::Controllo<ListGrid>(page, "grdRitardatari")->CellNumber(r, 1));
   std::set<qint64> six;
-  for (int k = 1; k <= 6; ++k) six.insert(page->grdEstrazioni->CellNumber(0, k));
+  for (int k = 1; k <= 6; ++k) six.insert(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->CellNumber(0, k));
   EXPECT_EQ(bottom, six);
 }
 
@@ -195,7 +196,7 @@ TEST_F(ArchivePageReal, PositionsAreWhatTheNextStoredDrawRecords) {
   page->RefreshFrequenti();
   std::array<int, 6> numbers{};
   const int rows[6] = {0, 16, 33, 50, 71, 89};
-  for (int i = 0; i < 6; ++i) numbers[static_cast<size_t>(i)] = static_cast<int>(page->grdRitardatari->CellNumber(rows[i], 1));
+  for (int i = 0; i < 6; ++i) numbers[static_cast<size_t>(i)] = static_cast<int>(guitest::Controllo<ListGrid>(page, "grdRitardatari")->CellNumber(rows[i], 1));
   std::map<qint64, std::pair<qint64, qint64>> asked;
   for (int n : numbers) asked[n] = {page->GetPosRitardo(n), page->GetPosFrequenza(n)};
 
@@ -224,13 +225,13 @@ TEST_F(ArchivePageReal, PositionsAreWhatTheNextStoredDrawRecords) {
 
   // After a refresh the stored draw is the newest row, selected.
   page->RefreshData();
-  EXPECT_EQ(page->grdEstrazioni->RowTag(0).Field("ES01_CONCORSO").IntegerValue(), concorso);
-  EXPECT_EQ(page->grdEstrazioni->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->RowTag(0).Field("ES01_CONCORSO").IntegerValue(), concorso);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), 0);
 }
 
 TEST_F(ArchivePageReal, ClickingADrawOfAnEarlierYearSelectsItEverywhere) {
   main->show();
-  ListGrid* g = page->grdEstrazioni;
+  ListGrid* g = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   // The first draw of the year before the newest one.
   const qint64 year = g->RowTag(0).Field("ES01_ANNO").IntegerValue() - 1;
   int row = -1;
@@ -241,30 +242,29 @@ TEST_F(ArchivePageReal, ClickingADrawOfAnEarlierYearSelectsItEverywhere) {
   const QString anno = QString::number(year), concorso = d.Field("ES01_CONCORSO").StringValue();
 
   contSistemiSalvati* saved = main->cntSistSalvati;
-  if (saved->cboAnno->count() == 0) saved->cboAnno->addItem("1997");  // the year must change
-  if (saved->cboAnno->findText(anno) < 0) saved->cboAnno->addItem(anno);
-  if (saved->cboConcorso->findText(concorso) < 0) saved->cboConcorso->addItem(concorso);
-  int yearHandlerRuns = 0;
-  QObject::connect(saved->cboAnno, &QComboBox::currentIndexChanged, page, [&] { ++yearHandlerRuns; });
 
+  // The saved-systems page chooses the same draw: its year, its number (the
+  // year's draws listed), its numbers, and the header names it.
   ClickRow(g, row);
   ASSERT_EQ(g->ListIndex(), row);
-  EXPECT_EQ(saved->cboAnno->currentText(), anno);
-  EXPECT_GE(yearHandlerRuns, 1);
-  if (saved->cboConcorso->findText(concorso) >= 0) {
-    EXPECT_EQ(saved->cboConcorso->currentText(), concorso);
-  }
-  const std::pair<QLineEdit*, int> fields[] = {{saved->txtNum1, 1}, {saved->txtNum2, 2}, {saved->txtNum3, 3},
-                                               {saved->txtNum4, 4}, {saved->txtNum5, 5}, {saved->txtNum6, 6},
-                                               {saved->txtNumJ, 7}, {saved->txtNumSS, 8}};
+  EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboAnno")->currentText(), anno);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboConcorso")->currentText(), concorso);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(saved, "cboConcorso")->itemText(0),
+            QString::number(mDB::GetRs_ESXX_Anno(year, true)->Field("ES01_CONCORSO").IntegerValue()));
+  EXPECT_EQ(saved->TitoloEstrazione(), "Concorso numero " + concorso + " anno " + anno);
+  EXPECT_EQ(page->Stato().concorso, concorso.toLongLong());
+  EXPECT_EQ(page->Stato().numeri[0], g->CellNumber(row, 1));
+  const std::pair<QLineEdit*, int> fields[] = {{guitest::Controllo<QLineEdit>(saved, "txtNum1"), 1}, {guitest::Controllo<QLineEdit>(saved, "txtNum2"), 2}, {guitest::Controllo<QLineEdit>(saved, "txtNum3"), 3},
+                                               {guitest::Controllo<QLineEdit>(saved, "txtNum4"), 4}, {guitest::Controllo<QLineEdit>(saved, "txtNum5"), 5}, {guitest::Controllo<QLineEdit>(saved, "txtNum6"), 6},
+                                               {guitest::Controllo<QLineEdit>(saved, "txtNumJ"), 7}, {guitest::Controllo<QLineEdit>(saved, "txtNumSS"), 8}};
   for (const auto& [field, column] : fields) EXPECT_EQ(field->text(), g->Cell(row, column)) << column;
-  EXPECT_EQ(page->cntRiep->lblInfoMontepremi->text(),
+  EXPECT_EQ(guitest::Controllo<contRiepilogo>(page, "cntRiep")->lblInfoMontepremi->text(),
             mDB::FormatNumber(d.Field("ES02_MONTEPREMIO").DoubleValue(), 2) + " €");
-  EXPECT_EQ(page->cntRiep->lblInfoVinc4Imp->text(), mDB::FormatNumber(d.Field("ES02_QUOTA_4").DoubleValue(), 2));
+  EXPECT_EQ(guitest::Controllo<contRiepilogo>(page, "cntRiep")->lblInfoVinc4Imp->text(), mDB::FormatNumber(d.Field("ES02_QUOTA_4").DoubleValue(), 2));
 
   // Clicking a row of a list selects it there and leaves the draw selected.
-  ClickRow(page->grdFrequenti, 3);
-  EXPECT_EQ(page->grdFrequenti->ListIndex(), 3);
+  ClickRow(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 3);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdFrequenti")->ListIndex(), 3);
   EXPECT_EQ(g->ListIndex(), row);
   guitest::SaveArtifact(main, "archive", "archive_page_earlier_draw.png");
 }
@@ -284,14 +284,14 @@ TEST_F(ArchivePageReal, DownloadCommandOpensTheDownloadWindowForTheMainWindow) {
       w->close();
     }
   });
-  main->cColorBackground = QColor(0x4E, 0x9F, 0x43);
-  page->cmdAggiornaEstrazioni->Push();
+  ASSERT_EQ(main->Stato().cColorBackground, QColor(0x4E, 0x9F, 0x43));
+  guitest::Controllo<CustButton>(page, "cmdAggiornaEstrazioni")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&] { return seen.opened; }, 5000));
   EXPECT_EQ(seen.parent, main);
-  EXPECT_EQ(seen.back, main->cColorBackground);
+  EXPECT_EQ(seen.back, main->Stato().cColorBackground);
   EXPECT_FALSE(seen.aggiorna);
   // Closing without an update leaves the page as it was.
-  EXPECT_EQ(page->grdEstrazioni->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), 0);
 }
 
 TEST_F(ArchivePageReal, PicturesAtDesignMinimumAndLargerSizes) {
@@ -306,11 +306,11 @@ TEST_F(ArchivePageReal, PicturesAtDesignMinimumAndLargerSizes) {
     QApplication::processEvents();
     EXPECT_EQ(main->centralWidget()->size(), s.client) << s.name;
     // The draw grid and the prize box keep their right-hand distances.
-    EXPECT_EQ(page->width() - page->cntRiep->geometry().right(), 1260 - (985 + 270) + 1) << s.name;
-    EXPECT_EQ(page->width() - page->grdEstrazioni->geometry().right(), 1260 - (5 + 970) + 1) << s.name;
+    EXPECT_EQ(page->width() - guitest::Controllo<contRiepilogo>(page, "cntRiep")->geometry().right(), 1260 - (985 + 270) + 1) << s.name;
+    EXPECT_EQ(page->width() - guitest::Controllo<ListGrid>(page, "grdEstrazioni")->geometry().right(), 1260 - (5 + 970) + 1) << s.name;
     guitest::SaveArtifact(main, "archive", s.name);
   }
-  guitest::SaveArtifact(page->cntRiep, "archive", "prize_box.png");
+  guitest::SaveArtifact(guitest::Controllo<contRiepilogo>(page, "cntRiep"), "archive", "prize_box.png");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class DownloadWindow : public ::testing::Test {
     synctest::UseArchive(archive);
     w = SingleInstance<wSync>();
     w->ParentWindow = wMain::Instance();
-    w->BackColor = wMain::Instance()->cColorBackground;
+    w->BackColor = wMain::Instance()->Stato().cColorBackground;
     w->bAggiornaStorico = false;
     w->Prepara();
     w->show();
@@ -169,7 +169,7 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   for (int r = 0; r < ops->RecordCount(); ++r) codes << ops->Field(r, QStringLiteral("TB01_CODICE")).StringValue();
   EXPECT_EQ(codes, QStringList({"VERSIONE", "OPERATORE_UNO", "OPERATORE_DUE"}));
   EXPECT_EQ(App::dicGiocaOnline().size(), 3);
-  EXPECT_DOUBLE_EQ(wMain::Instance()->dTotJackpot, 37900000.0);
+  EXPECT_DOUBLE_EQ(wMain::Instance()->Stato().dTotJackpot, 37900000.0);
 
   // Again on the archive now up to date: nothing more to store.
   RunUpdate();

@@ -1,7 +1,7 @@
 // Draws that cannot come from a real draw are refused before anything is
 // stored: each refusal names the value in Italian and leaves every table of
 // the archive as it was.
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 
 using archivetest::ArchiveTest;
 using archivetest::Detail;

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 #include "Log.h"
 
 using archivetest::ArchiveTest;

@@ -4,7 +4,7 @@
 // of the history file they were made from.
 #include <QFile>
 
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
 #include "PageReader.h"
 #include "ProgramData.h"

@@ -23,6 +23,7 @@
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 using engine::Sestina;
 
@@ -35,21 +36,17 @@ std::unique_ptr<contCreaSistema> NuovaPagina() {
   return p;
 }
 
-void Seleziona(contCreaSistema& p, std::initializer_list<qint64> numeri) {
-  for (qint64 n : numeri) p.oNumeri->SelezionaNumero(n);
-  p.AggiornaLabel();
-  p.bSistemaDaRiElaborare = true;
-}
+void Seleziona(contCreaSistema& p, std::initializer_list<qint64> numeri) { p.ImportaNumeri(numeri); }
 
 void SelezionaDa1A(contCreaSistema& p, qint64 ultimo) {
-  for (qint64 n = 1; n <= ultimo; ++n) p.oNumeri->SelezionaNumero(n);
-  p.AggiornaLabel();
-  p.bSistemaDaRiElaborare = true;
+  std::vector<qint64> numeri;
+  for (qint64 n = 1; n <= ultimo; ++n) numeri.push_back(n);
+  p.ImportaNumeri(numeri);
 }
 
 // Pushes "Elabora sistema" and waits for the end (or the stop) of the run.
 bool EseguiFinoAllaFine(contCreaSistema& p, int timeoutMs = 60000) {
-  p.cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   return guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, timeoutMs);
 }
 
@@ -70,30 +67,28 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
   auto p = NuovaPagina();
   p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(20240607));
   SelezionaDa1A(*p, 16);
-  p->oNumeri->DisabilitaNumero(40);  // disabled numbers are not chosen
+  guitest::Controllo<Numbers90>(p, "oNumeri")->DisabilitaNumero(40);  // disabled numbers are not chosen
   p->AggiornaLabel();
 
-  p->chkSomme->SetValue(true);
-  p->txtSommaMin->setText("45");
-  p->txtSommaMax->setText("70");
-  p->chkPariDispari->SetValue(true);
-  p->chkPariDisp15->SetValue(true);  // with 2/4, 3/3 and 4/2 ticked by the form
-  p->chkDistanzaMax->SetValue(true);
-  p->sldDistanzaMax->setValue(16);
-  p->chkGrp_01_15->SetValue(true);
-  p->txtGrp01_15_Min->setText("4");
-  p->txtGrp01_15_Max->setText("6");
-  p->chkGemelli->SetValue(true);
-  p->txtGemelliMin->setText("0");
-  p->txtGemelliMax->setText("1");
-  p->chkFissa1->SetValue(true);
-  p->txtFissa1->setText("7");
-  p->chkFissa2->SetValue(true);  // over "0": switched off when the run starts
-  p->chkGrpNum1->SetValue(true);
-  p->oCondizioni.GrpNums1 = {1, 2, 3};
-  p->oCondizioni.GrpNum1Min = 0;
-  p->oCondizioni.GrpNum1Max = 2;
-  p->cboRiduzione->setCurrentIndex(2);  // G4
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText("45");
+  guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("70");
+  guitest::Controllo<contCheckBox>(p, "chkPariDispari")->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkPariDisp15")->SetValue(true);  // with 2/4, 3/3 and 4/2 ticked by the form
+  guitest::Controllo<contCheckBox>(p, "chkDistanzaMax")->SetValue(true);
+  guitest::Controllo<QSlider>(p, "sldDistanzaMax")->setValue(16);
+  guitest::Controllo<contCheckBox>(p, "chkGrp_01_15")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtGrp01_15_Min")->setText("4");
+  guitest::Controllo<QLineEdit>(p, "txtGrp01_15_Max")->setText("6");
+  guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->setText("0");
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMax")->setText("1");
+  guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("7");
+  guitest::Controllo<contCheckBox>(p, "chkFissa2")->SetValue(true);  // over "0": switched off when the run starts
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(true);
+  p->ImpostaGruppo(1, {1, 2, 3}, 0, 2);
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(2);  // G4
 
   Log::Capture log;
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
@@ -101,10 +96,10 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
   EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
   EXPECT_EQ(dialoghi.shown[0].message, "Elaborazione terminata");
   EXPECT_EQ(dialoghi.shown[0].explanation, "Il sistema è stato elaborato correttamente.");
-  EXPECT_FALSE(p->chkFissa2->Value());
-  EXPECT_TRUE(p->bIsCondizionato);
-  EXPECT_EQ(p->iGaranziaRidotto, 2);
-  EXPECT_FALSE(p->bSistemaDaRiElaborare);
+  EXPECT_FALSE(guitest::Controllo<contCheckBox>(p, "chkFissa2")->Value());
+  EXPECT_TRUE(p->Stato().bIsCondizionato);
+  EXPECT_EQ(p->Stato().iGaranziaRidotto, 2);
+  EXPECT_FALSE(p->Stato().bSistemaDaRiElaborare);
   for (const char* riga : {"thrMatrice", "thrIntegrali", "thrCondizionate", "thrRidotte", "tmrMatrice - end",
                            "tmrIntegrali - end", "tmrCondizionate - end", "tmrRidotte - end"})
     EXPECT_TRUE(log.Contains(riga)) << riga;
@@ -114,7 +109,7 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
   ASSERT_EQ(mescolati.size(), 17);
   QProcess driver;
   driver.start(testsupport::BinaryPath("bin/quintora-engine"),
-               {"--numbers", Elenco(p->oNumeri->GetNumeriSelezionati(), 1), "--shuffled", Elenco(mescolati), "--g",
+               {"--numbers", Elenco(guitest::Controllo<Numbers90>(p, "oNumeri")->GetNumeriSelezionati(), 1), "--shuffled", Elenco(mescolati), "--g",
                 "2", "--somma", "45,70", "--paridispari", "15,24,33,42", "--distmax", "16", "--range", "01-15=4,6",
                 "--gemelli", "0,1", "--fissa1", "7", "--gruppo1", "1,2,3:0,2"});
   ASSERT_TRUE(driver.waitForFinished(60000));
@@ -137,16 +132,16 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
 
   // The labels show the counts in Italian grouping.
   const QLocale it(QLocale::Italian, QLocale::Italy);
-  EXPECT_EQ(p->lblColMatriceNum->text(), "8.008");
-  EXPECT_EQ(p->lblColIntegraliNum->text(), "8.008");
-  EXPECT_EQ(p->lblColCondizionateNum->text(), it.toString(p->oMotore.NumColonneCondizionate()));
-  EXPECT_EQ(p->lblColRidottoNum->text(), it.toString(ridotte));
-  EXPECT_EQ(p->lblColSistMat->text(), "Matrice: (00:00:00)");
-  EXPECT_TRUE(p->lblColSistRid->text().startsWith("Sistema ridotto: (00:00:0")) << p->lblColSistRid->text().toStdString();
-  EXPECT_EQ(p->prgMat->maximum(), 100);  // no busy bar left after the run
-  EXPECT_TRUE(p->cmdVisualRidotto->isEnabled());
-  EXPECT_TRUE(p->cmdSalvaSistema->isEnabled());
-  EXPECT_FALSE(p->cmdFerma->isEnabled());
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColMatriceNum")->text(), "8.008");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColIntegraliNum")->text(), "8.008");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColCondizionateNum")->text(), it.toString(p->oMotore.NumColonneCondizionate()));
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColRidottoNum")->text(), it.toString(ridotte));
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColSistMat")->text(), "Matrice: (00:00:00)");
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblColSistRid")->text().startsWith("Sistema ridotto: (00:00:0")) << guitest::Controllo<QLabel>(p, "lblColSistRid")->text().toStdString();
+  EXPECT_EQ(guitest::Controllo<QProgressBar>(p, "prgMat")->maximum(), 100);  // no busy bar left after the run
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdFerma")->isEnabled());
 }
 
 // "Ferma" half way: nothing of the run is kept, and the page is editable again.
@@ -157,25 +152,25 @@ TEST(BuilderRun, StoppedRunKeepsNothing) {
   SelezionaDa1A(*p, 8);
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   ASSERT_GT(p->Ridotte().Count(), 0);
-  ASSERT_TRUE(p->cmdSalvaSistema->isEnabled());
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
 
   // Then a long one: all 90 numbers, sum 100..110, G5.
-  p->cmdSelTutti->Push();
-  p->chkSomme->SetValue(true);
-  p->txtSommaMax->setText("110");
-  p->cboRiduzione->setCurrentIndex(1);
+  guitest::Controllo<CustButton>(p, "cmdSelTutti")->Push();
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("110");
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(1);
   dialoghi.shown.clear();
-  p->cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   ASSERT_TRUE(p->ElaborazioneInCorso());
-  EXPECT_TRUE(p->cmdFerma->isEnabled());
-  EXPECT_FALSE(p->cmdElabora->isEnabled());
-  EXPECT_FALSE(p->oNumeri->isEnabled());
-  EXPECT_FALSE(p->chkSomme->isEnabled());
-  EXPECT_FALSE(p->txtSommaMin->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdFerma")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdElabora")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<Numbers90>(p, "oNumeri")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<contCheckBox>(p, "chkSomme")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<QLineEdit>(p, "txtSommaMin")->isEnabled());
   ASSERT_TRUE(guitest::WaitUntil([&p] { return p->oMotore.iCurrCond.load() > 2'000'000; }, 30000));
   ASSERT_TRUE(p->ElaborazioneInCorso()) << "the run ended before it could be stopped";
 
-  p->cmdFerma->Push();
+  guitest::Controllo<CustButton>(p, "cmdFerma")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }, 5000));
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
@@ -183,27 +178,27 @@ TEST(BuilderRun, StoppedRunKeepsNothing) {
   EXPECT_EQ(dialoghi.shown[0].explanation, "Il sistema è annullato durante l'elaborazione.");
   EXPECT_EQ(p->Ridotte().Count(), 0);
   EXPECT_FALSE(p->SistemaDisponibile());
-  EXPECT_FALSE(p->cmdVisualRidotto->isEnabled());
-  EXPECT_FALSE(p->cmdSalvaSistema->isEnabled());
-  for (QLabel* l : {p->lblColMatriceNum, p->lblColIntegraliNum, p->lblColCondizionateNum, p->lblColRidottoNum})
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+  for (QLabel* l : {guitest::Controllo<QLabel>(p, "lblColMatriceNum"), guitest::Controllo<QLabel>(p, "lblColIntegraliNum"), guitest::Controllo<QLabel>(p, "lblColCondizionateNum"), guitest::Controllo<QLabel>(p, "lblColRidottoNum")})
     EXPECT_EQ(l->text(), "0");
-  EXPECT_EQ(p->lblColSistMat->text(), "Matrice:");
-  EXPECT_EQ(p->lblColSistInt->text(), "Colonne integrale:");
-  EXPECT_EQ(p->lblColSistCond->text(), "Colonne condizionato:");
-  EXPECT_EQ(p->lblColSistRid->text(), "Colonne ridotto:");
-  for (QProgressBar* b : {p->prgMat, p->prgInt, p->prgCond, p->prgRid}) EXPECT_EQ(b->value(), 0);
-  EXPECT_FALSE(p->prgMat->isEnabled());
-  EXPECT_TRUE(p->cmdElabora->isEnabled());
-  EXPECT_FALSE(p->cmdFerma->isEnabled());
-  EXPECT_TRUE(p->txtSommaMin->isEnabled());
-  EXPECT_FALSE(p->txtGemelliMin->isEnabled());
-  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColSistMat")->text(), "Matrice:");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColSistInt")->text(), "Colonne integrale:");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColSistCond")->text(), "Colonne condizionato:");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColSistRid")->text(), "Colonne ridotto:");
+  for (QProgressBar* b : {guitest::Controllo<QProgressBar>(p, "prgMat"), guitest::Controllo<QProgressBar>(p, "prgInt"), guitest::Controllo<QProgressBar>(p, "prgCond"), guitest::Controllo<QProgressBar>(p, "prgRid")}) EXPECT_EQ(b->value(), 0);
+  EXPECT_FALSE(guitest::Controllo<QProgressBar>(p, "prgMat")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdElabora")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdFerma")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<QLineEdit>(p, "txtSommaMin")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->isEnabled());
+  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
 
   // The page can build again after the stop.
-  p->cmdAzzera->Push();
+  guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
   SelezionaDa1A(*p, 9);
-  p->chkSomme->SetValue(false);
-  p->cboRiduzione->setCurrentIndex(0);
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(false);
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(0);
   dialoghi.shown.clear();
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   EXPECT_EQ(dialoghi.Messages(), QStringList{"Elaborazione terminata"});
@@ -217,32 +212,30 @@ TEST(BuilderRun, NumbersPushedDuringARunAreKeptForTheNextRun) {
   guitest::DialogCapture dialoghi;
   auto p = NuovaPagina();
   SelezionaDa1A(*p, 10);
-  p->cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   ASSERT_TRUE(p->ElaborazioneInCorso());
   // As the statistics windows do (no event has run since the start).
-  p->oNumeri->SelezionaNumero(77);
-  p->AggiornaLabel();
-  p->bSistemaDaRiElaborare = true;
+  p->ImportaNumeri({77});
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
 
   EXPECT_EQ(p->Ridotte().Count(), 210);
   for (const Sestina& s : p->Ridotte().Colonne()) EXPECT_FALSE(Contiene(s, 77));
-  EXPECT_EQ(p->oNumeri->Numeri[77], 1);
-  EXPECT_EQ(p->lblNumSel->text(), "Numeri selezionati: 11");
-  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  EXPECT_EQ(guitest::Controllo<Numbers90>(p, "oNumeri")->Numeri[77], 1);
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblNumSel")->text(), "Numeri selezionati: 11");
+  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
 
   // A change that forgets the flag is still seen at the end of the run.
-  p->cmdElabora->Push();
-  p->oNumeri->SelezionaNumero(78);
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+  guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(78);
   p->AggiornaLabel();
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
   EXPECT_EQ(p->Ridotte().Count(), 462);  // 11 numbers: 77 is in
-  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
 
   // Nothing changed: the flag is cleared.
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   EXPECT_EQ(p->Ridotte().Count(), 924);  // 12 numbers
-  EXPECT_FALSE(p->bSistemaDaRiElaborare);
+  EXPECT_FALSE(p->Stato().bSistemaDaRiElaborare);
   EXPECT_EQ(dialoghi.Messages(), QStringList(3, "Elaborazione terminata"));
 }
 
@@ -255,34 +248,34 @@ TEST(BuilderRun, UnchangedSelectionReusesTheStages) {
   auto p = NuovaPagina();
   p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(11));
   SelezionaDa1A(*p, 20);
-  for (auto [box, campo] : {std::pair{p->chkFissa1, p->txtFissa1}, std::pair{p->chkFissa2, p->txtFissa2}}) {
+  for (auto [box, campo] : {std::pair{guitest::Controllo<contCheckBox>(p, "chkFissa1"), guitest::Controllo<QLineEdit>(p, "txtFissa1")}, std::pair{guitest::Controllo<contCheckBox>(p, "chkFissa2"), guitest::Controllo<QLineEdit>(p, "txtFissa2")}}) {
     box->SetValue(true);
     campo->setText("5");
     box->SetValue(false);
   }
-  p->cboRiduzione->setCurrentIndex(1);
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(1);
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   const QList<qint64> primo = p->NumeriMescolati();
   const qint64 g5 = p->Ridotte().Count();
-  ASSERT_FALSE(p->bSistemaDaRiElaborare);
+  ASSERT_FALSE(p->Stato().bSistemaDaRiElaborare);
 
   p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(99));
-  p->cboRiduzione->setCurrentIndex(3);  // the guarantee is not a change of the system
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(3);  // the guarantee is not a change of the system
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   EXPECT_EQ(p->NumeriMescolati(), primo);
   EXPECT_LT(p->Ridotte().Count(), g5);
-  EXPECT_EQ(p->lblColIntegraliNum->text(), "38.760");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColIntegraliNum")->text(), "38.760");
 
   // A condition changed: everything is built again, with a new shuffle.
-  p->sldDistanzaMin->setValue(2);
-  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(2);
+  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   EXPECT_NE(p->NumeriMescolati(), primo);
 
   // A fixed-number field at "0" always rebuilds.
-  p->txtFissa2->setText("0");
+  guitest::Controllo<QLineEdit>(p, "txtFissa2")->setText("0");
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
-  ASSERT_FALSE(p->bSistemaDaRiElaborare);
+  ASSERT_FALSE(p->Stato().bSistemaDaRiElaborare);
   const QList<qint64> quarto = p->NumeriMescolati();
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   EXPECT_NE(p->NumeriMescolati(), quarto);
@@ -292,26 +285,26 @@ TEST(BuilderRun, FewerThanSixNumbersStartNothing) {
   guitest::DialogCapture dialoghi;
   auto p = NuovaPagina();
   Seleziona(*p, {3, 14, 15, 92, 65});  // 92 is no number
-  p->cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   EXPECT_FALSE(p->ElaborazioneInCorso());
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
   EXPECT_EQ(dialoghi.shown[0].explanation, "Per elaborare un sistema servono almeno 6 numeri: ne hai scelti 4.");
-  EXPECT_TRUE(p->cmdElabora->isEnabled());
-  EXPECT_TRUE(p->oNumeri->isEnabled());
-  EXPECT_FALSE(p->cmdSalvaSistema->isEnabled());
-  EXPECT_EQ(p->lblColSistMat->text(), "Matrice");
-  EXPECT_TRUE(p->bSistemaDaRiElaborare);
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdElabora")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<Numbers90>(p, "oNumeri")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColSistMat")->text(), "Matrice");
+  EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);
 }
 
 // Closing the page while a run goes on stops and joins its worker.
 TEST(BuilderRun, ClosingThePageStopsItsRun) {
   guitest::DialogCapture dialoghi;
   auto p = NuovaPagina();
-  p->cmdSelTutti->Push();
-  p->chkSomme->SetValue(true);
-  p->cboRiduzione->setCurrentIndex(1);
-  p->cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdSelTutti")->Push();
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(1);
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   ASSERT_TRUE(p->ElaborazioneInCorso());
   QElapsedTimer t;
   t.start();
@@ -328,19 +321,19 @@ TEST(BuilderRun, PicturesOfThePageBeforeAndAfterARun) {
   wMain* w = wMain::Instance();
   w->cmdCreaSistema_Action();
   contCreaSistema* p = w->cntCreaSist;
-  for (qint64 n : {3, 8, 11, 17, 22, 25, 31, 38, 42, 47, 53, 59, 64, 66, 71, 77, 80, 84, 88, 90}) p->oNumeri->SelezionaNumero(n);
-  p->oNumeri->DisabilitaNumero(13);
+  for (qint64 n : {3, 8, 11, 17, 22, 25, 31, 38, 42, 47, 53, 59, 64, 66, 71, 77, 80, 84, 88, 90}) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);
+  guitest::Controllo<Numbers90>(p, "oNumeri")->DisabilitaNumero(13);
   p->AggiornaLabel();
-  p->chkSomme->SetValue(true);
-  p->chkPariDispari->SetValue(true);
-  p->chkGrp_01_30->SetValue(true);
-  p->chkGemelli->SetValue(true);
-  p->cboRiduzione->setCurrentIndex(1);
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkPariDispari")->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkGrp_01_30")->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(true);
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(1);
   guitest::SaveArtifact(w, "builder", "builder_page_before_run.png");
 
   ASSERT_TRUE(EseguiFinoAllaFine(*p));
   EXPECT_EQ(dialoghi.Messages(), QStringList{"Elaborazione terminata"});
-  EXPECT_EQ(p->lblColIntegraliNum->text(), "38.760");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColIntegraliNum")->text(), "38.760");
   guitest::SaveArtifact(w, "builder", "builder_page_after_run.png");
 
   // The smallest window: compact pickers, no reset button and no counters.

@@ -16,7 +16,7 @@
 #include <memory>
 #include <set>
 
-#include "../data/archive/StatsArchiveFixture.h"
+#include "StatsArchiveFixture.h"
 #include "CustButton.h"
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
@@ -29,6 +29,7 @@
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
 #include "data/user/userDB.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class BuilderSources : public ::testing::Test {
   Insieme Stato(qint64 stato) const {
     Insieme out;
     for (qint64 n = 1; n <= 90; ++n)
-      if (p_->oNumeri->Numeri[static_cast<size_t>(n)] == stato) out.insert(n);
+      if (guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri[static_cast<size_t>(n)] == stato) out.insert(n);
     return out;
   }
 
@@ -124,12 +125,12 @@ class BuilderSources : public ::testing::Test {
     tag["AL01_DATA"] = "2024-05-01";
     tag["AL01_NOME"] = "  " + nome + " ";
     tag["AL01_DESCR"] = "prova";
-    p_->cboAlgoritmi->addItem(nome, tag);
+    guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->addItem(nome, tag);
   }
 
   void Esegui(const QString& nome) {
-    p_->cboAlgoritmi->setCurrentIndex(p_->cboAlgoritmi->findText(nome));
-    p_->cmdEseguiAlgoritmo->Push();
+    guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->setCurrentIndex(guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->findText(nome));
+    guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
   }
 
   QTemporaryDir dir_;
@@ -140,24 +141,25 @@ class BuilderSources : public ::testing::Test {
 }  // namespace
 
 TEST_F(BuilderSources, PickersApplyTheirCommandToTheArchiveNumbers) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   // The form's settings: disable the 30 most delayed, select the 30 most
   // frequent, disable the numbers of the 3 newest draws.
-  p_->cmdRitardatari->Push();
+  guitest::Controllo<CustButton>(p_, "cmdRitardatari")->Push();
   EXPECT_EQ(Stato(-1), Da(31, 60));
-  p_->cmdFrequenti->Push();
+  guitest::Controllo<CustButton>(p_, "cmdFrequenti")->Push();
   EXPECT_EQ(Stato(1), Da(1, 30));
-  p_->cmdEstrazioni->Push();
+  guitest::Controllo<CustButton>(p_, "cmdEstrazioni")->Push();
   EXPECT_EQ(Stato(-1), Unione(Da(31, 60), Da(13, 30)));
   EXPECT_EQ(Stato(1), Da(1, 12));
-  EXPECT_EQ(p_->lblNumDis->text(), "Numeri disabilitati: 48");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p_, "lblNumDis")->text(), "Numeri disabilitati: 48");
 
   // "Seleziona" also selects disabled numbers; "Deseleziona" frees them.
-  p_->cboRitardatari->setCurrentIndex(0);
-  p_->txtRitardatari->setText("6");
-  p_->cmdRitardatari->Push();
+  guitest::Controllo<QComboBox>(p_, "cboRitardatari")->setCurrentIndex(0);
+  guitest::Controllo<QLineEdit>(p_, "txtRitardatari")->setText("6");
+  guitest::Controllo<CustButton>(p_, "cmdRitardatari")->Push();
   EXPECT_EQ(Stato(1), Unione(Da(1, 12), Da(31, 36)));
-  p_->cboEstrazioni->setCurrentIndex(1);
-  p_->cmdEstrazioni->Push();
+  guitest::Controllo<QComboBox>(p_, "cboEstrazioni")->setCurrentIndex(1);
+  guitest::Controllo<CustButton>(p_, "cmdEstrazioni")->Push();
   EXPECT_EQ(Stato(-1), Da(37, 60));
 
   // The count as typed: no number, 0 or below takes every row; "7." takes 7.
@@ -169,34 +171,35 @@ TEST_F(BuilderSources, PickersApplyTheirCommandToTheArchiveNumbers) {
                        {"x", Da(1, 90)}, {"99", Da(1, 90)}, {"7.", Unione(Da(79, 90), Da(1, 30))},
                        {"2", Da(19, 30)}};
   for (const Caso& c : casi) {
-    p_->cmdAzzera->Push();
-    p_->bSistemaDaRiElaborare = false;
-    p_->cboEstrazioni->setCurrentIndex(0);
-    p_->txtEstrazioni->setText(c.testo);
-    p_->cmdEstrazioni->Push();
+    guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
+    modifiche = p_->Stato().iModifiche;
+    guitest::Controllo<QComboBox>(p_, "cboEstrazioni")->setCurrentIndex(0);
+    guitest::Controllo<QLineEdit>(p_, "txtEstrazioni")->setText(c.testo);
+    guitest::Controllo<CustButton>(p_, "cmdEstrazioni")->Push();
     EXPECT_EQ(Stato(1), c.attesi) << c.testo;
-    EXPECT_TRUE(p_->bSistemaDaRiElaborare) << c.testo;
+    EXPECT_GT(p_->Stato().iModifiche, modifiche) << c.testo;
   }
 }
 
 TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   AggiungiAlgoritmo("Esatti poi gemelli", {{0, 4, 1, 45}, {2, 3, 0, 0}});
   AggiungiAlgoritmo("Gemelli poi esatti", {{2, 3, 7, 7}, {0, 4, 1, 45}});
   AggiungiAlgoritmo("Senza regole", {});
   AggiungiAlgoritmo("Archivio", {{0, 1, 1, 30}, {2, 0, 1, 12}, {1, 2, 1, 1}, {3, 7, 0, 0}});
   const Insieme gemelli = {11, 22, 33, 44, 55, 66, 77, 88};
 
-  p_->oNumeri->SelezionaNumero(80);
-  p_->oNumeri->DisabilitaNumero(70);
-  p_->bSistemaDaRiElaborare = false;
+  guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(80);
+  guitest::Controllo<Numbers90>(p_, "oNumeri")->DisabilitaNumero(70);
+  modifiche = p_->Stato().iModifiche;
   Esegui("Esatti poi gemelli");
   EXPECT_EQ(Stato(1), Meno(Da(1, 45), gemelli));
   EXPECT_EQ(Stato(-1), gemelli);
-  EXPECT_TRUE(p_->bSistemaDaRiElaborare);
-  EXPECT_EQ(p_->lblNumSel->text(), "Numeri selezionati: 41");
-  const auto primaVolta = p_->oNumeri->Numeri;
+  EXPECT_GT(p_->Stato().iModifiche, modifiche);
+  EXPECT_EQ(guitest::Controllo<QLabel>(p_, "lblNumSel")->text(), "Numeri selezionati: 41");
+  const auto primaVolta = guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri;
   Esegui("Esatti poi gemelli");
-  EXPECT_EQ(p_->oNumeri->Numeri, primaVolta);
+  EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, primaVolta);
 
   Esegui("Gemelli poi esatti");
   EXPECT_EQ(Stato(1), Da(1, 45));
@@ -214,20 +217,20 @@ TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
   EXPECT_EQ(Stato(0), Meno(Meno(Da(1, 90), Da(1, 24)), Da(31, 42)));
 
   // With no algorithm chosen nothing happens: the grid is not cleared.
-  p_->oNumeri->SelezionaNumero(90);
-  const auto prima = p_->oNumeri->Numeri;
-  p_->bSistemaDaRiElaborare = false;
-  p_->cboAlgoritmi->setCurrentIndex(-1);
-  p_->cmdEseguiAlgoritmo->Push();
-  EXPECT_EQ(p_->oNumeri->Numeri, prima);
-  EXPECT_FALSE(p_->bSistemaDaRiElaborare);
-  p_->cboAlgoritmi->clear();
-  p_->cmdEseguiAlgoritmo->Push();
-  EXPECT_EQ(p_->oNumeri->Numeri, prima);
-  p_->cboAlgoritmi->addItem("Senza dati");  // a row without its columns
-  p_->cboAlgoritmi->setCurrentIndex(0);
-  p_->cmdEseguiAlgoritmo->Push();
-  EXPECT_EQ(p_->oNumeri->Numeri, prima);
+  guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(90);
+  const auto prima = guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri;
+  modifiche = p_->Stato().iModifiche;
+  guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->setCurrentIndex(-1);
+  guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
+  EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, prima);
+  EXPECT_EQ(p_->Stato().iModifiche, modifiche);
+  guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->clear();
+  guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
+  EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, prima);
+  guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->addItem("Senza dati");  // a row without its columns
+  guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->setCurrentIndex(0);
+  guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
+  EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, prima);
 }
 
 // A rule's range is clamped to what its source can give.
@@ -253,15 +256,14 @@ TEST_F(BuilderSources, RuleRangesAreClampedToTheirSource) {
 }
 
 TEST_F(BuilderSources, GroupPickerRoundTrip) {
-  for (qint64 n = 1; n <= 10; ++n) p_->oNumeri->SelezionaNumero(n);
-  p_->oNumeri->DisabilitaNumero(20);
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
+  for (qint64 n = 1; n <= 10; ++n) guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(n);
+  guitest::Controllo<Numbers90>(p_, "oNumeri")->DisabilitaNumero(20);
   p_->AggiornaLabel();
-  p_->oCondizioni.GrpNums1 = {3, 50};  // 50 is no longer selected on the grid
-  p_->oCondizioni.GrpNum1Min = 1;
-  p_->oCondizioni.GrpNum1Max = 8;
-  p_->chkGrpNum1->SetValue(true);
-  ASSERT_TRUE(p_->cmdGrpNum1->isEnabled());
-  ASSERT_FALSE(p_->cmdGrpNum2->isEnabled());
+  p_->ImpostaGruppo(1, QList<qint64>{3, 50}, 1, 8);  // 50 is no longer selected on the grid
+  guitest::Controllo<contCheckBox>(p_, "chkGrpNum1")->SetValue(true);
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p_, "cmdGrpNum1")->isEnabled());
+  ASSERT_FALSE(guitest::Controllo<CustButton>(p_, "cmdGrpNum2")->isEnabled());
 
   // Save: the dialog shows the group, the user picks 5 and sets 2..9.
   guitest::DialogAnswer<wGruppiNumeri> gruppo([](wGruppiNumeri& d) {
@@ -286,17 +288,17 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
     guitest::SaveArtifact(&d, "builder", "builder_group_picker.png");
     d.cmdSalva->Push();
   });
-  p_->bSistemaDaRiElaborare = false;
-  p_->cmdGrpNum1->Push();
+  modifiche = p_->Stato().iModifiche;
+  guitest::Controllo<CustButton>(p_, "cmdGrpNum1")->Push();
   ASSERT_TRUE(gruppo.opened);
-  EXPECT_EQ(p_->oCondizioni.GrpNums1, (QList<qint64>{3, 5}));
-  EXPECT_EQ(p_->oCondizioni.GrpNum1Min, 2);
-  EXPECT_EQ(p_->oCondizioni.GrpNum1Max, 4);
-  EXPECT_TRUE(p_->bSistemaDaRiElaborare);
+  EXPECT_EQ(p_->Stato().oCondizioni.GrpNums1, (QList<qint64>{3, 5}));
+  EXPECT_EQ(p_->Stato().oCondizioni.GrpNum1Min, 2);
+  EXPECT_EQ(p_->Stato().oCondizioni.GrpNum1Max, 4);
+  EXPECT_GT(p_->Stato().iModifiche, modifiche);
 
   // "Annulla" and Escape keep the group as it was, and still mark a change.
-  p_->chkGrpNum2->SetValue(true);
-  p_->oCondizioni.GrpNums2 = {7, 8};
+  guitest::Controllo<contCheckBox>(p_, "chkGrpNum2")->SetValue(true);
+  p_->ImpostaGruppo(2, QList<qint64>{7, 8}, p_->Stato().oCondizioni.GrpNum2Min, p_->Stato().oCondizioni.GrpNum2Max);
   for (bool esc : {false, true}) {
     guitest::DialogAnswer<wGruppiNumeri> annulla([esc](wGruppiNumeri& d) {
       EXPECT_EQ(d.lblTitolo->text(), "Seleziona i numeri per il 2° Gruppo");
@@ -310,17 +312,18 @@ TEST_F(BuilderSources, GroupPickerRoundTrip) {
         d.cmdClose->Push();
       }
     });
-    p_->bSistemaDaRiElaborare = false;
-    p_->cmdGrpNum2->Push();
+    modifiche = p_->Stato().iModifiche;
+    guitest::Controllo<CustButton>(p_, "cmdGrpNum2")->Push();
     EXPECT_TRUE(annulla.opened) << esc;
-    EXPECT_EQ(p_->oCondizioni.GrpNums2, (QList<qint64>{7, 8})) << esc;
-    EXPECT_EQ(p_->oCondizioni.GrpNum2Max, 1);
-    EXPECT_TRUE(p_->bSistemaDaRiElaborare);
+    EXPECT_EQ(p_->Stato().oCondizioni.GrpNums2, (QList<qint64>{7, 8})) << esc;
+    EXPECT_EQ(p_->Stato().oCondizioni.GrpNum2Max, 1);
+    EXPECT_GT(p_->Stato().iModifiche, modifiche);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
+  qint64 modifiche = 0;  // changes the page had taken at the last reading
   struct Caso {
     const char* contenuto;
     Insieme selezionati;
@@ -342,15 +345,15 @@ TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(c.contenuto);
     f.close();
-    p_->cmdAzzera->Push();
-    p_->oNumeri->DisabilitaNumero(7);  // a listed number that was disabled becomes selected
-    p_->bSistemaDaRiElaborare = false;
+    guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
+    guitest::Controllo<Numbers90>(p_, "oNumeri")->DisabilitaNumero(7);  // a listed number that was disabled becomes selected
+    modifiche = p_->Stato().iModifiche;
     Log::Capture log;
     EXPECT_TRUE(p_->ImportaNumeriDaFile(percorso));
     EXPECT_EQ(Stato(1), c.selezionati) << c.contenuto;
     EXPECT_EQ(Stato(-1), c.selezionati.count(7) ? Insieme{} : Insieme{7}) << c.contenuto;
-    EXPECT_TRUE(p_->bSistemaDaRiElaborare);
-    EXPECT_EQ(p_->lblNumSel->text(), "Numeri selezionati: " + QString::number(c.selezionati.size()));
+    EXPECT_GT(p_->Stato().iModifiche, modifiche);
+    EXPECT_EQ(guitest::Controllo<QLabel>(p_, "lblNumSel")->text(), "Numeri selezionati: " + QString::number(c.selezionati.size()));
     for (const QString& r : c.righeLog) EXPECT_TRUE(log.Contains(r)) << r.toStdString();
     for (const QString& r : c.senzaRighe) EXPECT_FALSE(log.Contains(r)) << r.toStdString();
   }
@@ -360,7 +363,7 @@ TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("91;-12;300");
   f.close();
-  p_->cmdAzzera->Push();
+  guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
   EXPECT_TRUE(p_->ImportaNumeriDaFile(f.fileName()));
   EXPECT_EQ(Stato(0), Da(1, 90));
   EXPECT_TRUE(log.AnyEndsWith("saltato: 91"));
@@ -368,13 +371,13 @@ TEST_F(BuilderSources, CsvImportSelectsTheNumbersOfTheFirstLine) {
 
   // A file that cannot be read: a short message, nothing changes.
   guitest::DialogCapture dialoghi;
-  p_->oNumeri->SelezionaNumero(12);
-  p_->bSistemaDaRiElaborare = false;
+  guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(12);
+  modifiche = p_->Stato().iModifiche;
   EXPECT_FALSE(p_->ImportaNumeriDaFile(dir_.filePath("manca.csv")));
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].title, "Importa numeri da CSV");
   EXPECT_EQ(dialoghi.shown[0].message, "Impossibile leggere il file.");
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("manca.csv"));
   EXPECT_EQ(Stato(1), Insieme{12});
-  EXPECT_FALSE(p_->bSistemaDaRiElaborare);
+  EXPECT_EQ(p_->Stato().iModifiche, modifiche);
 }

@@ -27,6 +27,7 @@
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 #include "wNomeSistema.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -39,21 +40,19 @@ std::unique_ptr<contCreaSistema> NuovaPagina() {
 }
 
 void Seleziona(contCreaSistema& p, const QList<qint64>& numeri) {
-  for (qint64 n : numeri) p.oNumeri->SelezionaNumero(n);
-  p.AggiornaLabel();
-  p.bSistemaDaRiElaborare = true;
+  p.ImportaNumeri(std::vector<qint64>(numeri.begin(), numeri.end()));
 }
 
 bool Elabora(contCreaSistema& p) {
-  p.cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   return guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 60000);
 }
 
-GrigliaRidotto* Griglia(contCreaSistema& p) { return static_cast<GrigliaRidotto*>(p.grdSistema); }
+GrigliaRidotto* Griglia(contCreaSistema& p) { return static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(p, "grdSistema")); }
 
 // One cell painted through the page's own handlers.
 QImage Cella(contCreaSistema& p, qint64 row, int column) {
-  const QSize size(p.grdSistema->columnWidth(column), GrigliaRidotto::kAltezzaRiga);
+  const QSize size(guitest::Controllo<QTableView>(p, "grdSistema")->columnWidth(column), GrigliaRidotto::kAltezzaRiga);
   QImage img(size, QImage::Format_RGB32);
   QPainter g(&img);
   p.grdSistema_CellBackgroundPaint(g, size, row, column);
@@ -79,11 +78,11 @@ TEST(ResultViewPage, ShownOnRequestWithMarksThatFollowTheBoxes) {
   const qint64 n = p->Ridotte().Count();
   ASSERT_EQ(n, 924);
   EXPECT_EQ(Griglia(*p)->ListCount(), 0) << "filled only on request";
-  ASSERT_TRUE(p->cmdVisualRidotto->isEnabled());
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
 
   dialoghi.shown.clear();
   for (int volta = 0; volta < 2; ++volta) {
-    p->cmdVisualRidotto->Push();
+    guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
     ASSERT_EQ(Griglia(*p)->ListCount(), n);
   }
   EXPECT_TRUE(dialoghi.shown.isEmpty());
@@ -109,29 +108,29 @@ TEST(ResultViewPage, ShownOnRequestWithMarksThatFollowTheBoxes) {
   auto cornice = [&] { return QColor(Cella(*p, r22, c22).pixel(6, 12)) == divisore; };
   auto barra1 = [&] { return QColor(Cella(*p, r22, c22).pixel(10, GrigliaRidotto::kAltezzaRiga - 4)); };
   EXPECT_FALSE(gemello());
-  p->chkGemelli->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(true);
   EXPECT_TRUE(gemello());
-  p->chkGemelli->SetValue(false);
+  guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(false);
   EXPECT_FALSE(gemello());
 
-  p->txtFissa1->setText("22");
-  p->chkFissa1->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("22");
+  guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
   EXPECT_TRUE(cornice());
-  p->txtFissa1->setText("23");
+  guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("23");
   EXPECT_FALSE(cornice()) << "the frame follows the field";
-  p->chkFissa1->SetValue(false);
+  guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(false);
 
-  p->oCondizioni.GrpNums1 = {11, 22};
-  p->chkGrpNum1->SetValue(true);
-  EXPECT_EQ(barra1(), p->chkGrpNum1->ColorCheck);
-  p->chkGrpNum1->SetValue(false);
-  EXPECT_NE(barra1(), p->chkGrpNum1->ColorCheck);
+  p->ImpostaGruppo(1, QList<qint64>{11, 22}, p->Stato().oCondizioni.GrpNum1Min, p->Stato().oCondizioni.GrpNum1Max);
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(true);
+  EXPECT_EQ(barra1(), guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->ColorCheck);
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(false);
+  EXPECT_NE(barra1(), guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->ColorCheck);
 
   // The page's sort handler refuses every column.
   for (qint64 c = 0; c < 24; ++c) EXPECT_TRUE(p->grdSistema_SortColumn(c));
 
   // A new run empties the grid as it starts.
-  p->cmdElabora->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   EXPECT_EQ(Griglia(*p)->ListCount(), 0);
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }, 60000));
   EXPECT_EQ(Griglia(*p)->ListCount(), 0);
@@ -149,9 +148,9 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
       {"no column passes the conditions",
        [](contCreaSistema& p, guitest::DialogCapture&) {
          Seleziona(p, {1, 2, 3, 4, 5, 6, 7, 8});
-         p.chkSomme->SetValue(true);
-         p.txtSommaMin->setText("400");
-         p.txtSommaMax->setText("500");
+         guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+         guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText("400");
+         guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("500");
          ASSERT_TRUE(Elabora(p));
        },
        "L'ultima elaborazione non ha prodotto colonne"},
@@ -163,24 +162,22 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
        "Per elaborare un sistema servono almeno 6 numeri"},
       {"stopped run",
        [](contCreaSistema& p, guitest::DialogCapture& dialoghi) {
-         p.cmdSelTutti->Push();
-         p.AggiornaLabel();
-         p.bSistemaDaRiElaborare = true;
-         p.chkSomme->SetValue(true);
-         p.txtSommaMax->setText("110");
-         p.cboRiduzione->setCurrentIndex(1);
-         p.cmdElabora->Push();
+         guitest::Controllo<CustButton>(p, "cmdSelTutti")->Push();
+         guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+         guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("110");
+         guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(1);
+         guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
          ASSERT_TRUE(p.ElaborazioneInCorso());
          // Reached while the run goes on.
          dialoghi.shown.clear();
-         p.cmdVisualRidotto->Push();
-         p.cmdSalvaSistema->Push();
+         guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
+         guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
          ASSERT_EQ(dialoghi.shown.size(), 2);
          for (const guitest::ShownDialog& d : dialoghi.shown)
            EXPECT_TRUE(d.explanation.startsWith("È in corso un'elaborazione")) << qPrintable(d.explanation);
          ASSERT_TRUE(guitest::WaitUntil([&p] { return p.oMotore.iCurrCond.load() > 1'000'000; }, 30000));
          ASSERT_TRUE(p.ElaborazioneInCorso());
-         p.cmdFerma->Push();
+         guitest::Controllo<CustButton>(p, "cmdFerma")->Push();
          ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 5000));
        },
        "L'ultima elaborazione è stata fermata prima della fine"},
@@ -193,25 +190,25 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
     if (std::string(c.cosa) != "before any run") {
       Seleziona(*p, {10, 20, 30, 40, 50, 60, 70});
       ASSERT_TRUE(Elabora(*p));
-      p->cmdVisualRidotto->Push();
+      guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
       ASSERT_EQ(Griglia(*p)->ListCount(), 7);
-      p->cmdAzzera->Push();
+      guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
     }
     c.prepara(*p, dialoghi);
-    EXPECT_FALSE(p->cmdVisualRidotto->isEnabled());
-    EXPECT_FALSE(p->cmdSalvaSistema->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
     EXPECT_EQ(Griglia(*p)->ListCount(), 0);
 
-    p->txtFissa1->setText("0");
-    p->chkFissa1->SetValue(true);
+    guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("0");
+    guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
     dialoghi.shown.clear();
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
-    p->cmdVisualRidotto->Push();
-    p->cmdSalvaSistema->Push();
+    guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
+    guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
     QApplication::processEvents();
     EXPECT_FALSE(nome.opened);
     EXPECT_EQ(Griglia(*p)->ListCount(), 0);
-    EXPECT_TRUE(p->chkFissa1->Value()) << "the fixed numbers are left alone";
+    EXPECT_TRUE(guitest::Controllo<contCheckBox>(p, "chkFissa1")->Value()) << "the fixed numbers are left alone";
     ASSERT_EQ(dialoghi.shown.size(), 2);
     EXPECT_EQ(dialoghi.shown[0].title, "Visualizza sistema elaborato");
     EXPECT_EQ(dialoghi.shown[0].message, "Nessun sistema da visualizzare");
@@ -234,26 +231,22 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   w->cmdCreaSistema_Action();
   guitest::DialogCapture dialoghi;
 
-  p->cmdAzzera->Push();
+  guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
   Seleziona(*p, {3, 5, 11, 17, 22, 25, 40, 44, 57, 66, 71, 88});
-  p->cboRiduzione->setCurrentIndex(2);
-  p->chkGemelli->SetValue(true);
-  p->txtGemelliMin->setText("0");
-  p->txtGemelliMax->setText("3");
-  p->oCondizioni.GrpNums1 = {3, 17, 40};
-  p->oCondizioni.GrpNum1Min = 0;
-  p->oCondizioni.GrpNum1Max = 2;
-  p->chkGrpNum1->SetValue(true);
-  p->oCondizioni.GrpNums3 = {40, 71};
-  p->oCondizioni.GrpNum3Min = 0;
-  p->oCondizioni.GrpNum3Max = 2;
-  p->chkGrpNum3->SetValue(true);
-  p->txtFissa1->setText("57");
-  p->chkFissa1->SetValue(true);
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(2);
+  guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->setText("0");
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMax")->setText("3");
+  p->ImpostaGruppo(1, QList<qint64>{3, 17, 40}, 0, 2);
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(true);
+  p->ImpostaGruppo(3, QList<qint64>{40, 71}, 0, 2);
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum3")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("57");
+  guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
   ASSERT_TRUE(Elabora(*p));
   const qint64 n = p->Ridotte().Count();
   ASSERT_GT(n, 0);
-  p->cmdVisualRidotto->Push();
+  guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
   ASSERT_EQ(Griglia(*p)->ListCount(), n);
   Griglia(*p)->SetListIndex(2);
   guitest::SaveArtifact(w, "builder", "builder_page_result.png");
@@ -267,14 +260,14 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
     d.cmdSalva->Push();
   });
   dialoghi.shown.clear();
-  p->cmdSalvaSistema->Push();
+  guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
   // The save goes on a worker, with its progress bar in place of the button.
   EXPECT_TRUE(p->SalvataggioInCorso());
-  EXPECT_FALSE(p->cmdSalvaSistema->isVisible());
-  EXPECT_TRUE(p->prgSalva->isVisible());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isVisible());
+  EXPECT_TRUE(guitest::Controllo<QProgressBar>(p, "prgSalva")->isVisible());
   ASSERT_TRUE(guitest::WaitUntil([p] { return !p->SalvataggioInCorso(); }, 60000));
-  EXPECT_TRUE(p->cmdSalvaSistema->isVisible());
-  EXPECT_FALSE(p->prgSalva->isVisible());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isVisible());
+  EXPECT_FALSE(guitest::Controllo<QProgressBar>(p, "prgSalva")->isVisible());
   EXPECT_TRUE(nome.opened);
   EXPECT_EQ(nome.proposed, "12N - G4 - C" + QString::number(n) + " - Condizionato");
   EXPECT_EQ(nome.selected, nome.proposed);
@@ -301,9 +294,9 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
 
   // The saved-systems page lists it, selected, with its columns loaded.
   contSistemiSalvati* salvati = w->cntSistSalvati;
-  ASSERT_GE(salvati->grdSistemi->ListIndex(), 0);
-  EXPECT_EQ(salvati->grdSistemi->RowTag(salvati->grdSistemi->ListIndex()).Field("SS01_ID").IntegerValue(), id);
-  EXPECT_EQ(static_cast<qint64>(salvati->Ridotte.size()), n);
+  ASSERT_GE(guitest::Controllo<ListGrid>(salvati, "grdSistemi")->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(salvati, "grdSistemi")->RowTag(guitest::Controllo<ListGrid>(salvati, "grdSistemi")->ListIndex()).Field("SS01_ID").IntegerValue(), id);
+  EXPECT_EQ(static_cast<qint64>(salvati->Stato().Ridotte.size()), n);
   w->cmdSistemiSalvati_Action();
   guitest::SaveArtifact(w, "builder", "saved_systems_after_save.png");
 }

@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-#include "../data/user/UserDbFixture.h"
+#include "UserDbFixture.h"
 #include "ColumnStore.h"
 #include "IntegralSystem.h"
 #include "Log.h"

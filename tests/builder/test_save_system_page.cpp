@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "../data/user/UserDbFixture.h"
+#include "UserDbFixture.h"
 #include "CustButton.h"
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
@@ -26,6 +26,7 @@
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "wNomeSistema.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -48,18 +49,16 @@ class SavePage : public UserDbTest {
 
   // Chooses the numbers and runs the page to the end.
   void Elabora(const QList<qint64>& numeri) {
-    p_->cmdAzzera->Push();
-    for (qint64 n : numeri) p_->oNumeri->SelezionaNumero(n);
-    p_->AggiornaLabel();
-    p_->bSistemaDaRiElaborare = true;
-    p_->cmdElabora->Push();
+    guitest::Controllo<CustButton>(p_, "cmdAzzera")->Push();
+    p_->ImportaNumeri(std::vector<qint64>(numeri.begin(), numeri.end()));
+    guitest::Controllo<CustButton>(p_, "cmdElabora")->Push();
     ASSERT_TRUE(guitest::WaitUntil([this] { return !p_->ElaborazioneInCorso(); }, 60000));
     ASSERT_TRUE(p_->SistemaDisponibile());
   }
 
   // Pushes "Salva sistema" as a user would and waits until the save is over.
   void Salva() {
-    p_->cmdSalvaSistema->Push();
+    guitest::Controllo<CustButton>(p_, "cmdSalvaSistema")->Push();
     ASSERT_TRUE(guitest::WaitUntil([this] { return !p_->SalvataggioInCorso(); }, 60000));
   }
 
@@ -71,30 +70,30 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
   contCreaSistema& p = *p_;
   // Every condition set (some ticked, some not), then the run: the settings
   // the columns were made with are saved.
-  p.cboRiduzione->setCurrentIndex(3);
-  p.chkSomme->SetValue(true);
-  p.txtSommaMin->setText("123");
-  p.txtSommaMax->setText("321");
-  p.chkPariDispari->SetValue(true);
-  const QList<contCheckBox*> split = {p.chkPariDisp06, p.chkPariDisp15, p.chkPariDisp24, p.chkPariDisp33,
-                                      p.chkPariDisp42, p.chkPariDisp51, p.chkPariDisp60};
+  guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(3);
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText("123");
+  guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("321");
+  guitest::Controllo<contCheckBox>(p, "chkPariDispari")->SetValue(true);
+  const QList<contCheckBox*> split = {guitest::Controllo<contCheckBox>(p, "chkPariDisp06"), guitest::Controllo<contCheckBox>(p, "chkPariDisp15"), guitest::Controllo<contCheckBox>(p, "chkPariDisp24"), guitest::Controllo<contCheckBox>(p, "chkPariDisp33"),
+                                      guitest::Controllo<contCheckBox>(p, "chkPariDisp42"), guitest::Controllo<contCheckBox>(p, "chkPariDisp51"), guitest::Controllo<contCheckBox>(p, "chkPariDisp60")};
   const bool splitVal[7] = {true, false, false, true, true, false, true};
   for (int i = 0; i < 7; ++i) split[i]->SetValue(splitVal[i]);
-  p.chkDistanzaMin->SetValue(false);
-  p.sldDistanzaMin->setValue(7);
-  p.chkDistanzaMax->SetValue(true);
-  p.sldDistanzaMax->setValue(55);
+  guitest::Controllo<contCheckBox>(p, "chkDistanzaMin")->SetValue(false);
+  guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(7);
+  guitest::Controllo<contCheckBox>(p, "chkDistanzaMax")->SetValue(true);
+  guitest::Controllo<QSlider>(p, "sldDistanzaMax")->setValue(55);
   const struct {
     contCheckBox* box;
     QLineEdit* minimo;
     QLineEdit* massimo;
   } intervalli[11] = {
-      {p.chkGrp_01_15, p.txtGrp01_15_Min, p.txtGrp01_15_Max}, {p.chkGrp_16_30, p.txtGrp16_30_Min, p.txtGrp16_30_Max},
-      {p.chkGrp_31_45, p.txtGrp31_45_Min, p.txtGrp31_45_Max}, {p.chkGrp_46_60, p.txtGrp46_60_Min, p.txtGrp46_60_Max},
-      {p.chkGrp_61_75, p.txtGrp61_75_Min, p.txtGrp61_75_Max}, {p.chkGrp_76_90, p.txtGrp76_90_Min, p.txtGrp76_90_Max},
-      {p.chkGrp_01_30, p.txtGrp01_30_Min, p.txtGrp01_30_Max}, {p.chkGrp_31_60, p.txtGrp31_60_Min, p.txtGrp31_60_Max},
-      {p.chkGrp_61_90, p.txtGrp61_90_Min, p.txtGrp61_90_Max}, {p.chkGrp_01_45, p.txtGrp01_45_Min, p.txtGrp01_45_Max},
-      {p.chkGrp_46_90, p.txtGrp46_90_Min, p.txtGrp46_90_Max},
+      {guitest::Controllo<contCheckBox>(p, "chkGrp_01_15"), guitest::Controllo<QLineEdit>(p, "txtGrp01_15_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp01_15_Max")}, {guitest::Controllo<contCheckBox>(p, "chkGrp_16_30"), guitest::Controllo<QLineEdit>(p, "txtGrp16_30_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp16_30_Max")},
+      {guitest::Controllo<contCheckBox>(p, "chkGrp_31_45"), guitest::Controllo<QLineEdit>(p, "txtGrp31_45_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp31_45_Max")}, {guitest::Controllo<contCheckBox>(p, "chkGrp_46_60"), guitest::Controllo<QLineEdit>(p, "txtGrp46_60_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp46_60_Max")},
+      {guitest::Controllo<contCheckBox>(p, "chkGrp_61_75"), guitest::Controllo<QLineEdit>(p, "txtGrp61_75_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp61_75_Max")}, {guitest::Controllo<contCheckBox>(p, "chkGrp_76_90"), guitest::Controllo<QLineEdit>(p, "txtGrp76_90_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp76_90_Max")},
+      {guitest::Controllo<contCheckBox>(p, "chkGrp_01_30"), guitest::Controllo<QLineEdit>(p, "txtGrp01_30_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp01_30_Max")}, {guitest::Controllo<contCheckBox>(p, "chkGrp_31_60"), guitest::Controllo<QLineEdit>(p, "txtGrp31_60_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp31_60_Max")},
+      {guitest::Controllo<contCheckBox>(p, "chkGrp_61_90"), guitest::Controllo<QLineEdit>(p, "txtGrp61_90_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp61_90_Max")}, {guitest::Controllo<contCheckBox>(p, "chkGrp_01_45"), guitest::Controllo<QLineEdit>(p, "txtGrp01_45_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp01_45_Max")},
+      {guitest::Controllo<contCheckBox>(p, "chkGrp_46_90"), guitest::Controllo<QLineEdit>(p, "txtGrp46_90_Min"), guitest::Controllo<QLineEdit>(p, "txtGrp46_90_Max")},
   };
   // Range i: ticked when i is even, minimum i % 4, maximum 6 - i % 3.
   for (int i = 0; i < 11; ++i) {
@@ -102,36 +101,32 @@ TEST_F(SavePage, EveryControlReachesItsFieldWithTheColumnsOfTheRun) {
     intervalli[i].minimo->setText(QString::number(i % 4));
     intervalli[i].massimo->setText(QString::number(6 - i % 3));
   }
-  p.chkGemelli->SetValue(true);
-  p.txtGemelliMin->setText("1");
-  p.txtGemelliMax->setText("5");
-  p.txtFissa1->setText("37");
-  p.chkFissa1->SetValue(true);
-  p.txtFissa2->setText("0");
-  p.chkFissa2->SetValue(true);  // over "0": switched off by the save
-  p.oCondizioni.GrpNums1 = {2, 9, 14};
-  p.oCondizioni.GrpNum1Min = 1;
-  p.oCondizioni.GrpNum1Max = 2;
-  p.chkGrpNum1->SetValue(false);
-  p.oCondizioni.GrpNums2 = {};
-  p.oCondizioni.GrpNums3 = {41, 58, 62, 85};
-  p.oCondizioni.GrpNum3Min = 2;
-  p.oCondizioni.GrpNum3Max = 4;
-  p.chkGrpNum3->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkGemelli")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->setText("1");
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMax")->setText("5");
+  guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("37");
+  guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
+  guitest::Controllo<QLineEdit>(p, "txtFissa2")->setText("0");
+  guitest::Controllo<contCheckBox>(p, "chkFissa2")->SetValue(true);  // over "0": switched off by the save
+  p.ImpostaGruppo(1, QList<qint64>{2, 9, 14}, 1, 2);
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum1")->SetValue(false);
+  p.ImpostaGruppo(2, QList<qint64>{}, p.Stato().oCondizioni.GrpNum2Min, p.Stato().oCondizioni.GrpNum2Max);
+  p.ImpostaGruppo(3, QList<qint64>{41, 58, 62, 85}, 2, 4);
+  guitest::Controllo<contCheckBox>(p, "chkGrpNum3")->SetValue(true);
   Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
   const qint64 n = p.Ridotte().Count();
   ASSERT_GT(n, 0);
 
   RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
   dialoghi.shown.clear();
-  ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
   Salva();
   ASSERT_TRUE(nome.opened);
   const QString proposto = "10N - G3 - C" + QString::number(n) + " - Condizionato";
   EXPECT_EQ(nome.proposed, proposto);
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
-  EXPECT_EQ(p.txtFissa2->text(), "0");
-  EXPECT_FALSE(p.chkFissa2->Value());
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(p, "txtFissa2")->text(), "0");
+  EXPECT_FALSE(guitest::Controllo<contCheckBox>(p, "chkFissa2")->Value());
 
   auto rs = userDB::GetRs_SS01(0);
   ASSERT_TRUE(rs.has_value());
@@ -201,12 +196,12 @@ TEST_F(SavePage, ASumWithASeparatorIsSavedAsTheRunReadIt) {
     SCOPED_TRACE(c.testo);
     Exec("DELETE FROM SS02_COLONNE");
     Exec("DELETE FROM SS01_SISTEMI");
-    p.chkSomme->SetValue(true);
-    p.txtSommaMin->setText(QString::fromLatin1(c.testo));
+    guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+    guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText(QString::fromLatin1(c.testo));
     Elabora({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    ASSERT_EQ(p.oCondizioni.iSommaMin, c.letto);
+    ASSERT_EQ(p.Stato().oCondizioni.iSommaMin, c.letto);
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
-    ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+    ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
     dialoghi.shown.clear();
     Salva();
     ASSERT_TRUE(nome.opened);
@@ -291,13 +286,13 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
 TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
   guitest::DialogCapture dialoghi;
   contCreaSistema& p = *p_;
-  p.chkPariDispari->SetValue(true);
-  p.chkDistanzaMin->SetValue(true);
-  p.sldDistanzaMin->setValue(2);
-  p.chkSomme->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkPariDispari")->SetValue(true);
+  guitest::Controllo<contCheckBox>(p, "chkDistanzaMin")->SetValue(true);
+  guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(2);
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
   Elabora({2, 9, 14, 23, 37, 41, 58, 62, 77, 85});
-  ASSERT_TRUE(p.cmdVisualRidotto->isEnabled());
-  ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
 
   const struct Caso {
     const char* cosa;
@@ -305,51 +300,51 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
   } casi[] = {
       {"another number",
        [](contCreaSistema& p) {
-         p.oNumeri->SelezionaNumero(1);
+         guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(1);
          p.AggiornaLabel();
        },
        [](contCreaSistema& p) {
-         p.oNumeri->AbilitaNumero(1);
+         guitest::Controllo<Numbers90>(p, "oNumeri")->AbilitaNumero(1);
          p.AggiornaLabel();
        }},
-      {"the guarantee", [](contCreaSistema& p) { p.cboRiduzione->setCurrentIndex(2); },
-       [](contCreaSistema& p) { p.cboRiduzione->setCurrentIndex(0); }},
+      {"the guarantee", [](contCreaSistema& p) { guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(2); },
+       [](contCreaSistema& p) { guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(0); }},
       {"a fixed number",
        [](contCreaSistema& p) {
-         p.txtFissa1->setText("37");
-         p.chkFissa1->SetValue(true);
+         guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("37");
+         guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
        },
-       [](contCreaSistema& p) { p.chkFissa1->SetValue(false); }},
-      {"a bound of the sum", [](contCreaSistema& p) { p.txtSommaMax->setText("399"); },
-       [](contCreaSistema& p) { p.txtSommaMax->setText("400"); }},
-      {"an even/odd split", [](contCreaSistema& p) { p.chkPariDisp15->SetValue(true); },
-       [](contCreaSistema& p) { p.chkPariDisp15->SetValue(false); }},
-      {"the minimum distance", [](contCreaSistema& p) { p.sldDistanzaMin->setValue(3); },
-       [](contCreaSistema& p) { p.sldDistanzaMin->setValue(2); }},
-      {"a number range", [](contCreaSistema& p) { p.chkGrp_46_60->SetValue(true); },
-       [](contCreaSistema& p) { p.chkGrp_46_60->SetValue(false); }},
+       [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(false); }},
+      {"a bound of the sum", [](contCreaSistema& p) { guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("399"); },
+       [](contCreaSistema& p) { guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("400"); }},
+      {"an even/odd split", [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkPariDisp15")->SetValue(true); },
+       [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkPariDisp15")->SetValue(false); }},
+      {"the minimum distance", [](contCreaSistema& p) { guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(3); },
+       [](contCreaSistema& p) { guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(2); }},
+      {"a number range", [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkGrp_46_60")->SetValue(true); },
+       [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkGrp_46_60")->SetValue(false); }},
       {"a user group",
        [](contCreaSistema& p) {
-         p.oCondizioni.GrpNums2 = {2, 9};
-         p.chkGrpNum2->SetValue(true);
+         p.ImpostaGruppo(2, QList<qint64>{2, 9}, p.Stato().oCondizioni.GrpNum2Min, p.Stato().oCondizioni.GrpNum2Max);
+         guitest::Controllo<contCheckBox>(p, "chkGrpNum2")->SetValue(true);
        },
-       [](contCreaSistema& p) { p.chkGrpNum2->SetValue(false); }},
-      {"every condition reset", [](contCreaSistema& p) { p.cmdAzzeraCondizioni->Push(); },
+       [](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, "chkGrpNum2")->SetValue(false); }},
+      {"every condition reset", [](contCreaSistema& p) { guitest::Controllo<CustButton>(p, "cmdAzzeraCondizioni")->Push(); },
        [](contCreaSistema& p) {
-         p.chkPariDispari->SetValue(true);
-         p.chkDistanzaMin->SetValue(true);
-         p.sldDistanzaMin->setValue(2);
-         p.chkSomme->SetValue(true);
+         guitest::Controllo<contCheckBox>(p, "chkPariDispari")->SetValue(true);
+         guitest::Controllo<contCheckBox>(p, "chkDistanzaMin")->SetValue(true);
+         guitest::Controllo<QSlider>(p, "sldDistanzaMin")->setValue(2);
+         guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
        }},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.cosa);
     c.cambia(p);
-    EXPECT_FALSE(p.cmdVisualRidotto->isEnabled());
-    EXPECT_FALSE(p.cmdSalvaSistema->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
     dialoghi.shown.clear();
-    p.cmdVisualRidotto->Push();
+    guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
     Salva();
     QApplication::processEvents();
     EXPECT_FALSE(nome.opened);
@@ -360,28 +355,28 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
     }
     EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 0);
     c.annulla(p);
-    EXPECT_TRUE(p.cmdVisualRidotto->isEnabled());
-    EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
+    EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->isEnabled());
+    EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
   }
 
   // What an unticked condition keeps makes no system of its own.
-  p.txtGemelliMin->setText("0");
-  p.txtGrp01_15_Max->setText("5");
-  p.oCondizioni.GrpNums3 = {77};
+  guitest::Controllo<QLineEdit>(p, "txtGemelliMin")->setText("0");
+  guitest::Controllo<QLineEdit>(p, "txtGrp01_15_Max")->setText("5");
+  p.ImpostaGruppo(3, QList<qint64>{77}, p.Stato().oCondizioni.GrpNum3Min, p.Stato().oCondizioni.GrpNum3Max);
   p.AggiornaLabel();
-  EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
 
   // The change of the faulty save: numbers 1 and 2 added and "Fissa 1" on 1.
   // Only a new run can be saved, and its record describes its columns.
-  p.oNumeri->SelezionaNumero(1);
-  p.oNumeri->SelezionaNumero(2);
+  guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(1);
+  guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(2);
   p.AggiornaLabel();
-  p.txtFissa1->setText("1");
-  p.chkFissa1->SetValue(true);
-  EXPECT_FALSE(p.cmdSalvaSistema->isEnabled());
-  p.cmdElabora->Push();
+  guitest::Controllo<QLineEdit>(p, "txtFissa1")->setText("1");
+  guitest::Controllo<contCheckBox>(p, "chkFissa1")->SetValue(true);
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 60000));
-  ASSERT_TRUE(p.cmdSalvaSistema->isEnabled());
+  ASSERT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
   RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
   dialoghi.shown.clear();
   Salva();
@@ -427,43 +422,43 @@ TEST_F(SavePage, ALargeSaveShowsItsProgressAndCanBeStopped) {
   // The first save is stopped as soon as it has written something.
   {
     RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
-    p.cmdSalvaSistema->Push();
+    guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
     ASSERT_TRUE(nome.opened);
   }
   ASSERT_TRUE(p.SalvataggioInCorso());
-  EXPECT_FALSE(p.cmdSalvaSistema->isVisible());
-  EXPECT_TRUE(p.prgSalva->isVisible());
-  for (QWidget* w : std::initializer_list<QWidget*>{p.cmdElabora, p.cmdSalvaSistema, p.cmdVisualRidotto, p.oNumeri,
-                                                    p.chkSomme, p.cboRiduzione, p.cmdAzzeraCondizioni})
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isVisible());
+  EXPECT_TRUE(guitest::Controllo<QProgressBar>(p, "prgSalva")->isVisible());
+  for (QWidget* w : std::initializer_list<QWidget*>{guitest::Controllo<CustButton>(p, "cmdElabora"), guitest::Controllo<CustButton>(p, "cmdSalvaSistema"), guitest::Controllo<CustButton>(p, "cmdVisualRidotto"), guitest::Controllo<Numbers90>(p, "oNumeri"),
+                                                    guitest::Controllo<contCheckBox>(p, "chkSomme"), guitest::Controllo<QComboBox>(p, "cboRiduzione"), guitest::Controllo<CustButton>(p, "cmdAzzeraCondizioni")})
     EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
-  EXPECT_TRUE(p.cmdFerma->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdFerma")->isEnabled());
   // Reached from code meanwhile, the commands say why and start nothing.
   dialoghi.shown.clear();
-  p.cmdElabora->Push();
-  p.cmdVisualRidotto->Push();
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+  guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
   EXPECT_FALSE(p.ElaborazioneInCorso());
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_TRUE(dialoghi.shown[0].explanation.startsWith("È in corso il salvataggio")) << qPrintable(dialoghi.shown[0].explanation);
   EXPECT_EQ(p.CaricaRidotte({ClsColonna{1, 1, 2, 3, 4, 5, 6}}), -1);
-  ASSERT_TRUE(guitest::WaitUntil([&p] { return p.prgSalva->value() > 0 || !p.SalvataggioInCorso(); }, 30000));
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return guitest::Controllo<QProgressBar>(p, "prgSalva")->value() > 0 || !p.SalvataggioInCorso(); }, 30000));
   ASSERT_TRUE(p.SalvataggioInCorso()) << "the save ended before it could be stopped";
   dialoghi.shown.clear();
-  p.cmdFerma->Push();
+  guitest::Controllo<CustButton>(p, "cmdFerma")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.SalvataggioInCorso(); }, 30000));
   ASSERT_EQ(dialoghi.shown.size(), 1);
   EXPECT_EQ(dialoghi.shown[0].message, "Salvataggio fermato");
   EXPECT_EQ(Count("select count(*) from SS01_SISTEMI"), 0);
   EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), 0);
-  EXPECT_TRUE(p.cmdSalvaSistema->isVisible());
-  EXPECT_FALSE(p.prgSalva->isVisible());
-  EXPECT_TRUE(p.cmdElabora->isEnabled());
-  EXPECT_TRUE(p.cmdSalvaSistema->isEnabled());
-  EXPECT_FALSE(p.cmdFerma->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isVisible());
+  EXPECT_FALSE(guitest::Controllo<QProgressBar>(p, "prgSalva")->isVisible());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdElabora")->isEnabled());
+  EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+  EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdFerma")->isEnabled());
 
   // Saved again, whole; the page took no turn of more than a moment meanwhile.
   RispostaNome nome([](wNomeSistema& d) { d.cmdSalva->Push(); });
   dialoghi.shown.clear();
-  p.cmdSalvaSistema->Push();
+  guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
   int giri = 0;
   ASSERT_TRUE(guitest::WaitUntil(
       [&] {

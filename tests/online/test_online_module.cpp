@@ -138,7 +138,7 @@ TEST_F(OnlineModule, AModuleThatCannotBeLoadedIsToldAndNothingElseBreaks) {
     EXPECT_FALSE(giocaonline::Disponibile());
     EXPECT_TRUE(Mapped(QStringLiteral("WebEngine")).isEmpty());
     // The page is as it was: its system still selected, its commands on.
-    EXPECT_EQ(page->Ridotte.size(), colonne.size());
+    EXPECT_EQ(page->Stato().Ridotte.size(), colonne.size());
     CustButton* b = guitest::Controllo<CustButton>(page, "cmdGiocaOnline");
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isEnabled());

@@ -77,7 +77,7 @@ inline contSistemiSalvati* SistemaSelezionato(wMain* w) {
   contSistemiSalvati* page = w->cntSistSalvati;
   page->RefreshData(id);
   QCoreApplication::processEvents();
-  EXPECT_EQ(page->Ridotte.size(), Colonne().size());
+  EXPECT_EQ(page->Stato().Ridotte.size(), Colonne().size());
   return page;
 }
 

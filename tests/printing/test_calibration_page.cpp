@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
 
-#include "../data/user/UserDbFixture.h"
+#include "UserDbFixture.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "PrintRecorder.h"
 #include "printing/contImpStampante.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -60,6 +63,11 @@ void ShowActive(contImpStampante& page) {
   ASSERT_TRUE(guitest::WaitUntil([&] { return page.isActiveWindow(); }, 3000));
 }
 
+// The page's captions: the labels "lbl5" to "lbl23".
+QList<QLabel*> Etichette(const contImpStampante& p) {
+  return p.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lbl\\d+$")));
+}
+
 void Focus(QLineEdit* field) {
   field->setFocus(Qt::OtherFocusReason);
   QCoreApplication::processEvents();
@@ -70,9 +78,7 @@ class CalibrationPageTest : public UserDbTest {
   void SetUp() override {
     UserDbTest::SetUp();
     page_ = std::make_unique<contImpStampante>();
-    page_->BackColor = QColor(0x4E, 0x9F, 0x43);
-    page_->BorderColor = QColor(0xFD, 0xC3, 0x00);
-    page_->RefreshColor();
+    page_->ImpostaColori(QColor(0x4E, 0x9F, 0x43), QColor(0xFD, 0xC3, 0x00));
   }
   void TearDown() override {
     page_.reset();
@@ -119,7 +125,7 @@ Ink Mark(qint64 index, int row, int col) {
 TEST_F(CalibrationPageTest, FormPlacesEveryControlWithItsCaption) {
   contImpStampante& p = page();
   EXPECT_EQ(p.size(), QSize(1260, 719));
-  EXPECT_EQ(p.iCurrfocus, -1);
+  EXPECT_EQ(p.Stato().iCurrfocus, -1);
   for (const FieldRow& f : kFields) {
     SCOPED_TRACE(f.name);
     QLineEdit* t = Field(p, f.name);
@@ -129,34 +135,38 @@ TEST_F(CalibrationPageTest, FormPlacesEveryControlWithItsCaption) {
     EXPECT_EQ(t->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     // Its caption stands right above it, inside the same frame.
     QLabel* caption = nullptr;
-    for (QLabel* l : p.lbl)
+    for (QLabel* l : Etichette(p))
       if (l->text() == QString::fromUtf8(f.caption)) caption = l;
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(OnPage(p, caption), QRect(f.left, f.top - 28, 250, 28));
     EXPECT_EQ(caption->parentWidget(), t->parentWidget());
   }
-  EXPECT_EQ(p.lbl.keys(), (QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
-  EXPECT_EQ(p.lbl[5]->text(), "Impostazioni di stampa per schedine a 5 colonne");
-  EXPECT_EQ(p.lbl[5]->geometry(), QRect(5, 0, 400, 20));
-  EXPECT_EQ(p.lbl[23]->geometry(), QRect(1019, 20, 221, 411));
-  EXPECT_TRUE(p.lbl[23]->text().startsWith("Creare un nuovo formato di stampa"));
-  EXPECT_TRUE(p.lbl[23]->text().contains("- Margine in basso: 0 mm"));
+  QList<int> indici;
+  for (QLabel* l : Etichette(p)) indici << l->objectName().mid(3).toInt();
+  std::sort(indici.begin(), indici.end());
+  EXPECT_EQ(indici, (QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl5")->text(), "Impostazioni di stampa per schedine a 5 colonne");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl5")->geometry(), QRect(5, 0, 400, 20));
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl23")->geometry(), QRect(1019, 20, 221, 411));
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lbl23")->text().startsWith("Creare un nuovo formato di stampa"));
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lbl23")->text().contains("- Margine in basso: 0 mm"));
   const struct {
     QWidget* w;
     QRect r;
-  } fixed[] = {{p.rct[0], {5, 25, 690, 130}},  {p.rct[1], {5, 165, 690, 70}},        {p.rct[2], {5, 245, 690, 190}},
-               {p.rct[3], {5, 445, 690, 190}}, {p.cmdSalvaImpStampa, {5, 650, 225, 30}},
-               {p.cmdStampaDiProva, {242, 650, 220, 30}}, {p.cmdResetDefault, {474, 650, 220, 30}},
-               {p.lblLog, {5, 679, 689, 28}},  {p.cnvSchedina, {707, 20, 300, 660}}};
+  } fixed[] = {{guitest::Controllo<contImpStampanteFrame>(p, "rct0"), {5, 25, 690, 130}},  {guitest::Controllo<contImpStampanteFrame>(p, "rct1"), {5, 165, 690, 70}},        {guitest::Controllo<contImpStampanteFrame>(p, "rct2"), {5, 245, 690, 190}},
+               {guitest::Controllo<contImpStampanteFrame>(p, "rct3"), {5, 445, 690, 190}}, {guitest::Controllo<CustButton>(p, "cmdSalvaImpStampa"), {5, 650, 225, 30}},
+               {guitest::Controllo<CustButton>(p, "cmdStampaDiProva"), {242, 650, 220, 30}}, {guitest::Controllo<CustButton>(p, "cmdResetDefault"), {474, 650, 220, 30}},
+               {guitest::Controllo<QLabel>(p, "lblLog"), {5, 679, 689, 28}},  {guitest::Controllo<QWidget>(p, "cnvSchedina"), {707, 20, 300, 660}}};
   for (const auto& f : fixed) EXPECT_EQ(f.w->geometry(), f.r) << f.w->objectName().toStdString();
-  EXPECT_EQ(p.cmdSalvaImpStampa->Caption(), "Salva impostazioni di stampa");
-  EXPECT_EQ(p.cmdStampaDiProva->Caption(), "Prova di stampa schedina");
-  EXPECT_EQ(p.cmdResetDefault->Caption(), "Reset parametri di default");
-  for (CustButton* b : {p.cmdSalvaImpStampa, p.cmdStampaDiProva, p.cmdResetDefault})
+  EXPECT_EQ(guitest::Controllo<CustButton>(p, "cmdSalvaImpStampa")->Caption(), "Salva impostazioni di stampa");
+  EXPECT_EQ(guitest::Controllo<CustButton>(p, "cmdStampaDiProva")->Caption(), "Prova di stampa schedina");
+  EXPECT_EQ(guitest::Controllo<CustButton>(p, "cmdResetDefault")->Caption(), "Reset parametri di default");
+  for (CustButton* b : {guitest::Controllo<CustButton>(p, "cmdSalvaImpStampa"), guitest::Controllo<CustButton>(p, "cmdStampaDiProva"), guitest::Controllo<CustButton>(p, "cmdResetDefault")})
     EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
-  EXPECT_FALSE(p.lblLog->isVisibleTo(&p));
-  EXPECT_EQ(p.lblLog->text(), "........");
-  for (auto* f : p.rct) {
+  EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->text(), "........");
+  for (int i = 0; i < 4; ++i) {
+    auto* f = guitest::Controllo<contImpStampanteFrame>(p, QStringLiteral("rct%1").arg(i));
     EXPECT_EQ(f->FillColor, QColor(0x4E, 0x9F, 0x43));
     EXPECT_EQ(f->BorderColorTopLeft, QColor(0xFD, 0xC3, 0x00));
     EXPECT_EQ(f->BorderColorBottomRight, QColor(0xFD, 0xC3, 0x00));
@@ -175,7 +185,7 @@ TEST_F(CalibrationPageTest, TabOrderAndTheMarkOfEachField) {
     QWidget* f = QApplication::focusWidget();
     ASSERT_NE(f, nullptr);
     order.push_back(f->objectName());
-    marks.push_back(p.iCurrfocus);
+    marks.push_back(p.Stato().iCurrfocus);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(f, &tab);
     QCoreApplication::processEvents();
@@ -186,19 +196,19 @@ TEST_F(CalibrationPageTest, TabOrderAndTheMarkOfEachField) {
   }
 
   Focus(Field(p, "txtColDistY"));
-  ASSERT_EQ(p.iCurrfocus, 7);
-  for (QLabel* l : p.lbl) {
+  ASSERT_EQ(p.Stato().iCurrfocus, 7);
+  for (QLabel* l : Etichette(p)) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), l->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(l, &press);
   }
   QCoreApplication::processEvents();
-  EXPECT_EQ(p.iCurrfocus, 7);
+  EXPECT_EQ(p.Stato().iCurrfocus, 7);
   EXPECT_EQ(QApplication::focusWidget(), Field(p, "txtColDistY"));
   // Typing, loading and pressing a button keep the mark.
   Field(p, "txtColDistY")->setText("25");
   p.LoadSettings();
-  EXPECT_EQ(p.iCurrfocus, 7);
+  EXPECT_EQ(p.Stato().iCurrfocus, 7);
 }
 
 TEST(SlipPreview, EachIndexDrawsItsMarkInsideThePicture) {
@@ -247,7 +257,7 @@ TEST_F(CalibrationPageTest, FactoryValuesLoadWithTheDecimalComma) {
   contImpStampante& p = page();
   p.LoadSettings();
   for (const FieldRow& f : kFields) EXPECT_EQ(Field(p, f.name)->text(), QString::fromUtf8(f.factory)) << f.name;
-  EXPECT_FALSE(p.lblLog->isVisibleTo(&p));
+  EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
 }
 
 // What is typed is stored rounded to the decimals each value keeps, and loads
@@ -275,15 +285,15 @@ TEST_F(CalibrationPageTest, SaveAndReloadWithItalianDecimals) {
   guitest::DialogCapture dialogs;
   EXPECT_TRUE(p.SaveSettings());
   EXPECT_TRUE(dialogs.shown.isEmpty());
-  EXPECT_TRUE(p.lblLog->isVisibleTo(&p));
-  EXPECT_TRUE(p.lblLog->text().endsWith(" - Impostazioni salvate correttamente.")) << qPrintable(p.lblLog->text());
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblLog")->text().endsWith(" - Impostazioni salvate correttamente.")) << qPrintable(guitest::Controllo<QLabel>(p, "lblLog")->text());
 
   const auto stored = userDB::GetClass_IM01();
   ASSERT_TRUE(stored.has_value());
   for (const auto& c : cases) EXPECT_DOUBLE_EQ((*stored).*(c.column), c.stored) << c.field;
   EXPECT_DOUBLE_EQ(stored->IM01_ZOOMY, 1.0011);  // untouched fields keep their values
 
-  for (QLineEdit* t : p.Campi()) t->setText("x");
+  for (const auto& f : kFields) Field(p, f.name)->setText("x");
   p.LoadSettings();
   for (const auto& c : cases) EXPECT_EQ(Field(p, c.field)->text(), QString::fromUtf8(c.reloaded)) << c.field;
   // Saving again without editing stores what the fields show.
@@ -333,7 +343,7 @@ TEST_F(CalibrationPageTest, RefusedValuesAreToldAndNothingIsStored) {
       EXPECT_EQ(dialogs.shown[0].explanation, QString::fromUtf8(c.explanation));
     }
     EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), before);
-    EXPECT_FALSE(p.lblLog->isVisibleTo(&p));
+    EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
     EXPECT_EQ(QApplication::focusWidget(), Field(p, c.field));
   }
   // The ends of the range are taken.
@@ -354,12 +364,12 @@ TEST_F(CalibrationPageTest, ASaveThatWritesNoRowIsNoSuccessAndPrintsNothing) {
   Field(p, "txtOffsetX")->setText("2,5");
   RecordingBackend backend(281, 624);
   guitest::DialogCapture dialogs;
-  p.cmdStampaDiProva->Push();
+  guitest::Controllo<CustButton>(p, "cmdStampaDiProva")->Push();
   EXPECT_TRUE(backend.jobs.empty());
   ASSERT_EQ(dialogs.shown.size(), 1);
   EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non salvate.");
-  EXPECT_TRUE(p.lblLog->isVisibleTo(&p));
-  EXPECT_FALSE(p.lblLog->text().contains("salvate correttamente")) << qPrintable(p.lblLog->text());
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
+  EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->text().contains("salvate correttamente")) << qPrintable(guitest::Controllo<QLabel>(p, "lblLog")->text());
   EXPECT_EQ(Field(p, "txtOffsetX")->text(), "2,5");  // what was typed stays
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 1.6);
 }
@@ -375,10 +385,10 @@ TEST_F(CalibrationPageTest, ResetFillsTheFactoryValuesAndStoresNothing) {
   p.LoadSettings();
   EXPECT_EQ(Field(p, "txtZoomX")->text(), "1,0500");
   const QString before = Dump("IM01_IMP_STAMPANTE");
-  p.cmdResetDefault->Push();
+  guitest::Controllo<CustButton>(p, "cmdResetDefault")->Push();
   for (const FieldRow& f : kFields) EXPECT_EQ(Field(p, f.name)->text(), QString::fromUtf8(f.factory)) << f.name;
   EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), before);
-  EXPECT_FALSE(p.lblLog->isVisibleTo(&p));
+  EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
   // Leaving without saving: the stored values come back.
   p.LoadSettings();
   EXPECT_EQ(Field(p, "txtColDistY")->text(), "25,0");
@@ -393,7 +403,7 @@ TEST_F(CalibrationPageTest, TestPrintSavesThenDrawsTheMarksOfWhatWasSaved) {
   Field(p, "txtZoomY")->setText("1,0111");
   RecordingBackend backend(281, 624);
   guitest::DialogCapture dialogs;
-  p.cmdStampaDiProva->Push();
+  guitest::Controllo<CustButton>(p, "cmdStampaDiProva")->Push();
   ASSERT_EQ(backend.recorders.size(), 1u);
   EXPECT_TRUE(dialogs.shown.isEmpty());
   const PrintRecorder& rec = *backend.recorders[0];
@@ -408,7 +418,7 @@ TEST_F(CalibrationPageTest, TestPrintSavesThenDrawsTheMarksOfWhatWasSaved) {
 
   backend.cancel = true;
   Field(p, "txtOffsetX")->setText("3");
-  p.cmdStampaDiProva->Push();
+  guitest::Controllo<CustButton>(p, "cmdStampaDiProva")->Push();
   EXPECT_EQ(backend.recorders.size(), 1u);
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 3.0);
 }
@@ -421,8 +431,8 @@ TEST_F(CalibrationPageTest, AnUnreadableCalibrationLeavesTheFieldsAndSaysSo) {
   p.LoadSettings();
   EXPECT_EQ(Field(p, "txtZoomX")->text(), "1,5");
   EXPECT_EQ(Field(p, "txtZoomY")->text(), "1,0011");
-  EXPECT_TRUE(p.lblLog->isVisibleTo(&p));
-  EXPECT_EQ(p.lblLog->text(), "Impossibile leggere le impostazioni di stampa.");
+  EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->text(), "Impossibile leggere le impostazioni di stampa.");
 }
 
 // Full arrangement from 681 pixels up, compact at 680 and below; the way
@@ -438,10 +448,10 @@ TEST_F(CalibrationPageTest, FramesAndButtonsFollowThePageHeight) {
                                       {1019, 565, 210, 30}};
   contImpStampante& p = page();
   auto geometry = [&p] {
-    return std::vector<QRect>{p.rct[0]->geometry(),          p.rct[1]->geometry(),
-                              p.rct[2]->geometry(),          p.rct[3]->geometry(),
-                              p.cmdSalvaImpStampa->geometry(), p.cmdStampaDiProva->geometry(),
-                              p.cmdResetDefault->geometry()};
+    return std::vector<QRect>{guitest::Controllo<contImpStampanteFrame>(p, "rct0")->geometry(),          guitest::Controllo<contImpStampanteFrame>(p, "rct1")->geometry(),
+                              guitest::Controllo<contImpStampanteFrame>(p, "rct2")->geometry(),          guitest::Controllo<contImpStampanteFrame>(p, "rct3")->geometry(),
+                              guitest::Controllo<CustButton>(p, "cmdSalvaImpStampa")->geometry(), guitest::Controllo<CustButton>(p, "cmdStampaDiProva")->geometry(),
+                              guitest::Controllo<CustButton>(p, "cmdResetDefault")->geometry()};
   };
   const struct {
     int width, height;
@@ -467,9 +477,9 @@ TEST_F(CalibrationPageTest, FramesAndButtonsFollowThePageHeight) {
     EXPECT_EQ(OnPage(p, Field(p, "txtColDistY")).top(), s.colDistYTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtMarcDistY")).top(), s.marcDistYTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtZoomX")).top(), 53);
-    EXPECT_EQ(p.cnvSchedina->geometry(), s.slip);
+    EXPECT_EQ(guitest::Controllo<QWidget>(p, "cnvSchedina")->geometry(), s.slip);
     // The help text follows the right edge, 12 right of the picture.
-    EXPECT_EQ(p.lbl[23]->geometry(), QRect(helpLeft, 20, s.width - 20 - helpLeft, 411));
-    EXPECT_EQ(p.lblLog->geometry(), s.log);
+    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl23")->geometry(), QRect(helpLeft, 20, s.width - 20 - helpLeft, 411));
+    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->geometry(), s.log);
   }
 }

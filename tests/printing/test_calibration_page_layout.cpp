@@ -18,6 +18,7 @@
 #include "PageLayoutTest.h"
 #include "printing/contImpStampante.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class CalibrationPageLayout : public guitest::PageLayoutTest<contImpStampante> {
     main->show();
     // The log line is shown once settings have been saved.
     ASSERT_TRUE(page->SaveSettings());
-    ASSERT_TRUE(page->lblLog->isVisibleTo(page));
+    ASSERT_TRUE(guitest::Controllo<QLabel>(page, "lblLog")->isVisibleTo(page));
   }
 
   // The fields and their captions are checked inside their frames.
@@ -53,14 +54,14 @@ TEST_F(CalibrationPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     const QStringList problems = guitest::LayoutProblems(page, Rules());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     // The whole slip is on the page, at the picture's proportions.
-    const QRect slip = page->cnvSchedina->geometry();
+    const QRect slip = guitest::Controllo<QWidget>(page, "cnvSchedina")->geometry();
     EXPECT_LE(slip.bottom(), page->height() - 1);
     EXPECT_NEAR(double(slip.width()) / slip.height(), 300.0 / 660.0, 0.005);
     if (s.picture) {
       // With the mark of the first field: its corners reach the slip's corners.
-      page->txtZoomX->setFocus();
+      guitest::Controllo<QLineEdit>(page, "txtZoomX")->setFocus();
       QApplication::processEvents();
-      const QImage shot = page->cnvSchedina->grab().toImage();
+      const QImage shot = guitest::Controllo<QWidget>(page, "cnvSchedina")->grab().toImage();
       for (const QPoint corner : {QPoint(2, 2), QPoint(shot.width() - 3, 2), QPoint(2, shot.height() - 3),
                                   QPoint(shot.width() - 3, shot.height() - 3)})
         EXPECT_LT(qGray(shot.pixel(corner)), 64) << corner.x() << "," << corner.y();
@@ -74,14 +75,14 @@ TEST_F(CalibrationPageLayout, DefaultSizeKeepsTheDesignedPlaces) {
   Client(1100, 686);
   Client(1260, 800);
   const std::pair<QWidget*, QRect> places[] = {
-      {page->rct[0], {5, 25, 690, 130}},           {page->rct[1], {5, 165, 690, 70}},
-      {page->rct[2], {5, 245, 690, 190}},          {page->rct[3], {5, 445, 690, 190}},
-      {page->cmdSalvaImpStampa, {5, 650, 225, 30}}, {page->cmdStampaDiProva, {242, 650, 220, 30}},
-      {page->cmdResetDefault, {474, 650, 220, 30}}, {page->cnvSchedina, {707, 20, 300, 660}},
-      {page->lbl[23], {1019, 20, 221, 411}},        {page->lblLog, {5, 679, 689, 28}},
+      {guitest::Controllo<contImpStampanteFrame>(page, "rct0"), {5, 25, 690, 130}},           {guitest::Controllo<contImpStampanteFrame>(page, "rct1"), {5, 165, 690, 70}},
+      {guitest::Controllo<contImpStampanteFrame>(page, "rct2"), {5, 245, 690, 190}},          {guitest::Controllo<contImpStampanteFrame>(page, "rct3"), {5, 445, 690, 190}},
+      {guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa"), {5, 650, 225, 30}}, {guitest::Controllo<CustButton>(page, "cmdStampaDiProva"), {242, 650, 220, 30}},
+      {guitest::Controllo<CustButton>(page, "cmdResetDefault"), {474, 650, 220, 30}}, {guitest::Controllo<QWidget>(page, "cnvSchedina"), {707, 20, 300, 660}},
+      {guitest::Controllo<QLabel>(page, "lbl23"), {1019, 20, 221, 411}},        {guitest::Controllo<QLabel>(page, "lblLog"), {5, 679, 689, 28}},
   };
   for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();
-  EXPECT_FALSE(page->lblLog->wordWrap());
+  EXPECT_FALSE(guitest::Controllo<QLabel>(page, "lblLog")->wordWrap());
   const QStringList problems = guitest::LayoutProblems(page, Rules());
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

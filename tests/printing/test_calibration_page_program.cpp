@@ -16,6 +16,7 @@
 #include "data/user/userDB.h"
 #include "printing/contImpStampante.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -30,28 +31,29 @@ TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
   contImpStampante* page = w->cntImpStampa;
   w->cmdTestStampa_Action();
   QCoreApplication::processEvents();
-  EXPECT_EQ(w->tbPage->currentIndex(), 4);
-  EXPECT_EQ(w->tbPage->currentWidget(), page);
-  EXPECT_EQ(page->BackColor, w->cColorBackground);
-  EXPECT_EQ(page->BorderColor, w->cmdCreaSistema->ColorBackUnselected);
-  for (auto* f : page->rct) {
-    EXPECT_EQ(f->FillColor, w->cColorBackground);
-    EXPECT_EQ(f->BorderColorTopLeft, w->cmdCreaSistema->ColorBackUnselected);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 4);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), page);
+  EXPECT_EQ(page->Stato().BackColor, w->Stato().cColorBackground);
+  EXPECT_EQ(page->Stato().BorderColor, guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->ColorBackUnselected);
+  for (int i = 0; i < 4; ++i) {
+    auto* f = guitest::Controllo<contImpStampanteFrame>(page, QStringLiteral("rct%1").arg(i));
+    EXPECT_EQ(f->FillColor, w->Stato().cColorBackground);
+    EXPECT_EQ(f->BorderColorTopLeft, guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->ColorBackUnselected);
   }
   EXPECT_EQ(Field(page, "txtZoomX")->text(), "1,0111");
   EXPECT_EQ(Field(page, "txtSchedAlt")->text(), "220,0");
   EXPECT_EQ(Field(page, "txtMarcDistX")->text(), "4,95");
-  EXPECT_EQ(QApplication::focusWidget(), page->txtZoomX);
-  EXPECT_EQ(page->iCurrfocus, 0);
+  EXPECT_EQ(QApplication::focusWidget(), guitest::Controllo<QLineEdit>(page, "txtZoomX"));
+  EXPECT_EQ(page->Stato().iCurrfocus, 0);
   guitest::SaveArtifact(w, "printing", "impostazioni_stampa.png");
 
   Field(page, "txtColDistY")->setFocus();
   QCoreApplication::processEvents();
-  EXPECT_EQ(page->iCurrfocus, 7);
+  EXPECT_EQ(page->Stato().iCurrfocus, 7);
   guitest::SaveArtifact(page, "printing", "impostazioni_stampa_distanza_colonne.png");
   Field(page, "txtMarcDistX")->setFocus();
   QCoreApplication::processEvents();
-  guitest::SaveArtifact(page->cnvSchedina, "printing", "schedina_distanza_marcatori.png");
+  guitest::SaveArtifact(guitest::Controllo<QWidget>(page, "cnvSchedina"), "printing", "schedina_distanza_marcatori.png");
 }
 
 TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
@@ -62,20 +64,20 @@ TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
   Field(page, "txtOffsetX")->setText("2,25");
   Field(page, "txtColDistY")->setText("24.6");
   guitest::DialogCapture dialogs;
-  page->cmdSalvaImpStampa->Push();
+  guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
   EXPECT_TRUE(dialogs.shown.isEmpty());
-  EXPECT_TRUE(page->lblLog->isVisible());
-  EXPECT_TRUE(page->lblLog->text().endsWith("Impostazioni salvate correttamente."));
+  EXPECT_TRUE(guitest::Controllo<QLabel>(page, "lblLog")->isVisible());
+  EXPECT_TRUE(guitest::Controllo<QLabel>(page, "lblLog")->text().endsWith("Impostazioni salvate correttamente."));
 
   w->cmdStorico_Action();
-  page->cmdResetDefault->Push();  // not saved: lost when the page shows again
+  guitest::Controllo<CustButton>(page, "cmdResetDefault")->Push();  // not saved: lost when the page shows again
   w->cmdTestStampa_Action();
   EXPECT_EQ(Field(page, "txtOffsetX")->text(), "2,25");
   EXPECT_EQ(Field(page, "txtColDistY")->text(), "24,6");
 
   // The test print from the page uses what was just saved.
   RecordingBackend backend(281, 624);
-  page->cmdStampaDiProva->Push();
+  guitest::Controllo<CustButton>(page, "cmdStampaDiProva")->Push();
   ASSERT_EQ(backend.recorders.size(), 1u);
   EXPECT_EQ(backend.recorders[0]->Of(DrawOp::Kind::Oval).size(), 450u);
   const auto rects = backend.recorders[0]->Of(DrawOp::Kind::Rect);

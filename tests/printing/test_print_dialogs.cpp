@@ -13,6 +13,7 @@
 
 #include "PrintPath.h"
 #include "printing/contImpStampante.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(PrintDialogs, SlipsLandOnTheSlipWhateverPaperTheDialogsHold) {
   for (const CasoCarta& c : CasiCarta()) {
     SCOPED_TRACE(c.name);
     contSistemiSalvati* page = SistemaSelezionato(w);
-    const Stampa s = Esegui(c.name, [page] { page->cmdStampaSistema->Push(); }, c.steps);
+    const Stampa s = Esegui(c.name, [page] { guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push(); }, c.steps);
     EXPECT_TRUE(s.inattese.isEmpty()) << s.inattese.join(", ").toStdString();
     ASSERT_GE(s.finestre.size(), 2);
     EXPECT_EQ(s.finestre.first(), "QPageSetupDialog");
@@ -115,14 +116,14 @@ TEST(PrintDialogs, PageSetupOpensOnTheJobsPaper) {
     bool custom;
     double width, height;
   } cases[] = {
-      {"schedine", [w] { SistemaSelezionato(w)->cmdStampaSistema->Push(); }, true, 99, 220},
+      {"schedine", [w] { guitest::Controllo<CustButton>(SistemaSelezionato(w), "cmdStampaSistema")->Push(); }, true, 99, 220},
       {"prova_di_stampa",
        [w] {
          w->cmdTestStampa_Action();
-         w->cntImpStampa->cmdStampaDiProva->Push();
+         guitest::Controllo<CustButton>(w->cntImpStampa, "cmdStampaDiProva")->Push();
        },
        true, 99, 220},
-      {"prospetto", [w] { SistemaSelezionato(w)->cmdStampaProspetto->Push(); }, false, 210, 297},
+      {"prospetto", [w] { guitest::Controllo<CustButton>(SistemaSelezionato(w), "cmdStampaProspetto")->Push(); }, false, 210, 297},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +167,7 @@ TEST(PrintDialogs, CancellingEitherDialogPrintsNothingAndSaysNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     contSistemiSalvati* page = SistemaSelezionato(w);
-    const Stampa s = Esegui(c.name, [page] { page->cmdStampaSistema->Push(); },
+    const Stampa s = Esegui(c.name, [page] { guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push(); },
                             [&c](const QString&) { return c.steps; });
     EXPECT_FALSE(s.fileScritto);
     EXPECT_TRUE(s.messaggi.isEmpty());
@@ -196,7 +197,7 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
     SCOPED_TRACE(c.name);
     w->cmdTestStampa_Action();
     contImpStampante* page = w->cntImpStampa;
-    page->cmdResetDefault->Push();
+    guitest::Controllo<CustButton>(page, "cmdResetDefault")->Push();
     for (const auto& [field, text] : c.typed) DialogDriver::Type(page, field, QString::fromLatin1(text));
     mStampa::Calibrazione cal;
     for (const auto& [field, text] : c.typed) {
@@ -205,7 +206,7 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
       if (QByteArray(field) == "txtSchedAlt") cal.IM01_SCHED_ALTEZZA = v;
       if (QByteArray(field) == "txtOffsetX") cal.IM01_OFFSET_LEFT = v;
     }
-    const Stampa s = Esegui(c.name, [page] { page->cmdStampaDiProva->Push(); }, [&c](const QString& pdf) {
+    const Stampa s = Esegui(c.name, [page] { guitest::Controllo<CustButton>(page, "cmdStampaDiProva")->Push(); }, [&c](const QString& pdf) {
       std::vector<Step> steps = c.pageSetup;
       steps.push_back(DialogDriver::PrintTo(pdf));
       return steps;
@@ -234,8 +235,8 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
       EXPECT_TRUE(s.messaggi.isEmpty());
     }
   }
-  w->cntImpStampa->cmdResetDefault->Push();
-  w->cntImpStampa->cmdSalvaImpStampa->Push();
+  guitest::Controllo<CustButton>(w->cntImpStampa, "cmdResetDefault")->Push();
+  guitest::Controllo<CustButton>(w->cntImpStampa, "cmdSalvaImpStampa")->Push();
 }
 
 // The summary stays on A4, also when another paper is picked (and then it
@@ -254,7 +255,7 @@ TEST(PrintDialogs, SummaryStaysOnA4WithThePageLineOnItsBand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     contSistemiSalvati* page = SistemaSelezionato(w);
-    const Stampa s = Esegui(c.name, [page] { page->cmdStampaProspetto->Push(); }, [&c](const QString& pdf) {
+    const Stampa s = Esegui(c.name, [page] { guitest::Controllo<CustButton>(page, "cmdStampaProspetto")->Push(); }, [&c](const QString& pdf) {
       return std::vector<Step>{c.pageSetup, DialogDriver::PrintTo(pdf)};
     });
     ASSERT_TRUE(s.fileScritto);
@@ -273,7 +274,7 @@ TEST(PrintDialogs, SummaryStaysOnA4WithThePageLineOnItsBand) {
     // baseline (36 points), where its letters end.
     const QImage& img = s.pdf.pagine[0].image;
     const double px = s.pdf.dpi / 72.0;  // pixels per point
-    const QColor band = w->cColorBackground;
+    const QColor band = w->Stato().cColorBackground;
     auto isBand = [&](int x, int y) {
       const QColor p = img.pixelColor(x, y);
       return std::abs(p.red() - band.red()) < 40 && std::abs(p.green() - band.green()) < 40 &&

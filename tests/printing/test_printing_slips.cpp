@@ -9,7 +9,7 @@
 #include <cmath>
 #include <map>
 
-#include "../data/user/UserDbFixture.h"
+#include "UserDbFixture.h"
 #include "ColumnSupport.h"
 #include "GuiTestSupport.h"
 #include "PrintRecorder.h"

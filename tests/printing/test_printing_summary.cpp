@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../data/user/UserDbFixture.h"
+#include "UserDbFixture.h"
 #include "GuiTestSupport.h"
 #include "PrintRecorder.h"
 #include "printing/ImmaginiStampa.h"

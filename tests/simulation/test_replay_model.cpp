@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "ArchiveFixture.h"
+#include "ArchiveDetailFixture.h"
 #include "ColumnSupport.h"
 #include "Simulazione.h"
 

@@ -84,7 +84,7 @@ class ReplayWindow : public ::testing::Test {
   void Open() {
     w = SingleInstance<wSync>();
     w->ParentWindow = wMain::Instance();
-    w->BackColor = wMain::Instance()->cColorBackground;
+    w->BackColor = wMain::Instance()->Stato().cColorBackground;
     w->Prepara();
     w->show();
   }
@@ -203,7 +203,7 @@ TEST_F(ReplayWindow, DrawReplayShowsAndAnnouncesTheLatestDrawAndEndsByItself) {
     const QColor want = k < 6 ? QColor(0xFD, 0xC3, 0x00) : k == 6 ? QColor(0xE6, 0x33, 0x38) : QColor(0x0F, 0x7F, 0xFE);
     EXPECT_EQ(fill, want) << k;
   }
-  EXPECT_EQ(canvas.pixelColor(5, 5), wMain::Instance()->cColorBackground);
+  EXPECT_EQ(canvas.pixelColor(5, 5), wMain::Instance()->Stato().cColorBackground);
   for (const auto& c : w->simEstrazione.Fotogramma()) EXPECT_TRUE(c.Ferma);
 
   // Repaints after the end say nothing more; the window may now close.

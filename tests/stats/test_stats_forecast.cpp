@@ -18,6 +18,7 @@
 #include "contOptionalBox.h"
 #include "stats/StatsPronNumRitCalc.h"
 #include "stats/wStatsPronNumRit.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -283,13 +284,13 @@ TEST(StatsForecast, ImportSelectedOrEveryListedNumber) {
 
   // A disabled number becomes selected; the counters move by one.
   statsfreqtest::ResetBuilder();
-  Builder()->oNumeri->DisabilitaNumero(first);
+  guitest::Controllo<Numbers90>(Builder(), "oNumeri")->DisabilitaNumero(first);
   Builder()->AggiornaLabel();
   w->cmdImporta->Push();
   EXPECT_EQ(statsfreqtest::NumbersInState(1), QSet<qint64>({first}));
   EXPECT_EQ(statsfreqtest::CounterTexts(),
             QStringList({"Numeri selezionati: 1", "Numeri liberi: 89", "Numeri disabilitati: 0"}));
-  EXPECT_TRUE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
 
   // Another row: its own number, named on the button.
   w->grdRis->SetListIndex(1);
@@ -306,17 +307,17 @@ TEST(StatsForecast, ImportSelectedOrEveryListedNumber) {
   w->cmdImporta->Push();
   w->cmdImportaTutto->Push();
   EXPECT_TRUE(statsfreqtest::NumbersInState(1).isEmpty());
-  EXPECT_FALSE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_FALSE(statsfreqtest::BuilderChanged());
 
   // Every number listed without a filter: the whole grid selected.
   w->optFiltroNessuno->Push();
-  Builder()->oNumeri->DisabilitaNumero(45);
+  guitest::Controllo<Numbers90>(Builder(), "oNumeri")->DisabilitaNumero(45);
   Builder()->AggiornaLabel();
   w->cmdImportaTutto->Push();
   EXPECT_EQ(statsfreqtest::NumbersInState(1).size(), 90);
   EXPECT_EQ(statsfreqtest::CounterTexts(),
             QStringList({"Numeri selezionati: 90", "Numeri liberi: 0", "Numeri disabilitati: 0"}));
-  EXPECT_TRUE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
   CloseNow(w);
 }
 

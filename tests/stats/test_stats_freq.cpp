@@ -20,6 +20,7 @@
 #include "StatsFreqFixture.h"
 #include "stats/wStatsFreqAmbi.h"
 #include "stats/wStatsFreqTerni.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -304,8 +305,8 @@ TEST(StatsFreq, ImportsSelectTheRowsNumbersInTheBuilder) {
     statsfreqtest::ResetBuilder();
     c.button(w)->Push();
     EXPECT_EQ(statsfreqtest::NumbersInState(1), c.selected);
-    EXPECT_EQ(Builder()->lblNumSel->text(), QString("Numeri selezionati: %1").arg(c.selected.size()));
-    EXPECT_TRUE(Builder()->bSistemaDaRiElaborare);
+    EXPECT_EQ(guitest::Controllo<QLabel>(Builder(), "lblNumSel")->text(), QString("Numeri selezionati: %1").arg(c.selected.size()));
+    EXPECT_TRUE(statsfreqtest::BuilderChanged());
     EXPECT_EQ(w->grdRis->ListCount(), c.triples ? 100 : 90) << "the window keeps its list";
     CloseNow(w);
   }
@@ -324,35 +325,35 @@ TEST(StatsFreq, ImportSelectsDisabledNumbersAndNeedsARow) {
   const QStringList before = statsfreqtest::CounterTexts();
   w->cmdImportaAll->Push();
   w->cmdImporta25->Push();
-  EXPECT_FALSE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_FALSE(statsfreqtest::BuilderChanged());
   EXPECT_EQ(statsfreqtest::CounterTexts(), before);
 
   ASSERT_TRUE(Search(w));
   const int row = FindRow(w, "13-14");
   ASSERT_GE(row, 0);
   w->grdRis->SetListIndex(row);
-  Builder()->oNumeri->DisabilitaNumero(13);
-  Builder()->oNumeri->SelezionaNumero(14);
+  guitest::Controllo<Numbers90>(Builder(), "oNumeri")->DisabilitaNumero(13);
+  guitest::Controllo<Numbers90>(Builder(), "oNumeri")->SelezionaNumero(14);
   Builder()->AggiornaLabel();
-  Builder()->bSistemaDaRiElaborare = false;
+  statsfreqtest::MarkBuilderUnchanged();
   w->cmdImporta->Push();
   EXPECT_EQ(statsfreqtest::NumbersInState(1), QSet<qint64>({13, 14}));
   EXPECT_EQ(statsfreqtest::CounterTexts(),
             QStringList({"Numeri selezionati: 2", "Numeri liberi: 88", "Numeri disabilitati: 0"}));
-  EXPECT_TRUE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
 
   // The same row again changes nothing but the flag.
-  Builder()->bSistemaDaRiElaborare = false;
+  statsfreqtest::MarkBuilderUnchanged();
   w->cmdImporta->Push();
   EXPECT_EQ(statsfreqtest::NumbersInState(1), QSet<qint64>({13, 14}));
-  EXPECT_TRUE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_TRUE(statsfreqtest::BuilderChanged());
 
   // No row selected: nothing happens.
   statsfreqtest::ResetBuilder();
   w->grdRis->SetListIndex(-1);
   w->cmdImporta->Push();
   EXPECT_TRUE(statsfreqtest::NumbersInState(1).isEmpty());
-  EXPECT_FALSE(Builder()->bSistemaDaRiElaborare);
+  EXPECT_FALSE(statsfreqtest::BuilderChanged());
   CloseNow(w);
 }
 

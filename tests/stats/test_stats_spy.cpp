@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <set>
 
-#include "../data/archive/StatsArchiveFixture.h"
+#include "StatsArchiveFixture.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
@@ -24,6 +24,7 @@
 #include "stats/wStatsPronNumSpia.h"
 #include "stats/wStatsSpiaGemelliAndamenti.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -65,22 +66,24 @@ std::set<qint64> ShownSympathetic(wStatsPronNumSpia* w) {
 class BuilderGrid {
  public:
   BuilderGrid() : page(wMain::Instance()->cntCreaSist) {
-    for (qint64 n = 1; n <= 90; ++n) page->oNumeri->DeselezionaNumero(n);
+    for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
-    page->bSistemaDaRiElaborare = false;
+    changes = page->Stato().iModifiche;
   }
   ~BuilderGrid() {
-    for (qint64 n = 1; n <= 90; ++n) page->oNumeri->DeselezionaNumero(n);
+    for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
-    page->bSistemaDaRiElaborare = false;
   }
+  // Whether the builder has taken a change (its next run rebuilds) since this grid was cleared.
+  bool Changed() const { return page->Stato().iModifiche > changes && page->Stato().bSistemaDaRiElaborare; }
   std::set<qint64> Selected() const {
     std::set<qint64> s;
     for (qint64 n = 1; n <= 90; ++n)
-      if (page->oNumeri->Numeri[static_cast<size_t>(n)] == 1) s.insert(n);
+      if (guitest::Controllo<Numbers90>(page, "oNumeri")->Numeri[static_cast<size_t>(n)] == 1) s.insert(n);
     return s;
   }
   contCreaSistema* page;
+  qint64 changes = 0;
 };
 
 class SpyWindow : public ::testing::Test {
@@ -223,13 +226,13 @@ TEST_F(SpyWindow, ImportsTheSelectedRowOrEveryRowIntoTheBuilder) {
 
   // A number the user disabled on the builder becomes selected too.
   const qint64 disabled = *row2.begin();
-  builder.page->oNumeri->DisabilitaNumero(disabled);
+  guitest::Controllo<Numbers90>(builder.page, "oNumeri")->DisabilitaNumero(disabled);
   w->cmdImporta->Push();
   EXPECT_EQ(builder.Selected(), row2);
-  if (!row2.count(spy)) EXPECT_NE(builder.page->oNumeri->Numeri[static_cast<size_t>(spy)], 1);
-  EXPECT_EQ(builder.page->lblNumSel->text(), "Numeri selezionati: " + QString::number(row2.size()));
-  EXPECT_EQ(builder.page->lblNumDis->text(), "Numeri disabilitati: 0");
-  EXPECT_TRUE(builder.page->bSistemaDaRiElaborare);
+  if (!row2.count(spy)) EXPECT_NE(guitest::Controllo<Numbers90>(builder.page, "oNumeri")->Numeri[static_cast<size_t>(spy)], 1);
+  EXPECT_EQ(guitest::Controllo<QLabel>(builder.page, "lblNumSel")->text(), "Numeri selezionati: " + QString::number(row2.size()));
+  EXPECT_EQ(guitest::Controllo<QLabel>(builder.page, "lblNumDis")->text(), "Numeri disabilitati: 0");
+  EXPECT_TRUE(builder.Changed());
   EXPECT_TRUE(w->isVisible()) << "the window stays open";
 
   // Every row: all distinct sympathetic numbers, nothing deselected.
@@ -246,7 +249,7 @@ TEST_F(SpyWindow, ImportsTheSelectedRowOrEveryRowIntoTheBuilder) {
   w->cmdImporta->Push();
   w->cmdImportaTutto->Push();
   EXPECT_TRUE(empty.Selected().empty());
-  EXPECT_FALSE(empty.page->bSistemaDaRiElaborare);
+  EXPECT_FALSE(empty.Changed());
 }
 
 TEST_F(SpyWindow, CaptionReadsTheFiveCellsAsTheyStand) {

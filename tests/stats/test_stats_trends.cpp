@@ -13,7 +13,7 @@
 #include <numeric>
 #include <sqlite3.h>
 
-#include "../data/archive/StatsArchiveFixture.h"
+#include "StatsArchiveFixture.h"
 #include "../ui/controls/ControlsTestUtil.h"
 #include "BoxNumber.h"
 #include "ControlPaint.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <set>
 
-#include "../data/archive/StatsArchiveFixture.h"
+#include "StatsArchiveFixture.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
@@ -24,6 +24,7 @@
 #include "stats/wStatsFreqGemelli.h"
 #include "stats/wStatsSpiaGemelliAndamenti.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -194,15 +195,17 @@ TEST_F(TwinWindow, ClosingInTheMiddleOfASearchStopsItsQuery) {
 TEST_F(TwinWindow, ImportsTheTwinsOfTheSelectedRow) {
   ASSERT_TRUE(Search());
   contCreaSistema* page = wMain::Instance()->cntCreaSist;
+  qint64 changes = 0;  // the builder's count of changes when last cleared
   auto reset = [&] {
-    for (qint64 n = 1; n <= 90; ++n) page->oNumeri->DeselezionaNumero(n);
+    for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
-    page->bSistemaDaRiElaborare = false;
+    changes = page->Stato().iModifiche;
   };
+  auto changed = [&] { return page->Stato().iModifiche > changes && page->Stato().bSistemaDaRiElaborare; };
   auto selected = [&] {
     std::set<qint64> s;
     for (qint64 n = 1; n <= 90; ++n)
-      if (page->oNumeri->Numeri[static_cast<size_t>(n)] == 1) s.insert(n);
+      if (guitest::Controllo<Numbers90>(page, "oNumeri")->Numeri[static_cast<size_t>(n)] == 1) s.insert(n);
     return s;
   };
   for (int part = 1; part <= 3; ++part) {
@@ -213,19 +216,19 @@ TEST_F(TwinWindow, ImportsTheTwinsOfTheSelectedRow) {
     std::set<qint64> twins;
     for (int c = 1; c <= part; ++c) twins.insert(l->Cell(row, c).toLongLong());
     // A disabled twin becomes selected as well.
-    page->oNumeri->DisabilitaNumero(*twins.rbegin());
+    guitest::Controllo<Numbers90>(page, "oNumeri")->DisabilitaNumero(*twins.rbegin());
     w->PulsanteImporta(part)->Push();
     EXPECT_EQ(selected(), twins) << part;
-    EXPECT_EQ(page->lblNumSel->text(), "Numeri selezionati: " + QString::number(part));
-    EXPECT_EQ(page->lblNumDis->text(), "Numeri disabilitati: 0");
-    EXPECT_TRUE(page->bSistemaDaRiElaborare);
+    EXPECT_EQ(guitest::Controllo<QLabel>(page, "lblNumSel")->text(), "Numeri selezionati: " + QString::number(part));
+    EXPECT_EQ(guitest::Controllo<QLabel>(page, "lblNumDis")->text(), "Numeri disabilitati: 0");
+    EXPECT_TRUE(changed());
   }
   // No selected row: nothing happens.
   reset();
   w->grdRis2->SetListIndex(-1);
   w->cmdImporta2->Push();
   EXPECT_TRUE(selected().empty());
-  EXPECT_FALSE(page->bSistemaDaRiElaborare);
+  EXPECT_FALSE(changed());
   reset();
 }
 

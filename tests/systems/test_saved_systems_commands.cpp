@@ -19,6 +19,7 @@
 #include "online/wGiocaOnline.h"
 #include "printing/PrintSurface.h"
 #include "printing/mStampa.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class SavedSystemsCommands : public SavedSystemsPage {
     a = Save("Alfa", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}));
     b = Save("Beta", {10, 20, 30, 40, 50, 60}, {Col(1, {10, 20, 30, 40, 50, 60})});
     page->RefreshData(0);
-    ASSERT_EQ(page->grdSistemi->ListCount(), 2);
+    ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 2);
   }
   void TearDown() override {
     contSistemiSalvati::ScegliFileCsv() = saved;
@@ -71,7 +72,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
   const QString before = Dump("SS01_SISTEMI") + Dump("SS02_COLONNE");
   {
     guitest::DialogCapture no(false);
-    page->cmdEliminaSistema->Push();
+    guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
     ASSERT_EQ(no.shown.size(), 1);
     EXPECT_EQ(no.shown[0].title, "Elimina Sistema");
     EXPECT_EQ(no.shown[0].message, "Eliminazione sistema");
@@ -80,12 +81,12 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
                                 "Sicuro di voler cancellare?"));
   }
   EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
-  EXPECT_EQ(page->grdSistemi->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), 0);
   EXPECT_EQ(refreshes, 1);
 
   {
     guitest::DialogCapture yes(true);
-    page->cmdEliminaSistema->Push();
+    guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
     ASSERT_EQ(yes.shown.size(), 2);
     EXPECT_EQ(yes.shown[1].title, "Sistema Eliminato");
     EXPECT_EQ(yes.shown[1].message, "Eliminazione terminata");
@@ -94,18 +95,18 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
   EXPECT_EQ(Testate(a), 0);
   EXPECT_EQ(Righe(a), 0);
   EXPECT_EQ(Righe(b), 1);
-  ASSERT_EQ(page->grdSistemi->ListCount(), 1);
-  EXPECT_EQ(page->grdSistemi->Cell(0, 2), "Beta");
-  EXPECT_EQ(page->grdSistemi->ListIndex(), 0);
-  EXPECT_EQ(page->Ridotte.size(), 1u);
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 1);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(0, 2), "Beta");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), 0);
+  EXPECT_EQ(page->Stato().Ridotte.size(), 1u);
 
   // The only system left: an empty page with its commands disabled.
   {
     guitest::DialogCapture yes(true);
-    page->cmdEliminaSistema->Push();
+    guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
   }
-  EXPECT_EQ(page->grdSistemi->ListCount(), 0);
-  EXPECT_EQ(page->grdColonne->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 0);
   EXPECT_TRUE(ComandiAbilitati(false));
   EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), 0);
 }
@@ -115,23 +116,23 @@ TEST_F(SavedSystemsCommands, ADeleteThatFailsHalfWayChangesNothingAndSaysSo) {
   Exec("create trigger no_delete before delete on SS01_SISTEMI begin select raise(abort, 'bloccato'); end;");
   const QString before = Dump("SS01_SISTEMI") + Dump("SS02_COLONNE");
   guitest::DialogCapture yes(true);
-  page->cmdEliminaSistema->Push();
+  guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
   EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
   ASSERT_EQ(yes.shown.size(), 2);
   EXPECT_EQ(yes.shown[1].message, "Eliminazione non riuscita");
   EXPECT_TRUE(yes.shown[1].explanation.startsWith("Sistema non eliminato")) << yes.shown[1].explanation.toStdString();
   EXPECT_NE(yes.shown[1].title, "Sistema Eliminato");
   // The system stays listed, selected, with all its columns.
-  EXPECT_EQ(page->grdSistemi->ListCount(), 2);
-  EXPECT_EQ(page->grdSistemi->RowTag(page->grdSistemi->ListIndex()).Field("SS01_ID").IntegerValue(), a);
-  EXPECT_EQ(page->Ridotte.size(), 7u);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 2);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex()).Field("SS01_ID").IntegerValue(), a);
+  EXPECT_EQ(page->Stato().Ridotte.size(), 7u);
 }
 
 TEST_F(SavedSystemsCommands, RenameOffersTheTrimmedNameAndKeepsTheSystemSelected) {
   Exec(QString("update SS01_SISTEMI set SS01_NOME = '  Beta  ' where SS01_ID = %1").arg(b));
   page->RefreshData(b);
-  const int row = page->grdSistemi->ListIndex();
-  EXPECT_EQ(page->grdSistemi->Cell(row, 2), "  Beta  ");
+  const int row = guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex();
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(row, 2), "  Beta  ");
 
   struct Case {
     QString typed, stored;
@@ -145,14 +146,14 @@ TEST_F(SavedSystemsCommands, RenameOffersTheTrimmedNameAndKeepsTheSystemSelected
   QString offered = "Beta";
   for (const Case& k : cases) {
     RispondiNome(offered, k.typed);
-    page->cmdRinominaSistema->Push();
+    guitest::Controllo<CustButton>(page, "cmdRinominaSistema")->Push();
     EXPECT_TRUE(risposta->opened);
     auto rs = db_.SQLSelect(QString("select SS01_NOME from SS01_SISTEMI where SS01_ID = %1").arg(b));
     ASSERT_TRUE(rs.has_value());
     EXPECT_EQ(rs->Field(0, 0).StringValue(), k.stored);
-    const int now = page->grdSistemi->ListIndex();
-    EXPECT_EQ(page->grdSistemi->RowTag(now).Field("SS01_ID").IntegerValue(), b);
-    EXPECT_EQ(page->grdSistemi->Cell(now, 2), k.stored);
+    const int now = guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex();
+    EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(now).Field("SS01_ID").IntegerValue(), b);
+    EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(now, 2), k.stored);
     offered = k.stored.left(255);
   }
 
@@ -160,7 +161,7 @@ TEST_F(SavedSystemsCommands, RenameOffersTheTrimmedNameAndKeepsTheSystemSelected
   const int fills = refreshes;
   const QString before = Dump("SS01_SISTEMI");
   RispondiNome(offered, QString());
-  page->cmdRinominaSistema->Push();
+  guitest::Controllo<CustButton>(page, "cmdRinominaSistema")->Push();
   EXPECT_EQ(Dump("SS01_SISTEMI"), before);
   EXPECT_EQ(refreshes, fills);
 }
@@ -169,7 +170,7 @@ TEST_F(SavedSystemsCommands, ARenameThatCannotBeStoredIsSaid) {
   Exec("create trigger no_rename before update on SS01_SISTEMI begin select raise(abort, 'bloccato'); end;");
   guitest::DialogCapture capture;
   RispondiNome("Alfa", "Gamma");
-  page->cmdRinominaSistema->Push();
+  guitest::Controllo<CustButton>(page, "cmdRinominaSistema")->Push();
   ASSERT_EQ(capture.shown.size(), 1);
   EXPECT_EQ(capture.shown[0].message, "Nome non salvato");
   // Why, in Italian, then the database's words as the detail.
@@ -178,7 +179,7 @@ TEST_F(SavedSystemsCommands, ARenameThatCannotBeStoredIsSaid) {
   EXPECT_EQ(why[0], "Il nuovo nome non è stato salvato perché i dati non rispettano un vincolo del database: il "
                     "sistema mantiene il nome di prima.");
   EXPECT_TRUE(why[1].contains("bloccato")) << qPrintable(why[1]);
-  EXPECT_EQ(page->grdSistemi->Cell(page->grdSistemi->ListIndex(), 2), "Alfa");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), 2), "Alfa");
 }
 
 // The real save dialog, accepted with the Return key as the user leaves it:
@@ -212,7 +213,7 @@ TEST_F(SavedSystemsCommands, TheSaveDialogWritesTheFileItOffers) {
     });
     cerca.start(20);
     guitest::DialogCapture capture;
-    page->cmdEsportaCSV->Push();
+    guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
     cerca.stop();
     ASSERT_TRUE(aperto);
     EXPECT_EQ(offerto, file);
@@ -238,7 +239,7 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
 
   // Cancelled: no file.
   asked.clear();
-  page->cmdEsportaCSV->Push();
+  guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
   EXPECT_EQ(seen, QStringList({"Esporta sistema in CSV", "Esporta in CSV", "A-B-cinque.csv"}));
 
   // Written, then written again over the first file.
@@ -248,7 +249,7 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
   old.write("vecchio contenuto che deve sparire\n");
   old.close();
   guitest::DialogCapture capture;
-  page->cmdEsportaCSV->Push();
+  guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
   QFile f(asked);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = f.readAll().split('\n');
@@ -257,14 +258,14 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
   EXPECT_EQ(lines[6], "2;3;4;5;6;7");
   EXPECT_EQ(lines[7], "");
   for (int i = 0; i < 7; ++i) {
-    const ClsColonna& c = page->Ridotte[static_cast<size_t>(i)];
+    const ClsColonna& c = page->Stato().Ridotte[static_cast<size_t>(i)];
     EXPECT_EQ(lines[i], QString("%1;%2;%3;%4;%5;%6").arg(c.Num1).arg(c.Num2).arg(c.Num3).arg(c.Num4).arg(c.Num5).arg(c.Num6).toLatin1());
   }
   EXPECT_TRUE(capture.shown.isEmpty());
 
   // A file that cannot be written is told to the user.
   asked = out.filePath("manca/dentro.csv");
-  page->cmdEsportaCSV->Push();
+  guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
   ASSERT_EQ(capture.shown.size(), 1);
   EXPECT_EQ(capture.shown[0].message, "Esportazione non riuscita");
   // Why, in Italian, first; the system's words only as the detail.
@@ -284,7 +285,7 @@ TEST_F(SavedSystemsCommands, ASystemWithoutColumnsExportsNothing) {
     asked = true;
     return QString();
   };
-  page->cmdEsportaCSV->Push();
+  guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
   EXPECT_FALSE(asked);
 }
 
@@ -311,21 +312,21 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
 
   // Seven columns: two slips of five.
   pdf = guitest::ArtifactPath("systems", "slips_of_a_saved_system.pdf");
-  page->cmdStampaSistema->Push();
-  EXPECT_TRUE(same(mStampa::VirtualRidotte(), page->Ridotte));
+  guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push();
+  EXPECT_TRUE(same(mStampa::VirtualRidotte(), page->Stato().Ridotte));
   ASSERT_EQ(jobs.size(), 1);
   EXPECT_EQ(jobs[0].tipo, mStampa::PrintJob::Tipo::Schedine);
   EXPECT_EQ(pages(pdf), 2);
 
   // The A4 summary of the selected system.
   pdf = guitest::ArtifactPath("systems", "summary_of_a_saved_system.pdf");
-  page->cmdStampaProspetto->Push();
+  guitest::Controllo<CustButton>(page, "cmdStampaProspetto")->Push();
   ASSERT_EQ(jobs.size(), 2);
   EXPECT_EQ(jobs[1].tipo, mStampa::PrintJob::Tipo::Prospetto);
   EXPECT_GE(pages(pdf), 1);
   mStampa::SetPrintBackend(previous);
 
-  page->cmdGiocaOnline->Push();
+  guitest::Controllo<CustButton>(page, "cmdGiocaOnline")->Push();
   wGiocaOnline* w = wGiocaOnline::Instance();
   // The window shares one compact block of the columns.
   auto columns = [](const std::shared_ptr<const ColonneCompatte>& block) {
@@ -333,12 +334,12 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
     for (qint64 i = 0; block && i < block->Count(); ++i) v.push_back(block->At(i));
     return v;
   };
-  EXPECT_TRUE(same(columns(w->Ridotte), page->Ridotte));
+  EXPECT_TRUE(same(columns(w->Ridotte), page->Stato().Ridotte));
   EXPECT_EQ(w->ColorRowBack, page->ColorRowBack);
   EXPECT_TRUE(w->isVisible());
   // A second system while the window is open: the same window, its columns.
-  page->grdSistemi->SetListIndex(1);
-  page->cmdGiocaOnline->Push();
+  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(1);
+  guitest::Controllo<CustButton>(page, "cmdGiocaOnline")->Push();
   EXPECT_EQ(wGiocaOnline::Instance(), w);
   ASSERT_TRUE(w->Ridotte);
   EXPECT_EQ(w->Ridotte->Count(), 1);

@@ -20,6 +20,7 @@
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class SavedSystemsLayout : public guitest::PageLayoutTest<contSistemiSalvati> {
     page->RefreshData(id);
     main->cmdSistemiSalvati_Action();
     main->show();
-    ASSERT_EQ(page->grdColonne->ListCount(), 210);
+    ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 210);
   }
 };
 
@@ -59,12 +60,12 @@ TEST_F(SavedSystemsLayout, DefaultSizeKeepsTheDesignedPlaces) {
   Client(1100, 686);
   Client(1260, 800);
   const std::pair<QWidget*, QRect> places[] = {
-      {page->grdSistemi, {5, 25, 910, 300}},           {page->grdColonne, {925, 25, 330, 609}},
-      {page->lstNumeri, {125, 330, 790, 40}},          {page->cmdCaricaSistema, {5, 382, 200, 30}},
-      {page->cmdRinominaSistema, {429, 382, 200, 30}}, {page->cboAnno, {5, 490, 68, 20}},
-      {page->grdRis, {165, 484, 140, 230}},            {page->cnvVerifica, {317, 484, 598, 196}},
-      {page->cmdVerificaSistema, {317, 684, 200, 30}}, {page->cmdEsportaCSV, {925, 644, 162, 30}},
-      {page->cmdStampaSistema, {1093, 684, 162, 30}},  {page->txtNumSS, {85, 684, 70, 30}},
+      {guitest::Controllo<ListGrid>(page, "grdSistemi"), {5, 25, 910, 300}},           {guitest::Controllo<ListGrid>(page, "grdColonne"), {925, 25, 330, 609}},
+      {guitest::Controllo<ListGrid>(page, "lstNumeri"), {125, 330, 790, 40}},          {guitest::Controllo<CustButton>(page, "cmdCaricaSistema"), {5, 382, 200, 30}},
+      {guitest::Controllo<CustButton>(page, "cmdRinominaSistema"), {429, 382, 200, 30}}, {guitest::Controllo<QComboBox>(page, "cboAnno"), {5, 490, 68, 20}},
+      {guitest::Controllo<ListGrid>(page, "grdRis"), {165, 484, 140, 230}},            {guitest::Controllo<QWidget>(page, "cnvVerifica"), {317, 484, 598, 196}},
+      {guitest::Controllo<CustButton>(page, "cmdVerificaSistema"), {317, 684, 200, 30}}, {guitest::Controllo<CustButton>(page, "cmdEsportaCSV"), {925, 644, 162, 30}},
+      {guitest::Controllo<CustButton>(page, "cmdStampaSistema"), {1093, 684, 162, 30}},  {guitest::Controllo<QLineEdit>(page, "txtNumSS"), {85, 684, 70, 30}},
   };
   for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();
   const QStringList problems = guitest::LayoutProblems(page);

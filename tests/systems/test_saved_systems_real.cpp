@@ -20,6 +20,7 @@
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class SavedSystemsReal : public ::testing::Test {
     const QString where = QString("draw %1/%2").arg(d.concorso).arg(d.anno);
     QStringList attesi;
     std::map<QString, int> totali;
-    for (const ClsColonna& c : page->Ridotte) {
+    for (const ClsColonna& c : page->Stato().Ridotte) {
       const std::set<qint64> col = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
       int hits = 0;
       for (qint64 n : d.sei) hits += col.count(n) ? 1 : 0;
@@ -82,25 +83,25 @@ class SavedSystemsReal : public ::testing::Test {
       ++totali[r];
     }
     QStringList risultati, righe;
-    for (int r = 0; r < page->grdColonne->ListCount(); ++r) risultati << page->RisultatoColonna(r);
+    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(); ++r) risultati << page->RisultatoColonna(r);
     EXPECT_EQ(risultati, attesi) << where.toStdString();
-    for (int r = 0; r < page->grdRis->ListCount(); ++r)
-      righe << page->grdRis->Cell(r, 0) + "=" + page->grdRis->Cell(r, 1);
+    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdRis")->ListCount(); ++r)
+      righe << guitest::Controllo<ListGrid>(page, "grdRis")->Cell(r, 0) + "=" + guitest::Controllo<ListGrid>(page, "grdRis")->Cell(r, 1);
     QStringList righeAttese;
     for (const char* l : {"0", "1", "2", "3", "4", "5", "5+1", "6"})
       righeAttese << QString(l) + "=" + QString::number(totali[l]);
     EXPECT_EQ(righe, righeAttese) << where.toStdString();
     int vincenti = 0;
     for (qint64 n : numeri) vincenti += d.sei.count(n) ? 1 : 0;
-    EXPECT_EQ(page->iNumeriVincenti, vincenti) << where.toStdString();
-    EXPECT_EQ(page->cboAnno->currentText(), QString::number(d.anno)) << where.toStdString();
-    EXPECT_EQ(page->cboConcorso->currentText(), QString::number(d.concorso)) << where.toStdString();
-    EXPECT_EQ(page->txtNum1->text(), QString::number(d.ordine[0])) << where.toStdString();
-    EXPECT_EQ(page->txtNumJ->text(), QString::number(d.jolly)) << where.toStdString();
+    EXPECT_EQ(page->Stato().iNumeriVincenti, vincenti) << where.toStdString();
+    EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboAnno")->currentText(), QString::number(d.anno)) << where.toStdString();
+    EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboConcorso")->currentText(), QString::number(d.concorso)) << where.toStdString();
+    EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNum1")->text(), QString::number(d.ordine[0])) << where.toStdString();
+    EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNumJ")->text(), QString::number(d.jolly)) << where.toStdString();
   }
 
   int ArchiveRow(const Draw& d) const {
-    const ListGrid* g = archive->grdEstrazioni;
+    const ListGrid* g = guitest::Controllo<ListGrid>(archive, "grdEstrazioni");
     for (int r = 0; r < g->ListCount(); ++r) {
       const RowRecord t = g->RowTag(r);
       if (t.Field("ES01_ANNO").IntegerValue() == d.anno && t.Field("ES01_CONCORSO").IntegerValue() == d.concorso)
@@ -120,10 +121,10 @@ TEST_F(SavedSystemsReal, StartsOnTheNewestDrawOfTheArchive) {
   const Draw& newest = draws.front();
   // The newest draw is of the year the pop-up starts on or of an earlier one:
   // either way its draw list is there and the newest draw chosen.
-  EXPECT_EQ(page->cboAnno->currentText(), QString::number(newest.anno));
-  EXPECT_EQ(page->cboConcorso->currentText(), QString::number(newest.concorso));
-  EXPECT_GT(page->cboConcorso->count(), 0);
-  EXPECT_EQ(page->txtNum6->text(), QString::number(newest.ordine[5]));
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboAnno")->currentText(), QString::number(newest.anno));
+  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboConcorso")->currentText(), QString::number(newest.concorso));
+  EXPECT_GT(guitest::Controllo<QComboBox>(page, "cboConcorso")->count(), 0);
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNum6")->text(), QString::number(newest.ordine[5]));
 }
 
 TEST_F(SavedSystemsReal, VerifiesASavedSystemAgainstRealDrawsLikeACountByHand) {
@@ -138,38 +139,38 @@ TEST_F(SavedSystemsReal, VerifiesASavedSystemAgainstRealDrawsLikeACountByHand) {
     if (std::find(numeri.begin(), numeri.end(), n) == numeri.end()) numeri.push_back(n);
   const qint64 id = SaveIntegral("Nove numeri dell'ultima estrazione", numeri);
   page->RefreshData(id);
-  ASSERT_EQ(page->Ridotte.size(), 84u);
+  ASSERT_EQ(page->Stato().Ridotte.size(), 84u);
 
   // Chosen on the archive page: the newest draw, one in the middle, the oldest.
   for (size_t k : {size_t(0), size_t(1), draws.size() / 2, draws.size() - 1}) {
     const int row = ArchiveRow(draws[k]);
     ASSERT_GE(row, 0);
-    archive->grdEstrazioni->SetListIndex(row);
+    guitest::Controllo<ListGrid>(archive, "grdEstrazioni")->SetListIndex(row);
     QCoreApplication::processEvents();  // a field written last is verified once written
     ExpectVerifiedAgainst(draws[k], numeri);
     if (k == 0) {
-      EXPECT_EQ(page->grdRis->Cell(7, 1), "1");  // "6"
-      EXPECT_EQ(page->grdRis->Cell(6, 1), "6");  // "5+1": five of the six with the Jolly
-      EXPECT_EQ(page->iNumeriVincenti, 6);
+      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRis")->Cell(7, 1), "1");  // "6"
+      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRis")->Cell(6, 1), "6");  // "5+1": five of the six with the Jolly
+      EXPECT_EQ(page->Stato().iNumeriVincenti, 6);
     }
   }
 
   // Chosen on the page: a draw of every fourth year.
   for (const Draw& d : draws) {
     if (d.anno % 4 != 1 || d.concorso != 10) continue;
-    page->cboAnno->setCurrentIndex(page->cboAnno->findText(QString::number(d.anno)));
-    page->cboConcorso->setCurrentIndex(page->cboConcorso->findText(QString::number(d.concorso)));
+    guitest::Controllo<QComboBox>(page, "cboAnno")->setCurrentIndex(guitest::Controllo<QComboBox>(page, "cboAnno")->findText(QString::number(d.anno)));
+    guitest::Controllo<QComboBox>(page, "cboConcorso")->setCurrentIndex(guitest::Controllo<QComboBox>(page, "cboConcorso")->findText(QString::number(d.concorso)));
     ExpectVerifiedAgainst(d, numeri);
   }
 
   // Back to the newest draw for the picture, the page shown by its tab.
-  archive->grdEstrazioni->SetListIndex(0);
-  main->cmdSistemiSalvati->Push();
-  EXPECT_EQ(main->tbPage->currentIndex(), 2);
+  guitest::Controllo<ListGrid>(archive, "grdEstrazioni")->SetListIndex(0);
+  guitest::Controllo<CustTabButton>(main, "cmdSistemiSalvati")->Push();
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(main, "tbPage")->currentIndex(), 2);
   EXPECT_EQ(page->ParentWindow, main);
-  page->grdColonne->SetListIndex(0);
+  guitest::Controllo<ListGrid>(page, "grdColonne")->SetListIndex(0);
   guitest::SaveArtifact(main, "systems", "saved_systems_real.png");
-  main->cmdStorico->Push();
+  guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ void wMain::Event_Open() {
   // The window's background.
   if (QWidget* client = centralWidget()) {
     QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, cColorBackground);
+    pal.setColor(QPalette::Window, stato_.cColorBackground);
     client->setPalette(pal);
   }
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
@@ -326,7 +326,7 @@ void wMain::Event_Open() {
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
   // The builder's conditions back to their defaults.
-  cntCreaSist->cmdAzzeraCondizioni->Push();
+  cntCreaSist->AzzeraCondizioni();
 }
 
 void wMain::OpenDatabases(const QString& dataFolder) {
@@ -388,8 +388,8 @@ void wMain::RefreshMontepremio() {
         "order by ES02_ANNO desc, ES02_CONCORSO desc\n"
         "limit 1;\n");
     if (rs && rs->RecordCount() > 0) {
-      dTotJackpot = rs->Field("ES02_JACKPOT").DoubleValue();
-      dTotMontepremi = rs->Field("ES02_MONTEPREMIO").DoubleValue();
+      stato_.dTotJackpot = rs->Field("ES02_JACKPOT").DoubleValue();
+      stato_.dTotMontepremi = rs->Field("ES02_MONTEPREMIO").DoubleValue();
     }
   }
   if (cnvTop) cnvTop->update();
@@ -410,9 +410,9 @@ void wMain::cnvTop_Paint(QPainter& g, int width) {
   const QColor amber(0xFD, 0xC3, 0x00);
   const QColor white(0xFF, 0xFF, 0xFF);
   text(amber, 16, true, 250, 16, "Montepremi");
-  text(white, 22, true, 250, 40, FormatAmount(dTotMontepremi));
+  text(white, 22, true, 250, 40, FormatAmount(stato_.dTotMontepremi));
   text(amber, 16, true, 450, 16, "Jackpot");
-  text(white, 22, true, 450, 40, FormatAmount(dTotJackpot));
+  text(white, 22, true, 450, 40, FormatAmount(stato_.dTotJackpot));
 
   // The version line ends 200 points before the right edge.
   const QString version = BuildInfo::VersionLine();
@@ -475,10 +475,15 @@ void wMain::ShowPage(CustTabButton* keep, int page) {
     if (t != keep) t->SetSelected(false);
   keep->SetSelected(true);
   tbPage->setCurrentIndex(page);
+  stato_.iPagina = page;
 }
 
 void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
 void wMain::cmdCreaSistema_Action() { ShowPage(cmdCreaSistema, 1); }
+
+void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
+
+void wMain::cntStorico_AfterRefreshData() { cntSistSalvati->ArchivioCambiato(); }
 
 void wMain::cmdSistemiSalvati_Action() {
   cntSistSalvati->ParentWindow = this;
@@ -492,13 +497,12 @@ void wMain::cmdTestStampa_Action() {
   cmdTestStampa->SetSelected(true);
   // The page takes the window's green with the tabs' amber, and the stored
   // calibration again (what was typed and not saved is dropped).
-  const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : cColorBackground;
-  cntImpStampa->BackColor = background;
-  cntImpStampa->BorderColor = cmdCreaSistema->ColorBackUnselected;
-  cntImpStampa->RefreshColor();
+  const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : stato_.cColorBackground;
+  cntImpStampa->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
   cntImpStampa->LoadSettings();
   tbPage->setCurrentIndex(4);
-  if (cntImpStampa->txtZoomX) cntImpStampa->txtZoomX->setFocus();
+  stato_.iPagina = 4;
+  cntImpStampa->MettiFuocoSulPrimoCampo();
 }
 
 QString wMain::GuidaPath(int page) {

@@ -2,7 +2,8 @@
 // The main window: the program's one default window. It owns the banner, the
 // five tab buttons and the page panel with the five page containers for its
 // whole life; every other window reaches a page through its single instance
-// (wMain::Instance()->cntCreaSist and the like).
+// (wMain::Instance()->cntCreaSist and the like) and asks it through the page's
+// named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
 #include <QMainWindow>
@@ -113,12 +114,17 @@ class wMain : public QMainWindow {
   // The guide path of a page of tbPage ("" for none).
   static QString GuidaPath(int page);
 
+  // Shows the builder page, as its tab does.
+  void MostraCreaSistema();
+
   // Page containers' events.
   void cntCreaSist_Open();
   void cntStorico_Open();
   void cntAlgoritmi_Open();
   void cntSistSalvati_Open();
-  void cntStorico_AfterRefreshData() {}
+  // The archive page has read the archive again: the saved-systems page's
+  // list of draws follows it.
+  void cntStorico_AfterRefreshData();
 
   // Draws the banner on a context as wide as the banner.
   void cnvTop_Paint(QPainter& g, int width);
@@ -126,26 +132,24 @@ class wMain : public QMainWindow {
   // grouped by thousands in the default locale ("€ 2.345.679" in Italian).
   static QString FormatAmount(double euros);
 
-  // Data model.
-  double dTotJackpot = 0;
-  QColor cColorBackground{0x4E, 0x9F, 0x43};
-  double dTotMontepremi = 0;
+  // The window's state: the banner's amounts, the background colour and the
+  // page shown.
+  struct StatoFinestra {
+    double dTotJackpot = 0;
+    double dTotMontepremi = 0;
+    QColor cColorBackground{0x4E, 0x9F, 0x43};
+    // Index of the page shown in tbPage (0 archive ... 4 print settings).
+    int iPagina = 0;
+  };
+  const StatoFinestra& Stato() const { return stato_; }
 
-  // Form.
-  QFrame* Line1 = nullptr;
-  QWidget* cnvTop = nullptr;
-  CustButton* cmdGuida = nullptr;
-  QStackedWidget* tbPage = nullptr;
+  // The five pages, for the window's whole life: the one way the other pages
+  // and windows reach each other.
   contCreaSistema* cntCreaSist = nullptr;
   contStorico* cntStorico = nullptr;
   contImpStampante* cntImpStampa = nullptr;
   contAlgoritmi* cntAlgoritmi = nullptr;
   contSistemiSalvati* cntSistSalvati = nullptr;
-  CustTabButton* cmdStorico = nullptr;
-  CustTabButton* cmdCreaSistema = nullptr;
-  CustTabButton* cmdSistemiSalvati = nullptr;
-  CustTabButton* cmdTestStampa = nullptr;
-  CustTabButton* cmdAlgoritmi = nullptr;
 
   // Toast notifications of the Windows form; nothing sets them here.
   WinUserNotificationCenter* WinCenterNotif = nullptr;
@@ -157,6 +161,17 @@ class wMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Form (each control is named after its member).
+  QFrame* Line1 = nullptr;
+  QWidget* cnvTop = nullptr;
+  CustButton* cmdGuida = nullptr;
+  QStackedWidget* tbPage = nullptr;
+  CustTabButton* cmdStorico = nullptr;
+  CustTabButton* cmdCreaSistema = nullptr;
+  CustTabButton* cmdSistemiSalvati = nullptr;
+  CustTabButton* cmdTestStampa = nullptr;
+  CustTabButton* cmdAlgoritmi = nullptr;
+  StatoFinestra stato_;
   bool firstPaintLogged_ = false;
   wMain();
   ~wMain() override;

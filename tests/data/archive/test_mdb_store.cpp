@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveFixture.h"
+#include "ArchiveHandleFixture.h"
 #include "Log.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveFixture.h"
+#include "ArchiveHandleFixture.h"
 #include "Log.h"
 
 namespace {

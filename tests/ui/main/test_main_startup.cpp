@@ -26,6 +26,7 @@
 #include "systems/contSistemiSalvati.h"
 #include "wInfo.h"
 #include "wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(MainStartup, WindowWorksOnWithNeitherDatabaseOpen) {
   w->cntStorico->RefreshData();
   w->cntSistSalvati->RefreshData(0);
   w->cntAlgoritmi->RefreshData();
-  for (CustTabButton* tab : {w->cmdCreaSistema, w->cmdSistemiSalvati, w->cmdAlgoritmi, w->cmdTestStampa, w->cmdStorico})
+  for (CustTabButton* tab : {guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa"), guitest::Controllo<CustTabButton>(w, "cmdStorico")})
     tab->Push();
   wInfo* about = SingleInstance<wInfo>();
   EXPECT_EQ(about->lblVersDB->text(), "(-)");

@@ -33,6 +33,7 @@
 #include "systems/contSistemiSalvati.h"
 #include "wInfo.h"
 #include "wMain.h"
+#include "Controlli.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class MainWindow : public ::testing::Test {
   void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
 
   QList<CustTabButton*> Tabs() const {
-    return {w->cmdStorico, w->cmdCreaSistema, w->cmdSistemiSalvati, w->cmdAlgoritmi, w->cmdTestStampa};
+    return {guitest::Controllo<CustTabButton>(w, "cmdStorico"), guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa")};
   }
   QList<QWidget*> Pages() const {
     return {w->cntStorico, w->cntCreaSist, w->cntSistSalvati, w->cntAlgoritmi, w->cntImpStampa};
@@ -75,26 +76,26 @@ TEST_F(MainWindow, StartsOnTheArchivePageWithTheNewestDrawInTheBanner) {
   EXPECT_TRUE(w->isVisible());
 
   // The archive page first, with its tab the only one selected.
-  EXPECT_EQ(w->tbPage->currentIndex(), 0);
-  EXPECT_EQ(w->tbPage->currentWidget(), w->cntStorico);
-  for (CustTabButton* t : Tabs()) EXPECT_EQ(t->Selected(), t == w->cmdStorico) << t->Caption.toStdString();
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), w->cntStorico);
+  for (CustTabButton* t : Tabs()) EXPECT_EQ(t->Selected(), t == guitest::Controllo<CustTabButton>(w, "cmdStorico")) << t->Caption.toStdString();
   // Every page knows its window, but the print-settings page.
   EXPECT_EQ(w->cntStorico->ParentWindow, w);
   EXPECT_EQ(w->cntCreaSist->ParentWindow, w);
   EXPECT_EQ(w->cntSistSalvati->ParentWindow, w);
   EXPECT_EQ(w->cntAlgoritmi->ParentWindow, w);
-  EXPECT_TRUE(w->cntCreaSist->bSistemaDaRiElaborare) << "the conditions were reset at start";
+  EXPECT_TRUE(w->cntCreaSist->Stato().bSistemaDaRiElaborare) << "the conditions were reset at start";
 
   // The banner holds the row of the highest year and, in it, the highest draw.
   auto rs = mDB::DB->SQLSelect(
       "select ES02_JACKPOT, ES02_MONTEPREMIO from ES02_MONTEPREMI order by ES02_ANNO desc, ES02_CONCORSO desc limit 1");
   ASSERT_TRUE(rs && rs->RecordCount() == 1);
-  EXPECT_GT(w->dTotJackpot, 0);
-  EXPECT_EQ(w->dTotJackpot, rs->Field("ES02_JACKPOT").DoubleValue());
-  EXPECT_EQ(w->dTotMontepremi, rs->Field("ES02_MONTEPREMIO").DoubleValue());
+  EXPECT_GT(w->Stato().dTotJackpot, 0);
+  EXPECT_EQ(w->Stato().dTotJackpot, rs->Field("ES02_JACKPOT").DoubleValue());
+  EXPECT_EQ(w->Stato().dTotMontepremi, rs->Field("ES02_MONTEPREMIO").DoubleValue());
   static const QRegularExpression italianAmount("^€ \\d{1,3}(\\.\\d{3})*$");
-  EXPECT_TRUE(italianAmount.match(wMain::FormatAmount(w->dTotJackpot)).hasMatch())
-      << wMain::FormatAmount(w->dTotJackpot).toStdString();
+  EXPECT_TRUE(italianAmount.match(wMain::FormatAmount(w->Stato().dTotJackpot)).hasMatch())
+      << wMain::FormatAmount(w->Stato().dTotJackpot).toStdString();
 
   // Both databases at the program's version; a second pass writes nothing.
   EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
@@ -129,13 +130,11 @@ TEST_F(MainWindow, BannerTakesTheNewestPrizeRowAndKeepsItsValuesWhenNoneIsRead) 
   std::unique_ptr<DbSQLite> real = std::move(mDB::DB);
   mDB::DB = std::move(fixture);
 
-  // An empty prize table: the amounts of a new window stay 0.
-  w->dTotJackpot = 0;
-  w->dTotMontepremi = 0;
+  // An empty prize table: the banner keeps the amounts it shows.
+  const double jackpot = w->Stato().dTotJackpot, montepremi = w->Stato().dTotMontepremi;
   w->RefreshMontepremio();
-  EXPECT_EQ(w->dTotJackpot, 0);
-  EXPECT_EQ(w->dTotMontepremi, 0);
-  EXPECT_EQ(wMain::FormatAmount(w->dTotMontepremi), "€ 0");
+  EXPECT_EQ(w->Stato().dTotJackpot, jackpot);
+  EXPECT_EQ(w->Stato().dTotMontepremi, montepremi);
 
   // Year first, then draw number: 2020/3 wins over 2019/150.
   mDB::DB->SQLExecute(
@@ -143,14 +142,14 @@ TEST_F(MainWindow, BannerTakesTheNewestPrizeRowAndKeepsItsValuesWhenNoneIsRead) 
       " (2019, 150, 1111111, 99000000), (2020, 3, 2345678.6, 12500000), (2020, 2, 5, 5)");
   ASSERT_FALSE(mDB::DB->Error) << mDB::DB->ErrorMessage.toStdString();
   w->RefreshMontepremio();
-  EXPECT_EQ(w->dTotMontepremi, 2345678.6);
-  EXPECT_EQ(w->dTotJackpot, 12500000);
+  EXPECT_EQ(w->Stato().dTotMontepremi, 2345678.6);
+  EXPECT_EQ(w->Stato().dTotJackpot, 12500000);
 
   // A failed read keeps what the banner shows.
   mDB::DB->SQLExecute("drop table ES02_MONTEPREMI");
   w->RefreshMontepremio();
-  EXPECT_EQ(w->dTotMontepremi, 2345678.6);
-  EXPECT_EQ(w->dTotJackpot, 12500000);
+  EXPECT_EQ(w->Stato().dTotMontepremi, 2345678.6);
+  EXPECT_EQ(w->Stato().dTotJackpot, 12500000);
 
   mDB::DB = std::move(real);
   w->RefreshMontepremio();
@@ -179,11 +178,11 @@ TEST_F(MainWindow, WindowSizeMinimumAndAnchors) {
   w->resize(w->size() - client->size() + QSize(1260, 800));
   QApplication::processEvents();
   EXPECT_EQ(client->size(), QSize(1260, 800));
-  EXPECT_EQ(w->tbPage->geometry(), QRect(0, 81, 1260, 719));
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->geometry(), QRect(0, 81, 1260, 719));
   EXPECT_EQ(w->cntCreaSist->size(), QSize(1260, 719));
-  EXPECT_EQ(w->cmdGuida->geometry(), QRect(1075, 7, 180, 30));
-  EXPECT_EQ(w->cmdTestStampa->geometry(), QRect(1075, 51, 180, 30));
-  EXPECT_EQ(w->cmdAlgoritmi->geometry(), QRect(470, 51, 150, 30));
+  EXPECT_EQ(guitest::Controllo<CustButton>(w, "cmdGuida")->geometry(), QRect(1075, 7, 180, 30));
+  EXPECT_EQ(guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->geometry(), QRect(1075, 51, 180, 30));
+  EXPECT_EQ(guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->geometry(), QRect(470, 51, 150, 30));
 
   // The client area cannot be made smaller than 1100 x 686.
   w->resize(600, 400);
@@ -197,11 +196,11 @@ TEST_F(MainWindow, WindowSizeMinimumAndAnchors) {
     w->resize(w->size() - client->size() + QSize(c.width, c.height));
     QApplication::processEvents();
     ASSERT_EQ(client->size(), QSize(c.width, c.height));
-    EXPECT_EQ(w->cnvTop->geometry(), QRect(0, 0, c.width, 44));
-    EXPECT_EQ(w->cmdGuida->geometry().right() + 1, c.width - 5) << c.width;
-    EXPECT_EQ(w->cmdTestStampa->geometry().right() + 1, c.width - 5) << c.width;
-    EXPECT_EQ(w->cmdStorico->geometry(), QRect(5, 51, 150, 30));
-    EXPECT_EQ(w->tbPage->geometry(), QRect(0, 81, c.width, c.height - 81));
+    EXPECT_EQ(guitest::Controllo<QWidget>(w, "cnvTop")->geometry(), QRect(0, 0, c.width, 44));
+    EXPECT_EQ(guitest::Controllo<CustButton>(w, "cmdGuida")->geometry().right() + 1, c.width - 5) << c.width;
+    EXPECT_EQ(guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->geometry().right() + 1, c.width - 5) << c.width;
+    EXPECT_EQ(guitest::Controllo<CustTabButton>(w, "cmdStorico")->geometry(), QRect(5, 51, 150, 30));
+    EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->geometry(), QRect(0, 81, c.width, c.height - 81));
     for (QWidget* page : Pages()) EXPECT_EQ(page->size(), QSize(c.width, c.height - 81));
   }
   w->resize(w->size() - client->size() + QSize(1260, 800));
@@ -222,48 +221,48 @@ TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
   const QList<int> order = {1, 2, 3, 4, 0, 3, 1};
   for (int i : order) {
     Click(Tabs()[i]);
-    EXPECT_EQ(w->tbPage->currentIndex(), pageOfTab[i]) << i;
-    EXPECT_EQ(w->tbPage->currentWidget(), Pages()[i]) << i;
+    EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), pageOfTab[i]) << i;
+    EXPECT_EQ(w->Stato().iPagina, pageOfTab[i]) << i;
+    EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), Pages()[i]) << i;
     for (CustTabButton* t : Tabs()) EXPECT_EQ(t->Selected(), t == Tabs()[i]) << i << t->Caption.toStdString();
   }
   EXPECT_EQ(actions, order.size());
   // A click on the selected tab runs nothing.
-  Click(w->cmdCreaSistema);
+  Click(guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"));
   EXPECT_EQ(actions, order.size());
-  EXPECT_EQ(w->tbPage->currentIndex(), 1);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 1);
 
   // The saved-systems tab gives its page the window again.
   w->cntSistSalvati->ParentWindow = nullptr;
-  Click(w->cmdSistemiSalvati);
+  Click(guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"));
   EXPECT_EQ(w->cntSistSalvati->ParentWindow, w);
-  Click(w->cmdStorico);
+  Click(guitest::Controllo<CustTabButton>(w, "cmdStorico"));
   guitest::SaveArtifact(w, "main", "wMain-storico.png");
 }
 
 TEST_F(MainWindow, PrintSettingsTabReloadsTheCalibrationAndFocusesItsFirstField) {
   QApplication::setActiveWindow(w);
-  ASSERT_NE(w->cntImpStampa->txtZoomX, nullptr);
-  w->cntImpStampa->BackColor = Qt::black;
-  w->cntImpStampa->BorderColor = Qt::black;
-  w->cntImpStampa->txtZoomX->setText("9999");
+  ASSERT_NE(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX"), nullptr);
+  w->cntImpStampa->ImpostaColori(Qt::black, Qt::black);
+  guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->setText("9999");
 
-  Click(w->cmdTestStampa);
+  Click(guitest::Controllo<CustTabButton>(w, "cmdTestStampa"));
   QApplication::processEvents();
-  EXPECT_EQ(w->tbPage->currentIndex(), 4);
-  EXPECT_EQ(w->cntImpStampa->BackColor, QColor(0x4E, 0x9F, 0x43));
-  EXPECT_EQ(w->cntImpStampa->BorderColor, QColor(0xFD, 0xC3, 0x00));
-  EXPECT_EQ(QApplication::focusWidget(), w->cntImpStampa->txtZoomX);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 4);
+  EXPECT_EQ(w->cntImpStampa->Stato().BackColor, QColor(0x4E, 0x9F, 0x43));
+  EXPECT_EQ(w->cntImpStampa->Stato().BorderColor, QColor(0xFD, 0xC3, 0x00));
+  EXPECT_EQ(QApplication::focusWidget(), guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX"));
   // What the tab shows is what a fresh load of the stored calibration gives.
-  const QString shown = w->cntImpStampa->txtZoomX->text();
+  const QString shown = guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text();
   w->cntImpStampa->LoadSettings();
-  EXPECT_EQ(w->cntImpStampa->txtZoomX->text(), shown);
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text(), shown);
   guitest::SaveArtifact(w, "main", "wMain-stampa.png");
 
   // A second click on the selected tab leaves the typed value alone.
-  w->cntImpStampa->txtZoomX->setText("typed");
-  Click(w->cmdTestStampa);
-  EXPECT_EQ(w->cntImpStampa->txtZoomX->text(), "typed");
-  Click(w->cmdStorico);
+  guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->setText("typed");
+  Click(guitest::Controllo<CustTabButton>(w, "cmdTestStampa"));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text(), "typed");
+  Click(guitest::Controllo<CustTabButton>(w, "cmdStorico"));
   w->cntImpStampa->LoadSettings();
 }
 
@@ -279,14 +278,14 @@ TEST_F(MainWindow, HelpButtonOpensTheGuideOfThePageShown) {
                         {4, "https://sito.test/impostazioni-stampante/"}};
   for (const Case& c : cases) {
     // Only the page shown decides, however it was reached.
-    w->tbPage->setCurrentIndex(c.page);
+    guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentIndex(c.page);
     urls.urls.clear();
-    Click(w->cmdGuida);
+    Click(guitest::Controllo<CustButton>(w, "cmdGuida"));
     EXPECT_EQ(urls.urls, QStringList{c.url}) << c.page;
   }
   EXPECT_EQ(wMain::GuidaPath(5), "");
   EXPECT_EQ(wMain::GuidaPath(-1), "");
-  w->tbPage->setCurrentIndex(0);
+  guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentIndex(0);
 }
 
 TEST_F(MainWindow, HelpMenuOpensTheSitePages) {

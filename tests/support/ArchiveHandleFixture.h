@@ -1,12 +1,17 @@
 #pragma once
-// A fresh, empty archive in a temporary folder, set as the module handle.
+// A fresh, empty archive in a temporary folder: the test's own handle, which
+// is also the archive module's handle (mDB::DB) while the test runs, since
+// most of the store's functions work on that one.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <memory>
 
+#include <optional>
+
 #include "DbSQLite.h"
+#include "ModuleHandles.h"
 #include "data/archive/mDB.h"
 
 class ArchiveTest : public ::testing::Test {
@@ -16,11 +21,11 @@ class ArchiveTest : public ::testing::Test {
     auto db = std::make_unique<DbSQLite>(dir_.filePath("Quintora.s3db"));
     ASSERT_TRUE(db->CreateDatabaseFile()) << db->ErrorMessage.toStdString();
     ASSERT_TRUE(mDB::CreateArchive(*db));
-    mDB::DB = std::move(db);
+    modulo_.emplace(std::move(db));
   }
-  void TearDown() override { mDB::DB.reset(); }
+  void TearDown() override { modulo_.reset(); }
 
-  DbSQLite& db() { return *mDB::DB; }
+  DbSQLite& db() { return modulo_->db(); }
 
   qint64 Count(const QString& table) {
     auto rs = db().SQLSelect("select count(*) as N from " + table);
@@ -34,4 +39,5 @@ class ArchiveTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::optional<testsupport::ArchivioDelModulo> modulo_;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh user database in a temporary folder, set as the module handle.
+// A fresh user database in a temporary folder: the test's own handle, which
+// is also the user database module's handle (userDB::uDB) while the test runs.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,7 +9,10 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include <optional>
+
 #include "DbSQLite.h"
+#include "ModuleHandles.h"
 #include "data/user/userDB.h"
 
 class UserDbTest : public ::testing::Test {
@@ -18,10 +22,10 @@ class UserDbTest : public ::testing::Test {
     db_.DatabaseFile = dir_.filePath("UserData.s3db");
     ASSERT_TRUE(db_.CreateDatabaseFile());
     ASSERT_TRUE(userDB::CreateUserDatabase(db_));
-    userDB::SetUDB(&db_);
+    modulo_.emplace(db_);
   }
   void TearDown() override {
-    userDB::SetUDB(nullptr);
+    modulo_.reset();
     db_.Close();
   }
 
@@ -49,4 +53,5 @@ class UserDbTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   DbSQLite db_;
+  std::optional<testsupport::UtenteDelModulo> modulo_;
 };

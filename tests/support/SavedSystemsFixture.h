@@ -11,18 +11,21 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
-#include "../archive/ArchiveFixture.h"
-#include "../data/user/UserDbFixture.h"
+#include "ArchiveDetailFixture.h"
+#include "UserDbFixture.h"
 #include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DrawStoring.h"
 #include "IntegralSystem.h"
+#include "ModuleHandles.h"
 #include "SavedSystemSupport.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
+#include "Controlli.h"
 
 namespace systemstest {
 
@@ -48,20 +51,23 @@ class TestArchive : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    mDB::DB = std::make_unique<DbSQLite>(dir.filePath("archivio.s3db"));
-    ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
-    ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
+    auto db = std::make_unique<DbSQLite>(dir.filePath("archivio.s3db"));
+    ASSERT_TRUE(db->CreateDatabaseFile());
+    ASSERT_TRUE(mDB::CreateArchive(*db));
     using archivetest::Detail;
     for (const auto& d : {Detail("2024-01-02", 1, {1, 2, 3, 4, 5, 6}, 7, 8),
                           Detail("2024-01-04", 2, {10, 20, 30, 40, 50, 60}, 70, 80),
                           Detail("2024-01-06", 3, {5, 12, 23, 34, 56, 78}, 90, 1),
                           Detail("2025-01-03", 1, {7, 14, 21, 28, 35, 42}, 49, 56)}) {
-      const mDrawStoring::Result r = mDrawStoring::StoreDraw(d);
+      const mDrawStoring::Result r = mDrawStoring::StoreDraw(d, {}, *db);
       ASSERT_TRUE(r.stored()) << r.message.toStdString();
     }
+    // The page reads the archive through the module's handle.
+    modulo.emplace(std::move(db));
   }
-  void TearDown() override { mDB::DB.reset(); }
+  void TearDown() override { modulo.reset(); }
   QTemporaryDir dir;
+  std::optional<testsupport::ArchivioDelModulo> modulo;
 };
 
 class SavedSystemsPage : public UserDbTest {
@@ -91,32 +97,32 @@ class SavedSystemsPage : public UserDbTest {
   }
   // Chooses a draw on the page as a user does: year, then draw number.
   void ScegliEstrazione(int anno, int concorso) {
-    ASSERT_TRUE(Seleziona(page->cboAnno, QString::number(anno)));
-    ASSERT_TRUE(Seleziona(page->cboConcorso, QString::number(concorso)));
+    ASSERT_TRUE(Seleziona(guitest::Controllo<QComboBox>(page, "cboAnno"), QString::number(anno)));
+    ASSERT_TRUE(Seleziona(guitest::Controllo<QComboBox>(page, "cboConcorso"), QString::number(concorso)));
   }
   void Scrivi(std::array<QString, 6> sei, const QString& jolly, const QString& superstar = QString()) {
-    QLineEdit* f[] = {page->txtNum1, page->txtNum2, page->txtNum3, page->txtNum4, page->txtNum5, page->txtNum6};
+    QLineEdit* f[] = {guitest::Controllo<QLineEdit>(page, "txtNum1"), guitest::Controllo<QLineEdit>(page, "txtNum2"), guitest::Controllo<QLineEdit>(page, "txtNum3"), guitest::Controllo<QLineEdit>(page, "txtNum4"), guitest::Controllo<QLineEdit>(page, "txtNum5"), guitest::Controllo<QLineEdit>(page, "txtNum6")};
     for (int i = 0; i < 6; ++i) f[i]->setText(sei[static_cast<size_t>(i)]);
-    page->txtNumJ->setText(jolly);
-    page->txtNumSS->setText(superstar);
+    guitest::Controllo<QLineEdit>(page, "txtNumJ")->setText(jolly);
+    guitest::Controllo<QLineEdit>(page, "txtNumSS")->setText(superstar);
   }
   QStringList Campi() const {
     QStringList out;
-    for (QLineEdit* f : {page->txtNum1, page->txtNum2, page->txtNum3, page->txtNum4, page->txtNum5, page->txtNum6,
-                         page->txtNumJ, page->txtNumSS})
+    for (QLineEdit* f : {guitest::Controllo<QLineEdit>(page, "txtNum1"), guitest::Controllo<QLineEdit>(page, "txtNum2"), guitest::Controllo<QLineEdit>(page, "txtNum3"), guitest::Controllo<QLineEdit>(page, "txtNum4"), guitest::Controllo<QLineEdit>(page, "txtNum5"), guitest::Controllo<QLineEdit>(page, "txtNum6"),
+                         guitest::Controllo<QLineEdit>(page, "txtNumJ"), guitest::Controllo<QLineEdit>(page, "txtNumSS")})
       out << f->text();
     return out;
   }
   // The rows of the totals grid as "label=count".
   QStringList Totali() const {
     QStringList out;
-    for (int r = 0; r < page->grdRis->ListCount(); ++r)
-      out << page->grdRis->Cell(r, 0) + "=" + page->grdRis->Cell(r, 1);
+    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdRis")->ListCount(); ++r)
+      out << guitest::Controllo<ListGrid>(page, "grdRis")->Cell(r, 0) + "=" + guitest::Controllo<ListGrid>(page, "grdRis")->Cell(r, 1);
     return out;
   }
   QStringList Risultati() const {
     QStringList out;
-    for (int r = 0; r < page->grdColonne->ListCount(); ++r) out << page->RisultatoColonna(r);
+    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(); ++r) out << page->RisultatoColonna(r);
     return out;
   }
   // What the totals grid must hold for these expected results.
@@ -127,8 +133,8 @@ class SavedSystemsPage : public UserDbTest {
     return out;
   }
   std::vector<CustButton*> Comandi() const {
-    return {page->cmdCaricaSistema, page->cmdEliminaSistema, page->cmdRinominaSistema, page->cmdVerificaSistema,
-            page->cmdEsportaCSV,    page->cmdGiocaOnline,    page->cmdStampaProspetto, page->cmdStampaSistema};
+    return {guitest::Controllo<CustButton>(page, "cmdCaricaSistema"), guitest::Controllo<CustButton>(page, "cmdEliminaSistema"), guitest::Controllo<CustButton>(page, "cmdRinominaSistema"), guitest::Controllo<CustButton>(page, "cmdVerificaSistema"),
+            guitest::Controllo<CustButton>(page, "cmdEsportaCSV"),    guitest::Controllo<CustButton>(page, "cmdGiocaOnline"),    guitest::Controllo<CustButton>(page, "cmdStampaProspetto"), guitest::Controllo<CustButton>(page, "cmdStampaSistema")};
   }
   bool ComandiAbilitati(bool enabled) const {
     for (CustButton* b : Comandi())

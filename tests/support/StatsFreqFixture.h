@@ -15,12 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include "../data/archive/StatsArchiveFixture.h"
+#include "StatsArchiveFixture.h"
 #include "DbSQLite.h"
+#include "ModuleHandles.h"
 #include "Numbers90.h"
 #include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
 #include "ui/main/wMain.h"
+#include "Controlli.h"
 
 namespace statsfreqtest {
 
@@ -66,21 +68,19 @@ inline void CloseNow(QWidget* w) {
 // handle while it lives.
 class ArchiveSwap {
  public:
-  explicit ArchiveSwap(const QString& file) {
-    saved_ = std::move(mDB::DB);
-    mDB::DB = std::make_unique<DbSQLite>(file);
-    mDB::DB->pathDb = file;
-    connected_ = mDB::DB->Connect();
-  }
-  ~ArchiveSwap() {
-    mDB::DB->Close();
-    mDB::DB = std::move(saved_);
-  }
+  explicit ArchiveSwap(const QString& file) : modulo_(Connessione(file, &connected_)) {}
+  ~ArchiveSwap() { modulo_.db().Close(); }
   bool Connected() const { return connected_; }
 
  private:
-  std::unique_ptr<DbSQLite> saved_;
+  static std::unique_ptr<DbSQLite> Connessione(const QString& file, bool* connected) {
+    auto db = std::make_unique<DbSQLite>(file);
+    db->pathDb = file;
+    *connected = db->Connect();
+    return db;
+  }
   bool connected_ = false;
+  testsupport::ArchivioDelModulo modulo_;
 };
 
 // The draws of the shipped history file, oldest first.
@@ -98,18 +98,31 @@ inline const std::vector<statsfixture::Draw>& HistoryDraws() {
 
 inline contCreaSistema* Builder() { return wMain::Instance()->cntCreaSist; }
 
-// Every number free, counters rewritten, no rebuild pending.
+// The builder's count of changes when it was last looked at (MarkBuilderUnchanged).
+inline qint64& BuilderChangesSeen() {
+  static qint64 seen = 0;
+  return seen;
+}
+// From here on, BuilderChanged() tells whether the builder takes a change.
+inline void MarkBuilderUnchanged() { BuilderChangesSeen() = Builder()->Stato().iModifiche; }
+// Whether the builder has taken a change of its numbers or conditions (one
+// that makes its next run rebuild every stage) since MarkBuilderUnchanged.
+inline bool BuilderChanged() {
+  return Builder()->Stato().iModifiche > BuilderChangesSeen() && Builder()->Stato().bSistemaDaRiElaborare;
+}
+
+// Every number free, counters rewritten, no change seen since.
 inline void ResetBuilder() {
   contCreaSistema* b = Builder();
-  for (qint64 n = 1; n <= 90; ++n) b->oNumeri->AbilitaNumero(n);
+  for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(b, "oNumeri")->AbilitaNumero(n);
   b->AggiornaLabel();
-  b->bSistemaDaRiElaborare = false;
+  MarkBuilderUnchanged();
 }
 
 inline QSet<qint64> NumbersInState(qint64 state) {
   QSet<qint64> out;
   for (qint64 n = 1; n <= 90; ++n) {
-    if (Builder()->oNumeri->Numeri[static_cast<size_t>(n)] == state) out.insert(n);
+    if (guitest::Controllo<Numbers90>(Builder(), "oNumeri")->Numeri[static_cast<size_t>(n)] == state) out.insert(n);
   }
   return out;
 }
@@ -122,7 +135,7 @@ inline QSet<qint64> Range(qint64 from, qint64 to) {
 
 inline QStringList CounterTexts() {
   contCreaSistema* b = Builder();
-  return {b->lblNumSel->text(), b->lblNumDesel->text(), b->lblNumDis->text()};
+  return {guitest::Controllo<QLabel>(b, "lblNumSel")->text(), guitest::Controllo<QLabel>(b, "lblNumDesel")->text(), guitest::Controllo<QLabel>(b, "lblNumDis")->text()};
 }
 
 }  // namespace statsfreqtest
