@@ -1,5 +1,6 @@
 #include "contAlgoritmi.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -7,7 +8,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
+#include "Motivi.h"
 #include "mFunz.h"
 #include "mPaint.h"
 #include "mRegole.h"
@@ -61,6 +65,51 @@ void ColoriCampo(QWidget* w, const QColor& text, const QColor& base) {
   p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
   p.setColor(QPalette::Disabled, QPalette::Base, QColor(0xEE, 0xEE, 0xEE));
   w->setPalette(p);
+}
+
+// Keeps the keyboard focus where the user was while a list is reloaded. A
+// focused control that the reload disables, even for a moment, hands the
+// focus on along the tab order (from the rule's fields to the algorithm's
+// name, its text selected), and the next key typed would overwrite what it
+// lands on. The focus goes back to that control once the reload is over, or,
+// when it stays disabled or hidden, to the list of its half of the page.
+class FuocoTrattenuto {
+ public:
+  FuocoTrattenuto(const QWidget* pagina, const std::function<QWidget*(QWidget*)>& riparo) {
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !pagina->isAncestorOf(f)) return;
+    prima_ = f;
+    riparo_ = riparo(f);
+  }
+  ~FuocoTrattenuto() {
+    if (!prima_) return;
+    QWidget* dove = prima_->isEnabled() && prima_->isVisible() ? prima_.data() : riparo_.data();
+    if (dove && QApplication::focusWidget() != dove) dove->setFocus(Qt::OtherFocusReason);
+  }
+  FuocoTrattenuto(const FuocoTrattenuto&) = delete;
+  FuocoTrattenuto& operator=(const FuocoTrattenuto&) = delete;
+
+ private:
+  QPointer<QWidget> prima_;
+  QPointer<QWidget> riparo_;
+};
+
+// What the user is told when a write of the page did not reach the user
+// database: what was not done, and why.
+void NonScritto(const QString& titolo, const QString& messaggio, const QString& cosa, const QString& poi = {}) {
+  mFunz::ShowDialog(titolo, messaggio,
+                    cosa + QStringLiteral(" perché ") + motivo::ErroreDatabase(userDB::Resolve()) +
+                        (poi.isEmpty() ? QString() : QStringLiteral("\n\n") + poi),
+                    false);
+}
+
+// Runs a reading or a writing of the user database with a short wait for a
+// lock another program holds (userDB::AttesaBreve): the window is never held
+// for long, and a refusal is told.
+template <class F>
+auto Breve(F&& lavoro) {
+  const userDB::AttesaBreve attesa;
+  return lavoro();
 }
 
 }  // namespace
@@ -320,6 +369,11 @@ bool contAlgoritmi::RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) con
   return false;
 }
 
+QWidget* contAlgoritmi::RiparoDelFuoco(const QWidget* w) const {
+  const bool regola = w == grdRegole || w == cboComando || w == cboTipologia || w == txtDal || w == txtAl;
+  return regola ? static_cast<QWidget*>(grdRegole) : static_cast<QWidget*>(grdAlgoritmi);
+}
+
 // ---- algorithms list --------------------------------------------------------------------------
 
 void contAlgoritmi::grdAlgoritmi_Open() {
@@ -328,13 +382,17 @@ void contAlgoritmi::grdAlgoritmi_Open() {
 }
 
 void contAlgoritmi::RefreshData() {
+  const FuocoTrattenuto fuoco(this, [this](QWidget* w) { return RiparoDelFuoco(w); });
   contCreaSistema* builder = ParentWindow ? ParentWindow->cntCreaSist : nullptr;
   QList<contCreaSistema::VoceAlgoritmo> voci;
+  std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
+  // A list that cannot be read now (the database kept busy by another
+  // program, say) stays as it is, and so does the builder's.
+  if (!letti && userDB::UltimaLetturaFallita() && grdAlgoritmi->ListCount() > 0) return;
   grdAlgoritmi->DeleteAllRows();
   Colonne(grdAlgoritmi,
           {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
           QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
-  std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
   if (!letti || letti->RecordCount() < 1) {
     // The builder offers no algorithm either.
     if (builder) builder->ImpostaAlgoritmi(voci);
@@ -404,7 +462,7 @@ void contAlgoritmi::NuovoAlgoritmo() {
   const QDate oggi = QDate::currentDate();
   AL01_ALGORITMI a;
   a.AL01_DATA = oggi;
-  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(userDB::GetRs_LastAL01() + 1);
+  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(Breve([] { return userDB::GetRs_LastAL01(); }) + 1);
   a.AL01_DESCR = QStringLiteral("Algoritmo salvato in data ") + QLocale().toString(oggi, QLocale::LongFormat);
 
   QWidget* owner = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
@@ -414,8 +472,12 @@ void contAlgoritmi::NuovoAlgoritmo() {
   dlg.ShowModalWithin(owner);
   if (!dlg.bDaSalvare) return;
   a.AL01_NOME = dlg.NomeAlgoritmo;
-  userDB::Insert_AL01(a);
-  RefreshData();
+  if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
+    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
+               QStringLiteral("L'algoritmo non è stato creato"));
+    return;
+  }
+  Breve([this] { RefreshData(); });
 }
 
 void contAlgoritmi::SalvaAlgoritmo() {
@@ -424,8 +486,14 @@ void contAlgoritmi::SalvaAlgoritmo() {
   // The stored date goes back as it is; a row without one keeps none (NULL).
   a.AL01_NOME = txtNome->text().trimmed();
   a.AL01_DESCR = txtDescrizione->toPlainText().trimmed();
-  userDB::Update_AL01(a);
-  RefreshData();
+  if (!Breve([&a] { return userDB::Update_AL01(a); })) {
+    // What was typed stays in the fields, to be saved again.
+    NonScritto(QStringLiteral("Salva algoritmo"), QStringLiteral("Algoritmo non salvato"),
+               QStringLiteral("Il nome e la descrizione non sono stati salvati"),
+               QStringLiteral("Restano nei campi come scritti: si possono salvare di nuovo."));
+    return;
+  }
+  Breve([this] { RefreshData(); });
 }
 
 void contAlgoritmi::EliminaAlgoritmo() {
@@ -437,7 +505,7 @@ void contAlgoritmi::EliminaAlgoritmo() {
                                                "Sicuro di voler cancellare?")))
     return;
   // The rules and the algorithm go together, or neither does.
-  const userDB::Esito e = userDB::EliminaAlgoritmo(a);
+  const userDB::Esito e = Breve([&a] { return userDB::EliminaAlgoritmo(a); });
   if (e.Ok && e.Testate > 0) {
     mFunz::ShowDialog(QStringLiteral("Algoritmo Eliminato"), QStringLiteral("Eliminazione terminata"),
                       QStringLiteral("L'algoritmo è stato eliminato."), false);
@@ -449,7 +517,7 @@ void contAlgoritmi::EliminaAlgoritmo() {
                       QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano.\n\n") + e.Messaggio,
                       false);
   }
-  RefreshData();
+  Breve([this] { RefreshData(); });
 }
 
 void contAlgoritmi::cmdNuovoAlgoritmo_Action() { NuovoAlgoritmo(); }
@@ -480,6 +548,13 @@ void contAlgoritmi::cboTipologia_Change() {
 void contAlgoritmi::grdRegole_Open() { RefreshDataRegole(nullptr, nullptr); }
 
 void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola) {
+  const FuocoTrattenuto fuoco(this, [this](QWidget* w) { return RiparoDelFuoco(w); });
+  std::optional<RecordSet> letti;
+  if (algoritmo) {
+    letti = userDB::GetRs_AL02(*algoritmo);
+    // Rules that cannot be read now stay listed as they are.
+    if (!letti && userDB::UltimaLetturaFallita() && grdRegole->ListCount() > 0) return;
+  }
   grdRegole->DeleteAllRows();
   Colonne(grdRegole,
           {QStringLiteral("ID"), QStringLiteral("Pos."), QStringLiteral("Comando"), QStringLiteral("Tipologia"),
@@ -487,7 +562,6 @@ void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL0
           QStringLiteral("0,0,200,*,60,60"),
           {Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter});
   if (!algoritmo) return;
-  std::optional<RecordSet> letti = userDB::GetRs_AL02(*algoritmo);
   if (!letti || letti->RecordCount() < 1) return;
   const auto rs = std::make_shared<const RecordSet>(std::move(*letti));
   // Captions come from the menus' entries; a code they lack shows none.
@@ -545,14 +619,27 @@ void contAlgoritmi::NuovaRegola() {
   if (!AlgoritmoSelezionato(a)) return;
   AL02_REGOLE r;
   r.AL02_ID_AL01 = a.AL01_ID;
-  r.AL02_POS = static_cast<double>(static_cast<qint64>(userDB::GetRs_LastPosAL02(a.AL01_ID)) + 1);
+  const userDB::AttesaBreve attesa;
+  const double ultima = userDB::GetRs_LastPosAL02(a.AL01_ID);
+  // Without the last position the new rule would take the place of another.
+  if (userDB::UltimaLetturaFallita()) {
+    NonScritto(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
+               QStringLiteral("La regola non è stata aggiunta"));
+    return;
+  }
+  r.AL02_POS = static_cast<double>(static_cast<qint64>(ultima) + 1);
   r.AL02_COMANDO = mRegole::kSeleziona;
   r.AL02_TIPO = mRegole::kRitardatari;
   r.AL02_DAL = 1;
   r.AL02_AL = 30;
   // The id of the row just written; none when the insert failed.
   qint64 nuovoId = 0;
-  if (userDB::Insert_AL02(r, &nuovoId)) r.AL02_ID = nuovoId;
+  if (!userDB::Insert_AL02(r, &nuovoId)) {
+    NonScritto(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
+               QStringLiteral("La regola non è stata aggiunta"));
+    return;
+  }
+  r.AL02_ID = nuovoId;
   RefreshDataRegole(&a, &r);
 }
 
@@ -561,16 +648,27 @@ void contAlgoritmi::SalvaRegola() {
   AL02_REGOLE r;
   if (!AlgoritmoSelezionato(a) || grdRegole->ListIndex() < 0) return;
   if (!RegolaDaControlli(r, QStringLiteral("Regola non salvata"))) return;
-  userDB::Update_AL02(r);
-  RefreshDataRegole(&a, &r);
+  if (!Breve([&r] { return userDB::Update_AL02(r); })) {
+    // The edited values stay in the controls, to be saved again.
+    NonScritto(QStringLiteral("Salva regola"), QStringLiteral("Regola non salvata"),
+               QStringLiteral("La regola non è stata salvata"),
+               QStringLiteral("I valori scelti restano nei campi: si possono salvare di nuovo."));
+    return;
+  }
+  Breve([&] { RefreshDataRegole(&a, &r); });
 }
 
 void contAlgoritmi::EliminaRegola() {
   AL01_ALGORITMI a;
   const int i = grdRegole->ListIndex();
   if (!AlgoritmoSelezionato(a) || i < 0) return;
-  userDB::Delete_AL02(RegolaDaTag(grdRegole->RowTag(i)));
-  RefreshDataRegole(&a, nullptr);
+  const AL02_REGOLE r = RegolaDaTag(grdRegole->RowTag(i));
+  if (!Breve([&r] { return userDB::Delete_AL02(r); })) {
+    NonScritto(QStringLiteral("Elimina regola"), QStringLiteral("Regola non eliminata"),
+               QStringLiteral("La regola non è stata eliminata"));
+    return;
+  }
+  Breve([&] { RefreshDataRegole(&a, nullptr); });
 }
 
 void contAlgoritmi::SpostaRegola(int verso) {
@@ -582,8 +680,12 @@ void contAlgoritmi::SpostaRegola(int verso) {
   if (!RegolaDaControlli(spostata, QStringLiteral("Regola non spostata"))) return;
   AL02_REGOLE vicina = RegolaDaTag(grdRegole->RowTag(j));
   // Both rows are written in one transaction: never two rules at one place.
-  userDB::SpostaRegola(spostata, vicina);
-  RefreshDataRegole(&a, &spostata);
+  if (!Breve([&] { return userDB::SpostaRegola(spostata, vicina); })) {
+    NonScritto(verso > 0 ? QStringLiteral("Sposta dopo") : QStringLiteral("Sposta prima"),
+               QStringLiteral("Regola non spostata"), QStringLiteral("Le regole sono rimaste al loro posto"));
+    return;
+  }
+  Breve([&] { RefreshDataRegole(&a, &spostata); });
 }
 
 void contAlgoritmi::SpostaRegolaGiu() { SpostaRegola(+1); }

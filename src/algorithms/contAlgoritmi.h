@@ -157,6 +157,9 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // pass the rule check.
   bool RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const;
   void SpostaRegola(int verso);
+  // Where the keyboard focus goes when a reload leaves its control disabled
+  // or hidden: the list of the half of the page that control belongs to.
+  QWidget* RiparoDelFuoco(const QWidget* w) const;
   // Keeps the three algorithm buttons apart under a narrow algorithms grid.
   void AdattaPulsantiAlgoritmo();
   bool PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const;

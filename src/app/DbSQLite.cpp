@@ -132,7 +132,7 @@ bool DbSQLite::Open(int flags) {
   }
   db_ = db;
   sqlite3_extended_result_codes(db_, 0);
-  sqlite3_busy_timeout(db_, 10000);
+  SetBusyTimeout(10000);
   // A file that is not a database fails here rather than at the first query.
   if (!ExecSimple("select count(*) from sqlite_master")) {
     const int code = ErrorCode;
@@ -443,6 +443,7 @@ void DbSQLite::RollbackTransaction() {
 }
 
 void DbSQLite::SetBusyTimeout(int milliseconds) {
+  busyTimeoutMs_ = milliseconds;
   if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }
 

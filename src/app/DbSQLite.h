@@ -125,8 +125,10 @@ class DbSQLite {
   void RollbackTransaction();
   int TransactionDepth() const { return txDepth_; }
 
-  // How long a statement waits for another connection's lock before it fails.
+  // How long a statement waits for another connection's lock before it fails
+  // (10 s from the opening on).
   void SetBusyTimeout(int milliseconds);
+  int BusyTimeout() const { return busyTimeoutMs_; }
   // While *stop is true, a statement that runs on this handle ends at once
   // (with an "interrupted" error); nullptr removes the check. The flag must
   // outlive its use here.
@@ -174,4 +176,5 @@ class DbSQLite {
 
   sqlite3* db_ = nullptr;
   int txDepth_ = 0;
+  int busyTimeoutMs_ = 0;
 };

@@ -285,7 +285,12 @@ bool contImpStampante::SaveSettings() {
     rec.*(campi[i].Valore) = *value;
   }
   bool saved = false;
-  const QString status = userDB::Update_IM01(rec, &saved).trimmed();
+  // A database kept busy by another program is waited for only briefly, then
+  // told; the fields keep what was typed.
+  const QString status = [&rec, &saved] {
+    const userDB::AttesaBreve attesa;
+    return userDB::Update_IM01(rec, &saved).trimmed();
+  }();
   MostraLog(status);
   if (!saved) mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), motivo::DaTesto(status), false);
   return saved;

@@ -359,6 +359,10 @@ RowRecord contSistemiSalvati::SistemaSelezionato() const {
 // ---- List of saved systems ----------------------------------------------------------
 
 void contSistemiSalvati::RefreshData(qint64 id) {
+  std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
+  // A list that cannot be read (the user database kept busy by another
+  // program, say) is left as it is: nothing shown vanishes while it is stored.
+  if (!result && userDB::UltimaLetturaFallita() && grdSistemi->ListCount() > 0) return;
   grdSistemi->DeleteAllRows();
   grdSistemi->SetColumnWidths(QStringLiteral("0,80,*,100,100,100,100"));
   const char* const headings[] = {"ID", "Data", "Nome", "Tot.Numeri", "Garanzia del", "con X numeri", "Tot.Colonne"};
@@ -367,7 +371,6 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   grdSistemi->SetColumnAlignment(0, Qt::AlignRight);
   grdSistemi->SetColumnAlignment(2, Qt::AlignLeft);
 
-  std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
   if (!result || result->RecordCount() == 0) return;
   auto rs = std::make_shared<const RecordSet>(std::move(*result));
 
@@ -845,7 +848,11 @@ void contSistemiSalvati::EliminaSistema() {
                                 spiegazione))
     return;
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
-  const userDB::Esito esito = userDB::EliminaSistema(id);
+  // A database busy elsewhere is waited for only briefly, then told.
+  const userDB::Esito esito = [id] {
+    userDB::AttesaBreve attesa;
+    return userDB::EliminaSistema(id);
+  }();
   if (esito.Ok && esito.Testate > 0) {
     mFunz::ShowDialog(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
                       QStringLiteral("Il sistema è stato eliminato."), false);
@@ -856,7 +863,9 @@ void contSistemiSalvati::EliminaSistema() {
     mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione non riuscita"),
                       esito.Messaggio, false);
   }
-  // After a failure the same system stays selected.
+  // After a failure the same system stays selected; the list shows what the
+  // database holds (or stays as it was when it cannot be read now).
+  userDB::AttesaBreve attesa;
   RefreshData(esito.Ok ? 0 : id);
 }
 
@@ -870,7 +879,12 @@ void contSistemiSalvati::RinominaSistema() {
   dlg.bDaSalvare = false;
   dlg.ShowModalWithin(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window());
   if (!dlg.bDaSalvare) return;
-  if (!userDB::Update_SS01(id, dlg.NomeSistema)) {
+  // A database busy elsewhere is waited for only briefly, then told.
+  const bool salvato = [id, &dlg] {
+    userDB::AttesaBreve attesa;
+    return userDB::Update_SS01(id, dlg.NomeSistema);
+  }();
+  if (!salvato) {
     const DbSQLite& db = userDB::Resolve();
     QString reason = motivo::Database(db.ErrorCode, db.ErrorMessage);
     if (reason.isEmpty()) reason = QStringLiteral("errore del database");
@@ -880,6 +894,7 @@ void contSistemiSalvati::RinominaSistema() {
                                            Sql::ErrorLine(db)),
                       false);
   }
+  userDB::AttesaBreve attesa;
   RefreshData(id);
 }
 

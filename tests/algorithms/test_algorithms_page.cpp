@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTest>
 #include <functional>
 #include <optional>
 
@@ -388,6 +389,48 @@ TEST_F(AlgorithmsPage, NewRuleGoesAfterTheLastWithTheDefaults) {
   EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
   EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 1);
+}
+
+// A rule written by a button reloads the rules list; the focus stays on the
+// rule (on the control the user was in, or on the list when that control is
+// gone), so keys typed next never reach the algorithm's name.
+TEST_F(AlgorithmsPage, KeysTypedAfterARuleCommandNeverReachTheName) {
+  wMain* w = guitest::StartProgramActive();
+  guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentWidget(page);
+  const struct Caso {
+    const char* fuoco;     // the control the user was in
+    const char* comando;   // the button pressed
+    int regole;            // rules of the algorithm before
+    const char* poi;       // where the focus is to be afterwards
+  } casi[] = {
+      {"txtAl", "cmdSalvaRegola", 2, "txtAl"},
+      {"txtDal", "cmdSalvaRegola", 2, "txtDal"},
+      {"cboComando", "cmdSalvaRegola", 2, "cboComando"},
+      {"cboTipologia", "cmdSalvaRegola", 2, "cboTipologia"},
+      {"txtAl", "cmdNuovaRegola", 2, "txtAl"},
+      {"cboComando", "cmdNuovaRegola", 1, "cboComando"},
+      {"grdRegole", "cmdNuovaRegola", 0, "grdRegole"},
+      {"txtDal", "cmdGiù", 2, "txtDal"},
+      {"txtAl", "cmdEliminaRegola", 1, "grdRegole"},  // no rule left: the list
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::string(c.fuoco) + " + " + c.comando);
+    Exec("delete from AL02_REGOLE; delete from AL01_ALGORITMI;");
+    const qint64 alg = AddAlgorithm("Alfa");
+    for (int r = 1; r <= c.regole; ++r) AddRule(alg, r);
+    page->RefreshData();
+    QWidget* fuoco = guitest::Controllo<QWidget>(page, c.fuoco);
+    fuoco->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(guitest::WaitUntil([fuoco] { return fuoco->hasFocus(); }, 2000));
+    if (auto* campo = qobject_cast<QLineEdit*>(fuoco)) campo->setText("7");
+    Click(guitest::Controllo<CustButton>(page, c.comando));
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.poi));
+    QTest::keyClicks(QApplication::focusWidget(), "Zeta");
+    EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "Alfa");
+    EXPECT_EQ(Text(QString("select AL01_NOME from AL01_ALGORITMI where AL01_ID = %1").arg(alg)), "Alfa");
+  }
 }
 
 TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {

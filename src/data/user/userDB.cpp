@@ -6,7 +6,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <memory>
+
+#include <sqlite3.h>
 
 #include "App.h"
 #include "Log.h"
@@ -132,6 +135,22 @@ DbSQLite& EnsureUDB() {
 }
 
 DbSQLite& Resolve(DbRef ref) { return ref.Or(g_db); }
+
+// ---- short waits ----------------------------------------------------------------
+
+AttesaBreve::AttesaBreve(DbRef ref, int ms) : h_(Resolve(ref)), prima_(h_.BusyTimeout()) {
+  h_.SetBusyTimeout(std::min(ms, prima_ > 0 ? prima_ : ms));
+}
+
+AttesaBreve::~AttesaBreve() { h_.SetBusyTimeout(prima_); }
+
+bool Occupato(DbRef ref) {
+  const DbSQLite& h = Resolve(ref);
+  const int code = h.ErrorCode & 0xff;
+  return h.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
 
 // ---- schema, version row and upgrade ----------------------------------------
 

@@ -43,6 +43,35 @@ DbSQLite& EnsureUDB();
 // neither, an unconnected stand-in whose every statement fails.
 DbSQLite& Resolve(DbRef ref = {});
 
+// ---- short waits on the user-interface thread ------------------------------------
+
+// How long a page's write (and the reading back after it) waits for a lock
+// that another connection holds: another program, or a save of this one on
+// its worker.
+inline constexpr int kAttesaBreveMs = 120;
+
+// While it lives, a statement on the handle waits at most `ms` for another
+// connection's lock, not the handle's usual 10 s: the pages' writes run on the
+// user-interface thread, and a database kept busy elsewhere must not hold the
+// window. The handle's own wait comes back when it ends.
+class AttesaBreve {
+ public:
+  explicit AttesaBreve(DbRef ref = {}, int ms = kAttesaBreveMs);
+  ~AttesaBreve();
+  AttesaBreve(const AttesaBreve&) = delete;
+  AttesaBreve& operator=(const AttesaBreve&) = delete;
+
+ private:
+  DbSQLite& h_;
+  int prima_;
+};
+
+// Whether the handle's last failure was a lock held by another connection.
+bool Occupato(DbRef ref = {});
+// Whether the handle's last statement failed (a reader that gives nullopt
+// both for no row and for a failure is told apart by it).
+bool UltimaLetturaFallita(DbRef ref = {});
+
 // ---- schema, version row and start-up upgrade ---------------------------------
 
 // The statements that make a user database at the program's version.
