@@ -40,9 +40,14 @@ constexpr ColonnaCondizione Numeri(const char* nome, QString S::*campo, QList<qi
 
 }  // namespace
 
-bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b) {
-  return Scelti(a.numeriSelezionati) == Scelti(b.numeriSelezionati) && a.idxGaranzia == b.idxGaranzia &&
-         a.condizioni.StesseColonne(b.condizioni);
+bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b) { return Confronta(a, b).Nessuna(); }
+
+Differenze Confronta(const ImpostazioniSistema& a, const ImpostazioniSistema& b) {
+  Differenze d;
+  d.numeri = Scelti(a.numeriSelezionati) != Scelti(b.numeriSelezionati);
+  d.garanzia = a.idxGaranzia != b.idxGaranzia;
+  d.condizioni = !a.condizioni.StesseColonne(b.condizioni);
+  return d;
 }
 
 // ---- the conditions as SS01_SISTEMI stores them --------------------------------

@@ -37,6 +37,14 @@ struct ImpostazioniSistema {
 // order), the same guarantee and conditions that let the same columns through
 // (engine::Condizioni::StesseColonne).
 bool StessoSistema(const ImpostazioniSistema& a, const ImpostazioniSistema& b);
+// Which of those three differ between two sets of settings.
+struct Differenze {
+  bool numeri = false;
+  bool garanzia = false;
+  bool condizioni = false;
+  bool Nessuna() const { return !numeri && !garanzia && !condizioni; }
+};
+Differenze Confronta(const ImpostazioniSistema& a, const ImpostazioniSistema& b);
 
 // ---- the conditions as SS01_SISTEMI stores them --------------------------------
 

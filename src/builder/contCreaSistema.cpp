@@ -306,7 +306,9 @@ std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::Imp
         QStringLiteral("Il sistema è stato caricato in parte (") + lasciati.join(QStringLiteral(", ")) +
         QStringLiteral("): le impostazioni della pagina non descrivono con certezza le sue colonne, perciò non "
                        "può essere salvato di nuovo così. Premi \"Elabora sistema\" per generarne uno nuovo."));
-  VisualizzaRidotto();
+  // Shown at once; a system without a column to show leaves the grid empty
+  // without a message of its own (the restore tells what it left out).
+  RiempiRisultato();
   return lasciati;
 }
 
@@ -477,6 +479,7 @@ void contCreaSistema::AbilitaOggettiPerElaborazione(bool bAbilita) {
   } else {
     cmdVisualRidotto->setEnabled(false);
     cmdSalvaSistema->setEnabled(false);
+    AggiornaStatoRisultato();
   }
   for (QWidget* w : std::initializer_list<QWidget*>{cmdEseguiAlgoritmo, cboAlgoritmi, cmdAbilitaTutti, cmdSelGemelli,
                                                     cmdInvertiSel})
@@ -493,6 +496,7 @@ void contCreaSistema::AbilitaOggettiPerElaborazione(bool bAbilita) {
 void contCreaSistema::AbilitaComandiRisultato() {
   cmdVisualRidotto->setEnabled(MotivoSenzaRisultato(false).isEmpty());
   cmdSalvaSistema->setEnabled(MotivoSenzaRisultato(true).isEmpty());
+  AggiornaStatoRisultato();
 }
 
 // ---- Mouse ------------------------------------------------------------------------
@@ -509,7 +513,9 @@ void contCreaSistema::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool contCreaSistema::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::FocusOut && (watched == txtFissa1 || watched == txtFissa2)) {
+  if (watched == grdSistema->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
+    if (lblStatoRisultato->isVisible()) PosizionaStatoRisultato();
+  } else if (e->type() == QEvent::FocusOut && (watched == txtFissa1 || watched == txtFissa2)) {
     txtFissa_LostFocus(static_cast<QLineEdit*>(watched));
   } else if (e->type() == QEvent::MouseButtonPress && watched == lblDistanzaEsemp) {
     // Only the left button acts, as on the boxes themselves.

@@ -336,6 +336,10 @@ class contCreaSistema : public QWidget, public GridPalette {
   QProgressBar* prgRid = nullptr;
   CustButton* cmdVisualRidotto = nullptr;
   QTableView* grdSistema = nullptr;
+  // Over the result grid, while the system made (or loaded) before is
+  // withdrawn: which settings changed since, and that it is offered again
+  // once the change is undone.
+  QLabel* lblStatoRisultato = nullptr;
   CustButton* cmdSalvaSistema = nullptr;
   // In the place of cmdSalvaSistema while a save goes on: the columns written.
   QProgressBar* prgSalva = nullptr;
@@ -485,6 +489,17 @@ class contCreaSistema : public QWidget, public GridPalette {
   qint64 InizioStadio(int stadio) const;
   // Empties the result grid.
   void RimuoviRigheRisultato();
+  // Fills the result grid with the page's system when it has one to show,
+  // without a word when it has none; true when it did.
+  bool RiempiRisultato();
+  // Whether the page's system is there and still its own (Offerto), there
+  // but made for other settings (Ritirato), or not there at all. A system
+  // withdrawn leaves the grid and lblStatoRisultato says why; undoing the
+  // change offers it again, and the text says so.
+  enum class StatoRisultato { Nessuno, Offerto, Ritirato };
+  void AggiornaStatoRisultato();
+  void MostraStatoRisultato(const QString& testo);
+  void PosizionaStatoRisultato();
   // The save's worker has ended: the page back to its editing face, the
   // outcome told, the saved-systems page reloaded on the new system.
   void FineSalvataggio();
@@ -498,6 +513,10 @@ class contCreaSistema : public QWidget, public GridPalette {
   // and why it cannot be saved again when it was loaded in part.
   std::optional<salvataggio::ImpostazioniSistema> impRisultato_;
   QString risultatoIncompleto_;
+  // Whether that system was loaded from the saved ones (not made by a run),
+  // and what the status over the grid last said of it.
+  bool risultatoCaricato_ = false;
+  StatoRisultato statoRisultato_ = StatoRisultato::Nessuno;
   // The save on its worker.
   std::thread thrSalva_;
   bool bSalvataggio_ = false;

@@ -57,6 +57,7 @@ void contCreaSistema::cmdElabora_Action() {
   // until it ends).
   impRisultato_ = ImpostazioniCorrenti();
   risultatoIncompleto_.clear();
+  risultatoCaricato_ = false;
 
   engine::Richiesta richiesta;
   richiesta.numeriSelezionati = oNumeri->GetNumeriSelezionati();

@@ -14,6 +14,7 @@
 // push from code) they say why and do nothing. A system restored in part can
 // be shown but not saved again.
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,8 +22,10 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
+#include "ControlPaint.h"
 #include "CustButton.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
@@ -119,6 +122,74 @@ void contCreaSistema::CreaGrigliaRisultato() {
   grdSistema->setGeometry(935, 330, 320, 344);
   griglia->Stato = [this] { return StatoGriglia(); };
   grdSistema_Open();
+
+  // A notice over the grid's rows, which it never hides from the mouse.
+  lblStatoRisultato = new QLabel(grdSistema);
+  lblStatoRisultato->setObjectName(QStringLiteral("lblStatoRisultato"));
+  lblStatoRisultato->setWordWrap(true);
+  lblStatoRisultato->setAlignment(Qt::AlignCenter);
+  lblStatoRisultato->setMargin(8);
+  lblStatoRisultato->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, true, false));
+  lblStatoRisultato->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lblStatoRisultato->setAutoFillBackground(true);
+  lblStatoRisultato->setFrameShape(QFrame::Box);
+  QPalette p = lblStatoRisultato->palette();
+  p.setColor(QPalette::Window, QColor(0xFF, 0xF4, 0xCC));
+  p.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+  lblStatoRisultato->setPalette(p);
+  lblStatoRisultato->hide();
+  grdSistema->viewport()->installEventFilter(this);
+}
+
+void contCreaSistema::MostraStatoRisultato(const QString& testo) {
+  lblStatoRisultato->setText(testo);
+  lblStatoRisultato->setVisible(!testo.isEmpty());
+  if (!testo.isEmpty()) {
+    PosizionaStatoRisultato();
+    lblStatoRisultato->raise();
+  }
+}
+
+void contCreaSistema::PosizionaStatoRisultato() {
+  // Across the top of the rows' area, as tall as its text needs.
+  const QRect area = grdSistema->viewport()->geometry();
+  const int larghezza = std::max(40, area.width() - 16);
+  const int altezza = std::min(std::max(40, area.height() - 16), lblStatoRisultato->heightForWidth(larghezza));
+  lblStatoRisultato->setGeometry(area.x() + 8, area.y() + 8, larghezza, altezza);
+}
+
+void contCreaSistema::AggiornaStatoRisultato() {
+  StatoRisultato ora = StatoRisultato::Nessuno;
+  salvataggio::Differenze d;
+  if (SistemaDisponibile() && impRisultato_) {
+    d = salvataggio::Confronta(*impRisultato_, ImpostazioniCorrenti());
+    ora = d.Nessuna() ? StatoRisultato::Offerto : StatoRisultato::Ritirato;
+  }
+  const QString dopo = risultatoCaricato_ ? QStringLiteral("dopo il caricamento del sistema salvato")
+                                          : QStringLiteral("dopo l'elaborazione");
+  if (ora == StatoRisultato::Ritirato) {
+    // The rows belong to other settings: they are no longer the page's result.
+    if (statoRisultato_ != StatoRisultato::Ritirato) RimuoviRigheRisultato();
+    QStringList cosa;
+    if (d.numeri) cosa << QStringLiteral("Numeri");
+    if (d.garanzia) cosa << (cosa.isEmpty() ? QStringLiteral("Garanzia") : QStringLiteral("garanzia"));
+    if (d.condizioni) cosa << (cosa.isEmpty() ? QStringLiteral("Condizioni") : QStringLiteral("condizioni"));
+    const QString elenco = cosa.size() < 3 ? cosa.join(QStringLiteral(" e "))
+                                           : cosa[0] + QStringLiteral(", ") + cosa[1] + QStringLiteral(" e ") + cosa[2];
+    // "Numeri" is masculine, and so is any list with it; the others are feminine.
+    const QString cambiati = d.numeri ? QStringLiteral("cambiati")
+                             : cosa.size() == 1 && d.garanzia ? QStringLiteral("cambiata")
+                                                              : QStringLiteral("cambiate");
+    MostraStatoRisultato(elenco + " " + cambiati + " " + dopo + QStringLiteral(": premi Elabora sistema"));
+  } else if (ora == StatoRisultato::Offerto && statoRisultato_ == StatoRisultato::Ritirato) {
+    MostraStatoRisultato(QStringLiteral("Impostazioni di nuovo come ") +
+                         (risultatoCaricato_ ? QStringLiteral("al caricamento del sistema salvato")
+                                             : QStringLiteral("all'elaborazione")) +
+                         QStringLiteral(": il sistema è di nuovo disponibile, premi Visualizza sistema elaborato"));
+  } else if (ora == StatoRisultato::Nessuno) {
+    MostraStatoRisultato(QString());
+  }
+  statoRisultato_ = ora;
 }
 
 void contCreaSistema::grdSistema_Open() { RimuoviRigheRisultato(); }
@@ -142,7 +213,15 @@ bool contCreaSistema::grdSistema_SortColumn(qint64 colonna) {
 void contCreaSistema::VisualizzaRidotto() {
   RimuoviRigheRisultato();
   if (!SistemaPronto(*this, false, QStringLiteral("Visualizza sistema elaborato"))) return;
+  RiempiRisultato();
+}
+
+bool contCreaSistema::RiempiRisultato() {
+  RimuoviRigheRisultato();
+  if (!MotivoSenzaRisultato(false).isEmpty()) return false;
   Griglia(grdSistema)->Modello()->Imposta(Ridotte());
+  MostraStatoRisultato(QString());
+  return true;
 }
 
 void contCreaSistema::SalvaSistema() {
@@ -252,6 +331,10 @@ qint64 contCreaSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   const qint64 scartate = oMotore.CaricaRidotte(colonne);
   impRisultato_ = ImpostazioniCorrenti();
   risultatoIncompleto_.clear();
+  // A new system: what was said of the one before goes.
+  risultatoCaricato_ = true;
+  statoRisultato_ = StatoRisultato::Nessuno;
+  MostraStatoRisultato(QString());
   lblColRidottoNum->setText(QLocale(QLocale::Italian, QLocale::Italy).toString(oMotore.Ridotte().Count()));
   AbilitaComandiRisultato();
   return scartate;

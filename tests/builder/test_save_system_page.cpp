@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
@@ -23,6 +24,7 @@
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Numbers90.h"
+#include "RidottoModel.h"
 #include "builder/contCreaSistema.h"
 #include "contCheckBox.h"
 #include "wNomeSistema.h"
@@ -410,6 +412,106 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
 // columns written in a progress bar in place of the button, keeps everything
 // that could change the system disabled, and "Ferma" stops the save, which
 // then writes nothing. Saved again, it is written whole.
+// A change after the run withdraws the rows shown and says over the grid
+// which settings changed; undoing it says the system is there again, and
+// "Visualizza sistema elaborato" brings the rows back. The same for a system
+// loaded from the saved ones. Pictures of both faces.
+TEST_F(SavePage, AWithdrawnResultSaysWhyAndSaysWhenItIsBack) {
+  guitest::DialogCapture dialoghi;
+  contCreaSistema& p = *p_;
+  auto* stato = guitest::Controllo<QLabel>(p, "lblStatoRisultato");
+  auto* griglia = static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(p, "grdSistema"));
+  auto numero = [](int n) {
+    return [n](contCreaSistema& p) {
+      guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);
+      p.AggiornaLabel();
+    };
+  };
+  auto togliNumero = [](int n) {
+    return [n](contCreaSistema& p) {
+      guitest::Controllo<Numbers90>(p, "oNumeri")->AbilitaNumero(n);
+      p.AggiornaLabel();
+    };
+  };
+  auto garanzia = [](int i) {
+    return [i](contCreaSistema& p) { guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(i); };
+  };
+  auto casella = [](const char* nome, bool v) {
+    return [nome, v](contCreaSistema& p) { guitest::Controllo<contCheckBox>(p, nome)->SetValue(v); };
+  };
+  auto insieme = [](std::function<void(contCreaSistema&)> a, std::function<void(contCreaSistema&)> b) {
+    return [a, b](contCreaSistema& p) {
+      a(p);
+      b(p);
+    };
+  };
+  const struct Caso {
+    const char* cosa;
+    std::function<void(contCreaSistema&)> cambia, annulla;
+    QString detto;
+  } casi[] = {
+      {"a number", numero(1), togliNumero(1), "Numeri cambiati dopo l'elaborazione: premi Elabora sistema"},
+      {"the guarantee", garanzia(2), garanzia(0), "Garanzia cambiata dopo l'elaborazione: premi Elabora sistema"},
+      {"a condition", casella("chkGemelli", true), casella("chkGemelli", false),
+       "Condizioni cambiate dopo l'elaborazione: premi Elabora sistema"},
+      {"a sum bound", [](contCreaSistema& p) { guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("399"); },
+       [](contCreaSistema& p) { guitest::Controllo<QLineEdit>(p, "txtSommaMax")->setText("400"); },
+       "Condizioni cambiate dopo l'elaborazione: premi Elabora sistema"},
+      {"guarantee and condition", insieme(garanzia(3), casella("chkGrp_46_60", true)),
+       insieme(garanzia(0), casella("chkGrp_46_60", false)),
+       "Garanzia e condizioni cambiate dopo l'elaborazione: premi Elabora sistema"},
+      {"all three", insieme(numero(2), insieme(garanzia(1), casella("chkGrp_01_15", true))),
+       insieme(togliNumero(2), insieme(garanzia(0), casella("chkGrp_01_15", false))),
+       "Numeri, garanzia e condizioni cambiati dopo l'elaborazione: premi Elabora sistema"},
+  };
+  guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+  Elabora({5, 12, 23, 34, 45, 56, 67, 78, 89});
+  const qint64 righe = p.Ridotte().Count();
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
+    ASSERT_EQ(griglia->ListCount(), righe);
+    EXPECT_FALSE(stato->isVisible());
+    c.cambia(p);
+    EXPECT_EQ(griglia->ListCount(), 0) << "the old rows are not shown as the page's result";
+    EXPECT_TRUE(stato->isVisible());
+    EXPECT_EQ(stato->text(), c.detto);
+    EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+    if (std::string(c.cosa) == "a number") guitest::SaveArtifact(&p, "builder", "builder_result_withdrawn.png");
+    c.annulla(p);
+    EXPECT_EQ(stato->text(),
+              "Impostazioni di nuovo come all'elaborazione: il sistema è di nuovo disponibile, premi Visualizza "
+              "sistema elaborato");
+    EXPECT_TRUE(stato->isVisible());
+    EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
+    if (std::string(c.cosa) == "a number") guitest::SaveArtifact(&p, "builder", "builder_result_offered_again.png");
+  }
+  // Shown again, the notice goes; a new run says nothing of the old result.
+  guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
+  EXPECT_EQ(griglia->ListCount(), righe);
+  EXPECT_FALSE(stato->isVisible());
+  numero(3)(p);
+  EXPECT_TRUE(stato->isVisible());
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+  EXPECT_FALSE(stato->isVisible());
+  ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 60000));
+  EXPECT_FALSE(stato->isVisible());
+  dialoghi.shown.clear();
+
+  // A system loaded from the saved ones speaks of its loading.
+  salvataggio::ImpostazioniSistema imp;
+  imp.numeriSelezionati = {0, 1, 2, 3, 4, 5, 6, 7};
+  ASSERT_TRUE(p.CaricaSistema(imp, {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}}, {}));
+  EXPECT_EQ(griglia->ListCount(), 2);
+  EXPECT_FALSE(stato->isVisible());
+  casella("chkGemelli", true)(p);
+  EXPECT_EQ(griglia->ListCount(), 0);
+  EXPECT_EQ(stato->text(), "Condizioni cambiate dopo il caricamento del sistema salvato: premi Elabora sistema");
+  casella("chkGemelli", false)(p);
+  EXPECT_TRUE(stato->text().startsWith("Impostazioni di nuovo come al caricamento del sistema salvato"));
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+}
+
 TEST_F(SavePage, ALargeSaveShowsItsProgressAndCanBeStopped) {
   guitest::DialogCapture dialoghi;
   contCreaSistema& p = *p_;
