@@ -29,13 +29,14 @@ using C = engine::Condizioni;
 using S = SS01_SISTEMI;
 
 constexpr ColonnaCondizione Flag(const char* nome, qint64 S::*campo, bool C::*flag) {
-  return {nome, campo, nullptr, flag, nullptr, nullptr};
+  return {nome, campo, nullptr, flag, nullptr, nullptr, 0, 1};
 }
-constexpr ColonnaCondizione Numero(const char* nome, qint64 S::*campo, qint64 C::*numero) {
-  return {nome, campo, nullptr, nullptr, numero, nullptr};
+constexpr ColonnaCondizione Numero(const char* nome, qint64 S::*campo, qint64 C::*numero, qint64 minimo,
+                                   qint64 massimo) {
+  return {nome, campo, nullptr, nullptr, numero, nullptr, minimo, massimo};
 }
 constexpr ColonnaCondizione Numeri(const char* nome, QString S::*campo, QList<qint64> C::*numeri) {
-  return {nome, nullptr, campo, nullptr, nullptr, numeri};
+  return {nome, nullptr, campo, nullptr, nullptr, numeri, 1, 90};
 }
 
 }  // namespace
@@ -54,32 +55,32 @@ Differenze Confronta(const ImpostazioniSistema& a, const ImpostazioniSistema& b)
 
 const std::vector<CondizioneSalvata>& CondizioniSalvate() {
 #define QNT_FLAG(col, campo) Flag(#col, &S::col, &C::campo)
-#define QNT_NUMERO(col, campo) Numero(#col, &S::col, &C::campo)
+#define QNT_NUMERO(col, campo, minimo, massimo) Numero(#col, &S::col, &C::campo, minimo, massimo)
 #define QNT_INTERVALLO(r, testo)                                                                          \
   CondizioneSalvata {                                                                                     \
     "l'intervallo " testo, "Gruppo (" testo "): ", QNT_FLAG(SS01_GRP_##r, bGrp##r), {                     \
-      QNT_NUMERO(SS01_GRP_##r##_MIN, iGrp##r##_Min), QNT_NUMERO(SS01_GRP_##r##_MAX, iGrp##r##_Max)        \
+      QNT_NUMERO(SS01_GRP_##r##_MIN, iGrp##r##_Min, 0, 6), QNT_NUMERO(SS01_GRP_##r##_MAX, iGrp##r##_Max, 0, 6) \
     }                                                                                                     \
   }
 #define QNT_GRUPPO(n)                                                                                     \
   CondizioneSalvata {                                                                                     \
     "il " #n "° gruppo di numeri", "Gruppo " #n " ", QNT_FLAG(SS01_GRUPPO##n, bGrpNum##n), {              \
-      QNT_NUMERO(SS01_GRUPPO##n##_MIN, GrpNum##n##Min), QNT_NUMERO(SS01_GRUPPO##n##_MAX, GrpNum##n##Max), \
+      QNT_NUMERO(SS01_GRUPPO##n##_MIN, GrpNum##n##Min, 0, 6), QNT_NUMERO(SS01_GRUPPO##n##_MAX, GrpNum##n##Max, 0, 6), \
           Numeri("SS01_GRUPPO" #n "_NUMS", &S::SS01_GRUPPO##n##_NUMS, &C::GrpNums##n)                    \
     }                                                                                                     \
   }
   static const std::vector<CondizioneSalvata> condizioni = {
       {"la condizione sulla somma", "Somma: ", QNT_FLAG(SS01_SOMMA_MIN_MAX, bUsaSomme),
-       {QNT_NUMERO(SS01_SOMMA_MIN_VAL, iSommaMin), QNT_NUMERO(SS01_SOMMA_MAX_VAL, iSommaMax)}},
+       {QNT_NUMERO(SS01_SOMMA_MIN_VAL, iSommaMin, 0, 999), QNT_NUMERO(SS01_SOMMA_MAX_VAL, iSommaMax, 0, 999)}},
       {"la condizione pari/dispari", "Pari/Disp.: ", QNT_FLAG(SS01_PARI_DISP, bUsaPariDispari),
        {QNT_FLAG(SS01_PARI_DISP_06, bUsaPariDisp06), QNT_FLAG(SS01_PARI_DISP_15, bUsaPariDisp15),
         QNT_FLAG(SS01_PARI_DISP_24, bUsaPariDisp24), QNT_FLAG(SS01_PARI_DISP_33, bUsaPariDisp33),
         QNT_FLAG(SS01_PARI_DISP_42, bUsaPariDisp42), QNT_FLAG(SS01_PARI_DISP_51, bUsaPariDisp51),
         QNT_FLAG(SS01_PARI_DISP_60, bUsaPariDisp60)}},
       {"la distanza minima", "Distanza Minima: ", QNT_FLAG(SS01_DISTANZA_MIN, bUsaDistMin),
-       {QNT_NUMERO(SS01_DISTANZA_MIN_VAL, iDistanzaMin)}},
+       {QNT_NUMERO(SS01_DISTANZA_MIN_VAL, iDistanzaMin, 1, 16)}},
       {"la distanza massima", "Distanza Massima: ", QNT_FLAG(SS01_DISTANZA_MAX, bUsaDistMax),
-       {QNT_NUMERO(SS01_DISTANZA_MAX_VAL, iDistanzaMax)}},
+       {QNT_NUMERO(SS01_DISTANZA_MAX_VAL, iDistanzaMax, 16, 84)}},
       QNT_INTERVALLO(01_15, "01-15"),
       QNT_INTERVALLO(16_30, "16-30"),
       QNT_INTERVALLO(31_45, "31-45"),
@@ -92,9 +93,11 @@ const std::vector<CondizioneSalvata>& CondizioniSalvate() {
       QNT_INTERVALLO(01_45, "01-45"),
       QNT_INTERVALLO(46_90, "46-90"),
       {"la condizione sui gemelli", "Gemelli: ", QNT_FLAG(SS01_GEMELLI, bGemelli),
-       {QNT_NUMERO(SS01_GEMELLI_MIN, iGemelliMin), QNT_NUMERO(SS01_GEMELLI_MAX, iGemelliMax)}},
-      {"il numero fisso 1", "Fissa 1: ", QNT_FLAG(SS01_FISSA1, bUsaFissa1), {QNT_NUMERO(SS01_FISSA1_NUM, iFissaNum1)}},
-      {"il numero fisso 2", "Fissa 2: ", QNT_FLAG(SS01_FISSA2, bUsaFissa2), {QNT_NUMERO(SS01_FISSA2_NUM, iFissaNum2)}},
+       {QNT_NUMERO(SS01_GEMELLI_MIN, iGemelliMin, 0, 8), QNT_NUMERO(SS01_GEMELLI_MAX, iGemelliMax, 0, 8)}},
+      {"il numero fisso 1", "Fissa 1: ", QNT_FLAG(SS01_FISSA1, bUsaFissa1),
+       {QNT_NUMERO(SS01_FISSA1_NUM, iFissaNum1, 1, 90)}},
+      {"il numero fisso 2", "Fissa 2: ", QNT_FLAG(SS01_FISSA2, bUsaFissa2),
+       {QNT_NUMERO(SS01_FISSA2_NUM, iFissaNum2, 1, 90)}},
       QNT_GRUPPO(1),
       QNT_GRUPPO(2),
       QNT_GRUPPO(3),

@@ -58,6 +58,9 @@ struct ColonnaCondizione {
   bool engine::Condizioni::*flag = nullptr;
   qint64 engine::Condizioni::*numero = nullptr;
   QList<qint64> engine::Condizioni::*numeri = nullptr;
+  // The values a number may take, as the builder's control for it keeps them.
+  qint64 minimo = 0;
+  qint64 massimo = 0;
 };
 
 // One condition of a saved system: the column that says whether it is on and

@@ -4,14 +4,23 @@
 // the builder (contCreaSistema::CaricaSistema), which puts them on its own
 // controls so that their handlers do what a user's clicks would do.
 //
-// What cannot be read is left out and told in one message: numbers outside
-// 1..90, a guarantee that does not exist, invalid columns, and a condition
-// that is on but lacks one of its values (a missing column, or an empty one)
-// is put back to its default rather than run with an empty bound. A system
-// loaded in part is shown in the builder but cannot be saved again as it is:
-// its settings no longer describe its columns.
+// The record is read as the save writes it, and nothing odd in it passes
+// unsaid. A value out of the range its control keeps is brought into that
+// range (a sum into 0..999, a range bound into 0..6, a fixed number into
+// 1..90, ...), a fraction loses it, and the change is told. Numbers outside
+// 1..90, a guarantee that does not exist (the integral one is shown), invalid
+// columns, and a condition that is on but lacks one of its values (a missing
+// column, an empty one, or one that holds no number) are left out or put back
+// to their default, and told. All of it in one message; a system loaded in
+// part is shown in the builder but cannot be saved again as it is: its
+// settings no longer describe its columns.
 
+#include <QLocale>
 #include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "VerificaColonne.h"
 #include "SistemaSalvato.h"
@@ -25,16 +34,66 @@ namespace {
 
 const QString kTitolo = QStringLiteral("Crea sistema da qui...");
 
-// The saved record as the restore reads it: a NULL reads as 0 or as the empty
-// text; a column the record lacks reads the same, and Has() tells it apart.
+// A stored value read as a whole number: the value, whether a fraction was
+// dropped from it, and the value as the record holds it (for the message).
+struct Intero {
+  std::optional<qint64> valore;  // none: NULL, or nothing a number can be read from
+  bool frazione = false;
+  QString scritto;
+};
+
+Intero LeggiIntero(const DatabaseField& f) {
+  Intero out;
+  const QVariant& v = f.Value();
+  if (f.IsNull()) {
+    out.scritto = QStringLiteral("vuota");
+    return out;
+  }
+  auto daDecimale = [&out](double d) {
+    // Far beyond any value the program keeps: no whole number to give.
+    if (!std::isfinite(d) || std::fabs(d) > 1e15) return;
+    const double t = std::trunc(d);
+    out.valore = static_cast<qint64>(t);
+    out.frazione = t != d;
+  };
+  switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      out.valore = v.toLongLong();
+      out.scritto = QString::number(*out.valore);
+      return out;
+    case QMetaType::Double:
+      out.scritto = QString::number(v.toDouble(), 'g', 15);
+      daDecimale(v.toDouble());
+      return out;
+    case QMetaType::QString: {
+      const QString t = v.toString().trimmed();
+      out.scritto = "'" + v.toString() + "'";
+      bool ok = false;
+      const qint64 n = t.toLongLong(&ok);
+      if (ok) {
+        out.valore = n;
+        return out;
+      }
+      const double d = QLocale::c().toDouble(t, &ok);
+      if (ok) daDecimale(d);
+      return out;
+    }
+    default:
+      out.scritto = QStringLiteral("non numerico");
+      return out;
+  }
+}
+
+// The saved record as the restore reads it; Has() tells a column the record
+// lacks.
 class Record {
  public:
   explicit Record(RowRecord r) : r_(std::move(r)) {}
   bool Has(const QString& column) const { return r_.Field(column).Exists(); }
   bool IsNull(const QString& column) const { return r_.Field(column).IsNull(); }
   qint64 Int(const QString& column) const { return r_.Field(column).IntegerValue(); }
-  // A condition is on only when its flag holds exactly 1.
-  bool On(const QString& column) const { return Int(column) == 1; }
+  Intero Leggi(const QString& column) const { return LeggiIntero(r_.Field(column)); }
   QString String(const QString& column) const { return r_.Field(column).StringValue(); }
 
  private:
@@ -65,61 +124,95 @@ QList<qint64> Numeri(const QString& testo, QChar separator, qint64* scartati) {
   return out;
 }
 
-// The restore's reading of the record, with what it had to leave out.
-class Lettura {
- public:
-  explicit Lettura(const Record& rec) : rec_(rec) {}
-
-  // Whether a condition can be put back on: its flag is 1 and every value it
-  // needs is there. A condition that cannot is reset (the caller leaves its
-  // box off) and told: "<nome> (manca SS01_X)" or "(SS01_X vuota)".
-  // `numerici` need a value (an empty one would be read as 0); `testi` only
-  // need to exist.
-  bool Attiva(const QString& nome, const QString& flag, const QStringList& numerici,
-              const QStringList& testi = {}) {
-    if (!rec_.Has(flag)) {
-      if (!ColonnaDiVersioneSuccessiva(flag)) Lascia(nome + QStringLiteral(" (manca ") + flag + ")");
-      return false;
-    }
-    if (!rec_.On(flag)) return false;
-    for (const QString& c : numerici + testi) {
-      if (!rec_.Has(c)) return Lascia(nome + QStringLiteral(" (manca ") + c + ")");
-      if (numerici.contains(c) && rec_.IsNull(c)) return Lascia(nome + " (" + c + QStringLiteral(" vuota)"));
-    }
-    return true;
+// What the restore had to change or leave out, in the order it met it.
+struct Rilievi {
+  QStringList voci;
+  // A condition put back to its default: "<nome> (<why>)".
+  void Lascia(const QString& nome, const QString& perche) { voci << nome + " (" + perche + ")"; }
+  // A value loaded otherwise than stored: "<nome>: <COLUMN> <stored> <what became of it>".
+  void Cambia(const QString& nome, const QString& colonna, const QString& scritto, const QString& esito) {
+    voci << nome + ": " + colonna + " " + scritto + " " + esito;
   }
-
-  bool Lascia(const QString& cosa) {
-    lasciati << cosa;
-    return false;
-  }
-
-  QStringList lasciati;
-
- private:
-  const Record& rec_;
 };
 
+// A stored flag: on exactly when it holds 1. NULL and 0 are off; any other
+// value (2, -1, 'x', 0.5) is off too, and told.
+bool LeggiFlag(const Record& rec, const QString& nome, const QString& colonna, Rilievi& rilievi,
+               const QString& comeSpento) {
+  if (rec.IsNull(colonna)) return false;
+  const Intero v = rec.Leggi(colonna);
+  if (v.valore && !v.frazione && (*v.valore == 0 || *v.valore == 1)) return *v.valore == 1;
+  rilievi.Cambia(nome, colonna, v.scritto, comeSpento);
+  return false;
+}
+
 // The conditions of the record, by the saved-systems table of the builder:
-// each one that can be read whole is on with its values; the others stay off
-// with their defaults (the reason told through `lettura`). The numbers of a
-// user group outside 1..90 are left out and counted in *scartati.
-engine::Condizioni LeggiCondizioni(const Record& rec, Lettura& lettura, qint64* scartati) {
+// each one that can be read whole is on with its values, brought into the
+// ranges the builder's controls keep; the others stay off with their
+// defaults. Every change is noted in `rilievi`; the numbers of a user group
+// outside 1..90 are left out and counted in *scartati.
+engine::Condizioni LeggiCondizioni(const Record& rec, Rilievi& rilievi, qint64* scartati) {
   engine::Condizioni c;
   for (const salvataggio::CondizioneSalvata& cond : salvataggio::CondizioniSalvate()) {
-    QStringList numerici, testi;
-    for (const salvataggio::ColonnaCondizione& col : cond.valori)
-      (col.numero ? numerici : testi) << QString::fromLatin1(col.nome);
-    if (!lettura.Attiva(QString::fromUtf8(cond.descrizione), QString::fromLatin1(cond.interruttore.nome), numerici,
-                        testi))
+    const QString nome = QString::fromUtf8(cond.descrizione);
+    const QString flag = QString::fromLatin1(cond.interruttore.nome);
+    if (!rec.Has(flag)) {
+      if (!ColonnaDiVersioneSuccessiva(flag)) rilievi.Lascia(nome, QStringLiteral("manca ") + flag);
       continue;
-    c.*cond.interruttore.flag = true;
-    for (const salvataggio::ColonnaCondizione& col : cond.valori) {
-      const QString nome = QString::fromLatin1(col.nome);
-      if (col.flag) c.*col.flag = rec.On(nome);
-      else if (col.numero) c.*col.numero = rec.Int(nome);
-      else c.*col.numeri = Numeri(rec.String(nome), u'-', scartati);
     }
+    if (!LeggiFlag(rec, nome, flag, rilievi, QStringLiteral("letto come spenta"))) continue;
+
+    // Every value first: a condition that lacks one, or holds one that is no
+    // number, is not put on with a bound of 0.
+    bool leggibile = true;
+    for (const salvataggio::ColonnaCondizione& col : cond.valori) {
+      const QString colonna = QString::fromLatin1(col.nome);
+      if (!rec.Has(colonna)) {
+        rilievi.Lascia(nome, QStringLiteral("manca ") + colonna);
+      } else if (col.numeri && rec.IsNull(colonna)) {
+        rilievi.Lascia(nome, colonna + QStringLiteral(" vuota"));
+      } else if (col.numero && !rec.Leggi(colonna).valore) {
+        const Intero v = rec.Leggi(colonna);
+        rilievi.Lascia(nome, colonna + (rec.IsNull(colonna) ? QStringLiteral(" vuota")
+                                                            : " " + v.scritto + QStringLiteral(" non leggibile")));
+      } else {
+        continue;
+      }
+      leggibile = false;
+      break;
+    }
+    if (!leggibile) continue;
+
+    bool acceso = true;
+    engine::Condizioni letta = c;
+    for (const salvataggio::ColonnaCondizione& col : cond.valori) {
+      const QString colonna = QString::fromLatin1(col.nome);
+      if (col.flag) {
+        letta.*col.flag = LeggiFlag(rec, nome, colonna, rilievi, QStringLiteral("letto come 0"));
+      } else if (col.numero) {
+        const Intero v = rec.Leggi(colonna);
+        qint64 n = *v.valore;
+        // A fixed number of 0 or less is no number: the condition stays off.
+        if (col.numero == &engine::Condizioni::iFissaNum1 || col.numero == &engine::Condizioni::iFissaNum2) {
+          if (n <= 0) {
+            rilievi.Cambia(nome, colonna, v.scritto, QStringLiteral("non è un numero da 1 a 90: condizione tolta"));
+            acceso = false;
+            break;
+          }
+        }
+        const qint64 entro = std::clamp(n, col.minimo, col.massimo);
+        if (entro != n || v.frazione) {
+          rilievi.Cambia(nome, colonna, v.scritto, QStringLiteral("portato a ") + QString::number(entro));
+          n = entro;
+        }
+        letta.*col.numero = n;
+      } else {
+        letta.*col.numeri = Numeri(rec.String(colonna), u'-', scartati);
+      }
+    }
+    if (!acceso) continue;
+    letta.*cond.interruttore.flag = true;
+    c = letta;
   }
   return c;
 }
@@ -149,31 +242,37 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   const int row = grdSistemi->ListIndex();
   if (row == -1) return;
   const Record rec(grdSistemi->RowTag(row));
-  Lettura lettura(rec);
+  Rilievi rilievi;
   qint64 numeriScartati = 0;
   salvataggio::ImpostazioniSistema imp;
 
   // Numbers.
   const QString colonnaNumeri = QStringLiteral("SS01_NUMERI");
-  if (!rec.Has(colonnaNumeri)) lettura.Lascia(QStringLiteral("i numeri del sistema (manca SS01_NUMERI)"));
+  if (!rec.Has(colonnaNumeri)) rilievi.Lascia(QStringLiteral("i numeri del sistema"), "manca " + colonnaNumeri);
+  else if (rec.IsNull(colonnaNumeri)) rilievi.Lascia(QStringLiteral("i numeri del sistema"), colonnaNumeri + " vuota");
   imp.numeriSelezionati = Numeri(rec.String(colonnaNumeri), u',', &numeriScartati);
 
-  // Guarantee: one the builder's menu lacks leaves the builder's as it is.
+  // Guarantee: one the builder's menu lacks shows the integral one.
   const QString colonnaGaranzia = QStringLiteral("SS01_IDX_GARANZIA");
-  const qint64 garanzia = rec.Int(colonnaGaranzia);
-  const bool garanziaPresente = rec.Has(colonnaGaranzia);
-  const bool garanziaValida = garanziaPresente && garanzia >= 0 && garanzia <= 4;
-  imp.idxGaranzia = garanziaValida ? garanzia : -1;
-  if (!garanziaPresente) lettura.Lascia(QStringLiteral("la garanzia (manca SS01_IDX_GARANZIA)"));
+  imp.idxGaranzia = 0;
+  if (!rec.Has(colonnaGaranzia)) {
+    rilievi.Lascia(QStringLiteral("la garanzia"), "manca " + colonnaGaranzia + QStringLiteral(": mostrata Integrale"));
+  } else {
+    const Intero g = rec.Leggi(colonnaGaranzia);
+    if (g.valore && *g.valore >= 0 && *g.valore <= 4 && !g.frazione)
+      imp.idxGaranzia = *g.valore;
+    else
+      rilievi.voci << QStringLiteral("la garanzia (") + (g.valore && !g.frazione ? QString::number(*g.valore) : g.scritto) +
+                          QStringLiteral("): mostrata Integrale");
+  }
 
   // The conditions and the three user groups.
-  imp.condizioni = LeggiCondizioni(rec, lettura, &numeriScartati);
+  imp.condizioni = LeggiCondizioni(rec, rilievi, &numeriScartati);
 
   QStringList what;
   if (numeriScartati == 1) what << QStringLiteral("1 numero fuori da 1..90");
   else if (numeriScartati > 1) what << QStringLiteral("%1 numeri fuori da 1..90").arg(numeriScartati);
-  if (garanziaPresente && !garanziaValida) what << QStringLiteral("la garanzia (%1)").arg(garanzia);
-  what << lettura.lasciati;
+  what << rilievi.voci;
 
   // The builder takes the system as a user would set it, with its columns.
   const std::vector<ClsColonna> colonne = userDB::CaricaColonne(rec.Int(QStringLiteral("SS01_ID")));
@@ -184,9 +283,11 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
 
   if (!lasciati->isEmpty()) {
     mFunz::ShowDialog(kTitolo, QStringLiteral("Sistema caricato in parte"),
-                      QStringLiteral("Il sistema salvato contiene dati non validi o mancanti, che non sono stati "
-                                     "caricati (le condizioni che ne dipendono sono azzerate): ") +
-                          lasciati->join(QStringLiteral(", ")) + QStringLiteral("."),
+                      QStringLiteral("Il sistema salvato contiene valori non validi o mancanti: quelli fuori dai "
+                                     "limiti sono stati riportati nei limiti, le condizioni senza un valore "
+                                     "leggibile sono azzerate, numeri e colonne non validi sono stati lasciati "
+                                     "fuori. Il sistema si può guardare ma non salvare di nuovo così.\n\u2022 ") +
+                          lasciati->join(QStringLiteral("\n\u2022 ")),
                       false);
   }
 }

@@ -331,7 +331,8 @@ TEST_F(RestoreSavedSystem, OddStoredValuesAreBroughtIntoRangeOrLeftOut) {
   const QStringList s = Stato();
   auto has = [&s](const QString& line) { return s.contains(line); };
   EXPECT_TRUE(has("numeri=0-3-17-45")) << s.join('\n').toStdString();
-  EXPECT_TRUE(has("garanzia=" + guitest::Controllo<QComboBox>(b, "cboRiduzione")->itemText(1)));  // 7 is no guarantee: left as it was
+  // 7 is no guarantee: the integral one is shown, not the one the builder had.
+  EXPECT_TRUE(has("garanzia=" + guitest::Controllo<QComboBox>(b, "cboRiduzione")->itemText(0)));
   EXPECT_TRUE(has("chkSomme=off"));
   EXPECT_TRUE(has("chkPariDispari=off"));
   EXPECT_TRUE(has("chkDistanzaMax=off"));
@@ -358,6 +359,113 @@ TEST_F(RestoreSavedSystem, OddStoredValuesAreBroughtIntoRangeOrLeftOut) {
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("4 numeri fuori da 1..90")) << dialoghi.shown[0].explanation.toStdString();
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("la garanzia (7)"));
   EXPECT_TRUE(dialoghi.shown[0].explanation.contains("1 colonna non valida"));
+  guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
+}
+
+// Every kind of stored value that the save never writes, one at a time, in a
+// system otherwise whole: what the builder shows for it (brought into the
+// range of its control, or its condition left off), the line that names it
+// in the one "Sistema caricato in parte" message, and "Salva sistema" off.
+TEST_F(RestoreSavedSystem, EveryOddStoredValueIsShownInRangeAndListed) {
+  const struct Caso {
+    const char* valore;  // the SET that makes the record odd
+    QString mostrato;    // a line of Stato() after the restore
+    QString detto;       // part of the message's list
+  } casi[] = {
+      // Sums: 0..999, whole numbers.
+      {"SS01_SOMMA_MIN_MAX = 1, SS01_SOMMA_MAX_VAL = 1200", "txtSommaMax=999",
+       "la condizione sulla somma: SS01_SOMMA_MAX_VAL 1200 portato a 999"},
+      {"SS01_SOMMA_MIN_MAX = 1, SS01_SOMMA_MIN_VAL = '250.7'", "txtSommaMin=250",
+       "la condizione sulla somma: SS01_SOMMA_MIN_VAL 250.7 portato a 250"},
+      {"SS01_SOMMA_MIN_MAX = 1, SS01_SOMMA_MIN_VAL = -5", "txtSommaMin=0",
+       "la condizione sulla somma: SS01_SOMMA_MIN_VAL -5 portato a 0"},
+      {"SS01_SOMMA_MIN_MAX = 1, SS01_SOMMA_MIN_VAL = 'abc'", "chkSomme=off",
+       "la condizione sulla somma (SS01_SOMMA_MIN_VAL 'abc' non leggibile)"},
+      // Flags: exactly 1 is on; anything but 0 and 1 is off, and said.
+      {"SS01_SOMMA_MIN_MAX = 'x', SS01_SOMMA_MIN_VAL = 150", "chkSomme=off",
+       "la condizione sulla somma: SS01_SOMMA_MIN_MAX 'x' letto come spenta"},
+      {"SS01_GEMELLI = 2", "chkGemelli=off", "la condizione sui gemelli: SS01_GEMELLI 2 letto come spenta"},
+      {"SS01_PARI_DISP = 1, SS01_PARI_DISP_33 = 'x'", "chkPariDisp33=off",
+       "la condizione pari/dispari: SS01_PARI_DISP_33 'x' letto come 0"},
+      // Distances: the sliders' ranges.
+      {"SS01_DISTANZA_MIN = 1, SS01_DISTANZA_MIN_VAL = 40", "sldDistanzaMin=16 1",
+       "la distanza minima: SS01_DISTANZA_MIN_VAL 40 portato a 16"},
+      {"SS01_DISTANZA_MAX = 1, SS01_DISTANZA_MAX_VAL = 5", "sldDistanzaMax=16 1",
+       "la distanza massima: SS01_DISTANZA_MAX_VAL 5 portato a 16"},
+      // Number ranges: 0..6.
+      {"SS01_GRP_16_30 = 1, SS01_GRP_16_30_MIN = 9", "txtGrp16_30_Min=6",
+       "l'intervallo 16-30: SS01_GRP_16_30_MIN 9 portato a 6"},
+      {"SS01_GRP_46_90 = 1, SS01_GRP_46_90_MAX = 'due'", "chkGrp_46_90=off",
+       "l'intervallo 46-90 (SS01_GRP_46_90_MAX 'due' non leggibile)"},
+      // Twins: 0..8.
+      {"SS01_GEMELLI = 1, SS01_GEMELLI_MAX = 12", "txtGemelliMax=8",
+       "la condizione sui gemelli: SS01_GEMELLI_MAX 12 portato a 8"},
+      // Fixed numbers: 1..90, and 0 or less is none.
+      {"SS01_FISSA1 = 1, SS01_FISSA1_NUM = 123", "txtFissa1=90", "il numero fisso 1: SS01_FISSA1_NUM 123 portato a 90"},
+      {"SS01_FISSA2 = 1, SS01_FISSA2_NUM = 0", "chkFissa2=off", "il numero fisso 2: SS01_FISSA2_NUM 0 non è un numero"},
+      {"SS01_FISSA2 = 1, SS01_FISSA2_NUM = 12.5", "txtFissa2=12", "il numero fisso 2: SS01_FISSA2_NUM 12.5 portato a 12"},
+      // User groups: presence 0..6, numbers needed.
+      {"SS01_GRUPPO1 = 1, SS01_GRUPPO1_NUMS = null", "gruppo1=0 0..1 [] picker 0",
+       "il 1° gruppo di numeri (SS01_GRUPPO1_NUMS vuota)"},
+      {"SS01_GRUPPO2 = 1, SS01_GRUPPO2_MAX = 9, SS01_GRUPPO2_NUMS = '5-12'", "gruppo2=1 0..6 [5-12] picker 1",
+       "il 2° gruppo di numeri: SS01_GRUPPO2_MAX 9 portato a 6"},
+      // The guarantee: one the menu lacks shows the integral one.
+      {"SS01_IDX_GARANZIA = 'due'", "garanzia=Integrale - Garanzia del 6 con 6 numeri vincenti",
+       "la garanzia ('due'): mostrata Integrale"},
+      {"SS01_IDX_GARANZIA = 2.5", "garanzia=Integrale - Garanzia del 6 con 6 numeri vincenti",
+       "la garanzia (2.5): mostrata Integrale"},
+      // The numbers.
+      {"SS01_NUMERI = null", "numeri=0", "i numeri del sistema (SS01_NUMERI vuota)"},
+  };
+  const std::vector<ClsColonna> colonne = {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}};
+  {  // The system as saved loads whole, and can be saved again.
+    guitest::DialogCapture dialoghi;
+    Ripristina(testsupport::SalvaSistemaDiProva("Intero", {1, 2, 3, 4, 5, 6, 7}, colonne, QDate::currentDate()));
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+    EXPECT_TRUE(guitest::Controllo<CustButton>(b, "cmdSalvaSistema")->isEnabled());
+  }
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.valore);
+    const qint64 id = testsupport::SalvaSistemaDiProva(QString::fromUtf8(c.valore), {1, 2, 3, 4, 5, 6, 7}, colonne,
+                                                       QDate::currentDate());
+    Aggiorna(id, QString::fromUtf8(c.valore));
+    // What the builder held before must not show through.
+    guitest::Controllo<QComboBox>(b, "cboRiduzione")->setCurrentIndex(3);
+    guitest::DialogCapture dialoghi;
+    Ripristina(id);
+    const QStringList s = Stato();
+    EXPECT_TRUE(s.contains(c.mostrato)) << s.join('\n').toStdString();
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(";").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(c.detto)) << dialoghi.shown[0].explanation.toStdString();
+    // The columns are there to look at; the settings no longer describe them.
+    EXPECT_EQ(b->Ridotte().Count(), 2);
+    EXPECT_TRUE(guitest::Controllo<CustButton>(b, "cmdVisualRidotto")->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(b, "cmdSalvaSistema")->isEnabled());
+  }
+  guitest::SaveArtifact(main, "systems", "restored_in_part.png");
+  guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
+}
+
+// Columns that cannot be shown are told once, with the rest of what was left
+// out: never a second message that there is nothing to show.
+TEST_F(RestoreSavedSystem, ASystemWhoseColumnsAreAllInvalidIsToldOnce) {
+  const qint64 id = testsupport::SalvaSistemaDiProva(
+      "Colonne fuori", {1, 2, 3, 4, 5, 6, 95},
+      {ClsColonna{1, 1, 2, 3, 4, 5, 95}, ClsColonna{2, 0, 2, 3, 4, 5, 6}}, QDate::currentDate());
+  guitest::DialogCapture dialoghi;
+  Ripristina(id);
+  ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(";").toStdString();
+  EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
+  EXPECT_TRUE(dialoghi.shown[0].explanation.contains("2 colonne non valide")) << dialoghi.shown[0].explanation.toStdString();
+  EXPECT_EQ(b->Ridotte().Count(), 0);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(main, "tbPage")->currentIndex(), 1);
+
+  // A system saved without columns loads without a word.
+  dialoghi.shown.clear();
+  Ripristina(testsupport::SalvaSistemaDiProva("Senza colonne", {1, 2, 3, 4, 5, 6}, {}, QDate::currentDate()));
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+  EXPECT_EQ(guitest::Controllo<QLabel>(b, "lblColRidottoNum")->text(), "0");
   guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
 }
 
