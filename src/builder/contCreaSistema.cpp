@@ -514,7 +514,7 @@ void contCreaSistema::contextMenuEvent(QContextMenuEvent* e) {
 
 bool contCreaSistema::eventFilter(QObject* watched, QEvent* e) {
   if (watched == grdSistema->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
-    if (lblStatoRisultato->isVisible()) PosizionaStatoRisultato();
+    if (lblStatoRisultato->isVisible() || rctRisultatoRitirato->isVisible()) PosizionaStatoRisultato();
   } else if (e->type() == QEvent::FocusOut && (watched == txtFissa1 || watched == txtFissa2)) {
     txtFissa_LostFocus(static_cast<QLineEdit*>(watched));
   } else if (e->type() == QEvent::MouseButtonPress && watched == lblDistanzaEsemp) {

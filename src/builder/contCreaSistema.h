@@ -337,9 +337,12 @@ class contCreaSistema : public QWidget, public GridPalette {
   CustButton* cmdVisualRidotto = nullptr;
   QTableView* grdSistema = nullptr;
   // Over the result grid, while the system made (or loaded) before is
-  // withdrawn: which settings changed since, and that it is offered again
-  // once the change is undone.
+  // withdrawn: a veil over its rows, and a notice of which settings changed
+  // since; once the change is undone the veil goes and the notice says the
+  // system is the page's again (for a few seconds when its rows are shown).
+  QWidget* rctRisultatoRitirato = nullptr;
   QLabel* lblStatoRisultato = nullptr;
+  QTimer* tmrStatoRisultato = nullptr;
   CustButton* cmdSalvaSistema = nullptr;
   // In the place of cmdSalvaSistema while a save goes on: the columns written.
   QProgressBar* prgSalva = nullptr;
@@ -493,12 +496,14 @@ class contCreaSistema : public QWidget, public GridPalette {
   // without a word when it has none; true when it did.
   bool RiempiRisultato();
   // Whether the page's system is there and still its own (Offerto), there
-  // but made for other settings (Ritirato), or not there at all. A system
-  // withdrawn leaves the grid and lblStatoRisultato says why; undoing the
-  // change offers it again, and the text says so.
+  // but made for other settings (Ritirato), or not there at all. The rows of
+  // a system withdrawn stay under a veil (their marks still follow the
+  // boxes) and lblStatoRisultato says why; undoing the change offers it
+  // again, and the notice says so.
   enum class StatoRisultato { Nessuno, Offerto, Ritirato };
   void AggiornaStatoRisultato();
-  void MostraStatoRisultato(const QString& testo);
+  // The notice (none: hidden), and whether the veil covers the rows.
+  void MostraStatoRisultato(const QString& testo, bool velo = false);
   void PosizionaStatoRisultato();
   // The save's worker has ended: the page back to its editing face, the
   // outcome told, the saved-systems page reloaded on the new system.

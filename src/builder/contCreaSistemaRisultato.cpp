@@ -123,7 +123,16 @@ void contCreaSistema::CreaGrigliaRisultato() {
   griglia->Stato = [this] { return StatoGriglia(); };
   grdSistema_Open();
 
-  // A notice over the grid's rows, which it never hides from the mouse.
+  // A veil over the rows of a withdrawn system and a notice above it; the
+  // mouse goes through both to the grid.
+  rctRisultatoRitirato = new QWidget(grdSistema);
+  rctRisultatoRitirato->setObjectName(QStringLiteral("rctRisultatoRitirato"));
+  rctRisultatoRitirato->setAttribute(Qt::WA_TransparentForMouseEvents);
+  rctRisultatoRitirato->setAutoFillBackground(true);
+  QPalette velo = rctRisultatoRitirato->palette();
+  velo.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF, 170));
+  rctRisultatoRitirato->setPalette(velo);
+  rctRisultatoRitirato->hide();
   lblStatoRisultato = new QLabel(grdSistema);
   lblStatoRisultato->setObjectName(QStringLiteral("lblStatoRisultato"));
   lblStatoRisultato->setWordWrap(true);
@@ -138,21 +147,29 @@ void contCreaSistema::CreaGrigliaRisultato() {
   p.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
   lblStatoRisultato->setPalette(p);
   lblStatoRisultato->hide();
+  tmrStatoRisultato = new QTimer(this);
+  tmrStatoRisultato->setObjectName(QStringLiteral("tmrStatoRisultato"));
+  tmrStatoRisultato->setSingleShot(true);
+  tmrStatoRisultato->setInterval(5000);
+  connect(tmrStatoRisultato, &QTimer::timeout, this, [this] { MostraStatoRisultato(QString()); });
   grdSistema->viewport()->installEventFilter(this);
 }
 
-void contCreaSistema::MostraStatoRisultato(const QString& testo) {
+void contCreaSistema::MostraStatoRisultato(const QString& testo, bool velo) {
+  tmrStatoRisultato->stop();
   lblStatoRisultato->setText(testo);
   lblStatoRisultato->setVisible(!testo.isEmpty());
-  if (!testo.isEmpty()) {
-    PosizionaStatoRisultato();
-    lblStatoRisultato->raise();
-  }
+  rctRisultatoRitirato->setVisible(velo);
+  PosizionaStatoRisultato();
+  rctRisultatoRitirato->raise();
+  lblStatoRisultato->raise();
 }
 
 void contCreaSistema::PosizionaStatoRisultato() {
-  // Across the top of the rows' area, as tall as its text needs.
+  // The veil over the rows' area, the notice across its top, as tall as its
+  // text needs.
   const QRect area = grdSistema->viewport()->geometry();
+  rctRisultatoRitirato->setGeometry(area);
   const int larghezza = std::max(40, area.width() - 16);
   const int altezza = std::min(std::max(40, area.height() - 16), lblStatoRisultato->heightForWidth(larghezza));
   lblStatoRisultato->setGeometry(area.x() + 8, area.y() + 8, larghezza, altezza);
@@ -168,8 +185,8 @@ void contCreaSistema::AggiornaStatoRisultato() {
   const QString dopo = risultatoCaricato_ ? QStringLiteral("dopo il caricamento del sistema salvato")
                                           : QStringLiteral("dopo l'elaborazione");
   if (ora == StatoRisultato::Ritirato) {
-    // The rows belong to other settings: they are no longer the page's result.
-    if (statoRisultato_ != StatoRisultato::Ritirato) RimuoviRigheRisultato();
+    // The rows belong to other settings: they stay under the veil, no
+    // longer the page's result.
     QStringList cosa;
     if (d.numeri) cosa << QStringLiteral("Numeri");
     if (d.garanzia) cosa << (cosa.isEmpty() ? QStringLiteral("Garanzia") : QStringLiteral("garanzia"));
@@ -180,12 +197,17 @@ void contCreaSistema::AggiornaStatoRisultato() {
     const QString cambiati = d.numeri ? QStringLiteral("cambiati")
                              : cosa.size() == 1 && d.garanzia ? QStringLiteral("cambiata")
                                                               : QStringLiteral("cambiate");
-    MostraStatoRisultato(elenco + " " + cambiati + " " + dopo + QStringLiteral(": premi Elabora sistema"));
+    MostraStatoRisultato(elenco + " " + cambiati + " " + dopo + QStringLiteral(": premi Elabora sistema"), true);
   } else if (ora == StatoRisultato::Offerto && statoRisultato_ == StatoRisultato::Ritirato) {
-    MostraStatoRisultato(QStringLiteral("Impostazioni di nuovo come ") +
-                         (risultatoCaricato_ ? QStringLiteral("al caricamento del sistema salvato")
-                                             : QStringLiteral("all'elaborazione")) +
-                         QStringLiteral(": il sistema è di nuovo disponibile, premi Visualizza sistema elaborato"));
+    const QString come = risultatoCaricato_ ? QStringLiteral("al caricamento del sistema salvato")
+                                            : QStringLiteral("all'elaborazione");
+    const bool righe = Griglia(grdSistema)->ListCount() > 0;
+    MostraStatoRisultato(QStringLiteral("Impostazioni di nuovo come ") + come +
+                         (righe ? QStringLiteral(": il sistema mostrato è di nuovo quello della pagina")
+                                : QStringLiteral(": il sistema è di nuovo disponibile, premi Visualizza sistema "
+                                                 "elaborato")));
+    // Over rows that are the page's again, the notice does not stay.
+    if (righe) tmrStatoRisultato->start();
   } else if (ora == StatoRisultato::Nessuno) {
     MostraStatoRisultato(QString());
   }

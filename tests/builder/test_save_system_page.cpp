@@ -412,14 +412,17 @@ TEST_F(SavePage, AResultThatIsNoLongerThePagesIsNeitherShownNorSaved) {
 // columns written in a progress bar in place of the button, keeps everything
 // that could change the system disabled, and "Ferma" stops the save, which
 // then writes nothing. Saved again, it is written whole.
-// A change after the run withdraws the rows shown and says over the grid
-// which settings changed; undoing it says the system is there again, and
-// "Visualizza sistema elaborato" brings the rows back. The same for a system
-// loaded from the saved ones. Pictures of both faces.
+// A change after the run withdraws the rows shown: a veil covers them (their
+// marks still follow the boxes) and a notice over the grid says which
+// settings changed; undoing it lifts the veil and says the system is the
+// page's again. Before the rows are shown, the notice sends to "Visualizza
+// sistema elaborato". The same for a system loaded from the saved ones.
+// Pictures of both faces.
 TEST_F(SavePage, AWithdrawnResultSaysWhyAndSaysWhenItIsBack) {
   guitest::DialogCapture dialoghi;
   contCreaSistema& p = *p_;
   auto* stato = guitest::Controllo<QLabel>(p, "lblStatoRisultato");
+  auto* velo = guitest::Controllo<QWidget>(p, "rctRisultatoRitirato");
   auto* griglia = static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(p, "grdSistema"));
   auto numero = [](int n) {
     return [n](contCreaSistema& p) {
@@ -473,19 +476,24 @@ TEST_F(SavePage, AWithdrawnResultSaysWhyAndSaysWhenItIsBack) {
     ASSERT_EQ(griglia->ListCount(), righe);
     EXPECT_FALSE(stato->isVisible());
     c.cambia(p);
-    EXPECT_EQ(griglia->ListCount(), 0) << "the old rows are not shown as the page's result";
+    // The old rows are not shown as the page's result.
+    EXPECT_TRUE(velo->isVisible());
+    EXPECT_EQ(velo->geometry(), griglia->viewport()->geometry());
     EXPECT_TRUE(stato->isVisible());
     EXPECT_EQ(stato->text(), c.detto);
     EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
-    if (std::string(c.cosa) == "a number") guitest::SaveArtifact(&p, "builder", "builder_result_withdrawn.png");
+    if (std::string(c.cosa) == "a condition") guitest::SaveArtifact(&p, "builder", "builder_result_withdrawn.png");
     c.annulla(p);
-    EXPECT_EQ(stato->text(),
-              "Impostazioni di nuovo come all'elaborazione: il sistema è di nuovo disponibile, premi Visualizza "
-              "sistema elaborato");
+    EXPECT_FALSE(velo->isVisible());
     EXPECT_TRUE(stato->isVisible());
+    EXPECT_EQ(stato->text(),
+              "Impostazioni di nuovo come all'elaborazione: il sistema mostrato è di nuovo quello della pagina");
+    EXPECT_EQ(griglia->ListCount(), righe);
     EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->isEnabled());
-    if (std::string(c.cosa) == "a number") guitest::SaveArtifact(&p, "builder", "builder_result_offered_again.png");
+    if (std::string(c.cosa) == "a condition") guitest::SaveArtifact(&p, "builder", "builder_result_offered_again.png");
   }
+  // A notice over rows that are the page's again goes by itself.
+  EXPECT_TRUE(guitest::WaitUntil([stato] { return !stato->isVisible(); }, 10000));
   // Shown again, the notice goes; a new run says nothing of the old result.
   guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
   EXPECT_EQ(griglia->ListCount(), righe);
@@ -497,6 +505,16 @@ TEST_F(SavePage, AWithdrawnResultSaysWhyAndSaysWhenItIsBack) {
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 60000));
   EXPECT_FALSE(stato->isVisible());
   dialoghi.shown.clear();
+  // Rows not shown yet: the notice stays and says where they are.
+  garanzia(4)(p);
+  EXPECT_EQ(stato->text(), "Garanzia cambiata dopo l'elaborazione: premi Elabora sistema");
+  garanzia(0)(p);
+  EXPECT_EQ(stato->text(),
+            "Impostazioni di nuovo come all'elaborazione: il sistema è di nuovo disponibile, premi Visualizza sistema "
+            "elaborato");
+  EXPECT_FALSE(velo->isVisible());
+  guitest::Controllo<CustButton>(p, "cmdVisualRidotto")->Push();
+  EXPECT_FALSE(stato->isVisible());
 
   // A system loaded from the saved ones speaks of its loading.
   salvataggio::ImpostazioniSistema imp;
@@ -505,7 +523,7 @@ TEST_F(SavePage, AWithdrawnResultSaysWhyAndSaysWhenItIsBack) {
   EXPECT_EQ(griglia->ListCount(), 2);
   EXPECT_FALSE(stato->isVisible());
   casella("chkGemelli", true)(p);
-  EXPECT_EQ(griglia->ListCount(), 0);
+  EXPECT_TRUE(velo->isVisible());
   EXPECT_EQ(stato->text(), "Condizioni cambiate dopo il caricamento del sistema salvato: premi Elabora sistema");
   casella("chkGemelli", false)(p);
   EXPECT_TRUE(stato->text().startsWith("Impostazioni di nuovo come al caricamento del sistema salvato"));
