@@ -48,7 +48,7 @@ DbSQLite& Resolve(DbRef ref = {});
 // How long a page's write (and the reading back after it) waits for a lock
 // that another connection holds: another program, or a save of this one on
 // its worker.
-inline constexpr int kAttesaBreveMs = 120;
+inline constexpr int kAttesaBreveMs = 100;
 
 // While it lives, a statement on the handle waits at most `ms` for another
 // connection's lock, not the handle's usual 10 s: the pages' writes run on the

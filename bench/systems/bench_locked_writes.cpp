@@ -1,0 +1,158 @@
+// The pages' writes while another program holds the user database (a
+// connection of its own in an exclusive or a reserved transaction), on the
+// pages themselves (offscreen), every dialog answered at once:
+//   wait_ms   how long the user-interface thread was held by the click, from
+//             the press of the command to its return: the refused write and
+//             the list read back after it (goal: under 300 ms; SQLite's own
+//             wait on a busy database is 10 s a statement);
+//   told      1 when the user was told that nothing was written.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "BenchArchive.h"
+#include "CustButton.h"
+#include "DbSQLite.h"
+#include "Log.h"
+#include "algorithms/contAlgoritmi.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+#include "printing/contImpStampante.h"
+#include "systems/contSistemiSalvati.h"
+#include "Controlli.h"
+
+namespace {
+
+QTemporaryDir& Folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// The user database of the benchmark: two saved systems, an algorithm with
+// two rules, the calibration row; the module's handle.
+struct UserDb {
+  UserDb() : db(std::make_unique<DbSQLite>(Folder().filePath("UserData.s3db"))) {
+    if (!db->CreateDatabaseFile() || !userDB::CreateUserDatabase(*db)) std::abort();
+    userDB::SetUDB(db.get());
+    for (const char* nome : {"Alfa", "Beta"}) {
+      SS01_SISTEMI s;
+      s.SS01_DATA = QDate(2024, 5, 1);
+      s.SS01_NOME = nome;
+      s.SS01_NUMERI = "1,2,3,4,5,6";
+      s.SS01_TOT_NUMERI = 6;
+      s.SS01_GARANZIA_DEL = 6;
+      s.SS01_GARANZIA_CON = 6;
+      if (!userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}).Ok) std::abort();
+    }
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Ritardatari";
+    a.AL01_DATA = QDate(2024, 3, 5);
+    qint64 alg = 0;
+    if (!userDB::Insert_AL01(a, &alg)) std::abort();
+    for (int pos = 1; pos <= 2; ++pos) {
+      AL02_REGOLE r;
+      r.AL02_ID_AL01 = alg;
+      r.AL02_POS = pos;
+      r.AL02_DAL = 1;
+      r.AL02_AL = 10;
+      if (!userDB::Insert_AL02(r)) std::abort();
+    }
+  }
+  ~UserDb() { userDB::SetUDB(nullptr); }
+  std::unique_ptr<DbSQLite> db;
+};
+
+UserDb& Database() {
+  static UserDb db;
+  return db;
+}
+
+// Presses a command while another connection holds the database with
+// `begin`; every dialog is answered "yes" at once.
+void Misura(benchmark::State& state, const char* begin, const std::function<void()>& premi) {
+  bool detto = false;
+  mFunz::DialogHandler h;
+  h.showDialog = [&detto](const QString&, const QString&, const QString&, bool) { detto = true; };
+  h.askYesNo = [](const QString&, const QString&, const QString&) { return true; };
+  const mFunz::DialogHandler prima = mFunz::SetDialogHandler(h);
+  double peggiore = 0;
+  for (auto _ : state) {
+    DbSQLite altro(Database().db->DatabaseFile);
+    if (!altro.Connect()) state.SkipWithError("no second connection");
+    altro.SQLExecute(QString::fromLatin1(begin));
+    detto = false;
+    QElapsedTimer t;
+    t.start();
+    premi();
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1000.0);
+    peggiore = std::max(peggiore, ms);
+    altro.SQLExecute(QStringLiteral("rollback"));
+  }
+  state.counters["wait_ms"] = peggiore;
+  state.counters["told"] = detto ? 1 : 0;
+  mFunz::SetDialogHandler(prima);
+}
+
+void BM_EliminaSistema(benchmark::State& state, const char* begin) {
+  Database();
+  contSistemiSalvati page;
+  page.resize(1260, 719);
+  page.RefreshData(0);
+  CustButton* elimina = guitest::Controllo<CustButton>(page, "cmdEliminaSistema");
+  Misura(state, begin, [elimina] { elimina->Push(); });
+}
+BENCHMARK_CAPTURE(BM_EliminaSistema, exclusive, "begin exclusive")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EliminaSistema, reserved, "begin immediate")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SalvaRegola(benchmark::State& state, const char* begin) {
+  Database();
+  contAlgoritmi page;
+  page.RefreshData();
+  guitest::Controllo<QLineEdit>(page, "txtAl")->setText("25");
+  CustButton* salva = guitest::Controllo<CustButton>(page, "cmdSalvaRegola");
+  Misura(state, begin, [salva] { salva->Push(); });
+}
+BENCHMARK_CAPTURE(BM_SalvaRegola, exclusive, "begin exclusive")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SalvaRegola, reserved, "begin immediate")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SalvaAlgoritmo(benchmark::State& state, const char* begin) {
+  Database();
+  contAlgoritmi page;
+  page.RefreshData();
+  guitest::Controllo<QLineEdit>(page, "txtNome")->setText("Frequenti");
+  CustButton* salva = guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo");
+  Misura(state, begin, [salva] { salva->Push(); });
+}
+BENCHMARK_CAPTURE(BM_SalvaAlgoritmo, exclusive, "begin exclusive")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SalvaCalibrazione(benchmark::State& state, const char* begin) {
+  Database();
+  contImpStampante page;
+  page.LoadSettings();
+  CustButton* salva = guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa");
+  Misura(state, begin, [salva] { salva->Push(); });
+}
+BENCHMARK_CAPTURE(BM_SalvaCalibrazione, exclusive, "begin exclusive")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  Log::SetSink([](const QString&) {});
+  benchsupport::OpenShippedArchive(Folder());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
