@@ -226,6 +226,9 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
         EXPECT_EQ(detto.message, c.messaggio);
         EXPECT_TRUE(detto.explanation.contains(QString::fromUtf8("occupato"))) << detto.explanation.toStdString();
         c.dopo(w);
+        // What the player sees of a refused delete: both systems still listed.
+        if (QString::fromLatin1(c.cosa) == "Elimina sistema" && QString::fromLatin1(presa) == "begin exclusive")
+          guitest::SaveArtifact(w, "systems", "delete_refused_while_locked.png");
       }
       // The hold is over: nothing was written, and the page still shows it.
       EXPECT_EQ(Contenuto(), prima);
