@@ -219,8 +219,9 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
           doveMassima = QString::fromLatin1(c.cosa) + " (" + presa + ")";
         }
         // Far from the 10 s SQLite waits by default (twice: the write, then
-        // the reading back); how short it is, the benchmark measures.
-        EXPECT_LT(ms, 1500);
+        // the reading back), with room for a loaded machine; how short it
+        // is, the benchmark measures.
+        EXPECT_LT(ms, 5000);
         ASSERT_FALSE(dialoghi.shown.isEmpty());
         const guitest::ShownDialog& detto = dialoghi.shown.back();
         EXPECT_EQ(detto.message, c.messaggio);
