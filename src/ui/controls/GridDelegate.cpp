@@ -154,23 +154,6 @@ void GridDelegate::SetTextMargins(int left, int right) {
   marginRight_ = right;
 }
 
-QString GridDelegate::Cut(const QFont& font, const QString& text, double width) {
-  if (ctlpaint::TextWidth(font, text) <= width) return text;
-  // The longest beginning that fits with the three dots after it.
-  qsizetype lo = 0, hi = text.size();
-  auto fits = [&](qsizetype n) { return ctlpaint::TextWidth(font, text.left(n).trimmed() + kCut) <= width; };
-  while (lo < hi) {
-    const qsizetype mid = (lo + hi + 1) / 2;
-    if (fits(mid)) lo = mid;
-    else hi = mid - 1;
-  }
-  // Never half of a character written in two units.
-  if (lo > 0 && text.at(lo - 1).isHighSurrogate()) --lo;
-  QString head = text.left(lo);
-  while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
-  return head + kCut;
-}
-
 GridText GridDelegate::TextOf(const GridCell& c, int width) const {
   const GridColumn& look = Column(c.column);
   GridText t;
@@ -196,7 +179,7 @@ GridText GridDelegate::TextOf(const GridCell& c, int width) const {
       t.font = ctlpaint::FontThatFits(t.font, t.text, room);
       break;
     case GridColumn::Kind::Name: {
-      const QString shown = Cut(t.font, t.text, room);
+      const QString shown = ctlpaint::CutShort(t.font, t.text, room);
       t.cut = shown != t.text;
       t.text = shown;
       break;

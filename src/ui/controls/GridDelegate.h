@@ -148,8 +148,6 @@ class GridDelegate : public QStyledItemDelegate {
  public:
   // The model's role of a cell's mark: an int, 0 (or none) when unmarked.
   static constexpr int MarkRole = Qt::UserRole + 1;
-  // The end of a name cut short.
-  static inline const QString kCut = QStringLiteral("...");
 
   explicit GridDelegate(QObject* parent = nullptr);
 
@@ -159,7 +157,6 @@ class GridDelegate : public QStyledItemDelegate {
   const GridColumn& Column(int column) const;
   // A line above every n-th row (0: none), in the column's divider colour.
   void SetRowGroup(int rows);
-  int RowGroup() const { return Looks().rowGroup_; }
   // The selected row's text colour only while the grid's window is active.
   void SetSelectedTextWhileActive(bool on);
   // Room left and right of a text (2 points each unless set).
@@ -175,11 +172,6 @@ class GridDelegate : public QStyledItemDelegate {
   // pointer; one that fits shows none.
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
-
-  // The text itself when it fits `width`; otherwise its longest beginning
-  // that fits with "..." after it (blanks before the dots dropped), or "..."
-  // alone.
-  static QString Cut(const QFont& font, const QString& text, double width);
 
  protected:
   // A delegate for some columns of a grid with its own picture: the looks and

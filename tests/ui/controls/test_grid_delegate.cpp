@@ -233,7 +233,7 @@ TEST(GridDelegate, NamesCutShortWithThreeDots) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const QString text = QString::fromUtf8(c.text);
-    const QString cut = GridDelegate::Cut(font, text, c.width);
+    const QString cut = ctlpaint::CutShort(font, text, c.width);
     if (ctlpaint::TextWidth(font, text) <= c.width) {
       EXPECT_EQ(cut, text);
       continue;
