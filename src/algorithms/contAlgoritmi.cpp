@@ -22,7 +22,6 @@
 #include "data/user/userDB.h"
 #include "Motivi.h"
 #include "mFunz.h"
-#include "mPaint.h"
 #include "mRegole.h"
 #include "ui/main/wMain.h"
 #include "wNomeAlgoritmo.h"
@@ -223,18 +222,14 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   setTabOrder(txtAl, txtNome);
   setTabOrder(txtNome, txtDescrizione);
 
-  grdAlgoritmi->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-    return grdAlgoritmi_CellBackgroundPaint(g, cell, row, column);
-  };
-  grdAlgoritmi->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
-    return grdAlgoritmi_CellTextPaint(g, row, column);
-  };
-  grdRegole->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-    return grdRegole_CellBackgroundPaint(g, cell, row, column);
-  };
-  grdRegole->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
-    return grdRegole_CellTextPaint(g, row, column);
-  };
+  // Both grids in the number set; the algorithms' names and descriptions are
+  // cut short where they do not fit, the whole text in their tooltip.
+  for (int c = 0; c < grdAlgoritmi->ColumnCount(); ++c) {
+    GridColumn look = GridColumn::Row(*this);
+    if (c >= 2) look.SetKind(GridColumn::Kind::Name);
+    grdAlgoritmi->SetColumn(c, look);
+  }
+  for (int c = 0; c < grdRegole->ColumnCount(); ++c) grdRegole->SetColumn(c, GridColumn::Row(*this));
   connect(grdAlgoritmi, &ListGrid::Change, this, &contAlgoritmi::grdAlgoritmi_Change);
   connect(grdRegole, &ListGrid::Change, this, &contAlgoritmi::grdRegole_Change);
   connect(cboTipologia, &QComboBox::currentIndexChanged, this, &contAlgoritmi::cboTipologia_Change);
@@ -436,26 +431,6 @@ void contAlgoritmi::grdAlgoritmi_Change() {
   RefreshDataRegole(&a, nullptr);
 }
 
-bool contAlgoritmi::PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const {
-  if (row == grid->ListIndex()) {
-    mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
-  } else {
-    mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
-  }
-  return true;
-}
-
-bool contAlgoritmi::PaintText(const ListGrid* grid, QPainter& g, qint64 row) const {
-  g.setPen(row == grid->ListIndex() ? ColorCellTextSel : ColorCellText);
-  return false;
-}
-
-bool contAlgoritmi::grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  return PaintBack(grdAlgoritmi, g, cell, row, column);
-}
-
-bool contAlgoritmi::grdAlgoritmi_CellTextPaint(QPainter& g, qint64 row, qint64) { return PaintText(grdAlgoritmi, g, row); }
-
 // ---- algorithms stored ---------------------------------------------------------------------------
 
 void contAlgoritmi::NuovoAlgoritmo() {
@@ -605,12 +580,6 @@ void contAlgoritmi::grdRegole_Change() {
   AbilitaCampiRegole(true);
   AbilitaSpostamenti();
 }
-
-bool contAlgoritmi::grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  return PaintBack(grdRegole, g, cell, row, column);
-}
-
-bool contAlgoritmi::grdRegole_CellTextPaint(QPainter& g, qint64 row, qint64) { return PaintText(grdRegole, g, row); }
 
 // ---- rules edited ------------------------------------------------------------------------------------
 

@@ -23,7 +23,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPainter;
 class QPlainTextEdit;
 class CustButton;
 class wMain;
@@ -91,12 +90,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // Event handlers.
   void grdAlgoritmi_Open();
   void grdAlgoritmi_Change();
-  bool grdAlgoritmi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdAlgoritmi_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void grdRegole_Open();
   void grdRegole_Change();
-  bool grdRegole_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRegole_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void cboComando_Open();
   void cboTipologia_Open();
   void cboTipologia_Change();
@@ -162,8 +157,6 @@ class contAlgoritmi : public QWidget, public GridPalette {
   QWidget* RiparoDelFuoco(const QWidget* w) const;
   // Keeps the three algorithm buttons apart under a narrow algorithms grid.
   void AdattaPulsantiAlgoritmo();
-  bool PaintBack(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
-  bool PaintText(const ListGrid* grid, QPainter& g, qint64 row) const;
 
   AnchorLayout ancore_{QSize(kDesignWidth, kDesignHeight)};
 };

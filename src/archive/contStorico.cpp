@@ -18,7 +18,6 @@
 #include "SingleWindow.h"
 #include "contRiepilogo.h"
 #include "data/archive/mDB.h"
-#include "mPaint.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 #include "wSync.h"
@@ -522,45 +521,43 @@ void contStorico::cmdAggiornaEstrazioni_Action() {
 // ---- Painting -------------------------------------------------------------------
 
 void contStorico::BindPainting() {
-  grdEstrazioni->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-    return grdEstrazioni_CellBackgroundPaint(g, c, r, col);
-  };
-  grdEstrazioni->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) {
-    return grdEstrazioni_CellTextPaint(g, r, col);
-  };
-  for (ListGrid* list : {grdRitardatari, grdFrequenti}) {
-    list->CellBackgroundPaint = [this, list](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-      return NumberList_CellBackgroundPaint(list, g, c, r, col);
-    };
-    list->CellTextPaint = [this, list](QPainter& g, qint64 r, qint64 col) {
-      return NumberList_CellTextPaint(list, g, r, col);
-    };
+  // The draws: the date in the position set, the six numbers, the Jolly (red)
+  // and the SuperStar (blue) in the number set, the statistics; the numbers
+  // of the selected draw ringed wherever they appear.
+  const GridMark hit = GridMark::Ring(QMargins(2, 2, 2, 2), 4, &ColorCellDivider);
+  for (int c = 0; c < grdEstrazioni->ColumnCount(); ++c) {
+    GridColumn look = c == 0 ? GridColumn::Sched(*this) : c <= 8 ? GridColumn::Row(*this) : GridColumn::Ris(*this);
+    if (c <= 6) look.SetText(Rgb(0x333333), Rgb(0xE9E9E9));
+    else if (c == 7) look.SetText(Rgb(0xE63338), Rgb(0xFDC300));
+    else if (c == 8) look.SetText(Rgb(0x0F7FFE), Rgb(0x333333));
+    else look.SetText(Rgb(0x333333));
+    if (c >= 1 && c <= 8) look.SetMark(1, hit);
+    grdEstrazioni->SetColumn(c, look.SetLines(HasDrawDivider(c)));
   }
+  grdEstrazioni->SetMarks([this](int row, int column) { return IsHit(row, column) ? 1 : 0; });
+
+  // Most delayed and most frequent: position, number (bold when the selected
+  // draw holds it), statistics.
+  for (ListGrid* list : {grdRitardatari, grdFrequenti}) {
+    list->SetColumn(0, GridColumn::Sched(*this));
+    list->SetColumn(1, GridColumn::Row(*this).SetMark(1, GridMark::Text({}, true)));
+    for (int c = 2; c < list->ColumnCount(); ++c) list->SetColumn(c, GridColumn::Ris(*this));
+    list->SetMarks([this, list](int row, int column) {
+      return column == 1 && IsSelectedDrawNumber(list->CellNumber(row, 1)) ? 1 : 0;
+    });
+  }
+
+  // Group patterns: the groups, then the count of draws behind a divider.
   const std::pair<ListGrid*, int> patterns[] = {{grdGruppi15, 6}, {grdGruppi30, 3}, {grdGruppi45, 2}};
   for (const auto& [grid, uscite] : patterns) {
-    ListGrid* gr = grid;
-    const int u = uscite;
-    gr->CellBackgroundPaint = [this, gr, u](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-      return Gruppi_CellBackgroundPaint(gr, u, g, c, r, col);
-    };
-    gr->CellTextPaint = [this, gr, u](QPainter& g, qint64 r, qint64 col) {
-      return Gruppi_CellTextPaint(gr, u, g, r, col);
-    };
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+      grid->SetColumn(c, c == uscite ? GridColumn::Ris(*this).SetLines(true) : GridColumn::Row(*this));
   }
-  for (ListGrid* s : {grdGruppi15Tot, grdGruppi30Tot, grdGruppi45Tot, grdSomma, grdPariDispari, grdDistanze}) {
-    s->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-      return Summary_CellBackgroundPaint(g, c, r, col);
-    };
-    s->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) { return Summary_CellTextPaint(g, r, col); };
-  }
-}
 
-void contStorico::PaintSet(QPainter& g, const QRect& cell, qint64 row, qint64 column, const ListGrid* grid,
-                           const QColor& even, const QColor& odd, const QColor& selected) const {
-  if (row == grid->ListIndex()) {
-    mPaint::DrawBackCell(g, cell, row, column, selected, selected);
-  } else {
-    mPaint::DrawBackCell(g, cell, row, column, even, odd);
+  // Summaries and totals: one colour on every row.
+  for (ListGrid* s : {grdGruppi15Tot, grdGruppi30Tot, grdGruppi45Tot, grdSomma, grdPariDispari, grdDistanze}) {
+    for (int c = 0; c < s->ColumnCount(); ++c)
+      s->SetColumn(c, GridColumn::Ris(*this).SetFlat(&ColorRisBackAlt));
   }
 }
 
@@ -568,105 +565,16 @@ bool contStorico::IsSelectedDrawNumber(qint64 n) const {
   return n > 0 && std::find(stato_.numeri.begin(), stato_.numeri.end(), n) != stato_.numeri.end();
 }
 
-bool contStorico::grdEstrazioni_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row,
-                                                    qint64 column) const {
+bool contStorico::IsHit(int row, int column) const {
+  // The six numbers against the six numbers, the Jolly against the Jolly and
+  // the SuperStar against the SuperStar of the selected draw.
   const ListGrid* grid = grdEstrazioni;
-  if (column == 0) {
-    PaintSet(g, cell, row, column, grid, ColorSchedBack, ColorSchedBackAlt, ColorSchedBackSel);
-  } else if (column <= 8) {
-    PaintSet(g, cell, row, column, grid, ColorRowBack, ColorRowBackAlt, ColorRowBackSel);
-  } else {
-    PaintSet(g, cell, row, column, grid, ColorRisBack, ColorRisBackAlt, ColorRisBackSel);
-  }
-
-  // Hit marks: the six numbers against the six numbers, the Jolly against the
-  // Jolly and the SuperStar against the SuperStar of the selected draw.
   const int sel = grid->ListIndex();
-  if (sel >= 0 && sel < grid->ListCount() && row < grid->ListCount() && column >= 1 && column <= 8) {
-    const qint64 v = grid->CellNumber(static_cast<int>(row), static_cast<int>(column));
-    bool hit = false;
-    if (column <= 6) {
-      for (int k = 1; k <= 6 && !hit; ++k) hit = v == grid->CellNumber(sel, k);
-    } else {
-      hit = v == grid->CellNumber(sel, static_cast<int>(column));
-    }
-    if (hit) ctlpaint::FrameRoundRect(g, 2, 2, cell.width() - 4, cell.height() - 4, 4, 4, ColorCellDivider);
-  }
-
-  if (HasDrawDivider(column)) g.fillRect(QRect(0, 0, 1, cell.height()), ColorCellDivider);
-  return true;
-}
-
-bool contStorico::grdEstrazioni_CellTextPaint(QPainter& g, qint64 row, qint64 column) const {
-  const bool selected = row == grdEstrazioni->ListIndex();
-  quint32 rgb = 0x333333;
-  if (column <= 6) {
-    rgb = selected ? 0xE9E9E9 : 0x333333;
-  } else if (column == 7) {
-    rgb = selected ? 0xFDC300 : 0xE63338;
-  } else if (column == 8) {
-    rgb = selected ? 0x333333 : 0x0F7FFE;
-  }
-  g.setPen(Rgb(rgb));
-  return false;
-}
-
-bool contStorico::NumberList_CellBackgroundPaint(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row,
-                                                 qint64 column) const {
-  if (column == 0) {
-    PaintSet(g, cell, row, column, grid, ColorSchedBack, ColorSchedBackAlt, ColorSchedBackSel);
-  } else if (column == 1) {
-    PaintSet(g, cell, row, column, grid, ColorRowBack, ColorRowBackAlt, ColorRowBackSel);
-  } else {
-    PaintSet(g, cell, row, column, grid, ColorRisBack, ColorRisBackAlt, ColorRisBackSel);
-  }
-  return true;
-}
-
-bool contStorico::NumberList_CellTextPaint(const ListGrid* grid, QPainter& g, qint64 row, qint64 column) const {
-  const bool selected = row == grid->ListIndex();
-  if (column == 0) {
-    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
-  } else if (column == 1) {
-    if (row < grid->ListCount() && IsSelectedDrawNumber(grid->CellNumber(static_cast<int>(row), 1))) {
-      QFont f = g.font();
-      f.setBold(true);
-      g.setFont(f);
-    }
-    g.setPen(selected ? ColorCellTextSel : ColorCellText);
-  } else {
-    g.setPen(ColorCellText);
-  }
-  return false;
-}
-
-bool contStorico::Gruppi_CellBackgroundPaint(const ListGrid* grid, int uscite, QPainter& g, const QRect& cell,
-                                             qint64 row, qint64 column) const {
-  if (column == uscite) {
-    PaintSet(g, cell, row, column, grid, ColorRisBack, ColorRisBackAlt, ColorRisBackSel);
-    g.fillRect(QRect(0, 0, 1, cell.height()), ColorCellDivider);
-  } else {
-    PaintSet(g, cell, row, column, grid, ColorRowBack, ColorRowBackAlt, ColorRowBackSel);
-  }
-  return true;
-}
-
-bool contStorico::Gruppi_CellTextPaint(const ListGrid* grid, int uscite, QPainter& g, qint64 row,
-                                       qint64 column) const {
-  if (column != uscite && row == grid->ListIndex()) {
-    g.setPen(ColorCellTextSel);
-  } else {
-    g.setPen(ColorCellText);
-  }
-  return false;
-}
-
-bool contStorico::Summary_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) const {
-  mPaint::DrawBackCell(g, cell, row, column, ColorRisBackAlt, ColorRisBackAlt);
-  return true;
-}
-
-bool contStorico::Summary_CellTextPaint(QPainter& g, qint64, qint64) const {
-  g.setPen(ColorCellText);
+  if (sel < 0 || sel >= grid->ListCount() || row < 0 || row >= grid->ListCount() || column < 1 || column > 8)
+    return false;
+  const qint64 v = grid->CellNumber(row, column);
+  if (column > 6) return v == grid->CellNumber(sel, column);
+  for (int k = 1; k <= 6; ++k)
+    if (v == grid->CellNumber(sel, k)) return true;
   return false;
 }

@@ -20,7 +20,6 @@
 
 class QLabel;
 class QThreadPool;
-class QPainter;
 class CustButton;
 class contRiepilogo;
 class wMain;
@@ -150,22 +149,12 @@ class contStorico : public QWidget, public GridPalette {
   void RefreshList(ListGrid* grid, bool byDelay, std::optional<RecordSet> rows);
   static qint64 ListPosition(const ListGrid* grid, qint64 number);
 
-  // Painting: the background handlers return true (they paint the whole cell),
-  // the text handlers false (the grid draws the text with the pen they leave).
-  void PaintSet(QPainter& g, const QRect& cell, qint64 row, qint64 column, const ListGrid* grid,
-                const QColor& even, const QColor& odd, const QColor& selected) const;
-  bool grdEstrazioni_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
-  bool grdEstrazioni_CellTextPaint(QPainter& g, qint64 row, qint64 column) const;
-  bool NumberList_CellBackgroundPaint(const ListGrid* grid, QPainter& g, const QRect& cell, qint64 row,
-                                      qint64 column) const;
-  bool NumberList_CellTextPaint(const ListGrid* grid, QPainter& g, qint64 row, qint64 column) const;
-  bool Gruppi_CellBackgroundPaint(const ListGrid* grid, int uscite, QPainter& g, const QRect& cell, qint64 row,
-                                  qint64 column) const;
-  bool Gruppi_CellTextPaint(const ListGrid* grid, int uscite, QPainter& g, qint64 row, qint64 column) const;
-  bool Summary_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) const;
-  bool Summary_CellTextPaint(QPainter& g, qint64 row, qint64 column) const;
+  // The looks of the grids' columns and their marks (set once).
   // Whether n is one of the six numbers of the draw selected in grdEstrazioni.
   bool IsSelectedDrawNumber(qint64 n) const;
+  // Whether a cell of the draw grid holds a number of the selected draw (the
+  // Jolly and the SuperStar only against their own).
+  bool IsHit(int row, int column) const;
 
   AnchorLayout anchors_{QSize(1260, 719)};
 };

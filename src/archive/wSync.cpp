@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
@@ -23,7 +22,7 @@
 #include "SyncChain.h"
 #include "contStorico.h"
 #include "mFunz.h"
-#include "mPaint.h"
+#include "GridDelegate.h"
 #include "wMain.h"
 
 // ---- Log list ------------------------------------------------------------------
@@ -57,32 +56,6 @@ class LogModel : public QAbstractTableModel {
 };
 
 namespace {
-
-// Paints the log cells through the window's two paint handlers.
-class LogDelegate : public QStyledItemDelegate {
- public:
-  LogDelegate(wSync* owner) : QStyledItemDelegate(owner), owner_(owner) {}
-  void paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    g->save();
-    owner_->lstInfo_CellBackgroundPaint(*g, option.rect, index.row(), index.column());
-    const int x = option.rect.left() + 4;
-    const int y = option.rect.top();
-    if (!owner_->lstInfo_CellTextPaint(*g, index.row(), index.column(), x, y)) {
-      g->setFont(option.font);
-      const QRect text = option.rect.adjusted(4, 0, -3, 0);
-      const QString message = index.data().toString();
-      // A message longer than the cell goes on over the lines its row was given.
-      if (option.fontMetrics.horizontalAdvance(message) <= text.width())
-        g->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, message);
-      else
-        g->drawText(text.adjusted(0, 1, 0, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message);
-    }
-    g->restore();
-  }
-
- private:
-  wSync* owner_;
-};
 
 // The simulation's canvas: painted by the window.
 class Canvas : public QWidget {
@@ -183,7 +156,18 @@ void wSync::Layout() {
   lstInfo->setGeometry(20, 163, 840, 174);
   log_ = new LogModel(this);
   lstInfo->setModel(log_);
-  lstInfo->setItemDelegate(new LogDelegate(this));
+  // Time stamps in the position set, messages in the number set, each behind
+  // a divider; a message longer than its cell goes on over the lines its row
+  // was given.
+  auto* celle = new GridDelegate(lstInfo);
+  for (int c = 0; c < 2; ++c) {
+    celle->SetColumn(c, (c == 0 ? GridColumn::Sched(*this) : GridColumn::Row(*this))
+                            .SetKind(GridColumn::Kind::Message)
+                            .SetText(QColor(0x33, 0x33, 0x33), QColor(0xE9, 0xE9, 0xE9))
+                            .SetLines(true));
+  }
+  celle->SetTextMargins(4, 3);
+  lstInfo->setItemDelegate(celle);
   lstInfo->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
   lstInfo->setShowGrid(false);
   lstInfo->setWordWrap(false);
@@ -364,28 +348,6 @@ void wSync::AddLogInfo(const QString& message) {
   const QModelIndex last = log_->index(LogCount() - 1, 0);
   lstInfo->selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   lstInfo->scrollTo(last);
-}
-
-bool wSync::lstInfo_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  const bool selected = lstInfo->selectionModel()->currentIndex().row() == row;
-  if (column == 0) {
-    if (selected) mPaint::DrawBackCell(g, cell, row, column, ColorSchedBackSel, ColorSchedBackSel);
-    else mPaint::DrawBackCell(g, cell, row, column, ColorSchedBack, ColorSchedBackAlt);
-  } else {
-    if (selected) mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
-    else mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
-  }
-  if (column <= 2) {
-    g.setPen(ColorCellDivider);
-    g.drawLine(cell.left(), cell.top(), cell.left(), cell.bottom());
-  }
-  return true;
-}
-
-bool wSync::lstInfo_CellTextPaint(QPainter& g, qint64 row, qint64 /*column*/, int /*x*/, int /*y*/) {
-  const bool selected = lstInfo->selectionModel()->currentIndex().row() == row;
-  g.setPen(selected ? QColor(0xE9, 0xE9, 0xE9) : QColor(0x33, 0x33, 0x33));
-  return false;
 }
 
 // ---- Archive page and main window ---------------------------------------------------------------------------------

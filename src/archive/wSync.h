@@ -104,11 +104,6 @@ class wSync : public QDialog, public GridPalette {
   void AddLogInfo(const QString& message);
   void AbilitaPulsantiPerSync(bool b);
 
-  // Painting of the log list: the cell's background and divider (returns
-  // true), and the text colour set on g (returns false: the list draws the text).
-  bool lstInfo_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool lstInfo_CellTextPaint(QPainter& g, qint64 row, qint64 column, int x, int y);
-
   // ---- Draw replay and system-win simulation (wSyncSimulazione.cpp) --------------------
   // Thin adapters over the simulator's model (simulation/Simulazione.h): each
   // replay has its own counter, values and announcements; the timers tick

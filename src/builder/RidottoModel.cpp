@@ -7,7 +7,6 @@
 #include <climits>
 
 #include "ControlPaint.h"
-#include "mPaint.h"
 
 using risultato::kColonne;
 
@@ -43,6 +42,7 @@ QVariant RidottoModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) return risultato::Testo(Riga(index.row()), index.column());
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(risultato::Allineamento(index.column()) | Qt::AlignVCenter);
+  if (role == GridDelegate::MarkRole) return Segni ? Segni(index.row(), index.column()) : 0;
   return {};
 }
 
@@ -84,6 +84,20 @@ GrigliaRidotto::GrigliaRidotto(QWidget* parent) : PaintedGrid(kAltezzaRiga, pare
   setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
   horizontalHeader()->setFont(font());
   for (int c = 0; c < kColonne; ++c) horizontalHeader()->resizeSection(c, risultato::Larghezza(c));
+
+  // The looks read the state taken at each paint: column number, the six
+  // numbers with their marks, the statistics.
+  const StatoPitturaRisultato& s = stato_;
+  auto* segni = new NumberMarksDelegate(
+      Delegate(), {&s.ColoreGruppo[0], &s.ColoreGruppo[1], &s.ColoreGruppo[2]}, kColoreZero);
+  for (int c = 0; c < kColonne; ++c) {
+    GridColumn look = c == risultato::kCol      ? GridColumn::Sched(s)
+                      : c <= risultato::kNum6 ? GridColumn::Row(s)
+                                                : GridColumn::Ris(s);
+    SetColumn(c, look.SetLines(Divisore(c)));
+    if (c >= risultato::kNum1 && c <= risultato::kNum6) SetColumnDelegate(c, segni);
+  }
+  model_->Segni = [this](qint64 row, int column) { return Segni(row, column); };
 }
 
 QString GrigliaRidotto::Cell(qint64 row, int column) const {
@@ -120,67 +134,25 @@ const StatoPitturaRisultato& GrigliaRidotto::StatoCorrente() const {
   return stato_;
 }
 
-bool GrigliaRidotto::CellBackgroundPaint(QPainter& g, const QSize& size, qint64 row, int column) const {
-  const StatoPitturaRisultato& s = StatoCorrente();
-  const QRect cell(QPoint(0, 0), size);
-  const int W = size.width(), H = size.height();
-  const bool selezionata = row >= 0 && row == indiceSelezionato_;
-
-  // 1. The band.
-  const QColor *pari, *dispari, *sel;
-  if (column == risultato::kCol) {
-    pari = &s.ColorSchedBack, dispari = &s.ColorSchedBackAlt, sel = &s.ColorSchedBackSel;
-  } else if (column <= risultato::kNum6) {
-    pari = &s.ColorRowBack, dispari = &s.ColorRowBackAlt, sel = &s.ColorRowBackSel;
-  } else {
-    pari = &s.ColorRisBack, dispari = &s.ColorRisBackAlt, sel = &s.ColorRisBackSel;
-  }
-  if (selezionata)
-    mPaint::DrawBackCell(g, cell, row, column, *sel, *sel);
-  else
-    mPaint::DrawBackCell(g, cell, row, column, *pari, *dispari);
-
-  // 2. Marks on the numbers of the rows that exist.
-  if (column >= risultato::kNum1 && column <= risultato::kNum6 && row >= 0 && row < ListCount()) {
-    const qint64 n = model_->Colonne().At(row)[static_cast<size_t>(column - risultato::kNum1)];
-    if (s.bGemelli && Gemello(n)) {
-      ctlpaint::Line(g, 6, 6, 9, 3, s.ColorCellDivider);
-      ctlpaint::Line(g, 6, 9, 12, 3, s.ColorCellDivider);
-    }
-    static constexpr int kBarraX[3] = {7, 14, 22};
-    static constexpr int kBarraW[3] = {8, 8, 7};
-    for (size_t gr = 0; gr < 3; ++gr) {
-      if (!s.bGrpNum[gr]) continue;
-      for (qint64 m : s.GrpNums[gr])
-        if (m == n) ctlpaint::FillRect(g, kBarraX[gr], H - 4, kBarraW[gr], 2, s.ColoreGruppo[gr]);
-    }
-    for (size_t f = 0; f < 2; ++f)
-      if (s.bUsaFissa[f] && s.Fissa[f] == n) ctlpaint::FrameRoundRect(g, 6, 3, W - 12, H - 4, 4, 4, s.ColorCellDivider);
-  }
-
-  // 3. Dividers on the left edge of the first cell of each group.
-  if (Divisore(column)) ctlpaint::Line(g, 0, 0, 0, H, s.ColorCellDivider);
-  return true;
+bool GrigliaRidotto::RowSelected(qint64 row) const {
+  StatoCorrente();
+  return row >= 0 && row == indiceSelezionato_;
 }
 
-bool GrigliaRidotto::CellTextPaint(QPainter& g, qint64 row, int column) const {
+int GrigliaRidotto::Segni(qint64 row, int column) const {
+  if (column < risultato::kNum1 || column > risultato::kNum6 || row < 0 || row >= ListCount()) return 0;
   const StatoPitturaRisultato& s = StatoCorrente();
-  const bool selezionata = row >= 0 && row == indiceSelezionato_;
-  QFont f = g.font();
-  f.setBold(false);
-  if (column == risultato::kCol) {
-    g.setPen(selezionata ? s.ColorTextPosSel : s.ColorTextPos);
-  } else if (column <= risultato::kNum6) {
-    g.setPen(selezionata ? s.ColorCellTextSel : s.ColorCellText);
-    if (row >= 0 && row < ListCount() && model_->Colonne().At(row)[static_cast<size_t>(column - 1)] == 0) {
-      g.setPen(kColoreZero);
-      f.setBold(true);
-    }
-  } else {
-    g.setPen(s.ColorCellText);
-  }
-  g.setFont(f);
-  return false;
+  const qint64 n = model_->Colonne().At(row)[static_cast<size_t>(column - risultato::kNum1)];
+  int segni = 0;
+  if (s.bGemelli && Gemello(n)) segni |= NumberMarksDelegate::kTwin;
+  static constexpr int kGruppo[3] = {NumberMarksDelegate::kGroup1, NumberMarksDelegate::kGroup2,
+                                     NumberMarksDelegate::kGroup3};
+  for (size_t gr = 0; gr < 3; ++gr)
+    if (s.bGrpNum[gr] && s.GrpNums[gr].contains(n)) segni |= kGruppo[gr];
+  for (size_t f = 0; f < 2; ++f)
+    if (s.bUsaFissa[f] && s.Fissa[f] == n) segni |= NumberMarksDelegate::kFixed;
+  if (n == 0) segni |= NumberMarksDelegate::kZero;
+  return segni;
 }
 
 void GrigliaRidotto::paintEvent(QPaintEvent* event) {

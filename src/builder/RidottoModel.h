@@ -4,14 +4,15 @@
 // cell: the model holds the six numbers of each column, six bytes a column),
 // so a system of millions of columns opens at once and scrolls smoothly.
 //
-// The grid paints every cell itself, in three bands of alternating colours
+// The grid's delegates paint the cells in three bands of alternating colours
 // (column number, the six numbers, the statistics), with the selected row in
 // the bands' selected colours, dividers between groups of columns, and marks
-// on the numbers that meet the page's current conditions: twins, members of
-// the three user groups, the two fixed numbers. Marks follow the state read at
-// each paint, not the conditions of the run that made the rows. The empty
-// rows below the last one keep their stripes and dividers. Clicking a heading
-// never sorts.
+// (NumberMarksDelegate) on the numbers that meet the page's current
+// conditions: twins, members of the three user groups, the two fixed
+// numbers; a number that reads 0 is red and bold. The marks are the model's
+// (GridDelegate::MarkRole), worked out from the state read at each paint, not
+// from the conditions of the run that made the rows. The empty rows below the
+// last one keep their stripes and dividers. Clicking a heading never sorts.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -23,9 +24,8 @@
 #include "ColumnStore.h"
 #include "GridPalette.h"
 #include "ListGrid.h"
+#include "NumberMarksDelegate.h"
 #include "RisultatoRighe.h"
-
-class QPainter;
 
 // What the painting reads from the page at each paint: the page's grid
 // colours and the state of its marks.
@@ -56,6 +56,8 @@ class RidottoModel : public QAbstractTableModel {
   const engine::ColumnStore& Colonne() const { return colonne_; }
   // The values of a row (0 <= row < Conteggio()).
   risultato::ValoriRiga Riga(qint64 row) const;
+  // The marks of a cell (GridDelegate::MarkRole), asked for as it is painted.
+  std::function<int(qint64 row, int column)> Segni;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -87,22 +89,15 @@ class GrigliaRidotto : public PaintedGrid {
   // grid paints with the default colours and no marks.
   std::function<StatoPitturaRisultato()> Stato;
 
-  // Paints the background of one cell of `size` at the origin of g: band,
-  // marks and dividers (also for rows below the last one). Always true: the
-  // grid draws no background or highlight of its own.
-  bool CellBackgroundPaint(QPainter& g, const QSize& size, qint64 row, int column) const;
-  // Leaves the text colour (and bold) of one cell on g; false, so the text is
-  // then drawn with it.
-  bool CellTextPaint(QPainter& g, qint64 row, int column) const;
+  // The marks of a cell (NumberMarksDelegate's bits) in the current state:
+  // none outside the six numbers of the rows listed.
+  int Segni(qint64 row, int column) const;
   // Clicking a heading never sorts: true for every column.
   static bool SortColumn(int column);
 
  protected:
   qint64 RowsListed() const override { return ListCount(); }
-  void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const override {
-    CellBackgroundPaint(g, cell.size(), row, column);
-  }
-  bool PaintTextStyle(QPainter& g, qint64 row, int column) const override { return CellTextPaint(g, row, column); }
+  bool RowSelected(qint64 row) const override;
   QString CellText(qint64 row, int column) const override { return Cell(row, column); }
   Qt::Alignment CellAlignment(int column) const override { return risultato::Allineamento(column); }
 

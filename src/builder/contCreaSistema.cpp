@@ -149,6 +149,7 @@ void contCreaSistema::CreaAreaNumeri() {
   lblAlgoritmi = Etichetta(this, "lblAlgoritmi", QStringLiteral("Applica algoritmo"), {5, 642, 320, 22});
   cmdEseguiAlgoritmo = Pulsante(this, "cmdEseguiAlgoritmo", QStringLiteral("Esegui"), {5, 664, 126, 30});
   cboAlgoritmi = Menu(this, "cboAlgoritmi", {}, -1, {143, 669, 182, 20});
+  static_cast<MenuAdattato*>(cboAlgoritmi)->bNomi = true;  // algorithms' names: cut short, never shrunk
 
   lblNumSel = Etichetta(this, "lblNumSel", QStringLiteral("Numeri selezionati: 0"), {410, 694, 170, 22});
   lblNumDesel = Etichetta(this, "lblNumDesel", QStringLiteral("Numeri liberi: 90"), {590, 694, 140, 22});

@@ -235,11 +235,9 @@ class contCreaSistema : public QWidget, public GridPalette {
   void cmdFerma_Action();
   void cmdVisualRidotto_Action();
   void cmdSalvaSistema_Action();
-  // The result grid (a GrigliaRidotto, RidottoModel.h): set-up, the painting of
-  // one cell of the given size at g's origin, and the refusal to sort.
+  // The result grid (a GrigliaRidotto, RidottoModel.h, painted from the
+  // page's state, StatoGriglia): set-up and the refusal to sort.
   void grdSistema_Open();
-  bool grdSistema_CellBackgroundPaint(QPainter& g, const QSize& cella, qint64 riga, qint64 colonna);
-  bool grdSistema_CellTextPaint(QPainter& g, qint64 riga, qint64 colonna);
   bool grdSistema_SortColumn(qint64 colonna);
   void cmdAzzeraCondizioni_Action();
   void cmdGrpNum1_Action() { ApriGruppo(1); }

@@ -220,14 +220,6 @@ void contCreaSistema::RimuoviRigheRisultato() { Griglia(grdSistema)->Modello()->
 
 void contCreaSistema::RichiediRidisegnoRisultato() { grdSistema->viewport()->update(); }
 
-bool contCreaSistema::grdSistema_CellBackgroundPaint(QPainter& g, const QSize& cella, qint64 riga, qint64 colonna) {
-  return Griglia(grdSistema)->CellBackgroundPaint(g, cella, riga, static_cast<int>(colonna));
-}
-
-bool contCreaSistema::grdSistema_CellTextPaint(QPainter& g, qint64 riga, qint64 colonna) {
-  return Griglia(grdSistema)->CellTextPaint(g, riga, static_cast<int>(colonna));
-}
-
 bool contCreaSistema::grdSistema_SortColumn(qint64 colonna) {
   return GrigliaRidotto::SortColumn(static_cast<int>(colonna));
 }

@@ -3,9 +3,11 @@
 // check boxes, buttons), used by the page's source files and the group picker.
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QPalette>
 #include <QString>
@@ -69,10 +71,21 @@ inline QLineEdit* Campo(QWidget* parent, const char* nome, const QString& testo,
 
 // Pop-up menu in the system font.
 // A pop-up menu whose chosen item, when wider than the menu, is shown in
-// smaller text rather than cut (the list that opens keeps the menu's font).
+// smaller text rather than cut (the list that opens keeps the menu's font);
+// a menu of names (bNomi) cuts it short with "..." instead, in the menu's
+// own size, and shows the whole name as its tooltip.
 class MenuAdattato : public QComboBox {
  public:
   using QComboBox::QComboBox;
+  bool bNomi = false;
+
+  // The chosen item as the menu shows it.
+  QString TestoMostrato() const {
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const int larghezza = Campo(opt).width() - 2;
+    return bNomi ? ctlpaint::CutShort(font(), opt.currentText, larghezza) : opt.currentText;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -81,9 +94,27 @@ class MenuAdattato : public QComboBox {
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
-    const QRect campo = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    p.setFont(ctlpaint::FontThatFits(font(), opt.currentText, campo.width() - 2));
+    if (bNomi)
+      opt.currentText = TestoMostrato();
+    else
+      p.setFont(ctlpaint::FontThatFits(font(), opt.currentText, Campo(opt).width() - 2));
     p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  }
+  bool event(QEvent* e) override {
+    if (bNomi && e->type() == QEvent::ToolTip) {
+      const QString intero = currentText();
+      if (TestoMostrato() != intero)
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), intero, this);
+      else
+        QToolTip::hideText();
+      return true;
+    }
+    return QComboBox::event(e);
+  }
+
+ private:
+  QRect Campo(const QStyleOptionComboBox& opt) const {
+    return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
   }
 };
 

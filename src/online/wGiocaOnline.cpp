@@ -222,12 +222,13 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
     grdColonne->SetColumnAlignment(c, Qt::AlignHCenter);
   }
   grdColonne->SetColumnAlignment(0, Qt::AlignRight);
-  grdColonne->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-    return grdColonne_CellBackgroundPaint(g, cell, row, column);
-  };
-  grdColonne->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
-    return grdColonne_CellTextPaint(g, row, column);
-  };
+  // The column number, then its six numbers behind a divider; a line above
+  // every fifth row, and the whole slip of five columns the selected one is
+  // on shown selected.
+  grdColonne->SetColumn(0, GridColumn::Sched(*this).SetPixelSize(12));
+  for (int c = 1; c <= 6; ++c) grdColonne->SetColumn(c, GridColumn::Row(*this).SetPixelSize(14).SetLines(c == 1));
+  grdColonne->Delegate()->SetRowGroup(5);
+  grdColonne->SetSelectedBlock(5);
   connect(grdColonne, &ListGrid::Change, this, &wGiocaOnline::grdColonne_Change);
 
   cmdCompila = new CustButton(this, "cmdCompila", QStringLiteral("Compila Schedina"));
@@ -354,41 +355,6 @@ void wGiocaOnline::CaricaColonneSistema() {
     grdColonne->verticalScrollBar()->setValue(0);
   }
   grdColonne->viewport()->update();
-}
-
-bool wGiocaOnline::InBloccoSelezionato(qint64 row) const {
-  const qint64 s = grdColonne->ListIndex();
-  if (s < 0) return false;
-  const qint64 first = s - s % 5;
-  return row >= first && row <= first + 4;
-}
-
-bool wGiocaOnline::grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  const bool sel = InBloccoSelezionato(row);
-  const bool even = row % 2 == 0;
-  QColor back;
-  if (column == 0)
-    back = sel ? ColorSchedBackSel : (even ? ColorSchedBack : ColorSchedBackAlt);
-  else
-    back = sel ? ColorRowBackSel : (even ? ColorRowBack : ColorRowBackAlt);
-  g.fillRect(cell, back);
-  if (column == 1) g.fillRect(QRect(cell.x(), cell.y(), 1, cell.height()), ColorCellDivider);
-  if (row >= 1 && row % 5 == 0) g.fillRect(QRect(cell.x(), cell.y(), cell.width(), 1), ColorCellDivider);
-  return true;
-}
-
-bool wGiocaOnline::grdColonne_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
-  const bool sel = InBloccoSelezionato(row);
-  QFont f = grdColonne->GridFont();
-  if (column == 0) {
-    f.setPixelSize(12);
-    g.setPen(sel ? ColorTextPosSel : ColorTextPos);
-  } else {
-    f.setPixelSize(14);
-    g.setPen(sel ? ColorCellTextSel : ColorCellText);
-  }
-  g.setFont(f);
-  return false;
 }
 
 void wGiocaOnline::grdColonne_Change() { grdColonne->viewport()->update(); }

@@ -159,8 +159,6 @@ class wGiocaOnline : public QWidget, public GridPalette {
   void pushChiudi_Action();
   void cmdChiudiAvviso_Action();
 
-  bool grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdColonne_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void grdColonne_Change();
 
  protected:
@@ -169,7 +167,6 @@ class wGiocaOnline : public QWidget, public GridPalette {
  private:
   void MostraAvviso(const QString& testo);
   void NascondiAvviso();
-  bool InBloccoSelezionato(qint64 row) const;
   void PosizionaOperatori();
 
   std::unique_ptr<AnchorLayout> anchors_;

@@ -11,7 +11,6 @@
 #include "DbSQLite.h"
 #include "StatsChronoFrame.h"
 #include "StatsFreqForm.h"
-#include "mPaint.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 // ---- Window ----
@@ -54,12 +53,15 @@ StatsFreqWindow::StatsFreqWindow(const Form& form, QWidget* parent)
   cmdGuida = statsframe::MakeHelpButton(this, QRect(640, 10, 100, 32), form.guida);
   pushChiudi = statsframe::MakeEscButton(this, cmdClose);
 
-  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-    return grdRis_CellBackgroundPaint(g, cell, row, column);
-  };
-  grdRis->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
-    return grdRis_CellTextPaint(g, row, column);
-  };
+  // Position, the numbers, the count in bold; the selected row's texts
+  // stand out only while the window is the active one.
+  const int last = grdRis->ColumnCount() - 1;
+  for (int c = 0; c <= last; ++c) {
+    grdRis->SetColumn(c, c == 0      ? GridColumn::Sched(*this)
+                         : c == last ? GridColumn::Ris(*this).SetText(&ColorTextVolte).SetBold()
+                                     : GridColumn::Row(*this).SetText(&ColorTextNum, &ColorTextNumSel));
+  }
+  grdRis->Delegate()->SetSelectedTextWhileActive(true);
 
   connect(cmdClose, &CustButton::Action, this, &StatsFreqWindow::cmdClose_Action);
   connect(cmdElabora, &CustButton::Action, this, &StatsFreqWindow::cmdElabora_Action);
@@ -175,40 +177,6 @@ void StatsFreqWindow::TmrRicerca_Action() {
   bRicercaInCorso = false;
   cmdElabora->setEnabled(true);
   cmdClose->setEnabled(true);
-}
-
-bool StatsFreqWindow::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  const qint64 last = grdRis->ColumnCount() - 1;
-  const bool selected = row == grdRis->ListIndex();
-  QColor even, odd;
-  if (column == 0) {
-    even = selected ? ColorSchedBackSel : ColorSchedBack;
-    odd = selected ? ColorSchedBackSel : ColorSchedBackAlt;
-  } else if (column == last) {
-    even = selected ? ColorRisBackSel : ColorRisBack;
-    odd = selected ? ColorRisBackSel : ColorRisBackAlt;
-  } else {
-    even = selected ? ColorRowBackSel : ColorRowBack;
-    odd = selected ? ColorRowBackSel : ColorRowBackAlt;
-  }
-  mPaint::DrawBackCell(g, cell, row, column, even, odd);
-  return true;
-}
-
-bool StatsFreqWindow::grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
-  const qint64 last = grdRis->ColumnCount() - 1;
-  const bool selected = row == grdRis->ListIndex() && isActiveWindow();
-  if (column == 0) {
-    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
-  } else if (column == last) {
-    g.setPen(ColorTextVolte);
-  } else {
-    g.setPen(selected ? ColorTextNumSel : ColorTextNum);
-  }
-  QFont f = g.font();
-  f.setBold(column == last);
-  g.setFont(f);
-  return false;
 }
 
 std::vector<qint64> StatsFreqWindow::NumeriRiga(int row) const {

@@ -69,8 +69,6 @@ class StatsFreqWindow : public QDialog, public StatsGridPalette {
 
   void cmdClose_Action();
   void cmdElabora_Action();
-  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   void TmrRicerca_Action();
   // Numbers of the selected row.
   void cmdImporta_Action();

@@ -11,7 +11,6 @@
 #include "data/archive/mDB.h"
 #include "data/archive/mDB_Stats.h"
 #include "mFunz.h"
-#include "mPaint.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
@@ -56,12 +55,15 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
     QStringList widths;
     for (int c = 0; c < part + 2; ++c) widths << QStringLiteral("70");
     l->SetColumnWidths(widths.join(','));
-    l->CellBackgroundPaint = [this, part](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-      return grdRis_CellBackgroundPaint(part, g, c.size(), static_cast<int>(r), static_cast<int>(col));
-    };
-    l->CellTextPaint = [this, part](QPainter& g, qint64 r, qint64 col) {
-      return grdRis_CellTextPaint(part, g, static_cast<int>(r), static_cast<int>(col));
-    };
+    // Position, the twins, the count in bold; the selected row's texts stand
+    // out only while the window is the active one.
+    const int last = part + 1;
+    for (int c = 0; c <= last; ++c) {
+      l->SetColumn(c, c == 0      ? GridColumn::Sched(*this)
+                      : c == last ? GridColumn::Ris(*this).SetText(&ColorTextVolte).SetBold()
+                                  : GridColumn::Row(*this).SetText(&ColorTextNum, &ColorTextNumSel));
+    }
+    l->Delegate()->SetSelectedTextWhileActive(true);
     *lists[k] = l;
 
     auto* t = new QTimer(this);
@@ -195,41 +197,3 @@ void wStatsFreqGemelli::done(int r) {
   QDialog::done(r);
 }
 
-// ---- Painting ----
-
-bool wStatsFreqGemelli::grdRis_CellBackgroundPaint(int part, QPainter& g, const QSize& cell, int row, int column) {
-  ListGrid* l = Griglia(part);
-  const QRect r(QPoint(0, 0), cell);
-  const int last = l->ColumnCount() - 1;
-  QColor sel = ColorRowBackSel, even = ColorRowBack, odd = ColorRowBackAlt;
-  if (column == 0) {
-    sel = ColorSchedBackSel;
-    even = ColorSchedBack;
-    odd = ColorSchedBackAlt;
-  } else if (column == last) {
-    sel = ColorRisBackSel;
-    even = ColorRisBack;
-    odd = ColorRisBackAlt;
-  }
-  if (row == l->ListIndex())
-    mPaint::DrawBackCell(g, r, row, column, sel, sel);
-  else
-    mPaint::DrawBackCell(g, r, row, column, even, odd);
-  return true;
-}
-
-bool wStatsFreqGemelli::grdRis_CellTextPaint(int part, QPainter& g, int row, int column) {
-  ListGrid* l = Griglia(part);
-  const bool selected = row == l->ListIndex() && isActiveWindow();
-  const int last = l->ColumnCount() - 1;
-  QFont f = g.font();
-  f.setBold(column == last);
-  g.setFont(f);
-  if (column == 0)
-    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
-  else if (column == last)
-    g.setPen(ColorTextVolte);
-  else
-    g.setPen(selected ? ColorTextNumSel : ColorTextNum);
-  return false;
-}

@@ -12,7 +12,6 @@
 
 class CustButton;
 class QLabel;
-class QPainter;
 class QPushButton;
 class QTimer;
 class ListGrid;
@@ -51,8 +50,6 @@ class wStatsFreqGemelli : public QDialog, public StatsGridPalette {
   void cmdImporta_Action(int part);
   void cmdClose_Action();
   void pushChiudi_Action();
-  bool grdRis_CellBackgroundPaint(int part, QPainter& g, const QSize& cell, int row, int column);
-  bool grdRis_CellTextPaint(int part, QPainter& g, int row, int column);
 
   // True from "Ricerca Gemelli" until the three lists have been filled.
   bool RicercaInCorso() const { return inCorso_; }

@@ -11,7 +11,7 @@
 #include "StatsFreqForm.h"
 #include "StatsPronNumRitCalc.h"
 #include "contOptionalBox.h"
-#include "mPaint.h"
+#include "StarsDelegate.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 namespace {
@@ -91,12 +91,19 @@ wStatsPronNumRit::wStatsPronNumRit(QWidget* parent) : QDialog(parent) {
   grdRis->SetGridFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false));
   grdRis->SetRowHeight(25);
   grdRis->SetColumnWidths(QStringLiteral("75,120,120,120,125,120,*"));
-  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-    return grdRis_CellBackgroundPaint(g, cell, row, column);
-  };
-  grdRis->CellTextPaint = [this](QPainter& g, qint64 row, qint64 column) {
-    return grdRis_CellTextPaint(g, row, column);
-  };
+  // The number, five figures each in its own colour, the rating as stars
+  // (as many as the cell says) behind a divider.
+  grdRis->SetColumn(0, GridColumn::Row(*this).SetText(&ColorTextNum, &ColorTextNumSel));
+  const quint32 colours[] = {0x333333, 0xCC66FE, 0x0F7FFE, 0xFC6665, 0x74B243};
+  for (int c = 1; c <= 5; ++c)
+    grdRis->SetColumn(c, GridColumn::Ris(*this).SetText(ctlpaint::Rgb(colours[c - 1])).SetLines(c == 1));
+  grdRis->SetColumn(6, GridColumn::Row(*this).SetNoText().SetLines(true));
+  grdRis->SetColumnDelegate(6, new StarsDelegate(grdRis->Delegate(), &ReviewsValueColor, &ReviewsBorderColor,
+                                                 &ReviewsBackColor));
+  grdRis->SetMarks([this](int row, int column) {
+    return column == 6 ? static_cast<int>(grdRis->CellNumber(row, 6)) : 0;
+  });
+  grdRis->Delegate()->SetSelectedTextWhileActive(true);
   lblGrigliaVuota = statsfreq::MakeEmptyNote(grdRis);
 
   connect(grdRis, &ListGrid::Change, this, &wStatsPronNumRit::grdRis_Change);
@@ -232,42 +239,6 @@ void wStatsPronNumRit::Elabora() {
     statsfreq::SetEmptyNote(lblGrigliaVuota, fallito
                                                  ? QStringLiteral("Calcolo non riuscito: l'archivio non si può leggere.")
                                                  : QStringLiteral("Nessun numero soddisfa il filtro scelto."));
-  }
-}
-
-bool wStatsPronNumRit::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  const bool selected = row == grdRis->ListIndex();
-  const bool numeroOStelle = column == 0 || column == 6;
-  QColor even, odd;
-  if (numeroOStelle) {
-    even = selected ? ColorRowBackSel : ColorRowBack;
-    odd = selected ? ColorRowBackSel : ColorRowBackAlt;
-  } else {
-    even = selected ? ColorRisBackSel : ColorRisBack;
-    odd = selected ? ColorRisBackSel : ColorRisBackAlt;
-  }
-  mPaint::DrawBackCell(g, cell, row, column, even, odd);
-  if (column == 6 && row >= 0 && row < grdRis->ListCount()) {
-    spiaGemelliTrend::DisegnaStelle(g, cell.height(), static_cast<int>(grdRis->CellNumber(static_cast<int>(row), 6)),
-                                    ReviewsValueColor, ReviewsBorderColor, ReviewsBackColor);
-  }
-  if (column == 1 || column == 6) {
-    ctlpaint::Line(g, cell.x(), cell.y(), cell.x(), cell.y() + cell.height() - 1, ColorCellDivider);
-  }
-  return true;
-}
-
-bool wStatsPronNumRit::grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column) {
-  switch (column) {
-    case 0:
-      g.setPen((row == grdRis->ListIndex() && isActiveWindow()) ? ColorTextNumSel : ColorTextNum);
-      return false;
-    case 1: g.setPen(ctlpaint::Rgb(0x333333)); return false;
-    case 2: g.setPen(ctlpaint::Rgb(0xCC66FE)); return false;
-    case 3: g.setPen(ctlpaint::Rgb(0x0F7FFE)); return false;
-    case 4: g.setPen(ctlpaint::Rgb(0xFC6665)); return false;
-    case 5: g.setPen(ctlpaint::Rgb(0x74B243)); return false;
-    default: return true;  // the rating shows as stars only
   }
 }
 

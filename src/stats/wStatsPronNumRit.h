@@ -64,8 +64,6 @@ class wStatsPronNumRit : public QDialog, public StatsGridPalette {
   // Recomputes the list with the clauses of the boxes that are on.
   void Elabora();
 
-  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRis_CellTextPaint(QPainter& g, qint64 row, qint64 column);
   // Names the selected number on the import button.
   void grdRis_Change();
   void cmdClose_Action();

@@ -10,7 +10,7 @@
 #include "Log.h"
 #include "data/archive/mDB.h"
 #include "mFunz.h"
-#include "mPaint.h"
+#include "StarsDelegate.h"
 #include "StatsChronoFrame.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
@@ -60,18 +60,34 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
                            14, true);
   setTabOrder(grdEstr, grdSimp);
 
-  grdEstr->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-    return grdEstr_CellBackgroundPaint(g, c.size(), static_cast<int>(r), static_cast<int>(col));
-  };
-  grdEstr->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) {
-    return grdEstr_CellTextPaint(g, static_cast<int>(r), static_cast<int>(col));
-  };
-  grdSimp->CellBackgroundPaint = [this](QPainter& g, const QRect& c, qint64 r, qint64 col) {
-    return grdSimp_CellBackgroundPaint(g, c.size(), static_cast<int>(r), static_cast<int>(col));
-  };
-  grdSimp->CellTextPaint = [this](QPainter& g, qint64 r, qint64 col) {
-    return grdSimp_CellTextPaint(g, static_cast<int>(r), static_cast<int>(col));
-  };
+  // The draws: date, six numbers (ringed in the draw after the selected one
+  // where they are among the sympathetic numbers shown), Jolly, SuperStar.
+  // The selected row keeps its text colours also while the window is not the
+  // active one: its background stays blue, and the other rows' colours would
+  // hide the SuperStar number on it.
+  const GridMark hit = GridMark::Ring(QMargins(6, 3, 6, 1), 4, &ColorCellDivider);
+  grdEstr->SetColumn(0, GridColumn::Sched(*this).SetText(kText333, kTextE9));
+  for (int c = 1; c <= 6; ++c)
+    grdEstr->SetColumn(
+        c, GridColumn::Row(*this).SetText(&ColorTextNum, &ColorTextNumSel).SetMark(1, hit).SetLines(c == 1));
+  grdEstr->SetColumn(
+      7, GridColumn::Row(*this).SetText(QColor(0xE6, 0x33, 0x38), QColor(0xFD, 0xC3, 0x00)).SetLines(true));
+  grdEstr->SetColumn(8, GridColumn::Row(*this).SetText(QColor(0x0F, 0x7F, 0xFE), kText333).SetLines(true, true));
+  grdEstr->SetMarks([this](int row, int column) { return Segnato(row, column) ? 1 : 0; });
+
+  // The sympathetic numbers: which number, the spy number, Simp.1 to Simp.5,
+  // the rating as stars.
+  grdSimp->SetColumn(0, GridColumn::Sched(*this).SetText(kText333, kTextE9));
+  grdSimp->SetColumn(1, GridColumn::Ris(*this).SetText(kText333).SetLines(true));
+  for (int c = 2; c <= 6; ++c)
+    grdSimp->SetColumn(c, GridColumn::Row(*this).SetText(&ColorTextNum, &ColorTextNumSel).SetLines(c == 2, c == 6));
+  grdSimp->SetColumn(7, GridColumn::Row(*this).SetText(&ColorTextNum).SetNoText());
+  grdSimp->SetColumnDelegate(7, new StarsDelegate(grdSimp->Delegate(), &ReviewsValueColor, &ReviewsBorderColor,
+                                                  &ReviewsBackColor));
+  grdSimp->SetMarks([this](int row, int column) {
+    return column == 7 ? Stelle(mFunz::Val(grdSimp->Cell(row, column))) : 0;
+  });
+  grdSimp->Delegate()->SetSelectedTextWhileActive(true);
   connect(cmdClose, &CustButton::Action, this, &wStatsPronNumSpia::cmdClose_Action);
   connect(cmdImporta, &CustButton::Action, this, &wStatsPronNumSpia::cmdImporta_Action);
   connect(cmdImportaTutto, &CustButton::Action, this, &wStatsPronNumSpia::cmdImportaTutto_Action);
@@ -175,104 +191,22 @@ int wStatsPronNumSpia::Stelle(qint64 totale) {
   return static_cast<int>((totale - 80) / 10);
 }
 
-// ---- Painting ----
+// ---- Marks ----
 
-bool wStatsPronNumSpia::grdEstr_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column) {
-  const QRect r(QPoint(0, 0), cell);
-  const bool selected = row == grdEstr->ListIndex();
-  if (column == 0) {
-    if (selected)
-      mPaint::DrawBackCell(g, r, row, column, ColorSchedBackSel, ColorSchedBackSel);
-    else
-      mPaint::DrawBackCell(g, r, row, column, ColorSchedBack, ColorSchedBackAlt);
-  } else if (column >= 1 && column <= 8 && selected) {
-    mPaint::DrawBackCell(g, r, row, column, ColorRowBackSel, ColorRowBackSel);
-  } else {
-    mPaint::DrawBackCell(g, r, row, column, ColorRowBack, ColorRowBackAlt);
-  }
-
-  // Hit marks: in the draw that came after the selected one, around each of its
-  // six numbers that is one of the sympathetic numbers shown.
-  if (column >= 1 && column <= 6 && SimpaticiCaricati && grdSimp->ListCount() == 6 &&
-      grdEstr->ListIndex() == row + 1) {
-    const qint64 n = mFunz::Val(grdEstr->Cell(row, column));
-    bool found = false;
-    for (int i = 0; i < 6 && !found; ++i) {
-      for (int j = 2; j <= 6 && !found; ++j) {
-        const qint64 s = mFunz::Val(grdSimp->Cell(i, j));
-        Log::Write("Check: " + QString::number(n) + " -> " + QString::number(s));
-        if (n == s) {
-          ctlpaint::FrameRoundRect(g, 6, 3, cell.width() - 12, cell.height() - 4, 4, 4, ColorCellDivider);
-          found = true;
-        }
-      }
+bool wStatsPronNumSpia::Segnato(int row, int column) const {
+  // In the draw that came after the selected one, each of its six numbers
+  // that is one of the sympathetic numbers shown.
+  if (column < 1 || column > 6 || !SimpaticiCaricati || grdSimp->ListCount() != 6 || grdEstr->ListIndex() != row + 1)
+    return false;
+  const qint64 n = mFunz::Val(grdEstr->Cell(row, column));
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 2; j <= 6; ++j) {
+      const qint64 s = mFunz::Val(grdSimp->Cell(i, j));
+      Log::Write("Check: " + QString::number(n) + " -> " + QString::number(s));
+      if (n == s) return true;
     }
   }
-
-  if (column == 1 || column == 7 || column == 8)
-    ctlpaint::Line(g, 0, 0, 0, cell.height(), ColorCellDivider);
-  if (column == 8) ctlpaint::Line(g, cell.width() - 1, 0, cell.width() - 1, cell.height(), ColorCellDivider);
-  return true;
-}
-
-bool wStatsPronNumSpia::grdEstr_CellTextPaint(QPainter& g, int row, int column) {
-  // The selected row keeps its text colours also while the window is not the
-  // active one: its background stays blue, and the other rows' colours would
-  // hide the SuperStar number on it.
-  const bool selected = row == grdEstr->ListIndex();
-  QColor c = ColorTextNum;
-  if (column == 0)
-    c = selected ? kTextE9 : kText333;
-  else if (column >= 1 && column <= 6)
-    c = selected ? ColorTextNumSel : ColorTextNum;
-  else if (column == 7)
-    c = selected ? QColor(0xFD, 0xC3, 0x00) : QColor(0xE6, 0x33, 0x38);
-  else if (column == 8)
-    c = selected ? kText333 : QColor(0x0F, 0x7F, 0xFE);
-  g.setPen(c);
   return false;
-}
-
-bool wStatsPronNumSpia::grdSimp_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column) {
-  const QRect r(QPoint(0, 0), cell);
-  const bool selected = row == grdSimp->ListIndex();
-  if (column == 0) {
-    if (selected)
-      mPaint::DrawBackCell(g, r, row, column, ColorSchedBackSel, ColorSchedBackSel);
-    else
-      mPaint::DrawBackCell(g, r, row, column, ColorSchedBack, ColorSchedBackAlt);
-  } else if (column == 1) {
-    if (selected)
-      mPaint::DrawBackCell(g, r, row, column, ColorRisBackSel, ColorRisBackSel);
-    else
-      mPaint::DrawBackCell(g, r, row, column, ColorRisBack, ColorRisBackAlt);
-  } else {
-    if (selected)
-      mPaint::DrawBackCell(g, r, row, column, ColorRowBackSel, ColorRowBackSel);
-    else
-      mPaint::DrawBackCell(g, r, row, column, ColorRowBack, ColorRowBackAlt);
-  }
-
-  if (column == 7 && row >= 0 && row <= grdSimp->ListCount() - 1) {
-    const int stars = Stelle(mFunz::Val(grdSimp->Cell(row, column)));
-    spiaGemelliTrend::DisegnaStelle(g, cell.height(), stars, ReviewsValueColor, ReviewsBorderColor, ReviewsBackColor);
-  }
-
-  if (column == 1 || column == 2) ctlpaint::Line(g, 0, 0, 0, cell.height(), ColorCellDivider);
-  if (column == 6) ctlpaint::Line(g, cell.width() - 1, 0, cell.width() - 1, cell.height(), ColorCellDivider);
-  return true;
-}
-
-bool wStatsPronNumSpia::grdSimp_CellTextPaint(QPainter& g, int row, int column) {
-  const bool selected = row == grdSimp->ListIndex() && isActiveWindow();
-  if (column == 0) {
-    g.setPen(selected ? kTextE9 : kText333);
-  } else if (column == 1) {
-    g.setPen(kText333);
-  } else {
-    g.setPen(selected && column <= 6 ? ColorTextNumSel : ColorTextNum);
-  }
-  return column == 7;
 }
 
 // ---- Import ----

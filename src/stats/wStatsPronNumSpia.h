@@ -15,7 +15,6 @@
 
 class CustButton;
 class QLabel;
-class QPainter;
 class QPushButton;
 class ListGrid;
 
@@ -49,14 +48,10 @@ class wStatsPronNumSpia : public QDialog, public StatsGridPalette {
 
   // Events and methods.
   void cmdClose_Action();
-  bool grdEstr_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column);
-  bool grdEstr_CellTextPaint(QPainter& g, int row, int column);
   void grdEstr_Change();
   void cmdImporta_Action();
   void cmdImportaTutto_Action();
   void pushChiudi_Action();
-  bool grdSimp_CellBackgroundPaint(QPainter& g, const QSize& cell, int row, int column);
-  bool grdSimp_CellTextPaint(QPainter& g, int row, int column);
   void grdSimp_Change();
   void SettaGriglie();
   void Elabora();
@@ -67,6 +62,10 @@ class wStatsPronNumSpia : public QDialog, public StatsGridPalette {
   mDB::NumberList Simpatici(qint64 numero) const;
   // Stars of a total: below 90 none, then one more for every 10 up to five at 130.
   static int Stelle(qint64 totale);
+  // Whether a cell of the draw list is ringed: a number of the draw after the
+  // selected one that is among the sympathetic numbers shown (each
+  // comparison written to the debug log, up to the first match).
+  bool Segnato(int row, int column) const;
 
  protected:
   // Esc and the title bar's close button end up in "Chiudi".

@@ -1,7 +1,6 @@
 #include "wStatsSpiaGemelliAndamenti.h"
 
 #include <QPainter>
-#include <QPolygonF>
 
 
 #include "ControlPaint.h"
@@ -16,37 +15,6 @@ namespace spiaGemelliTrend {
 // ---- Import into the system builder ----
 
 void ImportaNelSistema(const std::vector<qint64>& numeri) { wMain::Instance()->cntCreaSist->ImportaNumeri(numeri); }
-
-// ---- Star rating ----
-
-std::vector<QPointF> PuntiStella(int H, int k) {
-  static const double kStar[11][2] = {{306, 50},      {216.4, 195.9}, {50, 236},   {161, 366.3},
-                                      {147.8, 536.9}, {306, 471.6},   {464.2, 536.9}, {451, 366.3},
-                                      {562, 236},     {395.6, 195.9}, {306, 50}};
-  const double s = H / 600.0;
-  std::vector<QPointF> pts;
-  pts.reserve(11);
-  for (const auto& p : kStar) pts.emplace_back(p[0] * s + (k - 1) * H, p[1] * s - 1);
-  return pts;
-}
-
-void DisegnaStelle(QPainter& g, int H, int earned, const QColor& value, const QColor& border, const QColor& back) {
-  g.save();
-  g.setRenderHint(QPainter::Antialiasing, true);
-  for (int k = 1; k <= 5; ++k) {
-    const std::vector<QPointF> pts = PuntiStella(H, k);
-    const QPolygonF poly(QList<QPointF>(pts.begin(), pts.end()));
-    g.setPen(Qt::NoPen);
-    g.setBrush(k <= earned ? value : back);
-    g.drawPolygon(poly);
-    if (k <= earned) {
-      g.setBrush(Qt::NoBrush);
-      g.setPen(QPen(border, 1));
-      g.drawPolyline(poly);
-    }
-  }
-  g.restore();
-}
 
 // ---- Number picker ----
 

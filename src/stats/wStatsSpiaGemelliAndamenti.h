@@ -1,8 +1,8 @@
 #pragma once
 // What the spy-number, twin-frequency and the two trend windows share beyond the
 // statistics window frame (StatsChronoFrame.h): the import into the system
-// builder, the star rating picture, the number picker of the trend windows and
-// the set-up of the list grids of the spy and twin windows.
+// builder, the number picker of the trend windows and the set-up of the list
+// grids of the spy and twin windows (their star ratings: StarsDelegate.h).
 
 #include <QColor>
 #include <QPointF>
@@ -23,15 +23,6 @@ namespace spiaGemelliTrend {
 // outside 1..90 change nothing), then refreshes the builder's counters once and
 // marks its system to be worked out again from the first stage.
 void ImportaNelSistema(const std::vector<qint64>& numeri);
-
-// ---- Star rating ----
-
-// The five stars of a rating in a cell of height H, from the cell's left edge,
-// raised by one pixel: stars 1 to `earned` filled with `value` and outlined with
-// `border`, the others filled with `back`.
-void DisegnaStelle(QPainter& g, int H, int earned, const QColor& value, const QColor& border, const QColor& back);
-// The eleven points (the last closes the outline) of star k (1 to 5) in a cell of height H.
-std::vector<QPointF> PuntiStella(int H, int k);
 
 // ---- Number picker ----
 

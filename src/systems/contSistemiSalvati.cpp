@@ -27,7 +27,6 @@
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
-#include "mPaint.h"
 #include "ModuloGiocaOnline.h"
 #include "printing/mStampa.h"
 #include "ui/main/wMain.h"
@@ -80,23 +79,38 @@ bool Estratto(const contSistemiSalvati::Estrazione& e, qint64 n) {
   return n > 0 && std::find(e.numeri.begin(), e.numeri.end(), n) != e.numeri.end();
 }
 
-// The cell a text painter draws into (the grid clips the painter to it).
-QRect CellOf(const QPainter& g) { return g.clipBoundingRect().toAlignedRect(); }
-
 struct Badge {
   quint32 fill, outline;
 };
 
+// The results as marks of a cell: "1" to "5" are 1 to 5, "5+1" is 6, "6" is
+// 7; anything else is unmarked (0).
+int BadgeMark(const QString& label) {
+  static const QString kLabels[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("5+1"),
+                                    QStringLiteral("6")};
+  for (int k = 0; k < 7; ++k)
+    if (label == kLabels[k]) return k + 1;
+  return 0;
+}
+
 // Pills of the results 2 to 6 and "5+1" (row of the totals table 2 to 7), and
-// the grey one of "1" in the totals table.
-std::optional<Badge> BadgeOf(const QString& label) {
-  if (label == u"1") return Badge{0xE9E9E9, 0xCCCCCC};
-  if (label == u"2") return Badge{0x0F7FFE, 0x0E6EED};
-  if (label == u"3") return Badge{0x4E9F43, 0x3D8E42};
-  if (label == u"4") return Badge{0xFDC300, 0xECB200};
-  if (label == u"5" || label == u"5+1") return Badge{0xFC8008, 0xEB7007};
-  if (label == u"6") return Badge{0xE63338, 0xD52227};
-  return std::nullopt;
+// the grey one of "1" in the totals table, by mark.
+Badge BadgeOf(int mark) {
+  switch (mark) {
+    case 1: return {0xE9E9E9, 0xCCCCCC};
+    case 2: return {0x0F7FFE, 0x0E6EED};
+    case 3: return {0x4E9F43, 0x3D8E42};
+    case 4: return {0xFDC300, 0xECB200};
+    case 5: case 6: return {0xFC8008, 0xEB7007};
+    default: return {0xE63338, 0xD52227};
+  }
+}
+
+// A result's pill inside the cell less `inset`, its text light and bold.
+GridMark BadgePill(int mark, const QMargins& inset) {
+  const Badge b = BadgeOf(mark);
+  return GridMark::Pill(inset, 6, Rgb(b.fill), Rgb(b.outline)).SetText(Rgb(0xE9E9E9), true);
 }
 
 }  // namespace
@@ -248,27 +262,52 @@ void contSistemiSalvati::CreateControls() {
   QWidget* order[] = {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ, txtNumSS};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
-  // Grids: painting, headings, no sorting (ListGrid never sorts).
-  grdSistemi->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
-    return grdSistemi_CellBackgroundPaint(g, cell, r, c);
-  };
-  grdSistemi->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) { return grdSistemi_CellTextPaint(g, r, c); };
-  grdColonne->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
-    return grdColonne_CellBackgroundPaint(g, cell, r, c);
-  };
-  grdColonne->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) {
-    return grdColonne_CellTextPaint(g, CellOf(g), r, c);
-  };
-  grdRis->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
-    return grdRis_CellBackgroundPaint(g, cell, r, c);
-  };
-  grdRis->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) { return grdRis_CellTextPaint(g, CellOf(g), r, c); };
-  lstNumeri->CellBackgroundPaint = [this](QPainter& g, const QRect& cell, qint64 r, qint64 c) {
-    return lstNumeri_CellBackgroundPaint(g, cell, r, c);
-  };
-  lstNumeri->CellTextPaint = [this](QPainter& g, qint64 r, qint64 c) {
-    return lstNumeri_CellTextPaint(g, CellOf(g), r, c);
-  };
+  // Grids: the looks of their columns and their marks, headings, no sorting
+  // (ListGrid never sorts).
+  for (int c = 0; c < grdSistemi->ColumnCount(); ++c) {
+    GridColumn look = GridColumn::Row(*this);
+    if (c == 2) look.SetKind(GridColumn::Kind::Name);
+    grdSistemi->SetColumn(c, look);
+  }
+  // The columns: number, six numbers (the drawn ones in a grey pill, red),
+  // result (a pill by result, but for 1), in groups of five rows.
+  const GridMark drawn =
+      GridMark::Pill(QMargins(2, 2, 6, 1), 4, Rgb(0xE9E9E9), Rgb(0xCCCCCC)).SetText(Rgb(0xE63338), false);
+  grdColonne->SetColumn(0, GridColumn::Sched(*this).SetPixelSize(12));
+  for (int c = 1; c <= 6; ++c)
+    grdColonne->SetColumn(c, GridColumn::Row(*this).SetPixelSize(14).SetMark(1, drawn).SetLines(c == 1));
+  GridColumn result =
+      GridColumn::Ris(*this).SetText(&ColorTextPos, &ColorTextPosSel).SetPixelSize(14).SetLines(true, true);
+  for (int mark = 2; mark <= 7; ++mark) result.SetMark(mark, BadgePill(mark, QMargins(0, 2, 4, 1)));
+  grdColonne->SetColumn(7, result);
+  grdColonne->Delegate()->SetRowGroup(5);
+  grdColonne->SetMarks([this](int row, int column) {
+    if (column == 7) return BadgeMark(grdColonne->Cell(row, 7).trimmed());
+    return column >= 1 && column <= 6 && Estratto(stato_.estrazione, grdColonne->CellNumber(row, column)) ? 1 : 0;
+  });
+  // The totals: the result's pill ("1" grey with dark text), then how many
+  // columns scored it, dark and bold where there are any.
+  GridColumn punti = GridColumn::Row(*this);
+  for (int mark = 1; mark <= 7; ++mark) punti.SetMark(mark, BadgePill(mark, QMargins(2, 1, 6, 1)));
+  punti.marks[1].SetText(Rgb(0x333333), false);
+  grdRis->SetColumn(0, punti);
+  grdRis->SetColumn(1, GridColumn::Row(*this)
+                           .SetMark(1, GridMark::Text(Rgb(0x333333), false))
+                           .SetMark(2, GridMark::Text(Rgb(0x333333), true)));
+  grdRis->SetMarks([this](int row, int column) {
+    const QString label = grdRis->Cell(row, 0).trimmed();
+    if (column == 0) return BadgeMark(label);
+    if (label == u"0" || label == u"1") return 0;
+    return verifica::LeggiNumero(grdRis->Cell(row, 1).trimmed()) > 0 ? 2 : 1;
+  });
+  // The system's numbers on white, the drawn ones in a yellow pill, bold.
+  const GridMark yellow = GridMark::Pill(QMargins(), 5, Rgb(0xFDC300), Rgb(0xECB200)).SetText({}, true);
+  for (int c = 0; c < kStripColumns; ++c)
+    lstNumeri->SetColumn(
+        c, GridColumn().SetFlat(Rgb(0xFFFFFF)).SetText(Rgb(0x333333)).SetBaseline(15).SetMark(1, yellow));
+  lstNumeri->SetMarks([this](int row, int column) {
+    return Estratto(stato_.estrazione, verifica::LeggiNumero(lstNumeri->Cell(row, column))) ? 1 : 0;
+  });
 
   // grdColonne opening: widths, headings, alignments.
   grdColonne->DeleteAllRows();
@@ -399,19 +438,6 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   emit AfterRefreshData();
 }
 
-bool contSistemiSalvati::grdSistemi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  if (row == grdSistemi->ListIndex())
-    mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
-  else
-    mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
-  return true;
-}
-
-bool contSistemiSalvati::grdSistemi_CellTextPaint(QPainter& g, qint64 row, qint64) {
-  g.setPen(row == grdSistemi->ListIndex() ? ColorCellTextSel : ColorCellText);
-  return false;
-}
-
 // ---- Selected system -------------------------------------------------------------------
 
 void contSistemiSalvati::grdSistemi_Change() {
@@ -496,26 +522,6 @@ QString contSistemiSalvati::RisultatoColonna(int row) const {
   return verifica::TestoRisultato(stato_.risultati[static_cast<size_t>(row)]);
 }
 
-bool contSistemiSalvati::lstNumeri_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64, qint64) {
-  g.fillRect(cell, Rgb(0xFFFFFF));
-  return true;
-}
-
-bool contSistemiSalvati::lstNumeri_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  if (row >= lstNumeri->ListCount()) return false;
-  const QString t = lstNumeri->Cell(static_cast<int>(row), static_cast<int>(column));
-  const bool marked = Estratto(stato_.estrazione, verifica::LeggiNumero(t));
-  QFont font = lstNumeri->GridFont();
-  if (marked) {
-    ctlpaint::FillRoundRect(g, 0, 0, cell.width(), cell.height(), 5, 5, Rgb(0xFDC300));
-    ctlpaint::FrameRoundRect(g, 0, 0, cell.width(), cell.height(), 5, 5, Rgb(0xECB200));
-    font.setBold(true);
-  }
-  const double x = (cell.width() - ctlpaint::TextWidth(font, t)) / 2.0;
-  ctlpaint::Text(g, font, Rgb(0x333333), x, 15, t);
-  return true;
-}
-
 void contSistemiSalvati::cnvVerifica_Paint(QPainter& g) {
   const int w = cnvVerifica->width(), h = cnvVerifica->height();
   ctlpaint::FrameRect(g, 0, 0, w, h, 1, 1, Rgb(0xFDC300));
@@ -532,63 +538,6 @@ void contSistemiSalvati::cnvVerifica_Paint(QPainter& g) {
                            QStringLiteral("Numeri Super Star: ") + TestoNumero(e.superstar)};
   const int baselines[] = {28, 70, 105, 140, 175};
   for (int i = 0; i < 5; ++i) ctlpaint::Text(g, font, Rgb(0xFFFEFE), 10, baselines[i], lines[i]);
-}
-
-// ---- Column grid painting ------------------------------------------------------------------
-
-bool contSistemiSalvati::grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  const bool selected = row == grdColonne->ListIndex();
-  QColor even = ColorRowBack, odd = ColorRowBackAlt, sel = ColorRowBackSel;
-  if (column == 0) {
-    even = ColorSchedBack;
-    odd = ColorSchedBackAlt;
-    sel = ColorSchedBackSel;
-  } else if (column == 7) {
-    even = ColorRisBack;
-    odd = ColorRisBackAlt;
-    sel = ColorRisBackSel;
-  }
-  if (selected) even = odd = sel;
-  mPaint::DrawBackCell(g, cell, row, column, even, odd);
-  mPaint::DrawCellForColonneSistema(g, cell, row, column, ColorCellDivider);
-  return true;
-}
-
-bool contSistemiSalvati::grdColonne_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  if (row >= grdColonne->ListCount()) return false;
-  const bool selected = row == grdColonne->ListIndex();
-  const int w = cell.width(), h = cell.height();
-  QFont font = grdColonne->GridFont();
-  font.setPixelSize(column == 0 ? 12 : 14);
-  g.setFont(font);
-  if (column == 0) {
-    g.setPen(selected ? ColorTextPosSel : ColorTextPos);
-    return false;
-  }
-  if (column <= 6) {
-    const qint64 n = grdColonne->CellNumber(static_cast<int>(row), static_cast<int>(column));
-    if (Estratto(stato_.estrazione, n)) {
-      ctlpaint::FillRoundRect(g, 2, 2, w - 8, h - 3, 4, 4, Rgb(0xE9E9E9));
-      ctlpaint::FrameRoundRect(g, 2, 2, w - 8, h - 3, 4, 4, Rgb(0xCCCCCC));
-      g.setPen(Rgb(0xE63338));
-    } else {
-      g.setPen(selected ? ColorCellTextSel : ColorCellText);
-    }
-    return false;
-  }
-  // "Ris.": the result of the column on this row.
-  const QString res = grdColonne->Cell(static_cast<int>(row), 7).trimmed();
-  g.setPen(selected ? ColorTextPosSel : ColorTextPos);
-  if (res != u"1") {
-    if (const std::optional<Badge> b = BadgeOf(res)) {
-      ctlpaint::FillRoundRect(g, 0, 2, w - 4, h - 3, 6, 6, Rgb(b->fill));
-      ctlpaint::FrameRoundRect(g, 0, 2, w - 4, h - 3, 6, 6, Rgb(b->outline));
-      g.setPen(Rgb(0xE9E9E9));
-      font.setBold(true);
-      g.setFont(font);
-    }
-  }
-  return false;
 }
 
 // ---- Draw picker -------------------------------------------------------------------------
@@ -799,38 +748,6 @@ void contSistemiSalvati::RidisegnaEstrazione() {
   grdColonne->viewport()->update();
   lstNumeri->viewport()->update();
   cnvVerifica->update();
-}
-
-bool contSistemiSalvati::grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  if (row == grdRis->ListIndex())
-    mPaint::DrawBackCell(g, cell, row, column, ColorRowBackSel, ColorRowBackSel);
-  else
-    mPaint::DrawBackCell(g, cell, row, column, ColorRowBack, ColorRowBackAlt);
-  return true;
-}
-
-bool contSistemiSalvati::grdRis_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column) {
-  if (row >= grdRis->ListCount()) return false;
-  g.setPen(row == grdRis->ListIndex() ? ColorCellTextSel : ColorCellText);
-  const QString label = grdRis->Cell(static_cast<int>(row), 0).trimmed();
-  QFont font = grdRis->GridFont();
-  if (column == 0) {
-    if (const std::optional<Badge> b = BadgeOf(label)) {
-      ctlpaint::FillRoundRect(g, 2, 1, cell.width() - 8, cell.height() - 2, 6, 6, Rgb(b->fill));
-      ctlpaint::FrameRoundRect(g, 2, 1, cell.width() - 8, cell.height() - 2, 6, 6, Rgb(b->outline));
-      if (label == u"1") {
-        g.setPen(Rgb(0x333333));
-      } else {
-        g.setPen(Rgb(0xE9E9E9));
-        font.setBold(true);
-      }
-    }
-  } else if (label != u"0" && label != u"1") {
-    g.setPen(Rgb(0x333333));
-    font.setBold(verifica::LeggiNumero(grdRis->Cell(static_cast<int>(row), 1).trimmed()) > 0);
-  }
-  g.setFont(font);
-  return false;
 }
 
 // ---- Delete, rename, export --------------------------------------------------------------

@@ -202,14 +202,6 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The record of the selected row of grdSistemi (invalid when none).
   RowRecord SistemaSelezionato() const;
 
-  bool grdSistemi_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdSistemi_CellTextPaint(QPainter& g, qint64 row, qint64 column);
-  bool grdColonne_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdColonne_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRis_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool grdRis_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool lstNumeri_CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
-  bool lstNumeri_CellTextPaint(QPainter& g, const QRect& cell, qint64 row, qint64 column);
   void cnvVerifica_Paint(QPainter& g);
 
   AnchorLayout anchors_;

@@ -9,6 +9,7 @@
 
 #include "GuiTestSupport.h"
 #include "LayoutCheck.h"
+#include "LongNameCheck.h"
 #include "algorithms/contAlgoritmi.h"
 #include "data/user/userDB.h"
 #include "ui/main/wMain.h"
@@ -57,6 +58,45 @@ TEST(AlgorithmsPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     if (s.picture) guitest::SaveArtifact(main, "algorithms", s.picture);
   }
+  main->resize(1260, 800 + main->menuBar()->height());
+}
+
+// A name and a description far wider than their columns, at the window's
+// minimum size: cut short with "..." in the list's own size, the whole text
+// in their tooltip.
+TEST(AlgorithmsPageLayout, ALongNameIsCutShortNotShrunk) {
+  guitest::StartProgram();
+  wMain* main = wMain::Instance();
+  contAlgoritmi* page = main->cntAlgoritmi;
+  ASSERT_NE(page, nullptr);
+  QString lungo;
+  while (lungo.size() < 200) lungo += QStringLiteral("Ritardatari lunghi ");
+  lungo = lungo.left(200);
+  for (const QString& nome : {lungo, QStringLiteral("Ritardatari lunghi"), QStringLiteral("Altro")}) {
+    AL01_ALGORITMI a;
+    a.AL01_NOME = nome;
+    a.AL01_DATA = QDate(2024, 10, 3);
+    a.AL01_DESCR = nome;
+    qint64 id = 0;
+    ASSERT_TRUE(userDB::Insert_AL01(a, &id));
+  }
+  page->RefreshData();
+  ListGrid* algoritmi = guitest::Controllo<ListGrid>(page, "grdAlgoritmi");
+  auto rowOf = [algoritmi](const QString& nome) {
+    for (int r = 0; r < algoritmi->ListCount(); ++r)
+      if (algoritmi->Cell(r, 2) == nome) return r;
+    return -1;
+  };
+  algoritmi->SetListIndex(rowOf(QStringLiteral("Altro")));
+  main->cmdAlgoritmi_Action();
+  main->show();
+  main->resize(1100, 686 + main->menuBar()->height());
+  QApplication::processEvents();
+  for (int column : {2, 3}) {
+    SCOPED_TRACE(column);
+    guitest::ExpectNameCutShort(algoritmi, rowOf(lungo), rowOf(QStringLiteral("Ritardatari lunghi")), column, lungo);
+  }
+  guitest::SaveArtifact(main, "algorithms", "algorithms_page_long_name.png");
   main->resize(1260, 800 + main->menuBar()->height());
 }
 

@@ -392,17 +392,15 @@ TEST_F(ArchivePage, SelectedDrawIsMarkedNumberAgainstNumberJollyAgainstJolly) {
   }
 }
 
-// The pen and weight a text handler leaves for a cell.
+// The colour and weight a cell's text is painted in.
 struct TextLook {
   QColor colour;
   bool bold;
 };
 TextLook Text(const ListGrid* g, int row, int column) {
-  QImage image(10, 10, QImage::Format_RGB32);
-  QPainter painter(&image);
-  painter.setFont(g->GridFont());
-  EXPECT_FALSE(g->CellTextPaint(painter, row, column));
-  return {painter.pen().color(), painter.font().bold()};
+  const GridText t = g->TextOf(row, column);
+  EXPECT_TRUE(t.shown);
+  return {t.colour, t.font.bold()};
 }
 
 TEST_F(ArchivePage, ListsShowTheSelectedDrawsSixNumbersBold) {

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QEnterEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSlider>
@@ -268,6 +270,42 @@ TEST(BuilderPage, TheChosenGuaranteeIsShownWhole) {
     EXPECT_LT(ink.height(), inkIntero.height()) << "drawn smaller, not cut";
   }
   guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(0);
+}
+
+TEST(BuilderPage, ALongAlgorithmNameIsCutShortWithItsWholeNameAsTooltip) {
+  auto p = NuovaPagina();
+  p->resize(1260, 605);  // the smallest page: the menu is narrowest
+  QApplication::processEvents();
+  auto* menu = guitest::Controllo<QComboBox>(p, "cboAlgoritmi");
+  QString lungo;
+  while (lungo.size() < 200) lungo += QStringLiteral("Ritardatari sulla ruota ");
+  lungo = lungo.left(200);
+  p->ImpostaAlgoritmi({{lungo, {}}, {QStringLiteral("Ritardatari"), {}}});
+  auto campo = [&] {
+    QStyleOptionComboBox opt;
+    opt.initFrom(menu);
+    return menu->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, menu).adjusted(1, 1, -1, -1);
+  };
+  auto ink = [&](int i) {
+    menu->setCurrentIndex(i);
+    return guitest::Inchiostro(menu->grab().toImage(), campo());
+  };
+  const QRect inkLungo = ink(0), inkBreve = ink(1);
+  ASSERT_FALSE(inkLungo.isEmpty());
+  ASSERT_FALSE(inkBreve.isEmpty());
+  EXPECT_EQ(inkLungo.height(), inkBreve.height()) << "the long name is drawn in the menu's size";
+  EXPECT_LE(inkLungo.right(), campo().right());
+
+  // The whole name under the pointer.
+  menu->setCurrentIndex(0);
+  const QPoint at = campo().center();
+  QHelpEvent e(QEvent::ToolTip, at, menu->mapToGlobal(at));
+  QApplication::sendEvent(menu, &e);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), lungo);
+  QToolTip::hideText();
+  // The chosen name is still the whole one for the run.
+  EXPECT_EQ(menu->currentText(), lungo);
 }
 
 TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {

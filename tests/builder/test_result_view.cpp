@@ -188,10 +188,9 @@ TEST(ResultGrid, BandsSelectedRowAndDividers) {
 
   // Text colours: column number, numbers, statistics; selected row or not.
   auto pen = [&](qint64 row, int column) {
-    QImage img(10, 10, QImage::Format_RGB32);
-    QPainter p(&img);
-    EXPECT_FALSE(g.CellTextPaint(p, row, column));
-    return std::pair{p.pen().color(), p.font().bold()};
+    const GridText t = g.TextOf(row, column);
+    EXPECT_TRUE(t.shown);
+    return std::pair{t.colour, t.font.bold()};
   };
   EXPECT_EQ(pen(0, 0).first, QColor(0x808080));
   EXPECT_EQ(pen(1, 0).first, QColor(0xCCCCCC));
@@ -285,13 +284,9 @@ TEST(ResultGrid, NumberThatReadsZeroIsBoldRed) {
   g.Modello()->Imposta(Store({{0, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6}}));
   for (qint64 row : {0, 1}) {
     g.SetListIndex(static_cast<int>(row));
-    QImage img(10, 10, QImage::Format_RGB32);
-    QPainter p(&img);
-    g.CellTextPaint(p, 0, 1);
-    EXPECT_EQ(p.pen().color(), QColor(0xFB0106)) << "selected row " << row;
-    EXPECT_TRUE(p.font().bold());
-    g.CellTextPaint(p, 0, 2);
-    EXPECT_FALSE(p.font().bold());
+    EXPECT_EQ(g.TextOf(0, 1).colour, QColor(0xFB0106)) << "selected row " << row;
+    EXPECT_TRUE(g.TextOf(0, 1).font.bold());
+    EXPECT_FALSE(g.TextOf(0, 2).font.bold());
   }
 }
 

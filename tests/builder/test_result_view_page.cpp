@@ -50,12 +50,12 @@ bool Elabora(contCreaSistema& p) {
 
 GrigliaRidotto* Griglia(contCreaSistema& p) { return static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(p, "grdSistema")); }
 
-// One cell painted through the page's own handlers.
+// One cell painted as the page's grid paints it.
 QImage Cella(contCreaSistema& p, qint64 row, int column) {
   const QSize size(guitest::Controllo<QTableView>(p, "grdSistema")->columnWidth(column), GrigliaRidotto::kAltezzaRiga);
   QImage img(size, QImage::Format_RGB32);
   QPainter g(&img);
-  p.grdSistema_CellBackgroundPaint(g, size, row, column);
+  Griglia(p)->PaintCell(g, QRect(QPoint(0, 0), size), row, column);
   return img;
 }
 

@@ -177,14 +177,7 @@ class OnlineWindow : public ::testing::Test {
     g.end();
     return img.pixelColor(58, 12);
   }
-  static QColor TextColour(wGiocaOnline* w, int row, int column) {
-    QImage img(4, 4, QImage::Format_RGB32);
-    QPainter g(&img);
-    w->grdColonne->CellTextPaint(g, row, column);
-    const QColor c = g.pen().color();
-    g.end();
-    return c;
-  }
+  static QColor TextColour(wGiocaOnline* w, int row, int column) { return w->grdColonne->TextOf(row, column).colour; }
 
   static inline LocalTlsSite* site = nullptr;
   QHash<QString, TB01_GIOCAONLINE> savedDictionary;

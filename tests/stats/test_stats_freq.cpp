@@ -223,15 +223,10 @@ TEST(StatsFreq, GridPaintsColumnGroupsStripesAndSelection) {
     EXPECT_EQ(Pixel(image, cell), c.colour) << "row " << c.row << " column " << c.column;
   }
   // The count is bold and green on every row, the selected one included.
-  QImage scratch(10, 10, QImage::Format_RGB32);
-  QPainter g(&scratch);
-  EXPECT_FALSE(w->grdRis_CellTextPaint(g, 0, 3));
-  EXPECT_TRUE(g.font().bold());
-  EXPECT_EQ(g.pen().color(), QColor(0x10, 0x7F, 0x01));
-  EXPECT_FALSE(w->grdRis_CellTextPaint(g, 1, 2));
-  EXPECT_FALSE(g.font().bold());
-  EXPECT_EQ(g.pen().color(), QColor(0x22, 0x22, 0x22));
-  g.end();
+  EXPECT_TRUE(w->grdRis->TextOf(0, 3).font.bold());
+  EXPECT_EQ(w->grdRis->TextOf(0, 3).colour, QColor(0x10, 0x7F, 0x01));
+  EXPECT_FALSE(w->grdRis->TextOf(1, 2).font.bold());
+  EXPECT_EQ(w->grdRis->TextOf(1, 2).colour, QColor(0x22, 0x22, 0x22));
   CloseNow(w);
 }
 

@@ -18,6 +18,7 @@
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
 #include "Numbers90.h"
+#include "StarsDelegate.h"
 #include "TestSupport.h"
 #include "builder/contCreaSistema.h"
 #include "data/archive/mDB.h"
@@ -40,12 +41,12 @@ QStringList RowText(ListGrid* l, int row) {
   return out;
 }
 
-// The draw list's cell background as the window paints it, in a 40 x 25 cell.
+// A cell of the draw list as the window paints it, in a 40 x 25 cell.
 QImage CellBackground(wStatsPronNumSpia* w, int row, int column) {
   QImage img(40, 25, QImage::Format_RGB32);
   img.fill(Qt::black);
   QPainter g(&img);
-  w->grdEstr_CellBackgroundPaint(g, img.size(), row, column);
+  w->grdEstr->PaintCell(g, img.rect(), row, column);
   return img;
 }
 
@@ -192,8 +193,8 @@ TEST_F(SpyWindow, StarsRateTheTotal) {
     EXPECT_EQ(wStatsPronNumSpia::Stelle(c.total), c.stars) << c.total;
   }
   // The star of a 25-pixel row: top tip of stars 1 and 2, a lower tip.
-  const auto s1 = spiaGemelliTrend::PuntiStella(25, 1);
-  const auto s2 = spiaGemelliTrend::PuntiStella(25, 2);
+  const auto s1 = StarsDelegate::Points(25, 1);
+  const auto s2 = StarsDelegate::Points(25, 2);
   ASSERT_EQ(s1.size(), 11u);
   EXPECT_NEAR(s1[0].x(), 12.75, 1e-3);
   EXPECT_NEAR(s1[0].y(), 1.083, 1e-3);
@@ -207,8 +208,8 @@ TEST_F(SpyWindow, StarsRateTheTotal) {
   QImage img(150, 25, QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter g(&img);
-  w->grdSimp_CellBackgroundPaint(g, img.size(), 0, 7);
-  EXPECT_TRUE(w->grdSimp_CellTextPaint(g, 0, 7));
+  w->grdSimp->PaintCell(g, img.rect(), 0, 7);
+  EXPECT_FALSE(w->grdSimp->TextOf(0, 7).shown);
   g.end();
   EXPECT_EQ(img.pixel(12, 12) & 0xFFFFFF, 0xFFC301u);             // centre of star 1
   EXPECT_EQ(img.pixel(2 * 25 + 12, 12) & 0xFFFFFF, 0xFFC301u);    // star 3

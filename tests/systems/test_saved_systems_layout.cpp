@@ -15,6 +15,7 @@
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
 #include "LayoutCheck.h"
+#include "LongNameCheck.h"
 #include "PageLayoutTest.h"
 #include "SavedSystemSupport.h"
 #include "data/user/userDB.h"
@@ -53,6 +54,28 @@ TEST_F(SavedSystemsLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     if (s.picture) guitest::SaveArtifact(main, "systems", s.picture);
   }
+}
+
+// A name far wider than its column, at the window's minimum size: cut short
+// with "..." in the list's own size, the whole name in its tooltip.
+TEST_F(SavedSystemsLayout, ALongNameIsCutShortNotShrunk) {
+  QString lungo;
+  while (lungo.size() < 200) lungo += QStringLiteral("Sistema lungo ");
+  lungo = lungo.left(200);
+  const std::vector<qint64> numbers = {1, 2, 3, 4, 5, 6, 7};
+  for (const QString& nome : {lungo, QStringLiteral("Sistema lungo")})
+    ASSERT_GT(testsupport::SalvaSistemaDiProva(nome, numbers, testsupport::Integrale(numbers), QDate(2026, 10, 2)), 0);
+  page->RefreshData(0);
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(page, "grdSistemi");
+  auto rowOf = [sistemi](const QString& nome) {
+    for (int r = 0; r < sistemi->ListCount(); ++r)
+      if (sistemi->Cell(r, 2) == nome) return r;
+    return -1;
+  };
+  sistemi->SetListIndex(rowOf(QStringLiteral("Dieci numeri - integrale di prova con un nome lungo")));
+  Client(1100, 686);
+  guitest::ExpectNameCutShort(sistemi, rowOf(lungo), rowOf(QStringLiteral("Sistema lungo")), 2, lungo);
+  guitest::SaveArtifact(main, "systems", "saved_systems_long_name.png");
 }
 
 // At the default size every control is where the page was designed to put it.

@@ -55,6 +55,24 @@ QFont FontThatFits(QFont font, const QString& text, double width) {
   return font;
 }
 
+QString CutShort(const QFont& font, const QString& text, double width) {
+  if (TextWidth(font, text) <= width) return text;
+  static const QString kDots = QStringLiteral("...");
+  // The longest beginning that fits with the three dots after it.
+  auto fits = [&](qsizetype n) { return TextWidth(font, text.left(n).trimmed() + kDots) <= width; };
+  qsizetype lo = 0, hi = text.size();
+  while (lo < hi) {
+    const qsizetype mid = (lo + hi + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  // Never half of a character written in two units.
+  if (lo > 0 && text.at(lo - 1).isHighSurrogate()) --lo;
+  QString head = text.left(lo);
+  while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
+  return head + kDots;
+}
+
 double TextHeight(const QFont& font, const QString& text, double wrapWidth) {
   const QFontMetricsF fm(font);
   if (text.isEmpty()) return fm.height();

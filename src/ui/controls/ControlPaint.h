@@ -31,6 +31,10 @@ double TextHeight(const QFont& font, const QString& text, double wrapWidth);
 // same font made smaller, step by step, until it fits (or reaches 6 pixels):
 // a figure or caption whose width is fixed is shrunk, never cut.
 QFont FontThatFits(QFont font, const QString& text, double width);
+// The text itself when it fits the width on one line; otherwise its longest
+// beginning that fits with "..." after it (blanks before the dots dropped),
+// or "..." alone: a name or description is cut short, never made smaller.
+QString CutShort(const QFont& font, const QString& text, double width);
 
 void FillRect(QPainter& g, double x, double y, double w, double h, const QColor& c);
 // Frame of w x h pixels with a pen penW wide (left/right) and penH high (top/bottom).

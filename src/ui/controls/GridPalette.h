@@ -1,13 +1,15 @@
 #pragma once
 // GridPalette: the colours the program's list grids are painted in.
 //
-// A page or window that paints a grid derives from it, so the colours are its
-// own colour properties under these names; one whose grid looks different sets
-// the few colours that differ in its constructor. Nothing changes them after
-// that. Three background sets, each for even rows (Back), odd rows (BackAlt)
-// and the selected row (BackSel): Sched for the date, position and
-// column-number columns, Row for the number columns, Ris for the statistic
-// columns; then the dividers and the texts.
+// A page or window whose grids take these colours derives from it, so the
+// colours are its own colour properties under these names, and the looks of
+// its grids' columns (GridColumn::Sched, Row and Ris) read them at each
+// paint; one whose grid looks different sets the few colours that differ in
+// its constructor. Nothing changes them after that. Three background sets,
+// each for even rows (Back), odd rows (BackAlt) and the selected row
+// (BackSel): Sched for the date, position and column-number columns, Row for
+// the number columns, Ris for the statistic columns; then the dividers and
+// the texts.
 
 #include <QColor>
 

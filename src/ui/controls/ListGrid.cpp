@@ -7,13 +7,11 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
-#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
 
 #include "ControlPaint.h"
 #include "mFunz.h"
-#include "mPaint.h"
 
 // ---- RowRecord ----------------------------------------------------------------
 
@@ -40,7 +38,18 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole) return Cell(index.row(), index.column());
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Alignment(index.column()) | Qt::AlignVCenter);
+  if (role == Qt::ToolTipRole) {
+    if (index.column() < names_.size() && names_[index.column()]) return Cell(index.row(), index.column());
+    return {};
+  }
+  if (role == GridDelegate::MarkRole) return marks_ ? marks_(index.row(), index.column()) : 0;
   return {};
+}
+
+void ListGridModel::SetNameColumn(int column, bool name) {
+  if (column < 0 || column >= columns_) return;
+  if (names_.size() < columns_) names_.resize(columns_, false);
+  names_[column] = name;
 }
 
 QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -119,17 +128,6 @@ RowRecord ListGridModel::RowTag(int row) const {
 
 namespace {
 
-class PaintedGridDelegate : public QStyledItemDelegate {
- public:
-  explicit PaintedGridDelegate(PaintedGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    grid_->PaintCell(*painter, option.rect, index.row(), index.column());
-  }
-
- private:
-  PaintedGrid* grid_;
-};
-
 // The heading row is as high as it is told, whatever the style would ask for,
 // so a list grid 47 points high shows its heading and one row without a
 // scroll bar. A heading wider than its column is drawn smaller, never cut.
@@ -173,9 +171,10 @@ class PaintedGridHeader : public QHeaderView {
 
 }  // namespace
 
-PaintedGrid::PaintedGrid(int rowHeight, QWidget* parent) : QTableView(parent), rowHeight_(rowHeight) {
+PaintedGrid::PaintedGrid(int rowHeight, QWidget* parent)
+    : QTableView(parent), rowHeight_(rowHeight), delegate_(new GridDelegate(this)) {
   setHorizontalHeader(new PaintedGridHeader(this, rowHeight));
-  setItemDelegate(new PaintedGridDelegate(this));
+  setItemDelegate(delegate_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -216,27 +215,62 @@ void PaintedGrid::SetHeadingHeight(int height) {
   updateGeometries();
 }
 
+void PaintedGrid::SetTextMargin(int margin) {
+  delegate_->SetTextMargins(margin, margin);
+  viewport()->update();
+}
+
+void PaintedGrid::SetColumn(int column, GridColumn look) {
+  delegate_->SetColumn(column, std::move(look));
+  ColumnLookSet(column);
+  viewport()->update();
+}
+
+void PaintedGrid::SetColumnDelegate(int column, GridDelegate* delegate) {
+  if (!delegate) return;
+  delegate->setParent(this);
+  setItemDelegateForColumn(column, delegate);
+  viewport()->update();
+}
+
+GridDelegate* PaintedGrid::DelegateFor(int column) const {
+  if (auto* own = dynamic_cast<GridDelegate*>(itemDelegateForColumn(column))) return own;
+  return delegate_;
+}
+
+bool PaintedGrid::RowSelected(qint64 row) const {
+  const QItemSelectionModel* sel = selectionModel();
+  return sel && row >= 0 && row < RowsListed() && sel->isRowSelected(static_cast<int>(row), QModelIndex());
+}
+
+int PaintedGrid::CellMark(qint64 row, int column) const {
+  return model() ? model()->index(static_cast<int>(row), column).data(GridDelegate::MarkRole).toInt() : 0;
+}
+
+GridCell PaintedGrid::CellAt(qint64 row, int column) const {
+  GridCell c;
+  c.row = row;
+  c.column = column;
+  c.listed = row >= 0 && row < RowsListed();
+  c.selected = RowSelected(row);
+  c.active = isActiveWindow();
+  if (c.listed) {
+    c.text = CellText(row, column);
+    c.mark = CellMark(row, column);
+  }
+  c.alignment = CellAlignment(column);
+  c.font = CellFont();
+  c.base = palette().color(QPalette::Base);
+  return c;
+}
+
+GridText PaintedGrid::TextOf(qint64 row, int column) const {
+  return DelegateFor(column)->TextOf(CellAt(row, column), columnWidth(column));
+}
+
 void PaintedGrid::PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const {
   if (cell.width() <= 0 || cell.height() <= 0) return;
-  const QRect local(0, 0, cell.width(), cell.height());
-  g.save();
-  g.translate(cell.topLeft());
-  g.setClipRect(local);
-  g.save();
-  PaintBackground(g, local, row, column);
-  g.restore();
-  if (row >= 0 && row < RowsListed()) {
-    g.setFont(CellFont());
-    g.setPen(QColor(0, 0, 0));
-    if (!PaintTextStyle(g, row, column)) {
-      // A text wider than its cell is drawn smaller, never cut.
-      const QRect room = local.adjusted(textMargin_, 0, -textMargin_, 0);
-      const QString text = CellText(row, column);
-      g.setFont(ctlpaint::FontThatFits(g.font(), text, room.width()));
-      g.drawText(room, static_cast<int>(CellAlignment(column) | Qt::AlignVCenter), text);
-    }
-  }
-  g.restore();
+  DelegateFor(column)->PaintCell(g, cell, CellAt(row, column));
 }
 
 void PaintedGrid::paintEvent(QPaintEvent* event) {
@@ -251,13 +285,7 @@ void PaintedGrid::paintEvent(QPaintEvent* event) {
   const int columns = model() ? model()->columnCount() : 0;
   for (qint64 r = rows; y < height; ++r, y += rowHeight_) {
     for (int c = 0; c < columns; ++c) {
-      const QRect cell(columnViewportPosition(c), y, columnWidth(c), rowHeight_);
-      if (cell.width() <= 0) continue;
-      g.save();
-      g.translate(cell.topLeft());
-      g.setClipRect(QRect(0, 0, cell.width(), cell.height()));
-      PaintBackground(g, QRect(0, 0, cell.width(), cell.height()), r, c);
-      g.restore();
+      PaintCell(g, QRect(columnViewportPosition(c), y, columnWidth(c), rowHeight_), r, c);
     }
   }
 }
@@ -379,13 +407,18 @@ void ListGrid::SyncListIndex() {
   emit Change();
 }
 
-void ListGrid::PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const {
-  if (!(CellBackgroundPaint && CellBackgroundPaint(g, cell, row, column)))
-    mPaint::DrawBackCell(g, cell, row, column, palette().color(QPalette::Base), palette().color(QPalette::Base));
+void ListGrid::SetSelectedBlock(int rows) {
+  selectedBlock_ = std::max(1, rows);
+  viewport()->update();
 }
 
-bool ListGrid::PaintTextStyle(QPainter& g, qint64 row, int column) const {
-  return CellTextPaint && CellTextPaint(g, row, column);
+bool ListGrid::RowSelected(qint64 row) const {
+  if (listIndex_ < 0 || row < 0) return false;
+  return row / selectedBlock_ == listIndex_ / selectedBlock_;
+}
+
+void ListGrid::ColumnLookSet(int column) {
+  model_->SetNameColumn(column, Column(column).kind == GridColumn::Kind::Name);
 }
 
 void ListGrid::resizeEvent(QResizeEvent* event) {

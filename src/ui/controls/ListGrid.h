@@ -7,14 +7,12 @@
 // a single selected row that may be none (ListIndex -1). Selecting a row, by
 // the user or from code, emits Change; so does losing the selection.
 //
-// The owner paints every cell through two handlers:
-//   CellBackgroundPaint(g, cell, row, column) paints the whole background of a
-//     cell (the grid draws no background or highlight of its own); it is also
-//     called for the empty rows below the last one, which go on numbering
-//     from ListCount, so stripes and dividers carry on down the grid;
-//   CellTextPaint(g, row, column) only leaves the text colour (pen) and, when
-//     wanted, a bold font on g; the grid then draws the cell's text with them.
-// Clicking a heading never re-sorts the rows.
+// Its cells are painted by the grid's delegate (GridDelegate.h) from the look
+// the owner gives each column once (SetColumn) and from the data of the
+// model: the cells' texts and, through SetMarks, which cells are marked. The
+// empty rows below the last one are painted too, numbered on from ListCount,
+// so stripes and dividers carry on down the grid. Clicking a heading never
+// re-sorts the rows.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -27,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "GridDelegate.h"
 #include "RecordSet.h"
 
 class QPainter;
@@ -83,33 +82,56 @@ class ListGridModel : public QAbstractTableModel {
   // The owner changed what its source gives for a column.
   void ColumnChanged(int column);
 
+  // The marks of the cells (GridDelegate::MarkRole), asked for as the cells
+  // are painted: 0 for an unmarked cell.
+  using MarkSource = std::function<int(int row, int column)>;
+  void SetMarkSource(MarkSource marks) { marks_ = std::move(marks); }
+  // A column of names: its cells' tooltip is their whole text.
+  void SetNameColumn(int column, bool name);
+
  private:
   int columns_;
   int rows_ = 0;
   CellSource source_;
+  MarkSource marks_;
+  QVector<bool> names_;
   std::vector<QString> cells_;  // row-major, rows_ * columns_
   std::vector<RowRecord> tags_;
   QStringList headings_;
   QVector<Qt::Alignment> alignment_;
 };
 
-// A table view whose owner paints every cell: one whole row selected at a
-// time (or none), no editing, dragging, sorting, grid lines or word wrap, rows
-// of one height under a heading row as high (unless set apart), and the empty
-// rows below the last one painted on as rows that go on numbering from the
-// last. ListGrid and the builder's result grid are built on it.
+// A table view whose cells are painted by GridDelegate with the looks of its
+// columns: one whole row selected at a time (or none), no editing, dragging,
+// sorting, grid lines or word wrap, rows of one height under a heading row as
+// high (unless set apart), and the empty rows below the last one painted on
+// as rows that go on numbering from the last. ListGrid and the builder's
+// result grid are built on it.
 class PaintedGrid : public QTableView {
  public:
   // Height of the rows, of the empty rows below them and of the heading row.
   int RowHeight() const { return rowHeight_; }
   void SetRowHeight(int height);
   // Room left and right of a cell's text (2 points unless set).
-  void SetTextMargin(int margin) { textMargin_ = margin; }
+  void SetTextMargin(int margin);
 
-  // Paints one cell the way the view does: the background, then, on a listed
-  // row, the text in the pen and font PaintTextStyle leaves. Used by the view
-  // and by tests that look at a single cell.
+  // The look of a column's cells (a column never set is plain: the grid's
+  // base colour and black text).
+  void SetColumn(int column, GridColumn look);
+  const GridColumn& Column(int column) const { return delegate_->Column(column); }
+  // The grid's own delegate, for its settings (SetRowGroup, ...).
+  GridDelegate* Delegate() const { return delegate_; }
+  // A column painted by a special delegate made on Delegate(); the grid
+  // owns it from then on.
+  void SetColumnDelegate(int column, GridDelegate* delegate);
+
+  // Paints one cell the way the view does, whole, into `cell` of g. Used by
+  // the view and by tests that look at a single cell.
   void PaintCell(QPainter& g, const QRect& cell, qint64 row, int column) const;
+  // What the delegate is given for a cell.
+  GridCell CellAt(qint64 row, int column) const;
+  // A cell's text as it is painted at its column's present width.
+  GridText TextOf(qint64 row, int column) const;
 
  protected:
   PaintedGrid(int rowHeight, QWidget* parent);
@@ -119,28 +141,29 @@ class PaintedGrid : public QTableView {
 
   // Rows listed (the empty rows below them are numbered on from there).
   virtual qint64 RowsListed() const = 0;
-  // Paints the whole background of a cell of cell.size() at the origin of g.
-  virtual void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const = 0;
-  // Leaves the text's pen (and font) on g; true when the cell shows no text.
-  virtual bool PaintTextStyle(QPainter& g, qint64 row, int column) const = 0;
   virtual QString CellText(qint64 row, int column) const = 0;
   virtual Qt::Alignment CellAlignment(int column) const = 0;
   // The font of the texts (the widget's unless told otherwise).
   virtual QFont CellFont() const { return font(); }
+  // A row shown selected (by default a row of the view's selection).
+  virtual bool RowSelected(qint64 row) const;
+  // A listed cell's mark: the model's GridDelegate::MarkRole.
+  virtual int CellMark(qint64 row, int column) const;
+  // A column's look has just been set.
+  virtual void ColumnLookSet(int /*column*/) {}
 
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  GridDelegate* DelegateFor(int column) const;
+
   int rowHeight_;
-  int textMargin_ = 2;
+  GridDelegate* delegate_;
 };
 
 class ListGrid : public PaintedGrid {
   Q_OBJECT
  public:
-  using BackgroundPainter = std::function<bool(QPainter& g, const QRect& cell, qint64 row, qint64 column)>;
-  using TextPainter = std::function<bool(QPainter& g, qint64 row, qint64 column)>;
-
   ListGrid(int columnCount, QWidget* parent = nullptr);
 
   ListGridModel* Model() const { return model_; }
@@ -169,8 +192,15 @@ class ListGrid : public PaintedGrid {
   // Rows given by the owner (see ListGridModel::SetRowSource); no row selected.
   void SetRowSource(int rows, ListGridModel::CellSource source, std::vector<RowRecord> tags = {});
 
+  // Which cells are marked (see ListGridModel::SetMarkSource); asked for as
+  // they are painted, so the owner's state at each paint decides.
+  void SetMarks(ListGridModel::MarkSource marks) { model_->SetMarkSource(std::move(marks)); }
+
   // The selected row, -1 for none.
   int ListIndex() const { return listIndex_; }
+  // The rows shown selected: the selected row alone (1, the default), or the
+  // whole block of `rows` rows it belongs to (rows 0..n-1, n..2n-1, ...).
+  void SetSelectedBlock(int rows);
   // Selects a row (-1 or a row that does not exist: none); emits Change when
   // the selected row changes.
   void SetListIndex(int row);
@@ -183,18 +213,13 @@ class ListGrid : public PaintedGrid {
   // give it those of the rows).
   void SetHeadingFont(const QFont& font, int height);
 
-  // The owner's painting of the cells; without it (or when it returns false)
-  // a cell gets the grid's plain background and black text.
-  BackgroundPainter CellBackgroundPaint;
-  TextPainter CellTextPaint;
-
  signals:
   void Change();
 
  protected:
   qint64 RowsListed() const override { return ListCount(); }
-  void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const override;
-  bool PaintTextStyle(QPainter& g, qint64 row, int column) const override;
+  bool RowSelected(qint64 row) const override;
+  void ColumnLookSet(int column) override;
   QString CellText(qint64 row, int column) const override { return Cell(static_cast<int>(row), column); }
   Qt::Alignment CellAlignment(int column) const override { return model_->Alignment(column); }
   QFont CellFont() const override { return font_; }
@@ -210,4 +235,5 @@ class ListGrid : public PaintedGrid {
   QString widths_;
   QFont font_;
   int listIndex_ = -1;
+  int selectedBlock_ = 1;
 };
