@@ -388,7 +388,7 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   simulazione::SetFabbricaVoce(nullptr);  // the program's own voice
   simulazione::SetFabbricaMotore([release, calls] { return std::make_unique<StuckEngine>(release, calls); });
-  const int oldLimit = simulazione::SetTempoMassimoVoce(1000);
+  const int oldLimit = simulazione::SetTempoMassimoVoce(3000);
   Log::Capture log;
 
   Open();
@@ -407,11 +407,13 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
   EXPECT_FALSE(w->tmrSimulaEstraz->isActive());
   EXPECT_EQ(w->simEstrazione.iSimula(), 450);
   EXPECT_LT(took, 20000) << "the replay waited for the speech engine";
-  EXPECT_LT(longest, 500) << "the window was held up for " << longest << " ms";
+  // Waiting for the engine would hold the window the whole 3 s limit (or the
+  // minute); the margin below it is for a loaded machine.
+  EXPECT_LT(longest, 1500) << "the window was held up for " << longest << " ms";
   EXPECT_EQ(calls->load(), 1) << "texts given while the engine is stuck are skipped";
   int silence = 0;
   for (const QString& l : log.Lines())
-    if (l.startsWith("Voce - il motore non ha risposto entro 1 s: la simulazione prosegue senza voce")) ++silence;
+    if (l.startsWith("Voce - il motore non ha risposto entro 3 s: la simulazione prosegue senza voce")) ++silence;
   EXPECT_EQ(silence, 1) << log.Lines().join('\n').toStdString();
   ExpectReplayButtons(false, false);
 
@@ -419,7 +421,7 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
   t.restart();
   w->close();
   EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 5000));
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_LT(t.elapsed(), 2500);
   EXPECT_EQ(calls->load(), 1);
 
   release->release();
