@@ -34,7 +34,7 @@ struct Bench {
     SS01_SISTEMI s;
     s.SS01_NOME = "Grande";
     s.SS01_TOT_COLONNE = kColonne;
-    const userDB::Esito e = userDB::SalvaSistema(
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(
         s, kColonne,
         [](qint64 i) {
           ClsColonna c;
@@ -44,7 +44,7 @@ struct Bench {
           return c;
         },
         &db);
-    ok = e.Ok;
+    ok = e.ok;
   }
   QTemporaryDir dir;
   QString folder, shipped;

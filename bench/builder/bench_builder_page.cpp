@@ -102,7 +102,7 @@ double MotoreDaSolo(contCreaSistema& p) {
   m.ImpostaRandom(std::make_shared<engine::RandomSeminato>(kSeme));
   QElapsedTimer t;
   t.start();
-  const engine::Esito e = m.Elabora(r);
+  const engine::EsitoElaborazione e = m.Elabora(r);
   benchmark::DoNotOptimize(e.stato);
   return t.nsecsElapsed() / 1e6;
 }

@@ -24,7 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 #include "DbSQLite.h"
 #include "IntegralSystem.h"
 #include "Log.h"
@@ -33,10 +33,10 @@
 
 namespace {
 
-const engine::ColumnStore& System(int n) {
-  static std::map<int, engine::ColumnStore> cache;
+const ColonneCompatte& System(int n) {
+  static std::map<int, ColonneCompatte> cache;
   auto it = cache.find(n);
-  if (it == cache.end()) it = cache.emplace(n, testsupport::IntegraleIn<engine::ColumnStore>(n)).first;
+  if (it == cache.end()) it = cache.emplace(n, testsupport::IntegraleIn<ColonneCompatte>(n)).first;
   return it->second;
 }
 
@@ -54,7 +54,7 @@ void PaintScreen(GrigliaRidotto& g, QImage& target) {
 }
 
 void BM_ShowSystem(benchmark::State& state) {
-  const engine::ColumnStore& system = System(static_cast<int>(state.range(0)));
+  const ColonneCompatte& system = System(static_cast<int>(state.range(0)));
   GrigliaRidotto g;
   g.resize(320, 344);
   g.show();
@@ -107,7 +107,7 @@ void BM_SaveSystem(benchmark::State& state) {
   DbSQLite db(dir.filePath(QStringLiteral("UserData.s3db")));
   db.CreateDatabaseFile();
   userDB::CreateUserDatabase(db);
-  const engine::ColumnStore& system = System(20);
+  const ColonneCompatte& system = System(20);
   salvataggio::ImpostazioniSistema imp;
   imp.numeriSelezionati = {0};
   for (int i = 1; i <= 20; ++i) imp.numeriSelezionati.append(i);
@@ -117,8 +117,8 @@ void BM_SaveSystem(benchmark::State& state) {
   const auto nome = [](const QString& proposto) -> std::optional<QString> { return proposto; };
   for (auto _ : state) {
     SS01_SISTEMI rec = salvataggio::RecordSistema(imp, system.Count(), QDate(2025, 6, 14));
-    const salvataggio::Esito e = salvataggio::Salva(rec, system, nome, &db);
-    if (e.stato != salvataggio::Esito::Salvato) state.SkipWithError(qPrintable(e.messaggio));
+    const salvataggio::EsitoSalvataggio e = salvataggio::Salva(rec, system, nome, &db);
+    if (e.stato != salvataggio::EsitoSalvataggio::Salvato) state.SkipWithError(qPrintable(e.messaggio));
     state.PauseTiming();
     db.SQLExecute(QStringLiteral("delete from SS02_COLONNE; delete from SS01_SISTEMI;"));
     state.ResumeTiming();

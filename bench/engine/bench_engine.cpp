@@ -26,8 +26,8 @@ void Esegui(benchmark::State& state, const Richiesta& r) {
   MotoreSistema m;
   m.ImpostaRandom(std::make_shared<RandomSeminato>(12345));
   for (auto _ : state) {
-    const Esito e = m.Elabora(r);
-    if (!e.Completato()) state.SkipWithError(qPrintable(e.sSpiegazione));
+    const EsitoElaborazione e = m.Elabora(r);
+    if (!e.Completato()) state.SkipWithError(qPrintable(e.spiegazione));
     benchmark::DoNotOptimize(m.Ridotte().Count());
   }
   const double integrali = static_cast<double>(m.NumColonneIntegrali());

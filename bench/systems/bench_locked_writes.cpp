@@ -50,7 +50,7 @@ struct UserDb {
       s.SS01_TOT_NUMERI = 6;
       s.SS01_GARANZIA_DEL = 6;
       s.SS01_GARANZIA_CON = 6;
-      if (!userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}).Ok) std::abort();
+      if (!userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}).ok) std::abort();
     }
     AL01_ALGORITMI a;
     a.AL01_NOME = "Ritardatari";

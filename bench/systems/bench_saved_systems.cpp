@@ -54,15 +54,15 @@ qint64 Save(const QString& name, int numbers, const std::vector<ClsColonna>& col
   s.SS01_GARANZIA_DEL = 6;
   s.SS01_GARANZIA_CON = 6;
   s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
-  const userDB::Esito e = userDB::SalvaSistema(s, cols);
-  if (!e.Ok) std::abort();
-  return e.ID;
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, cols);
+  if (!e.ok) std::abort();
+  return e.id;
 }
 
 void BM_VerificaColonne(benchmark::State& state) {
   const std::vector<ClsColonna> cols = testsupport::Integrale(20);
   const verifica::Estrazione e{{3, 7, 11, 15, 19, 44}, 2};
-  for (auto _ : state) benchmark::DoNotOptimize(verifica::VerificaColonne(cols, e).Totali);
+  for (auto _ : state) benchmark::DoNotOptimize(verifica::VerificaColonne(cols, e).totali);
   state.counters["columns"] = static_cast<double>(cols.size());
 }
 BENCHMARK(BM_VerificaColonne)->Unit(benchmark::kMillisecond);

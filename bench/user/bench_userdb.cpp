@@ -45,10 +45,10 @@ void BM_SaveSystem38760(benchmark::State& state) {
   Bench& b = Shared();
   for (auto _ : state) {
     SS01_SISTEMI s = Header(static_cast<qint64>(b.cols.size()));
-    const userDB::Esito e = userDB::SalvaSistema(s, b.cols, &b.db);
-    if (!e.Ok) state.SkipWithError("save failed");
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, b.cols, &b.db);
+    if (!e.ok) state.SkipWithError("save failed");
     state.PauseTiming();
-    userDB::EliminaSistema(e.ID, &b.db);
+    userDB::EliminaSistema(e.id, &b.db);
     state.ResumeTiming();
   }
   state.counters["columns"] = static_cast<double>(b.cols.size());
@@ -59,7 +59,7 @@ qint64 SavedOnce() {
   static qint64 id = [] {
     Bench& b = Shared();
     SS01_SISTEMI s = Header(static_cast<qint64>(b.cols.size()));
-    return userDB::SalvaSistema(s, b.cols, &b.db).ID;
+    return userDB::SalvaSistema(s, b.cols, &b.db).id;
   }();
   return id;
 }
@@ -122,9 +122,9 @@ void BM_DeleteSystem38760(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     SS01_SISTEMI s = Header(static_cast<qint64>(b.cols.size()));
-    const qint64 id = userDB::SalvaSistema(s, b.cols, &b.db).ID;
+    const qint64 id = userDB::SalvaSistema(s, b.cols, &b.db).id;
     state.ResumeTiming();
-    if (!userDB::EliminaSistema(id, &b.db).Ok) state.SkipWithError("delete failed");
+    if (!userDB::EliminaSistema(id, &b.db).ok) state.SkipWithError("delete failed");
   }
 }
 BENCHMARK(BM_DeleteSystem38760)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -136,10 +136,10 @@ void BM_SaveSystem3838380(benchmark::State& state) {
   static const std::vector<ClsColonna> grande = testsupport::Integrale(40);
   for (auto _ : state) {
     SS01_SISTEMI s = Header(static_cast<qint64>(grande.size()));
-    const userDB::Esito e = userDB::SalvaSistema(s, grande, &b.db);
-    if (!e.Ok) state.SkipWithError("save failed");
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, grande, &b.db);
+    if (!e.ok) state.SkipWithError("save failed");
     state.PauseTiming();
-    userDB::EliminaSistema(e.ID, &b.db);
+    userDB::EliminaSistema(e.id, &b.db);
     b.db.SQLExecute("vacuum");
     state.ResumeTiming();
   }

@@ -480,16 +480,16 @@ void contAlgoritmi::EliminaAlgoritmo() {
                                                "Sicuro di voler cancellare?")))
     return;
   // The rules and the algorithm go together, or neither does.
-  const userDB::Esito e = Breve([&a] { return userDB::EliminaAlgoritmo(a); });
-  if (e.Ok && e.Testate > 0) {
+  const userDB::EsitoScrittura e = Breve([&a] { return userDB::EliminaAlgoritmo(a); });
+  if (e.ok && e.testate > 0) {
     mFunz::ShowDialog(QStringLiteral("Algoritmo Eliminato"), QStringLiteral("Eliminazione terminata"),
                       QStringLiteral("L'algoritmo è stato eliminato."), false);
-  } else if (e.Ok) {
+  } else if (e.ok) {
     mFunz::ShowDialog(QStringLiteral("Algoritmo non trovato"), QStringLiteral("Eliminazione terminata"),
-                      e.Messaggio, false);
+                      e.messaggio, false);
   } else {
     mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
-                      QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano.\n\n") + e.Messaggio,
+                      QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano.\n\n") + e.messaggio,
                       false);
   }
   Breve([this] { RefreshData(); });

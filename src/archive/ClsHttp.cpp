@@ -195,14 +195,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-ClsHttp::Esito ClsHttp::Esegui(Trasferimento& t) {
+ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(std::clamp<qint64>(t.timeoutSeconds, 1, 24 * 3600));
   const QUrl origin(t.url);
   QUrl current = origin;
   const QString tooBig = QStringLiteral("pagina troppo grande (oltre %1 MB)").arg(t.maxBytes / (1024 * 1024));
   const QString timedOut = QStringLiteral("tempo scaduto dopo %1 s").arg(t.timeoutSeconds);
-  Esito out;
+  EsitoRichiesta out;
   for (int hop = 0;; ++hop) {
     Response r;
     r.maxBytes = t.maxBytes;
@@ -210,7 +210,7 @@ ClsHttp::Esito ClsHttp::Esegui(Trasferimento& t) {
     const qint64 left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
-      out.code = CURLE_OPERATION_TIMEDOUT;
+      out.codice = CURLE_OPERATION_TIMEDOUT;
       out.errore = timedOut;
       return out;
     }
@@ -262,15 +262,15 @@ ClsHttp::Esito ClsHttp::Esegui(Trasferimento& t) {
     curl_multi_cleanup(multi);
     if (t.cancelled) return out;
 
-    out.status = int(status);
+    out.statoHttp = int(status);
     if (r.tooBig) {
-      out.code = CURLE_FILESIZE_EXCEEDED;
+      out.codice = CURLE_FILESIZE_EXCEEDED;
       out.errore = tooBig;
       return out;
     }
     // A network error first, whatever status came before it.
     if (code != CURLE_OK) {
-      out.code = code;
+      out.codice = code;
       if (code == CURLE_OPERATION_TIMEDOUT) {
         out.errore = timedOut;
       } else if (code == CURLE_PARTIAL_FILE) {
@@ -288,13 +288,13 @@ ClsHttp::Esito ClsHttp::Esegui(Trasferimento& t) {
     if (IsRedirect(status) && !r.location.isEmpty()) {
       const QUrl target = current.resolved(QUrl::fromEncoded(r.location));
       if (!RedirectAmmesso(origin, target)) {
-        out.code = CURLE_TOO_MANY_REDIRECTS;
+        out.codice = CURLE_TOO_MANY_REDIRECTS;
         out.errore = QStringLiteral("reindirizzamento non ammesso verso %1")
                          .arg(target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
         return out;
       }
       if (hop >= 5) {
-        out.code = CURLE_TOO_MANY_REDIRECTS;
+        out.codice = CURLE_TOO_MANY_REDIRECTS;
         out.errore = QStringLiteral("troppi reindirizzamenti");
         return out;
       }
@@ -302,11 +302,11 @@ ClsHttp::Esito ClsHttp::Esegui(Trasferimento& t) {
       continue;
     }
     if (status < 200 || status > 299) {
-      out.code = int(status);
+      out.codice = int(status);
       out.errore = QStringLiteral("HTTP %1%2").arg(status).arg(r.reason.isEmpty() ? QString() : u' ' + r.reason);
       return out;
     }
-    out.body = Decodifica(r.body, contentType).trimmed();
+    out.corpo = Decodifica(r.body, contentType).trimmed();
     return out;
   }
 }
@@ -335,7 +335,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   t->owner = this;
   corrente_ = t;
   Workers().start([t, request] {
-    const Esito esito = Esegui(*t);
+    const EsitoRichiesta esito = Esegui(*t);
     std::lock_guard<std::mutex> hold(t->lock);
     // The owner is alive while it is named here: it clears it, under the lock, before it goes.
     if (ClsHttp* owner = t->owner)
@@ -350,20 +350,20 @@ void ClsHttp::CancelHttp() {
   if (stato_ == Stato::InCorso) stato_ = Stato::Inattivo;
 }
 
-void ClsHttp::zFinished(quint64 request, const Esito& esito) {
+void ClsHttp::zFinished(quint64 request, const EsitoRichiesta& esito) {
   if (request != request_ || stato_ != Stato::InCorso) return;
   corrente_.reset();
-  status_ = esito.status;
+  status_ = esito.statoHttp;
   if (!esito.errore.isEmpty()) {
-    zError(esito.code, esito.errore);
+    zError(esito.codice, esito.errore);
     return;
   }
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - INI"));
-  if (esito.body.isEmpty()) {
+  if (esito.corpo.isEmpty()) {
     zError(status_, QStringLiteral("risposta vuota (HTTP %1)").arg(status_));
     return;
   }
-  sData = esito.body;
+  sData = esito.corpo;
   stato_ = Stato::Ricevuto;
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - END"));
   emit ContentReceived(sData);

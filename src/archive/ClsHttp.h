@@ -80,15 +80,15 @@ class ClsHttp : public QObject {
   // One request, shared by the owner's thread and the worker that carries it out.
   struct Trasferimento;
   // What the worker made of a request.
-  struct Esito {
-    int code = 0;         // the error's number, 0 for a reply
+  struct EsitoRichiesta {
+    int codice = 0;         // the error's number, 0 for a reply
     QString errore;       // why it failed, empty for a reply
-    int status = 0;       // the HTTP status of the last reply, 0 without one
-    QString body;         // the decoded, trimmed body of a reply
+    int statoHttp = 0;       // the HTTP status of the last reply, 0 without one
+    QString corpo;         // the decoded, trimmed body of a reply
   };
-  static Esito Esegui(Trasferimento& t);
+  static EsitoRichiesta Esegui(Trasferimento& t);
   // The outcome of the request `request`, back on the owner's thread.
-  void zFinished(quint64 request, const Esito& esito);
+  void zFinished(quint64 request, const EsitoRichiesta& esito);
   void zError(int code, const QString& message);
   void Detach();
 

@@ -79,7 +79,7 @@ std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array
   DbSQLite& db = mDB::Resolve(ref);
   auto rs = db.SQLSelect(sql, NumberParams(numbers));
   if (!rs) {
-    Log::Write(QStringLiteral("mDrawStore.LookupRankPositions - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStoring.LookupRankPositions - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return std::nullopt;
   }
   std::array<RankPositions, 6> out{};
@@ -121,7 +121,7 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
   params << NumberParams(numbers);
   auto rs = db.SQLSelect(sql, params);
   if (!rs) {
-    Log::Write(QStringLiteral("mDrawStore.CompletedDelays - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStoring.CompletedDelays - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return std::nullopt;
   }
   QVector<DelayRow> out;
@@ -136,7 +136,7 @@ std::optional<bool> DelayHistoryComplete(DbRef ref) {
   auto rs = db.SQLSelect(QStringLiteral("select (select count(*) from ST05_NUM_RITARDI) as RIGHE,\n"
                                         "  6 * (select count(*) from ES01_ESTRAZIONI) as ATTESE;"));
   if (!rs || rs->RecordCount() == 0) {
-    Log::Write(QStringLiteral("mDrawStore.DelayHistoryComplete - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStoring.DelayHistoryComplete - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return std::nullopt;
   }
   return rs->Field(0, QStringLiteral("RIGHE")).IntegerValue() == rs->Field(0, QStringLiteral("ATTESE")).IntegerValue();
@@ -171,7 +171,7 @@ bool RebuildDelayHistory(DbRef ref) {
     ok = !db.Error;
   }
   if (!ok) {
-    Log::Write(QStringLiteral("mDrawStore.RebuildDelayHistory - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStoring.RebuildDelayHistory - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     tx.Rollback();
     return false;
   }
@@ -206,7 +206,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
                                     {QVariant::fromValue(v.anno), QVariant::fromValue(v.concorso)})
                      : std::nullopt;
   if (!newest || !same) {
-    Log::Write(QStringLiteral("mDrawStore.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStoring.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return report.Stop(Outcome::Failed,
                        QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
   }
@@ -326,7 +326,7 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
                                             "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
                              {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   if (!stored) {
-    Log::Write(QStringLiteral("mDrawStore.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return report.Stop(
         Outcome::Failed,
         QStringLiteral("Errore di lettura dell'archivio: premi dell'estrazione %1 non aggiornati.").arg(name));

@@ -366,13 +366,13 @@ PaginaAnno CercaEstrazione(const QString& pagina, qint64 concorso, qint64 anno) 
   PaginaAnno out;
   const qsizetype key = pagina.indexOf(ChiaveConcorso(concorso, anno), 0, Qt::CaseInsensitive);
   if (key < 0) return out;
-  out.esito = PaginaAnno::Esito::Malformata;
+  out.esito = PaginaAnno::EsitoRicerca::Malformata;
   const qsizetype link = pagina.indexOf(kLinkMarker, key, Qt::CaseInsensitive);
   if (link < 0) return out;
   const qsizetype start = link + kLinkMarker.size();
   const qsizetype quote = pagina.indexOf(u'"', start);
   if (quote < 0) return out;
-  out.esito = PaginaAnno::Esito::Trovata;
+  out.esito = PaginaAnno::EsitoRicerca::Trovata;
   out.slug = pagina.mid(start, quote - start);
   return out;
 }

@@ -67,12 +67,12 @@ std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 conco
 
 // What the search of a year page found.
 struct PaginaAnno {
-  enum class Esito {
+  enum class EsitoRicerca {
     Trovata,     // the draw is on the page: slug holds its detail page name
     NonTrovata,  // the draw is not on the page
     Malformata,  // the draw is on the page but its link cannot be read
   };
-  Esito esito = Esito::NonTrovata;
+  EsitoRicerca esito = EsitoRicerca::NonTrovata;
   QString slug;
 };
 

@@ -145,7 +145,7 @@ void SyncChain::FermaPassi() {
   archivio_.reset();
 }
 
-void SyncChain::Termina(Esito esito) {
+void SyncChain::Termina(EsitoAggiornamento esito) {
   FermaPassi();
   bInCorso = false;
   emit Fine(esito);
@@ -154,7 +154,7 @@ void SyncChain::Termina(Esito esito) {
 void SyncChain::Interrompi(const QString& message) {
   if (!message.isEmpty()) emit RigaLog(message);
   emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
-  Termina(Esito::Interrotto);
+  Termina(EsitoAggiornamento::Interrotto);
 }
 
 // ---- Dispatcher -----------------------------------------------------------------------------
@@ -193,7 +193,7 @@ void SyncChain::Avvia2_ProcessoSync(bool first) {
   if (FERMA) {
     if (cHttpAnno) cHttpAnno->sData.clear();
     emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
-    Termina(Esito::Fermato);
+    Termina(EsitoAggiornamento::Fermato);
     return;
   }
   emit PassoAvviato();
@@ -394,7 +394,7 @@ void SyncChain::tmrSync4_Anno_Action() {
   auto fine = [this] {
     emit RigaLog(QStringLiteral("Fine aggiornamento."));
     if (cHttpAnno) cHttpAnno->sData.clear();
-    Termina(Esito::Completato);
+    Termina(EsitoAggiornamento::Completato);
   };
   if (got == Risposta::Errore) {
     // The year after the last stored draw's may have no page yet: no further draw.
@@ -407,7 +407,7 @@ void SyncChain::tmrSync4_Anno_Action() {
   }
   const mPageReader::PaginaAnno found = mPageReader::CercaEstrazione(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO);
   switch (found.esito) {
-    case mPageReader::PaginaAnno::Esito::Trovata: {
+    case mPageReader::PaginaAnno::EsitoRicerca::Trovata: {
       const auto date = mPageReader::DataDaSlug(found.slug);
       if (!date || date->year() != UP01_CURR_ANNO) {
         Interrompi(what + QStringLiteral(" non valida: il collegamento dell'estrazione n.%1 porta a \"%2\", che non è "
@@ -444,11 +444,11 @@ void SyncChain::tmrSync4_Anno_Action() {
       AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
       return;
     }
-    case mPageReader::PaginaAnno::Esito::Malformata:
+    case mPageReader::PaginaAnno::EsitoRicerca::Malformata:
       Interrompi(what +
                  QStringLiteral(" non valida: manca il collegamento dell'estrazione n.%1.").arg(UP01_CURR_CONCORSO));
       return;
-    case mPageReader::PaginaAnno::Esito::NonTrovata:
+    case mPageReader::PaginaAnno::EsitoRicerca::NonTrovata:
       break;
   }
   if (UP01_LAST_ANNO < UP01_CURR_ANNO) {

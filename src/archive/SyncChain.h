@@ -55,12 +55,12 @@ class SyncChain : public QObject {
   ~SyncChain() override;
 
   // How a chain ended.
-  enum class Esito {
+  enum class EsitoAggiornamento {
     Completato,  // no further draw on the site: "Fine aggiornamento."
     Fermato,     // stopped at the user's request
     Interrotto,  // a step failed: nothing of it was stored
   };
-  Q_ENUM(Esito)
+  Q_ENUM(EsitoAggiornamento)
 
   // ---- Protocol state ----------------------------------------------------------
   // Stop request: set by Ferma(), cleared by Avvia(), read only by the dispatcher.
@@ -130,7 +130,7 @@ class SyncChain : public QObject {
   // A new draw is stored with all its statistics.
   void EstrazioneSalvata(qint64 anno, qint64 concorso);
   // The chain has ended (not after Chiudi()).
-  void Fine(SyncChain::Esito esito);
+  void Fine(SyncChain::EsitoAggiornamento esito);
 
  private:
   enum class Risposta { Attesa, Pagina, Errore };
@@ -173,7 +173,7 @@ class SyncChain : public QObject {
   void ScriviEtichette(bool withDate);
   // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
   void Interrompi(const QString& message);
-  void Termina(Esito esito);
+  void Termina(EsitoAggiornamento esito);
   // Aborts every pending reply, stops the step timers and waits for the
   // worker thread's task in progress.
   void FermaPassi();

@@ -14,7 +14,7 @@ using risultato::kColonne;
 
 RidottoModel::RidottoModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void RidottoModel::Imposta(engine::ColumnStore colonne) {
+void RidottoModel::Imposta(ColonneCompatte colonne) {
   beginResetModel();
   colonne_ = std::move(colonne);
   endResetModel();

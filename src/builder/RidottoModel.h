@@ -21,7 +21,7 @@
 #include <array>
 #include <functional>
 
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 #include "GridPalette.h"
 #include "ListGrid.h"
 #include "NumberMarksDelegate.h"
@@ -50,10 +50,10 @@ class RidottoModel : public QAbstractTableModel {
   explicit RidottoModel(QObject* parent = nullptr);
 
   // Shows these columns (the model keeps its own copy), each with its number.
-  void Imposta(engine::ColumnStore colonne);
+  void Imposta(ColonneCompatte colonne);
   void Svuota();
   qint64 Conteggio() const { return colonne_.Count(); }
-  const engine::ColumnStore& Colonne() const { return colonne_; }
+  const ColonneCompatte& Colonne() const { return colonne_; }
   // The values of a row (0 <= row < Conteggio()).
   risultato::ValoriRiga Riga(qint64 row) const;
   // The marks of a cell (GridDelegate::MarkRole), asked for as it is painted.
@@ -66,7 +66,7 @@ class RidottoModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  engine::ColumnStore colonne_;
+  ColonneCompatte colonne_;
 };
 
 class GrigliaRidotto : public PaintedGrid {

@@ -69,7 +69,7 @@ QString Larghezze() {
 
 Qt::Alignment Allineamento(int colonna) { return colonna == kCol ? Qt::AlignRight : Qt::AlignHCenter; }
 
-ValoriRiga Valori(qint64 numeroColonna, const engine::Sestina& numeri) {
+ValoriRiga Valori(qint64 numeroColonna, const ColonnaCompatta& numeri) {
   return Calcola(numeroColonna, {numeri[0], numeri[1], numeri[2], numeri[3], numeri[4], numeri[5]});
 }
 

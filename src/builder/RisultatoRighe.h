@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 
 namespace risultato {
 
@@ -49,7 +49,7 @@ Qt::Alignment Allineamento(int colonna);
 
 // The 24 values of a row; cell 0 is the column's number.
 using ValoriRiga = std::array<qint64, kColonne>;
-ValoriRiga Valori(qint64 numeroColonna, const engine::Sestina& numeri);
+ValoriRiga Valori(qint64 numeroColonna, const ColonnaCompatta& numeri);
 ValoriRiga Valori(const ClsColonna& c);
 
 // The text of a cell: plain decimal digits; cell 0 is followed by "°".

@@ -158,41 +158,41 @@ QString NomeProposto(const SS01_SISTEMI& s) {
   return nome;
 }
 
-Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome, DbRef db) {
+EsitoSalvataggio Salva(SS01_SISTEMI& record, const ColonneCompatte& colonne, const ChiediNome& chiediNome, DbRef db) {
   SS01_SISTEMI r = record;
   // The header always counts the columns that are written with it.
   r.SS01_TOT_COLONNE = colonne.Count();
   const std::optional<QString> nome = chiediNome ? chiediNome(NomeProposto(r)) : std::nullopt;
-  if (!nome) return Esito();
+  if (!nome) return EsitoSalvataggio();
   r.SS01_NOME = *nome;
-  const Esito esito = Scrivi(r, colonne, db);
-  if (esito.stato == Esito::Salvato) record = r;
+  const EsitoSalvataggio esito = Scrivi(r, colonne, db);
+  if (esito.stato == EsitoSalvataggio::Salvato) record = r;
   return esito;
 }
 
-Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbRef db, userDB::Avanzamento* avanzamento) {
-  Esito esito;
+EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, DbRef db, userDB::Avanzamento* avanzamento) {
+  EsitoSalvataggio esito;
   SS01_SISTEMI r = record;
   r.SS01_TOT_COLONNE = colonne.Count();
-  const userDB::Esito e = userDB::SalvaSistema(
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(
       r, colonne.Count(), [&colonne](qint64 i) { return colonne.ToClsColonna(i); }, db, avanzamento);
-  if (e.Fermato) {
-    esito.stato = Esito::Fermato;
+  if (e.fermato) {
+    esito.stato = EsitoSalvataggio::Fermato;
     esito.messaggio = QStringLiteral("Il salvataggio è stato fermato: il database utente è rimasto com'era.");
     return esito;
   }
-  if (!e.Ok) {
+  if (!e.ok) {
     // The database's reason without the heading the caller shows anyway.
-    QString causa = e.Messaggio;
+    QString causa = e.messaggio;
     const QString intestazione = QStringLiteral("Sistema non salvato: ");
     if (causa.startsWith(intestazione)) causa = causa.mid(intestazione.size());
-    esito.stato = Esito::NonSalvato;
+    esito.stato = EsitoSalvataggio::NonSalvato;
     esito.messaggio = "Il sistema non è stato scritto nel database utente, che è rimasto com'era. Causa: " + causa;
     return esito;
   }
-  esito.messaggio = e.Messaggio;
-  esito.stato = Esito::Salvato;
-  esito.id = e.ID;
+  esito.messaggio = e.messaggio;
+  esito.stato = EsitoSalvataggio::Salvato;
+  esito.id = e.id;
   record = r;
   return esito;
 }

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 #include "Condizioni.h"
 #include "RecordSet.h"
 #include "data/user/SS01_SISTEMI.h"
@@ -98,7 +98,7 @@ SS01_SISTEMI RecordSistema(const ImpostazioniSistema& imp, qint64 totColonne, co
 QString NomeProposto(const SS01_SISTEMI& s);
 
 // How a save ended.
-struct Esito {
+struct EsitoSalvataggio {
   enum Stato { Annullato, Salvato, NonSalvato, Fermato };
   Stato stato = Annullato;
   qint64 id = -1;     // the new system's id when saved
@@ -112,12 +112,12 @@ struct Esito {
 // (SS02_NCOL = place + 1) in one transaction. On success the record's SS01_ID
 // and SS01_NOME are set; on a cancel or a failure nothing is written.
 using ChiediNome = std::function<std::optional<QString>(const QString& proposto)>;
-Esito Salva(SS01_SISTEMI& record, const engine::ColumnStore& colonne, const ChiediNome& chiediNome, DbRef db = {});
+EsitoSalvataggio Salva(SS01_SISTEMI& record, const ColonneCompatte& colonne, const ChiediNome& chiediNome, DbRef db = {});
 // The writing alone, for a record already named: header and columns in one
 // transaction, SS01_TOT_COLONNE set to the columns written. With `avanzamento`
 // it can run on a worker thread (on a connection of its own) that tells how
 // far it got and can be stopped: then it ends Fermato and writes nothing.
-Esito Scrivi(SS01_SISTEMI& record, const engine::ColumnStore& colonne, DbRef db = {},
+EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, DbRef db = {},
              userDB::Avanzamento* avanzamento = nullptr);
 
 }  // namespace salvataggio

@@ -94,7 +94,7 @@ contCreaSistema::~contCreaSistema() {
 }
 
 bool contCreaSistema::SistemaDisponibile() const {
-  return !bInCorso_ && oMotore.EsitoElaborazione().Completato() && !oMotore.Ridotte().Empty();
+  return !bInCorso_ && oMotore.UltimoEsito().Completato() && !oMotore.Ridotte().Empty();
 }
 
 // ---- Form -----------------------------------------------------------------

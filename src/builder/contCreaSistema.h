@@ -108,7 +108,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   // The reduced system of the last complete run (or of a restored system):
   // what the result grid shows and saving stores. Empty after a stop. The
   // worker fills it: read it only while no run is going on.
-  const engine::ColumnStore& Ridotte() const { return oMotore.Ridotte(); }
+  const ColonneCompatte& Ridotte() const { return oMotore.Ridotte(); }
   // The chosen numbers of the last run in shuffled order (element 0 is 0).
   const QList<qint64>& NumeriMescolati() const { return oMotore.NumeriMescolati(); }
   // Whether a complete system is there to show and save.
@@ -525,7 +525,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   bool bSalvataggio_ = false;
   userDB::Avanzamento avanzamento_;
   qint64 colonneDaSalvare_ = 0;
-  salvataggio::Esito esitoSalva_;
+  salvataggio::EsitoSalvataggio esitoSalva_;
   // The columns as saved, made on the worker for the saved-systems page.
   std::vector<ClsColonna> colonneSalvate_;
   bool bRicostruisciAllAvvio_ = false;

@@ -70,8 +70,8 @@ void contCreaSistema::cmdElabora_Action() {
     AzzeraAreaElaborazione(false);
     RimuoviRigheRisultato();
     AbilitaComandiRisultato();
-    const engine::Esito esito = oMotore.EsitoElaborazione();
-    mFunz::ShowDialog(kTitolo, esito.sMessaggio, esito.sSpiegazione, false);
+    const engine::EsitoElaborazione esito = oMotore.UltimoEsito();
+    mFunz::ShowDialog(kTitolo, esito.messaggio, esito.spiegazione, false);
     return;
   }
 
@@ -255,16 +255,16 @@ void contCreaSistema::FineLavoro() {
 void contCreaSistema::FineElaborazione() {
   bInCorso_ = false;
   AbilitaOggettiPerElaborazione(true);
-  const engine::Esito esito = oMotore.EsitoElaborazione();
-  mFunz::ShowDialog(kTitolo, esito.sMessaggio, esito.sSpiegazione, false);
+  const engine::EsitoElaborazione esito = oMotore.UltimoEsito();
+  mFunz::ShowDialog(kTitolo, esito.messaggio, esito.spiegazione, false);
 }
 
 void contCreaSistema::FermaElaborazione() {
   bInCorso_ = false;
   AzzeraAreaElaborazione(true);
   AbilitaOggettiPerElaborazione(true);
-  const engine::Esito esito = oMotore.EsitoElaborazione();
-  mFunz::ShowDialog(kTitolo, esito.sMessaggio, esito.sSpiegazione, false);
+  const engine::EsitoElaborazione esito = oMotore.UltimoEsito();
+  mFunz::ShowDialog(kTitolo, esito.messaggio, esito.spiegazione, false);
 }
 
 void contCreaSistema::AzzeraAreaElaborazione(bool didascalieFerma) {

@@ -80,7 +80,7 @@ QString contCreaSistema::MotivoSenzaRisultato(bool salvare, QString* messaggio) 
   if (bInCorso_) return QStringLiteral("È in corso un'elaborazione: attendi che finisca o fermala.");
   if (bSalvataggio_) return QStringLiteral("È in corso il salvataggio del sistema: attendi che finisca o fermalo.");
   if (!SistemaDisponibile()) {
-    const engine::Esito esito = oMotore.EsitoElaborazione();
+    const engine::EsitoElaborazione esito = oMotore.UltimoEsito();
     switch (esito.stato) {
       case engine::StatoEsito::Fermato:
         return QStringLiteral(
@@ -90,8 +90,8 @@ QString contCreaSistema::MotivoSenzaRisultato(bool salvare, QString* messaggio) 
         return QStringLiteral(
             "L'ultima elaborazione non ha prodotto colonne: nessuna combinazione rispetta le condizioni.");
       case engine::StatoEsito::Rifiutato:
-        return esito.sSpiegazione.isEmpty() ? QStringLiteral("L'ultima elaborazione non è stata eseguita.")
-                                            : esito.sSpiegazione;
+        return esito.spiegazione.isEmpty() ? QStringLiteral("L'ultima elaborazione non è stata eseguita.")
+                                            : esito.spiegazione;
       case engine::StatoEsito::Completato:
         break;
     }
@@ -280,7 +280,7 @@ void contCreaSistema::SalvaSistema() {
   // The engine's columns cannot change meanwhile: runs and restores wait for
   // the save's end, so the worker reads them in place.
   thrSalva_ = std::thread([this, record, db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
-    const engine::ColumnStore& colonne = oMotore.Ridotte();
+    const ColonneCompatte& colonne = oMotore.Ridotte();
     // Meanwhile, on another core, the columns as the saved-systems page will
     // show the new system: it gets them from here rather than reading them
     // back on the user-interface thread.
@@ -292,7 +292,7 @@ void contCreaSistema::SalvaSistema() {
     esitoSalva_ = salvataggio::Scrivi(record, colonne, db.get(), &avanzamento_);
     db.reset();
     preparazione.join();
-    colonneSalvate_ = esitoSalva_.stato == salvataggio::Esito::Salvato ? std::move(copia) : std::vector<ClsColonna>();
+    colonneSalvate_ = esitoSalva_.stato == salvataggio::EsitoSalvataggio::Salvato ? std::move(copia) : std::vector<ClsColonna>();
     QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
   });
 }
@@ -309,18 +309,18 @@ void contCreaSistema::FineSalvataggio() {
   cmdSalvaSistema->show();
   bSalvataggio_ = false;
   AbilitaOggettiPerElaborazione(true);
-  const salvataggio::Esito esito = esitoSalva_;
+  const salvataggio::EsitoSalvataggio esito = esitoSalva_;
   const QString titolo = QStringLiteral("Salva sistema");
   switch (esito.stato) {
-    case salvataggio::Esito::Annullato:
+    case salvataggio::EsitoSalvataggio::Annullato:
       return;
-    case salvataggio::Esito::Fermato:
+    case salvataggio::EsitoSalvataggio::Fermato:
       mFunz::ShowDialog(titolo, QStringLiteral("Salvataggio fermato"), esito.messaggio, false);
       return;
-    case salvataggio::Esito::NonSalvato:
+    case salvataggio::EsitoSalvataggio::NonSalvato:
       mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio, false);
       return;
-    case salvataggio::Esito::Salvato:
+    case salvataggio::EsitoSalvataggio::Salvato:
       break;
   }
   // The saved-systems page reloads its list with the new system selected.

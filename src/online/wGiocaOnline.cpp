@@ -336,7 +336,7 @@ void wGiocaOnline::CaricaColonneSistema() {
     const qint64 n = std::min<qint64>(Ridotte->Count(), std::numeric_limits<int>::max());
     grdColonne->SetRowSource(static_cast<int>(n), [colonne = Ridotte](int row, int column) -> QString {
       if (row < 0 || row >= colonne->Count()) return QString();
-      const ClsColonna c = colonne->At(row);
+      const ClsColonna c = colonne->ToClsColonna(row);
       switch (column) {
         case 0: return QString::number(c.ID) + QStringLiteral("\u00B0");
         case 1: return QString::number(c.Num1);

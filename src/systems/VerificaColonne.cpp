@@ -84,14 +84,14 @@ const QString& TestoRisultato(qint8 risultato) {
 
 EsitoVerifica VerificaColonne(const std::vector<ClsColonna>& colonne, const Estrazione& e) {
   EsitoVerifica out;
-  out.Risultati.resize(colonne.size());
+  out.risultati.resize(colonne.size());
   for (size_t k = 0; k < colonne.size(); ++k) {
     const ClsColonna& c = colonne[k];
     qint8 punti = 0;
     for (qint64 n : e.Numeri) punti += Contiene(c, n) ? 1 : 0;
     if (punti == 5 && e.Jolly != 0 && Contiene(c, e.Jolly)) punti = CinquePiuUno;
-    out.Risultati[k] = punti;
-    ++out.Totali[static_cast<size_t>(RigaTotale(punti))];
+    out.risultati[k] = punti;
+    ++out.totali[static_cast<size_t>(RigaTotale(punti))];
   }
   return out;
 }

@@ -49,8 +49,8 @@ int RigaTotale(qint8 risultato);
 const QString& TestoRisultato(qint8 risultato);
 
 struct EsitoVerifica {
-  std::vector<qint8> Risultati;             // one per column, in the columns' order
-  std::array<qint64, kRigheTotali> Totali{};  // columns per row of the totals table
+  std::vector<qint8> risultati;             // one per column, in the columns' order
+  std::array<qint64, kRigheTotali> totali{};  // columns per row of the totals table
 };
 
 // Scores every column: each drawn number counts once for a column that holds

@@ -718,14 +718,14 @@ void contSistemiSalvati::Verifica(bool segnala) {
     return;
   }
   const verifica::EsitoVerifica esito = verifica::VerificaColonne(stato_.Ridotte, *lettura.Draw);
-  stato_.risultati = esito.Risultati;
+  stato_.risultati = esito.risultati;
   grdColonne->Model()->ColumnChanged(7);
   RidisegnaEstrazione();
 
   grdRis->DeleteAllRows();
   std::vector<QStringList> rows;
   for (int r = 0; r < verifica::kRigheTotali; ++r)
-    rows.push_back({verifica::EtichetteTotali()[r], QString::number(esito.Totali[static_cast<size_t>(r)])});
+    rows.push_back({verifica::EtichetteTotali()[r], QString::number(esito.totali[static_cast<size_t>(r)])});
   grdRis->AddRows(rows);
 
   const RowRecord tag = SistemaSelezionato();
@@ -766,24 +766,24 @@ void contSistemiSalvati::EliminaSistema() {
     return;
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
   // A database busy elsewhere is waited for only briefly, then told.
-  const userDB::Esito esito = [id] {
+  const userDB::EsitoScrittura esito = [id] {
     userDB::AttesaBreve attesa;
     return userDB::EliminaSistema(id);
   }();
-  if (esito.Ok && esito.Testate > 0) {
+  if (esito.ok && esito.testate > 0) {
     mFunz::ShowDialog(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
                       QStringLiteral("Il sistema è stato eliminato."), false);
-  } else if (esito.Ok) {
-    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.Messaggio,
+  } else if (esito.ok) {
+    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.messaggio,
                       false);
   } else {
     mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione non riuscita"),
-                      esito.Messaggio, false);
+                      esito.messaggio, false);
   }
   // After a failure the same system stays selected; the list shows what the
   // database holds (or stays as it was when it cannot be read now).
   userDB::AttesaBreve attesa;
-  RefreshData(esito.Ok ? 0 : id);
+  RefreshData(esito.ok ? 0 : id);
 }
 
 void contSistemiSalvati::RinominaSistema() {

@@ -92,8 +92,6 @@ TEST_F(Shell, StartsWithoutShippedFilesAndShowsTheMainWindow) {
   EXPECT_NE(App::macNotifyCenter(), nullptr);
   EXPECT_NE(App::macNotifyCenterDelegate(), nullptr);
   EXPECT_NE(App::cStart(), nullptr);
-  EXPECT_EQ(w->WinCenterNotif, nullptr);
-  EXPECT_EQ(w->WinCurrentNotification, nullptr);
   int mainWindows = 0;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (qobject_cast<wMain*>(top)) ++mainWindows;

@@ -141,7 +141,7 @@ TEST(PageReader, YearPageSearch) {
       QStringLiteral("<tr><td>113/24</td><td><a href=\"/estrazioni/19-09-2024\">19/09/2024</a></td></tr>");
   const QString row14 =
       QStringLiteral("<tr><td>14/24</td><td><a href=\"/estrazioni/01-02-2024\">01/02/2024</a></td></tr>");
-  using E = mPageReader::PaginaAnno::Esito;
+  using E = mPageReader::PaginaAnno::EsitoRicerca;
   const struct {
     const char* name;
     QString page;

@@ -38,12 +38,12 @@ struct Recording {
                      [this](qint64 anno, qint64 concorso) { refreshed << QStringLiteral("%1/%2").arg(concorso).arg(anno); });
     QObject::connect(&chain, &SyncChain::EstrazioneSalvata, &context,
                      [this](qint64 anno, qint64 concorso) { stored << QStringLiteral("%1/%2").arg(concorso).arg(anno); });
-    QObject::connect(&chain, &SyncChain::Fine, &context, [this](SyncChain::Esito e) { ends << e; });
+    QObject::connect(&chain, &SyncChain::Fine, &context, [this](SyncChain::EsitoAggiornamento e) { ends << e; });
   }
   QObject context;
   QStringList rows, labels, versions, refreshed, stored;
   int steps = 0;
-  QList<SyncChain::Esito> ends;
+  QList<SyncChain::EsitoAggiornamento> ends;
 };
 
 // Another program's write on the archive file, from a thread of its own: it
@@ -132,7 +132,7 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
   EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
   EXPECT_EQ(rec.steps, 4);  // a dispatch after the program data, the refresh and each stored draw
-  EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Completato}));
+  EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
   EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 64 - 2026"),
                                      QStringLiteral("Sincronizzazione corrente: 1 - 2027")}));
   for (QTimer* t : {chain.tmrSync1_ProgramData, chain.tmrSync3_UpdLastDett, chain.tmrSync4_Anno, chain.tmrSync5_Dett})
@@ -158,7 +158,7 @@ TEST_F(Chain, StopAfterTheDrawInFlightDropAtOnce) {
     EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));
     EXPECT_EQ(rec.rows.mid(rec.rows.size() - 2), QStringList({QStringLiteral("Sincronizzo estrazione - END."),
                                                                QStringLiteral("Aggiornamento fermato dall'utente.")}));
-    EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Fermato}));
+    EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Fermato}));
   }
   site.onRequest = nullptr;
   const QString before = synctest::DumpFile(archive, kNoOperators);
@@ -217,7 +217,7 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
   ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
   EXPECT_EQ(rec.rows.value(rec.rows.size() - 1), QStringLiteral("Fine aggiornamento."));
-  EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Completato}));
+  EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
             synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, "catena_occupata.s3db"),
                                kNoOperators));
@@ -265,7 +265,7 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
       EXPECT_EQ(rec.rows.mid(rows), QStringList({QStringLiteral("Sincronizzo estrazione - INI..."),
                                                  QStringLiteral("Sincronizzo estrazione - END."),
                                                  QStringLiteral("Aggiornamento fermato dall'utente.")}));
-      EXPECT_EQ(rec.ends, QList<SyncChain::Esito>({SyncChain::Esito::Fermato}));
+      EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Fermato}));
       EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
     }
     site.onRequest = nullptr;

@@ -25,7 +25,6 @@
 #include "ui/main/wMain.h"
 #include "Controlli.h"
 
-using engine::Sestina;
 
 namespace {
 
@@ -50,7 +49,7 @@ bool EseguiFinoAllaFine(contCreaSistema& p, int timeoutMs = 60000) {
   return guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, timeoutMs);
 }
 
-bool Contiene(const Sestina& s, qint64 n) { return std::find(s.begin(), s.end(), n) != s.end(); }
+bool Contiene(const ColonnaCompatta& s, qint64 n) { return std::find(s.begin(), s.end(), n) != s.end(); }
 
 QString Elenco(const QList<qint64>& v, qsizetype da = 0) {
   QStringList out;
@@ -124,7 +123,7 @@ TEST(BuilderRun, CompleteRunWithConditionsMatchesTheEngineDriver) {
                               .arg(ridotte));
   ASSERT_EQ(righe.size(), ridotte);
   for (qint64 i = 0; i < ridotte; ++i) {
-    const Sestina& s = p->Ridotte().At(i);
+    const ColonnaCompatta& s = p->Ridotte().At(i);
     const QString colonna = QStringLiteral("%1 %2 %3 %4 %5 %6").arg(s[0]).arg(s[1]).arg(s[2]).arg(s[3]).arg(s[4]).arg(s[5]);
     ASSERT_EQ(colonna, righe[i]) << "column " << i + 1;
     ASSERT_TRUE(Contiene(s, 7));
@@ -219,7 +218,7 @@ TEST(BuilderRun, NumbersPushedDuringARunAreKeptForTheNextRun) {
   ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
 
   EXPECT_EQ(p->Ridotte().Count(), 210);
-  for (const Sestina& s : p->Ridotte().Colonne()) EXPECT_FALSE(Contiene(s, 77));
+  for (const ColonnaCompatta& s : p->Ridotte().Colonne()) EXPECT_FALSE(Contiene(s, 77));
   EXPECT_EQ(guitest::Controllo<Numbers90>(p, "oNumeri")->Numeri[77], 1);
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblNumSel")->text(), "Numeri selezionati: 11");
   EXPECT_TRUE(p->Stato().bSistemaDaRiElaborare);

@@ -16,17 +16,15 @@
 
 namespace {
 
-using engine::ColumnStore;
-using engine::Sestina;
 
-ColumnStore Store(const std::vector<Sestina>& columns) {
-  ColumnStore s;
-  for (const Sestina& c : columns) s.Append(c);
+ColonneCompatte Store(const std::vector<ColonnaCompatta>& columns) {
+  ColonneCompatte s;
+  for (const ColonnaCompatta& c : columns) s.Append(c);
   return s;
 }
 
 // Every combination of six of the numbers 1..n, in order.
-constexpr auto Integral = &testsupport::IntegraleIn<ColumnStore>;
+constexpr auto Integral = &testsupport::IntegraleIn<ColonneCompatte>;
 
 QStringList RowTexts(const GrigliaRidotto& g, qint64 row) {
   QStringList out;
@@ -49,7 +47,7 @@ QColor Px(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
 
 TEST(ResultRows, ValuesOfEachColumn) {
   const struct Case {
-    Sestina numbers;
+    ColonnaCompatta numbers;
     QStringList cells;  // from "N.1" on
   } cases[] = {
       {{3, 4, 5, 6, 7, 8},
@@ -76,7 +74,7 @@ TEST(ResultRows, ValuesOfEachColumn) {
        {"1", "3", "7", "15", "31", "63", "120", "0", "6", "0", "2", "32", "4", "0", "1", "0", "1", "0", "4", "1", "1",
         "5", "1"}},
   };
-  std::vector<Sestina> all;
+  std::vector<ColonnaCompatta> all;
   for (const Case& c : cases) all.push_back(c.numbers);
   GrigliaRidotto g;
   g.Modello()->Imposta(Store(all));
@@ -103,7 +101,7 @@ TEST(ResultRows, ValuesOfEachColumn) {
 
 TEST(ResultRows, ShowingAgainReplacesTheRows) {
   GrigliaRidotto g;
-  const ColumnStore s = Integral(8);
+  const ColonneCompatte s = Integral(8);
   g.Modello()->Imposta(s);
   g.Modello()->Imposta(s);
   EXPECT_EQ(g.ListCount(), 28);
@@ -292,7 +290,7 @@ TEST(ResultGrid, NumberThatReadsZeroIsBoldRed) {
 
 TEST(ResultGrid, MillionsOfColumnsOpenAtOnce) {
   GrigliaRidotto g;
-  ColumnStore big = Integral(40);
+  ColonneCompatte big = Integral(40);
   ASSERT_EQ(big.Count(), 3'838'380);
   const qint64 bytes = big.BytesHeld();
   g.Modello()->Imposta(std::move(big));
@@ -321,7 +319,7 @@ TEST(ResultGrid, EveryColumnNumberAndHeadingIsWhole) {
     c.Num1 = 1, c.Num2 = 2, c.Num3 = 3, c.Num4 = 4, c.Num5 = 5, c.Num6 = 6;
     colonne << c;
   }
-  g.Modello()->Imposta(ColumnStore::FromClsColonne(colonne));
+  g.Modello()->Imposta(ColonneCompatte::FromClsColonne(colonne));
   g.resize(320, 344);
   g.show();
   QApplication::processEvents();
@@ -367,13 +365,13 @@ TEST(ResultGrid, EveryColumnNumberAndHeadingIsWhole) {
 
 TEST(ResultGrid, PictureWithMarks) {
   // A system of 10 numbers with the marks of twins, two groups and a fixed number.
-  const Sestina nums[] = {{3, 11, 22, 40, 57, 71}, {3, 11, 25, 44, 57, 88}, {5, 11, 22, 40, 66, 71},
+  const ColonnaCompatta nums[] = {{3, 11, 22, 40, 57, 71}, {3, 11, 25, 44, 57, 88}, {5, 11, 22, 40, 66, 71},
                           {3, 17, 25, 44, 66, 88}, {5, 17, 22, 40, 57, 88}, {3, 11, 25, 40, 66, 71},
                           {5, 17, 25, 44, 57, 71}, {3, 22, 40, 44, 66, 88}, {11, 17, 25, 40, 57, 66},
                           {5, 11, 22, 44, 71, 88}, {3, 5, 17, 22, 57, 66}, {11, 25, 40, 44, 71, 88},
                           {3, 5, 11, 40, 44, 71}, {17, 22, 25, 57, 66, 88}};
   GrigliaRidotto g;
-  g.Modello()->Imposta(Store(std::vector<Sestina>(std::begin(nums), std::end(nums))));
+  g.Modello()->Imposta(Store(std::vector<ColonnaCompatta>(std::begin(nums), std::end(nums))));
   StatoPitturaRisultato s;
   s.bGemelli = true;
   s.bGrpNum = {true, false, true};

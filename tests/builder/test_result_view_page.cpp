@@ -87,7 +87,7 @@ TEST(ResultViewPage, ShownOnRequestWithMarksThatFollowTheBoxes) {
   }
   EXPECT_TRUE(dialoghi.shown.isEmpty());
   for (qint64 r : {qint64(0), qint64(457), n - 1}) {
-    const engine::Sestina& s = p->Ridotte().At(r);
+    const ColonnaCompatta& s = p->Ridotte().At(r);
     QStringList attese = {QString::number(r + 1) + QChar(0x00B0)};
     qint64 somma = 0;
     for (quint8 x : s) {

@@ -5,7 +5,7 @@
 #include <QDate>
 
 #include "UserDbFixture.h"
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 #include "IntegralSystem.h"
 #include "Log.h"
 #include "SistemaSalvato.h"
@@ -14,7 +14,7 @@ namespace {
 
 using salvataggio::ImpostazioniSistema;
 
-constexpr auto Integral = &testsupport::IntegraleIn<engine::ColumnStore>;
+constexpr auto Integral = &testsupport::IntegraleIn<ColonneCompatte>;
 
 // A conditioned system whose every setting has a value of its own.
 ImpostazioniSistema Conditioned() {
@@ -197,11 +197,11 @@ TEST(SaveSystemRecord, ProposedNames) {
 using SaveSystem = UserDbTest;
 
 TEST_F(SaveSystem, ConditionedSystemComesBackWhole) {
-  const engine::ColumnStore cols = Integral(9);  // 84 columns
+  const ColonneCompatte cols = Integral(9);  // 84 columns
   SS01_SISTEMI rec = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 14));
   QString proposed;
-  const salvataggio::Esito e = salvataggio::Salva(rec, cols, Confirm("Estate  'ventiquattro'", &proposed));
-  ASSERT_EQ(e.stato, salvataggio::Esito::Salvato) << qPrintable(e.messaggio);
+  const salvataggio::EsitoSalvataggio e = salvataggio::Salva(rec, cols, Confirm("Estate  'ventiquattro'", &proposed));
+  ASSERT_EQ(e.stato, salvataggio::EsitoSalvataggio::Salvato) << qPrintable(e.messaggio);
   EXPECT_EQ(proposed, "7N - G4 - C84 - Condizionato");
   EXPECT_EQ(rec.SS01_ID, e.id);
   EXPECT_EQ(rec.SS01_NOME, "Estate  'ventiquattro'");
@@ -226,8 +226,8 @@ TEST_F(SaveSystem, ConditionedSystemComesBackWhole) {
 
   // Saving the same system again makes a second system of its own.
   SS01_SISTEMI again = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 14));
-  const salvataggio::Esito e2 = salvataggio::Salva(again, cols, Confirm(""));
-  ASSERT_EQ(e2.stato, salvataggio::Esito::Salvato);
+  const salvataggio::EsitoSalvataggio e2 = salvataggio::Salva(again, cols, Confirm(""));
+  ASSERT_EQ(e2.stato, salvataggio::EsitoSalvataggio::Salvato);
   EXPECT_NE(e2.id, e.id);
   EXPECT_EQ(userDB::CaricaColonne(e2.id).size(), stored.size());
   EXPECT_EQ(userDB::CaricaColonne(e.id).size(), stored.size());
@@ -235,20 +235,20 @@ TEST_F(SaveSystem, ConditionedSystemComesBackWhole) {
 }
 
 TEST_F(SaveSystem, CancelledNamingWritesNothing) {
-  const engine::ColumnStore cols = Integral(7);
+  const ColonneCompatte cols = Integral(7);
   SS01_SISTEMI first = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 14));
-  ASSERT_EQ(salvataggio::Salva(first, cols, Confirm("primo")).stato, salvataggio::Esito::Salvato);
+  ASSERT_EQ(salvataggio::Salva(first, cols, Confirm("primo")).stato, salvataggio::EsitoSalvataggio::Salvato);
   const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
 
   SS01_SISTEMI rec = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 15));
   const SS01_SISTEMI before = rec;
   int asked = 0;
-  const salvataggio::Esito e = salvataggio::Salva(rec, cols, [&asked](const QString&) -> std::optional<QString> {
+  const salvataggio::EsitoSalvataggio e = salvataggio::Salva(rec, cols, [&asked](const QString&) -> std::optional<QString> {
     ++asked;
     return std::nullopt;
   });
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(e.stato, salvataggio::Esito::Annullato);
+  EXPECT_EQ(e.stato, salvataggio::EsitoSalvataggio::Annullato);
   EXPECT_EQ(e.id, -1);
   EXPECT_EQ(Fields(rec), Fields(before));
   EXPECT_EQ(rec.SS01_ID, before.SS01_ID);
@@ -259,9 +259,9 @@ TEST_F(SaveSystem, CancelledNamingWritesNothing) {
 // A save that fails anywhere (its header, a column in the middle, the last
 // column, the commit) leaves the user database as it was.
 TEST_F(SaveSystem, FailureHalfWayLeavesTheDatabaseUnchanged) {
-  const engine::ColumnStore cols = Integral(8);  // 28 columns
+  const ColonneCompatte cols = Integral(8);  // 28 columns
   SS01_SISTEMI first = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 14));
-  ASSERT_EQ(salvataggio::Salva(first, cols, Confirm("primo")).stato, salvataggio::Esito::Salvato);
+  ASSERT_EQ(salvataggio::Salva(first, cols, Confirm("primo")).stato, salvataggio::EsitoSalvataggio::Salvato);
 
   const struct Case {
     const char* what;
@@ -283,8 +283,8 @@ TEST_F(SaveSystem, FailureHalfWayLeavesTheDatabaseUnchanged) {
     const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
     Log::Capture log;
     SS01_SISTEMI rec = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 15));
-    const salvataggio::Esito e = salvataggio::Salva(rec, cols, Confirm("secondo"));
-    EXPECT_EQ(e.stato, salvataggio::Esito::NonSalvato);
+    const salvataggio::EsitoSalvataggio e = salvataggio::Salva(rec, cols, Confirm("secondo"));
+    EXPECT_EQ(e.stato, salvataggio::EsitoSalvataggio::NonSalvato);
     EXPECT_EQ(e.id, -1);
     EXPECT_TRUE(e.messaggio.startsWith("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
                                        "Causa: i dati non rispettano un vincolo del database\n(dettaglio: 19 - "))
@@ -302,8 +302,8 @@ TEST_F(SaveSystem, FailureHalfWayLeavesTheDatabaseUnchanged) {
 
   // Afterwards a save goes through whole.
   SS01_SISTEMI rec = salvataggio::RecordSistema(Conditioned(), cols.Count(), QDate(2025, 6, 15));
-  const salvataggio::Esito e = salvataggio::Salva(rec, cols, Confirm("terzo"));
-  ASSERT_EQ(e.stato, salvataggio::Esito::Salvato);
+  const salvataggio::EsitoSalvataggio e = salvataggio::Salva(rec, cols, Confirm("terzo"));
+  ASSERT_EQ(e.stato, salvataggio::EsitoSalvataggio::Salvato);
   EXPECT_EQ(userDB::CaricaColonne(e.id).size(), 28u);
 }
 

@@ -397,14 +397,14 @@ QVariantMap SaveSystem(int count, const QString& name) {
   s.SS01_GRUPPO1_MIN = 1;
   s.SS01_GRUPPO1_MAX = 3;
   std::vector<ClsColonna> cols = Columns(count);
-  const userDB::Esito e = userDB::SalvaSistema(s, cols);
-  EXPECT_TRUE(e.Ok) << qPrintable(e.Messaggio);
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, cols);
+  EXPECT_TRUE(e.ok) << qPrintable(e.messaggio);
   auto rs = userDB::GetRs_SS01(0);
   EXPECT_TRUE(rs.has_value());
   QVariantMap row;
   if (!rs) return row;
   for (int r = 0; r < rs->RecordCount(); ++r) {
-    if (rs->Field(r, "SS01_ID").IntegerValue() != e.ID) continue;
+    if (rs->Field(r, "SS01_ID").IntegerValue() != e.id) continue;
     for (int c = 0; c < rs->FieldCount(); ++c) row[rs->ColumnName(c)] = rs->Field(r, c).Value();
   }
   return row;

@@ -150,9 +150,9 @@ class ReplayWindow : public ::testing::Test {
     s.SS01_TOT_NUMERI = 15;
     s.SS01_GARANZIA_DEL = 6;
     s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
-    const userDB::Esito e = userDB::SalvaSistema(s, cols);
-    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
-    return e.ID;
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, cols);
+    EXPECT_TRUE(e.ok) << e.messaggio.toStdString();
+    return e.id;
   }
 
   QStringList said;

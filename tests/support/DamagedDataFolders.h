@@ -85,7 +85,7 @@ inline bool SaveSystem(const QString& name, DbRef db = {}) {
     c.Num1 = 1, c.Num2 = 2, c.Num3 = 3, c.Num4 = 4, c.Num5 = 5, c.Num6 = 6 + i;
     columns.push_back(c);
   }
-  return userDB::SalvaSistema(s, columns, db).Ok;
+  return userDB::SalvaSistema(s, columns, db).ok;
 }
 
 // A data folder after a first start, with a saved system of seven columns,

@@ -36,9 +36,9 @@ inline SS01_SISTEMI IntestazioneSistema(const QString& nome, const std::vector<q
 inline qint64 SalvaSistemaDiProva(const QString& nome, const std::vector<qint64>& numeri,
                                   const std::vector<ClsColonna>& colonne, QDate giorno) {
   SS01_SISTEMI s = IntestazioneSistema(nome, numeri, static_cast<qint64>(colonne.size()), giorno);
-  const userDB::Esito e = userDB::SalvaSistema(s, colonne);
-  EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
-  return e.ID;
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, colonne);
+  EXPECT_TRUE(e.ok) << e.messaggio.toStdString();
+  return e.id;
 }
 
 }  // namespace testsupport

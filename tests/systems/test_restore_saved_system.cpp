@@ -153,9 +153,9 @@ class RestoreSavedSystem : public ::testing::Test {
     s.SS01_GRUPPO3_NUMS = Elenco(b->Stato().oCondizioni.GrpNums3);
     const QList<ClsColonna> cols = b->Ridotte().ToClsColonne();
     s.SS01_TOT_COLONNE = cols.size();
-    const userDB::Esito e = userDB::SalvaSistema(s, std::vector<ClsColonna>(cols.begin(), cols.end()));
-    EXPECT_TRUE(e.Ok) << e.Messaggio.toStdString();
-    return e.ID;
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, std::vector<ClsColonna>(cols.begin(), cols.end()));
+    EXPECT_TRUE(e.ok) << e.messaggio.toStdString();
+    return e.id;
   }
 
   // Everything of the builder page a restore writes, one line per control.
@@ -653,7 +653,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     ASSERT_TRUE(db.CreateDatabaseFile());
     ASSERT_TRUE(userDB::CreateUserDatabase(db));
     SS01_SISTEMI s = testsupport::IntestazioneSistema(c.cosa, {1, 2, 3, 4, 5, 6, 7}, 2, QDate::currentDate());
-    ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}}, &db).Ok);
+    ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}}, &db).ok);
     db.SQLExecute("update SS01_SISTEMI set " + c.accendi);
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     db.SQLExecute(c.guasto);

@@ -331,7 +331,7 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
   // The window shares one compact block of the columns.
   auto columns = [](const std::shared_ptr<const ColonneCompatte>& block) {
     std::vector<ClsColonna> v;
-    for (qint64 i = 0; block && i < block->Count(); ++i) v.push_back(block->At(i));
+    for (qint64 i = 0; block && i < block->Count(); ++i) v.push_back(block->ToClsColonna(i));
     return v;
   };
   EXPECT_TRUE(same(columns(w->Ridotte), page->Stato().Ridotte));

@@ -69,15 +69,15 @@ TEST(SavedSystemsDraw, ScoresColumnsWithTheJollyOnlyAtFiveHits) {
   std::vector<ClsColonna> cols;
   for (const Case& k : cases) cols.push_back(Col(static_cast<qint64>(cols.size()) + 1, k.col));
   const verifica::EsitoVerifica esito = verifica::VerificaColonne(cols, e);
-  ASSERT_EQ(esito.Risultati.size(), cols.size());
+  ASSERT_EQ(esito.risultati.size(), cols.size());
   for (size_t i = 0; i < cols.size(); ++i)
-    EXPECT_EQ(verifica::TestoRisultato(esito.Risultati[i]), cases[i].atteso) << "column " << i + 1;
+    EXPECT_EQ(verifica::TestoRisultato(esito.risultati[i]), cases[i].atteso) << "column " << i + 1;
   // Rows "0", "1", "2", "3", "4", "5", "5+1", "6": a "5+1" is not also a "5".
-  EXPECT_EQ(esito.Totali, (std::array<qint64, 8>{1, 2, 1, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(esito.totali, (std::array<qint64, 8>{1, 2, 1, 0, 1, 1, 1, 1}));
 
   // Without a Jolly there is no "5+1"; the SuperStar is not part of a draw.
   const verifica::EsitoVerifica senza = verifica::VerificaColonne(cols, Estrazione{{5, 12, 23, 34, 56, 78}, 0});
-  EXPECT_EQ(verifica::TestoRisultato(senza.Risultati[1]), "5");
+  EXPECT_EQ(verifica::TestoRisultato(senza.risultati[1]), "5");
   EXPECT_EQ(verifica::TestoRisultato(verifica::Nessuno), "");
 }
 

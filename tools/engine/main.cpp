@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   t.start();
   if (!motore.Avvia(r)) {
-    std::fprintf(stderr, "%s\n", qPrintable(motore.EsitoElaborazione().sSpiegazione));
+    std::fprintf(stderr, "%s\n", qPrintable(motore.UltimoEsito().spiegazione));
     return 2;
   }
   motore.EseguiMatrice();
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   const qint64 tCondizionate = t.nsecsElapsed();
   motore.EseguiRidotte();
   const qint64 tRidotte = t.nsecsElapsed();
-  const Esito e = motore.EsitoElaborazione();
+  const EsitoElaborazione e = motore.UltimoEsito();
 
   std::printf("integral=%lld conditioned=%lld reduced=%lld seeds=%lld condizionato=%d\n",
               static_cast<long long>(motore.NumColonneIntegrali()),
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
               motore.bIsCondizionato() ? 1 : 0);
   if (colonne) {
     std::string riga;
-    for (const Sestina& s : motore.Ridotte().Colonne()) {
+    for (const ColonnaCompatta& s : motore.Ridotte().Colonne()) {
       riga.clear();
       for (int i = 0; i < 6; ++i) {
         if (i) riga += ' ';
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
                tIntegrali / 1e6, (tCondizionate - tIntegrali) / 1e6, (tRidotte - tCondizionate) / 1e6,
                tRidotte / 1e6);
   if (!e.Completato()) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(e.sMessaggio), qPrintable(e.sSpiegazione));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(e.messaggio), qPrintable(e.spiegazione));
     return e.stato == StatoEsito::Vuoto ? 1 : 2;
   }
   return 0;

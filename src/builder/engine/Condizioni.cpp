@@ -161,7 +161,7 @@ FiltroCondizioni::FiltroCondizioni(const Condizioni& c) {
   if (c.bGemelli) add(Gemelli, 0, c.iGemelliMin, c.iGemelliMax);
 }
 
-bool FiltroCondizioni::Passa(const Sestina& s) const {
+bool FiltroCondizioni::Passa(const ColonnaCompatta& s) const {
   quint64 conteggiIntervalli = 0;
   bool intervalliContati = false;
   for (int r = 0; r < nRegole_; ++r) {

@@ -4,7 +4,7 @@
 // Condizioni, the user groups' numbers and bounds with them), what of them
 // shapes the columns, and the filter that applies them to a column.
 
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 
 #include <QList>
 #include <QString>
@@ -126,7 +126,7 @@ class FiltroCondizioni {
 
   bool ConRegole() const { return nRegole_ > 0; }
   // Whether a column (six numbers 1..90, ascending) passes every enabled rule.
-  bool Passa(const Sestina& s) const;
+  bool Passa(const ColonnaCompatta& s) const;
 
  private:
   enum Tipo : quint8 { Fissa, Gruppo, Somma, PariDispari, DistMin, DistMax, Intervallo, Gemelli };

@@ -68,10 +68,10 @@ bool MotoreSistema::Avvia(const Richiesta& r) {
   iCurrRid = 0;
   iTotRowRidotti = 0;
   bytesHeld_ = 0;
-  esito_ = Esito{StatoEsito::Completato, kTitoloFine, kSpiegFine};
+  esito_ = EsitoElaborazione{StatoEsito::Completato, kTitoloFine, kSpiegFine};
 
   auto rifiuta = [this](const QString& motivo) {
-    esito_ = Esito{StatoEsito::Rifiutato, kTitoloRifiutato, motivo};
+    esito_ = EsitoElaborazione{StatoEsito::Rifiutato, kTitoloRifiutato, motivo};
     Log::Write(QStringLiteral("MotoreSistema.Avvia - %1").arg(motivo));
     return false;
   };
@@ -127,15 +127,15 @@ void MotoreSistema::Annulla() {
   ridotte_.Clear();
   nSemi_ = 0;
   iTotRowRidotti = 0;
-  esito_ = Esito{StatoEsito::Fermato, kTitoloAnnullata, kSpiegAnnullata};
+  esito_ = EsitoElaborazione{StatoEsito::Fermato, kTitoloAnnullata, kSpiegAnnullata};
 }
 
 qint64 MotoreSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   qint64 scartate = 0;
-  ridotte_ = ColumnStore::FromClsColonne(colonne, &scartate);
+  ridotte_ = ColonneCompatte::FromClsColonne(colonne, &scartate);
   nSemi_ = 0;
   iTotRowRidotti = ridotte_.Count();
-  esito_ = Esito{StatoEsito::Completato, kTitoloFine, kSpiegFine};
+  esito_ = EsitoElaborazione{StatoEsito::Completato, kTitoloFine, kSpiegFine};
   return scartate;
 }
 
@@ -239,13 +239,13 @@ bool MotoreSistema::EseguiRidotte() {
   const qint64 totale = nIntegrali_.load();
   const qint64 candidati = iTotRowCondizionati.load();
 
-  auto fine = [this](Esito e) {
+  auto fine = [this](EsitoElaborazione e) {
     esito_ = std::move(e);
     Fine(bFineElabRidotte);
     return true;
   };
   auto troppe = [this, &fine](qint64 colonne, const QString& cosa) {
-    return fine(Esito{StatoEsito::Rifiutato, kTitoloRifiutato,
+    return fine(EsitoElaborazione{StatoEsito::Rifiutato, kTitoloRifiutato,
                       QStringLiteral("%1 %2 colonne: il limite è %3 colonne. "
                                      "Scegli meno numeri, una garanzia ridotta oppure più condizioni.")
                           .arg(cosa, Conteggio(colonne), Conteggio(kMaxColonneSistema))});
@@ -253,7 +253,7 @@ bool MotoreSistema::EseguiRidotte() {
 
   if (k == 6 && candidati > kMaxColonneSistema) return troppe(candidati, QStringLiteral("Il sistema condizionato ha"));
 
-  ColumnStore out;
+  ColonneCompatte out;
   std::optional<CoverIndex> indice;
   if (k < 6) indice.emplace(k, n_);
   if (!bIsCondizionato_ && k < 6) {
@@ -311,18 +311,18 @@ bool MotoreSistema::EseguiRidotte() {
   if (ridotte_.Empty()) {
     const QString spieg = motivoVuoto_ ? QStringLiteral("Nessuna colonna soddisfa le condizioni: %1").arg(*motivoVuoto_)
                                        : QStringLiteral("Nessuna colonna soddisfa le condizioni impostate.");
-    return fine(Esito{StatoEsito::Vuoto, kTitoloVuoto, spieg});
+    return fine(EsitoElaborazione{StatoEsito::Vuoto, kTitoloVuoto, spieg});
   }
-  return fine(Esito{StatoEsito::Completato, kTitoloFine, kSpiegFine});
+  return fine(EsitoElaborazione{StatoEsito::Completato, kTitoloFine, kSpiegFine});
 }
 
-Esito MotoreSistema::Elabora(const Richiesta& richiesta) {
+EsitoElaborazione MotoreSistema::Elabora(const Richiesta& richiesta) {
   if (!Avvia(richiesta)) return esito_;
   if (!EseguiMatrice() || !EseguiIntegrali() || !EseguiCondizionate() || !EseguiRidotte()) Annulla();
   return esito_;
 }
 
-Esito MotoreSistema::EsitoElaborazione() const { return esito_; }
+EsitoElaborazione MotoreSistema::UltimoEsito() const { return esito_; }
 
 ClsColonna MotoreSistema::ColonnaMatrice(qint64 indice) const {
   return ComeClsColonna(indice, CombinazioneAllIndice(n_, indice));
@@ -332,7 +332,7 @@ ClsColonna MotoreSistema::ColonnaIntegrale(qint64 indice) const {
   return ComeClsColonna(indice + 1, NumeriDi(CombinazioneAllIndice(n_, indice)));
 }
 
-void MotoreSistema::PerOgniCondizionata(const std::function<void(qint64, const Sestina&)>& fn) const {
+void MotoreSistema::PerOgniCondizionata(const std::function<void(qint64, const ColonnaCompatta&)>& fn) const {
   if (iTotRowCondizionati.load() == 0) return;
   const qint64 totale = nIntegrali_.load();
   Posizioni p = PrimaCombinazione();

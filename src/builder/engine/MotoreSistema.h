@@ -4,25 +4,25 @@
 // progress counters and the stop request.
 //
 // How the page drives a run (each stage on a worker thread, polled by its timer):
-//   UI thread:  if (!motore.Avvia(richiesta)) show motore.EsitoElaborazione();
+//   UI thread:  if (!motore.Avvia(richiesta)) show motore.UltimoEsito();
 //   worker:     motore.EseguiMatrice();              // raises bFineElabMatrice
 //   worker:     motore.EseguiIntegrali();            // raises bFineElabIntegrali
 //   worker:     motore.EseguiCondizionate();         // raises bFineElabCondizionate
 //   worker:     motore.EseguiRidotte();              // raises bFineElabRidotte
-//   UI thread:  motore.EsitoElaborazione() once bFineElabRidotte is seen;
+//   UI thread:  motore.UltimoEsito() once bFineElabRidotte is seen;
 //               motore.Annulla() after a stop (bFerma), once the worker has ended.
 // A stage that sees bFerma returns false within a few milliseconds without
 // raising its end flag. Every other end (also an empty or refused result) raises
-// the end flag, and EsitoElaborazione() tells what the run produced.
+// the end flag, and UltimoEsito() tells what the run produced.
 //
 // Storage: the matrix and the integral system are never materialised. Column j
 // of both is the j-th combination of six positions in lexicographic order
 // (Combinatorics.h); the integral column holds the shuffled numbers at those
 // positions, ascending. The conditioned system is one bit per integral column
-// (nothing at all when no condition is on); the reduced system is a ColumnStore
+// (nothing at all when no condition is on); the reduced system is a ColonneCompatte
 // of six bytes per column.
 
-#include "ColumnStore.h"
+#include "data/user/ColonneCompatte.h"
 #include "Combinatorics.h"
 #include "Condizioni.h"
 #include "RandomSource.h"
@@ -52,10 +52,10 @@ enum class StatoEsito {
 
 // The outcome of a run, with the texts of the page's message box (title
 // "Elaborazione sistema").
-struct Esito {
+struct EsitoElaborazione {
   StatoEsito stato = StatoEsito::Completato;
-  QString sMessaggio;    // "Elaborazione terminata", "Elaborazione annullata", ...
-  QString sSpiegazione;  // the explanation under it
+  QString messaggio;    // "Elaborazione terminata", "Elaborazione annullata", ...
+  QString spiegazione;  // the explanation under it
   bool Completato() const { return stato == StatoEsito::Completato; }
 };
 
@@ -91,7 +91,7 @@ class MotoreSistema {
   // Refuses, with the reason, fewer than 6 numbers, numbers outside 1..90 or
   // repeated, a guarantee outside 0..4, a given shuffle that is not one of the
   // chosen numbers, and an integral system without conditions larger than
-  // kMaxColonneSistema: it then returns false, EsitoElaborazione() holds the
+  // kMaxColonneSistema: it then returns false, UltimoEsito() holds the
   // reason, and the stages do nothing (they return false).
   bool Avvia(const Richiesta& richiesta);
 
@@ -114,11 +114,11 @@ class MotoreSistema {
   bool EseguiRidotte();
 
   // Avvia and the four stages in turn on the calling thread (driver, tests).
-  Esito Elabora(const Richiesta& richiesta);
+  EsitoElaborazione Elabora(const Richiesta& richiesta);
 
   // The outcome of the last run (meaningful once bFineElabRidotte is raised, or
   // after a refusal or a stop).
-  Esito EsitoElaborazione() const;
+  EsitoElaborazione UltimoEsito() const;
 
   // ---- shared state, readable from any thread -----------------------------
   std::atomic<bool> bFerma{false};
@@ -152,12 +152,12 @@ class MotoreSistema {
   // Column `indice` (0-based) of the integral system: numbers ascending, ID = indice + 1.
   ClsColonna ColonnaIntegrale(qint64 indice) const;
   // Every conditioned column in order, with its ID (1, 2, ...).
-  void PerOgniCondizionata(const std::function<void(qint64 id, const Sestina&)>& fn) const;
+  void PerOgniCondizionata(const std::function<void(qint64 id, const ColonnaCompatta&)>& fn) const;
 
   // The reduced system: seed columns first, then the kept columns; ID = place + 1
   // (a loaded saved system keeps its stored column numbers).
   // Empty unless the last run completed (or a saved system was loaded).
-  const ColumnStore& Ridotte() const { return ridotte_; }
+  const ColonneCompatte& Ridotte() const { return ridotte_; }
   ClsColonna ColonnaRidotta(qint64 indice) const { return ridotte_.ToClsColonna(indice); }
   QList<ClsColonna> RidotteComeClsColonne() const { return ridotte_.ToClsColonne(); }
   // How many of the first columns of Ridotte are seed columns.
@@ -171,8 +171,8 @@ class MotoreSistema {
   bool Fermato() const { return bFerma.load(std::memory_order_relaxed); }
   void Fine(std::atomic<bool>& flag) { flag.store(true, std::memory_order_release); }
   void Invalida();
-  Sestina NumeriDi(const Posizioni& p) const {
-    Sestina s{mappa_[p[0]], mappa_[p[1]], mappa_[p[2]], mappa_[p[3]], mappa_[p[4]], mappa_[p[5]]};
+  ColonnaCompatta NumeriDi(const Posizioni& p) const {
+    ColonnaCompatta s{mappa_[p[0]], mappa_[p[1]], mappa_[p[2]], mappa_[p[3]], mappa_[p[4]], mappa_[p[5]]};
     OrdinaSei(s);
     return s;
   }
@@ -206,10 +206,10 @@ class MotoreSistema {
   QList<qint64> numeriValidi_;
   Condizioni condizioniValide_;
 
-  ColumnStore ridotte_;
+  ColonneCompatte ridotte_;
   qint64 nSemi_ = 0;
   qint64 bytesHeld_ = 0;
-  Esito esito_;
+  EsitoElaborazione esito_;
 };
 
 }  // namespace engine

@@ -14,10 +14,10 @@ constexpr size_t kColonnePerThread = 1 << 20;
 
 }  // namespace
 
-ColonneCompatte::ColonneCompatte(const std::vector<ClsColonna>& colonne) : count_(colonne.size()) {
+ColonneCompatte::ColonneCompatte(const std::vector<ClsColonna>& colonne) {
   const size_t n = colonne.size();
   // Left unset: every column is written below.
-  numeri_.reset(n > 0 ? new Sei[n] : nullptr);
+  colonne_.resize(n);
 
   // Each stretch [from, to) writes its numbers and notes its columns that do
   // not fit in a byte and whether its column numbers are their places + 1.
@@ -37,7 +37,7 @@ ColonneCompatte::ColonneCompatte(const std::vector<ClsColonna>& colonne) : count
     for (size_t i = tr.from; i < tr.to; ++i) {
       const ClsColonna& c = colonne[i];
       const qint64 v[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
-      Sei& s = numeri_[i];
+      ColonnaCompatta& s = colonne_[i];
       bool entra = true;
       for (int k = 0; k < 6; ++k) {
         entra = entra && InUnByte(v[k]);
@@ -69,25 +69,83 @@ std::shared_ptr<const ColonneCompatte> ColonneCompatte::Condividi(const std::vec
   return std::make_shared<const ColonneCompatte>(colonne);
 }
 
-ClsColonna ColonneCompatte::At(qint64 indice) const {
+ClsColonna ColonneCompatte::ToClsColonna(qint64 indice) const {
   if (!fuoriScala_.empty()) {
     auto it = std::lower_bound(fuoriScala_.begin(), fuoriScala_.end(), indice,
                                [](const std::pair<qint64, ClsColonna>& e, qint64 i) { return e.first < i; });
     if (it != fuoriScala_.end() && it->first == indice) return it->second;
   }
-  const Sei& s = numeri_[static_cast<size_t>(indice)];
-  ClsColonna c;
-  c.ID = Id(indice);
-  c.Num1 = s[0];
-  c.Num2 = s[1];
-  c.Num3 = s[2];
-  c.Num4 = s[3];
-  c.Num5 = s[4];
-  c.Num6 = s[5];
-  return c;
+  return ComeClsColonna(Id(indice), At(indice));
+}
+
+QList<ClsColonna> ColonneCompatte::ToClsColonne() const {
+  QList<ClsColonna> out;
+  out.reserve(static_cast<qsizetype>(Count()));
+  for (qint64 i = 0; i < Count(); ++i) out.append(ToClsColonna(i));
+  return out;
+}
+
+bool ColonneCompatte::FromClsColonna(const ClsColonna& c, ColonnaCompatta& out) {
+  const qint64 v[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+  ColonnaCompatta s{};
+  for (int i = 0; i < 6; ++i) {
+    if (v[i] < 1 || v[i] > 90) return false;
+    s[static_cast<size_t>(i)] = static_cast<quint8>(v[i]);
+  }
+  OrdinaSei(s);
+  for (size_t i = 1; i < 6; ++i)
+    if (s[i] == s[i - 1]) return false;
+  out = s;
+  return true;
+}
+
+ColonneCompatte ColonneCompatte::FromClsColonne(const QList<ClsColonna>& colonne, qint64* scartate) {
+  ColonneCompatte out;
+  out.Reserve(colonne.size());
+  std::vector<qint64> ids;
+  ids.reserve(static_cast<size_t>(colonne.size()));
+  bool posti = true;  // every ID is its place + 1: nothing to keep
+  qint64 n = 0;
+  for (const ClsColonna& c : colonne) {
+    ColonnaCompatta s;
+    if (!FromClsColonna(c, s)) {
+      ++n;
+      continue;
+    }
+    out.colonne_.push_back(s);
+    ids.push_back(c.ID);
+    posti = posti && c.ID == static_cast<qint64>(ids.size());
+  }
+  if (!posti) out.ids_ = std::move(ids);
+  if (scartate) *scartate = n;
+  return out;
+}
+
+void ColonneCompatte::Clear() {
+  colonne_.clear();
+  colonne_.shrink_to_fit();
+  ids_.clear();
+  ids_.shrink_to_fit();
+  fuoriScala_.clear();
+  fuoriScala_.shrink_to_fit();
+}
+
+bool operator==(const ColonneCompatte& a, const ColonneCompatte& b) {
+  if (a.Count() != b.Count() || a.fuoriScala_.size() != b.fuoriScala_.size()) return false;
+  if (!std::equal(a.colonne_.begin(), a.colonne_.end(), b.colonne_.begin())) return false;
+  for (qint64 i = 0; i < a.Count(); ++i)
+    if (a.Id(i) != b.Id(i)) return false;
+  for (size_t i = 0; i < a.fuoriScala_.size(); ++i) {
+    const ClsColonna& x = a.fuoriScala_[i].second;
+    const ClsColonna& y = b.fuoriScala_[i].second;
+    if (a.fuoriScala_[i].first != b.fuoriScala_[i].first || x.Num1 != y.Num1 || x.Num2 != y.Num2 ||
+        x.Num3 != y.Num3 || x.Num4 != y.Num4 || x.Num5 != y.Num5 || x.Num6 != y.Num6)
+      return false;
+  }
+  return true;
 }
 
 qint64 ColonneCompatte::BytesHeld() const {
-  return static_cast<qint64>(count_ * sizeof(Sei) + ids_.capacity() * sizeof(qint64) +
+  return static_cast<qint64>(colonne_.capacity() * sizeof(ColonnaCompatta) + ids_.capacity() * sizeof(qint64) +
                              fuoriScala_.capacity() * sizeof(std::pair<qint64, ClsColonna>));
 }

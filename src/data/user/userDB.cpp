@@ -69,18 +69,18 @@ std::optional<RecordSet> LeggiAlPiu(DbRef ref, QString sql, QVariantList params,
   return Sql::Read(Resolve(ref), sql, params);
 }
 
-Esito Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
+EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
   const QString soggetto = QString::fromUtf8(cosa.soggetto);
-  Esito e;
-  e.ID = id;
+  EsitoScrittura e;
+  e.id = id;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
-    e.Messaggio = soggetto + QStringLiteral(" non eliminato: il database utente non è aperto.");
+    e.messaggio = soggetto + QStringLiteral(" non eliminato: il database utente non è aperto.");
     return e;
   }
   auto fallito = [&]() {
-    e.Messaggio = soggetto + " non eliminato: " + motivo::ErroreDatabase(h);
-    e.Righe = e.Testate = 0;
+    e.messaggio = soggetto + " non eliminato: " + motivo::ErroreDatabase(h);
+    e.righe = e.testate = 0;
     return e;
   };
   // Deletes the rows of `tabella` whose `chiave` is the id; how many, or -1.
@@ -94,23 +94,23 @@ Esito Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
   };
   Transaction tx(h, QString());
   if (!tx.Active()) return fallito();
-  e.Righe = elimina(cosa.righe, cosa.righeChiave);
-  if (e.Righe < 0) return fallito();
-  e.Testate = elimina(cosa.testata, cosa.testataChiave);
-  if (e.Testate < 0) return fallito();
+  e.righe = elimina(cosa.righe, cosa.righeChiave);
+  if (e.righe < 0) return fallito();
+  e.testate = elimina(cosa.testata, cosa.testataChiave);
+  if (e.testate < 0) return fallito();
   if (!tx.Commit()) return fallito();
   Log::Write(QString::fromLatin1(cosa.righeLog));
   Log::Write(QString::fromLatin1(cosa.testataLog));
-  e.Ok = true;
+  e.ok = true;
   const QString righe = QString::fromUtf8(cosa.righeNome);
-  if (e.Testate > 0) {
-    e.Messaggio = soggetto + " eliminato con " + QString::number(e.Righe) + " " +
-                  (e.Righe == 1 ? QString::fromUtf8(cosa.riga) : righe) + ".";
-  } else if (e.Righe > 0) {
-    e.Messaggio = QString::fromUtf8(cosa.articolo) + " non esisteva più: eliminate " + QString::number(e.Righe) +
+  if (e.testate > 0) {
+    e.messaggio = soggetto + " eliminato con " + QString::number(e.righe) + " " +
+                  (e.righe == 1 ? QString::fromUtf8(cosa.riga) : righe) + ".";
+  } else if (e.righe > 0) {
+    e.messaggio = QString::fromUtf8(cosa.articolo) + " non esisteva più: eliminate " + QString::number(e.righe) +
                   " " + righe + " rimaste.";
   } else {
-    e.Messaggio = QString::fromUtf8(cosa.articolo) + QStringLiteral(" non esiste più: nulla da eliminare.");
+    e.messaggio = QString::fromUtf8(cosa.articolo) + QStringLiteral(" non esiste più: nulla da eliminare.");
   }
   return e;
 }

@@ -136,13 +136,13 @@ bool UpgradeUserDatabase(DbSQLite& db);
 
 // ---- results of grouped writes ---------------------------------------------------
 
-struct Esito {
-  bool Ok = false;     // everything was written and committed
-  qint64 ID = -1;      // the new id (saves)
-  qint64 Testate = 0;  // header rows written or removed (0: no such row)
-  qint64 Righe = 0;    // column or rule rows written or removed
-  bool Fermato = false;  // a save stopped on request (nothing written)
-  QString Messaggio;   // what happened, in Italian, for the user
+struct EsitoScrittura {
+  bool ok = false;     // everything was written and committed
+  qint64 id = -1;      // the new id (saves)
+  qint64 testate = 0;  // header rows written or removed (0: no such row)
+  qint64 righe = 0;    // column or rule rows written or removed
+  bool fermato = false;  // a save stopped on request (nothing written)
+  QString messaggio;   // what happened, in Italian, for the user
 };
 
 // A save's progress, read by another thread while it goes on: the columns
@@ -172,11 +172,11 @@ SS01_SISTEMI LeggiSS01(const RecordSet& rs, int row);
 // Saves a system: its header and all its columns (SS02_NCOL = ID, the six
 // numbers) in one transaction. On success s.SS01_ID holds the new id, which
 // is also in the result; on failure nothing is written and s is unchanged.
-Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbRef ref = {});
+EsitoScrittura SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbRef ref = {});
 // The same with the columns handed over one at a time, colonna(i) for i from 0
 // to conteggio - 1, so a large system needs no second copy in memory; with
 // `avanzamento` it tells how far it got and can be stopped.
-Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
+EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
                    DbRef ref = {}, Avanzamento* avanzamento = nullptr);
 // A second connection to the user database (db, else the module handle), for
 // a worker thread that saves a large system while the program goes on using
@@ -185,7 +185,7 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
 // holds, and then waits for its commit). nullptr (logged) when it cannot open.
 std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref = {});
 // Deletes a system's columns and its header in one transaction.
-Esito EliminaSistema(qint64 id, DbRef ref = {});
+EsitoScrittura EliminaSistema(qint64 id, DbRef ref = {});
 
 // ---- system columns (SS02_COLONNE) -------------------------------------------------
 
@@ -221,7 +221,7 @@ bool Delete_AL01(const AL01_ALGORITMI& a, DbRef ref = {});
 bool Delete_AL02(const AL01_ALGORITMI& a, DbRef ref = {});
 AL01_ALGORITMI ToAL01(const RecordSet& rs, int row);
 // Deletes an algorithm's rules and the algorithm in one transaction.
-Esito EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref = {});
+EsitoScrittura EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref = {});
 
 // ---- rules (AL02_REGOLE) ------------------------------------------------------------------
 

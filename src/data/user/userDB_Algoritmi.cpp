@@ -74,7 +74,7 @@ bool Delete_AL02(const AL01_ALGORITMI& a, DbRef ref) {
   return Sql::Write(Resolve(ref), sql, {a.AL01_ID}, QStringLiteral("DELETE AL02_REGOLE con AL01_ID"));
 }
 
-Esito EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref) {
+EsitoScrittura EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref) {
   static constexpr interno::Eliminazione kAlgoritmo{"AL02_REGOLE", "AL02_ID_AL01", "AL01_ALGORITMI", "AL01_ID",
                                                    "DELETE AL02_REGOLE con AL01_ID", "DELETE AL01_ALGORITMI",
                                                    "Algoritmo", "L'algoritmo", "regola", "regole"};

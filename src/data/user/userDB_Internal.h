@@ -42,6 +42,6 @@ struct Eliminazione {
   const char* riga;        // "colonna", "colonne"
   const char* righeNome;
 };
-Esito Elimina(const Eliminazione& cosa, qint64 id, DbRef ref);
+EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref);
 
 }  // namespace userDB::interno

@@ -143,23 +143,23 @@ SS01_SISTEMI LeggiSS01(const RecordSet& rs, int row) {
   return s;
 }
 
-Esito SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbRef ref) {
+EsitoScrittura SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbRef ref) {
   return SalvaSistema(
       s, static_cast<qint64>(colonne.size()), [&colonne](qint64 i) { return colonne[static_cast<size_t>(i)]; }, ref);
 }
 
-Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna, DbRef ref,
+EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna, DbRef ref,
                    Avanzamento* avanzamento) {
-  Esito e;
+  EsitoScrittura e;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
-    e.Messaggio = QStringLiteral("Sistema non salvato: il database utente non è aperto.");
+    e.messaggio = QStringLiteral("Sistema non salvato: il database utente non è aperto.");
     return e;
   }
   // The failure is in the handle's error state (and logged): nothing is kept.
   auto fallito = [&]() {
-    e = Esito();
-    e.Messaggio = "Sistema non salvato: " + motivo::ErroreDatabase(h);
+    e = EsitoScrittura();
+    e.messaggio = "Sistema non salvato: " + motivo::ErroreDatabase(h);
     return e;
   };
   auto fallitoQui = [&]() {
@@ -184,9 +184,9 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
     while (i < conteggio) {
       if (avanzamento && avanzamento->ferma.load(std::memory_order_relaxed)) {
         tx.Rollback();
-        e = Esito();
-        e.Fermato = true;
-        e.Messaggio = QStringLiteral("Sistema non salvato: il salvataggio è stato fermato.");
+        e = EsitoScrittura();
+        e.fermato = true;
+        e.messaggio = QStringLiteral("Sistema non salvato: il salvataggio è stato fermato.");
         Log::Write(QStringLiteral("userDB.SalvaSistema - fermato"));
         return e;
       }
@@ -213,11 +213,11 @@ Esito SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsCol
   Log::Write(QStringLiteral("INSERT INTO SS01_SISTEMI"));
   if (conteggio > 0) Log::Write(QStringLiteral("INSERT INTO SS02_COLONNE"));
   s.SS01_ID = id;
-  e.Ok = true;
-  e.ID = id;
-  e.Testate = 1;
-  e.Righe = std::max<qint64>(conteggio, 0);
-  e.Messaggio = "Sistema salvato con " + QString::number(e.Righe) + (e.Righe == 1 ? " colonna." : " colonne.");
+  e.ok = true;
+  e.id = id;
+  e.testate = 1;
+  e.righe = std::max<qint64>(conteggio, 0);
+  e.messaggio = "Sistema salvato con " + QString::number(e.righe) + (e.righe == 1 ? " colonna." : " colonne.");
   return e;
 }
 
@@ -236,7 +236,7 @@ std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref) {
   return c;
 }
 
-Esito EliminaSistema(qint64 id, DbRef ref) {
+EsitoScrittura EliminaSistema(qint64 id, DbRef ref) {
   static constexpr interno::Eliminazione kSistema{"SS02_COLONNE", "SS02_ID_SS01", "SS01_SISTEMI", "SS01_ID",
                                                  "DELETE SS02_COLONNE", "DELETE SS01_SISTEMI", "Sistema",
                                                  "Il sistema", "colonna", "colonne"};

@@ -32,8 +32,6 @@ class NumbersGridBase : public QWidget {
   static constexpr int kMaxNumero = 90;
 
   QColor ColorTextSel{0x33, 0x33, 0x33};
-  bool bIsDown = false;  // kept for owners; the grid does not use it
-  bool bIsOver = false;  // kept for owners; the grid does not use it
   QColor ColorBack{0xFF, 0xFF, 0xFF};
   QColor ColorBackSel{0xFD, 0xC3, 0x00};
   QColor ColorBackDisable{0xC0, 0xC0, 0xC0};

@@ -18,8 +18,6 @@ class QFrame;
 class QPainter;
 class QStackedWidget;
 class QWidget;
-class WinUserNotificationCenter;
-struct UserNotification;
 class CustButton;
 class CustTabButton;
 class contAlgoritmi;
@@ -77,9 +75,6 @@ class wMain : public QMainWindow {
   // New-version notice through the desktop notification centre.
   void VisualizzaPopupNuovaVersione(const QString& version);
   void ShowMessagePopup(const QString& title, const QString& subtitle, const QString& text);
-  // Does nothing; kept for the callers of the other platforms.
-  void DisabilitaTabs() {}
-
   // Statistiche menu.
   bool _mnuStatsFreqAmbi_Action();
   bool _mnuStatsFreqTerni_Action();
@@ -150,10 +145,6 @@ class wMain : public QMainWindow {
   contImpStampante* cntImpStampa = nullptr;
   contAlgoritmi* cntAlgoritmi = nullptr;
   contSistemiSalvati* cntSistSalvati = nullptr;
-
-  // Toast notifications of the Windows form; nothing sets them here.
-  WinUserNotificationCenter* WinCenterNotif = nullptr;
-  UserNotification* WinCurrentNotification = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

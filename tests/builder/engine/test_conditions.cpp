@@ -16,7 +16,7 @@ namespace {
 struct Caso {
   const char* nome;
   std::function<void(Condizioni&)> imposta;
-  Sestina colonna;
+  ColonnaCompatta colonna;
   bool passa;
 };
 
@@ -141,7 +141,7 @@ TEST(ConditionsFilter, FastFilterAgreesWithTheRulesAsWrittenOnRandomSettings) {
       std::array<qint64, 90> tutti;
       for (int i = 0; i < 90; ++i) tutti[i] = i + 1;
       std::shuffle(tutti.begin(), tutti.end(), g);
-      Sestina s;
+      ColonnaCompatta s;
       for (int i = 0; i < 6; ++i) s[i] = static_cast<quint8>(tutti[i]);
       OrdinaSei(s);
       ClsColonna k;

@@ -42,9 +42,9 @@ TEST(EngineFaults, FewerThanSixNumbersAreRefused) {
   for (int n : {0, 1, 5}) {
     MotoreSistema m;
     EXPECT_FALSE(m.Avvia(Req(n, 1)));
-    const Esito e = m.EsitoElaborazione();
+    const EsitoElaborazione e = m.UltimoEsito();
     EXPECT_EQ(e.stato, StatoEsito::Rifiutato);
-    EXPECT_EQ(e.sSpiegazione,
+    EXPECT_EQ(e.spiegazione,
               QStringLiteral("Per elaborare un sistema servono almeno 6 numeri: ne hai scelti %1.").arg(n));
     ExpectNothingRuns(m);
   }
@@ -55,7 +55,7 @@ TEST(EngineFaults, FewerThanSixNumbersAreRefused) {
     Richiesta r;
     r.numeriSelezionati = l;
     EXPECT_FALSE(m.Avvia(r));
-    EXPECT_EQ(m.EsitoElaborazione().stato, StatoEsito::Rifiutato);
+    EXPECT_EQ(m.UltimoEsito().stato, StatoEsito::Rifiutato);
   }
   // A given shuffle must be the chosen numbers.
   MotoreSistema m;
@@ -68,8 +68,8 @@ TEST(EngineFaults, GuaranteeOutsideZeroToFourIsRefused) {
   for (qint64 g : {-1, 5, 99}) {
     MotoreSistema m;
     EXPECT_FALSE(m.Avvia(Req(10, g)));
-    EXPECT_EQ(m.EsitoElaborazione().stato, StatoEsito::Rifiutato);
-    EXPECT_TRUE(m.EsitoElaborazione().sSpiegazione.contains(QString::number(g)));
+    EXPECT_EQ(m.UltimoEsito().stato, StatoEsito::Rifiutato);
+    EXPECT_TRUE(m.UltimoEsito().spiegazione.contains(QString::number(g)));
     ExpectNothingRuns(m);
   }
 }
@@ -78,9 +78,9 @@ TEST(EngineFaults, SystemsLargerThanTheLimitAreRefusedWithTheirCount) {
   // The integral system of 90 numbers is refused before anything is built.
   MotoreSistema m;
   EXPECT_FALSE(m.Avvia(Req(90, 0)));
-  EXPECT_EQ(m.EsitoElaborazione().stato, StatoEsito::Rifiutato);
-  EXPECT_TRUE(m.EsitoElaborazione().sSpiegazione.contains(QStringLiteral("622.614.630"))) << qPrintable(m.EsitoElaborazione().sSpiegazione);
-  EXPECT_TRUE(m.EsitoElaborazione().sSpiegazione.contains(QStringLiteral("15.890.700")));
+  EXPECT_EQ(m.UltimoEsito().stato, StatoEsito::Rifiutato);
+  EXPECT_TRUE(m.UltimoEsito().spiegazione.contains(QStringLiteral("622.614.630"))) << qPrintable(m.UltimoEsito().spiegazione);
+  EXPECT_TRUE(m.UltimoEsito().spiegazione.contains(QStringLiteral("15.890.700")));
   // 50 numbers, the largest integral system, is accepted.
   EXPECT_TRUE(m.Avvia(Req(50, 0)));
   EXPECT_TRUE(m.Avvia(Req(51, 1)));
@@ -95,8 +95,8 @@ TEST(EngineFaults, SystemsLargerThanTheLimitAreRefusedWithTheirCount) {
   ASSERT_TRUE(m.EseguiMatrice() && m.EseguiIntegrali() && m.EseguiCondizionate());
   EXPECT_TRUE(m.EseguiRidotte());
   EXPECT_TRUE(m.bFineElabRidotte.load());
-  EXPECT_EQ(m.EsitoElaborazione().stato, StatoEsito::Rifiutato);
-  EXPECT_TRUE(m.EsitoElaborazione().sSpiegazione.contains(QStringLiteral("18.009.460")));
+  EXPECT_EQ(m.UltimoEsito().stato, StatoEsito::Rifiutato);
+  EXPECT_TRUE(m.UltimoEsito().spiegazione.contains(QStringLiteral("18.009.460")));
   EXPECT_TRUE(m.Ridotte().Empty());
 }
 
@@ -115,7 +115,7 @@ TEST(EngineFaults, GroupConditionKeepsTheSeedColumnsOut) {
     ASSERT_TRUE(m.Elabora(r).Completato());
     EXPECT_TRUE(m.bIsCondizionato());
     EXPECT_EQ(m.NumColonneSeme(), 0);
-    for (const Sestina& s : m.Ridotte().Colonne())
+    for (const ColonnaCompatta& s : m.Ridotte().Colonne())
       for (quint8 n : s) ASSERT_GT(n, 3) << "a column breaks the user group, g=" << g;
   }
 }
@@ -142,15 +142,15 @@ TEST(EngineFaults, ImpossibleConditionsEndAsAnEmptySystemWithTheReason) {
       MotoreSistema m;
       Richiesta r = Req(12, g);
       k.imposta(r.condizioni);
-      const Esito e = m.Elabora(r);
+      const EsitoElaborazione e = m.Elabora(r);
       EXPECT_EQ(e.stato, StatoEsito::Vuoto) << k.nome;
       EXPECT_TRUE(m.bFineElabRidotte.load()) << k.nome;  // the page's timer still sees the end
       EXPECT_TRUE(m.Ridotte().Empty()) << k.nome;
       EXPECT_EQ(m.NumColonneCondizionate(), 0) << k.nome;
       const QString attesa = k.motivo ? QStringLiteral("Nessuna colonna soddisfa le condizioni: ") + QString::fromUtf8(k.motivo)
                                       : QStringLiteral("Nessuna colonna soddisfa le condizioni impostate.");
-      EXPECT_EQ(e.sSpiegazione, attesa) << k.nome;
-      EXPECT_NE(e.sMessaggio, QStringLiteral("Elaborazione terminata")) << k.nome;
+      EXPECT_EQ(e.spiegazione, attesa) << k.nome;
+      EXPECT_NE(e.messaggio, QStringLiteral("Elaborazione terminata")) << k.nome;
     }
   }
 }
@@ -179,8 +179,8 @@ TEST(EngineFaults, AStoppedRunKeepsNoPartialSystem) {
     EXPECT_FALSE(m.bFineElabRidotte.load());
     EXPECT_TRUE(m.Ridotte().Empty());
     m.Annulla();
-    EXPECT_EQ(m.EsitoElaborazione().stato, StatoEsito::Fermato);
-    EXPECT_EQ(m.EsitoElaborazione().sMessaggio, QStringLiteral("Elaborazione annullata"));
+    EXPECT_EQ(m.UltimoEsito().stato, StatoEsito::Fermato);
+    EXPECT_EQ(m.UltimoEsito().messaggio, QStringLiteral("Elaborazione annullata"));
     EXPECT_TRUE(m.Ridotte().Empty());
   }
 

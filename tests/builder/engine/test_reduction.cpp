@@ -26,7 +26,7 @@ QList<qint64> Numeri(int n, quint64 seme) {
   return l;
 }
 
-std::vector<ClsColonna> Cls(const ColumnStore& s) {
+std::vector<ClsColonna> Cls(const ColonneCompatte& s) {
   std::vector<ClsColonna> v;
   for (qint64 i = 0; i < s.Count(); ++i) v.push_back(s.ToClsColonna(i));
   return v;
@@ -57,14 +57,14 @@ void Confronta(int n, qint64 g, quint64 seme, const Condizioni& c) {
   r.numeriSelezionati = Numeri(n, seme);
   r.iGaranzia = g;
   r.condizioni = c;
-  const Esito e = m.Elabora(r);
+  const EsitoElaborazione e = m.Elabora(r);
 
   const auto integrali = literal::Integrali(literal::Matrice(n), m.NumeriMescolati());
   const auto condizionate = literal::Condizionate(integrali, c);
   const auto ridotte = literal::Ridotte(condizionate, g, c.IsCondizionato(), m.NumeriMescolati());
 
   std::vector<ClsColonna> cond;
-  m.PerOgniCondizionata([&cond](qint64 id, const Sestina& s) {
+  m.PerOgniCondizionata([&cond](qint64 id, const ColonnaCompatta& s) {
     cond.push_back(literal::Colonna(id, {s[0], s[1], s[2], s[3], s[4], s[5]}));
   });
   ExpectSameColumns(cond, condizionate, ctx + " conditioned");

@@ -106,13 +106,13 @@ TEST(EngineStages, NoConditionLeavesTheIntegralUnchanged) {
   for (qint64 g : {0, 1}) {
     MotoreSistema m;
     m.ImpostaRandom(std::make_shared<RandomSeminato>(5));
-    const Esito e = m.Elabora(Req(Primi(9, 7), g));
+    const EsitoElaborazione e = m.Elabora(Req(Primi(9, 7), g));
     ASSERT_TRUE(e.Completato());
     EXPECT_FALSE(m.bIsCondizionato());
     ASSERT_EQ(m.NumColonneCondizionate(), 84);
     EXPECT_EQ(m.iCurrCond.load(), 84);
     qint64 attesoId = 0;
-    m.PerOgniCondizionata([&](qint64 id, const Sestina& s) {
+    m.PerOgniCondizionata([&](qint64 id, const ColonnaCompatta& s) {
       ++attesoId;
       EXPECT_EQ(id, attesoId);
       const ClsColonna c = m.ColonnaIntegrale(id - 1);
@@ -139,7 +139,7 @@ TEST(EngineStages, ShuffleIsSeededLoggedAndReusedWhenNothingChanged) {
   r.condizioni.iSommaMax = 150;
   ASSERT_TRUE(m.Elabora(r).Completato());
   const QList<qint64> primoOrdine = m.NumeriMescolati();
-  const ColumnStore primaRidotta = m.Ridotte();
+  const ColonneCompatte primaRidotta = m.Ridotte();
   const qint64 cond = m.NumColonneCondizionate();
   EXPECT_TRUE(log.Contains("thrMatrice") && log.Contains("thrIntegrali") && log.Contains("thrCondizionate") &&
               log.Contains("thrRidotte"));
@@ -251,15 +251,15 @@ TEST(EngineStages, ShufflePassesSwapTheWholeListAndPutTheDisplacedNumberWhereThe
 }
 
 TEST(EngineStages, CompactColumnsConvertToAndFromClsColonna) {
-  static_assert(sizeof(Sestina) == 6);
+  static_assert(sizeof(ColonnaCompatta) == 6);
   // The sorting network orders every arrangement (0-1 principle: all 64 bit patterns).
   for (int m = 0; m < 64; ++m) {
-    Sestina s{};
+    ColonnaCompatta s{};
     for (int i = 0; i < 6; ++i) s[i] = (m >> i) & 1;
     OrdinaSei(s);
     EXPECT_TRUE(std::is_sorted(s.begin(), s.end())) << m;
   }
-  ColumnStore st;
+  ColonneCompatte st;
   st.AppendUnsorted({9, 4, 7, 1, 30, 12});
   st.AppendUnsorted({9, 4, 7, 1, 30, 12});
   ASSERT_EQ(st.Count(), 2);
@@ -274,7 +274,7 @@ TEST(EngineStages, CompactColumnsConvertToAndFromClsColonna) {
   ClsColonna fuori = buona;
   fuori.Num3 = 91;
   qint64 scartate = -1;
-  const ColumnStore back = ColumnStore::FromClsColonne({buona, doppia, fuori, buona}, &scartate);
+  const ColonneCompatte back = ColonneCompatte::FromClsColonne({buona, doppia, fuori, buona}, &scartate);
   EXPECT_EQ(scartate, 2);
   ASSERT_EQ(back.Count(), 2);
   EXPECT_EQ(Pos(back.ToClsColonna(0)), (std::vector<qint64>{1, 2, 3, 4, 45, 90}));
@@ -320,7 +320,7 @@ TEST(EngineStages, LoadedColumnsKeepTheirStoredNumbers) {
   b.CaricaRidotte({col(1, 1), col(3, 7)});
   EXPECT_FALSE(a.Ridotte() == b.Ridotte());
   // A column appended after loaded ones is numbered on from the last.
-  engine::ColumnStore s = b.Ridotte();
+  ColonneCompatte s = b.Ridotte();
   s.AppendUnsorted({40, 41, 42, 43, 44, 45});
   EXPECT_EQ(s.Id(2), 4);
 }

@@ -132,22 +132,22 @@ TEST_F(AlgorithmsTest, DeletingAnAlgorithmTakesItsRulesInOneStep) {
   Exec("CREATE TRIGGER keep BEFORE DELETE ON AL01_ALGORITMI BEGIN SELECT RAISE(ABORT, 'kept'); END;");
   const QString rules = Dump("AL02_REGOLE");
   const QString algorithms = Dump("AL01_ALGORITMI");
-  userDB::Esito e = userDB::EliminaAlgoritmo(a);
-  EXPECT_FALSE(e.Ok);
-  EXPECT_EQ(e.Messaggio, "Algoritmo non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
+  userDB::EsitoScrittura e = userDB::EliminaAlgoritmo(a);
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.messaggio, "Algoritmo non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
   EXPECT_EQ(Dump("AL02_REGOLE"), rules);
   EXPECT_EQ(Dump("AL01_ALGORITMI"), algorithms);
   Exec("DROP TRIGGER keep;");
 
   e = userDB::EliminaAlgoritmo(a);
-  EXPECT_TRUE(e.Ok);
-  EXPECT_EQ(e.Testate, 1);
-  EXPECT_EQ(e.Righe, 2);
-  EXPECT_EQ(e.Messaggio, "Algoritmo eliminato con 2 regole.");
+  EXPECT_TRUE(e.ok);
+  EXPECT_EQ(e.testate, 1);
+  EXPECT_EQ(e.righe, 2);
+  EXPECT_EQ(e.messaggio, "Algoritmo eliminato con 2 regole.");
   EXPECT_FALSE(userDB::GetRs_AL02(a).has_value());
   EXPECT_EQ(Rules::Positions(b), (std::vector<double>{1}));
   e = userDB::EliminaAlgoritmo(a);
-  EXPECT_TRUE(e.Ok);
-  EXPECT_EQ(e.Testate, 0);
-  EXPECT_EQ(e.Messaggio, "L'algoritmo non esiste più: nulla da eliminare.");
+  EXPECT_TRUE(e.ok);
+  EXPECT_EQ(e.testate, 0);
+  EXPECT_EQ(e.messaggio, "L'algoritmo non esiste più: nulla da eliminare.");
 }

@@ -76,17 +76,17 @@ TEST_F(SystemsTest, SaveAndReadBackEveryFieldAndColumn) {
   SS01_SISTEMI s = DistinctSystem("L'ambo dell'anno - 12N");
   s.ConCondizioni = true;
   const auto cols = Columns(7);
-  const userDB::Esito e = userDB::SalvaSistema(s, cols);
-  ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
-  EXPECT_EQ(s.SS01_ID, e.ID);
-  EXPECT_EQ(e.Righe, 7);
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, cols);
+  ASSERT_TRUE(e.ok) << qPrintable(e.messaggio);
+  EXPECT_EQ(s.SS01_ID, e.id);
+  EXPECT_EQ(e.righe, 7);
 
   auto rs = userDB::GetRs_SS01(3000);
   ASSERT_TRUE(rs.has_value());
   ASSERT_EQ(rs->RecordCount(), 1);
   EXPECT_EQ(rs->FieldCount(), 76);
   const SS01_SISTEMI r = userDB::LeggiSS01(*rs, 0);
-  EXPECT_EQ(r.SS01_ID, e.ID);
+  EXPECT_EQ(r.SS01_ID, e.id);
   EXPECT_EQ(r.SS01_DATA, QDate(2024, 3, 9));
   EXPECT_EQ(rs->Field(0, "SS01_DATA").StringValue(), "2024-03-09");
   EXPECT_EQ(r.SS01_NOME, "L'ambo dell'anno - 12N");
@@ -99,8 +99,8 @@ TEST_F(SystemsTest, SaveAndReadBackEveryFieldAndColumn) {
 #undef QNT_CHECK
 
   // The columns come back in column order, whichever way they are read.
-  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
-  auto rc = userDB::GetRs_SS02(e.ID, 3);
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id), cols));
+  auto rc = userDB::GetRs_SS02(e.id, 3);
   ASSERT_TRUE(rc.has_value());
   ASSERT_EQ(rc->RecordCount(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rc->Field(i, "SS02_NCOL").IntegerValue(), i + 1);
@@ -143,7 +143,7 @@ TEST_F(SystemsTest, ListNewestDayFirstThenInSavingOrder) {
     SS01_SISTEMI s;
     s.SS01_DATA = day;
     s.SS01_NOME = name;
-    ASSERT_TRUE(userDB::SalvaSistema(s, {}).Ok);
+    ASSERT_TRUE(userDB::SalvaSistema(s, {}).ok);
   }
   auto rs = userDB::GetRs_SS01(3000);
   ASSERT_TRUE(rs.has_value());
@@ -158,7 +158,7 @@ TEST_F(SystemsTest, ListNewestDayFirstThenInSavingOrder) {
 TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
   SS01_SISTEMI first = DistinctSystem("primo");
   const auto firstCols = Columns(5);
-  ASSERT_TRUE(userDB::SalvaSistema(first, firstCols).Ok);
+  ASSERT_TRUE(userDB::SalvaSistema(first, firstCols).ok);
 
   struct Case {
     const char* what;
@@ -178,13 +178,13 @@ TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
     const QString ss02 = Dump("SS02_COLONNE");
     Log::Capture log;
     SS01_SISTEMI s = DistinctSystem("secondo");
-    const userDB::Esito e = userDB::SalvaSistema(s, Columns(6, 20));
-    EXPECT_FALSE(e.Ok);
-    EXPECT_EQ(e.ID, -1);
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, Columns(6, 20));
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.id, -1);
     // The reason in Italian first, SQLite's words only as the detail.
-    EXPECT_TRUE(e.Messaggio.startsWith("Sistema non salvato: i dati non rispettano un vincolo del database\n"
+    EXPECT_TRUE(e.messaggio.startsWith("Sistema non salvato: i dati non rispettano un vincolo del database\n"
                                        "(dettaglio: 19 - "))
-        << qPrintable(e.Messaggio);
+        << qPrintable(e.messaggio);
     EXPECT_EQ(s.SS01_ID, 0);
     EXPECT_TRUE(log.AnyStartsWith("19 - "));
     EXPECT_FALSE(log.Contains("INSERT INTO SS01_SISTEMI"));
@@ -196,12 +196,12 @@ TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
   }
 
   // The next save gets an id of its own, never one used before.
-  ASSERT_TRUE(userDB::EliminaSistema(first.SS01_ID).Ok);
+  ASSERT_TRUE(userDB::EliminaSistema(first.SS01_ID).ok);
   SS01_SISTEMI again = DistinctSystem("terzo");
-  const userDB::Esito e = userDB::SalvaSistema(again, Columns(2));
-  ASSERT_TRUE(e.Ok);
-  EXPECT_GT(e.ID, first.SS01_ID);
-  EXPECT_EQ(userDB::CaricaColonne(e.ID).size(), 2u);
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(again, Columns(2));
+  ASSERT_TRUE(e.ok);
+  EXPECT_GT(e.id, first.SS01_ID);
+  EXPECT_EQ(userDB::CaricaColonne(e.id).size(), 2u);
 }
 
 // Columns handed over one at a time are asked for once each, in order.
@@ -209,14 +209,14 @@ TEST_F(SystemsTest, SaveTakesColumnsOneAtATime) {
   const auto cols = Columns(9, 30);
   std::vector<qint64> asked;
   SS01_SISTEMI s = DistinctSystem("a richiesta");
-  const userDB::Esito e = userDB::SalvaSistema(s, static_cast<qint64>(cols.size()), [&](qint64 i) {
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, static_cast<qint64>(cols.size()), [&](qint64 i) {
     asked.push_back(i);
     return cols[static_cast<size_t>(i)];
   });
-  ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
-  EXPECT_EQ(e.Righe, 9);
+  ASSERT_TRUE(e.ok) << qPrintable(e.messaggio);
+  EXPECT_EQ(e.righe, 9);
   EXPECT_EQ(asked, std::vector<qint64>({0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id), cols));
 }
 
 // A user database of an older layout, whose systems table lacks a column the
@@ -225,9 +225,9 @@ TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   Exec("ALTER TABLE SS01_SISTEMI DROP COLUMN SS01_GRUPPO3_NUMS;");
   Log::Capture log;
   SS01_SISTEMI s = DistinctSystem("vecchio");
-  const userDB::Esito e = userDB::SalvaSistema(s, Columns(3));
-  EXPECT_FALSE(e.Ok);
-  EXPECT_EQ(e.Messaggio,
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, Columns(3));
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.messaggio,
             "Sistema non salvato: il database non ha la struttura attesa (manca una tabella o una colonna)\n"
             "(dettaglio: 1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS)");
   EXPECT_TRUE(log.Contains("1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS"))
@@ -244,12 +244,12 @@ TEST_F(SystemsTest, EveryCountOfColumnsIsWrittenWholeOrNotAtAll) {
     const auto cols = Columns(n);
     SS01_SISTEMI s = DistinctSystem("blocchi");
     userDB::Avanzamento avanzamento;
-    const userDB::Esito e = userDB::SalvaSistema(
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(
         s, n, [&cols](qint64 i) { return cols[static_cast<size_t>(i)]; }, nullptr, &avanzamento);
-    ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
-    EXPECT_EQ(e.Righe, n);
+    ASSERT_TRUE(e.ok) << qPrintable(e.messaggio);
+    EXPECT_EQ(e.righe, n);
     EXPECT_EQ(avanzamento.colonneScritte.load(), n);
-    EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
+    EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id), cols));
   }
 
   const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
@@ -259,9 +259,9 @@ TEST_F(SystemsTest, EveryCountOfColumnsIsWrittenWholeOrNotAtAll) {
                  "BEGIN SELECT RAISE(ABORT, 'colonna rifiutata'); END;")
              .arg(guasta));
     SS01_SISTEMI s = DistinctSystem("guasto");
-    const userDB::Esito e = userDB::SalvaSistema(s, Columns(300));
-    EXPECT_FALSE(e.Ok);
-    EXPECT_TRUE(e.Messaggio.contains("colonna rifiutata")) << qPrintable(e.Messaggio);
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, Columns(300));
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.messaggio.contains("colonna rifiutata")) << qPrintable(e.messaggio);
     EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
     EXPECT_EQ(Dump("SS02_COLONNE"), ss02);
     Exec("DROP TRIGGER guasto;");
@@ -271,15 +271,15 @@ TEST_F(SystemsTest, EveryCountOfColumnsIsWrittenWholeOrNotAtAll) {
   const auto cols = Columns(300);
   userDB::Avanzamento avanzamento;
   SS01_SISTEMI s = DistinctSystem("fermato");
-  const userDB::Esito e = userDB::SalvaSistema(
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(
       s, 300,
       [&](qint64 i) {
         if (i == 200) avanzamento.ferma = true;
         return cols[static_cast<size_t>(i)];
       },
       nullptr, &avanzamento);
-  EXPECT_FALSE(e.Ok);
-  EXPECT_TRUE(e.Fermato);
+  EXPECT_FALSE(e.ok);
+  EXPECT_TRUE(e.fermato);
   EXPECT_LT(avanzamento.colonneScritte.load(), 300);
   EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
   EXPECT_EQ(Dump("SS02_COLONNE"), ss02);
@@ -290,13 +290,13 @@ TEST_F(SystemsTest, EveryCountOfColumnsIsWrittenWholeOrNotAtAll) {
 // connection goes on reading, and what it wrote is there for both.
 TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
   SS01_SISTEMI a = DistinctSystem("prima");
-  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(3)).Ok);
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(3)).ok);
   std::unique_ptr<DbSQLite> c = userDB::ConnessioneDiScrittura();
   ASSERT_NE(c, nullptr);
   const auto cols = Columns(400);
   SS01_SISTEMI s = DistinctSystem("dal lavoratore");
   int letture = 0;
-  const userDB::Esito e = userDB::SalvaSistema(
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(
       s, 400,
       [&](qint64 i) {
         // Halfway through, the program's connection still reads what it had.
@@ -307,46 +307,46 @@ TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
         return cols[static_cast<size_t>(i)];
       },
       c.get());
-  ASSERT_TRUE(e.Ok) << qPrintable(e.Messaggio);
+  ASSERT_TRUE(e.ok) << qPrintable(e.messaggio);
   EXPECT_EQ(letture, 1);
-  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID), cols));
-  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.ID, c.get()), cols));
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id), cols));
+  EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id, c.get()), cols));
 }
 
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {
   SS01_SISTEMI a = DistinctSystem("a");
   SS01_SISTEMI b = DistinctSystem("b");
-  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(4)).Ok);
-  ASSERT_TRUE(userDB::SalvaSistema(b, Columns(3)).Ok);
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(4)).ok);
+  ASSERT_TRUE(userDB::SalvaSistema(b, Columns(3)).ok);
 
   // A delete that fails half-way removes nothing.
   Exec("CREATE TRIGGER keep BEFORE DELETE ON SS01_SISTEMI BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-  userDB::Esito e = userDB::EliminaSistema(a.SS01_ID);
-  EXPECT_FALSE(e.Ok);
-  EXPECT_EQ(e.Messaggio, "Sistema non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
+  userDB::EsitoScrittura e = userDB::EliminaSistema(a.SS01_ID);
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.messaggio, "Sistema non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
   EXPECT_EQ(userDB::CaricaColonne(a.SS01_ID).size(), 4u);
   Exec("DROP TRIGGER keep;");
 
   e = userDB::EliminaSistema(a.SS01_ID);
-  EXPECT_TRUE(e.Ok);
-  EXPECT_EQ(e.Testate, 1);
-  EXPECT_EQ(e.Righe, 4);
-  EXPECT_EQ(e.Messaggio, "Sistema eliminato con 4 colonne.");
+  EXPECT_TRUE(e.ok);
+  EXPECT_EQ(e.testate, 1);
+  EXPECT_EQ(e.righe, 4);
+  EXPECT_EQ(e.messaggio, "Sistema eliminato con 4 colonne.");
   EXPECT_TRUE(userDB::CaricaColonne(a.SS01_ID).empty());
   EXPECT_EQ(userDB::CaricaColonne(b.SS01_ID).size(), 3u);
   EXPECT_EQ(userDB::GetRs_SS01(0)->RecordCount(), 1);
 
   e = userDB::EliminaSistema(a.SS01_ID);
-  EXPECT_TRUE(e.Ok);
-  EXPECT_EQ(e.Testate, 0);
-  EXPECT_EQ(e.Messaggio, "Il sistema non esiste più: nulla da eliminare.");
+  EXPECT_TRUE(e.ok);
+  EXPECT_EQ(e.testate, 0);
+  EXPECT_EQ(e.messaggio, "Il sistema non esiste più: nulla da eliminare.");
 }
 
 TEST_F(SystemsTest, RenameChangesOnlyTheName) {
   SS01_SISTEMI a = DistinctSystem("a");
   SS01_SISTEMI b = DistinctSystem("b");
-  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(2)).Ok);
-  ASSERT_TRUE(userDB::SalvaSistema(b, Columns(2)).Ok);
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(2)).ok);
+  ASSERT_TRUE(userDB::SalvaSistema(b, Columns(2)).ok);
   const QString before = Dump("SS01_SISTEMI");
   const QString cols = Dump("SS02_COLONNE");
 

@@ -30,7 +30,7 @@ class UpgradeTest : public UserDbTest {
     ClsColonna c;
     c.ID = 1;
     c.Num1 = 1, c.Num2 = 2, c.Num3 = 3, c.Num4 = 4, c.Num5 = 5, c.Num6 = 6;
-    ASSERT_TRUE(userDB::SalvaSistema(s, {c}).Ok);
+    ASSERT_TRUE(userDB::SalvaSistema(s, {c}).ok);
     for (const QString& col : old.missing) Exec("ALTER TABLE SS01_SISTEMI DROP COLUMN " + col + ";");
     if (old.version) Exec(QString("UPDATE IM00_SETTINGS SET IM00_VERSION = '%1';").arg(old.version));
     else Exec("DROP TABLE IM00_SETTINGS;");
@@ -133,14 +133,14 @@ TEST_F(UpgradeTest, EveryColumnTheProgramWritesIsAddedWhenMissing) {
     s.SS01_SOMMA_MAX_VAL = 250;
     s.SS01_GEMELLI_MAX = 2;
     s.SS01_GRUPPO2_NUMS = "5-6";
-    const userDB::Esito e = userDB::SalvaSistema(s, {});
-    ASSERT_TRUE(e.Ok) << e.Messaggio.toStdString();
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, {});
+    ASSERT_TRUE(e.ok) << e.messaggio.toStdString();
     auto rs = userDB::GetRs_SS01(0);
     ASSERT_TRUE(rs.has_value());
     ASSERT_EQ(rs->RecordCount(), 2);
     for (int r = 0; r < 2; ++r) {
       const SS01_SISTEMI read = userDB::LeggiSS01(*rs, r);
-      if (read.SS01_ID != e.ID) {
+      if (read.SS01_ID != e.id) {
         EXPECT_EQ(read.SS01_NOME, old.missing.contains("SS01_NOME") ? "" : "vecchio");
         continue;
       }
@@ -187,12 +187,12 @@ TEST_F(UpgradeTest, UpgradeThatFailsHalfWayIsTriedAgain) {
   s.SS01_GRUPPO2_MAX = 4;
   s.SS01_GRUPPO2_NUMS = "5-6-7";
   s.SS01_FISSA2_NUM = 77;
-  const userDB::Esito e = userDB::SalvaSistema(s, {});
-  ASSERT_TRUE(e.Ok);
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(s, {});
+  ASSERT_TRUE(e.ok);
   auto rs = userDB::GetRs_SS01(0);
   SS01_SISTEMI r;
   for (int i = 0; i < rs->RecordCount(); ++i)
-    if (rs->Field(i, "SS01_ID").IntegerValue() == e.ID) r = salvataggio::ToSS01(*rs, i);
+    if (rs->Field(i, "SS01_ID").IntegerValue() == e.id) r = salvataggio::ToSS01(*rs, i);
   EXPECT_EQ(r.SS01_GRUPPO2_MAX, 4);
   EXPECT_EQ(r.SS01_GRUPPO2_NUMS, "5-6-7");
   EXPECT_EQ(r.SS01_FISSA2_NUM, 77);
