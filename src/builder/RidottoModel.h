@@ -22,8 +22,8 @@
 
 #include "ColumnStore.h"
 #include "GridPalette.h"
-#include "ListGrid.h"
 #include "RisultatoRighe.h"
+#include "VirtualGrid.h"
 
 class QPainter;
 
@@ -67,7 +67,9 @@ class RidottoModel : public QAbstractTableModel {
   engine::ColumnStore colonne_;
 };
 
-class GrigliaRidotto : public PaintedGrid {
+// The grid paints the rows in view from the model (a view painted by rows,
+// VirtualGrid: nothing is kept per row, however many rows the model holds).
+class GrigliaRidotto : public VirtualGrid {
   Q_OBJECT
  public:
   static constexpr int kAltezzaRiga = 24;
@@ -79,9 +81,6 @@ class GrigliaRidotto : public PaintedGrid {
   qint64 ListCount() const { return model_->Conteggio(); }
   // The text of a cell ("" outside the rows).
   QString Cell(qint64 row, int column) const;
-  // The selected row, -1 for none.
-  int ListIndex() const;
-  void SetListIndex(int row);
 
   // Where the painting state comes from; read once per paint. Without it the
   // grid paints with the default colours and no marks.
@@ -99,6 +98,9 @@ class GrigliaRidotto : public PaintedGrid {
 
  protected:
   qint64 RowsListed() const override { return ListCount(); }
+  int ColumnsListed() const override { return risultato::kColonne; }
+  QString HeadingText(int column) const override { return risultato::Intestazione(column); }
+  Qt::Alignment HeadingAlignment(int) const override { return Qt::AlignCenter; }
   void PaintBackground(QPainter& g, const QRect& cell, qint64 row, int column) const override {
     CellBackgroundPaint(g, cell.size(), row, column);
   }
@@ -114,7 +116,7 @@ class GrigliaRidotto : public PaintedGrid {
   RidottoModel* model_;
   // The state the current paint reads (taken at the start of each paint).
   mutable StatoPitturaRisultato stato_;
-  mutable int indiceSelezionato_ = -1;
+  mutable qint64 indiceSelezionato_ = -1;
   // While a paint goes on, every cell reads the state taken at its start.
   bool inPittura_ = false;
 };

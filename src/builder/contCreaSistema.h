@@ -38,6 +38,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -46,6 +47,7 @@
 #include "GridPalette.h"
 #include "MotoreSistema.h"
 #include "SistemaSalvato.h"
+#include "data/user/ColonneCompatte.h"
 
 class QComboBox;
 class QLabel;
@@ -54,6 +56,7 @@ class QPainter;
 class QProgressBar;
 class QSlider;
 class QTableView;
+class GrigliaRidotto;
 class QTimer;
 class CustButton;
 class LineaPagina;
@@ -156,6 +159,11 @@ class contCreaSistema : public QWidget, public GridPalette {
   // and the page unchanged, while a run or a save is going on.
   std::optional<QStringList> CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
                                            const QList<ClsColonna>& colonne, QStringList lasciati);
+  // The same with the columns already made a store (engine::ColumnStore::
+  // FromColonne, on a worker for a large system), `scartate` of them left out
+  // as invalid.
+  std::optional<QStringList> CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
+                                           engine::ColumnStore colonne, qint64 scartate, QStringList lasciati);
 
   // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
@@ -210,6 +218,9 @@ class contCreaSistema : public QWidget, public GridPalette {
   // system's. Returns how many columns were left out as invalid, or -1
   // (nothing changed) while a run or a save is going on.
   qint64 CaricaRidotte(const QList<ClsColonna>& colonne);
+  // The same for columns already made a store; false while a run or a save
+  // is going on.
+  bool ImpostaRidotte(engine::ColumnStore colonne);
   // Enables the show and save buttons exactly when they have something to work
   // on (MotivoSenzaRisultato); every change of the numbers, the guarantee or a
   // condition calls it.
@@ -335,7 +346,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   QLabel* lblColRidottoNum = nullptr;
   QProgressBar* prgRid = nullptr;
   CustButton* cmdVisualRidotto = nullptr;
-  QTableView* grdSistema = nullptr;
+  GrigliaRidotto* grdSistema = nullptr;
   CustButton* cmdSalvaSistema = nullptr;
   // In the place of cmdSalvaSistema while a save goes on: the columns written.
   QProgressBar* prgSalva = nullptr;
@@ -505,7 +516,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   qint64 colonneDaSalvare_ = 0;
   salvataggio::Esito esitoSalva_;
   // The columns as saved, made on the worker for the saved-systems page.
-  std::vector<ClsColonna> colonneSalvate_;
+  std::shared_ptr<const ColonneCompatte> colonneSalvate_;
   bool bRicostruisciAllAvvio_ = false;
   QList<qint64> selezioneAllAvvio_;
   int stadioMostrato_ = -1;

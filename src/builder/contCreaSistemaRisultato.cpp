@@ -36,7 +36,7 @@
 
 namespace {
 
-GrigliaRidotto* Griglia(QTableView* v) { return static_cast<GrigliaRidotto*>(v); }
+GrigliaRidotto* Griglia(GrigliaRidotto* v) { return v; }
 
 // True when the command has something to work on; otherwise tells the user why not.
 bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo) {
@@ -188,18 +188,18 @@ void contCreaSistema::SalvaSistema() {
   // the save's end, so the worker reads them in place.
   thrSalva_ = std::thread([this, record, db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
     const engine::ColumnStore& colonne = oMotore.Ridotte();
-    // Meanwhile, on another core, the columns as the saved-systems page will
-    // show the new system: it gets them from here rather than reading them
-    // back on the user-interface thread.
-    std::vector<ClsColonna> copia;
+    // Meanwhile, on another core, the block of columns the saved-systems page
+    // will show the new system from: it gets them from here rather than
+    // reading them back.
+    auto copia = std::make_shared<ColonneCompatte>();
     std::thread preparazione([&colonne, &copia] {
-      copia.reserve(static_cast<size_t>(colonne.Count()));
-      for (qint64 i = 0; i < colonne.Count(); ++i) copia.push_back(colonne.ToClsColonna(i));
+      copia->Riserva(colonne.Count());
+      for (qint64 i = 0; i < colonne.Count(); ++i) copia->Aggiungi(colonne.ToClsColonna(i));
     });
     esitoSalva_ = salvataggio::Scrivi(record, colonne, db.get(), &avanzamento_);
     db.reset();
     preparazione.join();
-    colonneSalvate_ = esitoSalva_.stato == salvataggio::Esito::Salvato ? std::move(copia) : std::vector<ClsColonna>();
+    colonneSalvate_ = esitoSalva_.stato == salvataggio::Esito::Salvato ? std::move(copia) : nullptr;
     QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
   });
 }
@@ -234,7 +234,7 @@ void contCreaSistema::FineSalvataggio() {
   wMain* principale = ParentWindow ? ParentWindow : (wMain::HasInstance() ? wMain::Instance() : nullptr);
   if (principale && principale->cntSistSalvati)
     principale->cntSistSalvati->SistemaAggiunto(esito.id, std::move(colonneSalvate_));
-  colonneSalvate_ = {};
+  colonneSalvate_.reset();
 }
 
 void contCreaSistema::cmdVisualRidotto_Action() { VisualizzaRidotto(); }
@@ -249,10 +249,17 @@ void contCreaSistema::cmdSalvaSistema_Action() {
 qint64 contCreaSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   // The worker owns the engine while a run goes on.
   if (bInCorso_ || bSalvataggio_) return -1;
-  const qint64 scartate = oMotore.CaricaRidotte(colonne);
+  qint64 scartate = 0;
+  ImpostaRidotte(engine::ColumnStore::FromClsColonne(colonne, &scartate));
+  return scartate;
+}
+
+bool contCreaSistema::ImpostaRidotte(engine::ColumnStore colonne) {
+  if (bInCorso_ || bSalvataggio_) return false;
+  oMotore.ImpostaRidotte(std::move(colonne));
   impRisultato_ = ImpostazioniCorrenti();
   risultatoIncompleto_.clear();
   lblColRidottoNum->setText(QLocale(QLocale::Italian, QLocale::Italy).toString(oMotore.Ridotte().Count()));
   AbilitaComandiRisultato();
-  return scartate;
+  return true;
 }

@@ -1,8 +1,10 @@
 // Loading the selected saved system back into the builder page: its numbers,
-// guarantee, every condition, the three user groups and its columns (with
-// their stored column numbers), read here from the saved record and handed to
-// the builder (contCreaSistema::CaricaSistema), which puts them on its own
-// controls so that their handlers do what a user's clicks would do.
+// guarantee, every condition, the three user groups (read here from the saved
+// record) and its columns (with their stored column numbers, as the page read
+// them when the system was selected), handed to the builder
+// (contCreaSistema::CaricaSistema), which puts them on its own controls so
+// that their handlers do what a user's clicks would do. A large system's
+// columns are checked and sorted for the builder on a worker first.
 //
 // What cannot be read is left out and told in one message: numbers outside
 // 1..90, a guarantee that does not exist, invalid columns, and a condition
@@ -12,7 +14,9 @@
 // its settings no longer describe its columns.
 
 #include <QSet>
+#include <QTimer>
 
+#include "ColumnStore.h"
 #include "VerificaColonne.h"
 #include "SistemaSalvato.h"
 #include "builder/contCreaSistema.h"
@@ -143,11 +147,22 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
                       false);
     return;
   }
+  if (ripristino_) {
+    mFunz::ShowDialog(kTitolo, QStringLiteral("Caricamento in corso"),
+                      QStringLiteral("Un sistema salvato sta già passando al costruttore: attendi un momento."),
+                      false);
+    return;
+  }
 
-  // The builder cleared: every number free, the conditions at their defaults.
-  b->Svuota();
   const int row = grdSistemi->ListIndex();
-  if (row == -1) return;
+  if (row == -1) {
+    // The builder cleared: every number free, the conditions at their defaults.
+    b->Svuota();
+    return;
+  }
+  // The columns come from the page, as read when the system was selected:
+  // none is loaded while they are read, nor when they cannot be read.
+  if (!ColonneDisponibili(kTitolo)) return;
   const Record rec(grdSistemi->RowTag(row));
   Lettura lettura(rec);
   qint64 numeriScartati = 0;
@@ -175,18 +190,51 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   if (garanziaPresente && !garanziaValida) what << QStringLiteral("la garanzia (%1)").arg(garanzia);
   what << lettura.lasciati;
 
-  // The builder takes the system as a user would set it, with its columns.
-  const std::vector<ClsColonna> colonne = userDB::CaricaColonne(rec.Int(QStringLiteral("SS01_ID")));
-  const std::optional<QStringList> lasciati =
-      b->CaricaSistema(imp, QList<ClsColonna>(colonne.begin(), colonne.end()), what);
-  if (!lasciati) return;
-  ParentWindow->MostraCreaSistema();
-
-  if (!lasciati->isEmpty()) {
-    mFunz::ShowDialog(kTitolo, QStringLiteral("Sistema caricato in parte"),
-                      QStringLiteral("Il sistema salvato contiene dati non validi o mancanti, che non sono stati "
-                                     "caricati (le condizioni che ne dipendono sono azzerate): ") +
-                          lasciati->join(QStringLiteral(", ")) + QStringLiteral("."),
-                      false);
+  // The builder takes the system as a user would set it, with its columns
+  // checked and sorted into its own store.
+  struct Pronte {
+    engine::ColumnStore colonne;
+    qint64 scartate = 0;
+  };
+  auto pronte = std::make_shared<Pronte>();
+  const std::shared_ptr<const ColonneCompatte> blocco =
+      stato_.Ridotte.Blocco() ? stato_.Ridotte.Blocco() : std::make_shared<const ColonneCompatte>();
+  auto prepara = [blocco, pronte] {
+    pronte->colonne = engine::ColumnStore::FromColonne(
+        blocco->Count(), [&blocco](qint64 i) { return blocco->At(i); }, &pronte->scartate);
+  };
+  auto consegna = [this, b, imp, what, pronte] {
+    const std::optional<QStringList> lasciati =
+        b->CaricaSistema(imp, std::move(pronte->colonne), pronte->scartate, what);
+    if (!lasciati) {
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Costruttore occupato"),
+                        QStringLiteral("Il costruttore ha iniziato un'elaborazione o un salvataggio: il sistema "
+                                       "salvato non è stato caricato. Caricalo di nuovo alla fine."),
+                        false);
+      return;
+    }
+    if (ParentWindow) ParentWindow->MostraCreaSistema();
+    if (!lasciati->isEmpty()) {
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Sistema caricato in parte"),
+                        QStringLiteral("Il sistema salvato contiene dati non validi o mancanti, che non sono stati "
+                                       "caricati (le condizioni che ne dipendono sono azzerate): ") +
+                            lasciati->join(QStringLiteral(", ")) + QStringLiteral("."),
+                        false);
+    }
+  };
+  if (blocco->Count() <= kColonneSubito) {
+    prepara();
+    consegna();
+    return;
   }
+  // Millions of columns are checked and sorted on a worker; the builder takes
+  // them when they are ready.
+  ripristino_ = std::make_unique<Lavoro>();
+  ripristino_->fine = consegna;
+  ripristino_->thread = std::thread([prepara, l = ripristino_.get()] {
+    prepara();
+    l->finito.store(true, std::memory_order_release);
+  });
+  stato_.ripristino = true;
+  tmrLavori->start();
 }

@@ -476,7 +476,7 @@ TEST_F(RestoreSavedSystem, StoredColumnNumbersComeBackAsStored) {
 
   Ripristina(id);
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << (dialoghi.shown.isEmpty() ? "" : qPrintable(dialoghi.shown[0].explanation));
-  auto* griglia = static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(b, "grdSistema"));
+  auto* griglia = guitest::Controllo<GrigliaRidotto>(b, "grdSistema");
   ASSERT_EQ(griglia->ListCount(), 3);
   QStringList numeri;
   for (int r = 0; r < 3; ++r) numeri << griglia->Cell(r, 0);
@@ -561,7 +561,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(c.detto)) << qPrintable(dialoghi.shown[0].explanation);
     // The columns are there to look at, not to be saved again as they are.
-    EXPECT_EQ(static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(b, "grdSistema"))->ListCount(), 2);
+    EXPECT_EQ(guitest::Controllo<GrigliaRidotto>(b, "grdSistema")->ListCount(), 2);
     EXPECT_TRUE(guitest::Controllo<CustButton>(b, "cmdVisualRidotto")->isEnabled());
     EXPECT_FALSE(guitest::Controllo<CustButton>(b, "cmdSalvaSistema")->isEnabled());
     dialoghi.shown.clear();

@@ -107,24 +107,36 @@ class ColumnStore {
   // their numbers (gaps and all). Columns that are not six different numbers
   // of 1..90 are left out and counted in *scartate when given.
   static ColumnStore FromClsColonne(const QList<ClsColonna>& colonne, qint64* scartate = nullptr) {
+    return FromColonne(colonne.size(), [&colonne](qint64 i) { return colonne[i]; }, scartate);
+  }
+  // The same for `n` columns given one at a time by colonna(i), i from 0.
+  template <class F>
+  static ColumnStore FromColonne(qint64 n, F&& colonna, qint64* scartate = nullptr) {
     ColumnStore out;
-    out.Reserve(colonne.size());
-    std::vector<qint64> ids;
-    ids.reserve(static_cast<size_t>(colonne.size()));
-    bool posti = true;  // every ID is its place + 1: nothing to keep
-    qint64 n = 0;
-    for (const ClsColonna& c : colonne) {
+    out.Reserve(n);
+    // The numbers are kept from the first one that is not its place + 1.
+    std::vector<qint64>& ids = out.ids_;
+    qint64 lasciate = 0;
+    for (qint64 i = 0; i < n; ++i) {
+      const ClsColonna c = colonna(i);
       Sestina s;
       if (!FromClsColonna(c, s)) {
-        ++n;
+        ++lasciate;
         continue;
       }
+      const qint64 posto = static_cast<qint64>(out.colonne_.size()) + 1;
+      if (!ids.empty()) {
+        ids.push_back(c.ID);
+      } else if (c.ID != posto) {
+        ids.reserve(static_cast<size_t>(n));
+        for (qint64 k = 1; k < posto; ++k) ids.push_back(k);
+        ids.push_back(c.ID);
+      }
       out.colonne_.push_back(s);
-      ids.push_back(c.ID);
-      posti = posti && c.ID == static_cast<qint64>(ids.size());
     }
-    if (!posti) out.ids_ = std::move(ids);
-    if (scartate) *scartate = n;
+    out.colonne_.shrink_to_fit();
+    ids.shrink_to_fit();
+    if (scartate) *scartate = lasciate;
     return out;
   }
 

@@ -132,11 +132,15 @@ void MotoreSistema::Annulla() {
 
 qint64 MotoreSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   qint64 scartate = 0;
-  ridotte_ = ColumnStore::FromClsColonne(colonne, &scartate);
+  ImpostaRidotte(ColumnStore::FromClsColonne(colonne, &scartate));
+  return scartate;
+}
+
+void MotoreSistema::ImpostaRidotte(ColumnStore colonne) {
+  ridotte_ = std::move(colonne);
   nSemi_ = 0;
   iTotRowRidotti = ridotte_.Count();
   esito_ = Esito{StatoEsito::Completato, kTitoloFine, kSpiegFine};
-  return scartate;
 }
 
 bool MotoreSistema::EseguiMatrice() {

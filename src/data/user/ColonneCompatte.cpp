@@ -14,7 +14,8 @@ constexpr size_t kColonnePerThread = 1 << 20;
 
 }  // namespace
 
-ColonneCompatte::ColonneCompatte(const std::vector<ClsColonna>& colonne) : count_(colonne.size()) {
+ColonneCompatte::ColonneCompatte(const std::vector<ClsColonna>& colonne)
+    : count_(colonne.size()), capacita_(colonne.size()) {
   const size_t n = colonne.size();
   // Left unset: every column is written below.
   numeri_.reset(n > 0 ? new Sei[n] : nullptr);
@@ -87,7 +88,52 @@ ClsColonna ColonneCompatte::At(qint64 indice) const {
   return c;
 }
 
+void ColonneCompatte::Rialloca(size_t capacita) {
+  std::unique_ptr<Sei[]> nuovi(capacita > 0 ? new Sei[capacita] : nullptr);
+  if (count_ > 0) std::copy(numeri_.get(), numeri_.get() + count_, nuovi.get());
+  numeri_ = std::move(nuovi);
+  capacita_ = capacita;
+}
+
+void ColonneCompatte::Riserva(qint64 n) {
+  if (n > 0 && static_cast<size_t>(n) > capacita_) Rialloca(static_cast<size_t>(n));
+}
+
+void ColonneCompatte::Aggiungi(const ClsColonna& c) {
+  if (count_ == capacita_) Rialloca(std::max<size_t>(capacita_ * 2, 1024));
+  const qint64 v[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+  Sei& s = numeri_[count_];
+  bool entra = true;
+  for (int k = 0; k < 6; ++k) {
+    entra = entra && InUnByte(v[k]);
+    s[static_cast<size_t>(k)] = static_cast<quint8>(v[k]);
+  }
+  if (!entra) fuoriScala_.emplace_back(static_cast<qint64>(count_), c);
+  // The column numbers are kept from the first one that is not its place + 1.
+  if (!ids_.empty()) {
+    ids_.push_back(c.ID);
+  } else if (c.ID != static_cast<qint64>(count_) + 1) {
+    ids_.reserve(capacita_);
+    for (size_t i = 0; i < count_; ++i) ids_.push_back(static_cast<qint64>(i) + 1);
+    ids_.push_back(c.ID);
+  }
+  ++count_;
+}
+
+void ColonneCompatte::Stringi() {
+  if (capacita_ > count_) Rialloca(count_);
+  ids_.shrink_to_fit();
+  fuoriScala_.shrink_to_fit();
+}
+
+std::vector<ClsColonna> ColonneCondivise::Vettore() const {
+  std::vector<ClsColonna> out;
+  out.reserve(size());
+  for (size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+  return out;
+}
+
 qint64 ColonneCompatte::BytesHeld() const {
-  return static_cast<qint64>(count_ * sizeof(Sei) + ids_.capacity() * sizeof(qint64) +
+  return static_cast<qint64>(capacita_ * sizeof(Sei) + ids_.capacity() * sizeof(qint64) +
                              fuoriScala_.capacity() * sizeof(std::pair<qint64, ClsColonna>));
 }
