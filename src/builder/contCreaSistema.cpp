@@ -294,7 +294,8 @@ std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::Imp
 
 std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
                                                           engine::ColumnStore colonne, qint64 scartate,
-                                                          QStringList lasciati) {
+                                                          QStringList lasciati,
+                                                          std::optional<engine::ColumnStore> vista) {
   if (bInCorso_ || bSalvataggio_) return std::nullopt;
   Svuota();
   for (qint64 n : impostazioni.numeriSelezionati)
@@ -316,7 +317,7 @@ std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::Imp
         QStringLiteral("Il sistema è stato caricato in parte (") + lasciati.join(QStringLiteral(", ")) +
         QStringLiteral("): le impostazioni della pagina non descrivono con certezza le sue colonne, perciò non "
                        "può essere salvato di nuovo così. Premi \"Elabora sistema\" per generarne uno nuovo."));
-  VisualizzaRidotto();
+  VisualizzaRidotto(std::move(vista));
   return lasciati;
 }
 

@@ -161,9 +161,11 @@ class contCreaSistema : public QWidget, public GridPalette {
                                            const QList<ClsColonna>& colonne, QStringList lasciati);
   // The same with the columns already made a store (engine::ColumnStore::
   // FromColonne, on a worker for a large system), `scartate` of them left out
-  // as invalid.
+  // as invalid; `vista`, when given, is a copy of them made there too for the
+  // result grid (else the grid's copy is made here).
   std::optional<QStringList> CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
-                                           engine::ColumnStore colonne, qint64 scartate, QStringList lasciati);
+                                           engine::ColumnStore colonne, qint64 scartate, QStringList lasciati,
+                                           std::optional<engine::ColumnStore> vista = std::nullopt);
 
   // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
@@ -211,7 +213,8 @@ class contCreaSistema : public QWidget, public GridPalette {
   static QList<qint64> NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al);
 
   // Result view and saving (contCreaSistemaRisultato.cpp).
-  void VisualizzaRidotto();
+  // `vista`: the columns of the result already copied for the grid.
+  void VisualizzaRidotto(std::optional<engine::ColumnStore> vista = std::nullopt);
   void SalvaSistema();
   // Replaces the reduced system by saved columns (restore into the page), each
   // keeping its stored number; the page's settings as they stand become the

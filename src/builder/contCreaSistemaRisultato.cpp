@@ -139,10 +139,12 @@ bool contCreaSistema::grdSistema_SortColumn(qint64 colonna) {
   return GrigliaRidotto::SortColumn(static_cast<int>(colonna));
 }
 
-void contCreaSistema::VisualizzaRidotto() {
+void contCreaSistema::VisualizzaRidotto(std::optional<engine::ColumnStore> vista) {
   RimuoviRigheRisultato();
   if (!SistemaPronto(*this, false, QStringLiteral("Visualizza sistema elaborato"))) return;
-  Griglia(grdSistema)->Modello()->Imposta(Ridotte());
+  // A copy made beforehand is taken only while it still holds the result.
+  if (vista && vista->Count() == Ridotte().Count()) Griglia(grdSistema)->Modello()->Imposta(std::move(*vista));
+  else Griglia(grdSistema)->Modello()->Imposta(Ridotte());
 }
 
 void contCreaSistema::SalvaSistema() {

@@ -1020,10 +1020,10 @@ void contSistemiSalvati::Verifica(bool segnala) {
     if (segnala) ColonneDisponibili(QStringLiteral("Verifica sistema"));
     return;
   }
-  const verifica::EsitoVerifica esito = stato_.Ridotte.Blocco()
-                                            ? verifica::VerificaColonne(*stato_.Ridotte.Blocco(), *lettura.Draw)
-                                            : verifica::EsitoVerifica();
-  stato_.risultati = esito.Risultati;
+  verifica::EsitoVerifica esito = stato_.Ridotte.Blocco()
+                                      ? verifica::VerificaColonne(*stato_.Ridotte.Blocco(), *lettura.Draw)
+                                      : verifica::EsitoVerifica();
+  stato_.risultati = std::move(esito.Risultati);
   grdColonne->ColumnChanged(7);
   RidisegnaEstrazione();
 

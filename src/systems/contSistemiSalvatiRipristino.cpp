@@ -194,6 +194,7 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   // checked and sorted into its own store.
   struct Pronte {
     engine::ColumnStore colonne;
+    std::optional<engine::ColumnStore> vista;
     qint64 scartate = 0;
   };
   auto pronte = std::make_shared<Pronte>();
@@ -202,10 +203,12 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   auto prepara = [blocco, pronte] {
     pronte->colonne = engine::ColumnStore::FromColonne(
         blocco->Count(), [&blocco](qint64 i) { return blocco->At(i); }, &pronte->scartate);
+    // The result grid's own copy, made here too rather than on the window's thread.
+    pronte->vista = pronte->colonne;
   };
   auto consegna = [this, b, imp, what, pronte] {
     const std::optional<QStringList> lasciati =
-        b->CaricaSistema(imp, std::move(pronte->colonne), pronte->scartate, what);
+        b->CaricaSistema(imp, std::move(pronte->colonne), pronte->scartate, what, std::move(pronte->vista));
     if (!lasciati) {
       mFunz::ShowDialog(kTitolo, QStringLiteral("Costruttore occupato"),
                         QStringLiteral("Il costruttore ha iniziato un'elaborazione o un salvataggio: il sistema "
