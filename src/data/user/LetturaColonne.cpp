@@ -108,6 +108,8 @@ LetturaColonne::LetturaColonne(const QString& fileDatabase, qint64 idSistema, qi
       esito_.dettaglio = Sql::ErrorLine(db);
       esito_.danno = db.ErrorIsDamage();
     } else {
+      // A save that is being committed holds the file for a moment: waited for.
+      db.SetBusyTimeout(10000);
       esito_ = userDB::LeggiColonne(id_, previste_, &db, &lette_, &ferma_);
       db.Close();
     }
