@@ -162,11 +162,15 @@ void Report(benchmark::State& state, const Opening& worst, double keptMb) {
   state.counters["click_ms"] = worst.clickMs;
   state.counters["window_peak_MB"] = worst.peakMb;
   state.counters["kept_MB"] = keptMb;
-  const std::vector<ClsColonna>& cols = TheScene().page->Stato().Ridotte;
+  // The page hands the window the block it holds itself: no copy is made.
   QElapsedTimer t;
   t.start();
-  const auto block = ColonneCompatte::Condividi(cols);
+  const std::shared_ptr<const ColonneCompatte> block = TheScene().page->Stato().Ridotte.Blocco();
   state.counters["handover_ms"] = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  if (!block || block->Empty()) {
+    state.SkipWithError("no columns");
+    return;
+  }
   state.counters["bytes_per_column"] = static_cast<double>(block->BytesHeld()) / static_cast<double>(block->Count());
   state.counters["columns"] = static_cast<double>(block->Count());
 }

@@ -130,13 +130,20 @@ void BM_DeleteSystem38760(benchmark::State& state) {
 BENCHMARK(BM_DeleteSystem38760)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The largest system a player saves in practice: the integral system of 40
-// numbers, C(40,6) = 3,838,380 columns (goal: under 3 s).
+// numbers, C(40,6) = 3,838,380 columns, on a connection of its own as the
+// builder's save worker has it (goal: under 2 s).
 void BM_SaveSystem3838380(benchmark::State& state) {
   Bench& b = Shared();
   static const std::vector<ClsColonna> grande = testsupport::Integrale(40);
   for (auto _ : state) {
     SS01_SISTEMI s = Header(static_cast<qint64>(grande.size()));
-    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, grande, &b.db);
+    std::unique_ptr<DbSQLite> worker = userDB::ConnessioneDiScrittura(&b.db);
+    if (!worker) {
+      state.SkipWithError("no connection");
+      break;
+    }
+    const userDB::EsitoScrittura e = userDB::SalvaSistema(s, grande, worker.get());
+    worker.reset();
     if (!e.ok) state.SkipWithError("save failed");
     state.PauseTiming();
     userDB::EliminaSistema(e.id, &b.db);

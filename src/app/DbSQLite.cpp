@@ -149,6 +149,8 @@ bool DbSQLite::Open(int flags) {
 
 bool DbSQLite::Connect() { return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); }
 
+bool DbSQLite::ConnectForWorker() { return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX); }
+
 bool DbSQLite::CreateDatabaseFile() {
   return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
 }

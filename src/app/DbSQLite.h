@@ -40,6 +40,10 @@ class DbSQLite {
   // Opens DatabaseFile for reading and writing. A missing file is never
   // created: the open fails and the error state says why.
   bool Connect();
+  // Opens DatabaseFile as Connect does, for one thread alone (a worker's own
+  // connection, used by no other thread while it is open): SQLite then takes
+  // no lock around each call, which a loop over millions of rows feels.
+  bool ConnectForWorker();
   // Opens DatabaseFile, creating an empty database when it is missing.
   bool CreateDatabaseFile();
   void Close();

@@ -1,6 +1,7 @@
 #include "RidottoModel.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QPainter>
 
 #include <algorithm>
@@ -74,16 +75,20 @@ bool Gemello(qint64 n) { return n >= 11 && n <= 88 && n % 11 == 0; }
 
 }  // namespace
 
-GrigliaRidotto::GrigliaRidotto(QWidget* parent) : PaintedGrid(kAltezzaRiga, parent), model_(new RidottoModel(this)) {
-  setModel(model_);
+GrigliaRidotto::GrigliaRidotto(QWidget* parent) : VirtualGrid(kAltezzaRiga, parent), model_(new RidottoModel(this)) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // The system font of the forms is Open Sans.
   setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
   horizontalHeader()->setFont(font());
-  for (int c = 0; c < kColonne; ++c) horizontalHeader()->resizeSection(c, risultato::Larghezza(c));
+  ColumnsChanged();
+  for (int c = 0; c < kColonne; ++c) SetColumnWidth(c, risultato::Larghezza(c));
+  // New rows, or none: the selection goes, the first row comes into view.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    SetListIndex(-1);
+    RowsChanged();
+    scrollToTop();
+  });
 
   // The looks read the state taken at each paint: column number, the six
   // numbers with their marks, the statistics.
@@ -103,25 +108,6 @@ GrigliaRidotto::GrigliaRidotto(QWidget* parent) : PaintedGrid(kAltezzaRiga, pare
 QString GrigliaRidotto::Cell(qint64 row, int column) const {
   if (row < 0 || row >= ListCount()) return {};
   return risultato::Testo(model_->Riga(row), column);
-}
-
-int GrigliaRidotto::ListIndex() const {
-  const QItemSelectionModel* sel = selectionModel();
-  if (!sel) return -1;
-  const QModelIndexList rows = sel->selectedRows();
-  if (rows.isEmpty() || rows.first().row() >= model_->rowCount()) return -1;
-  return rows.first().row();
-}
-
-void GrigliaRidotto::SetListIndex(int row) {
-  QItemSelectionModel* sel = selectionModel();
-  if (row < 0 || row >= model_->rowCount()) {
-    sel->clearSelection();
-    sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-  } else {
-    sel->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  }
-  viewport()->update();
 }
 
 bool GrigliaRidotto::SortColumn(int) { return true; }
@@ -158,6 +144,6 @@ int GrigliaRidotto::Segni(qint64 row, int column) const {
 void GrigliaRidotto::paintEvent(QPaintEvent* event) {
   StatoCorrente();
   inPittura_ = true;
-  PaintedGrid::paintEvent(event);
+  VirtualGrid::paintEvent(event);
   inPittura_ = false;
 }

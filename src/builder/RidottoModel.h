@@ -26,6 +26,7 @@
 #include "ListGrid.h"
 #include "NumberMarksDelegate.h"
 #include "RisultatoRighe.h"
+#include "VirtualGrid.h"
 
 // What the painting reads from the page at each paint: the page's grid
 // colours and the state of its marks.
@@ -69,7 +70,9 @@ class RidottoModel : public QAbstractTableModel {
   ColonneCompatte colonne_;
 };
 
-class GrigliaRidotto : public PaintedGrid {
+// The grid paints the rows in view from the model (a view painted by rows,
+// VirtualGrid: nothing is kept per row, however many rows the model holds).
+class GrigliaRidotto : public VirtualGrid {
   Q_OBJECT
  public:
   static constexpr int kAltezzaRiga = 24;
@@ -81,9 +84,6 @@ class GrigliaRidotto : public PaintedGrid {
   qint64 ListCount() const { return model_->Conteggio(); }
   // The text of a cell ("" outside the rows).
   QString Cell(qint64 row, int column) const;
-  // The selected row, -1 for none.
-  int ListIndex() const;
-  void SetListIndex(int row);
 
   // Where the painting state comes from; read once per paint. Without it the
   // grid paints with the default colours and no marks.
@@ -97,7 +97,11 @@ class GrigliaRidotto : public PaintedGrid {
 
  protected:
   qint64 RowsListed() const override { return ListCount(); }
+  int ColumnsListed() const override { return risultato::kColonne; }
+  QString HeadingText(int column) const override { return risultato::Intestazione(column); }
+  Qt::Alignment HeadingAlignment(int) const override { return Qt::AlignCenter; }
   bool RowSelected(qint64 row) const override;
+  int CellMark(qint64 row, int column) const override { return Segni(row, column); }
   QString CellText(qint64 row, int column) const override { return Cell(row, column); }
   Qt::Alignment CellAlignment(int column) const override { return risultato::Allineamento(column); }
 
@@ -109,7 +113,7 @@ class GrigliaRidotto : public PaintedGrid {
   RidottoModel* model_;
   // The state the current paint reads (taken at the start of each paint).
   mutable StatoPitturaRisultato stato_;
-  mutable int indiceSelezionato_ = -1;
+  mutable qint64 indiceSelezionato_ = -1;
   // While a paint goes on, every cell reads the state taken at its start.
   bool inPittura_ = false;
 };

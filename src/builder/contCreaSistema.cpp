@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "CustButton.h"
+#include "RidottoModel.h"
 #include "LineaPagina.h"
 #include "Numbers90.h"
 #include "algorithms/mRegole.h"
@@ -287,6 +288,16 @@ void contCreaSistema::Svuota() {
 std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
                                                           const QList<ClsColonna>& colonne, QStringList lasciati) {
   if (bInCorso_ || bSalvataggio_) return std::nullopt;
+  qint64 scartate = 0;
+  ColonneCompatte store = ColonneCompatte::FromClsColonne(colonne, &scartate);
+  return CaricaSistema(impostazioni, std::move(store), scartate, std::move(lasciati));
+}
+
+std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
+                                                          ColonneCompatte colonne, qint64 scartate,
+                                                          QStringList lasciati,
+                                                          std::optional<ColonneCompatte> vista) {
+  if (bInCorso_ || bSalvataggio_) return std::nullopt;
   Svuota();
   for (qint64 n : impostazioni.numeriSelezionati)
     if (Numbers90::IsNumero(n)) oNumeri->SelezionaNumero(n);
@@ -299,7 +310,7 @@ std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::Imp
 
   // The columns, with their stored numbers, shown in the result grid. The
   // page's settings as loaded become the system's.
-  const qint64 scartate = std::max<qint64>(0, CaricaRidotte(colonne));
+  ImpostaRidotte(std::move(colonne));
   if (scartate == 1) lasciati << QStringLiteral("1 colonna non valida");
   else if (scartate > 1) lasciati << QStringLiteral("%1 colonne non valide").arg(scartate);
   if (!lasciati.isEmpty())
@@ -309,7 +320,7 @@ std::optional<QStringList> contCreaSistema::CaricaSistema(const salvataggio::Imp
                        "può essere salvato di nuovo così. Premi \"Elabora sistema\" per generarne uno nuovo."));
   // Shown at once; a system without a column to show leaves the grid empty
   // without a message of its own (the restore tells what it left out).
-  RiempiRisultato();
+  RiempiRisultato(std::move(vista));
   return lasciati;
 }
 

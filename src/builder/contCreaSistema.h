@@ -38,6 +38,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -46,6 +47,7 @@
 #include "GridPalette.h"
 #include "MotoreSistema.h"
 #include "SistemaSalvato.h"
+#include "data/user/ColonneCompatte.h"
 
 class QComboBox;
 class QLabel;
@@ -54,6 +56,7 @@ class QPainter;
 class QProgressBar;
 class QSlider;
 class QTableView;
+class GrigliaRidotto;
 class QTimer;
 class CustButton;
 class LineaPagina;
@@ -156,6 +159,13 @@ class contCreaSistema : public QWidget, public GridPalette {
   // and the page unchanged, while a run or a save is going on.
   std::optional<QStringList> CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
                                            const QList<ClsColonna>& colonne, QStringList lasciati);
+  // The same with the columns already made a store (ColonneCompatte::
+  // FromColonne, on a worker for a large system), `scartate` of them left out
+  // as invalid; `vista`, when given, is a copy of them made there too for the
+  // result grid (else the grid's copy is made here).
+  std::optional<QStringList> CaricaSistema(const salvataggio::ImpostazioniSistema& impostazioni,
+                                           ColonneCompatte colonne, qint64 scartate, QStringList lasciati,
+                                           std::optional<ColonneCompatte> vista = std::nullopt);
 
   // ==== Methods ==============================================================
   // Recounts the grid and rewrites the three counters.
@@ -203,13 +213,17 @@ class contCreaSistema : public QWidget, public GridPalette {
   static QList<qint64> NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al);
 
   // Result view and saving (contCreaSistemaRisultato.cpp).
-  void VisualizzaRidotto();
+  // `vista`: the columns of the result already copied for the grid.
+  void VisualizzaRidotto(std::optional<ColonneCompatte> vista = std::nullopt);
   void SalvaSistema();
   // Replaces the reduced system by saved columns (restore into the page), each
   // keeping its stored number; the page's settings as they stand become the
   // system's. Returns how many columns were left out as invalid, or -1
   // (nothing changed) while a run or a save is going on.
   qint64 CaricaRidotte(const QList<ClsColonna>& colonne);
+  // The same for columns already made a store; false while a run or a save
+  // is going on.
+  bool ImpostaRidotte(ColonneCompatte colonne);
   // Enables the show and save buttons exactly when they have something to work
   // on (MotivoSenzaRisultato); every change of the numbers, the guarantee or a
   // condition calls it.
@@ -333,7 +347,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   QLabel* lblColRidottoNum = nullptr;
   QProgressBar* prgRid = nullptr;
   CustButton* cmdVisualRidotto = nullptr;
-  QTableView* grdSistema = nullptr;
+  GrigliaRidotto* grdSistema = nullptr;
   // Over the result grid, while the system made (or loaded) before is
   // withdrawn: a veil over its rows, and a notice of which settings changed
   // since; once the change is undone the veil goes and the notice says the
@@ -492,7 +506,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   void RimuoviRigheRisultato();
   // Fills the result grid with the page's system when it has one to show,
   // without a word when it has none; true when it did.
-  bool RiempiRisultato();
+  bool RiempiRisultato(std::optional<ColonneCompatte> vista = std::nullopt);
   // Whether the page's system is there and still its own (Offerto), there
   // but made for other settings (Ritirato), or not there at all. The rows of
   // a system withdrawn stay under a veil (their marks still follow the
@@ -527,7 +541,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   qint64 colonneDaSalvare_ = 0;
   salvataggio::EsitoSalvataggio esitoSalva_;
   // The columns as saved, made on the worker for the saved-systems page.
-  std::vector<ClsColonna> colonneSalvate_;
+  std::shared_ptr<const ColonneCompatte> colonneSalvate_;
   bool bRicostruisciAllAvvio_ = false;
   QList<qint64> selezioneAllAvvio_;
   int stadioMostrato_ = -1;

@@ -39,7 +39,7 @@
 
 namespace {
 
-GrigliaRidotto* Griglia(QTableView* v) { return static_cast<GrigliaRidotto*>(v); }
+GrigliaRidotto* Griglia(GrigliaRidotto* v) { return v; }
 
 // True when the command has something to work on; otherwise tells the user why not.
 bool SistemaPronto(const contCreaSistema& p, bool salvare, const QString& titolo) {
@@ -224,16 +224,18 @@ bool contCreaSistema::grdSistema_SortColumn(qint64 colonna) {
   return GrigliaRidotto::SortColumn(static_cast<int>(colonna));
 }
 
-void contCreaSistema::VisualizzaRidotto() {
+void contCreaSistema::VisualizzaRidotto(std::optional<ColonneCompatte> vista) {
   RimuoviRigheRisultato();
   if (!SistemaPronto(*this, false, QStringLiteral("Visualizza sistema elaborato"))) return;
-  RiempiRisultato();
+  RiempiRisultato(std::move(vista));
 }
 
-bool contCreaSistema::RiempiRisultato() {
+bool contCreaSistema::RiempiRisultato(std::optional<ColonneCompatte> vista) {
   RimuoviRigheRisultato();
   if (!MotivoSenzaRisultato(false).isEmpty()) return false;
-  Griglia(grdSistema)->Modello()->Imposta(Ridotte());
+  // A copy made beforehand is taken only while it still holds the result.
+  if (vista && vista->Count() == Ridotte().Count()) Griglia(grdSistema)->Modello()->Imposta(std::move(*vista));
+  else Griglia(grdSistema)->Modello()->Imposta(Ridotte());
   MostraStatoRisultato(QString());
   return true;
 }
@@ -281,18 +283,18 @@ void contCreaSistema::SalvaSistema() {
   // the save's end, so the worker reads them in place.
   thrSalva_ = std::thread([this, record, db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
     const ColonneCompatte& colonne = oMotore.Ridotte();
-    // Meanwhile, on another core, the columns as the saved-systems page will
-    // show the new system: it gets them from here rather than reading them
-    // back on the user-interface thread.
-    std::vector<ClsColonna> copia;
+    // Meanwhile, on another core, the block of columns the saved-systems page
+    // will show the new system from: it gets them from here rather than
+    // reading them back.
+    auto copia = std::make_shared<ColonneCompatte>();
     std::thread preparazione([&colonne, &copia] {
-      copia.reserve(static_cast<size_t>(colonne.Count()));
-      for (qint64 i = 0; i < colonne.Count(); ++i) copia.push_back(colonne.ToClsColonna(i));
+      copia->Riserva(colonne.Count());
+      for (qint64 i = 0; i < colonne.Count(); ++i) copia->Aggiungi(colonne.ToClsColonna(i));
     });
     esitoSalva_ = salvataggio::Scrivi(record, colonne, db.get(), &avanzamento_);
     db.reset();
     preparazione.join();
-    colonneSalvate_ = esitoSalva_.stato == salvataggio::EsitoSalvataggio::Salvato ? std::move(copia) : std::vector<ClsColonna>();
+    colonneSalvate_ = esitoSalva_.stato == salvataggio::EsitoSalvataggio::Salvato ? std::move(copia) : nullptr;
     QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
   });
 }
@@ -327,7 +329,7 @@ void contCreaSistema::FineSalvataggio() {
   wMain* principale = ParentWindow ? ParentWindow : (wMain::HasInstance() ? wMain::Instance() : nullptr);
   if (principale && principale->cntSistSalvati)
     principale->cntSistSalvati->SistemaAggiunto(esito.id, std::move(colonneSalvate_));
-  colonneSalvate_ = {};
+  colonneSalvate_.reset();
 }
 
 void contCreaSistema::cmdVisualRidotto_Action() { VisualizzaRidotto(); }
@@ -342,7 +344,14 @@ void contCreaSistema::cmdSalvaSistema_Action() {
 qint64 contCreaSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   // The worker owns the engine while a run goes on.
   if (bInCorso_ || bSalvataggio_) return -1;
-  const qint64 scartate = oMotore.CaricaRidotte(colonne);
+  qint64 scartate = 0;
+  ImpostaRidotte(ColonneCompatte::FromClsColonne(colonne, &scartate));
+  return scartate;
+}
+
+bool contCreaSistema::ImpostaRidotte(ColonneCompatte colonne) {
+  if (bInCorso_ || bSalvataggio_) return false;
+  oMotore.ImpostaRidotte(std::move(colonne));
   impRisultato_ = ImpostazioniCorrenti();
   risultatoIncompleto_.clear();
   // A new system: what was said of the one before goes.
@@ -351,5 +360,5 @@ qint64 contCreaSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   MostraStatoRisultato(QString());
   lblColRidottoNum->setText(QLocale(QLocale::Italian, QLocale::Italy).toString(oMotore.Ridotte().Count()));
   AbilitaComandiRisultato();
-  return scartate;
+  return true;
 }

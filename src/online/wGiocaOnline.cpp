@@ -28,7 +28,7 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
-#include "ListGrid.h"
+#include "VirtualGrid.h"
 #include "Log.h"
 #include "LogoOperatori.h"
 #include "mFunz.h"
@@ -208,7 +208,7 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   anchors_->Place(cmdGuida, 875, 50, 280, 32, T | R);
   connect(cmdGuida, &CustButton::Action, this, &wGiocaOnline::cmdGuida_Action);
 
-  grdColonne = new ListGrid(7, this);
+  grdColonne = new VirtualListGrid(7, this);
   grdColonne->setObjectName(QStringLiteral("grdColonne"));
   anchors_->Place(grdColonne, 875, 90, 280, 606, T | R | B);
   // Set-up: no rows, widths, headings, every column centred but the first.
@@ -229,7 +229,7 @@ wGiocaOnline::wGiocaOnline(QWidget* parent) : QWidget(parent, Qt::Window) {
   for (int c = 1; c <= 6; ++c) grdColonne->SetColumn(c, GridColumn::Row(*this).SetPixelSize(14).SetLines(c == 1));
   grdColonne->Delegate()->SetRowGroup(5);
   grdColonne->SetSelectedBlock(5);
-  connect(grdColonne, &ListGrid::Change, this, &wGiocaOnline::grdColonne_Change);
+  connect(grdColonne, &VirtualListGrid::Change, this, &wGiocaOnline::grdColonne_Change);
 
   cmdCompila = new CustButton(this, "cmdCompila", QStringLiteral("Compila Schedina"));
   anchors_->Place(cmdCompila, 875, 705, 280, 30, R | B);
@@ -333,8 +333,7 @@ void wGiocaOnline::CaricaColonneSistema() {
   grdColonne->DeleteAllRows();
   if (Ridotte && !Ridotte->Empty()) {
     // The grid keeps the block for as long as it shows its rows.
-    const qint64 n = std::min<qint64>(Ridotte->Count(), std::numeric_limits<int>::max());
-    grdColonne->SetRowSource(static_cast<int>(n), [colonne = Ridotte](int row, int column) -> QString {
+    grdColonne->SetRowSource(Ridotte->Count(), [colonne = Ridotte](qint64 row, int column) -> QString {
       if (row < 0 || row >= colonne->Count()) return QString();
       const ClsColonna c = colonne->ToClsColonna(row);
       switch (column) {
@@ -351,8 +350,7 @@ void wGiocaOnline::CaricaColonneSistema() {
   }
   if (grdColonne->ListCount() > 0) {
     grdColonne->SetListIndex(0);
-    // Back to the top without working out where every row lies.
-    grdColonne->verticalScrollBar()->setValue(0);
+    grdColonne->scrollToTop();
   }
   grdColonne->viewport()->update();
 }

@@ -18,7 +18,8 @@
 // builds a new one.
 //
 // The columns come as a shared compact block (six bytes a column) and the
-// grid makes each row's texts when it is shown, so a system of millions of
+// grid, painted from the rows in view (VirtualListGrid: nothing kept per
+// row), makes each row's texts when it is shown, so a system of millions of
 // columns opens at once and costs little more than its block.
 
 #include <QString>
@@ -33,7 +34,7 @@
 class AnchorLayout;
 class CustButton;
 class CustImageButton;
-class ListGrid;
+class VirtualListGrid;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -120,7 +121,7 @@ class wGiocaOnline : public QWidget, public GridPalette {
   // Closes lblAvviso (a child of it, on its right).
   QPushButton* cmdChiudiAvviso = nullptr;
   CustButton* cmdGuida = nullptr;
-  ListGrid* grdColonne = nullptr;
+  VirtualListGrid* grdColonne = nullptr;
   CustButton* cmdCompila = nullptr;
   QPushButton* pushChiudi = nullptr;
   QTimer* tmrGioca = nullptr;

@@ -1,6 +1,9 @@
 #include "VerificaColonne.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
+#include <bit>
 
 namespace verifica {
 
@@ -96,6 +99,40 @@ EsitoVerifica VerificaColonne(const std::vector<ClsColonna>& colonne, const Estr
   return out;
 }
 
+EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& e) {
+  EsitoVerifica out;
+  const qint64 n = colonne.Count();
+  out.risultati.resize(static_cast<size_t>(n));
+  // Each drawn number has its bit: a column's hits are the bits its numbers
+  // gather (a number written twice in a column still counts once).
+  std::array<quint8, 256> bit{};
+  for (size_t i = 0; i < e.Numeri.size(); ++i)
+    if (e.Numeri[i] >= 0 && e.Numeri[i] <= 255) bit[static_cast<size_t>(e.Numeri[i])] |= static_cast<quint8>(1u << i);
+  const qint64 jolly = e.Jolly;
+  const ColonneCompatte::Sei* numeri = colonne.Numeri();
+  const bool interi = colonne.Interi();
+  for (qint64 k = 0; k < n; ++k) {
+    qint8 punti;
+    bool conJolly = false;
+    if (interi) {
+      const ColonneCompatte::Sei& s = numeri[k];
+      const unsigned presi = bit[s[0]] | bit[s[1]] | bit[s[2]] | bit[s[3]] | bit[s[4]] | bit[s[5]];
+      punti = static_cast<qint8>(std::popcount(presi));
+      if (punti == 5 && jolly != 0)
+        for (quint8 v : s) conJolly = conJolly || v == jolly;
+    } else {
+      const ClsColonna c = colonne.ToClsColonna(k);
+      punti = 0;
+      for (qint64 d : e.Numeri) punti += Contiene(c, d) ? 1 : 0;
+      conJolly = punti == 5 && jolly != 0 && Contiene(c, jolly);
+    }
+    if (conJolly) punti = CinquePiuUno;
+    out.risultati[static_cast<size_t>(k)] = punti;
+    ++out.totali[static_cast<size_t>(RigaTotale(punti))];
+  }
+  return out;
+}
+
 qint64 LeggiNumero(const QString& testo) {
   int i = 0;
   const int n = static_cast<int>(testo.size());
@@ -137,6 +174,82 @@ QByteArray TestoCsv(const std::vector<ClsColonna>& colonne) {
     out += '\n';
   }
   return out;
+}
+
+QByteArray TestoCsv(const ColonneCompatte& colonne, qint64 da, qint64 a) {
+  QByteArray out;
+  da = std::max<qint64>(da, 0);
+  a = std::min(a, colonne.Count());
+  if (a <= da) return out;
+  out.reserve(static_cast<qsizetype>((a - da) * 18));
+  for (qint64 k = da; k < a; ++k) {
+    const ClsColonna c = colonne.ToClsColonna(k);
+    const qint64 nums[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+    for (int i = 0; i < 6; ++i) {
+      if (i > 0) out += ';';
+      const qint64 v = nums[i];
+      if (v >= 0 && v < 10) {
+        out += static_cast<char>('0' + v);
+      } else if (v >= 10 && v < 100) {
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+      } else {
+        out += QByteArray::number(v);
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std::atomic<qint64>* scritte,
+                   const std::atomic<bool>* ferma) {
+  EsitoCsv esito;
+  QSaveFile file(percorso);
+  auto fallita = [&]() {
+    esito.ok = false;
+    esito.errore = file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError;
+    esito.testoErrore = file.errorString();
+    file.cancelWriting();
+    return esito;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return fallita();
+  // A stretch of lines at a time (about a megabyte), so a stop is heard at once.
+  constexpr qint64 kTratto = 65536;
+  const qint64 n = colonne.Count();
+  for (qint64 da = 0; da < n; da += kTratto) {
+    if (ferma && ferma->load(std::memory_order_relaxed)) {
+      file.cancelWriting();
+      esito.fermata = true;
+      return esito;
+    }
+    const QByteArray testo = TestoCsv(colonne, da, std::min(n, da + kTratto));
+    if (file.write(testo) != testo.size()) return fallita();
+    if (scritte) scritte->store(std::min(n, da + kTratto), std::memory_order_relaxed);
+  }
+  if (ferma && ferma->load()) {
+    file.cancelWriting();
+    esito.fermata = true;
+    return esito;
+  }
+  if (!file.commit()) return fallita();
+  esito.ok = true;
+  return esito;
+}
+
+EsportazioneCsv::EsportazioneCsv(std::shared_ptr<const ColonneCompatte> colonne, const QString& percorso)
+    : colonne_(colonne ? std::move(colonne) : std::make_shared<const ColonneCompatte>()), percorso_(percorso) {
+  thread_ = std::thread([this] {
+    esito_ = ScriviCsv(*colonne_, percorso_, &scritte_, &ferma_);
+    finita_.store(true, std::memory_order_release);
+  });
+}
+
+EsportazioneCsv::~EsportazioneCsv() { Ferma(); }
+
+void EsportazioneCsv::Ferma() {
+  ferma_.store(true);
+  if (thread_.joinable()) thread_.join();
 }
 
 QString NomeFileSuggerito(const QString& nome) {

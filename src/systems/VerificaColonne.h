@@ -4,13 +4,18 @@
 // CSV text of the columns and the file name offered for it.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "data/user/ClsColonna.h"
+#include "data/user/ColonneCompatte.h"
 
 namespace verifica {
 
@@ -56,6 +61,9 @@ struct EsitoVerifica {
 // Scores every column: each drawn number counts once for a column that holds
 // it; five hits with the Jolly among the column's numbers make "5+1".
 EsitoVerifica VerificaColonne(const std::vector<ClsColonna>& colonne, const Estrazione& e);
+// The same for a compact block (millions of columns in a few hundredths of a
+// second).
+EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& e);
 
 // The numbers of a saved system's "1,5,12" text, in their order: each item
 // read for the number at its start (0 when it has none).
@@ -69,6 +77,50 @@ qint64 LeggiNumero(const QString& testo);
 
 // One line per column, "1;2;3;4;5;90" and the end of line, ASCII only.
 QByteArray TestoCsv(const std::vector<ClsColonna>& colonne);
+// The lines of the columns da to a - 1 of a block.
+QByteArray TestoCsv(const ColonneCompatte& colonne, qint64 da, qint64 a);
+
+// How writing a CSV file ended: written whole and in place, stopped, or
+// failed (the file's error and its text). Stopped or failed, nothing is left
+// of it: an earlier file of that name stays as it was.
+struct EsitoCsv {
+  bool ok = false;
+  bool fermata = false;
+  QFileDevice::FileError errore = QFileDevice::NoError;
+  QString testoErrore;
+};
+// Writes the lines of every column into `percorso` through a temporary file
+// in the same folder, put in its place only once it is whole. `scritte`, when
+// given, follows the columns written; `ferma` stops it.
+EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std::atomic<qint64>* scritte = nullptr,
+                   const std::atomic<bool>* ferma = nullptr);
+
+// ScriviCsv on a thread of its own: Scritte() tells how far it got, Finita()
+// when it is over and then Esito() how it ended; Ferma() (and the destructor)
+// stops it and waits for the thread.
+class EsportazioneCsv {
+ public:
+  EsportazioneCsv(std::shared_ptr<const ColonneCompatte> colonne, const QString& percorso);
+  ~EsportazioneCsv();
+  EsportazioneCsv(const EsportazioneCsv&) = delete;
+  EsportazioneCsv& operator=(const EsportazioneCsv&) = delete;
+
+  const QString& Percorso() const { return percorso_; }
+  qint64 Totale() const { return colonne_->Count(); }
+  qint64 Scritte() const { return scritte_.load(std::memory_order_relaxed); }
+  bool Finita() const { return finita_.load(std::memory_order_acquire); }
+  const EsitoCsv& Esito() const { return esito_; }
+  void Ferma();
+
+ private:
+  std::shared_ptr<const ColonneCompatte> colonne_;
+  QString percorso_;
+  std::atomic<qint64> scritte_{0};
+  std::atomic<bool> ferma_{false};
+  std::atomic<bool> finita_{false};
+  EsitoCsv esito_;
+  std::thread thread_;
+};
 // The file name offered for the system's CSV: its name without what the file
 // dialog or a file system reads specially (quotes and control characters
 // dropped; "/", "\", ":", "*", "?", "<", ">", "|", "[", "]" made "-"; blanks,

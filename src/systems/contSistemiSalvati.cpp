@@ -1,6 +1,7 @@
 #include "contSistemiSalvati.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QSignalBlocker>
@@ -23,8 +25,10 @@
 #include "Motivi.h"
 #include "Sql.h"
 #include "VerificaColonne.h"
+#include "VirtualGrid.h"
 #include "builder/wNomeSistema.h"
 #include "data/archive/mDB.h"
+#include "data/user/LetturaColonne.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "ModuloGiocaOnline.h"
@@ -144,7 +148,13 @@ contSistemiSalvati::contSistemiSalvati(QWidget* parent)
   Event_Open();
 }
 
-contSistemiSalvati::~contSistemiSalvati() = default;
+contSistemiSalvati::~contSistemiSalvati() {
+  // Nothing goes on after the page: the reading and the export stop (no file
+  // is left of an export), a restore's preparation is waited for.
+  FermaLettura();
+  esportazione_.reset();
+  if (ripristino_ && ripristino_->thread.joinable()) ripristino_->thread.join();
+}
 
 // ---- Form ----------------------------------------------------------------------
 
@@ -198,7 +208,12 @@ void contSistemiSalvati::CreateControls() {
 
   caption(0, QStringLiteral("Sistemi salvati"), 5, 0, 250, 24, true, 0xFFFFFF);
   grdSistemi = grid("grdSistemi", 7, openSans14, 22, 5, 25, 910, 300, A::L | A::T | A::R | A::B);
-  grdColonne = grid("grdColonne", 8, system14, 25, 925, 25, 330, 609, A::T | A::R | A::B);
+  // The columns of a system may be millions: a grid painted from the rows in view.
+  grdColonne = new VirtualListGrid(8, this);
+  grdColonne->setObjectName(QStringLiteral("grdColonne"));
+  grdColonne->SetGridFont(system14);
+  grdColonne->SetRowHeight(25);
+  anchors_.Place(grdColonne, 925, 25, 330, 609, A::T | A::R | A::B);
   cmdStampaSistema = button("cmdStampaSistema", QStringLiteral("Stampa schedine"), 1093, 684, 162, 30, A::R | A::B);
   cmdStampaProspetto =
       button("cmdStampaProspetto", QStringLiteral("Stampa prospetto"), 925, 684, 162, 30, A::R | A::B);
@@ -257,6 +272,47 @@ void contSistemiSalvati::CreateControls() {
   anchors_.Place(cnvVerifica, 317, 484, 598, 196, A::L | A::R | A::B);
   cmdRinominaSistema =
       button("cmdRinominaSistema", QStringLiteral("Rinomina sistema"), 429, 382, 200, 30, A::L | A::B);
+
+  // Over the column grid: the reading of a large system, or why the columns
+  // cannot be read (PosizionaAvvisi places them).
+  lblColonne = new QLabel(this);
+  lblColonne->setObjectName(QStringLiteral("lblColonne"));
+  lblColonne->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
+  lblColonne->setWordWrap(true);
+  lblColonne->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblColonne->setMargin(8);
+  lblColonne->setAutoFillBackground(true);
+  lblColonne->setFrameShape(QFrame::Box);
+  {
+    QPalette p = lblColonne->palette();
+    p.setColor(QPalette::Window, Rgb(0xFFFEFE));
+    p.setColor(QPalette::WindowText, Rgb(0x191919));
+    lblColonne->setPalette(p);
+  }
+  lblColonne->hide();
+  prgColonne = new QProgressBar(this);
+  prgColonne->setObjectName(QStringLiteral("prgColonne"));
+  prgColonne->setRange(0, 1000);
+  prgColonne->setTextVisible(false);
+  prgColonne->hide();
+  // In place of "Esporta in CSV" while an export is written.
+  prgEsporta = new QProgressBar(this);
+  prgEsporta->setObjectName(QStringLiteral("prgEsporta"));
+  prgEsporta->setRange(0, 1000);
+  prgEsporta->setFormat(QStringLiteral("CSV %p%"));
+  prgEsporta->hide();
+  cmdFermaEsporta = new CustButton(this, "cmdFermaEsporta", QStringLiteral("Ferma"));
+  cmdFermaEsporta->hide();
+  tmrLavori = new QTimer(this);
+  tmrLavori->setObjectName(QStringLiteral("tmrLavori"));
+  tmrLavori->setInterval(40);
+  connect(tmrLavori, &QTimer::timeout, this, &contSistemiSalvati::tmrLavori_Action);
+  connect(cmdFermaEsporta, &CustButton::Action, this, &contSistemiSalvati::cmdFermaEsporta_Action);
+  // The program's end stops what runs on workers before the databases close.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    FermaLettura();
+    esportazione_.reset();
+  });
 
   // Keyboard focus runs through the eight fields, left to right, then down.
   QWidget* order[] = {txtNum1, txtNum2, txtNum3, txtNum4, txtNum5, txtNum6, txtNumJ, txtNumSS};
@@ -375,6 +431,7 @@ void contSistemiSalvati::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   anchors_.Apply(event->size());
   PosizionaSeparatore();
+  PosizionaAvvisi();
 }
 
 void contSistemiSalvati::PosizionaSeparatore() {
@@ -442,7 +499,11 @@ void contSistemiSalvati::RefreshData(qint64 id) {
 
 void contSistemiSalvati::grdSistemi_Change() {
   if (grdSistemi->ListIndex() == -1) {
+    // No system: a reading of its columns has nothing more to do.
+    FermaLettura();
+    if (stato_.colonne == Colonne::InLettura) stato_.colonne = Colonne::Nessuna;
     grdColonne->DeleteAllRows();
+    AggiornaAvvisoColonne();
     AbilitaComandi(false);
     return;
   }
@@ -461,11 +522,11 @@ void contSistemiSalvati::cboConcorso_Change() {
 void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   const RowRecord tag = SistemaSelezionato();
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
-  if (ricaricaColonne || id != idCaricato_ || grdColonne->ListCount() != static_cast<int>(stato_.Ridotte.size())) {
+  if (ricaricaColonne || id != idCaricato_ || stato_.colonne == Colonne::Nessuna) {
     CaricaColonneSistema(id);
   } else {
     stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
-    grdColonne->Model()->ColumnChanged(7);
+    grdColonne->ColumnChanged(7);
   }
 
   const QString numeri = tag.Field(QStringLiteral("SS01_NUMERI")).StringValue();
@@ -481,40 +542,222 @@ void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   Verifica(false);
 }
 
-void contSistemiSalvati::SistemaAggiunto(qint64 idSistema, std::vector<ClsColonna> colonne) {
-  idPronte_ = idSistema;
+void contSistemiSalvati::SistemaAggiunto(qint64 idSistema, std::shared_ptr<const ColonneCompatte> colonne) {
+  idPronte_ = colonne ? idSistema : -1;
   pronte_ = std::move(colonne);
   RefreshData(idSistema);
 }
 
+void contSistemiSalvati::SistemaAggiunto(qint64 idSistema, const std::vector<ClsColonna>& colonne) {
+  SistemaAggiunto(idSistema, ColonneCompatte::Condividi(colonne));
+}
+
 void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
-  if (idSistema == idPronte_) {
-    stato_.Ridotte = std::move(pronte_);
-  } else {
-    stato_.Ridotte = userDB::CaricaColonne(idSistema);
+  FermaLettura();
+  stato_.Ridotte = {};
+  stato_.risultati.clear();
+  stato_.motivoColonne.clear();
+  stato_.colonne = Colonne::Nessuna;
+  grdColonne->DeleteAllRows();
+  idCaricato_ = idSistema;
+  if (idSistema == idPronte_ && pronte_) {
+    // The columns the builder has just saved, handed over whole.
+    stato_.Ridotte = ColonneCondivise(std::move(pronte_));
+    idPronte_ = -1;
+    MostraColonne();
+    return;
   }
   idPronte_ = -1;
-  pronte_ = {};
-  idCaricato_ = idSistema;
-  stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
-  // The grid reads its rows from stato_.Ridotte: a system of millions of columns
-  // takes no more memory than its columns.
-  grdColonne->SetRowSource(static_cast<int>(stato_.Ridotte.size()), [this](int row, int column) -> QString {
-    if (row < 0 || static_cast<size_t>(row) >= stato_.Ridotte.size()) return QString();
-    const ClsColonna& c = stato_.Ridotte[static_cast<size_t>(row)];
-    switch (column) {
-      case 0: return QString::number(c.ID) + QStringLiteral("°");
-      case 1: return NumberText(c.Num1);
-      case 2: return NumberText(c.Num2);
-      case 3: return NumberText(c.Num3);
-      case 4: return NumberText(c.Num4);
-      case 5: return NumberText(c.Num5);
-      case 6: return NumberText(c.Num6);
-      default:
-        return static_cast<size_t>(row) < stato_.risultati.size() ? verifica::TestoRisultato(stato_.risultati[static_cast<size_t>(row)])
-                                                            : QString();
+  pronte_.reset();
+  if (userDB::Danneggiato()) {
+    // Rows read from a damaged file may be missing or cut short.
+    ColonneIlleggibili(
+        QStringLiteral("Il database utente è danneggiato: le colonne dei sistemi salvati non vengono mostrate, "
+                       "perché potrebbero mancare o essere incomplete. Chiudi il programma e rimetti al suo posto "
+                       "una copia di sicurezza del file ") +
+        QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral("."));
+    return;
+  }
+  // How many columns the system's row says it has (the room made for them).
+  const RowRecord tag = SistemaSelezionato();
+  const qint64 previste = tag.Field(QStringLiteral("SS01_ID")).IntegerValue() == idSistema
+                              ? tag.Field(QStringLiteral("SS01_TOT_COLONNE")).IntegerValue()
+                              : 0;
+  LeggiColonne(idSistema, previste);
+}
+
+void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste) {
+  // A few columns are read at once; a row count that lies is found out as
+  // soon as more rows come, and the reading goes on a worker.
+  if (previste <= kColonneSubito) {
+    const userDB::ColonneLette e = userDB::LeggiColonne(id, previste, {}, nullptr, nullptr, kColonneSubito);
+    if (e.stato != userDB::ColonneLette::Troppe) {
+      FineLettura(e);
+      return;
     }
+  }
+  const DbSQLite& db = userDB::Resolve();
+  if (!db.IsConnected()) {
+    userDB::ColonneLette e;
+    e.motivo = QStringLiteral("il database utente non è aperto");
+    FineLettura(e);
+    return;
+  }
+  lettura_ = std::make_unique<LetturaColonne>(db.DatabaseFile, id, previste);
+  stato_.colonne = Colonne::InLettura;
+  AggiornaAvvisoColonne();
+  tmrLavori->start();
+}
+
+void contSistemiSalvati::FermaLettura() { lettura_.reset(); }
+
+void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
+  switch (e.stato) {
+    case userDB::ColonneLette::Lette:
+      stato_.Ridotte = ColonneCondivise(e.colonne);
+      MostraColonne();
+      return;
+    case userDB::ColonneLette::Errore: {
+      QString testo;
+      if (e.danno)
+        testo = QStringLiteral("Le colonne di questo sistema non si possono leggere: il database utente è "
+                               "danneggiato. Chiudi il programma e rimetti al suo posto una copia di sicurezza del "
+                               "file ") +
+                QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(".");
+      else
+        testo = QStringLiteral("Le colonne di questo sistema non si possono leggere dal database utente: ") +
+                e.motivo + QStringLiteral(".");
+      Log::Write(QStringLiteral("contSistemiSalvati.CaricaColonneSistema - ") + e.dettaglio);
+      ColonneIlleggibili(motivo::ConDettaglio(testo, e.dettaglio));
+      return;
+    }
+    case userDB::ColonneLette::Fermata:
+    case userDB::ColonneLette::Troppe:
+      return;
+  }
+}
+
+void contSistemiSalvati::MostraColonne() {
+  stato_.colonne = Colonne::Pronte;
+  stato_.motivoColonne.clear();
+  stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+  // The grid makes each row's texts from the block as it shows the row: a
+  // system of millions of columns takes no more memory than its block.
+  grdColonne->SetRowSource(static_cast<qint64>(stato_.Ridotte.size()), [this](qint64 row, int column) -> QString {
+    const ColonneCondivise& colonne = stato_.Ridotte;
+    if (row < 0 || static_cast<size_t>(row) >= colonne.size()) return QString();
+    const size_t k = static_cast<size_t>(row);
+    if (column == 0) return QString::number(colonne.Id(k)) + QStringLiteral("°");
+    if (column <= 6) {
+      const ClsColonna c = colonne[k];
+      const qint64 n[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+      return NumberText(n[column - 1]);
+    }
+    return k < stato_.risultati.size() ? verifica::TestoRisultato(stato_.risultati[k]) : QString();
   });
+  AggiornaAvvisoColonne();
+}
+
+void contSistemiSalvati::ColonneIlleggibili(const QString& motivo) {
+  stato_.colonne = Colonne::Illeggibili;
+  stato_.motivoColonne = motivo;
+  stato_.Ridotte = {};
+  stato_.risultati.clear();
+  grdColonne->DeleteAllRows();
+  grdRis->DeleteAllRows();
+  AggiornaAvvisoColonne();
+}
+
+void contSistemiSalvati::AggiornaAvvisoColonne() {
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  switch (stato_.colonne) {
+    case Colonne::InLettura: {
+      const qint64 lette = lettura_ ? lettura_->Lette() : 0;
+      const qint64 previste = lettura_ ? std::max(lettura_->Previste(), lette) : 0;
+      lblColonne->setText(previste > 0 ? QStringLiteral("Lettura delle colonne del sistema: %1 di %2.")
+                                             .arg(it.toString(lette), it.toString(previste))
+                                       : QStringLiteral("Lettura delle colonne del sistema: %1.").arg(it.toString(lette)));
+      prgColonne->setValue(previste > 0 ? static_cast<int>(lette * 1000 / previste) : 0);
+      lblColonne->show();
+      prgColonne->show();
+      break;
+    }
+    case Colonne::Illeggibili:
+      lblColonne->setText(stato_.motivoColonne);
+      lblColonne->show();
+      prgColonne->hide();
+      break;
+    default:
+      lblColonne->hide();
+      prgColonne->hide();
+      break;
+  }
+  PosizionaAvvisi();
+}
+
+void contSistemiSalvati::PosizionaAvvisi() {
+  if (!lblColonne) return;
+  // Below the grid's heading row, as wide as the grid less a margin.
+  const QRect g = grdColonne->geometry();
+  const int w = std::max(40, g.width() - 16);
+  const int progresso = prgColonne->isVisible() ? 30 : 0;
+  const int h = std::min(lblColonne->heightForWidth(w), std::max(40, g.height() - 40 - progresso));
+  lblColonne->setGeometry(g.x() + 8, g.y() + grdColonne->RowHeight() + 8, w, h);
+  prgColonne->setGeometry(g.x() + 8, lblColonne->geometry().bottom() + 6, w, 20);
+  lblColonne->raise();
+  prgColonne->raise();
+  // The export's bar and its stop take the place of "Esporta in CSV".
+  const QRect e = cmdEsportaCSV->geometry();
+  const int stop = std::min(64, e.width() / 2);
+  prgEsporta->setGeometry(e.x(), e.y(), e.width() - stop - 4, e.height());
+  cmdFermaEsporta->setGeometry(e.right() + 1 - stop, e.y(), stop, e.height());
+  prgEsporta->raise();
+  cmdFermaEsporta->raise();
+}
+
+bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
+  switch (stato_.colonne) {
+    case Colonne::InLettura:
+      mFunz::ShowDialog(titolo, QStringLiteral("Colonne in lettura"),
+                        QStringLiteral("Le colonne del sistema sono ancora in lettura dal database utente: attendi "
+                                       "che la lettura finisca, poi riprova."),
+                        false);
+      return false;
+    case Colonne::Illeggibili:
+      mFunz::ShowDialog(titolo, QStringLiteral("Colonne non leggibili"), stato_.motivoColonne, false);
+      return false;
+    default:
+      return true;
+  }
+}
+
+void contSistemiSalvati::tmrLavori_Action() {
+  if (lettura_) {
+    if (lettura_->Finita()) {
+      const userDB::ColonneLette esito = lettura_->Esito();
+      lettura_.reset();
+      FineLettura(esito);
+      // The columns are scored against the draw the fields hold.
+      if (esito.stato == userDB::ColonneLette::Lette) Verifica(false);
+    } else {
+      AggiornaAvvisoColonne();
+    }
+  }
+  if (esportazione_) {
+    if (esportazione_->Finita()) {
+      FineEsportazione();
+    } else {
+      const qint64 totale = esportazione_->Totale();
+      prgEsporta->setValue(totale > 0 ? static_cast<int>(esportazione_->Scritte() * 1000 / totale) : 0);
+    }
+  }
+  if (ripristino_ && ripristino_->finito.load(std::memory_order_acquire)) {
+    std::unique_ptr<Lavoro> fatto = std::move(ripristino_);
+    if (fatto->thread.joinable()) fatto->thread.join();
+    stato_.ripristino = false;
+    if (fatto->fine) fatto->fine();
+  }
+  if (!lettura_ && !esportazione_ && !ripristino_) tmrLavori->stop();
 }
 
 QString contSistemiSalvati::RisultatoColonna(int row) const {
@@ -717,9 +960,23 @@ void contSistemiSalvati::Verifica(bool segnala) {
                         lettura.Errore, false);
     return;
   }
-  const verifica::EsitoVerifica esito = verifica::VerificaColonne(stato_.Ridotte, *lettura.Draw);
-  stato_.risultati = esito.risultati;
-  grdColonne->Model()->ColumnChanged(7);
+  // The system's own numbers that were drawn, whatever its columns.
+  const RowRecord tag = SistemaSelezionato();
+  stato_.iNumeriVincenti = verifica::ContaNumeriVincenti(
+      verifica::NumeriSistema(tag.Field(QStringLiteral("SS01_NUMERI")).StringValue()), *lettura.Draw);
+  // Columns still being read, or that cannot be read, are not scored.
+  if (stato_.colonne != Colonne::Pronte) {
+    stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+    grdRis->DeleteAllRows();
+    RidisegnaEstrazione();
+    if (segnala) ColonneDisponibili(QStringLiteral("Verifica sistema"));
+    return;
+  }
+  verifica::EsitoVerifica esito = stato_.Ridotte.Blocco()
+                                      ? verifica::VerificaColonne(*stato_.Ridotte.Blocco(), *lettura.Draw)
+                                      : verifica::EsitoVerifica();
+  stato_.risultati = std::move(esito.risultati);
+  grdColonne->ColumnChanged(7);
   RidisegnaEstrazione();
 
   grdRis->DeleteAllRows();
@@ -727,10 +984,6 @@ void contSistemiSalvati::Verifica(bool segnala) {
   for (int r = 0; r < verifica::kRigheTotali; ++r)
     rows.push_back({verifica::EtichetteTotali()[r], QString::number(esito.totali[static_cast<size_t>(r)])});
   grdRis->AddRows(rows);
-
-  const RowRecord tag = SistemaSelezionato();
-  stato_.iNumeriVincenti = verifica::ContaNumeriVincenti(
-      verifica::NumeriSistema(tag.Field(QStringLiteral("SS01_NUMERI")).StringValue()), *lettura.Draw);
   cnvVerifica->update();
 }
 
@@ -738,7 +991,7 @@ void contSistemiSalvati::SvuotaRisultati() {
   stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
   grdRis->DeleteAllRows();
   stato_.iNumeriVincenti = 0;
-  grdColonne->Model()->ColumnChanged(7);
+  grdColonne->ColumnChanged(7);
   RidisegnaEstrazione();
 }
 
@@ -816,35 +1069,90 @@ void contSistemiSalvati::RinominaSistema() {
 }
 
 void contSistemiSalvati::EsportaInCSV() {
+  const QString titolo = QStringLiteral("Esporta sistema in CSV");
+  if (!ColonneDisponibili(titolo)) return;
   if (stato_.Ridotte.empty()) return;
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
-  const QString nome = verifica::NomeFileSuggerito(tag.Field(QStringLiteral("SS01_NOME")).StringValue());
-  const QString path = ScegliFileCsv()(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window(),
-                                       QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esporta in CSV"),
-                                       nome);
-  if (path.isEmpty()) return;
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) ok = file.write(verifica::TestoCsv(stato_.Ridotte)) >= 0;
-  if (ok) ok = file.commit();
-  if (!ok) {
-    const QString why = file.errorString();
-    const QString reason = motivo::File(file.error(), path);
-    file.cancelWriting();
-    Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + why);
-    mFunz::ShowDialog(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
-                      motivo::ConDettaglio(QStringLiteral("Il file ") + path + QStringLiteral(" non è stato scritto: ") +
-                                               reason + QStringLiteral("."),
-                                           why),
-                      false);
+  if (esportazione_) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Esportazione in corso"),
+                      QStringLiteral("Un'esportazione in CSV è già in corso: attendi che finisca o fermala."), false);
+    return;
   }
+  const QString nome = verifica::NomeFileSuggerito(tag.Field(QStringLiteral("SS01_NOME")).StringValue());
+  const QString path = ScegliFileCsv()(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window(), titolo,
+                                       QStringLiteral("Esporta in CSV"), nome);
+  if (path.isEmpty()) return;
+  const std::shared_ptr<const ColonneCompatte> blocco = stato_.Ridotte.Blocco();
+  // The file is written whole into a temporary file of its folder and only
+  // then put in its place: a stopped or failed export leaves nothing of it.
+  if (blocco->Count() <= kColonneSubito) {
+    const verifica::EsitoCsv esito = verifica::ScriviCsv(*blocco, path);
+    if (!esito.ok) {
+      const QString reason = motivo::File(esito.errore, path);
+      Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") +
+                 esito.testoErrore);
+      mFunz::ShowDialog(titolo, QStringLiteral("Esportazione non riuscita"),
+                        motivo::ConDettaglio(QStringLiteral("Il file ") + path +
+                                                 QStringLiteral(" non è stato scritto: ") + reason + QStringLiteral("."),
+                                             esito.testoErrore),
+                        false);
+    }
+    return;
+  }
+  esportazione_ = std::make_unique<verifica::EsportazioneCsv>(blocco, path);
+  stato_.esportazione = true;
+  MostraEsportazione(true);
+  tmrLavori->start();
+}
+
+void contSistemiSalvati::MostraEsportazione(bool inCorso) {
+  prgEsporta->setValue(0);
+  cmdEsportaCSV->setVisible(!inCorso);
+  prgEsporta->setVisible(inCorso);
+  cmdFermaEsporta->setVisible(inCorso);
+  PosizionaAvvisi();
+}
+
+void contSistemiSalvati::cmdFermaEsporta_Action() { FermaEsportazione(); }
+
+void contSistemiSalvati::FermaEsportazione() {
+  if (!esportazione_) return;
+  esportazione_->Ferma();
+  FineEsportazione();
+}
+
+void contSistemiSalvati::FineEsportazione() {
+  if (!esportazione_) return;
+  const verifica::EsitoCsv esito = esportazione_->Esito();
+  const QString path = esportazione_->Percorso();
+  esportazione_.reset();
+  stato_.esportazione = false;
+  MostraEsportazione(false);
+  const QString titolo = QStringLiteral("Esporta sistema in CSV");
+  if (esito.ok) return;
+  if (esito.fermata) {
+    Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - fermata - ") + path);
+    mFunz::ShowDialog(titolo, QStringLiteral("Esportazione fermata"),
+                      QStringLiteral("L'esportazione è stata fermata: il file ") + path +
+                          QStringLiteral(" non è stato scritto (un file che c'era già con quel nome è rimasto com'era)."),
+                      false);
+    return;
+  }
+  const QString reason = motivo::File(esito.errore, path);
+  Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + esito.testoErrore);
+  mFunz::ShowDialog(titolo, QStringLiteral("Esportazione non riuscita"),
+                    motivo::ConDettaglio(QStringLiteral("Il file ") + path + QStringLiteral(" non è stato scritto: ") +
+                                             reason + QStringLiteral("."),
+                                         esito.testoErrore),
+                    false);
 }
 
 // ---- Print, restore and online play ----------------------------------------------------
 
 void contSistemiSalvati::cmdStampaSistema_Action() {
-  mStampa::VirtualRidotte() = stato_.Ridotte;
+  if (!ColonneDisponibili(QStringLiteral("Stampa schedine"))) return;
+  mStampa::VirtualRidotte() = stato_.Ridotte.Vettore();
   mStampa::wVirtualPrint() = ParentWindow;
   mStampa::StampaSchedine(1, true);
 }
@@ -852,6 +1160,9 @@ void contSistemiSalvati::cmdStampaSistema_Action() {
 void contSistemiSalvati::cmdStampaProspetto_Action() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
+  // The summary reads the columns from the user database itself: not those
+  // that cannot be read.
+  if (stato_.colonne == Colonne::Illeggibili && !ColonneDisponibili(QStringLiteral("Stampa prospetto"))) return;
   QVariantMap record;
   for (const QString& column : tag.Columns()) record.insert(column, tag.Field(column).Value());
   mStampa::wVirtualPrint() = ParentWindow;
@@ -864,8 +1175,9 @@ void contSistemiSalvati::cmdCaricaSistema_Action() { CaricaSistemaInCreaSistemi(
 void contSistemiSalvati::cmdGiocaOnline_Action() {
   // The window gets the columns as one compact block it shares, not a copy of
   // every column; its module is loaded at the first opening.
+  if (!ColonneDisponibili(QStringLiteral("Gioca OnLine"))) return;
   giocaonline::Consegna c;
-  c.Ridotte = ColonneCompatte::Condividi(stato_.Ridotte);
+  c.Ridotte = stato_.Ridotte.Blocco() ? stato_.Ridotte.Blocco() : std::make_shared<const ColonneCompatte>();
   c.ParentWindow = ParentWindow;
   c.ColorCellDivider = ColorCellDivider;
   c.ColorRowBack = ColorRowBack;

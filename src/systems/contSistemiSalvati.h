@@ -11,24 +11,49 @@
 // The header names the archived draw only while the fields hold its numbers.
 // Other pages choose a draw through ScegliEstrazione, which makes sure the
 // draw and its year are in the pop-ups.
+//
+// The selected system's columns are one shared compact block (six bytes a
+// column) that the grid shows row by row as it paints them, and that the
+// verification, the export, the prints, the online window and the restore
+// read. A large system is read on a worker with a connection of its own (the
+// page stays usable and shows how far the reading got; another selection or
+// the page's end stops it); its CSV export runs on a worker too, with a
+// progress bar and "Ferma", and so does the restore's preparation of its
+// columns. Columns that cannot be read (a damaged user database, a query that
+// fails) are never shown as a result: the page says why, shows no scores nor
+// totals, and the commands that need the columns say why they cannot run.
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "AnchorLayout.h"
 #include "GridPalette.h"
 #include "ListGrid.h"
 #include "data/user/ClsColonna.h"
+#include "data/user/ColonneCompatte.h"
 
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPainter;
+class QProgressBar;
+class QTimer;
 class CustButton;
+class LetturaColonne;
+class VirtualListGrid;
 class wMain;
+namespace userDB {
+struct ColonneLette;
+}
+namespace verifica {
+class EsportazioneCsv;
+}
 
 // The grids take their colours from GridPalette, with a near-white number
 // background and selected text and a darker selected statistic (set by the
@@ -54,10 +79,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
     bool operator==(const Estrazione&) const = default;
   };
 
+  // Where the selected system's columns stand: no system, being read (a large
+  // system, on a worker), read, or unreadable (motivoColonne says why).
+  enum class Colonne { Nessuna, InLettura, Pronte, Illeggibili };
+
   // The page's state.
   struct StatoPagina {
     // The columns of the system loaded last, element k on row k of grdColonne.
-    std::vector<ClsColonna> Ridotte;
+    ColonneCondivise Ridotte;
     // Result of each column of Ridotte in the last verification.
     std::vector<qint8> risultati;
     // How many of the selected system's numbers are among the six drawn ones.
@@ -68,6 +97,12 @@ class contSistemiSalvati : public QWidget, public GridPalette {
     Estrazione estrazione;
     // The archived draw chosen last (pop-ups or another page).
     Estrazione scelta;
+    Colonne colonne = Colonne::Nessuna;
+    QString motivoColonne;
+    // A CSV export is being written (on a worker).
+    bool esportazione = false;
+    // A restore into the builder is getting its columns ready (on a worker).
+    bool ripristino = false;
   };
   const StatoPagina& Stato() const { return stato_; }
 
@@ -82,8 +117,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void CaricaColonneSistema(qint64 idSistema);
   // A system the builder has just saved, with its columns as saved: the list
   // is reloaded on it, and its columns need not be read back (millions of
-  // rows) on this thread.
-  void SistemaAggiunto(qint64 idSistema, std::vector<ClsColonna> colonne);
+  // rows).
+  void SistemaAggiunto(qint64 idSistema, std::shared_ptr<const ColonneCompatte> colonne);
+  void SistemaAggiunto(qint64 idSistema, const std::vector<ClsColonna>& colonne);
+  // Systems of up to this many columns are read, exported and made ready for
+  // the builder at once; larger ones on a worker.
+  static constexpr qint64 kColonneSubito = 50000;
+  // Stops the CSV export going on: no file is left of it and the player is told.
+  void FermaEsportazione();
   // Makes an archived draw the one the columns are scored against, as the
   // archive page does when a draw is selected there: its year and number are
   // chosen in the pop-ups (the draw list refilled, and the year or the draw
@@ -121,6 +162,9 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void cmdStampaProspetto_Action();
   void cmdCaricaSistema_Action();
   void cmdGiocaOnline_Action();
+  void cmdFermaEsporta_Action();
+  // Follows the work on the workers: the reading, the export, the restore.
+  void tmrLavori_Action();
 
   // The save dialog of the CSV export: given the owner, title, prompt and
   // suggested file name, the chosen path or "" when cancelled. Tests answer
@@ -142,7 +186,7 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // 18; the other slots are empty).
   std::array<QLabel*, 19> lbl{};
   ListGrid* grdSistemi = nullptr;
-  ListGrid* grdColonne = nullptr;
+  VirtualListGrid* grdColonne = nullptr;
   CustButton* cmdStampaSistema = nullptr;
   CustButton* cmdStampaProspetto = nullptr;
   CustButton* cmdVerificaSistema = nullptr;
@@ -166,6 +210,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   QComboBox* cboAnno = nullptr;
   QWidget* cnvVerifica = nullptr;
   CustButton* cmdRinominaSistema = nullptr;
+  // Over grdColonne: what stands in for the columns while they are read, or
+  // why they cannot be; in place of "Esporta in CSV": the export's progress
+  // and its stop.
+  QLabel* lblColonne = nullptr;
+  QProgressBar* prgColonne = nullptr;
+  QProgressBar* prgEsporta = nullptr;
+  CustButton* cmdFermaEsporta = nullptr;
+  QTimer* tmrLavori = nullptr;
 
   StatoPagina stato_;
 
@@ -211,5 +263,36 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   qint64 idCaricato_ = -1;
   // Columns handed over for the next load of system idPronte_ (-1: none).
   qint64 idPronte_ = -1;
-  std::vector<ClsColonna> pronte_;
+  std::shared_ptr<const ColonneCompatte> pronte_;
+
+  // The work on workers, followed by tmrLavori.
+  std::unique_ptr<LetturaColonne> lettura_;
+  std::unique_ptr<verifica::EsportazioneCsv> esportazione_;
+  // The restore's preparation: `thread` makes the columns ready, `fine` runs
+  // here once it has ended.
+  struct Lavoro {
+    std::thread thread;
+    std::atomic<bool> finito{false};
+    std::function<void()> fine;
+  };
+  std::unique_ptr<Lavoro> ripristino_;
+
+  // The columns of system `id`, `previste` of them by its row: read at once
+  // when few, else on a worker.
+  void LeggiColonne(qint64 id, qint64 previste);
+  void FineLettura(const userDB::ColonneLette& esito);
+  // The columns are in stato_.Ridotte: the grid shows them.
+  void MostraColonne();
+  // The columns cannot be read: the page says why and shows none.
+  void ColonneIlleggibili(const QString& motivo);
+  void FermaLettura();
+  // Places lblColonne and prgColonne over grdColonne, prgEsporta and
+  // cmdFermaEsporta over cmdEsportaCSV.
+  void PosizionaAvvisi();
+  void AggiornaAvvisoColonne();
+  // True when the selected system's columns are there to work on; otherwise
+  // tells the user why not, under the command's title.
+  bool ColonneDisponibili(const QString& titolo);
+  void FineEsportazione();
+  void MostraEsportazione(bool inCorso);
 };

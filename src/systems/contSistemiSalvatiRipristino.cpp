@@ -1,8 +1,10 @@
 // Loading the selected saved system back into the builder page: its numbers,
-// guarantee, every condition, the three user groups and its columns (with
-// their stored column numbers), read here from the saved record and handed to
-// the builder (contCreaSistema::CaricaSistema), which puts them on its own
-// controls so that their handlers do what a user's clicks would do.
+// guarantee, every condition, the three user groups (read here from the saved
+// record) and its columns (with their stored column numbers, as the page read
+// them when the system was selected), handed to the builder
+// (contCreaSistema::CaricaSistema), which puts them on its own controls so
+// that their handlers do what a user's clicks would do. A large system's
+// columns are checked and sorted for the builder on a worker first.
 //
 // The record is read as the save writes it, and nothing odd in it passes
 // unsaid. A value out of the range its control keeps is brought into that
@@ -17,11 +19,13 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "data/user/ColonneCompatte.h"
 #include "VerificaColonne.h"
 #include "SistemaSalvato.h"
 #include "builder/contCreaSistema.h"
@@ -236,11 +240,22 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
                       false);
     return;
   }
+  if (ripristino_) {
+    mFunz::ShowDialog(kTitolo, QStringLiteral("Caricamento in corso"),
+                      QStringLiteral("Un sistema salvato sta già passando al costruttore: attendi un momento."),
+                      false);
+    return;
+  }
 
-  // The builder cleared: every number free, the conditions at their defaults.
-  b->Svuota();
   const int row = grdSistemi->ListIndex();
-  if (row == -1) return;
+  if (row == -1) {
+    // The builder cleared: every number free, the conditions at their defaults.
+    b->Svuota();
+    return;
+  }
+  // The columns come from the page, as read when the system was selected:
+  // none is loaded while they are read, nor when they cannot be read.
+  if (!ColonneDisponibili(kTitolo)) return;
   const Record rec(grdSistemi->RowTag(row));
   Rilievi rilievi;
   qint64 numeriScartati = 0;
@@ -274,20 +289,56 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   else if (numeriScartati > 1) what << QStringLiteral("%1 numeri fuori da 1..90").arg(numeriScartati);
   what << rilievi.voci;
 
-  // The builder takes the system as a user would set it, with its columns.
-  const std::vector<ClsColonna> colonne = userDB::CaricaColonne(rec.Int(QStringLiteral("SS01_ID")));
-  const std::optional<QStringList> lasciati =
-      b->CaricaSistema(imp, QList<ClsColonna>(colonne.begin(), colonne.end()), what);
-  if (!lasciati) return;
-  ParentWindow->MostraCreaSistema();
-
-  if (!lasciati->isEmpty()) {
-    mFunz::ShowDialog(kTitolo, QStringLiteral("Sistema caricato in parte"),
-                      QStringLiteral("Il sistema salvato contiene valori non validi o mancanti: quelli fuori dai "
-                                     "limiti sono stati riportati nei limiti, le condizioni senza un valore "
-                                     "leggibile sono azzerate, numeri e colonne non validi sono stati lasciati "
-                                     "fuori. Il sistema si può guardare ma non salvare di nuovo così.\n\u2022 ") +
-                          lasciati->join(QStringLiteral("\n\u2022 ")),
-                      false);
+  // The builder takes the system as a user would set it, with its columns
+  // checked and sorted into its own store.
+  struct Pronte {
+    ColonneCompatte colonne;
+    std::optional<ColonneCompatte> vista;
+    qint64 scartate = 0;
+  };
+  auto pronte = std::make_shared<Pronte>();
+  const std::shared_ptr<const ColonneCompatte> blocco =
+      stato_.Ridotte.Blocco() ? stato_.Ridotte.Blocco() : std::make_shared<const ColonneCompatte>();
+  auto prepara = [blocco, pronte] {
+    pronte->colonne = ColonneCompatte::FromColonne(
+        blocco->Count(), [&blocco](qint64 i) { return blocco->ToClsColonna(i); }, &pronte->scartate);
+    // The result grid's own copy, made here too rather than on the window's thread.
+    pronte->vista = pronte->colonne;
+  };
+  auto consegna = [this, b, imp, what, pronte] {
+    const std::optional<QStringList> lasciati =
+        b->CaricaSistema(imp, std::move(pronte->colonne), pronte->scartate, what, std::move(pronte->vista));
+    if (!lasciati) {
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Costruttore occupato"),
+                        QStringLiteral("Il costruttore ha iniziato un'elaborazione o un salvataggio: il sistema "
+                                       "salvato non è stato caricato. Caricalo di nuovo alla fine."),
+                        false);
+      return;
+    }
+    if (ParentWindow) ParentWindow->MostraCreaSistema();
+    if (!lasciati->isEmpty()) {
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Sistema caricato in parte"),
+                        QStringLiteral("Il sistema salvato contiene valori non validi o mancanti: quelli fuori dai "
+                                       "limiti sono stati riportati nei limiti, le condizioni senza un valore "
+                                       "leggibile sono azzerate, numeri e colonne non validi sono stati lasciati "
+                                       "fuori. Il sistema si può guardare ma non salvare di nuovo così.\n\u2022 ") +
+                            lasciati->join(QStringLiteral("\n\u2022 ")),
+                        false);
+    }
+  };
+  if (blocco->Count() <= kColonneSubito) {
+    prepara();
+    consegna();
+    return;
   }
+  // Millions of columns are checked and sorted on a worker; the builder takes
+  // them when they are ready.
+  ripristino_ = std::make_unique<Lavoro>();
+  ripristino_->fine = consegna;
+  ripristino_->thread = std::thread([prepara, l = ripristino_.get()] {
+    prepara();
+    l->finito.store(true, std::memory_order_release);
+  });
+  stato_.ripristino = true;
+  tmrLavori->start();
 }

@@ -14,6 +14,7 @@
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
 #include "ListGrid.h"
+#include "VirtualGrid.h"
 #include "ResultsSite.h"
 #include "SavedSystemSupport.h"
 #include "SingleWindow.h"
@@ -119,7 +120,7 @@ class DownloadThenSavedSystems : public ::testing::Test {
   }
   QStringList Risultati() const {
     QStringList out;
-    const int righe = guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount();
+    const int righe = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount();
     for (int r = 0; r < righe; ++r) out << page->RisultatoColonna(r);
     return out;
   }

@@ -16,7 +16,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QTableView>
+#include <QAbstractScrollArea>
 
 #include <functional>
 #include <memory>
@@ -502,7 +502,7 @@ TEST(BuilderPage, ResizingFollowsTheHeightThresholds) {
     EXPECT_EQ(guitest::Controllo<LineaPagina>(p, "ln1")->Y2(), c.h - 11);
     EXPECT_EQ(guitest::Controllo<LineaPagina>(p, "ln3")->Y1(), c.h - 26);
     EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblNumSel")->y(), c.h - 25);
-    EXPECT_EQ(guitest::Controllo<QTableView>(p, "grdSistema")->height(), 344 + c.h - 719);
+    EXPECT_EQ(guitest::Controllo<QAbstractScrollArea>(p, "grdSistema")->height(), 344 + c.h - 719);
   }
   // A change of width alone leaves the number and condition areas in place;
   // the narrow run column puts its stop command under the run command.

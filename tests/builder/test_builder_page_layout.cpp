@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QTableView>
+#include <QAbstractScrollArea>
 
 #include "CustButton.h"
 #include "GuiTestSupport.h"
@@ -61,7 +61,7 @@ TEST_F(BuilderPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     // The run commands and the result keep to the right-hand column.
     for (QWidget* w : std::initializer_list<QWidget*>{guitest::Controllo<CustButton>(page, "cmdElabora"), guitest::Controllo<CustButton>(page, "cmdFerma"), guitest::Controllo<QComboBox>(page, "cboRiduzione"),
                                                       guitest::Controllo<QProgressBar>(page, "prgRid"), guitest::Controllo<QLabel>(page, "lblColRidottoNum"), guitest::Controllo<CustButton>(page, "cmdVisualRidotto"),
-                                                      guitest::Controllo<QTableView>(page, "grdSistema"), guitest::Controllo<CustButton>(page, "cmdSalvaSistema")}) {
+                                                      guitest::Controllo<QAbstractScrollArea>(page, "grdSistema"), guitest::Controllo<CustButton>(page, "cmdSalvaSistema")}) {
       EXPECT_GE(w->x(), 932) << w->objectName().toStdString();
       EXPECT_LE(w->geometry().right(), page->width() - 5) << w->objectName().toStdString();
     }
@@ -83,7 +83,7 @@ TEST_F(BuilderPageLayout, DefaultSizeKeepsTheDesignedPlaces) {
       {guitest::Controllo<QLabel>(page, "lblColSistCond"), {935, 190, 215, 28}},     {guitest::Controllo<QLabel>(page, "lblColCondizionateNum"), {1155, 190, 100, 28}},
       {guitest::Controllo<QProgressBar>(page, "prgCond"), {935, 215, 320, 20}},            {guitest::Controllo<QLabel>(page, "lblColSistRid"), {935, 235, 215, 28}},
       {guitest::Controllo<QLabel>(page, "lblColRidottoNum"), {1155, 235, 100, 28}},  {guitest::Controllo<QProgressBar>(page, "prgRid"), {935, 260, 320, 20}},
-      {guitest::Controllo<CustButton>(page, "cmdVisualRidotto"), {935, 292, 320, 30}},   {guitest::Controllo<QTableView>(page, "grdSistema"), {935, 330, 320, 344}},
+      {guitest::Controllo<CustButton>(page, "cmdVisualRidotto"), {935, 292, 320, 30}},   {guitest::Controllo<QAbstractScrollArea>(page, "grdSistema"), {935, 330, 320, 344}},
       {guitest::Controllo<CustButton>(page, "cmdSalvaSistema"), {935, 684, 320, 30}},
   };
   for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();

@@ -129,11 +129,9 @@ TEST(ResultGrid, FormOfTheGrid) {
   }
   EXPECT_EQ(total, 958);
   EXPECT_EQ(risultato::Larghezze(), "50,36,36,36,36,36,36,37,36,36,30,29,29,43,45,45,47,45,47,43,45,45,43,47");
-  EXPECT_EQ(g.verticalHeader()->defaultSectionSize(), 24);
+  EXPECT_EQ(g.rowHeight(), 24);
   EXPECT_EQ(g.font().pixelSize(), 13);
   EXPECT_EQ(g.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-  EXPECT_EQ(g.selectionMode(), QAbstractItemView::SingleSelection);
-  EXPECT_FALSE(g.showGrid());
 
   // Rows are neither edited nor sorted: a click on a heading leaves the order.
   g.Modello()->Imposta(Integral(7));

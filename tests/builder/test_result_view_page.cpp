@@ -48,11 +48,11 @@ bool Elabora(contCreaSistema& p) {
   return guitest::WaitUntil([&p] { return !p.ElaborazioneInCorso(); }, 60000);
 }
 
-GrigliaRidotto* Griglia(contCreaSistema& p) { return static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(p, "grdSistema")); }
+GrigliaRidotto* Griglia(contCreaSistema& p) { return guitest::Controllo<GrigliaRidotto>(p, "grdSistema"); }
 
 // One cell painted as the page's grid paints it.
 QImage Cella(contCreaSistema& p, qint64 row, int column) {
-  const QSize size(guitest::Controllo<QTableView>(p, "grdSistema")->columnWidth(column), GrigliaRidotto::kAltezzaRiga);
+  const QSize size(guitest::Controllo<GrigliaRidotto>(p, "grdSistema")->columnWidth(column), GrigliaRidotto::kAltezzaRiga);
   QImage img(size, QImage::Format_RGB32);
   QPainter g(&img);
   Griglia(p)->PaintCell(g, QRect(QPoint(0, 0), size), row, column);

@@ -423,7 +423,7 @@ TEST_F(SavePage, AWithdrawnResultSaysWhyAndSaysWhenItIsBack) {
   contCreaSistema& p = *p_;
   auto* stato = guitest::Controllo<QLabel>(p, "lblStatoRisultato");
   auto* velo = guitest::Controllo<QWidget>(p, "rctRisultatoRitirato");
-  auto* griglia = static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(p, "grdSistema"));
+  auto* griglia = guitest::Controllo<GrigliaRidotto>(p, "grdSistema");
   auto numero = [](int n) {
     return [n](contCreaSistema& p) {
       guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);

@@ -25,6 +25,7 @@
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
 #include "ListGrid.h"
+#include "VirtualGrid.h"
 #include "ModuloGiocaOnline.h"
 #include "SavedSystemSupport.h"
 #include "systems/contSistemiSalvati.h"
@@ -168,7 +169,7 @@ TEST_F(OnlineModule, OpeningTheWindowLoadsTheModuleAndTheWebEngine) {
   EXPECT_FALSE(Mapped(QStringLiteral("libQt6WebEngineCore")).isEmpty());
 
   // The window runs on the program's own state: the grid holds the system.
-  ListGrid* grid = guitest::Controllo<ListGrid>(w, "grdColonne");
+  VirtualListGrid* grid = guitest::Controllo<VirtualListGrid>(w, "grdColonne");
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->ListCount(), 7);
   EXPECT_EQ(grid->Cell(0, 0), QStringLiteral("1\u00B0"));

@@ -31,6 +31,7 @@
 #include "IntegralSystem.h"
 #include "LayoutCheck.h"
 #include "ListGrid.h"
+#include "VirtualGrid.h"
 #include "Log.h"
 #include "online/wGiocaOnline.h"
 
@@ -344,7 +345,7 @@ TEST_F(OnlineWindow, ColumnsInBlocksOfFiveWithTheSelectedBlockHighlighted) {
   auto cols = Columns(12);
   cols[2].ID = 30;  // a gap in the stored numbers shows as it is
   wGiocaOnline* w = Open(cols);
-  ListGrid* g = w->grdColonne;
+  VirtualListGrid* g = w->grdColonne;
   ASSERT_EQ(g->ListCount(), 12);
   EXPECT_EQ(g->Cell(0, 0), QStringLiteral("1\u00B0"));
   EXPECT_EQ(g->Cell(2, 0), QStringLiteral("30\u00B0"));
@@ -421,7 +422,7 @@ TEST_F(OnlineWindow, ALargeSystemIsShownRowByRowFromItsSharedBlock) {
   w->CaricaColonneSistema();
   w->Show();
   EXPECT_EQ(w->Ridotte.get(), block.get());  // the block itself, not a copy
-  ListGrid* g = w->grdColonne;
+  VirtualListGrid* g = w->grdColonne;
   ASSERT_EQ(g->ListCount(), 5245786);
   EXPECT_EQ(g->ListIndex(), 0);
   for (const size_t r : {size_t{0}, cols.size() / 2, cols.size() - 1}) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 
+#include "VirtualGrid.h"
 #include "ArchiveDetailFixture.h"
 #include "UserDbFixture.h"
 #include "ColumnSupport.h"
@@ -122,7 +123,7 @@ class SavedSystemsPage : public UserDbTest {
   }
   QStringList Risultati() const {
     QStringList out;
-    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(); ++r) out << page->RisultatoColonna(r);
+    for (int r = 0; r < guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(); ++r) out << page->RisultatoColonna(r);
     return out;
   }
   // What the totals grid must hold for these expected results.

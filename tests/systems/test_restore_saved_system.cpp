@@ -20,6 +20,7 @@
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "IntegralSystem.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
 #include "SavedSystemSupport.h"
@@ -584,7 +585,7 @@ TEST_F(RestoreSavedSystem, StoredColumnNumbersComeBackAsStored) {
 
   Ripristina(id);
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << (dialoghi.shown.isEmpty() ? "" : qPrintable(dialoghi.shown[0].explanation));
-  auto* griglia = static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(b, "grdSistema"));
+  auto* griglia = guitest::Controllo<GrigliaRidotto>(b, "grdSistema");
   ASSERT_EQ(griglia->ListCount(), 3);
   QStringList numeri;
   for (int r = 0; r < 3; ++r) numeri << griglia->Cell(r, 0);
@@ -669,7 +670,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     EXPECT_EQ(dialoghi.shown[0].message, "Sistema caricato in parte");
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(c.detto)) << qPrintable(dialoghi.shown[0].explanation);
     // The columns are there to look at, not to be saved again as they are.
-    EXPECT_EQ(static_cast<GrigliaRidotto*>(guitest::Controllo<QTableView>(b, "grdSistema"))->ListCount(), 2);
+    EXPECT_EQ(guitest::Controllo<GrigliaRidotto>(b, "grdSistema")->ListCount(), 2);
     EXPECT_TRUE(guitest::Controllo<CustButton>(b, "cmdVisualRidotto")->isEnabled());
     EXPECT_FALSE(guitest::Controllo<CustButton>(b, "cmdSalvaSistema")->isEnabled());
     dialoghi.shown.clear();
@@ -682,6 +683,46 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     db.Close();
   }
   RiapriDatabaseDelProgramma(file, pathDbUser);
+}
+
+// A system of hundreds of thousands of columns: its columns are made ready
+// for the builder on a worker while the page answers, and the builder lists
+// every one of them, as stored, once they are ready.
+TEST_F(RestoreSavedSystem, ALargeSystemIsMadeReadyOnAWorkerAndComesBackWhole) {
+  const std::vector<ClsColonna> colonne = testsupport::Integrale(27);
+  std::vector<qint64> numeri;
+  for (qint64 n = 1; n <= 27; ++n) numeri.push_back(n);
+  const qint64 id = testsupport::SalvaSistemaDiProva("Grande", numeri, colonne, QDate::currentDate());
+  ASSERT_GT(id, 0);
+  page->RefreshData(id);
+  ASSERT_TRUE(guitest::WaitUntil(
+      [this] { return page->Stato().colonne != contSistemiSalvati::Colonne::InLettura; }, 60000));
+  ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+
+  guitest::DialogCapture dialoghi;
+  guitest::Controllo<CustButton>(page, "cmdCaricaSistema")->Push();
+  ASSERT_TRUE(page->Stato().ripristino);
+  // Meanwhile the page answers, and a second push waits for the first.
+  guitest::Controllo<CustButton>(page, "cmdCaricaSistema")->Push();
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].message, "Caricamento in corso");
+  dialoghi.shown.clear();
+
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !page->Stato().ripristino; }, 60000));
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(";").toStdString();
+  auto* griglia = guitest::Controllo<GrigliaRidotto>(b, "grdSistema");
+  ASSERT_EQ(griglia->ListCount(), static_cast<qint64>(colonne.size()));
+  ASSERT_EQ(b->Ridotte().Count(), static_cast<qint64>(colonne.size()));
+  for (const size_t r : {size_t{0}, colonne.size() / 2, colonne.size() - 1}) {
+    SCOPED_TRACE(r);
+    const ClsColonna c = b->Ridotte().ToClsColonna(static_cast<qint64>(r));
+    const ClsColonna& atteso = colonne[r];
+    EXPECT_EQ(QList<qint64>({c.ID, c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6}),
+              QList<qint64>({atteso.ID, atteso.Num1, atteso.Num2, atteso.Num3, atteso.Num4, atteso.Num5, atteso.Num6}));
+    EXPECT_EQ(griglia->Cell(static_cast<qint64>(r), 0), QString::number(atteso.ID) + "°");
+  }
+  EXPECT_TRUE(b->isVisible());
+  guitest::SaveArtifact(main, "systems", "restored_large_system.png");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "VirtualGrid.h"
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "SavedSystemsFixture.h"
@@ -106,7 +107,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
     guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
   }
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 0);
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
   EXPECT_TRUE(ComandiAbilitati(false));
   EXPECT_EQ(Count("select count(*) from SS02_COLONNE"), 0);
 }
@@ -313,7 +314,7 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
   // Seven columns: two slips of five.
   pdf = guitest::ArtifactPath("systems", "slips_of_a_saved_system.pdf");
   guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push();
-  EXPECT_TRUE(same(mStampa::VirtualRidotte(), page->Stato().Ridotte));
+  EXPECT_TRUE(same(mStampa::VirtualRidotte(), page->Stato().Ridotte.Vettore()));
   ASSERT_EQ(jobs.size(), 1);
   EXPECT_EQ(jobs[0].tipo, mStampa::PrintJob::Tipo::Schedine);
   EXPECT_EQ(pages(pdf), 2);
@@ -334,7 +335,7 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
     for (qint64 i = 0; block && i < block->Count(); ++i) v.push_back(block->ToClsColonna(i));
     return v;
   };
-  EXPECT_TRUE(same(columns(w->Ridotte), page->Stato().Ridotte));
+  EXPECT_TRUE(same(columns(w->Ridotte), page->Stato().Ridotte.Vettore()));
   EXPECT_EQ(w->ColorRowBack, page->ColorRowBack);
   EXPECT_TRUE(w->isVisible());
   // A second system while the window is open: the same window, its columns.

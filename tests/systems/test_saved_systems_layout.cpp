@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 
+#include "VirtualGrid.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
@@ -37,7 +38,7 @@ class SavedSystemsLayout : public guitest::PageLayoutTest<contSistemiSalvati> {
     page->RefreshData(id);
     main->cmdSistemiSalvati_Action();
     main->show();
-    ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 210);
+    ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 210);
   }
 };
 
@@ -83,7 +84,7 @@ TEST_F(SavedSystemsLayout, DefaultSizeKeepsTheDesignedPlaces) {
   Client(1100, 686);
   Client(1260, 800);
   const std::pair<QWidget*, QRect> places[] = {
-      {guitest::Controllo<ListGrid>(page, "grdSistemi"), {5, 25, 910, 300}},           {guitest::Controllo<ListGrid>(page, "grdColonne"), {925, 25, 330, 609}},
+      {guitest::Controllo<ListGrid>(page, "grdSistemi"), {5, 25, 910, 300}},           {guitest::Controllo<VirtualListGrid>(page, "grdColonne"), {925, 25, 330, 609}},
       {guitest::Controllo<ListGrid>(page, "lstNumeri"), {125, 330, 790, 40}},          {guitest::Controllo<CustButton>(page, "cmdCaricaSistema"), {5, 382, 200, 30}},
       {guitest::Controllo<CustButton>(page, "cmdRinominaSistema"), {429, 382, 200, 30}}, {guitest::Controllo<QComboBox>(page, "cboAnno"), {5, 490, 68, 20}},
       {guitest::Controllo<ListGrid>(page, "grdRis"), {165, 484, 140, 230}},            {guitest::Controllo<QWidget>(page, "cnvVerifica"), {317, 484, 598, 196}},

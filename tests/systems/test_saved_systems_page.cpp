@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "VirtualGrid.h"
 #include "Controlli.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
@@ -28,7 +29,8 @@ using systemstest::SavedSystemsPage;
 
 auto* const kArchive = ::testing::AddGlobalTestEnvironment(new systemstest::TestArchive);
 
-QStringList Row(const ListGrid* g, int row) {
+template <class Grid>
+QStringList Row(const Grid* g, int row) {
   QStringList cells;
   for (int c = 0; c < g->ColumnCount(); ++c) cells << g->Cell(row, c);
   return cells;
@@ -77,7 +79,7 @@ TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
 
   // Losing the selection empties the column grid and disables the commands.
   guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(-1);
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
   EXPECT_TRUE(ComandiAbilitati(false));
 
   // A large system's count of columns is written with the thousands
@@ -104,7 +106,7 @@ TEST_F(SavedSystemsPage, VerifiesEveryColumnAgainstTheChosenDrawOnItsOwnRow) {
   EXPECT_EQ(attesi, QStringList({"6", "5+1", "1", "4"}));
   EXPECT_EQ(Risultati(), attesi);
   EXPECT_EQ(Totali(), TotaliAttesi(attesi));
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->Cell(2, 0), "4°");
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->Cell(2, 0), "4°");
   // 5, 12, 23, 34, 56 and 78 are among the system's numbers.
   EXPECT_EQ(page->Stato().iNumeriVincenti, 6);
 
@@ -202,7 +204,7 @@ TEST_F(SavedSystemsPage, AYearWithoutDrawsOrADrawNotFoundLeavesNothingOfAnotherD
   EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboConcorso")->count(), 0);
   EXPECT_EQ(Campi(), QStringList({"", "", "", "", "", "", "", ""}));
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRis")->ListCount(), 0);
-  EXPECT_EQ(Risultati(), QStringList(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), ""));
+  EXPECT_EQ(Risultati(), QStringList(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), ""));
   EXPECT_EQ(page->Stato().iNumeriVincenti, 0);
 
   // Back to a year with draws: its newest draw is chosen and verified.
@@ -239,7 +241,7 @@ TEST_F(SavedSystemsPage, ADrawWrittenIntoTheFieldsIsVerifiedOnceWritten) {
   guitest::Controllo<QLineEdit>(page, "txtNum1")->selectAll();
   guitest::Controllo<QLineEdit>(page, "txtNum1")->insert("12");
   ASSERT_TRUE(guitest::WaitUntil([&] { return guitest::Controllo<ListGrid>(page, "grdRis")->ListCount() == 0; }, 2000));
-  EXPECT_EQ(Risultati(), QStringList(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), ""));
+  EXPECT_EQ(Risultati(), QStringList(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), ""));
 
   // The archive page selects the draw already chosen here: the pop-ups do not
   // change, the fields are written, and the verification follows.
@@ -253,12 +255,12 @@ TEST_F(SavedSystemsPage, ColumnsWithoutStoredRowsAndASecondSystemReplaceEverythi
   const qint64 b = Save("Vuoto", {1, 2, 3, 4, 5, 6}, {});
   page->RefreshData(a);
   EXPECT_EQ(page->Stato().Ridotte.size(), 28u);
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 28);
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->Cell(27, 0), "28°");
-  EXPECT_EQ(Row(guitest::Controllo<ListGrid>(page, "grdColonne"), 0), QStringList({"1°", "1", "2", "3", "4", "5", "6", ""}));
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 28);
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->Cell(27, 0), "28°");
+  EXPECT_EQ(Row(guitest::Controllo<VirtualListGrid>(page, "grdColonne"), 0), QStringList({"1°", "1", "2", "3", "4", "5", "6", ""}));
   page->RefreshData(b);
   EXPECT_TRUE(page->Stato().Ridotte.empty());
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 0);
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
 }
 
 TEST_F(SavedSystemsPage, ControlsKeepTheirPlacesAtTheMinimumSize) {
@@ -266,7 +268,7 @@ TEST_F(SavedSystemsPage, ControlsKeepTheirPlacesAtTheMinimumSize) {
   Log::Capture log;
   page->resize(1100, 605);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->geometry(), QRect(5, 25, 750, 186));
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->geometry(), QRect(765, 25, 330, 495));
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->geometry(), QRect(765, 25, 330, 495));
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "lstNumeri")->width(), 630);
   EXPECT_EQ(guitest::Controllo<QWidget>(page, "cnvVerifica")->width(), 438);
   EXPECT_EQ(guitest::Controllo<CustButton>(page, "cmdStampaProspetto")->x(), 765);
@@ -300,7 +302,7 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
   Save("Un altro sistema", {1, 2, 3, 4, 5, 6}, {Col(1, {1, 2, 3, 4, 5, 6})}, QDate(2024, 4, 30));
   page->RefreshData(0);
   ScegliEstrazione(2024, 3);
-  guitest::Controllo<ListGrid>(page, "grdColonne")->SetListIndex(1);
+  guitest::Controllo<VirtualListGrid>(page, "grdColonne")->SetListIndex(1);
   QPalette p = page->palette();
   p.setColor(QPalette::Window, QColor(0x4E, 0x9F, 0x43));
   page->setPalette(p);
@@ -312,10 +314,10 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
   for (const auto& [text, colour] : {std::pair<QString, QColor>{"6", QColor(0xE6, 0x33, 0x38)},
                                      std::pair<QString, QColor>{"5+1", QColor(0xFC, 0x80, 0x08)}}) {
     int row = 0;
-    while (row < guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount() && page->RisultatoColonna(row) != text) ++row;
+    while (row < guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount() && page->RisultatoColonna(row) != text) ++row;
     ASSERT_LT(row, 23) << text.toStdString();  // on the screen
-    const QRect ris = guitest::Controllo<ListGrid>(page, "grdColonne")->visualRect(guitest::Controllo<ListGrid>(page, "grdColonne")->Model()->index(row, 7));
-    const QPoint at = guitest::Controllo<ListGrid>(page, "grdColonne")->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
+    const QRect ris = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->visualRect(row, 7);
+    const QPoint at = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
     EXPECT_EQ(image.pixelColor(at), colour) << text.toStdString();
   }
 }
@@ -326,17 +328,17 @@ TEST_F(SavedSystemsPage, ColumnNumbersOfAnySizeAreWhole) {
   Save("Numeri lunghi", {1, 2, 3, 4, 5, 6, 7},
        {Col(7, {1, 2, 3, 4, 5, 6}), Col(100000, {1, 2, 3, 4, 5, 7}), Col(15890700, {1, 2, 3, 4, 6, 7})});
   page->RefreshData(0);
-  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(), 3);
-  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdColonne")->columnWidth(0), 50);
+  ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 3);
+  ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->columnWidth(0), 50);
   auto cella = [this](int r, int larghezza) {
     QImage img(larghezza, 25, QImage::Format_RGB32);
     QPainter g(&img);
-    guitest::Controllo<ListGrid>(page, "grdColonne")->PaintCell(g, img.rect(), r, 0);
+    guitest::Controllo<VirtualListGrid>(page, "grdColonne")->PaintCell(g, img.rect(), r, 0);
     g.end();
     return guitest::Inchiostro(img, img.rect());
   };
   for (int r = 0; r < 3; ++r) {
-    SCOPED_TRACE(guitest::Controllo<ListGrid>(page, "grdColonne")->Cell(r, 0).toStdString());
+    SCOPED_TRACE(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->Cell(r, 0).toStdString());
     const QRect ink = cella(r, 50), intero = cella(r, 500);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_GE(ink.left(), 2);
@@ -357,19 +359,19 @@ QImage Schermo(QWidget* w) {
 
 // Whether the grid's cell shows the grey pill of a drawn number.
 bool Pillola(const QImage& schermo, const contSistemiSalvati& page, int row, int column) {
-  const QRect r = guitest::Controllo<ListGrid>(page, "grdColonne")->visualRect(guitest::Controllo<ListGrid>(page, "grdColonne")->Model()->index(row, column));
-  const QPoint at = guitest::Controllo<ListGrid>(page, "grdColonne")->viewport()->mapTo(page.window(), QPoint(r.left() + 4, r.center().y()));
+  const QRect r = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->visualRect(row, column);
+  const QPoint at = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->viewport()->mapTo(page.window(), QPoint(r.left() + 4, r.center().y()));
   return schermo.pixelColor(at) == QColor(0xE9, 0xE9, 0xE9);
 }
 
 // The drawn numbers the grid marks, read off the screen row by row.
 QSet<qint64> Segnati(const QImage& schermo, const contSistemiSalvati& page) {
   QSet<qint64> out;
-  const int visibili = guitest::Controllo<ListGrid>(page, "grdColonne")->viewport()->height() / guitest::Controllo<ListGrid>(page, "grdColonne")->rowHeight(0);
-  const int primo = guitest::Controllo<ListGrid>(page, "grdColonne")->rowAt(0);
-  for (int r = primo; r < std::min(primo + visibili, guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount()); ++r)
+  const int visibili = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->viewport()->height() / guitest::Controllo<VirtualListGrid>(page, "grdColonne")->rowHeight(0);
+  const int primo = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->rowAt(0);
+  for (int r = primo; r < std::min<qint64>(primo + visibili, guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount()); ++r)
     for (int c = 1; c <= 6; ++c)
-      if (Pillola(schermo, page, r, c)) out.insert(guitest::Controllo<ListGrid>(page, "grdColonne")->CellNumber(r, c));
+      if (Pillola(schermo, page, r, c)) out.insert(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->CellNumber(r, c));
   return out;
 }
 
@@ -413,7 +415,7 @@ TEST_F(SavedSystemsPage, ChangingTheDrawRepaintsEveryCellThatDependsOnIt) {
   EXPECT_EQ(Risultati(), attesi);
 
   // Scrolled to the end: the rows brought into view carry the same marks.
-  guitest::Controllo<ListGrid>(page, "grdColonne")->scrollToBottom();
+  guitest::Controllo<VirtualListGrid>(page, "grdColonne")->scrollToBottom();
   schermo = Schermo(page.get());
   EXPECT_EQ(Segnati(schermo, *page), drawn({40, 2, 3, 12, 60, 70}));
   guitest::SaveArtifact(page.get(), "systems", "saved_systems_draw_typed.png");

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <set>
 
+#include "VirtualGrid.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
@@ -83,7 +84,7 @@ class SavedSystemsReal : public ::testing::Test {
       ++totali[r];
     }
     QStringList risultati, righe;
-    for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdColonne")->ListCount(); ++r) risultati << page->RisultatoColonna(r);
+    for (int r = 0; r < guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(); ++r) risultati << page->RisultatoColonna(r);
     EXPECT_EQ(risultati, attesi) << where.toStdString();
     for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdRis")->ListCount(); ++r)
       righe << guitest::Controllo<ListGrid>(page, "grdRis")->Cell(r, 0) + "=" + guitest::Controllo<ListGrid>(page, "grdRis")->Cell(r, 1);
@@ -168,7 +169,7 @@ TEST_F(SavedSystemsReal, VerifiesASavedSystemAgainstRealDrawsLikeACountByHand) {
   guitest::Controllo<CustTabButton>(main, "cmdSistemiSalvati")->Push();
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(main, "tbPage")->currentIndex(), 2);
   EXPECT_EQ(page->ParentWindow, main);
-  guitest::Controllo<ListGrid>(page, "grdColonne")->SetListIndex(0);
+  guitest::Controllo<VirtualListGrid>(page, "grdColonne")->SetListIndex(0);
   guitest::SaveArtifact(main, "systems", "saved_systems_real.png");
   guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
 }

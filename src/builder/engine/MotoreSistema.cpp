@@ -132,11 +132,15 @@ void MotoreSistema::Annulla() {
 
 qint64 MotoreSistema::CaricaRidotte(const QList<ClsColonna>& colonne) {
   qint64 scartate = 0;
-  ridotte_ = ColonneCompatte::FromClsColonne(colonne, &scartate);
+  ImpostaRidotte(ColonneCompatte::FromClsColonne(colonne, &scartate));
+  return scartate;
+}
+
+void MotoreSistema::ImpostaRidotte(ColonneCompatte colonne) {
+  ridotte_ = std::move(colonne);
   nSemi_ = 0;
   iTotRowRidotti = ridotte_.Count();
   esito_ = EsitoElaborazione{StatoEsito::Completato, kTitoloFine, kSpiegFine};
-  return scartate;
 }
 
 bool MotoreSistema::EseguiMatrice() {

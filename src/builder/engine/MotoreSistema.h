@@ -104,6 +104,8 @@ class MotoreSistema {
   // each keeping its stored number. Columns that are not six different numbers
   // of 1..90 are left out; returns how many were left out.
   qint64 CaricaRidotte(const QList<ClsColonna>& colonne);
+  // The same for columns already made a store (checked and sorted).
+  void ImpostaRidotte(ColonneCompatte colonne);
 
   // ---- worker thread: the four stages --------------------------------------
   // Each returns true when its stage has ended and raised its end flag; false

@@ -100,25 +100,7 @@ bool ColonneCompatte::FromClsColonna(const ClsColonna& c, ColonnaCompatta& out) 
 }
 
 ColonneCompatte ColonneCompatte::FromClsColonne(const QList<ClsColonna>& colonne, qint64* scartate) {
-  ColonneCompatte out;
-  out.Reserve(colonne.size());
-  std::vector<qint64> ids;
-  ids.reserve(static_cast<size_t>(colonne.size()));
-  bool posti = true;  // every ID is its place + 1: nothing to keep
-  qint64 n = 0;
-  for (const ClsColonna& c : colonne) {
-    ColonnaCompatta s;
-    if (!FromClsColonna(c, s)) {
-      ++n;
-      continue;
-    }
-    out.colonne_.push_back(s);
-    ids.push_back(c.ID);
-    posti = posti && c.ID == static_cast<qint64>(ids.size());
-  }
-  if (!posti) out.ids_ = std::move(ids);
-  if (scartate) *scartate = n;
-  return out;
+  return FromColonne(colonne.size(), [&colonne](qint64 i) { return colonne[i]; }, scartate);
 }
 
 void ColonneCompatte::Clear() {
@@ -143,6 +125,40 @@ bool operator==(const ColonneCompatte& a, const ColonneCompatte& b) {
       return false;
   }
   return true;
+}
+
+void ColonneCompatte::Aggiungi(const ClsColonna& c) {
+  const size_t n = colonne_.size();
+  const qint64 v[6] = {c.Num1, c.Num2, c.Num3, c.Num4, c.Num5, c.Num6};
+  ColonnaCompatta s;
+  bool entra = true;
+  for (int k = 0; k < 6; ++k) {
+    entra = entra && InUnByte(v[k]);
+    s[static_cast<size_t>(k)] = static_cast<quint8>(v[k]);
+  }
+  colonne_.push_back(s);
+  if (!entra) fuoriScala_.emplace_back(static_cast<qint64>(n), c);
+  // The column numbers are kept from the first one that is not its place + 1.
+  if (!ids_.empty()) {
+    ids_.push_back(c.ID);
+  } else if (c.ID != static_cast<qint64>(n) + 1) {
+    ids_.reserve(colonne_.capacity());
+    for (size_t i = 0; i < n; ++i) ids_.push_back(static_cast<qint64>(i) + 1);
+    ids_.push_back(c.ID);
+  }
+}
+
+void ColonneCompatte::Stringi() {
+  colonne_.shrink_to_fit();
+  ids_.shrink_to_fit();
+  fuoriScala_.shrink_to_fit();
+}
+
+std::vector<ClsColonna> ColonneCondivise::Vettore() const {
+  std::vector<ClsColonna> out;
+  out.reserve(size());
+  for (size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+  return out;
 }
 
 qint64 ColonneCompatte::BytesHeld() const {

@@ -11,13 +11,16 @@
 // fit in a byte (a damaged or foreign user database) is kept whole apart, so
 // that it too reads back as it was given. Shared (Condividi), a store is made
 // once and never changes, so several owners may read it at once; it goes when
-// its last owner lets it go. ClsColonna is built only at the edges.
+// its last owner lets it go. ClsColonna is built only at the edges. A store
+// read from the user database is filled one column at a time (Aggiungi)
+// before it is shared.
 
 #include <QList>
 #include <QtGlobal>
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -86,6 +89,13 @@ class ColonneCompatte {
   // A store of these columns, as given, to share.
   static std::shared_ptr<const ColonneCompatte> Condividi(const std::vector<ClsColonna>& colonne);
 
+  // Filling a store that is not shared yet: room for n columns, then each
+  // column after the last one added, as given; Stringi lets go of the room
+  // not used.
+  void Riserva(qint64 n) { Reserve(n); }
+  void Aggiungi(const ClsColonna& c);
+  void Stringi();
+
   qint64 Count() const { return static_cast<qint64>(colonne_.size()); }
   bool Empty() const { return colonne_.empty(); }
   // The numbers of the column at 0-based `indice` (0 <= indice < Count()); a
@@ -124,6 +134,16 @@ class ColonneCompatte {
   // six different numbers of 1..90 are left out and counted in *scartate when
   // given.
   static ColonneCompatte FromClsColonne(const QList<ClsColonna>& colonne, qint64* scartate = nullptr);
+  // The same for `n` columns given one at a time by colonna(i), i from 0.
+  template <class F>
+  static ColonneCompatte FromColonne(qint64 n, F&& colonna, qint64* scartate = nullptr);
+
+  // The six numbers of every column as kept, one byte each, from column 0;
+  // those of a column that does not fit in bytes are not its numbers
+  // (ToClsColonna gives them): Interi() tells whether every column fits.
+  using Sei = ColonnaCompatta;
+  const Sei* Numeri() const { return colonne_.data(); }
+  bool Interi() const { return fuoriScala_.empty(); }
 
   friend bool operator==(const ColonneCompatte& a, const ColonneCompatte& b);
 
@@ -132,4 +152,77 @@ class ColonneCompatte {
   std::vector<qint64> ids_;  // empty: the numbers are the places + 1
   // Columns with a number outside 0..255, by place (ascending).
   std::vector<std::pair<qint64, ClsColonna>> fuoriScala_;
+};
+
+template <class F>
+ColonneCompatte ColonneCompatte::FromColonne(qint64 n, F&& colonna, qint64* scartate) {
+  ColonneCompatte out;
+  out.Reserve(n);
+  // The numbers are kept from the first one that is not its place + 1.
+  std::vector<qint64>& ids = out.ids_;
+  qint64 lasciate = 0;
+  for (qint64 i = 0; i < n; ++i) {
+    const ClsColonna c = colonna(i);
+    ColonnaCompatta s;
+    if (!FromClsColonna(c, s)) {
+      ++lasciate;
+      continue;
+    }
+    const qint64 posto = static_cast<qint64>(out.colonne_.size()) + 1;
+    if (!ids.empty()) {
+      ids.push_back(c.ID);
+    } else if (c.ID != posto) {
+      ids.reserve(static_cast<size_t>(n));
+      for (qint64 k = 1; k < posto; ++k) ids.push_back(k);
+      ids.push_back(c.ID);
+    }
+    out.colonne_.push_back(s);
+  }
+  out.colonne_.shrink_to_fit();
+  ids.shrink_to_fit();
+  if (scartate) *scartate = lasciate;
+  return out;
+}
+
+// A shared block read like a vector of columns: each element is made when it
+// is read. Empty when it holds no block.
+class ColonneCondivise {
+ public:
+  ColonneCondivise() = default;
+  ColonneCondivise(std::shared_ptr<const ColonneCompatte> blocco) : blocco_(std::move(blocco)) {}
+
+  size_t size() const { return blocco_ ? static_cast<size_t>(blocco_->Count()) : 0; }
+  bool empty() const { return size() == 0; }
+  ClsColonna operator[](size_t i) const { return blocco_->ToClsColonna(static_cast<qint64>(i)); }
+  // The column number alone.
+  qint64 Id(size_t i) const { return blocco_->Id(static_cast<qint64>(i)); }
+  const std::shared_ptr<const ColonneCompatte>& Blocco() const { return blocco_; }
+  // Every column in a vector of their own.
+  std::vector<ClsColonna> Vettore() const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = ClsColonna;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = ClsColonna;
+    const_iterator(const ColonneCompatte* b, qint64 i) : b_(b), i_(i) {}
+    ClsColonna operator*() const { return b_->ToClsColonna(i_); }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const ColonneCompatte* b_;
+    qint64 i_;
+  };
+  const_iterator begin() const { return {blocco_.get(), 0}; }
+  const_iterator end() const { return {blocco_.get(), static_cast<qint64>(size())}; }
+
+ private:
+  std::shared_ptr<const ColonneCompatte> blocco_;
 };

@@ -74,18 +74,20 @@ QVariantList Ss01Params(const SS01_SISTEMI& s) {
   return p;
 }
 
-// Rows of SS02_COLONNE written by one statement of a save (8 values a row).
-constexpr int kRigheBlocco = 128;
-constexpr int kValoriRiga = 8;
+// Rows of SS02_COLONNE written by one statement of a save: the system's id,
+// bound once as ?1 for every row, and 7 values a row.
+constexpr int kRigheBlocco = 256;
+constexpr int kValoriRiga = 7;
 // How long a connection waits for the other one's lock during a save.
 constexpr int kAttesaBloccoMs = 30000;
 
-// The insert of `righe` columns at once.
+// The insert of `righe` columns at once, all of the system ?1: the values of
+// row r are ?(2 + 7r) to ?(8 + 7r).
 QByteArray Ss02InsertSql(int righe) {
   QByteArray sql =
       "insert into SS02_COLONNE\n(SS02_ID_SS01\n, SS02_NCOL\n, SS02_NUM1\n, SS02_NUM2\n, SS02_NUM3\n"
       ", SS02_NUM4\n, SS02_NUM5\n, SS02_NUM6\n) values\n";
-  for (int r = 0; r < righe; ++r) sql += r == 0 ? "  (?, ?, ?, ?, ?, ?, ?, ?)\n" : ", (?, ?, ?, ?, ?, ?, ?, ?)\n";
+  for (int r = 0; r < righe; ++r) sql += r == 0 ? "  (?1, ?, ?, ?, ?, ?, ?, ?)\n" : ", (?1, ?, ?, ?, ?, ?, ?, ?)\n";
   sql += ";\n";
   return sql;
 }
@@ -176,9 +178,9 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
   // block cost far less than one statement each), the rest one at a time.
   {
     DbSQLite::Statement blocco(h, Ss02InsertSql(kRigheBlocco));
-    if (!blocco.Ok()) return fallitoQui();
+    if (!blocco.Ok() || !blocco.Bind(1, id)) return fallitoQui();
     DbSQLite::Statement singola(h, Ss02InsertSql(1));
-    if (!singola.Ok()) return fallitoQui();
+    if (!singola.Ok() || !singola.Bind(1, id)) return fallitoQui();
     qint64 valori[kRigheBlocco * kValoriRiga];
     qint64 i = 0;
     while (i < conteggio) {
@@ -196,16 +198,15 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
       for (int r = 0; r < righe; ++r, ++i) {
         const ClsColonna c = colonna(i);
         qint64* v = valori + r * kValoriRiga;
-        v[0] = id;
-        v[1] = c.ID;
-        v[2] = c.Num1;
-        v[3] = c.Num2;
-        v[4] = c.Num3;
-        v[5] = c.Num4;
-        v[6] = c.Num5;
-        v[7] = c.Num6;
+        v[0] = c.ID;
+        v[1] = c.Num1;
+        v[2] = c.Num2;
+        v[3] = c.Num3;
+        v[4] = c.Num4;
+        v[5] = c.Num5;
+        v[6] = c.Num6;
       }
-      if (!st.BindIntegers(1, valori, righe * kValoriRiga) || !st.Execute()) return fallitoQui();
+      if (!st.BindIntegers(2, valori, righe * kValoriRiga) || !st.Execute()) return fallitoQui();
       if (avanzamento) avanzamento->colonneScritte.store(i, std::memory_order_relaxed);
     }
   }
@@ -225,7 +226,8 @@ std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref) {
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) return nullptr;
   auto c = std::make_unique<DbSQLite>(h.DatabaseFile);
-  if (!c->Connect()) {
+  // Used by the worker alone: no lock around each of its millions of calls.
+  if (!c->ConnectForWorker()) {
     Log::Write(Sql::ErrorLine(*c));
     return nullptr;
   }

@@ -1,0 +1,284 @@
+// A saved system of 5,245,786 columns (the integral system of 42 numbers) in
+// the user database, met as a player meets it: the whole program started on
+// a data folder that holds it, then the system selected on "Sistemi salvati",
+// exported to CSV and loaded into the builder with "Crea sistema da qui...".
+//
+// The user-interface thread is watched all along by a timer that should fire
+// every millisecond; ui_max_stall_ms is the longest it was held (the goal:
+// under 100 ms for the selection, the export and the restore).
+//   BM_Avvio        the start: first_paint_ms, from the start-up's call to the
+//                   first paint of the archive page; rss_MB, the process's
+//                   resident memory then.
+//   BM_Selezione    the system selected from no selection, until its columns
+//                   are listed and scored: total_ms.
+//   BM_Esportazione "Esporta in CSV" until the file is in place: total_ms.
+//   BM_Ripristino   "Crea sistema da qui..." until the builder lists the
+//                   columns: total_ms.
+//
+// Run with QT_QPA_PLATFORM=offscreen where there is no display.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "AppMain.h"
+#include "Controlli.h"
+#include "CustButton.h"
+#include "CustTabButton.h"
+#include "DbSQLite.h"
+#include "IntegralSystem.h"
+#include "ListGrid.h"
+#include "Log.h"
+#include "builder/contCreaSistema.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+#include "systems/contSistemiSalvati.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+constexpr int kNumeri = 42;  // C(42,6) = 5,245,786 columns
+
+double ResidentMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// The longest gap of the user-interface thread while `work` is started and
+// until `done` holds (or 60 s pass); the thread sleeps between events.
+struct Misura {
+  double stallMs = 0, totalMs = 0;
+  bool finito = false;
+};
+Misura Osserva(const std::function<void()>& work, const std::function<bool()>& done) {
+  Misura m;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = -1, worst = 0;
+  QTimer watch;
+  watch.setTimerType(Qt::PreciseTimer);
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    if (last >= 0) worst = std::max(worst, now - last);
+    last = now;
+  });
+  watch.start();
+  qint64 startNs = -1;
+  QTimer::singleShot(5, [&] {
+    startNs = clock.nsecsElapsed();
+    work();
+  });
+  while (clock.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (startNs >= 0 && done()) {
+      m.finito = true;
+      break;
+    }
+  }
+  m.totalMs = static_cast<double>(clock.nsecsElapsed() - std::max<qint64>(startNs, 0)) / 1e6;
+  // A last turn of the loop, so a stall at the very end is counted too.
+  QApplication::processEvents();
+  watch.stop();
+  m.stallMs = static_cast<double>(worst) / 1e6;
+  return m;
+}
+
+// The data folder with the user database that holds the system, and the
+// program started on it.
+struct Scena {
+  QTemporaryDir dir;
+  QString dati;
+  wMain* main = nullptr;
+  double firstPaintMs = 0, rssMb = 0;
+  qint64 colonne = 0;
+  QString csv;
+
+  bool Prepara() {
+    dati = dir.filePath(QStringLiteral("dati/"));
+    // The program keeps its databases in the IniFiles folder of its data folder.
+    const QString ini = dati + QStringLiteral("IniFiles/");
+    QDir().mkpath(ini);
+    const QString shipped = QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/");
+    if (!QFile::copy(shipped + "UserData.s3db", ini + "UserData.s3db")) return false;
+    QFile::setPermissions(ini + "UserData.s3db", QFile::ReadOwner | QFile::WriteOwner);
+    DbSQLite db(ini + "UserData.s3db");
+    if (!db.Connect()) return false;
+    const std::vector<qint64> numeri = testsupport::DaUnoA(kNumeri);
+    SS01_SISTEMI s;
+    s.SS01_DATA = QDate::currentDate();
+    s.SS01_NOME = QStringLiteral("Integrale di 42 numeri");
+    QStringList t;
+    for (qint64 n : numeri) t << QString::number(n);
+    s.SS01_NUMERI = t.join(',');
+    s.SS01_TOT_NUMERI = kNumeri;
+    s.SS01_IDX_GARANZIA = 0;
+    s.SS01_GARANZIA_DEL = 6;
+    s.SS01_GARANZIA_CON = 6;
+    const std::vector<ClsColonna> cols = testsupport::Integrale(numeri);
+    s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
+    colonne = s.SS01_TOT_COLONNE;
+    return userDB::SalvaSistema(s, cols, &db).ok;
+  }
+
+  // The start-up as the program runs it, until the archive page's first paint.
+  void Avvia() {
+    mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) {},
+                             [](const QString&, const QString&, const QString&) { return true; }});
+    App::SetStartupOverrides(QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"), dati);
+    struct Pittura : QObject {
+      bool dipinta = false;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("cntStorico")) dipinta = true;
+        return false;
+      }
+    } pittura;
+    qApp->installEventFilter(&pittura);
+    QElapsedTimer t;
+    t.start();
+    App::Event_Open();
+    while (!pittura.dipinta && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    firstPaintMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    rssMb = ResidentMb();
+    qApp->removeEventFilter(&pittura);
+    main = wMain::Instance();
+    guitest::Controllo<CustTabButton>(main, "cmdSistemiSalvati")->Push();
+  }
+
+  contSistemiSalvati* Pagina() const { return main->cntSistSalvati; }
+  bool ColonneMostrate() const {
+    return guitest::Controllo<QWidget>(Pagina(), "grdColonne") && Pagina()->Stato().Ridotte.size() == static_cast<size_t>(colonne) &&
+           !Pagina()->RisultatoColonna(static_cast<int>(colonne - 1)).isEmpty();
+  }
+};
+
+std::unique_ptr<Scena> g_scena;
+
+void BM_Avvio(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(g_scena->firstPaintMs / 1000.0);
+  state.counters["first_paint_ms"] = g_scena->firstPaintMs;
+  state.counters["rss_MB"] = g_scena->rssMb;
+  state.counters["columns"] = static_cast<double>(g_scena->colonne);
+}
+BENCHMARK(BM_Avvio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Riporta(benchmark::State& state, const Misura& peggiore) {
+  state.counters["ui_max_stall_ms"] = peggiore.stallMs;
+  state.counters["total_ms"] = peggiore.totalMs;
+  state.counters["columns"] = static_cast<double>(g_scena->colonne);
+}
+
+// The first row of the list selected (from no selection): the columns read
+// and listed, then scored against the draw in the fields.
+Misura Seleziona() {
+  Scena& s = *g_scena;
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(s.Pagina(), "grdSistemi");
+  sistemi->SetListIndex(-1);
+  QApplication::processEvents();
+  return Osserva([sistemi] { sistemi->SetListIndex(0); }, [&s] { return s.ColonneMostrate(); });
+}
+
+void BM_Selezione(benchmark::State& state) {
+  Misura peggiore;
+  for (auto _ : state) {
+    const Misura m = Seleziona();
+    if (!m.finito) state.SkipWithError("the columns were not shown");
+    state.SetIterationTime(m.totalMs / 1000.0);
+    if (m.stallMs >= peggiore.stallMs) peggiore = m;
+  }
+  Riporta(state, peggiore);
+}
+BENCHMARK(BM_Selezione)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Esportazione(benchmark::State& state) {
+  Scena& s = *g_scena;
+  if (!s.ColonneMostrate() && !Seleziona().finito) state.SkipWithError("the columns were not shown");
+  // Each line: the six numbers, five ";" and the end of line.
+  qint64 attesi = 0;
+  testsupport::OgniSestina(testsupport::DaUnoA(kNumeri), [&attesi](const std::array<qint64, 6>& c) {
+    for (qint64 n : c) attesi += n < 10 ? 1 : 2;
+    attesi += 6;
+  });
+  const QString percorso = s.dir.filePath(QStringLiteral("sistema.csv"));
+  contSistemiSalvati::ScegliFileCsv() = [percorso](QWidget*, const QString&, const QString&, const QString&) {
+    return percorso;
+  };
+  CustButton* esporta = guitest::Controllo<CustButton>(s.Pagina(), "cmdEsportaCSV");
+  Misura peggiore;
+  for (auto _ : state) {
+    QFile::remove(percorso);
+    const Misura m = Osserva([esporta] { esporta->Push(); },
+                             [&] { return QFileInfo(percorso).size() == attesi && esporta->isVisible(); });
+    if (!m.finito) state.SkipWithError("the file was not written");
+    state.SetIterationTime(m.totalMs / 1000.0);
+    if (m.stallMs >= peggiore.stallMs) peggiore = m;
+  }
+  Riporta(state, peggiore);
+  state.counters["file_MB"] = static_cast<double>(attesi) / 1048576.0;
+}
+BENCHMARK(BM_Esportazione)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Ripristino(benchmark::State& state) {
+  Scena& s = *g_scena;
+  contCreaSistema* b = s.main->cntCreaSist;
+  Misura peggiore;
+  for (auto _ : state) {
+    guitest::Controllo<CustTabButton>(s.main, "cmdSistemiSalvati")->Push();
+    if (!s.ColonneMostrate() && !Seleziona().finito) state.SkipWithError("the columns were not shown");
+    b->Svuota();
+    QApplication::processEvents();
+    CustButton* carica = guitest::Controllo<CustButton>(s.Pagina(), "cmdCaricaSistema");
+    const Misura m = Osserva([carica] { carica->Push(); }, [&] {
+      return b->Ridotte().Count() == s.colonne && b->isVisible() && s.main->Stato().iPagina == 1;
+    });
+    if (!m.finito) state.SkipWithError("the builder did not list the columns");
+    state.SetIterationTime(m.totalMs / 1000.0);
+    if (m.stallMs >= peggiore.stallMs) peggiore = m;
+  }
+  Riporta(state, peggiore);
+}
+BENCHMARK(BM_Ripristino)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("BENCH_DEBUG")) Log::SetSink([](const QString&) {});
+  App::PreparaApplicazione();
+  QApplication app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  g_scena = std::make_unique<Scena>();
+  if (!g_scena->Prepara()) {
+    std::fprintf(stderr, "the user database with the large system could not be made\n");
+    return 1;
+  }
+  g_scena->Avvia();
+  if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
+    auto* p = g_scena->Pagina();
+    std::fprintf(stderr, "rows %d sel %d ridotte %zu ris0 '%s'\n", guitest::Controllo<ListGrid>(p, "grdSistemi")->ListCount(),
+                 guitest::Controllo<ListGrid>(p, "grdSistemi")->ListIndex(), p->Stato().Ridotte.size(), qPrintable(p->RisultatoColonna(0)));
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The program's own end: its windows closed, its workers stopped.
+  g_scena->main->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  g_scena.reset();
+  return 0;
+}

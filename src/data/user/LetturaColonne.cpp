@@ -1,0 +1,125 @@
+#include "LetturaColonne.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "Log.h"
+#include "Motivi.h"
+#include "data/user/userDB.h"
+
+namespace userDB {
+
+namespace {
+
+// The room made at first is never more than this many columns (a count the
+// system's row gives wrong, in a damaged database, makes no huge block): more
+// is made as the rows come.
+constexpr qint64 kRiservaMassima = 16 * 1024 * 1024;
+
+ColonneLette Fallita(const DbSQLite& h) {
+  ColonneLette e;
+  e.stato = ColonneLette::Errore;
+  e.motivo = motivo::Database(h.ErrorCode, h.ErrorMessage);
+  if (e.motivo.isEmpty()) e.motivo = QStringLiteral("errore del database");
+  e.dettaglio = Sql::ErrorLine(h);
+  e.danno = h.ErrorIsDamage();
+  Log::Write(QStringLiteral("userDB.LeggiColonne - ") + e.dettaglio);
+  return e;
+}
+
+}  // namespace
+
+ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::atomic<qint64>* lette,
+                          const std::atomic<bool>* ferma, qint64 massimo) {
+  DbSQLite& h = Resolve(ref);
+  if (!h.IsConnected()) {
+    ColonneLette e;
+    e.motivo = QStringLiteral("il database utente non è aperto");
+    return e;
+  }
+  auto blocco = std::make_shared<ColonneCompatte>();
+  blocco->Riserva(std::clamp<qint64>(massimo > 0 ? std::min(previste, massimo + 1) : previste, 0, kRiservaMassima));
+  // A stop also ends a step SQLite is inside of (a sort, a long search).
+  if (ferma) h.SetStopFlag(ferma);
+  qint64 n = 0;
+  bool fermata = false, troppe = false;
+  {
+    DbSQLite::Statement st(h, QStringLiteral("select SS02_NCOL, SS02_NUM1, SS02_NUM2, SS02_NUM3, SS02_NUM4, "
+                                             "SS02_NUM5, SS02_NUM6\nfrom SS02_COLONNE\nwhere SS02_ID_SS01 = ?\n"
+                                             "order by SS02_NCOL asc\n"));
+    if (st.Bind(1, idSistema)) {
+      while (st.Next()) {
+        if (massimo > 0 && n >= massimo) {
+          troppe = true;
+          break;
+        }
+        ClsColonna c;
+        c.ID = st.Integer(0);
+        c.Num1 = st.Integer(1);
+        c.Num2 = st.Integer(2);
+        c.Num3 = st.Integer(3);
+        c.Num4 = st.Integer(4);
+        c.Num5 = st.Integer(5);
+        c.Num6 = st.Integer(6);
+        blocco->Aggiungi(c);
+        ++n;
+        if ((n & 0xFFF) == 0) {
+          if (lette) lette->store(n, std::memory_order_relaxed);
+          if (ferma && ferma->load(std::memory_order_relaxed)) {
+            fermata = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (ferma) {
+    h.SetStopFlag(nullptr);
+    fermata = fermata || ferma->load();
+  }
+  if (lette) lette->store(n, std::memory_order_relaxed);
+
+  ColonneLette e;
+  if (fermata) {
+    e.stato = ColonneLette::Fermata;
+    return e;
+  }
+  if (troppe) {
+    e.stato = ColonneLette::Troppe;
+    return e;
+  }
+  if (h.Error) return Fallita(h);
+  blocco->Stringi();
+  e.stato = ColonneLette::Lette;
+  e.colonne = std::move(blocco);
+  return e;
+}
+
+}  // namespace userDB
+
+LetturaColonne::LetturaColonne(const QString& fileDatabase, qint64 idSistema, qint64 previste)
+    : id_(idSistema), previste_(std::max<qint64>(previste, 0)) {
+  thread_ = std::thread([this, fileDatabase] {
+    DbSQLite db(fileDatabase);
+    if (!db.ConnectForWorker()) {
+      esito_.stato = userDB::ColonneLette::Errore;
+      esito_.motivo = motivo::Database(db.ErrorCode, db.ErrorMessage);
+      esito_.dettaglio = Sql::ErrorLine(db);
+      esito_.danno = db.ErrorIsDamage();
+    } else {
+      // A save that is being committed holds the file for a moment: waited for.
+      db.SetBusyTimeout(10000);
+      esito_ = userDB::LeggiColonne(id_, previste_, &db, &lette_, &ferma_);
+      db.Close();
+    }
+    finita_.store(true, std::memory_order_release);
+  });
+}
+
+LetturaColonne::~LetturaColonne() { Ferma(); }
+
+void LetturaColonne::Ferma() {
+  ferma_.store(true);
+  if (thread_.joinable()) thread_.join();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Reading a saved system's columns into a compact block (six bytes a column),
+// on the calling thread or on a worker of its own: millions of rows take
+// seconds to read, so a page reads a large system on a worker, with its own
+// connection to the user database, follows how far it got and can stop it.
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "Sql.h"
+#include "data/user/ColonneCompatte.h"
+
+namespace userDB {
+
+// How a reading ended.
+struct ColonneLette {
+  enum Stato { Lette, Fermata, Troppe, Errore };
+  Stato stato = Errore;
+  // Every column of the system, in ascending SS02_NCOL: only when Lette.
+  std::shared_ptr<const ColonneCompatte> colonne;
+  // Errore: why, in Italian ("il file del database è danneggiato"), and what
+  // SQLite said ("<code> - <message>").
+  QString motivo;
+  QString dettaglio;
+  // Errore: SQLite found the file damaged.
+  bool danno = false;
+};
+
+// Reads the columns of system idSistema (SS02_NCOL as ID, the six numbers as
+// stored) in ascending SS02_NCOL. `previste`, the count the system's row
+// gives, is the room made at first (more is made as needed). `lette`, when
+// given, follows the rows read; `ferma`, when given, stops the reading
+// (Fermata). With `massimo` above 0, a system of more rows ends as Troppe
+// once one more row is met.
+ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref = {}, std::atomic<qint64>* lette = nullptr,
+                          const std::atomic<bool>* ferma = nullptr, qint64 massimo = 0);
+
+}  // namespace userDB
+
+// One reading of a system's columns on a thread of its own, with a connection
+// of its own to the database file: Lette() tells how far it got while it goes
+// on, Finita() when it is over, and then Esito() how it ended. Ferma() (and
+// the destructor) stops it and waits for the thread.
+class LetturaColonne {
+ public:
+  LetturaColonne(const QString& fileDatabase, qint64 idSistema, qint64 previste);
+  ~LetturaColonne();
+  LetturaColonne(const LetturaColonne&) = delete;
+  LetturaColonne& operator=(const LetturaColonne&) = delete;
+
+  qint64 IdSistema() const { return id_; }
+  qint64 Previste() const { return previste_; }
+  qint64 Lette() const { return lette_.load(std::memory_order_relaxed); }
+  bool Finita() const { return finita_.load(std::memory_order_acquire); }
+  // How it ended; read only once Finita().
+  const userDB::ColonneLette& Esito() const { return esito_; }
+  void Ferma();
+
+ private:
+  qint64 id_;
+  qint64 previste_;
+  std::atomic<qint64> lette_{0};
+  std::atomic<bool> ferma_{false};
+  std::atomic<bool> finita_{false};
+  userDB::ColonneLette esito_;
+  std::thread thread_;
+};
