@@ -9,12 +9,20 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
+#include <unordered_map>
 
 namespace ctlpaint {
 
 namespace {
+
+// Counts the fonts registered by the program: a width measured before one
+// was registered may no longer hold.
+std::atomic<int> g_fontiRegistrati{0};
 
 void EnsureOpenSans() {
   static std::once_flag once;
@@ -23,16 +31,58 @@ void EnsureOpenSans() {
     const QDir dir(QStringLiteral("/usr/share/fonts/truetype/open-sans"));
     for (const QString& file : dir.entryList({QStringLiteral("OpenSans-*.ttf")}, QDir::Files))
       QFontDatabase::addApplicationFont(dir.filePath(file));
+    ++g_fontiRegistrati;
   });
 }
 
+// The font database read in advance, on a thread of its own (see
+// PreparaFontInAnticipo); `trovataOpenSans` tells whether it lists Open Sans
+// (when it does not, the user-interface thread registers it itself).
+struct Anticipo {
+  std::once_flag avvio;
+  std::atomic<bool> avviato{false};
+  std::shared_future<bool> trovataOpenSans;
+};
+
+Anticipo& LetturaAnticipata() {
+  static Anticipo a;
+  return a;
+}
+
+// Whether Open Sans must be looked for now: not while the font database is
+// being read in advance, since that reading looks for it.
+bool CercaOpenSansOra() {
+  Anticipo& a = LetturaAnticipata();
+  if (!a.avviato.load()) return true;
+  return a.trovataOpenSans.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+         !a.trovataOpenSans.get();
+}
+
 }  // namespace
+
+void PreparaFontInAnticipo() {
+  Anticipo& a = LetturaAnticipata();
+  std::call_once(a.avvio, [&a] {
+    a.trovataOpenSans = std::async(std::launch::async, [] {
+                          return QFontDatabase::families().contains(QStringLiteral("Open Sans"));
+                        }).share();
+    a.avviato = true;
+  });
+}
+
+void AttendiFont() {
+  Anticipo& a = LetturaAnticipata();
+  if (!a.avviato.load()) return;
+  // Fonts are registered on this thread, so that the fonts it has already
+  // matched are matched again.
+  if (!a.trovataOpenSans.get()) EnsureOpenSans();
+}
 
 QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underline) {
   QFont f = QGuiApplication::font();
   const QString name = family.trimmed();
   if (!name.isEmpty() && name.compare(QStringLiteral("System"), Qt::CaseInsensitive) != 0) {
-    if (name.compare(QStringLiteral("Open Sans"), Qt::CaseInsensitive) == 0) EnsureOpenSans();
+    if (name.compare(QStringLiteral("Open Sans"), Qt::CaseInsensitive) == 0 && CercaOpenSansOra()) EnsureOpenSans();
     f.setFamilies({name});
   }
   f.setPixelSize(static_cast<int>(std::clamp<qint64>(pixelSize, 1, 2000)));
@@ -44,7 +94,31 @@ QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underlin
 
 double TextWidth(const QFont& font, const QString& text) {
   if (text.isEmpty()) return 0.0;
-  return QFontMetricsF(font).horizontalAdvance(text);
+  // The grids and captions measure the same few texts in the same few fonts
+  // at every paint (and shrink a text step by step until it fits): each is
+  // shaped once per thread and remembered.
+  // Keyed by the font's description (not the font itself, which would keep
+  // its glyph engines alive past the application).
+  struct Measured {
+    QString font;
+    QString text;
+    bool operator==(const Measured& o) const { return text == o.text && font == o.font; }
+  };
+  struct Hash {
+    size_t operator()(const Measured& m) const { return qHashMulti(0, m.text, m.font); }
+  };
+  thread_local std::unordered_map<Measured, double, Hash> widths;
+  thread_local int registrati = 0;
+  if (const int now = g_fontiRegistrati.load(); now != registrati) {
+    widths.clear();
+    registrati = now;
+  }
+  Measured key{font.key(), text};
+  if (const auto found = widths.find(key); found != widths.end()) return found->second;
+  if (widths.size() >= 8192) widths.clear();
+  const double w = QFontMetricsF(font).horizontalAdvance(text);
+  widths.emplace(std::move(key), w);
+  return w;
 }
 
 QFont FontThatFits(QFont font, const QString& text, double width) {

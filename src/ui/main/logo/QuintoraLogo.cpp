@@ -8,6 +8,10 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <utility>
 
 namespace QuintoraLogo {
 namespace {
@@ -61,7 +65,9 @@ void PaintIcon(QPainter& p) {
   p.restore();
 }
 
-QImage Icon128() {
+namespace {
+
+QImage DipingiIcona() {
   QImage img(128, 128, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
@@ -70,7 +76,7 @@ QImage Icon128() {
   return img;
 }
 
-QImage Banner() {
+QImage DipingiBanner() {
   constexpr int kHeight = 32;
   constexpr int kGap = 7;
   QFont name(QStringLiteral("Open Sans"));
@@ -84,7 +90,7 @@ QImage Banner() {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRect(0, 0, kHeight, kHeight), Icon128());
+  p.drawImage(QRect(0, 0, kHeight, kHeight), DipingiIcona());
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(name);
   p.setPen(QColor(0xFF, 0xFF, 0xFF));
@@ -93,6 +99,38 @@ QImage Banner() {
   p.drawText(QPoint(kHeight + kGap, baseline), text);
   p.end();
   return img;
+}
+
+// The two pictures painted in advance (see PreparaInAnticipo).
+struct Anticipo {
+  std::once_flag avvio;
+  std::atomic<bool> avviato{false};
+  std::shared_future<std::pair<QImage, QImage>> immagini;
+};
+
+Anticipo& Anticipati() {
+  static Anticipo a;
+  return a;
+}
+
+}  // namespace
+
+void PreparaInAnticipo() {
+  Anticipo& a = Anticipati();
+  std::call_once(a.avvio, [&a] {
+    a.immagini = std::async(std::launch::async, [] { return std::make_pair(DipingiIcona(), DipingiBanner()); }).share();
+    a.avviato = true;
+  });
+}
+
+QImage Icon128() {
+  Anticipo& a = Anticipati();
+  return a.avviato.load() ? a.immagini.get().first : DipingiIcona();
+}
+
+QImage Banner() {
+  Anticipo& a = Anticipati();
+  return a.avviato.load() ? a.immagini.get().second : DipingiBanner();
 }
 
 }  // namespace QuintoraLogo
