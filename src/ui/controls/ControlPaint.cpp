@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -97,15 +99,26 @@ double TextWidth(const QFont& font, const QString& text) {
   // The grids and captions measure the same few texts in the same few fonts
   // at every paint (and shrink a text step by step until it fits): each is
   // shaped once per thread and remembered.
-  // Keyed by the font's description (not the font itself, which would keep
+  // Keyed by what the font asks for (not the font itself, which would keep
   // its glyph engines alive past the application).
   struct Measured {
-    QString font;
+    QStringList families;
+    QString family;
+    QString styleName;
+    std::array<double, 16> values;
     QString text;
-    bool operator==(const Measured& o) const { return text == o.text && font == o.font; }
+    bool operator==(const Measured& o) const {
+      return values == o.values && text == o.text && families == o.families && family == o.family &&
+             styleName == o.styleName;
+    }
   };
   struct Hash {
-    size_t operator()(const Measured& m) const { return qHashMulti(0, m.text, m.font); }
+    size_t operator()(const Measured& m) const {
+      size_t h = qHashMulti(0, m.text, m.family, m.styleName);
+      for (const QString& f : m.families) h = qHashMulti(h, f);
+      for (double v : m.values) h = qHashMulti(h, v);
+      return h;
+    }
   };
   thread_local std::unordered_map<Measured, double, Hash> widths;
   thread_local int registrati = 0;
@@ -113,7 +126,15 @@ double TextWidth(const QFont& font, const QString& text) {
     widths.clear();
     registrati = now;
   }
-  Measured key{font.key(), text};
+  Measured key{font.families(),
+               font.family(),
+               font.styleName(),
+               {double(font.pixelSize()), font.pointSizeF(), double(font.weight()), double(font.style()),
+                double(font.stretch()), font.letterSpacing(), double(font.letterSpacingType()), font.wordSpacing(),
+                double(font.capitalization()), double(font.underline()), double(font.strikeOut()),
+                double(font.overline()), double(font.kerning()), double(font.styleStrategy()),
+                double(font.hintingPreference()), double(font.fixedPitch())},
+               text};
   if (const auto found = widths.find(key); found != widths.end()) return found->second;
   if (widths.size() >= 8192) widths.clear();
   const double w = QFontMetricsF(font).horizontalAdvance(text);
