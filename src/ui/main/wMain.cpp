@@ -368,11 +368,20 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
               if (!db.Connect()) return std::nullopt;
               return contStorico::ReadDrawGrid(db);
             }).share();
-  // The page's summaries too, on a third connection.
+  // The page's summaries too, in two parts on connections of their own (each
+  // fills its own fields), so that they are ready no later than the draws.
   d.summaries = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::SummariesData> {
-                  DbSQLite db(path);
-                  if (!db.Connect()) return std::nullopt;
-                  return contStorico::ReadSummaries(db);
+                  contStorico::SummariesData read;
+                  auto part = [&read, &path](int which) {
+                    DbSQLite db(path);
+                    if (!db.Connect()) return false;
+                    contStorico::ReadSummariesPart(read, which, db);
+                    return true;
+                  };
+                  auto second = std::async(std::launch::async, part, 1);
+                  const bool first = part(0);
+                  if (!second.get() || !first) return std::nullopt;
+                  return read;
                 }).share();
 }
 
