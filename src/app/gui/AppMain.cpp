@@ -21,10 +21,8 @@
 #include <csignal>
 #include <future>
 
-#include "ControlPaint.h"
 #include "Log.h"
 #include "MainMenuBar.h"
-#include "QuintoraLogo.h"
 #include "mFunz.h"
 #include "ui/main/wMain.h"
 
@@ -177,8 +175,6 @@ void Event_Open() {
   s.centerDelegate = std::make_unique<MyNSUserNotificationCenterDelegateMBS>();
   s.center->setDelegate(s.centerDelegate.get());
   wMain* window = wMain::Instance();
-  // The font database read in advance is complete before the first paint.
-  ctlpaint::AttendiFont();
   window->Show();
 }
 
@@ -310,9 +306,6 @@ int Run(int argc, char** argv) {
   // left (none on a first start); Event_Open finds them under way.
   wMain::StartArchiveCheck(STARTUP().pathAppIni());
   QApplication app(argc, argv);
-  // The system's fonts are read while the window is built.
-  ctlpaint::PreparaFontInAnticipo();
-  QuintoraLogo::PreparaInAnticipo();
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);
   QApplication::setOrganizationDomain("quintora.it");

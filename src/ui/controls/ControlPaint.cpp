@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <mutex>
 #include <unordered_map>
 
@@ -37,54 +35,13 @@ void EnsureOpenSans() {
   });
 }
 
-// The font database read in advance, on a thread of its own (see
-// PreparaFontInAnticipo); `trovataOpenSans` tells whether it lists Open Sans
-// (when it does not, the user-interface thread registers it itself).
-struct Anticipo {
-  std::once_flag avvio;
-  std::atomic<bool> avviato{false};
-  std::shared_future<bool> trovataOpenSans;
-};
-
-Anticipo& LetturaAnticipata() {
-  static Anticipo a;
-  return a;
-}
-
-// Whether Open Sans must be looked for now: not while the font database is
-// being read in advance, since that reading looks for it.
-bool CercaOpenSansOra() {
-  Anticipo& a = LetturaAnticipata();
-  if (!a.avviato.load()) return true;
-  return a.trovataOpenSans.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-         !a.trovataOpenSans.get();
-}
-
 }  // namespace
-
-void PreparaFontInAnticipo() {
-  Anticipo& a = LetturaAnticipata();
-  std::call_once(a.avvio, [&a] {
-    a.trovataOpenSans = std::async(std::launch::async, [] {
-                          return QFontDatabase::families().contains(QStringLiteral("Open Sans"));
-                        }).share();
-    a.avviato = true;
-  });
-}
-
-void AttendiFont() {
-  Anticipo& a = LetturaAnticipata();
-  if (!a.avviato.load()) return;
-  // Fonts are registered on this thread, so that the fonts it has already
-  // matched are matched again.
-  if (!a.trovataOpenSans.get()) EnsureOpenSans();
-}
 
 QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underline) {
   QFont f = QGuiApplication::font();
   const QString name = family.trimmed();
   if (!name.isEmpty() && name.compare(QStringLiteral("System"), Qt::CaseInsensitive) != 0) {
-    if (name.compare(QStringLiteral("Open Sans"), Qt::CaseInsensitive) == 0 && CercaOpenSansOra()) EnsureOpenSans();
+    if (name.compare(QStringLiteral("Open Sans"), Qt::CaseInsensitive) == 0) EnsureOpenSans();
     f.setFamilies({name});
   }
   f.setPixelSize(static_cast<int>(std::clamp<qint64>(pixelSize, 1, 2000)));

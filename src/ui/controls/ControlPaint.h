@@ -23,14 +23,6 @@ inline QColor Rgb(quint32 rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb
 // time it is asked for, when the font database does not list it yet.
 QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underline);
 
-// The program's start reads the system's font database on a thread of its own
-// (a large part of the start otherwise, on the first font asked for) while the
-// window is built; AttendiFont waits for it, before the window is shown.
-// Until then MakeFont does not look for Open Sans itself. Needs the
-// application object; AttendiFont must run on the user-interface thread.
-void PreparaFontInAnticipo();
-void AttendiFont();
-
 // Width of a text drawn on one line.
 double TextWidth(const QFont& font, const QString& text);
 // Height of a text wrapped at the given width (at least one line).

@@ -8,10 +8,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
-#include <atomic>
-#include <future>
-#include <mutex>
-#include <utility>
 
 namespace QuintoraLogo {
 namespace {
@@ -65,9 +61,7 @@ void PaintIcon(QPainter& p) {
   p.restore();
 }
 
-namespace {
-
-QImage DipingiIcona() {
+QImage Icon128() {
   QImage img(128, 128, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
@@ -76,7 +70,7 @@ QImage DipingiIcona() {
   return img;
 }
 
-QImage DipingiBanner() {
+QImage Banner() {
   constexpr int kHeight = 32;
   constexpr int kGap = 7;
   QFont name(QStringLiteral("Open Sans"));
@@ -90,7 +84,7 @@ QImage DipingiBanner() {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRect(0, 0, kHeight, kHeight), DipingiIcona());
+  p.drawImage(QRect(0, 0, kHeight, kHeight), Icon128());
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(name);
   p.setPen(QColor(0xFF, 0xFF, 0xFF));
@@ -99,38 +93,6 @@ QImage DipingiBanner() {
   p.drawText(QPoint(kHeight + kGap, baseline), text);
   p.end();
   return img;
-}
-
-// The two pictures painted in advance (see PreparaInAnticipo).
-struct Anticipo {
-  std::once_flag avvio;
-  std::atomic<bool> avviato{false};
-  std::shared_future<std::pair<QImage, QImage>> immagini;
-};
-
-Anticipo& Anticipati() {
-  static Anticipo a;
-  return a;
-}
-
-}  // namespace
-
-void PreparaInAnticipo() {
-  Anticipo& a = Anticipati();
-  std::call_once(a.avvio, [&a] {
-    a.immagini = std::async(std::launch::async, [] { return std::make_pair(DipingiIcona(), DipingiBanner()); }).share();
-    a.avviato = true;
-  });
-}
-
-QImage Icon128() {
-  Anticipo& a = Anticipati();
-  return a.avviato.load() ? a.immagini.get().first : DipingiIcona();
-}
-
-QImage Banner() {
-  Anticipo& a = Anticipati();
-  return a.avviato.load() ? a.immagini.get().second : DipingiBanner();
 }
 
 }  // namespace QuintoraLogo

@@ -19,9 +19,4 @@ QImage Icon128();
 // transparent background, 32 points high.
 QImage Banner();
 
-// Paints the icon and the banner logo on a thread of their own, while the
-// program starts; Icon128 and Banner then give those pictures (waiting for
-// them when they are not ready yet). Needs the application object.
-void PreparaInAnticipo();
-
 }  // namespace QuintoraLogo
