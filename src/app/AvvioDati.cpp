@@ -89,6 +89,9 @@ void Avvia(Controllo& c, const QString& percorso) {
                    v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
                    v.dettaglio = Sql::ErrorLine(db);
                  } else {
+                   // Read through a memory map: the check reads every page
+                   // once, and mapped pages cost no copying (half its time).
+                   db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
                    v.integrita = db.CheckIntegrity(&v.dettaglio);
                  }
                  return v;

@@ -338,16 +338,24 @@ contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<Dr
 
 contStorico::SummariesData contStorico::ReadSummaries(DbRef ref) {
   SummariesData d;
-  d.somme = mDB::GetRs_MediaSomme(ref);
-  d.pariDispari = mDB::GetRs_PariDispari(ref);
-  d.distanze = mDB::GetRs_Distanze(ref);
-  d.gruppi15 = mDB::GetRs_Gruppi15(ref);
-  d.gruppi15Tot = mDB::GetRs_Gruppi15Tot(ref);
-  d.gruppi30 = mDB::GetRs_Gruppi30(ref);
-  d.gruppi30Tot = mDB::GetRs_Gruppi30Tot(ref);
-  d.gruppi45 = mDB::GetRs_Gruppi45(ref);
-  d.gruppi45Tot = mDB::GetRs_Gruppi45Tot(ref);
+  ReadSummariesPart(d, 0, ref);
+  ReadSummariesPart(d, 1, ref);
   return d;
+}
+
+void contStorico::ReadSummariesPart(SummariesData& d, int part, DbRef ref) {
+  if (part == 0) {
+    d.somme = mDB::GetRs_MediaSomme(ref);
+    d.pariDispari = mDB::GetRs_PariDispari(ref);
+    d.distanze = mDB::GetRs_Distanze(ref);
+    d.gruppi15 = mDB::GetRs_Gruppi15(ref);
+    d.gruppi15Tot = mDB::GetRs_Gruppi15Tot(ref);
+  } else {
+    d.gruppi30 = mDB::GetRs_Gruppi30(ref);
+    d.gruppi30Tot = mDB::GetRs_Gruppi30Tot(ref);
+    d.gruppi45 = mDB::GetRs_Gruppi45(ref);
+    d.gruppi45Tot = mDB::GetRs_Gruppi45Tot(ref);
+  }
 }
 
 void contStorico::Riempi(DatiPagina dati) {

@@ -91,6 +91,10 @@ class contStorico : public QWidget, public GridPalette {
   };
   // Runs them on the handle given; touches no widget, like ReadDrawGrid.
   static SummariesData ReadSummaries(DbRef ref = {});
+  // One of the two parts (0 or 1) of about the same work that ReadSummaries
+  // reads one after the other, read into d: two connections can read them at
+  // the same time.
+  static void ReadSummariesPart(SummariesData& d, int part, DbRef ref = {});
   // The next RefreshData fills the summaries with these instead of querying.
   void UseSummariesRead(std::optional<SummariesData> data) { summariesRead_ = std::move(data); }
 

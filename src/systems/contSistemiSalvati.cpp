@@ -75,6 +75,17 @@ const QString& NumberText(qint64 n) {
   return other;
 }
 
+// The draw numbers of a year, newest first: the draws the year's list offers.
+// Only the numbers are read (the list is filled at every start and at every
+// change of the archive, and the draws' whole rows would cost far more).
+std::optional<RecordSet> ConcorsiDellAnno(qint64 year) {
+  Sql::Text sql;
+  sql << "select ES01_CONCORSO"
+      << "from ES01_ESTRAZIONI"
+      << "where ES01_ANNO = " + mDB::SqlInteger(year) << "order by ES01_CONCORSO desc;";
+  return Sql::Read(mDB::Resolve(), sql.Str(), {}, QStringLiteral("contSistemiSalvati.RiempiConcorsi - "));
+}
+
 // A number of the chosen draw as the header box writes it ("" for none).
 QString TestoNumero(qint64 n) { return n > 0 ? QString::number(n) : QString(); }
 
@@ -798,7 +809,7 @@ void contSistemiSalvati::cboAnno_Open() {
 
 bool contSistemiSalvati::RiempiConcorsi() {
   const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
-  std::optional<RecordSet> rs = mDB::GetRs_ESXX_Anno(year, true);
+  std::optional<RecordSet> rs = ConcorsiDellAnno(year);
   const QSignalBlocker quiet(cboConcorso);
   cboConcorso->clear();
   if (!rs || rs->RecordCount() == 0) return false;

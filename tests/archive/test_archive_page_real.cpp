@@ -136,8 +136,15 @@ TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
     }
     return out;
   };
+  // As the start left it: filled from what it read ahead (the summaries in
+  // two parts on two connections).
+  const std::vector<QStringList> atStart = cells();
   page->RefreshData();
   const std::vector<QStringList> queried = cells();
+  for (size_t i = 0; i < grids.size(); ++i) {
+    EXPECT_GT(atStart[i].size(), 1) << grids[i]->objectName().toStdString();
+    EXPECT_EQ(atStart[i], queried[i]) << "at start: " << grids[i]->objectName().toStdString();
+  }
   {
     DbSQLite own(mDB::DB->pathDb);
     ASSERT_TRUE(own.Connect());

@@ -7,14 +7,22 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 namespace ctlpaint {
 
 namespace {
+
+// Counts the fonts registered by the program: a width measured before one
+// was registered may no longer hold.
+std::atomic<int> g_fontiRegistrati{0};
 
 void EnsureOpenSans() {
   static std::once_flag once;
@@ -23,6 +31,7 @@ void EnsureOpenSans() {
     const QDir dir(QStringLiteral("/usr/share/fonts/truetype/open-sans"));
     for (const QString& file : dir.entryList({QStringLiteral("OpenSans-*.ttf")}, QDir::Files))
       QFontDatabase::addApplicationFont(dir.filePath(file));
+    ++g_fontiRegistrati;
   });
 }
 
@@ -44,7 +53,50 @@ QFont MakeFont(const QString& family, qint64 pixelSize, bool bold, bool underlin
 
 double TextWidth(const QFont& font, const QString& text) {
   if (text.isEmpty()) return 0.0;
-  return QFontMetricsF(font).horizontalAdvance(text);
+  // The grids and captions measure the same few texts in the same few fonts
+  // at every paint (and shrink a text step by step until it fits): each is
+  // shaped once per thread and remembered.
+  // Keyed by what the font asks for (not the font itself, which would keep
+  // its glyph engines alive past the application).
+  struct Measured {
+    QStringList families;
+    QString family;
+    QString styleName;
+    std::array<double, 16> values;
+    QString text;
+    bool operator==(const Measured& o) const {
+      return values == o.values && text == o.text && families == o.families && family == o.family &&
+             styleName == o.styleName;
+    }
+  };
+  struct Hash {
+    size_t operator()(const Measured& m) const {
+      size_t h = qHashMulti(0, m.text, m.family, m.styleName);
+      for (const QString& f : m.families) h = qHashMulti(h, f);
+      for (double v : m.values) h = qHashMulti(h, v);
+      return h;
+    }
+  };
+  thread_local std::unordered_map<Measured, double, Hash> widths;
+  thread_local int registrati = 0;
+  if (const int now = g_fontiRegistrati.load(); now != registrati) {
+    widths.clear();
+    registrati = now;
+  }
+  Measured key{font.families(),
+               font.family(),
+               font.styleName(),
+               {double(font.pixelSize()), font.pointSizeF(), double(font.weight()), double(font.style()),
+                double(font.stretch()), font.letterSpacing(), double(font.letterSpacingType()), font.wordSpacing(),
+                double(font.capitalization()), double(font.underline()), double(font.strikeOut()),
+                double(font.overline()), double(font.kerning()), double(font.styleStrategy()),
+                double(font.hintingPreference()), double(font.fixedPitch())},
+               text};
+  if (const auto found = widths.find(key); found != widths.end()) return found->second;
+  if (widths.size() >= 8192) widths.clear();
+  const double w = QFontMetricsF(font).horizontalAdvance(text);
+  widths.emplace(std::move(key), w);
+  return w;
 }
 
 QFont FontThatFits(QFont font, const QString& text, double width) {

@@ -280,6 +280,10 @@ EarlyDraws& Early() {
   return d;
 }
 
+// A read-ahead connection reads through a memory map: these connections read
+// much of the archive each, and mapped pages cost no copying.
+void LeggiDallaMappa(DbSQLite& db) { db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;")); }
+
 // The work the Open event waits for before it opens the databases.
 std::shared_future<void>& PendingBeforeOpening() {
   static std::shared_future<void> work;
@@ -366,13 +370,24 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   d.draws = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::DrawGridData> {
               DbSQLite db(path);
               if (!db.Connect()) return std::nullopt;
+              LeggiDallaMappa(db);
               return contStorico::ReadDrawGrid(db);
             }).share();
-  // The page's summaries too, on a third connection.
+  // The page's summaries too, in two parts on connections of their own (each
+  // fills its own fields), so that they are ready no later than the draws.
   d.summaries = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::SummariesData> {
-                  DbSQLite db(path);
-                  if (!db.Connect()) return std::nullopt;
-                  return contStorico::ReadSummaries(db);
+                  contStorico::SummariesData read;
+                  auto part = [&read, &path](int which) {
+                    DbSQLite db(path);
+                    if (!db.Connect()) return false;
+                    LeggiDallaMappa(db);
+                    contStorico::ReadSummariesPart(read, which, db);
+                    return true;
+                  };
+                  auto second = std::async(std::launch::async, part, 1);
+                  const bool first = part(0);
+                  if (!second.get() || !first) return std::nullopt;
+                  return read;
                 }).share();
 }
 

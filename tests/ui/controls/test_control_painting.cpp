@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "BoxNumber.h"
@@ -383,4 +385,43 @@ TEST(ControlPainting, TextsWiderThanTheirPlaceAreDrawnSmallerNotCut) {
   ASSERT_FALSE(stretta.isEmpty());
   EXPECT_LT(stretta.height(), sta.height()) << "61-75 drawn smaller";
   EXPECT_LE(stretta.width(), 31 - 4) << "within the section's margins";
+}
+
+// Widths are remembered per font and text: a font that differs in any one
+// respect, measured after another, gets its own width, never the other's.
+TEST(ControlPainting, TextWidthsAreThoseOfTheirOwnFont) {
+  const QFont base = ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, false, false);
+  QFont spaced = base;
+  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  QFont italic = base;
+  italic.setItalic(true);
+  QFont condensed = base;
+  condensed.setStretch(QFont::Condensed);
+  QFont serif(QStringLiteral("DejaVu Serif"));
+  serif.setPixelSize(14);
+  const struct {
+    const char* what;
+    QFont font;
+  } fonts[] = {{"regular 14", base},
+               {"bold 14", ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, true, false)},
+               {"regular 15", ctlpaint::MakeFont(QStringLiteral("Open Sans"), 15, false, false)},
+               {"regular 9", ctlpaint::MakeFont(QStringLiteral("Open Sans"), 9, false, false)},
+               {"letter spacing", spaced},
+               {"italic", italic},
+               {"condensed", condensed},
+               {"another family", ctlpaint::MakeFont(QStringLiteral("DejaVu Sans Mono"), 14, false, false)},
+               {"a family by name", serif}};
+  const QString texts[] = {QStringLiteral("Tot.Colonne"), QStringLiteral("Montepremi € 1.234.567"),
+                           QStringLiteral("Wi"), QStringLiteral("iW")};
+  // Twice over: the second round reads what the first one remembered.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& f : fonts) {
+      for (const QString& text : texts) {
+        SCOPED_TRACE(std::string(f.what) + " / " + text.toStdString() + " / round " + std::to_string(round));
+        EXPECT_DOUBLE_EQ(ctlpaint::TextWidth(f.font, text), QFontMetricsF(f.font).horizontalAdvance(text));
+      }
+    }
+  }
+  // A text grown by one character is measured anew.
+  EXPECT_GT(ctlpaint::TextWidth(base, QStringLiteral("Wii")), ctlpaint::TextWidth(base, QStringLiteral("Wi")));
 }
