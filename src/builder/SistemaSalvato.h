@@ -118,6 +118,6 @@ EsitoSalvataggio Salva(SS01_SISTEMI& record, const ColonneCompatte& colonne, con
 // it can run on a worker thread (on a connection of its own) that tells how
 // far it got and can be stopped: then it ends Fermato and writes nothing.
 EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, DbRef db = {},
-             userDB::Avanzamento* avanzamento = nullptr);
+                        userDB::Avanzamento* avanzamento = nullptr);
 
 }  // namespace salvataggio

@@ -177,7 +177,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colo
 // to conteggio - 1, so a large system needs no second copy in memory; with
 // `avanzamento` it tells how far it got and can be stopped.
 EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
-                   DbRef ref = {}, Avanzamento* avanzamento = nullptr);
+                            DbRef ref = {}, Avanzamento* avanzamento = nullptr);
 // A second connection to the user database (db, else the module handle), for
 // a worker thread that saves a large system while the program goes on using
 // its own: each waits for the other's lock instead of failing (a read of the

@@ -151,7 +151,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colo
 }
 
 EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna, DbRef ref,
-                   Avanzamento* avanzamento) {
+                            Avanzamento* avanzamento) {
   EsitoScrittura e;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
