@@ -109,7 +109,23 @@ void DbSQLite::SetErrorFromDb(int rc) {
   }
 }
 
+namespace {
+
+// SQLite keeps statistics of its memory behind a global mutex, taken at every
+// allocation of every connection; nothing here reads them. Turned off before
+// SQLite's first use (afterwards the call is refused and changes nothing).
+void SenzaStatisticheMemoria() {
+  static const bool fatto = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)fatto;
+}
+
+}  // namespace
+
 bool DbSQLite::Open(int flags) {
+  SenzaStatisticheMemoria();
   Close();
   ClearError();
   if (DatabaseFile.isEmpty()) {
