@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "Motivi.h"
 #include "data/user/userDB.h"
+#include "data/user/userDB_Internal.h"
 
 namespace userDB {
 
@@ -45,24 +46,14 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::ato
   qint64 n = 0;
   bool fermata = false, troppe = false;
   {
-    DbSQLite::Statement st(h, QStringLiteral("select SS02_NCOL, SS02_NUM1, SS02_NUM2, SS02_NUM3, SS02_NUM4, "
-                                             "SS02_NUM5, SS02_NUM6\nfrom SS02_COLONNE\nwhere SS02_ID_SS01 = ?\n"
-                                             "order by SS02_NCOL asc\n"));
+    DbSQLite::Statement st(h, interno::SelectColonneSql());
     if (st.Bind(1, idSistema)) {
       while (st.Next()) {
         if (massimo > 0 && n >= massimo) {
           troppe = true;
           break;
         }
-        ClsColonna c;
-        c.ID = st.Integer(0);
-        c.Num1 = st.Integer(1);
-        c.Num2 = st.Integer(2);
-        c.Num3 = st.Integer(3);
-        c.Num4 = st.Integer(4);
-        c.Num5 = st.Integer(5);
-        c.Num6 = st.Integer(6);
-        blocco->Aggiungi(c);
+        blocco->Aggiungi(interno::ColonnaDellaRiga(st));
         ++n;
         if ((n & 0xFFF) == 0) {
           if (lette) lette->store(n, std::memory_order_relaxed);

@@ -44,4 +44,26 @@ struct Eliminazione {
 };
 EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref);
 
+// The columns of one system (bound as ?1), in column order: the column number
+// then its six numbers.
+inline const QString& SelectColonneSql() {
+  static const QString sql = QStringLiteral(
+      "select SS02_NCOL, SS02_NUM1, SS02_NUM2, SS02_NUM3, SS02_NUM4, "
+      "SS02_NUM5, SS02_NUM6\nfrom SS02_COLONNE\nwhere SS02_ID_SS01 = ?\n"
+      "order by SS02_NCOL asc\n");
+  return sql;
+}
+// The current row of that select as a column.
+inline ClsColonna ColonnaDellaRiga(const DbSQLite::Statement& st) {
+  ClsColonna c;
+  c.ID = st.Integer(0);
+  c.Num1 = st.Integer(1);
+  c.Num2 = st.Integer(2);
+  c.Num3 = st.Integer(3);
+  c.Num4 = st.Integer(4);
+  c.Num5 = st.Integer(5);
+  c.Num6 = st.Integer(6);
+  return c;
+}
+
 }  // namespace userDB::interno

@@ -274,21 +274,9 @@ std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbRef ref) {
     DbSQLite::Statement conta(h, QStringLiteral("select count(*) from SS02_COLONNE where SS02_ID_SS01 = ?"));
     if (conta.Bind(1, idSistema) && conta.Next()) out.reserve(static_cast<size_t>(conta.Integer(0)));
   }
-  DbSQLite::Statement st(h, QStringLiteral("select SS02_NCOL, SS02_NUM1, SS02_NUM2, SS02_NUM3, SS02_NUM4, "
-                                           "SS02_NUM5, SS02_NUM6\nfrom SS02_COLONNE\nwhere SS02_ID_SS01 = ?\n"
-                                           "order by SS02_NCOL asc\n"));
+  DbSQLite::Statement st(h, interno::SelectColonneSql());
   if (st.Bind(1, idSistema)) {
-    while (st.Next()) {
-      ClsColonna c;
-      c.ID = st.Integer(0);
-      c.Num1 = st.Integer(1);
-      c.Num2 = st.Integer(2);
-      c.Num3 = st.Integer(3);
-      c.Num4 = st.Integer(4);
-      c.Num5 = st.Integer(5);
-      c.Num6 = st.Integer(6);
-      out.push_back(c);
-    }
+    while (st.Next()) out.push_back(interno::ColonnaDellaRiga(st));
   }
   if (h.Error) {
     Log::Write(Sql::ErrorLine(h));

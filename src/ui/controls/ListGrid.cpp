@@ -5,12 +5,11 @@
 #include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionHeader>
 #include <algorithm>
 #include <cmath>
 
 #include "ControlPaint.h"
+#include "GridHeading.h"
 #include "mFunz.h"
 
 // ---- RowRecord ----------------------------------------------------------------
@@ -130,43 +129,15 @@ namespace {
 
 // The heading row is as high as it is told, whatever the style would ask for,
 // so a list grid 47 points high shows its heading and one row without a
-// scroll bar. A heading wider than its column is drawn smaller, never cut.
-class PaintedGridHeader : public QHeaderView {
+// scroll bar.
+class PaintedGridHeader : public GridHeading {
  public:
-  PaintedGridHeader(QWidget* parent, int height) : QHeaderView(Qt::Horizontal, parent), height_(height) {}
+  PaintedGridHeader(QWidget* parent, int height) : GridHeading(parent), height_(height) {}
   // The view places the header itself and reads only its height; the width
   // is the sections' length, so that no heading is measured each time one is
   // set (QHeaderView's own hint measures every heading's text again).
   QSize sizeHint() const override { return {length(), height_}; }
   int height_;
-
- protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-    const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
-                                 : QString();
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-    const double room = rect.width() - 2.0 * margin;
-    if (text.isEmpty() || ctlpaint::TextWidth(painter->font(), text) <= room) {
-      QHeaderView::paintSection(painter, rect, logicalIndex);
-      return;
-    }
-    // The section as the style draws it, without its text; then the text.
-    QStyleOptionHeader opt;
-    initStyleOption(&opt);
-    initStyleOptionForIndex(&opt, logicalIndex);
-    opt.rect = rect;
-    opt.text.clear();
-    painter->save();  // the style leaves its own clipping behind
-    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
-    painter->restore();
-    painter->save();
-    painter->setClipRect(rect);
-    painter->setFont(ctlpaint::FontThatFits(painter->font(), text, room));
-    painter->setPen(opt.palette.color(QPalette::ButtonText));
-    painter->drawText(rect.adjusted(margin, 0, -margin, 0), static_cast<int>(opt.textAlignment | Qt::AlignVCenter),
-                      text);
-    painter->restore();
-  }
 };
 
 }  // namespace

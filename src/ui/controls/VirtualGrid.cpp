@@ -7,12 +7,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionHeader>
 #include <algorithm>
 #include <climits>
 
 #include "ControlPaint.h"
+#include "GridHeading.h"
 #include "mFunz.h"
 #include "mPaint.h"
 
@@ -46,41 +45,6 @@ class VirtualGrid::Headings : public QAbstractTableModel {
 
 namespace {
 
-// The heading row is as high as it is told, whatever the style would ask for,
-// and a heading wider than its column is drawn smaller, never cut (as the
-// heading row of ListGrid).
-class HeadingRow : public QHeaderView {
- public:
-  explicit HeadingRow(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
- protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-    const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
-                                 : QString();
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-    const double room = rect.width() - 2.0 * margin;
-    if (text.isEmpty() || ctlpaint::TextWidth(painter->font(), text) <= room) {
-      QHeaderView::paintSection(painter, rect, logicalIndex);
-      return;
-    }
-    QStyleOptionHeader opt;
-    initStyleOption(&opt);
-    initStyleOptionForIndex(&opt, logicalIndex);
-    opt.rect = rect;
-    opt.text.clear();
-    painter->save();
-    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
-    painter->restore();
-    painter->save();
-    painter->setClipRect(rect);
-    painter->setFont(ctlpaint::FontThatFits(painter->font(), text, room));
-    painter->setPen(opt.palette.color(QPalette::ButtonText));
-    painter->drawText(rect.adjusted(margin, 0, -margin, 0), static_cast<int>(opt.textAlignment | Qt::AlignVCenter),
-                      text);
-    painter->restore();
-  }
-};
-
 int ToInt(qint64 v) { return static_cast<int>(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 }  // namespace
@@ -93,7 +57,7 @@ VirtualGrid::VirtualGrid(int rowHeight, QWidget* parent)
       headingHeight_(rowHeight_),
       delegate_(new GridDelegate(this)) {
   headings_ = new Headings(this);
-  header_ = new HeadingRow(this);
+  header_ = new GridHeading(this);
   header_->setModel(headings_);
   header_->setSectionResizeMode(QHeaderView::Fixed);
   header_->setStretchLastSection(false);
