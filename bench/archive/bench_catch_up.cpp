@@ -108,7 +108,7 @@ void BM_CloseAfterCatchUp(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     benchsupport::OpenArchiveCopy(base, work);
-    main->cntStorico->RefreshData();
+    main->cntStorico()->RefreshData();
     QPointer<wSync> w = new wSync;
     w->ParentWindow = main;
     w->Prepara();
@@ -124,7 +124,7 @@ void BM_CloseAfterCatchUp(benchmark::State& state) {
       break;
     }
     bool refreshed = false;
-    QObject::connect(main->cntStorico, &contStorico::AfterRefreshData, w, [&refreshed] { refreshed = true; });
+    QObject::connect(main->cntStorico(), &contStorico::AfterRefreshData, w, [&refreshed] { refreshed = true; });
     QElapsedTimer clock;
     qint64 last = 0, gap = 0;
     QTimer tick;

@@ -159,7 +159,7 @@ struct Scena {
     guitest::Controllo<CustTabButton>(main, "cmdSistemiSalvati")->Push();
   }
 
-  contSistemiSalvati* Pagina() const { return main->cntSistSalvati; }
+  contSistemiSalvati* Pagina() const { return main->cntSistSalvati(); }
   bool ColonneMostrate() const {
     return guitest::Controllo<QWidget>(Pagina(), "grdColonne") && Pagina()->Stato().Ridotte.size() == static_cast<size_t>(colonne) &&
            !Pagina()->RisultatoColonna(static_cast<int>(colonne - 1)).isEmpty();
@@ -234,7 +234,7 @@ BENCHMARK(BM_Esportazione)->Iterations(2)->UseManualTime()->Unit(benchmark::kMil
 
 void BM_Ripristino(benchmark::State& state) {
   Scena& s = *g_scena;
-  contCreaSistema* b = s.main->cntCreaSist;
+  contCreaSistema* b = s.main->cntCreaSist();
   Misura peggiore;
   for (auto _ : state) {
     guitest::Controllo<CustTabButton>(s.main, "cmdSistemiSalvati")->Push();

@@ -378,7 +378,7 @@ void contAlgoritmi::grdAlgoritmi_Open() {
 
 void contAlgoritmi::RefreshData() {
   const FuocoTrattenuto fuoco(this, [this](QWidget* w) { return RiparoDelFuoco(w); });
-  contCreaSistema* builder = ParentWindow ? ParentWindow->cntCreaSist : nullptr;
+  contCreaSistema* builder = ParentWindow ? ParentWindow->cntCreaSist() : nullptr;
   QList<contCreaSistema::VoceAlgoritmo> voci;
   std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
   // A list that cannot be read now (the database kept busy by another

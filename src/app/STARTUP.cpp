@@ -42,13 +42,33 @@ QString STARTUP::pathAppData() const {
 
 QString STARTUP::pathAppIni() const { return pathAppData() + "IniFiles/"; }
 
-bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination) {
+namespace {
+
+// The bytes of one file into a new one, left to the system to write out when
+// it will (QFile::copy waits for the disk).
+bool CopiaSenzaAttendereIlDisco(const QString& source, const QString& destination) {
+  QFile in(source);
+  QFile out(destination);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  QByteArray block;
+  while (!in.atEnd()) {
+    block = in.read(1 << 20);
+    if (block.isEmpty() && in.error() != QFileDevice::NoError) return false;
+    if (out.write(block) != block.size()) return false;
+  }
+  return in.error() == QFileDevice::NoError && out.flush();
+}
+
+}  // namespace
+
+bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination, Durata durata) {
   // Only a file is ever replaced: a folder standing at the destination is
   // not moved out of the way here.
   if (QFileInfo(destination).isDir()) return false;
   const QString temp = destination + ".part";
   QFile::remove(temp);
-  if (!QFile::copy(source, temp)) {
+  const bool copiato = durata == Durata::Durevole ? QFile::copy(source, temp) : CopiaSenzaAttendereIlDisco(source, temp);
+  if (!copiato) {
     QFile::remove(temp);
     return false;
   }
@@ -114,7 +134,7 @@ void STARTUP::CreaCartelleProgramma() const {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: manca " + orig);
         continue;
       }
-      if (CopyThroughTemporary(orig, dest)) {
+      if (CopyThroughTemporary(orig, dest, alwaysFresh ? Durata::RifattaAdOgniAvvio : Durata::Durevole)) {
         Log::Write("itmDest: " + dest + " -> Copiato!");
       } else {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita!");

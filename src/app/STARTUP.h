@@ -22,8 +22,14 @@ class STARTUP {
 
   // Copies a file through a temporary name and a rename, so the destination is
   // either the whole new file or, on any failure, what was there before. A
-  // folder at the destination is left alone and the copy fails.
-  static bool CopyThroughTemporary(const QString& source, const QString& destination);
+  // folder at the destination is left alone and the copy fails. Durable: the
+  // new file's data is on the disk before it takes the name. A copy made anew
+  // at every start (the reference copy, the icon) need not wait for the disk,
+  // which can take a good part of a second: a crash that lost it is mended by
+  // the next start's copy, made before anything reads the file.
+  enum class Durata { Durevole, RifattaAdOgniAvvio };
+  static bool CopyThroughTemporary(const QString& source, const QString& destination,
+                                   Durata durata = Durata::Durevole);
 
   // The shipped files, in the order they are processed.
   static QStringList ShippedFiles();

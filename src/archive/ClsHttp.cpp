@@ -1,6 +1,7 @@
 // The download's HTTP client over libcurl.
 #include "ClsHttp.h"
 
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "Log.h"
@@ -79,9 +81,69 @@ QThreadPool& Workers() {
   return *pool;
 }
 
-void InitCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded at the first request rather than with the program: linked
+// in, it and what it brings along (TLS, Kerberos, LDAP, PKCS#11 and their
+// set-up) would add about 20 ms to every start, for a download most starts
+// never make. The functions the client calls, with libcurl's own types.
+struct Curl {
+  QString motivo;  // why it could not be loaded ("" when it was)
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+  bool Pronta() const { return motivo.isEmpty(); }
+};
+
+// Loaded and set up once, by the first request, on its worker; it stays for
+// the process's life.
+const Curl& Libcurl() {
+  static const Curl curl = [] {
+    Curl c;
+    static QLibrary library(QStringLiteral("curl"), 4);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library.load()) {
+      c.motivo = QStringLiteral("libreria di rete (libcurl) non disponibile: ") + library.errorString();
+      Log::Write("ClsHttp - " + c.motivo);
+      return c;
+    }
+    QString missing;
+    auto take = [&missing](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.resolve(name));
+      if (!slot && missing.isEmpty()) missing = QString::fromLatin1(name);
+    };
+    take(c.global_init, "curl_global_init");
+    take(c.easy_init, "curl_easy_init");
+    take(c.easy_setopt, "curl_easy_setopt");
+    take(c.easy_getinfo, "curl_easy_getinfo");
+    take(c.easy_cleanup, "curl_easy_cleanup");
+    take(c.easy_strerror, "curl_easy_strerror");
+    take(c.multi_init, "curl_multi_init");
+    take(c.multi_add_handle, "curl_multi_add_handle");
+    take(c.multi_remove_handle, "curl_multi_remove_handle");
+    take(c.multi_perform, "curl_multi_perform");
+    take(c.multi_poll, "curl_multi_poll");
+    take(c.multi_wakeup, "curl_multi_wakeup");
+    take(c.multi_info_read, "curl_multi_info_read");
+    take(c.multi_cleanup, "curl_multi_cleanup");
+    if (!missing.isEmpty()) {
+      c.motivo = QStringLiteral("libreria di rete (libcurl) troppo vecchia: manca %1").arg(missing);
+    } else if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      c.motivo = QStringLiteral("libreria di rete (libcurl) non inizializzata");
+    }
+    if (!c.Pronta()) Log::Write("ClsHttp - " + c.motivo);
+    return c;
+  }();
+  return curl;
 }
 
 // A failed transfer in a few Italian words.
@@ -107,7 +169,7 @@ QString NetworkError(CURLcode code, long osErrno, const QString& detail) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("indirizzo non valido");
     default:
-      return QStringLiteral("errore di rete: ") + QString::fromUtf8(curl_easy_strerror(code));
+      return QStringLiteral("errore di rete: ") + QString::fromUtf8(Libcurl().easy_strerror(code));
   }
 }
 
@@ -135,7 +197,7 @@ struct ClsHttp::Trasferimento {
     std::lock_guard<std::mutex> hold(lock);
     owner = nullptr;
     cancelled = true;
-    if (multi) curl_multi_wakeup(multi);
+    if (multi) Libcurl().multi_wakeup(multi);
   }
 };
 
@@ -203,6 +265,12 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
   const QString tooBig = QStringLiteral("pagina troppo grande (oltre %1 MB)").arg(t.maxBytes / (1024 * 1024));
   const QString timedOut = QStringLiteral("tempo scaduto dopo %1 s").arg(t.timeoutSeconds);
   EsitoRichiesta out;
+  const Curl& curl = Libcurl();
+  if (!curl.Pronta()) {
+    out.codice = CURLE_FAILED_INIT;
+    out.errore = curl.motivo;
+    return out;
+  }
   for (int hop = 0;; ++hop) {
     Response r;
     r.maxBytes = t.maxBytes;
@@ -214,25 +282,25 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
       out.errore = timedOut;
       return out;
     }
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURL* easy = curl.easy_init();
+    CURLM* multi = curl.multi_init();
     const QByteArray url = current.toEncoded();
     const QByteArray method = t.method.toLatin1();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(left));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
-    curl_multi_add_handle(multi, easy);
+    curl.easy_setopt(easy, CURLOPT_URL, url.constData());
+    if (method != "GET") curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROXY, "");
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(left));
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &r);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+    curl.multi_add_handle(multi, easy);
     {
       std::lock_guard<std::mutex> hold(t.lock);
       t.multi = multi;
@@ -240,26 +308,26 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     CURLcode code = CURLE_OK;
     int running = 1;
     while (!t.cancelled) {
-      curl_multi_perform(multi, &running);
+      curl.multi_perform(multi, &running);
       if (!running) break;
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+    while (CURLMsg* m = curl.multi_info_read(multi, &queued))
       if (m->msg == CURLMSG_DONE) code = m->data.result;
     long status = 0, osErrno = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
     char* type = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
     const QString contentType = type ? QString::fromLatin1(type) : QString();
     {
       std::lock_guard<std::mutex> hold(t.lock);
       t.multi = nullptr;
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
+    curl.multi_remove_handle(multi, easy);
+    curl.easy_cleanup(easy);
+    curl.multi_cleanup(multi);
     if (t.cancelled) return out;
 
     out.statoHttp = int(status);
@@ -311,7 +379,7 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
   }
 }
 
-ClsHttp::ClsHttp(QObject* parent) : QObject(parent) { InitCurl(); }
+ClsHttp::ClsHttp(QObject* parent) : QObject(parent) {}
 
 ClsHttp::~ClsHttp() { Detach(); }
 

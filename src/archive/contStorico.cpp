@@ -512,7 +512,9 @@ void contStorico::grdEstrazioni_Change() {
   stato_.anno = e.anno;
   stato_.concorso = e.concorso;
   stato_.numeri = e.numeri;
-  if (ParentWindow && ParentWindow->cntSistSalvati) ParentWindow->cntSistSalvati->ScegliEstrazione(e);
+  stato_.jolly = e.jolly;
+  stato_.superstar = e.superstar;
+  if (ParentWindow) ParentWindow->cntStorico_EstrazioneScelta();
 
   // The marks and the bold numbers follow the selected draw.
   for (ListGrid* g : {grdRitardatari, grdFrequenti, grdEstrazioni}) g->viewport()->update();

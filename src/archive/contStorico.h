@@ -41,12 +41,15 @@ class contStorico : public QWidget, public GridPalette {
     qint64 anno = 0;
     qint64 concorso = 0;
     std::array<qint64, 6> numeri{};
+    qint64 jolly = 0;
+    qint64 superstar = 0;
   };
   const StatoPagina& Stato() const { return stato_; }
 
-  // Selecting a draw: fills the prize box, hands the draw to the saved-systems
-  // page as its verification draw (contSistemiSalvati::ScegliEstrazione) and
-  // repaints the marks. Runs also when code selects a row.
+  // Selecting a draw: fills the prize box, has the main window hand the draw
+  // to the saved-systems page as its verification draw
+  // (wMain::cntStorico_EstrazioneScelta) and repaints the marks. Runs also
+  // when code selects a row.
   void grdEstrazioni_Change();
   // Opens the download window modally.
   void cmdAggiornaEstrazioni_Action();

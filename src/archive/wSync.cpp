@@ -357,7 +357,7 @@ wMain* wSync::MainWindow() const {
   return wMain::HasInstance() ? wMain::Instance() : nullptr;
 }
 
-contStorico* wSync::PaginaArchivio() const { return ParentWindow ? ParentWindow->cntStorico : nullptr; }
+contStorico* wSync::PaginaArchivio() const { return ParentWindow ? ParentWindow->cntStorico() : nullptr; }
 
 qint64 wSync::GetPosRitardo(qint64 number) {
   contStorico* page = PaginaArchivio();

@@ -1,5 +1,5 @@
 #pragma once
-// The system builder page (page 1 of the main window, wMain::cntCreaSist).
+// The system builder page (page 1 of the main window, wMain::cntCreaSist()).
 //
 // Three columns: on the left the 90-number grid with the quick commands, the
 // pickers of archive numbers and the algorithm runner; in the middle the

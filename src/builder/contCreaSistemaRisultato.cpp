@@ -327,8 +327,8 @@ void contCreaSistema::FineSalvataggio() {
   }
   // The saved-systems page reloads its list with the new system selected.
   wMain* principale = ParentWindow ? ParentWindow : (wMain::HasInstance() ? wMain::Instance() : nullptr);
-  if (principale && principale->cntSistSalvati)
-    principale->cntSistSalvati->SistemaAggiunto(esito.id, std::move(colonneSalvate_));
+  if (principale && principale->cntSistSalvati())
+    principale->cntSistSalvati()->SistemaAggiunto(esito.id, std::move(colonneSalvate_));
   colonneSalvate_.reset();
 }
 

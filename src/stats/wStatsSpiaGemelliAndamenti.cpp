@@ -14,7 +14,7 @@ namespace spiaGemelliTrend {
 
 // ---- Import into the system builder ----
 
-void ImportaNelSistema(const std::vector<qint64>& numeri) { wMain::Instance()->cntCreaSist->ImportaNumeri(numeri); }
+void ImportaNelSistema(const std::vector<qint64>& numeri) { wMain::Instance()->cntCreaSist()->ImportaNumeri(numeri); }
 
 // ---- Number picker ----
 

@@ -224,8 +224,8 @@ engine::Condizioni LeggiCondizioni(const Record& rec, Rilievi& rilievi, qint64* 
 }  // namespace
 
 void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
-  if (!ParentWindow || !ParentWindow->cntCreaSist) return;
-  contCreaSistema* b = ParentWindow->cntCreaSist;
+  if (!ParentWindow || !ParentWindow->cntCreaSist()) return;
+  contCreaSistema* b = ParentWindow->cntCreaSist();
   if (b->ElaborazioneInCorso()) {
     mFunz::ShowDialog(kTitolo, QStringLiteral("Elaborazione in corso"),
                       QStringLiteral("Il costruttore sta elaborando un sistema: fermalo o attendi la fine "

@@ -35,7 +35,7 @@ class AlgorithmsPage : public ::testing::Test {
   static void SetUpTestSuite() { guitest::StartProgram(); }
 
   void SetUp() override {
-    page = wMain::Instance()->cntAlgoritmi;
+    page = wMain::Instance()->cntAlgoritmi();
     ASSERT_NE(page, nullptr);
     Exec("drop trigger if exists t_refuse;");
     Exec("delete from AL02_REGOLE; delete from AL01_ALGORITMI;"
@@ -102,7 +102,7 @@ class AlgorithmsPage : public ::testing::Test {
     return id;
   }
 
-  static QComboBox* Builder() { return guitest::Controllo<QComboBox>(wMain::Instance()->cntCreaSist, "cboAlgoritmi"); }
+  static QComboBox* Builder() { return guitest::Controllo<QComboBox>(wMain::Instance()->cntCreaSist(), "cboAlgoritmi"); }
   static QStringList BuilderNames() {
     QStringList out;
     for (int i = 0; i < Builder()->count(); ++i) out << Builder()->itemText(i);

@@ -20,7 +20,7 @@ namespace {
 TEST(AlgorithmsPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
   guitest::StartProgram();
   wMain* main = wMain::Instance();
-  contAlgoritmi* page = main->cntAlgoritmi;
+  contAlgoritmi* page = main->cntAlgoritmi();
   ASSERT_NE(page, nullptr);
   AL01_ALGORITMI a;
   a.AL01_NOME = QStringLiteral("Ritardatari d'autunno senza gemelli");
@@ -67,7 +67,7 @@ TEST(AlgorithmsPageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
 TEST(AlgorithmsPageLayout, ALongNameIsCutShortNotShrunk) {
   guitest::StartProgram();
   wMain* main = wMain::Instance();
-  contAlgoritmi* page = main->cntAlgoritmi;
+  contAlgoritmi* page = main->cntAlgoritmi();
   ASSERT_NE(page, nullptr);
   QString lungo;
   while (lungo.size() < 200) lungo += QStringLiteral("Ritardatari lunghi ");

@@ -35,7 +35,7 @@ class ArchivePageReal : public ::testing::Test {
   void SetUp() override {
     guitest::StartProgram();
     main = wMain::Instance();
-    page = main->cntStorico;
+    page = main->cntStorico();
     ASSERT_NE(page, nullptr);
   }
 
@@ -100,7 +100,7 @@ TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
   EXPECT_GT(box->lblInfoVinc2Num->text().size(), 3);  // thousands of winners with two numbers: grouped
 
   // The saved-systems page has the newest draw's numbers to verify against.
-  const contSistemiSalvati* saved = main->cntSistSalvati;
+  const contSistemiSalvati* saved = main->cntSistSalvati();
   EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNum1")->text(), g->Cell(0, 1));
   EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNum6")->text(), g->Cell(0, 6));
   EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNumJ")->text(), g->Cell(0, 7));
@@ -248,7 +248,7 @@ TEST_F(ArchivePageReal, ClickingADrawOfAnEarlierYearSelectsItEverywhere) {
   const RowRecord d = g->RowTag(row);
   const QString anno = QString::number(year), concorso = d.Field("ES01_CONCORSO").StringValue();
 
-  contSistemiSalvati* saved = main->cntSistSalvati;
+  contSistemiSalvati* saved = main->cntSistSalvati();
 
   // The saved-systems page chooses the same draw: its year, its number (the
   // year's draws listed), its numbers, and the header names it.

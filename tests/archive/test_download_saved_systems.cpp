@@ -63,7 +63,7 @@ class DownloadThenSavedSystems : public ::testing::Test {
     qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
     qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
     main = wMain::Instance();
-    page = main->cntSistSalvati;
+    page = main->cntSistSalvati();
   }
 
   void TearDown() override {
@@ -78,7 +78,7 @@ class DownloadThenSavedSystems : public ::testing::Test {
     synctest::UseArchive(
         synctest::Copy(synctest::ArchiveWithout(mancanti), QStringLiteral("indietro-%1.s3db").arg(mancanti)));
     page->cboAnno_Open();
-    main->cntStorico->RefreshData();
+    main->cntStorico()->RefreshData();
   }
 
   // "Scarica estrazioni", "Aggiorna estrazioni" until the end, and the window closed.
@@ -95,7 +95,7 @@ class DownloadThenSavedSystems : public ::testing::Test {
     // background; the saved-systems page follows once it is filled.
     int riletture = 0;
     QObject contesto;
-    QObject::connect(main->cntStorico, &contStorico::AfterRefreshData, &contesto, [&riletture] { ++riletture; });
+    QObject::connect(main->cntStorico(), &contStorico::AfterRefreshData, &contesto, [&riletture] { ++riletture; });
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }, 5000));
     ASSERT_TRUE(guitest::WaitUntil([&riletture] { return riletture > 0; }, 30000));

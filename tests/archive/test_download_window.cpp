@@ -129,7 +129,7 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   };
   int refreshed = 0;
   QObject refreshed_context;  // the window goes with its close; the page's refresh comes after
-  QObject::connect(wMain::Instance()->cntStorico, &contStorico::AfterRefreshData, &refreshed_context, [&] { ++refreshed; });
+  QObject::connect(wMain::Instance()->cntStorico(), &contStorico::AfterRefreshData, &refreshed_context, [&] { ++refreshed; });
 
   RunUpdate();
   ExpectIdle();
@@ -198,7 +198,7 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   EXPECT_TRUE(guitest::WaitUntil([&] { return refreshed == 1; }, 10000));
   guitest::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(refreshed, 1);
-  auto* draws = guitest::Controllo<ListGrid>(wMain::Instance()->cntStorico, QStringLiteral("grdEstrazioni"));
+  auto* draws = guitest::Controllo<ListGrid>(wMain::Instance()->cntStorico(), QStringLiteral("grdEstrazioni"));
   ASSERT_TRUE(draws);
   EXPECT_EQ(draws->ListCount(), std::min(5000, total));
   EXPECT_EQ(draws->Cell(0, 1), QString::number(numbers[0]));
@@ -750,7 +750,7 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
   const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("chiuso.s3db"));
   Open(archive);
   int refreshed = 0;
-  QObject::connect(wMain::Instance()->cntStorico, &contStorico::AfterRefreshData, wMain::Instance(),
+  QObject::connect(wMain::Instance()->cntStorico(), &contStorico::AfterRefreshData, wMain::Instance(),
                    [&] { ++refreshed; });
   bool closed = false;
   site.onRequest = [&](const QString& path) {

@@ -58,7 +58,7 @@ QRect SullaPagina(const contCreaSistema& p, const QWidget* w) {
 TEST(BuilderPage, OpensInTheMainWindowAsDocumented) {
   guitest::StartProgram();
   wMain* w = wMain::Instance();
-  contCreaSistema* p = w->cntCreaSist;
+  contCreaSistema* p = w->cntCreaSist();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->ParentWindow, w);
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->widget(1), p);
@@ -310,7 +310,7 @@ TEST(BuilderPage, ALongAlgorithmNameIsCutShortWithItsWholeNameAsTooltip) {
 
 TEST(BuilderPage, ResetPutsEveryConditionBackButTheSumsAndSplits) {
   guitest::StartProgram();
-  contCreaSistema* p = wMain::Instance()->cntCreaSist;  // ParentWindow is set: the sliders reset too
+  contCreaSistema* p = wMain::Instance()->cntCreaSist();  // ParentWindow is set: the sliders reset too
   for (contCheckBox* c : testsupport::CaselleCondizioni(p)) c->SetValue(true);
   guitest::Controllo<contCheckBox>(p, "chkPariDisp15")->SetValue(true);
   guitest::Controllo<contCheckBox>(p, "chkPariDisp33")->SetValue(false);

@@ -319,7 +319,7 @@ TEST(BuilderRun, PicturesOfThePageBeforeAndAfterARun) {
   guitest::DialogCapture dialoghi;
   wMain* w = wMain::Instance();
   w->cmdCreaSistema_Action();
-  contCreaSistema* p = w->cntCreaSist;
+  contCreaSistema* p = w->cntCreaSist();
   for (qint64 n : {3, 8, 11, 17, 22, 25, 31, 38, 42, 47, 53, 59, 64, 66, 71, 77, 80, 84, 88, 90}) guitest::Controllo<Numbers90>(p, "oNumeri")->SelezionaNumero(n);
   guitest::Controllo<Numbers90>(p, "oNumeri")->DisabilitaNumero(13);
   p->AggiornaLabel();

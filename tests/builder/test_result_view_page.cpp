@@ -226,7 +226,7 @@ TEST(ResultViewPage, NoCompleteSystemIsShownOrSaved) {
 TEST(ResultViewProgram, BuildShowSaveAndList) {
   guitest::StartProgram();
   wMain* w = wMain::Instance();
-  contCreaSistema* p = w->cntCreaSist;
+  contCreaSistema* p = w->cntCreaSist();
   ASSERT_NE(p, nullptr);
   w->cmdCreaSistema_Action();
   guitest::DialogCapture dialoghi;
@@ -254,7 +254,7 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   const qint64 prima = userDB::GetRs_LastSS01();
   int ricariche = 0;
   const QMetaObject::Connection conta =
-      QObject::connect(w->cntSistSalvati, &contSistemiSalvati::AfterRefreshData, [&ricariche] { ++ricariche; });
+      QObject::connect(w->cntSistSalvati(), &contSistemiSalvati::AfterRefreshData, [&ricariche] { ++ricariche; });
   RispostaNome nome([](wNomeSistema& d) {
     d.txtNome->setText("  Prova dal programma  ");
     d.cmdSalva->Push();
@@ -293,7 +293,7 @@ TEST(ResultViewProgram, BuildShowSaveAndList) {
   EXPECT_EQ(static_cast<qint64>(userDB::CaricaColonne(id).size()), n);
 
   // The saved-systems page lists it, selected, with its columns loaded.
-  contSistemiSalvati* salvati = w->cntSistSalvati;
+  contSistemiSalvati* salvati = w->cntSistSalvati();
   ASSERT_GE(guitest::Controllo<ListGrid>(salvati, "grdSistemi")->ListIndex(), 0);
   EXPECT_EQ(guitest::Controllo<ListGrid>(salvati, "grdSistemi")->RowTag(guitest::Controllo<ListGrid>(salvati, "grdSistemi")->ListIndex()).Field("SS01_ID").IntegerValue(), id);
   EXPECT_EQ(static_cast<qint64>(salvati->Stato().Ridotte.size()), n);

@@ -57,7 +57,7 @@ class OnlineModule : public ::testing::Test {
  protected:
   void SetUp() override {
     guitest::StartProgram();
-    page = wMain::Instance()->cntSistSalvati;
+    page = wMain::Instance()->cntSistSalvati();
     ASSERT_NE(page, nullptr);
   }
   void TearDown() override {
@@ -85,7 +85,8 @@ class OnlineModule : public ::testing::Test {
 };
 
 // The program on disk: neither it nor any library it needs is Qt WebEngine
-// (the dynamic loader's own list of what it loads at start).
+// or libcurl, which come with the online window and the first download (the
+// dynamic loader's own list of what it loads at start).
 TEST(OnlineModuleProgram, TheProgramDoesNotLoadTheWebEngineAtStart) {
   QProcess ldd;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -95,7 +96,8 @@ TEST(OnlineModuleProgram, TheProgramDoesNotLoadTheWebEngineAtStart) {
   ASSERT_TRUE(ldd.waitForFinished(30000));
   const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
   ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Widgets"))) << loaded.toStdString();
-  EXPECT_FALSE(loaded.contains(QStringLiteral("WebEngine"), Qt::CaseInsensitive)) << loaded.toStdString();
+  for (const char* late : {"WebEngine", "libcurl"})
+    EXPECT_FALSE(loaded.contains(QLatin1String(late), Qt::CaseInsensitive)) << late << "\n" << loaded.toStdString();
   EXPECT_FALSE(loaded.contains(giocaonline::NomeModulo())) << loaded.toStdString();
   // The module lies where the program looks for it.
   EXPECT_TRUE(QFile::exists(testsupport::BinaryPath("lib/quintora/") + giocaonline::NomeModulo()));

@@ -74,7 +74,7 @@ inline contSistemiSalvati* SistemaSelezionato(wMain* w) {
                                           QDate(2024, 5, 1));
   }
   w->cmdSistemiSalvati_Action();
-  contSistemiSalvati* page = w->cntSistSalvati;
+  contSistemiSalvati* page = w->cntSistSalvati();
   page->RefreshData(id);
   QCoreApplication::processEvents();
   EXPECT_EQ(page->Stato().Ridotte.size(), Colonne().size());

@@ -28,7 +28,7 @@ QLineEdit* Field(contImpStampante* page, const char* name) {
 
 TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
   wMain* w = guitest::StartProgramActive();
-  contImpStampante* page = w->cntImpStampa;
+  contImpStampante* page = w->cntImpStampa();
   w->cmdTestStampa_Action();
   QCoreApplication::processEvents();
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 4);
@@ -58,7 +58,7 @@ TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
 
 TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
   wMain* w = guitest::StartProgramActive();
-  contImpStampante* page = w->cntImpStampa;
+  contImpStampante* page = w->cntImpStampa();
   const IM01_IMP_STAMPANTE original = *userDB::GetClass_IM01();
   w->cmdTestStampa_Action();
   Field(page, "txtOffsetX")->setText("2,25");

@@ -266,7 +266,7 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
   // ---- the test print: page setup, print dialog, printer properties, a wrong page range ----
   {
     w->cmdTestStampa_Action();
-    contImpStampante* page = w->cntImpStampa;
+    contImpStampante* page = w->cntImpStampa();
     CustButton* reset = guitest::Controllo<CustButton>(page, "cmdResetDefault");
     CustButton* testPrint = guitest::Controllo<CustButton>(page, "cmdStampaDiProva");
     ASSERT_TRUE(reset && testPrint);
@@ -324,7 +324,7 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
 
   // ---- the menu of a text field ----
   {
-    auto* field = guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX");
+    auto* field = guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX");
     ASSERT_NE(field, nullptr);
     std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
     QStringList captions;

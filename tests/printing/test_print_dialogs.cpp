@@ -120,7 +120,7 @@ TEST(PrintDialogs, PageSetupOpensOnTheJobsPaper) {
       {"prova_di_stampa",
        [w] {
          w->cmdTestStampa_Action();
-         guitest::Controllo<CustButton>(w->cntImpStampa, "cmdStampaDiProva")->Push();
+         guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdStampaDiProva")->Push();
        },
        true, 99, 220},
       {"prospetto", [w] { guitest::Controllo<CustButton>(SistemaSelezionato(w), "cmdStampaProspetto")->Push(); }, false, 210, 297},
@@ -196,7 +196,7 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     w->cmdTestStampa_Action();
-    contImpStampante* page = w->cntImpStampa;
+    contImpStampante* page = w->cntImpStampa();
     guitest::Controllo<CustButton>(page, "cmdResetDefault")->Push();
     for (const auto& [field, text] : c.typed) DialogDriver::Type(page, field, QString::fromLatin1(text));
     mStampa::Calibrazione cal;
@@ -235,8 +235,8 @@ TEST(PrintDialogs, TestPrintLandsOnTheCalibratedSlip) {
       EXPECT_TRUE(s.messaggi.isEmpty());
     }
   }
-  guitest::Controllo<CustButton>(w->cntImpStampa, "cmdResetDefault")->Push();
-  guitest::Controllo<CustButton>(w->cntImpStampa, "cmdSalvaImpStampa")->Push();
+  guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdResetDefault")->Push();
+  guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdSalvaImpStampa")->Push();
 }
 
 // The summary stays on A4, also when another paper is picked (and then it

@@ -133,10 +133,10 @@ TEST(PrintQueueChild, DISABLED_PrintsSlips) {
   CustButton* button = nullptr;
   if (caso->prova) {
     w->cmdTestStampa_Action();
-    CustButton* reset = guitest::Controllo<CustButton>(w->cntImpStampa, "cmdResetDefault");
+    CustButton* reset = guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdResetDefault");
     ASSERT_NE(reset, nullptr);
     reset->Push();
-    button = guitest::Controllo<CustButton>(w->cntImpStampa, "cmdStampaDiProva");
+    button = guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdStampaDiProva");
   } else {
     button = guitest::Controllo<CustButton>(SistemaSelezionato(w), "cmdStampaSistema");
   }

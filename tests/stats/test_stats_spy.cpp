@@ -66,7 +66,7 @@ std::set<qint64> ShownSympathetic(wStatsPronNumSpia* w) {
 
 class BuilderGrid {
  public:
-  BuilderGrid() : page(wMain::Instance()->cntCreaSist) {
+  BuilderGrid() : page(wMain::Instance()->cntCreaSist()) {
     for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);
     page->AggiornaLabel();
     changes = page->Stato().iModifiche;

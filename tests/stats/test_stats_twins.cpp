@@ -194,7 +194,7 @@ TEST_F(TwinWindow, ClosingInTheMiddleOfASearchStopsItsQuery) {
 
 TEST_F(TwinWindow, ImportsTheTwinsOfTheSelectedRow) {
   ASSERT_TRUE(Search());
-  contCreaSistema* page = wMain::Instance()->cntCreaSist;
+  contCreaSistema* page = wMain::Instance()->cntCreaSist();
   qint64 changes = 0;  // the builder's count of changes when last cleared
   auto reset = [&] {
     for (qint64 n = 1; n <= 90; ++n) guitest::Controllo<Numbers90>(page, "oNumeri")->DeselezionaNumero(n);

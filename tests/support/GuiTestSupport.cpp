@@ -48,6 +48,19 @@ QStringList DialogCapture::Messages() const {
   return out;
 }
 
+namespace {
+
+// The program a moment after its start: the pages behind the archive page are
+// built once the window has painted; a window that does not paint builds them
+// when they are first asked for, here.
+void PagineDopoLAvvio() {
+  wMain* w = wMain::Instance();
+  WaitUntil([w] { return w->PagineCostruite(); }, 5000);
+  w->cntCreaSist();
+}
+
+}  // namespace
+
 QString StartProgram() {
   static QString dataFolder;
   if (!dataFolder.isEmpty()) return dataFolder;
@@ -58,6 +71,7 @@ QString StartProgram() {
     App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
     App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), root.filePath("data/"));
     App::Event_Open();
+    PagineDopoLAvvio();
     StartMessages() = capture.Messages();
   }
   dataFolder = App::cStart()->pathAppIni();
@@ -72,6 +86,7 @@ QString StartProgramOn(const QString& appDataFolder) {
   App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
   App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), appDataFolder);
   App::Event_Open();
+  PagineDopoLAvvio();
   return App::cStart()->pathAppIni();
 }
 

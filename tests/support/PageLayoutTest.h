@@ -16,10 +16,10 @@ template <class Page>
 class PageLayoutTest : public ::testing::Test {
  protected:
   // Starts the program and takes the page the main window holds in `member`.
-  void OpenPage(Page* wMain::*member) {
+  void OpenPage(Page* (wMain::*member)()) {
     StartProgram();
     main = wMain::Instance();
-    page = main->*member;
+    page = (main->*member)();
     ASSERT_NE(page, nullptr);
   }
   // Every test leaves the window at its default size.

@@ -96,7 +96,7 @@ inline const std::vector<statsfixture::Draw>& HistoryDraws() {
   return draws;
 }
 
-inline contCreaSistema* Builder() { return wMain::Instance()->cntCreaSist; }
+inline contCreaSistema* Builder() { return wMain::Instance()->cntCreaSist(); }
 
 // The builder's count of changes when it was last looked at (MarkBuilderUnchanged).
 inline qint64& BuilderChangesSeen() {

@@ -78,8 +78,8 @@ class LockedUserDatabase : public ::testing::Test {
       r.AL02_AL = 10 * pos;
       ASSERT_TRUE(userDB::Insert_AL02(r));
     }
-    w->cntSistSalvati->RefreshData(0);
-    w->cntAlgoritmi->RefreshData();
+    w->cntSistSalvati()->RefreshData(0);
+    w->cntAlgoritmi()->RefreshData();
     ASSERT_EQ(Sistemi()->ListCount(), 2);
   }
 
@@ -102,7 +102,7 @@ class LockedUserDatabase : public ::testing::Test {
     for (int r = 0; r < g->ListCount(); ++r) out << g->Cell(r, colonna);
     return out;
   }
-  ListGrid* Sistemi() const { return guitest::Controllo<ListGrid>(w->cntSistSalvati, "grdSistemi"); }
+  ListGrid* Sistemi() const { return guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi"); }
 
   wMain* w = nullptr;
 };
@@ -115,13 +115,13 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
     QString messaggio;                    // what the user is told
     std::function<void(wMain*)> dopo;     // what the page shows meanwhile
   };
-  auto algoritmi = [](wMain* w) { return w->cntAlgoritmi; };
+  auto algoritmi = [](wMain* w) { return w->cntAlgoritmi(); };
   auto regole = [algoritmi](wMain* w) { return guitest::Controllo<ListGrid>(algoritmi(w), "grdRegole"); };
   std::unique_ptr<guitest::NamingAnswer<wNomeSistema>> nomeSistema;
   std::unique_ptr<guitest::NamingAnswer<wNomeAlgoritmo>> nomeAlgoritmo;
   const Caso casi[] = {
       {"Elimina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
-       [](wMain* w) { guitest::Controllo<CustButton>(w->cntSistSalvati, "cmdEliminaSistema")->Push(); },
+       [](wMain* w) { guitest::Controllo<CustButton>(w->cntSistSalvati(), "cmdEliminaSistema")->Push(); },
        "Eliminazione non riuscita",
        [this](wMain*) {
          EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"}));
@@ -133,7 +133,7 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
            d.txtNome->setText("Gamma");
            d.cmdSalva->Push();
          });
-         guitest::Controllo<CustButton>(w->cntSistSalvati, "cmdRinominaSistema")->Push();
+         guitest::Controllo<CustButton>(w->cntSistSalvati(), "cmdRinominaSistema")->Push();
        },
        "Nome non salvato", [this](wMain*) { EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"})); }},
       {"Salva algoritmo",
@@ -192,11 +192,11 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
       {"Salva impostazioni di stampa",
        [](wMain* w) {
          w->cmdTestStampa_Action();
-         guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->setText("1,2");
+         guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText("1,2");
        },
-       [](wMain* w) { guitest::Controllo<CustButton>(w->cntImpStampa, "cmdSalvaImpStampa")->Push(); },
+       [](wMain* w) { guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdSalvaImpStampa")->Push(); },
        "Impostazioni non salvate.",
-       [](wMain* w) { EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text(), "1,2"); }},
+       [](wMain* w) { EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text(), "1,2"); }},
   };
   const QString file = userDB::uDB()->DatabaseFile;
   qint64 attesaMassima = 0;

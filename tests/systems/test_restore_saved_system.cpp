@@ -48,8 +48,8 @@ class RestoreSavedSystem : public ::testing::Test {
   void SetUp() override {
     guitest::StartProgram();
     main = wMain::Instance();
-    b = main->cntCreaSist;
-    page = main->cntSistSalvati;
+    b = main->cntCreaSist();
+    page = main->cntSistSalvati();
     guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
   }
 

@@ -37,8 +37,8 @@ class SavedSystemsReal : public ::testing::Test {
   void SetUp() override {
     guitest::StartProgram();
     main = wMain::Instance();
-    page = main->cntSistSalvati;
-    archive = main->cntStorico;
+    page = main->cntSistSalvati();
+    archive = main->cntStorico();
   }
 
   static Draw DrawOf(const RecordSet& rs, int r) {

@@ -148,35 +148,15 @@ void wMain::Layout() {
   tbPage->setObjectName("tbPage");
   tbPage->setGeometry(0, 81, kFormWidth, kFormHeight - 81);
 
-  // Each page's constructor is its own Open code; the main window's handler
-  // then gives it its ParentWindow.
-  cntCreaSist = new contCreaSistema(nullptr);
-  cntStorico = new contStorico(nullptr);
-  cntImpStampa = new contImpStampante(nullptr);
-  cntAlgoritmi = new contAlgoritmi(nullptr);
-  cntSistSalvati = new contSistemiSalvati(nullptr);
-  cntCreaSist->setObjectName("cntCreaSist");
-  cntStorico->setObjectName("cntStorico");
-  cntImpStampa->setObjectName("cntImpStampa");
-  cntAlgoritmi->setObjectName("cntAlgoritmi");
-  cntSistSalvati->setObjectName("cntSistSalvati");
-  tbPage->addWidget(cntStorico);      // page 0
-  tbPage->addWidget(cntCreaSist);     // page 1
-  tbPage->addWidget(cntSistSalvati);  // page 2
-  tbPage->addWidget(cntAlgoritmi);    // page 3
-  tbPage->addWidget(cntImpStampa);    // page 4
+  // The archive page is shown at the start: it is built now. The other four
+  // follow the first paint (CostruisciPagina). Each page's constructor is its
+  // own Open code; the main window's handler then gives it its ParentWindow.
+  cntStorico_ = new contStorico(nullptr);
+  cntStorico_->setObjectName("cntStorico");
+  tbPage->addWidget(cntStorico_);  // page 0
   tbPage->setCurrentIndex(0);
-  cntCreaSist_Open();
   cntStorico_Open();
-  cntAlgoritmi_Open();
-  cntSistSalvati_Open();
-  connect(cntStorico, &contStorico::AfterRefreshData, this, &wMain::cntStorico_AfterRefreshData);
-
-  // The saved-systems page takes the form's own colours.
-  cntSistSalvati->ColorRowBack = QColor(0xFF, 0xFE, 0xFE);
-  cntSistSalvati->ColorCellText = QColor(0x19, 0x19, 0x19);
-  cntSistSalvati->ColorCellTextSel = QColor(0xFF, 0xFE, 0xFE);
-  cntSistSalvati->ColorTextPosSel = QColor(0x44, 0x44, 0x44);
+  connect(cntStorico_, &contStorico::AfterRefreshData, this, &wMain::cntStorico_AfterRefreshData);
 
   // The page tabs, in CustTabButton's own colours and font.
   auto tab = [client](const char* name, int left, int width, const char* caption) {
@@ -217,10 +197,10 @@ void wMain::Layout() {
   const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
   resize(kFormWidth, kFormHeight + menuHeight);
   setMaximumSize(32000, 32000);
-  setWindowIcon(QIcon(QPixmap::fromImage(QuintoraLogo::Icon128())));
 
   BindMenuHandlers();
 }
+
 
 void wMain::BindMenuHandlers() {
   struct Binding {
@@ -258,10 +238,92 @@ void wMain::BindMenuHandlers() {
   }
 }
 
-void wMain::cntCreaSist_Open() { cntCreaSist->ParentWindow = this; }
-void wMain::cntStorico_Open() { cntStorico->ParentWindow = this; }
-void wMain::cntAlgoritmi_Open() { cntAlgoritmi->ParentWindow = this; }
-void wMain::cntSistSalvati_Open() { cntSistSalvati->ParentWindow = this; }
+void wMain::cntCreaSist_Open() { cntCreaSist_->ParentWindow = this; }
+void wMain::cntStorico_Open() { cntStorico_->ParentWindow = this; }
+void wMain::cntAlgoritmi_Open() { cntAlgoritmi_->ParentWindow = this; }
+void wMain::cntSistSalvati_Open() { cntSistSalvati_->ParentWindow = this; }
+
+contCreaSistema* wMain::cntCreaSist() {
+  CostruisciPagine();
+  return cntCreaSist_;
+}
+
+contSistemiSalvati* wMain::cntSistSalvati() {
+  CostruisciPagine();
+  return cntSistSalvati_;
+}
+
+contAlgoritmi* wMain::cntAlgoritmi() {
+  CostruisciPagine();
+  return cntAlgoritmi_;
+}
+
+contImpStampante* wMain::cntImpStampa() {
+  CostruisciPagine();
+  return cntImpStampa_;
+}
+
+void wMain::CostruisciPagine() {
+  while (pagineDaCostruire_ > 0 && !costruendoPagina_) CostruisciPagina();
+}
+
+void wMain::CostruisciPagineDopo() {
+  QTimer::singleShot(0, this, [this] {
+    if (PagineCostruite() || costruendoPagina_) return;
+    CostruisciPagina();
+    if (!PagineCostruite()) {
+      CostruisciPagineDopo();
+    } else if (App::StartupTimer().isValid()) {
+      Log::Write(QStringLiteral("wMain - Pagine pronte in %1 ms").arg(App::StartupTimer().elapsed()));
+    }
+  });
+}
+
+void wMain::CostruisciPagina() {
+  if (pagineDaCostruire_ <= 0 || costruendoPagina_) return;
+  costruendoPagina_ = true;
+  auto aggiungi = [this](QWidget* page, const char* name) {
+    page->setObjectName(name);
+    tbPage->addWidget(page);
+    page->setGeometry(tbPage->rect());
+  };
+  // The panel's order: page 1 the builder, 2 the saved systems, 3 the
+  // algorithms, 4 the print settings.
+  switch (4 - pagineDaCostruire_) {
+    case 0:
+      cntCreaSist_ = new contCreaSistema(nullptr);
+      aggiungi(cntCreaSist_, "cntCreaSist");
+      cntCreaSist_Open();
+      break;
+    case 1:
+      cntSistSalvati_ = new contSistemiSalvati(nullptr);
+      aggiungi(cntSistSalvati_, "cntSistSalvati");
+      cntSistSalvati_Open();
+      // The saved-systems page takes the form's own colours.
+      cntSistSalvati_->ColorRowBack = QColor(0xFF, 0xFE, 0xFE);
+      cntSistSalvati_->ColorCellText = QColor(0x19, 0x19, 0x19);
+      cntSistSalvati_->ColorCellTextSel = QColor(0xFF, 0xFE, 0xFE);
+      cntSistSalvati_->ColorTextPosSel = QColor(0x44, 0x44, 0x44);
+      cntStorico_EstrazioneScelta();
+      cntSistSalvati_->RefreshData(0);
+      break;
+    case 2:
+      cntAlgoritmi_ = new contAlgoritmi(nullptr);
+      aggiungi(cntAlgoritmi_, "cntAlgoritmi");
+      cntAlgoritmi_Open();
+      // Its algorithms go to the builder's menu too; then the builder's
+      // conditions back to their defaults.
+      cntAlgoritmi_->RefreshData();
+      cntCreaSist_->AzzeraCondizioni();
+      break;
+    case 3:
+      cntImpStampa_ = new contImpStampante(nullptr);
+      aggiungi(cntImpStampa_, "cntImpStampa");
+      break;
+  }
+  --pagineDaCostruire_;
+  costruendoPagina_ = false;
+}
 
 namespace {
 
@@ -315,22 +377,19 @@ void wMain::Event_Open() {
   const EarlyDraws& early = Early();
   if (mDB::DB && mDB::DB->IsConnected() && early.draws.valid() && early.path == mDB::DB->pathDb &&
       avvio::ImprontaDi(early.path) == early.stamp && avvio::IntegroAlControlloAnticipato(early.path)) {
-    cntStorico->UseDrawGridRead(early.draws.get());
-    cntStorico->UseSummariesRead(early.summaries.get());
+    cntStorico_->UseDrawGridRead(early.draws.get());
+    cntStorico_->UseSummariesRead(early.summaries.get());
   }
   Early() = {};  // read once: later openings read for themselves
-  cntStorico->RefreshData();
-  // The user database, then the saved systems and the algorithms.
+  cntStorico_->RefreshData();
+  // The user database; the saved systems and the algorithms are read by
+  // their pages when they are built.
   OpenUserDatabase(dataFolder);
   // Read once: later openings check for themselves.
   Early() = {};
   avvio::DimenticaControlli();
-  cntSistSalvati->RefreshData(0);
-  cntAlgoritmi->RefreshData();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
-  // The builder's conditions back to their defaults.
-  cntCreaSist->AzzeraCondizioni();
 }
 
 void wMain::OpenDatabases(const QString& dataFolder) {
@@ -464,24 +523,29 @@ void wMain::Show() {
   }
   // The start-up ends with the first complete paint of the archive page: the
   // debug log says when, counted from the program's start.
-  if (!App::StartupTimer().isValid() || firstPaintLogged_) {
-    firstPaintLogged_ = true;
-  } else {
-    cntStorico->installEventFilter(this);
-  }
+  if (!App::StartupTimer().isValid()) firstPaintLogged_ = true;
+  // The hidden pages are built after the first paint.
+  if (!firstPaintSeen_) cntStorico_->installEventFilter(this);
   show();
   raise();
   activateWindow();
 }
 
 bool wMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cntStorico && event->type() == QEvent::Paint && !firstPaintLogged_) {
-    firstPaintLogged_ = true;
-    cntStorico->removeEventFilter(this);
+  if (watched == cntStorico_ && event->type() == QEvent::Paint && !firstPaintSeen_) {
+    firstPaintSeen_ = true;
+    cntStorico_->removeEventFilter(this);
     // The whole window is painted in the same pass: the line follows it.
-    QTimer::singleShot(0, this, [] {
-      Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
-    });
+    if (!firstPaintLogged_) {
+      firstPaintLogged_ = true;
+      QTimer::singleShot(0, this, [] {
+        Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
+      });
+    }
+    // The window's icon (painted, not read from a file) follows the first
+    // paint too: only the desktop shows it.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QPixmap::fromImage(QuintoraLogo::Icon128()))); });
+    CostruisciPagineDopo();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -494,18 +558,39 @@ void wMain::ShowPage(CustTabButton* keep, int page) {
 }
 
 void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
-void wMain::cmdCreaSistema_Action() { ShowPage(cmdCreaSistema, 1); }
+void wMain::cmdCreaSistema_Action() {
+  CostruisciPagine();
+  ShowPage(cmdCreaSistema, 1);
+}
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
 
-void wMain::cntStorico_AfterRefreshData() { cntSistSalvati->ArchivioCambiato(); }
+void wMain::cntStorico_EstrazioneScelta() {
+  const contStorico::StatoPagina& scelta = cntStorico_->Stato();
+  if (!cntSistSalvati_ || scelta.concorso <= 0) return;
+  contSistemiSalvati::Estrazione e;
+  e.anno = scelta.anno;
+  e.concorso = scelta.concorso;
+  e.numeri = scelta.numeri;
+  e.jolly = scelta.jolly;
+  e.superstar = scelta.superstar;
+  cntSistSalvati_->ScegliEstrazione(e);
+}
+
+void wMain::cntStorico_AfterRefreshData() {
+  // A saved-systems page not built yet reads the archive when it is.
+  if (cntSistSalvati_) cntSistSalvati_->ArchivioCambiato();
+}
 
 void wMain::cmdSistemiSalvati_Action() {
-  cntSistSalvati->ParentWindow = this;
+  cntSistSalvati()->ParentWindow = this;
   ShowPage(cmdSistemiSalvati, 2);
 }
 
-void wMain::cmdAlgoritmi_Action() { ShowPage(cmdAlgoritmi, 3); }
+void wMain::cmdAlgoritmi_Action() {
+  CostruisciPagine();
+  ShowPage(cmdAlgoritmi, 3);
+}
 
 void wMain::cmdTestStampa_Action() {
   for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdAlgoritmi}) t->SetSelected(false);
@@ -513,11 +598,12 @@ void wMain::cmdTestStampa_Action() {
   // The page takes the window's green with the tabs' amber, and the stored
   // calibration again (what was typed and not saved is dropped).
   const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : stato_.cColorBackground;
-  cntImpStampa->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
-  cntImpStampa->LoadSettings();
+  contImpStampante* page = cntImpStampa();
+  page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
+  page->LoadSettings();
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;
-  cntImpStampa->MettiFuocoSulPrimoCampo();
+  page->MettiFuocoSulPrimoCampo();
 }
 
 QString wMain::GuidaPath(int page) {

@@ -2,8 +2,8 @@
 // The main window: the program's one default window. It owns the banner, the
 // five tab buttons and the page panel with the five page containers for its
 // whole life; every other window reaches a page through its single instance
-// (wMain::Instance()->cntCreaSist and the like) and asks it through the page's
-// named methods. The banner, the tabs and the panel are the window's own.
+// (wMain::Instance()->cntCreaSist() and the like) and asks it through the
+// page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
 #include <QMainWindow>
@@ -120,6 +120,9 @@ class wMain : public QMainWindow {
   // The archive page has read the archive again: the saved-systems page's
   // list of draws follows it.
   void cntStorico_AfterRefreshData();
+  // The archive page has chosen a draw: the saved-systems page scores against
+  // it (a page not built yet takes it when it is).
+  void cntStorico_EstrazioneScelta();
 
   // Draws the banner on a context as wide as the banner.
   void cnvTop_Paint(QPainter& g, int width);
@@ -139,12 +142,18 @@ class wMain : public QMainWindow {
   const StatoFinestra& Stato() const { return stato_; }
 
   // The five pages, for the window's whole life: the one way the other pages
-  // and windows reach each other.
-  contCreaSistema* cntCreaSist = nullptr;
-  contStorico* cntStorico = nullptr;
-  contImpStampante* cntImpStampa = nullptr;
-  contAlgoritmi* cntAlgoritmi = nullptr;
-  contSistemiSalvati* cntSistSalvati = nullptr;
+  // and windows reach each other. The archive page is built with the window;
+  // the four hidden behind it one at a time once the window has painted, so
+  // that the start waits only for what it shows. Asking for any of them
+  // builds, there and then, those not built yet: callers always find every
+  // page built and read.
+  contStorico* cntStorico() { return cntStorico_; }
+  contCreaSistema* cntCreaSist();
+  contSistemiSalvati* cntSistSalvati();
+  contAlgoritmi* cntAlgoritmi();
+  contImpStampante* cntImpStampa();
+  // True once the four hidden pages are built.
+  bool PagineCostruite() const { return pagineDaCostruire_ == 0; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -162,8 +171,25 @@ class wMain : public QMainWindow {
   CustTabButton* cmdSistemiSalvati = nullptr;
   CustTabButton* cmdTestStampa = nullptr;
   CustTabButton* cmdAlgoritmi = nullptr;
+  contStorico* cntStorico_ = nullptr;
+  contCreaSistema* cntCreaSist_ = nullptr;
+  contSistemiSalvati* cntSistSalvati_ = nullptr;
+  contAlgoritmi* cntAlgoritmi_ = nullptr;
+  contImpStampante* cntImpStampa_ = nullptr;
   StatoFinestra stato_;
   bool firstPaintLogged_ = false;
+  bool firstPaintSeen_ = false;
+  // Hidden pages still to build, and whether one is being built now.
+  int pagineDaCostruire_ = 4;
+  bool costruendoPagina_ = false;
+  // Builds the next hidden page, in the panel's order (builder, saved
+  // systems, algorithms, print settings), and reads what it shows.
+  void CostruisciPagina();
+  // Builds every hidden page not built yet (not while one is being built).
+  void CostruisciPagine();
+  // After the first paint: the next hidden page on the next turn of the
+  // event loop, so the window answers between one page and the next.
+  void CostruisciPagineDopo();
   wMain();
   ~wMain() override;
   void Layout();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +18,7 @@
 #include "CustTabButton.h"
 #include "AppMain.h"
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "Log.h"
 #include "SingleWindow.h"
 #include "algorithms/contAlgoritmi.h"
@@ -141,9 +144,9 @@ TEST_F(MainStartup, WindowWorksOnWithNeitherDatabaseOpen) {
   // without telling the user again.
   w->RefreshMontepremio();
   w->RefreshDicGiocaOnline();
-  w->cntStorico->RefreshData();
-  w->cntSistSalvati->RefreshData(0);
-  w->cntAlgoritmi->RefreshData();
+  w->cntStorico()->RefreshData();
+  w->cntSistSalvati()->RefreshData(0);
+  w->cntAlgoritmi()->RefreshData();
   for (CustTabButton* tab : {guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa"), guitest::Controllo<CustTabButton>(w, "cmdStorico")})
     tab->Push();
   wInfo* about = SingleInstance<wInfo>();
@@ -151,6 +154,37 @@ TEST_F(MainStartup, WindowWorksOnWithNeitherDatabaseOpen) {
   about->close();
   guitest::SaveArtifact(w, "main", "wMain-senza-archivio.png");
   EXPECT_EQ(dialogs.Messages().size(), 2) << dialogs.Messages().join(" | ").toStdString();
+}
+
+// The program as the player starts it: the window paints the archive page
+// first, and only then are the four pages behind it built, one at a time (a
+// page asked for earlier would be built at once, and the line would never
+// come).
+TEST(MainStartupOrder, TheHiddenPagesAreBuiltAfterTheFirstPaint) {
+  QTemporaryDir home;
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_LOGGING_RULES", "default.debug=true");
+  program.setProcessEnvironment(env);
+  program.setReadChannel(QProcess::StandardError);
+  program.start(testsupport::BinaryPath("bin/quintora"), {});
+  ASSERT_TRUE(program.waitForStarted());
+  QString log;
+  guitest::WaitUntil(
+      [&] {
+        log += QString::fromUtf8(program.readAllStandardError());
+        return log.contains("wMain - Pagine pronte in ") || program.state() == QProcess::NotRunning;
+      },
+      30000);
+  program.kill();
+  program.waitForFinished(5000);
+  const qsizetype painted = log.indexOf("wMain - Avvio completato in ");
+  const qsizetype built = log.indexOf("wMain - Pagine pronte in ");
+  ASSERT_GE(painted, 0) << log.toStdString();
+  ASSERT_GE(built, 0) << log.toStdString();
+  EXPECT_LT(painted, built) << log.toStdString();
 }
 
 }  // namespace

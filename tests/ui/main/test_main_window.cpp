@@ -62,7 +62,7 @@ class MainWindow : public ::testing::Test {
     return {guitest::Controllo<CustTabButton>(w, "cmdStorico"), guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa")};
   }
   QList<QWidget*> Pages() const {
-    return {w->cntStorico, w->cntCreaSist, w->cntSistSalvati, w->cntAlgoritmi, w->cntImpStampa};
+    return {w->cntStorico(), w->cntCreaSist(), w->cntSistSalvati(), w->cntAlgoritmi(), w->cntImpStampa()};
   }
 
   QString dataFolder;
@@ -77,14 +77,14 @@ TEST_F(MainWindow, StartsOnTheArchivePageWithTheNewestDrawInTheBanner) {
 
   // The archive page first, with its tab the only one selected.
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 0);
-  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), w->cntStorico);
+  EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentWidget(), w->cntStorico());
   for (CustTabButton* t : Tabs()) EXPECT_EQ(t->Selected(), t == guitest::Controllo<CustTabButton>(w, "cmdStorico")) << t->Caption.toStdString();
   // Every page knows its window, but the print-settings page.
-  EXPECT_EQ(w->cntStorico->ParentWindow, w);
-  EXPECT_EQ(w->cntCreaSist->ParentWindow, w);
-  EXPECT_EQ(w->cntSistSalvati->ParentWindow, w);
-  EXPECT_EQ(w->cntAlgoritmi->ParentWindow, w);
-  EXPECT_TRUE(w->cntCreaSist->Stato().bSistemaDaRiElaborare) << "the conditions were reset at start";
+  EXPECT_EQ(w->cntStorico()->ParentWindow, w);
+  EXPECT_EQ(w->cntCreaSist()->ParentWindow, w);
+  EXPECT_EQ(w->cntSistSalvati()->ParentWindow, w);
+  EXPECT_EQ(w->cntAlgoritmi()->ParentWindow, w);
+  EXPECT_TRUE(w->cntCreaSist()->Stato().bSistemaDaRiElaborare) << "the conditions were reset at start";
 
   // The banner holds the row of the highest year and, in it, the highest draw.
   auto rs = mDB::DB->SQLSelect(
@@ -179,7 +179,7 @@ TEST_F(MainWindow, WindowSizeMinimumAndAnchors) {
   QApplication::processEvents();
   EXPECT_EQ(client->size(), QSize(1260, 800));
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->geometry(), QRect(0, 81, 1260, 719));
-  EXPECT_EQ(w->cntCreaSist->size(), QSize(1260, 719));
+  EXPECT_EQ(w->cntCreaSist()->size(), QSize(1260, 719));
   EXPECT_EQ(guitest::Controllo<CustButton>(w, "cmdGuida")->geometry(), QRect(1075, 7, 180, 30));
   EXPECT_EQ(guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->geometry(), QRect(1075, 51, 180, 30));
   EXPECT_EQ(guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->geometry(), QRect(470, 51, 150, 30));
@@ -233,37 +233,37 @@ TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 1);
 
   // The saved-systems tab gives its page the window again.
-  w->cntSistSalvati->ParentWindow = nullptr;
+  w->cntSistSalvati()->ParentWindow = nullptr;
   Click(guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"));
-  EXPECT_EQ(w->cntSistSalvati->ParentWindow, w);
+  EXPECT_EQ(w->cntSistSalvati()->ParentWindow, w);
   Click(guitest::Controllo<CustTabButton>(w, "cmdStorico"));
   guitest::SaveArtifact(w, "main", "wMain-storico.png");
 }
 
 TEST_F(MainWindow, PrintSettingsTabReloadsTheCalibrationAndFocusesItsFirstField) {
   QApplication::setActiveWindow(w);
-  ASSERT_NE(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX"), nullptr);
-  w->cntImpStampa->ImpostaColori(Qt::black, Qt::black);
-  guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->setText("9999");
+  ASSERT_NE(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX"), nullptr);
+  w->cntImpStampa()->ImpostaColori(Qt::black, Qt::black);
+  guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText("9999");
 
   Click(guitest::Controllo<CustTabButton>(w, "cmdTestStampa"));
   QApplication::processEvents();
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 4);
-  EXPECT_EQ(w->cntImpStampa->Stato().BackColor, QColor(0x4E, 0x9F, 0x43));
-  EXPECT_EQ(w->cntImpStampa->Stato().BorderColor, QColor(0xFD, 0xC3, 0x00));
-  EXPECT_EQ(QApplication::focusWidget(), guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX"));
+  EXPECT_EQ(w->cntImpStampa()->Stato().BackColor, QColor(0x4E, 0x9F, 0x43));
+  EXPECT_EQ(w->cntImpStampa()->Stato().BorderColor, QColor(0xFD, 0xC3, 0x00));
+  EXPECT_EQ(QApplication::focusWidget(), guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX"));
   // What the tab shows is what a fresh load of the stored calibration gives.
-  const QString shown = guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text();
-  w->cntImpStampa->LoadSettings();
-  EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text(), shown);
+  const QString shown = guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text();
+  w->cntImpStampa()->LoadSettings();
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text(), shown);
   guitest::SaveArtifact(w, "main", "wMain-stampa.png");
 
   // A second click on the selected tab leaves the typed value alone.
-  guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->setText("typed");
+  guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText("typed");
   Click(guitest::Controllo<CustTabButton>(w, "cmdTestStampa"));
-  EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa, "txtZoomX")->text(), "typed");
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text(), "typed");
   Click(guitest::Controllo<CustTabButton>(w, "cmdStorico"));
-  w->cntImpStampa->LoadSettings();
+  w->cntImpStampa()->LoadSettings();
 }
 
 TEST_F(MainWindow, HelpButtonOpensTheGuideOfThePageShown) {
