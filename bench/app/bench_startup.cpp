@@ -6,7 +6,10 @@
 // (build/bin/quintora) on the display of the environment (offscreen when there
 // is none) with its own data folder, and is ended once the line appears.
 //
-// Counters: rss_MB, the program's resident memory at that moment; in_process_ms,
+// Counters: rss_MB, the program's resident memory at that moment; pages_ms and
+// pages_rss_MB, when the program has also built the four pages hidden behind
+// the archive page, which follow the first paint ("wMain - Pagine pronte in
+// N ms", counted from main()), and its memory then; in_process_ms,
 // the time the program itself counts from main() (the rest is the loading of
 // the program and its libraries); cpu_ms, the processor time its threads had
 // by then, which other work on the machine moves less than the wall time.
@@ -40,6 +43,8 @@ struct Start {
   double rssMb = 0;
   double inProcessMs = 0;
   double cpuMs = 0;
+  double pagesMs = 0;
+  double pagesRssMb = 0;
 };
 
 QTemporaryDir* g_home = nullptr;
@@ -105,6 +110,23 @@ std::optional<Start> StartOnce(const QString& program) {
                   CpuMs(p.processId())};
     }
   }
+  // The program's hidden pages, when it builds them (the bare window does not):
+  // at most 3 s more.
+  static const QRegularExpression pages(QStringLiteral("Pagine pronte in (\\d+) ms"));
+  if (out && program == Program()) {
+    QElapsedTimer more;
+    more.start();
+    for (;;) {
+      const auto m = pages.match(QString::fromUtf8(seen));
+      if (m.hasMatch()) {
+        out->pagesMs = m.captured(1).toDouble();
+        out->pagesRssMb = ResidentMb(p.processId());
+        break;
+      }
+      if (more.elapsed() > 3000 || p.state() == QProcess::NotRunning) break;
+      if (p.waitForReadyRead(100)) seen += p.readAllStandardError();
+    }
+  }
   p.kill();
   p.waitForFinished(5000);
   if (!out)
@@ -114,7 +136,7 @@ std::optional<Start> StartOnce(const QString& program) {
 }
 
 void BM_StartToFirstPaint(benchmark::State& state) {
-  double rss = 0, inProcess = 0, cpu = 0, minimal = 0, minimalRss = 0, minimalCpu = 0, minimalInProcess = 0;
+  double rss = 0, inProcess = 0, cpu = 0, pagesMs = 0, pagesRss = 0, minimal = 0, minimalRss = 0, minimalCpu = 0, minimalInProcess = 0;
   double ratio = 0, cpuRatio = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -126,6 +148,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     }
     state.SetIterationTime(s->seconds);
     rss += s->rssMb;
+    pagesMs += s->pagesMs;
+    pagesRss += s->pagesRssMb;
     inProcess += s->inProcessMs;
     cpu += s->cpuMs;
     minimal += m->seconds * 1000;
@@ -138,6 +162,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   }
   if (runs > 0) {
     state.counters["rss_MB"] = rss / runs;
+    state.counters["pages_ms"] = pagesMs / runs;
+    state.counters["pages_rss_MB"] = pagesRss / runs;
     state.counters["in_process_ms"] = inProcess / runs;
     state.counters["cpu_ms"] = cpu / runs;
     state.counters["minimal_ms"] = minimal / runs;
