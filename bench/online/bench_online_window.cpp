@@ -34,6 +34,7 @@
 
 #include "AppMain.h"
 #include "BenchArchive.h"
+#include "BenchTicker.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "IntegralSystem.h"
@@ -109,18 +110,9 @@ struct Opening {
 // while; the watch timer measures every gap of the thread meanwhile.
 Opening Open(Scene& s, double baseMb) {
   Opening o;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = -1, worst = 0;
-  QTimer watch;
-  watch.setTimerType(Qt::PreciseTimer);
-  watch.setInterval(1);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    if (last >= 0) worst = std::max(worst, now - last);
-    last = now;
-  });
-  watch.start();
+  benchsupport::UiTicker watch;
+  watch.Start();
+  const QElapsedTimer& clock = watch.Clock();
   bool clicked = false;
   QTimer::singleShot(5, [&] {
     const qint64 t0 = clock.nsecsElapsed();
@@ -141,8 +133,8 @@ Opening Open(Scene& s, double baseMb) {
     // A second after the window came up, the web view's start included.
     if (shownAt >= 0 && clock.nsecsElapsed() - shownAt > 1000000000LL) break;
   }
-  watch.stop();
-  o.stallMs = static_cast<double>(worst) / 1e6;
+  watch.Stop();
+  o.stallMs = watch.LongestMs();
   o.peakMb = PeakMb() - baseMb;
   return o;
 }

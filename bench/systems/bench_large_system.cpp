@@ -33,6 +33,7 @@
 #include <memory>
 
 #include "AppMain.h"
+#include "BenchTicker.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -66,18 +67,9 @@ struct Misura {
 };
 Misura Osserva(const std::function<void()>& work, const std::function<bool()>& done) {
   Misura m;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = -1, worst = 0;
-  QTimer watch;
-  watch.setTimerType(Qt::PreciseTimer);
-  watch.setInterval(1);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    if (last >= 0) worst = std::max(worst, now - last);
-    last = now;
-  });
-  watch.start();
+  benchsupport::UiTicker watch;
+  watch.Start();
+  const QElapsedTimer& clock = watch.Clock();
   qint64 startNs = -1;
   QTimer::singleShot(5, [&] {
     startNs = clock.nsecsElapsed();
@@ -93,8 +85,8 @@ Misura Osserva(const std::function<void()>& work, const std::function<bool()>& d
   m.totalMs = static_cast<double>(clock.nsecsElapsed() - std::max<qint64>(startNs, 0)) / 1e6;
   // A last turn of the loop, so a stall at the very end is counted too.
   QApplication::processEvents();
-  watch.stop();
-  m.stallMs = static_cast<double>(worst) / 1e6;
+  watch.Stop();
+  m.stallMs = watch.LongestMs();
   return m;
 }
 

@@ -23,6 +23,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMargins>
+#include <QPalette>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <map>
@@ -130,6 +131,27 @@ struct GridCell {
   // The grid's own background (a column without colours of its own).
   QColor base{0xFF, 0xFF, 0xFF};
 };
+
+// A cell of either kind of grid (PaintedGrid, VirtualGrid) as that grid
+// describes it: both say the same things of their cells through the same
+// protected methods, and befriend this.
+template <class Grid>
+GridCell CellOfGrid(const Grid& grid, qint64 row, int column) {
+  GridCell c;
+  c.row = row;
+  c.column = column;
+  c.listed = row >= 0 && row < grid.RowsListed();
+  c.selected = grid.RowSelected(row);
+  c.active = grid.isActiveWindow();
+  if (c.listed) {
+    c.text = grid.CellText(row, column);
+    c.mark = grid.CellMark(row, column);
+  }
+  c.alignment = grid.CellAlignment(column);
+  c.font = grid.CellFont();
+  c.base = grid.palette().color(QPalette::Base);
+  return c;
+}
 
 // A cell's text as it is painted.
 struct GridText {

@@ -218,22 +218,7 @@ int PaintedGrid::CellMark(qint64 row, int column) const {
   return model() ? model()->index(static_cast<int>(row), column).data(GridDelegate::MarkRole).toInt() : 0;
 }
 
-GridCell PaintedGrid::CellAt(qint64 row, int column) const {
-  GridCell c;
-  c.row = row;
-  c.column = column;
-  c.listed = row >= 0 && row < RowsListed();
-  c.selected = RowSelected(row);
-  c.active = isActiveWindow();
-  if (c.listed) {
-    c.text = CellText(row, column);
-    c.mark = CellMark(row, column);
-  }
-  c.alignment = CellAlignment(column);
-  c.font = CellFont();
-  c.base = palette().color(QPalette::Base);
-  return c;
-}
+GridCell PaintedGrid::CellAt(qint64 row, int column) const { return CellOfGrid(*this, row, column); }
 
 GridText PaintedGrid::TextOf(qint64 row, int column) const {
   return DelegateFor(column)->TextOf(CellAt(row, column), columnWidth(column));

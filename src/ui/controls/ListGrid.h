@@ -134,6 +134,9 @@ class PaintedGrid : public QTableView {
   GridText TextOf(qint64 row, int column) const;
 
  protected:
+  // Reads a cell through the methods below.
+  template <class Grid>
+  friend GridCell CellOfGrid(const Grid& grid, qint64 row, int column);
   PaintedGrid(int rowHeight, QWidget* parent);
 
   // The heading row's height apart from the rows' (SetRowHeight sets both).

@@ -204,22 +204,7 @@ void VirtualGrid::SetColumnDelegate(int column, GridDelegate* delegate) {
   viewport()->update();
 }
 
-GridCell VirtualGrid::CellAt(qint64 row, int column) const {
-  GridCell c;
-  c.row = row;
-  c.column = column;
-  c.listed = row >= 0 && row < RowsListed();
-  c.selected = RowSelected(row);
-  c.active = isActiveWindow();
-  if (c.listed) {
-    c.text = CellText(row, column);
-    c.mark = CellMark(row, column);
-  }
-  c.alignment = CellAlignment(column);
-  c.font = CellFont();
-  c.base = palette().color(QPalette::Base);
-  return c;
-}
+GridCell VirtualGrid::CellAt(qint64 row, int column) const { return CellOfGrid(*this, row, column); }
 
 GridText VirtualGrid::TextOf(qint64 row, int column) const {
   auto it = special_.find(column);

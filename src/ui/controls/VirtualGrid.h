@@ -89,6 +89,9 @@ class VirtualGrid : public QAbstractScrollArea {
   void Change();
 
  protected:
+  // Reads a cell through the methods below.
+  template <class Grid>
+  friend GridCell CellOfGrid(const Grid& grid, qint64 row, int column);
   VirtualGrid(int rowHeight, QWidget* parent);
 
   virtual qint64 RowsListed() const = 0;

@@ -553,15 +553,14 @@ void wMain::ShowPage(CustTabButton* keep, int page) {
   for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdTestStampa, cmdAlgoritmi})
     if (t != keep) t->SetSelected(false);
   keep->SetSelected(true);
+  // A page behind the archive page is built before it is shown.
+  if (page != 0) CostruisciPagine();
   tbPage->setCurrentIndex(page);
   stato_.iPagina = page;
 }
 
 void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
-void wMain::cmdCreaSistema_Action() {
-  CostruisciPagine();
-  ShowPage(cmdCreaSistema, 1);
-}
+void wMain::cmdCreaSistema_Action() { ShowPage(cmdCreaSistema, 1); }
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
 
@@ -587,10 +586,7 @@ void wMain::cmdSistemiSalvati_Action() {
   ShowPage(cmdSistemiSalvati, 2);
 }
 
-void wMain::cmdAlgoritmi_Action() {
-  CostruisciPagine();
-  ShowPage(cmdAlgoritmi, 3);
-}
+void wMain::cmdAlgoritmi_Action() { ShowPage(cmdAlgoritmi, 3); }
 
 void wMain::cmdTestStampa_Action() {
   for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdAlgoritmi}) t->SetSelected(false);
