@@ -381,15 +381,26 @@ std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
   QStringList names;
   names.reserve(cols);
   for (int c = 0; c < cols; ++c) names.append(ColumnName(c));
-  std::vector<std::vector<QVariant>> rows;
+  RecordValues values;
   while (Next()) {
-    std::vector<QVariant> row;
-    row.reserve(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) row.push_back(Value(c));
-    rows.push_back(std::move(row));
+    for (int c = 0; c < cols; ++c) {
+      switch (sqlite3_column_type(st_, c)) {
+        case SQLITE_INTEGER:
+          values.AddInteger(sqlite3_column_int64(st_, c));
+          break;
+        case SQLITE_FLOAT:
+          values.AddReal(sqlite3_column_double(st_, c));
+          break;
+        case SQLITE_NULL:
+          values.AddNull();
+          break;
+        default:
+          values.AddOther(ColumnValue(st_, c));
+      }
+    }
   }
   if (failed_) return std::nullopt;
-  return RecordSet(std::move(names), std::move(rows));
+  return RecordSet(std::move(names), std::move(values));
 }
 
 void DbSQLite::Commit() {

@@ -1,7 +1,10 @@
 #include "RecordSet.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 QString DatabaseField::StringValue() const {
   if (IsNull()) return QString();
@@ -95,10 +98,118 @@ std::optional<QDateTime> DatabaseField::DateTimeValue() const {
   return QDateTime(d, t);
 }
 
-RecordSet::RecordSet(QStringList columns, std::vector<std::vector<QVariant>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {
+namespace recordblocks {
+
+namespace {
+constexpr size_t kLarge = size_t(1) << 20;
+constexpr size_t kHuge = size_t(2) << 20;
+size_t Mapped(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
+}  // namespace
+
+void* Allocate(size_t bytes) {
+  if (bytes < kLarge) return ::operator new(bytes);
+  void* p = mmap(nullptr, Mapped(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  // Only advice: without huge pages the block works the same.
+  madvise(p, Mapped(bytes), MADV_HUGEPAGE);
+  return p;
+}
+
+void Release(void* p, size_t bytes) {
+  if (bytes < kLarge)
+    ::operator delete(p);
+  else
+    munmap(p, Mapped(bytes));
+}
+
+}  // namespace recordblocks
+
+void RecordValues::Add(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) {
+    AddNull();
+    return;
+  }
+  switch (value.typeId()) {
+    case QMetaType::LongLong:
+      AddInteger(value.toLongLong());
+      return;
+    case QMetaType::Double:
+      AddReal(value.toDouble());
+      return;
+    default:
+      AddOther(value);
+  }
+}
+
+void RecordValues::AddInteger(qint64 value) {
+  Cell c;
+  c.integer = value;
+  c.kind = Cell::Integer;
+  cells_.push_back(c);
+}
+
+void RecordValues::AddReal(double value) {
+  Cell c;
+  c.real = value;
+  c.kind = Cell::Real;
+  cells_.push_back(c);
+}
+
+void RecordValues::AddNull() {
+  Cell c;
+  c.integer = 0;
+  c.kind = Cell::Null;
+  cells_.push_back(c);
+}
+
+void RecordValues::AddOther(QVariant value) {
+  Cell c;
+  c.other = others_.size();
+  c.kind = Cell::Other;
+  others_.push_back(std::move(value));
+  cells_.push_back(c);
+}
+
+QVariant RecordValues::At(size_t index) const {
+  const Cell& c = cells_[index];
+  switch (c.kind) {
+    case Cell::Integer:
+      return QVariant(c.integer);
+    case Cell::Real:
+      return QVariant(c.real);
+    case Cell::Other:
+      return others_[c.other];
+    case Cell::Null:
+      break;
+  }
+  return QVariant();
+}
+
+void RecordValues::Truncate(size_t count) {
+  if (count >= cells_.size()) return;
+  cells_.resize(count);
+  size_t others = 0;
+  for (const Cell& c : cells_)
+    if (c.kind == Cell::Other) others = c.other + 1;
+  others_.resize(others);
+}
+
+RecordSet::RecordSet(QStringList columns, RecordValues values) : columns_(std::move(columns)), values_(std::move(values)) {
+  rows_ = columns_.isEmpty() ? 0 : static_cast<int>(values_.Size() / static_cast<size_t>(columns_.size()));
+  values_.Truncate(static_cast<size_t>(rows_) * static_cast<size_t>(columns_.size()));
   for (int i = columns_.size() - 1; i >= 0; --i) index_.insert(columns_[i], i);
 }
+
+namespace {
+RecordValues ValuesOf(const std::vector<QVariant>& values) {
+  RecordValues out;
+  for (const QVariant& v : values) out.Add(v);
+  return out;
+}
+}  // namespace
+
+RecordSet::RecordSet(QStringList columns, const std::vector<QVariant>& values)
+    : RecordSet(std::move(columns), ValuesOf(values)) {}
 
 int RecordSet::ColumnIndex(const QString& name) const {
   // Callers nearly always spell the name as the query did: look that up first,
@@ -112,7 +223,8 @@ int RecordSet::ColumnIndex(const QString& name) const {
 
 DatabaseField RecordSet::Field(int row, int index0) const {
   if (row < 0 || row >= RecordCount() || index0 < 0 || index0 >= FieldCount()) return {};
-  return DatabaseField(columns_[index0], rows_[static_cast<size_t>(row)][static_cast<size_t>(index0)]);
+  return DatabaseField(columns_[index0],
+                       values_.At(static_cast<size_t>(row) * static_cast<size_t>(FieldCount()) + static_cast<size_t>(index0)));
 }
 
 DatabaseField RecordSet::Field(int row, const QString& name) const { return Field(row, ColumnIndex(name)); }

@@ -37,12 +37,65 @@ class DatabaseField {
   bool exists_ = false;
 };
 
+// Memory for the values of a result. A result of thousands of rows takes
+// megabytes: a block that large is mapped on its own and asked of the system
+// in huge pages, where touching it the first time costs one fault for every
+// 2 MB instead of one for every 4 KB page.
+namespace recordblocks {
+void* Allocate(size_t bytes);
+void Release(void* p, size_t bytes);
+}  // namespace recordblocks
+
+template <class T>
+struct RecordBlocks {
+  using value_type = T;
+  RecordBlocks() = default;
+  template <class U>
+  RecordBlocks(const RecordBlocks<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(recordblocks::Allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { recordblocks::Release(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const RecordBlocks<U>&) const { return true; }
+};
+
+// The values of a result, row after row, in 16 bytes each: a number or a NULL
+// is kept in place, anything else (a text, bytes) beside.
+class RecordValues {
+ public:
+  void Add(const QVariant& value);
+  void AddInteger(qint64 value);
+  void AddReal(double value);
+  void AddNull();
+  void AddOther(QVariant value);
+
+  size_t Size() const { return cells_.size(); }
+  QVariant At(size_t index) const;
+  // Keeps the first `count` values.
+  void Truncate(size_t count);
+
+ private:
+  struct Cell {
+    enum Kind : quint8 { Null, Integer, Real, Other };
+    union {
+      qint64 integer;
+      double real;
+      quint64 other;
+    };
+    Kind kind;
+  };
+  std::vector<Cell, RecordBlocks<Cell>> cells_;
+  std::vector<QVariant> others_;
+};
+
 class RecordSet {
  public:
   RecordSet() = default;
-  RecordSet(QStringList columns, std::vector<std::vector<QVariant>> rows);
+  // The values row after row, as many to a row as there are columns (an
+  // incomplete last row is dropped).
+  RecordSet(QStringList columns, RecordValues values);
+  RecordSet(QStringList columns, const std::vector<QVariant>& values);
 
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  int RecordCount() const { return rows_; }
   int FieldCount() const { return columns_.size(); }
   const QStringList& Columns() const { return columns_; }
   // Column name at a 0-based position.
@@ -68,12 +121,13 @@ class RecordSet {
   // Direct access to any row.
   DatabaseField Field(int row, const QString& name) const;
   DatabaseField Field(int row, int index0) const;
-  const std::vector<QVariant>& Row(int row) const { return rows_.at(static_cast<size_t>(row)); }
-  const std::vector<std::vector<QVariant>>& Rows() const { return rows_; }
 
  private:
   QStringList columns_;
   QHash<QString, int> index_;  // name as the query wrote it -> position
-  std::vector<std::vector<QVariant>> rows_;
+  // The whole result in one block: thousands of rows are not thousands of
+  // small allocations.
+  RecordValues values_;
+  int rows_ = 0;
   int current_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "STARTUP.h"
 
+#include <array>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -50,11 +52,15 @@ bool CopiaSenzaAttendereIlDisco(const QString& source, const QString& destinatio
   QFile in(source);
   QFile out(destination);
   if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  QByteArray block;
-  while (!in.atEnd()) {
-    block = in.read(1 << 20);
-    if (block.isEmpty() && in.error() != QFileDevice::NoError) return false;
-    if (out.write(block) != block.size()) return false;
+  // One small buffer, used over and over: a new megabyte for every block
+  // would be mapped and unmapped each time, which stalls the start's other
+  // threads.
+  std::array<char, 64 * 1024> block;
+  for (;;) {
+    const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (out.write(block.data(), got) != got) return false;
   }
   return in.error() == QFileDevice::NoError && out.flush();
 }

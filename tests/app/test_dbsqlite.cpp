@@ -73,6 +73,41 @@ TEST_F(DbSQLiteTest, RecordSetReadsByNameInAnyCaseOrByPosition) {
   EXPECT_EQ(rows, 2);
 }
 
+// Every kind SQLite stores reads back as it was stored, in a small result
+// and in one of megabytes (kept in a block of its own).
+TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
+  db.SQLExecute(
+      "create table K (I integer, R real, S text, Y blob, N integer);"
+      "insert into K values (-9007199254740993, 0.1, 'già', x'00ff', null);");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  auto check = [](const RecordSet& rs, int row) {
+    EXPECT_EQ(rs.Field(row, "I").Value().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(rs.Field(row, "I").IntegerValue(), -9007199254740993LL);
+    EXPECT_EQ(rs.Field(row, "R").Value().typeId(), QMetaType::Double);
+    EXPECT_EQ(rs.Field(row, "R").DoubleValue(), 0.1);
+    EXPECT_EQ(rs.Field(row, "S").StringValue(), QString::fromUtf8("già"));
+    EXPECT_EQ(rs.Field(row, "Y").Value().toByteArray(), QByteArray("\x00\xff", 2));
+    EXPECT_TRUE(rs.Field(row, "N").IsNull());
+    EXPECT_TRUE(rs.Field(row, "N").Exists());
+  };
+  auto one = db.SQLSelect("select * from K");
+  ASSERT_TRUE(one.has_value());
+  ASSERT_EQ(one->RecordCount(), 1);
+  check(*one, 0);
+
+  // 60,000 rows of 5 values: about 5 MB.
+  auto many = db.SQLSelect(
+      "with recursive n(k) as (select 1 union all select k + 1 from n where k < 60000) "
+      "select k, I, R, S, Y, N from n, K order by k");
+  ASSERT_TRUE(many.has_value());
+  ASSERT_EQ(many->RecordCount(), 60000);
+  for (int row : {0, 29999, 59999}) {
+    EXPECT_EQ(many->Field(row, "k").IntegerValue(), row + 1);
+    check(*many, row);
+  }
+  EXPECT_FALSE(many->Field(60000, "k").Exists());
+}
+
 TEST_F(DbSQLiteTest, FailedQueryGivesNothingAndSetsTheError) {
   auto rs = db.SQLSelect("select * from Nessuna");
   EXPECT_FALSE(rs.has_value());

@@ -309,9 +309,9 @@ TEST(ReplayScoring, CountsAgreeWithAnIndependentCount) {
 TEST(ReplaySystemList, RowTexts) {
   const QStringList cols{"SS01_ID", "SS01_DATA", "SS01_NOME", "SS01_TOT_NUMERI", "SS01_GARANZIA_DEL", "SS01_TOT_COLONNE"};
   RecordSet rs(cols, {
-                         {1, "2019-03-05", "Prova", 10, 3, 30},
-                         {2, "2024-11-20", "  Il mio  sistema ", 12, 4, 1234},
-                         {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+                         1, "2019-03-05", "Prova", 10, 3, 30,                            //
+                         2, "2024-11-20", "  Il mio  sistema ", 12, 4, 1234,            //
+                         3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),  //
                      });
   EXPECT_EQ(simulazione::TestoSistema(rs, 0), "05/03/2019 - Prova - [N.10] - [G.3] - [C.30]");
   EXPECT_EQ(simulazione::TestoSistema(rs, 1), "20/11/2024 - Il mio  sistema - [N.12] - [G.4] - [C.1234]");

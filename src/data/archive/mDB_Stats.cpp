@@ -562,23 +562,22 @@ TabellaSimpatici GetTabellaSimpatici(DbRef ref) {
   sql << "order by ES01_ANNO, ES01_CONCORSO";
   std::optional<RecordSet> rs = db.SQLSelect(sql.Str());
   if (!rs) return t;
-  const auto& rows = rs->Rows();
+  const size_t columns = static_cast<size_t>(rs->FieldCount());
   // Reads a stored number: 0 for NULL or anything outside 1..90.
   auto number = [](const QVariant& v) -> qint64 {
     if (!v.isValid() || v.isNull()) return 0;
     const qint64 n = v.toLongLong();
     return IsLotteryNumber(n) ? n : 0;
   };
-  for (size_t r = 0; r + 1 < rows.size(); ++r) {
-    const auto& draw = rows[r];
-    const auto& next = rows[r + 1];
+  for (int r = 0; r + 1 < rs->RecordCount(); ++r) {
     std::array<bool, 91> holds{};
-    for (size_t c = 0; c < 6 && c < draw.size(); ++c) holds[static_cast<size_t>(number(draw[c]))] = true;
+    for (size_t c = 0; c < 6 && c < columns; ++c)
+      holds[static_cast<size_t>(number(rs->Field(r, static_cast<int>(c)).Value()))] = true;
     holds[0] = false;
     for (size_t a = 1; a <= 90; ++a) {
       if (!holds[a]) continue;
-      for (size_t c = 0; c < 6 && c < next.size(); ++c) {
-        const qint64 k = number(next[c]);
+      for (size_t c = 0; c < 6 && c < columns; ++c) {
+        const qint64 k = number(rs->Field(r + 1, static_cast<int>(c)).Value());
         if (k != 0) ++t.Conteggi[a][static_cast<size_t>(k)];
       }
     }
