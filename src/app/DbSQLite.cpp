@@ -381,6 +381,8 @@ std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
   QStringList names;
   names.reserve(cols);
   for (int c = 0; c < cols; ++c) names.append(ColumnName(c));
+  // Numbers and NULLs go straight in, with no QVariant made for each: a
+  // result can hold hundreds of thousands of them.
   RecordValues values;
   while (Next()) {
     for (int c = 0; c < cols; ++c) {
@@ -394,7 +396,7 @@ std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
         case SQLITE_NULL:
           values.AddNull();
           break;
-        default:
+        default:  // a text or bytes
           values.AddOther(ColumnValue(st_, c));
       }
     }

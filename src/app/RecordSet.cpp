@@ -125,20 +125,14 @@ void Release(void* p, size_t bytes) {
 }  // namespace recordblocks
 
 void RecordValues::Add(const QVariant& value) {
-  if (!value.isValid() || value.isNull()) {
+  if (!value.isValid())
     AddNull();
-    return;
-  }
-  switch (value.typeId()) {
-    case QMetaType::LongLong:
-      AddInteger(value.toLongLong());
-      return;
-    case QMetaType::Double:
-      AddReal(value.toDouble());
-      return;
-    default:
-      AddOther(value);
-  }
+  else if (value.typeId() == QMetaType::LongLong)
+    AddInteger(value.toLongLong());
+  else if (value.typeId() == QMetaType::Double)
+    AddReal(value.toDouble());
+  else
+    AddOther(value);
 }
 
 void RecordValues::AddInteger(qint64 value) {
@@ -185,18 +179,8 @@ QVariant RecordValues::At(size_t index) const {
   return QVariant();
 }
 
-void RecordValues::Truncate(size_t count) {
-  if (count >= cells_.size()) return;
-  cells_.resize(count);
-  size_t others = 0;
-  for (const Cell& c : cells_)
-    if (c.kind == Cell::Other) others = c.other + 1;
-  others_.resize(others);
-}
-
 RecordSet::RecordSet(QStringList columns, RecordValues values) : columns_(std::move(columns)), values_(std::move(values)) {
   rows_ = columns_.isEmpty() ? 0 : static_cast<int>(values_.Size() / static_cast<size_t>(columns_.size()));
-  values_.Truncate(static_cast<size_t>(rows_) * static_cast<size_t>(columns_.size()));
   for (int i = columns_.size() - 1; i >= 0; --i) index_.insert(columns_[i], i);
 }
 

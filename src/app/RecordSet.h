@@ -62,16 +62,16 @@ struct RecordBlocks {
 // is kept in place, anything else (a text, bytes) beside.
 class RecordValues {
  public:
+  // Any value: an invalid QVariant is a NULL.
   void Add(const QVariant& value);
   void AddInteger(qint64 value);
   void AddReal(double value);
   void AddNull();
+  // A text, bytes or anything else, kept as it is.
   void AddOther(QVariant value);
 
   size_t Size() const { return cells_.size(); }
   QVariant At(size_t index) const;
-  // Keeps the first `count` values.
-  void Truncate(size_t count);
 
  private:
   struct Cell {
@@ -91,7 +91,7 @@ class RecordSet {
  public:
   RecordSet() = default;
   // The values row after row, as many to a row as there are columns (an
-  // incomplete last row is dropped).
+  // incomplete last row is never read).
   RecordSet(QStringList columns, RecordValues values);
   RecordSet(QStringList columns, const std::vector<QVariant>& values);
 

@@ -77,8 +77,8 @@ TEST_F(DbSQLiteTest, RecordSetReadsByNameInAnyCaseOrByPosition) {
 // and in one of megabytes (kept in a block of its own).
 TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
   db.SQLExecute(
-      "create table K (I integer, R real, S text, Y blob, N integer);"
-      "insert into K values (-9007199254740993, 0.1, 'già', x'00ff', null);");
+      "create table K (I integer, R real, S text, Y blob, N integer, E text);"
+      "insert into K values (-9007199254740993, 0.1, 'già', x'00ff', null, '');");
   ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
   auto check = [](const RecordSet& rs, int row) {
     EXPECT_EQ(rs.Field(row, "I").Value().typeId(), QMetaType::LongLong);
@@ -89,16 +89,19 @@ TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
     EXPECT_EQ(rs.Field(row, "Y").Value().toByteArray(), QByteArray("\x00\xff", 2));
     EXPECT_TRUE(rs.Field(row, "N").IsNull());
     EXPECT_TRUE(rs.Field(row, "N").Exists());
+    // An empty text is a text, not a NULL.
+    EXPECT_FALSE(rs.Field(row, "E").IsNull());
+    EXPECT_EQ(rs.Field(row, "E").StringValue(), QString(""));
   };
   auto one = db.SQLSelect("select * from K");
   ASSERT_TRUE(one.has_value());
   ASSERT_EQ(one->RecordCount(), 1);
   check(*one, 0);
 
-  // 60,000 rows of 5 values: about 5 MB.
+  // 60,000 rows of 7 values: about 7 MB.
   auto many = db.SQLSelect(
       "with recursive n(k) as (select 1 union all select k + 1 from n where k < 60000) "
-      "select k, I, R, S, Y, N from n, K order by k");
+      "select k, I, R, S, Y, N, E from n, K order by k");
   ASSERT_TRUE(many.has_value());
   ASSERT_EQ(many->RecordCount(), 60000);
   for (int row : {0, 29999, 59999}) {

@@ -201,7 +201,6 @@ void wMain::Layout() {
   BindMenuHandlers();
 }
 
-
 void wMain::BindMenuHandlers() {
   struct Binding {
     const char* item;
