@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QUrl>
-#include <QRegularExpression>
 
 namespace App {
 namespace {
@@ -71,10 +70,36 @@ qint64 NumeroVersione(const QString& versione) {
   QString s = versione;
   const int dot = s.indexOf('.');
   if (dot >= 0) s.remove(dot, 1);
-  static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?"));
-  const auto m = number.match(s);
-  if (!m.hasMatch()) return 0;
-  return static_cast<qint64>(m.captured(0).trimmed().toDouble());
+  // The number the text starts with (blanks before it allowed): digits with
+  // a sign, a fraction and an exponent as a C reader takes them; the rest of
+  // the text does not count. Read by hand: a pattern would be compiled at
+  // every start for this one reading.
+  const qsizetype n = s.size();
+  qsizetype i = 0;
+  while (i < n && s[i].isSpace()) ++i;
+  const qsizetype start = i;
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+  auto digits = [&s, n](qsizetype& at) {
+    const qsizetype from = at;
+    while (at < n && s[at].isDigit()) ++at;
+    return at > from;
+  };
+  bool whole = digits(i);
+  if (i < n && s[i] == u'.') {
+    qsizetype after = i + 1;
+    const bool fraction = digits(after);
+    if (whole || fraction) {
+      i = after;
+      whole = true;
+    }
+  }
+  if (!whole) return 0;
+  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+    qsizetype exponent = i + 1;
+    if (exponent < n && (s[exponent] == u'+' || s[exponent] == u'-')) ++exponent;
+    if (digits(exponent)) i = exponent;
+  }
+  return static_cast<qint64>(s.mid(start, i - start).toDouble());
 }
 
 QDateTime DataFineLire() { return QDateTime(QDate(2000, 12, 10), QTime(0, 0, 0), Qt::LocalTime); }

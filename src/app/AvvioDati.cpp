@@ -58,6 +58,9 @@ void SpostaCompagni(const QString& da, const QString& a) {
 struct Verdetto {
   DbSQLite::Integrity integrita = DbSQLite::Integrity::Unknown;
   QString dettaglio;
+  // The archive's delay history counted on the same connection, once the
+  // file is found sound (nullopt: not counted, or the count failed).
+  std::optional<bool> storicoRitardiCompleto;
 };
 
 struct Controllo {
@@ -75,14 +78,14 @@ Controllo& ControlloUtente() {
   return c;
 }
 
-void Avvia(Controllo& c, const QString& percorso) {
+void Avvia(Controllo& c, const QString& percorso, bool archivio) {
   // Started already on this very file, unchanged since: it goes on.
   if (c.verdetto.valid() && c.percorso == percorso && ImprontaDi(percorso) == c.impronta) return;
   c.percorso = percorso;
   c.impronta = ImprontaDi(percorso);
   c.verdetto = {};
   if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
-  c.verdetto = std::async(std::launch::async, [percorso] {
+  c.verdetto = std::async(std::launch::async, [percorso, archivio] {
                  DbSQLite db(percorso);
                  Verdetto v;
                  if (!db.Connect()) {
@@ -93,6 +96,12 @@ void Avvia(Controllo& c, const QString& percorso) {
                    // once, and mapped pages cost no copying (half its time).
                    db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
                    v.integrita = db.CheckIntegrity(&v.dettaglio);
+                   // The opening asks next whether the delay history is
+                   // complete: a count over two whole tables, which this
+                   // connection has just read.
+                   QString ignorato;
+                   if (archivio && v.integrita == DbSQLite::Integrity::Intact)
+                     v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
                  }
                  return v;
                }).share();
@@ -130,7 +139,12 @@ QString ElencoTabelle(const QStringList& tabelle) {
 // that cannot be written is told: its delay figures would disagree with the
 // others, start after start.
 void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e) {
-  const std::optional<bool> completo = mDrawStoring::DelayHistoryComplete(db);
+  // Counted already by the early check when the file is the one it read,
+  // unchanged since; counted now otherwise, or when that count failed.
+  const Verdetto* early = VerdettoAnticipato(db.DatabaseFile);
+  const std::optional<bool> completo = early && early->storicoRitardiCompleto
+                                           ? early->storicoRitardiCompleto
+                                           : mDrawStoring::DelayHistoryComplete(db);
   if (!completo || *completo) return;
   const QString conseguenza = QStringLiteral(
       "Le finestre dei ritardi (andamento e pronostico) possono contare un'uscita in meno per alcuni numeri e non "
@@ -273,8 +287,8 @@ Impronta ImprontaDi(const QString& percorso) {
 }
 
 void AvviaControlli(const QString& cartellaDati) {
-  Avvia(ControlloArchivio(), cartellaDati + "Quintora.s3db");
-  Avvia(ControlloUtente(), cartellaDati + "UserData.s3db");
+  Avvia(ControlloArchivio(), cartellaDati + "Quintora.s3db", true);
+  Avvia(ControlloUtente(), cartellaDati + "UserData.s3db", false);
 }
 
 void DimenticaControlli() {

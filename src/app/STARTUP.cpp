@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -52,6 +56,19 @@ bool CopiaSenzaAttendereIlDisco(const QString& source, const QString& destinatio
   QFile in(source);
   QFile out(destination);
   if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+#ifdef Q_OS_LINUX
+  // The system copies the bytes itself, with no trip through a buffer of
+  // ours: a fifth of the time, and less work beside the start's other
+  // threads. Where it cannot (another file system, an older kernel), the
+  // buffer below does the copy from where it stopped.
+  for (;;) {
+    const ssize_t sent = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 1 << 30, 0);
+    if (sent > 0) continue;
+    if (sent == 0) return out.size() == in.size();
+    break;
+  }
+  if (!in.seek(out.size()) || !out.seek(out.size())) return false;
+#endif
   // One small buffer, used over and over: a new megabyte for every block
   // would be mapped and unmapped each time, which stalls the start's other
   // threads.

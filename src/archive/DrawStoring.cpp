@@ -131,12 +131,14 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
   return out;
 }
 
-std::optional<bool> DelayHistoryComplete(DbRef ref) {
+std::optional<bool> DelayHistoryComplete(DbRef ref, QString* error) {
   DbSQLite& db = mDB::Resolve(ref);
   auto rs = db.SQLSelect(QStringLiteral("select (select count(*) from ST05_NUM_RITARDI) as RIGHE,\n"
                                         "  6 * (select count(*) from ES01_ESTRAZIONI) as ATTESE;"));
   if (!rs || rs->RecordCount() == 0) {
-    Log::Write(QStringLiteral("mDrawStoring.DelayHistoryComplete - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    const QString why = QStringLiteral("mDrawStoring.DelayHistoryComplete - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage);
+    if (error) *error = why;
+    else Log::Write(why);
     return std::nullopt;
   }
   return rs->Field(0, QStringLiteral("RIGHE")).IntegerValue() == rs->Field(0, QStringLiteral("ATTESE")).IntegerValue();

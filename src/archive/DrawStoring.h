@@ -136,8 +136,8 @@ std::optional<QVector<DelayRow>> CompletedDelays(qint64 anno, qint64 concorso, c
 // The delay history is complete when it holds one row for each of the six
 // numbers of every stored draw. Archives written before a number's first
 // output was counted lack one row per number ever drawn. nullopt when the
-// count fails.
-std::optional<bool> DelayHistoryComplete(DbRef ref = {});
+// count fails: the log says why, or `error` when given.
+std::optional<bool> DelayHistoryComplete(DbRef ref = {}, QString* error = nullptr);
 // Writes the delay history anew from the stored draws, as storing them one by
 // one writes it: draw after draw, each draw's numbers in ascending order, a
 // first output's delay being the count of the draws before it. One

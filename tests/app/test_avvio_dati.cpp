@@ -377,28 +377,35 @@ TEST_F(StartedData, StoredVersionDecidesReplacementAndUpgrade) {
 // An archive whose delay history was written without each number's first
 // output (as earlier versions wrote it) gets it written anew at the next
 // start, exactly as the reference copy holds it; the draws downloaded since
-// stay. A complete history is left alone.
+// stay. A complete history is left alone. The same whether the early check
+// counted the history or the opening counts it itself.
 TEST_F(StartedData, AnIncompleteDelayHistoryIsWrittenAnewAtStart) {
   DbSQLite reference(folder + "Quintora_ini.s3db");
   ASSERT_TRUE(reference.Connect());
   const QStringList expected = DelayHistory(reference);
   ASSERT_EQ(expected.size(), 6 * Draws(reference));
 
-  DbSQLite& db = *mDB::DB;
-  Exec(db, "delete from ST05_NUM_RITARDI where ST05_ID in "
-           "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER)");
-  ASSERT_EQ(Count(db, "ST05_NUM_RITARDI"), expected.size() - 90);
-  {
-    Log::Capture log;
-    EXPECT_TRUE(OpenDatabases().isEmpty());
-    EXPECT_TRUE(log.AnyStartsWith("Storico dei ritardi ricostruito"));
-    EXPECT_FALSE(log.Contains("bSovrascriviDB: SI")) << "the archive itself is kept";
-  }
-  EXPECT_EQ(DelayHistory(*mDB::DB), expected);
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early ? "counted by the early check" : "counted by the opening");
+    Exec(*mDB::DB, "delete from ST05_NUM_RITARDI where ST05_ID in "
+                   "(select min(ST05_ID) from ST05_NUM_RITARDI group by ST05_NUMBER)");
+    ASSERT_EQ(Count(*mDB::DB, "ST05_NUM_RITARDI"), expected.size() - 90);
+    {
+      if (early) avvio::AvviaControlli(folder);
+      Log::Capture log;
+      EXPECT_TRUE(OpenDatabases().isEmpty());
+      EXPECT_TRUE(log.AnyStartsWith("Storico dei ritardi ricostruito"));
+      EXPECT_FALSE(log.Contains("bSovrascriviDB: SI")) << "the archive itself is kept";
+      avvio::DimenticaControlli();
+    }
+    EXPECT_EQ(DelayHistory(*mDB::DB), expected);
 
-  Log::Capture again;
-  EXPECT_TRUE(OpenDatabases().isEmpty());
-  EXPECT_FALSE(again.AnyStartsWith("Storico dei ritardi ricostruito"));
+    if (early) avvio::AvviaControlli(folder);
+    Log::Capture again;
+    EXPECT_TRUE(OpenDatabases().isEmpty());
+    EXPECT_FALSE(again.AnyStartsWith("Storico dei ritardi ricostruito"));
+    avvio::DimenticaControlli();
+  }
 }
 
 // A delay history that cannot be written anew stays as it was, whole, and the

@@ -201,7 +201,8 @@ TEST_F(UpgradeTest, UpgradeThatFailsHalfWayIsTriedAgain) {
 
 TEST(UserDbVersion, VersionNumbers) {
   const std::pair<const char*, qint64> cases[] = {
-      {"2.48", 248}, {"1.00", 100}, {"", 0}, {"1.2.3", 12}, {"2.13", 213}, {"abc", 0}, {"2.4x", 24}};
+      {"2.48", 248}, {"1.00", 100}, {"", 0}, {"1.2.3", 12}, {"2.13", 213}, {"abc", 0}, {"2.4x", 24},
+      {" 2.48", 248}, {"-1.5", -15}, {"+3", 3}, {"1.5e2", 1500}, {"2.e", 2}, {"1.e+", 1}, {".", 0}, {"+", 0}, {"-.", 0}};
   for (auto [text, number] : cases) EXPECT_EQ(userDB::NumeroVersione(text), number) << text;
 }
 
