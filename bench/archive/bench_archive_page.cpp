@@ -58,8 +58,8 @@ void BM_SelectDraw(benchmark::State& state) {
   ListGrid* estrazioni = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   auto* riepilogo = guitest::Controllo<contRiepilogo>(page, "cntRiep");
   const QList<QWidget*> ridisegnati = {riepilogo, estrazioni->viewport(),
-                                       guitest::Controllo<ListGrid>(page, "grdRitardatari")->viewport(),
-                                       guitest::Controllo<ListGrid>(page, "grdFrequenti")->viewport()};
+                                       guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")->viewport(),
+                                       guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")->viewport()};
   int row = 0;
   for (auto _ : state) {
     row = row == 0 ? 3 : 0;  // two draws on the screen, turn and turn about

@@ -61,7 +61,8 @@ bool HasDrawDivider(qint64 column) {
 QColor Rgb(quint32 rgb) { return ctlpaint::Rgb(rgb); }
 
 // Empties a grid and sets its widths, headings and centred columns.
-void PrepareGrid(ListGrid* g, const QString& widths, const QStringList& headings) {
+template <class Grid>
+void PrepareGrid(Grid* g, const QString& widths, const QStringList& headings) {
   g->DeleteAllRows();
   g->SetColumnWidths(widths);
   for (int c = 0; c < headings.size(); ++c) g->SetHeading(c, headings[c]);
@@ -71,14 +72,17 @@ void PrepareGrid(ListGrid* g, const QString& widths, const QStringList& headings
 // One grid step: the grid emptied and prepared, then one row per record of
 // what the query gave, the first row selected. A query that gave nothing
 // leaves the grid with its headings and no row. False in that case.
-bool FillStep(ListGrid* g, const QString& widths, const QStringList& headings, std::optional<RecordSet> rs,
+bool FillStep(VirtualListGrid* g, const QString& widths, const QStringList& headings, std::optional<RecordSet> rs,
               const std::function<QStringList(const RecordSet&)>& cells) {
   PrepareGrid(g, widths, headings);
   if (!rs || rs->RecordCount() == 0) return false;
-  std::vector<QStringList> rows;
-  rows.reserve(static_cast<size_t>(rs->RecordCount()));
-  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) rows.push_back(cells(*rs));
-  g->AddRows(rows);
+  auto rows = std::make_shared<std::vector<QStringList>>();
+  rows->reserve(static_cast<size_t>(rs->RecordCount()));
+  for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) rows->push_back(cells(*rs));
+  g->SetRowSource(static_cast<qint64>(rows->size()), [rows](qint64 row, int column) {
+    const QStringList& cells = (*rows)[static_cast<size_t>(row)];
+    return column < cells.size() ? cells[column] : QString();
+  });
   g->SetListIndex(0);
   return true;
 }
@@ -130,16 +134,20 @@ void contStorico::CreateControls() {
     anchors_.Place(l, left, top, width, 20, anchors);
     lbl[static_cast<size_t>(index)] = l;
   };
-  auto grid = [&](const char* name, int columns, int left, int top, int width, int height, int anchors) {
-    auto* g = new ListGrid(columns, this);
+  // The draws' grid keeps a record for each row; the others are short lists
+  // of texts, each a lighter grid.
+  auto place = [&](auto* g, const char* name, int left, int top, int width, int height, int anchors) {
     g->setObjectName(QString::fromLatin1(name));
     g->SetGridFont(gridFont);
     anchors_.Place(g, left, top, width, height, anchors);
     return g;
   };
+  auto grid = [&](const char* name, int columns, int left, int top, int width, int height, int anchors) {
+    return place(new VirtualListGrid(columns, this), name, left, top, width, height, anchors);
+  };
 
   caption(0, "Ultime 3000 estrazioni", 5, 0, 250, A::L | A::T);
-  grdEstrazioni = grid("grdEstrazioni", 27, 5, 25, kDrawGridDesignWidth, 300, A::L | A::T | A::R | A::B);
+  grdEstrazioni = place(new ListGrid(27, this), "grdEstrazioni", 5, 25, kDrawGridDesignWidth, 300, A::L | A::T | A::R | A::B);
   grdRitardatari = grid("grdRitardatari", 3, 5, 350, 180, 364, A::L | A::B);
   caption(1, "Ritardatari", 5, 330, 180, A::L | A::B);
   caption(3, QStringLiteral("Più Frequenti"), 195, 330, 180, A::L | A::B);
@@ -203,7 +211,7 @@ void contStorico::FitBelowDesignSize(QSize size) {
     // Anchored to the bottom, these moved up by dy: they go back down by
     // what the top block keeps, the grids keeping their bottom edges.
     for (QLabel* caption : {lbl[1], lbl[3], lbl[6], lbl[9]}) caption->move(caption->x(), caption->y() + lift - dy);
-    for (ListGrid* g : {grdRitardatari, grdFrequenti, grdGruppi15, grdGruppi30}) {
+    for (VirtualListGrid* g : {grdRitardatari, grdFrequenti, grdGruppi15, grdGruppi30}) {
       const QRect r = g->geometry();
       g->setGeometry(r.adjusted(0, lift - dy, 0, 0));
     }
@@ -221,7 +229,7 @@ void contStorico::FitBelowDesignSize(QSize size) {
     const int spare[3] = {design[0] - grdSomma->RowHeight() * 4 - 2 * grdSomma->frameWidth(),
                           design[1] - grdPariDispari->RowHeight() * 3 - 2 * grdPariDispari->frameWidth(), 0};
     int shortBy = std::max(0, design[0] + design[1] + design[2] + 2 * 20 - room);
-    const std::pair<QLabel*, ListGrid*> column[3] = {{nullptr, grdSomma}, {lbl[18], grdPariDispari},
+    const std::pair<QLabel*, VirtualListGrid*> column[3] = {{nullptr, grdSomma}, {lbl[18], grdPariDispari},
                                                      {lbl[19], grdDistanze}};
     for (int i = 0; i < 3; ++i) {
       if (QLabel* caption = column[i].first) {
@@ -240,7 +248,7 @@ void contStorico::FitBelowDesignSize(QSize size) {
     // The three group grids give up the width together, the widest first,
     // each down to columns just wide enough for their headings ("Uscite").
     const int column = QFontMetrics(grdGruppi15->GridFont()).horizontalAdvance(QStringLiteral("Uscite")) + 1;
-    auto least = [column](const ListGrid* g) {
+    auto least = [column](const VirtualListGrid* g) {
       return g->ColumnCount() * column + 2 * g->frameWidth() + g->verticalScrollBar()->sizeHint().width();
     };
     // Widths the anchors left (only grdGruppi15 and its totals stretch).
@@ -403,7 +411,7 @@ void contStorico::FillSummaries(SummariesData& dati) {
   // Each grid stands on its own: a query that gives nothing leaves its grid
   // with headings only and the refresh goes on with the next one.
   const QStringList summaryHeadings = {"Tipo", "Valore"};
-  auto summary = [&](ListGrid* g, std::optional<RecordSet>& rows, int decimals) {
+  auto summary = [&](VirtualListGrid* g, std::optional<RecordSet>& rows, int decimals) {
     FillStep(g, QStringLiteral("70,*"), summaryHeadings, std::move(rows),
              [decimals](const RecordSet& rs) {
                const DatabaseField v = rs.Field(QStringLiteral("VALORE"));
@@ -418,11 +426,11 @@ void contStorico::FillSummaries(SummariesData& dati) {
       return cells;
     };
   };
-  auto pattern = [&](ListGrid* g, std::optional<RecordSet>& rows, const QStringList& headings, QStringList names) {
+  auto pattern = [&](VirtualListGrid* g, std::optional<RecordSet>& rows, const QStringList& headings, QStringList names) {
     names << QStringLiteral("VOLTE");
     FillStep(g, QStringLiteral("*"), QStringList(headings) << QStringLiteral("Uscite"), std::move(rows), fields(names));
   };
-  auto totals = [&](ListGrid* g, std::optional<RecordSet>& rows, const QStringList& headings) {
+  auto totals = [&](VirtualListGrid* g, std::optional<RecordSet>& rows, const QStringList& headings) {
     QStringList names;
     for (int k = 1; k <= headings.size(); ++k) names << QStringLiteral("GRP%1").arg(k);
     FillStep(g, QStringLiteral("*"), headings, std::move(rows), fields(names));
@@ -449,7 +457,7 @@ void contStorico::RefreshRitardatari() { RefreshList(grdRitardatari, true, mDB::
 
 void contStorico::RefreshFrequenti() { RefreshList(grdFrequenti, false, mDB::GetRs_ST03_Frequenti(999)); }
 
-void contStorico::RefreshList(ListGrid* grid, bool byDelay, std::optional<RecordSet> rows) {
+void contStorico::RefreshList(VirtualListGrid* grid, bool byDelay, std::optional<RecordSet> rows) {
   const QStringList headings = {"Pos.", "N.", byDelay ? "Data" : "Uscite"};
   qint64 k = 0;
   FillStep(grid, QStringLiteral("40,40,*"), headings, std::move(rows),
@@ -460,8 +468,8 @@ void contStorico::RefreshList(ListGrid* grid, bool byDelay, std::optional<Record
            });
 }
 
-qint64 contStorico::ListPosition(const ListGrid* grid, qint64 number) {
-  for (int i = 0; i < grid->ListCount(); ++i) {
+qint64 contStorico::ListPosition(const VirtualListGrid* grid, qint64 number) {
+  for (qint64 i = 0; i < grid->ListCount(); ++i) {
     if (grid->CellNumber(i, 1) == number) return i + 1;
   }
   return 0;
@@ -517,7 +525,8 @@ void contStorico::grdEstrazioni_Change() {
   if (ParentWindow) ParentWindow->cntStorico_EstrazioneScelta();
 
   // The marks and the bold numbers follow the selected draw.
-  for (ListGrid* g : {grdRitardatari, grdFrequenti, grdEstrazioni}) g->viewport()->update();
+  for (QAbstractScrollArea* g : std::initializer_list<QAbstractScrollArea*>{grdRitardatari, grdFrequenti, grdEstrazioni})
+    g->viewport()->update();
 }
 
 void contStorico::cmdAggiornaEstrazioni_Action() {
@@ -548,24 +557,24 @@ void contStorico::BindPainting() {
 
   // Most delayed and most frequent: position, number (bold when the selected
   // draw holds it), statistics.
-  for (ListGrid* list : {grdRitardatari, grdFrequenti}) {
+  for (VirtualListGrid* list : {grdRitardatari, grdFrequenti}) {
     list->SetColumn(0, GridColumn::Sched(*this));
     list->SetColumn(1, GridColumn::Row(*this).SetMark(1, GridMark::Text({}, true)));
     for (int c = 2; c < list->ColumnCount(); ++c) list->SetColumn(c, GridColumn::Ris(*this));
-    list->SetMarks([this, list](int row, int column) {
+    list->SetMarks([this, list](qint64 row, int column) {
       return column == 1 && IsSelectedDrawNumber(list->CellNumber(row, 1)) ? 1 : 0;
     });
   }
 
   // Group patterns: the groups, then the count of draws behind a divider.
-  const std::pair<ListGrid*, int> patterns[] = {{grdGruppi15, 6}, {grdGruppi30, 3}, {grdGruppi45, 2}};
+  const std::pair<VirtualListGrid*, int> patterns[] = {{grdGruppi15, 6}, {grdGruppi30, 3}, {grdGruppi45, 2}};
   for (const auto& [grid, uscite] : patterns) {
     for (int c = 0; c < grid->ColumnCount(); ++c)
       grid->SetColumn(c, c == uscite ? GridColumn::Ris(*this).SetLines(true) : GridColumn::Row(*this));
   }
 
   // Summaries and totals: one colour on every row.
-  for (ListGrid* s : {grdGruppi15Tot, grdGruppi30Tot, grdGruppi45Tot, grdSomma, grdPariDispari, grdDistanze}) {
+  for (VirtualListGrid* s : {grdGruppi15Tot, grdGruppi30Tot, grdGruppi45Tot, grdSomma, grdPariDispari, grdDistanze}) {
     for (int c = 0; c < s->ColumnCount(); ++c)
       s->SetColumn(c, GridColumn::Ris(*this).SetFlat(&ColorRisBackAlt));
   }

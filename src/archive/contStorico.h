@@ -15,6 +15,7 @@
 #include "AnchorLayout.h"
 #include "GridPalette.h"
 #include "ListGrid.h"
+#include "VirtualGrid.h"
 #include "RecordSet.h"
 #include "data/archive/mDB.h"
 
@@ -124,17 +125,17 @@ class contStorico : public QWidget, public GridPalette {
   // 12, 13, 14, 15, 17, 18, 19; the other slots are empty).
   std::array<QLabel*, 20> lbl{};
   ListGrid* grdEstrazioni = nullptr;
-  ListGrid* grdRitardatari = nullptr;
-  ListGrid* grdFrequenti = nullptr;
-  ListGrid* grdGruppi15 = nullptr;
-  ListGrid* grdGruppi30 = nullptr;
-  ListGrid* grdGruppi45 = nullptr;
-  ListGrid* grdGruppi15Tot = nullptr;
-  ListGrid* grdGruppi30Tot = nullptr;
-  ListGrid* grdGruppi45Tot = nullptr;
-  ListGrid* grdSomma = nullptr;
-  ListGrid* grdPariDispari = nullptr;
-  ListGrid* grdDistanze = nullptr;
+  VirtualListGrid* grdRitardatari = nullptr;
+  VirtualListGrid* grdFrequenti = nullptr;
+  VirtualListGrid* grdGruppi15 = nullptr;
+  VirtualListGrid* grdGruppi30 = nullptr;
+  VirtualListGrid* grdGruppi45 = nullptr;
+  VirtualListGrid* grdGruppi15Tot = nullptr;
+  VirtualListGrid* grdGruppi30Tot = nullptr;
+  VirtualListGrid* grdGruppi45Tot = nullptr;
+  VirtualListGrid* grdSomma = nullptr;
+  VirtualListGrid* grdPariDispari = nullptr;
+  VirtualListGrid* grdDistanze = nullptr;
   contRiepilogo* cntRiep = nullptr;
   CustButton* cmdAggiornaEstrazioni = nullptr;
 
@@ -153,8 +154,8 @@ class contStorico : public QWidget, public GridPalette {
   // Widths of the draw grid's columns for its present width.
   QString DrawColumnWidths() const;
   void FillSummaries(SummariesData& dati);
-  void RefreshList(ListGrid* grid, bool byDelay, std::optional<RecordSet> rows);
-  static qint64 ListPosition(const ListGrid* grid, qint64 number);
+  void RefreshList(VirtualListGrid* grid, bool byDelay, std::optional<RecordSet> rows);
+  static qint64 ListPosition(const VirtualListGrid* grid, qint64 number);
 
   // The looks of the grids' columns and their marks (set once).
   // Whether n is one of the six numbers of the draw selected in grdEstrazioni.

@@ -31,19 +31,22 @@ struct EventCount {
   int n = 0;
 };
 
-QStringList Row(const ListGrid* g, int row) {
+template <class Grid>
+QStringList Row(const Grid* g, qint64 row) {
   QStringList cells;
   for (int c = 0; c < g->ColumnCount(); ++c) cells << g->Cell(row, c);
   return cells;
 }
 
-QStringList Rows(const ListGrid* g) {
+template <class Grid>
+QStringList Rows(const Grid* g) {
   QStringList out;
-  for (int r = 0; r < g->ListCount(); ++r) out << Row(g, r).join(u'|');
+  for (qint64 r = 0; r < g->ListCount(); ++r) out << Row(g, r).join(u'|');
   return out;
 }
 
-QStringList Headings(const ListGrid* g) {
+template <class Grid>
+QStringList Headings(const Grid* g) {
   QStringList out;
   for (int c = 0; c < g->ColumnCount(); ++c) out << g->Heading(c);
   return out;
@@ -131,45 +134,45 @@ TEST_F(ArchivePage, RefreshShowsHandCountedDrawsSummariesAndPatterns) {
                      }));
   EXPECT_EQ(g->ListIndex(), 0);
 
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdSomma")), QStringList({"Max|255", "Media|212", "Min.|126"}));
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdPariDispari")), QStringList({"Dispari|2,750", "Pari|3,250"}));
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdDistanze")), QStringList({"Max|26", "Media|17", "Min.|8"}));
-  for (const ListGrid* s : {guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze")}) {
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdSomma")), QStringList({"Max|255", "Media|212", "Min.|126"}));
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdPariDispari")), QStringList({"Dispari|2,750", "Pari|3,250"}));
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdDistanze")), QStringList({"Max|26", "Media|17", "Min.|8"}));
+  for (const VirtualListGrid* s : {guitest::Controllo<VirtualListGrid>(page, "grdSomma"), guitest::Controllo<VirtualListGrid>(page, "grdPariDispari"), guitest::Controllo<VirtualListGrid>(page, "grdDistanze")}) {
     EXPECT_EQ(Headings(s), QStringList({"Tipo", "Valore"}));
     EXPECT_EQ(s->ColumnWidths(), "70,*");
   }
 
   // Patterns: the most frequent first; the two single ones in either order.
-  const QStringList p15 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15"));
+  const QStringList p15 = Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"));
   ASSERT_EQ(p15.size(), 3);
   EXPECT_EQ(p15[0], "1|1|1|1|1|1|2");
   EXPECT_EQ(std::set<QString>(p15.begin() + 1, p15.end()),
             std::set<QString>({"4|1|0|0|0|1|1", "0|0|6|0|0|0|1"}));
-  const QStringList p30 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi30"));
+  const QStringList p30 = Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi30"));
   ASSERT_EQ(p30.size(), 3);
   EXPECT_EQ(p30[0], "2|2|2|2");
   EXPECT_EQ(std::set<QString>(p30.begin() + 1, p30.end()), std::set<QString>({"5|0|1|1", "0|6|0|1"}));
-  const QStringList p45 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi45"));
+  const QStringList p45 = Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45"));
   ASSERT_EQ(p45.size(), 3);
   EXPECT_EQ(p45[0], "3|3|2");
   EXPECT_EQ(std::set<QString>(p45.begin() + 1, p45.end()), std::set<QString>({"5|1|1", "6|0|1"}));
-  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdGruppi15")), QStringList({"1-15", "16-30", "31-45", "46-60", "61-75", "76-90", "Uscite"}));
-  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdGruppi45")), QStringList({"1-45", "46-90", "Uscite"}));
+  EXPECT_EQ(Headings(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15")), QStringList({"1-15", "16-30", "31-45", "46-60", "61-75", "76-90", "Uscite"}));
+  EXPECT_EQ(Headings(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45")), QStringList({"1-45", "46-90", "Uscite"}));
 
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15Tot")), QStringList({"6|3|8|2|2|3"}));
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi30Tot")), QStringList({"9|10|5"}));
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi45Tot")), QStringList({"17|7"}));
-  EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdGruppi30Tot")), QStringList({"1-30", "31-60", "61-90"}));
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot")), QStringList({"6|3|8|2|2|3"}));
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi30Tot")), QStringList({"9|10|5"}));
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45Tot")), QStringList({"17|7"}));
+  EXPECT_EQ(Headings(guitest::Controllo<VirtualListGrid>(page, "grdGruppi30Tot")), QStringList({"1-30", "31-60", "61-90"}));
 
-  for (const ListGrid* x : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti"), guitest::Controllo<ListGrid>(page, "grdGruppi15"), guitest::Controllo<ListGrid>(page, "grdGruppi30"),
-                            guitest::Controllo<ListGrid>(page, "grdGruppi45"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi45Tot"),
-                            guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze")})
+  for (const VirtualListGrid* x : {guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi30"),
+                            guitest::Controllo<VirtualListGrid>(page, "grdGruppi45"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi30Tot"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi45Tot"),
+                            guitest::Controllo<VirtualListGrid>(page, "grdSomma"), guitest::Controllo<VirtualListGrid>(page, "grdPariDispari"), guitest::Controllo<VirtualListGrid>(page, "grdDistanze")})
     EXPECT_EQ(x->ListIndex(), 0) << x->objectName().toStdString();
 
   // A second refresh gives the same rows and raises the event again.
-  const QStringList before = Rows(g) + Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15")) + Rows(guitest::Controllo<ListGrid>(page, "grdRitardatari"));
+  const QStringList before = Rows(g) + Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15")) + Rows(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"));
   page->RefreshData();
-  EXPECT_EQ(Rows(g) + Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15")) + Rows(guitest::Controllo<ListGrid>(page, "grdRitardatari")), before);
+  EXPECT_EQ(Rows(g) + Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15")) + Rows(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")), before);
   EXPECT_EQ(done.count(), 2);
 }
 
@@ -177,14 +180,14 @@ TEST_F(ArchivePage, ListsFollowTheRankingQueriesAndAnswerPositions) {
   StoreFourDraws();
   page->RefreshData();
   struct Case {
-    ListGrid* list;
+    VirtualListGrid* list;
     std::optional<RecordSet> ranking;
     QString third;
     qint64 (contStorico::*pos)(qint64) const;
   };
   const Case cases[] = {
-      {guitest::Controllo<ListGrid>(page, "grdRitardatari"), mDB::GetRs_ST03_Ritardatari(0), "Data", &contStorico::GetPosRitardo},
-      {guitest::Controllo<ListGrid>(page, "grdFrequenti"), mDB::GetRs_ST03_Frequenti(0), "Uscite", &contStorico::GetPosFrequenza},
+      {guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), mDB::GetRs_ST03_Ritardatari(0), "Data", &contStorico::GetPosRitardo},
+      {guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), mDB::GetRs_ST03_Frequenti(0), "Uscite", &contStorico::GetPosFrequenza},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.third.toStdString());
@@ -201,15 +204,15 @@ TEST_F(ArchivePage, ListsFollowTheRankingQueriesAndAnswerPositions) {
     for (qint64 n : {0, 89, 90, 91}) EXPECT_EQ(((*page).*c.pos)(n), 0) << n;  // never drawn or no number
   }
   // The last outputs and the counts as the archive holds them.
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRitardatari")->Cell(page->GetPosRitardo(88) - 1, 2), "09/03/2019");
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdFrequenti")->Cell(page->GetPosFrequenza(16) - 1, 2), "2");
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")->Cell(page->GetPosRitardo(88) - 1, 2), "09/03/2019");
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")->Cell(page->GetPosFrequenza(16) - 1, 2), "2");
   EXPECT_EQ(page->GetPosFrequenza(16), 1);  // the only number drawn twice
 
   // An empty table of numbers: headings only, nothing selected, no positions.
   mDB::DB->SQLExecute("delete from ST03_NUMBERS;");
   page->RefreshRitardatari();
   page->RefreshFrequenti();
-  for (const ListGrid* l : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti")}) {
+  for (const VirtualListGrid* l : {guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")}) {
     EXPECT_EQ(l->ListCount(), 0);
     EXPECT_EQ(l->ListIndex(), -1);
     EXPECT_EQ(l->Heading(0), "Pos.");
@@ -227,10 +230,10 @@ TEST_F(ArchivePage, DrawWithoutStatisticsRowShowsZerosAndCountsInNoPattern) {
   EXPECT_EQ(Row(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), b).join('|'),
             "07/03/2019|2|17|32|47|62|77|1|5|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
   EXPECT_TRUE(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->RowTag(b).Field("ES04_SOMMA").IsNull());
-  const QStringList p15 = Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15"));  // B no longer counts: three patterns once each
+  const QStringList p15 = Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"));  // B no longer counts: three patterns once each
   EXPECT_EQ(std::set<QString>(p15.begin(), p15.end()),
             std::set<QString>({"1|1|1|1|1|1|1", "4|1|0|0|0|1|1", "0|0|6|0|0|0|1"}));
-  EXPECT_EQ(Rows(guitest::Controllo<ListGrid>(page, "grdGruppi15Tot")), QStringList({"5|2|7|1|1|2"}));
+  EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot")), QStringList({"5|2|7|1|1|2"}));
 }
 
 TEST_F(ArchivePage, EmptyArchiveShowsHeadingsOnlyAndSelectsNothing) {
@@ -242,8 +245,8 @@ TEST_F(ArchivePage, EmptyArchiveShowsHeadingsOnlyAndSelectsNothing) {
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), -1);
   EXPECT_EQ(Headings(guitest::Controllo<ListGrid>(page, "grdEstrazioni")).size(), 27);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->Heading(0), "Data");
-  for (const ListGrid* x : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti"), guitest::Controllo<ListGrid>(page, "grdGruppi15"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"),
-                            guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze")}) {
+  for (const VirtualListGrid* x : {guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot"),
+                            guitest::Controllo<VirtualListGrid>(page, "grdSomma"), guitest::Controllo<VirtualListGrid>(page, "grdPariDispari"), guitest::Controllo<VirtualListGrid>(page, "grdDistanze")}) {
     EXPECT_EQ(x->ListCount(), 0) << x->objectName().toStdString();
     EXPECT_EQ(x->ListIndex(), -1) << x->objectName().toStdString();
   }
@@ -291,7 +294,7 @@ TEST_F(ArchivePage, FailingSummaryQueryEmptiesOnlyItsOwnGrid) {
         {"grdGruppi15", "1|1|1|1|1|1|3"}, {"grdGruppi15Tot", "7|4|9|3|3|4"},  {"grdGruppi30", "2|2|2|3"},
         {"grdGruppi30Tot", "11|12|7"},    {"grdGruppi45", "3|3|3"},           {"grdGruppi45Tot", "20|10"}};
     for (const auto& [name, firstRow] : fresh5) {
-      const ListGrid* g = page->findChild<ListGrid*>(name);
+      const VirtualListGrid* g = page->findChild<VirtualListGrid*>(name);
       ASSERT_NE(g, nullptr) << name.toStdString();
       if (c.emptied.count(name)) {
         EXPECT_EQ(g->ListCount(), 0) << name.toStdString();
@@ -397,7 +400,8 @@ struct TextLook {
   QColor colour;
   bool bold;
 };
-TextLook Text(const ListGrid* g, int row, int column) {
+template <class Grid>
+TextLook Text(const Grid* g, qint64 row, int column) {
   const GridText t = g->TextOf(row, column);
   EXPECT_TRUE(t.shown);
   return {t.colour, t.font.bold()};
@@ -413,7 +417,7 @@ TEST_F(ArchivePage, ListsShowTheSelectedDrawsSixNumbersBold) {
   const Case cases[] = {{2019, 1, {1, 16, 31, 46, 61, 76}}, {2019, 2, {2, 17, 32, 47, 62, 77}}};
   for (const Case& k : cases) {
     guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(RowOf(k.anno, k.concorso));
-    for (const ListGrid* l : {guitest::Controllo<ListGrid>(page, "grdRitardatari"), guitest::Controllo<ListGrid>(page, "grdFrequenti")}) {
+    for (const VirtualListGrid* l : {guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")}) {
       for (int r = 0; r < l->ListCount(); ++r) {
         const qint64 n = l->CellNumber(r, 1);
         EXPECT_EQ(Text(l, r, 1).bold, k.six.count(n) > 0) << n;  // the Jolly (50, 1) is never bold
@@ -422,15 +426,15 @@ TEST_F(ArchivePage, ListsShowTheSelectedDrawsSixNumbersBold) {
     }
   }
   guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(-1);
-  for (int r = 0; r < guitest::Controllo<ListGrid>(page, "grdRitardatari")->ListCount(); ++r) EXPECT_FALSE(Text(guitest::Controllo<ListGrid>(page, "grdRitardatari"), r, 1).bold);
+  for (int r = 0; r < guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")->ListCount(); ++r) EXPECT_FALSE(Text(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), r, 1).bold);
 
   // Text colours of a list: its own selected row against the others.
-  guitest::Controllo<ListGrid>(page, "grdFrequenti")->SetListIndex(2);
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 2, 0).colour, QColor(0xCC, 0xCC, 0xCC));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 2, 1).colour, QColor(0xFF, 0xFF, 0xFF));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 2, 2).colour, QColor(0x22, 0x22, 0x22));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 3, 0).colour, QColor(0x80, 0x80, 0x80));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 3, 1).colour, QColor(0x22, 0x22, 0x22));
+  guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")->SetListIndex(2);
+  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 2, 0).colour, QColor(0xCC, 0xCC, 0xCC));
+  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 2, 1).colour, QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 2, 2).colour, QColor(0x22, 0x22, 0x22));
+  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 3, 0).colour, QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 3, 1).colour, QColor(0x22, 0x22, 0x22));
   // Draw grid: Jolly and SuperStar colours on and off the selected row.
   guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(0);
   EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 7).colour, QColor(0xFD, 0xC3, 0x00));

@@ -51,14 +51,14 @@ TEST_F(ArchivePageLayout, EveryControlStaysUsableFromTheMinimumSizeUp) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     // Each caption stays right above its grid; below the default height the
     // whole bottom block moves up together.
-    for (const auto& [caption, grid] : {std::pair{12, guitest::Controllo<ListGrid>(page, "grdGruppi45")}, {17, guitest::Controllo<ListGrid>(page, "grdSomma")},
-                                        {6, guitest::Controllo<ListGrid>(page, "grdGruppi15")}, {9, guitest::Controllo<ListGrid>(page, "grdGruppi30")}, {18, guitest::Controllo<ListGrid>(page, "grdPariDispari")}}) {
+    for (const auto& [caption, grid] : {std::pair{12, guitest::Controllo<VirtualListGrid>(page, "grdGruppi45")}, {17, guitest::Controllo<VirtualListGrid>(page, "grdSomma")},
+                                        {6, guitest::Controllo<VirtualListGrid>(page, "grdGruppi15")}, {9, guitest::Controllo<VirtualListGrid>(page, "grdGruppi30")}, {18, guitest::Controllo<VirtualListGrid>(page, "grdPariDispari")}}) {
       EXPECT_EQ(grid->y() - guitest::Controllo<QLabel>(page, QStringLiteral("lbl%1").arg(caption))->y(), 20) << caption;
       EXPECT_EQ(guitest::Controllo<QLabel>(page, QStringLiteral("lbl%1").arg(caption))->x() - grid->x(), caption == 17 ? 5 : 0) << caption;
     }
     if (s.client.height() < 800) {
-      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdGruppi45")->y(), guitest::Controllo<ListGrid>(page, "grdGruppi30")->y());
-      EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdGruppi45")->height(), guitest::Controllo<ListGrid>(page, "grdGruppi30")->height());
+      EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45")->y(), guitest::Controllo<VirtualListGrid>(page, "grdGruppi30")->y());
+      EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45")->height(), guitest::Controllo<VirtualListGrid>(page, "grdGruppi30")->height());
       // The prize box and the draw grid share the top block.
       EXPECT_EQ(guitest::Controllo<contRiepilogo>(page, "cntRiep")->geometry().bottom(), guitest::Controllo<ListGrid>(page, "grdEstrazioni")->geometry().bottom());
     }
@@ -81,25 +81,25 @@ TEST_F(ArchivePageLayout, DefaultSizeKeepsTheDesignedPlaces) {
   Client(1260, 800);
   const std::pair<QWidget*, QRect> places[] = {
       {guitest::Controllo<QLabel>(page, "lbl0"), {5, 0, 250, 20}},           {guitest::Controllo<ListGrid>(page, "grdEstrazioni"), {5, 25, 970, 300}},
-      {guitest::Controllo<QLabel>(page, "lbl1"), {5, 330, 180, 20}},         {guitest::Controllo<ListGrid>(page, "grdRitardatari"), {5, 350, 180, 364}},
-      {guitest::Controllo<QLabel>(page, "lbl3"), {195, 330, 180, 20}},       {guitest::Controllo<ListGrid>(page, "grdFrequenti"), {195, 350, 180, 364}},
-      {guitest::Controllo<QLabel>(page, "lbl6"), {385, 330, 490, 20}},       {guitest::Controllo<ListGrid>(page, "grdGruppi15"), {385, 350, 380, 294}},
-      {guitest::Controllo<QLabel>(page, "lbl9"), {775, 330, 200, 20}},       {guitest::Controllo<ListGrid>(page, "grdGruppi30"), {775, 350, 200, 294}},
-      {guitest::Controllo<QLabel>(page, "lbl12"), {985, 330, 130, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi45"), {985, 350, 130, 294}},
-      {guitest::Controllo<QLabel>(page, "lbl13"), {385, 647, 490, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"), {385, 667, 380, 47}},
-      {guitest::Controllo<QLabel>(page, "lbl14"), {775, 647, 200, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"), {775, 667, 200, 47}},
-      {guitest::Controllo<QLabel>(page, "lbl15"), {985, 647, 130, 20}},      {guitest::Controllo<ListGrid>(page, "grdGruppi45Tot"), {985, 667, 130, 47}},
-      {guitest::Controllo<QLabel>(page, "lbl17"), {1132, 330, 128, 20}},     {guitest::Controllo<ListGrid>(page, "grdSomma"), {1127, 350, 128, 95}},
-      {guitest::Controllo<QLabel>(page, "lbl18"), {1127, 445, 128, 20}},     {guitest::Controllo<ListGrid>(page, "grdPariDispari"), {1127, 465, 128, 75}},
-      {guitest::Controllo<QLabel>(page, "lbl19"), {1127, 540, 128, 20}},     {guitest::Controllo<ListGrid>(page, "grdDistanze"), {1127, 560, 128, 84}},
+      {guitest::Controllo<QLabel>(page, "lbl1"), {5, 330, 180, 20}},         {guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), {5, 350, 180, 364}},
+      {guitest::Controllo<QLabel>(page, "lbl3"), {195, 330, 180, 20}},       {guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), {195, 350, 180, 364}},
+      {guitest::Controllo<QLabel>(page, "lbl6"), {385, 330, 490, 20}},       {guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"), {385, 350, 380, 294}},
+      {guitest::Controllo<QLabel>(page, "lbl9"), {775, 330, 200, 20}},       {guitest::Controllo<VirtualListGrid>(page, "grdGruppi30"), {775, 350, 200, 294}},
+      {guitest::Controllo<QLabel>(page, "lbl12"), {985, 330, 130, 20}},      {guitest::Controllo<VirtualListGrid>(page, "grdGruppi45"), {985, 350, 130, 294}},
+      {guitest::Controllo<QLabel>(page, "lbl13"), {385, 647, 490, 20}},      {guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot"), {385, 667, 380, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl14"), {775, 647, 200, 20}},      {guitest::Controllo<VirtualListGrid>(page, "grdGruppi30Tot"), {775, 667, 200, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl15"), {985, 647, 130, 20}},      {guitest::Controllo<VirtualListGrid>(page, "grdGruppi45Tot"), {985, 667, 130, 47}},
+      {guitest::Controllo<QLabel>(page, "lbl17"), {1132, 330, 128, 20}},     {guitest::Controllo<VirtualListGrid>(page, "grdSomma"), {1127, 350, 128, 95}},
+      {guitest::Controllo<QLabel>(page, "lbl18"), {1127, 445, 128, 20}},     {guitest::Controllo<VirtualListGrid>(page, "grdPariDispari"), {1127, 465, 128, 75}},
+      {guitest::Controllo<QLabel>(page, "lbl19"), {1127, 540, 128, 20}},     {guitest::Controllo<VirtualListGrid>(page, "grdDistanze"), {1127, 560, 128, 84}},
       {guitest::Controllo<contRiepilogo>(page, "cntRiep"), {985, 25, 270, 300}},      {guitest::Controllo<CustButton>(page, "cmdAggiornaEstrazioni"), {1127, 667, 128, 47}},
   };
   for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->objectName().toStdString();
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ColumnWidths(),
             "80,30,30,30,30,30,30,35,45,*,*,*,*,*,*,*,*,*,*,*,35,35,40,35,40,40,40");
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdDistanze")->ListCount(), 3);
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdDistanze")->verticalScrollBar()->maximum(), 0);
+  ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdDistanze")->ListCount(), 3);
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdDistanze")->verticalScrollBar()->maximum(), 0);
   const QStringList problems = guitest::LayoutProblems(page, Rules());
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -56,6 +56,16 @@ class ArchivePageReal : public ::testing::Test {
     }
   }
 
+  static void ClickRow(VirtualListGrid* g, qint64 row) {
+    g->scrollTo(row);
+    const QPoint at = g->visualRect(row, 1).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(g->viewport(), &e);
+    }
+  }
+
   wMain* main = nullptr;
   contStorico* page = nullptr;
 };
@@ -107,33 +117,40 @@ TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
   EXPECT_EQ(guitest::Controllo<QLineEdit>(saved, "txtNumSS")->text(), g->Cell(0, 8));
 
   // Every summary and group grid is filled with its first row selected.
-  for (const ListGrid* x : {guitest::Controllo<ListGrid>(page, "grdSomma"), guitest::Controllo<ListGrid>(page, "grdPariDispari"), guitest::Controllo<ListGrid>(page, "grdDistanze"), guitest::Controllo<ListGrid>(page, "grdGruppi15"),
-                            guitest::Controllo<ListGrid>(page, "grdGruppi30"), guitest::Controllo<ListGrid>(page, "grdGruppi45"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"),
-                            guitest::Controllo<ListGrid>(page, "grdGruppi45Tot")}) {
+  for (const VirtualListGrid* x : {guitest::Controllo<VirtualListGrid>(page, "grdSomma"), guitest::Controllo<VirtualListGrid>(page, "grdPariDispari"), guitest::Controllo<VirtualListGrid>(page, "grdDistanze"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"),
+                            guitest::Controllo<VirtualListGrid>(page, "grdGruppi30"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi45"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi30Tot"),
+                            guitest::Controllo<VirtualListGrid>(page, "grdGruppi45Tot")}) {
     EXPECT_GT(x->ListCount(), 0) << x->objectName().toStdString();
     EXPECT_EQ(x->ListIndex(), 0) << x->objectName().toStdString();
   }
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdGruppi45")->ListCount(), 7);  // every way of splitting six numbers in two halves occurred
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45")->ListCount(), 7);  // every way of splitting six numbers in two halves occurred
 }
 
 // At start the draws and the summaries are read ahead, on threads with
 // connections of their own, while the window is built: filled from them, the
 // page shows what its own queries give, cell for cell.
 TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
-  const std::vector<const ListGrid*> grids = {guitest::Controllo<ListGrid>(page, "grdEstrazioni"), guitest::Controllo<ListGrid>(page, "grdSomma"),   guitest::Controllo<ListGrid>(page, "grdPariDispari"),
-                                              guitest::Controllo<ListGrid>(page, "grdDistanze"),   guitest::Controllo<ListGrid>(page, "grdGruppi15"), guitest::Controllo<ListGrid>(page, "grdGruppi15Tot"),
-                                              guitest::Controllo<ListGrid>(page, "grdGruppi30"),   guitest::Controllo<ListGrid>(page, "grdGruppi30Tot"), guitest::Controllo<ListGrid>(page, "grdGruppi45"),
-                                              guitest::Controllo<ListGrid>(page, "grdGruppi45Tot")};
+  const ListGrid* draws = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
+  const std::vector<const VirtualListGrid*> summaries = {
+      guitest::Controllo<VirtualListGrid>(page, "grdSomma"),       guitest::Controllo<VirtualListGrid>(page, "grdPariDispari"),
+      guitest::Controllo<VirtualListGrid>(page, "grdDistanze"),    guitest::Controllo<VirtualListGrid>(page, "grdGruppi15"),
+      guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi30"),
+      guitest::Controllo<VirtualListGrid>(page, "grdGruppi30Tot"), guitest::Controllo<VirtualListGrid>(page, "grdGruppi45"),
+      guitest::Controllo<VirtualListGrid>(page, "grdGruppi45Tot")};
+  std::vector<const QWidget*> grids = {draws};
+  grids.insert(grids.end(), summaries.begin(), summaries.end());
   auto cells = [&] {
     std::vector<QStringList> out;
-    for (const ListGrid* g : grids) {
+    auto read = [&out](const auto* g) {
       QStringList t;
-      const int rows = std::min(g->ListCount(), 40);
-      for (int r = 0; r < rows; ++r)
+      const qint64 rows = std::min<qint64>(g->ListCount(), 40);
+      for (qint64 r = 0; r < rows; ++r)
         for (int c = 0; c < g->ColumnCount(); ++c) t << g->Cell(r, c);
       t << QString::number(g->ListCount());
       out.push_back(t);
-    }
+    };
+    read(draws);
+    for (const VirtualListGrid* g : summaries) read(g);
     return out;
   };
   // As the start left it: filled from what it read ahead (the summaries in
@@ -161,12 +178,12 @@ TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
 
 TEST_F(ArchivePageReal, ListsAreTheTwoRankingsOfTheNinetyNumbers) {
   struct Case {
-    const ListGrid* list;
+    const VirtualListGrid* list;
     std::optional<RecordSet> ranking;
     qint64 (contStorico::*pos)(qint64) const;
   };
-  const Case cases[] = {{guitest::Controllo<ListGrid>(page, "grdRitardatari"), mDB::GetRs_ST03_Ritardatari(0), &contStorico::GetPosRitardo},
-                        {guitest::Controllo<ListGrid>(page, "grdFrequenti"), mDB::GetRs_ST03_Frequenti(0), &contStorico::GetPosFrequenza}};
+  const Case cases[] = {{guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), mDB::GetRs_ST03_Ritardatari(0), &contStorico::GetPosRitardo},
+                        {guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), mDB::GetRs_ST03_Frequenti(0), &contStorico::GetPosFrequenza}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list->objectName().toStdString());
     ASSERT_TRUE(c.ranking.has_value());
@@ -190,7 +207,7 @@ TEST_F(ArchivePageReal, ListsAreTheTwoRankingsOfTheNinetyNumbers) {
   }
   // The newest draw's six numbers were drawn last: the bottom six of the delay list.
   std::set<qint64> bottom;
-  for (int r = 84; r < 90; ++r) bottom.insert(guitest::Controllo<ListGrid>(page, "grdRitardatari")->CellNumber(r, 1));
+  for (int r = 84; r < 90; ++r) bottom.insert(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")->CellNumber(r, 1));
   std::set<qint64> six;
   for (int k = 1; k <= 6; ++k) six.insert(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->CellNumber(0, k));
   EXPECT_EQ(bottom, six);
@@ -203,7 +220,7 @@ TEST_F(ArchivePageReal, PositionsAreWhatTheNextStoredDrawRecords) {
   page->RefreshFrequenti();
   std::array<int, 6> numbers{};
   const int rows[6] = {0, 16, 33, 50, 71, 89};
-  for (int i = 0; i < 6; ++i) numbers[static_cast<size_t>(i)] = static_cast<int>(guitest::Controllo<ListGrid>(page, "grdRitardatari")->CellNumber(rows[i], 1));
+  for (int i = 0; i < 6; ++i) numbers[static_cast<size_t>(i)] = static_cast<int>(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")->CellNumber(rows[i], 1));
   std::map<qint64, std::pair<qint64, qint64>> asked;
   for (int n : numbers) asked[n] = {page->GetPosRitardo(n), page->GetPosFrequenza(n)};
 
@@ -270,8 +287,8 @@ TEST_F(ArchivePageReal, ClickingADrawOfAnEarlierYearSelectsItEverywhere) {
   EXPECT_EQ(guitest::Controllo<contRiepilogo>(page, "cntRiep")->lblInfoVinc4Imp->text(), mDB::FormatNumber(d.Field("ES02_QUOTA_4").DoubleValue(), 2));
 
   // Clicking a row of a list selects it there and leaves the draw selected.
-  ClickRow(guitest::Controllo<ListGrid>(page, "grdFrequenti"), 3);
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdFrequenti")->ListIndex(), 3);
+  ClickRow(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 3);
+  EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")->ListIndex(), 3);
   EXPECT_EQ(g->ListIndex(), row);
   guitest::SaveArtifact(main, "archive", "archive_page_earlier_draw.png");
 }
