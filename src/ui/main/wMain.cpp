@@ -351,6 +351,15 @@ std::shared_future<void>& PendingBeforeOpening() {
   return work;
 }
 
+// The program's icon as shipped (QNT_128.png, painted when the program was
+// built): reading it costs a fraction of painting it again. A null picture
+// when it cannot be read; the logo then paints its own.
+QImage IconaSpedita() {
+  const STARTUP fallback;
+  const QString folder = App::cStart() ? App::cStart()->pathContIni() : fallback.pathContIni();
+  return QImage(folder + QStringLiteral("QNT_128.png"));
+}
+
 // The player is told, in order, what the start-up did with the databases.
 void Tell(const QList<avvio::Messaggio>& messages) {
   for (const avvio::Messaggio& m : messages) mFunz::ShowDialog(m.titolo, m.testo, m.spiegazione, false);
@@ -472,7 +481,7 @@ QString wMain::FormatAmount(double euros) { return "€ " + QLocale().toString(e
 
 void wMain::cnvTop_Paint(QPainter& g, int width) {
   // ImgQuintora, painted once and kept.
-  static const QImage ImgQuintora = QuintoraLogo::Banner();
+  static const QImage ImgQuintora = QuintoraLogo::Banner(IconaSpedita());
   g.drawImage(QPoint(5, 6), ImgQuintora);
 
   auto text = [&g](const QColor& colour, int size, bool bold, int x, int baseline, const QString& s) {
@@ -541,9 +550,13 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
         Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
       });
     }
-    // The window's icon (painted, not read from a file) follows the first
-    // paint too: only the desktop shows it.
-    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QPixmap::fromImage(QuintoraLogo::Icon128()))); });
+    // The window's icon follows the first paint too: only the desktop shows
+    // it.
+    QTimer::singleShot(0, this, [this] {
+      QImage icon = IconaSpedita();
+      if (icon.size() != QSize(128, 128)) icon = QuintoraLogo::Icon128();
+      setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    });
     CostruisciPagineDopo();
   }
   return QMainWindow::eventFilter(watched, event);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "AppMain.h"
 #include "Log.h"
+#include "QuintoraLogo.h"
 #include "TestSupport.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -85,6 +87,27 @@ TEST_F(MainOpen, OperatorsDictionaryFollowsTheTable) {
   db.SQLExecute("delete from TB01_GIOCAONLINE");
   wMain::Instance()->RefreshDicGiocaOnline();
   EXPECT_TRUE(App::dicGiocaOnline().isEmpty());
+}
+
+// The banner's icon is read from the shipped QNT_128.png rather than painted
+// again at every start: the banner looks the same either way, and a picture
+// that is not the 128 x 128 icon gets the painted one.
+TEST_F(MainOpen, TheBannerFromTheShippedIconIsThePaintedOne) {
+  const QImage shipped(testsupport::BinaryPath("share/quintora/IniFiles/QNT_128.png"));
+  ASSERT_EQ(shipped.size(), QSize(128, 128));
+  const QImage painted = QuintoraLogo::Banner().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage read = QuintoraLogo::Banner(shipped).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(read.size(), painted.size());
+  int worst = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) {
+      const QRgb a = painted.pixel(x, y), b = read.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    }
+  EXPECT_LE(worst, 3) << "the shipped icon is the painted one, saved without loss";
+  for (const QImage& other : {QImage(), QImage(64, 64, QImage::Format_ARGB32)})
+    EXPECT_EQ(QuintoraLogo::Banner(other), QuintoraLogo::Banner());
 }
 
 }  // namespace

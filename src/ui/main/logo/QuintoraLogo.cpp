@@ -70,7 +70,7 @@ QImage Icon128() {
   return img;
 }
 
-QImage Banner() {
+QImage Banner(const QImage& icon) {
   constexpr int kHeight = 32;
   constexpr int kGap = 7;
   QFont name(QStringLiteral("Open Sans"));
@@ -84,7 +84,7 @@ QImage Banner() {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRect(0, 0, kHeight, kHeight), Icon128());
+  p.drawImage(QRect(0, 0, kHeight, kHeight), icon.size() == QSize(128, 128) ? icon : Icon128());
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(name);
   p.setPen(QColor(0xFF, 0xFF, 0xFF));
