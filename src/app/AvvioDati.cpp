@@ -107,6 +107,21 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
                }).share();
 }
 
+// The reference copy read early: its version, when it has every table of
+// the archive (empty otherwise, or when it could not be read).
+struct RiferimentoLetto {
+  QString percorso;
+  Impronta impronta;
+  bool letto = false;
+  bool tabelleComplete = false;
+  QString versione;
+};
+
+RiferimentoLetto& RiferimentoAnticipato() {
+  static RiferimentoLetto r;
+  return r;
+}
+
 // The early check's verdict counts only for the very file it was started
 // on, unchanged since, and when it came to one.
 const Verdetto* VerdettoAnticipato(const QString& percorso) {
@@ -294,6 +309,28 @@ void AvviaControlli(const QString& cartellaDati) {
 void DimenticaControlli() {
   ControlloArchivio() = {};
   ControlloUtente() = {};
+  RiferimentoAnticipato() = {};
+}
+
+void LeggiRiferimentoInAnticipo(const QString& cartellaDati) {
+  RiferimentoLetto r;
+  r.percorso = cartellaDati + "Quintora_ini.s3db";
+  r.impronta = ImprontaDi(r.percorso);
+  if (r.impronta.esiste && !QFileInfo(r.percorso).isDir()) {
+    // A plain connection, with no log line: when it fails, the opening
+    // reads the copy again and logs what it finds.
+    DbSQLite copia;
+    copia.pathDb = r.percorso;
+    copia.DatabaseFile = copia.pathDb;
+    if (copia.Connect()) {
+      const auto m = mDB::TabelleMancanti(copia);
+      r.letto = m.has_value();
+      r.tabelleComplete = m && m->isEmpty();
+      if (r.tabelleComplete) r.versione = mDB::GetDatabaseVersionIni(copia);
+    }
+    copia.Close();
+  }
+  RiferimentoAnticipato() = r;
 }
 
 bool IntegroAlControlloAnticipato(const QString& percorso) {
@@ -350,7 +387,13 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   // wanting, when it is damaged itself.
   const QString riferimento = cartellaDati + "Quintora_ini.s3db";
   qint64 versioneRiferimento = 0;
-  {
+  // Read already while the window was being built, on the very file as it
+  // lies now: an archive found sound needs nothing more of it.
+  const RiferimentoLetto& letto = RiferimentoAnticipato();
+  if (guasto == Guasto::Nessuno && letto.letto && letto.percorso == riferimento &&
+      ImprontaDi(riferimento) == letto.impronta) {
+    if (letto.tabelleComplete) versioneRiferimento = App::NumeroVersione(letto.versione);
+  } else {
     DbSQLite copia;
     copia.pathDb = riferimento;
     copia.DatabaseFile = copia.pathDb;

@@ -69,6 +69,11 @@ void DimenticaControlli();
 // True when the early check ran on this very file, unchanged since, and
 // found it sound.
 bool IntegroAlControlloAnticipato(const QString& percorso);
+// Reads the version of the data folder's reference copy ("Quintora_ini.s3db")
+// on the calling thread, once the start-up copy has put it in place, for the
+// archive's opening to take on a file unchanged since. Forgotten with the
+// checks.
+void LeggiRiferimentoInAnticipo(const QString& cartellaDati);
 // SQLite's check of an open database: the early check's verdict on the very
 // file, or a check now.
 DbSQLite::Integrity Integrita(DbSQLite& db, QString* dettaglio = nullptr);

@@ -94,6 +94,7 @@ class StartupData : public ::testing::Test {
   Start StartProgram() {
     avvio::AvviaControlli(folder);
     start.CreaCartelleProgramma();
+    avvio::LeggiRiferimentoInAnticipo(folder);
     Start s;
     s.archive = avvio::ApriArchivio(folder);
     s.user = avvio::ApriDatabaseUtente(folder, Shipped());
@@ -487,6 +488,32 @@ TEST_F(StartedData, AReferenceCopyWithoutATableReplacesNothing) {
   EXPECT_TRUE(e.messaggi[0].spiegazione.contains("Mancava la tabella UP01_SYNC."));
   EXPECT_EQ(Bytes(folder + "Quintora.s3db"), before) << "left as it was";
   EXPECT_TRUE(KeptAside(folder, "Quintora-danneggiato-*").isEmpty());
+}
+
+// The reference copy read early, while the window is built, counts only for
+// the very file it read: with it, an older archive is replaced as ever; a
+// copy put in its place afterwards (here one lacking a table) is read again.
+TEST_F(StartedData, AReferenceCopyReadEarlyCountsOnlyForTheFileItRead) {
+  const QString reference = folder + "Quintora_ini.s3db";
+  for (const bool replacedAfter : {false, true}) {
+    SCOPED_TRACE(replacedAfter ? "another copy put in its place" : "the copy read");
+    Exec(*mDB::DB, "update IM01_SETTINGS set IM01_VERSION = '2.40'");
+    avvio::LeggiRiferimentoInAnticipo(folder);
+    if (replacedAfter) {
+      ASSERT_TRUE(QFile::copy(reference, reference + ".altra"));
+      {
+        DbSQLite other(reference + ".altra");
+        ASSERT_TRUE(other.Connect());
+        Exec(other, "drop table TB01_GIOCAONLINE; update IM01_SETTINGS set IM01_VERSION = '2.60';");
+      }
+      ASSERT_TRUE(QFile::remove(reference));
+      ASSERT_TRUE(QFile::rename(reference + ".altra", reference));
+    }
+    Log::Capture log;
+    EXPECT_TRUE(OpenDatabases().isEmpty());
+    EXPECT_EQ(log.Contains("bSovrascriviDB: SI"), !replacedAfter);
+    avvio::DimenticaControlli();
+  }
 }
 
 // The tables the start-up asks of an archive are those the program's schema

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <future>
 
+#include "AvvioDati.h"
 #include "Log.h"
 #include "MainMenuBar.h"
 #include "mFunz.h"
@@ -167,6 +168,8 @@ void Event_Open() {
   if (QFileInfo(s.start->pathContIni()).isDir()) {
     wMain::WaitBeforeOpening(std::async(std::launch::async, [start = s.start.get()] {
                                start->CreaCartelleProgramma();
+                               // The opening then finds the reference copy read.
+                               avvio::LeggiRiferimentoInAnticipo(start->pathAppIni());
                              }).share());
   } else {
     s.start->CreaCartelleProgramma();
