@@ -2,7 +2,8 @@
 // started to the end of the first complete paint of the archive page, which
 // the program writes to its debug log ("wMain - Avvio completato in N ms").
 // Warm: one start before the measured ones fills the data folder and the
-// system's file cache. Each measured start runs the real program
+// system's file cache. Each start waits a quarter of a second first, so that
+// the teardown of the one before it is over. Each measured start runs the real program
 // (build/bin/quintora) on the display of the environment (offscreen when there
 // is none) with its own data folder, and is ended once the line appears.
 //
@@ -33,6 +34,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <optional>
 
@@ -96,6 +98,11 @@ std::optional<Start> StartOnce(const QString& program) {
   p.setStandardOutputFile(QProcess::nullDevice());
   p.setReadChannel(QProcess::StandardError);
 
+  // Each start begins on a quiet machine, as a player's does: the system and
+  // the X server have finished tearing down the start before it (its memory,
+  // its window and its shared picture), which otherwise runs beside this one
+  // and slows whichever start comes next.
+  QThread::msleep(250);
   QElapsedTimer t;
   t.start();
   p.start(program, {});
