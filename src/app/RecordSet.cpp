@@ -110,8 +110,10 @@ void* Allocate(size_t bytes) {
   if (bytes < kLarge) return ::operator new(bytes);
   void* p = mmap(nullptr, Mapped(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
   // Only advice: without huge pages the block works the same.
   madvise(p, Mapped(bytes), MADV_HUGEPAGE);
+#endif
   return p;
 }
 

@@ -428,20 +428,28 @@ TEST_F(ArchivePage, ListsShowTheSelectedDrawsSixNumbersBold) {
   guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(-1);
   for (int r = 0; r < guitest::Controllo<VirtualListGrid>(page, "grdRitardatari")->ListCount(); ++r) EXPECT_FALSE(Text(guitest::Controllo<VirtualListGrid>(page, "grdRitardatari"), r, 1).bold);
 
-  // Text colours of a list: its own selected row against the others.
+  // Text colours of a list, its own selected row against the others, and of
+  // the draw grid: Jolly and SuperStar on and off the selected row.
   guitest::Controllo<VirtualListGrid>(page, "grdFrequenti")->SetListIndex(2);
-  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 2, 0).colour, QColor(0xCC, 0xCC, 0xCC));
-  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 2, 1).colour, QColor(0xFF, 0xFF, 0xFF));
-  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 2, 2).colour, QColor(0x22, 0x22, 0x22));
-  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 3, 0).colour, QColor(0x80, 0x80, 0x80));
-  EXPECT_EQ(Text(guitest::Controllo<VirtualListGrid>(page, "grdFrequenti"), 3, 1).colour, QColor(0x22, 0x22, 0x22));
-  // Draw grid: Jolly and SuperStar colours on and off the selected row.
-  guitest::Controllo<ListGrid>(page, "grdEstrazioni")->SetListIndex(0);
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 7).colour, QColor(0xFD, 0xC3, 0x00));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 8).colour, QColor(0x33, 0x33, 0x33));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 1, 7).colour, QColor(0xE6, 0x33, 0x38));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 1, 8).colour, QColor(0x0F, 0x7F, 0xFE));
-  EXPECT_EQ(Text(guitest::Controllo<ListGrid>(page, "grdEstrazioni"), 0, 3).colour, QColor(0xE9, 0xE9, 0xE9));
+  const auto* frequenti = guitest::Controllo<VirtualListGrid>(page, "grdFrequenti");
+  auto* estrazioni = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
+  struct Colour {
+    bool draws;
+    int row, column;
+    QColor colour;
+  };
+  const Colour colours[] = {
+      {false, 2, 0, QColor(0xCC, 0xCC, 0xCC)}, {false, 2, 1, QColor(0xFF, 0xFF, 0xFF)},
+      {false, 2, 2, QColor(0x22, 0x22, 0x22)}, {false, 3, 0, QColor(0x80, 0x80, 0x80)},
+      {false, 3, 1, QColor(0x22, 0x22, 0x22)}, {true, 0, 7, QColor(0xFD, 0xC3, 0x00)},
+      {true, 0, 8, QColor(0x33, 0x33, 0x33)},  {true, 1, 7, QColor(0xE6, 0x33, 0x38)},
+      {true, 1, 8, QColor(0x0F, 0x7F, 0xFE)},  {true, 0, 3, QColor(0xE9, 0xE9, 0xE9)},
+  };
+  for (const Colour& c : colours) {
+    if (c.draws) estrazioni->SetListIndex(0);  // the list's cases first, with no draw selected
+    EXPECT_EQ(c.draws ? Text(estrazioni, c.row, c.column).colour : Text(frequenti, c.row, c.column).colour, c.colour)
+        << (c.draws ? "grdEstrazioni " : "grdFrequenti ") << c.row << "," << c.column;
+  }
 }
 
 TEST_F(ArchivePage, ControlsFollowTheirAnchors) {

@@ -351,13 +351,21 @@ std::shared_future<void>& PendingBeforeOpening() {
   return work;
 }
 
-// The program's icon as shipped (QNT_128.png, painted when the program was
-// built): reading it costs a fraction of painting it again. A null picture
-// when it cannot be read; the logo then paints its own.
-QImage IconaSpedita() {
+// The folder of the shipped files.
+QString CartellaSpedita() {
   const STARTUP fallback;
-  const QString folder = App::cStart() ? App::cStart()->pathContIni() : fallback.pathContIni();
-  return QImage(folder + QStringLiteral("QNT_128.png"));
+  return App::cStart() ? App::cStart()->pathContIni() : fallback.pathContIni();
+}
+
+// The program's icon, read once from the shipped QNT_128.png (painted when
+// the program was built): reading it costs a fraction of painting it again.
+// Painted when the file cannot be read or is not the 128 x 128 icon.
+const QImage& Icona() {
+  static const QImage icon = [] {
+    const QImage shipped(CartellaSpedita() + QStringLiteral("QNT_128.png"));
+    return shipped.size() == QSize(128, 128) ? shipped : QuintoraLogo::Icon128();
+  }();
+  return icon;
 }
 
 // The player is told, in order, what the start-up did with the databases.
@@ -412,8 +420,7 @@ bool wMain::OpenArchive(const QString& dataFolder) {
 }
 
 bool wMain::OpenUserDatabase(const QString& dataFolder) {
-  const STARTUP fallback;
-  const QString shipped = App::cStart() ? App::cStart()->pathContIni() : fallback.pathContIni();
+  const QString shipped = CartellaSpedita();
   const avvio::EsitoUtente outcome = avvio::ApriDatabaseUtente(dataFolder, shipped);
   Tell(outcome.messaggi);
   return outcome.aperto;
@@ -481,7 +488,7 @@ QString wMain::FormatAmount(double euros) { return "€ " + QLocale().toString(e
 
 void wMain::cnvTop_Paint(QPainter& g, int width) {
   // ImgQuintora, painted once and kept.
-  static const QImage ImgQuintora = QuintoraLogo::Banner(IconaSpedita());
+  static const QImage ImgQuintora = QuintoraLogo::Banner(Icona());
   g.drawImage(QPoint(5, 6), ImgQuintora);
 
   auto text = [&g](const QColor& colour, int size, bool bold, int x, int baseline, const QString& s) {
@@ -552,11 +559,7 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
     }
     // The window's icon follows the first paint too: only the desktop shows
     // it.
-    QTimer::singleShot(0, this, [this] {
-      QImage icon = IconaSpedita();
-      if (icon.size() != QSize(128, 128)) icon = QuintoraLogo::Icon128();
-      setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    });
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QPixmap::fromImage(Icona()))); });
     CostruisciPagineDopo();
   }
   return QMainWindow::eventFilter(watched, event);

@@ -16,9 +16,9 @@ void PaintIcon(QPainter& p);
 QImage Icon128();
 
 // The banner logo: the icon at 32 x 32 and the name "Quintora" beside it, on a
-// transparent background, 32 points high. The icon is the one given, when it
-// is the 128 x 128 picture (the shipped QNT_128.png, read in a moment where
-// painting it takes several); otherwise it is painted.
+// transparent background, 32 points high. The icon is the one given when it
+// is a 128 x 128 picture (the shipped QNT_128.png reads faster than the icon
+// paints); otherwise it is painted.
 QImage Banner(const QImage& icon = QImage());
 
 }  // namespace QuintoraLogo
