@@ -86,9 +86,10 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
   c.verdetto = {};
   if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
   c.verdetto = std::async(std::launch::async, [percorso, archivio] {
+                 // A connection of this thread alone: no lock around each call.
                  DbSQLite db(percorso);
                  Verdetto v;
-                 if (!db.Connect()) {
+                 if (!db.ConnectForWorker()) {
                    v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
                    v.dettaglio = Sql::ErrorLine(db);
                  } else {
@@ -322,7 +323,7 @@ void LeggiRiferimentoInAnticipo(const QString& cartellaDati) {
     DbSQLite copia;
     copia.pathDb = r.percorso;
     copia.DatabaseFile = copia.pathDb;
-    if (copia.Connect()) {
+    if (copia.ConnectForWorker()) {
       const auto m = mDB::TabelleMancanti(copia);
       r.letto = m.has_value();
       r.tabelleComplete = m && m->isEmpty();

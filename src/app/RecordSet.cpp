@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstdint>
 #include <new>
 
 QString DatabaseField::StringValue() const {
@@ -98,33 +99,77 @@ std::optional<QDateTime> DatabaseField::DateTimeValue() const {
   return QDateTime(d, t);
 }
 
-namespace recordblocks {
-
 namespace {
-constexpr size_t kLarge = size_t(1) << 20;
-constexpr size_t kHuge = size_t(2) << 20;
-size_t Mapped(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
-}  // namespace
 
-void* Allocate(size_t bytes) {
-  if (bytes < kLarge) return ::operator new(bytes);
-  void* p = mmap(nullptr, Mapped(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+constexpr size_t kBlockBytes = size_t(2) << 20;
+
+// A block of 2 MB on a 2 MB boundary, which a huge page needs.
+void* MapBlock() {
+  void* p = mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  if (reinterpret_cast<uintptr_t>(p) % kBlockBytes != 0) {
+    // Systems that do not place it so: twice the size, the rest given back.
+    munmap(p, kBlockBytes);
+    p = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+    if (aligned > start) munmap(p, aligned - start);
+    if (const uintptr_t end = aligned + kBlockBytes; end < start + 2 * kBlockBytes)
+      munmap(reinterpret_cast<void*>(end), start + 2 * kBlockBytes - end);
+    p = reinterpret_cast<void*>(aligned);
+  }
 #ifdef MADV_HUGEPAGE
   // Only advice: without huge pages the block works the same.
-  madvise(p, Mapped(bytes), MADV_HUGEPAGE);
+  madvise(p, kBlockBytes, MADV_HUGEPAGE);
 #endif
   return p;
 }
 
-void Release(void* p, size_t bytes) {
-  if (bytes < kLarge)
-    ::operator delete(p);
-  else
-    munmap(p, Mapped(bytes));
+}  // namespace
+
+RecordValues::Block::Block() : cells(static_cast<Cell*>(MapBlock())) {}
+
+RecordValues::Block::~Block() {
+  if (cells) munmap(cells, kBlockBytes);
 }
 
-}  // namespace recordblocks
+RecordValues::Block& RecordValues::Block::operator=(Block&& other) noexcept {
+  if (this != &other) {
+    if (cells) munmap(cells, kBlockBytes);
+    cells = std::exchange(other.cells, nullptr);
+  }
+  return *this;
+}
+
+RecordValues::RecordValues(const RecordValues& other)
+    : first_(other.first_), size_(other.size_), others_(other.others_) {
+  static_assert(kBlockCells * sizeof(Cell) == kBlockBytes);
+  // Only the cells in use are copied: the rest of the last block stays untouched.
+  size_t left = size_ > kFirstCells ? size_ - kFirstCells : 0;
+  for (const Block& b : other.blocks_) {
+    const size_t n = std::min(left, kBlockCells);
+    blocks_.emplace_back();
+    std::copy(b.cells, b.cells + n, blocks_.back().cells);
+    left -= n;
+  }
+}
+
+RecordValues& RecordValues::operator=(const RecordValues& other) {
+  if (this != &other) *this = RecordValues(other);
+  return *this;
+}
+
+void RecordValues::Push(const Cell& c) {
+  if (size_ < kFirstCells) {
+    first_.push_back(c);
+  } else {
+    const size_t at = size_ - kFirstCells;
+    if (at % kBlockCells == 0) blocks_.emplace_back();
+    blocks_.back().cells[at % kBlockCells] = c;
+  }
+  ++size_;
+}
 
 void RecordValues::Add(const QVariant& value) {
   if (!value.isValid())
@@ -141,21 +186,21 @@ void RecordValues::AddInteger(qint64 value) {
   Cell c;
   c.integer = value;
   c.kind = Cell::Integer;
-  cells_.push_back(c);
+  Push(c);
 }
 
 void RecordValues::AddReal(double value) {
   Cell c;
   c.real = value;
   c.kind = Cell::Real;
-  cells_.push_back(c);
+  Push(c);
 }
 
 void RecordValues::AddNull() {
   Cell c;
   c.integer = 0;
   c.kind = Cell::Null;
-  cells_.push_back(c);
+  Push(c);
 }
 
 void RecordValues::AddOther(QVariant value) {
@@ -163,11 +208,11 @@ void RecordValues::AddOther(QVariant value) {
   c.other = others_.size();
   c.kind = Cell::Other;
   others_.push_back(std::move(value));
-  cells_.push_back(c);
+  Push(c);
 }
 
 QVariant RecordValues::At(size_t index) const {
-  const Cell& c = cells_[index];
+  const Cell& c = CellAt(index);
   switch (c.kind) {
     case Cell::Integer:
       return QVariant(c.integer);
@@ -211,6 +256,11 @@ DatabaseField RecordSet::Field(int row, int index0) const {
   if (row < 0 || row >= RecordCount() || index0 < 0 || index0 >= FieldCount()) return {};
   return DatabaseField(columns_[index0],
                        values_.At(static_cast<size_t>(row) * static_cast<size_t>(FieldCount()) + static_cast<size_t>(index0)));
+}
+
+std::optional<qint64> RecordSet::IntegerAt(int row, int index0) const {
+  if (row < 0 || row >= RecordCount() || index0 < 0 || index0 >= FieldCount()) return std::nullopt;
+  return values_.IntegerAt(static_cast<size_t>(row) * static_cast<size_t>(FieldCount()) + static_cast<size_t>(index0));
 }
 
 DatabaseField RecordSet::Field(int row, const QString& name) const { return Field(row, ColumnIndex(name)); }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // One column value of one row. A field taken by a name the result does not
@@ -37,31 +38,22 @@ class DatabaseField {
   bool exists_ = false;
 };
 
-// Memory for the values of a result. A result of thousands of rows takes
-// megabytes: a block that large is mapped on its own and asked of the system
-// in huge pages, where touching it the first time costs one fault for every
-// 2 MB instead of one for every 4 KB page.
-namespace recordblocks {
-void* Allocate(size_t bytes);
-void Release(void* p, size_t bytes);
-}  // namespace recordblocks
-
-template <class T>
-struct RecordBlocks {
-  using value_type = T;
-  RecordBlocks() = default;
-  template <class U>
-  RecordBlocks(const RecordBlocks<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(recordblocks::Allocate(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { recordblocks::Release(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const RecordBlocks<U>&) const { return true; }
-};
-
 // The values of a result, row after row, in 16 bytes each: a number or a NULL
 // is kept in place, anything else (a text, bytes) beside.
+//
+// A result of thousands of rows takes megabytes. Past its first 64 KB it is
+// kept in blocks of 2 MB, each mapped on its own and asked of the system in
+// huge pages: touching one the first time costs one fault instead of one for
+// every 4 KB page, and a growing result is never copied to a larger block.
 class RecordValues {
  public:
+  RecordValues() = default;
+  RecordValues(const RecordValues& other);
+  RecordValues& operator=(const RecordValues& other);
+  RecordValues(RecordValues&&) noexcept = default;
+  RecordValues& operator=(RecordValues&&) noexcept = default;
+  ~RecordValues() = default;
+
   // Any value: an invalid QVariant is a NULL.
   void Add(const QVariant& value);
   void AddInteger(qint64 value);
@@ -70,8 +62,13 @@ class RecordValues {
   // A text, bytes or anything else, kept as it is.
   void AddOther(QVariant value);
 
-  size_t Size() const { return cells_.size(); }
+  size_t Size() const { return size_; }
   QVariant At(size_t index) const;
+  // The value when it is a stored integer: nothing is made for it.
+  std::optional<qint64> IntegerAt(size_t index) const {
+    const Cell& c = CellAt(index);
+    return c.kind == Cell::Integer ? std::optional<qint64>(c.integer) : std::nullopt;
+  }
 
  private:
   struct Cell {
@@ -83,7 +80,30 @@ class RecordValues {
     };
     Kind kind;
   };
-  std::vector<Cell, RecordBlocks<Cell>> cells_;
+  // One mapped block of kBlockCells cells.
+  struct Block {
+    Block();
+    ~Block();
+    Block(Block&& other) noexcept : cells(std::exchange(other.cells, nullptr)) {}
+    Block& operator=(Block&& other) noexcept;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    Cell* cells;
+  };
+  static constexpr size_t kFirstCells = 4096;                    // 64 KB in the ordinary heap
+  static constexpr size_t kBlockCells = (size_t(2) << 20) / 16;  // 2 MB
+  static_assert(sizeof(Cell) == 16);
+
+  void Push(const Cell& c);
+  const Cell& CellAt(size_t index) const {
+    if (index < kFirstCells) return first_[index];
+    index -= kFirstCells;
+    return blocks_[index / kBlockCells].cells[index % kBlockCells];
+  }
+
+  std::vector<Cell> first_;
+  std::vector<Block> blocks_;
+  size_t size_ = 0;
   std::vector<QVariant> others_;
 };
 
@@ -121,6 +141,9 @@ class RecordSet {
   // Direct access to any row.
   DatabaseField Field(int row, const QString& name) const;
   DatabaseField Field(int row, int index0) const;
+  // A value that is a stored integer (not a NULL, a real or a text); nullopt
+  // otherwise and outside the result.
+  std::optional<qint64> IntegerAt(int row, int index0) const;
 
  private:
   QStringList columns_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ const QStringList& DrawHeadings() {
                                 QStringLiteral("\u2193"), QStringLiteral("\u2191"), QStringLiteral("\u2194")};
   return h;
 }
+
+// The most draws the draw grid lists, the newest.
+constexpr int kDrawGridRows = 5000;
 
 // The page's design size and the draw grid's width at that size.
 constexpr QSize kDesignSize(1260, 719);
@@ -340,30 +344,98 @@ contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<Dr
   if (!d.draws) return d;
   d.ritardatari = mDB::GetRs_ST03_Ritardatari(999, ref);
   d.frequenti = mDB::GetRs_ST03_Frequenti(999, ref);
-  d.riepiloghi = riepiloghi ? std::move(*riepiloghi) : ReadSummaries(ref);
+  d.riepiloghi = riepiloghi ? std::move(*riepiloghi) : ReadSummaries(ref, d.draws->draws.get());
   return d;
 }
 
-contStorico::SummariesData contStorico::ReadSummaries(DbRef ref) {
+contStorico::SummariesData contStorico::ReadSummaries(DbRef ref, const RecordSet* draws) {
   SummariesData d;
-  ReadSummariesPart(d, 0, ref);
-  ReadSummariesPart(d, 1, ref);
+  d.somme = mDB::GetRs_MediaSomme(ref);
+  d.distanze = mDB::GetRs_Distanze(ref);
+  if (draws && SummariesFromDraws(*draws, d)) return d;
+  d.pariDispari = mDB::GetRs_PariDispari(ref);
+  d.gruppi15 = mDB::GetRs_Gruppi15(ref);
+  d.gruppi15Tot = mDB::GetRs_Gruppi15Tot(ref);
+  d.gruppi30 = mDB::GetRs_Gruppi30(ref);
+  d.gruppi30Tot = mDB::GetRs_Gruppi30Tot(ref);
+  d.gruppi45 = mDB::GetRs_Gruppi45(ref);
+  d.gruppi45Tot = mDB::GetRs_Gruppi45Tot(ref);
   return d;
 }
 
-void contStorico::ReadSummariesPart(SummariesData& d, int part, DbRef ref) {
-  if (part == 0) {
-    d.somme = mDB::GetRs_MediaSomme(ref);
-    d.pariDispari = mDB::GetRs_PariDispari(ref);
-    d.distanze = mDB::GetRs_Distanze(ref);
-    d.gruppi15 = mDB::GetRs_Gruppi15(ref);
-    d.gruppi15Tot = mDB::GetRs_Gruppi15Tot(ref);
-  } else {
-    d.gruppi30 = mDB::GetRs_Gruppi30(ref);
-    d.gruppi30Tot = mDB::GetRs_Gruppi30Tot(ref);
-    d.gruppi45 = mDB::GetRs_Gruppi45(ref);
-    d.gruppi45Tot = mDB::GetRs_Gruppi45Tot(ref);
+bool contStorico::SummariesFromDraws(const RecordSet& draws, SummariesData& d) {
+  const int n = draws.RecordCount();
+  // Past the limit the grid holds only the newest draws.
+  if (n == 0 || n >= kDrawGridRows) return false;
+  // The group columns of each grid, as its query names them.
+  static const std::array<QStringList, 3> kGroups = {
+      QStringList{"ES04_01_15", "ES04_16_30", "ES04_31_45", "ES04_46_60", "ES04_61_75", "ES04_76_90"},
+      QStringList{"ES04_01_30", "ES04_31_60", "ES04_61_90"}, QStringList{"ES04_01_45", "ES04_46_90"}};
+  // Every value read first: one that is not a stored integer (a draw without
+  // statistics reads NULL) leaves the work to the queries.
+  std::array<std::vector<std::vector<qint64>>, 3> keys;
+  for (size_t g = 0; g < kGroups.size(); ++g) {
+    std::vector<int> columns;
+    for (const QString& name : kGroups[g]) columns.push_back(draws.ColumnIndex(name));
+    if (std::find(columns.begin(), columns.end(), -1) != columns.end()) return false;
+    keys[g].reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+      std::vector<qint64> key;
+      key.reserve(columns.size());
+      for (int c : columns) {
+        const std::optional<qint64> v = draws.IntegerAt(r, c);
+        if (!v) return false;
+        key.push_back(*v);
+      }
+      keys[g].push_back(std::move(key));
+    }
   }
+  qint64 even = 0, odd = 0;
+  for (int k = 1; k <= 6; ++k) {
+    const int column = draws.ColumnIndex(QStringLiteral("ES01_NUM%1").arg(k));
+    if (column < 0) return false;
+    for (int r = 0; r < n; ++r) {
+      const std::optional<qint64> v = draws.IntegerAt(r, column);
+      if (!v) return false;
+      ++(*v % 2 == 0 ? even : odd);
+    }
+  }
+
+  // Each grid: how many draws have each spread, the most frequent first and
+  // equal counts by their spread; then the totals of each column.
+  std::array<std::optional<RecordSet>*, 3> spreads = {&d.gruppi15, &d.gruppi30, &d.gruppi45};
+  std::array<std::optional<RecordSet>*, 3> totals = {&d.gruppi15Tot, &d.gruppi30Tot, &d.gruppi45Tot};
+  for (size_t g = 0; g < kGroups.size(); ++g) {
+    std::map<std::vector<qint64>, qint64> counts;
+    for (const std::vector<qint64>& key : keys[g]) ++counts[key];
+    std::vector<std::pair<std::vector<qint64>, qint64>> rows(counts.begin(), counts.end());
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    RecordValues spread;
+    for (const auto& [key, count] : rows) {
+      for (qint64 v : key) spread.AddInteger(v);
+      spread.AddInteger(count);
+    }
+    *spreads[g] = RecordSet(QStringList(kGroups[g]) << QStringLiteral("VOLTE"), std::move(spread));
+
+    std::vector<qint64> sums(kGroups[g].size(), 0);
+    for (const std::vector<qint64>& key : keys[g])
+      for (size_t c = 0; c < key.size(); ++c) sums[c] += key[c];
+    QStringList names;
+    RecordValues total;
+    for (size_t c = 0; c < sums.size(); ++c) {
+      names << QStringLiteral("GRP%1").arg(c + 1);
+      total.AddInteger(sums[c]);
+    }
+    *totals[g] = RecordSet(names, std::move(total));
+  }
+  // The average count of even and of odd numbers in a draw, "Dispari" first.
+  RecordValues parity;
+  parity.AddOther(QStringLiteral("Dispari"));
+  parity.AddReal(static_cast<double>(odd) / n);
+  parity.AddOther(QStringLiteral("Pari"));
+  parity.AddReal(static_cast<double>(even) / n);
+  d.pariDispari = RecordSet({QStringLiteral("tipo"), QStringLiteral("VALORE")}, std::move(parity));
+  return true;
 }
 
 void contStorico::Riempi(DatiPagina dati) {
@@ -397,10 +469,10 @@ void contStorico::Riempi(DatiPagina dati) {
 }
 
 std::optional<contStorico::DrawGridData> contStorico::ReadDrawGrid(DbRef ref) {
-  std::optional<RecordSet> result = mDB::GetRs_ESXX_Pagina(5000, ref);
+  std::optional<RecordSet> result = mDB::GetRs_ESXX_Pagina(kDrawGridRows, ref);
   // An archive that lacks one of those columns still shows its draws, with
   // what it has.
-  if (!result) result = mDB::GetRs_ESXX(5000, ref);
+  if (!result) result = mDB::GetRs_ESXX(kDrawGridRows, ref);
   if (!result || result->RecordCount() == 0) return std::nullopt;
   DrawGridData data;
   data.draws = std::make_shared<const RecordSet>(std::move(*result));

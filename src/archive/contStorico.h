@@ -94,11 +94,17 @@ class contStorico : public QWidget, public GridPalette {
     std::optional<RecordSet> gruppi15, gruppi15Tot, gruppi30, gruppi30Tot, gruppi45, gruppi45Tot;
   };
   // Runs them on the handle given; touches no widget, like ReadDrawGrid.
-  static SummariesData ReadSummaries(DbRef ref = {});
-  // One of the two parts (0 or 1) of about the same work that ReadSummaries
-  // reads one after the other, read into d: two connections can read them at
-  // the same time.
-  static void ReadSummariesPart(SummariesData& d, int part, DbRef ref = {});
+  // Given the draw grid's draws, the groups, their totals and the even and
+  // odd averages come from them where SummariesFromDraws can work them out;
+  // their queries run otherwise.
+  static SummariesData ReadSummaries(DbRef ref = {}, const RecordSet* draws = nullptr);
+  // The groups of 15, 30 and 45, their totals and the even and odd averages,
+  // worked out from the draw grid's draws as their queries give them: the
+  // same columns, rows, order and values. Only when the draws are the whole
+  // archive (fewer than the grid's limit) and every number and group count
+  // is a stored integer, so that each draw has its statistics row; false,
+  // with d untouched, otherwise.
+  static bool SummariesFromDraws(const RecordSet& draws, SummariesData& d);
   // The next RefreshData fills the summaries with these instead of querying.
   void UseSummariesRead(std::optional<SummariesData> data) { summariesRead_ = std::move(data); }
 

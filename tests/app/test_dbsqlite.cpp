@@ -104,11 +104,21 @@ TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
       "select k, I, R, S, Y, N, E from n, K order by k");
   ASSERT_TRUE(many.has_value());
   ASSERT_EQ(many->RecordCount(), 60000);
-  for (int row : {0, 29999, 59999}) {
+  // Rows 585 and 19309 stand across the edges of the result's storage.
+  const std::vector<int> rows = {0, 585, 19309, 29999, 59999};
+  for (int row : rows) {
     EXPECT_EQ(many->Field(row, "k").IntegerValue(), row + 1);
     check(*many, row);
   }
   EXPECT_FALSE(many->Field(60000, "k").Exists());
+  // A copy keeps every value once the result it came from is gone.
+  const RecordSet copy = *many;
+  many.reset();
+  ASSERT_EQ(copy.RecordCount(), 60000);
+  for (int row : rows) {
+    EXPECT_EQ(copy.Field(row, "k").IntegerValue(), row + 1);
+    check(copy, row);
+  }
 }
 
 TEST_F(DbSQLiteTest, FailedQueryGivesNothingAndSetsTheError) {

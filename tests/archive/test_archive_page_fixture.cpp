@@ -236,6 +236,75 @@ TEST_F(ArchivePage, DrawWithoutStatisticsRowShowsZerosAndCountsInNoPattern) {
   EXPECT_EQ(Rows(guitest::Controllo<VirtualListGrid>(page, "grdGruppi15Tot")), QStringList({"5|2|7|1|1|2"}));
 }
 
+// The summaries of the groups and of even and odd numbers, worked out from the
+// draws the page read, are what their queries give; where they cannot stand
+// for the queries nothing is worked out and the queries run.
+TEST_F(ArchivePage, SummariesFromTheDrawsAreWhatTheirQueriesGive) {
+  using S = contStorico::SummariesData;
+  const std::pair<std::optional<RecordSet> S::*, const char*> parts[] = {
+      {&S::pariDispari, "pariDispari"}, {&S::gruppi15, "gruppi15"},       {&S::gruppi15Tot, "gruppi15Tot"},
+      {&S::gruppi30, "gruppi30"},       {&S::gruppi30Tot, "gruppi30Tot"}, {&S::gruppi45, "gruppi45"},
+      {&S::gruppi45Tot, "gruppi45Tot"}};
+  // Draws 5 to n of 1990 with numbers 1-6 shifted by the draw: patterns tied
+  // in count, in the order of their spread.
+  auto manyDraws = [](int n) {
+    return QStringLiteral(
+               "with recursive k(i) as (select 5 union all select i + 1 from k where i < %1) "
+               "insert into ES01_ESTRAZIONI (ES01_ANNO, ES01_CONCORSO, ES01_DATA, ES01_NUM1, ES01_NUM2, ES01_NUM3, "
+               "ES01_NUM4, ES01_NUM5, ES01_NUM6) select 1990, i, '1990-01-01', i % 85 + 1, i % 85 + 2, i % 85 + 3, "
+               "i % 85 + 4, i % 85 + 5, i % 85 + 6 from k; "
+               "insert into ES04_STATS (ES04_ANNO, ES04_CONCORSO, ES04_01_15, ES04_16_30, ES04_76_90, ES04_01_30, "
+               "ES04_31_60, ES04_01_45) select ES01_ANNO, ES01_CONCORSO, ES01_CONCORSO % 7, 6 - ES01_CONCORSO % 7, "
+               "ES01_CONCORSO % 3, 6 - ES01_CONCORSO % 5, ES01_CONCORSO % 5, ES01_CONCORSO % 2 * 6 "
+               "from ES01_ESTRAZIONI where ES01_ANNO = 1990;")
+        .arg(n);
+  };
+  struct Case {
+    const char* name;
+    QString change;  // after the four hand-counted draws
+    bool workedOut;
+  };
+  const Case cases[] = {
+      {"the four draws", QString(), true},
+      {"a draw without its statistics row", "delete from ES04_STATS where ES04_CONCORSO = 2;", false},
+      {"a group count NULL", "update ES04_STATS set ES04_46_90 = null where ES04_CONCORSO = 3;", false},
+      {"a group count a real", "update ES04_STATS set ES04_31_60 = 2.5 where ES04_CONCORSO = 3;", false},
+      {"a number a real", "update ES01_ESTRAZIONI set ES01_NUM4 = 46.5 where ES01_CONCORSO = 1;", false},
+      {"4999 draws in all", manyDraws(4999), true},
+      // The grid holds only the newest 5000: the summaries count every draw.
+      {"5000 draws in all", manyDraws(5000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    QTemporaryDir fresh;
+    mDB::DB = std::make_unique<DbSQLite>(fresh.filePath("archivio.s3db"));
+    ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
+    ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
+    StoreFourDraws();
+    if (!c.change.isEmpty()) {
+      mDB::DB->SQLExecute(c.change);
+      ASSERT_FALSE(mDB::DB->Error) << mDB::DB->ErrorMessage.toStdString();
+    }
+    const std::optional<contStorico::DrawGridData> draws = contStorico::ReadDrawGrid();
+    ASSERT_TRUE(draws.has_value());
+    S worked;
+    EXPECT_EQ(contStorico::SummariesFromDraws(*draws->draws, worked), c.workedOut);
+    const S queried = contStorico::ReadSummaries();
+    const S read = contStorico::ReadSummaries({}, draws->draws.get());
+    for (const auto& [part, name] : parts) {
+      if (c.workedOut) {
+        archivetest::ExpectSameResult(worked.*part, queried.*part, name);
+        EXPECT_GT((queried.*part)->RecordCount(), 0) << name;
+      } else {
+        EXPECT_FALSE((worked.*part).has_value()) << name;
+      }
+      archivetest::ExpectSameResult(read.*part, queried.*part, name);
+    }
+    if (c.workedOut) EXPECT_GT(worked.gruppi15->RecordCount(), 2);
+  }
+}
+
 TEST_F(ArchivePage, EmptyArchiveShowsHeadingsOnlyAndSelectsNothing) {
   EventCount done(page.get());
   const QStringList designTexts = PrizeBox();

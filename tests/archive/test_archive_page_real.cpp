@@ -126,9 +126,10 @@ TEST_F(ArchivePageReal, OpensOnTheNewestDrawWithItsPrizes) {
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdGruppi45")->ListCount(), 7);  // every way of splitting six numbers in two halves occurred
 }
 
-// At start the draws and the summaries are read ahead, on threads with
-// connections of their own, while the window is built: filled from them, the
-// page shows what its own queries give, cell for cell.
+// At start the draws and the summaries are read ahead, on a thread with a
+// connection of its own, while the window is built, the summaries mostly
+// worked out from the draws: filled from them, the page shows what its own
+// queries give, cell for cell.
 TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
   const ListGrid* draws = guitest::Controllo<ListGrid>(page, "grdEstrazioni");
   const std::vector<const VirtualListGrid*> summaries = {
@@ -153,8 +154,7 @@ TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
     for (const VirtualListGrid* g : summaries) read(g);
     return out;
   };
-  // As the start left it: filled from what it read ahead (the summaries in
-  // two parts on two connections).
+  // As the start left it: filled from what it read ahead.
   const std::vector<QStringList> atStart = cells();
   page->RefreshData();
   const std::vector<QStringList> queried = cells();
@@ -165,8 +165,21 @@ TEST_F(ArchivePageReal, WhatTheStartReadsAheadIsWhatThePageQueries) {
   {
     DbSQLite own(mDB::DB->pathDb);
     ASSERT_TRUE(own.Connect());
-    page->UseDrawGridRead(contStorico::ReadDrawGrid(own));
-    page->UseSummariesRead(contStorico::ReadSummaries(own));
+    const std::optional<contStorico::DrawGridData> grid = contStorico::ReadDrawGrid(own);
+    ASSERT_TRUE(grid.has_value());
+    // The summaries of the real archive worked out from its draws are the
+    // queries' results, value for value; the page gets the queries' own.
+    contStorico::SummariesData worked;
+    ASSERT_TRUE(contStorico::SummariesFromDraws(*grid->draws, worked));
+    contStorico::SummariesData queried = contStorico::ReadSummaries(own);
+    using S = contStorico::SummariesData;
+    for (const auto& [part, name] : {std::pair{&S::pariDispari, "pariDispari"}, {&S::gruppi15, "gruppi15"},
+                                     {&S::gruppi15Tot, "gruppi15Tot"}, {&S::gruppi30, "gruppi30"},
+                                     {&S::gruppi30Tot, "gruppi30Tot"}, {&S::gruppi45, "gruppi45"},
+                                     {&S::gruppi45Tot, "gruppi45Tot"}})
+      archivetest::ExpectSameResult(worked.*part, queried.*part, name);
+    page->UseDrawGridRead(grid);
+    page->UseSummariesRead(std::move(queried));
   }
   page->RefreshData();
   const std::vector<QStringList> readAhead = cells();

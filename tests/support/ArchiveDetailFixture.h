@@ -9,6 +9,8 @@
 #include <array>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "DbSQLite.h"
 #include "DrawStoring.h"
@@ -69,6 +71,23 @@ inline QString DumpArchive(DbSQLite& db, const QStringList& skip = {}) {
     }
   }
   return out;
+}
+
+// Two query results alike: both missing, or the same columns, rows and
+// values, each value of the same kind (an integer is not a real).
+inline void ExpectSameResult(const std::optional<RecordSet>& a, const std::optional<RecordSet>& b,
+                             const std::string& what) {
+  ASSERT_EQ(a.has_value(), b.has_value()) << what;
+  if (!a) return;
+  EXPECT_EQ(a->Columns(), b->Columns()) << what;
+  ASSERT_EQ(a->RecordCount(), b->RecordCount()) << what;
+  for (int r = 0; r < a->RecordCount(); ++r) {
+    for (int c = 0; c < a->FieldCount(); ++c) {
+      const QVariant x = a->Field(r, c).Value(), y = b->Field(r, c).Value();
+      EXPECT_EQ(x.typeId(), y.typeId()) << what << " row " << r << " column " << c;
+      EXPECT_EQ(x, y) << what << " row " << r << " column " << c;
+    }
+  }
 }
 
 class ArchiveTest : public ::testing::Test {

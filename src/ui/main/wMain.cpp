@@ -326,14 +326,18 @@ void wMain::CostruisciPagina() {
 
 namespace {
 
-// The archive page's draws read early, on a thread and a connection of their
-// own, while the program starts; they count only when the early check finds
-// the very same file sound.
+// The archive page's draws and summaries read early, on a thread and a
+// connection of their own, while the program starts; they count only when the
+// early check finds the very same file sound.
+struct EarlyRead {
+  std::optional<contStorico::DrawGridData> draws;
+  contStorico::SummariesData summaries;
+};
+
 struct EarlyDraws {
   QString path;
   avvio::Impronta stamp;
-  std::shared_future<std::optional<contStorico::DrawGridData>> draws;
-  std::shared_future<std::optional<contStorico::SummariesData>> summaries;
+  std::shared_future<EarlyRead> read;
 };
 
 EarlyDraws& Early() {
@@ -391,10 +395,11 @@ void wMain::Event_Open() {
   // The draws and summaries read early, when the archive opened is the file
   // they came from and the early check found it sound.
   const EarlyDraws& early = Early();
-  if (mDB::DB && mDB::DB->IsConnected() && early.draws.valid() && early.path == mDB::DB->pathDb &&
+  if (mDB::DB && mDB::DB->IsConnected() && early.read.valid() && early.path == mDB::DB->pathDb &&
       avvio::ImprontaDi(early.path) == early.stamp && avvio::IntegroAlControlloAnticipato(early.path)) {
-    cntStorico_->UseDrawGridRead(early.draws.get());
-    cntStorico_->UseSummariesRead(early.summaries.get());
+    const EarlyRead& read = early.read.get();
+    cntStorico_->UseDrawGridRead(read.draws);
+    if (read.draws) cntStorico_->UseSummariesRead(read.summaries);
   }
   Early() = {};  // read once: later openings read for themselves
   cntStorico_->RefreshData();
@@ -434,35 +439,22 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   const QString path = dataFolder + "Quintora.s3db";
   // Started already on this very file (the program starts it before its
   // application object): it goes on.
-  if (d.draws.valid() && d.path == path && avvio::ImprontaDi(path) == d.stamp) return;
+  if (d.read.valid() && d.path == path && avvio::ImprontaDi(path) == d.stamp) return;
   d.path = path;
   d.stamp = avvio::ImprontaDi(d.path);
-  d.draws = {};
-  d.summaries = {};
+  d.read = {};
   if (!d.stamp.esiste || QFileInfo(d.path).isDir()) return;
   // SQLite reads a damaged file without harm, failing the query at worst.
-  d.draws = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::DrawGridData> {
-              DbSQLite db(path);
-              if (!db.Connect()) return std::nullopt;
-              LeggiDallaMappa(db);
-              return contStorico::ReadDrawGrid(db);
-            }).share();
-  // The page's summaries too, in two parts on connections of their own (each
-  // fills its own fields), so that they are ready no later than the draws.
-  d.summaries = std::async(std::launch::async, [path = d.path]() -> std::optional<contStorico::SummariesData> {
-                  contStorico::SummariesData read;
-                  auto part = [&read, &path](int which) {
-                    DbSQLite db(path);
-                    if (!db.Connect()) return false;
-                    LeggiDallaMappa(db);
-                    contStorico::ReadSummariesPart(read, which, db);
-                    return true;
-                  };
-                  auto second = std::async(std::launch::async, part, 1);
-                  const bool first = part(0);
-                  if (!second.get() || !first) return std::nullopt;
-                  return read;
-                }).share();
+  // The summaries come mostly from the draws just read.
+  d.read = std::async(std::launch::async, [path = d.path] {
+             EarlyRead read;
+             DbSQLite db(path);
+             if (!db.ConnectForWorker()) return read;
+             LeggiDallaMappa(db);
+             read.draws = contStorico::ReadDrawGrid(db);
+             if (read.draws) read.summaries = contStorico::ReadSummaries(db, read.draws->draws.get());
+             return read;
+           }).share();
 }
 
 QString wMain::DamagedArchiveName(const QString& dataFolder, const QDateTime& when) {
