@@ -381,8 +381,8 @@ std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
   QStringList names;
   names.reserve(cols);
   for (int c = 0; c < cols; ++c) names.append(ColumnName(c));
-  // Numbers and NULLs go straight in, with no QVariant made for each: a
-  // result can hold hundreds of thousands of them.
+  // Numbers, NULLs and texts go straight in, with no QVariant made for each:
+  // a result can hold hundreds of thousands of them.
   RecordValues values;
   while (Next()) {
     for (int c = 0; c < cols; ++c) {
@@ -396,7 +396,12 @@ std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
         case SQLITE_NULL:
           values.AddNull();
           break;
-        default:  // a text or bytes
+        case SQLITE_TEXT: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+          values.AddText(text ? text : "", sqlite3_column_bytes(st_, c));
+          break;
+        }
+        default:  // bytes
           values.AddOther(ColumnValue(st_, c));
       }
     }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <cstdint>
 #include <new>
@@ -128,29 +129,35 @@ void* MapBlock() {
 
 }  // namespace
 
-RecordValues::Block::Block() : cells(static_cast<Cell*>(MapBlock())) {}
+RecordValues::Block::Block() : base(MapBlock()) {
+  static_assert(kBlockCells * 9 <= kBlockBytes);
+}
 
 RecordValues::Block::~Block() {
-  if (cells) munmap(cells, kBlockBytes);
+  if (base) munmap(base, kBlockBytes);
 }
 
 RecordValues::Block& RecordValues::Block::operator=(Block&& other) noexcept {
   if (this != &other) {
-    if (cells) munmap(cells, kBlockBytes);
-    cells = std::exchange(other.cells, nullptr);
+    if (base) munmap(base, kBlockBytes);
+    base = std::exchange(other.base, nullptr);
   }
   return *this;
 }
 
 RecordValues::RecordValues(const RecordValues& other)
-    : first_(other.first_), size_(other.size_), others_(other.others_) {
-  static_assert(kBlockCells * sizeof(Cell) == kBlockBytes);
+    : firstValues_(other.firstValues_),
+      firstKinds_(other.firstKinds_),
+      size_(other.size_),
+      texts_(other.texts_),
+      others_(other.others_) {
   // Only the cells in use are copied: the rest of the last block stays untouched.
   size_t left = size_ > kFirstCells ? size_ - kFirstCells : 0;
   for (const Block& b : other.blocks_) {
     const size_t n = std::min(left, kBlockCells);
     blocks_.emplace_back();
-    std::copy(b.cells, b.cells + n, blocks_.back().cells);
+    std::copy(b.values(), b.values() + n, blocks_.back().values());
+    std::copy(b.kinds(), b.kinds() + n, blocks_.back().kinds());
     left -= n;
   }
 }
@@ -160,13 +167,15 @@ RecordValues& RecordValues::operator=(const RecordValues& other) {
   return *this;
 }
 
-void RecordValues::Push(const Cell& c) {
+void RecordValues::Push(quint64 value, Kind kind) {
   if (size_ < kFirstCells) {
-    first_.push_back(c);
+    firstValues_.push_back(value);
+    firstKinds_.push_back(kind);
   } else {
     const size_t at = size_ - kFirstCells;
     if (at % kBlockCells == 0) blocks_.emplace_back();
-    blocks_.back().cells[at % kBlockCells] = c;
+    blocks_.back().values()[at % kBlockCells] = value;
+    blocks_.back().kinds()[at % kBlockCells] = kind;
   }
   ++size_;
 }
@@ -182,45 +191,43 @@ void RecordValues::Add(const QVariant& value) {
     AddOther(value);
 }
 
-void RecordValues::AddInteger(qint64 value) {
-  Cell c;
-  c.integer = value;
-  c.kind = Cell::Integer;
-  Push(c);
-}
+void RecordValues::AddInteger(qint64 value) { Push(static_cast<quint64>(value), Integer); }
 
-void RecordValues::AddReal(double value) {
-  Cell c;
-  c.real = value;
-  c.kind = Cell::Real;
-  Push(c);
-}
+void RecordValues::AddReal(double value) { Push(std::bit_cast<quint64>(value), Real); }
 
-void RecordValues::AddNull() {
-  Cell c;
-  c.integer = 0;
-  c.kind = Cell::Null;
-  Push(c);
+void RecordValues::AddNull() { Push(0, Null); }
+
+void RecordValues::AddText(const char* utf8, qsizetype bytes) {
+  const auto length = static_cast<quint64>(std::max<qsizetype>(bytes, 0));
+  const quint64 offset = texts_.size();
+  // A text too long for its place is kept whole beside.
+  if (length >= (quint64(1) << kTextLengthBits) || offset >= (quint64(1) << (64 - kTextLengthBits))) {
+    AddOther(QVariant(QString::fromUtf8(utf8, bytes)));
+    return;
+  }
+  texts_.append(utf8, length);
+  Push(offset << kTextLengthBits | length, Text);
 }
 
 void RecordValues::AddOther(QVariant value) {
-  Cell c;
-  c.other = others_.size();
-  c.kind = Cell::Other;
+  Push(others_.size(), Other);
   others_.push_back(std::move(value));
-  Push(c);
 }
 
 QVariant RecordValues::At(size_t index) const {
-  const Cell& c = CellAt(index);
-  switch (c.kind) {
-    case Cell::Integer:
-      return QVariant(c.integer);
-    case Cell::Real:
-      return QVariant(c.real);
-    case Cell::Other:
-      return others_[c.other];
-    case Cell::Null:
+  const quint64 v = ValueAt(index);
+  switch (KindAt(index)) {
+    case Integer:
+      return QVariant(static_cast<qint64>(v));
+    case Real:
+      return QVariant(std::bit_cast<double>(v));
+    case Text: {
+      const quint64 length = v & ((quint64(1) << kTextLengthBits) - 1);
+      return QVariant(QString::fromUtf8(texts_.data() + (v >> kTextLengthBits), static_cast<qsizetype>(length)));
+    }
+    case Other:
+      return others_[v];
+    case Null:
       break;
   }
   return QVariant();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,13 +39,14 @@ class DatabaseField {
   bool exists_ = false;
 };
 
-// The values of a result, row after row, in 16 bytes each: a number or a NULL
-// is kept in place, anything else (a text, bytes) beside.
+// The values of a result, row after row, in 9 bytes each: 8 for the value,
+// 1 for its kind. A number or a NULL is kept in place, a text beside in one
+// run of UTF-8, anything else (bytes) as a QVariant beside.
 //
-// A result of thousands of rows takes megabytes. Past its first 64 KB it is
-// kept in blocks of 2 MB, each mapped on its own and asked of the system in
-// huge pages: touching one the first time costs one fault instead of one for
-// every 4 KB page, and a growing result is never copied to a larger block.
+// A result of thousands of rows takes megabytes. Past its first 4096 values
+// it is kept in blocks of 2 MB, each mapped on its own and asked of the system
+// in huge pages: touching one the first time costs one fault instead of one
+// for every 4 KB page, and a growing result is never copied to a larger block.
 class RecordValues {
  public:
   RecordValues() = default;
@@ -59,51 +61,54 @@ class RecordValues {
   void AddInteger(qint64 value);
   void AddReal(double value);
   void AddNull();
-  // A text, bytes or anything else, kept as it is.
+  // A text given in UTF-8; it reads back as a QString.
+  void AddText(const char* utf8, qsizetype bytes);
+  // Bytes or anything else, kept as it is.
   void AddOther(QVariant value);
 
   size_t Size() const { return size_; }
   QVariant At(size_t index) const;
   // The value when it is a stored integer: nothing is made for it.
   std::optional<qint64> IntegerAt(size_t index) const {
-    const Cell& c = CellAt(index);
-    return c.kind == Cell::Integer ? std::optional<qint64>(c.integer) : std::nullopt;
+    return KindAt(index) == Integer ? std::optional<qint64>(static_cast<qint64>(ValueAt(index))) : std::nullopt;
   }
 
  private:
-  struct Cell {
-    enum Kind : quint8 { Null, Integer, Real, Other };
-    union {
-      qint64 integer;
-      double real;
-      quint64 other;
-    };
-    Kind kind;
-  };
-  // One mapped block of kBlockCells cells.
+  enum Kind : quint8 { Null, Integer, Real, Text, Other };
+  // One mapped block: the values of kBlockCells cells, then their kinds.
   struct Block {
     Block();
     ~Block();
-    Block(Block&& other) noexcept : cells(std::exchange(other.cells, nullptr)) {}
+    Block(Block&& other) noexcept : base(std::exchange(other.base, nullptr)) {}
     Block& operator=(Block&& other) noexcept;
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
-    Cell* cells;
+    quint64* values() const { return static_cast<quint64*>(base); }
+    quint8* kinds() const { return reinterpret_cast<quint8*>(values() + kBlockCells); }
+    void* base;
   };
-  static constexpr size_t kFirstCells = 4096;                    // 64 KB in the ordinary heap
-  static constexpr size_t kBlockCells = (size_t(2) << 20) / 16;  // 2 MB
-  static_assert(sizeof(Cell) == 16);
+  static constexpr size_t kFirstCells = 4096;                   // in the ordinary heap
+  static constexpr size_t kBlockCells = (size_t(2) << 20) / 9;  // 2 MB
+  // A text's place in texts_: its offset above, its length in the low 24 bits.
+  static constexpr int kTextLengthBits = 24;
 
-  void Push(const Cell& c);
-  const Cell& CellAt(size_t index) const {
-    if (index < kFirstCells) return first_[index];
+  void Push(quint64 value, Kind kind);
+  quint64 ValueAt(size_t index) const {
+    if (index < kFirstCells) return firstValues_[index];
     index -= kFirstCells;
-    return blocks_[index / kBlockCells].cells[index % kBlockCells];
+    return blocks_[index / kBlockCells].values()[index % kBlockCells];
+  }
+  Kind KindAt(size_t index) const {
+    if (index < kFirstCells) return static_cast<Kind>(firstKinds_[index]);
+    index -= kFirstCells;
+    return static_cast<Kind>(blocks_[index / kBlockCells].kinds()[index % kBlockCells]);
   }
 
-  std::vector<Cell> first_;
+  std::vector<quint64> firstValues_;
+  std::vector<quint8> firstKinds_;
   std::vector<Block> blocks_;
   size_t size_ = 0;
+  std::string texts_;
   std::vector<QVariant> others_;
 };
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -371,23 +370,27 @@ bool contStorico::SummariesFromDraws(const RecordSet& draws, SummariesData& d) {
   static const std::array<QStringList, 3> kGroups = {
       QStringList{"ES04_01_15", "ES04_16_30", "ES04_31_45", "ES04_46_60", "ES04_61_75", "ES04_76_90"},
       QStringList{"ES04_01_30", "ES04_31_60", "ES04_61_90"}, QStringList{"ES04_01_45", "ES04_46_90"}};
-  // Every value read first: one that is not a stored integer (a draw without
-  // statistics reads NULL) leaves the work to the queries.
-  std::array<std::vector<std::vector<qint64>>, 3> keys;
+  // Every value is read first: one that is not a stored integer (a draw
+  // without statistics reads NULL), or a count past 255, leaves the work to
+  // the queries. A draw's counts of a grid make one key, the first column
+  // foremost, so that keys sort as the query sorts the spreads.
+  std::array<std::vector<quint64>, 3> keys;
+  std::array<std::vector<qint64>, 3> sums;
   for (size_t g = 0; g < kGroups.size(); ++g) {
     std::vector<int> columns;
     for (const QString& name : kGroups[g]) columns.push_back(draws.ColumnIndex(name));
     if (std::find(columns.begin(), columns.end(), -1) != columns.end()) return false;
     keys[g].reserve(static_cast<size_t>(n));
+    sums[g].assign(columns.size(), 0);
     for (int r = 0; r < n; ++r) {
-      std::vector<qint64> key;
-      key.reserve(columns.size());
-      for (int c : columns) {
-        const std::optional<qint64> v = draws.IntegerAt(r, c);
-        if (!v) return false;
-        key.push_back(*v);
+      quint64 key = 0;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const std::optional<qint64> v = draws.IntegerAt(r, columns[c]);
+        if (!v || *v < 0 || *v > 255) return false;
+        key = key << 8 | static_cast<quint64>(*v);
+        sums[g][c] += *v;
       }
-      keys[g].push_back(std::move(key));
+      keys[g].push_back(key);
     }
   }
   qint64 even = 0, odd = 0;
@@ -402,29 +405,33 @@ bool contStorico::SummariesFromDraws(const RecordSet& draws, SummariesData& d) {
   }
 
   // Each grid: how many draws have each spread, the most frequent first and
-  // equal counts by their spread; then the totals of each column.
+  // equal counts by their spread; then the totals of its columns.
   std::array<std::optional<RecordSet>*, 3> spreads = {&d.gruppi15, &d.gruppi30, &d.gruppi45};
   std::array<std::optional<RecordSet>*, 3> totals = {&d.gruppi15Tot, &d.gruppi30Tot, &d.gruppi45Tot};
   for (size_t g = 0; g < kGroups.size(); ++g) {
-    std::map<std::vector<qint64>, qint64> counts;
-    for (const std::vector<qint64>& key : keys[g]) ++counts[key];
-    std::vector<std::pair<std::vector<qint64>, qint64>> rows(counts.begin(), counts.end());
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    const qsizetype width = kGroups[g].size();
+    std::vector<quint64>& k = keys[g];
+    std::sort(k.begin(), k.end());
+    std::vector<std::pair<quint64, qint64>> counted;
+    for (size_t i = 0; i < k.size();) {
+      size_t j = i;
+      while (j < k.size() && k[j] == k[i]) ++j;
+      counted.emplace_back(k[i], static_cast<qint64>(j - i));
+      i = j;
+    }
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     RecordValues spread;
-    for (const auto& [key, count] : rows) {
-      for (qint64 v : key) spread.AddInteger(v);
+    for (const auto& [key, count] : counted) {
+      for (qsizetype c = width - 1; c >= 0; --c) spread.AddInteger(static_cast<qint64>(key >> (8 * c) & 0xFF));
       spread.AddInteger(count);
     }
     *spreads[g] = RecordSet(QStringList(kGroups[g]) << QStringLiteral("VOLTE"), std::move(spread));
 
-    std::vector<qint64> sums(kGroups[g].size(), 0);
-    for (const std::vector<qint64>& key : keys[g])
-      for (size_t c = 0; c < key.size(); ++c) sums[c] += key[c];
     QStringList names;
     RecordValues total;
-    for (size_t c = 0; c < sums.size(); ++c) {
+    for (qsizetype c = 0; c < width; ++c) {
       names << QStringLiteral("GRP%1").arg(c + 1);
-      total.AddInteger(sums[c]);
+      total.AddInteger(sums[g][static_cast<size_t>(c)]);
     }
     *totals[g] = RecordSet(names, std::move(total));
   }

@@ -102,8 +102,8 @@ class contStorico : public QWidget, public GridPalette {
   // worked out from the draw grid's draws as their queries give them: the
   // same columns, rows, order and values. Only when the draws are the whole
   // archive (fewer than the grid's limit) and every number and group count
-  // is a stored integer, so that each draw has its statistics row; false,
-  // with d untouched, otherwise.
+  // is a stored integer (each count from 0 to 255), so that each draw has its
+  // statistics row; false, with d untouched, otherwise.
   static bool SummariesFromDraws(const RecordSet& draws, SummariesData& d);
   // The next RefreshData fills the summaries with these instead of querying.
   void UseSummariesRead(std::optional<SummariesData> data) { summariesRead_ = std::move(data); }

@@ -104,13 +104,20 @@ TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
       "select k, I, R, S, Y, N, E from n, K order by k");
   ASSERT_TRUE(many.has_value());
   ASSERT_EQ(many->RecordCount(), 60000);
-  // Rows 585 and 19309 stand across the edges of the result's storage.
-  const std::vector<int> rows = {0, 585, 19309, 29999, 59999};
+  // Rows 585 and 33873 stand across the edges of the result's storage.
+  const std::vector<int> rows = {0, 585, 29999, 33873, 59999};
   for (int row : rows) {
     EXPECT_EQ(many->Field(row, "k").IntegerValue(), row + 1);
     check(*many, row);
   }
   EXPECT_FALSE(many->Field(60000, "k").Exists());
+  // A text of 16 MB, past what a text's place can say, reads back whole.
+  auto long_ = db.SQLSelect("select 'a' || cast(zeroblob(16777216) as text) || 'z' as T, 'ok' as U");
+  ASSERT_TRUE(long_.has_value());
+  const QString t = long_->Field(0, "T").StringValue();
+  EXPECT_EQ(t.size(), 16777218);
+  EXPECT_TRUE(t.startsWith(u'a') && t.endsWith(u'z'));
+  EXPECT_EQ(long_->Field(0, "U").StringValue(), "ok");
   // A copy keeps every value once the result it came from is gone.
   const RecordSet copy = *many;
   many.reset();

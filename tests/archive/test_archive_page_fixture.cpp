@@ -269,6 +269,7 @@ TEST_F(ArchivePage, SummariesFromTheDrawsAreWhatTheirQueriesGive) {
       {"a draw without its statistics row", "delete from ES04_STATS where ES04_CONCORSO = 2;", false},
       {"a group count NULL", "update ES04_STATS set ES04_46_90 = null where ES04_CONCORSO = 3;", false},
       {"a group count a real", "update ES04_STATS set ES04_31_60 = 2.5 where ES04_CONCORSO = 3;", false},
+      {"a group count past 255", "update ES04_STATS set ES04_01_45 = 256 where ES04_CONCORSO = 3;", false},
       {"a number a real", "update ES01_ESTRAZIONI set ES01_NUM4 = 46.5 where ES01_CONCORSO = 1;", false},
       {"4999 draws in all", manyDraws(4999), true},
       // The grid holds only the newest 5000: the summaries count every draw.
@@ -301,7 +302,9 @@ TEST_F(ArchivePage, SummariesFromTheDrawsAreWhatTheirQueriesGive) {
       }
       archivetest::ExpectSameResult(read.*part, queried.*part, name);
     }
-    if (c.workedOut) EXPECT_GT(worked.gruppi15->RecordCount(), 2);
+    if (c.workedOut) {
+      EXPECT_GT(worked.gruppi15->RecordCount(), 2);
+    }
   }
 }
 
