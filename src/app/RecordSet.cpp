@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 QString DatabaseField::StringValue() const {

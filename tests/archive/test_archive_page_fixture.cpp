@@ -57,7 +57,13 @@ class ArchivePage : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    mDB::DB = std::make_unique<DbSQLite>(dir.filePath("archivio.s3db"));
+    OpenArchiveIn(dir);
+  }
+  // A new, empty archive in the folder given, made the module's handle, and a
+  // new page on it.
+  void OpenArchiveIn(const QTemporaryDir& folder) {
+    page.reset();
+    mDB::DB = std::make_unique<DbSQLite>(folder.filePath("archivio.s3db"));
     ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
     ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
     page = std::make_unique<contStorico>();
@@ -277,11 +283,8 @@ TEST_F(ArchivePage, SummariesFromTheDrawsAreWhatTheirQueriesGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
     QTemporaryDir fresh;
-    mDB::DB = std::make_unique<DbSQLite>(fresh.filePath("archivio.s3db"));
-    ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
-    ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
+    ASSERT_NO_FATAL_FAILURE(OpenArchiveIn(fresh));
     StoreFourDraws();
     if (!c.change.isEmpty()) {
       mDB::DB->SQLExecute(c.change);
@@ -344,12 +347,8 @@ TEST_F(ArchivePage, FailingSummaryQueryEmptiesOnlyItsOwnGrid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.breakSql);
-    TearDown();
     QTemporaryDir fresh;
-    mDB::DB = std::make_unique<DbSQLite>(fresh.filePath("archivio.s3db"));
-    ASSERT_TRUE(mDB::DB->CreateDatabaseFile());
-    ASSERT_TRUE(mDB::CreateArchive(*mDB::DB));
-    page = std::make_unique<contStorico>();
+    ASSERT_NO_FATAL_FAILURE(OpenArchiveIn(fresh));
     StoreFourDraws();
     page->RefreshData();
     // One more draw, then the break: the grids that still work must show it.
