@@ -30,10 +30,6 @@ QTimer* MakeTimer(QObject* parent, const char* name) {
   return t;
 }
 
-}  // namespace
-
-namespace {
-
 // The threads of the chains' worker tasks. A task of a chain that was
 // dropped may still be ending when the next chain starts, so there are a
 // few; at the program's end the tasks still ending are waited for (they end

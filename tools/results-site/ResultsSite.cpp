@@ -104,9 +104,7 @@ QString ResultsSite::Italian(double value, int decimals) {
 }
 
 QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, const Faults& page) {
-  Mentions mentions;
-  mentions.newest = {d};
-  return Page(d, page, mentions);
+  return Page(d, page, Mentions());
 }
 
 namespace {
@@ -169,7 +167,8 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   // the site header, the year selector, the next draw's banner, the newest
   // draws and the link to the previous one.
   QString before;
-  const auto& newest = mentions.newest.isEmpty() ? d : mentions.newest.first();
+  // The next draw: after the newest of the site (the page's own draw or those it names).
+  const auto& newest = mentions.newest.isEmpty() || DateOf(mentions.newest.first()) < date ? d : mentions.newest.first();
   const QDate nextDay = DateOf(newest).addDays(2);
   const QString nextNumber = QString::number(Get(newest, "concorso").trimmed().toInt() + 1);
   if (page.portalHeading)
@@ -279,17 +278,25 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
   const auto it = bySlug_.constFind(slug);
   if (it == bySlug_.constEnd()) return {};
   const int index = *it;
+  // The site's three newest draws but the page's own.
+  auto newestBut = [this](int own) {
+    QVector<mDrawStoring::DetailDictionary> out;
+    for (int i = int(draws_.size()) - 1; i >= 0 && out.size() < 3; --i)
+      if (i != own) out << draws_.at(i);
+    return out;
+  };
   Mentions mentions;
-  for (int i = int(draws_.size()) - 1; i >= 0 && mentions.newest.size() < 3; --i) mentions.newest << draws_.at(i);
-  if (index > 0) mentions.previous = draws_.at(index - 1);
   // The wrong page: the newest draw's, naming the one looked for among those before it.
   if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor) {
     const int newest = int(draws_.size()) - 1;
+    mentions.newest = newestBut(newest);
     mentions.attributes = true;
-    mentions.previous = newest > 0 ? std::optional(draws_.at(newest - 1)) : std::nullopt;
+    if (newest > 0) mentions.previous = draws_.at(newest - 1);
     for (int i = std::min(index + 1, newest - 1); i >= std::max(0, index - 1); --i) mentions.earlier << draws_.at(i);
     return Page(draws_.at(newest), faults, mentions);
   }
+  mentions.newest = newestBut(index);
+  if (index > 0) mentions.previous = draws_.at(index - 1);
   return Page(draws_.at(index), faults, mentions);
 }
 

@@ -115,7 +115,7 @@ class ResultsSite : public QObject {
 
     // What detail pages say besides their own draw, as real pages do (the
     // draw's own content stands in an <article> of the page):
-    // a box of the site's three newest draws, cells of class "concorso"
+    // a box of the site's three newest draws but the page's own, cells of class "concorso"
     // written "162/26" before or after the article, or rows carrying
     // data-concorso and data-anno after it;
     enum class NewestBox { None, CellsBefore, CellsAfter, RowsAfter };
@@ -175,8 +175,8 @@ class ResultsSite : public QObject {
 
   // The page of one draw of the history (static: tests use it on their own),
   // written as the page switches of `page` ask (euro sign, identity, what is
-  // taken away, prizes nobody won, what it says of other draws: here the draw
-  // itself stands for the site's newest and no previous draw is linked).
+  // taken away, prizes nobody won, what it says of other draws: here there
+  // are none to name but the next one).
   static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw, const Faults& page);
   static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw) { return DetailPageOf(draw, Faults()); }
   // Italian form of an amount: "." between thousands, "," before the decimals.
@@ -185,7 +185,7 @@ class ResultsSite : public QObject {
  private:
   // The other draws a detail page names, when its switches ask for them.
   struct Mentions {
-    QVector<mDrawStoring::DetailDictionary> newest;          // the site's newest draws, newest first
+    QVector<mDrawStoring::DetailDictionary> newest;          // the site's newest draws but the page's own
     std::optional<mDrawStoring::DetailDictionary> previous;  // the draw before the page's
     QVector<mDrawStoring::DetailDictionary> earlier;         // a table of draws inside the article
     bool attributes = false;                                 // the numbers' block names its draw
