@@ -267,6 +267,7 @@ void SyncChain::Avvia2_ProcessoSync(bool first) {
       stored = true;
     }
   }
+  bUltimaInArchivio = stored;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
   ScriviEtichette(first && stored);
@@ -569,7 +570,7 @@ void SyncChain::tmrSync4_Anno_Action() {
     Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
     return;
   }
-  if (UP01_LAST_CONCORSO > 0 &&
+  if (UP01_LAST_CONCORSO > 0 && bUltimaInArchivio &&
       !page.contains(mPageReader::ChiaveConcorso(UP01_LAST_CONCORSO, UP01_LAST_ANNO), Qt::CaseInsensitive)) {
     Interrompi(unread + QStringLiteral("manca l'estrazione %1 già in archivio.")
                             .arg(mPageReader::ChiaveConcorso(UP01_LAST_CONCORSO, UP01_LAST_ANNO).mid(1).chopped(1)));

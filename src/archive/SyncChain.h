@@ -190,6 +190,9 @@ class SyncChain : public QObject {
   static QString PaginaNonValida(const QString& what, const QStringList& missingKeys);
 
   bool bInCorso = false;
+  // Whether the archive holds the draw the synchronisation row names (read by
+  // every dispatch): only such a draw must be on its year's page.
+  bool bUltimaInArchivio = false;
   // The tasks of the run in progress (one at a time: each step waits for the
   // result of the one before), from its first task until the steps stop.
   std::shared_ptr<Archivio> archivio_;

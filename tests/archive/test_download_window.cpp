@@ -594,8 +594,8 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina riporta solo importi e vincitori a zero, restano "
        "quelli in archivio."},
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
-       what + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.61/26 del %1. "
-                             "Premi non aggiornati.")
+       what + QStringLiteral(" non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - "
+                             "estrazione n. 61 del %1\". Premi non aggiornati.")
                   .arg(day61)},
   };
   for (const auto& c : cases) {
@@ -783,8 +783,11 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
                 {200, ResultsSite::DetailPageOf(Draw(base).detail), "text/html; charset=utf-8", false, 1000});
   const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("chiuso.s3db"));
   Open(archive);
+  // A refresh that the close of the test before left on its way is dropped by this one.
+  wMain::Instance()->cntStorico()->RefreshData();
   int refreshed = 0;
-  QObject::connect(wMain::Instance()->cntStorico(), &contStorico::AfterRefreshData, wMain::Instance(),
+  QObject counting;  // the count ends with the test
+  QObject::connect(wMain::Instance()->cntStorico(), &contStorico::AfterRefreshData, &counting,
                    [&] { ++refreshed; });
   bool closed = false;
   site.onRequest = [&](const QString& path) {
