@@ -168,6 +168,14 @@ void BM_CloseAfterCatchUp(benchmark::State& state) {
 BENCHMARK(BM_CloseAfterCatchUp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_CloseDuringLockedWrite(benchmark::State& state) {
+  // The write of the first new draw has begun when its first line is logged.
+  std::atomic<bool> writing{false};
+  Log::SetSink([&writing](const QString& line) {
+    if (line.contains(QLatin1String("Sincronizzo estrazione - INI..."))) writing = true;
+  });
+  struct Silence {
+    ~Silence() { Log::SetSink([](const QString&) {}); }
+  } silence;  // the sink above goes with `writing`
   QTemporaryDir dir;
   QString error;
   const QString base = BuildStale(dir, 100, &error);
@@ -183,11 +191,6 @@ void BM_CloseDuringLockedWrite(benchmark::State& state) {
   qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
   qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
   const QString work = dir.filePath(QStringLiteral("bloccato.s3db"));
-  // The write of the first new draw has begun: it waits for the lock.
-  std::atomic<bool> writing{false};
-  Log::SetSink([&writing](const QString& line) {
-    if (line.contains(QLatin1String("Sincronizzo estrazione - INI..."))) writing = true;
-  });
   std::vector<double> closes;
   for (auto _ : state) {
     state.PauseTiming();
@@ -239,7 +242,6 @@ void BM_CloseDuringLockedWrite(benchmark::State& state) {
     mDB::DB.reset();
     state.ResumeTiming();
   }
-  Log::SetSink([](const QString&) {});
   if (closes.empty()) return;
   std::sort(closes.begin(), closes.end());
   state.counters["chiusura_ms"] = closes[closes.size() / 2];
@@ -251,6 +253,8 @@ BENCHMARK(BM_CloseDuringLockedWrite)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The local site directly, whatever proxy the machine names.
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) qunsetenv(name);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
