@@ -8,12 +8,19 @@
 // archive page (which then reads the archive again): a 1 ms timer on the
 // user-interface thread records the longest gap between its ticks from the
 // close until the page is filled and painted. Goal: no wait over 50 ms.
+//
+// Closing the download window while a draw's write waits for another
+// connection that holds BEGIN IMMEDIATE on the archive: how long the close
+// holds the window. Goal: under 100 ms (the write gives up whole).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -23,6 +30,7 @@
 #include "HistoryFile.h"
 #include "Log.h"
 #include "ResultsSite.h"
+#include "SyncChain.h"
 #include "TrimmedHistory.h"
 #include "data/archive/mDB.h"
 #include "contStorico.h"
@@ -159,10 +167,94 @@ void BM_CloseAfterCatchUp(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseAfterCatchUp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+void BM_CloseDuringLockedWrite(benchmark::State& state) {
+  // The write of the first new draw has begun when its first line is logged.
+  std::atomic<bool> writing{false};
+  Log::SetSink([&writing](const QString& line) {
+    if (line.contains(QLatin1String("Sincronizzo estrazione - INI..."))) writing = true;
+  });
+  struct Silence {
+    ~Silence() { Log::SetSink([](const QString&) {}); }
+  } silence;  // the sink above goes with `writing`
+  QTemporaryDir dir;
+  QString error;
+  const QString base = BuildStale(dir, 100, &error);
+  if (base.isEmpty()) {
+    state.SkipWithError(qPrintable(QStringLiteral("archivio di partenza: ") + error));
+    return;
+  }
+  ResultsSite site;
+  if (!site.LoadHistory(kHistory, &error) || !site.Listen()) {
+    state.SkipWithError("sito locale non avviato");
+    return;
+  }
+  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  const QString work = dir.filePath(QStringLiteral("bloccato.s3db"));
+  std::vector<double> closes;
+  for (auto _ : state) {
+    state.PauseTiming();
+    benchsupport::OpenArchiveCopy(base, work);
+    writing = false;
+    // Another connection holds the archive from the first new draw's page on.
+    std::atomic<bool> release{false}, holding{false};
+    std::thread other;
+    int pages = 0;  // the first is the last stored draw's, read again
+    site.onRequest = [&](const QString& path) {
+      if (other.joinable() || path.size() != QStringLiteral("/estrazioni/dd-mm-yyyy").size() || ++pages < 2) return;
+      other = std::thread([&] {
+        DbSQLite db(work);
+        if (db.Connect() && db.BeginTransaction()) {
+          holding = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          db.RollbackTransaction();
+        }
+        holding = true;
+      });
+    };
+    QPointer<wSync> w = new wSync;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->Prepara();
+    w->show();
+    w->cmdSync->Push();
+    QElapsedTimer limit;
+    limit.start();
+    while (!(holding && writing) && limit.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const qint64 settle = limit.elapsed() + 200;
+    while (limit.elapsed() < settle) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const bool waiting = holding && writing && w && w->AggiornamentoInCorso();
+    QElapsedTimer clock;
+    state.ResumeTiming();
+
+    clock.start();
+    w->close();
+    const double ms = clock.nsecsElapsed() / 1e6;
+
+    state.PauseTiming();
+    closes.push_back(ms);
+    if (!waiting) state.SkipWithError("la scrittura non attendeva il blocco");
+    release = true;
+    if (other.joinable()) other.join();
+    site.onRequest = nullptr;
+    SyncChain::AttendiLavori(10000);
+    while (w) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    mDB::DB.reset();
+    state.ResumeTiming();
+  }
+  if (closes.empty()) return;
+  std::sort(closes.begin(), closes.end());
+  state.counters["chiusura_ms"] = closes[closes.size() / 2];
+  state.counters["chiusura_peggiore_ms"] = closes.back();
+}
+BENCHMARK(BM_CloseDuringLockedWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The local site directly, whatever proxy the machine names.
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) qunsetenv(name);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

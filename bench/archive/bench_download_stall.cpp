@@ -210,6 +210,8 @@ BENCHMARK(BM_DownloadStall)
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The local site directly, whatever proxy the machine names.
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) qunsetenv(name);
   Site site;
   server = &site;
   benchmark::Initialize(&argc, argv);

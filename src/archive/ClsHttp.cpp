@@ -84,15 +84,17 @@ QThreadPool& Workers() {
 // libcurl, loaded at the first request rather than with the program: linked
 // in, it and what it brings along (TLS, Kerberos, LDAP, PKCS#11 and their
 // set-up) would add about 20 ms to every start, for a download most starts
-// never make. The functions the client calls, with libcurl's own types.
+// never make. Either flavour Debian ships serves (OpenSSL's, then GnuTLS's);
+// QUINTORA_LIBCURL names another file to load in their place. The functions
+// the client calls, with libcurl's own types.
 struct Curl {
   QString motivo;  // why it could not be loaded ("" when it was)
+  ClsHttp::Tls tls = ClsHttp::Tls::Altra;
   decltype(&curl_global_init) global_init = nullptr;
   decltype(&curl_easy_init) easy_init = nullptr;
   CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
   CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
   decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
   decltype(&curl_multi_init) multi_init = nullptr;
   decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
   decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
@@ -101,19 +103,36 @@ struct Curl {
   decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
   decltype(&curl_multi_info_read) multi_info_read = nullptr;
   decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&curl_version_info) version_info = nullptr;
   bool Pronta() const { return motivo.isEmpty(); }
 };
+
+const QString kSenzaLibcurl = QStringLiteral("libreria di rete (libcurl) non disponibile");
+
+// The files tried, in order.
+QStringList LibcurlFiles() {
+  const QString chosen = qEnvironmentVariable("QUINTORA_LIBCURL");
+  if (!chosen.isEmpty()) return {chosen};
+  return {QStringLiteral("libcurl.so.4"), QStringLiteral("libcurl-gnutls.so.4")};
+}
 
 // Loaded and set up once, by the first request, on its worker; it stays for
 // the process's life.
 const Curl& Libcurl() {
   static const Curl curl = [] {
     Curl c;
-    static QLibrary library(QStringLiteral("curl"), 4);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library.load()) {
-      c.motivo = QStringLiteral("libreria di rete (libcurl) non disponibile: ") + library.errorString();
-      Log::Write("ClsHttp - " + c.motivo);
+    static QLibrary library;
+    QStringList tried;
+    for (const QString& file : LibcurlFiles()) {
+      library.setFileName(file);
+      library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+      if (library.load()) break;
+      tried << library.errorString();
+    }
+    if (!library.isLoaded()) {
+      // The system's own words go to the debug log only.
+      c.motivo = kSenzaLibcurl;
+      Log::Write("ClsHttp - " + c.motivo + ": " + tried.join(QStringLiteral("; ")));
       return c;
     }
     QString missing;
@@ -126,7 +145,6 @@ const Curl& Libcurl() {
     take(c.easy_setopt, "curl_easy_setopt");
     take(c.easy_getinfo, "curl_easy_getinfo");
     take(c.easy_cleanup, "curl_easy_cleanup");
-    take(c.easy_strerror, "curl_easy_strerror");
     take(c.multi_init, "curl_multi_init");
     take(c.multi_add_handle, "curl_multi_add_handle");
     take(c.multi_remove_handle, "curl_multi_remove_handle");
@@ -135,12 +153,20 @@ const Curl& Libcurl() {
     take(c.multi_wakeup, "curl_multi_wakeup");
     take(c.multi_info_read, "curl_multi_info_read");
     take(c.multi_cleanup, "curl_multi_cleanup");
+    take(c.version_info, "curl_version_info");
     if (!missing.isEmpty()) {
-      c.motivo = QStringLiteral("libreria di rete (libcurl) troppo vecchia: manca %1").arg(missing);
+      c.motivo = QStringLiteral("libreria di rete (libcurl) troppo vecchia");
+      Log::Write("ClsHttp - " + c.motivo + ": manca " + missing + " in " + library.fileName());
     } else if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       c.motivo = QStringLiteral("libreria di rete (libcurl) non inizializzata");
+      Log::Write("ClsHttp - " + c.motivo);
+    } else {
+      const curl_version_info_data* v = c.version_info(CURLVERSION_NOW);
+      const QString ssl = v && v->ssl_version ? QString::fromLatin1(v->ssl_version) : QString();
+      if (ssl.startsWith(QLatin1String("OpenSSL"), Qt::CaseInsensitive)) c.tls = ClsHttp::Tls::OpenSsl;
+      else if (ssl.startsWith(QLatin1String("GnuTLS"), Qt::CaseInsensitive)) c.tls = ClsHttp::Tls::GnuTls;
+      Log::Write(QStringLiteral("ClsHttp - %1 (%2)").arg(library.fileName(), ssl));
     }
-    if (!c.Pronta()) Log::Write("ClsHttp - " + c.motivo);
     return c;
   }();
   return curl;
@@ -152,9 +178,9 @@ QString NetworkError(CURLcode code, long osErrno, const QString& detail) {
     case CURLE_COULDNT_CONNECT:
       return osErrno == ECONNREFUSED ? QStringLiteral("connessione rifiutata") : QStringLiteral("server non raggiungibile");
     case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("server non trovato");
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("proxy non trovato");
     case CURLE_GOT_NOTHING: return QStringLiteral("nessuna risposta dal server");
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
@@ -169,8 +195,21 @@ QString NetworkError(CURLcode code, long osErrno, const QString& detail) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("indirizzo non valido");
     default:
-      return QStringLiteral("errore di rete: ") + QString::fromUtf8(Libcurl().easy_strerror(code));
+      return QStringLiteral("errore di rete (codice %1)").arg(int(code));
   }
+}
+
+// Whether the only certificate the server sent is signed by itself (as
+// CURLINFO_CERTINFO gives it: "Subject:..." and "Issuer:..." lines).
+bool SelfSigned(const curl_certinfo* info) {
+  if (!info || info->num_of_certs != 1) return false;
+  QByteArray subject, issuer;
+  for (const curl_slist* l = info->certinfo[0]; l; l = l->next) {
+    const QByteArray line(l->data);
+    if (line.startsWith("Subject:")) subject = line.mid(8).trimmed();
+    if (line.startsWith("Issuer:")) issuer = line.mid(7).trimmed();
+  }
+  return !subject.isEmpty() && subject == issuer;
 }
 
 bool IsRedirect(long status) {
@@ -289,7 +328,9 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     curl.easy_setopt(easy, CURLOPT_URL, url.constData());
     if (method != "GET") curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(easy, CURLOPT_PROXY, "");
+    // GnuTLS's verification does not tell a certificate signed by itself
+    // from one of an unknown authority: the certificate says it.
+    if (curl.tls == Tls::GnuTls) curl.easy_setopt(easy, CURLOPT_CERTINFO, 1L);
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
@@ -315,9 +356,14 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     int queued = 0;
     while (CURLMsg* m = curl.multi_info_read(multi, &queued))
       if (m->msg == CURLMSG_DONE) code = m->data.result;
-    long status = 0, osErrno = 0;
+    long status = 0, osErrno = 0, verify = 0;
     curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    curl.easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+    curl_certinfo* certificates = nullptr;
+    if (code == CURLE_PEER_FAILED_VERIFICATION && curl.tls == Tls::GnuTls)
+      curl.easy_getinfo(easy, CURLINFO_CERTINFO, &certificates);
+    const bool selfSigned = SelfSigned(certificates);
     char* type = nullptr;
     curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
     const QString contentType = type ? QString::fromLatin1(type) : QString();
@@ -346,6 +392,9 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
                                                 .arg(r.body.size())
                                                 .arg(r.contentLength)
                                           : QStringLiteral("trasferimento incompleto (ricevuti %1 byte)").arg(r.body.size());
+      } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        out.errore = MotivoCertificato(curl.tls, verify, QString::fromUtf8(detail), selfSigned);
+        Log::Write(QStringLiteral("ClsHttp - %1 (%2, %3)").arg(out.errore, QString::fromUtf8(detail)).arg(verify));
       } else {
         out.errore = NetworkError(code, osErrno, QString::fromUtf8(detail));
         if (status >= 200 && status <= 299 && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR))
@@ -377,6 +426,49 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     out.corpo = Decodifica(r.body, contentType).trimmed();
     return out;
   }
+}
+
+QString ClsHttp::MotivoCertificato(Tls tls, long verifica, const QString& dettaglio, bool autofirmato) {
+  const QString untrusted = QStringLiteral("certificato del sito non attendibile");
+  auto because = [&untrusted](const char* reason) { return untrusted + QStringLiteral(": ") + QString::fromUtf8(reason); };
+  // libcurl's own check of the name, made once the chain is trusted.
+  const bool otherName = dettaglio.contains(QLatin1String("does not match target host"), Qt::CaseInsensitive) ||
+                         dettaglio.contains(QLatin1String("matches target host name"), Qt::CaseInsensitive);
+  if (tls == Tls::OpenSsl) {
+    switch (verifica) {  // X509_V_ERR_...
+      case 18:           // DEPTH_ZERO_SELF_SIGNED_CERT
+      case 19:           // SELF_SIGNED_CERT_IN_CHAIN
+        return because("autofirmato");
+      case 2:   // UNABLE_TO_GET_ISSUER_CERT
+      case 20:  // UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+      case 21:  // UNABLE_TO_VERIFY_LEAF_SIGNATURE
+      case 24:  // INVALID_CA
+        return because("emesso da un'autorità non riconosciuta");
+      case 10: return because("scaduto");           // CERT_HAS_EXPIRED
+      case 9: return because("non ancora valido");  // CERT_NOT_YET_VALID
+      case 23: return because("revocato");          // CERT_REVOKED
+      case 62: return because("rilasciato per un altro sito");  // HOSTNAME_MISMATCH
+      case 7:                                                   // CERT_SIGNATURE_FAILURE
+        return because("firma non valida");
+      default: break;
+    }
+  } else if (tls == Tls::GnuTls) {
+    // gnutls_certificate_status_t
+    constexpr long kRevoked = 1 << 5, kSignerNotFound = 1 << 6, kSignerNotCa = 1 << 7, kInsecure = 1 << 8,
+                   kNotActivated = 1 << 9, kExpired = 1 << 10, kSignatureFailure = 1 << 11,
+                   kUnexpectedOwner = 1 << 14;
+    if (verifica & (kSignerNotFound | kSignerNotCa))
+      return because(autofirmato ? "autofirmato" : "emesso da un'autorità non riconosciuta");
+    if (verifica & kExpired) return because("scaduto");
+    if (verifica & kNotActivated) return because("non ancora valido");
+    if (verifica & kRevoked) return because("revocato");
+    if (verifica & kUnexpectedOwner) return because("rilasciato per un altro sito");
+    if (verifica & kInsecure) return because("firmato con un algoritmo non sicuro");
+    if (verifica & kSignatureFailure) return because("firma non valida");
+  }
+  if (otherName) return because("rilasciato per un altro sito");
+  if (autofirmato) return because("autofirmato");
+  return untrusted;
 }
 
 ClsHttp::ClsHttp(QObject* parent) : QObject(parent) {}

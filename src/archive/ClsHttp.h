@@ -13,7 +13,10 @@
 // blank body; the time-out; a body over MaxBytes; a redirect off the site or
 // more than five) leaves sData as it was, sets Errore and raises
 // ErrorReceived. Redirects are followed only to the same host, either over
-// https or with the request's own scheme and port. No proxy is used.
+// https or with the request's own scheme and port. The proxy is the
+// desktop's, as libcurl takes it from http_proxy, https_proxy and no_proxy.
+// A certificate that cannot be trusted is said in Italian, with the reason
+// ("certificato del sito non attendibile: autofirmato").
 //
 // The body is decoded as UTF-8 when it is valid UTF-8, whatever its
 // Content-Type says (sites label UTF-8 pages "iso-8859-1"); otherwise by the
@@ -71,6 +74,16 @@ class ClsHttp : public QObject {
   static bool RedirectAmmesso(const QUrl& from, const QUrl& to);
   // A body as text (see the file comment).
   static QString Decodifica(const QByteArray& body, const QString& contentType);
+
+  // The TLS library of the libcurl loaded.
+  enum class Tls { OpenSsl, GnuTls, Altra };
+  // Why a certificate is not trusted, in Italian: "certificato del sito non
+  // attendibile: autofirmato" (or "emesso da un'autorità non riconosciuta",
+  // "scaduto", "non ancora valido", "revocato", "rilasciato per un altro
+  // sito", ...), from what libcurl reports: the result of the verification
+  // (an X509_V_ERR code with OpenSSL, the status bits with GnuTLS), its error
+  // text, and whether the server sent one certificate signed by itself.
+  static QString MotivoCertificato(Tls tls, long verifica, const QString& dettaglio, bool autofirmato);
 
  signals:
   void ContentReceived(const QString& body);

@@ -47,6 +47,8 @@ extern const std::array<const char*, 40> kDetailKeys;
 inline constexpr qsizetype kMaxValueLength = 200;
 inline constexpr double kMaxAmount = 1e15;
 inline constexpr qint64 kFirstYear = 1997;
+// The first draw with a SuperStar.
+inline QDate SuperStarStart() { return QDate(2006, 3, 28); }
 
 // The numeric value of a text: the number written at its start as
 // mFunz::ValDecimale reads it, after any blanks (line breaks too), "." as
@@ -102,7 +104,9 @@ QString NomeValore(const QString& key);
 // date, a year other than the date's or before kFirstYear, a draw number,
 // drawn number or Jolly that is not a plain whole number (1..999, 1..90), six
 // numbers that are not distinct, a Jolly among the six, a SuperStar outside
-// 0..90 (0 or nothing: none), a count or amount that AmountValue refuses, a
+// 0..90 (0 or nothing: none; a dash or "n.d." too, for a draw dated before
+// SuperStarStart(), and refused for a later one, which has a SuperStar), a
+// count or amount that AmountValue refuses, a
 // control character in the video reference. The prize of a category whose
 // winners are 0 may be written "-", "–", "—", "n.d." or left blank: it is 0.
 std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amounts, QString* message);

@@ -117,14 +117,16 @@ namespace {
 
 QString Value(const DetailDictionary& d, const char* key) { return d.value(QString::fromLatin1(key)); }
 
-// A prize a page writes for a category nobody won: a dash, "n.d." (without
-// its points once cleaned), or nothing.
-bool UnwonPrize(const QString& text) {
+// What a page writes where there is no value: a dash or "n.d." (without its
+// points once cleaned).
+bool NotAValue(const QString& text) {
   static const QStringList marks{QStringLiteral("-"), QStringLiteral("\u2013"), QStringLiteral("\u2014"),
                                  QStringLiteral("n.d."), QStringLiteral("nd")};
-  const QString t = text.trimmed();
-  return t.isEmpty() || marks.contains(t, Qt::CaseInsensitive);
+  return marks.contains(text.trimmed(), Qt::CaseInsensitive);
 }
+
+// A prize a page writes for a category nobody won: a dash, "n.d.", or nothing.
+bool UnwonPrize(const QString& text) { return text.trimmed().isEmpty() || NotAValue(text); }
 
 bool HasControlCharacter(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -190,9 +192,20 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
     return fail(QStringLiteral("Numero Jolly non valido: %1 è già tra i sei numeri estratti.").arg(*jolly));
   v.jolly = *jolly;
   // The SuperStar is drawn apart (it may equal one of the six); 0 or nothing
-  // for the draws before it existed.
+  // for the draws before it existed, or a dash as for a prize nobody won. A
+  // draw of its time has one: a dash there would store 0 for a number drawn.
   const QString ssText = Value(d, "num_ss");
-  const auto superstar = ssText.trimmed().isEmpty() ? std::optional<qint64>(0) : PlainWholeNumber(ssText);
+  std::optional<qint64> superstar;
+  if (ssText.trimmed().isEmpty()) {
+    superstar = 0;
+  } else if (NotAValue(ssText)) {
+    if (v.data >= SuperStarStart())
+      return fail(QStringLiteral("Numero SuperStar non valido: %1 (il SuperStar si estrae dal %2).")
+                      .arg(shown("num_ss"), mFunz::LongEuropeanDate(SuperStarStart(), QStringLiteral("/"))));
+    superstar = 0;
+  } else {
+    superstar = PlainWholeNumber(ssText);
+  }
   if (!superstar || *superstar > 90)
     return fail(QStringLiteral("Numero SuperStar non valido: %1.").arg(shown("num_ss")));
   v.superstar = *superstar;

@@ -14,7 +14,9 @@ const QString kLinkMarker = QStringLiteral("href=\"/estrazioni/");
 // record of the markers that were not found.
 class Reader {
  public:
-  explicit Reader(QStringList* missing) : missing_(missing) {}
+  Reader(QStringList* missing, QStringList* missingKeys) : missing_(missing), missingKeys_(missingKeys) {}
+  // The key whose value the next cuts read.
+  void Key(const QString& key) { key_ = key; }
 
   // Position (from 1) of the marker's first occurrence, 0 when absent.
   qsizetype Find(QStringView text, QStringView marker) {
@@ -24,6 +26,7 @@ class Reader {
   }
   void Missing(QStringView marker) {
     if (missing_ && !missing_->contains(marker)) missing_->append(marker.toString());
+    if (missingKeys_ && !key_.isEmpty() && !missingKeys_->contains(key_)) missingKeys_->append(key_);
   }
   // The text from position `pos`; a position below 1 gives the whole text.
   static QStringView From(QStringView text, qsizetype pos) {
@@ -54,6 +57,8 @@ class Reader {
 
  private:
   QStringList* missing_;
+  QStringList* missingKeys_;
+  QString key_;
 };
 
 // The character a named reference stands for, or none for a name the pages
@@ -123,9 +128,11 @@ QString Clean(QStringView text) {
 QString PulisciImporto(const QString& testo) { return Clean(testo); }
 
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
-                                                    qint64 iConcorso, QStringList* mancanti) {
+                                                    qint64 iConcorso, QStringList* mancanti,
+                                                    QStringList* chiaviMancanti) {
   if (mancanti) mancanti->clear();
-  Reader r(mancanti);
+  if (chiaviMancanti) chiaviMancanti->clear();
+  Reader r(mancanti, chiaviMancanti);
   mDrawStoring::DetailDictionary d;
   d.reserve(int(mDrawStoring::kDetailKeys.size()));
   auto set = [&d](const QString& key, QStringView value) { d.insert(key, value.toString()); };
@@ -140,12 +147,16 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   // 2. The six numbers, each after the previous ball's marker.
   QStringView rest = page;
   for (int i = 1; i <= 6; ++i) {
+    const QString key = QStringLiteral("num_%1").arg(i);
+    r.Key(key);
     rest = r.After(rest, u"class=\"ball\"");
-    set(QStringLiteral("num_%1").arg(i), r.Value(rest));
+    set(key, r.Value(rest));
   }
   // 3. Jolly and SuperStar, after the sixth ball.
+  r.Key(QStringLiteral("num_j"));
   rest = r.After(rest, u"class=\"jolly\"");
   set(QStringLiteral("num_j"), r.Value(rest));
+  r.Key(QStringLiteral("num_ss"));
   rest = r.After(rest, u"class=\"superstar\"");
   set(QStringLiteral("num_ss"), r.Value(rest));
 
@@ -153,24 +164,29 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   const QStringView jackpotAmount = u"jackpot-amount";
 
   // 4. Winners.
+  r.Key(QStringLiteral("numerototalevincite"));
   QStringView t = r.At(r.At(page, u"total-winners"), elem2);
   setAmount(QStringLiteral("numerototalevincite"), r.Value(t));
   // 5. Total won: the second jackpot-amount block.
+  r.Key(QStringLiteral("importototalevincite"));
   t = r.At(r.At(r.At(r.At(page, jackpotAmount), elem2), jackpotAmount), elem2);
   setAmount(QStringLiteral("importototalevincite"), r.Value(t));
   // 6. Video reference.
   set(QStringLiteral("yt"), QStringView());
   // 7. Prize pool: after the second ">" that follows "righty".
+  r.Key(QStringLiteral("montepremi"));
   t = r.At(r.At(page, u"Montepremi totale"), u"righty");
   t = Reader::From(t, r.Find(t, u">") + 1);
   setAmount(QStringLiteral("montepremi"), r.Value(t));
   // 8. Jackpot: the first jackpot-amount block.
+  r.Key(QStringLiteral("jackpot"));
   t = r.At(r.At(page, jackpotAmount), elem2);
   setAmount(QStringLiteral("jackpot"), r.Value(t));
 
   // 9. Categories 2 to 6; the row of 5 at the second "5 punti".
   for (int c = 2; c <= 6; ++c) {
     const QString label = QStringLiteral("%1 punti").arg(c);
+    r.Key(QStringLiteral("vincitori_%1").arg(c));
     t = r.After(page, label);
     if (c == 5) t = r.After(t, label);
     const auto [quota, vincitori] = r.Cells(t);
@@ -179,12 +195,14 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   }
   // 10. Five numbers plus the Jolly.
   {
+    r.Key(QStringLiteral("vincitori_5p"));
     const auto [quota, vincitori] = r.Cells(r.At(page, u"5 punti + Jolly"));
     setAmount(QStringLiteral("vincitori_5p"), vincitori);
     setAmount(QStringLiteral("quota_5p"), quota);
   }
   // 11. SuperStar categories 0 to 5.
   for (int c = 0; c <= 5; ++c) {
+    r.Key(QStringLiteral("vincitori_%1ss").arg(c));
     const auto [quota, vincitori] = r.Cells(r.At(page, QStringLiteral("%1 punti + SuperStar").arg(c)));
     setAmount(QStringLiteral("vincitori_%1ss").arg(c), vincitori);
     setAmount(QStringLiteral("quota_%1ss").arg(c), quota);
@@ -194,21 +212,141 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
 
 namespace {
 
-// The text of the element whose start tag holds the position `at`, up to its
-// closing tag (at most some hundreds of characters): tags taken away,
-// character references decoded, blanks made single.
-QString ElementText(QStringView page, qsizetype at) {
-  const qsizetype open = page.lastIndexOf(u'<', at);
-  if (open < 0) return {};
-  qsizetype nameEnd = open + 1;
-  while (nameEnd < page.size() && page.at(nameEnd).isLetterOrNumber()) ++nameEnd;
-  const QStringView name = page.mid(open + 1, nameEnd - open - 1);
-  const qsizetype tagEnd = page.indexOf(u'>', at);
-  if (name.isEmpty() || tagEnd < 0) return {};
+// ---- The elements of a page ---------------------------------------------------------------
+//
+// A tolerant scan of the page's tags, enough to tell which elements hold which
+// (pages are not always well formed): comments, doctype and processing
+// instructions are skipped, the text of scripts and styles too; a closing tag
+// closes the nearest open element of its name and whatever was left open
+// inside it, and is ignored when none is open; void elements and "/>" open
+// nothing; a paragraph, an item of a list, a cell, a row or an option closes
+// the one of its kind that is open right before it, as HTML does.
+
+struct Element {
+  QString name;             // lower case
+  qsizetype begin = 0;      // the "<" of its start tag
+  qsizetype tagEnd = 0;     // right after the ">" of its start tag
+  qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
+  int parent = -1;
+};
+
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_'; }
+
+bool IsVoid(const QString& name) {
+  static const QStringList names{"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                                 "param", "source", "track", "wbr"};
+  return names.contains(name);
+}
+
+// Elements a new one of these names closes when it is the innermost open one.
+bool ClosesOpen(const QString& opening, const QString& open) {
+  static const QStringList blocks{"address", "article", "aside", "blockquote", "div", "dl", "fieldset", "figure",
+                                  "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main",
+                                  "nav", "ol", "p", "pre", "section", "table", "ul"};
+  if (open == QLatin1String("p")) return blocks.contains(opening);
+  if (open == QLatin1String("li")) return opening == QLatin1String("li");
+  if (open == QLatin1String("option")) return opening == QLatin1String("option");
+  if (open == QLatin1String("dt") || open == QLatin1String("dd"))
+    return opening == QLatin1String("dt") || opening == QLatin1String("dd");
+  if (open == QLatin1String("td") || open == QLatin1String("th"))
+    return opening == QLatin1String("td") || opening == QLatin1String("th") || opening == QLatin1String("tr");
+  if (open == QLatin1String("tr")) return opening == QLatin1String("tr");
+  return false;
+}
+
+// Where the tag that starts at `at` (its "<") ends: right after its ">",
+// quoted attribute values skipped; the end of the page when it has none.
+qsizetype TagEnd(QStringView page, qsizetype at) {
+  QChar quote;
+  for (qsizetype i = at + 1; i < page.size(); ++i) {
+    const QChar c = page.at(i);
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == u'"' || c == u'\'') {
+      // A quote opens a value only after "=" (blanks between allowed).
+      qsizetype j = i - 1;
+      while (j > at && page.at(j).isSpace()) --j;
+      if (page.at(j) == u'=') quote = c;
+    } else if (c == u'>') {
+      return i + 1;
+    }
+  }
+  return page.size();
+}
+
+QVector<Element> ScanElements(QStringView page) {
+  QVector<Element> out;
+  QVector<int> open;  // indexes into out, innermost last
+  auto close = [&](int depth, qsizetype at) {
+    while (open.size() > depth) {
+      out[open.last()].end = at;
+      open.removeLast();
+    }
+  };
+  qsizetype i = 0;
+  while ((i = page.indexOf(u'<', i)) >= 0) {
+    const QStringView rest = page.mid(i);
+    if (rest.startsWith(u"<!--")) {
+      const qsizetype end = page.indexOf(u"-->", i + 4);
+      i = end < 0 ? page.size() : end + 3;
+      continue;
+    }
+    if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
+      i = TagEnd(page, i);
+      continue;
+    }
+    const bool closing = rest.startsWith(u"</");
+    qsizetype n = i + (closing ? 2 : 1);
+    const qsizetype nameStart = n;
+    while (n < page.size() && IsNameChar(page.at(n))) ++n;
+    if (n == nameStart || !page.at(nameStart).isLetter()) {
+      ++i;  // a "<" of the text
+      continue;
+    }
+    const QString name = page.mid(nameStart, n - nameStart).toString().toLower();
+    const qsizetype tagEnd = TagEnd(page, i);
+    if (closing) {
+      for (qsizetype d = open.size() - 1; d >= 0; --d) {
+        if (out.at(open.at(d)).name == name) {
+          close(int(d), i);
+          break;
+        }
+      }
+      i = tagEnd;
+      continue;
+    }
+    while (!open.isEmpty() && ClosesOpen(name, out.at(open.last()).name)) close(int(open.size()) - 1, i);
+    Element e;
+    e.name = name;
+    e.begin = i;
+    e.tagEnd = tagEnd;
+    e.parent = open.isEmpty() ? -1 : open.last();
+    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>';
+    out.push_back(e);
+    i = tagEnd;
+    if (IsVoid(name) || selfClosing) {
+      out.last().end = tagEnd;
+      continue;
+    }
+    // Text that holds no tags: its element ends at its own closing tag.
+    if (name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("title") ||
+        name == QLatin1String("textarea")) {
+      const qsizetype end = page.indexOf(QStringLiteral("</") + name, tagEnd, Qt::CaseInsensitive);
+      out.last().end = end < 0 ? page.size() : end;
+      i = end < 0 ? page.size() : TagEnd(page, end);
+      continue;
+    }
+    open.push_back(int(out.size()) - 1);
+  }
+  return out;
+}
+
+// The text of an element (at most some hundreds of characters of it): tags
+// taken away, character references decoded, blanks made single.
+QString ElementText(QStringView page, const Element& e) {
   constexpr qsizetype kMost = 600;
-  qsizetype end = page.indexOf(QStringLiteral("</") + name.toString(), tagEnd, Qt::CaseInsensitive);
-  if (end < 0 || end - tagEnd > kMost) end = std::min(page.size(), tagEnd + 1 + kMost);
-  const QStringView inside = page.mid(tagEnd + 1, end - tagEnd - 1);
+  const qsizetype end = e.end < 0 ? page.size() : e.end;
+  const QStringView inside = page.mid(e.tagEnd, std::min(kMost, std::max<qsizetype>(0, end - e.tagEnd)));
   QString text;
   text.reserve(inside.size());
   bool inTag = false;
@@ -223,29 +361,13 @@ QString ElementText(QStringView page, qsizetype at) {
   return DecodeReferences(text).simplified();
 }
 
-// The whole number written right after `name` = (quotes optional), or -1.
-qint64 AttributeNumber(QStringView page, QStringView name) {
-  const qsizetype at = page.indexOf(name, 0, Qt::CaseInsensitive);
-  if (at < 0) return -1;
-  qsizetype i = at + name.size();
-  auto skipBlanks = [&] {
-    while (i < page.size() && page.at(i).isSpace()) ++i;
-  };
-  skipBlanks();
-  if (i >= page.size() || page.at(i) != u'=') return -1;
-  ++i;
-  skipBlanks();
-  if (i < page.size() && (page.at(i) == u'"' || page.at(i) == u'\'')) ++i;
-  const qsizetype start = i;
-  while (i < page.size() && i - start < 5 && page.at(i).isDigit()) ++i;
-  if (i == start || i - start > 4) return -1;
-  return page.mid(start, i - start).toLongLong();
-}
+// ---- What a statement names ------------------------------------------------------------------
 
-// The first day the text states, written dd/mm/yyyy or the Italian way.
-QDate FirstDay(const QString& text) {
-  const QRegularExpression numeric(QStringLiteral("(?<![\\d/])(\\d{1,2})/(\\d{1,2})/(\\d{4})(?![\\d/])"));
-  const QRegularExpression words(
+// The first day the text states, written dd/mm/yyyy (or with "-" or ".") or the Italian way.
+std::optional<QDate> FirstDay(const QString& text) {
+  static const QRegularExpression numeric(
+      QStringLiteral("(?<![\\d/.-])(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})(?![\\d/.-]?\\d)"));
+  static const QRegularExpression words(
       QStringLiteral("(?<!\\d)(\\d{1,2})\\s*[°º]?\\s+(gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|"
                      "settembre|ottobre|novembre|dicembre)\\s+(\\d{4})(?!\\d)"),
       QRegularExpression::CaseInsensitiveOption);
@@ -253,49 +375,116 @@ QDate FirstDay(const QString& text) {
                                   "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
   const auto n = numeric.match(text);
   const auto w = words.match(text);
+  QDate d;
   if (n.hasMatch() && (!w.hasMatch() || n.capturedStart() < w.capturedStart()))
-    return QDate(n.capturedView(3).toInt(), n.capturedView(2).toInt(), n.capturedView(1).toInt());
-  if (w.hasMatch())
-    return QDate(w.capturedView(3).toInt(), int(months.indexOf(w.captured(2).toLower())) + 1,
-                 w.capturedView(1).toInt());
-  return {};
+    d = QDate(n.capturedView(4).toInt(), n.capturedView(3).toInt(), n.capturedView(1).toInt());
+  else if (w.hasMatch())
+    d = QDate(w.capturedView(3).toInt(), int(months.indexOf(w.captured(2).toLower())) + 1, w.capturedView(1).toInt());
+  if (!d.isValid()) return std::nullopt;
+  return d;
+}
+
+void SetYear(QStringView y, Dichiarazione* out) {
+  if (y.isEmpty()) return;
+  if (y.size() == 4) out->anno = y.toInt();
+  else out->anno2 = y.toInt();
 }
 
 // The draw number, and the year with it, that the text states; `bare` also
-// takes "63/26" and a number alone, as the element of class "concorso" writes them.
-void ReadDraw(const QString& text, bool bare, IdentitaPagina* out) {
-  auto year = [out](QStringView y) {
-    if (y.isEmpty()) return;
-    if (y.size() == 4) out->anni << y.toInt();
-    else out->anni2 << y.toInt();
-  };
-  const QRegularExpression named(
-      QStringLiteral("\\bconcorso\\s*(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})(?![\\d/])|"
-                     "\\bconcorso\\s*(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"),
+// takes "63/26" and a number alone, as an element of class "concorso" writes them.
+void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
+  // "concorso 63", "Concorso n. 63/26", "concorso nr. 162 del 2026", "Estrazione n. 162",
+  // "estrazione SuperEnalotto numero 162".
+  static const QRegularExpression named(
+      QStringLiteral("(?:\\bconcorso\\s*(?:n(?:umero|r)?\\s*[.°º]?\\s*)?|"
+                     "\\bestrazione(?:\\s+superenalotto)?\\s*n(?:umero|r)?\\s*[.°º]?\\s*)"
+                     "(\\d{1,4})(?:\\s*/\\s*(\\d{4}|\\d{2}))?(?![\\d/])"),
       QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpression ofYear(QStringLiteral("^\\s+(?:del(?:l'anno)?|anno)\\s+(\\d{4})(?!\\d)"),
-                                  QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression ofYear(QStringLiteral("^\\s+(?:del(?:l'anno)?|anno)\\s+(\\d{4})(?![\\d/.-])"),
+                                         QRegularExpression::CaseInsensitiveOption);
   if (const auto m = named.match(text); m.hasMatch()) {
-    if (m.capturedLength(1) > 0) {
-      out->concorsi << m.capturedView(1).toLongLong();
-      if (const auto y = ofYear.match(QStringView(text).mid(m.capturedEnd())); y.hasMatch()) year(y.capturedView(1));
-    } else {
-      out->concorsi << m.capturedView(2).toLongLong();
-      year(m.capturedView(3));
-    }
+    out->concorso = m.capturedView(1).toLongLong();
+    if (m.capturedLength(2) > 0) SetYear(m.capturedView(2), out);
+    else if (const auto y = ofYear.match(QStringView(text).mid(m.capturedEnd())); y.hasMatch())
+      SetYear(y.capturedView(1), out);
     return;
   }
   if (!bare) return;
-  const QRegularExpression slash(QStringLiteral("(?<![\\d/])(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"));
-  const QRegularExpression alone(QStringLiteral("^(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})(?:\\s+del\\s+(\\d{4}))?$"),
-                                 QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression slash(QStringLiteral("(?<![\\d/])(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"));
+  static const QRegularExpression alone(
+      QStringLiteral("^(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})(?:\\s+del\\s+(\\d{4}))?$"),
+      QRegularExpression::CaseInsensitiveOption);
   if (const auto m = slash.match(text); m.hasMatch()) {
-    out->concorsi << m.capturedView(1).toLongLong();
-    year(m.capturedView(2));
+    out->concorso = m.capturedView(1).toLongLong();
+    SetYear(m.capturedView(2), out);
   } else if (const auto a = alone.match(text.trimmed()); a.hasMatch()) {
-    out->concorsi << a.capturedView(1).toLongLong();
-    year(a.capturedView(2));
+    out->concorso = a.capturedView(1).toLongLong();
+    SetYear(a.capturedView(2), out);
   }
+}
+
+// A text about another game of a portal, not about the SuperEnalotto.
+bool AnotherGame(const QString& text) {
+  static const QRegularExpression other(
+      QStringLiteral("\\b(?:lotto|10\\s*e\\s*lotto|million\\s*day|euro\\s*jackpot|win\\s*for\\s*life|"
+                     "si\\s*vince\\s*tutto)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return other.match(text).hasMatch() && !text.contains(QLatin1String("superenalotto"), Qt::CaseInsensitive);
+}
+
+// The statement of a text: its number, year and day; nothing for a text
+// about another game.
+Dichiarazione Statement(Dichiarazione::Fonte fonte, const QString& text, bool bare) {
+  Dichiarazione d;
+  d.fonte = fonte;
+  d.testo = text;
+  if (AnotherGame(text)) return d;
+  ReadDraw(text, bare, &d);
+  d.giorno = FirstDay(text);
+  return d;
+}
+
+// The statement of the attributes data-concorso and data-anno of a start tag.
+std::optional<Dichiarazione> AttributeStatement(QStringView startTag) {
+  static const QRegularExpression attribute(
+      QStringLiteral("(?<![\\w-])data-(concorso|anno)\\s*=\\s*([\"']?)\\s*(\\d{1,4})\\s*\\2(?![\\w])"),
+      QRegularExpression::CaseInsensitiveOption);
+  Dichiarazione d;
+  d.fonte = Dichiarazione::Fonte::Attributi;
+  QStringList written;
+  for (auto it = attribute.globalMatch(startTag); it.hasNext();) {
+    const auto m = it.next();
+    const bool concorso = m.capturedView(1).compare(u"concorso", Qt::CaseInsensitive) == 0;
+    if (concorso && !d.concorso) d.concorso = m.capturedView(3).toLongLong();
+    else if (!concorso && !d.anno && !d.anno2) SetYear(m.capturedView(3), &d);
+    else continue;
+    written << m.captured(0);
+  }
+  if (written.isEmpty()) return std::nullopt;
+  d.testo = written.join(u' ');
+  return d;
+}
+
+bool IsHeading(const QString& name) {
+  return name == QLatin1String("h1") || name == QLatin1String("h2") || name == QLatin1String("h3");
+}
+
+// A box of its own within a part: what it holds is not said of the part's draw.
+bool IsBox(const QString& name) {
+  static const QStringList names{"aside", "nav", "footer", "table", "ul", "ol", "dl", "select", "form", "iframe"};
+  return names.contains(name);
+}
+
+bool HasClassConcorso(QStringView startTag) {
+  if (!startTag.contains(u"concorso", Qt::CaseInsensitive)) return false;
+  static const QRegularExpression cls(QStringLiteral("\\bclass\\s*=\\s*([\"']?)([^\"'>]*)\\1"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  for (auto it = cls.globalMatch(startTag); it.hasNext();) {
+    const auto m = it.next();
+    for (const QStringView c : m.capturedView(2).split(u' ', Qt::SkipEmptyParts))
+      if (c.compare(u"concorso", Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -303,59 +492,139 @@ void ReadDraw(const QString& text, bool bare, IdentitaPagina* out) {
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   IdentitaPagina out;
   const QStringView page(pagina);
-  auto day = [&out](const QString& text) {
-    const QDate d = FirstDay(text);
-    if (d.isValid()) out.date << d;
+  const QVector<Element> elements = ScanElements(page);
+  auto keep = [&out](const Dichiarazione& d) {
+    if (d.Parti() > 0) out.dichiarazioni << d;
   };
-  // The element of class "concorso".
-  if (const qsizetype at = page.indexOf(u"class=\"concorso\"", 0, Qt::CaseInsensitive); at >= 0) {
-    const QString text = ElementText(page, at);
-    ReadDraw(text, true, &out);
-    day(text);
-  }
-  // The first heading.
-  for (qsizetype at = page.indexOf(u"<h1", 0, Qt::CaseInsensitive); at >= 0;
-       at = page.indexOf(u"<h1", at + 3, Qt::CaseInsensitive)) {
-    const QChar next = at + 3 < page.size() ? page.at(at + 3) : QChar();
-    if (next != u'>' && !next.isSpace()) continue;
-    const QString text = ElementText(page, at);
-    ReadDraw(text, false, &out);
-    day(text);
+  // The page itself stands as the element around every other (kPage).
+  constexpr int kPage = -1;
+  auto within = [&elements](int e, int ancestor) {
+    if (ancestor == kPage) return true;
+    for (int p = e; p >= 0; p = elements.at(p).parent)
+      if (p == ancestor) return true;
+    return false;
+  };
+
+  // The title of the page (not one of a drawing).
+  for (int e = 0; e < elements.size(); ++e) {
+    if (elements.at(e).name != QLatin1String("title")) continue;
+    bool inDrawing = false;
+    for (int p = elements.at(e).parent; p >= 0 && !inDrawing; p = elements.at(p).parent)
+      inDrawing = elements.at(p).name == QLatin1String("svg");
+    if (inDrawing) continue;
+    keep(Statement(Dichiarazione::Fonte::Titolo, ElementText(page, elements.at(e)), false));
     break;
   }
-  // The attributes.
-  if (const qint64 n = AttributeNumber(page, u"data-concorso"); n >= 0) out.concorsi << n;
-  if (const qint64 y = AttributeNumber(page, u"data-anno"); y >= 1000) out.anni << int(y);
+
+  // The elements around the first ball marker, innermost first.
+  const qsizetype ball = page.indexOf(u"class=\"ball\"", 0, Qt::CaseInsensitive);
+  if (ball < 0) return out;
+  int marker = -1;
+  for (int e = 0; e < elements.size() && elements.at(e).begin < ball; ++e)
+    if (ball < elements.at(e).tagEnd) marker = e;
+  if (marker < 0) return out;  // a marker in a comment or a script
+  QVector<int> around;
+  for (int p = elements.at(marker).parent; p >= 0; p = elements.at(p).parent) around << p;
+  around << kPage;
+  auto isAround = [&around](int e) { return around.contains(e); };
+
+  // The part that holds the numbers.
+  int part = kPage;
+  bool marked = false;
+  for (const int e : around) {
+    if (e == kPage) break;
+    const QString& n = elements.at(e).name;
+    if (n == QLatin1String("article") || n == QLatin1String("section") || n == QLatin1String("main")) {
+      part = e;
+      marked = true;
+      break;
+    }
+  }
+  // Without one: the nearest element around the numbers with a heading of its own before them.
+  auto ownHeading = [&](int e) {
+    for (int h = 0; h < elements.size() && elements.at(h).begin < ball; ++h)
+      if (elements.at(h).parent == e && IsHeading(elements.at(h).name) &&
+          !AnotherGame(ElementText(page, elements.at(h))))
+        return true;
+    return false;
+  };
+  if (!marked) {
+    for (const int e : around) {
+      if (ownHeading(e)) {
+        part = e;
+        break;
+      }
+    }
+  }
+  // An element of the part that speaks of the part's draw.
+  auto own = [&](int e) {
+    if (e == part || !within(e, part)) return false;
+    if (!marked) return isAround(elements.at(e).parent);
+    for (int p = elements.at(e).parent; p >= 0 && p != part; p = elements.at(p).parent)
+      if (IsBox(elements.at(p).name) && !isAround(p)) return false;
+    return true;
+  };
+
+  // Its heading, its elements of class "concorso", then the attributes around the numbers.
+  for (int e = 0; e < elements.size(); ++e) {
+    if (!IsHeading(elements.at(e).name) || !own(e)) continue;
+    const QString text = ElementText(page, elements.at(e));
+    if (AnotherGame(text)) continue;
+    keep(Statement(Dichiarazione::Fonte::Intestazione, text, false));
+    break;
+  }
+  for (int e = 0; e < elements.size(); ++e) {
+    const Element& el = elements.at(e);
+    if (!HasClassConcorso(page.mid(el.begin, el.tagEnd - el.begin)) || !own(e)) continue;
+    keep(Statement(Dichiarazione::Fonte::Concorso, ElementText(page, el), true));
+  }
+  for (const int e : around) {
+    if (e == kPage) break;
+    const Element& el = elements.at(e);
+    if (const auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) keep(*d);
+    if (e == part) break;
+  }
   return out;
 }
 
+namespace {
+
+// Whether a statement names something other than the draw looked for.
+bool Contradicts(const Dichiarazione& d, qint64 concorso, const QDate& giorno) {
+  return (d.concorso && *d.concorso != concorso) || (d.anno && *d.anno != giorno.year()) ||
+         (d.anno2 && *d.anno2 != giorno.year() % 100) || (d.giorno && *d.giorno != giorno);
+}
+
+// A statement quoted as the page wrote it (a long one cut).
+QString Quoted(const QString& text) {
+  constexpr qsizetype kMost = 100;
+  QString t = text;
+  for (QChar& c : t)
+    if (c.category() == QChar::Other_Control) c = u'?';
+  return u'"' + (t.size() > kMost ? t.left(kMost) + QStringLiteral("...") : t) + u'"';
+}
+
+}  // namespace
+
 std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 concorso, const QDate& giorno) {
-  // For each part, the first statement that differs, else the first one.
-  auto pick = [](const auto& values, const auto& expected) {
-    for (const auto& v : values)
-      if (v != expected) return std::make_pair(true, v);
-    return std::make_pair(false, values.isEmpty() ? decltype(values.value(0))() : values.value(0));
-  };
-  const auto [otherDraw, draw] = pick(pagina.concorsi, concorso);
-  const auto [otherYear, year] = pick(pagina.anni, giorno.year());
-  const auto [otherYear2, year2] = pick(pagina.anni2, giorno.year() % 100);
-  const auto [otherDay, day] = pick(pagina.date, giorno);
-  if (!otherDraw && !otherYear && !otherYear2 && !otherDay) return std::nullopt;
-  QString says;
-  // The year shown: the one that differs, written as the page wrote it.
-  const bool fourDigits = !pagina.anni.isEmpty() && (otherYear || !otherYear2);
-  const bool hasYear = !pagina.anni.isEmpty() || !pagina.anni2.isEmpty();
-  if (!pagina.concorsi.isEmpty()) {
-    says = QStringLiteral("dell'estrazione n.%1").arg(draw);
-    if (hasYear) says += QStringLiteral("/%1").arg(fourDigits ? year % 100 : year2, 2, 10, QLatin1Char('0'));
-  } else if (!pagina.anni.isEmpty() && pagina.date.isEmpty()) {
-    says = QStringLiteral("dell'anno %1").arg(year);
+  const Dichiarazione* shown = nullptr;
+  for (const Dichiarazione& d : pagina.dichiarazioni) {
+    if (!Contradicts(d, concorso, giorno)) return std::nullopt;
+    // The statement that names most; of those, the first kind (the title first).
+    if (!shown || d.Parti() > shown->Parti() || (d.Parti() == shown->Parti() && d.fonte < shown->fonte)) shown = &d;
   }
-  if (!pagina.date.isEmpty()) {
-    if (!says.isEmpty()) says += u' ';
-    says += QStringLiteral("del ") + day.toString(QStringLiteral("dd/MM/yyyy"));
+  if (!shown) return std::nullopt;
+  switch (shown->fonte) {
+    case Dichiarazione::Fonte::Titolo:
+      return QStringLiteral("il titolo della pagina dice %1").arg(Quoted(shown->testo));
+    case Dichiarazione::Fonte::Intestazione:
+      return QStringLiteral("l'intestazione dell'estrazione dice %1").arg(Quoted(shown->testo));
+    case Dichiarazione::Fonte::Concorso:
+      return QStringLiteral("la pagina indica il concorso %1").arg(Quoted(shown->testo));
+    case Dichiarazione::Fonte::Attributi:
+      return QStringLiteral("i dati della pagina dicono %1").arg(shown->testo);
   }
-  return says;
+  return std::nullopt;
 }
 
 QString ChiaveConcorso(qint64 concorso, qint64 anno) {
@@ -398,7 +667,16 @@ CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 ann
   return out;
 }
 
-bool HaLinkEstrazioni(const QString& pagina) { return pagina.contains(kLinkMarker, Qt::CaseInsensitive); }
+bool HaLinkEstrazioni(const QString& pagina) {
+  static const QRegularExpression link(QStringLiteral("href=\"/estrazioni/\\d{2}-\\d{2}-\\d{4}\""),
+                                       QRegularExpression::CaseInsensitiveOption);
+  return link.match(pagina).hasMatch();
+}
+
+bool HaChiaviEstrazioni(const QString& pagina) {
+  static const QRegularExpression key(QStringLiteral(">\\d{1,4}/\\d{2}<"));
+  return key.match(pagina).hasMatch();
+}
 
 std::optional<QDate> DataDaSlug(const QString& slug) {
   const QRegularExpression form(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{4})$"));

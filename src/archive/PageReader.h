@@ -30,9 +30,11 @@ namespace mPageReader {
 // "anno" come from the slug (dd-mm-yyyy), "concorso" is iConcorso.
 // A marker that is missing makes the cuts go on from the start of the text
 // (or give an empty value) as the page's order allows; every marker not found
-// is listed in *mancanti (empty for a complete page).
+// is listed in *mancanti (empty for a complete page), and the keys whose cut
+// lacked one of them in *chiaviMancanti, in the reader's order.
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
-                                                    qint64 iConcorso, QStringList* mancanti = nullptr);
+                                                    qint64 iConcorso, QStringList* mancanti = nullptr,
+                                                    QStringList* chiaviMancanti = nullptr);
 
 // An amount or count of a page as a plain decimal text: the HTML character
 // references decoded ("&euro;", "&#8364;", "&#x20AC;", "&nbsp;", ...), every
@@ -41,28 +43,52 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
 // amount stays recognisably not a number ("<b>12</b>", "1e308").
 QString PulisciImporto(const QString& testo);
 
-// What a detail page says of itself, besides what the reading rules read:
-// nothing of it is promised, so every part may be missing. Read only where a
-// page speaks of its own draw, in forms the reader knows:
-// - the element of class "concorso": "Concorso n. 63/26", "n. 162 del 2026",
-//   "63/2026", "162", or a date as in the heading;
-// - the first "<h1" heading: a day written dd/mm/yyyy or the Italian way
-//   ("sabato 9 ottobre 2026", "1° maggio 2026"), "concorso n. 162 del 2026";
-// - the attributes data-concorso="162" and data-anno="2026".
-// A page may state a thing more than once; every statement is kept.
+// What a detail page says of the draw whose numbers it shows, besides what
+// the reading rules read: nothing of it is promised, so every part may be
+// missing. Real pages mention other draws all the time (a box of the latest
+// draws, a link to the previous one, a banner for the next, a year selector,
+// a site header, another game of a portal): only the page's own statements
+// are read, each kept whole as the page wrote it:
+// - its <title>;
+// - the part that holds the numbers: the innermost <article>, <section> or
+//   <main> around the first `class="ball"` marker; without one, the nearest
+//   element around the numbers that holds, as a child of its own, a heading
+//   before them (a heading inside a site header does not count);
+// - the first heading (h1 to h3) of that part, and its elements of class
+//   "concorso", except those inside a box of their own (a table, a list, an
+//   aside, a navigation bar, a form or a footer that does not hold the
+//   numbers); without an <article>, <section> or <main>, only headings and
+//   "concorso" elements that are children of an element around the numbers;
+// - the attributes data-concorso and data-anno of the elements around the
+//   numbers, up to the part.
+// A heading or title that names another game ("Lotto concorso n. 47") and
+// not the SuperEnalotto says nothing of this draw. A statement names a draw
+// number ("Concorso n. 63/26", "n. 162 del 2026", "Estrazione n. 162",
+// "63/2026" or a number alone in a "concorso" element), a year, a day
+// (dd/mm/yyyy or "sabato 9 ottobre 2026", "1° maggio 2026"), or nothing.
+struct Dichiarazione {
+  enum class Fonte { Titolo, Intestazione, Concorso, Attributi };
+  Fonte fonte = Fonte::Titolo;
+  QString testo;                  // as the page wrote it (tags taken away, blanks made single)
+  std::optional<qint64> concorso;  // the draw number
+  std::optional<int> anno;         // a year written with four digits
+  std::optional<int> anno2;        // a year given by its last two digits
+  std::optional<QDate> giorno;     // the day
+  // How many of number, year and day it names.
+  int Parti() const { return int(concorso.has_value()) + int(anno || anno2) + int(giorno.has_value()); }
+};
 struct IdentitaPagina {
-  QVector<qint64> concorsi;  // draw numbers
-  QVector<int> anni;         // years written with four digits
-  QVector<int> anni2;        // years given by their last two digits
-  QVector<QDate> date;       // days
-  bool Vuota() const { return concorsi.isEmpty() && anni.isEmpty() && anni2.isEmpty() && date.isEmpty(); }
+  QVector<Dichiarazione> dichiarazioni;  // only those that name something, in page order of their kind
+  bool Vuota() const { return dichiarazioni.isEmpty(); }
 };
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina);
 
-// When what the page says of itself contradicts the draw looked for (its
-// number, the year and the day of its slug): what the page says instead, as
-// "dell'estrazione n.64/26 del 12/05/2026" (only the parts the page states);
-// nullopt when nothing it states contradicts.
+// A page is about another draw than the one looked for (its number, the year
+// and the day of its slug) when every one of its own statements contradicts
+// it: what one of them says, quoted whole, as `il titolo della pagina dice
+// "Estrazione n. 162 del 09/10/2026"` (the statement that names most, the
+// title first). nullopt when the page states nothing, or when at least one
+// statement agrees.
 std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 concorso, const QDate& giorno);
 
 // What the search of a year page found.
@@ -95,8 +121,12 @@ struct CollegamentiAnno {
 };
 CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 anno, const QString& slug);
 
-// True when the page holds at least one link to a detail page.
+// True when the page holds at least one link to a detail page
+// (`href="/estrazioni/` followed by a day written dd-mm-yyyy).
 bool HaLinkEstrazioni(const QString& pagina);
+// True when the page lists at least one draw in the form the search reads,
+// ">" number "/" two digits "<", of any year.
+bool HaChiaviEstrazioni(const QString& pagina);
 
 // The date of a slug written dd-mm-yyyy (two, two and four digits), or
 // nullopt when the slug has another form or names no real day.

@@ -2,7 +2,16 @@
 // latest stored draw, year page search and new draw.
 #include "SyncChain.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "App.h"
 #include "ClsHttp.h"
@@ -21,50 +30,100 @@ QTimer* MakeTimer(QObject* parent, const char* name) {
   return t;
 }
 
+// The threads of the chains' worker tasks. A task of a chain that was
+// dropped may still be ending when the next chain starts, so there are a
+// few; at the program's end the tasks still ending are waited for (they end
+// within milliseconds once dropped), so none touches the database while the
+// program is torn down.
+QThreadPool& Workers() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(4);
+    p->setExpiryTimeout(5000);
+    qAddPostRoutine([] { Workers().waitForDone(15000); });
+    return p;
+  }();
+  return *pool;
+}
+
+// A wait for another connection's lock: up to 10 s, as the program's handles
+// wait, but no longer once the tasks are dropped.
+constexpr int kBusyStepMs = 5;
+constexpr int kBusyMostMs = 10000;
+
 }  // namespace
 
-// The worker thread's own connection to the file of the working archive,
-// opened at its first use and kept for the rest of the run. When the
-// program's handle is not connected, it stays unconnected too, and every
-// statement on it fails as it would there.
+// What the worker tasks of one run share: their connection to the file of the
+// working archive, opened by the first task and kept for the rest of the run
+// (when the program's handle is not connected, it stays unconnected too, and
+// every statement on it fails as it would there), the stop, and the chain
+// their results go to. Owned together by the chain and by the task running:
+// the chain may drop it while a task still uses it.
 class SyncChain::Archivio {
  public:
-  explicit Archivio(QString file) : file_(std::move(file)) {}
-  const QString& File() const { return file_; }
-  DbSQLite& Db() {
-    if (!db_) {
+  // Only the task running touches the connection.
+  DbSQLite& Db(const QString& file) {
+    if (!db_ || file_ != file) {
+      db_.reset();
+      file_ = file;
       db_ = std::make_unique<DbSQLite>(file_);
-      if (!file_.isEmpty()) db_->Connect();  // a failure is logged, and fails the statements
+      if (!file_.isEmpty() && db_->Connect()) {  // a failure is logged, and fails the statements
+        // A statement running ends at the stop, and so does a wait for a lock.
+        db_->SetStopFlag(&fermato);
+        sqlite3_busy_handler(db_->Handle(), &Archivio::Busy, this);
+      }
     }
     return *db_;
   }
+  // Drops the tasks: the chain hears no more of them, their writes give up.
+  void Abbandona() {
+    std::lock_guard<std::mutex> hold(lock_);
+    chain_ = nullptr;
+    fermato = true;
+  }
+  // Hands a result to the chain on its thread, unless the tasks were dropped
+  // meanwhile (checked again there).
+  template <typename F>
+  void Consegna(F&& then) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (SyncChain* chain = chain_) QMetaObject::invokeMethod(chain, std::forward<F>(then), Qt::QueuedConnection);
+  }
+  explicit Archivio(SyncChain* chain) : chain_(chain) {}
+
+  std::atomic<bool> fermato{false};
 
  private:
+  static int Busy(void* self, int count) {
+    const auto* a = static_cast<const Archivio*>(self);
+    if (a->fermato || count * kBusyStepMs >= kBusyMostMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
+    return a->fermato ? 0 : 1;
+  }
+
   QString file_;
   std::unique_ptr<DbSQLite> db_;
+  std::mutex lock_;
+  SyncChain* chain_;  // under lock_; cleared when the tasks are dropped
 };
 
 template <typename T>
-void SyncChain::AParte(std::function<T(Archivio&)> work, std::function<void(const T&)> then) {
-  const quint64 generation = generazione_;
+void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then) {
+  if (!archivio_) archivio_ = std::make_shared<Archivio>(this);
+  std::shared_ptr<Archivio> tasks = archivio_;
   const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
-  lettore_.start([this, generation, file, work = std::move(work), then = std::move(then)] {
-    if (generation != generazione_) return;
-    // Only the worker thread touches the connection while the steps run.
-    if (!archivio_ || archivio_->File() != file) archivio_ = std::make_unique<Archivio>(file);
-    T result = work(*archivio_);
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, then, result = std::move(result)] {
-          if (generation == generazione_) then(result);
-        },
-        Qt::QueuedConnection);
+  Workers().start([tasks, file, work = std::move(work), then = std::move(then)] {
+    if (tasks->fermato) return;
+    T result = work(tasks->Db(file));
+    tasks->Consegna([tasks, then, result = std::move(result)] {
+      if (!tasks->fermato) then(result);
+    });
   });
 }
 
+bool SyncChain::AttendiLavori(int ms) { return Workers().waitForDone(ms); }
+
 SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("SyncChain"));
-  lettore_.setMaxThreadCount(1);
   tmrSync4_Anno = MakeTimer(this, "tmrSync4_Anno");
   tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett");
   tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett");
@@ -135,13 +194,12 @@ void SyncChain::Chiudi() {
 }
 
 void SyncChain::FermaPassi() {
-  ++generazione_;
   for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
     if (t) t->stop();
   for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
     if (c) c->CancelHttp();
-  // A draw the worker is storing is stored whole before the chain is left.
-  lettore_.waitForDone();
+  // A task under way ends on its own, its write whole or not at all.
+  if (archivio_) archivio_->Abbandona();
   archivio_.reset();
 }
 
@@ -209,6 +267,7 @@ void SyncChain::Avvia2_ProcessoSync(bool first) {
       stored = true;
     }
   }
+  bUltimaInArchivio = stored;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
   ScriviEtichette(first && stored);
@@ -252,37 +311,78 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   return Risposta::Attesa;
 }
 
-QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missing) {
-  // The markers a person can recognise first; the tag ends only when nothing else is missing.
-  static const QStringList tags{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<td>"),
-                                QStringLiteral("</td>")};
-  QStringList named;
-  for (const QString& m : missing)
-    if (!tags.contains(m)) named << m;
-  if (named.isEmpty()) named = missing;
-  QStringList shown = named.mid(0, 3);
-  if (named.size() > 3) shown << QStringLiteral("...");
-  return QStringLiteral("%1 non valida (mancano: %2).").arg(what, shown.join(QStringLiteral(", ")));
+QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missingKeys) {
+  // Each value the page lacks, said once, in the order a page shows them.
+  QStringList said;
+  auto say = [&said](const QString& words) {
+    if (!said.contains(words)) said << words;
+  };
+  QList<int> prizes, superstar;  // the points of the rows that lack their prizes
+  bool jollyRow = false;
+  for (const QString& key : missingKeys) {
+    if (key.startsWith(QLatin1String("vincitori_")) || key.startsWith(QLatin1String("quota_"))) {
+      const QString category = key.section(u'_', 1);
+      if (category == QLatin1String("5p")) jollyRow = true;
+      else if (category.endsWith(QLatin1String("ss"))) superstar << category.left(1).toInt();
+      else prizes << category.toInt();
+    }
+  }
+  // A list of points, "4, 3 e 2 punti" ("1 punto" alone).
+  auto points = [](QList<int> list) {
+    std::sort(list.begin(), list.end(), std::greater<int>());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    QStringList n;
+    for (const int p : list) n << QString::number(p);
+    const QString last = n.takeLast();
+    const QString all = n.isEmpty() ? last : n.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+    return all + (list.size() == 1 && list.first() == 1 ? QStringLiteral(" punto") : QStringLiteral(" punti"));
+  };
+  const struct {
+    const char* key;
+    const char* words;
+  } values[] = {{"num_1", "i numeri estratti"},      {"num_2", "i numeri estratti"},
+                {"num_3", "i numeri estratti"},      {"num_4", "i numeri estratti"},
+                {"num_5", "i numeri estratti"},      {"num_6", "i numeri estratti"},
+                {"num_j", "il numero Jolly"},         {"num_ss", "il numero SuperStar"},
+                {"numerototalevincite", "il totale dei vincitori"},
+                {"jackpot", "il jackpot"},           {"importototalevincite", "il totale delle vincite"},
+                {"montepremi", "il montepremi"}};
+  for (const auto& v : values)
+    if (missingKeys.contains(QLatin1String(v.key))) say(QString::fromUtf8(v.words));
+  if (prizes.size() >= 5 && jollyRow) {
+    say(QStringLiteral("la tabella dei premi"));
+  } else {
+    if (!prizes.isEmpty()) say(QStringLiteral("i premi di ") + points(prizes));
+    if (jollyRow) say(QStringLiteral("il premio del 5+1"));
+  }
+  if (superstar.size() >= 6) say(QStringLiteral("la tabella dei premi SuperStar"));
+  else if (!superstar.isEmpty()) say(QStringLiteral("i premi SuperStar di ") + points(superstar));
+  if (said.isEmpty()) return QStringLiteral("%1 non valida: pagina incompleta.").arg(what);
+  const bool many = said.size() > 1 || said.first().startsWith(QLatin1String("i "));
+  const QString last = said.takeLast();
+  const QString all = said.isEmpty() ? last : said.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+  return QStringLiteral("%1 non valida: %2 %3.").arg(what, many ? QStringLiteral("mancano") : QStringLiteral("manca"), all);
 }
 
 SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
                                              const QString& what) {
   Lettura out;
-  QStringList missing;
-  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing);
+  QStringList missing, missingKeys;
+  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys);
   if (!missing.isEmpty()) {
-    out.why = PaginaNonValida(what, missing);
+    out.why = PaginaNonValida(what, missingKeys);
     return out;
   }
-  // The page may say which draw it is (nothing obliges it to): whatever it
-  // says must be the draw the link promised, its number, year and day.
+  // The page may say which draw it is (nothing obliges it to): a page whose
+  // own statements all name another draw than the one the link promised (its
+  // number, year and day) is the wrong page.
   const auto day = mPageReader::DataDaSlug(slug);
   if (!day) {
     out.why = QStringLiteral("%1 non valida: \"%2\" non è una data gg-mm-aaaa.").arg(what, mDrawStoring::ShownValue(slug));
     return out;
   }
   if (const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(page), concorso, *day)) {
-    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: la pagina è %2.").arg(what, *other);
+    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: %2.").arg(what, *other);
     return out;
   }
   out.detail = std::move(detail);
@@ -307,11 +407,11 @@ void SyncChain::tmrSync1_ProgramData_Action() {
       break;
     case Risposta::Pagina:
       AParte<DatiProgramma>(
-          [json = page](Archivio& archive) {
+          [json = page](DbSQLite& archive) {
             DatiProgramma out;
             QVector<TB01_GIOCAONLINE> rows;
             if (mProgramData::LeggiDatiProgramma(json, &rows, &out.why))
-              out.stored = mProgramData::SalvaDatiProgramma(rows, archive.Db());
+              out.stored = mProgramData::SalvaDatiProgramma(rows, archive);
             return out;
           },
           [this](const DatiProgramma& done) { DopoDatiProgramma(done); });
@@ -362,9 +462,9 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
   }
   AParte<Salvataggio>(
       [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO,
-       what](Archivio& archive) {
+       what](DbSQLite& archive) {
         Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
-        if (out.read.detail) out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive.Db());
+        if (out.read.detail) out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive);
         return out;
       },
       [this](const Salvataggio& done) { DopoPremi(done); });
@@ -451,14 +551,29 @@ void SyncChain::tmrSync4_Anno_Action() {
     case mPageReader::PaginaAnno::EsitoRicerca::NonTrovata:
       break;
   }
+  // A page that lists draws, but none in the form the search reads, cannot
+  // say whether the draw is there: the update does not take it for the end.
+  const QString unread = QStringLiteral("Pagina dell'anno %1 non riconosciuta: ").arg(UP01_CURR_ANNO);
   if (UP01_LAST_ANNO < UP01_CURR_ANNO) {
+    if (mPageReader::HaLinkEstrazioni(page) && !mPageReader::HaChiaviEstrazioni(page)) {
+      Interrompi(unread + QStringLiteral("elenca delle estrazioni, ma nessuna scritta come %1.")
+                              .arg(mPageReader::ChiaveConcorso(UP01_CURR_CONCORSO, UP01_CURR_ANNO).mid(1).chopped(1)));
+      return;
+    }
     fine();
     return;
   }
   // The page of the last stored draw's year lists that draw: a page without
-  // any draw is not a year page.
+  // any draw is not a year page, and one without that draw in the form the
+  // search reads is not read right.
   if (UP01_LAST_CONCORSO > 0 && !mPageReader::HaLinkEstrazioni(page)) {
     Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
+    return;
+  }
+  if (UP01_LAST_CONCORSO > 0 && bUltimaInArchivio &&
+      !page.contains(mPageReader::ChiaveConcorso(UP01_LAST_CONCORSO, UP01_LAST_ANNO), Qt::CaseInsensitive)) {
+    Interrompi(unread + QStringLiteral("manca l'estrazione %1 già in archivio.")
+                            .arg(mPageReader::ChiaveConcorso(UP01_LAST_CONCORSO, UP01_LAST_ANNO).mid(1).chopped(1)));
     return;
   }
   UP01_CURR_ANNO += 1;
@@ -491,13 +606,13 @@ void SyncChain::tmrSync5_Dett_Action() {
   options.syncConcorso = UP01_CURR_CONCORSO;
   options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
   AParte<Salvataggio>(
-      [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options](Archivio& archive) {
+      [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options](DbSQLite& archive) {
         Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
         if (!out.read.detail) return out;
-        out.result = mDrawStoring::StoreDraw(*out.read.detail, options, archive.Db());
+        out.result = mDrawStoring::StoreDraw(*out.read.detail, options, archive);
         // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
         if (out.result.outcome == mDrawStoring::Outcome::AlreadyStored)
-          mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive.Db());
+          mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive);
         return out;
       },
       [this](const Salvataggio& done) { DopoEstrazione(done); });

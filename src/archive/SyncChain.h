@@ -29,14 +29,17 @@
 // Ferma() asks the chain to stop: the step in flight still runs to its end (a
 // draw being fetched is stored completely), then the next dispatch ends the
 // chain with "Aggiornamento fermato dall'utente.". Chiudi() drops everything
-// at once, for a window that closes: a write the worker has begun is waited
-// for, nothing after it is started.
+// at once, for a window that closes, and returns without waiting for the
+// worker: a write it has under way gives up (a wait for another program's
+// lock ends at once, a statement running is interrupted) and is rolled back
+// whole, unless it is already committed; nothing after it is started and no
+// result of it reaches the chain. What the worker uses belongs to its task,
+// not to the chain, so the chain may go while the task ends.
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -102,6 +105,10 @@ class SyncChain : public QObject {
   void Chiudi();
   // True from Avvia() until the chain ends, fails, is stopped or dropped.
   bool InCorso() const { return bInCorso; }
+  // Waits up to `ms` for the worker tasks of every chain, the dropped ones
+  // included, to end; false when some still run. (The program's end and the
+  // tests wait this way; a dropped task ends within milliseconds.)
+  static bool AttendiLavori(int ms);
 
   // ---- Dispatcher and steps ------------------------------------------------------
   void Avvia1_SyncDatiProgramma(bool unused);
@@ -147,12 +154,13 @@ class SyncChain : public QObject {
     QString why;
   };
   static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what);
-  // The worker thread's connection to the working archive (see SyncChain.cpp).
+  // What the worker tasks of one run share (see SyncChain.cpp): their
+  // connection to the working archive and the stop.
   class Archivio;
-  // Runs `work` on the worker thread, then `then` with its result on the
+  // Runs `work` on a worker thread, then `then` with its result on the
   // chain's thread; neither runs once the steps are stopped meanwhile.
   template <typename T>
-  void AParte(std::function<T(Archivio&)> work, std::function<void(const T&)> then);
+  void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then);
   // A detail page read on the worker thread, and what storing its draw (or its
   // prizes) there gave.
   struct Salvataggio {
@@ -174,17 +182,18 @@ class SyncChain : public QObject {
   // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
   void Interrompi(const QString& message);
   void Termina(EsitoAggiornamento esito);
-  // Aborts every pending reply, stops the step timers and waits for the
-  // worker thread's task in progress.
+  // Aborts every pending reply, stops the step timers and drops the worker's
+  // task in progress, without waiting for it.
   void FermaPassi();
-  static QString PaginaNonValida(const QString& what, const QStringList& missing);
+  // "... non valida: mancano i numeri estratti, ...": the values of the
+  // detail dictionary whose markers the page lacks, in a player's words.
+  static QString PaginaNonValida(const QString& what, const QStringList& missingKeys);
 
   bool bInCorso = false;
-  // The worker thread of the page reading and of the archive writes, one task at a time.
-  QThreadPool lettore_;
-  // The worker's connection, from the first task of a run until the steps stop.
-  std::unique_ptr<Archivio> archivio_;
-  // Raised whenever the steps are stopped: a task of the worker thread that
-  // starts or ends after it is dropped.
-  std::atomic<quint64> generazione_ = 0;
+  // Whether the archive holds the draw the synchronisation row names (read by
+  // every dispatch): only such a draw must be on its year's page.
+  bool bUltimaInArchivio = false;
+  // The tasks of the run in progress (one at a time: each step waits for the
+  // result of the one before), from its first task until the steps stop.
+  std::shared_ptr<Archivio> archivio_;
 };

@@ -6,14 +6,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+#include <thread>
 
 #include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
@@ -121,6 +126,45 @@ inline QString ExtendTo(const QString& base, int count, const QString& name) {
   }
   db.Close();
   return path;
+}
+
+// Another program's write on the archive file, from a thread of its own: it
+// holds the file from Hold() until the time ReleaseIn() sets, even while the
+// test's thread is blocked.
+class BusyFile {
+ public:
+  ~BusyFile() {
+    ReleaseIn(0);
+    if (thread_.joinable()) thread_.join();
+  }
+  // Returns once the write holds the file.
+  void Hold(const QString& path) {
+    clock_.start();
+    thread_ = std::thread([this, path] {
+      DbSQLite db(path);
+      if (db.Connect() && db.BeginTransaction()) {
+        holding_ = true;
+        while (clock_.elapsed() < release_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        db.RollbackTransaction();
+      }
+      started_ = true;
+    });
+    while (!holding_ && !started_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void ReleaseIn(int ms) { release_ = clock_.isValid() ? clock_.elapsed() + ms : 0; }
+  bool Holding() const { return holding_; }
+
+ private:
+  QElapsedTimer clock_;
+  std::thread thread_;
+  std::atomic<qint64> release_{std::numeric_limits<qint64>::max()};
+  std::atomic<bool> holding_{false}, started_{false};
+};
+
+// Tests reach the local site directly, whatever proxy the machine names.
+inline void WithoutProxy() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    qunsetenv(name);
 }
 
 }  // namespace synctest

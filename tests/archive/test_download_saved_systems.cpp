@@ -57,6 +57,7 @@ class DownloadThenSavedSystems : public ::testing::Test {
   static void SetUpTestSuite() { guitest::StartProgram(); }
 
   void SetUp() override {
+    synctest::WithoutProxy();
     QString error;
     ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
     ASSERT_TRUE(site.Listen());

@@ -17,10 +17,15 @@
 #include <QImage>
 #include <QTableView>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QElapsedTimer>
+#include <QUrl>
 #include <functional>
 
 #include "App.h"
@@ -56,6 +61,7 @@ class DownloadWindow : public ::testing::Test {
   static void SetUpTestSuite() { guitest::StartProgram(); }
 
   void SetUp() override {
+    synctest::WithoutProxy();
     QString error;
     ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
     ASSERT_TRUE(site.Listen());
@@ -294,10 +300,16 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
       {"404 for the new draw's page", path63, {404, "<html>Non trovata</html>"}, {},
        what63 + " non scaricata: HTTP 404 Not Found. Estrazione non salvata."},
       {"error page with status 200", path63, {200, "<html><h1>Errore del server</h1></html>"}, {},
-       what63 + " non valida (mancano: class=\"ball\", class=\"jolly\", class=\"superstar\", ...). "
-                 "Estrazione non salvata."},
+       what63 + " non valida: mancano i numeri estratti, il numero Jolly, il numero SuperStar, il totale dei "
+                 "vincitori, il jackpot, il totale delle vincite, il montepremi, la tabella dei premi e la tabella "
+                 "dei premi SuperStar. Estrazione non salvata."},
       {"truncated detail page", path63, {200, fullPage.left(fullPage.indexOf("3 punti"))}, {},
-       what63 + " non valida (mancano: 2 punti, 3 punti, 0 punti + SuperStar, ...). Estrazione non salvata."},
+       what63 + " non valida: mancano i premi di 3 e 2 punti e la tabella dei premi SuperStar. Estrazione non "
+                 "salvata."},
+      {"a page without its SuperStar", path63,
+       {200, fullPage.left(fullPage.indexOf("<span class=\"superstar\"")) +
+                 fullPage.mid(fullPage.indexOf("</span>", fullPage.indexOf("<span class=\"superstar\"")) + 7)},
+       {}, what63 + " non valida: manca il numero SuperStar. Estrazione non salvata."},
       {"time-out", path63, {200, "", "text/html", true}, {},
        what63 + " non scaricata: tempo scaduto dopo 1 s. Estrazione non salvata."},
       {"bad slug on the year page", "/estrazioni/2026", {200, yearPage}, {},
@@ -307,6 +319,15 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        "Pagina delle estrazioni del 2026 non scaricata: HTTP 500 Internal Server Error."},
       {"year page without draws", "/estrazioni/2026", {200, "<html><p>Manutenzione in corso</p></html>"}, {},
        "Pagina delle estrazioni del 2026 non valida: nessuna estrazione elencata."},
+      // Year pages that list their draws in forms the search does not read:
+      // the newest stored draw is not found on them, and they are not taken
+      // for the end of the draws.
+      {"a year page that writes 63/2026", {}, {}, Fault([](auto& f) { f.yearForm = ResultsSite::Faults::YearForm::FullYear; }),
+       "Pagina dell'anno 2026 non riconosciuta: manca l'estrazione 62/26 già in archivio."},
+      {"a year page that writes > 63/26 <", {}, {}, Fault([](auto& f) { f.yearForm = ResultsSite::Faults::YearForm::Spaced; }),
+       "Pagina dell'anno 2026 non riconosciuta: manca l'estrazione 62/26 già in archivio."},
+      {"a draw of 2026 without its SuperStar", path63, {200, pageWith("num_ss", "-")}, {},
+       "Estrazione non salvata. Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)."},
       {"Jolly among the six", path63, {200, pageWith("num_j", Draw(base).detail.value("num_4"))}, {},
        QStringLiteral("Estrazione non salvata. Numero Jolly non valido: %1 è già tra i sei numeri estratti.")
            .arg(Draw(base).detail.value("num_4"))},
@@ -352,22 +373,35 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        QStringLiteral("Pagina delle estrazioni del 2026 non valida: collega la pagina %1 sia all'estrazione n.63 sia "
                       "alla n.64.")
            .arg(slug64)},
-      // The page of draw 63 is the page of draw 64, which says so in one of the
-      // forms the reader knows.
+      // The page of draw 63 is the page of draw 64, which says so in its title
+      // and in one of the forms the reader knows; the refusal quotes the
+      // statement that names most, whole.
       {"the page of the next draw", path63, {200, ResultsSite::DetailPageOf(Draw(base + 1).detail)}, {},
-       what63 + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.64/26 del %1. "
-                               "Estrazione non salvata.")
+       what63 + QStringLiteral(" non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - "
+                               "estrazione n. 64 del %1\". Estrazione non salvata.")
                     .arg(day64)},
-      {"the page of the next draw, its day in words", path63,
+      {"the page of the next draw, its day in words, no title", path63,
        {200, ResultsSite::DetailPageOf(Draw(base + 1).detail, Fault([](auto& f) {
-          f.identity = ResultsSite::Faults::Identity::Long;
-          f.noDrawParagraph = true;
-        }))},
-       {}, what63 + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è del %1. Estrazione non salvata.").arg(day64)},
-      {"the page of the next draw, in attributes", path63,
+               f.identity = ResultsSite::Faults::Identity::Long;
+               f.noDrawParagraph = true;
+             })).replace(QStringLiteral("<title>SuperEnalotto - estrazione n. 64 del %1</title>").arg(day64).toUtf8(), "")},
+       {}, what63 + QStringLiteral(" non corrisponde all'estrazione cercata: l'intestazione dell'estrazione dice "
+                                   "\"Estrazione SuperEnalotto di %1\". Estrazione non salvata.")
+                        .arg(QLocale(QLocale::Italian, QLocale::Italy)
+                                 .toString(QDate::fromString(Draw(base + 1).detail.value("data"), Qt::ISODate),
+                                           QStringLiteral("dddd d MMMM yyyy")))},
+      {"the page of the next draw, in attributes, no title", path63,
        {200, ResultsSite::DetailPageOf(Draw(base + 1).detail,
-                                       Fault([](auto& f) { f.identity = ResultsSite::Faults::Identity::Attributes; }))},
-       {}, what63 + " non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.64/26. Estrazione non salvata."},
+                                       Fault([](auto& f) { f.identity = ResultsSite::Faults::Identity::Attributes; }))
+                 .replace(QStringLiteral("<title>SuperEnalotto - estrazione n. 64 del %1</title>").arg(day64).toUtf8(), "")},
+       {}, what63 + " non corrisponde all'estrazione cercata: i dati della pagina dicono data-concorso=\"64\" "
+                    "data-anno=\"2026\". Estrazione non salvata."},
+      // The site serves the page of its newest draw at the slug of draw 63: its
+      // title, heading, paragraph and attributes name draw 162, and a table of
+      // earlier draws in it names draw 63.
+      {"the newest draw's page at the slug", {}, {}, Fault([](auto& f) { f.wrongPageFor = 63; }),
+       what63 + " non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - estrazione "
+                "n. 162 del 09/10/2026\". Estrazione non salvata."},
       // The year page links draw 63 to a page of Christmas, a day still to come.
       {"a draw dated after today", "/estrazioni/2026", {200, futureYearPage}, {},
        "Estrazione 63/2026 non salvata: data del 25/12/2026 successiva a oggi."},
@@ -560,8 +594,8 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina riporta solo importi e vincitori a zero, restano "
        "quelli in archivio."},
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
-       what + QStringLiteral(" non corrisponde all'estrazione cercata: la pagina è dell'estrazione n.61/26 del %1. "
-                             "Premi non aggiornati.")
+       what + QStringLiteral(" non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - "
+                             "estrazione n. 61 del %1\". Premi non aggiornati.")
                   .arg(day61)},
   };
   for (const auto& c : cases) {
@@ -749,8 +783,11 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
                 {200, ResultsSite::DetailPageOf(Draw(base).detail), "text/html; charset=utf-8", false, 1000});
   const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("chiuso.s3db"));
   Open(archive);
+  // A refresh that the close of the test before left on its way is dropped by this one.
+  wMain::Instance()->cntStorico()->RefreshData();
   int refreshed = 0;
-  QObject::connect(wMain::Instance()->cntStorico(), &contStorico::AfterRefreshData, wMain::Instance(),
+  QObject counting;  // the count ends with the test
+  QObject::connect(wMain::Instance()->cntStorico(), &contStorico::AfterRefreshData, &counting,
                    [&] { ++refreshed; });
   bool closed = false;
   site.onRequest = [&](const QString& path) {
@@ -842,4 +879,277 @@ TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
   EXPECT_EQ(status, QProcess::NormalExit);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators));
+}
+
+// Pages that speak of other draws besides their own, as real result pages do
+// (boxes of the newest draws before or after the draw, a link to the previous
+// draw, a banner for the next one, a year selector, a site header, a portal's
+// heading about another game), on their own and all together, with and
+// without an <article> around the draw: the catch-up stores the draws
+// exactly, as a fresh build of the same history rows.
+TEST_F(DownloadWindow, PagesThatMentionOtherDrawsCatchUp) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  using F = ResultsSite::Faults;
+  auto everything = [](F& f) {
+    f.newestBox = F::NewestBox::CellsBefore;
+    f.previousLink = f.nextBanner = f.yearSelector = f.siteHeader = f.portalHeading = true;
+  };
+  const struct {
+    const char* name;
+    F faults;
+  } cases[] = {
+      {"the newest draws before the article", Fault([](auto& f) { f.newestBox = F::NewestBox::CellsBefore; })},
+      {"the newest draws after the article", Fault([](auto& f) { f.newestBox = F::NewestBox::CellsAfter; })},
+      {"the newest draws in rows with attributes", Fault([](auto& f) { f.newestBox = F::NewestBox::RowsAfter; })},
+      {"the previous draw linked", Fault([](auto& f) { f.previousLink = true; })},
+      {"the next draw's banner", Fault([](auto& f) { f.nextBanner = true; })},
+      {"a year selector", Fault([](auto& f) { f.yearSelector = true; })},
+      {"a site header naming the next draw's day", Fault([](auto& f) { f.siteHeader = true; })},
+      {"a portal's heading about another game", Fault([](auto& f) { f.portalHeading = true; })},
+      {"a site header, no article", Fault([](auto& f) {
+         f.siteHeader = true;
+         f.noArticle = true;
+       })},
+      {"a portal's heading, no article", Fault([](auto& f) {
+         f.portalHeading = true;
+         f.noArticle = true;
+       })},
+      {"the newest draws on a page of the markers only", Fault([](auto& f) {
+         f.contractOnly = true;
+         f.newestBox = F::NewestBox::CellsBefore;
+       })},
+      {"all of them, the draw in attributes", Fault([&](auto& f) {
+         everything(f);
+         f.identity = F::Identity::Attributes;
+       })},
+      {"all of them, no article", Fault([&](auto& f) {
+         everything(f);
+         f.noArticle = true;
+         f.newestBox = F::NewestBox::RowsAfter;
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("menzioni.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END."))) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  }
+  site.faults = {};
+}
+
+// The page of the year after the newest stored draw's: without draws, or
+// with only a box of last year's, it has no further draw yet; one that lists
+// its draws in a form the search does not read stops the update, which is
+// not taken for ended.
+TEST_F(DownloadWindow, TheNextYearsPageIsReadOrSaidUnreadable) {
+  auto row = [](const QString& key, const QString& slug) {
+    return QStringLiteral("<tr><td class=\"concorso\">%1</td><td><a href=\"/estrazioni/%2\">%2</a></td></tr>\n")
+        .arg(key, slug);
+  };
+  const QByteArray unreadable =
+      ("<html><body><h1>Estrazioni del 2027</h1><table>" + row("2/2027", "05-01-2027") + row("1/2027", "02-01-2027") +
+       "</table><p><a href=\"/estrazioni/2026\">2026</a></p></body></html>")
+          .toUtf8();
+  const QByteArray lastYearsBox =
+      ("<html><body><h1>Estrazioni del 2027</h1><p>Nessuna estrazione.</p><h2>Ultime</h2><table>" +
+       row("162/26", "09-10-2026") + row("161/26", "07-10-2026") + "</table></body></html>")
+          .toUtf8();
+  const struct {
+    const char* name;
+    QByteArray page;
+    QString last;  // the last row but one, or "" for the end of the draws
+  } cases[] = {
+      {"the site's page without draws", {}, ""},
+      {"a page with a box of last year's draws", lastYearsBox, ""},
+      {"a page that writes its draws 1/2027", unreadable,
+       "Pagina dell'anno 2027 non riconosciuta: elenca delle estrazioni, ma nessuna scritta come 1/27."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    if (!c.page.isEmpty()) site.SetReply(QStringLiteral("/estrazioni/2027"), {200, c.page});
+    const QString archive = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("anno_dopo.s3db"));
+    const QString before = synctest::DumpFile(archive, kNoOperators);
+    Open(archive);
+    RunUpdate(30000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    if (c.last.isEmpty()) {
+      EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+    } else {
+      EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+      EXPECT_EQ(log.at(log.size() - 2), c.last);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_anno_non_riconosciuto.png"));
+    }
+    EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/2027"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+}
+
+// An archive of 2005 caught up across the first draws with a SuperStar, from
+// a site that writes "-" for the SuperStar the draws before it did not have:
+// they read 0, as the history file leaves them, and the archive equals a
+// fresh build of the same rows.
+TEST_F(DownloadWindow, ACatchUpAcross2006WithDashSuperStars) {
+  int firstOf2006 = -1, afterStart = -1;
+  for (int i = 0; i < total && afterStart < 0; ++i) {
+    const QDate day = QDate::fromString(Draw(i).detail.value(QStringLiteral("data")), Qt::ISODate);
+    if (firstOf2006 < 0 && day.year() == 2006) firstOf2006 = i;
+    if (day > mDrawStoring::SuperStarStart().addDays(3)) afterStart = i;
+  }
+  ASSERT_GT(firstOf2006, 3);
+  ASSERT_GT(afterStart, firstOf2006);
+  const int from = firstOf2006 - 3, to = afterStart + 1;  // the last three draws of 2005 on
+  site.LimitDraws(to);
+  site.faults.noSuperStar = QStringLiteral("-");
+  // The site does write the dash for the draws before the SuperStar.
+  const QString oldPage = QString::fromUtf8(site.DetailPage(SlugOf(Draw(from))));
+  EXPECT_TRUE(oldPage.contains(QStringLiteral("<span class=\"superstar\">-</span>"))) << oldPage.toStdString();
+  const QString base = synctest::ArchiveWithout(total - from);
+  const QString archive = synctest::Copy(base, QStringLiteral("duemilasei.s3db"));
+  Open(archive);
+  RunUpdate(120000);
+  ExpectIdle();
+  const QStringList log = w->LogMessages();
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), to - from) << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(base, to, QStringLiteral("duemilasei_atteso.s3db")), kNoOperators));
+  site.faults = {};
+}
+
+// Closing the window while a draw's write waits for another program's lock on
+// the archive: the close returns at once (measured against 100 ms in
+// bench_catch_up; here loosely), the write gives up whole, and nothing of it
+// reaches the closed window.
+TEST_F(DownloadWindow, ClosingDuringALockedWriteReturnsAtOnce) {
+  const int base = total - 100;
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("bloccato.s3db"));
+  const QString before = synctest::DumpFile(archive, kNoOperators);
+  Open(archive);
+  synctest::BusyFile other;
+  const QString path63 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base));
+  site.onRequest = [&](const QString& path) {
+    if (path == path63 && !other.Holding()) other.Hold(archive);
+  };
+  Log::Capture debug;
+  w->cmdSync->Push();
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] { return other.Holding() && debug.Contains(QStringLiteral("Sincronizzo estrazione - INI...")); }, 30000));
+  guitest::WaitUntil([] { return false; }, 300);  // the write waits for the file
+  EXPECT_TRUE(w->AggiornamentoInCorso());
+  QElapsedTimer clock;
+  clock.start();
+  w->close();
+  EXPECT_LT(clock.elapsed(), 1000);
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_TRUE(SyncChain::AttendiLavori(2000));
+  EXPECT_LT(clock.elapsed(), 3000);  // the write gave up; the other program still holds the file
+  site.onRequest = nullptr;
+  other.ReleaseIn(0);
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+}
+
+namespace {
+
+// A forward proxy for plain HTTP on 127.0.0.1: it takes the absolute address
+// a client sends it ("GET http://host:port/path HTTP/1.1"), notes it, asks
+// 127.0.0.1:port for the path, whatever the host, and passes the reply back.
+class Proxy {
+ public:
+  Proxy() {
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { Accept(); });
+  }
+  bool Listen() { return server_.listen(QHostAddress::LocalHost); }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+  QStringList requests;
+
+ private:
+  void Accept() {
+    while (QTcpSocket* client = server_.nextPendingConnection()) {
+      QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+      QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+        QByteArray head = client->property("head").toByteArray() + client->readAll();
+        client->setProperty("head", head);
+        if (!head.contains("\r\n\r\n") || client->property("sent").toBool()) return;
+        client->setProperty("sent", true);
+        const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
+        requests << QString::fromLatin1(line.value(0) + ' ' + line.value(1));
+        const QUrl url(QString::fromLatin1(line.value(1)));
+        auto* upstream = new QTcpSocket(client);
+        QObject::connect(upstream, &QTcpSocket::connected, upstream, [upstream, url] {
+          upstream->write("GET " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\nHost: " +
+                          url.authority().toLatin1() + "\r\nConnection: close\r\n\r\n");
+        });
+        QObject::connect(upstream, &QTcpSocket::readyRead, upstream, [upstream, client] { client->write(upstream->readAll()); });
+        QObject::connect(upstream, &QTcpSocket::disconnected, upstream, [upstream, client] {
+          client->write(upstream->readAll());
+          client->disconnectFromHost();
+        });
+        upstream->connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+      });
+    }
+  }
+  QTcpServer server_;
+};
+
+}  // namespace
+
+// The download goes through the proxy the desktop names in http_proxy: the
+// site's address names a host only the proxy reaches, the proxy sees every
+// request, and the draws are stored; a host named in no_proxy is reached
+// directly.
+TEST_F(DownloadWindow, TheDesktopsProxyCarriesTheRequests) {
+  const int base = total - 100;
+  site.LimitDraws(base + 2);
+  Proxy proxy;
+  ASSERT_TRUE(proxy.Listen());
+  const QString hidden = QStringLiteral("http://sito-risultati.invalid:%1").arg(site.Port());
+  qputenv("QUINTORA_RESULTS_URL", hidden.toUtf8());
+  qputenv("QUINTORA_SITE_URL", hidden.toUtf8());
+  qputenv("http_proxy", proxy.Url().toUtf8());
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, QStringLiteral("due_in_piu.s3db")), kNoOperators);
+  QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("proxy.s3db"));
+  Open(archive);
+  RunUpdate(60000);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento.")) << w->LogMessages().join(u'\n').toStdString();
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  QStringList asked;
+  for (const QString& path : site.Requests()) asked << QStringLiteral("GET ") + hidden + path;
+  EXPECT_EQ(proxy.requests, asked);
+  EXPECT_TRUE(proxy.requests.contains(QStringLiteral("GET %1/get-program-data/").arg(hidden)));
+  EXPECT_TRUE(proxy.requests.contains(QStringLiteral("GET %1/estrazioni/2026").arg(hidden)));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+  // The site's own address, named in no_proxy: straight to it.
+  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  qputenv("no_proxy", "127.0.0.1");
+  const qsizetype seen = proxy.requests.size();
+  archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("proxy.s3db"));
+  Open(archive);
+  RunUpdate(60000);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+  EXPECT_EQ(proxy.requests.size(), seen);
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  synctest::WithoutProxy();
 }

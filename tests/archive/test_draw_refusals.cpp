@@ -96,6 +96,9 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
        "Importo non valido (importo totale delle vincite = \"\")"},
       {"a dash for winners", With({{"vincitori_1ss", QStringLiteral("-")}, {"quota_1ss", QStringLiteral("-")}}),
        "Numero di vincitori non valido (vincitori di 1 punto + SuperStar = \"-\")"},
+      // A draw of 2024 has a SuperStar: a dash would store 0 for a number drawn.
+      {"a dash for the SuperStar", With({{"num_ss", QStringLiteral("-")}}),
+       "Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)"},
   };
   const QString before = Dump();
   mDrawStoring::Options today;
@@ -136,6 +139,31 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
                         "ES02_QUOTA_5SS", "ES02_QUOTA_4SS", "ES02_QUOTA_0SS"})
     EXPECT_EQ(row.Field(0, QString::fromLatin1(q)).DoubleValue(), 0.0) << q;
   EXPECT_DOUBLE_EQ(row.Field(0, QStringLiteral("ES02_QUOTA_3")).DoubleValue(), 25.10);
+}
+
+// A draw before the SuperStar existed has none: a page may leave it blank or
+// write a dash or "n.d." as for a prize nobody won, and it reads 0. From the
+// first draw with a SuperStar on, only a number is read.
+TEST(DrawValues, NoSuperStarBeforeItExisted) {
+  const struct {
+    const char* data;
+    const char* superstar;
+    std::optional<qint64> read;  // nullopt: refused
+  } cases[] = {
+      {"1998-06-03", "-", 0},     {"2005-12-31", "\u2013", 0}, {"2006-03-25", "n.d.", 0}, {"2006-03-25", " \u2014 ", 0},
+      {"2006-03-25", "", 0},      {"2006-03-25", "0", 0},       {"2006-03-28", "68", 68},  {"2006-03-28", "-", std::nullopt},
+      {"2026-05-12", "nd", std::nullopt}, {"1998-06-03", "x", std::nullopt}, {"1998-06-03", "--", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.data) + " " + c.superstar);
+    const auto d = archivetest::Detail(QString::fromLatin1(c.data), 7, {3, 15, 16, 44, 45, 90}, 11, 0,
+                                       {{"num_ss", QString::fromUtf8(c.superstar)}});
+    QString why;
+    const auto v = mDrawStoring::ReadDetail(d, mDrawStoring::Amounts::InEuro, &why);
+    ASSERT_EQ(v.has_value(), c.read.has_value()) << why.toStdString();
+    if (v) EXPECT_EQ(v->superstar, *c.read);
+    else EXPECT_TRUE(why.startsWith(QStringLiteral("Numero SuperStar non valido"))) << why.toStdString();
+  }
 }
 
 // The prize rewrite of the newest stored draw refuses a page of bad values or

@@ -82,30 +82,45 @@ TEST(PageReader, DetailPageGivesEveryKey) {
 // A page that is not a detail page, or one cut short, still gives every key,
 // and the markers it lacks are named.
 TEST(PageReader, MissingMarkersAreNamed) {
+  const QStringList superstarRows{"vincitori_5ss", "vincitori_4ss", "vincitori_3ss",
+                                  "vincitori_2ss", "vincitori_1ss", "vincitori_0ss"};
   const struct {
     const char* name;
     QString page;
     QStringList lacking;
-    bool readable;  // whether the values cut pass as a draw
+    QStringList keys;  // every value whose cut lacked a marker
+    bool readable;     // whether the values cut pass as a draw
   } cases[] = {
       {"error page", QStringLiteral("<html><body><h1>Servizio non disponibile</h1></body></html>"),
        {QStringLiteral("class=\"ball\""), QStringLiteral("total-winners"), QStringLiteral("5 punti + Jolly"),
         QStringLiteral("0 punti + SuperStar")},
+       {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss", "numerototalevincite",
+        "importototalevincite", "montepremi", "jackpot", "vincitori_2", "vincitori_3", "vincitori_4", "vincitori_5",
+        "vincitori_6", "vincitori_5p", "vincitori_0ss", "vincitori_1ss", "vincitori_2ss", "vincitori_3ss",
+        "vincitori_4ss", "vincitori_5ss"},
        false},
       {"cut before the SuperStar table",
        QString::fromUtf8(kDetailPage).left(QString::fromUtf8(kDetailPage).indexOf(QStringLiteral("5 punti + SuperStar"))),
        {QStringLiteral("4 punti + SuperStar"), QStringLiteral("0 punti + SuperStar")},
+       {"vincitori_0ss", "vincitori_1ss", "vincitori_2ss", "vincitori_3ss", "vincitori_4ss", "vincitori_5ss"},
        false},
       {"cut inside the last cell",
        QString::fromUtf8(kDetailPage).left(QString::fromUtf8(kDetailPage).lastIndexOf(QStringLiteral("</td>"))),
        {QStringLiteral("</td>")},
+       {"vincitori_0ss"},
        false},
-      {"empty text", QString(), {QStringLiteral("class=\"superstar\""), QStringLiteral("righty")}, false},
+      {"empty text", QString(), {QStringLiteral("class=\"superstar\""), QStringLiteral("righty")}, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QStringList missing;
-    const auto d = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("05-01-2019"), 3, &missing);
+    QStringList missing, keys;
+    const auto d = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("05-01-2019"), 3, &missing, &keys);
+    if (!c.keys.isEmpty()) {
+      QStringList sorted = keys, expected = c.keys;
+      sorted.sort();
+      expected.sort();
+      EXPECT_EQ(sorted, expected);
+    }
     EXPECT_EQ(d.size(), 40);
     EXPECT_EQ(d.value("data"), QStringLiteral("2019-01-05"));
     EXPECT_EQ(d.value("concorso"), QStringLiteral("3"));
@@ -165,6 +180,13 @@ TEST(PageReader, YearPageSearch) {
   }
   EXPECT_TRUE(mPageReader::HaLinkEstrazioni(row113));
   EXPECT_FALSE(mPageReader::HaLinkEstrazioni(QStringLiteral("<p>Nessuna estrazione.</p>")));
+  // A link to another year's page is no link to a draw.
+  EXPECT_FALSE(mPageReader::HaLinkEstrazioni(QStringLiteral("<a href=\"/estrazioni/2025\">2025</a>")));
+  // Draws listed in the form the search reads, of any year, or in another form.
+  EXPECT_TRUE(mPageReader::HaChiaviEstrazioni(row113));
+  EXPECT_TRUE(mPageReader::HaChiaviEstrazioni(QStringLiteral("<td>162/25</td>")));
+  EXPECT_FALSE(mPageReader::HaChiaviEstrazioni(QStringLiteral("<td>63/2026</td>")));
+  EXPECT_FALSE(mPageReader::HaChiaviEstrazioni(QStringLiteral("<td> 63/26 </td>")));
 }
 
 TEST(PageReader, SlugIsADayWrittenDdMmYyyy) {
@@ -177,48 +199,122 @@ TEST(PageReader, SlugIsADayWrittenDdMmYyyy) {
   for (const auto& c : cases) EXPECT_EQ(mPageReader::DataDaSlug(QString::fromLatin1(c.slug)).has_value(), c.ok) << c.slug;
 }
 
-// What a detail page says of itself, in the forms the reader knows, is
-// checked against the draw looked for; a page that says nothing, or says it
-// where the reader does not look, contradicts nothing.
-TEST(PageReader, PageSaysItsOwnNumberAndDay) {
+namespace {
+
+// A page as real sites write them: its title, what stands before the draw,
+// the draw's own content (around the ball markers), what stands after.
+QString PageOf(const QString& title, const QString& before, const QString& own, const QString& after = {}) {
+  return QStringLiteral("<html><head><title>%1</title></head><body>\n%2%3%4</body></html>")
+      .arg(title, before, own, after);
+}
+const QString kBalls = QStringLiteral("<div class=\"numeri\"><span class=\"ball\">3</span><span class=\"ball\">15</span></div>\n");
+QString Article(const QString& inside) { return QStringLiteral("<article>\n") + inside + kBalls + QStringLiteral("</article>\n"); }
+
+}  // namespace
+
+// A page is refused only when its own statements (its title, the heading, the
+// "concorso" elements and the data attributes of the part that holds the
+// numbers) all name another draw than the one looked for; then one of them is
+// quoted whole. Whatever stands apart from the numbers (boxes of other draws,
+// links, banners, selectors, a site header, another game) is not read.
+TEST(PageReader, OnlyThePagesOwnStatementsCount) {
   const QDate may12(2026, 5, 12);
+  const QString box162 = QStringLiteral("<table class=\"ultime\"><tr><td class=\"concorso\">162/26</td><td>09/10/2026</td>"
+                                        "</tr><tr><td class=\"concorso\">161/26</td><td>07/10/2026</td></tr></table>\n");
   const struct {
     const char* name;
-    const char* page;
+    QString page;
     qint64 concorso;  // the draw looked for
     QDate day;        // and its day
-    const char* other;  // what the page says instead; "" when nothing contradicts
+    QString other;    // what the refusal quotes; "" when the page is accepted
   } cases[] = {
-      {"the local site's form", "<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>",
+      {"the local site's form",
+       PageOf("SuperEnalotto - estrazione n. 63 del 12/05/2026", "",
+              Article("<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>\n")),
        63, may12, ""},
-      {"the same of another draw", "<h1>Estrazione del 14/05/2026</h1><p class=\"concorso\">Concorso n. 64/26</p>", 63,
-       may12, "dell'estrazione n.64/26 del 14/05/2026"},
-      {"lire, one-digit day", "<H1 class=\"t\">Estrazione del 9/12/2000</H1><p CLASS=\"concorso\">Concorso n. 148 / 00 - "
-                              "importi in lire</p>",
+      {"only the markers of the reading rules", PageOf("SuperEnalotto", "", kBalls), 63, may12, ""},
+      {"lire, one-digit day, no article, no html",
+       "<H1 class=\"t\">Estrazione del 9/12/2000</H1><p CLASS=\"concorso\">Concorso n. 148 / 00 - importi in lire</p>" +
+           kBalls,
        148, QDate(2000, 12, 9), ""},
-      {"only the markers of the reading rules", "<span class=\"ball\">3</span><span class=\"jolly\">9</span>", 63, may12,
+      {"the attributes", PageOf("", "", "<div class=\"numeri\" data-concorso=\"63\" data-anno=\"2026\"><span class=\"ball\">3</span></div>"),
+       63, may12, ""},
+      {"a heading without a date", PageOf("", "", Article("<h1>SuperEnalotto</h1><p class=\"concorso\">Concorso del giorno</p>")),
+       63, may12, ""},
+      {"a day that does not exist", PageOf("", "", Article("<h1>Estrazione del 31/02/2026</h1>")), 63, may12, ""},
+      // Other draws around the draw's own content.
+      {"a box of the newest draws before the article",
+       PageOf("SuperEnalotto - estrazione del 12/05/2026", "<h2>Ultime estrazioni</h2>" + box162,
+              Article("<h1>Estrazione del 12/05/2026</h1>")),
+       63, may12, ""},
+      {"the same box on a page of the markers only", PageOf("SuperEnalotto", box162, kBalls), 63, may12, ""},
+      {"a box after the article, rows with attributes",
+       PageOf("", "", Article("<p class=\"concorso\">63/26</p>"),
+              "<table><tr data-concorso=\"162\" data-anno=\"2026\"><td>09/10/2026</td></tr></table>"),
+       63, may12, ""},
+      {"a banner for the next draw",
+       PageOf("", "<div class=\"prossima\" data-concorso=\"163\" data-anno=\"2026\">Prossima: concorso n. 163</div>\n", kBalls),
+       63, may12, ""},
+      {"a link to the previous draw",
+       PageOf("", "<p><a href=\"/estrazioni/09-05-2026\">Estrazione precedente: concorso n. 62/26 del 09/05/2026</a></p>\n",
+              Article("")),
+       63, may12, ""},
+      {"a year selector",
+       PageOf("", "<select><option data-anno=\"2027\">2027</option><option data-anno=\"2026\">2026</option></select>\n",
+              kBalls),
+       63, may12, ""},
+      {"a site header naming the next draw's day, no article",
+       PageOf("", "<header><h1>SuperEnalotto: prossima estrazione giovedì 14 maggio 2026</h1></header>\n",
+              "<h1>Estrazione del 12/05/2026</h1>\n" + kBalls),
+       63, may12, ""},
+      {"a site header in a plain block, a page of the markers only",
+       PageOf("", "<div class=\"testata\"><h1>Prossima estrazione: giovedì 14/05/2026</h1></div>\n", kBalls), 63, may12,
        ""},
-      {"a long date", "<h1>Estrazione di martedì 12 maggio 2026</h1>", 63, may12, ""},
-      {"a long date of another day, in markup", "<h1 class=\"titolo\"><span>Estrazione</span> di sabato 9&nbsp;maggio 2026</h1>",
-       63, may12, "del 09/05/2026"},
-      {"the first of the month", "<h1>Estrazione del 1&deg; maggio 2026</h1>", 63, may12, "del 01/05/2026"},
-      {"number and year in words", "<p class=\"concorso\">Concorso n. 162 del 2026</p>", 63, may12,
-       "dell'estrazione n.162/26"},
-      {"the year in the heading", "<h1>Concorso n. 63 del 2025</h1>", 63, may12, "dell'estrazione n.63/25"},
-      {"attributes", "<div class=\"numeri\" data-concorso=\"63\" data-anno=\"2026\">", 63, may12, ""},
-      {"attributes of another draw", "<div data-concorso='64' data-anno='2026'>", 63, may12, "dell'estrazione n.64/26"},
-      {"attributes of another year", "<div data-anno=\"2025\">", 63, may12, "dell'anno 2025"},
-      {"a heading without a date", "<h1>SuperEnalotto</h1><p class=\"concorso\">Concorso del giorno</p>", 63, may12, ""},
-      {"a day that does not exist", "<h1>Estrazione del 31/02/2026</h1>", 63, may12, ""},
-      {"dates where the reader does not look",
-       "<h2>Estrazione del 14/05/2026</h2><p>Prossimo concorso n. 64 di giovedì 14 maggio 2026</p>", 63, may12, ""},
-      {"an error page", "<html><body>Servizio non disponibile</body></html>", 63, may12, ""},
+      {"a portal's first heading about another game",
+       PageOf("Lotto concorso n. 47", "<h1>Lotto concorso n. 47 del 12/05/2026</h1>\n", kBalls), 63, may12, ""},
+      {"a heading inside an aside of the article",
+       PageOf("", "", Article("<aside><h2>Estrazione del 14/05/2026</h2></aside>")), 63, may12, ""},
+      {"a title inside a drawing",
+       PageOf("", "<svg><title>Concorso n. 64 del 14/05/2026</title></svg>\n", kBalls), 63, may12, ""},
+      {"one statement agrees, another does not",
+       PageOf("SuperEnalotto - estrazione n. 63 del 12/05/2026", "", Article("<h1>Estrazione del 14/05/2026</h1>")), 63,
+       may12, ""},
+      // Pages about another draw: every statement of their own names it.
+      {"the page of the next draw",
+       PageOf("", "", Article("<h1>Estrazione del 14/05/2026</h1><p class=\"concorso\">Concorso n. 64/26</p>")), 63,
+       may12, "la pagina indica il concorso \"Concorso n. 64/26\""},
+      {"the wrong page at the slug, a box inside naming the draw looked for",
+       PageOf("SuperEnalotto - estrazione n. 162 del 09/10/2026", box162,
+              "<article><h1>Estrazione SuperEnalotto del 09/10/2026</h1><p class=\"concorso\">Concorso n. 162/26</p>\n"
+              "<div class=\"numeri\" data-concorso=\"162\" data-anno=\"2026\"><span class=\"ball\">3</span></div>\n"
+              "<h3>Estrazioni precedenti</h3><table><tr><td class=\"concorso\">63/26</td><td>12/05/2026</td></tr></table>"
+              "</article>\n"),
+       63, may12, "il titolo della pagina dice \"SuperEnalotto - estrazione n. 162 del 09/10/2026\""},
+      {"a long date of another day, in markup",
+       PageOf("", "", Article("<h1 class=\"titolo\"><span>Estrazione</span> di sabato 9&nbsp;maggio 2026</h1>")), 63,
+       may12, "l'intestazione dell'estrazione dice \"Estrazione di sabato 9 maggio 2026\""},
+      {"the first of the month", PageOf("", "", Article("<header><h1>Estrazione del 1&deg; maggio 2026</h1></header>")),
+       63, may12, "l'intestazione dell'estrazione dice \"Estrazione del 1° maggio 2026\""},
+      {"number and year in words", PageOf("", "", Article("<p class=\"concorso\">Concorso n. 162 del 2026</p>")), 63,
+       may12, "la pagina indica il concorso \"Concorso n. 162 del 2026\""},
+      {"the year in the heading", PageOf("", "", Article("<h1>Concorso n. 63 del 2025</h1>")), 63, may12,
+       "l'intestazione dell'estrazione dice \"Concorso n. 63 del 2025\""},
+      {"attributes of another draw",
+       PageOf("", "", "<div data-concorso='64' data-anno='2026'><span class=\"ball\">3</span></div>"), 63, may12,
+       "i dati della pagina dicono data-concorso='64' data-anno='2026'"},
+      {"attributes of another year",
+       PageOf("", "", "<section data-anno=\"2025\"><div><span class=\"ball\">3</span></div></section>"), 63, may12,
+       "i dati della pagina dicono data-anno=\"2025\""},
+      {"a paragraph left open before the numbers",
+       PageOf("", "", "<p class=\"concorso\">Concorso n. 64/26\n" + kBalls), 63, may12,
+       "la pagina indica il concorso \"Concorso n. 64/26\""},
+      {"only the title, of another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", kBalls), 63, may12,
+       "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(QString::fromUtf8(c.page)),
-                                                   c.concorso, c.day);
-    EXPECT_EQ(other.value_or(QString()), QString::fromUtf8(c.other));
+    const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(c.page), c.concorso, c.day);
+    EXPECT_EQ(other.value_or(QString()), c.other);
   }
 }
 
@@ -366,19 +462,13 @@ TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
     EXPECT_EQ(got->anno, want->anno);
     EXPECT_EQ(got->concorso, want->concorso);
     EXPECT_EQ(got->data, want->data);
-    EXPECT_FALSE(mPageReader::Contraddizione(self, want->concorso, want->data));
-    if (&way == &bare) {
-      EXPECT_TRUE(self.Vuota());
-    } else {
-      EXPECT_EQ(self.concorsi, QVector<qint64>{want->concorso});
-      if (&way == &plain) {
-        EXPECT_EQ(self.anni2, QVector<int>{int(want->anno % 100)});
-      } else {
-        EXPECT_EQ(self.anni, QVector<int>{int(want->anno)});
-      }
-      if (&way != &attributes) {
-        EXPECT_EQ(self.date, QVector<QDate>{want->data});
-      }
+    // What the page says of itself: the title (number and day), the heading
+    // (the day, but in the page of attributes) and the paragraph (number and
+    // year) or the attributes; each statement agrees with the draw.
+    EXPECT_EQ(self.dichiarazioni.size(), &way == &bare ? 0 : &way == &attributes ? 2 : 3);
+    for (const auto& d : self.dichiarazioni) {
+      EXPECT_FALSE(mPageReader::Contraddizione({{d}}, want->concorso, want->data)) << d.testo.toStdString();
+      EXPECT_GE(d.Parti(), 1);
     }
     EXPECT_EQ(got->numbers, want->numbers);
     EXPECT_EQ(got->jolly, want->jolly);

@@ -4,9 +4,17 @@
 // a redirect off the site or in a loop) is an error with its real reason in
 // Italian; a valid
 // UTF-8 body is UTF-8 whatever its label, another one is decoded by its
-// charset; a cancelled request raises nothing.
+// charset; a cancelled request raises nothing; a certificate that cannot be
+// trusted is said in Italian with either flavour of libcurl, and a missing
+// libcurl in Italian alone.
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibrary>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -38,7 +46,11 @@ struct Signals {
 
 class HttpClient : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(site.Listen()); }
+  void SetUp() override {
+    // The local site directly, whatever proxy the machine names.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) qunsetenv(name);
+    ASSERT_TRUE(site.Listen());
+  }
 
   // Sends a GET for the path and waits for its outcome.
   void Get(const QString& path, qint64 timeout = 5) {
@@ -314,4 +326,169 @@ TEST_F(HttpClient, CutRepliesWithoutALengthAreErrors) {
       EXPECT_EQ(spy.content, 0);
     }
   }
+}
+
+// Why a certificate is not trusted, from what either flavour of libcurl
+// reports (OpenSSL's verification code, GnuTLS's status bits and a
+// certificate that names itself as its issuer, libcurl's own check of the
+// name), in Italian.
+TEST(HttpCertificates, TheReasonInItalian) {
+  using T = ClsHttp::Tls;
+  const QString hostOpenSsl = QStringLiteral("SSL: certificate subject name '127.0.0.1' does not match target host name 'localhost'");
+  const QString hostGnuTls = QStringLiteral("SSL: certificate subject name (127.0.0.1) does not match target host name 'localhost'");
+  const QString failed = QStringLiteral("server certificate verification failed. CAfile: none CRLfile: none");
+  const struct {
+    T tls;
+    long verify;
+    QString detail;
+    bool selfSigned;
+    const char* reason;  // after "certificato del sito non attendibile"
+  } cases[] = {
+      {T::OpenSsl, 18, "SSL certificate problem: self-signed certificate", false, ": autofirmato"},
+      {T::OpenSsl, 19, "SSL certificate problem: self-signed certificate in certificate chain", false, ": autofirmato"},
+      {T::OpenSsl, 20, "SSL certificate problem: unable to get local issuer certificate", false,
+       ": emesso da un'autorità non riconosciuta"},
+      {T::OpenSsl, 10, "SSL certificate problem: certificate has expired", false, ": scaduto"},
+      {T::OpenSsl, 9, "SSL certificate problem: certificate is not yet valid", false, ": non ancora valido"},
+      {T::OpenSsl, 23, "SSL certificate problem: certificate revoked", false, ": revocato"},
+      {T::OpenSsl, 1, hostOpenSsl, false, ": rilasciato per un altro sito"},
+      {T::OpenSsl, 0, hostOpenSsl, false, ": rilasciato per un altro sito"},
+      {T::OpenSsl, 50, "SSL certificate problem: application verification failure", false, ""},
+      {T::GnuTls, 0x42, failed, true, ": autofirmato"},
+      {T::GnuTls, 0x42, failed, false, ": emesso da un'autorità non riconosciuta"},
+      {T::GnuTls, 0x402, failed, false, ": scaduto"},
+      {T::GnuTls, 0x202, failed, false, ": non ancora valido"},
+      {T::GnuTls, 0x22, failed, false, ": revocato"},
+      {T::GnuTls, 0, hostGnuTls, false, ": rilasciato per un altro sito"},
+      {T::GnuTls, 0x2, failed, false, ""},
+      {T::Altra, -8172, "Peer's certificate issuer has been marked as not trusted by the user.", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail.toStdString());
+    EXPECT_EQ(ClsHttp::MotivoCertificato(c.tls, c.verify, c.detail, c.selfSigned),
+              QStringLiteral("certificato del sito non attendibile") + QString::fromUtf8(c.reason));
+  }
+}
+
+namespace {
+
+// An https server of a certificate signed by itself: openssl's s_server.
+class SelfSignedServer {
+ public:
+  // False (with the reason) when openssl cannot be run here.
+  bool Start(QString* why) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+      *why = QStringLiteral("openssl non installato");
+      return false;
+    }
+    const QString key = dir_.filePath(QStringLiteral("chiave.pem")), cert = dir_.filePath(QStringLiteral("cert.pem"));
+    QProcess req;
+    req.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                        "-subj", "/CN=127.0.0.1"});
+    if (!req.waitForFinished(60000) || req.exitCode() != 0) {
+      *why = QStringLiteral("certificato non creato: ") + QString::fromLocal8Bit(req.readAllStandardError());
+      return false;
+    }
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return false;
+    port_ = probe.serverPort();
+    probe.close();
+    server_.start(openssl, {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port_), "-cert", cert, "-key",
+                            key, "-www", "-quiet"});
+    if (!server_.waitForStarted(10000)) return false;
+    // Ready once it accepts a connection.
+    for (int i = 0; i < 200; ++i) {
+      QTcpSocket s;
+      s.connectToHost(QHostAddress::LocalHost, port_);
+      if (s.waitForConnected(100)) return true;
+      guitest::WaitUntil([] { return false; }, 50);
+    }
+    *why = QStringLiteral("s_server non risponde");
+    return false;
+  }
+  ~SelfSignedServer() {
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+  QString Url() const { return QStringLiteral("https://127.0.0.1:%1/").arg(port_); }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess server_;
+  quint16 port_ = 0;
+};
+
+// Runs HttpChild.DISABLED_Flavour in a process of its own, with this libcurl.
+int RunChild(const QString& libcurl, const QString& tlsUrl, const QString& expected, QString* output) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QUINTORA_LIBCURL"), libcurl);
+  env.insert(QStringLiteral("QUINTORA_TEST_TLS"), tlsUrl);
+  env.insert(QStringLiteral("QUINTORA_TEST_ATTESO"), expected);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=HttpChild.DISABLED_Flavour")});
+  if (!child.waitForFinished(120000)) child.kill();
+  *output = QString::fromLocal8Bit(child.readAll());
+  return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+}  // namespace
+
+// Run by ACertificateSignedByItselfIsSaid in a process of its own (disabled,
+// so that only that test starts it), with the libcurl QUINTORA_LIBCURL names:
+// the https address QUINTORA_TEST_TLS fails with the reason
+// QUINTORA_TEST_ATTESO, and the local site answers unless libcurl is missing.
+TEST(HttpChild, DISABLED_Flavour) {
+  const QString tls = qEnvironmentVariable("QUINTORA_TEST_TLS");
+  if (tls.isEmpty()) GTEST_SKIP() << "started by HttpClient.ACertificateSignedByItselfIsSaid";
+  const QString expected = qEnvironmentVariable("QUINTORA_TEST_ATTESO");
+  Log::Capture debug;
+  ClsHttp http;
+  http.CallHTTP(tls, QStringLiteral("GET"));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !http.InCorso(); }, 30000));
+  EXPECT_EQ(http.Errore(), expected);
+  ResultsSite site;
+  site.SetReply(QStringLiteral("/pagina"), {200, "<html>pagina</html>"});
+  ASSERT_TRUE(site.Listen());
+  http.CallHTTP(site.BaseUrl() + QStringLiteral("/pagina"), QStringLiteral("GET"));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !http.InCorso(); }, 30000));
+  if (expected.startsWith(QLatin1String("libreria"))) {
+    EXPECT_EQ(http.Errore(), expected);
+  } else {
+    EXPECT_EQ(http.sData, QStringLiteral("<html>pagina</html>"));
+    EXPECT_TRUE(debug.AnyStartsWith(QStringLiteral("ClsHttp - ") + qEnvironmentVariable("QUINTORA_LIBCURL")));
+  }
+}
+
+// A site whose certificate is signed by itself: the request fails with the
+// reason in Italian, with the OpenSSL flavour of libcurl (the one loaded
+// first), with the GnuTLS one, and a libcurl that is missing says so in
+// Italian alone.
+TEST_F(HttpClient, ACertificateSignedByItselfIsSaid) {
+  SelfSignedServer server;
+  QString why;
+  if (!server.Start(&why)) GTEST_SKIP() << why.toStdString();
+  const QString selfSigned = QStringLiteral("certificato del sito non attendibile: autofirmato");
+  http.CallHTTP(server.Url(), QStringLiteral("GET"));
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !http.InCorso(); }, 30000));
+  EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
+  EXPECT_EQ(http.Errore(), selfSigned);
+
+  QString output;
+  const QString gnutls = QStringLiteral("libcurl-gnutls.so.4");
+  QLibrary probe(gnutls);
+  const bool hasGnuTls = probe.load();
+  if (hasGnuTls) probe.unload();
+  if (hasGnuTls) {
+    EXPECT_EQ(RunChild(gnutls, server.Url(), selfSigned, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+  }
+  EXPECT_EQ(RunChild(QStringLiteral("libcurl-mancante.so.4"), server.Url(),
+                     QStringLiteral("libreria di rete (libcurl) non disponibile"), &output),
+            0)
+      << output.toStdString();
+  EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
 }

@@ -21,6 +21,7 @@
 
 namespace {
 
+using synctest::BusyFile;
 using testsupport::WaitUntil;
 
 const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
@@ -46,43 +47,11 @@ struct Recording {
   QList<SyncChain::EsitoAggiornamento> ends;
 };
 
-// Another program's write on the archive file, from a thread of its own: it
-// holds the file from Hold() until the time ReleaseIn() sets, even while the
-// test's thread is blocked.
-class BusyFile {
- public:
-  ~BusyFile() {
-    ReleaseIn(0);
-    if (thread_.joinable()) thread_.join();
-  }
-  // Returns once the write holds the file.
-  void Hold(const QString& path) {
-    clock_.start();
-    thread_ = std::thread([this, path] {
-      DbSQLite db(path);
-      if (db.Connect() && db.BeginTransaction()) {
-        holding_ = true;
-        while (clock_.elapsed() < release_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        db.RollbackTransaction();
-      }
-      started_ = true;
-    });
-    while (!holding_ && !started_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void ReleaseIn(int ms) { release_ = clock_.isValid() ? clock_.elapsed() + ms : 0; }
-  bool Holding() const { return holding_; }
-
- private:
-  QElapsedTimer clock_;
-  std::thread thread_;
-  std::atomic<qint64> release_{std::numeric_limits<qint64>::max()};
-  std::atomic<bool> holding_{false}, started_{false};
-};
-
 class Chain : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetSink([](const QString&) {});
+    synctest::WithoutProxy();
     QString error;
     ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
     ASSERT_TRUE(site.Listen());
@@ -225,11 +194,13 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
 
 // A stop, or the drop of a closing window, that comes while the worker thread
 // is storing a draw (held by another program's write on the file): the draw is
-// stored whole, never half. After a stop the chain says so and ends; after a
-// drop it says and signals nothing more.
+// stored whole, never half. After a stop the chain says so, waits for the
+// file and ends; a drop returns at once, the write gives up whole, and the
+// chain says and signals nothing more.
 TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "catena_una_in_piu.s3db"), kNoOperators);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
   for (const bool drop : {false, true}) {
     SCOPED_TRACE(drop ? "Chiudi" : "Ferma");
     archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("catena_ferma.s3db"));
@@ -248,17 +219,24 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
     WaitUntil([] { return false; }, 300);
     ASSERT_TRUE(rec.stored.isEmpty());
     const int rows = int(rec.rows.size());
-    other.ReleaseIn(300);
     if (drop) {
+      // The other program holds the file for seconds more: the drop does not wait for it.
+      other.ReleaseIn(3000);
+      QElapsedTimer clock;
+      clock.start();
       chain.Chiudi();
-      // Chiudi returned: the draw is in the file for whoever reads it next.
-      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+      EXPECT_LT(clock.elapsed(), 1000);
       EXPECT_FALSE(chain.InCorso());
-      WaitUntil([] { return false; }, 500);  // anything the worker would still post
+      // The write gives up as soon as it is dropped, and leaves nothing of the draw.
+      EXPECT_TRUE(SyncChain::AttendiLavori(2000));
+      EXPECT_LT(clock.elapsed(), 2500);  // before the other program let the file go
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+      WaitUntil([] { return false; }, 300);  // anything the worker would still post
       EXPECT_EQ(rec.rows.size(), rows);
       EXPECT_TRUE(rec.stored.isEmpty());
       EXPECT_TRUE(rec.ends.isEmpty());
     } else {
+      other.ReleaseIn(300);
       chain.Ferma();
       ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 30000));
       EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));

@@ -104,7 +104,44 @@ QString ResultsSite::Italian(double value, int decimals) {
 }
 
 QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, const Faults& page) {
-  const QDate date = QDate::fromString(Get(d, "data"), Qt::ISODate);
+  return Page(d, page, Mentions());
+}
+
+namespace {
+
+QDate DateOf(const mDrawStoring::DetailDictionary& d) { return QDate::fromString(Get(d, "data"), Qt::ISODate); }
+
+// "162/26"
+QString DrawKey(const mDrawStoring::DetailDictionary& d) {
+  return Get(d, "concorso").trimmed() + u'/' + Get(d, "anno").trimmed().right(2);
+}
+
+QString Day(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString LongDay(const QDate& date) {
+  return QLocale(QLocale::Italian, QLocale::Italy).toString(date, QStringLiteral("dddd d MMMM yyyy"));
+}
+
+// A table of draws as boxes of other draws write them: number, day, link.
+QString DrawTable(const char* cls, const QVector<mDrawStoring::DetailDictionary>& draws, bool rows) {
+  QString t = QStringLiteral("<table class=\"%1\">\n").arg(QString::fromLatin1(cls));
+  for (const auto& d : draws) {
+    const QDate date = DateOf(d);
+    if (rows)
+      t += QStringLiteral("<tr data-concorso=\"%1\" data-anno=\"%2\"><td>%3</td><td><a href=\"/estrazioni/%4\">%3</a></td>"
+                          "</tr>\n")
+               .arg(Get(d, "concorso").trimmed(), Get(d, "anno").trimmed(), Day(date), Slug(date));
+    else
+      t += QStringLiteral("<tr><td class=\"concorso\">%1</td><td><a href=\"/estrazioni/%2\">%3</a></td></tr>\n")
+               .arg(DrawKey(d), Slug(date), Day(date));
+  }
+  return t + QStringLiteral("</table>\n");
+}
+
+}  // namespace
+
+QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
+  const QDate date = DateOf(d);
   const bool lire = date < App::DataFineLire().date();
   const bool bare = page.contractOnly;
   // Amounts as the site publishes them: lire (whole) before the euro, else euros.
@@ -120,11 +157,50 @@ QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, co
   const QString concorso = Get(d, "concorso").trimmed();
   const QString anno = Get(d, "anno").trimmed();
   const QString yy = anno.right(2);
-  const QString day = date.toString(QStringLiteral("dd/MM/yyyy"));
-  const QString longDay = QLocale(QLocale::Italian, QLocale::Italy).toString(date, QStringLiteral("dddd d MMMM yyyy"));
+  const QString day = Day(date);
+  const QString longDay = LongDay(date);
   QString superstar = Get(d, "num_ss").trimmed();
-  if (superstar == QLatin1String("0")) superstar.clear();  // before the SuperStar existed
+  if (superstar == QLatin1String("0")) superstar = page.noSuperStar.value_or(QString());  // before the SuperStar existed
   const QString inLire = lire ? QStringLiteral(" - importi in lire") : QString();
+
+  // What the page says of other draws before its own: the portal's heading,
+  // the site header, the year selector, the next draw's banner, the newest
+  // draws and the link to the previous one.
+  QString before;
+  // The next draw: after the newest of the site (the page's own draw or those it names).
+  const auto& newest = mentions.newest.isEmpty() || DateOf(mentions.newest.first()) < date ? d : mentions.newest.first();
+  const QDate nextDay = DateOf(newest).addDays(2);
+  const QString nextNumber = QString::number(Get(newest, "concorso").trimmed().toInt() + 1);
+  if (page.portalHeading)
+    before += QStringLiteral("<h1>Lotto concorso n. 47 del %1</h1>\n<p>Tutte le estrazioni di oggi.</p>\n").arg(day);
+  if (page.siteHeader)
+    before += QStringLiteral("<header class=\"sito\"><h1>SuperEnalotto: prossima estrazione %1</h1></header>\n")
+                  .arg(LongDay(nextDay));
+  if (page.yearSelector) {
+    before += QStringLiteral("<form class=\"archivio\"><select name=\"anno\">\n");
+    for (int y = DateOf(newest).year() + 1; y >= DateOf(newest).year() - 2; --y)
+      before += QStringLiteral("<option data-anno=\"%1\"%2>%1</option>\n")
+                    .arg(y)
+                    .arg(y == date.year() ? QStringLiteral(" selected") : QString());
+    before += QStringLiteral("</select></form>\n");
+  }
+  if (page.nextBanner)
+    before += QStringLiteral("<div class=\"prossima\" data-concorso=\"%1\" data-anno=\"%2\">Prossima estrazione: "
+                             "concorso n. %1 di %3</div>\n")
+                  .arg(nextNumber)
+                  .arg(nextDay.year())
+                  .arg(LongDay(nextDay));
+  if (page.newestBox == Faults::NewestBox::CellsBefore)
+    before += QStringLiteral("<h2>Ultime estrazioni</h2>\n") + DrawTable("ultime", mentions.newest, false);
+  if (page.previousLink && mentions.previous)
+    before += QStringLiteral("<p><a class=\"precedente\" href=\"/estrazioni/%1\">Estrazione precedente: concorso n. "
+                             "%2 del %3</a></p>\n")
+                  .arg(Slug(DateOf(*mentions.previous)), DrawKey(*mentions.previous), Day(DateOf(*mentions.previous)));
+  QString after;
+  if (page.newestBox == Faults::NewestBox::CellsAfter || page.newestBox == Faults::NewestBox::RowsAfter)
+    after += QStringLiteral("<div class=\"laterale\"><h2>Ultime estrazioni</h2>\n") +
+             DrawTable("ultime", mentions.newest, page.newestBox == Faults::NewestBox::RowsAfter) +
+             QStringLiteral("</div>\n");
 
   QString b;
   using Identity = Faults::Identity;
@@ -144,7 +220,7 @@ QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, co
   }
   if (bare) {
     b += QStringLiteral("<div>\n");
-  } else if (page.identity == Identity::Attributes) {
+  } else if (page.identity == Identity::Attributes || mentions.attributes) {
     b += QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
   } else {
     b += QStringLiteral("<div class=\"numeri\">\n");
@@ -189,12 +265,39 @@ QByteArray ResultsSite::DetailPageOf(const mDrawStoring::DetailDictionary& d, co
   for (int c = 5; c >= 0; --c)
     b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
   b += QStringLiteral("</table>\n");
-  return Html(bare ? QStringLiteral("SuperEnalotto") : QStringLiteral("SuperEnalotto - estrazione del %1").arg(day), b);
+  if (!mentions.earlier.isEmpty())
+    b += QStringLiteral("<h3>Estrazioni precedenti</h3>\n") + DrawTable("precedenti", mentions.earlier, false);
+  // The draw's own content in an article, unless the page is the markers only.
+  if (!bare && !page.noArticle) b = QStringLiteral("<article class=\"estrazione\">\n") + b + QStringLiteral("</article>\n");
+  return Html(bare ? QStringLiteral("SuperEnalotto")
+                   : QStringLiteral("SuperEnalotto - estrazione n. %1 del %2").arg(concorso, day),
+              before + b + after);
 }
 
 QByteArray ResultsSite::DetailPage(const QString& slug) const {
   const auto it = bySlug_.constFind(slug);
-  return it == bySlug_.constEnd() ? QByteArray() : DetailPageOf(draws_.at(*it), faults);
+  if (it == bySlug_.constEnd()) return {};
+  const int index = *it;
+  // The site's three newest draws but the page's own.
+  auto newestBut = [this](int own) {
+    QVector<mDrawStoring::DetailDictionary> out;
+    for (int i = int(draws_.size()) - 1; i >= 0 && out.size() < 3; --i)
+      if (i != own) out << draws_.at(i);
+    return out;
+  };
+  Mentions mentions;
+  // The wrong page: the newest draw's, naming the one looked for among those before it.
+  if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor) {
+    const int newest = int(draws_.size()) - 1;
+    mentions.newest = newestBut(newest);
+    mentions.attributes = true;
+    if (newest > 0) mentions.previous = draws_.at(newest - 1);
+    for (int i = std::min(index + 1, newest - 1); i >= std::max(0, index - 1); --i) mentions.earlier << draws_.at(i);
+    return Page(draws_.at(newest), faults, mentions);
+  }
+  mentions.newest = newestBut(index);
+  if (index > 0) mentions.previous = draws_.at(index - 1);
+  return Page(draws_.at(index), faults, mentions);
 }
 
 QByteArray ResultsSite::YearPage(int year) const {
@@ -215,10 +318,13 @@ QByteArray ResultsSite::YearPage(int year) const {
         date = QDate::fromString(Get(draws_.at(*it + 1), "data"), Qt::ISODate);
       QStringList numbers;
       for (int i = 1; i <= 6; ++i) numbers << Get(d, QStringLiteral("num_%1").arg(i));
-      b += QStringLiteral("<tr><td class=\"concorso\">%1/%2</td><td><a href=\"/estrazioni/%3\">%4</a></td>"
-                          "<td>%5</td></tr>\n")
-               .arg(Get(d, "concorso").trimmed(), QString::number(year).right(2), Slug(date),
-                    date.toString(QStringLiteral("dd/MM/yyyy")), numbers.join(u' '));
+      // The draw as the search reads it, or in a form it does not read.
+      QString key = Get(d, "concorso").trimmed() + u'/' + QString::number(year).right(2);
+      if (faults.yearForm == Faults::YearForm::FullYear) key = Get(d, "concorso").trimmed() + u'/' + QString::number(year);
+      if (faults.yearForm == Faults::YearForm::Spaced) key = u' ' + key + u' ';
+      b += QStringLiteral("<tr><td class=\"concorso\">%1</td><td><a href=\"/estrazioni/%2\">%3</a></td>"
+                          "<td>%4</td></tr>\n")
+               .arg(key, Slug(date), date.toString(QStringLiteral("dd/MM/yyyy")), numbers.join(u' '));
     }
     b += QStringLiteral("</table>\n");
   }

@@ -22,7 +22,11 @@
 // (sent in pieces) and a redirect. Page switches take away what the page
 // reader's rules do not name (the heading with the date, the paragraph with
 // the draw number, or everything but the markers the rules read), write a
-// prize nobody won as "-" or the like, or state the draw in another form.
+// prize nobody won as "-" or the like, or state the draw in another form;
+// others make pages speak of other draws as real pages do (boxes of the
+// newest draws, links, banners, selectors, site headers, another game),
+// serve another draw's page at a slug, write year pages in forms the search
+// does not read, or write a missing SuperStar as "-".
 
 #include <QByteArray>
 #include <QHash>
@@ -108,6 +112,40 @@ class ResultsSite : public QObject {
     // This path answers "302 Found" with this address as its Location.
     QString redirectPath;
     QString redirectTo;
+
+    // What detail pages say besides their own draw, as real pages do (the
+    // draw's own content stands in an <article> of the page):
+    // a box of the site's three newest draws but the page's own, cells of class "concorso"
+    // written "162/26" before or after the article, or rows carrying
+    // data-concorso and data-anno after it;
+    enum class NewestBox { None, CellsBefore, CellsAfter, RowsAfter };
+    NewestBox newestBox = NewestBox::None;
+    // a link to the previous draw before the article ("Estrazione precedente:
+    // concorso n. 62/26 del 06/05/2026");
+    bool previousLink = false;
+    // a banner for the next draw before the article, with its data-concorso
+    // and data-anno;
+    bool nextBanner = false;
+    // a year selector, its options carrying data-anno;
+    bool yearSelector = false;
+    // a site header whose <h1> names the day of the next draw;
+    bool siteHeader = false;
+    // a portal's first <h1>, about another game: "Lotto concorso n. 47 del ...";
+    bool portalHeading = false;
+    // the draw's content straight in the page's body, without the <article>.
+    bool noArticle = false;
+    // The page of this draw number (of any year) is the page of the site's
+    // newest draw, with its title, heading, paragraph and data attributes,
+    // and inside its article a table of the draws before it that names the
+    // draw looked for: the wrong page served at a slug.
+    int wrongPageFor = 0;
+    // How year pages write their draws: ">63/26<" as the search reads them,
+    // or in forms it does not read, "63/2026" or "> 63/26 <".
+    enum class YearForm { Readable, FullYear, Spaced };
+    YearForm yearForm = YearForm::Readable;
+    // The text a detail page writes for a SuperStar of 0 (the draws before
+    // it existed): nothing, or this ("-", "n.d." ...).
+    std::optional<QString> noSuperStar;
   };
   Faults faults;
 
@@ -137,13 +175,22 @@ class ResultsSite : public QObject {
 
   // The page of one draw of the history (static: tests use it on their own),
   // written as the page switches of `page` ask (euro sign, identity, what is
-  // taken away, prizes nobody won).
+  // taken away, prizes nobody won, what it says of other draws: here there
+  // are none to name but the next one).
   static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw, const Faults& page);
   static QByteArray DetailPageOf(const mDrawStoring::DetailDictionary& draw) { return DetailPageOf(draw, Faults()); }
   // Italian form of an amount: "." between thousands, "," before the decimals.
   static QString Italian(double value, int decimals);
 
  private:
+  // The other draws a detail page names, when its switches ask for them.
+  struct Mentions {
+    QVector<mDrawStoring::DetailDictionary> newest;          // the site's newest draws but the page's own
+    std::optional<mDrawStoring::DetailDictionary> previous;  // the draw before the page's
+    QVector<mDrawStoring::DetailDictionary> earlier;         // a table of draws inside the article
+    bool attributes = false;                                 // the numbers' block names its draw
+  };
+  static QByteArray Page(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
   void OnConnection();
   void OnReadable(QTcpSocket* socket);
   void Index();

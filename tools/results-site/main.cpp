@@ -7,6 +7,10 @@
 //                         [--blocco-errato PERCORSO:BYTE] [--azzera PERCORSO:BYTE]
 //                         [--essenziale] [--senza-titolo] [--senza-concorso]
 //                         [--non-vinte TESTO] [--identita breve|estesa|attributi]
+//                         [--ultime prima|dopo|righe] [--precedente] [--prossima]
+//                         [--selettore-anni] [--testata] [--portale] [--senza-articolo]
+//                         [--pagina-sbagliata N] [--anno-illeggibile anno-intero|spazi]
+//                         [--superstar-assente TESTO]
 // then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
 // to the address it prints. The options after --versione are the site's faults.
 #include <QCommandLineParser>
@@ -70,8 +74,38 @@ int main(int argc, char** argv) {
       QStringLiteral("Come la pagina dice il concorso: breve (12/05/2026, 63/26), estesa (sabato 9 maggio 2026, "
                      "n. 63 del 2026) o attributi (data-concorso, data-anno)."),
       QStringLiteral("modo"), QStringLiteral("breve"));
+  const QCommandLineOption newest(
+      QStringLiteral("ultime"),
+      QStringLiteral("Riquadro delle ultime tre estrazioni: celle \"162/26\" prima o dopo l'articolo, o righe con "
+                     "data-concorso dopo."),
+      QStringLiteral("prima|dopo|righe"));
+  const QCommandLineOption previous(QStringLiteral("precedente"),
+                                    QStringLiteral("Collegamento all'estrazione precedente prima dell'articolo."));
+  const QCommandLineOption next(QStringLiteral("prossima"),
+                                QStringLiteral("Avviso della prossima estrazione con data-concorso e data-anno."));
+  const QCommandLineOption years(QStringLiteral("selettore-anni"),
+                                 QStringLiteral("Selettore degli anni con <option data-anno=...>."));
+  const QCommandLineOption header(QStringLiteral("testata"),
+                                  QStringLiteral("Testata del sito con un <h1> sul giorno della prossima estrazione."));
+  const QCommandLineOption portal(QStringLiteral("portale"),
+                                  QStringLiteral("Primo <h1> di un portale su un altro gioco: \"Lotto concorso n. 47\"."));
+  const QCommandLineOption noArticle(QStringLiteral("senza-articolo"),
+                                     QStringLiteral("L'estrazione direttamente nel corpo della pagina, senza <article>."));
+  const QCommandLineOption wrongPage(
+      QStringLiteral("pagina-sbagliata"),
+      QStringLiteral("L'indirizzo dell'estrazione N serve la pagina dell'ultima estrazione, con un riquadro che nomina "
+                     "la N."),
+      QStringLiteral("N"));
+  const QCommandLineOption yearForm(QStringLiteral("anno-illeggibile"),
+                                    QStringLiteral("Pagine dell'anno con le estrazioni scritte \"63/2026\" "
+                                                   "(anno-intero) o \"> 63/26 <\" (spazi)."),
+                                    QStringLiteral("anno-intero|spazi"));
+  const QCommandLineOption noSuperStar(QStringLiteral("superstar-assente"),
+                                       QStringLiteral("Testo del SuperStar delle estrazioni che non l'avevano (\"-\")."),
+                                       QStringLiteral("testo"));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
-                  noParagraph, unwon, identity});
+                  noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
+                  yearForm, noSuperStar});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -122,6 +156,32 @@ int main(int argc, char** argv) {
   if (identityMode == QLatin1String("estesa")) site.faults.identity = ResultsSite::Faults::Identity::Long;
   else if (identityMode == QLatin1String("attributi")) site.faults.identity = ResultsSite::Faults::Identity::Attributes;
   else if (identityMode != QLatin1String("breve")) return fail(QStringLiteral("--identita: breve, estesa o attributi."));
+  using F = ResultsSite::Faults;
+  if (cli.isSet(newest)) {
+    const QString where = cli.value(newest);
+    if (where == QLatin1String("prima")) site.faults.newestBox = F::NewestBox::CellsBefore;
+    else if (where == QLatin1String("dopo")) site.faults.newestBox = F::NewestBox::CellsAfter;
+    else if (where == QLatin1String("righe")) site.faults.newestBox = F::NewestBox::RowsAfter;
+    else return fail(QStringLiteral("--ultime: prima, dopo o righe."));
+  }
+  site.faults.previousLink = cli.isSet(previous);
+  site.faults.nextBanner = cli.isSet(next);
+  site.faults.yearSelector = cli.isSet(years);
+  site.faults.siteHeader = cli.isSet(header);
+  site.faults.portalHeading = cli.isSet(portal);
+  site.faults.noArticle = cli.isSet(noArticle);
+  if (cli.isSet(wrongPage)) {
+    bool ok = false;
+    site.faults.wrongPageFor = cli.value(wrongPage).toInt(&ok);
+    if (!ok || site.faults.wrongPageFor < 1) return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso."));
+  }
+  if (cli.isSet(yearForm)) {
+    const QString form = cli.value(yearForm);
+    if (form == QLatin1String("anno-intero")) site.faults.yearForm = F::YearForm::FullYear;
+    else if (form == QLatin1String("spazi")) site.faults.yearForm = F::YearForm::Spaced;
+    else return fail(QStringLiteral("--anno-illeggibile: anno-intero o spazi."));
+  }
+  if (cli.isSet(noSuperStar)) site.faults.noSuperStar = cli.value(noSuperStar);
   if (cli.isSet(swap)) {
     bool ok = false;
     site.faults.swappedDraw = cli.value(swap).toInt(&ok);
