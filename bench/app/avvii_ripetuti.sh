@@ -3,27 +3,29 @@
 # folder of its own, and ends each start at a moment of its own with SIGTERM,
 # as a session that ends does: before its window appears, while it paints,
 # while it builds its hidden pages, or later. Every start must end by itself
-# with status 0 (or 143, ended by the signal itself, when it came before the
-# program listened for it); the script reports those that do not (an abort
-# ends with 134), those that hang, and every report of the sanitizer the program was
-# built with (ThreadSanitizer, AddressSanitizer, UndefinedBehaviorSanitizer),
-# with Qt's "QThread: Destroyed while thread is still running" and
-# std::terminate's "terminate called".
+# with status 0 (or 143, ended by the signal itself when it came before the
+# program listened for it). The script reports the starts that do not (an
+# abort ends with 134), those that hang, and every report of the sanitizer
+# the program was built with (ThreadSanitizer, AddressSanitizer,
+# UndefinedBehaviorSanitizer), with Qt's "QThread: Destroyed while thread is
+# still running" and std::terminate's "terminate called".
 #
 #   bench/app/avvii_ripetuti.sh [program] [starts] [at a time]
 #
 # The program built with ThreadSanitizer in build-tsan/ (the program's
-# target only), then 300 starts, 8 at a time:
+# target only; the build's own tools, made with the sanitizer too, run with
+# its reports off), then 300 starts, 8 at a time:
 #
-#   QUINTORA_BUILD_DIR=build-tsan QUINTORA_BUILD_TARGET=quintora scripts/build.sh \
+#   TSAN_OPTIONS=report_bugs=0 QUINTORA_BUILD_DIR=build-tsan QUINTORA_BUILD_TARGET=quintora scripts/build.sh \
 #     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
-#     -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+#     -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread
 #   bench/app/avvii_ripetuti.sh build-tsan/bin/quintora 300 8
 #
-# (-fsanitize=address in build-asan/ the same way.) Without arguments it
-# starts build/bin/quintora. The logs of the starts that reported something
-# are kept; the script says where. Exit status: 0 when every start ended
-# cleanly.
+# (-fsanitize=address in build-asan/ the same way.) Races inside Qt, SQLite
+# and the system libraries, which are not built with the sanitizer, are left
+# out (bench/app/tsan-qt.supp). Without arguments it starts
+# build/bin/quintora. The logs of the starts that reported something are
+# kept; the script says where. Exit status: 0 when every start ended cleanly.
 set -uo pipefail
 
 cd "$(dirname "$0")/../.."
@@ -37,7 +39,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_LOGGING_RULES="default.debug=true"
 # Reports go on without stopping the start; leaks are not what is looked for
 # (Qt keeps much until the process ends).
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/bench/app/tsan-qt.supp ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="detect_leaks=0 halt_on_error=0 exitcode=66 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=0 ${UBSAN_OPTIONS:-}"
 # The sanitizers' reports, and the ways a thread ends a program.
