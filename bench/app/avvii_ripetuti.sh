@@ -59,7 +59,7 @@ one_start() {
   local pid=$!
   local waited=0
   case $when in
-    0) ;;                                   # from the process start
+    0) pause=$((RANDOM % 3000)) ;;          # from the process start
     1) wait_line "Avvio completato" 60 ;;   # from the first paint
     2) wait_line "Pagine pronte" 60 ;;      # from the hidden pages
     3) pause=$((pause + 3000)) ;;           # well after

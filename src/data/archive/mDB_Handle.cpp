@@ -12,7 +12,12 @@ namespace mDB {
 
 std::unique_ptr<DbSQLite> DB;
 
-DbSQLite& Resolve(DbRef ref) { return ref.Or(DB.get()); }
+DbSQLite& Resolve(DbRef ref) {
+  // A worker that names its own connection never reads the module's handle,
+  // which the window's thread may be setting meanwhile.
+  if (ref.db) return *ref.db;
+  return ref.Or(DB.get());
+}
 
 // ---- creating an archive ----------------------------------------------------
 
