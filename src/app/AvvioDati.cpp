@@ -93,13 +93,12 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
       v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
       v.dettaglio = Sql::ErrorLine(db);
     } else {
-      // Read through a memory map: the check reads every page
-      // once, and mapped pages cost no copying (half its time).
+      // Read through a memory map: the check reads every page once, and
+      // mapped pages cost no copying (half its time).
       db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
       v.integrita = db.CheckIntegrity(&v.dettaglio);
-      // The opening asks next whether the delay history is
-      // complete: a count over two whole tables, which this
-      // connection has just read.
+      // The opening asks next whether the delay history is complete: a
+      // count over two whole tables, which this connection has just read.
       QString ignorato;
       if (archivio && v.integrita == DbSQLite::Integrity::Intact)
         v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
@@ -375,8 +374,8 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
 
   // A folder in the archive's place, a file SQLite finds damaged or cannot
   // take for a database at all, and an archive without a table or a column
-  // the program reads are kept aside and the reference copy takes their place. Each would
-  // otherwise show nothing, start after start.
+  // the program reads are kept aside and the reference copy takes their
+  // place. Each would otherwise show nothing, start after start.
   Guasto guasto = Guasto::Nessuno;
   QString dettaglio;
   mDB::Mancanze mancanti;

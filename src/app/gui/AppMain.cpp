@@ -351,8 +351,9 @@ int Run(int argc, char** argv) {
   AscoltaRichiesteDiFine();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   PreparaApplicazione();
-  // Whichever way the start ends, an exception included, the threads it
-  // began are waited for before the program goes on its way out.
+  // The threads the start begins are waited for before Run ends, whichever
+  // way it ends (the Open event waits for them itself once it has their
+  // answers).
   struct FineLavoriAvvio {
     ~FineLavoriAvvio() { wMain::EndEarlyWork(); }
   } fineLavoriAvvio;
