@@ -85,36 +85,35 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
   c.impronta = ImprontaDi(percorso);
   c.verdetto = {};
   if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
-  c.verdetto = std::async(std::launch::async, [percorso, archivio] {
-                 // A connection of this thread alone: no lock around each call.
-                 DbSQLite db(percorso);
-                 Verdetto v;
-                 if (!db.ConnectForWorker()) {
-                   v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
-                   v.dettaglio = Sql::ErrorLine(db);
-                 } else {
-                   // Read through a memory map: the check reads every page
-                   // once, and mapped pages cost no copying (half its time).
-                   db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
-                   v.integrita = db.CheckIntegrity(&v.dettaglio);
-                   // The opening asks next whether the delay history is
-                   // complete: a count over two whole tables, which this
-                   // connection has just read.
-                   QString ignorato;
-                   if (archivio && v.integrita == DbSQLite::Integrity::Intact)
-                     v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
-                 }
-                 return v;
-               }).share();
+  c.verdetto = SulSuoThread([percorso, archivio] {
+    // A connection of this thread alone: no lock around each call.
+    DbSQLite db(percorso);
+    Verdetto v;
+    if (!db.ConnectForWorker()) {
+      v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
+      v.dettaglio = Sql::ErrorLine(db);
+    } else {
+      // Read through a memory map: the check reads every page once, and
+      // mapped pages cost no copying (half its time).
+      db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
+      v.integrita = db.CheckIntegrity(&v.dettaglio);
+      // The opening asks next whether the delay history is complete: a
+      // count over two whole tables, which this connection has just read.
+      QString ignorato;
+      if (archivio && v.integrita == DbSQLite::Integrity::Intact)
+        v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
+    }
+    return v;
+  });
 }
 
-// The reference copy read early: its version, when it has every table of
-// the archive (empty otherwise, or when it could not be read).
+// The reference copy read early: its version, when it has every table and
+// column of the archive (empty otherwise, or when it could not be read).
 struct RiferimentoLetto {
   QString percorso;
   Impronta impronta;
   bool letto = false;
-  bool tabelleComplete = false;
+  bool completo = false;
   QString versione;
 };
 
@@ -146,8 +145,23 @@ QString UltimaEstrazione(DbSQLite& db) {
   return rs && rs->RecordCount() > 0 ? mDB::ItalianLongDate(rs->Field(0, 0)) : QString();
 }
 
-QString ElencoTabelle(const QStringList& tabelle) {
-  return tabelle.size() == 1 ? "Mancava la tabella " + tabelle[0] : "Mancavano le tabelle " + tabelle.join(", ");
+// What an incomplete archive lacked, as the player reads it: "Mancava la
+// tabella ES03_INFO", "Mancavano le tabelle ... e la colonna ST03_COUNT
+// (tabella ST03_NUMBERS)". A long list of columns is cut short.
+QString ElencoMancanze(const mDB::Mancanze& m) {
+  QStringList parti;
+  if (!m.tabelle.isEmpty())
+    parti << (m.tabelle.size() == 1 ? "la tabella " : "le tabelle ") + m.tabelle.join(", ");
+  if (!m.colonne.isEmpty()) {
+    constexpr int kMostrate = 6;
+    QStringList colonne;
+    for (const QString& c : m.colonne.mid(0, kMostrate))
+      colonne << c.section(u'.', 1) + " (tabella " + c.section(u'.', 0, 0) + ")";
+    QString elenco = colonne.join(", ");
+    if (m.colonne.size() > kMostrate) elenco += QStringLiteral(" e altre %1").arg(m.colonne.size() - kMostrate);
+    parti << (m.colonne.size() == 1 ? "la colonna " : "le colonne ") + elenco;
+  }
+  return (m.tabelle.size() + m.colonne.size() == 1 ? "Mancava " : "Mancavano ") + parti.join(" e ");
 }
 
 // Archives stored before a number's first output was counted in the delay
@@ -185,7 +199,7 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e) {
 // A damaged or incomplete archive, or a folder in its place, is kept aside
 // under a dated name and the reference copy takes its place; the player is
 // told once either way. The archive's handle is closed on entry.
-void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio, const QStringList& mancanti,
+void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio, const mDB::Mancanze& mancanti,
                 bool riferimentoUsabile, EsitoArchivio& e) {
   DbSQLite& db = *mDB::DB;
   db.Close();
@@ -201,11 +215,12 @@ void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio
       conservato = "La cartella è stata spostata, con tutto il suo contenuto, nella cartella dei dati come \"%1\".";
       break;
     case Guasto::Incompleto:
-      perche = "incompleto: " + ElencoTabelle(mancanti);
+      perche = "incompleto: " + ElencoMancanze(mancanti);
       nonRipristinato = "L'archivio delle estrazioni è incompleto e non è stato possibile ripristinarlo.";
       ripristinato = "L'archivio delle estrazioni era incompleto ed è stato sostituito con la copia di riferimento.";
-      conservato = ElencoTabelle(mancanti) +
-                   ": le estrazioni, le statistiche o i premi sarebbero rimasti vuoti.\n"
+      conservato = ElencoMancanze(mancanti) +
+                   (mancanti.tabelle.isEmpty() ? ": alcune statistiche non si sarebbero potute calcolare.\n"
+                                               : ": le estrazioni, le statistiche o i premi sarebbero rimasti vuoti.\n") +
                    "L'archivio incompleto è stato conservato nella cartella dei dati come \"%1\".";
       break;
     default:
@@ -216,7 +231,7 @@ void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio
       break;
   }
   Log::Write("wMain.Open - archivio non utilizzabile: " + percorso + " - " + perche);
-  const QString inPiu = guasto == Guasto::Incompleto ? "\n" + ElencoTabelle(mancanti) + "." : QString();
+  const QString inPiu = guasto == Guasto::Incompleto ? "\n" + ElencoMancanze(mancanti) + "." : QString();
   const QString lasciato = guasto == Guasto::Cartella ? QStringLiteral("\nLa cartella è rimasta dov'era.") : QString();
   if (!riferimentoUsabile) {
     Log::Write("wMain.Open - copia di riferimento non utilizzabile: archivio non ripristinato");
@@ -324,10 +339,10 @@ void LeggiRiferimentoInAnticipo(const QString& cartellaDati) {
     copia.pathDb = r.percorso;
     copia.DatabaseFile = copia.pathDb;
     if (copia.ConnectForWorker()) {
-      const auto m = mDB::TabelleMancanti(copia);
+      const auto m = mDB::MancanzeArchivio(copia);
       r.letto = m.has_value();
-      r.tabelleComplete = m && m->isEmpty();
-      if (r.tabelleComplete) r.versione = mDB::GetDatabaseVersionIni(copia);
+      r.completo = m && m->Nessuna();
+      if (r.completo) r.versione = mDB::GetDatabaseVersionIni(copia);
     }
     copia.Close();
   }
@@ -358,18 +373,18 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   db.DatabaseFile = db.pathDb;
 
   // A folder in the archive's place, a file SQLite finds damaged or cannot
-  // take for a database at all, and an archive without a table the program
-  // reads are kept aside and the reference copy takes their place. Each would
-  // otherwise show nothing, start after start.
+  // take for a database at all, and an archive without a table or a column
+  // the program reads are kept aside and the reference copy takes their
+  // place. Each would otherwise show nothing, start after start.
   Guasto guasto = Guasto::Nessuno;
   QString dettaglio;
-  QStringList mancanti;
+  mDB::Mancanze mancanti;
   if (QFileInfo(db.pathDb).isDir()) {
     guasto = Guasto::Cartella;
   } else if (ConnectLogging(db)) {
     if (Integrita(db, &dettaglio) == DbSQLite::Integrity::Damaged) {
       guasto = Guasto::Danneggiato;
-    } else if (const auto m = mDB::TabelleMancanti(db); m && !m->isEmpty()) {
+    } else if (const auto m = mDB::MancanzeArchivio(db); m && !m->Nessuna()) {
       guasto = Guasto::Incompleto;
       mancanti = *m;
     }
@@ -384,7 +399,7 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   const qint64 versioneArchivio = App::NumeroVersione(db.currVersionDB);
 
   // The version of the shipped reference copy: 0 when it cannot be read or
-  // lacks a table, and, when it would take the place of an archive found
+  // lacks a table or a column, and, when it would take the place of an archive found
   // wanting, when it is damaged itself.
   const QString riferimento = cartellaDati + "Quintora_ini.s3db";
   qint64 versioneRiferimento = 0;
@@ -393,14 +408,14 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   const RiferimentoLetto& letto = RiferimentoAnticipato();
   if (guasto == Guasto::Nessuno && letto.letto && letto.percorso == riferimento &&
       ImprontaDi(riferimento) == letto.impronta) {
-    if (letto.tabelleComplete) versioneRiferimento = App::NumeroVersione(letto.versione);
+    if (letto.completo) versioneRiferimento = App::NumeroVersione(letto.versione);
   } else {
     DbSQLite copia;
     copia.pathDb = riferimento;
     copia.DatabaseFile = copia.pathDb;
     if (!QFileInfo(riferimento).isDir() && ConnectLogging(copia)) {
-      const auto m = mDB::TabelleMancanti(copia);
-      if (m && m->isEmpty() &&
+      const auto m = mDB::MancanzeArchivio(copia);
+      if (m && m->Nessuna() &&
           (guasto == Guasto::Nessuno || copia.CheckIntegrity() == DbSQLite::Integrity::Intact)) {
         copia.currVersionDB = mDB::GetDatabaseVersionIni(copia);
         versioneRiferimento = App::NumeroVersione(copia.currVersionDB);
@@ -411,7 +426,8 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
 
   if (guasto != Guasto::Nessuno) {
     Ripristina(cartellaDati, guasto, dettaglio, mancanti, versioneRiferimento > 0, e);
-    e.tabelleMancanti = mancanti;
+    e.tabelleMancanti = mancanti.tabelle;
+    e.colonneMancanti = mancanti.colonne;
     return e;
   }
 

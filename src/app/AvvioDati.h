@@ -1,11 +1,11 @@
 #pragma once
 // What the program does at start with the two databases of its data folder,
 // without any window: the archive opened, checked by SQLite and for its
-// tables, kept aside and replaced by the shipped reference copy when it is
-// damaged, incomplete or a folder stands in its place, replaced by a newer
-// reference copy, its version row brought up to the program's and its delay
-// history completed; the user database opened, checked (never replaced when
-// damaged), made anew when it holds nothing, kept aside when it holds
+// tables and columns, kept aside and replaced by the shipped reference copy
+// when it is damaged, incomplete or a folder stands in its place, replaced by
+// a newer reference copy, its version row brought up to the program's and its
+// delay history completed; the user database opened, checked (never replaced
+// when damaged), made anew when it holds nothing, kept aside when it holds
 // another program's data, given the tables and columns it lacks.
 //
 // Each step returns what happened and the messages for the player, in the
@@ -16,6 +16,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <future>
+#include <system_error>
+#include <type_traits>
 
 #include "DbSQLite.h"
 
@@ -38,6 +41,7 @@ struct EsitoArchivio {
   // kept aside; empty when nothing was.
   QString messoDaParte;
   QStringList tabelleMancanti;  // the tables an incomplete archive lacked
+  QStringList colonneMancanti;  // and the columns of its other tables ("TABELLA.COLONNA")
   bool storicoRitardiIncompleto = false;  // its delay history lacks rows and could not be written anew
   QList<Messaggio> messaggi;
 };
@@ -59,6 +63,18 @@ struct EsitoUtente {
 // Opens the data folder's user database; `cartellaSpedita` holds the shipped
 // empty one ("UserData.s3db") that takes the place of one holding nothing.
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
+
+// Runs `lavoro` on a thread of its own and gives the future of its result;
+// the last copy of that future waits for the thread when it goes. When the
+// system gives no thread, the work runs when its result is first asked for.
+template <typename Lavoro>
+std::shared_future<std::invoke_result_t<Lavoro&>> SulSuoThread(Lavoro lavoro) {
+  try {
+    return std::async(std::launch::async, lavoro).share();
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(lavoro)).share();
+  }
+}
 
 // Starts SQLite's check of the data folder's archive and user database, each
 // on a thread and a connection of its own, so that it runs while the program

@@ -1,12 +1,8 @@
 #include "RecordSet.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <iterator>
-#include <new>
 
 QString DatabaseField::StringValue() const {
   if (IsNull()) return QString();
@@ -100,86 +96,6 @@ std::optional<QDateTime> DatabaseField::DateTimeValue() const {
   return QDateTime(d, t);
 }
 
-namespace {
-
-constexpr size_t kBlockBytes = size_t(2) << 20;
-
-// A block of 2 MB on a 2 MB boundary, which a huge page needs.
-void* MapBlock() {
-  void* p = mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  if (reinterpret_cast<uintptr_t>(p) % kBlockBytes != 0) {
-    // Systems that do not place it so: twice the size, the rest given back.
-    munmap(p, kBlockBytes);
-    p = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
-    if (aligned > start) munmap(p, aligned - start);
-    if (const uintptr_t end = aligned + kBlockBytes; end < start + 2 * kBlockBytes)
-      munmap(reinterpret_cast<void*>(end), start + 2 * kBlockBytes - end);
-    p = reinterpret_cast<void*>(aligned);
-  }
-#ifdef MADV_HUGEPAGE
-  // Only advice: without huge pages the block works the same.
-  madvise(p, kBlockBytes, MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-}  // namespace
-
-RecordValues::Block::Block() : base(MapBlock()) {
-  static_assert(kBlockCells * 9 <= kBlockBytes);
-}
-
-RecordValues::Block::~Block() {
-  if (base) munmap(base, kBlockBytes);
-}
-
-RecordValues::Block& RecordValues::Block::operator=(Block&& other) noexcept {
-  if (this != &other) {
-    if (base) munmap(base, kBlockBytes);
-    base = std::exchange(other.base, nullptr);
-  }
-  return *this;
-}
-
-RecordValues::RecordValues(const RecordValues& other)
-    : firstValues_(other.firstValues_),
-      firstKinds_(other.firstKinds_),
-      size_(other.size_),
-      texts_(other.texts_),
-      others_(other.others_) {
-  // Only the cells in use are copied: the rest of the last block stays untouched.
-  size_t left = size_ > kFirstCells ? size_ - kFirstCells : 0;
-  for (const Block& b : other.blocks_) {
-    const size_t n = std::min(left, kBlockCells);
-    blocks_.emplace_back();
-    std::copy(b.values(), b.values() + n, blocks_.back().values());
-    std::copy(b.kinds(), b.kinds() + n, blocks_.back().kinds());
-    left -= n;
-  }
-}
-
-RecordValues& RecordValues::operator=(const RecordValues& other) {
-  if (this != &other) *this = RecordValues(other);
-  return *this;
-}
-
-void RecordValues::Push(quint64 value, Kind kind) {
-  if (size_ < kFirstCells) {
-    firstValues_.push_back(value);
-    firstKinds_.push_back(kind);
-  } else {
-    const size_t at = size_ - kFirstCells;
-    if (at % kBlockCells == 0) blocks_.emplace_back();
-    blocks_.back().values()[at % kBlockCells] = value;
-    blocks_.back().kinds()[at % kBlockCells] = kind;
-  }
-  ++size_;
-}
-
 void RecordValues::Add(const QVariant& value) {
   if (!value.isValid())
     AddNull();
@@ -215,8 +131,8 @@ void RecordValues::AddOther(QVariant value) {
 }
 
 QVariant RecordValues::At(size_t index) const {
-  const quint64 v = ValueAt(index);
-  switch (KindAt(index)) {
+  const quint64 v = values_[index];
+  switch (static_cast<Kind>(kinds_[index])) {
     case Integer:
       return QVariant(static_cast<qint64>(v));
     case Real:

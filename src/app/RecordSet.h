@@ -42,20 +42,8 @@ class DatabaseField {
 // The values of a result, row after row, in 9 bytes each: 8 for the value,
 // 1 for its kind. A number or a NULL is kept in place, a text beside in one
 // run of UTF-8, anything else (bytes) as a QVariant beside.
-//
-// A result of thousands of rows takes megabytes. Past its first 4096 values
-// it is kept in blocks of 2 MB, each mapped on its own and asked of the system
-// in huge pages: touching one the first time costs one fault instead of one
-// for every 4 KB page, and a growing result is never copied to a larger block.
 class RecordValues {
  public:
-  RecordValues() = default;
-  RecordValues(const RecordValues& other);
-  RecordValues& operator=(const RecordValues& other);
-  RecordValues(RecordValues&&) noexcept = default;
-  RecordValues& operator=(RecordValues&&) noexcept = default;
-  ~RecordValues() = default;
-
   // Any value: an invalid QVariant is a NULL.
   void Add(const QVariant& value);
   void AddInteger(qint64 value);
@@ -66,48 +54,25 @@ class RecordValues {
   // Bytes or anything else, kept as it is.
   void AddOther(QVariant value);
 
-  size_t Size() const { return size_; }
+  size_t Size() const { return kinds_.size(); }
   QVariant At(size_t index) const;
   // The value when it is a stored integer: nothing is made for it.
   std::optional<qint64> IntegerAt(size_t index) const {
-    return KindAt(index) == Integer ? std::optional<qint64>(static_cast<qint64>(ValueAt(index))) : std::nullopt;
+    return kinds_[index] == Integer ? std::optional<qint64>(static_cast<qint64>(values_[index])) : std::nullopt;
   }
 
  private:
   enum Kind : quint8 { Null, Integer, Real, Text, Other };
-  // One mapped block: the values of kBlockCells cells, then their kinds.
-  struct Block {
-    Block();
-    ~Block();
-    Block(Block&& other) noexcept : base(std::exchange(other.base, nullptr)) {}
-    Block& operator=(Block&& other) noexcept;
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    quint64* values() const { return static_cast<quint64*>(base); }
-    quint8* kinds() const { return reinterpret_cast<quint8*>(values() + kBlockCells); }
-    void* base;
-  };
-  static constexpr size_t kFirstCells = 4096;                   // in the ordinary heap
-  static constexpr size_t kBlockCells = (size_t(2) << 20) / 9;  // 2 MB
   // A text's place in texts_: its offset above, its length in the low 24 bits.
   static constexpr int kTextLengthBits = 24;
 
-  void Push(quint64 value, Kind kind);
-  quint64 ValueAt(size_t index) const {
-    if (index < kFirstCells) return firstValues_[index];
-    index -= kFirstCells;
-    return blocks_[index / kBlockCells].values()[index % kBlockCells];
-  }
-  Kind KindAt(size_t index) const {
-    if (index < kFirstCells) return static_cast<Kind>(firstKinds_[index]);
-    index -= kFirstCells;
-    return static_cast<Kind>(blocks_[index / kBlockCells].kinds()[index % kBlockCells]);
+  void Push(quint64 value, Kind kind) {
+    values_.push_back(value);
+    kinds_.push_back(kind);
   }
 
-  std::vector<quint64> firstValues_;
-  std::vector<quint8> firstKinds_;
-  std::vector<Block> blocks_;
-  size_t size_ = 0;
+  std::vector<quint64> values_;
+  std::vector<quint8> kinds_;
   std::string texts_;
   std::vector<QVariant> others_;
 };

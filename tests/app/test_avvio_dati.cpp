@@ -516,23 +516,84 @@ TEST_F(StartedData, AReferenceCopyReadEarlyCountsOnlyForTheFileItRead) {
   }
 }
 
-// The tables the start-up asks of an archive are those the program's schema
-// makes, no more and no fewer.
-TEST(ArchiveTables, AreTheTablesOfTheSchema) {
+// The tables and columns the start-up asks of an archive are those the
+// program's schema makes, no more and no fewer; a table or a column gone is
+// found, whatever the letter case of the names.
+TEST(ArchiveTables, AreTheTablesAndColumnsOfTheSchema) {
   QTemporaryDir dir;
   DbSQLite db(dir.filePath("nuovo.s3db"));
   ASSERT_TRUE(db.CreateDatabaseFile());
   ASSERT_TRUE(mDB::CreateArchive(db));
-  auto rs = db.SQLSelect("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
+  auto rs = db.SQLSelect(
+      "select m.name, p.name from sqlite_master m, pragma_table_info(m.name) p "
+      "where m.type = 'table' and m.name not like 'sqlite%' order by m.name, p.name");
   ASSERT_TRUE(rs.has_value());
   QStringList made;
-  for (int r = 0; r < rs->RecordCount(); ++r) made << rs->Field(r, 0).StringValue();
-  QStringList asked = mDB::TabelleArchivio();
+  for (int r = 0; r < rs->RecordCount(); ++r) made << rs->Field(r, 0).StringValue() + "." + rs->Field(r, 1).StringValue();
+  QStringList asked;
+  for (const mDB::TabellaArchivio& t : mDB::SchemaArchivio())
+    for (const QString& c : t.colonne) asked << t.nome + "." + c;
   asked.sort();
   EXPECT_EQ(made, asked);
-  EXPECT_EQ(mDB::TabelleMancanti(db), QStringList());
-  Exec(db, "drop table ES03_INFO; drop table TB08_STATS_GEMELLI_3;");
-  EXPECT_EQ(mDB::TabelleMancanti(db), (QStringList{"ES03_INFO", "TB08_STATS_GEMELLI_3"}));
+  EXPECT_EQ(mDB::TabelleArchivio().size(), 17);
+  EXPECT_TRUE(made.contains("ST03_NUMBERS.ST03_COUNT"));
+  EXPECT_EQ(mDB::MancanzeArchivio(db), mDB::Mancanze());
+
+  Exec(db,
+       "drop table ES03_INFO; drop table TB08_STATS_GEMELLI_3;"
+       "alter table st03_numbers rename column ST03_COUNT to ST03_CONTEGGIO;"
+       "alter table ES02_MONTEPREMI drop column ES02_QUOTA_5PSS;"
+       "alter table ES01_ESTRAZIONI rename column ES01_NUMSS to es01_numss;"
+       "create table mia (x); alter table ST04_YEAR_NUMBERS add column ST04_MIA integer;");
+  const mDB::Mancanze expected{{"ES03_INFO", "TB08_STATS_GEMELLI_3"},
+                               {"ES02_MONTEPREMI.ES02_QUOTA_5PSS", "ST03_NUMBERS.ST03_COUNT"}};
+  EXPECT_EQ(mDB::MancanzeArchivio(db), expected);
+}
+
+// An archive that lacks columns: kept aside, healed from the reference copy,
+// and the player told which columns it lacked, once; a reference copy that
+// lacks a column heals nothing.
+TEST_F(StartedData, AnArchiveLackingAColumnIsKeptAsideAndHealed) {
+  Exec(*mDB::DB, "alter table ST03_NUMBERS rename column ST03_COUNT to ST03_CONTEGGIO;"
+                 "alter table ES02_MONTEPREMI drop column ES02_JACKPOT;");
+  mDB::DB->Close();
+  const QByteArray before = Bytes(folder + "Quintora.s3db");
+  {
+    DbSQLite reference(folder + "Quintora_ini.s3db");
+    ASSERT_TRUE(reference.Connect());
+    Exec(reference, "alter table ST04_YEAR_NUMBERS drop column ST04_LAST;");
+  }
+  avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_FALSE(e.aperto);
+  ASSERT_EQ(Texts(e.messaggi),
+            QStringList{"L'archivio delle estrazioni è incompleto e non è stato possibile ripristinarlo."});
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains(
+      "Mancavano le colonne ES02_JACKPOT (tabella ES02_MONTEPREMI), ST03_COUNT (tabella ST03_NUMBERS)."))
+      << e.messaggi[0].spiegazione.toStdString();
+  EXPECT_EQ(Bytes(folder + "Quintora.s3db"), before) << "left as it was";
+  EXPECT_TRUE(KeptAside(folder, "Quintora-danneggiato-*").isEmpty());
+
+  ASSERT_TRUE(QFile::remove(folder + "Quintora_ini.s3db"));
+  ASSERT_TRUE(QFile::copy(Shipped() + "Quintora_ini.s3db", folder + "Quintora_ini.s3db"));
+  e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.aperto);
+  EXPECT_TRUE(e.ripristinato);
+  EXPECT_EQ(e.colonneMancanti, (QStringList{"ES02_MONTEPREMI.ES02_JACKPOT", "ST03_NUMBERS.ST03_COUNT"}));
+  EXPECT_TRUE(e.tabelleMancanti.isEmpty());
+  ASSERT_EQ(Texts(e.messaggi), QStringList{kIncomplete});
+  const QStringList aside = KeptAside(folder, "Quintora-danneggiato-*");
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(Bytes(folder + aside[0]), before);
+  EXPECT_TRUE(e.messaggi[0].spiegazione.startsWith(
+      "Mancavano le colonne ES02_JACKPOT (tabella ES02_MONTEPREMI), ST03_COUNT (tabella ST03_NUMBERS): alcune "
+      "statistiche non si sarebbero potute calcolare."))
+      << e.messaggi[0].spiegazione.toStdString();
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains(aside[0]));
+  EXPECT_EQ(mDB::MancanzeArchivio(*mDB::DB), mDB::Mancanze());
+  EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
+
+  e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.messaggi.isEmpty()) << "told once";
 }
 
 // ---- the user database --------------------------------------------------------------
@@ -707,7 +768,7 @@ TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
     ASSERT_TRUE(s.archive.aperto);
     ASSERT_TRUE(s.user.aperto);
     EXPECT_EQ(Draws(*mDB::DB), c.referenceDraws ? referenceDraws : ownDraws);
-    EXPECT_TRUE(mDB::TabelleMancanti(*mDB::DB)->isEmpty());
+    EXPECT_EQ(mDB::MancanzeArchivio(*mDB::DB), mDB::Mancanze());
     EXPECT_EQ(SavedSystems(), c.systems);
     EXPECT_EQ(userDB::Danneggiato(), c.userDamaged);
     EXPECT_EQ(s.user.danneggiato, c.userDamaged);

@@ -114,7 +114,10 @@ TEST(Compito, AResultQueuedBeforeTheCompitoEndsIsDropped) {
   QObject owner;
   bool ricevuto = false;
   auto c = Compito::Avvia<int>(&owner, [](Compito::Controllo&) { return 1; }, [&ricevuto](int) { ricevuto = true; });
-  ASSERT_TRUE(Attendi([&] { return c->Finito(); }));
+  // Waited for without running the owner's queue, where the result goes as
+  // soon as the job has returned.
+  for (int i = 0; i < 2000 && !c->Finito(); ++i) QThread::msleep(1);
+  ASSERT_TRUE(c->Finito());
   c.reset();  // the result is in the owner's queue by now, not yet run
   QCoreApplication::processEvents();
   EXPECT_FALSE(ricevuto);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ TEST_F(DbSQLiteTest, RecordSetReadsByNameInAnyCaseOrByPosition) {
 }
 
 // Every kind SQLite stores reads back as it was stored, in a small result
-// and in one of megabytes (kept in a block of its own).
+// and in one of megabytes.
 TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
   db.SQLExecute(
       "create table K (I integer, R real, S text, Y blob, N integer, E text);"
@@ -104,7 +105,6 @@ TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
       "select k, I, R, S, Y, N, E from n, K order by k");
   ASSERT_TRUE(many.has_value());
   ASSERT_EQ(many->RecordCount(), 60000);
-  // Rows 585 and 33873 stand across the edges of the result's storage.
   const std::vector<int> rows = {0, 585, 29999, 33873, 59999};
   for (int row : rows) {
     EXPECT_EQ(many->Field(row, "k").IntegerValue(), row + 1);
@@ -126,6 +126,32 @@ TEST_F(DbSQLiteTest, EveryKindOfValueReadsBackInSmallAndLargeResults) {
     EXPECT_EQ(copy.Field(row, "k").IntegerValue(), row + 1);
     check(copy, row);
   }
+}
+
+// A result takes about the room of its values, 9 bytes each: twenty results
+// of 5,000 values hold about 1 MB together, not a block of megabytes each.
+TEST_F(DbSQLiteTest, ResultsTakeTheRoomOfTheirValues) {
+  // The process's mapped memory, in bytes: what is asked of the system, used or not.
+  auto mapped = [] {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return qint64(-1);
+    return statm.readAll().split(' ').value(0).toLongLong() * 4096;
+  };
+  std::vector<RecordSet> kept;
+  kept.reserve(20);
+  const qint64 before = mapped();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/statm";
+  for (int i = 0; i < 20; ++i) {
+    auto rs = db.SQLSelect(
+        "with recursive n(k) as (select 1 union all select k + 1 from n where k < 1000) "
+        "select k, k * 2, k * 3, 'testo', null from n");
+    ASSERT_TRUE(rs.has_value());
+    ASSERT_EQ(rs->RecordCount(), 1000);
+    kept.push_back(std::move(*rs));
+  }
+  EXPECT_LT(mapped() - before, qint64(8) << 20);
+  EXPECT_EQ(kept.back().Field(999, 0).IntegerValue(), 1000);
+  EXPECT_EQ(kept.front().Field(0, 3).StringValue(), "testo");
 }
 
 TEST_F(DbSQLiteTest, FailedQueryGivesNothingAndSetsTheError) {

@@ -135,6 +135,15 @@ inline const std::vector<DamagedCase>& DamagedCases() {
          Exec(db, "drop table ST03_NUMBERS;");
        },
        "Quintora.s3db", "Quintora-danneggiato-*", {kIncomplete}, {}, true, 1, false, false},
+      // A column the program reads gone from a table it keeps: the forecast
+      // window could not compute, start after start.
+      {"an archive with a column renamed",
+       [](const QString& f) {
+         DbSQLite db(f + "Quintora.s3db");
+         ASSERT_TRUE(db.Connect());
+         Exec(db, "alter table ST03_NUMBERS rename column ST03_COUNT to ST03_CONTEGGIO;");
+       },
+       "Quintora.s3db", "Quintora-danneggiato-*", {kIncomplete}, {}, true, 1, false, false},
       {"a damaged page in the saved columns",
        [](const QString& f) {
          qint64 root = 0;

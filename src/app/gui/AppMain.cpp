@@ -16,10 +16,14 @@
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTranslator>
 #include <algorithm>
 #include <csignal>
 #include <future>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "AvvioDati.h"
 #include "Log.h"
@@ -138,6 +142,46 @@ QElapsedTimer& Startup() {
   return t;
 }
 
+// A request from outside to end the program (SIGTERM as the session ends or
+// `kill` asks, SIGINT from a terminal, SIGHUP as it closes) ends it as the
+// player does by closing the main window: the databases closed, the workers
+// of the pages stopped and waited for. The signal only writes a byte into a
+// pipe, which the window's thread reads.
+int g_richiestaFine[2] = {-1, -1};
+bool g_fineRichiesta = false;
+
+void SegnalaFine(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t scritti = ::write(g_richiestaFine[1], &byte, 1);
+}
+
+void AscoltaRichiesteDiFine() {
+  if (g_richiestaFine[0] >= 0 || ::pipe2(g_richiestaFine, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction azione {};
+  azione.sa_handler = SegnalaFine;
+  sigemptyset(&azione.sa_mask);
+  azione.sa_flags = SA_RESTART;
+  for (int segnale : {SIGTERM, SIGINT, SIGHUP}) sigaction(segnale, &azione, nullptr);
+}
+
+// On the window's thread, once there is an application object: what is shown
+// closes (a message of the start, a dialog, the main window, whose closing
+// quits), and no further message of the start is shown.
+void LeggiRichiesteDiFine(QObject* owner) {
+  if (g_richiestaFine[0] < 0) return;
+  auto* notifier = new QSocketNotifier(g_richiestaFine[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+    char letti[16];
+    while (::read(g_richiestaFine[0], letti, sizeof letti) > 0) {
+    }
+    if (g_fineRichiesta) return;
+    Log::Write(QStringLiteral("App - richiesta di chiusura dall'esterno"));
+    g_fineRichiesta = true;
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+  });
+}
+
 }  // namespace
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
@@ -166,11 +210,11 @@ void Event_Open() {
   // copy runs here, since it then shows its message.
   wMain::StartArchiveCheck(s.start->pathAppIni());
   if (QFileInfo(s.start->pathContIni()).isDir()) {
-    wMain::WaitBeforeOpening(std::async(std::launch::async, [start = s.start.get()] {
-                               start->CreaCartelleProgramma();
-                               // The opening then finds the reference copy read.
-                               avvio::LeggiRiferimentoInAnticipo(start->pathAppIni());
-                             }).share());
+    wMain::WaitBeforeOpening(avvio::SulSuoThread([start = s.start.get()] {
+      start->CreaCartelleProgramma();
+      // The opening then finds the reference copy read.
+      avvio::LeggiRiferimentoInAnticipo(start->pathAppIni());
+    }));
   } else {
     s.start->CreaCartelleProgramma();
   }
@@ -220,6 +264,7 @@ void LargaQuantoLaSpiegazione(QMessageBox& box) {
 void InstallGuiDialogs() {
   mFunz::DialogHandler h;
   h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
+    if (g_fineRichiesta) return;  // the program is ending
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setText(message);
@@ -236,6 +281,7 @@ void InstallGuiDialogs() {
     box.exec();
   };
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
+    if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setText(message);
@@ -302,13 +348,21 @@ void PreparaApplicazione() {
 int Run(int argc, char** argv) {
   Startup().start();
   IgnoreClosedOutput();
+  AscoltaRichiesteDiFine();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   PreparaApplicazione();
+  // The threads the start begins are waited for before Run ends, whichever
+  // way it ends (the Open event waits for them itself once it has their
+  // answers).
+  struct FineLavoriAvvio {
+    ~FineLavoriAvvio() { wMain::EndEarlyWork(); }
+  } fineLavoriAvvio;
   // The archive's check and the archive page's reading begin on threads of
   // their own before anything else, on the working archive an earlier start
   // left (none on a first start); Event_Open finds them under way.
   wMain::StartArchiveCheck(STARTUP().pathAppIni());
   QApplication app(argc, argv);
+  LeggiRichiesteDiFine(&app);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);
   QApplication::setOrganizationDomain("quintora.it");
@@ -320,8 +374,16 @@ int Run(int argc, char** argv) {
 
   Event_Open();
   // The default window is the one Event_Open made: no second main window.
-  wMain::Instance();
-  const int rc = app.exec();
+  wMain* window = wMain::Instance();
+  int rc = 0;
+  if (g_fineRichiesta) {
+    window->close();  // asked to end while the window was being opened
+  } else {
+    rc = app.exec();
+  }
+  // The closed window goes now, with its pages: their workers are stopped and
+  // waited for while everything they use is still there.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Event_Close();
   return rc;
 }

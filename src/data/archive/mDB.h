@@ -28,6 +28,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "DbSQLite.h"
 #include "RecordSet.h"
@@ -62,15 +63,30 @@ QString SchemaSql();
 // version row. All or nothing. False (with a log line) on failure.
 bool CreateArchive(DbSQLite& db);
 
-// The tables the program reads and writes in an archive, every one of which
-// an archive must hold (its indexes and any table of its own are not asked
-// for): the draws and their prizes, information and statistics, the totals,
-// the per-number rows, the delay history, the synchronisation pointer, the
-// operators, the five lookup tables and the version row.
+// The tables of schema.sql, in its order, each with its columns in their
+// order, as SQLite reads that file: what the program reads and writes in an
+// archive (the draws and their prizes, information and statistics, the
+// totals, the per-number rows, the delay history, the synchronisation
+// pointer, the operators, the five lookup tables and the version row), every
+// table and column of which an archive must hold. Its indexes, and any table
+// or column of its own, are not asked for.
+struct TabellaArchivio {
+  QString nome;
+  QStringList colonne;
+};
+const std::vector<TabellaArchivio>& SchemaArchivio();
+// The names of those tables, in that order.
 const QStringList& TabelleArchivio();
-// Those of them the connected database lacks, in that order; nullopt when
-// its list of tables cannot be read.
-std::optional<QStringList> TabelleMancanti(DbSQLite& db);
+// What a connected database lacks of them: whole tables, in that order, and
+// the columns of the tables it has, as "TABELLA.COLONNA".
+struct Mancanze {
+  QStringList tabelle;
+  QStringList colonne;
+  bool Nessuna() const { return tabelle.isEmpty() && colonne.isEmpty(); }
+  bool operator==(const Mancanze&) const = default;
+};
+// nullopt when its tables and columns cannot be read.
+std::optional<Mancanze> MancanzeArchivio(DbSQLite& db);
 
 // Fills the five lookup tables (4005 pairs, 117480 triples, 8, 28 and 56 twin
 // rows), replacing what they held, in one transaction.

@@ -1,6 +1,8 @@
 // The archive handle, creation of an archive and the version row.
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 
 #include "Log.h"
 #include "data/archive/ArchiveSchema.h"
@@ -10,7 +12,12 @@ namespace mDB {
 
 std::unique_ptr<DbSQLite> DB;
 
-DbSQLite& Resolve(DbRef ref) { return ref.Or(DB.get()); }
+DbSQLite& Resolve(DbRef ref) {
+  // A worker that names its own connection never reads the module's handle,
+  // which the window's thread may be setting meanwhile.
+  if (ref.db) return *ref.db;
+  return ref.Or(DB.get());
+}
 
 // ---- creating an archive ----------------------------------------------------
 
@@ -51,26 +58,60 @@ std::vector<QByteArray> Combinations(const std::vector<int>& numbers, int k) {
 
 }  // namespace
 
+const std::vector<TabellaArchivio>& SchemaArchivio() {
+  // The schema made once in memory and read back: SQLite's own reading of
+  // schema.sql, so the list cannot part from it.
+  static const std::vector<TabellaArchivio> schema = [] {
+    std::vector<TabellaArchivio> out;
+    DbSQLite db(QStringLiteral(":memory:"));
+    std::optional<RecordSet> rs;
+    if (db.CreateDatabaseFile()) db.SQLExecute(SchemaSql());
+    if (db.IsConnected() && !db.Error)
+      rs = db.SQLSelect(QStringLiteral(
+          "select upper(m.name), upper(p.name) from sqlite_master m, pragma_table_info(m.name) p "
+          "where m.type = 'table' and m.name not like 'sqlite%' order by m.rowid, p.cid;"));
+    if (!rs) {
+      Log::Write("mDB.SchemaArchivio - " + Sql::ErrorLine(db));
+      return out;
+    }
+    for (int r = 0; r < rs->RecordCount(); ++r) {
+      const QString tabella = rs->Field(r, 0).StringValue();
+      if (out.empty() || out.back().nome != tabella) out.push_back({tabella, {}});
+      out.back().colonne << rs->Field(r, 1).StringValue();
+    }
+    return out;
+  }();
+  return schema;
+}
+
 const QStringList& TabelleArchivio() {
-  static const QStringList tables = {
-      "ES01_ESTRAZIONI",   "ES02_MONTEPREMI",   "ES03_INFO",           "ES04_STATS",           "ST01_TOTAL_STATS",
-      "ST02_YEAR_STATS",   "ST03_NUMBERS",      "ST04_YEAR_NUMBERS",   "ST05_NUM_RITARDI",     "UP01_SYNC",
-      "TB01_GIOCAONLINE",  "TB02_STATS_DOPPIE", "TB03_STATS_TRIPLE",   "TB06_STATS_GEMELLI_1", "TB07_STATS_GEMELLI_2",
-      "TB08_STATS_GEMELLI_3", "IM01_SETTINGS"};
+  static const QStringList tables = [] {
+    QStringList out;
+    for (const TabellaArchivio& t : SchemaArchivio()) out << t.nome;
+    return out;
+  }();
   return tables;
 }
 
-std::optional<QStringList> TabelleMancanti(DbSQLite& db) {
-  auto rs = db.SQLSelect(QStringLiteral("select upper(name) as NOME from sqlite_master where type = 'table';"));
+std::optional<Mancanze> MancanzeArchivio(DbSQLite& db) {
+  auto rs = db.SQLSelect(QStringLiteral(
+      "select upper(m.name), upper(p.name) from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table';"));
   if (!rs) {
-    Log::Write("mDB.TabelleMancanti - " + Sql::ErrorLine(db));
+    Log::Write("mDB.MancanzeArchivio - " + Sql::ErrorLine(db));
     return std::nullopt;
   }
-  QStringList present;
-  for (int r = 0; r < rs->RecordCount(); ++r) present << rs->Field(r, 0).StringValue();
-  QStringList missing;
-  for (const QString& t : TabelleArchivio())
-    if (!present.contains(t)) missing << t;
+  QHash<QString, QSet<QString>> present;
+  for (int r = 0; r < rs->RecordCount(); ++r) present[rs->Field(r, 0).StringValue()].insert(rs->Field(r, 1).StringValue());
+  Mancanze missing;
+  for (const TabellaArchivio& t : SchemaArchivio()) {
+    const auto it = present.constFind(t.nome);
+    if (it == present.constEnd()) {
+      missing.tabelle << t.nome;
+      continue;
+    }
+    for (const QString& c : t.colonne)
+      if (!it->contains(c)) missing.colonne << t.nome + "." + c;
+  }
   return missing;
 }
 

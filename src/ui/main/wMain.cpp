@@ -407,8 +407,7 @@ void wMain::Event_Open() {
   // their pages when they are built.
   OpenUserDatabase(dataFolder);
   // Read once: later openings check for themselves.
-  Early() = {};
-  avvio::DimenticaControlli();
+  EndEarlyWork();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
 }
@@ -433,6 +432,13 @@ bool wMain::OpenUserDatabase(const QString& dataFolder) {
 
 void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpening() = std::move(work); }
 
+void wMain::EndEarlyWork() {
+  // Each future is the last copy of its work: letting it go waits for its thread.
+  if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.wait();
+  Early() = {};
+  avvio::DimenticaControlli();
+}
+
 void wMain::StartArchiveCheck(const QString& dataFolder) {
   avvio::AvviaControlli(dataFolder);
   EarlyDraws& d = Early();
@@ -446,15 +452,15 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   if (!d.stamp.esiste || QFileInfo(d.path).isDir()) return;
   // SQLite reads a damaged file without harm, failing the query at worst.
   // The summaries come mostly from the draws just read.
-  d.read = std::async(std::launch::async, [path = d.path] {
-             EarlyRead read;
-             DbSQLite db(path);
-             if (!db.ConnectForWorker()) return read;
-             LeggiDallaMappa(db);
-             read.draws = contStorico::ReadDrawGrid(db);
-             if (read.draws) read.summaries = contStorico::ReadSummaries(db, read.draws->draws.get());
-             return read;
-           }).share();
+  d.read = avvio::SulSuoThread([path = d.path] {
+    EarlyRead read;
+    DbSQLite db(path);
+    if (!db.ConnectForWorker()) return read;
+    LeggiDallaMappa(db);
+    read.draws = contStorico::ReadDrawGrid(db);
+    if (read.draws) read.summaries = contStorico::ReadSummaries(db, read.draws->draws.get());
+    return read;
+  });
 }
 
 QString wMain::DamagedArchiveName(const QString& dataFolder, const QDateTime& when) {

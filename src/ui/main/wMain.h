@@ -63,6 +63,12 @@ class wMain : public QMainWindow {
   // since and was found sound. Asked again for the same file, unchanged,
   // it lets the running ones go on.
   static void StartArchiveCheck(const QString& dataFolder);
+  // Waits for whatever the start began on threads of its own (the checks,
+  // the early reads, the copy of the shipped files) and forgets it. The Open
+  // event does so once it has taken what they read; the program does so on
+  // its way out whatever happened before, so that no such thread outlives
+  // the start.
+  static void EndEarlyWork();
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
   static QString DamagedArchiveName(const QString& dataFolder, const QDateTime& when);

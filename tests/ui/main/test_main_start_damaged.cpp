@@ -21,8 +21,10 @@
 #include "ListGrid.h"
 #include "Log.h"
 #include "STARTUP.h"
+#include "SingleWindow.h"
 #include "TestSupport.h"
 #include "data/user/userDB.h"
+#include "stats/wStatsPronNumRit.h"
 #include "wMain.h"
 
 namespace {
@@ -64,12 +66,19 @@ TEST(MainStartDamagedChild, DISABLED_Start) {
   auto* systems = guitest::Controllo<ListGrid>(w, "grdSistemi");
   ASSERT_TRUE(draws && systems);
   guitest::SaveArtifact(w, "main", QStringLiteral("avvio-%1-finestra.png").arg(tag));
+  // The delay forecast computes on the archive the start left.
+  wStatsPronNumRit* previsione = SingleInstance<wStatsPronNumRit>();
+  previsione->show();
+  const int numeriPrevisti = previsione->grdRis->ListCount();
+  guitest::SaveArtifact(previsione, "main", QStringLiteral("avvio-%1-previsione.png").arg(tag));
+  previsione->close();
 
   QFile out(qEnvironmentVariable("QUINTORA_TEST_ESITO"));
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(QJsonDocument(QJsonObject{{"finestre", boxes},
                                       {"estrazioni", draws->ListCount()},
                                       {"sistemi", systems->ListCount()},
+                                      {"previsione", numeriPrevisti},
                                       {"danneggiato", userDB::Danneggiato()},
                                       {"titolo", w->windowTitle()}})
                 .toJson());
@@ -84,6 +93,7 @@ TEST(MainStartDamaged, ThePlayerReadsWhatHappened) {
   const QStringList chosen = {
       "another program's file in place of the user database",
       "an archive without its draws table",
+      "an archive with a column renamed",
       "a damaged page in the saved columns",
       "a saved-systems table lacking columns the program writes",
       "a read-only archive written before the delay history's rule",
@@ -165,6 +175,7 @@ TEST(MainStartDamaged, ThePlayerReadsWhatHappened) {
 
       // The pages afterwards.
       EXPECT_GT(r["estrazioni"].toInt(), 0);
+      EXPECT_GT(r["previsione"].toInt(), 0) << "the delay forecast computes";
       EXPECT_EQ(r["sistemi"].toInt(), c.systems);
       EXPECT_EQ(r["danneggiato"].toBool(), c.userDamaged);
       EXPECT_EQ(r["titolo"].toString(), "Quintora - Ver. 2.48");

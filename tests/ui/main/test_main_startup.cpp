@@ -187,4 +187,69 @@ TEST(MainStartupOrder, TheHiddenPagesAreBuiltAfterTheFirstPaint) {
   EXPECT_LT(painted, built) << log.toStdString();
 }
 
+// Asked to end from outside (SIGTERM, as a session ends), the program closes
+// as the player closes it, whenever the request comes: with its window shown,
+// or while a message of the start waits for an answer (an archive found
+// damaged and restored), which then closes and lets the start end without
+// showing the window's first paint. Either way it ends by itself, with
+// status 0.
+TEST(MainStartupOrder, AskedToEndFromOutsideItClosesAsThePlayerDoes) {
+  const struct {
+    const char* name;
+    bool damagedArchive;
+    const char* askedAfter;  // the log line after which the request comes
+  } cases[] = {
+      {"the window shown", false, "wMain - Pagine pronte in "},
+      {"a message of the start waiting", true, "wMain.Open - archivio non utilizzabile conservato come "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    const QString folder = home.filePath("it.quintora.Quintora/IniFiles/");
+    if (c.damagedArchive) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+      QFile archive(folder + "Quintora.s3db");
+      ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+      archive.write(QByteArray(8192, 'x'));
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "default.debug=true");
+    program.setProcessEnvironment(env);
+    program.setReadChannel(QProcess::StandardError);
+    program.start(testsupport::BinaryPath("bin/quintora"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    QString log;
+    auto read = [&] { log += QString::fromUtf8(program.readAllStandardError()); };
+    guitest::WaitUntil(
+        [&] {
+          read();
+          return log.contains(c.askedAfter) || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    ASSERT_TRUE(log.contains(c.askedAfter)) << log.toStdString();
+    QThread::msleep(300);  // the message, or the window, waits for the player
+    program.terminate();
+    const bool ended = guitest::WaitUntil(
+        [&] {
+          read();
+          return program.state() == QProcess::NotRunning;
+        },
+        30000);
+    if (!ended) program.kill();
+    program.waitForFinished(5000);
+    read();
+    ASSERT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains("App - richiesta di chiusura dall'esterno")) << log.toStdString();
+    EXPECT_EQ(log.contains("wMain - Avvio completato in "), !c.damagedArchive) << log.toStdString();
+    if (c.damagedArchive) {
+      EXPECT_EQ(QDir(folder).entryList({"Quintora-danneggiato-*"}).size(), 1) << "kept aside before the end";
+    }
+  }
+}
+
 }  // namespace
