@@ -4,9 +4,11 @@
 // tables, kept aside and replaced by the shipped reference copy when it is
 // damaged, incomplete or a folder stands in its place, replaced by a newer
 // reference copy, its version row brought up to the program's and its delay
-// history completed; the user database opened, checked (never replaced when
-// damaged), made anew when it holds nothing, kept aside when it holds
-// another program's data, given the tables and columns it lacks.
+// history completed; the user database opened, checked (never replaced nor
+// written when damaged or unreadable: only read), made anew when it holds
+// nothing or a folder stands in its place (kept aside), kept aside when it
+// holds another program's data, given the tables and columns it lacks, and
+// left for later when another program holds it.
 //
 // Each step returns what happened and the messages for the player, in the
 // order they are to be shown; the window shows them (mFunz::ShowDialog).
@@ -50,15 +52,28 @@ struct EsitoUtente {
   bool aperto = false;       // userDB::uDB() is connected
   bool ricreato = false;     // the shipped empty one took its place
   bool danneggiato = false;  // SQLite found it damaged: left as it is (userDB::Danneggiato())
-  // The name, in the data folder, under which another program's file was
-  // kept aside; empty when nothing was.
+  // Another program held the file: nothing was read nor written, the
+  // handle is closed and the opening waits (userDB::InAttesa(),
+  // RiapriDatabaseUtente).
+  bool occupato = false;
+  // The name, in the data folder, under which another program's file, or a
+  // folder in its place, was kept aside; empty when nothing was.
   QString messoDaParte;
   QList<Messaggio> messaggi;
 };
 
 // Opens the data folder's user database; `cartellaSpedita` holds the shipped
 // empty one ("UserData.s3db") that takes the place of one holding nothing.
+// Every statement on it waits at most userDB::kAttesaBreveMs for another
+// program's lock; a file held longer is told once (occupato).
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
+// True while the opening waits for the file another program held.
+bool AperturaUtenteSospesa();
+// The opening that waits, done again on the same folders (when the player
+// opens a page that reads the user database); an empty outcome when none
+// waits. Still held: occupato again, with the same message, for the caller
+// to say or not.
+EsitoUtente RiapriDatabaseUtente();
 
 // Starts SQLite's check of the data folder's archive and user database, each
 // on a thread and a connection of its own, so that it runs while the program

@@ -88,6 +88,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
   {
     guitest::DialogCapture yes(true);
     guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+    ASSERT_TRUE(AttendiEliminazione());
     ASSERT_EQ(yes.shown.size(), 2);
     EXPECT_EQ(yes.shown[1].title, "Sistema Eliminato");
     EXPECT_EQ(yes.shown[1].message, "Eliminazione terminata");
@@ -105,6 +106,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
   {
     guitest::DialogCapture yes(true);
     guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+    ASSERT_TRUE(AttendiEliminazione());
   }
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 0);
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
@@ -118,6 +120,7 @@ TEST_F(SavedSystemsCommands, ADeleteThatFailsHalfWayChangesNothingAndSaysSo) {
   const QString before = Dump("SS01_SISTEMI") + Dump("SS02_COLONNE");
   guitest::DialogCapture yes(true);
   guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+  ASSERT_TRUE(AttendiEliminazione());
   EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
   ASSERT_EQ(yes.shown.size(), 2);
   EXPECT_EQ(yes.shown[1].message, "Eliminazione non riuscita");

@@ -567,7 +567,22 @@ void wMain::ShowPage(CustTabButton* keep, int page) {
 }
 
 void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
-void wMain::cmdCreaSistema_Action() { ShowPage(cmdCreaSistema, 1); }
+
+void wMain::cmdCreaSistema_Action() {
+  // The builder's menu of algorithms comes from the user database too.
+  RiapriDatabaseUtente();
+  ShowPage(cmdCreaSistema, 1);
+}
+
+void wMain::RiapriDatabaseUtente() {
+  if (!avvio::AperturaUtenteSospesa()) return;
+  const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
+  if (outcome.occupato) return;
+  Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
+  Tell(outcome.messaggi);
+  cntSistSalvati()->RefreshData(0);
+  cntAlgoritmi()->RefreshData();
+}
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
 
@@ -590,10 +605,17 @@ void wMain::cntStorico_AfterRefreshData() {
 
 void wMain::cmdSistemiSalvati_Action() {
   cntSistSalvati()->ParentWindow = this;
+  RiapriDatabaseUtente();
   ShowPage(cmdSistemiSalvati, 2);
+  // A list that could not be read before (the file held) is read now.
+  cntSistSalvati_->PaginaMostrata();
 }
 
-void wMain::cmdAlgoritmi_Action() { ShowPage(cmdAlgoritmi, 3); }
+void wMain::cmdAlgoritmi_Action() {
+  RiapriDatabaseUtente();
+  ShowPage(cmdAlgoritmi, 3);
+  cntAlgoritmi_->PaginaMostrata();
+}
 
 void wMain::cmdTestStampa_Action() {
   for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdAlgoritmi}) t->SetSelected(false);
@@ -603,6 +625,7 @@ void wMain::cmdTestStampa_Action() {
   const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : stato_.cColorBackground;
   contImpStampante* page = cntImpStampa();
   page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
+  RiapriDatabaseUtente();
   page->LoadSettings();
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;

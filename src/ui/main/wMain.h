@@ -198,5 +198,10 @@ class wMain : public QMainWindow {
   void BindMenuHandlers();
   // Deselects every tab but `keep` and shows `page`.
   void ShowPage(CustTabButton* keep, int page);
+  // The user database the start found held by another program: opened now,
+  // as a page that reads it is opened, when the file is free (what the
+  // opening finds is told then, and both lists are read); nothing is said
+  // while it is still held: the page that cannot read says so.
+  void RiapriDatabaseUtente();
   static bool OpenProductPage(const QString& path);
 };

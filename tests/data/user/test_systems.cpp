@@ -220,7 +220,8 @@ TEST_F(SystemsTest, SaveTakesColumnsOneAtATime) {
 }
 
 // A user database of an older layout, whose systems table lacks a column the
-// program writes: the user reads why in Italian, SQLite's text after it.
+// program writes: the user reads why in Italian, SQLite's words after it in
+// Italian too; the log keeps them as SQLite said them.
 TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   Exec("ALTER TABLE SS01_SISTEMI DROP COLUMN SS01_GRUPPO3_NUMS;");
   Log::Capture log;
@@ -229,7 +230,7 @@ TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   EXPECT_FALSE(e.ok);
   EXPECT_EQ(e.messaggio,
             "Sistema non salvato: il database non ha la struttura attesa (manca una tabella o una colonna)\n"
-            "(dettaglio: 1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS)");
+            "(dettaglio: 1 - la tabella SS01_SISTEMI non ha la colonna SS01_GRUPPO3_NUMS)");
   EXPECT_TRUE(log.Contains("1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS"))
       << qPrintable(log.Lines().join('\n'));
   EXPECT_EQ(Dump("SS02_COLONNE"), "");
