@@ -12,7 +12,9 @@
 //   BM_Impostazioni    the "Impostazioni di stampa" tab;
 //   BM_Algoritmo       an algorithm clicked in the list;
 //   BM_Esegui          "Esegui" of an algorithm on the builder page;
-//   told               1 when the player was told that the file is held.
+//   told               1 when the player was told that the file is held;
+//   BM_Apertura        the start's opening of the user database alone, free
+//                      and held: opening_ms.
 
 #include <benchmark/benchmark.h>
 
@@ -23,11 +25,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "AppMain.h"
+#include "AvvioDati.h"
 #include "BenchTicker.h"
 #include "Controlli.h"
 #include "CustButton.h"
@@ -241,6 +245,30 @@ void BM_Esegui(benchmark::State& state) {
       [b] { guitest::Controllo<CustButton>(b, "cmdEseguiAlgoritmo")->Push(); });
 }
 BENCHMARK(BM_Esegui)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The start's opening of the user database alone (avvio::ApriDatabaseUtente),
+// the file held or free: opening_ms (SQLite's own wait would be 10 s a
+// statement). Last: it opens the module's handle anew.
+void BM_Apertura(benchmark::State& state, bool trattenuto) {
+  double peggiore = 0;
+  for (auto _ : state) {
+    g_scena->Rilascia();
+    if (trattenuto && !g_scena->Trattieni()) state.SkipWithError("the file could not be held");
+    QElapsedTimer t;
+    t.start();
+    const avvio::EsitoUtente e = avvio::ApriDatabaseUtente(App::cStart()->pathAppIni(),
+                                                           QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"));
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1000.0);
+    peggiore = std::max(peggiore, ms);
+    if (e.occupato != trattenuto) state.SkipWithError("the opening did not find the file as it was");
+  }
+  g_scena->Rilascia();
+  avvio::RiapriDatabaseUtente();
+  state.counters["opening_ms"] = peggiore;
+}
+BENCHMARK_CAPTURE(BM_Apertura, free, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Apertura, held, true)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

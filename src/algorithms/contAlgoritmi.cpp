@@ -475,7 +475,15 @@ void contAlgoritmi::NuovoAlgoritmo() {
   const QDate oggi = QDate::currentDate();
   AL01_ALGORITMI a;
   a.AL01_DATA = oggi;
-  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(Breve([] { return userDB::GetRs_LastAL01(); }) + 1);
+  const qint64 ultimo = Breve([] { return userDB::GetRs_LastAL01(); });
+  // A file held by another program would not take the algorithm either:
+  // said at once, before a name is asked.
+  if (userDB::UltimaLetturaFallita() && userDB::Occupato()) {
+    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
+               QStringLiteral("L'algoritmo non è stato creato"));
+    return;
+  }
+  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(ultimo + 1);
   a.AL01_DESCR = QStringLiteral("Algoritmo salvato in data ") + QLocale().toString(oggi, QLocale::LongFormat);
 
   QWidget* owner = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
@@ -529,6 +537,8 @@ void contAlgoritmi::EliminaAlgoritmo() {
     mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
                       QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano.\n\n") + e.messaggio,
                       false);
+    // Nothing changed: the list shows it already.
+    return;
   }
   Breve([this] { RefreshData(); });
 }

@@ -570,14 +570,12 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     if (e.danneggiato) {
       Log::Write("wMain.Open - archivio dei sistemi salvati illeggibile: " + user.pathDbUser + " - " +
                  Sql::ErrorLine(user));
-      e.messaggi << Dialogo(
-          kUtenteNonAperto,
-          motivo::ConDettaglio(mostrato + QStringLiteral("\nIl file non si può aprire: ") +
-                                   motivo::Database(user.ErrorCode, user.ErrorMessage) +
-                                   QStringLiteral(". I sistemi salvati e gli algoritmi non si possono leggere né "
-                                                  "salvare, e il programma non modifica il file. ") +
-                                   kRimettiCopia,
-                               Sql::ErrorLine(user)));
+      e.messaggi << Dialogo(kUtenteNonAperto,
+                            mostrato + QStringLiteral("\nIl file non si può aprire: ") +
+                                motivo::Database(user.ErrorCode, user.ErrorMessage) +
+                                QStringLiteral(". I sistemi salvati e gli algoritmi non si possono leggere né "
+                                               "salvare, e il programma non modifica il file. ") +
+                                kRimettiCopia);
     } else {
       e.messaggi << NonAperto(user, kUtenteNonAperto);
     }

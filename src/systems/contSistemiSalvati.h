@@ -18,8 +18,11 @@
 // read. A large system is read on a worker with a connection of its own (the
 // page stays usable and shows how far the reading got; another selection or
 // the page's end stops it); its CSV export runs on a worker too, with a
-// progress bar and "Ferma", and so does the restore's preparation of its
-// columns. Columns that cannot be read (a damaged user database, a query that
+// progress bar and "Ferma", and so do the restore's preparation of its
+// columns and the delete of a system (its row greyed meanwhile). A user
+// database held by another program is waited for only briefly on the
+// window's thread: a system whose columns it does not give now is not shown
+// in place of the one shown, and the player is told. Columns that cannot be read (a damaged user database, a query that
 // fails) are never shown as a result: the page says why, shows no scores nor
 // totals, and the commands that need the columns say why they cannot run.
 

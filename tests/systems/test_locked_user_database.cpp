@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -135,10 +136,21 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
          EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"}));
          EXPECT_EQ(Sistemi()->ListIndex(), 0);
        },
-       [](wMain* w) {
-         // The worker waits a few seconds for the lock, then gives up.
-         EXPECT_GE(w->cntSistSalvati()->SistemaInEliminazione(), 0) << "the row is being deleted";
-         EXPECT_TRUE(guitest::WaitUntil([w] { return w->cntSistSalvati()->SistemaInEliminazione() < 0; }, 30000));
+       [this](wMain* w) {
+         // Meanwhile the row is greyed, its commands disabled, and the page
+         // answers; the worker waits a few seconds for the lock, then gives up.
+         contSistemiSalvati* p = w->cntSistSalvati();
+         EXPECT_EQ(p->SistemaInEliminazione(), Sistemi()->RowTag(0).Field("SS01_ID").IntegerValue());
+         EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
+         EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdRinominaSistema")->isEnabled());
+         static int foto = 0;
+         const QImage riga = guitest::SaveArtifact(Sistemi(), "systems",
+                                                   QString("delete_in_progress_%1.png").arg(++foto));
+         const int y = Sistemi()->visualRect(Sistemi()->model()->index(0, 2)).center().y() +
+                       Sistemi()->viewport()->y();
+         EXPECT_EQ(riga.pixelColor(Sistemi()->width() / 2, y), QColor(0xDD, 0xDD, 0xDD)) << "the row is greyed";
+         EXPECT_TRUE(guitest::WaitUntil([p] { return p->SistemaInEliminazione() < 0; }, 30000));
+         EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
        }},
       {"Rinomina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
        [&nomeSistema](wMain* w) {

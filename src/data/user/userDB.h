@@ -50,9 +50,9 @@ DbSQLite& Resolve(DbRef ref = {});
 // connection holds (another program, or a save or a delete of this one on its
 // worker) before it gives up: the module handle the start opens waits so
 // long from its first statement on (DbSQLite keeps it across its openings),
-// so that no read nor write of a page holds the window. Workers, on
-// connections of their own, wait longer.
-inline constexpr int kAttesaBreveMs = 100;
+// so that no read nor write of a page holds the window more than 100 ms with
+// the page's own work. Workers, on connections of their own, wait longer.
+inline constexpr int kAttesaBreveMs = 80;
 
 // While it lives, a statement on the handle waits at most `ms` for another
 // connection's lock, whatever the handle's own wait (a handle a test or a
