@@ -1,6 +1,7 @@
 // Saved systems and their columns: round trip, failed saves, delete, rename.
 
 #include <memory>
+#include <thread>
 
 #include <QDate>
 
@@ -312,6 +313,42 @@ TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
   EXPECT_EQ(letture, 1);
   EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id), cols));
   EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id, c.get()), cols));
+}
+
+// The window's handle keeps its short wait through a worker's save (the save
+// waits on its own connection), and while the save writes, a lock met on the
+// window is told as the save's, not another program's.
+TEST_F(SystemsTest, AWorkersSaveLeavesTheWindowsWaitAsItWasAndIsToldAsTheProgramsOwn) {
+  db_.SetBusyTimeout(userDB::kAttesaBreveMs);
+  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDiScrittura();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(db_.BusyTimeout(), userDB::kAttesaBreveMs);
+  EXPECT_GT(c->BusyTimeout(), 1000) << "the worker waits for the window's readings";
+  EXPECT_FALSE(userDB::ScritturaInCorso());
+  const QString altro = userDB::MotivoOccupato();
+  EXPECT_TRUE(altro.contains("usato da un altro programma")) << altro.toStdString();
+  const auto cols = Columns(10);
+  SS01_SISTEMI s = DistinctSystem("dal lavoratore");
+  bool inCorso = false;
+  QString detto;
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(
+      s, 10,
+      [&](qint64 i) {
+        // Asked from another thread, as the window asks while a worker saves.
+        if (i == 5) std::thread([&] {
+          inCorso = userDB::ScritturaInCorso();
+          detto = userDB::MotivoOccupato();
+        }).join();
+        return cols[static_cast<size_t>(i)];
+      },
+      c.get());
+  ASSERT_TRUE(e.ok) << qPrintable(e.messaggio);
+  EXPECT_TRUE(inCorso);
+  EXPECT_TRUE(detto.contains("salvataggio")) << detto.toStdString();
+  c.reset();
+  EXPECT_FALSE(userDB::ScritturaInCorso());
+  EXPECT_EQ(userDB::MotivoOccupato(), altro);
+  EXPECT_EQ(db_.BusyTimeout(), userDB::kAttesaBreveMs) << "never raised by the save";
 }
 
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {
