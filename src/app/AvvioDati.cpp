@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
 #include <future>
 
 #include <sys/stat.h>
@@ -696,10 +698,29 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
 
 bool AperturaUtenteSospesa() { return userDB::InAttesa() && !Sospesa().cartellaDati.isEmpty(); }
 
+bool FileUtenteOccupato() {
+  if (!AperturaUtenteSospesa()) return false;
+  DbSQLite prova(Sospesa().cartellaDati + "UserData.s3db");
+  prova.SetBusyTimeout(1);
+  if (prova.ConnectForWorker()) return false;
+  return userDB::Occupato(prova);
+}
+
+bool ControlloPerRiaperturaPronto(int attesaMs) {
+  if (!AperturaUtenteSospesa()) return true;
+  Controllo& c = ControlloUtente();
+  Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false);
+  if (!c.verdetto.valid()) return true;
+  return c.verdetto.wait_for(std::chrono::milliseconds(std::max(0, attesaMs))) == std::future_status::ready;
+}
+
 EsitoUtente RiapriDatabaseUtente() {
   if (!AperturaUtenteSospesa()) return {};
   const AperturaSospesa s = Sospesa();
-  return ApriDatabaseUtente(s.cartellaDati, s.cartellaSpedita);
+  EsitoUtente e = ApriDatabaseUtente(s.cartellaDati, s.cartellaSpedita);
+  // Read once: a later opening checks again.
+  ControlloUtente() = {};
+  return e;
 }
 
 }  // namespace avvio

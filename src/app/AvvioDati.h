@@ -69,10 +69,18 @@ struct EsitoUtente {
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
 // True while the opening waits for the file another program held.
 bool AperturaUtenteSospesa();
+// For the opening that waits: whether another program still holds the
+// file, asked without waiting.
+bool FileUtenteOccupato();
+// For the opening that waits: starts SQLite's check of the file on a thread
+// of its own (once; a file of millions of columns takes a second or more)
+// and waits at most `attesaMs` for its verdict; true once the verdict is
+// there, so that RiapriDatabaseUtente runs without the check.
+bool ControlloPerRiaperturaPronto(int attesaMs);
 // The opening that waits, done again on the same folders (when the player
-// opens a page that reads the user database); an empty outcome when none
-// waits. Still held: occupato again, with the same message, for the caller
-// to say or not.
+// opens a page that reads the user database), with the check's verdict when
+// it is there; an empty outcome when none waits. Still held: occupato again,
+// with the same message, for the caller to say or not.
 EsitoUtente RiapriDatabaseUtente();
 
 // Starts SQLite's check of the data folder's archive and user database, each

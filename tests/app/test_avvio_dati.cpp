@@ -709,12 +709,16 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
     EXPECT_EQ(Bytes(path), bytes) << "nothing written";
 
     // Still held: the same again.
+    EXPECT_EQ(avvio::FileUtenteOccupato(), QString::fromLatin1(c.hold) == "begin exclusive");
     e = avvio::RiapriDatabaseUtente();
     EXPECT_TRUE(e.occupato);
     EXPECT_TRUE(userDB::InAttesa());
 
-    // Free: opened, upgraded, read.
+    // Free: SQLite's check on a thread of its own, then the opening with its
+    // verdict: opened, upgraded, read.
     other.SQLExecute("rollback");
+    EXPECT_FALSE(avvio::FileUtenteOccupato());
+    EXPECT_TRUE(avvio::ControlloPerRiaperturaPronto(20000));
     e = avvio::RiapriDatabaseUtente();
     EXPECT_FALSE(e.occupato);
     EXPECT_TRUE(e.aperto);

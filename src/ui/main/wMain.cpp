@@ -574,14 +574,45 @@ void wMain::cmdCreaSistema_Action() {
   ShowPage(cmdCreaSistema, 1);
 }
 
-void wMain::RiapriDatabaseUtente() {
-  if (!avvio::AperturaUtenteSospesa()) return;
+bool wMain::RiapriDatabaseUtente() {
+  // Still held: the page that reads it says so.
+  if (!avvio::AperturaUtenteSospesa() || avvio::FileUtenteOccupato()) return false;
+  // A small file is checked in a moment; a large one goes on checking while
+  // the window answers, and the opening follows.
+  if (!avvio::ControlloPerRiaperturaPronto(50)) {
+    if (!tmrRiapertura_) {
+      tmrRiapertura_ = new QTimer(this);
+      tmrRiapertura_->setInterval(50);
+      connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
+        if (!avvio::ControlloPerRiaperturaPronto(0)) return;
+        tmrRiapertura_->stop();
+        FinisciRiapertura(true);
+      });
+    }
+    tmrRiapertura_->start();
+    return true;
+  }
+  FinisciRiapertura(false);
+  return false;
+}
+
+void wMain::FinisciRiapertura(bool dopoIlControllo) {
   const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
-  if (outcome.occupato) return;
+  if (outcome.occupato) {
+    // Held again meanwhile: once the check went on by itself, the page shown
+    // says so, as it would have (otherwise the page about to be shown does).
+    if (dopoIlControllo) {
+      if (stato_.iPagina == 2) cntSistSalvati()->PaginaMostrata();
+      if (stato_.iPagina == 3) cntAlgoritmi()->PaginaMostrata();
+      if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+    }
+    return;
+  }
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
   Tell(outcome.messaggi);
   cntSistSalvati()->RefreshData(0);
   cntAlgoritmi()->RefreshData();
+  if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
 }
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
@@ -605,16 +636,16 @@ void wMain::cntStorico_AfterRefreshData() {
 
 void wMain::cmdSistemiSalvati_Action() {
   cntSistSalvati()->ParentWindow = this;
-  RiapriDatabaseUtente();
+  const bool inApertura = RiapriDatabaseUtente();
   ShowPage(cmdSistemiSalvati, 2);
   // A list that could not be read before (the file held) is read now.
-  cntSistSalvati_->PaginaMostrata();
+  if (!inApertura) cntSistSalvati_->PaginaMostrata();
 }
 
 void wMain::cmdAlgoritmi_Action() {
-  RiapriDatabaseUtente();
+  const bool inApertura = RiapriDatabaseUtente();
   ShowPage(cmdAlgoritmi, 3);
-  cntAlgoritmi_->PaginaMostrata();
+  if (!inApertura) cntAlgoritmi_->PaginaMostrata();
 }
 
 void wMain::cmdTestStampa_Action() {
@@ -625,8 +656,8 @@ void wMain::cmdTestStampa_Action() {
   const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : stato_.cColorBackground;
   contImpStampante* page = cntImpStampa();
   page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
-  RiapriDatabaseUtente();
-  page->LoadSettings();
+  // While the user database is being opened, its calibration comes with it.
+  if (!RiapriDatabaseUtente()) page->LoadSettings();
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;
   page->MettiFuocoSulPrimoCampo();
