@@ -1,11 +1,12 @@
 // A saved system of 5,245,786 columns (the integral system of 42 numbers) in
 // the user database, met as a player meets it: the whole program started on
 // a data folder that holds it, then the system selected on "Sistemi salvati",
-// exported to CSV and loaded into the builder with "Crea sistema da qui...".
+// exported to CSV, loaded into the builder with "Crea sistema da qui..." and,
+// last, deleted.
 //
 // The user-interface thread is watched all along by a timer that should fire
 // every millisecond; ui_max_stall_ms is the longest it was held (the goal:
-// under 100 ms for the selection, the export and the restore).
+// under 100 ms for the selection, the export, the restore and the delete).
 //   BM_Avvio        the start: first_paint_ms, from the start-up's call to the
 //                   first paint of the archive page; rss_MB, the process's
 //                   resident memory then.
@@ -14,6 +15,8 @@
 //   BM_Esportazione "Esporta in CSV" until the file is in place: total_ms.
 //   BM_Ripristino   "Crea sistema da qui..." until the builder lists the
 //                   columns: total_ms.
+//   BM_Eliminazione "Elimina sistema", answered yes, until the list is empty
+//                   (the delete of every column on a worker): total_ms.
 //
 // Run with QT_QPA_PLATFORM=offscreen where there is no display.
 
@@ -244,6 +247,25 @@ void BM_Ripristino(benchmark::State& state) {
   Riporta(state, peggiore);
 }
 BENCHMARK(BM_Ripristino)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Last, since the system goes: "Elimina sistema", answered yes, until the list
+// is empty (the delete runs on a worker, the row greyed meanwhile).
+void BM_Eliminazione(benchmark::State& state) {
+  Scena& s = *g_scena;
+  guitest::Controllo<CustTabButton>(s.main, "cmdSistemiSalvati")->Push();
+  if (!s.ColonneMostrate() && !Seleziona().finito) state.SkipWithError("the columns were not shown");
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(s.Pagina(), "grdSistemi");
+  CustButton* elimina = guitest::Controllo<CustButton>(s.Pagina(), "cmdEliminaSistema");
+  Misura m;
+  for (auto _ : state) {
+    m = Osserva([elimina] { elimina->Push(); },
+                [&] { return s.Pagina()->SistemaInEliminazione() < 0 && sistemi->ListCount() == 0; });
+    if (!m.finito) state.SkipWithError("the system was not deleted");
+    state.SetIterationTime(m.totalMs / 1000.0);
+  }
+  Riporta(state, m);
+}
+BENCHMARK(BM_Eliminazione)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

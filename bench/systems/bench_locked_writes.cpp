@@ -4,7 +4,8 @@
 //   wait_ms   how long the user-interface thread was held by the click, from
 //             the press of the command to its return: the refused write and
 //             the list read back after it (goal: under 300 ms; SQLite's own
-//             wait on a busy database is 10 s a statement);
+//             wait on a busy database is 10 s a statement); a delete returns
+//             at once and is refused on its worker;
 //   told      1 when the user was told that nothing was written.
 
 #include <benchmark/benchmark.h>
@@ -42,6 +43,8 @@ struct UserDb {
   UserDb() : db(std::make_unique<DbSQLite>(Folder().filePath("UserData.s3db"))) {
     if (!db->CreateDatabaseFile() || !userDB::CreateUserDatabase(*db)) std::abort();
     userDB::SetUDB(db.get());
+    // As the program's start opens it: short waits for another's lock.
+    db->SetBusyTimeout(userDB::kAttesaBreveMs);
     for (const char* nome : {"Alfa", "Beta"}) {
       SS01_SISTEMI s;
       s.SS01_DATA = QDate(2024, 5, 1);
@@ -77,7 +80,8 @@ UserDb& Database() {
 
 // Presses a command while another connection holds the database with
 // `begin`; every dialog is answered "yes" at once.
-void Misura(benchmark::State& state, const char* begin, const std::function<void()>& premi) {
+void Misura(benchmark::State& state, const char* begin, const std::function<void()>& premi,
+            const std::function<void()>& attendi = {}) {
   bool detto = false;
   mFunz::DialogHandler h;
   h.showDialog = [&detto](const QString&, const QString&, const QString&, bool) { detto = true; };
@@ -95,6 +99,8 @@ void Misura(benchmark::State& state, const char* begin, const std::function<void
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     state.SetIterationTime(ms / 1000.0);
     peggiore = std::max(peggiore, ms);
+    // Work left to a worker ends, refused, while the hold lasts.
+    if (attendi) attendi();
     altro.SQLExecute(QStringLiteral("rollback"));
   }
   state.counters["wait_ms"] = peggiore;
@@ -108,7 +114,14 @@ void BM_EliminaSistema(benchmark::State& state, const char* begin) {
   page.resize(1260, 719);
   page.RefreshData(0);
   CustButton* elimina = guitest::Controllo<CustButton>(page, "cmdEliminaSistema");
-  Misura(state, begin, [elimina] { elimina->Push(); });
+  // The click returns at once: the delete goes on on a worker, which gives
+  // up after its own wait and then tells.
+  Misura(state, begin, [elimina] { elimina->Push(); }, [&page] {
+    QElapsedTimer t;
+    t.start();
+    while (page.SistemaInEliminazione() >= 0 && t.elapsed() < 60000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  });
 }
 BENCHMARK_CAPTURE(BM_EliminaSistema, exclusive, "begin exclusive")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EliminaSistema, reserved, "begin immediate")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

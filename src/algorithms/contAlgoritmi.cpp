@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -97,7 +98,7 @@ class FuocoTrattenuto {
 // database: what was not done, and why.
 void NonScritto(const QString& titolo, const QString& messaggio, const QString& cosa, const QString& poi = {}) {
   mFunz::ShowDialog(titolo, messaggio,
-                    cosa + QStringLiteral(" perché ") + motivo::ErroreDatabase(userDB::Resolve()) +
+                    cosa + QStringLiteral(" perché ") + userDB::MotivoConDettaglio() +
                         (poi.isEmpty() ? QString() : QStringLiteral("\n\n") + poi),
                     false);
 }
@@ -383,7 +384,8 @@ void contAlgoritmi::RefreshData() {
   std::optional<RecordSet> letti = userDB::GetRs_AL01(kMaxAlgoritmi);
   // A list that cannot be read now (the database kept busy by another
   // program, say) stays as it is, and so does the builder's.
-  if (!letti && userDB::UltimaLetturaFallita() && grdAlgoritmi->ListCount() > 0) return;
+  listaNonLetta_ = !letti && userDB::UltimaLetturaFallita();
+  if (listaNonLetta_ && grdAlgoritmi->ListCount() > 0) return;
   grdAlgoritmi->DeleteAllRows();
   Colonne(grdAlgoritmi,
           {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
@@ -412,23 +414,59 @@ void contAlgoritmi::RefreshData() {
   emit AfterRefreshData();
 }
 
+void contAlgoritmi::PaginaMostrata() {
+  if (!listaNonLetta_) return;
+  RefreshData();
+  if (listaNonLetta_ && userDB::Occupato())
+    mFunz::ShowDialog(QStringLiteral("Algoritmi"), QStringLiteral("Algoritmi non letti"),
+                      QStringLiteral("L'elenco degli algoritmi non è stato letto perché ") + userDB::MotivoOccupato() +
+                          QStringLiteral("."),
+                      false);
+}
+
 void contAlgoritmi::grdAlgoritmi_Change() {
   const int i = grdAlgoritmi->ListIndex();
-  stato_.idAlgoritmo = i < 0 ? 0 : grdAlgoritmi->RowTag(i).Field("AL01_ID").IntegerValue();
+  const qint64 prima = stato_.idAlgoritmo;
   if (i < 0) {
+    stato_.idAlgoritmo = 0;
     grdRegole->DeleteAllRows();
     AbilitaCampiAlgoritmo(false);
     AzzeraCampiAlgoritmo();
     cmdNuovaRegola->setEnabled(false);
     return;
   }
-  cmdNuovaRegola->setEnabled(true);
   const RowRecord tag = grdAlgoritmi->RowTag(i);
+  const AL01_ALGORITMI a = AlgoritmoDaTag(tag);
+  // The rules are read first: when the user database is held, the page
+  // stays on the algorithm it shows, name, description and rules.
+  std::optional<RecordSet> regole = userDB::GetRs_AL02(a);
+  const bool fallita = !regole && userDB::UltimaLetturaFallita();
+  if (fallita && userDB::Occupato()) {
+    const QString perche = QStringLiteral("Le regole dell'algoritmo scelto non sono state lette perché ") +
+                           userDB::MotivoOccupato() + QStringLiteral(".");
+    int riga = -1;
+    for (int r = 0; prima > 0 && r < grdAlgoritmi->ListCount() && riga < 0; ++r)
+      if (grdAlgoritmi->RowTag(r).Field("AL01_ID").IntegerValue() == prima && r != i) riga = r;
+    if (riga >= 0) {
+      {
+        const QSignalBlocker quiet(grdAlgoritmi);
+        grdAlgoritmi->SetListIndex(riga);
+      }
+      grdAlgoritmi->viewport()->update();
+      mFunz::ShowDialog(QStringLiteral("Algoritmi"), QStringLiteral("Algoritmo non mostrato"),
+                        perche + QStringLiteral(" La pagina mostra ancora l'algoritmo di prima."), false);
+      return;
+    }
+    mFunz::ShowDialog(QStringLiteral("Algoritmi"), QStringLiteral("Regole non lette"),
+                      perche + QStringLiteral(" Sceglilo di nuovo per riprovare."), false);
+  }
+  stato_.idAlgoritmo = a.AL01_ID;
+  cmdNuovaRegola->setEnabled(true);
   txtNome->setText(tag.Field("AL01_NOME").StringValue());
   txtDescrizione->setPlainText(tag.Field("AL01_DESCR").StringValue());
   AbilitaCampiAlgoritmo(true);
-  const AL01_ALGORITMI a = AlgoritmoDaTag(tag);
-  RefreshDataRegole(&a, nullptr);
+  // Another algorithm's rules never stay listed beside this one.
+  MostraRegole(&a, std::move(regole), false, nullptr);
 }
 
 // ---- algorithms stored ---------------------------------------------------------------------------
@@ -437,7 +475,15 @@ void contAlgoritmi::NuovoAlgoritmo() {
   const QDate oggi = QDate::currentDate();
   AL01_ALGORITMI a;
   a.AL01_DATA = oggi;
-  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(Breve([] { return userDB::GetRs_LastAL01(); }) + 1);
+  const qint64 ultimo = Breve([] { return userDB::GetRs_LastAL01(); });
+  // A file held by another program would not take the algorithm either:
+  // said at once, before a name is asked.
+  if (userDB::UltimaLetturaFallita() && userDB::Occupato()) {
+    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
+               QStringLiteral("L'algoritmo non è stato creato"));
+    return;
+  }
+  a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(ultimo + 1);
   a.AL01_DESCR = QStringLiteral("Algoritmo salvato in data ") + QLocale().toString(oggi, QLocale::LongFormat);
 
   QWidget* owner = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
@@ -491,6 +537,8 @@ void contAlgoritmi::EliminaAlgoritmo() {
     mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
                       QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano.\n\n") + e.messaggio,
                       false);
+    // Nothing changed: the list shows it already.
+    return;
   }
   Breve([this] { RefreshData(); });
 }
@@ -523,13 +571,20 @@ void contAlgoritmi::cboTipologia_Change() {
 void contAlgoritmi::grdRegole_Open() { RefreshDataRegole(nullptr, nullptr); }
 
 void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola) {
-  const FuocoTrattenuto fuoco(this, [this](QWidget* w) { return RiparoDelFuoco(w); });
   std::optional<RecordSet> letti;
+  bool fallita = false;
   if (algoritmo) {
     letti = userDB::GetRs_AL02(*algoritmo);
-    // Rules that cannot be read now stay listed as they are.
-    if (!letti && userDB::UltimaLetturaFallita() && grdRegole->ListCount() > 0) return;
+    fallita = !letti && userDB::UltimaLetturaFallita();
   }
+  MostraRegole(algoritmo, std::move(letti), fallita, regola);
+}
+
+void contAlgoritmi::MostraRegole(const AL01_ALGORITMI* algoritmo, std::optional<RecordSet> letti, bool fallita,
+                                 const AL02_REGOLE* regola) {
+  const FuocoTrattenuto fuoco(this, [this](QWidget* w) { return RiparoDelFuoco(w); });
+  // Rules that cannot be read now stay listed as they are.
+  if (fallita && grdRegole->ListCount() > 0) return;
   grdRegole->DeleteAllRows();
   Colonne(grdRegole,
           {QStringLiteral("ID"), QStringLiteral("Pos."), QStringLiteral("Comando"), QStringLiteral("Tipologia"),

@@ -13,6 +13,7 @@
 
 #include <QMap>
 #include <QWidget>
+#include <optional>
 
 #include "AnchorLayout.h"
 #include "GridPalette.h"
@@ -49,8 +50,13 @@ class contAlgoritmi : public QWidget, public GridPalette {
   static constexpr qint64 kMaxAlgoritmi = 3000;
 
   // Refills the list of algorithms and the builder page's cboAlgoritmi from
-  // the user database and selects the first algorithm of each.
+  // the user database and selects the first algorithm of each. A list that
+  // cannot be read (the user database held by another program) stays as it
+  // was, and is read again when the page is next shown.
   void RefreshData();
+  // The page is shown: a list whose last reading failed is read again, and
+  // the player is told when the file is still held.
+  void PaginaMostrata();
   // Enables or disables the controls that edit the selected rule (the two
   // menus, the range fields, "Salva regola", "Elimina regola" and both moves).
   void AbilitaCampiRegole(bool b);
@@ -68,7 +74,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // Stores the typed name and description (trimmed) of the selected algorithm.
   void SalvaAlgoritmo();
   // Lists the rules of algoritmo (none: an empty list) and selects regola,
-  // matched by AL02_ID, or the first rule when regola is none.
+  // matched by AL02_ID, or the first rule when regola is none. Rules that
+  // cannot be read now stay listed as they are.
   void RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola);
   // Appends a rule (command 0, kind 0, range 1 to 30) after the last one.
   void NuovaRegola();
@@ -82,6 +89,10 @@ class contAlgoritmi : public QWidget, public GridPalette {
   void SpostaRegolaSu();
   // Deletes the selected rule at once; the others keep their positions.
   void EliminaRegola();
+
+  // Selecting an algorithm whose rules cannot be read (the user database
+  // held by another program) leaves the page on the algorithm shown before,
+  // and the player is told.
 
   // Records from row tags.
   static AL01_ALGORITMI AlgoritmoDaTag(const RowRecord& tag);
@@ -121,6 +132,11 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // Controls (each named after its member; an element of lbl after the
   // member and its index, "lbl5"). lbl holds the labels 5, 6, 7, 8, 11 and 12.
   QMap<int, QLabel*> lbl;
+  // The last reading of the list failed: it is read again when shown.
+  bool listaNonLetta_ = false;
+  // The rules read (or not) into grdRegole; `fallita`: the reading failed.
+  void MostraRegole(const AL01_ALGORITMI* algoritmo, std::optional<RecordSet> letti, bool fallita,
+                    const AL02_REGOLE* regola);
   ListGrid* grdAlgoritmi = nullptr;
   QLineEdit* txtNome = nullptr;
   QPlainTextEdit* txtDescrizione = nullptr;

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
 #include <future>
 
 #include <sys/stat.h>
@@ -24,6 +27,9 @@ const QString kTitolo = QStringLiteral("Quintora");
 const QString kArchivioNonAperto = QStringLiteral("Impossibile aprire l'archivio delle estrazioni.");
 const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
 const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
+const QString kUtenteOccupato = QStringLiteral("Il file dei sistemi salvati è usato da un altro programma.");
+const QString kRimettiCopia =
+    QStringLiteral("Chiudere il programma e rimettere al suo posto una copia di sicurezza di questo file.");
 
 Messaggio Dialogo(const QString& testo, const QString& spiegazione) { return {kTitolo, testo, spiegazione}; }
 
@@ -88,6 +94,9 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
   c.verdetto = SulSuoThread([percorso, archivio] {
     // A connection of this thread alone: no lock around each call.
     DbSQLite db(percorso);
+    // Another program's lock on the user database is not waited for: the
+    // opening asks again, briefly, and tells.
+    if (!archivio) db.SetBusyTimeout(userDB::kAttesaBreveMs);
     Verdetto v;
     if (!db.ConnectForWorker()) {
       v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
@@ -283,6 +292,31 @@ void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio
 
 // ---- the user database --------------------------------------------------------------
 
+// The opening of the user database left for later, the file being held by
+// another program at the start: the folders it was asked for.
+struct AperturaSospesa {
+  QString cartellaDati;
+  QString cartellaSpedita;
+};
+AperturaSospesa& Sospesa() {
+  static AperturaSospesa s;
+  return s;
+}
+
+// What SQLite's check says of a damaged file, for the player: its error
+// said in Italian; the check's own report (pages and b-trees, in English)
+// is for the log alone.
+QString DettaglioControllo(const QString& dettaglio) {
+  static const QRegularExpression riga(QStringLiteral("^-?\\d+ - "));
+  return riga.match(dettaglio).hasMatch() ? dettaglio : QString();
+}
+
+// The saved systems the table lists (0 when it cannot be read).
+qint64 SistemiSalvati(DbSQLite& db) {
+  auto rs = db.SQLSelect(QStringLiteral("select count(*) from SS01_SISTEMI;"));
+  return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : 0;
+}
+
 // The shipped empty user database copied over the file at the handle's path
 // (which must hold nothing the player could miss); true when the copy opens
 // with every table.
@@ -291,6 +325,55 @@ bool CopiaVuoto(DbSQLite& user, const QString& spedito) {
   const bool copiato = QFileInfo::exists(spedito) && STARTUP::CopyThroughTemporary(spedito, user.pathDbUser);
   ConnectLogging(user);
   return copiato && user.IsConnected() && userDB::TabelleUtentePresenti(user) == userDB::TabelleUtente().size();
+}
+
+// A folder where the user database should be is kept aside in the data
+// folder, with all it holds, under a dated name, and the shipped empty user
+// database takes its place; the player is told once either way.
+EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QString& spedito, EsitoUtente e) {
+  const QString percorso = user.pathDbUser;
+  const QString mostrato = Nativo(percorso);
+  Log::Write("wMain.Open - al posto dell'archivio dei sistemi salvati c'è una cartella: " + percorso);
+  const QString nonCreato = QStringLiteral(
+      "Al posto dell'archivio dei sistemi salvati c'è una cartella e non è stato possibile crearne uno nuovo.");
+  const QString senza = QStringLiteral("\nI sistemi e gli algoritmi non potranno essere salvati.");
+  if (!QFileInfo::exists(spedito)) {
+    e.messaggi << Dialogo(nonCreato, mostrato + QStringLiteral("\nLa cartella è rimasta dov'era: l'archivio vuoto del "
+                                                               "programma manca, reinstallare il programma.") +
+                                         senza);
+    return e;
+  }
+  const QString daParte = NomeLibero(cartella, QStringLiteral("UserData-cartella"), QDateTime::currentDateTime(), {});
+  if (!QDir().rename(percorso, cartella + daParte)) {
+    e.messaggi << Dialogo(nonCreato, mostrato +
+                                         QStringLiteral("\nLa cartella è rimasta dov'era: non è stato possibile "
+                                                        "spostarla.") +
+                                         senza);
+    return e;
+  }
+  if (!CopiaVuoto(user, spedito)) {
+    // Everything back as it was: the next start tries again.
+    user.Close();
+    QFile::remove(percorso);
+    QDir().rename(cartella + daParte, percorso);
+    Log::Write("wMain.Open - archivio dei sistemi salvati non creato da " + spedito);
+    e.messaggi << Dialogo(nonCreato, mostrato +
+                                         QStringLiteral("\nLa cartella è rimasta dov'era: non è stato possibile "
+                                                        "copiare al suo posto l'archivio vuoto del programma.") +
+                                         senza);
+    return e;
+  }
+  Log::Write("wMain.Open - cartella al posto dell'archivio dei sistemi salvati conservata come " + daParte);
+  e.aperto = true;
+  e.ricreato = true;
+  e.messoDaParte = daParte;
+  e.messaggi << Dialogo(
+      QStringLiteral("Al posto dell'archivio dei sistemi salvati c'era una cartella: ne è stato creato uno nuovo, "
+                     "vuoto."),
+      QStringLiteral("La cartella è stata spostata, con tutto il suo contenuto, nella cartella dei dati come "
+                     "\"%1\".\nNel nuovo archivio %2 si possono salvare sistemi e algoritmi.")
+          .arg(daParte, mostrato));
+  return e;
 }
 
 }  // namespace
@@ -462,16 +545,58 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
 
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
   EsitoUtente e;
+  Sospesa() = {};
+  userDB::SegnaInAttesa(false);
   userDB::SegnaDanneggiato(false);
   DbSQLite& user = userDB::EnsureUDB();
   user.Close();
   user.pathDbUser = cartellaDati + "UserData.s3db";
   user.DatabaseFile = user.pathDbUser;
+  // The window's handle: another program's lock is waited for only briefly,
+  // at start as on every page.
+  user.SetBusyTimeout(userDB::kAttesaBreveMs);
   const QString mostrato = Nativo(user.pathDbUser);
+  const QString spedito = cartellaSpedita + "UserData.s3db";
+
+  // Held by another program: nothing is read nor written now, the player is
+  // told once, and the opening is done again when a page needs the file.
+  auto occupato = [&]() {
+    Log::Write("wMain.Open - archivio dei sistemi salvati occupato da un altro programma: " + user.pathDbUser +
+               " - " + Sql::ErrorLine(user));
+    user.Close();
+    userDB::SegnaInAttesa(true);
+    Sospesa() = {cartellaDati, cartellaSpedita};
+    e.aperto = false;
+    e.occupato = true;
+    e.messaggi.clear();
+    e.messaggi << Dialogo(kUtenteOccupato,
+                          mostrato + QStringLiteral("\nI sistemi salvati e gli algoritmi saranno letti quando apri la "
+                                                    "loro pagina, appena l'altro programma lascia libero il file."));
+    return e;
+  };
+
+  // A folder in its place holds nothing of the program's: it is kept aside,
+  // with all it holds, and the shipped empty user database takes its place.
+  if (QFileInfo(user.pathDbUser).isDir()) return CartellaAlPosto(user, cartellaDati, spedito, e);
+
   if (!ConnectLogging(user)) {
+    if (userDB::Occupato(user)) return occupato();
+    // A file that is no database, or one SQLite cannot read for damage: as
+    // for a damaged one, it is left as it is and a copy of it is the cure.
     e.danneggiato = user.ErrorIsDamage();
     userDB::SegnaDanneggiato(e.danneggiato);
-    e.messaggi << NonAperto(user, kUtenteNonAperto);
+    if (e.danneggiato) {
+      Log::Write("wMain.Open - archivio dei sistemi salvati illeggibile: " + user.pathDbUser + " - " +
+                 Sql::ErrorLine(user));
+      e.messaggi << Dialogo(kUtenteNonAperto,
+                            mostrato + QStringLiteral("\nIl file non si può aprire: ") +
+                                motivo::Database(user.ErrorCode, user.ErrorMessage) +
+                                QStringLiteral(". I sistemi salvati e gli algoritmi non si possono leggere né "
+                                               "salvare, e il programma non modifica il file. ") +
+                                kRimettiCopia);
+    } else {
+      e.messaggi << NonAperto(user, kUtenteNonAperto);
+    }
     return e;
   }
   e.aperto = true;
@@ -479,7 +604,9 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   // A damaged user database is never replaced nor written: the player is
   // told, and a copy of it put back is the only cure.
   QString dettaglio;
-  if (Integrita(user, &dettaglio) == DbSQLite::Integrity::Damaged) {
+  const DbSQLite::Integrity integrita = Integrita(user, &dettaglio);
+  if (integrita == DbSQLite::Integrity::Unknown && userDB::Occupato(user)) return occupato();
+  if (integrita == DbSQLite::Integrity::Damaged) {
     Log::Write("wMain.Open - archivio dei sistemi salvati danneggiato: " + user.pathDbUser + " - " + dettaglio);
     e.danneggiato = true;
     userDB::SegnaDanneggiato(true);
@@ -487,22 +614,25 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
         QStringLiteral("L'archivio dei sistemi salvati è danneggiato."),
         motivo::ConDettaglio(
             mostrato +
-                QStringLiteral("\nAlcuni sistemi, colonne o algoritmi possono mancare o essere incompleti, e un "
-                               "salvataggio può non riuscire. Il programma non modifica il file: chiudere il "
-                               "programma e rimettere al suo posto una copia di sicurezza di questo file."),
-            dettaglio));
+                QStringLiteral("\nAlcuni sistemi, colonne o algoritmi possono mancare o essere incompleti. Il "
+                               "programma legge il file ma non lo modifica: non salva, non rinomina né elimina "
+                               "nulla. ") +
+                kRimettiCopia,
+            DettaglioControllo(dettaglio)));
     return e;
   }
 
   // A user database without any of its tables (an empty file, say) holds
   // nothing to lose: the shipped one takes its place. One that holds tables
   // of its own belongs to someone else: it is kept aside, untouched, and a
-  // new one is made. One that lacks only some tables gets them, empty.
+  // new one is made. One that lacks only some tables gets them, empty; the
+  // columns of the saved systems missing are told.
   const int presenti = userDB::TabelleUtentePresenti(user);
-  const QString spedito = cartellaSpedita + "UserData.s3db";
+  if (presenti < 0 && userDB::Occupato(user)) return occupato();
   if (presenti == 0) {
     const std::optional<QStringList> estranee = userDB::TabelleEstranee(user);
     if (!estranee) {
+      if (userDB::Occupato(user)) return occupato();
       // What it holds cannot be told: it is left as it is.
       e.messaggi << Dialogo(kUtenteNonAperto, mostrato + "\n" + motivo::ErroreDatabase(user));
       return e;
@@ -559,9 +689,53 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     }
   } else if (presenti > 0 && presenti < userDB::TabelleUtente().size()) {
     Log::Write("wMain.Open - archivio dei sistemi salvati incompleto: creo le tabelle mancanti");
-    userDB::CreateUserDatabase(user);
+    const bool senzaColonne = !userDB::ChekIfTableExists(QStringLiteral("SS02_COLONNE"), user);
+    const qint64 sistemi = senzaColonne ? SistemiSalvati(user) : 0;
+    if (!userDB::CreateUserDatabase(user) && userDB::Occupato(user)) return occupato();
+    if (sistemi > 0) {
+      // Their columns are gone: the systems are listed without them, and
+      // the player is told once why.
+      Log::Write("wMain.Open - archivio dei sistemi salvati senza la tabella delle colonne: " + user.pathDbUser);
+      e.messaggi << Dialogo(
+          QStringLiteral("Nell'archivio dei sistemi salvati mancava la tabella delle colonne dei sistemi."),
+          mostrato +
+              (sistemi == 1 ? QStringLiteral("\nIl sistema salvato è elencato senza le sue colonne: non si può "
+                                             "verificare, stampare né esportare.")
+                            : QStringLiteral("\nI %1 sistemi salvati sono elencati senza le loro colonne: non si "
+                                             "possono verificare, stampare né esportare.")
+                                  .arg(sistemi)) +
+              QStringLiteral(" Per riaverle chiudere il programma e rimettere al suo posto una copia di sicurezza di "
+                             "questo file; i sistemi salvati da ora in poi hanno le loro colonne."));
+    }
   }
-  userDB::UpgradeUserDatabase(user);
+  if (!userDB::UpgradeUserDatabase(user) && userDB::Occupato(user)) return occupato();
+  return e;
+}
+
+bool AperturaUtenteSospesa() { return userDB::InAttesa() && !Sospesa().cartellaDati.isEmpty(); }
+
+bool FileUtenteOccupato() {
+  if (!AperturaUtenteSospesa()) return false;
+  DbSQLite prova(Sospesa().cartellaDati + "UserData.s3db");
+  prova.SetBusyTimeout(1);
+  if (prova.ConnectForWorker()) return false;
+  return userDB::Occupato(prova);
+}
+
+bool ControlloPerRiaperturaPronto(int attesaMs) {
+  if (!AperturaUtenteSospesa()) return true;
+  Controllo& c = ControlloUtente();
+  Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false);
+  if (!c.verdetto.valid()) return true;
+  return c.verdetto.wait_for(std::chrono::milliseconds(std::max(0, attesaMs))) == std::future_status::ready;
+}
+
+EsitoUtente RiapriDatabaseUtente() {
+  if (!AperturaUtenteSospesa()) return {};
+  const AperturaSospesa s = Sospesa();
+  EsitoUtente e = ApriDatabaseUtente(s.cartellaDati, s.cartellaSpedita);
+  // Read once: a later opening checks again.
+  ControlloUtente() = {};
   return e;
 }
 

@@ -5,8 +5,10 @@
 // when it is damaged, incomplete or a folder stands in its place, replaced by
 // a newer reference copy, its version row brought up to the program's and its
 // delay history completed; the user database opened, checked (never replaced
-// when damaged), made anew when it holds nothing, kept aside when it holds
-// another program's data, given the tables and columns it lacks.
+// nor written when damaged or unreadable: only read), made anew when it holds
+// nothing or a folder stands in its place (kept aside), kept aside when it
+// holds another program's data, given the tables and columns it lacks, and
+// left for later when another program holds it.
 //
 // Each step returns what happened and the messages for the player, in the
 // order they are to be shown; the window shows them (mFunz::ShowDialog).
@@ -54,15 +56,36 @@ struct EsitoUtente {
   bool aperto = false;       // userDB::uDB() is connected
   bool ricreato = false;     // the shipped empty one took its place
   bool danneggiato = false;  // SQLite found it damaged: left as it is (userDB::Danneggiato())
-  // The name, in the data folder, under which another program's file was
-  // kept aside; empty when nothing was.
+  // Another program held the file: nothing was read nor written, the
+  // handle is closed and the opening waits (userDB::InAttesa(),
+  // RiapriDatabaseUtente).
+  bool occupato = false;
+  // The name, in the data folder, under which another program's file, or a
+  // folder in its place, was kept aside; empty when nothing was.
   QString messoDaParte;
   QList<Messaggio> messaggi;
 };
 
 // Opens the data folder's user database; `cartellaSpedita` holds the shipped
 // empty one ("UserData.s3db") that takes the place of one holding nothing.
+// Every statement on it waits at most userDB::kAttesaBreveMs for another
+// program's lock; a file held longer is told once (occupato).
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
+// True while the opening waits for the file another program held.
+bool AperturaUtenteSospesa();
+// For the opening that waits: whether another program still holds the
+// file, asked without waiting.
+bool FileUtenteOccupato();
+// For the opening that waits: starts SQLite's check of the file on a thread
+// of its own (once; a file of millions of columns takes a second or more)
+// and waits at most `attesaMs` for its verdict; true once the verdict is
+// there, so that RiapriDatabaseUtente runs without the check.
+bool ControlloPerRiaperturaPronto(int attesaMs);
+// The opening that waits, done again on the same folders (when the player
+// opens a page that reads the user database), with the check's verdict when
+// it is there; an empty outcome when none waits. Still held: occupato again,
+// with the same message, for the caller to say or not.
+EsitoUtente RiapriDatabaseUtente();
 
 // Runs `lavoro` on a thread of its own and gives the future of its result;
 // the last copy of that future waits for the thread when it goes. When the

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "App.h"
 #include "Log.h"
@@ -148,7 +149,8 @@ bool DbSQLite::Open(int flags) {
   }
   db_ = db;
   sqlite3_extended_result_codes(db_, 0);
-  SetBusyTimeout(10000);
+  if (busyTimeoutMs_ <= 0) busyTimeoutMs_ = 10000;
+  ApplyWaits();
   // A file that is not a database fails here rather than at the first query.
   if (!ExecSimple("select count(*) from sqlite_master")) {
     const int code = ErrorCode;
@@ -480,18 +482,44 @@ void DbSQLite::RollbackTransaction() {
 
 void DbSQLite::SetBusyTimeout(int milliseconds) {
   busyTimeoutMs_ = milliseconds;
-  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+  ApplyWaits();
 }
 
 void DbSQLite::SetStopFlag(const std::atomic<bool>* stop) {
-  if (!db_) return;
   if (!stop) {
+    SetStopCheck({});
+    return;
+  }
+  SetStopCheck([stop] { return stop->load(); });
+}
+
+void DbSQLite::SetStopCheck(std::function<bool()> fermato) {
+  fermato_ = std::move(fermato);
+  ApplyWaits();
+}
+
+void DbSQLite::ApplyWaits() {
+  if (!db_) return;
+  if (!fermato_) {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
     return;
   }
   sqlite3_progress_handler(
-      db_, 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-      const_cast<std::atomic<bool>*>(stop));
+      db_, 1000, [](void* self) { return static_cast<DbSQLite*>(self)->fermato_() ? 1 : 0; }, this);
+  sqlite3_busy_handler(db_, &DbSQLite::BusyWait, this);
+}
+
+int DbSQLite::BusyWait(void* p, int count) {
+  auto* self = static_cast<DbSQLite*>(p);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) self->busySince_ = now;
+  if (self->fermato_ && self->fermato_()) return 0;
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
+  if (waited >= self->busyTimeoutMs_) return 0;
+  // Short sleeps, so that a stop request is seen within a few milliseconds.
+  sqlite3_sleep(static_cast<int>(std::min<long long>(10, self->busyTimeoutMs_ - waited)));
+  return 1;
 }
 
 DbSQLite& DbSQLite::Unconnected() {

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -129,14 +131,20 @@ class DbSQLite {
   void RollbackTransaction();
   int TransactionDepth() const { return txDepth_; }
 
-  // How long a statement waits for another connection's lock before it fails
-  // (10 s from the opening on).
+  // How long a statement waits for another connection's lock before it fails.
+  // 10 s from the opening on, unless a wait was set before the opening: a
+  // handle keeps the wait it was given across its openings (the window's
+  // handle on the user database waits briefly from its first statement on).
   void SetBusyTimeout(int milliseconds);
   int BusyTimeout() const { return busyTimeoutMs_; }
   // While *stop is true, a statement that runs on this handle ends at once
-  // (with an "interrupted" error); nullptr removes the check. The flag must
-  // outlive its use here.
+  // (with an "interrupted" error), and so does a wait for another
+  // connection's lock; nullptr removes the check. The flag must outlive its
+  // use here.
   void SetStopFlag(const std::atomic<bool>* stop);
+  // The same with a question asked instead of a flag read (a job's stop
+  // request); an empty function removes the check.
+  void SetStopCheck(std::function<bool()> fermato);
 
   // A handle that is never connected: every statement on it fails with
   // "database not connected". One per thread.
@@ -178,7 +186,14 @@ class DbSQLite {
   bool ExecSimple(const char* sql);
   bool ConnectForOwnOperation(const QString& message);
 
+  // The waits for a lock as set: SQLite's own timed wait, or, with a stop
+  // check, a wait of this handle's that also ends on a stop request.
+  void ApplyWaits();
+  static int BusyWait(void* self, int count);
+
   sqlite3* db_ = nullptr;
   int txDepth_ = 0;
   int busyTimeoutMs_ = 0;
+  std::function<bool()> fermato_;
+  std::chrono::steady_clock::time_point busySince_{};
 };

@@ -87,8 +87,111 @@ QString DatabaseNonAperto(const DbSQLite& db) {
   return QStringLiteral("Il file %1 non si può aprire: %2.").arg(file, Database(db.ErrorCode, db.ErrorMessage));
 }
 
+namespace {
+
+// SQLite's texts with a name in them: the pattern and its Italian form, the
+// names as %1, %2, ... in the order they are captured.
+struct Traduzione {
+  const char* modello;
+  const char* italiano;
+};
+const Traduzione kConNomi[] = {
+    {R"re(^no such table: (.+)$)re", "manca la tabella %1"},
+    {R"re(^no such column: (.+)$)re", "manca la colonna %1"},
+    {R"re(^table (\S+) has no column named (.+)$)re", "la tabella %1 non ha la colonna %2"},
+    {R"re(^table (\S+) has (\d+) columns but (\d+) values were supplied$)re",
+     "la tabella %1 ha %2 colonne ma sono stati dati %3 valori"},
+    {R"re(^(\d+) values for (\d+) columns$)re", "%1 valori per %2 colonne"},
+    {R"re(^duplicate column name: (.+)$)re", "la colonna %1 c'è già"},
+    {R"re(^table (.+) already exists$)re", "la tabella %1 c'è già"},
+    {R"re(^index (.+) already exists$)re", "l'indice %1 c'è già"},
+    {R"re(^UNIQUE constraint failed: (.+)$)re", "valore già presente (vincolo di unicità su %1)"},
+    {R"re(^NOT NULL constraint failed: (.+)$)re", "valore mancante (vincolo NOT NULL su %1)"},
+    {R"re(^CHECK constraint failed: (.+)$)re", "valore non ammesso (vincolo CHECK %1)"},
+    {R"re(^near "(.*)": syntax error$)re", "errore di sintassi vicino a \"%1\""},
+    {R"re(^no such savepoint: (.+)$)re", "manca il punto di salvataggio %1"},
+    {R"re(^no such function: (.+)$)re", "manca la funzione %1"},
+    {R"re(^unable to open database file: (.+) does not exist$)re",
+     "impossibile aprire il file del database: %1 non esiste"},
+    {R"re(^more than one statement in the text, the one after the first would not run: (.*)$)re",
+     "il testo contiene più di un'istruzione, quella dopo la prima non verrebbe eseguita: %1"},
+};
+
+// SQLite's texts without names (its result codes' texts and a few of its
+// messages), and the handle's own.
+const Traduzione kFissi[] = {
+    {"not an error", "nessun errore"},
+    {"SQL logic error", "errore nell'istruzione SQL"},
+    {"unknown error", "errore sconosciuto"},
+    {"access permission denied", "permesso negato"},
+    {"query aborted", "operazione interrotta"},
+    {"abort due to ROLLBACK", "operazione annullata"},
+    {"database is locked", "il database è bloccato"},
+    {"database table is locked", "una tabella del database è bloccata"},
+    {"database schema is locked", "lo schema del database è bloccato"},
+    {"out of memory", "memoria esaurita"},
+    {"attempt to write a readonly database", "tentativo di scrivere un database di sola lettura"},
+    {"interrupted", "interrotto"},
+    {"disk I/O error", "errore di lettura o scrittura sul disco"},
+    {"database disk image is malformed", "il file del database è danneggiato"},
+    {"unknown operation", "operazione sconosciuta"},
+    {"database or disk is full", "il database o il disco è pieno"},
+    {"unable to open database file", "impossibile aprire il file del database"},
+    {"locking protocol", "errore nel protocollo dei blocchi"},
+    {"database schema has changed", "lo schema del database è cambiato"},
+    {"string or blob too big", "testo o dati troppo grandi"},
+    {"constraint failed", "vincolo non rispettato"},
+    {"FOREIGN KEY constraint failed", "vincolo di chiave esterna non rispettato"},
+    {"datatype mismatch", "tipo di dato non corrispondente"},
+    {"bad parameter or other API misuse", "parametro errato o uso improprio"},
+    {"large file support is disabled", "i file grandi non sono supportati"},
+    {"authorization denied", "autorizzazione negata"},
+    {"column index out of range", "indice di colonna fuori intervallo"},
+    {"file is not a database", "il file non è un database"},
+    {"incomplete input", "istruzione incompleta"},
+    {"cannot start a transaction within a transaction", "una transazione è già aperta"},
+    {"cannot commit - no transaction is active", "nessuna transazione da confermare"},
+    {"cannot rollback - no transaction is active", "nessuna transazione da annullare"},
+    {"database not connected", "il database non è aperto"},
+    {"no database file", "nessun file di database"},
+    {"not an SQL statement", "non è un'istruzione SQL"},
+};
+
+QString MessaggioInItaliano(const QString& message) {
+  const QString m = message.trimmed();
+  for (const Traduzione& t : kFissi)
+    if (m.compare(QLatin1String(t.modello), Qt::CaseInsensitive) == 0) return QString::fromUtf8(t.italiano);
+  for (const Traduzione& t : kConNomi) {
+    const QRegularExpression re(QString::fromUtf8(t.modello), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = re.match(m);
+    if (!match.hasMatch()) continue;
+    // The names go in at once: one that holds "%2" is not taken for a place.
+    const QString modello = QString::fromUtf8(t.italiano);
+    QString out;
+    for (qsizetype i = 0; i < modello.size(); ++i) {
+      if (modello[i] == u'%' && i + 1 < modello.size() && modello[i + 1].isDigit()) {
+        out += match.captured(modello[i + 1].digitValue());
+        ++i;
+      } else {
+        out += modello[i];
+      }
+    }
+    return out;
+  }
+  return message;
+}
+
+}  // namespace
+
+QString InItaliano(const QString& technical) {
+  static const QRegularExpression riga(QStringLiteral("^(-?\\d+) - (.*)$"), QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch m = riga.match(technical);
+  if (m.hasMatch()) return m.captured(1) + QStringLiteral(" - ") + MessaggioInItaliano(m.captured(2));
+  return MessaggioInItaliano(technical);
+}
+
 QString ConDettaglio(const QString& reason, const QString& technical) {
-  const QString t = technical.simplified();
+  const QString t = InItaliano(technical.simplified());
   if (t.isEmpty()) return reason;
   const QString breve = t.size() > kDettaglioMax ? t.left(kDettaglioMax - 1) + QChar(0x2026) : t;
   return reason + QStringLiteral("\n(dettaglio: ") + breve + QStringLiteral(")");

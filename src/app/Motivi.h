@@ -24,9 +24,16 @@ QString File(QFileDevice::FileError error, const QString& path);
 // the file is missing, or Database() of the handle's error.
 QString DatabaseNonAperto(const DbSQLite& db);
 
-// "<reason>\n(dettaglio: <technical>)", the technical text cut short; the
-// reason alone when there is no technical text.
+// "<reason>\n(dettaglio: <technical>)", the technical text said in Italian
+// (InItaliano) and cut short; the reason alone when there is no technical text.
 QString ConDettaglio(const QString& reason, const QString& technical);
+
+// SQLite's own English texts (and the database handle's) said in Italian, the
+// names in them kept: "database is locked" -> "il database è bloccato", "no
+// such table: X" -> "manca la tabella X". A text of another kind (a trigger's
+// own message, say) comes back as it is. Also "<code> - <text>" (a log line
+// of the handle's error, Sql::ErrorLine), with the text said in Italian.
+QString InItaliano(const QString& technical);
 
 // What the user is told of a handle's last error: Database() of it, with its
 // "<code> - <message>" (Sql::ErrorLine) as the detail.

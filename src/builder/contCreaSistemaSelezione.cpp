@@ -15,6 +15,7 @@
 
 #include "CustButton.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "Numbers90.h"
 #include "algorithms/mRegole.h"
 #include "contCreaSistema.h"
@@ -187,8 +188,6 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
   const qint64 id = tag.value(QStringLiteral("AL01_ID")).toLongLong(&ok);
   if (!ok) return;
 
-  SegnaModifica();
-  cmdAzzera->Push();
   AL01_ALGORITMI algoritmo;
   algoritmo.AL01_ID = id;
   algoritmo.AL01_NOME = tag.value(QStringLiteral("AL01_NOME")).toString();
@@ -199,7 +198,20 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
     if (d.isValid()) algoritmo.AL01_DATA = d;
   }
 
+  // The rules are read before the grid is touched: rules that cannot be read
+  // (the user database held by another program) leave the numbers chosen.
   std::optional<RecordSet> regole = userDB::GetRs_AL02(algoritmo);
+  if (!regole && userDB::UltimaLetturaFallita()) {
+    mFunz::ShowDialog(QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmo non eseguito"),
+                      motivo::ConDettaglio(QStringLiteral("Le regole dell'algoritmo non sono state lette perché ") +
+                                               userDB::Motivo() +
+                                               QStringLiteral(". I numeri scelti sono rimasti come erano."),
+                                           userDB::Dettaglio()),
+                      false);
+    return;
+  }
+  SegnaModifica();
+  cmdAzzera->Push();
   if (regole) {
     for (regole->MoveFirst(); !regole->AfterLastRow(); regole->MoveNext()) {
       const QList<qint64> numeri = NumeriDellaRegola(regole->Field(QStringLiteral("AL02_TIPO")).IntegerValue(),

@@ -255,6 +255,16 @@ void contImpStampante::MostraLog(const QString& text) {
 void contImpStampante::LoadSettings() {
   const auto p = userDB::GetClass_IM01();
   if (!p) {
+    // The fields keep what they showed.
+    if (userDB::Occupato()) {
+      const QString perche = QStringLiteral("Le impostazioni di stampa non sono state lette perché ") +
+                             userDB::MotivoOccupato() + QStringLiteral(".");
+      MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: il file è usato da un altro "
+                               "programma."));
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non lette."),
+                        perche + QStringLiteral(" I campi mostrano i valori di prima."), false);
+      return;
+    }
     MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa."));
     return;
   }
@@ -291,9 +301,25 @@ bool contImpStampante::SaveSettings() {
     const userDB::AttesaBreve attesa;
     return userDB::Update_IM01(rec, &saved).trimmed();
   }();
-  MostraLog(status);
-  if (!saved) mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), motivo::DaTesto(status), false);
-  return saved;
+  if (saved) {
+    MostraLog(status);
+    return true;
+  }
+  // What went wrong, in Italian, on the page and in the message (SQLite's
+  // words only as an Italian detail); the fields keep what was typed.
+  if (!userDB::UltimaLetturaFallita()) {
+    MostraLog(status);
+    mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), motivo::DaTesto(status), false);
+    return false;
+  }
+  const QString perche = userDB::Motivo();
+  MostraLog(QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral("."));
+  mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
+                    motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
+                                             perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto."),
+                                         userDB::Dettaglio()),
+                    false);
+  return false;
 }
 
 void contImpStampante::ResetDefaultSettings() {

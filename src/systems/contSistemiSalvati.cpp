@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "Compito.h"
 #include "ControlPaint.h"
 #include "DbSQLite.h"
 #include "CustButton.h"
@@ -160,8 +161,11 @@ contSistemiSalvati::contSistemiSalvati(QWidget* parent)
 }
 
 contSistemiSalvati::~contSistemiSalvati() {
-  // Nothing goes on after the page: the reading and the export stop (no file
-  // is left of an export), a restore's preparation is waited for.
+  // Nothing goes on after the page: a delete stops (and writes nothing, also
+  // while it waits for another program's lock), the reading and the export
+  // stop (no file is left of an export), a restore's preparation is waited
+  // for.
+  eliminazione_.reset();
   FermaLettura();
   esportazione_.reset();
   if (ripristino_ && ripristino_->thread.joinable()) ripristino_->thread.join();
@@ -321,6 +325,7 @@ void contSistemiSalvati::CreateControls() {
   connect(cmdFermaEsporta, &CustButton::Action, this, &contSistemiSalvati::cmdFermaEsporta_Action);
   // The program's end stops what runs on workers before the databases close.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    eliminazione_.reset();
     FermaLettura();
     esportazione_.reset();
   });
@@ -331,11 +336,18 @@ void contSistemiSalvati::CreateControls() {
 
   // Grids: the looks of their columns and their marks, headings, no sorting
   // (ListGrid never sorts).
+  // The row of a system being deleted is greyed, selected or not.
+  const GridMark inEliminazione =
+      GridMark::Pill(QMargins(), 0, Rgb(0xDDDDDD), Rgb(0xDDDDDD)).SetText(Rgb(0x8A8A8A), false);
   for (int c = 0; c < grdSistemi->ColumnCount(); ++c) {
     GridColumn look = GridColumn::Row(*this);
     if (c == 2) look.SetKind(GridColumn::Kind::Name);
+    look.SetMark(1, inEliminazione);
     grdSistemi->SetColumn(c, look);
   }
+  grdSistemi->SetMarks([this](int row, int) {
+    return idInEliminazione_ >= 0 && IdDellaRiga(row) == idInEliminazione_ ? 1 : 0;
+  });
   // The columns: number, six numbers (the drawn ones in a grey pill, red),
   // result (a pill by result, but for 1), in groups of five rows.
   const GridMark drawn =
@@ -433,6 +445,8 @@ void contSistemiSalvati::Event_Open() {
 }
 
 void contSistemiSalvati::AbilitaComandi(bool enabled) {
+  // The system being deleted is gone already for the player.
+  if (idInEliminazione_ >= 0 && IdDellaRiga(grdSistemi->ListIndex()) == idInEliminazione_) enabled = false;
   for (CustButton* b : {cmdCaricaSistema, cmdEliminaSistema, cmdRinominaSistema, cmdVerificaSistema, cmdEsportaCSV,
                         cmdGiocaOnline, cmdStampaProspetto, cmdStampaSistema})
     b->setEnabled(enabled);
@@ -463,13 +477,20 @@ RowRecord contSistemiSalvati::SistemaSelezionato() const {
   return row < 0 ? RowRecord() : grdSistemi->RowTag(row);
 }
 
+qint64 contSistemiSalvati::IdDellaRiga(int row) const {
+  if (row < 0 || row >= grdSistemi->ListCount()) return -1;
+  const RowRecord tag = grdSistemi->RowTag(row);
+  return tag.IsValid() ? tag.Field(QStringLiteral("SS01_ID")).IntegerValue() : -1;
+}
+
 // ---- List of saved systems ----------------------------------------------------------
 
 void contSistemiSalvati::RefreshData(qint64 id) {
   std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
   // A list that cannot be read (the user database kept busy by another
   // program, say) is left as it is: nothing shown vanishes while it is stored.
-  if (!result && userDB::UltimaLetturaFallita() && grdSistemi->ListCount() > 0) return;
+  listaNonLetta_ = !result && userDB::UltimaLetturaFallita();
+  if (listaNonLetta_ && grdSistemi->ListCount() > 0) return;
   grdSistemi->DeleteAllRows();
   grdSistemi->SetColumnWidths(QStringLiteral("0,80,*,100,100,100,100"));
   const char* const headings[] = {"ID", "Data", "Nome", "Tot.Numeri", "Garanzia del", "con X numeri", "Tot.Colonne"};
@@ -506,6 +527,17 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   emit AfterRefreshData();
 }
 
+void contSistemiSalvati::PaginaMostrata() {
+  if (!listaNonLetta_) return;
+  const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
+  RefreshData(scelto >= 0 ? scelto : 0);
+  if (listaNonLetta_ && userDB::Occupato())
+    mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistemi salvati non letti"),
+                      QStringLiteral("L'elenco dei sistemi salvati non è stato letto perché ") +
+                          userDB::MotivoOccupato() + QStringLiteral("."),
+                      false);
+}
+
 // ---- Selected system -------------------------------------------------------------------
 
 void contSistemiSalvati::grdSistemi_Change() {
@@ -519,7 +551,34 @@ void contSistemiSalvati::grdSistemi_Change() {
     return;
   }
   AbilitaComandi(true);
-  AggiornaVisualizzazione(true);
+  if (!AggiornaVisualizzazione(true)) TornaAlSistemaMostrato();
+}
+
+void contSistemiSalvati::TornaAlSistemaMostrato() {
+  const QString perche = QStringLiteral("Le colonne del sistema scelto non sono state lette perché ") +
+                         userDB::MotivoOccupato() + QStringLiteral(".");
+  int riga = -1;
+  for (int r = 0; idCaricato_ >= 0 && r < grdSistemi->ListCount() && riga < 0; ++r)
+    if (IdDellaRiga(r) == idCaricato_) riga = r;
+  if (riga < 0 || riga == grdSistemi->ListIndex()) {
+    // No system shown before to go back to: this one is shown without its
+    // columns, and they are read again at the next chance.
+    SvuotaColonne(IdDellaRiga(grdSistemi->ListIndex()));
+    colonneOccupate_ = true;
+    ColonneIlleggibili(perche + QStringLiteral(" Sceglilo di nuovo per riprovare."));
+    MostraNumeri();
+    return;
+  }
+  {
+    const QSignalBlocker quiet(grdSistemi);
+    grdSistemi->SetListIndex(riga);
+  }
+  // The grid lost its rows with the list's refill: they come back.
+  if (stato_.colonne == Colonne::Pronte) MostraColonne();
+  AbilitaComandi(true);
+  grdSistemi->viewport()->update();
+  mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
+                    perche + QStringLiteral(" La pagina mostra ancora il sistema di prima."), false);
 }
 
 void contSistemiSalvati::cboConcorso_Change() {
@@ -530,17 +589,23 @@ void contSistemiSalvati::cboConcorso_Change() {
   if (grdSistemi->ListIndex() >= 0) AggiornaVisualizzazione(false);
 }
 
-void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
+bool contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   const RowRecord tag = SistemaSelezionato();
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
-  if (ricaricaColonne || id != idCaricato_ || stato_.colonne == Colonne::Nessuna) {
-    CaricaColonneSistema(id);
+  if (ricaricaColonne || id != idCaricato_ || stato_.colonne == Colonne::Nessuna || colonneOccupate_) {
+    // Columns that were held are tried again; still held, they stay unread
+    // and the rest is shown. Another system's stay as they were.
+    if (!CaricaColonne(id) && (ricaricaColonne || id != idCaricato_)) return false;
   } else {
     stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
     grdColonne->ColumnChanged(7);
   }
+  MostraNumeri();
+  return true;
+}
 
-  const QString numeri = tag.Field(QStringLiteral("SS01_NUMERI")).StringValue();
+void contSistemiSalvati::MostraNumeri() {
+  const QString numeri = SistemaSelezionato().Field(QStringLiteral("SS01_NUMERI")).StringValue();
   QStringList testi = numeri.isEmpty() ? QStringList() : numeri.split(u',');
   if (testi.size() > kStripColumns) testi = testi.mid(0, kStripColumns);
   QStringList widths;
@@ -564,49 +629,68 @@ void contSistemiSalvati::SistemaAggiunto(qint64 idSistema, const std::vector<Cls
 }
 
 void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
+  if (CaricaColonne(idSistema)) return;
+  SvuotaColonne(idSistema);
+  colonneOccupate_ = true;
+  ColonneIlleggibili(QStringLiteral("Le colonne di questo sistema non sono state lette perché ") +
+                     userDB::MotivoOccupato() + QStringLiteral("."));
+}
+
+void contSistemiSalvati::SvuotaColonne(qint64 idSistema) {
   FermaLettura();
   stato_.Ridotte = {};
   stato_.risultati.clear();
   stato_.motivoColonne.clear();
   stato_.colonne = Colonne::Nessuna;
+  colonneOccupate_ = false;
   grdColonne->DeleteAllRows();
   idCaricato_ = idSistema;
+}
+
+bool contSistemiSalvati::CaricaColonne(qint64 idSistema) {
   if (idSistema == idPronte_ && pronte_) {
+    SvuotaColonne(idSistema);
     // The columns the builder has just saved, handed over whole.
     stato_.Ridotte = ColonneCondivise(std::move(pronte_));
     idPronte_ = -1;
     MostraColonne();
-    return;
+    return true;
   }
   idPronte_ = -1;
   pronte_.reset();
   if (userDB::Danneggiato()) {
     // Rows read from a damaged file may be missing or cut short.
+    SvuotaColonne(idSistema);
     ColonneIlleggibili(
         QStringLiteral("Il database utente è danneggiato: le colonne dei sistemi salvati non vengono mostrate, "
                        "perché potrebbero mancare o essere incomplete. Chiudi il programma e rimetti al suo posto "
                        "una copia di sicurezza del file ") +
         QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral("."));
-    return;
+    return true;
   }
   // How many columns the system's row says it has (the room made for them).
   const RowRecord tag = SistemaSelezionato();
   const qint64 previste = tag.Field(QStringLiteral("SS01_ID")).IntegerValue() == idSistema
                               ? tag.Field(QStringLiteral("SS01_TOT_COLONNE")).IntegerValue()
                               : 0;
+  // A few columns are read at once, before anything shown changes: when the
+  // user database is held, the page stays as it was. A row count that lies
+  // is found out as soon as more rows come, and the reading goes on a worker.
+  if (previste <= kColonneSubito) {
+    const userDB::ColonneLette e = userDB::LeggiColonne(idSistema, previste, {}, nullptr, nullptr, kColonneSubito);
+    if (e.stato == userDB::ColonneLette::Errore && e.occupato) return false;
+    if (e.stato != userDB::ColonneLette::Troppe) {
+      SvuotaColonne(idSistema);
+      FineLettura(e);
+      return true;
+    }
+  }
+  SvuotaColonne(idSistema);
   LeggiColonne(idSistema, previste);
+  return true;
 }
 
 void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste) {
-  // A few columns are read at once; a row count that lies is found out as
-  // soon as more rows come, and the reading goes on a worker.
-  if (previste <= kColonneSubito) {
-    const userDB::ColonneLette e = userDB::LeggiColonne(id, previste, {}, nullptr, nullptr, kColonneSubito);
-    if (e.stato != userDB::ColonneLette::Troppe) {
-      FineLettura(e);
-      return;
-    }
-  }
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
     userDB::ColonneLette e;
@@ -624,12 +708,39 @@ void contSistemiSalvati::FermaLettura() { lettura_.reset(); }
 
 void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
   switch (e.stato) {
-    case userDB::ColonneLette::Lette:
+    case userDB::ColonneLette::Lette: {
+      // A system whose columns are all missing (a user database that lost
+      // its table of columns) is said so, not shown as an empty grid with no
+      // wins.
+      const RowRecord tag = SistemaSelezionato();
+      const qint64 dichiarate = tag.Field(QStringLiteral("SS01_ID")).IntegerValue() == idCaricato_
+                                    ? tag.Field(QStringLiteral("SS01_TOT_COLONNE")).IntegerValue()
+                                    : 0;
+      if ((!e.colonne || e.colonne->Count() == 0) && dichiarate > 0) {
+        Log::Write(QStringLiteral("contSistemiSalvati.CaricaColonneSistema - nessuna colonna per il sistema %1 "
+                                  "(ne dichiara %2)")
+                       .arg(idCaricato_)
+                       .arg(dichiarate));
+        ColonneIlleggibili(
+            QStringLiteral("Le colonne di questo sistema mancano nel file dei sistemi salvati (%1 secondo il "
+                           "sistema): non si può verificare, stampare né esportare. Una copia di sicurezza del file ")
+                .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(dichiarate)) +
+            QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(" può riportarle."));
+        return;
+      }
       stato_.Ridotte = ColonneCondivise(e.colonne);
       MostraColonne();
       return;
+    }
     case userDB::ColonneLette::Errore: {
       QString testo;
+      if (e.occupato) {
+        // On the worker, the file stayed held: read again at the next chance.
+        colonneOccupate_ = true;
+        ColonneIlleggibili(QStringLiteral("Le colonne di questo sistema non sono state lette perché ") + e.motivo +
+                           QStringLiteral(". Sceglilo di nuovo per riprovare."));
+        return;
+      }
       if (e.danno)
         testo = QStringLiteral("Le colonne di questo sistema non si possono leggere: il database utente è "
                                "danneggiato. Chiudi il programma e rimetti al suo posto una copia di sicurezza del "
@@ -1020,39 +1131,108 @@ void contSistemiSalvati::cmdEliminaSistema_Action() { EliminaSistema(); }
 void contSistemiSalvati::cmdRinominaSistema_Action() { RinominaSistema(); }
 void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
 
+namespace {
+
+// How long the delete's worker waits for another program's lock before it
+// gives up (the window goes on meanwhile; the page's end stops the wait).
+constexpr int kAttesaEliminazioneMs = 3000;
+
+}  // namespace
+
 void contSistemiSalvati::EliminaSistema() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
+  const QString titolo = QStringLiteral("Elimina Sistema");
+  if (eliminazione_) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione in corso"),
+                      QStringLiteral("Un altro sistema è in eliminazione: attendi che finisca, poi riprova."), false);
+    return;
+  }
+  // A damaged file is only read: nothing to ask.
+  if (userDB::Danneggiato()) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
+                      QStringLiteral("Il sistema non è stato eliminato perché ") + userDB::MotivoDanneggiato() +
+                          QStringLiteral("."),
+                      false);
+    return;
+  }
   const QString spiegazione = QStringLiteral("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più "
                                              "recuperarlo.\n\nSicuro di voler cancellare?");
-  if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione sistema"),
-                                spiegazione))
-    return;
+  if (!mFunz::ShowQuestionYesNo(titolo, QStringLiteral("Eliminazione sistema"), spiegazione)) return;
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
-  // A database busy elsewhere is waited for only briefly, then told.
-  const userDB::EsitoScrittura esito = [id] {
-    userDB::AttesaBreve attesa;
-    return userDB::EliminaSistema(id);
-  }();
-  if (esito.ok && esito.testate > 0) {
-    mFunz::ShowDialog(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
-                      QStringLiteral("Il sistema è stato eliminato."), false);
-  } else if (esito.ok) {
-    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.messaggio,
+  const DbSQLite& db = userDB::Resolve();
+  if (!db.IsConnected()) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
+                      QStringLiteral("Il sistema non è stato eliminato perché ") +
+                          (userDB::Occupato() ? userDB::MotivoOccupato()
+                                              : QStringLiteral("il database utente non è aperto")) +
+                          QStringLiteral("."),
                       false);
-  } else {
+    return;
+  }
+  // The columns and the row go in one transaction on a connection of the
+  // worker's own: millions of rows take seconds, and another program's lock
+  // is waited for there, not on the window.
+  idInEliminazione_ = id;
+  AbilitaComandi(true);
+  grdSistemi->viewport()->update();
+  eliminazione_ = Compito::Avvia<userDB::EsitoScrittura>(
+      this,
+      [file = db.DatabaseFile, id](Compito::Controllo& c) {
+        DbSQLite conn(file);
+        conn.SetBusyTimeout(kAttesaEliminazioneMs);
+        conn.SetStopCheck([&c] { return c.Fermato(); });
+        userDB::EsitoScrittura e;
+        e.id = id;
+        if (!conn.ConnectForWorker()) {
+          Log::Write(QStringLiteral("contSistemiSalvati.EliminaSistema - ") + Sql::ErrorLine(conn));
+          e.messaggio = QStringLiteral("Sistema non eliminato: ") + userDB::MotivoConDettaglio(conn);
+          return e;
+        }
+        userDB::ProteggiSeDanneggiato(conn);
+        e = userDB::EliminaSistema(id, conn);
+        conn.SetStopCheck({});
+        return e;
+      },
+      [this](userDB::EsitoScrittura e) { FineEliminazione(e); });
+}
+
+void contSistemiSalvati::FineEliminazione(const userDB::EsitoScrittura& esito) {
+  eliminazione_.reset();
+  const qint64 id = idInEliminazione_;
+  idInEliminazione_ = -1;
+  grdSistemi->viewport()->update();
+  AbilitaComandi(grdSistemi->ListIndex() >= 0);
+  if (!esito.ok) {
+    // Refused: nothing was deleted, and the list stays as it was.
     mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione non riuscita"),
                       esito.messaggio, false);
+    return;
   }
-  // After a failure the same system stays selected; the list shows what the
-  // database holds (or stays as it was when it cannot be read now).
-  userDB::AttesaBreve attesa;
-  RefreshData(esito.ok ? 0 : id);
+  if (esito.testate > 0) {
+    mFunz::ShowDialog(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
+                      QStringLiteral("Il sistema è stato eliminato."), false);
+  } else {
+    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.messaggio,
+                      false);
+  }
+  // The list shows what the database holds; another system chosen meanwhile
+  // stays chosen.
+  const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
+  RefreshData(scelto >= 0 && scelto != id ? scelto : 0);
 }
 
 void contSistemiSalvati::RinominaSistema() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
+  const QString titolo = QStringLiteral("Rinomina sistema");
+  if (userDB::Danneggiato()) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
+                      QStringLiteral("Il sistema non è stato rinominato perché ") + userDB::MotivoDanneggiato() +
+                          QStringLiteral("."),
+                      false);
+    return;
+  }
   const QString nome = tag.Field(QStringLiteral("SS01_NOME")).StringValue().trimmed();
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
   wNomeSistema dlg;
@@ -1066,14 +1246,13 @@ void contSistemiSalvati::RinominaSistema() {
     return userDB::Update_SS01(id, dlg.NomeSistema);
   }();
   if (!salvato) {
-    const DbSQLite& db = userDB::Resolve();
-    QString reason = motivo::Database(db.ErrorCode, db.ErrorMessage);
-    if (reason.isEmpty()) reason = QStringLiteral("errore del database");
-    mFunz::ShowDialog(QStringLiteral("Rinomina sistema"), QStringLiteral("Nome non salvato"),
-                      motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") + reason +
+    mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
+                      motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") +
+                                               userDB::Motivo() +
                                                QStringLiteral(": il sistema mantiene il nome di prima."),
-                                           Sql::ErrorLine(db)),
+                                           userDB::Dettaglio()),
                       false);
+    return;
   }
   userDB::AttesaBreve attesa;
   RefreshData(id);

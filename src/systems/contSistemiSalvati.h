@@ -18,8 +18,11 @@
 // read. A large system is read on a worker with a connection of its own (the
 // page stays usable and shows how far the reading got; another selection or
 // the page's end stops it); its CSV export runs on a worker too, with a
-// progress bar and "Ferma", and so does the restore's preparation of its
-// columns. Columns that cannot be read (a damaged user database, a query that
+// progress bar and "Ferma", and so do the restore's preparation of its
+// columns and the delete of a system (its row greyed meanwhile). A user
+// database held by another program is waited for only briefly on the
+// window's thread: a system whose columns it does not give now is not shown
+// in place of the one shown, and the player is told. Columns that cannot be read (a damaged user database, a query that
 // fails) are never shown as a result: the page says why, shows no scores nor
 // totals, and the commands that need the columns say why they cannot run.
 
@@ -44,12 +47,14 @@ class QLineEdit;
 class QPainter;
 class QProgressBar;
 class QTimer;
+class Compito;
 class CustButton;
 class LetturaColonne;
 class VirtualListGrid;
 class wMain;
 namespace userDB {
 struct ColonneLette;
+struct EsitoScrittura;
 }
 namespace verifica {
 class EsportazioneCsv;
@@ -80,7 +85,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   };
 
   // Where the selected system's columns stand: no system, being read (a large
-  // system, on a worker), read, or unreadable (motivoColonne says why).
+  // system, on a worker), read, or unreadable (motivoColonne says why: a
+  // damaged file, columns missing, the file held by another program).
   enum class Colonne { Nessuna, InLettura, Pronte, Illeggibili };
 
   // The page's state.
@@ -111,9 +117,18 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   QString TitoloEstrazione() const;
 
   // Refills the list of saved systems (at most 3000, newest first) and
-  // selects the system with that id, or the first row when none has it.
+  // selects the system with that id, or the first row when none has it. A
+  // list that cannot be read (the user database held by another program)
+  // stays as it was, and is read again when the page is next shown.
   void RefreshData(qint64 id);
+  // The page is shown: a list whose last reading failed is read again, and
+  // the player is told when the file is still held.
+  void PaginaMostrata();
+  // The system being deleted (on a worker), -1 when none.
+  qint64 SistemaInEliminazione() const { return idInEliminazione_; }
   // Loads a system's columns into Ridotte and grdColonne, results emptied.
+  // Columns that the user database, held by another program, does not give
+  // now are said in place of the grid.
   void CaricaColonneSistema(qint64 idSistema);
   // A system the builder has just saved, with its columns as saved: the list
   // is reloaded on it, and its columns need not be read back (millions of
@@ -142,8 +157,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void VerificaSistema();
   // Loads the selected system into the builder page and shows that page.
   void CaricaSistemaInCreaSistemi();
+  // Deletes the selected system after the player's yes, on a worker with a
+  // connection of its own: its row is greyed and its commands disabled until
+  // the delete ends; then the list is read again, or, when the delete was
+  // refused (the file held, damaged), stays as it was and the player is told
+  // why. One delete at a time; a damaged file is refused at once.
   void EliminaSistema();
   void EsportaInCSV();
+  // A damaged user database is refused at once, with the reason.
   void RinominaSistema();
 
   // The result shown on a row of grdColonne: "0" to "6", "5+1", or "".
@@ -224,11 +245,24 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void CreateControls();
   void Event_Open();
   void PosizionaSeparatore();
+  // The eight commands on the selected system; never on the one being deleted.
   void AbilitaComandi(bool enabled);
   // Shows the selected system: its numbers, its columns and their
   // verification. A saved system's columns never change, so choosing another
-  // draw reloads them only when they are not the ones shown.
-  void AggiornaVisualizzazione(bool ricaricaColonne);
+  // draw reloads them only when they are not the ones shown. False, with
+  // nothing changed, when its columns could not be read because the user
+  // database is held.
+  bool AggiornaVisualizzazione(bool ricaricaColonne);
+  // The selected system's numbers in the strip, and its columns scored.
+  void MostraNumeri();
+  // Loads a system's columns (CaricaColonneSistema); false, with nothing
+  // changed, when the user database is held.
+  bool CaricaColonne(qint64 idSistema);
+  // Empties what the page shows of the columns, for system idSistema.
+  void SvuotaColonne(qint64 idSistema);
+  // The selection goes back to the system whose columns are shown (the
+  // columns of the one chosen could not be read now), and the player is told.
+  void TornaAlSistemaMostrato();
   // Scores the columns; with `segnala` a draw that cannot be read is told to
   // the user, without it the results are only emptied.
   void Verifica(bool segnala);
@@ -259,6 +293,17 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   AnchorLayout anchors_;
   // A field was written by code since the last verification.
   bool verificaInAttesa_ = false;
+  // The last reading of the list failed: it is read again when shown.
+  bool listaNonLetta_ = false;
+  // The columns shown as unreadable because the file was held: read again
+  // at the next chance.
+  bool colonneOccupate_ = false;
+  // The delete going on (on a worker) and its system.
+  std::unique_ptr<Compito> eliminazione_;
+  qint64 idInEliminazione_ = -1;
+  void FineEliminazione(const userDB::EsitoScrittura& esito);
+  // The id of a row of grdSistemi (-1 for none).
+  qint64 IdDellaRiga(int row) const;
   // The system whose columns are in Ridotte and grdColonne (-1: none).
   qint64 idCaricato_ = -1;
   // Columns handed over for the next load of system idPronte_ (-1: none).

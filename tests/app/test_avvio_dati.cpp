@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -714,6 +715,88 @@ TEST_F(StartedData, ASavedSystemsTableLackingAColumnGetsItBack) {
   EXPECT_EQ(SavedSystems(), 2);
 }
 
+// Another program holds the user database at the start: the opening waits
+// for none of its statements (SQLite's 10 s each), reads and writes nothing,
+// says so once and is done again, on the same folders, once the file is free.
+// A hold that lets the file be read (a write in progress elsewhere) lets it
+// open, unless the start has something to write.
+TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
+  ASSERT_TRUE(SaveSystem("Mio"));
+  const QString path = folder + "UserData.s3db";
+  userDB::uDB()->Close();
+  struct Case {
+    const char* name;
+    const char* hold;
+    std::function<void(DbSQLite&)> before;  // on the file, before the hold
+    bool held;                              // the opening waits
+  };
+  const Case cases[] = {
+      {"an exclusive hold", "begin exclusive", [](DbSQLite&) {}, true},
+      {"a write in progress, nothing to add", "begin immediate", [](DbSQLite&) {}, false},
+      {"a write in progress, a column to add", "begin immediate",
+       [](DbSQLite& db) { Exec(db, "alter table AL01_ALGORITMI drop column AL01_DESCR;"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbSQLite other(path);
+    ASSERT_TRUE(other.Connect());
+    c.before(other);
+    other.SQLExecute(QString::fromLatin1(c.hold));
+    ASSERT_FALSE(other.Error) << other.ErrorMessage.toStdString();
+    const QByteArray bytes = Bytes(path);
+
+    QElapsedTimer t;
+    t.start();
+    avvio::EsitoUtente e = avvio::ApriDatabaseUtente(folder, Shipped());
+    // Far from SQLite's 10 s (a few short waits), with room for a loaded machine.
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(e.occupato, c.held);
+    EXPECT_EQ(userDB::InAttesa(), c.held);
+    EXPECT_EQ(avvio::AperturaUtenteSospesa(), c.held);
+    if (!c.held) {
+      EXPECT_TRUE(e.aperto);
+      EXPECT_TRUE(e.messaggi.isEmpty());
+      EXPECT_EQ(SavedSystems(), 1);
+      userDB::uDB()->Close();
+      continue;
+    }
+    EXPECT_FALSE(e.aperto);
+    EXPECT_FALSE(userDB::uDB()->IsConnected());
+    ASSERT_EQ(Texts(e.messaggi), QStringList{kUserHeld});
+    EXPECT_TRUE(e.messaggi[0].spiegazione.contains(QDir::toNativeSeparators(path)));
+    EXPECT_TRUE(userDB::Occupato()) << "a page's reading is told as a hold";
+    EXPECT_FALSE(userDB::GetRs_SS01(0).has_value());
+    EXPECT_EQ(userDB::Motivo(), userDB::MotivoOccupato());
+    EXPECT_EQ(Bytes(path), bytes) << "nothing written";
+
+    // Still held: the same again.
+    EXPECT_EQ(avvio::FileUtenteOccupato(), QString::fromLatin1(c.hold) == "begin exclusive");
+    e = avvio::RiapriDatabaseUtente();
+    EXPECT_TRUE(e.occupato);
+    EXPECT_TRUE(userDB::InAttesa());
+
+    // Free: SQLite's check on a thread of its own, then the opening with its
+    // verdict: opened, upgraded, read.
+    other.SQLExecute("rollback");
+    EXPECT_FALSE(avvio::FileUtenteOccupato());
+    EXPECT_TRUE(avvio::ControlloPerRiaperturaPronto(20000));
+    e = avvio::RiapriDatabaseUtente();
+    EXPECT_FALSE(e.occupato);
+    EXPECT_TRUE(e.aperto);
+    EXPECT_TRUE(e.messaggi.isEmpty());
+    EXPECT_FALSE(userDB::InAttesa());
+    EXPECT_FALSE(avvio::AperturaUtenteSospesa());
+    EXPECT_EQ(SavedSystems(), 1);
+    EXPECT_TRUE(userDB::ChekIfTableExists("AL01_ALGORITMI"));
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Dopo";
+    a.AL01_DESCR = "con la descrizione";
+    EXPECT_TRUE(userDB::Insert_AL01(a)) << "every column is back";
+    userDB::uDB()->Close();
+  }
+  EXPECT_TRUE(avvio::RiapriDatabaseUtente().messaggi.isEmpty()) << "nothing waits";
+}
+
 // ---- damaged data folders ---------------------------------------------------------------
 
 TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
@@ -766,7 +849,7 @@ TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
 
     // The state after: the archive reads its draws, the user database its systems.
     ASSERT_TRUE(s.archive.aperto);
-    ASSERT_TRUE(s.user.aperto);
+    ASSERT_EQ(s.user.aperto, c.userOpen);
     EXPECT_EQ(Draws(*mDB::DB), c.referenceDraws ? referenceDraws : ownDraws);
     EXPECT_EQ(mDB::MancanzeArchivio(*mDB::DB), mDB::Mancanze());
     EXPECT_EQ(SavedSystems(), c.systems);
@@ -780,6 +863,9 @@ TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
     }
     if (!c.userDamaged) {
       EXPECT_TRUE(SaveSystem("Dopo")) << "saving works";
+    } else if (s.user.aperto) {
+      EXPECT_FALSE(SaveSystem("Dopo")) << "a damaged file is only read";
+      EXPECT_EQ(Bytes(kept), keptBytes);
     }
 
     // The next start says nothing more, unless what it told lasts.

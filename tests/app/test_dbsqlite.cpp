@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "DbSQLite.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace {
@@ -339,6 +344,127 @@ TEST_F(DbSQLiteTest, AStopFlagEndsALongQueryAtOnce) {
   auto rs = db.SQLSelect("select count(*) as N from T");
   ASSERT_TRUE(rs.has_value());
   EXPECT_EQ(rs->Field("N").IntegerValue(), 2);
+}
+
+// Another connection holds the file for writing (an exclusive lock: no
+// reading either). A handle waits for it as long as it was told, also when it
+// was told before its opening and across a reopening, 10 s otherwise; a stop
+// request ends the wait at once.
+TEST_F(DbSQLiteTest, AWaitForAnotherLockIsAsLongAsSetAndEndsOnAStop) {
+  DbSQLite altro(path);
+  ASSERT_TRUE(altro.Connect());
+  EXPECT_EQ(altro.BusyTimeout(), 10000) << "SQLite's wait from the opening on";
+
+  DbSQLite breve(path);
+  breve.SetBusyTimeout(150);
+  ASSERT_TRUE(breve.Connect());
+  EXPECT_EQ(breve.BusyTimeout(), 150) << "kept through the opening";
+  altro.SQLExecute("begin exclusive");
+  ASSERT_FALSE(altro.Error) << altro.ErrorMessage.toStdString();
+
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(breve.SQLSelect("select count(*) from T").has_value());
+  EXPECT_EQ(breve.ErrorCode, 5);  // SQLITE_BUSY
+  EXPECT_GE(t.elapsed(), 100);
+  EXPECT_LT(t.elapsed(), 3000);
+
+  // An opening that meets the lock fails as soon, and the wait stays for the next.
+  breve.Close();
+  t.restart();
+  EXPECT_FALSE(breve.Connect());
+  EXPECT_EQ(breve.ErrorCode, 5);
+  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_EQ(breve.BusyTimeout(), 150);
+
+  // A long wait, stopped from another thread: it ends with the stop, not
+  // with the 10 s.
+  DbSQLite lungo(path);
+  std::atomic<bool> ferma{false};
+  lungo.SetStopFlag(&ferma);
+  std::thread fermatore([&ferma] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ferma = true;
+  });
+  t.restart();
+  EXPECT_FALSE(lungo.Connect());
+  fermatore.join();
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_EQ(lungo.ErrorCode, 5);
+
+  // A question asked instead of a flag read ends a wait as well.
+  DbSQLite chiesto(path);
+  int chiamate = 0;
+  chiesto.SetStopCheck([&chiamate] { return ++chiamate > 3; });
+  t.restart();
+  EXPECT_FALSE(chiesto.Connect());
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_GT(chiamate, 3);
+
+  // Once the lock is gone the same handles read.
+  altro.SQLExecute("rollback");
+  ASSERT_TRUE(breve.Connect());
+  EXPECT_TRUE(breve.SQLSelect("select count(*) from T").has_value());
+  lungo.SetStopFlag(nullptr);
+  ASSERT_TRUE(lungo.Connect());
+  EXPECT_TRUE(lungo.SQLSelect("select count(*) from T").has_value());
+}
+
+// What SQLite says of a failure reaches a message in Italian, the names in it
+// kept, whatever the failure: the real failures of a handle, said as the
+// detail of a message.
+TEST_F(DbSQLiteTest, SQLitesOwnWordsAreSaidInItalian) {
+  db.SQLExecute("create unique index U on T (A); create table S (X integer not null);");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  DbSQLite altro(path);
+  ASSERT_TRUE(altro.Connect());
+  QFile spazzatura(dir.filePath("spazzatura.s3db"));
+  ASSERT_TRUE(spazzatura.open(QIODevice::WriteOnly));
+  spazzatura.write(QByteArray(4096, 'x'));
+  spazzatura.close();
+  struct Caso {
+    std::function<void()> fallisci;
+    DbSQLite* h;
+    QString dettaglio;
+  };
+  DbSQLite sola(path);
+  ASSERT_TRUE(sola.Connect());
+  sola.SQLExecute("pragma query_only = 1");
+  DbSQLite nonDb(dir.filePath("spazzatura.s3db"));
+  DbSQLite mai(dir.filePath("manca.s3db"));
+  const Caso casi[] = {
+      {[&] { db.SQLExecute("select * from Nessuna"); }, &db, "1 - manca la tabella Nessuna"},
+      {[&] { db.SQLExecute("select Z from T"); }, &db, "1 - manca la colonna Z"},
+      {[&] { db.SQLExecute("insert into T (A, Z) values (1, 2)"); }, &db, "1 - la tabella T non ha la colonna Z"},
+      {[&] { db.SQLExecute("insert into T values (1, 'di nuovo')"); }, &db,
+       "19 - valore già presente (vincolo di unicità su T.A)"},
+      {[&] { db.SQLExecute("insert into S values (null)"); }, &db, "19 - valore mancante (vincolo NOT NULL su S.X)"},
+      {[&] { db.SQLExecute("selct 1"); }, &db, "1 - errore di sintassi vicino a \"selct\""},
+      {[&] {
+         altro.SQLExecute("begin exclusive");
+         db.SetBusyTimeout(50);
+         db.SQLExecute("select * from T");
+         altro.SQLExecute("rollback");
+       },
+       &db, "5 - il database è bloccato"},
+      {[&] { sola.SQLExecute("delete from T"); }, &sola, "8 - tentativo di scrivere un database di sola lettura"},
+      {[&] { nonDb.Connect(); }, &nonDb, "26 - il file non è un database"},
+      {[&] { mai.Connect(); }, &mai,
+       "14 - impossibile aprire il file del database: " + dir.filePath("manca.s3db") + " non esiste"},
+  };
+  for (const Caso& c : casi) {
+    c.fallisci();
+    SCOPED_TRACE(c.h->ErrorMessage.toStdString());
+    ASSERT_TRUE(c.h->Error || c.h->ErrorCode != 0);
+    const QString riga = QString::number(c.h->ErrorCode) + " - " + c.h->ErrorMessage;
+    EXPECT_EQ(motivo::InItaliano(riga), c.dettaglio);
+    EXPECT_EQ(motivo::ConDettaglio("Non riuscito.", riga), "Non riuscito.\n(dettaglio: " + c.dettaglio + ")");
+  }
+  // A text of another kind (a trigger's own) stays as it is.
+  EXPECT_EQ(motivo::InItaliano("19 - bloccato"), "19 - bloccato");
+  EXPECT_EQ(motivo::InItaliano("database is locked"), "il database è bloccato");
+  // A name that looks like a place is kept as it is.
+  EXPECT_EQ(motivo::InItaliano("1 - table %2 has no column named %1"), "1 - la tabella %2 non ha la colonna %1");
 }
 
 TEST(DbSQLiteUnconnected, EveryStatementFailsOnAHandleNeverConnected) {

@@ -36,6 +36,11 @@ inline const QString kForeign =
     "L'archivio dei sistemi salvati conteneva dati di un altro programma: è stato messo da parte e ne è stato creato "
     "uno nuovo.";
 inline const QString kUserDamaged = "L'archivio dei sistemi salvati è danneggiato.";
+inline const QString kUserFolder =
+    "Al posto dell'archivio dei sistemi salvati c'era una cartella: ne è stato creato uno nuovo, vuoto.";
+inline const QString kUserColumnsMissing =
+    "Nell'archivio dei sistemi salvati mancava la tabella delle colonne dei sistemi.";
+inline const QString kUserHeld = "Il file dei sistemi salvati è usato da un altro programma.";
 
 inline QByteArray Bytes(const QString& path) {
   QFile f(path);
@@ -104,6 +109,7 @@ struct DamagedCase {
   qint64 systems;            // saved systems then readable
   bool userDamaged;
   bool readOnly;             // the archive file without write permission
+  bool userOpen = true;      // the user database is open afterwards
 };
 
 inline void DropIndexes(DbSQLite& db) {
@@ -159,6 +165,28 @@ inline const std::vector<DamagedCase>& DamagedCases() {
          OverwritePage(f + "UserData.s3db", root, '\x5a');
        },
        "UserData.s3db", nullptr, {kUserDamaged}, {kUserDamaged}, false, 1, true, false},
+      // A file that is no database (its header gone): left as it is, the
+      // player told to put back a copy, at every start while it lasts.
+      {"a user database that is no database",
+       [](const QString& f) { OverwritePage(f + "UserData.s3db", 1, '\0', 100); },
+       "UserData.s3db", nullptr, {kUserNotOpen}, {kUserNotOpen}, false, 0, true, false, false},
+      {"a folder in place of the user database",
+       [](const QString& f) {
+         ASSERT_TRUE(QFile::remove(f + "UserData.s3db"));
+         ASSERT_TRUE(QDir().mkpath(f + "UserData.s3db/dentro"));
+         QFile note(f + "UserData.s3db/dentro/nota.txt");
+         ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+         note.write("da non perdere");
+       },
+       "UserData.s3db", "UserData-cartella-*", {kUserFolder}, {}, false, 0, false, false},
+      // The table of the saved columns gone: made again, empty, and told.
+      {"a user database without its columns table",
+       [](const QString& f) {
+         DbSQLite db(f + "UserData.s3db");
+         ASSERT_TRUE(db.Connect());
+         Exec(db, "drop table SS02_COLONNE;");
+       },
+       nullptr, nullptr, {kUserColumnsMissing}, {}, false, 1, false, false},
       {"a saved-systems table lacking columns the program writes",
        [](const QString& f) {
          DbSQLite db(f + "UserData.s3db");

@@ -61,20 +61,24 @@ void PagineDopoLAvvio() {
 
 }  // namespace
 
-QString StartProgram() {
-  static QString dataFolder;
-  if (!dataFolder.isEmpty()) return dataFolder;
-  static QTemporaryDir root;
+QString StartProgramIn(const QString& appDataFolder) {
   App::InstallItalianQtTexts();
   {
     DialogCapture capture;
     App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
-    App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), root.filePath("data/"));
+    App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), appDataFolder);
     App::Event_Open();
     PagineDopoLAvvio();
     StartMessages() = capture.Messages();
   }
-  dataFolder = App::cStart()->pathAppIni();
+  return App::cStart()->pathAppIni();
+}
+
+QString StartProgram() {
+  static QString dataFolder;
+  if (!dataFolder.isEmpty()) return dataFolder;
+  static QTemporaryDir root;
+  dataFolder = StartProgramIn(root.filePath("data/"));
   return dataFolder;
 }
 

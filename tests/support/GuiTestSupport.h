@@ -43,6 +43,10 @@ class DialogCapture {
 QString StartProgram();
 QStringList StartDialogs();
 // StartProgram on the application-data folder a test prepared beforehand
+// (its data folder is `appDataFolder` + "IniFiles/"), the dialogs of the
+// start captured as StartProgram does. Returns the data folder.
+QString StartProgramIn(const QString& appDataFolder);
+// StartProgram on the application-data folder a test prepared beforehand
 // (its data folder is `appDataFolder` + "IniFiles/"), with the program's own
 // message boxes (App::InstallGuiDialogs) in place of the capture: the test
 // answers them as a player would. For a test program started in a process of

@@ -23,6 +23,7 @@
 #include "IntegralSystem.h"
 #include "ModuleHandles.h"
 #include "SavedSystemSupport.h"
+#include "TestSupport.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
@@ -141,6 +142,12 @@ class SavedSystemsPage : public UserDbTest {
     for (CustButton* b : Comandi())
       if (b->isEnabled() != enabled) return false;
     return true;
+  }
+
+  // Until the delete going on (on its worker) has ended and the page has
+  // said how; false when it has not within 30 s.
+  bool AttendiEliminazione() {
+    return testsupport::WaitUntil([this] { return page->SistemaInEliminazione() < 0; }, 30000);
   }
 
   std::unique_ptr<contSistemiSalvati> page;

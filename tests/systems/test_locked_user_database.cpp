@@ -9,9 +9,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,9 +25,11 @@
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
+#include "Numbers90.h"
 #include "SavedSystemSupport.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
+#include "builder/contCreaSistema.h"
 #include "builder/wNomeSistema.h"
 #include "data/user/userDB.h"
 #include "printing/contImpStampante.h"
@@ -114,6 +120,9 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
     std::function<void(wMain*)> premi;    // the command, as the user gives it
     QString messaggio;                    // what the user is told
     std::function<void(wMain*)> dopo;     // what the page shows meanwhile
+    // Work that goes on off the window's thread after the command has
+    // returned (a delete), waited for before the page is looked at.
+    std::function<void(wMain*)> attendi = {};
   };
   auto algoritmi = [](wMain* w) { return w->cntAlgoritmi(); };
   auto regole = [algoritmi](wMain* w) { return guitest::Controllo<ListGrid>(algoritmi(w), "grdRegole"); };
@@ -126,6 +135,22 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
        [this](wMain*) {
          EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"}));
          EXPECT_EQ(Sistemi()->ListIndex(), 0);
+       },
+       [this](wMain* w) {
+         // Meanwhile the row is greyed, its commands disabled, and the page
+         // answers; the worker waits a few seconds for the lock, then gives up.
+         contSistemiSalvati* p = w->cntSistSalvati();
+         EXPECT_EQ(p->SistemaInEliminazione(), Sistemi()->RowTag(0).Field("SS01_ID").IntegerValue());
+         EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
+         EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdRinominaSistema")->isEnabled());
+         static int foto = 0;
+         const QImage riga = guitest::SaveArtifact(Sistemi(), "systems",
+                                                   QString("delete_in_progress_%1.png").arg(++foto));
+         const int y = Sistemi()->visualRect(Sistemi()->model()->index(0, 2)).center().y() +
+                       Sistemi()->viewport()->y();
+         EXPECT_EQ(riga.pixelColor(Sistemi()->width() / 2, y), QColor(0xDD, 0xDD, 0xDD)) << "the row is greyed";
+         EXPECT_TRUE(guitest::WaitUntil([p] { return p->SistemaInEliminazione() < 0; }, 30000));
+         EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
        }},
       {"Rinomina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
        [&nomeSistema](wMain* w) {
@@ -222,10 +247,13 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
         // the reading back), with room for a loaded machine; how short it
         // is, the benchmark measures.
         EXPECT_LT(ms, 5000);
+        if (c.attendi) c.attendi(w);
         ASSERT_FALSE(dialoghi.shown.isEmpty());
         const guitest::ShownDialog& detto = dialoghi.shown.back();
         EXPECT_EQ(detto.message, c.messaggio);
-        EXPECT_TRUE(detto.explanation.contains(QString::fromUtf8("occupato"))) << detto.explanation.toStdString();
+        // The one text that says another program holds the file, in Italian.
+        EXPECT_TRUE(detto.explanation.contains(userDB::MotivoOccupato())) << detto.explanation.toStdString();
+        EXPECT_FALSE(detto.explanation.contains("locked")) << detto.explanation.toStdString();
         c.dopo(w);
         // What the player sees of a refused delete: both systems still listed.
         if (QString::fromLatin1(c.cosa) == "Elimina sistema" && QString::fromLatin1(presa) == "begin exclusive")
@@ -239,6 +267,143 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
   std::printf("Longest wait of the window: %lld ms (%s)\n", static_cast<long long>(attesaMassima),
               qPrintable(doveMassima));
   RecordProperty("attesa_massima_ms", static_cast<int>(attesaMassima));
+  w->cmdStorico_Action();
+}
+
+// The pages' readings while another program holds the user database
+// exclusively (it cannot even be read): each gives up after a short wait,
+// says in Italian that another program holds the file, and leaves the page
+// as it was; once the hold ends, the same command reads.
+TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThePageAsItWas) {
+  // A second algorithm, listed first.
+  AL01_ALGORITMI f;
+  f.AL01_NOME = "Frequenti";
+  f.AL01_DATA = QDate(2024, 3, 6);
+  ASSERT_TRUE(userDB::Insert_AL01(f, &f.AL01_ID));
+  AL02_REGOLE r;
+  r.AL02_ID_AL01 = f.AL01_ID;
+  r.AL02_POS = 1;
+  r.AL02_DAL = 5;
+  r.AL02_AL = 7;
+  ASSERT_TRUE(userDB::Insert_AL02(r));
+  w->cntAlgoritmi()->RefreshData();
+  auto algoritmi = [this] { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); };
+  auto regole = [this] { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdRegole"); };
+  ASSERT_EQ(Righe(algoritmi(), 2), (QStringList{"Frequenti", "Ritardatari"}));
+  auto numeri = [this] {
+    QList<qint64> out;
+    Numbers90* griglia = guitest::Controllo<Numbers90>(w->cntCreaSist(), "oNumeri");
+    for (qint64 n = 1; n <= 90; ++n)
+      if (griglia->Numeri[static_cast<size_t>(n)] == 1) out << n;
+    return out;
+  };
+  // Clicks a row of a list as the player does.
+  auto clicca = [](ListGrid* g, int riga) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(riga, 2)).center());
+  };
+
+  struct Caso {
+    const char* cosa;
+    std::function<void()> prepara;  // before the hold: the page shown as the player left it
+    std::function<void()> premi;    // the command
+    QString messaggio;              // what the player is told
+    std::function<void()> comeEra;  // the page as it was
+    std::function<void()> letto;    // the same command once the hold is over
+  };
+  const Caso casi[] = {
+      {"selecting a saved system",
+       [this] {
+         w->cmdSistemiSalvati_Action();
+         Sistemi()->SetListIndex(0);
+       },
+       [this, clicca] { clicca(Sistemi(), 1); }, "Sistema non mostrato",
+       [this] {
+         EXPECT_EQ(Sistemi()->ListIndex(), 0);
+         EXPECT_EQ(w->cntSistSalvati()->Stato().Ridotte.size(), 1u) << "Beta's one column";
+         EXPECT_EQ(guitest::Controllo<ListGrid>(w->cntSistSalvati(), "lstNumeri")->Cell(0, 0), "10");
+         EXPECT_EQ(w->cntSistSalvati()->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+       },
+       [this, clicca] {
+         clicca(Sistemi(), 1);
+         EXPECT_EQ(Sistemi()->ListIndex(), 1);
+         EXPECT_EQ(w->cntSistSalvati()->Stato().Ridotte.size(), 2u) << "Alfa's two columns";
+       }},
+      {"opening the print settings",
+       [this] {
+         w->cmdTestStampa_Action();
+         guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText("1,2345");
+       },
+       [this] { w->cmdTestStampa_Action(); }, "Impostazioni non lette.",
+       [this] {
+         EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text(), "1,2345");
+         EXPECT_TRUE(guitest::Controllo<QLabel>(w->cntImpStampa(), "lblLog")->text().startsWith("Impossibile leggere"));
+       },
+       [this] {
+         w->cmdTestStampa_Action();
+         EXPECT_NE(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text(), "1,2345");
+       }},
+      {"selecting an algorithm",
+       [this, algoritmi] {
+         w->cmdAlgoritmi_Action();
+         algoritmi()->SetListIndex(0);
+       },
+       [algoritmi, clicca] { clicca(algoritmi(), 1); }, "Algoritmo non mostrato",
+       [this, algoritmi, regole] {
+         EXPECT_EQ(algoritmi()->ListIndex(), 0);
+         EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntAlgoritmi(), "txtNome")->text(), "Frequenti");
+         EXPECT_EQ(Righe(regole(), 4), QStringList{"5"});
+         EXPECT_EQ(w->cntAlgoritmi()->Stato().idAlgoritmo, algoritmi()->RowTag(0).Field("AL01_ID").IntegerValue());
+       },
+       [algoritmi, regole, clicca] {
+         clicca(algoritmi(), 1);
+         EXPECT_EQ(algoritmi()->ListIndex(), 1);
+         EXPECT_EQ(Righe(regole(), 4), (QStringList{"1", "1"}));
+       }},
+      {"running an algorithm in the builder",
+       [this] {
+         w->cmdCreaSistema_Action();
+         auto* menu = guitest::Controllo<QComboBox>(w->cntCreaSist(), "cboAlgoritmi");
+         menu->setCurrentIndex(menu->findText("Frequenti"));
+         Numbers90* griglia = guitest::Controllo<Numbers90>(w->cntCreaSist(), "oNumeri");
+         for (qint64 n = 1; n <= 90; ++n) griglia->DeselezionaNumero(n);
+         for (qint64 n : {40, 41, 42}) griglia->SelezionaNumero(n);
+       },
+       [this] { guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdEseguiAlgoritmo")->Push(); },
+       "Algoritmo non eseguito", [numeri] { EXPECT_EQ(numeri(), (QList<qint64>{40, 41, 42})); },
+       [this, numeri] {
+         guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdEseguiAlgoritmo")->Push();
+         EXPECT_NE(numeri(), (QList<qint64>{40, 41, 42})) << "the rule chose its numbers";
+       }},
+  };
+  const QString file = userDB::uDB()->DatabaseFile;
+  qint64 attesaMassima = 0;
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    c.prepara();
+    QApplication::processEvents();
+    {
+      AltroProgramma altro(file, QStringLiteral("begin exclusive"));
+      guitest::DialogCapture dialoghi(true);
+      QElapsedTimer t;
+      t.start();
+      c.premi();
+      const qint64 ms = t.elapsed();
+      attesaMassima = std::max(attesaMassima, ms);
+      // Nowhere near SQLite's 10 s, with room for a loaded machine.
+      EXPECT_LT(ms, 2000);
+      ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+      EXPECT_EQ(dialoghi.shown[0].message, c.messaggio);
+      EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()))
+          << dialoghi.shown[0].explanation.toStdString();
+      c.comeEra();
+      if (QString::fromLatin1(c.cosa) == "selecting a saved system")
+        guitest::SaveArtifact(w, "systems", "selection_refused_while_locked.png");
+    }
+    guitest::DialogCapture nessuno;
+    c.letto();
+    EXPECT_TRUE(nessuno.shown.isEmpty()) << nessuno.Messages().join(" | ").toStdString();
+  }
+  std::printf("Longest wait of the window on a held reading: %lld ms\n", static_cast<long long>(attesaMassima));
   w->cmdStorico_Action();
 }
 

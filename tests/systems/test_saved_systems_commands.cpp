@@ -4,6 +4,7 @@
 // online-play buttons hand over.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -88,6 +89,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
   {
     guitest::DialogCapture yes(true);
     guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+    ASSERT_TRUE(AttendiEliminazione());
     ASSERT_EQ(yes.shown.size(), 2);
     EXPECT_EQ(yes.shown[1].title, "Sistema Eliminato");
     EXPECT_EQ(yes.shown[1].message, "Eliminazione terminata");
@@ -105,6 +107,7 @@ TEST_F(SavedSystemsCommands, DeleteAsksFirstAndRemovesTheSystemWithItsColumns) {
   {
     guitest::DialogCapture yes(true);
     guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+    ASSERT_TRUE(AttendiEliminazione());
   }
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 0);
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
@@ -118,6 +121,7 @@ TEST_F(SavedSystemsCommands, ADeleteThatFailsHalfWayChangesNothingAndSaysSo) {
   const QString before = Dump("SS01_SISTEMI") + Dump("SS02_COLONNE");
   guitest::DialogCapture yes(true);
   guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+  ASSERT_TRUE(AttendiEliminazione());
   EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
   ASSERT_EQ(yes.shown.size(), 2);
   EXPECT_EQ(yes.shown[1].message, "Eliminazione non riuscita");
@@ -127,6 +131,29 @@ TEST_F(SavedSystemsCommands, ADeleteThatFailsHalfWayChangesNothingAndSaysSo) {
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 2);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex()).Field("SS01_ID").IntegerValue(), a);
   EXPECT_EQ(page->Stato().Ridotte.size(), 7u);
+}
+
+// A delete whose worker waits for another program's lock ends with the page:
+// the page goes at once, without waiting for the lock, and nothing is
+// deleted nor told afterwards.
+TEST_F(SavedSystemsCommands, ADeleteWaitingForAnotherProgramEndsWithThePageAndDeletesNothing) {
+  const QString before = Dump("SS01_SISTEMI") + Dump("SS02_COLONNE");
+  DbSQLite altro(db_.DatabaseFile);
+  ASSERT_TRUE(altro.Connect());
+  altro.SQLExecute("begin exclusive");
+  ASSERT_FALSE(altro.Error) << altro.ErrorMessage.toStdString();
+  guitest::DialogCapture yes(true);
+  guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->Push();
+  ASSERT_GE(page->SistemaInEliminazione(), 0) << "the delete goes on on its worker";
+  QElapsedTimer t;
+  t.start();
+  page.reset();
+  // The worker would wait 3 s for the lock: the page's end stops the wait.
+  EXPECT_LT(t.elapsed(), 2000);
+  QApplication::processEvents();
+  EXPECT_EQ(yes.shown.size(), 1) << "the question alone: " << yes.Messages().join(" | ").toStdString();
+  altro.SQLExecute("rollback");
+  EXPECT_EQ(Dump("SS01_SISTEMI") + Dump("SS02_COLONNE"), before);
 }
 
 TEST_F(SavedSystemsCommands, RenameOffersTheTrimmedNameAndKeepsTheSystemSelected) {

@@ -238,6 +238,20 @@ class UnreadableColumns : public LargeSavedSystem, public ::testing::WithParamIn
          "danneggiato"},
         {"DannoTrovatoAllAvvio", true, [](LargeSavedSystem&, DbSQLite&, qint64) { userDB::SegnaDanneggiato(true); },
          "danneggiato"},
+        // Every column of the system gone (a table of columns made again,
+        // empty): its row still counts them.
+        {"ColonneAssenti", false,
+         [](LargeSavedSystem&, DbSQLite& db, qint64 id) {
+           db.SQLExecute("delete from SS02_COLONNE where SS02_ID_SS01 = ?", {id});
+           ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+         },
+         "mancano"},
+        {"ColonneAssentiGrande", true,
+         [](LargeSavedSystem&, DbSQLite& db, qint64 id) {
+           db.SQLExecute("delete from SS02_COLONNE where SS02_ID_SS01 = ?", {id});
+           ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+         },
+         "mancano"},
     };
     return casi;
   }
@@ -280,7 +294,7 @@ TEST_P(UnreadableColumns, AreNeverShownAsAResult) {
   userDB::SegnaDanneggiato(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, UnreadableColumns, ::testing::Range(0, 3), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Casi, UnreadableColumns, ::testing::Range(0, 5), [](const auto& info) {
   return std::string(UnreadableColumns::Casi()[static_cast<size_t>(info.param)].nome);
 });
 

@@ -18,10 +18,11 @@ namespace {
 // is made as the rows come.
 constexpr qint64 kRiservaMassima = 16 * 1024 * 1024;
 
-ColonneLette Fallita(const DbSQLite& h) {
+ColonneLette Fallita(DbSQLite& h) {
   ColonneLette e;
   e.stato = ColonneLette::Errore;
-  e.motivo = motivo::Database(h.ErrorCode, h.ErrorMessage);
+  e.occupato = Occupato(h);
+  e.motivo = e.occupato ? MotivoOccupato() : motivo::Database(h.ErrorCode, h.ErrorMessage);
   if (e.motivo.isEmpty()) e.motivo = QStringLiteral("errore del database");
   e.dettaglio = Sql::ErrorLine(h);
   e.danno = h.ErrorIsDamage();
@@ -36,7 +37,8 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::ato
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
     ColonneLette e;
-    e.motivo = QStringLiteral("il database utente non è aperto");
+    e.occupato = Occupato(h);
+    e.motivo = e.occupato ? MotivoOccupato() : QStringLiteral("il database utente non è aperto");
     return e;
   }
   auto blocco = std::make_shared<ColonneCompatte>();
@@ -93,14 +95,17 @@ LetturaColonne::LetturaColonne(const QString& fileDatabase, qint64 idSistema, qi
     : id_(idSistema), previste_(std::max<qint64>(previste, 0)) {
   thread_ = std::thread([this, fileDatabase] {
     DbSQLite db(fileDatabase);
+    // A save that is being committed holds the file for a moment: waited for,
+    // unless the reading is stopped meanwhile (the page's end does not wait).
+    db.SetBusyTimeout(10000);
+    db.SetStopFlag(&ferma_);
     if (!db.ConnectForWorker()) {
       esito_.stato = userDB::ColonneLette::Errore;
-      esito_.motivo = motivo::Database(db.ErrorCode, db.ErrorMessage);
+      esito_.occupato = userDB::Occupato(db);
+      esito_.motivo = esito_.occupato ? userDB::MotivoOccupato() : motivo::Database(db.ErrorCode, db.ErrorMessage);
       esito_.dettaglio = Sql::ErrorLine(db);
       esito_.danno = db.ErrorIsDamage();
     } else {
-      // A save that is being committed holds the file for a moment: waited for.
-      db.SetBusyTimeout(10000);
       esito_ = userDB::LeggiColonne(id_, previste_, &db, &lette_, &ferma_);
       db.Close();
     }

@@ -21,12 +21,14 @@ struct ColonneLette {
   Stato stato = Errore;
   // Every column of the system, in ascending SS02_NCOL: only when Lette.
   std::shared_ptr<const ColonneCompatte> colonne;
-  // Errore: why, in Italian ("il file del database è danneggiato"), and what
-  // SQLite said ("<code> - <message>").
+  // Errore: why, in Italian ("il file del database è danneggiato", or
+  // userDB::MotivoOccupato()), and what SQLite said ("<code> - <message>").
   QString motivo;
   QString dettaglio;
   // Errore: SQLite found the file damaged.
   bool danno = false;
+  // Errore: another connection held the file longer than the reading waits.
+  bool occupato = false;
 };
 
 // Reads the columns of system idSistema (SS02_NCOL as ID, the six numbers as

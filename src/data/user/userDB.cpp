@@ -4,9 +4,11 @@
 
 #include "data/user/userDB.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <sqlite3.h>
@@ -44,7 +46,20 @@ bool EseguiNellUpgrade(DbSQLite& db, const QString& sql) {
   return false;
 }
 
-bool g_danneggiato = false;
+std::atomic<bool> g_danneggiato{false};
+// The file the marking found damaged (the module handle's).
+QString g_fileDanneggiato;
+std::atomic<bool> g_inAttesa{false};
+// Saves and deletes writing on connections of their own, on any thread, and
+// whether the calling thread's is one of them.
+std::atomic<int> g_scritture{0};
+thread_local int t_scritture = 0;
+
+void QueryOnly(DbSQLite& db, bool on) {
+  if (!db.IsConnected()) return;
+  db.SQLExecute(on ? QStringLiteral("pragma query_only = 1;") : QStringLiteral("pragma query_only = 0;"));
+  if (db.Error) Log::Write("userDB.query_only - " + Sql::ErrorLine(db));
+}
 
 }  // namespace
 
@@ -69,17 +84,29 @@ std::optional<RecordSet> LeggiAlPiu(DbRef ref, QString sql, QVariantList params,
   return Sql::Read(Resolve(ref), sql, params);
 }
 
+ScritturaPropria::ScritturaPropria() {
+  g_scritture.fetch_add(1);
+  ++t_scritture;
+}
+ScritturaPropria::~ScritturaPropria() {
+  --t_scritture;
+  g_scritture.fetch_sub(1);
+}
+
 EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
   const QString soggetto = QString::fromUtf8(cosa.soggetto);
   EsitoScrittura e;
   e.id = id;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
-    e.messaggio = soggetto + QStringLiteral(" non eliminato: il database utente non è aperto.");
+    e.messaggio = soggetto + QStringLiteral(" non eliminato: ") +
+                  (Occupato(h) ? MotivoOccupato() : QStringLiteral("il database utente non è aperto")) +
+                  QStringLiteral(".");
     return e;
   }
+  const ScritturaPropria propria;
   auto fallito = [&]() {
-    e.messaggio = soggetto + " non eliminato: " + motivo::ErroreDatabase(h);
+    e.messaggio = soggetto + " non eliminato: " + MotivoConDettaglio(h);
     e.righe = e.testate = 0;
     return e;
   };
@@ -146,11 +173,52 @@ AttesaBreve::~AttesaBreve() { h_.SetBusyTimeout(prima_); }
 
 bool Occupato(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
+  if (g_inAttesa && &h == g_db && !h.IsConnected()) return true;
   const int code = h.ErrorCode & 0xff;
   return h.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
 
 bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
+
+bool InAttesa() { return g_inAttesa; }
+void SegnaInAttesa(bool inAttesa) { g_inAttesa = inAttesa; }
+
+bool ScritturaInCorso() { return g_scritture.load() - t_scritture > 0; }
+
+QString MotivoOccupato() {
+  if (ScritturaInCorso())
+    return QStringLiteral("il file dei sistemi salvati è occupato da un salvataggio o da un'eliminazione in corso: "
+                          "attendi che finisca e riprova");
+  return QStringLiteral("il file dei sistemi salvati è usato da un altro programma: attendi che lo lasci libero (o "
+                        "chiudi l'altro programma) e riprova");
+}
+
+QString MotivoDanneggiato() {
+  return QStringLiteral("il file dei sistemi salvati è danneggiato e il programma lo legge soltanto, senza "
+                        "modificarlo (va rimessa al suo posto una copia di sicurezza del file)");
+}
+
+namespace {
+
+// The handle's failure is one the user database's own texts say whole.
+bool DettoPerIntero(DbRef ref) {
+  const DbSQLite& h = Resolve(ref);
+  return Occupato(ref) || (g_danneggiato && h.Error && (h.ErrorCode & 0xff) == SQLITE_READONLY);
+}
+
+}  // namespace
+
+QString Motivo(DbRef ref) {
+  const DbSQLite& h = Resolve(ref);
+  if (Occupato(ref)) return MotivoOccupato();
+  if (DettoPerIntero(ref)) return MotivoDanneggiato();
+  const QString m = motivo::Database(h.ErrorCode, h.ErrorMessage);
+  return m.isEmpty() ? QStringLiteral("errore del database") : m;
+}
+
+QString Dettaglio(DbRef ref) { return DettoPerIntero(ref) ? QString() : Sql::ErrorLine(Resolve(ref)); }
+
+QString MotivoConDettaglio(DbRef ref) { return motivo::ConDettaglio(Motivo(ref), Dettaglio(ref)); }
 
 // ---- schema, version row and upgrade ----------------------------------------
 
@@ -201,7 +269,20 @@ std::optional<QStringList> TabelleEstranee(DbSQLite& db) {
 }
 
 bool Danneggiato() { return g_danneggiato; }
-void SegnaDanneggiato(bool danneggiato) { g_danneggiato = danneggiato; }
+
+void SegnaDanneggiato(bool danneggiato) {
+  g_danneggiato = danneggiato;
+  g_fileDanneggiato = danneggiato && g_db ? g_db->DatabaseFile : QString();
+  if (g_db) QueryOnly(*g_db, danneggiato);
+}
+
+void ProteggiSeDanneggiato(DbSQLite& db) {
+  if (!g_danneggiato) return;
+  if (!g_fileDanneggiato.isEmpty() && QFileInfo(db.DatabaseFile).canonicalFilePath() !=
+                                          QFileInfo(g_fileDanneggiato).canonicalFilePath())
+    return;
+  QueryOnly(db, true);
+}
 
 bool ChekIfTableExists(const QString& name, DbRef ref) {
   const QString sql = "select name" + kEol + "from sqlite_master" + kEol + "where type='table'" + kEol +
@@ -254,27 +335,48 @@ const std::vector<ColonnaAggiunta>& ColonneAggiunteSS01() {
 
 namespace {
 
-// Each column of SS01_SISTEMI but its key as the schema declares it (type,
-// null, default), by name in capitals; read once from the schema made in
-// memory, so that what the upgrade adds is what a new database holds.
-const QHash<QString, QString>& DichiarazioniSS01() {
-  static const QHash<QString, QString> dichiarazioni = [] {
-    QHash<QString, QString> out;
+// Each column of each table but its key as the schema declares it (type,
+// null, default), by name in capitals, in the schema's order; read once from
+// the schema made in memory, so that what the upgrade adds is what a new
+// database holds.
+using Dichiarazioni = std::vector<std::pair<QString, QString>>;
+const QHash<QString, Dichiarazioni>& SchemaInMemoria() {
+  static const QHash<QString, Dichiarazioni> tabelle = [] {
+    QHash<QString, Dichiarazioni> out;
     DbSQLite schema(QStringLiteral(":memory:"));
     if (!schema.CreateDatabaseFile()) return out;
     schema.SQLExecute(SchemaSql());
-    auto rs = schema.SQLSelect(QStringLiteral("pragma table_info(SS01_SISTEMI);"));
-    for (int r = 0; rs && r < rs->RecordCount(); ++r) {
-      if (rs->Field(r, "pk").IntegerValue() != 0) continue;
-      QString d = rs->Field(r, "type").StringValue();
-      d += rs->Field(r, "notnull").IntegerValue() != 0 ? QStringLiteral(" not null") : QStringLiteral(" null");
-      const DatabaseField predefinito = rs->Field(r, "dflt_value");
-      if (!predefinito.IsNull()) d += " default " + predefinito.StringValue();
-      out.insert(rs->Field(r, "name").StringValue().toUpper(), d);
+    for (const QString& tabella : TabelleUtente()) {
+      Dichiarazioni& colonne = out[tabella];
+      auto rs = schema.SQLSelect("pragma table_info(" + tabella + ");");
+      for (int r = 0; rs && r < rs->RecordCount(); ++r) {
+        if (rs->Field(r, "pk").IntegerValue() != 0) continue;
+        QString d = rs->Field(r, "type").StringValue();
+        d += rs->Field(r, "notnull").IntegerValue() != 0 ? QStringLiteral(" not null") : QStringLiteral(" null");
+        const DatabaseField predefinito = rs->Field(r, "dflt_value");
+        if (!predefinito.IsNull()) d += " default " + predefinito.StringValue();
+        colonne.emplace_back(rs->Field(r, "name").StringValue().toUpper(), d);
+      }
     }
     return out;
   }();
-  return dichiarazioni;
+  return tabelle;
+}
+
+}  // namespace
+
+const std::vector<std::pair<QString, QString>>& ColonneDelloSchema(const QString& tabella) {
+  static const Dichiarazioni nessuna;
+  const auto it = SchemaInMemoria().constFind(tabella.toUpper());
+  return it == SchemaInMemoria().constEnd() ? nessuna : *it;
+}
+
+namespace {
+
+QString Dichiarazione(const QString& tabella, const QString& colonna) {
+  for (const auto& [nome, dichiarazione] : ColonneDelloSchema(tabella))
+    if (nome == colonna.toUpper()) return dichiarazione;
+  return QString();
 }
 
 }  // namespace
@@ -291,21 +393,30 @@ bool UpgradeUserDatabase(DbSQLite& db) {
 
   const qint64 numero = NumeroVersione(GetDatabaseVersion(db));
 
-  // The columns of the saved-systems table that this database lacks.
-  auto rs = db.SQLSelect(QStringLiteral("select * from [SS01_SISTEMI] limit 0"));
-  if (db.Error || !rs) {
-    LogUpgradeError(db);
-    return false;
-  }
-  QSet<QString> present;
-  for (const QString& c : rs->Columns()) present.insert(c.toUpper());
-  // Every column the program writes: a table without one of them refuses
-  // every save, whatever version its row claims.
+  // The columns each table lacks: of the saved-systems table every column
+  // the program writes (a table without one of them refuses every save,
+  // whatever version its row claims), of the others every column the
+  // program reads (a missing one fails every reading of the table).
   QString alter;
-  for (const QString& nome : ColonneScritteSS01()) {
-    if (present.contains(nome.toUpper())) continue;
-    alter += "alter table [SS01_SISTEMI]" + kEol + "add COLUMN [" + nome + "] " +
-             DichiarazioniSS01().value(nome.toUpper()) + ";" + kEol;
+  for (const QString& tabella : TabelleUtente()) {
+    auto rs = db.SQLSelect("select * from [" + tabella + "] limit 0");
+    if (db.Error || !rs) {
+      LogUpgradeError(db);
+      return false;
+    }
+    QSet<QString> present;
+    for (const QString& c : rs->Columns()) present.insert(c.toUpper());
+    QStringList mancanti;
+    if (tabella == QLatin1String("SS01_SISTEMI")) {
+      for (const QString& nome : ColonneScritteSS01())
+        if (!present.contains(nome.toUpper())) mancanti << nome;
+    } else {
+      for (const auto& colonna : ColonneDelloSchema(tabella))
+        if (!present.contains(colonna.first)) mancanti << colonna.first;
+    }
+    for (const QString& nome : mancanti)
+      alter += "alter table [" + tabella + "]" + kEol + "add COLUMN [" + nome + "] " + Dichiarazione(tabella, nome) +
+               ";" + kEol;
   }
   if (!alter.isEmpty() && !EseguiNellUpgrade(db, alter)) return false;
 

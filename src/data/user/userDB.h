@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "DbSQLite.h"
@@ -45,15 +46,17 @@ DbSQLite& Resolve(DbRef ref = {});
 
 // ---- short waits on the user-interface thread ------------------------------------
 
-// How long a page's write (and the reading back after it) waits for a lock
-// that another connection holds: another program, or a save of this one on
-// its worker.
-inline constexpr int kAttesaBreveMs = 100;
+// How long a statement of the window's thread waits for a lock that another
+// connection holds (another program, or a save or a delete of this one on its
+// worker) before it gives up: the module handle the start opens waits so
+// long from its first statement on (DbSQLite keeps it across its openings),
+// so that no read nor write of a page holds the window more than 100 ms with
+// the page's own work. Workers, on connections of their own, wait longer.
+inline constexpr int kAttesaBreveMs = 80;
 
 // While it lives, a statement on the handle waits at most `ms` for another
-// connection's lock, not the handle's usual 10 s: the pages' writes run on the
-// user-interface thread, and a database kept busy elsewhere must not hold the
-// window. The handle's own wait comes back when it ends.
+// connection's lock, whatever the handle's own wait (a handle a test or a
+// tool opened waits 10 s). The handle's own wait comes back when it ends.
 class AttesaBreve {
  public:
   explicit AttesaBreve(DbRef ref = {}, int ms = kAttesaBreveMs);
@@ -66,11 +69,42 @@ class AttesaBreve {
   int prima_;
 };
 
-// Whether the handle's last failure was a lock held by another connection.
+// Whether the handle's last failure was a lock held by another connection;
+// for the module handle, also while its opening waits for the file another
+// program held at the start (InAttesa).
 bool Occupato(DbRef ref = {});
 // Whether the handle's last statement failed (a reader that gives nullopt
 // both for no row and for a failure is told apart by it).
 bool UltimaLetturaFallita(DbRef ref = {});
+
+// The start found the user database held by another program and left the
+// module handle closed: the opening is done again when the player next opens
+// a page that reads it (avvio::RiapriDatabaseUtente). Set by the start.
+bool InAttesa();
+void SegnaInAttesa(bool inAttesa);
+
+// The one text that says the user database is held, for every message of
+// the pages ("il file dei sistemi salvati è usato da un altro programma:
+// ..."); when this program's own save or delete holds it (on its worker),
+// says that instead. Lower case, no full stop: it follows "perché".
+QString MotivoOccupato();
+// The text that says the user database is damaged and only read.
+QString MotivoDanneggiato();
+// Why the handle's last statement on the user database failed, for the
+// player: MotivoOccupato() for a lock, MotivoDanneggiato() for a write
+// refused on a damaged file, otherwise motivo::Database. Lower case, no full
+// stop, no detail.
+QString Motivo(DbRef ref = {});
+// SQLite's own words on the failure ("<code> - <message>"), when Motivo()
+// says less than they do; empty when it says it whole (a lock, a damaged
+// file). For motivo::ConDettaglio, which says them in Italian.
+QString Dettaglio(DbRef ref = {});
+// Motivo() followed by Dettaglio() (motivo::ConDettaglio): what a message
+// ends with.
+QString MotivoConDettaglio(DbRef ref = {});
+// True while a save or a delete of this program writes the user database
+// on a connection of its own.
+bool ScritturaInCorso();
 
 // ---- schema, version row and start-up upgrade ---------------------------------
 
@@ -100,8 +134,16 @@ std::optional<QStringList> TabelleEstranee(DbSQLite& db);
 // SQLite found it damaged. Rows read from it may then be missing or cut
 // short, so a page never shows them as whole (a system's column grid) while
 // it is set. The start-up sets it at every opening.
+//
+// A damaged file is only read: while it is marked, every connection of the
+// program's to it refuses writes (SQLite's query_only: a write fails as on a
+// read-only file, and Motivo() says why), the module handle from the marking
+// on, the workers' connections from their opening (ProteggiSeDanneggiato).
 bool Danneggiato();
 void SegnaDanneggiato(bool danneggiato);
+// A connection opened on the user database refuses writes when the file is
+// marked damaged.
+void ProteggiSeDanneggiato(DbSQLite& db);
 
 // True when the database holds a table of that name (trimmed, letter case kept).
 bool ChekIfTableExists(const QString& name, DbRef ref = {});
@@ -110,6 +152,11 @@ QString GetDatabaseVersion(DbRef ref = {});
 // Writes ver (trimmed) into row 1 of IM00_SETTINGS; false on failure, logged as
 // "userDB.AggiornaVersioneDatabase - ErrorCode: <code> - ErrorMessage: <message>".
 bool AggiornaVersioneDatabase(const QString& ver, DbRef ref = {});
+
+// The columns of a table of the user database (one of TabelleUtente) but its
+// key, by name in capitals, each with its declaration as the schema gives it
+// (type, null, default), in the schema's order.
+const std::vector<std::pair<QString, QString>>& ColonneDelloSchema(const QString& tabella);
 
 // The columns of SS01_SISTEMI that older user databases lack, with their
 // declarations, in the order the upgrade adds them.
@@ -126,9 +173,11 @@ const QStringList& ColonneScritteSS01();
 // Start-up upgrade of an opened user database: creates IM00_SETTINGS at "1.00"
 // when it is missing, adds to SS01_SISTEMI every column the program writes
 // that the table lacks (ColonneScritteSS01, declared as the schema declares
-// it; those of ColonneAggiunteSS01 in their order), all in one transaction,
-// and then, when every column is present and the stored version is older
-// than the program's, writes the program's version.
+// it; those of ColonneAggiunteSS01 in their order) and to the other tables
+// every column of the schema (ColonneDelloSchema: all the program reads)
+// that they lack, all in one transaction, and then, when every column is
+// present and the stored version is older than the program's, writes the
+// program's version.
 // A failure is logged as "wMain.Open - ErrorCode: ... - ErrorMessage: ...",
 // leaves the version row as it was (so the next start tries again) and gives
 // false. A database already up to date is not written at all.
@@ -180,9 +229,10 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
                             DbRef ref = {}, Avanzamento* avanzamento = nullptr);
 // A second connection to the user database (db, else the module handle), for
 // a worker thread that saves a large system while the program goes on using
-// its own: each waits for the other's lock instead of failing (a read of the
-// program's meets a lock only once the save has more to write than its cache
-// holds, and then waits for its commit). nullptr (logged) when it cannot open.
+// its own: it waits up to 30 s for another connection's lock (the window's
+// own handle keeps its short wait: a read of the window's that meets the
+// save's lock gives up and says so). It refuses writes on a file marked
+// damaged. nullptr (logged) when it cannot open.
 std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref = {});
 // Deletes a system's columns and its header in one transaction.
 EsitoScrittura EliminaSistema(qint64 id, DbRef ref = {});

@@ -44,6 +44,16 @@ struct Eliminazione {
 };
 EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref);
 
+// While it lives, a save or a delete of this program writes the user
+// database (ScritturaInCorso).
+class ScritturaPropria {
+ public:
+  ScritturaPropria();
+  ~ScritturaPropria();
+  ScritturaPropria(const ScritturaPropria&) = delete;
+  ScritturaPropria& operator=(const ScritturaPropria&) = delete;
+};
+
 // The columns of one system (bound as ?1), in column order: the column number
 // then its six numbers.
 inline const QString& SelectColonneSql() {

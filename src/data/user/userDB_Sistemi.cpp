@@ -155,13 +155,16 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
   EsitoScrittura e;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
-    e.messaggio = QStringLiteral("Sistema non salvato: il database utente non è aperto.");
+    e.messaggio = QStringLiteral("Sistema non salvato: ") +
+                  (Occupato(h) ? MotivoOccupato() : QStringLiteral("il database utente non è aperto")) +
+                  QStringLiteral(".");
     return e;
   }
+  const interno::ScritturaPropria propria;
   // The failure is in the handle's error state (and logged): nothing is kept.
   auto fallito = [&]() {
     e = EsitoScrittura();
-    e.messaggio = "Sistema non salvato: " + motivo::ErroreDatabase(h);
+    e.messaggio = "Sistema non salvato: " + MotivoConDettaglio(h);
     return e;
   };
   auto fallitoQui = [&]() {
@@ -231,10 +234,10 @@ std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref) {
     Log::Write(Sql::ErrorLine(*c));
     return nullptr;
   }
-  // Readers of the program's own connection are waited for, and wait in turn
-  // while the save holds the file (a read never fails for the save's sake).
+  // The window's readers are waited for; they, in turn, wait only briefly
+  // while the save holds the file, and say so (MotivoOccupato).
   c->SetBusyTimeout(kAttesaBloccoMs);
-  h.SetBusyTimeout(kAttesaBloccoMs);
+  ProteggiSeDanneggiato(*c);
   return c;
 }
 

@@ -573,7 +573,53 @@ void wMain::ShowPage(CustTabButton* keep, int page) {
 }
 
 void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
-void wMain::cmdCreaSistema_Action() { ShowPage(cmdCreaSistema, 1); }
+
+void wMain::cmdCreaSistema_Action() {
+  // The builder's menu of algorithms comes from the user database too.
+  RiapriDatabaseUtente();
+  ShowPage(cmdCreaSistema, 1);
+}
+
+bool wMain::RiapriDatabaseUtente() {
+  // Still held: the page that reads it says so.
+  if (!avvio::AperturaUtenteSospesa() || avvio::FileUtenteOccupato()) return false;
+  // A small file is checked in a moment; a large one goes on checking while
+  // the window answers, and the opening follows.
+  if (!avvio::ControlloPerRiaperturaPronto(50)) {
+    if (!tmrRiapertura_) {
+      tmrRiapertura_ = new QTimer(this);
+      tmrRiapertura_->setInterval(50);
+      connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
+        if (!avvio::ControlloPerRiaperturaPronto(0)) return;
+        tmrRiapertura_->stop();
+        FinisciRiapertura(true);
+      });
+    }
+    tmrRiapertura_->start();
+    return true;
+  }
+  FinisciRiapertura(false);
+  return false;
+}
+
+void wMain::FinisciRiapertura(bool dopoIlControllo) {
+  const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
+  if (outcome.occupato) {
+    // Held again meanwhile: once the check went on by itself, the page shown
+    // says so, as it would have (otherwise the page about to be shown does).
+    if (dopoIlControllo) {
+      if (stato_.iPagina == 2) cntSistSalvati()->PaginaMostrata();
+      if (stato_.iPagina == 3) cntAlgoritmi()->PaginaMostrata();
+      if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+    }
+    return;
+  }
+  Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
+  Tell(outcome.messaggi);
+  cntSistSalvati()->RefreshData(0);
+  cntAlgoritmi()->RefreshData();
+  if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+}
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
 
@@ -596,10 +642,17 @@ void wMain::cntStorico_AfterRefreshData() {
 
 void wMain::cmdSistemiSalvati_Action() {
   cntSistSalvati()->ParentWindow = this;
+  const bool inApertura = RiapriDatabaseUtente();
   ShowPage(cmdSistemiSalvati, 2);
+  // A list that could not be read before (the file held) is read now.
+  if (!inApertura) cntSistSalvati_->PaginaMostrata();
 }
 
-void wMain::cmdAlgoritmi_Action() { ShowPage(cmdAlgoritmi, 3); }
+void wMain::cmdAlgoritmi_Action() {
+  const bool inApertura = RiapriDatabaseUtente();
+  ShowPage(cmdAlgoritmi, 3);
+  if (!inApertura) cntAlgoritmi_->PaginaMostrata();
+}
 
 void wMain::cmdTestStampa_Action() {
   for (CustTabButton* t : {cmdStorico, cmdCreaSistema, cmdSistemiSalvati, cmdAlgoritmi}) t->SetSelected(false);
@@ -609,7 +662,8 @@ void wMain::cmdTestStampa_Action() {
   const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : stato_.cColorBackground;
   contImpStampante* page = cntImpStampa();
   page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
-  page->LoadSettings();
+  // While the user database is being opened, its calibration comes with it.
+  if (!RiapriDatabaseUtente()) page->LoadSettings();
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;
   page->MettiFuocoSulPrimoCampo();

@@ -1,6 +1,7 @@
 // Saved systems and their columns: round trip, failed saves, delete, rename.
 
 #include <memory>
+#include <thread>
 
 #include <QDate>
 
@@ -220,7 +221,8 @@ TEST_F(SystemsTest, SaveTakesColumnsOneAtATime) {
 }
 
 // A user database of an older layout, whose systems table lacks a column the
-// program writes: the user reads why in Italian, SQLite's text after it.
+// program writes: the user reads why in Italian, SQLite's words after it in
+// Italian too; the log keeps them as SQLite said them.
 TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   Exec("ALTER TABLE SS01_SISTEMI DROP COLUMN SS01_GRUPPO3_NUMS;");
   Log::Capture log;
@@ -229,7 +231,7 @@ TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   EXPECT_FALSE(e.ok);
   EXPECT_EQ(e.messaggio,
             "Sistema non salvato: il database non ha la struttura attesa (manca una tabella o una colonna)\n"
-            "(dettaglio: 1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS)");
+            "(dettaglio: 1 - la tabella SS01_SISTEMI non ha la colonna SS01_GRUPPO3_NUMS)");
   EXPECT_TRUE(log.Contains("1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS"))
       << qPrintable(log.Lines().join('\n'));
   EXPECT_EQ(Dump("SS02_COLONNE"), "");
@@ -311,6 +313,42 @@ TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
   EXPECT_EQ(letture, 1);
   EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id), cols));
   EXPECT_TRUE(SameColumns(userDB::CaricaColonne(e.id, c.get()), cols));
+}
+
+// The window's handle keeps its short wait through a worker's save (the save
+// waits on its own connection), and while the save writes, a lock met on the
+// window is told as the save's, not another program's.
+TEST_F(SystemsTest, AWorkersSaveLeavesTheWindowsWaitAsItWasAndIsToldAsTheProgramsOwn) {
+  db_.SetBusyTimeout(userDB::kAttesaBreveMs);
+  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDiScrittura();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(db_.BusyTimeout(), userDB::kAttesaBreveMs);
+  EXPECT_GT(c->BusyTimeout(), 1000) << "the worker waits for the window's readings";
+  EXPECT_FALSE(userDB::ScritturaInCorso());
+  const QString altro = userDB::MotivoOccupato();
+  EXPECT_TRUE(altro.contains("usato da un altro programma")) << altro.toStdString();
+  const auto cols = Columns(10);
+  SS01_SISTEMI s = DistinctSystem("dal lavoratore");
+  bool inCorso = false;
+  QString detto;
+  const userDB::EsitoScrittura e = userDB::SalvaSistema(
+      s, 10,
+      [&](qint64 i) {
+        // Asked from another thread, as the window asks while a worker saves.
+        if (i == 5) std::thread([&] {
+          inCorso = userDB::ScritturaInCorso();
+          detto = userDB::MotivoOccupato();
+        }).join();
+        return cols[static_cast<size_t>(i)];
+      },
+      c.get());
+  ASSERT_TRUE(e.ok) << qPrintable(e.messaggio);
+  EXPECT_TRUE(inCorso);
+  EXPECT_TRUE(detto.contains("salvataggio")) << detto.toStdString();
+  c.reset();
+  EXPECT_FALSE(userDB::ScritturaInCorso());
+  EXPECT_EQ(userDB::MotivoOccupato(), altro);
+  EXPECT_EQ(db_.BusyTimeout(), userDB::kAttesaBreveMs) << "never raised by the save";
 }
 
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {

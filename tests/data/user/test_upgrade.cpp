@@ -1,5 +1,7 @@
 // Start-up upgrade of user databases made by older versions of the program.
 
+#include <map>
+
 #include "App.h"
 #include "Log.h"
 #include "TestSupport.h"
@@ -149,6 +151,92 @@ TEST_F(UpgradeTest, EveryColumnTheProgramWritesIsAddedWhenMissing) {
       EXPECT_EQ(read.SS01_GEMELLI_MAX, 2);
       EXPECT_EQ(read.SS01_GRUPPO2_NUMS, "5-6");
     }
+  }
+}
+
+// Every column the program reads in the other tables (columns, algorithms,
+// rules, calibration) comes back when a table lacks it, declared as in a new
+// database, in the same one transaction as the saved systems' columns; the
+// rows kept read as before, the added column at its default.
+TEST_F(UpgradeTest, EveryColumnTheProgramReadsInTheOtherTablesIsAddedWhenMissing) {
+  auto declarations = [this](const QString& table) {
+    QStringList out;
+    auto rs = db_.SQLSelect("pragma table_info(" + table + ")");
+    for (int r = 0; rs && r < rs->RecordCount(); ++r)
+      out << rs->Field(r, "name").StringValue() + " " + rs->Field(r, "type").StringValue() + " " +
+                 rs->Field(r, "notnull").StringValue() + " " + rs->Field(r, "dflt_value").StringValue() + " " +
+                 rs->Field(r, "pk").StringValue();
+    out.sort();
+    return out;
+  };
+  struct Case {
+    const char* what;
+    QString drop;              // the statements that take the columns away
+    QStringList tables;        // whose declarations must come back
+  };
+  const Case cases[] = {
+      {"the columns without their numbers", "drop index IX_SS02_ID_SS01; alter table SS02_COLONNE drop column SS02_NCOL;",
+       {"SS02_COLONNE"}},
+      {"algorithms without a description", "alter table AL01_ALGORITMI drop column AL01_DESCR;", {"AL01_ALGORITMI"}},
+      {"rules without positions nor ranges",
+       "drop index IX_AL02_ID_AL01; alter table AL02_REGOLE drop column AL02_POS; "
+       "alter table AL02_REGOLE drop column AL02_AL;",
+       {"AL02_REGOLE"}},
+      {"a calibration without a mark's distance", "alter table IM01_IMP_STAMPANTE drop column IM01_MARC_DIST_Y;",
+       {"IM01_IMP_STAMPANTE"}},
+      {"every table lacking one", "alter table SS01_SISTEMI drop column SS01_GEMELLI_MAX; "
+                                  "alter table AL01_ALGORITMI drop column AL01_NOME; "
+                                  "alter table IM01_IMP_STAMPANTE drop column IM01_ZOOMX;",
+       {"SS01_SISTEMI", "AL01_ALGORITMI", "IM01_IMP_STAMPANTE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    ASSERT_TRUE(QFile::remove(db_.DatabaseFile));
+    SetUp();
+    std::map<QString, QStringList> fresh;
+    for (const QString& t : c.tables) fresh[t] = declarations(t);
+    // Something stored in each table.
+    ClsColonna col;
+    col.ID = 1, col.Num1 = 1, col.Num2 = 2, col.Num3 = 3, col.Num4 = 4, col.Num5 = 5, col.Num6 = 6;
+    SS01_SISTEMI s;
+    s.SS01_NOME = "vecchio";
+    ASSERT_TRUE(userDB::SalvaSistema(s, {col}).ok);
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Mio";
+    a.AL01_DESCR = "Descritto";
+    ASSERT_TRUE(userDB::Insert_AL01(a, &a.AL01_ID));
+    AL02_REGOLE r;
+    r.AL02_ID_AL01 = a.AL01_ID;
+    r.AL02_POS = 1;
+    r.AL02_DAL = 3;
+    r.AL02_AL = 9;
+    ASSERT_TRUE(userDB::Insert_AL02(r));
+    Exec(c.drop);
+    // The version row says it is current: the columns are added all the same.
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    for (const QString& t : c.tables) EXPECT_EQ(declarations(t), fresh[t]) << t.toStdString();
+    EXPECT_EQ(db_.TransactionDepth(), 0);
+
+    // Every reading works on the rows kept; the added columns at their defaults.
+    const std::vector<ClsColonna> colonne = userDB::CaricaColonne(s.SS01_ID);
+    ASSERT_EQ(colonne.size(), 1u);
+    EXPECT_EQ(colonne[0].Num6, 6);
+    auto algoritmi = userDB::GetRs_AL01(0);
+    ASSERT_TRUE(algoritmi.has_value());
+    EXPECT_EQ(algoritmi->RecordCount(), 1);
+    auto regole = userDB::GetRs_AL02(a);
+    ASSERT_TRUE(regole.has_value());
+    EXPECT_EQ(regole->RecordCount(), 1);
+    EXPECT_EQ(userDB::ToAL02(*regole, 0).AL02_DAL, 3);
+    const auto calibrazione = userDB::GetClass_IM01();
+    ASSERT_TRUE(calibrazione.has_value());
+    EXPECT_DOUBLE_EQ(calibrazione->IM01_ZOOMX, userDB::ImpostazioniDiFabbrica().IM01_ZOOMX);
+    EXPECT_DOUBLE_EQ(calibrazione->IM01_MARC_DIST_Y, userDB::ImpostazioniDiFabbrica().IM01_MARC_DIST_Y);
+    // And nothing is done at the next start.
+    const QString schema = Schema();
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(Schema(), schema);
   }
 }
 

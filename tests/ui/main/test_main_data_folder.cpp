@@ -46,10 +46,11 @@ TEST(DataFolder, AFolderThatCannotBeCreatedIsToldInItalianFirst) {
     const QStringList lines = e.split('\n');
     ASSERT_EQ(lines.size(), 2) << qPrintable(e);
     EXPECT_EQ(lines[0], "Non è stato possibile creare la cartella dei dati: " + folder);
-    EXPECT_TRUE(lines[1].startsWith("(dettaglio: 14 - unable to open database file: ")) << qPrintable(lines[1]);
+    // SQLite's words never come first, and come in Italian.
+    EXPECT_TRUE(lines[1].startsWith("(dettaglio: 14 - impossibile aprire il file del database: "))
+        << qPrintable(lines[1]);
     EXPECT_TRUE(lines[1].endsWith(")"));
-    // SQLite's words never come first.
-    EXPECT_FALSE(lines[0].contains("does not exist"));
+    EXPECT_FALSE(e.contains("does not exist"));
     EXPECT_TRUE(log.AnyEndsWith(files[i] + " does not exist")) << qPrintable(log.Lines().join('\n'));
   }
 

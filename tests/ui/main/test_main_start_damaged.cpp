@@ -98,6 +98,9 @@ TEST(MainStartDamaged, ThePlayerReadsWhatHappened) {
       "a saved-systems table lacking columns the program writes",
       "a read-only archive written before the delay history's rule",
       "a folder in place of the archive",
+      "a user database that is no database",
+      "a folder in place of the user database",
+      "a user database without its columns table",
   };
   const QString shipped = testsupport::BinaryPath("share/quintora/IniFiles/");
   int index = 0;

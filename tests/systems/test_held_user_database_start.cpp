@@ -1,0 +1,125 @@
+// The program started while another program holds the user database (a
+// connection of its own in an exclusive transaction: not even a reading gets
+// through): the window comes at once and says so once; the pages that read
+// the file say it again when they are opened while it is still held, and
+// read it once it is free. A process of its own: the program starts once.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "Controlli.h"
+#include "CustTabButton.h"
+#include "DbSQLite.h"
+#include "GuiTestSupport.h"
+#include "ListGrid.h"
+#include "STARTUP.h"
+#include "SavedSystemSupport.h"
+#include "TestSupport.h"
+#include "algorithms/contAlgoritmi.h"
+#include "builder/contCreaSistema.h"
+#include "data/user/userDB.h"
+#include "systems/contSistemiSalvati.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItIsFree) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData = dir.filePath("data/");
+  // The files of a first start, with a saved system and an algorithm.
+  STARTUP first;
+  first.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
+  first.overrideAppData = appData;
+  first.CreaCartelleProgramma();
+  const QString file = first.pathAppIni() + "UserData.s3db";
+  {
+    DbSQLite user(file);
+    ASSERT_TRUE(user.Connect());
+    SS01_SISTEMI s = testsupport::IntestazioneSistema("Alfa", {1, 2, 3, 4, 5, 6}, 1, QDate(2024, 5, 1));
+    ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}, &user).ok);
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Ritardatari";
+    a.AL01_DATA = QDate(2024, 3, 5);
+    ASSERT_TRUE(userDB::Insert_AL01(a, nullptr, &user));
+  }
+
+  // Another program holds the file for the whole start.
+  auto altro = std::make_unique<DbSQLite>(file);
+  ASSERT_TRUE(altro->Connect());
+  altro->SQLExecute(QStringLiteral("begin exclusive"));
+  ASSERT_FALSE(altro->Error) << altro->ErrorMessage.toStdString();
+
+  QElapsedTimer t;
+  t.start();
+  guitest::StartProgramIn(appData);
+  const qint64 avvio = t.elapsed();
+  std::printf("Start with the user database held: %lld ms\n", static_cast<long long>(avvio));
+  wMain* w = wMain::Instance();
+  // SQLite waits 10 s a statement on a held file; the start waits for none
+  // of them (with room for a loaded machine).
+  EXPECT_LT(avvio, 8000);
+  EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati è usato da un altro programma."});
+  EXPECT_TRUE(userDB::InAttesa());
+  EXPECT_FALSE(userDB::Danneggiato());
+  auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
+  auto* algoritmi = guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi");
+  auto* menu = guitest::Controllo<QComboBox>(w->cntCreaSist(), "cboAlgoritmi");
+  EXPECT_EQ(sistemi->ListCount(), 0);
+  EXPECT_EQ(algoritmi->ListCount(), 0);
+  EXPECT_EQ(menu->count(), 0);
+  EXPECT_GT(guitest::Controllo<ListGrid>(w, "grdEstrazioni")->ListCount(), 0) << "the archive page is whole";
+
+  // Still held: each page that reads it says so when it is opened, at once.
+  struct Pagina {
+    const char* tab;
+    QString messaggio;
+  };
+  for (const Pagina& p : {Pagina{"cmdSistemiSalvati", "Sistemi salvati non letti"},
+                          Pagina{"cmdAlgoritmi", "Algoritmi non letti"}}) {
+    SCOPED_TRACE(p.tab);
+    guitest::DialogCapture dialoghi;
+    t.restart();
+    guitest::Controllo<CustTabButton>(w, p.tab)->Push();
+    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, p.messaggio);
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()))
+        << dialoghi.shown[0].explanation.toStdString();
+  }
+  guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
+  guitest::SaveArtifact(w, "systems", "start_while_held.png");
+  EXPECT_EQ(sistemi->ListCount(), 0);
+
+  // The hold ends: the next opening of a page reads the file, silently.
+  altro.reset();
+  {
+    guitest::DialogCapture dialoghi;
+    guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+  }
+  EXPECT_FALSE(userDB::InAttesa());
+  ASSERT_EQ(sistemi->ListCount(), 1);
+  EXPECT_EQ(sistemi->Cell(0, 2), "Alfa");
+  EXPECT_EQ(w->cntSistSalvati()->Stato().Ridotte.size(), 1u);
+  EXPECT_EQ(algoritmi->ListCount(), 1);
+  EXPECT_EQ(menu->count(), 1) << "the builder's menu of algorithms too";
+  guitest::SaveArtifact(w, "systems", "start_while_held_then_free.png");
+  {
+    guitest::DialogCapture dialoghi;
+    guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+    EXPECT_TRUE(dialoghi.shown.isEmpty());
+  }
+  // And it is written again.
+  EXPECT_TRUE(userDB::Update_SS01(sistemi->RowTag(0).Field("SS01_ID").IntegerValue(), "Alfa 2"));
+  w->cmdStorico_Action();
+}
+
+}  // namespace
