@@ -991,9 +991,11 @@ void contSistemiSalvati::Verifica(bool segnala) {
   RidisegnaEstrazione();
 
   grdRis->DeleteAllRows();
+  // The counts with the thousands separators, as "Tot.Colonne" shows them.
+  const QLocale it(QLocale::Italian, QLocale::Italy);
   std::vector<QStringList> rows;
   for (int r = 0; r < verifica::kRigheTotali; ++r)
-    rows.push_back({verifica::EtichetteTotali()[r], QString::number(esito.totali[static_cast<size_t>(r)])});
+    rows.push_back({verifica::EtichetteTotali()[r], it.toString(esito.totali[static_cast<size_t>(r)])});
   grdRis->AddRows(rows);
   cnvVerifica->update();
 }
