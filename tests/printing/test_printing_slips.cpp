@@ -163,7 +163,7 @@ TEST_F(SlipJobTest, NothingToPrintIsToldAndNoDialogOpens) {
     SCOPED_TRACE(testing::Message() << c.columns << " columns from " << c.first);
     RecordingBackend backend(kPW, kPH);
     guitest::DialogCapture dialogs;
-    mStampa::VirtualRidotte() = Columns(c.columns);
+    mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(c.columns));
     mStampa::StampaSchedine(c.first, true);
     EXPECT_TRUE(backend.jobs.empty());
     EXPECT_EQ(dialogs.Messages(), QStringList{"Non ci sono colonne da stampare."});
@@ -184,7 +184,7 @@ TEST_F(SlipJobTest, EveryJobUsesTheLastSavedCalibrationEvenWhenCancelled) {
   guitest::DialogCapture dialogs;
   QWidget owner;
   mStampa::wVirtualPrint() = &owner;
-  mStampa::VirtualRidotte() = Columns(3);
+  mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(3));
   mStampa::StampaSchedine(1, true);
   EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_OFFSET_LEFT, 3.25);
   EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -199,6 +199,7 @@ TEST_F(SlipJobTest, EveryJobUsesTheLastSavedCalibrationEvenWhenCancelled) {
 
   backend.cancel = false;
   mStampa::StampaSchedine(1, true);
+  ASSERT_TRUE(FineStampa());
   ASSERT_EQ(backend.recorders.size(), 1u);
   const auto ovals = backend.recorders[0]->Of(DrawOp::Kind::Oval);
   ASSERT_EQ(ovals.size(), 18u);
@@ -222,7 +223,7 @@ TEST_F(SlipJobTest, LoadSettingsCopiesTheStoredValuesAsTheyAre) {
   EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_ZOOMX, 1.23456789);
   RecordingBackend backend(kPW, kPH);
   guitest::DialogCapture dialogs;
-  mStampa::VirtualRidotte() = Columns(2);
+  mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(2));
   mStampa::StampaSchedine(1, true);
   mStampa::AvviaTestDiStampa();
   EXPECT_TRUE(backend.jobs.empty());
@@ -249,7 +250,7 @@ TEST_F(SlipJobTest, AStoredCalibrationThatCannotPlaceMarksIsRefused) {
     Exec(QString("update IM01_IMP_STAMPANTE set %1 = %2 where IM01_ID = 1").arg(c.column, c.value));
     RecordingBackend backend(kPW, kPH);
     guitest::DialogCapture dialogs;
-    mStampa::VirtualRidotte() = Columns(2);
+    mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(2));
     mStampa::StampaSchedine(1, true);
     mStampa::AvviaTestDiStampa();
     EXPECT_TRUE(backend.jobs.empty());
@@ -328,7 +329,7 @@ using TestPageJobTest = UserDbTest;
 TEST_F(TestPageJobTest, PageSetupIsFreeStandingAndWorksWithNoSystem) {
   RecordingBackend backend(kPW, kPH);
   guitest::DialogCapture dialogs;
-  mStampa::VirtualRidotte().clear();
+  mStampa::VirtualRidotte() = {};
   mStampa::wVirtualPrint() = nullptr;
   mStampa::AvviaTestDiStampa();
   ASSERT_EQ(backend.jobs.size(), 1u);

@@ -460,6 +460,7 @@ TEST_F(SummaryJobTest, AStoredSystemPrintsAllItsColumnsOnA4AndAsPdf) {
     RecordingBackend backend(538, 785);
     guitest::DialogCapture dialogs;
     mStampa::StampaProspettoSuA4(row, kGreen);
+    ASSERT_TRUE(FineStampa());
     ASSERT_EQ(backend.recorders.size(), 1u);
     const PrintRecorder& rec = *backend.recorders[0];
     EXPECT_EQ(rec.pages, 3);
@@ -492,6 +493,7 @@ TEST_F(SummaryJobTest, AStoredSystemPrintsAllItsColumnsOnA4AndAsPdf) {
     return PainterSurface::ForPdf(path, job.carta, job.paginaIntera);
   });
   mStampa::StampaProspettoSuA4(row, kGreen);
+  ASSERT_TRUE(FineStampa());
   mStampa::SetPrintBackend(previous);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
