@@ -223,6 +223,36 @@ TEST(LargePrint, ThePrintKeepsItsSystemAndNoSystemIsDroppedMeanwhile) {
   ExpectSenzaStampa(page);
 }
 
+// "Ferma" on a print to a printer: the pages drawn by then were given to it,
+// and the player is told how many and that they cannot be taken back.
+TEST(LargePrint, AStopSaysWhatThePrinterWasGiven) {
+  wMain* w = guitest::StartProgramActive();
+  // Every six of 1 to 8: 28 columns, 6 slips.
+  const qint64 id = testsupport::SalvaSistemaDiProva("Otto numeri", testsupport::DaUnoA(8), testsupport::Integrale(8),
+                                                     QDate(2024, 8, 1));
+  contSistemiSalvati* page = Selezionato(w, id);
+  RecordingBackend backend(281, 624);
+  std::atomic<bool> aperto{false};
+  backend.cancello = &aperto;
+  guitest::DialogCapture dialogs;
+  guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push();
+  ASSERT_NE(mStampa::InCorso(), nullptr);
+  // The first slip drawn, the second held back until "Ferma".
+  ASSERT_TRUE(guitest::WaitUntil([] { return mStampa::InCorso() && mStampa::InCorso()->Fatte() == 1; }, 10000));
+  guitest::Controllo<CustButton>(page, "cmdFermaStampa")->Push();
+  aperto = true;
+  ASSERT_TRUE(FineStampa());
+  ASSERT_EQ(dialogs.shown.size(), 1);
+  EXPECT_EQ(dialogs.shown[0].title, "Stampa schedine");
+  EXPECT_EQ(dialogs.shown[0].message, "Stampa fermata");
+  EXPECT_EQ(dialogs.shown[0].explanation,
+            "La stampa è stata fermata dopo 2 pagine di 6: alla stampante sono state mandate solo le prime 2 pagine, "
+            "le altre non verranno stampate. Le pagine già mandate non si possono richiamare dal programma.");
+  ASSERT_EQ(backend.recorders.size(), 1u);
+  EXPECT_EQ(backend.recorders[0]->pages, 2);
+  ExpectSenzaStampa(page);
+}
+
 // Another program holds the user database: each print command says so at
 // once (not after SQLite's ten seconds), opens no dialog and leaves the page
 // as it was. A hold that begins while the dialogs are open is told by the

@@ -3,7 +3,9 @@
 // calibration that cannot place marks, and the same drawing in a PDF.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QWidget>
 #include <cmath>
@@ -128,6 +130,25 @@ TEST(SlipPrinting, ColumnsGoFiveToASlipFromTheFirstColumnAsked) {
     for (const auto& p : c.pages) expected += 6 * p.size();
     EXPECT_EQ(rec.Of(DrawOp::Kind::Oval).size(), expected);
   }
+}
+
+// The pages counted before the slips are drawn (the question of a large
+// print) are the pages drawn.
+TEST(SlipPrinting, PagesCountedBeforeDrawingAreThePagesDrawn) {
+  const struct {
+    int columns;
+    qint64 first;
+    bool all;
+  } cases[] = {{1, 1, true}, {5, 1, true}, {6, 1, true}, {10, 1, true}, {11, 3, true}, {12, 1, false}, {7, 4, true},
+               {7, 7, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " columns from " << c.first << (c.all ? " all" : " one slip"));
+    PrintRecorder rec(kPW, kPH);
+    mStampa::DisegnaSchedine(rec, {}, Columns(c.columns), c.first, c.all);
+    EXPECT_EQ(mStampa::PagineSchedine(c.columns, c.first, c.all), rec.pages);
+  }
+  EXPECT_EQ(mStampa::PagineSchedine(5245786, 1, true), 1049158);
+  EXPECT_EQ(mStampa::PagineSchedine(3, 4, true), 0);
 }
 
 TEST(SlipPrinting, DoublingThePageWidthDoublesEveryXAndKeepsEveryY) {
@@ -362,6 +383,44 @@ TEST(PrintSurfaces, PrinterInPdfModeAndPdfWriterGiveTheSameArea) {
   }
   QFile::remove(dir + "area_writer.pdf");
   QFile::remove(dir + "area_printer.pdf");
+}
+
+// A PDF takes the chosen name only whole: a job ended complete replaces the
+// file that had that name, a stopped one leaves it as it was and no file of
+// its own, and a job that drew nothing writes nothing.
+TEST(PrintSurfaces, APdfTakesItsNameOnlyWhole) {
+  const QString path = guitest::ArtifactPath("printing", "sostituito.pdf");
+  const QPageSize slip(QSizeF(99, 220), QPageSize::Millimeter, "Schedina", QPageSize::ExactMatch);
+  auto before = [&path] {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("il file di prima");
+  };
+  auto content = [&path] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+  };
+  auto leftovers = [&path] {
+    return QDir(QFileInfo(path).absolutePath()).entryList({".sostituito.pdf.*"}, QDir::Files | QDir::Hidden);
+  };
+  const struct {
+    const char* what;
+    bool draw, complete;
+    bool replaced;
+  } cases[] = {{"stopped", true, false, false}, {"complete", true, true, true}, {"nothing drawn", false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    before();
+    auto pdf = PainterSurface::ForPdf(path, slip, true);
+    EXPECT_EQ(pdf->File(), path);
+    if (c.draw) mStampa::DisegnaSchedine(*pdf, {}, Columns(7), 1, true);
+    EXPECT_EQ(content(), QByteArray("il file di prima")) << "the chosen file is not written while the job goes on";
+    EXPECT_TRUE(pdf->Chiudi(c.complete));
+    EXPECT_EQ(content().startsWith("%PDF"), c.replaced);
+    if (!c.replaced) EXPECT_EQ(content(), QByteArray("il file di prima"));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+  }
+  QFile::remove(path);
 }
 
 // The PDFs a person looks at: a seven-column system on two slips, and the
