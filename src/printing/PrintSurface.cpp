@@ -155,12 +155,23 @@ void PainterSurface::DrawText(const QString& text, double x, double baseline) {
   painter_.drawText(QPointF(x * k_, baseline * k_), text);
 }
 
+PainterSurface::Misura& PainterSurface::MisuraDi(const QString& text) {
+  // A surface measures a few hundred different texts at most; should one
+  // measure many more, the oldest measures go.
+  if (misure_.size() > 4096) misure_.clear();
+  return misure_[qMakePair(font_.pointSizeF(), text)];
+}
+
 double PainterSurface::TextWidth(const QString& text) {
   if (text.isEmpty()) return 0.0;
-  return QFontMetricsF(font_, device_.get()).horizontalAdvance(text) / k_;
+  Misura& m = MisuraDi(text);
+  if (m.larghezza < 0) m.larghezza = QFontMetricsF(font_, device_.get()).horizontalAdvance(text) / k_;
+  return m.larghezza;
 }
 
 double PainterSurface::TextHeight(const QString& text, double wrapWidth) {
+  Misura& m = MisuraDi(text);
+  if (m.altezza >= 0 && m.aCapo == wrapWidth) return m.altezza;
   const QFontMetricsF fm(font_, device_.get());
   double h = fm.height();
   if (!text.isEmpty()) {
@@ -168,7 +179,9 @@ double PainterSurface::TextHeight(const QString& text, double wrapWidth) {
                                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
     h = std::max(h, r.height());
   }
-  return h / k_;
+  m.altezza = h / k_;
+  m.aCapo = wrapWidth;
+  return m.altezza;
 }
 
 double PainterSurface::TextDescent() { return QFontMetricsF(font_, device_.get()).descent() / k_; }

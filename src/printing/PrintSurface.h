@@ -6,6 +6,7 @@
 // stand behind it, so one routine makes the same drawing on each.
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -148,6 +149,15 @@ class PainterSurface : public PrintSurface {
   int height_ = 0;
   QColor color_{0, 0, 0};
   QFont font_;
+  // Measures of the texts met so far, by size and text: a summary measures
+  // the same ninety numbers on every page.
+  struct Misura {
+    double larghezza = -1;
+    double altezza = -1;
+    double aCapo = 0;  // the wrap width of `altezza`
+  };
+  QHash<QPair<double, QString>, Misura> misure_;
+  Misura& MisuraDi(const QString& text);
   QString file_;
   QString temporaneo_;
   bool fallito_ = false;

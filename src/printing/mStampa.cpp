@@ -48,6 +48,11 @@ const QString kTitoloProspetto = QStringLiteral("Stampa prospetto");
 
 QString FileUtente() { return QDir::toNativeSeparators(userDB::Resolve().DatabaseFile); }
 
+// How long a print's read on the window's thread waits for a lock another
+// connection holds: with SQLite's sleeps running over under load and the rest
+// of the click, the window waits under 100 ms.
+constexpr int kAttesaLetturaMs = 70;
+
 // One print at a time: another one going on is told, and true returned.
 bool StampaGiaInCorso(const QString& title) {
   if (!InCorso()) return false;
@@ -68,13 +73,21 @@ void DiOccupato(const QString& title, const QString& cosa) {
                     false);
 }
 
+// The summary's columns could not be read: `perche` why, `dettaglio` what
+// the database said.
+QString ColonneNonLette(const QString& perche, const QString& dettaglio) {
+  return motivo::ConDettaglio(QStringLiteral("Le colonne del sistema non si possono leggere dal database utente: ") +
+                                  perche + QStringLiteral(". Nulla è stato stampato."),
+                              dettaglio);
+}
+
 // Loads the stored calibration and checks that it can place the marks; on
 // failure the user is told why and the result is false. A database held
 // elsewhere is waited for only briefly.
 bool CalibrazionePronta(const QString& title) {
   bool letta = false;
   {
-    userDB::AttesaBreve attesa;
+    userDB::AttesaBreve attesa({}, kAttesaLetturaMs);
     letta = LoadSettings();
   }
   if (!letta) {
@@ -571,7 +584,7 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
     std::optional<RecordSet> prima;
     bool fallita = false, occupato = false;
     {
-      userDB::AttesaBreve attesa;
+      userDB::AttesaBreve attesa({}, kAttesaLetturaMs);
       prima = userDB::GetRs_SS02(id, 1);
       fallita = userDB::UltimaLetturaFallita();
       occupato = userDB::Occupato();
@@ -583,12 +596,7 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
     if (fallita) {
       const DbSQLite& db = userDB::Resolve();
       mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Colonne non lette"),
-                        motivo::ConDettaglio(QStringLiteral("Le colonne del sistema non si possono leggere dal "
-                                                            "database utente: ") +
-                                                 motivo::Database(db.ErrorCode, db.ErrorMessage) +
-                                                 QStringLiteral(". Nulla è stato stampato."),
-                                             Sql::ErrorLine(db)),
-                        false);
+                        ColonneNonLette(motivo::Database(db.ErrorCode, db.ErrorMessage), Sql::ErrorLine(db)), false);
       return;
     }
     if (!prima || prima->RecordCount() == 0) {
@@ -634,11 +642,7 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
               DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
               return;
             }
-            stampa->Termina(QStringLiteral("Colonne non lette"),
-                            motivo::ConDettaglio(QStringLiteral("Le colonne del sistema non si possono leggere dal "
-                                                                "database utente: ") +
-                                                     lette.motivo + QStringLiteral(". Nulla è stato stampato."),
-                                                 lette.dettaglio));
+            stampa->Termina(QStringLiteral("Colonne non lette"), ColonneNonLette(lette.motivo, lette.dettaglio));
             return;
           case userDB::ColonneLette::Lette:
             break;
