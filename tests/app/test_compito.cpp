@@ -114,7 +114,11 @@ TEST(Compito, AResultQueuedBeforeTheCompitoEndsIsDropped) {
   QObject owner;
   bool ricevuto = false;
   auto c = Compito::Avvia<int>(&owner, [](Compito::Controllo&) { return 1; }, [&ricevuto](int) { ricevuto = true; });
-  ASSERT_TRUE(Attendi([&] { return c->Finito(); }));
+  // Waited for without running the event loop, which would deliver the result.
+  QElapsedTimer t;
+  t.start();
+  while (!c->Finito() && t.elapsed() < 2000) QThread::msleep(1);
+  ASSERT_TRUE(c->Finito());
   c.reset();  // the result is in the owner's queue by now, not yet run
   QCoreApplication::processEvents();
   EXPECT_FALSE(ricevuto);
