@@ -15,6 +15,21 @@
 //   BM_Esportazione "Esporta in CSV" until the file is in place: total_ms.
 //   BM_Ripristino   "Crea sistema da qui..." until the builder lists the
 //                   columns: total_ms.
+//   BM_StampaSchedine, BM_StampaProspetto
+//                   "Stampa schedine" (1,049,158 slips) and "Stampa prospetto"
+//                   (its A4 summary) pressed, the dialogs replaced by a
+//                   printer in PDF mode into the temporary folder and the
+//                   question answered yes; the job runs for a sample of
+//                   BENCH_PRINT_SECONDS seconds (20 by default; 0: the whole
+//                   job), then "Ferma". ui_max_stall_ms covers the press, the
+//                   job and the stop; rss_growth_MB is the most the process's
+//                   resident memory grew over its value before the press;
+//                   pages_per_s and est_total_s extrapolate the whole job from
+//                   the sample, pdf_MB_per_1000 the file it writes.
+//   BM_StampaDatabaseOccupato
+//                   both print buttons pressed while another connection holds
+//                   the user database (begin exclusive): the longest hold of
+//                   the window until each has said so.
 //   BM_Eliminazione "Elimina sistema", answered yes, until the list is empty
 //                   (the delete of every column on a worker): total_ms.
 //
@@ -28,6 +43,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPrinter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -47,6 +64,9 @@
 #include "builder/contCreaSistema.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
+#include "printing/PrintSurface.h"
+#include "printing/StampaInCorso.h"
+#include "printing/mStampa.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 
@@ -247,6 +267,159 @@ void BM_Ripristino(benchmark::State& state) {
   Riporta(state, peggiore);
 }
 BENCHMARK(BM_Ripristino)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- printing --------------------------------------------------------------------
+
+// A printer as the print dialog leaves one set up for "Print to File (PDF)":
+// the job's paper, its document name, its file.
+std::unique_ptr<PrintSurface> StampanteInPdf(const mStampa::PrintJob& job, const QString& file) {
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setDocName(job.titolo);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  const QString temporaneo = PainterSurface::FileTemporaneo(file);
+  printer->setOutputFileName(temporaneo);
+  if (job.paginaIntera) {
+    printer->setPageLayout(QPageLayout(job.carta, job.orientamento, QMarginsF(), QPageLayout::Millimeter));
+  } else {
+    QPageLayout l = printer->pageLayout();
+    l.setPageSize(job.carta, l.minimumMargins());
+    printer->setPageLayout(l);
+  }
+  printer->setFullPage(job.paginaIntera);
+  auto surface = std::make_unique<PainterSurface>(printer);
+  surface->ScriviInFile(file, temporaneo);
+  return surface;
+}
+
+struct MisuraStampa {
+  double stallMs = 0, stallAtS = 0, jobS = 0, rssGrowthMb = 0, pagesPerS = 0, estTotalS = 0, pdfMbPer1000 = 0;
+  qint64 pages = 0, total = 0;
+  bool started = false, complete = false;
+};
+
+// Presses the print button `comando` and follows the job for `secondi` (0:
+// to its end), then "Ferma".
+MisuraStampa Stampa(const char* comando, int secondi) {
+  Scena& s = *g_scena;
+  MisuraStampa m;
+  const QString file = s.dir.filePath(QStringLiteral("stampa.pdf"));
+  QFile::remove(file);
+  const mStampa::PrintBackend previous =
+      mStampa::SetPrintBackend([&file](const mStampa::PrintJob& job) { return StampanteInPdf(job, file); });
+  CustButton* button = guitest::Controllo<CustButton>(s.Pagina(), comando);
+  CustButton* ferma = guitest::Controllo<CustButton>(s.Pagina(), "cmdFermaStampa");
+  const double rssBefore = ResidentMb();
+  double rssMax = rssBefore;
+  benchsupport::UiTicker watch;
+  watch.Start();
+  const QElapsedTimer& clock = watch.Clock();
+  qint64 drawStartMs = -1;
+  QTimer::singleShot(5, [button] { button->Push(); });
+  QElapsedTimer sample;
+  sample.start();
+  while (clock.elapsed() < 3600000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (sample.elapsed() >= 100) {
+      rssMax = std::max(rssMax, ResidentMb());
+      sample.restart();
+    }
+    const mStampa::StampaInCorso* job = mStampa::InCorso();
+    if (job && job->FaseCorrente() == mStampa::StampaInCorso::Fase::Stampa) {
+      if (drawStartMs < 0) drawStartMs = clock.elapsed();
+      m.started = true;
+      m.pages = job->Fatte();
+      m.total = job->Totale();
+      if (secondi > 0 && clock.elapsed() - drawStartMs >= secondi * 1000) break;
+    }
+    if (m.started && !job) {
+      m.complete = true;
+      break;
+    }
+  }
+  const double drawnS = static_cast<double>(clock.elapsed() - std::max<qint64>(drawStartMs, 0)) / 1000.0;
+  if (!m.complete && mStampa::InCorso()) {
+    // The size of the file drawn so far, before "Ferma" takes it away.
+    const QFileInfo info(file);
+    const QStringList parts =
+        info.dir().entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    if (!parts.isEmpty() && m.pages > 0)
+      m.pdfMbPer1000 = static_cast<double>(QFileInfo(info.dir().filePath(parts[0])).size()) / 1048576.0 /
+                       static_cast<double>(m.pages) * 1000.0;
+    ferma->Push();
+    while (mStampa::InCorso() && clock.elapsed() < 3600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  } else if (m.complete && m.total > 0) {
+    m.pages = m.total;
+    m.pdfMbPer1000 = static_cast<double>(QFileInfo(file).size()) / 1048576.0 / static_cast<double>(m.total) * 1000.0;
+  }
+  QApplication::processEvents();
+  watch.Stop();
+  rssMax = std::max(rssMax, ResidentMb());
+  mStampa::SetPrintBackend(previous);
+  QFile::remove(file);
+  m.stallMs = watch.LongestMs();
+  m.stallAtS = watch.LongestAtMs() / 1000.0;
+  m.jobS = static_cast<double>(clock.elapsed()) / 1000.0;
+  m.rssGrowthMb = rssMax - rssBefore;
+  m.pagesPerS = drawnS > 0 ? static_cast<double>(m.pages) / drawnS : 0;
+  m.estTotalS = m.pagesPerS > 0 ? static_cast<double>(m.total) / m.pagesPerS : 0;
+  return m;
+}
+
+int SecondiDiStampa() {
+  bool ok = false;
+  const int n = qEnvironmentVariableIntValue("BENCH_PRINT_SECONDS", &ok);
+  return ok ? std::max(0, n) : 20;
+}
+
+void RiportaStampa(benchmark::State& state, const char* comando) {
+  Scena& s = *g_scena;
+  if (!s.ColonneMostrate() && !Seleziona().finito) state.SkipWithError("the columns were not shown");
+  MisuraStampa m;
+  for (auto _ : state) {
+    m = Stampa(comando, SecondiDiStampa());
+    if (!m.started) state.SkipWithError("the print did not start");
+    state.SetIterationTime(m.estTotalS);
+  }
+  state.counters["ui_max_stall_ms"] = m.stallMs;
+  // When the longest hold began, and how long the press, the job and the stop took.
+  state.counters["stall_at_s"] = m.stallAtS;
+  state.counters["measured_s"] = m.jobS;
+  state.counters["rss_growth_MB"] = m.rssGrowthMb;
+  state.counters["pages"] = static_cast<double>(m.pages);
+  state.counters["pages_total"] = static_cast<double>(m.total);
+  state.counters["pages_per_s"] = m.pagesPerS;
+  state.counters["est_total_s"] = m.estTotalS;
+  state.counters["pdf_MB_per_1000"] = m.pdfMbPer1000;
+  state.counters["whole_job"] = m.complete ? 1 : 0;
+}
+
+void BM_StampaSchedine(benchmark::State& state) { RiportaStampa(state, "cmdStampaSistema"); }
+BENCHMARK(BM_StampaSchedine)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_StampaProspetto(benchmark::State& state) { RiportaStampa(state, "cmdStampaProspetto"); }
+BENCHMARK(BM_StampaProspetto)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_StampaDatabaseOccupato(benchmark::State& state) {
+  Scena& s = *g_scena;
+  if (!s.ColonneMostrate() && !Seleziona().finito) state.SkipWithError("the columns were not shown");
+  double peggiore = 0;
+  for (auto _ : state) {
+    DbSQLite altro(userDB::Resolve().DatabaseFile);
+    if (!altro.Connect()) state.SkipWithError("no second connection");
+    altro.SQLExecute(QStringLiteral("begin exclusive"));
+    for (const char* comando : {"cmdStampaSistema", "cmdStampaProspetto"}) {
+      CustButton* button = guitest::Controllo<CustButton>(s.Pagina(), comando);
+      const Misura m = Osserva([button] { button->Push(); }, [] { return true; });
+      peggiore = std::max(peggiore, m.stallMs);
+      if (mStampa::InCorso()) state.SkipWithError("a print started on a held database");
+    }
+    altro.SQLExecute(QStringLiteral("rollback"));
+    altro.Close();
+    state.SetIterationTime(peggiore / 1000.0);
+  }
+  state.counters["ui_max_stall_ms"] = peggiore;
+}
+BENCHMARK(BM_StampaDatabaseOccupato)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Last, since the system goes: "Elimina sistema", answered yes, until the list
 // is empty (the delete runs on a worker, the row greyed meanwhile).

@@ -124,4 +124,32 @@ QString LongEuropeanDate(const QDate& date, const QString& separator) {
   return day + separator + month + separator + year;
 }
 
+QString NomeFileSicuro(const QString& nome, const QString& estensione) {
+  // Quotes make the file dialog read a list of names, "*", "?" and "[" a
+  // filter, a leading "~" the home folder, a leading "." a hidden file; the
+  // rest are separators or reserved on some file systems.
+  QString out;
+  out.reserve(nome.size() + estensione.size() + 1);
+  for (QChar c : nome) {
+    if (c == u'"') continue;
+    if (c.category() == QChar::Other_Control) continue;
+    if (QStringView(u"/\\:*?<>|[]").contains(c))
+      out += u'-';
+    else
+      out += c;
+  }
+  const QString bordi = QStringLiteral(" .-~");
+  qsizetype da = 0, a = out.size();
+  while (da < a && bordi.contains(out[da])) ++da;
+  while (a > da && bordi.contains(out[a - 1])) --a;
+  out = out.mid(da, a - da);
+  // Room for the extension within the file systems' 255 bytes.
+  while (out.toUtf8().size() > 200) out.chop(out.back().isLowSurrogate() ? 2 : 1);
+  const QString finale = QStringLiteral(".") + estensione;
+  if (out.endsWith(finale, Qt::CaseInsensitive)) out.chop(finale.size());
+  while (!out.isEmpty() && bordi.contains(out.back())) out.chop(1);
+  if (out.isEmpty()) out = QStringLiteral("Sistema");
+  return out + finale;
+}
+
 }  // namespace mFunz

@@ -49,4 +49,12 @@ inline QString LongEuropeanDate(const QDateTime& date, const QString& separator)
   return LongEuropeanDate(date.date(), separator);
 }
 
+// The file name offered for a file made from a system named `nome` (a CSV
+// export, a PDF print): the name without what a file dialog or a file system
+// reads specially (quotes and control characters dropped; "/", "\", ":",
+// "*", "?", "<", ">", "|", "[", "]" made "-"; blanks, dots, dashes and "~"
+// trimmed at both ends), at most 200 bytes, always ending in "." +
+// `estensione` (never twice); "Sistema" when nothing is left of the name.
+QString NomeFileSicuro(const QString& nome, const QString& estensione);
+
 }  // namespace mFunz

@@ -67,9 +67,9 @@ std::optional<QVector<Draw>> ReadHistoryFile(const QString& path, QString* error
     if (line.trimmed().isEmpty()) continue;
     const QStringList f = line.split(u',');
     if (f.size() != header.size())
-      return fail(QStringLiteral("Riga %1 del file dello storico: %2 campi invece di %3.")
+      return fail(QStringLiteral("Riga %1 del file dello storico: %2 invece di %3.")
                       .arg(lineNo)
-                      .arg(f.size())
+                      .arg(f.size() == 1 ? QStringLiteral("1 campo") : QString::number(f.size()) + " campi")
                       .arg(header.size()));
     Draw d;
     d.line = lineNo;

@@ -6,6 +6,7 @@
 // stand behind it, so one routine makes the same drawing on each.
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -48,6 +49,18 @@ class PrintSurface {
   // Ends the current page and starts the next one.
   virtual void NextPage() = 0;
 
+  // Ends the job: with `tieni` what was drawn goes to the printer or into its
+  // file; without it (a job stopped halfway) the file is not kept, while the
+  // pages a printer was given stay given. False when the job could not be
+  // begun or its file not put in place; Errore() then says why.
+  virtual bool Chiudi(bool tieni) {
+    (void)tieni;
+    return true;
+  }
+  virtual QString Errore() const { return {}; }
+  // The file the job writes (a PDF); empty when it goes to a printer.
+  virtual QString File() const { return {}; }
+
   // A picture's natural size in points: one pixel of its device-independent
   // size is one point.
   static QSizeF PictureSize(const QImage& picture);
@@ -79,8 +92,14 @@ class MeasureSurface : public PrintSurface {
 
 // Draws with a QPainter on a paged device: a QPrinter (also in PDF mode) or a
 // QPdfWriter. The painter opens at the first drawing, so a job that draws
-// nothing sends nothing; the job ends when the surface is destroyed.
-// The area is the device's paint rectangle, in whole points.
+// nothing sends nothing; the job ends with Chiudi, or when the surface is
+// destroyed (as Chiudi(true)). The area is the device's paint rectangle, in
+// whole points. The surface may be made on one thread and drawn on and
+// destroyed on another, one thread at a time.
+//
+// A PDF is written into a hidden file beside the one chosen and put in its
+// place, whole, only when the job ends complete: a stopped or failed job
+// leaves no file of its own, and a file that had that name stays as it was.
 class PainterSurface : public PrintSurface {
  public:
   // Shares the device (a QPrinter the dialogs set up, or a QPdfWriter).
@@ -92,6 +111,12 @@ class PainterSurface : public PrintSurface {
   static std::unique_ptr<PainterSurface> ForPdf(const QString& path, const QPageSize& paper, bool fullPage,
                                                 const QMarginsF& marginsMm = QMarginsF(10, 10, 10, 10),
                                                 QPageLayout::Orientation orientation = QPageLayout::Portrait);
+  // A hidden file beside `path` for the job to write first (made empty, so
+  // that its name is the job's own); "" when the folder takes none.
+  static QString FileTemporaneo(const QString& path);
+  // The device writes the PDF `file` through `temporaneo` (see FileTemporaneo;
+  // "" when it writes `file` itself).
+  void ScriviInFile(const QString& file, const QString& temporaneo);
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -107,9 +132,14 @@ class PainterSurface : public PrintSurface {
   double TextHeight(const QString& text, double wrapWidth) override;
   double TextDescent() override;
   void NextPage() override;
+  bool Chiudi(bool tieni) override;
+  QString Errore() const override { return errore_; }
+  QString File() const override { return file_; }
 
  private:
-  void Begin();
+  // Opens the painter at the first drawing; false when it cannot be opened
+  // (then nothing is drawn).
+  bool Begin();
   QRectF Scaled(double x, double y, double w, double h) const;
 
   std::shared_ptr<QPagedPaintDevice> device_;
@@ -119,4 +149,18 @@ class PainterSurface : public PrintSurface {
   int height_ = 0;
   QColor color_{0, 0, 0};
   QFont font_;
+  // Measures of the texts met so far, by size and text: a summary measures
+  // the same ninety numbers on every page.
+  struct Misura {
+    double larghezza = -1;
+    double altezza = -1;
+    double aCapo = 0;  // the wrap width of `altezza`
+  };
+  QHash<QPair<double, QString>, Misura> misure_;
+  Misura& MisuraDi(const QString& text);
+  QString file_;
+  QString temporaneo_;
+  bool fallito_ = false;
+  bool chiuso_ = false;
+  QString errore_;
 };

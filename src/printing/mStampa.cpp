@@ -2,20 +2,29 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <sqlite3.h>
 
 #include "CampiCalibrazione.h"
 #include "CartaNeiDialoghi.h"
+#include "DbSQLite.h"
 #include "ImmaginiStampa.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "PrintSurface.h"
 #include "SistemaSalvato.h"
+#include "Sql.h"
+#include "StampaInCorso.h"
+#include "data/user/LetturaColonne.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 
@@ -37,10 +46,55 @@ const QString kTitoloSchedine = QStringLiteral("Stampa schedine");
 const QString kTitoloTest = QStringLiteral("Prova di stampa schedina");
 const QString kTitoloProspetto = QStringLiteral("Stampa prospetto");
 
+QString FileUtente() { return QDir::toNativeSeparators(userDB::Resolve().DatabaseFile); }
+
+// How long a print's read on the window's thread waits for a lock another
+// connection holds: with SQLite's sleeps running over under load and the rest
+// of the click, the window waits under 100 ms.
+constexpr int kAttesaLetturaMs = 70;
+
+// One print at a time: another one going on is told, and true returned.
+bool StampaGiaInCorso(const QString& title) {
+  if (!InCorso()) return false;
+  mFunz::ShowDialog(title, QStringLiteral("Stampa in corso"),
+                    QStringLiteral("Un'altra stampa è in corso: attendi che finisca o fermala con \"Ferma\" nella "
+                                   "pagina Sistemi salvati."),
+                    false);
+  return true;
+}
+
+// The user database is held by another program: `cosa` ("Le impostazioni di
+// stampa") cannot be read now, and nothing is printed.
+void DiOccupato(const QString& title, const QString& cosa) {
+  mFunz::ShowDialog(title, QStringLiteral("Il database utente è occupato da un altro programma."),
+                    cosa + QStringLiteral(" non si possono leggere ora dal file ") + FileUtente() +
+                        QStringLiteral(", che un altro programma tiene occupato. Nulla è stato stampato: riprova "
+                                       "quando l'altro programma lo avrà lasciato."),
+                    false);
+}
+
+// The summary's columns could not be read: `perche` why, `dettaglio` what
+// the database said.
+QString ColonneNonLette(const QString& perche, const QString& dettaglio) {
+  return motivo::ConDettaglio(QStringLiteral("Le colonne del sistema non si possono leggere dal database utente: ") +
+                                  perche + QStringLiteral(". Nulla è stato stampato."),
+                              dettaglio);
+}
+
 // Loads the stored calibration and checks that it can place the marks; on
-// failure the user is told why and the result is false.
+// failure the user is told why and the result is false. A database held
+// elsewhere is waited for only briefly.
 bool CalibrazionePronta(const QString& title) {
-  if (!LoadSettings()) {
+  bool letta = false;
+  {
+    userDB::AttesaBreve attesa({}, kAttesaLetturaMs);
+    letta = LoadSettings();
+  }
+  if (!letta) {
+    if (userDB::Occupato()) {
+      DiOccupato(title, QStringLiteral("Le impostazioni di stampa"));
+      return false;
+    }
     mFunz::ShowDialog(title, QStringLiteral("Impossibile leggere le impostazioni di stampa."),
                       QStringLiteral("Nulla è stato stampato."), false);
     return false;
@@ -57,7 +111,8 @@ bool CalibrazionePronta(const QString& title) {
 
 // Tells once what the job printed on in place of what was chosen: its own
 // paper rather than `scelto`, and, for slips and the test print, one page to
-// a sheet at full size rather than `perFoglio` pages shrunk onto each sheet.
+// a sheet at full size rather than `perFoglio` pages shrunk onto each sheet
+// (chosen in the page setup or in the print dialog).
 void AvvisaCartaDelLavoro(const PrintJob& job, const std::optional<cartastampa::Foglio>& scelto, int perFoglio) {
   if (job.tipo == PrintJob::Tipo::Prospetto) {
     if (!scelto) return;
@@ -122,6 +177,30 @@ QPointF Marcatore(const Scale& s, const Calibrazione& cal, qint64 k, qint64 p, q
   const double y = s.sy * cal.IM01_OFFSET_TOP + s.sy * cal.IM01_COL_INI_Y + s.sy * ((k - 1) * cal.IM01_COL_DIST_Y) +
                    s.sy * cal.IM01_MARC_INI_Y + s.sy * ((r - 1) * cal.IM01_MARC_DIST_Y);
   return {x, y};
+}
+
+// A page of the job is drawn: false when the job is asked to stop before the next.
+bool PaginaFatta(Compito::Controllo* c) {
+  if (!c) return true;
+  c->Avanza();
+  return !c->Fermato();
+}
+
+// Above kPagineSenzaDomanda pages the player is asked first; true to go on.
+bool ConfermaPagine(const QString& title, qint64 pagine, const QString& quali) {
+  if (pagine <= kPagineSenzaDomanda) return true;
+  return mFunz::ShowQuestionYesNo(
+      title, QStringLiteral("La stampa sarà di %1%2. Continuare?").arg(TestoPagine(pagine), quali),
+      QStringLiteral("Le pagine vengono preparate mentre il programma resta utilizzabile; \"Ferma\", accanto alla "
+                     "barra di avanzamento, interrompe la stampa."));
+}
+
+// The PDF file offered in the print dialog: the job's name in the documents
+// folder (the home folder when there is none).
+QString FileProposto(const PrintJob& job) {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+  return QDir(folder).filePath(job.nomeFile);
 }
 
 // ---- summary ----------------------------------------------------------------------
@@ -204,9 +283,14 @@ void DisegnaBox(PrintSurface& g, qint64 x0, qint64 y, const ClsColonna& col) {
 
 // ---- job inputs --------------------------------------------------------------
 
-std::vector<ClsColonna>& VirtualRidotte() {
-  static std::vector<ClsColonna> columns;
+ColonneCondivise& VirtualRidotte() {
+  static ColonneCondivise columns;
   return columns;
+}
+
+QString& VirtualNomeSistema() {
+  static QString name;
+  return name;
 }
 
 QWidget*& wVirtualPrint() {
@@ -236,10 +320,10 @@ qint64 GetPosYY(qint64 n) { return (n >= 1 && n <= 90) ? ((n - 1) / 15) + 1 : 0;
 
 // ---- drawings -------------------------------------------------------------------
 
-void DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector<ClsColonna>& columns, qint64 first,
-                     bool all) {
+bool DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const ColonneCondivise& columns, qint64 first,
+                     bool all, Compito::Controllo* c) {
   const qint64 count = static_cast<qint64>(columns.size());
-  if (first < 1 || first > count) return;
+  if (first < 1 || first > count) return true;
   g.SetColor(Qt::black);
   qint64 s = first;
   for (;;) {
@@ -247,7 +331,7 @@ void DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector
     for (qint64 k = 1; k <= 5; ++k) {
       const qint64 index = s + k - 2;
       if (index >= count) break;
-      const ClsColonna& col = columns[static_cast<size_t>(index)];
+      const ClsColonna col = columns[static_cast<size_t>(index)];
       for (qint64 n : {col.Num1, col.Num2, col.Num3, col.Num4, col.Num5, col.Num6}) {
         const qint64 p = GetPosXX(n);
         const qint64 r = GetPosYY(n);
@@ -256,10 +340,18 @@ void DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector
         g.FillOval(at.x(), at.y(), sc.sx * cal.IM01_MARC_LARGHEZZA, sc.sy * cal.IM01_MARC_ALTEZZA);
       }
     }
+    const bool avanti = PaginaFatta(c);
     if (!(all && s + 4 < count)) break;
+    if (!avanti) return false;
     g.NextPage();
     s += 5;
   }
+  return true;
+}
+
+bool DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector<ClsColonna>& columns, qint64 first,
+                     bool all, Compito::Controllo* c) {
+  return DisegnaSchedine(g, cal, ColonneCondivise(ColonneCompatte::Condividi(columns)), first, all, c);
 }
 
 void DisegnaTestDiStampa(PrintSurface& g, const Calibrazione& cal) {
@@ -369,39 +461,68 @@ bool ProspettoCiSta(PrintSurface& g, qint64 bodyTop) {
   return bodyTop < g.Height() && kMargineSinistro < g.Width() - kBoxLarghezza;
 }
 
-void DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
-                      const std::vector<ClsColonna>& columns) {
+qint64 PagineSchedine(qint64 colonne, qint64 first, bool all) {
+  if (first < 1 || first > colonne) return 0;
+  return all ? (colonne - first) / 5 + 1 : 1;
+}
+
+qint64 PagineProspetto(const PrintSurface& g, qint64 bodyTop, qint64 colonne) {
+  // As DisegnaProspetto lays them out: the first box of a column of boxes
+  // always, the next ones while their bottom edge is above the printable
+  // height; the first column of a page always, the next ones while they
+  // start left of the width less a box.
+  auto almenoUno = [](qint64 spazio, qint64 passo) {
+    return spazio > 0 ? std::max<qint64>(1, (spazio + passo - 1) / passo) : 1;
+  };
+  const qint64 righe = almenoUno(g.Height() - bodyTop, kPassoRiga);
+  const qint64 colonneDiBox = almenoUno(g.Width() - kBoxLarghezza - kMargineSinistro, kPassoColonna);
+  const qint64 perPagina = righe * colonneDiBox;
+  return colonne <= 0 ? 1 : (colonne + perPagina - 1) / perPagina;
+}
+
+bool DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
+                      const ColonneCondivise& columns, Compito::Controllo* c) {
   qint64 page = 1;
   const qint64 y0 = StampaProspettoSuA4_Testata(g, record, colour, page);
   const qint64 W = g.Width();
   const qint64 H = g.Height();
   qint64 x0 = kMargineSinistro;
   qint64 y = y0;
-  bool first = true;
-  for (const ClsColonna& col : columns) {
+  const size_t n = columns.size();
+  for (size_t i = 0; i < n; ++i) {
     // A box goes on only where its bottom edge stays above the printable
     // height: else the next column of boxes, and past the last one a new page.
-    if (!first && y >= H) {
+    if (i > 0 && y >= H) {
       x0 += kPassoColonna;
       y = y0;
       if (x0 >= W - kBoxLarghezza) {
+        if (!PaginaFatta(c)) return false;
         ++page;
         g.NextPage();
         y = StampaProspettoSuA4_Testata(g, record, colour, page);
         x0 = kMargineSinistro;
       }
     }
-    first = false;
-    DisegnaBox(g, x0, y, col);
+    DisegnaBox(g, x0, y, columns[i]);
     y += kPassoRiga;
   }
+  PaginaFatta(c);
+  return true;
+}
+
+bool DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
+                      const std::vector<ClsColonna>& columns, Compito::Controllo* c) {
+  return DisegnaProspetto(g, record, colour, ColonneCondivise(ColonneCompatte::Condividi(columns)), c);
 }
 
 // ---- print jobs -----------------------------------------------------------------
 
 void StampaSchedine(qint64 first, bool all) {
-  const std::vector<ClsColonna>& columns = VirtualRidotte();
-  if (first < 1 || first > static_cast<qint64>(columns.size())) {
+  if (StampaGiaInCorso(kTitoloSchedine)) return;
+  // The job keeps the block it starts with.
+  const ColonneCondivise columns = VirtualRidotte();
+  const qint64 pagine = PagineSchedine(static_cast<qint64>(columns.size()), first, all);
+  if (pagine == 0) {
     mFunz::ShowDialog(kTitoloSchedine, QStringLiteral("Non ci sono colonne da stampare."),
                       QStringLiteral("Caricare un sistema con almeno una colonna."), false);
     return;
@@ -410,14 +531,20 @@ void StampaSchedine(qint64 first, bool all) {
   const Calibrazione cal = Impostazioni();
   PrintJob job;
   job.tipo = PrintJob::Tipo::Schedine;
-  job.titolo = QStringLiteral("Quintora - Schedine");
+  const QString nome = VirtualNomeSistema().trimmed();
+  job.titolo = QStringLiteral("Quintora - Schedine") + (nome.isEmpty() ? QString() : QStringLiteral(" - ") + nome);
+  job.nomeFile = mFunz::NomeFileSicuro(QStringLiteral("Schedine - ") + nome, QStringLiteral("pdf"));
   job.proprietarioImpostaPagina = wVirtualPrint();
   job.proprietarioStampa = wVirtualPrint();
   job.paginaIntera = true;
   job.carta = CartaSchedina(cal);
   std::unique_ptr<PrintSurface> g = OpenJob(job);
   if (!g) return;
-  DisegnaSchedine(*g, cal, columns, first, all);
+  if (!ConfermaPagine(kTitoloSchedine, pagine, QStringLiteral(" (una schedina per pagina)"))) return;
+  auto* stampa = new StampaInCorso(kTitoloSchedine, std::move(g));
+  stampa->AvviaStampa(pagine, [cal, columns, first, all](PrintSurface& s, Compito::Controllo& c) {
+    return DisegnaSchedine(s, cal, columns, first, all, &c);
+  });
 }
 
 void AvviaTestDiStampa() {
@@ -426,6 +553,7 @@ void AvviaTestDiStampa() {
   PrintJob job;
   job.tipo = PrintJob::Tipo::TestDiStampa;
   job.titolo = QStringLiteral("Quintora - Test di stampa");
+  job.nomeFile = QStringLiteral("Prova di stampa.pdf");
   job.proprietarioImpostaPagina = nullptr;
   job.proprietarioStampa = wVirtualPrint();
   job.paginaIntera = true;
@@ -433,33 +561,107 @@ void AvviaTestDiStampa() {
   std::unique_ptr<PrintSurface> g = OpenJob(job);
   if (!g) return;
   DisegnaTestDiStampa(*g, cal);
+  if (!g->Chiudi(true))
+    mFunz::ShowDialog(kTitoloTest, QStringLiteral("Stampa non riuscita"), NonRiuscita(g->File(), g->Errore()), false);
 }
 
 void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
+  if (StampaGiaInCorso(kTitoloProspetto)) return;
   bool ok = false;
   const qint64 id = record.value(QStringLiteral("SS01_ID")).toLongLong(&ok);
-  const std::vector<ClsColonna> columns = ok ? userDB::CaricaColonne(id) : std::vector<ClsColonna>{};
-  if (columns.empty()) {
+  auto senzaColonne = [] {
     mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Il sistema non ha colonne da stampare."),
                       QStringLiteral("Nulla è stato stampato."), false);
+  };
+  if (!ok) {
+    senzaColonne();
     return;
+  }
+  // Whether the system has a column, read at once: a database held by
+  // another program is waited for only briefly. The columns themselves are
+  // read on a worker.
+  {
+    std::optional<RecordSet> prima;
+    bool fallita = false, occupato = false;
+    {
+      userDB::AttesaBreve attesa({}, kAttesaLetturaMs);
+      prima = userDB::GetRs_SS02(id, 1);
+      fallita = userDB::UltimaLetturaFallita();
+      occupato = userDB::Occupato();
+    }
+    if (occupato) {
+      DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
+      return;
+    }
+    if (fallita) {
+      const DbSQLite& db = userDB::Resolve();
+      mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Colonne non lette"),
+                        ColonneNonLette(motivo::Database(db.ErrorCode, db.ErrorMessage), Sql::ErrorLine(db)), false);
+      return;
+    }
+    if (!prima || prima->RecordCount() == 0) {
+      senzaColonne();
+      return;
+    }
   }
   PrintJob job;
   job.tipo = PrintJob::Tipo::Prospetto;
-  job.titolo = "Quintora - " + Testo(record, "SS01_NOME");
+  const QString nome = Testo(record, "SS01_NOME");
+  job.titolo = "Quintora - " + nome;
+  job.nomeFile = mFunz::NomeFileSicuro(QStringLiteral("Prospetto - ") + nome, QStringLiteral("pdf"));
   job.proprietarioImpostaPagina = wVirtualPrint();
   job.proprietarioStampa = wVirtualPrint();
   job.paginaIntera = false;
   job.carta = QPageSize(QPageSize::A4);
   std::unique_ptr<PrintSurface> g = OpenJob(job);
   if (!g) return;
-  if (!ProspettoCiSta(*g, InizioCorpoProspetto(*g, record))) {
+  const qint64 bodyTop = InizioCorpoProspetto(*g, record);
+  if (!ProspettoCiSta(*g, bodyTop)) {
     mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("La pagina scelta è troppo piccola per il prospetto."),
                       QStringLiteral("Scegliere un formato più grande o margini più stretti. Nulla è stato stampato."),
                       false);
     return;
   }
-  DisegnaProspetto(*g, record, colour, columns);
+  // The logo is made here, once, not on the worker.
+  immagini::ImgQuintora();
+  const qint64 previste = record.value(QStringLiteral("SS01_TOT_COLONNE")).toLongLong();
+  auto* stampa = new StampaInCorso(kTitoloProspetto, std::move(g));
+  stampa->AvviaLettura(
+      userDB::Resolve().DatabaseFile, id, previste,
+      [stampa, record, colour, bodyTop, senzaColonne](const userDB::ColonneLette& lette) {
+        switch (lette.stato) {
+          case userDB::ColonneLette::Fermata:
+          case userDB::ColonneLette::Troppe:
+            stampa->Termina(QStringLiteral("Stampa fermata"),
+                            QStringLiteral("La stampa è stata fermata mentre le colonne venivano lette: nulla è "
+                                           "stato stampato."));
+            return;
+          case userDB::ColonneLette::Errore:
+            if (lette.motivo == motivo::Database(SQLITE_BUSY, QString())) {
+              stampa->Termina();
+              DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
+              return;
+            }
+            stampa->Termina(QStringLiteral("Colonne non lette"), ColonneNonLette(lette.motivo, lette.dettaglio));
+            return;
+          case userDB::ColonneLette::Lette:
+            break;
+        }
+        const ColonneCondivise columns(lette.colonne);
+        if (columns.empty()) {
+          stampa->Termina();
+          senzaColonne();
+          return;
+        }
+        const qint64 pagine = PagineProspetto(*stampa->Superficie(), bodyTop, static_cast<qint64>(columns.size()));
+        if (!ConfermaPagine(kTitoloProspetto, pagine, QStringLiteral(" A4"))) {
+          stampa->Termina();
+          return;
+        }
+        stampa->AvviaStampa(pagine, [record, colour, columns](PrintSurface& s, Compito::Controllo& c) {
+          return DisegnaProspetto(s, record, colour, columns, &c);
+        });
+      });
 }
 
 // ---- backend --------------------------------------------------------------------
@@ -502,12 +704,19 @@ std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
   }
   const bool proposta = cartastampa::ProponiCarta(setup.get(), job.carta);
   if (setup->exec() != QDialog::Accepted) return nullptr;
+  // The pages on a sheet chosen here: the print dialog writes its own over
+  // them, so they are read now.
+  const int perFoglioImpostato = cartastampa::PagineSuFoglio(*printer);
   const QPageLayout impostata = printer->pageLayout();
   const Foglio scelto{impostata.pageSize(), impostata.orientation()};
   if (proposta && diverso(scelto)) altraCarta = scelto;
 
   QPrintDialog print(printer.get(), job.proprietarioStampa);
   print.setWindowTitle(job.titolo);
+  // A PDF file named after the job, in a folder that is there: Qt would make
+  // its name from the document name, whose "/" or ":" no file name can hold.
+  if (!job.nomeFile.isEmpty())
+    if (auto* file = print.findChild<QLineEdit*>(QStringLiteral("filename"))) file->setText(FileProposto(job));
   const cartastampa::ProprietaStampante proprieta(&print, job.carta);
   if (print.exec() != QDialog::Accepted) return nullptr;
 
@@ -537,10 +746,19 @@ std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
   int perFoglio = 1;
   if (job.paginaIntera) {
     perFoglio = cartastampa::PagineSuFoglio(*printer);
+    if (perFoglio <= 1) perFoglio = perFoglioImpostato;
     cartastampa::UnaPaginaPerFoglio(*printer);
   }
   AvvisaCartaDelLavoro(job, altraCarta, perFoglio);
-  return std::make_unique<PainterSurface>(printer);
+  auto surface = std::make_unique<PainterSurface>(printer);
+  // A PDF is written beside the chosen file and put in its place whole.
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    const QString file = printer->outputFileName();
+    const QString temporaneo = PainterSurface::FileTemporaneo(file);
+    if (!temporaneo.isEmpty()) printer->setOutputFileName(temporaneo);
+    surface->ScriviInFile(file, temporaneo);
+  }
+  return surface;
 }
 
 }  // namespace mStampa

@@ -9,6 +9,11 @@
 // across and PH / IM01_SCHED_ALTEZZA * IM01_ZOOMY down. Every routine draws through a
 // PrintSurface; the job's surface comes from the print backend, which by
 // default shows the page-setup and print dialogs.
+//
+// The dialogs run on the window's thread; the pages of slips and of the
+// summary are then drawn on a worker (StampaInCorso), which the player
+// follows and can stop, while the window keeps answering. A job of more than
+// kPagineSenzaDomanda pages is asked about first.
 
 #include <QColor>
 #include <QPageLayout>
@@ -19,7 +24,9 @@
 #include <memory>
 #include <vector>
 
+#include "Compito.h"
 #include "data/user/ClsColonna.h"
+#include "data/user/ColonneCompatte.h"
 #include "data/user/IM01_IMP_STAMPANTE.h"
 
 class PrintSurface;
@@ -27,10 +34,17 @@ class QWidget;
 
 namespace mStampa {
 
+class StampaInCorso;
+
 // ---- job inputs --------------------------------------------------------------
 
-// The columns StampaSchedine prints; set by the caller before the call.
-std::vector<ClsColonna>& VirtualRidotte();
+// The columns StampaSchedine prints; set by the caller before the call. The
+// job shares the block: it prints the columns it started with, whatever the
+// caller holds afterwards.
+ColonneCondivise& VirtualRidotte();
+// The name of the system the slips belong to: the PDF file offered is named
+// after it.
+QString& VirtualNomeSistema();
 // Owner of the page-setup and print dialogs.
 QWidget*& wVirtualPrint();
 
@@ -52,26 +66,49 @@ qint64 GetPosYY(qint64 n);
 
 // ---- print jobs -----------------------------------------------------------------
 
+// Above this many pages a print asks first.
+inline constexpr qint64 kPagineSenzaDomanda = 500;
+
 // Prints VirtualRidotte from column `first` (counted from 1), five columns to
 // a slip; with `all` every following slip too, else one slip. Numbers outside
-// 1..90 are not marked. With no column to print, or a calibration that cannot
-// place the marks, it says so and prints nothing.
+// 1..90 are not marked. With no column to print, a calibration that cannot
+// be read (the user database held by another program) or cannot place the
+// marks, it says so and prints nothing. After the dialogs the slips are drawn
+// on a worker (InCorso()).
 void StampaSchedine(qint64 first, bool all);
 // Prints the test page of the stored calibration: the panel outlines with
 // their labels and every mark of every panel.
 void AvviaTestDiStampa();
 // Prints the A4 summary of the saved system whose SS01_SISTEMI row is
 // `record` (columns by name): on every page a header in `colour`, then the
-// system's columns, read from the user database, as boxes of six numbers.
-// A system without columns, or a page too small for one box under the
-// header, is told and nothing is printed.
+// system's columns, read from the user database on a worker with a
+// connection of its own, as boxes of six numbers. A system without columns,
+// a user database that cannot be read now, or a page too small for one box
+// under the header, is told and nothing is printed.
 void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour);
+
+// The print going on on a worker, or nullptr: at most one at a time.
+StampaInCorso* InCorso();
+// Stops the print going on, if any, and waits for its worker (the program's end).
+void FermaStampa();
+
+// How many pages a job makes: the slips of `colonne` columns from column
+// `first`; the summary of `colonne` columns on the surface, its body from
+// `bodyTop` down.
+qint64 PagineSchedine(qint64 colonne, qint64 first, bool all);
+qint64 PagineProspetto(const PrintSurface& g, qint64 bodyTop, qint64 colonne);
 
 // ---- the drawings --------------------------------------------------------------
 
+// The drawings of slips and of the summary follow their job through `c`
+// when given: one step each page drawn, and a stop asked is met before the
+// next page begins (the result is then false; true when every page is drawn).
+
 // The slips of `columns` from column `first` on the surface (one slip a page).
-void DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector<ClsColonna>& columns, qint64 first,
-                     bool all);
+bool DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const ColonneCondivise& columns, qint64 first,
+                     bool all, Compito::Controllo* c = nullptr);
+bool DisegnaSchedine(PrintSurface& g, const Calibrazione& cal, const std::vector<ClsColonna>& columns, qint64 first,
+                     bool all, Compito::Controllo* c = nullptr);
 // The test page of the calibration.
 void DisegnaTestDiStampa(PrintSurface& g, const Calibrazione& cal);
 // The header of a summary page; returns the bottom edge of the first row of
@@ -82,8 +119,10 @@ qint64 StampaProspettoSuA4_Testata(PrintSurface& g, const QVariantMap& record, c
 qint64 InizioCorpoProspetto(PrintSurface& g, const QVariantMap& record);
 bool ProspettoCiSta(PrintSurface& g, qint64 bodyTop);
 // The whole summary: header on every page and the boxes of `columns`.
-void DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
-                      const std::vector<ClsColonna>& columns);
+bool DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
+                      const ColonneCondivise& columns, Compito::Controllo* c = nullptr);
+bool DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& colour,
+                      const std::vector<ClsColonna>& columns, Compito::Controllo* c = nullptr);
 
 // ---- where a job draws ---------------------------------------------------------
 
@@ -91,6 +130,7 @@ struct PrintJob {
   enum class Tipo { Schedine, TestDiStampa, Prospetto };
   Tipo tipo = Tipo::Schedine;
   QString titolo;                            // document name
+  QString nomeFile;                          // PDF file offered (a name that is safe as a file name)
   QWidget* proprietarioImpostaPagina = nullptr;  // owner of the page-setup dialog (none: free-standing)
   QWidget* proprietarioStampa = nullptr;     // owner of the print dialog
   bool paginaIntera = false;                 // draws on the whole sheet, from its corner

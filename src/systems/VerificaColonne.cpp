@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "mFunz.h"
+
 namespace verifica {
 
 namespace {
@@ -252,31 +254,6 @@ void EsportazioneCsv::Ferma() {
   if (thread_.joinable()) thread_.join();
 }
 
-QString NomeFileSuggerito(const QString& nome) {
-  // Quotes make the file dialog read a list of names, "*", "?" and "[" a
-  // filter, a leading "~" the home folder, a leading "." a hidden file; the
-  // rest are separators or reserved on some file systems.
-  QString out;
-  out.reserve(nome.size() + 4);
-  for (QChar c : nome) {
-    if (c == u'"') continue;
-    if (c.category() == QChar::Other_Control) continue;
-    if (QStringView(u"/\\:*?<>|[]").contains(c))
-      out += u'-';
-    else
-      out += c;
-  }
-  const QString bordi = QStringLiteral(" .-~");
-  qsizetype da = 0, a = out.size();
-  while (da < a && bordi.contains(out[da])) ++da;
-  while (a > da && bordi.contains(out[a - 1])) --a;
-  out = out.mid(da, a - da);
-  // Room for the extension within the file systems' 255 bytes.
-  while (out.toUtf8().size() > 200) out.chop(out.back().isLowSurrogate() ? 2 : 1);
-  if (out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) out.chop(4);
-  while (!out.isEmpty() && bordi.contains(out.back())) out.chop(1);
-  if (out.isEmpty()) out = QStringLiteral("Sistema");
-  return out + QStringLiteral(".csv");
-}
+QString NomeFileSuggerito(const QString& nome) { return mFunz::NomeFileSicuro(nome, QStringLiteral("csv")); }
 
 }  // namespace verifica

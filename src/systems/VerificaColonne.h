@@ -121,11 +121,8 @@ class EsportazioneCsv {
   EsitoCsv esito_;
   std::thread thread_;
 };
-// The file name offered for the system's CSV: its name without what the file
-// dialog or a file system reads specially (quotes and control characters
-// dropped; "/", "\", ":", "*", "?", "<", ">", "|", "[", "]" made "-"; blanks,
-// dots, dashes and "~" trimmed at both ends), at most 200 bytes, always
-// ending in ".csv"; "Sistema.csv" when nothing is left.
+// The file name offered for the system's CSV: mFunz::NomeFileSicuro with
+// "csv" ("Sistema.csv" when nothing is left of the name).
 QString NomeFileSuggerito(const QString& nome);
 
 }  // namespace verifica

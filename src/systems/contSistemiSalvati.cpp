@@ -33,6 +33,7 @@
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "ModuloGiocaOnline.h"
+#include "printing/StampaInCorso.h"
 #include "printing/mStampa.h"
 #include "ui/main/wMain.h"
 
@@ -318,6 +319,14 @@ void contSistemiSalvati::CreateControls() {
   prgEsporta->hide();
   cmdFermaEsporta = new CustButton(this, "cmdFermaEsporta", QStringLiteral("Ferma"));
   cmdFermaEsporta->hide();
+  // In place of the print buttons while a print goes on.
+  prgStampa = new QProgressBar(this);
+  prgStampa->setObjectName(QStringLiteral("prgStampa"));
+  prgStampa->setRange(0, 1000);
+  prgStampa->hide();
+  cmdFermaStampa = new CustButton(this, "cmdFermaStampa", QStringLiteral("Ferma"));
+  cmdFermaStampa->hide();
+  connect(cmdFermaStampa, &CustButton::Action, this, &contSistemiSalvati::cmdFermaStampa_Action);
   tmrLavori = new QTimer(this);
   tmrLavori->setObjectName(QStringLiteral("tmrLavori"));
   tmrLavori->setInterval(40);
@@ -450,6 +459,9 @@ void contSistemiSalvati::AbilitaComandi(bool enabled) {
   for (CustButton* b : {cmdCaricaSistema, cmdEliminaSistema, cmdRinominaSistema, cmdVerificaSistema, cmdEsportaCSV,
                         cmdGiocaOnline, cmdStampaProspetto, cmdStampaSistema})
     b->setEnabled(enabled);
+  // A print going on keeps every system as it is.
+  if (stato_.stampa)
+    for (CustButton* b : {cmdEliminaSistema, cmdRinominaSistema}) b->setEnabled(false);
 }
 
 void contSistemiSalvati::resizeEvent(QResizeEvent* event) {
@@ -835,6 +847,13 @@ void contSistemiSalvati::PosizionaAvvisi() {
   cmdFermaEsporta->setGeometry(e.right() + 1 - stop, e.y(), stop, e.height());
   prgEsporta->raise();
   cmdFermaEsporta->raise();
+  // The print's bar and its stop take the place of the two print buttons.
+  const QRect p = cmdStampaProspetto->geometry().united(cmdStampaSistema->geometry());
+  const int fermaStampa = 64;
+  prgStampa->setGeometry(p.x(), p.y(), p.width() - fermaStampa - 4, p.height());
+  cmdFermaStampa->setGeometry(p.right() + 1 - fermaStampa, p.y(), fermaStampa, p.height());
+  prgStampa->raise();
+  cmdFermaStampa->raise();
 }
 
 bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
@@ -1102,9 +1121,11 @@ void contSistemiSalvati::Verifica(bool segnala) {
   RidisegnaEstrazione();
 
   grdRis->DeleteAllRows();
+  // The counts with the thousands separators, as "Tot.Colonne" shows them.
+  const QLocale it(QLocale::Italian, QLocale::Italy);
   std::vector<QStringList> rows;
   for (int r = 0; r < verifica::kRigheTotali; ++r)
-    rows.push_back({verifica::EtichetteTotali()[r], QString::number(esito.totali[static_cast<size_t>(r)])});
+    rows.push_back({verifica::EtichetteTotali()[r], it.toString(esito.totali[static_cast<size_t>(r)])});
   grdRis->AddRows(rows);
   cnvVerifica->update();
 }
@@ -1127,8 +1148,12 @@ void contSistemiSalvati::RidisegnaEstrazione() {
 
 // ---- Delete, rename, export --------------------------------------------------------------
 
-void contSistemiSalvati::cmdEliminaSistema_Action() { EliminaSistema(); }
-void contSistemiSalvati::cmdRinominaSistema_Action() { RinominaSistema(); }
+void contSistemiSalvati::cmdEliminaSistema_Action() {
+  if (!StampaAttiva(QStringLiteral("Elimina Sistema"))) EliminaSistema();
+}
+void contSistemiSalvati::cmdRinominaSistema_Action() {
+  if (!StampaAttiva(QStringLiteral("Rinomina sistema"))) RinominaSistema();
+}
 void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
 
 namespace {
@@ -1341,15 +1366,21 @@ void contSistemiSalvati::FineEsportazione() {
 // ---- Print, restore and online play ----------------------------------------------------
 
 void contSistemiSalvati::cmdStampaSistema_Action() {
+  if (StampaAttiva(QStringLiteral("Stampa schedine"))) return;
   if (!ColonneDisponibili(QStringLiteral("Stampa schedine"))) return;
-  mStampa::VirtualRidotte() = stato_.Ridotte.Vettore();
+  // The print shares the block of columns: it goes on with them whatever is
+  // selected meanwhile.
+  mStampa::VirtualRidotte() = stato_.Ridotte;
+  mStampa::VirtualNomeSistema() = SistemaSelezionato().Field(QStringLiteral("SS01_NOME")).StringValue();
   mStampa::wVirtualPrint() = ParentWindow;
   mStampa::StampaSchedine(1, true);
+  SeguiStampa();
 }
 
 void contSistemiSalvati::cmdStampaProspetto_Action() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
+  if (StampaAttiva(QStringLiteral("Stampa prospetto"))) return;
   // The summary reads the columns from the user database itself: not those
   // that cannot be read.
   if (stato_.colonne == Colonne::Illeggibili && !ColonneDisponibili(QStringLiteral("Stampa prospetto"))) return;
@@ -1358,6 +1389,44 @@ void contSistemiSalvati::cmdStampaProspetto_Action() {
   mStampa::wVirtualPrint() = ParentWindow;
   const QColor colour = ParentWindow ? ParentWindow->Stato().cColorBackground : Rgb(0x4E9F43);
   mStampa::StampaProspettoSuA4(record, colour);
+  SeguiStampa();
+}
+
+bool contSistemiSalvati::StampaAttiva(const QString& titolo) {
+  if (!mStampa::InCorso()) return false;
+  mFunz::ShowDialog(titolo, QStringLiteral("Stampa in corso"),
+                    QStringLiteral("Una stampa è in corso: attendi che finisca o fermala con \"Ferma\"."), false);
+  return true;
+}
+
+void contSistemiSalvati::SeguiStampa() {
+  mStampa::StampaInCorso* s = mStampa::InCorso();
+  if (!s || stato_.stampa) return;
+  auto cambia = [this](bool inCorso) {
+    stato_.stampa = inCorso;
+    cmdStampaProspetto->setVisible(!inCorso);
+    cmdStampaSistema->setVisible(!inCorso);
+    prgStampa->setVisible(inCorso);
+    cmdFermaStampa->setVisible(inCorso);
+    AbilitaComandi(grdSistemi->ListIndex() >= 0);
+    PosizionaAvvisi();
+    MostraStampa();
+  };
+  connect(s, &mStampa::StampaInCorso::Avanzata, this, &contSistemiSalvati::MostraStampa);
+  connect(s, &mStampa::StampaInCorso::Finita, this, [cambia] { cambia(false); });
+  cambia(true);
+}
+
+void contSistemiSalvati::MostraStampa() {
+  const mStampa::StampaInCorso* s = stato_.stampa ? mStampa::InCorso() : nullptr;
+  if (!s) return;
+  const qint64 totale = s->Totale();
+  prgStampa->setValue(totale > 0 ? static_cast<int>(std::min(s->Fatte(), totale) * 1000 / totale) : 0);
+  prgStampa->setFormat(s->Testo());
+}
+
+void contSistemiSalvati::cmdFermaStampa_Action() {
+  if (mStampa::StampaInCorso* s = mStampa::InCorso()) s->Ferma();
 }
 
 void contSistemiSalvati::cmdCaricaSistema_Action() { CaricaSistemaInCreaSistemi(); }

@@ -109,6 +109,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
     bool esportazione = false;
     // A restore into the builder is getting its columns ready (on a worker).
     bool ripristino = false;
+    // A print started here goes on (on a worker).
+    bool stampa = false;
   };
   const StatoPagina& Stato() const { return stato_; }
 
@@ -184,6 +186,7 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void cmdCaricaSistema_Action();
   void cmdGiocaOnline_Action();
   void cmdFermaEsporta_Action();
+  void cmdFermaStampa_Action();
   // Follows the work on the workers: the reading, the export, the restore.
   void tmrLavori_Action();
 
@@ -238,6 +241,9 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   QProgressBar* prgColonne = nullptr;
   QProgressBar* prgEsporta = nullptr;
   CustButton* cmdFermaEsporta = nullptr;
+  // In place of the two print buttons while a print goes on.
+  QProgressBar* prgStampa = nullptr;
+  CustButton* cmdFermaStampa = nullptr;
   QTimer* tmrLavori = nullptr;
 
   StatoPagina stato_;
@@ -340,4 +346,10 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   bool ColonneDisponibili(const QString& titolo);
   void FineEsportazione();
   void MostraEsportazione(bool inCorso);
+  // Follows the print just started, if one is going on (mStampa::InCorso).
+  void SeguiStampa();
+  void MostraStampa();
+  // True, after telling the user, when a print goes on (the command `titolo`
+  // waits for it).
+  bool StampaAttiva(const QString& titolo);
 };

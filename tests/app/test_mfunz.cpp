@@ -158,3 +158,22 @@ TEST(MFunz, ValReadsTheNumberATextStartsWith) {
   }
   QLocale::setDefault(QLocale::c());
 }
+
+// The rule of a file name made from a system's name holds for any extension:
+// it ends in it once, whatever letter case the name gave it.
+TEST(MFunz, FileNamesEndInTheirExtensionOnce) {
+  const struct {
+    const char* name;
+    const char* extension;
+    const char* file;
+  } cases[] = {{"Prospetto - 12/G4: prova", "pdf", "Prospetto - 12-G4- prova.pdf"},
+               {"prova.PDF", "pdf", "prova.pdf"},
+               {"prova.csv", "pdf", "prova.csv.pdf"},
+               {"Schedine - ", "pdf", "Schedine.pdf"},
+               {"..", "pdf", "Sistema.pdf"},
+               {"prova.pdf", "csv", "prova.pdf.csv"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(mFunz::NomeFileSicuro(QString::fromUtf8(c.name), QString::fromLatin1(c.extension)),
+              QString::fromUtf8(c.file))
+        << c.name;
+}

@@ -100,7 +100,9 @@ inline Stampa Esegui(const QString& name, const std::function<void()>& start,
     guitest::DialogCapture dialogs;
     DialogDriver driver(steps(path));
     start();
-    guitest::WaitUntil([&driver] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+    // The dialogs, then the pages drawn on a worker (and a message at its end).
+    guitest::WaitUntil([] { return QApplication::activeModalWidget() == nullptr && mStampa::InCorso() == nullptr; },
+                       60000);
     EXPECT_TRUE(driver.Done()) << "steps left over: the dialogs met were " << driver.met.join(", ").toStdString();
     out.messaggi = dialogs.shown;
     out.finestre = driver.met;

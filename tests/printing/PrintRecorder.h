@@ -7,12 +7,20 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "TestSupport.h"
 #include "printing/PrintSurface.h"
 #include "printing/mStampa.h"
+
+// Waits for the print going on on a worker, if any, to end; true when it did.
+inline bool FineStampa(int timeoutMs = 60000) {
+  return testsupport::WaitUntil([] { return mStampa::InCorso() == nullptr; }, timeoutMs);
+}
 
 struct DrawOp {
   enum class Kind { Rect, FillRect, Oval, Line, Picture, Text };
@@ -91,6 +99,9 @@ class RecordingBackend {
 
   int width, height;
   bool cancel = false;
+  // When set, a job's every new page waits until it holds true: the job is
+  // in flight, on its worker, for as long as the test needs.
+  std::atomic<bool>* cancello = nullptr;
   std::vector<mStampa::PrintJob> jobs;
   // One recorder per job, kept after the job ends.
   std::vector<std::shared_ptr<PrintRecorder>> recorders;
@@ -99,7 +110,8 @@ class RecordingBackend {
   // The job's surface: draws into a recorder the backend keeps.
   class Forward : public PrintSurface {
    public:
-    explicit Forward(RecordingBackend& b) : r_(std::make_shared<PrintRecorder>(b.width, b.height)) {
+    explicit Forward(RecordingBackend& b)
+        : r_(std::make_shared<PrintRecorder>(b.width, b.height)), cancello_(b.cancello) {
       b.recorders.push_back(r_);
     }
     int Width() const override { return r_->Width(); }
@@ -115,10 +127,14 @@ class RecordingBackend {
     double TextWidth(const QString& t) override { return r_->TextWidth(t); }
     double TextHeight(const QString& t, double w) override { return r_->TextHeight(t, w); }
     double TextDescent() override { return r_->TextDescent(); }
-    void NextPage() override { r_->NextPage(); }
+    void NextPage() override {
+      while (cancello_ && !cancello_->load()) QThread::msleep(2);
+      r_->NextPage();
+    }
 
    private:
     std::shared_ptr<PrintRecorder> r_;
+    std::atomic<bool>* cancello_;
   };
   mStampa::PrintBackend previous_;
 };

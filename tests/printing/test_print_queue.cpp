@@ -4,7 +4,8 @@
 // prints in a process of its own that reaches that scheduler; the PDF is read
 // back and its marks measured: one slip to a sheet, at the slip's size, with
 // marks at full size, whatever paper and "Pagine per foglio" the printer
-// properties hold, and the player told once of what was not used.
+// properties or the page setup hold, and the player told once of what was
+// not used.
 //
 // Without root, cups and printer-driver-cups-pdf the test says why and is
 // skipped.
@@ -34,9 +35,13 @@ struct CasoCoda {
   const char* perFoglio;    // "Pagine per foglio" chosen there (nullptr: left at 1)
   const char* messaggio;    // what the player is told (nullptr: nothing)
   const char* spiegazione;  // how it goes on (checked when there is a message)
+  const char* perFoglioImpostazione = nullptr;  // "Pagine per foglio" chosen in the page setup
 };
 const CasoCoda kCasi[] = {
     {"coda_ok_ok", false, nullptr, nullptr, nullptr, nullptr},
+    {"coda_due_per_foglio_impostazione", false, nullptr, nullptr,
+     "Le schedine vengono stampate una per foglio, a grandezza naturale.",
+     "\"Pagine per foglio\" (2) non è stato usato: i segni cadono nelle caselle solo a grandezza naturale.", "2"},
     {"coda_a4_nelle_proprieta", false, "A4", nullptr,
      "Le schedine vengono stampate sul formato della schedina (99 x 220 mm).",
      "Il formato scelto (A4) non è stato usato: i segni cadono nelle caselle solo sul formato della schedina. Le "
@@ -147,7 +152,10 @@ TEST(PrintQueueChild, DISABLED_PrintsSlips) {
     if (auto* printers = d->findChild<QComboBox*>("printers")) printer = printers->currentText();
     DialogDriver::PrintTo(QString())(d);  // to the printer chosen: no file
   };
-  std::vector<Step> steps = {DialogDriver::Ok()};
+  std::vector<Step> steps = {caso->perFoglioImpostazione
+                                 ? DialogDriver::Properties(QString(), QString::fromLatin1(caso->perFoglioImpostazione),
+                                                            name + "_impostazione_pagina.png")
+                                 : DialogDriver::Ok()};
   if (caso->carta) {
     steps.push_back(DialogDriver::OpenProperties());
     steps.push_back(DialogDriver::Properties(QString::fromLatin1(caso->carta), QString::fromLatin1(caso->perFoglio),

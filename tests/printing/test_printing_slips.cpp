@@ -3,7 +3,9 @@
 // calibration that cannot place marks, and the same drawing in a PDF.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QWidget>
 #include <cmath>
@@ -130,6 +132,25 @@ TEST(SlipPrinting, ColumnsGoFiveToASlipFromTheFirstColumnAsked) {
   }
 }
 
+// The pages counted before the slips are drawn (the question of a large
+// print) are the pages drawn.
+TEST(SlipPrinting, PagesCountedBeforeDrawingAreThePagesDrawn) {
+  const struct {
+    int columns;
+    qint64 first;
+    bool all;
+  } cases[] = {{1, 1, true}, {5, 1, true}, {6, 1, true}, {10, 1, true}, {11, 3, true}, {12, 1, false}, {7, 4, true},
+               {7, 7, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " columns from " << c.first << (c.all ? " all" : " one slip"));
+    PrintRecorder rec(kPW, kPH);
+    mStampa::DisegnaSchedine(rec, {}, Columns(c.columns), c.first, c.all);
+    EXPECT_EQ(mStampa::PagineSchedine(c.columns, c.first, c.all), rec.pages);
+  }
+  EXPECT_EQ(mStampa::PagineSchedine(5245786, 1, true), 1049158);
+  EXPECT_EQ(mStampa::PagineSchedine(3, 4, true), 0);
+}
+
 TEST(SlipPrinting, DoublingThePageWidthDoublesEveryXAndKeepsEveryY) {
   PrintRecorder narrow(kPW, kPH), wide(2 * kPW, kPH);
   mStampa::DisegnaSchedine(narrow, {}, Columns(5), 1, true);
@@ -163,7 +184,7 @@ TEST_F(SlipJobTest, NothingToPrintIsToldAndNoDialogOpens) {
     SCOPED_TRACE(testing::Message() << c.columns << " columns from " << c.first);
     RecordingBackend backend(kPW, kPH);
     guitest::DialogCapture dialogs;
-    mStampa::VirtualRidotte() = Columns(c.columns);
+    mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(c.columns));
     mStampa::StampaSchedine(c.first, true);
     EXPECT_TRUE(backend.jobs.empty());
     EXPECT_EQ(dialogs.Messages(), QStringList{"Non ci sono colonne da stampare."});
@@ -184,7 +205,7 @@ TEST_F(SlipJobTest, EveryJobUsesTheLastSavedCalibrationEvenWhenCancelled) {
   guitest::DialogCapture dialogs;
   QWidget owner;
   mStampa::wVirtualPrint() = &owner;
-  mStampa::VirtualRidotte() = Columns(3);
+  mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(3));
   mStampa::StampaSchedine(1, true);
   EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_OFFSET_LEFT, 3.25);
   EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -199,6 +220,7 @@ TEST_F(SlipJobTest, EveryJobUsesTheLastSavedCalibrationEvenWhenCancelled) {
 
   backend.cancel = false;
   mStampa::StampaSchedine(1, true);
+  ASSERT_TRUE(FineStampa());
   ASSERT_EQ(backend.recorders.size(), 1u);
   const auto ovals = backend.recorders[0]->Of(DrawOp::Kind::Oval);
   ASSERT_EQ(ovals.size(), 18u);
@@ -222,7 +244,7 @@ TEST_F(SlipJobTest, LoadSettingsCopiesTheStoredValuesAsTheyAre) {
   EXPECT_DOUBLE_EQ(mStampa::Impostazioni().IM01_ZOOMX, 1.23456789);
   RecordingBackend backend(kPW, kPH);
   guitest::DialogCapture dialogs;
-  mStampa::VirtualRidotte() = Columns(2);
+  mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(2));
   mStampa::StampaSchedine(1, true);
   mStampa::AvviaTestDiStampa();
   EXPECT_TRUE(backend.jobs.empty());
@@ -249,7 +271,7 @@ TEST_F(SlipJobTest, AStoredCalibrationThatCannotPlaceMarksIsRefused) {
     Exec(QString("update IM01_IMP_STAMPANTE set %1 = %2 where IM01_ID = 1").arg(c.column, c.value));
     RecordingBackend backend(kPW, kPH);
     guitest::DialogCapture dialogs;
-    mStampa::VirtualRidotte() = Columns(2);
+    mStampa::VirtualRidotte() = ColonneCompatte::Condividi(Columns(2));
     mStampa::StampaSchedine(1, true);
     mStampa::AvviaTestDiStampa();
     EXPECT_TRUE(backend.jobs.empty());
@@ -328,7 +350,7 @@ using TestPageJobTest = UserDbTest;
 TEST_F(TestPageJobTest, PageSetupIsFreeStandingAndWorksWithNoSystem) {
   RecordingBackend backend(kPW, kPH);
   guitest::DialogCapture dialogs;
-  mStampa::VirtualRidotte().clear();
+  mStampa::VirtualRidotte() = {};
   mStampa::wVirtualPrint() = nullptr;
   mStampa::AvviaTestDiStampa();
   ASSERT_EQ(backend.jobs.size(), 1u);
@@ -361,6 +383,44 @@ TEST(PrintSurfaces, PrinterInPdfModeAndPdfWriterGiveTheSameArea) {
   }
   QFile::remove(dir + "area_writer.pdf");
   QFile::remove(dir + "area_printer.pdf");
+}
+
+// A PDF takes the chosen name only whole: a job ended complete replaces the
+// file that had that name, a stopped one leaves it as it was and no file of
+// its own, and a job that drew nothing writes nothing.
+TEST(PrintSurfaces, APdfTakesItsNameOnlyWhole) {
+  const QString path = guitest::ArtifactPath("printing", "sostituito.pdf");
+  const QPageSize slip(QSizeF(99, 220), QPageSize::Millimeter, "Schedina", QPageSize::ExactMatch);
+  auto before = [&path] {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("il file di prima");
+  };
+  auto content = [&path] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+  };
+  auto leftovers = [&path] {
+    return QDir(QFileInfo(path).absolutePath()).entryList({".sostituito.pdf.*"}, QDir::Files | QDir::Hidden);
+  };
+  const struct {
+    const char* what;
+    bool draw, complete;
+    bool replaced;
+  } cases[] = {{"stopped", true, false, false}, {"complete", true, true, true}, {"nothing drawn", false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    before();
+    auto pdf = PainterSurface::ForPdf(path, slip, true);
+    EXPECT_EQ(pdf->File(), path);
+    if (c.draw) mStampa::DisegnaSchedine(*pdf, {}, Columns(7), 1, true);
+    EXPECT_EQ(content(), QByteArray("il file di prima")) << "the chosen file is not written while the job goes on";
+    EXPECT_TRUE(pdf->Chiudi(c.complete));
+    EXPECT_EQ(content().startsWith("%PDF"), c.replaced);
+    if (!c.replaced) EXPECT_EQ(content(), QByteArray("il file di prima"));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+  }
+  QFile::remove(path);
 }
 
 // The PDFs a person looks at: a seven-column system on two slips, and the

@@ -352,6 +352,24 @@ TEST(SummaryBody, NumbersAreCentredInTheirCellsAsStored) {
   }
 }
 
+// The pages a summary will make, said before it is drawn (the question of a
+// large print), are the pages it makes: full pages, a last page exactly
+// full, a header that fills the page, narrow and wide sheets.
+TEST(SummaryBody, PagesCountedBeforeDrawingAreThePagesDrawn) {
+  const QVariantMap r = RecordWithBodyAt260();
+  const struct {
+    int width, height, columns;
+  } cases[] = {{560, 800, 1},   {560, 800, 135}, {560, 800, 136}, {560, 800, 270}, {560, 800, 271},
+               {560, 261, 10},  {560, 260, 7},   {560, 100, 3},   {107, 800, 28},  {106, 800, 28},
+               {538, 785, 300}, {812, 535, 999}, {2000, 3000, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.columns << " columns");
+    PrintRecorder rec(c.width, c.height);
+    mStampa::DisegnaProspetto(rec, r, kGreen, Columns(c.columns));
+    EXPECT_EQ(mStampa::PagineProspetto(rec, mStampa::InizioCorpoProspetto(rec, r), c.columns), rec.pages);
+  }
+}
+
 // A page where not even one box fits under the header, or one too narrow for
 // a box, is refused before anything is drawn.
 TEST(SummaryBody, RoomForOneBoxUnderTheHeader) {
@@ -460,6 +478,7 @@ TEST_F(SummaryJobTest, AStoredSystemPrintsAllItsColumnsOnA4AndAsPdf) {
     RecordingBackend backend(538, 785);
     guitest::DialogCapture dialogs;
     mStampa::StampaProspettoSuA4(row, kGreen);
+    ASSERT_TRUE(FineStampa());
     ASSERT_EQ(backend.recorders.size(), 1u);
     const PrintRecorder& rec = *backend.recorders[0];
     EXPECT_EQ(rec.pages, 3);
@@ -492,6 +511,7 @@ TEST_F(SummaryJobTest, AStoredSystemPrintsAllItsColumnsOnA4AndAsPdf) {
     return PainterSurface::ForPdf(path, job.carta, job.paginaIntera);
   });
   mStampa::StampaProspettoSuA4(row, kGreen);
+  ASSERT_TRUE(FineStampa());
   mStampa::SetPrintBackend(previous);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

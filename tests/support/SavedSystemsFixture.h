@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -128,10 +129,12 @@ class SavedSystemsPage : public UserDbTest {
     return out;
   }
   // What the totals grid must hold for these expected results.
+  // The counts grouped by thousands, as "Tot.Colonne" ("134.596").
   static QStringList TotaliAttesi(const QStringList& risultati) {
+    const QLocale it(QLocale::Italian, QLocale::Italy);
     QStringList out;
     for (const char* l : {"0", "1", "2", "3", "4", "5", "5+1", "6"})
-      out << QString(l) + "=" + QString::number(risultati.count(QString(l)));
+      out << QString(l) + "=" + it.toString(risultati.count(QString(l)));
     return out;
   }
   std::vector<CustButton*> Comandi() const {

@@ -324,6 +324,7 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
       if (x[i].ID != y[i].ID || x[i].Num1 != y[i].Num1 || x[i].Num6 != y[i].Num6) return false;
     return true;
   };
+  auto fine = [] { return guitest::WaitUntil([] { return mStampa::InCorso() == nullptr; }, 30000); };
   auto pages = [](const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -341,7 +342,9 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
   // Seven columns: two slips of five.
   pdf = guitest::ArtifactPath("systems", "slips_of_a_saved_system.pdf");
   guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push();
-  EXPECT_TRUE(same(mStampa::VirtualRidotte(), page->Stato().Ridotte.Vettore()));
+  // The print shares the page's block of columns, copied nowhere.
+  EXPECT_EQ(mStampa::VirtualRidotte().Blocco(), page->Stato().Ridotte.Blocco());
+  ASSERT_TRUE(fine());
   ASSERT_EQ(jobs.size(), 1);
   EXPECT_EQ(jobs[0].tipo, mStampa::PrintJob::Tipo::Schedine);
   EXPECT_EQ(pages(pdf), 2);
@@ -349,6 +352,7 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
   // The A4 summary of the selected system.
   pdf = guitest::ArtifactPath("systems", "summary_of_a_saved_system.pdf");
   guitest::Controllo<CustButton>(page, "cmdStampaProspetto")->Push();
+  ASSERT_TRUE(fine());
   ASSERT_EQ(jobs.size(), 2);
   EXPECT_EQ(jobs[1].tipo, mStampa::PrintJob::Tipo::Prospetto);
   EXPECT_GE(pages(pdf), 1);

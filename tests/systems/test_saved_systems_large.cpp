@@ -279,7 +279,7 @@ TEST_P(UnreadableColumns, AreNeverShownAsAResult) {
     chiesto = true;
     return dir_.filePath("x.csv");
   };
-  mStampa::VirtualRidotte() = {ClsColonna{}};
+  mStampa::VirtualRidotte() = ColonneCompatte::Condividi({ClsColonna{}});
   for (const char* comando : {"cmdVerificaSistema", "cmdEsportaCSV", "cmdStampaSistema", "cmdGiocaOnline"}) {
     SCOPED_TRACE(comando);
     guitest::DialogCapture dialoghi;

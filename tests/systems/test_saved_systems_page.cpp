@@ -542,3 +542,20 @@ TEST_F(SavedSystemsPage, ANewDrawOfTheArchiveJoinsTheList) {
   EXPECT_EQ(Campi(), QStringList({"9", "18", "27", "36", "45", "54", "63", "2"}));
   EXPECT_EQ(page->TitoloEstrazione(), "Concorso numero 2 anno 2025");
 }
+
+// Totals of thousands of columns read as "Tot.Colonne" reads its count,
+// grouped by thousands, and fit their cells.
+TEST_F(SavedSystemsPage, TotalsOfThousandsAreGroupedAsTheColumnCount) {
+  // Every six of 1 to 14 (3,003 columns) against 2024 n.2, of which only 10
+  // is among them: 1,287 columns hold it, 1,716 do not.
+  Save("Quattordici numeri", testsupport::DaUnoA(14), Integrale(14));
+  page->RefreshData(0);
+  ScegliEstrazione(2024, 2);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(0, 6), "3.003");
+  EXPECT_EQ(Totali(), QStringList({"0=1.716", "1=1.287", "2=0", "3=0", "4=0", "5=0", "5+1=0", "6=0"}));
+  ListGrid* totali = guitest::Controllo<ListGrid>(page, "grdRis");
+  const QFontMetrics fm(totali->GridFont());
+  EXPECT_LT(fm.horizontalAdvance("1.716"), totali->columnWidth(1) - 4);
+  page->show();
+  guitest::SaveArtifact(page.get(), "systems", "totals_grouped.png");
+}

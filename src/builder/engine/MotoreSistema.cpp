@@ -90,7 +90,10 @@ bool MotoreSistema::Avvia(const Richiesta& r) {
   std::sort(numeri.begin(), numeri.end());
   const int n = static_cast<int>(numeri.size());
   if (n < 6)
-    return rifiuta(QStringLiteral("Per elaborare un sistema servono almeno 6 numeri: ne hai scelti %1.").arg(n));
+    return rifiuta(QStringLiteral("Per elaborare un sistema servono almeno 6 numeri: ") +
+                   (n == 0   ? QStringLiteral("non ne hai scelto nessuno.")
+                    : n == 1 ? QStringLiteral("ne hai scelto 1.")
+                             : QStringLiteral("ne hai scelti %1.").arg(n)));
   if (LivelloGaranzia(r.iGaranzia) == 0)
     return rifiuta(QStringLiteral("La garanzia scelta (%1) non è valida: scegli Integrale, G5, G4, G3 o G2.")
                        .arg(r.iGaranzia));

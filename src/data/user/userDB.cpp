@@ -134,8 +134,9 @@ EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
     e.messaggio = soggetto + " eliminato con " + QString::number(e.righe) + " " +
                   (e.righe == 1 ? QString::fromUtf8(cosa.riga) : righe) + ".";
   } else if (e.righe > 0) {
-    e.messaggio = QString::fromUtf8(cosa.articolo) + " non esisteva più: eliminate " + QString::number(e.righe) +
-                  " " + righe + " rimaste.";
+    e.messaggio = QString::fromUtf8(cosa.articolo) + " non esisteva più: " +
+                  (e.righe == 1 ? "eliminata 1 " + QString::fromUtf8(cosa.riga) + " rimasta."
+                                : "eliminate " + QString::number(e.righe) + " " + righe + " rimaste.");
   } else {
     e.messaggio = QString::fromUtf8(cosa.articolo) + QStringLiteral(" non esiste più: nulla da eliminare.");
   }

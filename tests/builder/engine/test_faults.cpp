@@ -39,13 +39,14 @@ void ExpectNothingRuns(MotoreSistema& m) {
 }  // namespace
 
 TEST(EngineFaults, FewerThanSixNumbersAreRefused) {
-  for (int n : {0, 1, 5}) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "non ne hai scelto nessuno."}, {1, "ne hai scelto 1."}, {2, "ne hai scelti 2."}, {5, "ne hai scelti 5."}};
+  for (const auto& [n, said] : cases) {
     MotoreSistema m;
     EXPECT_FALSE(m.Avvia(Req(n, 1)));
     const EsitoElaborazione e = m.UltimoEsito();
     EXPECT_EQ(e.stato, StatoEsito::Rifiutato);
-    EXPECT_EQ(e.spiegazione,
-              QStringLiteral("Per elaborare un sistema servono almeno 6 numeri: ne hai scelti %1.").arg(n));
+    EXPECT_EQ(e.spiegazione, QStringLiteral("Per elaborare un sistema servono almeno 6 numeri: ") + QString::fromUtf8(said));
     ExpectNothingRuns(m);
   }
   // Repeated or out-of-range numbers are refused too.

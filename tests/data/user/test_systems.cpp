@@ -378,6 +378,20 @@ TEST_F(SystemsTest, DeleteReportsWhatHappened) {
   EXPECT_TRUE(e.ok);
   EXPECT_EQ(e.testate, 0);
   EXPECT_EQ(e.messaggio, "Il sistema non esiste più: nulla da eliminare.");
+
+  // Columns left without their system (an old or damaged database) go too,
+  // counted in the singular or the plural.
+  const std::pair<int, const char*> orphans[] = {
+      {1, "Il sistema non esisteva più: eliminata 1 colonna rimasta."},
+      {3, "Il sistema non esisteva più: eliminate 3 colonne rimaste."}};
+  for (const auto& [rows, said] : orphans) {
+    for (int c = 1; c <= rows; ++c)
+      Exec(QString("insert into SS02_COLONNE (SS02_ID_SS01, SS02_NCOL) values (%1, %2)").arg(a.SS01_ID).arg(c));
+    e = userDB::EliminaSistema(a.SS01_ID);
+    EXPECT_TRUE(e.ok);
+    EXPECT_EQ(e.righe, rows);
+    EXPECT_EQ(e.messaggio, QString::fromUtf8(said));
+  }
 }
 
 TEST_F(SystemsTest, RenameChangesOnlyTheName) {
