@@ -336,6 +336,10 @@ void contStorico::RefreshDataInBackground() {
   });
 }
 
+void contStorico::AttendiLetturaInBackground() {
+  if (lettore_) lettore_->waitForDone();
+}
+
 contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<DrawGridData> draws,
                                                      std::optional<SummariesData> riepiloghi) {
   DatiPagina d;

@@ -66,6 +66,9 @@ class contStorico : public QWidget, public GridPalette {
   // it is done, so the window is not held meanwhile. A later refresh, of
   // either kind, drops what an earlier one is still reading.
   void RefreshDataInBackground();
+  // Waits until the worker of RefreshDataInBackground has read what it was
+  // reading (its result still reaches the page by a queued call).
+  void AttendiLetturaInBackground();
   // 1-based position of a number in either list, 0 when it is not listed.
   qint64 GetPosFrequenza(qint64 number) const;
   qint64 GetPosRitardo(qint64 number) const;

@@ -84,6 +84,11 @@ class DownloadWindow : public ::testing::Test {
     w->bAggiornaStorico = false;
     w->Prepara();
     w->show();
+    // The archive page's reading that the window's close starts is over by
+    // the time the window is gone: the next case may replace the archive file.
+    QObject::connect(w, &QObject::destroyed, [] {
+      if (wMain::HasInstance()) wMain::Instance()->cntStorico()->AttendiLetturaInBackground();
+    });
   }
 
   // Presses "Aggiorna estrazioni" and waits for the update to end.
