@@ -7,11 +7,8 @@
 
 #include <algorithm>
 
-#include "DbSQLite.h"
 #include "Log.h"
-#include "Motivi.h"
 #include "PrintSurface.h"
-#include "Sql.h"
 #include "data/user/LetturaColonne.h"
 #include "mFunz.h"
 #include "mStampa.h"
@@ -105,19 +102,7 @@ void StampaInCorso::AvviaLettura(const QString& fileDatabase, qint64 id, qint64 
   compito_ = Compito::Avvia<userDB::ColonneLette>(
       this,
       [fileDatabase, id, previste = previste_, lette = &lette_, ferma = &ferma_](Compito::Controllo&) {
-        userDB::ColonneLette e;
-        DbSQLite db(fileDatabase);
-        if (!db.ConnectForWorker()) {
-          e.stato = userDB::ColonneLette::Errore;
-          e.motivo = motivo::Database(db.ErrorCode, db.ErrorMessage);
-          e.dettaglio = Sql::ErrorLine(db);
-          e.danno = db.ErrorIsDamage();
-          return e;
-        }
-        db.SetBusyTimeout(kAttesaLetturaMs);
-        e = userDB::LeggiColonne(id, previste, &db, lette, ferma);
-        db.Close();
-        return e;
+        return userDB::LeggiColonneDalFile(fileDatabase, id, previste, kAttesaLetturaMs, lette, ferma);
       },
       [this, poi = std::move(poi)](userDB::ColonneLette e) {
         compito_.reset();

@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <sqlite3.h>
 
 #include "CampiCalibrazione.h"
 #include "CartaNeiDialoghi.h"
@@ -63,13 +62,13 @@ bool StampaGiaInCorso(const QString& title) {
   return true;
 }
 
-// The user database is held by another program: `cosa` ("Le impostazioni di
-// stampa") cannot be read now, and nothing is printed.
+// The user database is held by another program (or by a save of this one):
+// `cosa` ("Le impostazioni di stampa") cannot be read now, and nothing is
+// printed.
 void DiOccupato(const QString& title, const QString& cosa) {
-  mFunz::ShowDialog(title, QStringLiteral("Il database utente è occupato da un altro programma."),
+  mFunz::ShowDialog(title, QStringLiteral("Nulla è stato stampato."),
                     cosa + QStringLiteral(" non si possono leggere ora dal file ") + FileUtente() +
-                        QStringLiteral(", che un altro programma tiene occupato. Nulla è stato stampato: riprova "
-                                       "quando l'altro programma lo avrà lasciato."),
+                        QStringLiteral(" perché ") + userDB::MotivoOccupato() + QStringLiteral("."),
                     false);
 }
 
@@ -637,7 +636,7 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
                                            "stato stampato."));
             return;
           case userDB::ColonneLette::Errore:
-            if (lette.motivo == motivo::Database(SQLITE_BUSY, QString())) {
+            if (lette.occupato) {
               stampa->Termina();
               DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
               return;

@@ -280,7 +280,8 @@ TEST(LargePrint, AUserDatabaseHeldElsewhereIsToldAtOnce) {
     EXPECT_TRUE(backend.jobs.empty()) << "a dialog was opened";
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, c.titolo);
-    EXPECT_EQ(dialogs.shown[0].message, "Il database utente è occupato da un altro programma.");
+    EXPECT_EQ(dialogs.shown[0].message, "Nulla è stato stampato.");
+    EXPECT_TRUE(dialogs.shown[0].explanation.contains(userDB::MotivoOccupato()));
     EXPECT_TRUE(dialogs.shown[0].explanation.startsWith(QString::fromUtf8(c.cosa)))
         << dialogs.shown[0].explanation.toStdString();
     EXPECT_TRUE(dialogs.shown[0].explanation.contains(QDir::toNativeSeparators(userDB::Resolve().DatabaseFile)));
@@ -303,7 +304,8 @@ TEST(LargePrint, AUserDatabaseHeldElsewhereIsToldAtOnce) {
   mStampa::SetPrintBackend(previous);
   altro.reset();
   ASSERT_EQ(dialogs.shown.size(), 1);
-  EXPECT_EQ(dialogs.shown[0].message, "Il database utente è occupato da un altro programma.");
+  EXPECT_EQ(dialogs.shown[0].message, "Nulla è stato stampato.");
+  EXPECT_TRUE(dialogs.shown[0].explanation.contains(userDB::MotivoOccupato()));
   EXPECT_FALSE(QFileInfo::exists(pdf));
   EXPECT_TRUE(Temporanei(pdf).isEmpty());
   ExpectSenzaStampa(page);

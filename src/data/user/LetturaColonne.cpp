@@ -89,26 +89,25 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::ato
   return e;
 }
 
+ColonneLette LeggiColonneDalFile(const QString& fileDatabase, qint64 idSistema, qint64 previste, int attesaMs,
+                                 std::atomic<qint64>* lette, const std::atomic<bool>* ferma) {
+  DbSQLite db(fileDatabase);
+  db.SetBusyTimeout(attesaMs);
+  if (ferma) db.SetStopFlag(ferma);
+  if (!db.ConnectForWorker()) return Fallita(db);
+  ColonneLette e = LeggiColonne(idSistema, previste, &db, lette, ferma);
+  db.Close();
+  return e;
+}
+
 }  // namespace userDB
 
 LetturaColonne::LetturaColonne(const QString& fileDatabase, qint64 idSistema, qint64 previste)
     : id_(idSistema), previste_(std::max<qint64>(previste, 0)) {
   thread_ = std::thread([this, fileDatabase] {
-    DbSQLite db(fileDatabase);
     // A save that is being committed holds the file for a moment: waited for,
     // unless the reading is stopped meanwhile (the page's end does not wait).
-    db.SetBusyTimeout(10000);
-    db.SetStopFlag(&ferma_);
-    if (!db.ConnectForWorker()) {
-      esito_.stato = userDB::ColonneLette::Errore;
-      esito_.occupato = userDB::Occupato(db);
-      esito_.motivo = esito_.occupato ? userDB::MotivoOccupato() : motivo::Database(db.ErrorCode, db.ErrorMessage);
-      esito_.dettaglio = Sql::ErrorLine(db);
-      esito_.danno = db.ErrorIsDamage();
-    } else {
-      esito_ = userDB::LeggiColonne(id_, previste_, &db, &lette_, &ferma_);
-      db.Close();
-    }
+    esito_ = userDB::LeggiColonneDalFile(fileDatabase, id_, previste_, 10000, &lette_, &ferma_);
     finita_.store(true, std::memory_order_release);
   });
 }

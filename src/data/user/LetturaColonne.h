@@ -40,6 +40,13 @@ struct ColonneLette {
 ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref = {}, std::atomic<qint64>* lette = nullptr,
                           const std::atomic<bool>* ferma = nullptr, qint64 massimo = 0);
 
+// The same on a connection of the calling thread's own to the database file,
+// opened for the reading and closed after it: another connection's lock is
+// waited for at most `attesaMs` (the opening's included), and `ferma` ends
+// the wait too. For a worker.
+ColonneLette LeggiColonneDalFile(const QString& fileDatabase, qint64 idSistema, qint64 previste, int attesaMs,
+                                 std::atomic<qint64>* lette = nullptr, const std::atomic<bool>* ferma = nullptr);
+
 }  // namespace userDB
 
 // One reading of a system's columns on a thread of its own, with a connection
