@@ -6,12 +6,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "App.h"
 #include "ClsHttp.h"
@@ -46,11 +42,6 @@ QThreadPool& Workers() {
   return *pool;
 }
 
-// A wait for another connection's lock: up to 10 s, as the program's handles
-// wait, but no longer once the tasks are dropped.
-constexpr int kBusyStepMs = 5;
-constexpr int kBusyMostMs = 10000;
-
 }  // namespace
 
 // What the worker tasks of one run share: their connection to the file of the
@@ -67,11 +58,10 @@ class SyncChain::Archivio {
       db_.reset();
       file_ = file;
       db_ = std::make_unique<DbSQLite>(file_);
-      if (!file_.isEmpty() && db_->Connect()) {  // a failure is logged, and fails the statements
-        // A statement running ends at the stop, and so does a wait for a lock.
-        db_->SetStopFlag(&fermato);
-        sqlite3_busy_handler(db_->Handle(), &Archivio::Busy, this);
-      }
+      // A statement running ends at the stop, and so does a wait for a lock,
+      // the opening's included.
+      db_->SetStopFlag(&fermato);
+      if (!file_.isEmpty()) db_->Connect();  // a failure is logged, and fails the statements
     }
     return *db_;
   }
@@ -93,13 +83,6 @@ class SyncChain::Archivio {
   std::atomic<bool> fermato{false};
 
  private:
-  static int Busy(void* self, int count) {
-    const auto* a = static_cast<const Archivio*>(self);
-    if (a->fermato || count * kBusyStepMs >= kBusyMostMs) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
-    return a->fermato ? 0 : 1;
-  }
-
   QString file_;
   std::unique_ptr<DbSQLite> db_;
   std::mutex lock_;
