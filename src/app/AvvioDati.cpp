@@ -67,6 +67,9 @@ struct Verdetto {
   // The archive's delay history counted on the same connection, once the
   // file is found sound (nullopt: not counted, or the count failed).
   std::optional<bool> storicoRitardiCompleto;
+  // The archive's missing tables and columns, read on the same connection
+  // once the file is found sound (nullopt: not read, or the reading failed).
+  std::optional<mDB::Mancanze> mancanze;
 };
 
 struct Controllo {
@@ -92,6 +95,10 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
   c.verdetto = {};
   if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
   c.verdetto = SulSuoThread([percorso, archivio] {
+    // The tables and columns the opening compares the file with are made
+    // here, off the window's thread.
+    if (archivio) mDB::SchemaArchivio();
+    else userDB::ColonneDelloSchema(QString());
     // A connection of this thread alone: no lock around each call.
     DbSQLite db(percorso);
     // Another program's lock on the user database is not waited for: the
@@ -109,8 +116,10 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
       // The opening asks next whether the delay history is complete: a
       // count over two whole tables, which this connection has just read.
       QString ignorato;
-      if (archivio && v.integrita == DbSQLite::Integrity::Intact)
+      if (archivio && v.integrita == DbSQLite::Integrity::Intact) {
+        v.mancanze = mDB::MancanzeArchivio(db);
         v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
+      }
     }
     return v;
   });
@@ -445,6 +454,13 @@ DbSQLite::Integrity Integrita(DbSQLite& db, QString* dettaglio) {
   return db.CheckIntegrity(dettaglio);
 }
 
+// The archive's missing tables and columns: as the early check read them
+// when the file is the one it read, unchanged since; read now otherwise.
+std::optional<mDB::Mancanze> MancanzeDelFile(DbSQLite& db) {
+  const Verdetto* early = VerdettoAnticipato(db.DatabaseFile);
+  return early && early->mancanze ? early->mancanze : mDB::MancanzeArchivio(db);
+}
+
 // ---- the archive --------------------------------------------------------------------------
 
 EsitoArchivio ApriArchivio(const QString& cartellaDati) {
@@ -467,7 +483,7 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   } else if (ConnectLogging(db)) {
     if (Integrita(db, &dettaglio) == DbSQLite::Integrity::Damaged) {
       guasto = Guasto::Danneggiato;
-    } else if (const auto m = mDB::MancanzeArchivio(db); m && !m->Nessuna()) {
+    } else if (const auto m = MancanzeDelFile(db); m && !m->Nessuna()) {
       guasto = Guasto::Incompleto;
       mancanti = *m;
     }
