@@ -169,7 +169,7 @@ contSistemiSalvati::~contSistemiSalvati() {
   eliminazione_.reset();
   FermaLettura();
   esportazione_.reset();
-  if (ripristino_ && ripristino_->thread.joinable()) ripristino_->thread.join();
+  ripristino_.reset();
 }
 
 // ---- Form ----------------------------------------------------------------------
@@ -892,13 +892,7 @@ void contSistemiSalvati::tmrLavori_Action() {
       prgEsporta->setValue(totale > 0 ? static_cast<int>(esportazione_->Scritte() * 1000 / totale) : 0);
     }
   }
-  if (ripristino_ && ripristino_->finito.load(std::memory_order_acquire)) {
-    std::unique_ptr<Lavoro> fatto = std::move(ripristino_);
-    if (fatto->thread.joinable()) fatto->thread.join();
-    stato_.ripristino = false;
-    if (fatto->fine) fatto->fine();
-  }
-  if (!lettura_ && !esportazione_ && !ripristino_) tmrLavori->stop();
+  if (!lettura_ && !esportazione_) tmrLavori->stop();
 }
 
 QString contSistemiSalvati::RisultatoColonna(int row) const {

@@ -28,10 +28,8 @@
 
 #include <QWidget>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "AnchorLayout.h"
@@ -319,14 +317,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The work on workers, followed by tmrLavori.
   std::unique_ptr<LetturaColonne> lettura_;
   std::unique_ptr<verifica::EsportazioneCsv> esportazione_;
-  // The restore's preparation: `thread` makes the columns ready, `fine` runs
-  // here once it has ended.
-  struct Lavoro {
-    std::thread thread;
-    std::atomic<bool> finito{false};
-    std::function<void()> fine;
-  };
-  std::unique_ptr<Lavoro> ripristino_;
+  // The restore's preparation of the columns, handed to the builder once done.
+  std::unique_ptr<Compito> ripristino_;
 
   // The columns of system `id`, `previste` of them by its row: read at once
   // when few, else on a worker.

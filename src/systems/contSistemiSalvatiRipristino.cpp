@@ -28,6 +28,7 @@
 #include "data/user/ColonneCompatte.h"
 #include "VerificaColonne.h"
 #include "SistemaSalvato.h"
+#include "Compito.h"
 #include "builder/contCreaSistema.h"
 #include "contSistemiSalvati.h"
 #include "data/user/userDB.h"
@@ -333,12 +334,16 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   }
   // Millions of columns are checked and sorted on a worker; the builder takes
   // them when they are ready.
-  ripristino_ = std::make_unique<Lavoro>();
-  ripristino_->fine = consegna;
-  ripristino_->thread = std::thread([prepara, l = ripristino_.get()] {
-    prepara();
-    l->finito.store(true, std::memory_order_release);
-  });
+  ripristino_ = Compito::Avvia<bool>(
+      this,
+      [prepara](Compito::Controllo&) {
+        prepara();
+        return true;
+      },
+      [this, consegna](bool) {
+        ripristino_.reset();
+        stato_.ripristino = false;
+        consegna();
+      });
   stato_.ripristino = true;
-  tmrLavori->start();
 }

@@ -147,7 +147,9 @@ TEST(PrintDialogs, PageSetupOpensOnTheJobsPaper) {
     EXPECT_FALSE(s.fileScritto);
     for (const Shown* shown : {&setup, &properties}) {
       EXPECT_EQ(shown->custom, c.custom);
-      if (!c.custom) EXPECT_EQ(shown->paper, "A4");
+      if (!c.custom) {
+        EXPECT_EQ(shown->paper, "A4");
+      }
       EXPECT_NEAR(shown->width, c.width, 0.01);
       EXPECT_NEAR(shown->height, c.height, 0.01);
       EXPECT_TRUE(shown->portrait);
