@@ -30,6 +30,11 @@
 //                   both print buttons pressed while another connection holds
 //                   the user database (begin exclusive): the longest hold of
 //                   the window until each has said so.
+//   BM_SimulaSistema
+//                   the download window opened and "Simula vincite sistema"
+//                   pressed on the system, until its replay starts (the
+//                   columns read and scored against the newest draw on a
+//                   worker): total_ms.
 //   BM_Eliminazione "Elimina sistema", answered yes, until the list is empty
 //                   (the delete of every column on a worker): total_ms.
 //
@@ -38,11 +43,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -61,12 +68,15 @@
 #include "IntegralSystem.h"
 #include "ListGrid.h"
 #include "Log.h"
+#include "SingleWindow.h"
+#include "archive/wSync.h"
 #include "builder/contCreaSistema.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "printing/PrintSurface.h"
 #include "printing/StampaInCorso.h"
 #include "printing/mStampa.h"
+#include "simulation/VoceQt.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 
@@ -420,6 +430,36 @@ void BM_StampaDatabaseOccupato(benchmark::State& state) {
   state.counters["ui_max_stall_ms"] = peggiore;
 }
 BENCHMARK(BM_StampaDatabaseOccupato)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SimulaSistema(benchmark::State& state) {
+  // A voice that says nothing: the figures are the window's, not speech's.
+  struct Muta : simulazione::Voce {
+    void Annuncia(const QString&) override {}
+  };
+  simulazione::SetFabbricaVoce([] { return std::make_unique<Muta>(); });
+  Misura peggiore;
+  for (auto _ : state) {
+    QPointer<wSync> w = SingleInstance<wSync>();
+    w->ParentWindow = g_scena->main;
+    w->Prepara();
+    w->show();
+    QApplication::processEvents();
+    if (w->cboSistemi->count() != 1) state.SkipWithError("the system is not in the window's list");
+    const Misura m = Osserva([w] { w->cmdSimulaSistema->Push(); },
+                             [w] { return w && w->tmrSimulaVerSist->isActive(); });
+    if (!m.finito || !w) state.SkipWithError("the replay did not start");
+    state.SetIterationTime(m.totalMs / 1000.0);
+    if (m.stallMs >= peggiore.stallMs) peggiore = m;
+    if (w) {
+      w->tmrSimulaVerSist->stop();
+      w->close();
+    }
+    while (w) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  simulazione::SetFabbricaVoce(nullptr);
+  Riporta(state, peggiore);
+}
+BENCHMARK(BM_SimulaSistema)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Last, since the system goes: "Elimina sistema", answered yes, until the list
 // is empty (the delete runs on a worker, the row greyed meanwhile).

@@ -31,6 +31,9 @@ class Compito {
    public:
     // True once the owner asked the job to stop (Ferma, or the Compito's end).
     bool Fermato() const { return stop_.stop_requested(); }
+    // The same request as a flag, for code that reads one (a database
+    // connection's waits, a reading of rows).
+    const std::atomic<bool>* Bandiera() const { return &fermo_; }
     // The amount of work, in the job's own units (pages, rows).
     void Totale(qint64 n) { totale_.store(n, std::memory_order_relaxed); }
     // The work done so far: set, or advanced by `n`.
@@ -40,6 +43,7 @@ class Compito {
    private:
     friend class Compito;
     std::stop_token stop_;
+    std::atomic<bool> fermo_{false};
     std::atomic<qint64> fatto_{0};
     std::atomic<qint64> totale_{0};
   };
@@ -55,6 +59,7 @@ class Compito {
                                lavoro = std::forward<Lavoro>(lavoro),
                                fine = std::function<void(R)>(std::forward<Fine>(fine))](std::stop_token stop) mutable {
       controllo->stop_ = stop;
+      std::stop_callback bandiera(stop, [controllo] { controllo->fermo_.store(true); });
       R result = lavoro(*controllo);
       finito->store(true, std::memory_order_release);
       QMetaObject::invokeMethod(

@@ -276,6 +276,8 @@ bool wSync::Event_CancelClose() { return tmrSimulaEstraz->isActive() || tmrSimul
 void wSync::Event_Close() {
   tmrSimulaEstraz->stop();
   tmrSimulaVerSist->stop();
+  // A system still being read for its replay is stopped and waited for.
+  letturaSistema_.reset();
   // The archive page is read again on a worker: the window goes at once.
   if (bAggiornaStorico)
     if (contStorico* page = PaginaArchivio()) page->RefreshDataInBackground();

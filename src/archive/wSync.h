@@ -19,8 +19,11 @@
 #include <QVector>
 #include <memory>
 
+#include "Compito.h"
 #include "GridPalette.h"
 #include "data/user/ClsColonna.h"
+#include "data/user/ColonneCompatte.h"
+#include "data/user/LetturaColonne.h"
 #include "simulation/Simulazione.h"
 #include "simulation/Voce.h"
 
@@ -119,11 +122,19 @@ class wSync : public QDialog, public GridPalette {
   // Loads the newest stored draw and starts the draw replay; with no stored
   // draw it says so and starts nothing (false).
   bool SimulaEstrazioneReale();
-  // Scores Ridotte and the chosen system's numbers against LastEstrazione and
-  // starts the system replay.
+  // The chosen system's columns as read, and its wins against the draw.
+  struct SistemaLetto {
+    userDB::ColonneLette lette;
+    simulazione::Vincite vincite;
+  };
+  // A system of up to this many columns is read and scored at once; a larger
+  // one on a worker, the window free meanwhile.
+  static constexpr qint64 kColonneSubito = 50000;
+  // Ridotte and LastVincite from a reading of `previste` columns: the
+  // system replay starts, or the player is told why not.
+  void FineLetturaSistema(SistemaLetto s, qint64 previste);
+  // Starts the system replay on LastVincite.
   void SimulaVerificaSistema();
-  // Ridotte = the columns of the saved system with that id.
-  void CaricaColonneSistema(qint64 id);
   void AbilitaPulsantiEstrazione(bool b);
   void AbilitaPulsantiVerSist(bool b);
 
@@ -136,7 +147,9 @@ class wSync : public QDialog, public GridPalette {
   // The draw both replays were started on, and the chosen system's result.
   simulazione::DatiEstrazione LastEstrazione;
   simulazione::Vincite LastVincite;
-  QVector<ClsColonna> Ridotte;
+  std::shared_ptr<const ColonneCompatte> Ridotte;
+  // The reading and scoring of a large system, going on.
+  std::unique_ptr<Compito> letturaSistema_;
   // The announcements' voice, made at the first announcement.
   std::unique_ptr<simulazione::Voce> voce;
 

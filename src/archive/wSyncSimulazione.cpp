@@ -6,7 +6,9 @@
 // it. A replay runs only on a stored draw: with none, the window says
 // so and nothing starts.
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QTableView>
 #include <QTimer>
@@ -14,13 +16,20 @@
 
 #include "CustButton.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "simulation/PitturaSimulazione.h"
 #include "simulation/VoceQt.h"
+#include "wMain.h"
 #include "wSync.h"
 
 namespace {
+
+const QString kTitoloSistema = QStringLiteral("Simula vincite sistema");
+// How long a worker's reading of a system waits for another connection's lock
+// (a save being committed holds the file for a moment).
+constexpr int kAttesaLetturaMs = 2000;
 
 void NessunaEstrazione(const QString& titolo) {
   mFunz::ShowDialog(titolo, QStringLiteral("Nessuna estrazione in archivio."),
@@ -101,8 +110,18 @@ void wSync::cboSistemi_Open() {
   cboSistemi->clear();
   cmdPausaVerSist->setEnabled(false);
   cmdSimulaSistema->setEnabled(false);
+  // A user database the start found held is opened now if it is free.
+  if (wMain* main = MainWindow()) main->RiapriDatabaseUtente();
   const std::optional<RecordSet> rs = userDB::GetRs_SS01(3000);
-  if (!rs || rs->RecordCount() == 0) return;
+  if (!rs) {
+    // Said where the player looks, not left as an empty list with no reason.
+    // (No row reads as none too: only a failed reading is said.)
+    if (userDB::UltimaLetturaFallita() || userDB::InAttesa())
+      AddLogInfo(QStringLiteral("Elenco dei sistemi salvati non letto: ") + userDB::Motivo() +
+                 QStringLiteral(". Chiudi e riapri questa finestra per riprovare."));
+    return;
+  }
+  if (rs->RecordCount() == 0) return;
   for (int r = 0; r < rs->RecordCount(); ++r) {
     QVariantMap tag;
     for (int c = 0; c < rs->FieldCount(); ++c) tag.insert(rs->ColumnName(c), rs->Field(r, c).Value());
@@ -114,27 +133,91 @@ void wSync::cboSistemi_Open() {
 }
 
 void wSync::cmdSimulaSistema_Action() {
-  if (cboSistemi->currentIndex() < 0) return;
+  if (cboSistemi->currentIndex() < 0 || letturaSistema_) return;
   const QVariantMap tag = cboSistemi->currentData().toMap();
   if (!tag.contains(QStringLiteral("SS01_ID"))) return;
   const std::optional<simulazione::DatiEstrazione> e = simulazione::UltimaEstrazione();
   if (!e) {
-    NessunaEstrazione(QStringLiteral("Simula vincite sistema"));
+    NessunaEstrazione(kTitoloSistema);
     return;
   }
   LastEstrazione = *e;
-  CaricaColonneSistema(tag.value(QStringLiteral("SS01_ID")).toLongLong());
+  const qint64 id = tag.value(QStringLiteral("SS01_ID")).toLongLong();
+  const qint64 previste = tag.value(QStringLiteral("SS01_TOT_COLONNE")).toLongLong();
+  const QString numeri = tag.value(QStringLiteral("SS01_NUMERI")).toString();
+  if (previste <= kColonneSubito) {
+    SistemaLetto s;
+    s.lette = userDB::LeggiColonne(id, previste);
+    if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne)
+      s.vincite = simulazione::ContaVincite(*e, numeri, *s.lette.colonne);
+    FineLetturaSistema(std::move(s), previste);
+    return;
+  }
+  const DbSQLite& db = userDB::Resolve();
+  if (!db.IsConnected()) {
+    SistemaLetto s;
+    s.lette.motivo = QStringLiteral("il database utente non è aperto");
+    FineLetturaSistema(std::move(s), previste);
+    return;
+  }
+  // Millions of columns take seconds to read and score: a worker does it,
+  // with its own connection; closing the window stops it.
+  AbilitaPulsantiVerSist(false);
+  AddLogInfo(QStringLiteral("Lettura delle ") + QLocale(QLocale::Italian, QLocale::Italy).toString(previste) +
+             QStringLiteral(" colonne del sistema per la simulazione..."));
+  letturaSistema_ = Compito::Avvia<SistemaLetto>(
+      this,
+      [file = db.DatabaseFile, id, previste, numeri, estrazione = *e](Compito::Controllo& c) {
+        SistemaLetto s;
+        s.lette = userDB::LeggiColonneDalFile(file, id, previste, kAttesaLetturaMs, nullptr, c.Bandiera());
+        if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne && !c.Fermato())
+          s.vincite = simulazione::ContaVincite(estrazione, numeri, *s.lette.colonne);
+        return s;
+      },
+      [this, previste](SistemaLetto s) {
+        letturaSistema_.reset();
+        AbilitaPulsantiVerSist(true);
+        FineLetturaSistema(std::move(s), previste);
+      });
+}
+
+void wSync::FineLetturaSistema(SistemaLetto s, qint64 previste) {
+  const userDB::ColonneLette& l = s.lette;
+  if (l.stato == userDB::ColonneLette::Fermata) return;
+  QString testo;
+  if (l.stato != userDB::ColonneLette::Lette) {
+    if (l.occupato)
+      testo = QStringLiteral("Le colonne del sistema non sono state lette perché ") + l.motivo +
+              QStringLiteral(". Riprova tra poco.");
+    else if (l.danno)
+      testo = QStringLiteral("Le colonne del sistema non si possono leggere: il database utente è danneggiato. "
+                             "Chiudi il programma e rimetti al suo posto una copia di sicurezza del file ") +
+              QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(".");
+    else
+      testo = QStringLiteral("Le colonne del sistema non si possono leggere dal database utente: ") + l.motivo +
+              QStringLiteral(".");
+    Log::Write(QStringLiteral("wSync.cmdSimulaSistema - ") + testo + QStringLiteral(" ") + l.dettaglio);
+    mFunz::ShowDialog(kTitoloSistema, QStringLiteral("Simulazione non avviata."),
+                      motivo::ConDettaglio(testo, l.dettaglio), false);
+    return;
+  }
+  if ((!l.colonne || l.colonne->Count() == 0) && previste > 0) {
+    // A user database that lost its columns: no replay of a system with no wins.
+    mFunz::ShowDialog(kTitoloSistema, QStringLiteral("Simulazione non avviata."),
+                      QStringLiteral("Le colonne di questo sistema mancano nel file dei sistemi salvati (%1 secondo "
+                                     "il sistema). Una copia di sicurezza del file ")
+                              .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(previste)) +
+                          QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) +
+                          QStringLiteral(" può riportarle."),
+                      false);
+    return;
+  }
+  Ridotte = l.colonne ? l.colonne : std::make_shared<const ColonneCompatte>();
+  LastVincite = s.vincite;
   SimulaVerificaSistema();
 }
 
-void wSync::CaricaColonneSistema(qint64 id) {
-  Ridotte.clear();
-  for (const ClsColonna& c : userDB::CaricaColonne(id)) Ridotte.append(c);
-}
-
 void wSync::SimulaVerificaSistema() {
-  const QString numeri = cboSistemi->currentData().toMap().value(QStringLiteral("SS01_NUMERI")).toString();
-  LastVincite = simulazione::ContaVincite(LastEstrazione, numeri, std::vector<ClsColonna>(Ridotte.begin(), Ridotte.end()));
   simSistema.Avvia(simulazione::ValoriVincite(LastVincite));
   PreparaVoce();
   MostraReplay(simulazione::Replay::VerificaSistema);

@@ -67,7 +67,11 @@ int Punteggio(const ClsColonna& c, const DatiEstrazione& e) {
   return punti;
 }
 
-Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, const std::vector<ClsColonna>& colonne) {
+namespace {
+
+// The counts of `n` columns, column i given by colonna(i).
+template <typename Colonna>
+Vincite Conta(const DatiEstrazione& e, const QString& numeriSistema, qint64 n, Colonna colonna) {
   Vincite v;
   if (!numeriSistema.isEmpty()) {
     QStringList estratti;
@@ -75,7 +79,8 @@ Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, cons
     for (const QString& item : numeriSistema.split(u','))
       if (estratti.contains(item)) ++v.PuntiTotali;
   }
-  for (const ClsColonna& c : colonne) {
+  for (qint64 i = 0; i < n; ++i) {
+    const ClsColonna c = colonna(i);
     switch (Punteggio(c, e)) {
       case 2: ++v.Punti2; break;
       case 3: ++v.Punti3; break;
@@ -91,6 +96,17 @@ Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, cons
     }
   }
   return v;
+}
+
+}  // namespace
+
+Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, const std::vector<ClsColonna>& colonne) {
+  return Conta(e, numeriSistema, static_cast<qint64>(colonne.size()),
+               [&colonne](qint64 i) { return colonne[static_cast<size_t>(i)]; });
+}
+
+Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, const ColonneCompatte& colonne) {
+  return Conta(e, numeriSistema, colonne.Count(), [&colonne](qint64 i) { return colonne.ToClsColonna(i); });
 }
 
 QString TestoSistema(const RecordSet& rs, int row) {

@@ -28,6 +28,7 @@
 #include "RecordSet.h"
 #include "data/archive/mDB.h"
 #include "data/user/ClsColonna.h"
+#include "data/user/ColonneCompatte.h"
 
 namespace simulazione {
 
@@ -61,6 +62,8 @@ struct Vincite {
 // numeriSistema is the system's number list as saved ("5,12,23"): an item
 // counts when its text is exactly the decimal text of a drawn number.
 Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, const std::vector<ClsColonna>& colonne);
+// The same over a block of columns (a saved system as read from the file).
+Vincite ContaVincite(const DatiEstrazione& e, const QString& numeriSistema, const ColonneCompatte& colonne);
 
 // Text of one row of the list of saved systems (row `row` of a SS01_SISTEMI
 // record set): "05/03/2019 - Prova - [N.10] - [G.3] - [C.30]".

@@ -94,7 +94,8 @@ TEST(Compito, AJobWhoseCompitoIsGoneIsStoppedWaitedForAndHandsNothingBack) {
       &owner,
       [&](Compito::Controllo& k) {
         partito = true;
-        while (!k.Fermato()) QThread::msleep(1);
+        // The request seen as a flag, as a database connection reads it.
+        while (!k.Bandiera()->load()) QThread::msleep(1);
         finito = true;
         return true;
       },

@@ -417,7 +417,9 @@ TEST(PrintSurfaces, APdfTakesItsNameOnlyWhole) {
     EXPECT_EQ(content(), QByteArray("il file di prima")) << "the chosen file is not written while the job goes on";
     EXPECT_TRUE(pdf->Chiudi(c.complete));
     EXPECT_EQ(content().startsWith("%PDF"), c.replaced);
-    if (!c.replaced) EXPECT_EQ(content(), QByteArray("il file di prima"));
+    if (!c.replaced) {
+      EXPECT_EQ(content(), QByteArray("il file di prima"));
+    }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
   }
   QFile::remove(path);

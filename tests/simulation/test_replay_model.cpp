@@ -246,7 +246,7 @@ TEST(ReplayScoring, WinningNumbersOfTheSystemList) {
   };
   for (const auto& [list, expected] : cases) {
     SCOPED_TRACE(list);
-    EXPECT_EQ(simulazione::ContaVincite(e, QString::fromLatin1(list), {}).PuntiTotali, expected);
+    EXPECT_EQ(simulazione::ContaVincite(e, QString::fromLatin1(list), std::vector<ClsColonna>{}).PuntiTotali, expected);
   }
 }
 

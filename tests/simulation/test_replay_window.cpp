@@ -120,39 +120,61 @@ class ReplayWindow : public ::testing::Test {
     EXPECT_EQ(w->Event_CancelClose(), !idle);
   }
 
-  // A saved system of the drawn numbers, the Jolly and eight more: every
-  // combination of six of them, so that every score occurs.
-  qint64 SaveSystem(const Drawn& d, const QString& name, QString* numbers) {
+  // A saved system of the drawn numbers, the Jolly and more up to `size`
+  // numbers: every combination of six of them, so that every score occurs.
+  qint64 SaveSystem(const Drawn& d, const QString& name, QString* numbers, int size = 15) {
     std::vector<qint64> pool(d.num.begin(), d.num.end());
     pool.push_back(d.jolly);
-    for (qint64 n = 1; pool.size() < 15; ++n)
+    for (qint64 n = 1; static_cast<int>(pool.size()) < size; ++n)
       if (std::find(pool.begin(), pool.end(), n) == pool.end()) pool.push_back(n);
     QStringList list;
     for (qint64 n : pool) list << QString::number(n);
     *numbers = list.join(',');
     std::vector<ClsColonna> cols;
-    for (int a = 0; a < 10; ++a)
-      for (int b = a + 1; b < 11; ++b)
-        for (int c = b + 1; c < 12; ++c)
-          for (int e = c + 1; e < 13; ++e)
-            for (int f = e + 1; f < 14; ++f)
-              for (int g = f + 1; g < 15; ++g) {
-                ClsColonna col;
-                col.ID = static_cast<qint64>(cols.size()) + 1;
-                col.Num1 = pool[a], col.Num2 = pool[b], col.Num3 = pool[c];
-                col.Num4 = pool[e], col.Num5 = pool[f], col.Num6 = pool[g];
-                cols.push_back(col);
-              }
+    std::array<int, 6> k{0, 1, 2, 3, 4, 5};
+    for (;;) {
+      ClsColonna col;
+      col.ID = static_cast<qint64>(cols.size()) + 1;
+      col.Num1 = pool[k[0]], col.Num2 = pool[k[1]], col.Num3 = pool[k[2]];
+      col.Num4 = pool[k[3]], col.Num5 = pool[k[4]], col.Num6 = pool[k[5]];
+      cols.push_back(col);
+      int i = 5;
+      while (i >= 0 && k[i] == size - 6 + i) --i;
+      if (i < 0) break;
+      ++k[i];
+      for (int j = i + 1; j < 6; ++j) k[j] = k[j - 1] + 1;
+    }
     SS01_SISTEMI s;
     s.SS01_DATA = QDate(2026, 10, 9);
     s.SS01_NOME = name;
     s.SS01_NUMERI = *numbers;
-    s.SS01_TOT_NUMERI = 15;
+    s.SS01_TOT_NUMERI = size;
     s.SS01_GARANZIA_DEL = 6;
     s.SS01_TOT_COLONNE = static_cast<qint64>(cols.size());
     const userDB::EsitoScrittura e = userDB::SalvaSistema(s, cols);
     EXPECT_TRUE(e.ok) << e.messaggio.toStdString();
     return e.id;
+  }
+
+  // The counts of system `id` against draw `d`, made by the database.
+  static simulazione::Vincite CountedInSql(qint64 id, const Drawn& d) {
+    QStringList in;
+    for (qint64 n : d.num) in << QString::number(n);
+    const QString set = "(" + in.join(',') + ")";
+    QString hits, jolly;
+    for (int i = 1; i <= 6; ++i) {
+      hits += QString("%1(SS02_NUM%2 in %3)").arg(i > 1 ? " + " : "").arg(i).arg(set);
+      jolly += QString("%1SS02_NUM%2 = %3").arg(i > 1 ? " or " : "").arg(i).arg(d.jolly);
+    }
+    auto rs = userDB::uDB()->SQLSelect(
+        "select sum(h = 2), sum(h = 3), sum(h = 4), sum(h = 5 and not j), sum(h = 5 and j), sum(h = 6) from (select " +
+        hits + " as h, (" + jolly + ") as j from SS02_COLONNE where SS02_ID_SS01 = " + QString::number(id) + ")");
+    simulazione::Vincite v;
+    EXPECT_TRUE(rs.has_value());
+    if (!rs) return v;
+    qint64* got[] = {&v.Punti2, &v.Punti3, &v.Punti4, &v.Punti5, &v.Punti5p, &v.Punti6};
+    for (int i = 0; i < 6; ++i) *got[i] = rs->Field(0, i).IntegerValue();
+    return v;
   }
 
   QStringList said;
@@ -281,7 +303,7 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   EXPECT_TRUE(w->cmdSimulaSistema->isEnabled());
 
   w->cmdSimulaSistema->Push();
-  EXPECT_EQ(w->Ridotte.size(), 5005);
+  EXPECT_EQ(w->Ridotte->Count(), 5005);
   EXPECT_FALSE(w->lstInfo->isVisible());
   EXPECT_TRUE(w->picReal->isVisible());
   ExpectReplayButtons(false, true);
@@ -289,21 +311,11 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   ExpectReplayButtons(false, false);
 
   // The same counts made by the database from the stored columns.
-  QStringList in;
-  for (qint64 n : d.num) in << QString::number(n);
-  const QString set = "(" + in.join(',') + ")";
-  QString hits, jolly;
-  for (int i = 1; i <= 6; ++i) {
-    hits += QString("%1(SS02_NUM%2 in %3)").arg(i > 1 ? " + " : "").arg(i).arg(set);
-    jolly += QString("%1SS02_NUM%2 = %3").arg(i > 1 ? " or " : "").arg(i).arg(d.jolly);
-  }
-  auto rs = userDB::uDB()->SQLSelect(
-      "select sum(h = 2), sum(h = 3), sum(h = 4), sum(h = 5 and not j), sum(h = 5 and j), sum(h = 6) from (select " +
-      hits + " as h, (" + jolly + ") as j from SS02_COLONNE where SS02_ID_SS01 = " + QString::number(id) + ")");
-  ASSERT_TRUE(rs.has_value());
   const simulazione::Vincite& v = w->LastVincite;
+  const simulazione::Vincite sql = CountedInSql(id, d);
   const qint64 got[] = {v.Punti2, v.Punti3, v.Punti4, v.Punti5, v.Punti5p, v.Punti6};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], rs->Field(0, i).IntegerValue()) << i;
+  const qint64 want[] = {sql.Punti2, sql.Punti3, sql.Punti4, sql.Punti5, sql.Punti5p, sql.Punti6};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
   // And as counted by hand: six of the 15 numbers drawn, the Jolly among the
   // other nine.
   EXPECT_EQ(v.PuntiTotali, 6);
@@ -329,6 +341,106 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   guitest::SaveArtifact(w, "replay", "replay_system_end_window.png");
   EXPECT_EQ(canvas.pixelColor(225, 15), QColor(0x0F, 0x7F, 0xFE));  // box of score 2
   EXPECT_EQ(canvas.pixelColor(665, 155), QColor(0xE6, 0x33, 0x38));  // box of score 6
+}
+
+// A system of tens of thousands of columns is read and scored on a worker:
+// the press returns at once with the buttons off, the log says what goes on,
+// and the replay starts with the counts the database makes.
+TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
+  const Drawn d = LatestDraw();
+  QString numbers;
+  const qint64 id = SaveSystem(d, "Grande", &numbers, 21);  // 54,264 columns
+  Open();
+  ASSERT_EQ(w->cboSistemi->count(), 1);
+  QElapsedTimer t;
+  t.start();
+  w->cmdSimulaSistema->Push();
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
+  EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
+  EXPECT_FALSE(w->cmdClose->isEnabled());
+  EXPECT_EQ(w->LogMessages().last(), "Lettura delle 54.264 colonne del sistema per la simulazione...");
+  // A second press while it reads starts nothing more.
+  w->cmdSimulaSistema_Action();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return w->tmrSimulaVerSist->isActive(); }, 30000));
+  ExpectReplayButtons(false, true);
+  EXPECT_EQ(w->Ridotte->Count(), 54264);
+  const simulazione::Vincite sql = CountedInSql(id, d);
+  const simulazione::Vincite& v = w->LastVincite;
+  EXPECT_EQ(v.PuntiTotali, 6);
+  const qint64 got[] = {v.Punti2, v.Punti3, v.Punti4, v.Punti5, v.Punti5p, v.Punti6};
+  const qint64 want[] = {sql.Punti2, sql.Punti3, sql.Punti4, sql.Punti5, sql.Punti5p, sql.Punti6};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
+  EXPECT_EQ(v.Punti6, 1);
+  EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  ExpectReplayButtons(false, false);
+}
+
+// Another program holding the user database: the press says so in Italian
+// and starts no replay (none of 0 wins), small system or large; the list
+// read at the window's opening says it too.
+TEST_F(ReplayWindow, AHeldUserDatabaseStartsNoReplayAndSaysWhy) {
+  const Drawn d = LatestDraw();
+  const struct {
+    const char* name;
+    int size;
+  } cases[] = {{"read at once", 15}, {"read on a worker", 21}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(*userDB::uDB(), "delete from SS02_COLONNE; delete from SS01_SISTEMI;");
+    QString numbers;
+    SaveSystem(d, "Tenuto", &numbers, c.size);
+    Open();
+    ASSERT_EQ(w->cboSistemi->count(), 1);
+    DbSQLite other(userDB::uDB()->DatabaseFile);
+    ASSERT_TRUE(other.Connect());
+    other.SQLExecute("begin exclusive");
+    ASSERT_FALSE(other.Error);
+    guitest::DialogCapture dialogs;
+    QElapsedTimer t;
+    t.start();
+    w->cmdSimulaSistema->Push();
+    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !dialogs.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(dialogs.shown[0].title, "Simula vincite sistema");
+    EXPECT_EQ(dialogs.shown[0].message, "Simulazione non avviata.");
+    EXPECT_TRUE(dialogs.shown[0].explanation.startsWith("Le colonne del sistema non sono state lette perché "))
+        << dialogs.shown[0].explanation.toStdString();
+    EXPECT_FALSE(dialogs.shown[0].explanation.contains("locked"));
+    EXPECT_FALSE(w->simSistema.Avviato());
+    ExpectReplayButtons(false, false);
+
+    // Opened while the file is held, the window says why its list is empty.
+    Close();
+    Open();
+    EXPECT_EQ(w->cboSistemi->count(), 0);
+    EXPECT_TRUE(w->LogMessages().first().startsWith("Elenco dei sistemi salvati non letto: "))
+        << w->LogMessages().first().toStdString();
+    other.SQLExecute("rollback");
+    Close();
+  }
+}
+
+// Closing the window while a large system is being read (its file held, the
+// worker waiting) stops the reading: the window goes at once, nothing said.
+TEST_F(ReplayWindow, ClosingWhileALargeSystemIsReadStopsTheReading) {
+  const Drawn d = LatestDraw();
+  QString numbers;
+  SaveSystem(d, "Chiusura", &numbers, 21);
+  Open();
+  DbSQLite other(userDB::uDB()->DatabaseFile);
+  ASSERT_TRUE(other.Connect());
+  other.SQLExecute("begin exclusive");
+  guitest::DialogCapture dialogs;
+  w->cmdSimulaSistema->Push();
+  QElapsedTimer t;
+  t.start();
+  w->reject();
+  EXPECT_LT(t.elapsed(), 500);
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialogs.shown.isEmpty());
+  other.SQLExecute("rollback");
 }
 
 TEST_F(ReplayWindow, WithoutAStoredDrawNeitherReplayStarts) {

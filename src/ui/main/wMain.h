@@ -162,6 +162,14 @@ class wMain : public QMainWindow {
   // True once the four hidden pages are built.
   bool PagineCostruite() const { return pagineDaCostruire_ == 0; }
 
+  // The user database the start found held by another program: opened now,
+  // as a page or window that reads it is opened, when the file is free (what
+  // the opening finds is told then, and both lists are read); nothing is said
+  // while it is still held: the page that cannot read says so. SQLite's
+  // check of the file runs first on a thread of its own: true while it goes
+  // on (a large file), the opening then follows by itself once it is done.
+  bool RiapriDatabaseUtente();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Watches the archive page for its first paint (see Show).
@@ -205,13 +213,6 @@ class wMain : public QMainWindow {
   void BindMenuHandlers();
   // Deselects every tab but `keep` and shows `page`.
   void ShowPage(CustTabButton* keep, int page);
-  // The user database the start found held by another program: opened now,
-  // as a page that reads it is opened, when the file is free (what the
-  // opening finds is told then, and both lists are read); nothing is said
-  // while it is still held: the page that cannot read says so. SQLite's
-  // check of the file runs first on a thread of its own: true while it goes
-  // on (a large file), the opening then follows by itself once it is done.
-  bool RiapriDatabaseUtente();
   void FinisciRiapertura(bool dopoIlControllo);
   QTimer* tmrRiapertura_ = nullptr;
   static bool OpenProductPage(const QString& path);
