@@ -146,12 +146,15 @@ void wSync::cmdSimulaSistema_Action() {
   const qint64 previste = tag.value(QStringLiteral("SS01_TOT_COLONNE")).toLongLong();
   const QString numeri = tag.value(QStringLiteral("SS01_NUMERI")).toString();
   if (previste <= kColonneSubito) {
+    // (A row that says fewer columns than the system holds goes on to the worker.)
     SistemaLetto s;
-    s.lette = userDB::LeggiColonne(id, previste);
-    if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne)
-      s.vincite = simulazione::ContaVincite(*e, numeri, *s.lette.colonne);
-    FineLetturaSistema(std::move(s), previste);
-    return;
+    s.lette = userDB::LeggiColonne(id, previste, {}, nullptr, nullptr, kColonneSubito);
+    if (s.lette.stato != userDB::ColonneLette::Troppe) {
+      if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne)
+        s.vincite = simulazione::ContaVincite(*e, numeri, *s.lette.colonne);
+      FineLetturaSistema(std::move(s), previste);
+      return;
+    }
   }
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
@@ -163,8 +166,10 @@ void wSync::cmdSimulaSistema_Action() {
   // Millions of columns take seconds to read and score: a worker does it,
   // with its own connection; closing the window stops it.
   AbilitaPulsantiVerSist(false);
-  AddLogInfo(QStringLiteral("Lettura delle ") + QLocale(QLocale::Italian, QLocale::Italy).toString(previste) +
-             QStringLiteral(" colonne del sistema per la simulazione..."));
+  AddLogInfo(previste > kColonneSubito
+                 ? QStringLiteral("Lettura delle ") + QLocale(QLocale::Italian, QLocale::Italy).toString(previste) +
+                       QStringLiteral(" colonne del sistema per la simulazione...")
+                 : QStringLiteral("Lettura delle colonne del sistema per la simulazione..."));
   letturaSistema_ = Compito::Avvia<SistemaLetto>(
       this,
       [file = db.DatabaseFile, id, previste, numeri, estrazione = *e](Compito::Controllo& c) {

@@ -345,35 +345,50 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
 
 // A system of tens of thousands of columns is read and scored on a worker:
 // the press returns at once with the buttons off, the log says what goes on,
-// and the replay starts with the counts the database makes.
+// and the replay starts with the counts the database makes. So is one whose
+// row says far fewer columns than it holds.
 TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
   const Drawn d = LatestDraw();
-  QString numbers;
-  const qint64 id = SaveSystem(d, "Grande", &numbers, 21);  // 54,264 columns
-  Open();
-  ASSERT_EQ(w->cboSistemi->count(), 1);
-  QElapsedTimer t;
-  t.start();
-  w->cmdSimulaSistema->Push();
-  EXPECT_LT(t.elapsed(), 1000);
-  EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
-  EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
-  EXPECT_FALSE(w->cmdClose->isEnabled());
-  EXPECT_EQ(w->LogMessages().last(), "Lettura delle 54.264 colonne del sistema per la simulazione...");
-  // A second press while it reads starts nothing more.
-  w->cmdSimulaSistema_Action();
-  ASSERT_TRUE(guitest::WaitUntil([&] { return w->tmrSimulaVerSist->isActive(); }, 30000));
-  ExpectReplayButtons(false, true);
-  EXPECT_EQ(w->Ridotte->Count(), 54264);
-  const simulazione::Vincite sql = CountedInSql(id, d);
-  const simulazione::Vincite& v = w->LastVincite;
-  EXPECT_EQ(v.PuntiTotali, 6);
-  const qint64 got[] = {v.Punti2, v.Punti3, v.Punti4, v.Punti5, v.Punti5p, v.Punti6};
-  const qint64 want[] = {sql.Punti2, sql.Punti3, sql.Punti4, sql.Punti5, sql.Punti5p, sql.Punti6};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
-  EXPECT_EQ(v.Punti6, 1);
-  EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
-  ExpectReplayButtons(false, false);
+  const struct {
+    const char* name;
+    const char* rowSays;
+    const char* logRow;
+  } cases[] = {
+      {"as its row says", nullptr, "Lettura delle 54.264 colonne del sistema per la simulazione..."},
+      {"its row saying ten", "10", "Lettura delle colonne del sistema per la simulazione..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(*userDB::uDB(), "delete from SS02_COLONNE; delete from SS01_SISTEMI;");
+    QString numbers;
+    const qint64 id = SaveSystem(d, "Grande", &numbers, 21);  // 54,264 columns
+    if (c.rowSays) Exec(*userDB::uDB(), QString("update SS01_SISTEMI set SS01_TOT_COLONNE = %1").arg(c.rowSays));
+    Open();
+    ASSERT_EQ(w->cboSistemi->count(), 1);
+    QElapsedTimer t;
+    t.start();
+    w->cmdSimulaSistema->Push();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
+    EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
+    EXPECT_FALSE(w->cmdClose->isEnabled());
+    EXPECT_EQ(w->LogMessages().last(), c.logRow);
+    // A second press while it reads starts nothing more.
+    w->cmdSimulaSistema_Action();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return w->tmrSimulaVerSist->isActive(); }, 30000));
+    ExpectReplayButtons(false, true);
+    EXPECT_EQ(w->Ridotte->Count(), 54264);
+    const simulazione::Vincite sql = CountedInSql(id, d);
+    const simulazione::Vincite& v = w->LastVincite;
+    EXPECT_EQ(v.PuntiTotali, 6);
+    const qint64 got[] = {v.Punti2, v.Punti3, v.Punti4, v.Punti5, v.Punti5p, v.Punti6};
+    const qint64 want[] = {sql.Punti2, sql.Punti3, sql.Punti4, sql.Punti5, sql.Punti5p, sql.Punti6};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(v.Punti6, 1);
+    EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+    ExpectReplayButtons(false, false);
+    Close();
+  }
 }
 
 // Another program holding the user database: the press says so in Italian
