@@ -50,22 +50,30 @@ QString BuildStale(const QTemporaryDir& dir, int missing, QString* error) {
   return archive;
 }
 
-void BM_CatchUp100Draws(benchmark::State& state) {
-  Log::SetSink([](const QString&) {});
-  QTemporaryDir dir;
+// An archive 100 draws behind in `dir` and the local site that has them, the
+// program pointed at it; the archive's path, or empty after skipping `state`.
+QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& site) {
   QString error;
   const QString base = BuildStale(dir, 100, &error);
   if (base.isEmpty()) {
     state.SkipWithError(qPrintable(QStringLiteral("archivio di partenza: ") + error));
-    return;
+    return QString();
   }
-  ResultsSite site;
   if (!site.LoadHistory(kHistory, &error) || !site.Listen()) {
     state.SkipWithError("sito locale non avviato");
-    return;
+    return QString();
   }
   qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
   qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  return base;
+}
+
+void BM_CatchUp100Draws(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  QTemporaryDir dir;
+  ResultsSite site;
+  const QString base = Prepara(state, dir, site);
+  if (base.isEmpty()) return;
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
   for (auto _ : state) {
     state.PauseTiming();
@@ -96,19 +104,9 @@ BENCHMARK(BM_CatchUp100Draws)->Unit(benchmark::kSecond)->Iterations(3)->UseRealT
 void BM_CloseAfterCatchUp(benchmark::State& state) {
   Log::SetSink([](const QString&) {});
   QTemporaryDir dir;
-  QString error;
-  const QString base = BuildStale(dir, 100, &error);
-  if (base.isEmpty()) {
-    state.SkipWithError(qPrintable(QStringLiteral("archivio di partenza: ") + error));
-    return;
-  }
   ResultsSite site;
-  if (!site.LoadHistory(kHistory, &error) || !site.Listen()) {
-    state.SkipWithError("sito locale non avviato");
-    return;
-  }
-  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
-  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  const QString base = Prepara(state, dir, site);
+  if (base.isEmpty()) return;
   const QString work = dir.filePath(QStringLiteral("chiusura.s3db"));
   wMain* main = wMain::Instance();
   main->show();
@@ -177,19 +175,9 @@ void BM_CloseDuringLockedWrite(benchmark::State& state) {
     ~Silence() { Log::SetSink([](const QString&) {}); }
   } silence;  // the sink above goes with `writing`
   QTemporaryDir dir;
-  QString error;
-  const QString base = BuildStale(dir, 100, &error);
-  if (base.isEmpty()) {
-    state.SkipWithError(qPrintable(QStringLiteral("archivio di partenza: ") + error));
-    return;
-  }
   ResultsSite site;
-  if (!site.LoadHistory(kHistory, &error) || !site.Listen()) {
-    state.SkipWithError("sito locale non avviato");
-    return;
-  }
-  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
-  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  const QString base = Prepara(state, dir, site);
+  if (base.isEmpty()) return;
   const QString work = dir.filePath(QStringLiteral("bloccato.s3db"));
   std::vector<double> closes;
   for (auto _ : state) {

@@ -44,16 +44,7 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
   // What the player had stored: a system of seven columns, an algorithm with
   // a rule.
   ASSERT_TRUE(damagedfolders::SaveSystem("Mio"));
-  AL01_ALGORITMI a;
-  a.AL01_NOME = "Ritardatari";
-  a.AL01_DATA = QDate(2024, 3, 5);
-  ASSERT_TRUE(userDB::Insert_AL01(a, &a.AL01_ID));
-  AL02_REGOLE r;
-  r.AL02_ID_AL01 = a.AL01_ID;
-  r.AL02_POS = 1;
-  r.AL02_DAL = 1;
-  r.AL02_AL = 10;
-  ASSERT_TRUE(userDB::Insert_AL02(r));
+  ASSERT_GT(testsupport::SalvaAlgoritmoDiProva("Ritardatari", QDate(2024, 3, 5), {{1, 10}}), 0);
 
   // The page of its columns spoilt, and the file opened again as the start
   // opens it.

@@ -70,20 +70,9 @@ class LockedUserDatabase : public ::testing::Test {
                                      QDate(2024, 5, 1));
     testsupport::SalvaSistemaDiProva("Beta", {10, 20, 30, 40, 50, 60}, {ClsColonna{1, 10, 20, 30, 40, 50, 60}},
                                      QDate(2024, 5, 2));
-    AL01_ALGORITMI a;
-    a.AL01_NOME = "Ritardatari";
-    a.AL01_DATA = QDate(2024, 3, 5);
-    a.AL01_DESCR = "I più ritardatari";
-    qint64 alg = 0;
-    ASSERT_TRUE(userDB::Insert_AL01(a, &alg));
-    for (int pos = 1; pos <= 2; ++pos) {
-      AL02_REGOLE r;
-      r.AL02_ID_AL01 = alg;
-      r.AL02_POS = pos;
-      r.AL02_DAL = 1;
-      r.AL02_AL = 10 * pos;
-      ASSERT_TRUE(userDB::Insert_AL02(r));
-    }
+    ASSERT_GT(testsupport::SalvaAlgoritmoDiProva("Ritardatari", QDate(2024, 3, 5), {{1, 10}, {1, 20}},
+                                                 "I più ritardatari"),
+              0);
     w->cntSistSalvati()->RefreshData(0);
     w->cntAlgoritmi()->RefreshData();
     ASSERT_EQ(Sistemi()->ListCount(), 2);
@@ -276,16 +265,7 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
 // as it was; once the hold ends, the same command reads.
 TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThePageAsItWas) {
   // A second algorithm, listed first.
-  AL01_ALGORITMI f;
-  f.AL01_NOME = "Frequenti";
-  f.AL01_DATA = QDate(2024, 3, 6);
-  ASSERT_TRUE(userDB::Insert_AL01(f, &f.AL01_ID));
-  AL02_REGOLE r;
-  r.AL02_ID_AL01 = f.AL01_ID;
-  r.AL02_POS = 1;
-  r.AL02_DAL = 5;
-  r.AL02_AL = 7;
-  ASSERT_TRUE(userDB::Insert_AL02(r));
+  ASSERT_GT(testsupport::SalvaAlgoritmoDiProva("Frequenti", QDate(2024, 3, 6), {{5, 7}}), 0);
   w->cntAlgoritmi()->RefreshData();
   auto algoritmi = [this] { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); };
   auto regole = [this] { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdRegole"); };

@@ -4,6 +4,7 @@
 
 #include "App.h"
 #include "Log.h"
+#include "SavedSystemSupport.h"
 #include "TestSupport.h"
 #include "SistemaSalvato.h"
 #include "UserDbFixture.h"
@@ -202,16 +203,8 @@ TEST_F(UpgradeTest, EveryColumnTheProgramReadsInTheOtherTablesIsAddedWhenMissing
     SS01_SISTEMI s;
     s.SS01_NOME = "vecchio";
     ASSERT_TRUE(userDB::SalvaSistema(s, {col}).ok);
-    AL01_ALGORITMI a;
-    a.AL01_NOME = "Mio";
-    a.AL01_DESCR = "Descritto";
-    ASSERT_TRUE(userDB::Insert_AL01(a, &a.AL01_ID));
-    AL02_REGOLE r;
-    r.AL02_ID_AL01 = a.AL01_ID;
-    r.AL02_POS = 1;
-    r.AL02_DAL = 3;
-    r.AL02_AL = 9;
-    ASSERT_TRUE(userDB::Insert_AL02(r));
+    const qint64 alg = testsupport::SalvaAlgoritmoDiProva("Mio", QDate(), {{3, 9}}, "Descritto");
+    ASSERT_GT(alg, 0);
     Exec(c.drop);
     // The version row says it is current: the columns are added all the same.
     EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
@@ -225,6 +218,8 @@ TEST_F(UpgradeTest, EveryColumnTheProgramReadsInTheOtherTablesIsAddedWhenMissing
     auto algoritmi = userDB::GetRs_AL01(0);
     ASSERT_TRUE(algoritmi.has_value());
     EXPECT_EQ(algoritmi->RecordCount(), 1);
+    AL01_ALGORITMI a;
+    a.AL01_ID = alg;
     auto regole = userDB::GetRs_AL02(a);
     ASSERT_TRUE(regole.has_value());
     EXPECT_EQ(regole->RecordCount(), 1);
