@@ -110,6 +110,24 @@ class DownloadWindow : public ::testing::Test {
 
   const mHistory::Draw& Draw(int index) const { return synctest::History().at(index); }
 
+  // The site serving its pages with `faults`, three draws more than an archive
+  // 100 behind (copied to `name`): the update ends by itself having stored
+  // three, and the archive's dump is then `expected`.
+  void CatchUpOfThree(const ResultsSite::Faults& faults, const QString& name, const QString& expected) {
+    site.faults = faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), name);
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END."))) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  }
+
   ResultsSite site;
   QPointer<wSync> w;
   guitest::DialogCapture dialogs;
@@ -499,18 +517,7 @@ TEST_F(DownloadWindow, PagesWithOnlyWhatTheRulesReadCatchUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    site.faults = c.faults;
-    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("interruttori.s3db"));
-    Open(archive);
-    RunUpdate(60000);
-    ExpectIdle();
-    const QStringList log = w->LogMessages();
-    EXPECT_TRUE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END.")));
-    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
-    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-    w->close();
-    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+    CatchUpOfThree(c.faults, QStringLiteral("interruttori.s3db"), expected);
   }
   site.faults = {};
 }
@@ -938,18 +945,7 @@ TEST_F(DownloadWindow, PagesThatMentionOtherDrawsCatchUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    site.faults = c.faults;
-    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("menzioni.s3db"));
-    Open(archive);
-    RunUpdate(60000);
-    ExpectIdle();
-    const QStringList log = w->LogMessages();
-    EXPECT_TRUE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END."))) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
-    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-    w->close();
-    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+    CatchUpOfThree(c.faults, QStringLiteral("menzioni.s3db"), expected);
   }
   site.faults = {};
 }
