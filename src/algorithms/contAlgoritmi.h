@@ -90,16 +90,15 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // Deletes the selected rule at once; the others keep their positions.
   void EliminaRegola();
 
-  // Selecting an algorithm whose rules cannot be read (the user database
-  // held by another program) leaves the page on the algorithm shown before,
-  // and the player is told.
-
   // Records from row tags.
   static AL01_ALGORITMI AlgoritmoDaTag(const RowRecord& tag);
   static AL02_REGOLE RegolaDaTag(const RowRecord& tag);
 
   // Event handlers.
   void grdAlgoritmi_Open();
+  // Selecting an algorithm whose rules cannot be read (the user database
+  // held by another program) leaves the page on the algorithm shown before,
+  // and the player is told.
   void grdAlgoritmi_Change();
   void grdRegole_Open();
   void grdRegole_Change();

@@ -1,5 +1,7 @@
 #include "Motivi.h"
 
+#include <vector>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -161,12 +163,18 @@ QString MessaggioInItaliano(const QString& message) {
   const QString m = message.trimmed();
   for (const Traduzione& t : kFissi)
     if (m.compare(QLatin1String(t.modello), Qt::CaseInsensitive) == 0) return QString::fromUtf8(t.italiano);
-  for (const Traduzione& t : kConNomi) {
-    const QRegularExpression re(QString::fromUtf8(t.modello), QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = re.match(m);
+  // The patterns made once.
+  static const std::vector<QRegularExpression> modelli = [] {
+    std::vector<QRegularExpression> out;
+    for (const Traduzione& t : kConNomi)
+      out.emplace_back(QString::fromUtf8(t.modello), QRegularExpression::DotMatchesEverythingOption);
+    return out;
+  }();
+  for (size_t k = 0; k < modelli.size(); ++k) {
+    const QRegularExpressionMatch match = modelli[k].match(m);
     if (!match.hasMatch()) continue;
     // The names go in at once: one that holds "%2" is not taken for a place.
-    const QString modello = QString::fromUtf8(t.italiano);
+    const QString modello = QString::fromUtf8(kConNomi[k].italiano);
     QString out;
     for (qsizetype i = 0; i < modello.size(); ++i) {
       if (modello[i] == u'%' && i + 1 < modello.size() && modello[i + 1].isDigit()) {

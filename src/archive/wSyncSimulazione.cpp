@@ -158,9 +158,7 @@ void wSync::cmdSimulaSistema_Action() {
   }
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
-    SistemaLetto s;
-    s.lette.motivo = QStringLiteral("il database utente non è aperto");
-    FineLetturaSistema(std::move(s), previste);
+    FineLetturaSistema({userDB::NonAperte(), {}}, previste);
     return;
   }
   // Millions of columns take seconds to read and score: a worker does it,

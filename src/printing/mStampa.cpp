@@ -15,13 +15,11 @@
 
 #include "CampiCalibrazione.h"
 #include "CartaNeiDialoghi.h"
-#include "DbSQLite.h"
 #include "ImmaginiStampa.h"
 #include "Log.h"
 #include "Motivi.h"
 #include "PrintSurface.h"
 #include "SistemaSalvato.h"
-#include "Sql.h"
 #include "StampaInCorso.h"
 #include "data/user/LetturaColonne.h"
 #include "data/user/userDB.h"
@@ -593,9 +591,8 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
       return;
     }
     if (fallita) {
-      const DbSQLite& db = userDB::Resolve();
       mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Colonne non lette"),
-                        ColonneNonLette(motivo::Database(db.ErrorCode, db.ErrorMessage), Sql::ErrorLine(db)), false);
+                        ColonneNonLette(userDB::Motivo(), userDB::Dettaglio()), false);
       return;
     }
     if (!prima || prima->RecordCount() == 0) {

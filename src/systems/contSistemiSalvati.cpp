@@ -705,9 +705,7 @@ bool contSistemiSalvati::CaricaColonne(qint64 idSistema) {
 void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste) {
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
-    userDB::ColonneLette e;
-    e.motivo = QStringLiteral("il database utente non è aperto");
-    FineLettura(e);
+    FineLettura(userDB::NonAperte());
     return;
   }
   lettura_ = std::make_unique<LetturaColonne>(db.DatabaseFile, id, previste);
@@ -1182,9 +1180,7 @@ void contSistemiSalvati::EliminaSistema() {
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
     mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
-                      QStringLiteral("Il sistema non è stato eliminato perché ") +
-                          (userDB::Occupato() ? userDB::MotivoOccupato()
-                                              : QStringLiteral("il database utente non è aperto")) +
+                      QStringLiteral("Il sistema non è stato eliminato perché ") + userDB::MotivoNonAperto() +
                           QStringLiteral("."),
                       false);
     return;
@@ -1200,7 +1196,7 @@ void contSistemiSalvati::EliminaSistema() {
       [file = db.DatabaseFile, id](Compito::Controllo& c) {
         DbSQLite conn(file);
         conn.SetBusyTimeout(kAttesaEliminazioneMs);
-        conn.SetStopCheck([&c] { return c.Fermato(); });
+        conn.SetStopFlag(c.Bandiera());
         userDB::EsitoScrittura e;
         e.id = id;
         if (!conn.ConnectForWorker()) {
@@ -1209,9 +1205,7 @@ void contSistemiSalvati::EliminaSistema() {
           return e;
         }
         userDB::ProteggiSeDanneggiato(conn);
-        e = userDB::EliminaSistema(id, conn);
-        conn.SetStopCheck({});
-        return e;
+        return userDB::EliminaSistema(id, conn);
       },
       [this](userDB::EsitoScrittura e) { FineEliminazione(e); });
 }

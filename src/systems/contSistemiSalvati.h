@@ -22,9 +22,10 @@
 // columns and the delete of a system (its row greyed meanwhile). A user
 // database held by another program is waited for only briefly on the
 // window's thread: a system whose columns it does not give now is not shown
-// in place of the one shown, and the player is told. Columns that cannot be read (a damaged user database, a query that
-// fails) are never shown as a result: the page says why, shows no scores nor
-// totals, and the commands that need the columns say why they cannot run.
+// in place of the one shown, and the player is told. Columns that cannot be
+// read (a damaged user database, a query that fails) are never shown as a
+// result: the page says why, shows no scores nor totals, and the commands
+// that need the columns say why they cannot run.
 
 #include <QWidget>
 #include <array>
@@ -185,7 +186,7 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void cmdGiocaOnline_Action();
   void cmdFermaEsporta_Action();
   void cmdFermaStampa_Action();
-  // Follows the work on the workers: the reading, the export, the restore.
+  // Follows the work on the workers: the reading and the export.
   void tmrLavori_Action();
 
   // The save dialog of the CSV export: given the owner, title, prompt and

@@ -56,6 +56,14 @@ std::vector<QByteArray> Combinations(const std::vector<int>& numbers, int k) {
   return out;
 }
 
+// Each table of a database with each of its columns, a row each (names in
+// capitals), tables in the order they were made, columns in theirs.
+std::optional<RecordSet> TabelleEColonne(DbSQLite& db) {
+  return db.SQLSelect(QStringLiteral(
+      "select upper(m.name), upper(p.name) from sqlite_master m, pragma_table_info(m.name) p "
+      "where m.type = 'table' and m.name not like 'sqlite%' order by m.rowid, p.cid;"));
+}
+
 }  // namespace
 
 const std::vector<TabellaArchivio>& SchemaArchivio() {
@@ -66,10 +74,7 @@ const std::vector<TabellaArchivio>& SchemaArchivio() {
     DbSQLite db(QStringLiteral(":memory:"));
     std::optional<RecordSet> rs;
     if (db.CreateDatabaseFile()) db.SQLExecute(SchemaSql());
-    if (db.IsConnected() && !db.Error)
-      rs = db.SQLSelect(QStringLiteral(
-          "select upper(m.name), upper(p.name) from sqlite_master m, pragma_table_info(m.name) p "
-          "where m.type = 'table' and m.name not like 'sqlite%' order by m.rowid, p.cid;"));
+    if (db.IsConnected() && !db.Error) rs = TabelleEColonne(db);
     if (!rs) {
       Log::Write("mDB.SchemaArchivio - " + Sql::ErrorLine(db));
       return out;
@@ -94,8 +99,7 @@ const QStringList& TabelleArchivio() {
 }
 
 std::optional<Mancanze> MancanzeArchivio(DbSQLite& db) {
-  auto rs = db.SQLSelect(QStringLiteral(
-      "select upper(m.name), upper(p.name) from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table';"));
+  auto rs = TabelleEColonne(db);
   if (!rs) {
     Log::Write("mDB.MancanzeArchivio - " + Sql::ErrorLine(db));
     return std::nullopt;

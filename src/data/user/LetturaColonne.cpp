@@ -35,12 +35,7 @@ ColonneLette Fallita(DbSQLite& h) {
 ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::atomic<qint64>* lette,
                           const std::atomic<bool>* ferma, qint64 massimo) {
   DbSQLite& h = Resolve(ref);
-  if (!h.IsConnected()) {
-    ColonneLette e;
-    e.occupato = Occupato(h);
-    e.motivo = e.occupato ? MotivoOccupato() : QStringLiteral("il database utente non è aperto");
-    return e;
-  }
+  if (!h.IsConnected()) return NonAperte(h);
   auto blocco = std::make_shared<ColonneCompatte>();
   blocco->Riserva(std::clamp<qint64>(massimo > 0 ? std::min(previste, massimo + 1) : previste, 0, kRiservaMassima));
   // A stop also ends a step SQLite is inside of (a sort, a long search).
@@ -86,6 +81,13 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::ato
   blocco->Stringi();
   e.stato = ColonneLette::Lette;
   e.colonne = std::move(blocco);
+  return e;
+}
+
+ColonneLette NonAperte(DbRef ref) {
+  ColonneLette e;
+  e.occupato = Occupato(ref);
+  e.motivo = MotivoNonAperto(ref);
   return e;
 }
 

@@ -40,6 +40,11 @@ struct ColonneLette {
 ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref = {}, std::atomic<qint64>* lette = nullptr,
                           const std::atomic<bool>* ferma = nullptr, qint64 massimo = 0);
 
+// What a reading on a handle that is not connected gives: Errore, with
+// MotivoNonAperto() as the reason (occupato while the start's opening waits
+// for the file another program held).
+ColonneLette NonAperte(DbRef ref = {});
+
 // The same on a connection of the calling thread's own to the database file,
 // opened for the reading and closed after it: another connection's lock is
 // waited for at most `attesaMs` (the opening's included), and `ferma` ends

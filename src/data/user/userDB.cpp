@@ -99,9 +99,7 @@ EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
   e.id = id;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
-    e.messaggio = soggetto + QStringLiteral(" non eliminato: ") +
-                  (Occupato(h) ? MotivoOccupato() : QStringLiteral("il database utente non è aperto")) +
-                  QStringLiteral(".");
+    e.messaggio = soggetto + QStringLiteral(" non eliminato: ") + MotivoNonAperto(h) + QStringLiteral(".");
     return e;
   }
   const ScritturaPropria propria;
@@ -220,6 +218,10 @@ QString Motivo(DbRef ref) {
 QString Dettaglio(DbRef ref) { return DettoPerIntero(ref) ? QString() : Sql::ErrorLine(Resolve(ref)); }
 
 QString MotivoConDettaglio(DbRef ref) { return motivo::ConDettaglio(Motivo(ref), Dettaglio(ref)); }
+
+QString MotivoNonAperto(DbRef ref) {
+  return Occupato(ref) ? MotivoOccupato() : QStringLiteral("il database utente non è aperto");
+}
 
 // ---- schema, version row and upgrade ----------------------------------------
 

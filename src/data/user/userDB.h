@@ -102,6 +102,10 @@ QString Dettaglio(DbRef ref = {});
 // Motivo() followed by Dettaglio() (motivo::ConDettaglio): what a message
 // ends with.
 QString MotivoConDettaglio(DbRef ref = {});
+// Why the handle is not connected, for the player: MotivoOccupato() while
+// its opening waits for the file another program held at the start (see
+// Occupato), else "il database utente non è aperto". Lower case, no full stop.
+QString MotivoNonAperto(DbRef ref = {});
 // True while a save or a delete of this program writes the user database
 // on a connection of its own.
 bool ScritturaInCorso();

@@ -155,9 +155,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
   EsitoScrittura e;
   DbSQLite& h = Resolve(ref);
   if (!h.IsConnected()) {
-    e.messaggio = QStringLiteral("Sistema non salvato: ") +
-                  (Occupato(h) ? MotivoOccupato() : QStringLiteral("il database utente non è aperto")) +
-                  QStringLiteral(".");
+    e.messaggio = QStringLiteral("Sistema non salvato: ") + MotivoNonAperto(h) + QStringLiteral(".");
     return e;
   }
   const interno::ScritturaPropria propria;
