@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace mPageReader {
 
 namespace {
@@ -115,6 +117,37 @@ QString DecodeReferences(QStringView text) {
   return out;
 }
 
+const QStringView kBall = u"class=\"ball\"";
+const QStringView kJolly = u"class=\"jolly\"";
+const QStringView kSuperStar = u"class=\"superstar\"";
+
+// The stretch of the page in which a group's numbers are read.
+QStringView Stretch(QStringView page, const GruppoNumeri& g) {
+  const qsizetype from = std::clamp<qsizetype>(g.inizio, 0, page.size());
+  const qsizetype to = g.fine < 0 ? page.size() : std::clamp<qsizetype>(g.fine, from, page.size());
+  return page.mid(from, to - from);
+}
+
+// The six numbers, each after the previous ball's marker, then the Jolly
+// after the sixth ball and the SuperStar after the Jolly, read in `text` from
+// its start: set(key, value) for "num_1" .. "num_6", "num_j", "num_ss".
+template <typename Set>
+void ReadNumbers(Reader& r, QStringView text, Set&& set) {
+  QStringView rest = text;
+  for (int i = 1; i <= 6; ++i) {
+    const QString key = QStringLiteral("num_%1").arg(i);
+    r.Key(key);
+    rest = r.After(rest, kBall);
+    set(key, r.Value(rest));
+  }
+  r.Key(QStringLiteral("num_j"));
+  rest = r.After(rest, kJolly);
+  set(QStringLiteral("num_j"), r.Value(rest));
+  r.Key(QStringLiteral("num_ss"));
+  rest = r.After(rest, kSuperStar);
+  set(QStringLiteral("num_ss"), r.Value(rest));
+}
+
 QString Clean(QStringView text) {
   QString t = DecodeReferences(text);
   t.remove(QStringLiteral("€"));
@@ -129,7 +162,7 @@ QString PulisciImporto(const QString& testo) { return Clean(testo); }
 
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
                                                     qint64 iConcorso, QStringList* mancanti,
-                                                    QStringList* chiaviMancanti) {
+                                                    QStringList* chiaviMancanti, const GruppoNumeri* gruppo) {
   if (mancanti) mancanti->clear();
   if (chiaviMancanti) chiaviMancanti->clear();
   Reader r(mancanti, chiaviMancanti);
@@ -144,21 +177,8 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   set(QStringLiteral("anno"), sDettaglio.mid(6, 4));
   set(QStringLiteral("concorso"), QString::number(iConcorso));
 
-  // 2. The six numbers, each after the previous ball's marker.
-  QStringView rest = page;
-  for (int i = 1; i <= 6; ++i) {
-    const QString key = QStringLiteral("num_%1").arg(i);
-    r.Key(key);
-    rest = r.After(rest, u"class=\"ball\"");
-    set(key, r.Value(rest));
-  }
-  // 3. Jolly and SuperStar, after the sixth ball.
-  r.Key(QStringLiteral("num_j"));
-  rest = r.After(rest, u"class=\"jolly\"");
-  set(QStringLiteral("num_j"), r.Value(rest));
-  r.Key(QStringLiteral("num_ss"));
-  rest = r.After(rest, u"class=\"superstar\"");
-  set(QStringLiteral("num_ss"), r.Value(rest));
+  // 2 and 3. The six numbers, the Jolly and the SuperStar, in the group read.
+  ReadNumbers(r, gruppo ? Stretch(page, *gruppo) : page, set);
 
   const QStringView elem2 = u"elem2";
   const QStringView jackpotAmount = u"jackpot-amount";
@@ -432,13 +452,21 @@ bool AnotherGame(const QString& text) {
   return other.match(text).hasMatch() && !text.contains(QLatin1String("superenalotto"), Qt::CaseInsensitive);
 }
 
+// A text about the draw before or after the one shown ("Prossimo concorso n.
+// 161", "Estrazione precedente: ..."): no draw of those has its numbers there.
+bool AboutAnotherDraw(const QString& text) {
+  static const QRegularExpression words(QStringLiteral("\\b(?:prossim[oaie]|precedent[ei]|successiv[oaie])\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return words.match(text).hasMatch();
+}
+
 // The statement of a text: its number, year and day; nothing for a text
-// about another game.
+// about another game or about the draw before or after.
 Dichiarazione Statement(Dichiarazione::Fonte fonte, const QString& text, bool bare) {
   Dichiarazione d;
   d.fonte = fonte;
   d.testo = text;
-  if (AnotherGame(text)) return d;
+  if (AnotherGame(text) || AboutAnotherDraw(text)) return d;
   ReadDraw(text, bare, &d);
   d.giorno = FirstDay(text);
   return d;
@@ -466,10 +494,10 @@ std::optional<Dichiarazione> AttributeStatement(QStringView startTag) {
 }
 
 bool IsHeading(const QString& name) {
-  return name == QLatin1String("h1") || name == QLatin1String("h2") || name == QLatin1String("h3");
+  return name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6';
 }
 
-// A box of its own within a part: what it holds is not said of the part's draw.
+// A box of its own: what it holds is not said of the numbers outside it.
 bool IsBox(const QString& name) {
   static const QStringList names{"aside", "nav", "footer", "table", "ul", "ol", "dl", "select", "form", "iframe"};
   return names.contains(name);
@@ -487,23 +515,86 @@ bool HasClassConcorso(QStringView startTag) {
   return false;
 }
 
+// ---- The groups of numbers and what is said of each ---------------------------------------
+
+// The element whose start tag holds the position, or -1 (a marker in a
+// comment, a script or the text).
+int ElementAt(const QVector<Element>& elements, qsizetype at) {
+  auto after = std::upper_bound(elements.cbegin(), elements.cend(), at,
+                                [](qsizetype pos, const Element& e) { return pos < e.begin; });
+  if (after == elements.cbegin()) return -1;
+  const int e = int(std::prev(after) - elements.cbegin());
+  return at < elements.at(e).tagEnd ? e : -1;
+}
+
+bool Within(const QVector<Element>& elements, int e, int ancestor) {
+  for (int p = e; p >= 0; p = elements.at(p).parent)
+    if (p == ancestor) return true;
+  return false;
+}
+
+// The nearest element around both (-1: only the page holds both).
+int Around(const QVector<Element>& elements, int a, int b) {
+  for (int p = a; p >= 0; p = elements.at(p).parent)
+    if (Within(elements, b, p)) return p;
+  return -1;
+}
+
+// Every position of the marker in the page.
+QVector<qsizetype> Positions(QStringView page, QStringView marker) {
+  QVector<qsizetype> out;
+  for (qsizetype at = page.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+       at = page.indexOf(marker, at + marker.size(), Qt::CaseInsensitive))
+    out << at;
+  return out;
+}
+
+// The groups of ball markers, in page order, each as the indexes of its balls
+// (into `balls`). A group takes six balls, then the balls that follow in the
+// same box with no Jolly or SuperStar marker before them (a seventh ball
+// before the Jolly belongs to the group it follows); the next ball starts the
+// next group.
+QVector<QVector<int>> GroupBalls(QStringView page, const QVector<Element>& elements, const QVector<qsizetype>& balls) {
+  const QVector<qsizetype> closers = [&] {
+    QVector<qsizetype> c = Positions(page, kJolly) + Positions(page, kSuperStar);
+    std::sort(c.begin(), c.end());
+    return c;
+  }();
+  auto closerBetween = [&closers](qsizetype from, qsizetype to) {
+    const auto it = std::upper_bound(closers.cbegin(), closers.cend(), from);
+    return it != closers.cend() && *it < to;
+  };
+  QVector<QVector<int>> groups;
+  int i = 0;
+  while (i < balls.size()) {
+    QVector<int> g;
+    const int six = std::min<int>(i + 6, int(balls.size()));
+    int box = ElementAt(elements, balls.at(i));
+    bool known = box >= 0;
+    for (int k = i; k < six; ++k) {
+      g << k;
+      const int e = ElementAt(elements, balls.at(k));
+      if (e < 0) known = false;
+      else if (known) box = Around(elements, box, e);
+    }
+    int k = six;
+    while (k < balls.size() && !closerBetween(balls.at(k - 1), balls.at(k))) {
+      const int e = ElementAt(elements, balls.at(k));
+      if (known && (e < 0 || box < 0 || !Within(elements, e, box))) break;
+      g << k++;
+    }
+    groups << g;
+    i = k;
+  }
+  return groups;
+}
+
 }  // namespace
 
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   IdentitaPagina out;
   const QStringView page(pagina);
   const QVector<Element> elements = ScanElements(page);
-  auto keep = [&out](const Dichiarazione& d) {
-    if (d.Parti() > 0) out.dichiarazioni << d;
-  };
-  // The page itself stands as the element around every other (kPage).
-  constexpr int kPage = -1;
-  auto within = [&elements](int e, int ancestor) {
-    if (ancestor == kPage) return true;
-    for (int p = e; p >= 0; p = elements.at(p).parent)
-      if (p == ancestor) return true;
-    return false;
-  };
 
   // The title of the page (not one of a drawing).
   for (int e = 0; e < elements.size(); ++e) {
@@ -512,77 +603,102 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     for (int p = elements.at(e).parent; p >= 0 && !inDrawing; p = elements.at(p).parent)
       inDrawing = elements.at(p).name == QLatin1String("svg");
     if (inDrawing) continue;
-    keep(Statement(Dichiarazione::Fonte::Titolo, ElementText(page, elements.at(e)), false));
+    const Dichiarazione d = Statement(Dichiarazione::Fonte::Titolo, ElementText(page, elements.at(e)), false);
+    if (d.Parti() > 0) out.titolo = d;
     break;
   }
 
-  // The elements around the first ball marker, innermost first.
-  const qsizetype ball = page.indexOf(u"class=\"ball\"", 0, Qt::CaseInsensitive);
-  if (ball < 0) return out;
-  int marker = -1;
-  for (int e = 0; e < elements.size() && elements.at(e).begin < ball; ++e)
-    if (ball < elements.at(e).tagEnd) marker = e;
-  if (marker < 0) return out;  // a marker in a comment or a script
-  QVector<int> around;
-  for (int p = elements.at(marker).parent; p >= 0; p = elements.at(p).parent) around << p;
-  around << kPage;
-  auto isAround = [&around](int e) { return around.contains(e); };
+  const QVector<qsizetype> balls = Positions(page, kBall);
+  if (balls.isEmpty()) return out;
+  const QVector<QVector<int>> groups = GroupBalls(page, elements, balls);
 
-  // The part that holds the numbers.
-  int part = kPage;
-  bool marked = false;
-  for (const int e : around) {
-    if (e == kPage) break;
-    const QString& n = elements.at(e).name;
-    if (n == QLatin1String("article") || n == QLatin1String("section") || n == QLatin1String("main")) {
-      part = e;
-      marked = true;
-      break;
-    }
+  // Which groups each element holds balls of (one bit a group; the groups
+  // after the 63rd share the last bit).
+  QVector<quint64> holds(elements.size(), 0);
+  for (int g = 0; g < groups.size(); ++g)
+    for (const int b : groups.at(g))
+      for (int p = ElementAt(elements, balls.at(b)); p >= 0; p = elements.at(p).parent) holds[p] |= quint64(1) << std::min(g, 63);
+
+  // The headings and the elements of class "concorso" of the page.
+  QVector<int> speakers;
+  for (int e = 0; e < elements.size(); ++e) {
+    const Element& el = elements.at(e);
+    if (IsHeading(el.name) || HasClassConcorso(page.mid(el.begin, el.tagEnd - el.begin))) speakers << e;
   }
-  // Without one: the nearest element around the numbers with a heading of its own before them.
-  auto ownHeading = [&](int e) {
-    for (int h = 0; h < elements.size() && elements.at(h).begin < ball; ++h)
-      if (elements.at(h).parent == e && IsHeading(elements.at(h).name) &&
-          !AnotherGame(ElementText(page, elements.at(h))))
-        return true;
-    return false;
-  };
-  if (!marked) {
-    for (const int e : around) {
-      if (ownHeading(e)) {
-        part = e;
-        break;
+
+  QVector<int> level(elements.size(), -1);
+  for (int g = 0; g < groups.size(); ++g) {
+    GruppoNumeri gruppo;
+    gruppo.inizio = balls.at(groups.at(g).first());
+    gruppo.fine = g + 1 < groups.size() ? balls.at(groups.at(g + 1).first()) : -1;
+    const int marker = ElementAt(elements, gruppo.inizio);
+    if (marker >= 0) {
+      // The elements around the numbers, innermost first, each a level; the
+      // page itself is the last.
+      QVector<int> chain;
+      for (int p = marker; p >= 0; p = elements.at(p).parent) chain << p;
+      for (int k = 0; k < chain.size(); ++k) level[chain.at(k)] = k;
+      const quint64 own = quint64(1) << std::min(g, 63);
+      // The nearest heading and "concorso" element that speak, by level.
+      QVector<std::optional<Dichiarazione>> heading(chain.size() + 1), concorso(chain.size() + 1);
+      for (const int e : speakers) {
+        if (elements.at(e).begin >= gruppo.inizio) break;
+        // Its level: the first element around the numbers that holds it; on
+        // the way, a box of its own or one of another group hides it.
+        int lv = int(chain.size());
+        bool hidden = false;
+        for (int p = elements.at(e).parent; p >= 0; p = elements.at(p).parent) {
+          if (level.at(p) >= 0) {
+            lv = level.at(p);
+            break;
+          }
+          if (IsBox(elements.at(p).name) || (holds.at(p) & ~own) != 0) hidden = true;
+        }
+        if (hidden || (holds.at(e) & ~own) != 0) continue;
+        const bool isHeading = IsHeading(elements.at(e).name);
+        const Dichiarazione d = Statement(isHeading ? Dichiarazione::Fonte::Intestazione : Dichiarazione::Fonte::Concorso,
+                                          ElementText(page, elements.at(e)), !isHeading);
+        if (d.Parti() > 0) (isHeading ? heading : concorso)[lv] = d;  // the later one is nearer
       }
+      // Walking out, the heading and the "concorso" element of the first
+      // level where one of them speaks; the attributes of the nearest element
+      // that carries them.
+      for (int k = 0; k <= chain.size() && gruppo.dichiarazioni.isEmpty(); ++k) {
+        if (heading.at(k)) gruppo.dichiarazioni << *heading.at(k);
+        if (concorso.at(k)) gruppo.dichiarazioni << *concorso.at(k);
+      }
+      for (const int e : chain) {
+        const Element& el = elements.at(e);
+        if (const auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) {
+          gruppo.dichiarazioni << *d;
+          break;
+        }
+      }
+      for (const int p : chain) level[p] = -1;
     }
+    out.gruppi << gruppo;
   }
-  // An element of the part that speaks of the part's draw.
-  auto own = [&](int e) {
-    if (e == part || !within(e, part)) return false;
-    if (!marked) return isAround(elements.at(e).parent);
-    for (int p = elements.at(e).parent; p >= 0 && p != part; p = elements.at(p).parent)
-      if (IsBox(elements.at(p).name) && !isAround(p)) return false;
-    return true;
-  };
 
-  // Its heading, its elements of class "concorso", then the attributes around the numbers.
-  for (int e = 0; e < elements.size(); ++e) {
-    if (!IsHeading(elements.at(e).name) || !own(e)) continue;
-    const QString text = ElementText(page, elements.at(e));
-    if (AnotherGame(text)) continue;
-    keep(Statement(Dichiarazione::Fonte::Intestazione, text, false));
-    break;
-  }
-  for (int e = 0; e < elements.size(); ++e) {
-    const Element& el = elements.at(e);
-    if (!HasClassConcorso(page.mid(el.begin, el.tagEnd - el.begin)) || !own(e)) continue;
-    keep(Statement(Dichiarazione::Fonte::Concorso, ElementText(page, el), true));
-  }
-  for (const int e : around) {
-    if (e == kPage) break;
-    const Element& el = elements.at(e);
-    if (const auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) keep(*d);
-    if (e == part) break;
+  // The page's own group: the one whose first ball stands nearest to its
+  // prizes, by the elements around both, then by the distance in the page.
+  out.propri = 0;
+  const qsizetype prizes = page.indexOf(u"total-winners", 0, Qt::CaseInsensitive);
+  if (prizes >= 0 && groups.size() > 1) {
+    int prizeElement = -1;
+    for (int e = 0; e < elements.size() && elements.at(e).begin <= prizes; ++e)
+      if (elements.at(e).end < 0 || prizes < elements.at(e).end) prizeElement = e;
+    auto depth = [&elements](int e) {
+      int d = 0;
+      for (int p = e; p >= 0; p = elements.at(p).parent) ++d;
+      return d;
+    };
+    auto closeness = [&](int g) {
+      const int marker = ElementAt(elements, out.gruppi.at(g).inizio);
+      const int shared = marker < 0 || prizeElement < 0 ? -1 : Around(elements, marker, prizeElement);
+      return std::make_pair(depth(shared), -std::abs(prizes - out.gruppi.at(g).inizio));
+    };
+    for (int g = 1; g < out.gruppi.size(); ++g)
+      if (closeness(g) > closeness(out.propri)) out.propri = g;
   }
   return out;
 }
@@ -604,27 +720,85 @@ QString Quoted(const QString& text) {
   return u'"' + (t.size() > kMost ? t.left(kMost) + QStringLiteral("...") : t) + u'"';
 }
 
+// What a statement says, for the log: `il titolo della pagina dice "..."`.
+QString Said(const Dichiarazione& d) {
+  switch (d.fonte) {
+    case Dichiarazione::Fonte::Titolo:
+      return QStringLiteral("il titolo della pagina dice %1").arg(Quoted(d.testo));
+    case Dichiarazione::Fonte::Intestazione:
+      return QStringLiteral("l'intestazione dell'estrazione dice %1").arg(Quoted(d.testo));
+    case Dichiarazione::Fonte::Concorso:
+      return QStringLiteral("la pagina indica il concorso %1").arg(Quoted(d.testo));
+    case Dichiarazione::Fonte::Attributi:
+      return QStringLiteral("i dati della pagina dicono %1").arg(d.testo);
+  }
+  return QString();
+}
+
+// Of the statements, the one that contradicts the draw and names most (of
+// those, the heading before the "concorso" element before the attributes),
+// or none.
+const Dichiarazione* Contradiction(const QVector<Dichiarazione>& said, qint64 concorso, const QDate& giorno) {
+  const Dichiarazione* shown = nullptr;
+  for (const Dichiarazione& d : said)
+    if (Contradicts(d, concorso, giorno) &&
+        (!shown || d.Parti() > shown->Parti() || (d.Parti() == shown->Parti() && d.fonte < shown->fonte)))
+      shown = &d;
+  return shown;
+}
+
+// The numbers of a group as the rules read them, blanks dropped.
+QStringList NumbersOf(QStringView page, const GruppoNumeri& g) {
+  Reader r(nullptr, nullptr);
+  QStringList out;
+  ReadNumbers(r, Stretch(page, g), [&out](const QString&, QStringView v) { out << v.trimmed().toString(); });
+  return out;
+}
+
 }  // namespace
 
-std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 concorso, const QDate& giorno) {
-  const Dichiarazione* shown = nullptr;
-  for (const Dichiarazione& d : pagina.dichiarazioni) {
-    if (!Contradicts(d, concorso, giorno)) return std::nullopt;
-    // The statement that names most; of those, the first kind (the title first).
-    if (!shown || d.Parti() > shown->Parti() || (d.Parti() == shown->Parti() && d.fonte < shown->fonte)) shown = &d;
+SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
+                          const QDate& giorno) {
+  SceltaNumeri out;
+  const std::optional<Dichiarazione> noTitle;
+  const auto& title = identita.titolo;
+  if (identita.gruppi.isEmpty()) {
+    // No numbers at all: the reading says what is missing, unless the title
+    // already shows another draw.
+    if (title && Contradicts(*title, concorso, giorno)) {
+      out.esito = SceltaNumeri::Esito::AltraEstrazione;
+      out.dichiarazione = Said(*title);
+    }
+    return out;
   }
-  if (!shown) return std::nullopt;
-  switch (shown->fonte) {
-    case Dichiarazione::Fonte::Titolo:
-      return QStringLiteral("il titolo della pagina dice %1").arg(Quoted(shown->testo));
-    case Dichiarazione::Fonte::Intestazione:
-      return QStringLiteral("l'intestazione dell'estrazione dice %1").arg(Quoted(shown->testo));
-    case Dichiarazione::Fonte::Concorso:
-      return QStringLiteral("la pagina indica il concorso %1").arg(Quoted(shown->testo));
-    case Dichiarazione::Fonte::Attributi:
-      return QStringLiteral("i dati della pagina dicono %1").arg(shown->testo);
+  const int own = std::clamp(identita.propri, 0, int(identita.gruppi.size()) - 1);
+  const GruppoNumeri& page = identita.gruppi.at(own);
+  out.gruppo = own;
+  // The group's nearest statements decide; the title only where they say nothing.
+  if (!page.dichiarazioni.isEmpty()) {
+    if (const Dichiarazione* d = Contradiction(page.dichiarazioni, concorso, giorno)) {
+      out.esito = SceltaNumeri::Esito::AltraEstrazione;
+      out.dichiarazione = Said(*d);
+    }
+    return out;
   }
-  return std::nullopt;
+  if (title && Contradicts(*title, concorso, giorno)) {
+    out.esito = SceltaNumeri::Esito::AltraEstrazione;
+    out.dichiarazione = Said(*title);
+    return out;
+  }
+  // Nothing near the page's own numbers names their draw: another group that
+  // says it is the draw looked for must show the same numbers.
+  const QStringList numbers = NumbersOf(pagina, page);
+  for (int g = 0; g < identita.gruppi.size(); ++g) {
+    const GruppoNumeri& other = identita.gruppi.at(g);
+    if (g == own || other.dichiarazioni.isEmpty() || Contradiction(other.dichiarazioni, concorso, giorno)) continue;
+    if (NumbersOf(pagina, other) == numbers) continue;
+    out.esito = SceltaNumeri::Esito::NumeriDiversi;
+    out.dichiarazione = Quoted(other.dichiarazioni.first().testo);
+    return out;
+  }
+  return out;
 }
 
 QString ChiaveConcorso(qint64 concorso, qint64 anno) {

@@ -18,6 +18,8 @@
 
 namespace mPageReader {
 
+struct GruppoNumeri;
+
 // The detail dictionary of one detail page (its 40 keys always present, see
 // mDrawStoring::DetailDictionary). The page is read by its fixed markers, in
 // the fixed order: six `class="ball"`, then `class="jolly"` and
@@ -32,9 +34,13 @@ namespace mPageReader {
 // (or give an empty value) as the page's order allows; every marker not found
 // is listed in *mancanti (empty for a complete page), and the keys whose cut
 // lacked one of them in *chiaviMancanti, in the reader's order.
+// `gruppo` (a group of LeggiIdentitaPagina) is where the numbers are read:
+// its balls, Jolly and SuperStar, searched from its first ball to the next
+// group; without one, from the start of the page to its end.
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
                                                     qint64 iConcorso, QStringList* mancanti = nullptr,
-                                                    QStringList* chiaviMancanti = nullptr);
+                                                    QStringList* chiaviMancanti = nullptr,
+                                                    const GruppoNumeri* gruppo = nullptr);
 
 // An amount or count of a page as a plain decimal text: the HTML character
 // references decoded ("&euro;", "&#8364;", "&#x20AC;", "&nbsp;", ...), every
@@ -45,25 +51,14 @@ QString PulisciImporto(const QString& testo);
 
 // What a detail page says of the draw whose numbers it shows, besides what
 // the reading rules read: nothing of it is promised, so every part may be
-// missing. Real pages mention other draws all the time (a box of the latest
-// draws, a link to the previous one, a banner for the next, a year selector,
-// a site header, another game of a portal): only the page's own statements
-// are read, each kept whole as the page wrote it:
-// - its <title>;
-// - the part that holds the numbers: the innermost <article>, <section> or
-//   <main> around the first `class="ball"` marker; without one, the nearest
-//   element around the numbers that holds, as a child of its own, a heading
-//   before them (a heading inside a site header does not count);
-// - the first heading (h1 to h3) of that part, and its elements of class
-//   "concorso", except those inside a box of their own (a table, a list, an
-//   aside, a navigation bar, a form or a footer that does not hold the
-//   numbers); without an <article>, <section> or <main>, only headings and
-//   "concorso" elements that are children of an element around the numbers;
-// - the attributes data-concorso and data-anno of the elements around the
-//   numbers, up to the part.
-// A heading or title that names another game ("Lotto concorso n. 47") and
-// not the SuperEnalotto says nothing of this draw. A statement names a draw
-// number ("Concorso n. 63/26", "n. 162 del 2026", "Estrazione n. 162",
+// missing, and real pages speak of other draws all the time (a ticker or a
+// box of the newest draws, a link to the previous one, a banner for the next,
+// a year selector, a site header, another game of a portal). Each statement
+// is kept whole as the page wrote it. A heading or title that names another
+// game ("Lotto concorso n. 47") and not the SuperEnalotto, or that speaks of
+// the next or the previous draw ("Prossimo concorso n. 161", "Estrazione
+// precedente ..."), says nothing of the numbers shown. A statement names a
+// draw number ("Concorso n. 63/26", "n. 162 del 2026", "Estrazione n. 162",
 // "63/2026" or a number alone in a "concorso" element), a year, a day
 // (dd/mm/yyyy or "sabato 9 ottobre 2026", "1° maggio 2026"), or nothing.
 struct Dichiarazione {
@@ -77,19 +72,60 @@ struct Dichiarazione {
   // How many of number, year and day it names.
   int Parti() const { return int(concorso.has_value()) + int(anno || anno2) + int(giorno.has_value()); }
 };
+
+// One group of the reading rules' number markers: six `class="ball"` (and
+// any further ball of the same box before its Jolly), then the
+// `class="jolly"` and `class="superstar"` that follow them before the next
+// group. A page shows one group for each draw it shows with its numbers:
+// its own, and maybe a ticker of the newest draw or a box of latest results.
+struct GruppoNumeri {
+  qsizetype inizio = 0;  // its first ball marker (0-based)
+  qsizetype fine = -1;   // where the next group's first ball marker stands; -1: the end of the page
+  // Its nearest statements, found walking out from its first ball: the
+  // data-concorso/data-anno attributes of the nearest element around it that
+  // carries them; and, in the innermost element around it, then in each
+  // element that encloses that one, until one of them speaks, the heading
+  // (h1 to h6) and the element of class "concorso" nearest before the
+  // numbers, except those inside a box of their own (a table, a list, an
+  // aside, a navigation bar, a form, a footer) or inside the box of another
+  // group. Empty when nothing near says which draw it is.
+  QVector<Dichiarazione> dichiarazioni;
+};
+
 struct IdentitaPagina {
-  QVector<Dichiarazione> dichiarazioni;  // only those that name something, in page order of their kind
-  bool Vuota() const { return dichiarazioni.isEmpty(); }
+  std::optional<Dichiarazione> titolo;  // the page's <title>, when it names something
+  QVector<GruppoNumeri> gruppi;         // in page order
+  // The group whose draw the page is about: the one that stands nearest to
+  // the page's prizes (its "total-winners" marker), else the first; -1
+  // without any group.
+  int propri = -1;
 };
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina);
 
-// A page is about another draw than the one looked for (its number, the year
-// and the day of its slug) when every one of its own statements contradicts
-// it: what one of them says, quoted whole, as `il titolo della pagina dice
-// "Estrazione n. 162 del 09/10/2026"` (the statement that names most, the
-// title first). nullopt when the page states nothing, or when at least one
-// statement agrees.
-std::optional<QString> Contraddizione(const IdentitaPagina& pagina, qint64 concorso, const QDate& giorno);
+// Which numbers of the page are the draw looked for (its number, the year and
+// the day of its slug).
+struct SceltaNumeri {
+  enum class Esito {
+    Letta,            // `gruppo` holds them (-1: the page has no group, the rules read it whole)
+    AltraEstrazione,  // the page is about another draw: `dichiarazione` shows it
+    NumeriDiversi,    // another group says it is the draw looked for, with other numbers than the page's own
+  };
+  Esito esito = Esito::Letta;
+  int gruppo = -1;
+  // What shows it, as `il titolo della pagina dice "Estrazione n. 162 del
+  // 09/10/2026"` (AltraEstrazione), or the other group's statement quoted
+  // whole (NumeriDiversi).
+  QString dichiarazione;
+};
+// The page's own group is read when its nearest statements name the draw
+// looked for, or when they say nothing and neither does the title or the
+// title names that draw; a group whose nearest statements name another draw
+// is never read as the draw looked for: the page is then about another draw,
+// whatever its title says. When neither the group nor the title says anything,
+// another group that says it is the draw looked for must show the same
+// numbers, else the page cannot say which are the draw's.
+SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
+                          const QDate& giorno);
 
 // What the search of a year page found.
 struct PaginaAnno {

@@ -350,23 +350,35 @@ QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missi
 SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
                                              const QString& what) {
   Lettura out;
-  QStringList missing, missingKeys;
-  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys);
-  if (!missing.isEmpty()) {
-    out.why = PaginaNonValida(what, missingKeys);
-    return out;
-  }
-  // The page may say which draw it is (nothing obliges it to): a page whose
-  // own statements all name another draw than the one the link promised (its
-  // number, year and day) is the wrong page.
   const auto day = mPageReader::DataDaSlug(slug);
   if (!day) {
     out.why = QStringLiteral("%1 non valida: \"%2\" non è una data gg-mm-aaaa.").arg(what, mDrawStoring::ShownValue(slug));
     return out;
   }
-  if (const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(page), concorso, *day)) {
-    out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: %2.").arg(what, *other);
+  // The page may show the numbers of other draws besides its own (a ticker
+  // of the newest draw, a box of latest results) and may say which draw each
+  // is (nothing obliges it to): the numbers read are those of the page's own
+  // draw, and a page whose own draw is another than the one the link promised
+  // (its number, year and day) is the wrong page.
+  const mPageReader::IdentitaPagina identity = mPageReader::LeggiIdentitaPagina(page);
+  const mPageReader::SceltaNumeri chosen = mPageReader::ScegliNumeri(page, identity, concorso, *day);
+  const mPageReader::GruppoNumeri* group = chosen.gruppo >= 0 ? &identity.gruppi.at(chosen.gruppo) : nullptr;
+  QStringList missing, missingKeys;
+  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, group);
+  if (!missing.isEmpty()) {
+    out.why = PaginaNonValida(what, missingKeys);
     return out;
+  }
+  switch (chosen.esito) {
+    case mPageReader::SceltaNumeri::Esito::AltraEstrazione:
+      out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: %2.").arg(what, chosen.dichiarazione);
+      return out;
+    case mPageReader::SceltaNumeri::Esito::NumeriDiversi:
+      out.why = QStringLiteral("%1 non valida: un riquadro dice %2, ma con numeri diversi da quelli della pagina.")
+                    .arg(what, chosen.dichiarazione);
+      return out;
+    case mPageReader::SceltaNumeri::Esito::Letta:
+      break;
   }
   out.detail = std::move(detail);
   return out;

@@ -396,13 +396,12 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        QStringLiteral("Pagina delle estrazioni del 2026 non valida: collega la pagina %1 sia all'estrazione n.63 sia "
                       "alla n.64.")
            .arg(slug64)},
-      // The page of draw 63 is the page of draw 64, which says so in its title
-      // and in one of the forms the reader knows; the refusal quotes the
+      // The page of draw 63 is the page of draw 64, which says so next to its
+      // numbers in one of the forms the reader knows; the refusal quotes the
       // statement that names most, whole.
       {"the page of the next draw", path63, {200, ResultsSite::DetailPageOf(Draw(base + 1).detail)}, {},
-       what63 + QStringLiteral(" non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - "
-                               "estrazione n. 64 del %1\". Estrazione non salvata.")
-                    .arg(day64)},
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 64/26\". "
+                "Estrazione non salvata."},
       {"the page of the next draw, its day in words, no title", path63,
        {200, ResultsSite::DetailPageOf(Draw(base + 1).detail, Fault([](auto& f) {
                f.identity = ResultsSite::Faults::Identity::Long;
@@ -423,8 +422,8 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
       // title, heading, paragraph and attributes name draw 162, and a table of
       // earlier draws in it names draw 63.
       {"the newest draw's page at the slug", {}, {}, Fault([](auto& f) { f.wrongPageFor = 63; }),
-       what63 + " non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - estrazione "
-                "n. 162 del 09/10/2026\". Estrazione non salvata."},
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 162/26\". "
+                "Estrazione non salvata."},
       // The year page links draw 63 to a page of Christmas, a day still to come.
       {"a draw dated after today", "/estrazioni/2026", {200, futureYearPage}, {},
        "Estrazione 63/2026 non salvata: data del 25/12/2026 successiva a oggi."},
@@ -575,8 +574,6 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
   const QString pathLast = QStringLiteral("/estrazioni/") + slugLast;
   const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1)").arg(slugLast);
   const QByteArray lastPage = ResultsSite::DetailPageOf(Draw(base - 1).detail);
-  const QString day61 = mFunz::LongEuropeanDate(QDate::fromString(Draw(base - 2).detail.value("data"), Qt::ISODate),
-                                                QStringLiteral("/"));
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, QStringLiteral("due_in_piu.s3db")), kNoOperators);
   // The latest stored draw's page with every amount and count at 0.
@@ -606,9 +603,8 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina riporta solo importi e vincitori a zero, restano "
        "quelli in archivio."},
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
-       what + QStringLiteral(" non corrisponde all'estrazione cercata: il titolo della pagina dice \"SuperEnalotto - "
-                             "estrazione n. 61 del %1\". Premi non aggiornati.")
-                  .arg(day61)},
+       what + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 61/26\". "
+              "Premi non aggiornati."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -946,6 +942,119 @@ TEST_F(DownloadWindow, PagesThatMentionOtherDrawsCatchUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CatchUpOfThree(c.faults, QStringLiteral("menzioni.s3db"), expected);
+  }
+  site.faults = {};
+}
+
+// Pages that show the numbers of other draws besides their own (a ticker of
+// the site's newest draw before the content, with or without its heading,
+// on full pages and on pages of the markers only), that put a headed box of
+// the newest draw before the draw's own heading, a heading of the next draw
+// first, or the numbers in a section of the article, under a generic title or
+// one that names another draw: each page's own draw is stored, and the
+// archive equals a fresh build of the same history rows. A page whose numbers
+// are another draw's stores nothing, whatever its title says, and the refusal
+// quotes the statement next to those numbers.
+TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  const QString what63 = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data ") + SlugOf(Draw(base));
+  using F = ResultsSite::Faults;
+  const struct {
+    const char* name;
+    F faults;
+    QString refusal;  // the row before "Aggiornamento interrotto."; empty: the three draws are stored
+  } cases[] = {
+      {"a ticker of the newest draw with its heading", Fault([](auto& f) { f.ticker = F::Ticker::WithHeading; }), {}},
+      {"a bare ticker of the newest draw", Fault([](auto& f) { f.ticker = F::Ticker::Bare; }), {}},
+      {"a ticker with its heading, pages of the markers only", Fault([](auto& f) {
+         f.ticker = F::Ticker::WithHeading;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"a bare ticker, pages of the markers only", Fault([](auto& f) {
+         f.ticker = F::Ticker::Bare;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"a ticker, no article", Fault([](auto& f) {
+         f.ticker = F::Ticker::WithHeading;
+         f.noArticle = true;
+       }),
+       {}},
+      {"a <main> with a headed box of the newest draw, a generic title", Fault([](auto& f) {
+         f.layout = F::Layout::MainWithBox;
+         f.title = F::Title::Generic;
+       }),
+       {}},
+      {"a next-draw heading first in the article", Fault([](auto& f) { f.nextHeadingFirst = true; }), {}},
+      {"the numbers in a section, a generic title", Fault([](auto& f) {
+         f.layout = F::Layout::Section;
+         f.title = F::Title::Generic;
+       }),
+       {}},
+      {"the numbers in a section, a title naming another draw", Fault([](auto& f) {
+         f.layout = F::Layout::Section;
+         f.title = F::Title::Other;
+       }),
+       {}},
+      {"all of them with the other draws' boxes, the day in words", Fault([](auto& f) {
+         f.ticker = F::Ticker::WithHeading;
+         f.layout = F::Layout::MainWithBox;
+         f.nextHeadingFirst = true;
+         f.title = F::Title::Other;
+         f.identity = F::Identity::Long;
+         f.newestBox = F::NewestBox::CellsBefore;
+         f.previousLink = f.nextBanner = f.yearSelector = f.siteHeader = f.portalHeading = true;
+       }),
+       {}},
+      // The previous draw's page with only its title changed to the draw looked for.
+      {"the previous draw's page under the title of the draw looked for", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderItsTitle;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 62/26\". "
+                "Estrazione non salvata."},
+      {"the same with a ticker of the newest draw", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderItsTitle;
+         f.ticker = F::Ticker::WithHeading;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 62/26\". "
+                "Estrazione non salvata."},
+      {"the next draw's page, its numbers in a section, a generic title", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::Next;
+         f.layout = F::Layout::Section;
+         f.title = F::Title::Generic;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 64/26\". "
+                "Estrazione non salvata."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refusal.isEmpty()) {
+      CatchUpOfThree(c.faults, QStringLiteral("numeri_propri.s3db"), expected);
+      continue;
+    }
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("numeri_altrui.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    EXPECT_EQ(log.at(log.size() - 2), c.refusal) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
+    if (c.faults.ticker != F::Ticker::None)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_precedente_rifiutata.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   }
   site.faults = {};
 }

@@ -207,115 +207,223 @@ QString PageOf(const QString& title, const QString& before, const QString& own, 
   return QStringLiteral("<html><head><title>%1</title></head><body>\n%2%3%4</body></html>")
       .arg(title, before, own, after);
 }
-const QString kBalls = QStringLiteral("<div class=\"numeri\"><span class=\"ball\">3</span><span class=\"ball\">15</span></div>\n");
-QString Article(const QString& inside) { return QStringLiteral("<article>\n") + inside + kBalls + QStringLiteral("</article>\n"); }
+// The six balls, the Jolly and the SuperStar of a draw whose first number
+// is `first`, in a box of their own.
+QString Numbers(int first, const QString& open = QStringLiteral("<div class=\"numeri\">")) {
+  QString n = open;
+  for (int i = 0; i < 6; ++i) n += QStringLiteral("<span class=\"ball\">%1</span>").arg(first + i);
+  return n + QStringLiteral("<span class=\"jolly\">80</span><span class=\"superstar\">81</span></div>\n");
+}
+// The start of the prizes of the page's own draw.
+const QString kPrizes = QStringLiteral("<div class=\"total-winners\"><span class=\"elem2\">12</span></div>\n");
+// A ticker of the site's newest draw, written with the reading rules' own markers.
+QString Ticker(const QString& heading) {
+  return QStringLiteral("<div class=\"ticker\">") + heading + Numbers(40) + QStringLiteral("</div>\n");
+}
+const QString kTickerHeading = QStringLiteral("<h3>Ultima estrazione: concorso n. 162 del 09/10/2026</h3>");
 
 }  // namespace
 
-// A page is refused only when its own statements (its title, the heading, the
-// "concorso" elements and the data attributes of the part that holds the
-// numbers) all name another draw than the one looked for; then one of them is
-// quoted whole. Whatever stands apart from the numbers (boxes of other draws,
-// links, banners, selectors, a site header, another game) is not read.
-TEST(PageReader, OnlyThePagesOwnStatementsCount) {
+// The numbers read are those of the page's own draw, the group of markers that
+// stands with its prizes, and only when the statements nearest to them (found
+// walking out from the numbers: the attributes, heading and "concorso" element
+// of the innermost element around them that says anything) name the draw
+// looked for, or say nothing while the title names it or says nothing. Then
+// what stands apart from the numbers (boxes of other draws, tickers, links,
+// banners, selectors, a site header, another game, the next draw) is not read;
+// when the nearest statements name another draw, the page is refused
+// whatever its title says, and the statement is quoted whole.
+TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
   const QDate may12(2026, 5, 12);
   const QString box162 = QStringLiteral("<table class=\"ultime\"><tr><td class=\"concorso\">162/26</td><td>09/10/2026</td>"
                                         "</tr><tr><td class=\"concorso\">161/26</td><td>07/10/2026</td></tr></table>\n");
+  const QString own63 = QStringLiteral("<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>\n");
+  const QString own62 = QStringLiteral("<h1>Estrazione SuperEnalotto del 09/05/2026</h1>\n<p class=\"concorso\">Concorso n. 62/26</p>\n");
+  const QString own64 = QStringLiteral("<h1>Estrazione SuperEnalotto del 14/05/2026</h1>\n<p class=\"concorso\">Concorso n. 64/26</p>\n");
+  const QString title63 = QStringLiteral("SuperEnalotto - estrazione n. 63 del 12/05/2026");
+  const QString generic = QStringLiteral("Risultati SuperEnalotto");
+  // The draw's content: its statements, its numbers (first number 1) and prizes.
+  auto article = [&](const QString& inside, const QString& numbers = Numbers(1)) {
+    return QStringLiteral("<article>\n") + inside + numbers + kPrizes + QStringLiteral("</article>\n");
+  };
+  using E = mPageReader::SceltaNumeri::Esito;
   const struct {
     const char* name;
     QString page;
     qint64 concorso;  // the draw looked for
     QDate day;        // and its day
-    QString other;    // what the refusal quotes; "" when the page is accepted
+    QString said;     // what the refusal quotes; "" when the page is read
+    E esito = E::Letta;
+    QString first = QStringLiteral("1");  // the first number read, when read
   } cases[] = {
-      {"the local site's form",
-       PageOf("SuperEnalotto - estrazione n. 63 del 12/05/2026", "",
-              Article("<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>\n")),
-       63, may12, ""},
-      {"only the markers of the reading rules", PageOf("SuperEnalotto", "", kBalls), 63, may12, ""},
+      {"the local site's form", PageOf(title63, "", article(own63)), 63, may12, ""},
+      {"only the markers of the reading rules", PageOf("SuperEnalotto", "", Numbers(1) + kPrizes), 63, may12, ""},
       {"lire, one-digit day, no article, no html",
        "<H1 class=\"t\">Estrazione del 9/12/2000</H1><p CLASS=\"concorso\">Concorso n. 148 / 00 - importi in lire</p>" +
-           kBalls,
+           Numbers(1),
        148, QDate(2000, 12, 9), ""},
-      {"the attributes", PageOf("", "", "<div class=\"numeri\" data-concorso=\"63\" data-anno=\"2026\"><span class=\"ball\">3</span></div>"),
+      {"the attributes",
+       PageOf("", "", Numbers(1, "<div class=\"numeri\" data-concorso=\"63\" data-anno=\"2026\">")), 63, may12, ""},
+      {"a heading without a date", PageOf("", "", article("<h1>SuperEnalotto</h1><p class=\"concorso\">Concorso del giorno</p>")),
        63, may12, ""},
-      {"a heading without a date", PageOf("", "", Article("<h1>SuperEnalotto</h1><p class=\"concorso\">Concorso del giorno</p>")),
-       63, may12, ""},
-      {"a day that does not exist", PageOf("", "", Article("<h1>Estrazione del 31/02/2026</h1>")), 63, may12, ""},
+      {"a day that does not exist", PageOf("", "", article("<h1>Estrazione del 31/02/2026</h1>")), 63, may12, ""},
       // Other draws around the draw's own content.
       {"a box of the newest draws before the article",
        PageOf("SuperEnalotto - estrazione del 12/05/2026", "<h2>Ultime estrazioni</h2>" + box162,
-              Article("<h1>Estrazione del 12/05/2026</h1>")),
+              article("<h1>Estrazione del 12/05/2026</h1>")),
        63, may12, ""},
-      {"the same box on a page of the markers only", PageOf("SuperEnalotto", box162, kBalls), 63, may12, ""},
+      {"the same box on a page of the markers only", PageOf("SuperEnalotto", box162, Numbers(1) + kPrizes), 63, may12,
+       ""},
       {"a box after the article, rows with attributes",
-       PageOf("", "", Article("<p class=\"concorso\">63/26</p>"),
+       PageOf("", "", article("<p class=\"concorso\">63/26</p>"),
               "<table><tr data-concorso=\"162\" data-anno=\"2026\"><td>09/10/2026</td></tr></table>"),
        63, may12, ""},
       {"a banner for the next draw",
-       PageOf("", "<div class=\"prossima\" data-concorso=\"163\" data-anno=\"2026\">Prossima: concorso n. 163</div>\n", kBalls),
+       PageOf("", "<div class=\"prossima\" data-concorso=\"163\" data-anno=\"2026\">Prossima: concorso n. 163</div>\n",
+              Numbers(1)),
        63, may12, ""},
       {"a link to the previous draw",
        PageOf("", "<p><a href=\"/estrazioni/09-05-2026\">Estrazione precedente: concorso n. 62/26 del 09/05/2026</a></p>\n",
-              Article("")),
+              article("")),
        63, may12, ""},
       {"a year selector",
        PageOf("", "<select><option data-anno=\"2027\">2027</option><option data-anno=\"2026\">2026</option></select>\n",
-              kBalls),
+              Numbers(1)),
        63, may12, ""},
       {"a site header naming the next draw's day, no article",
        PageOf("", "<header><h1>SuperEnalotto: prossima estrazione giovedì 14 maggio 2026</h1></header>\n",
-              "<h1>Estrazione del 12/05/2026</h1>\n" + kBalls),
+              "<h1>Estrazione del 12/05/2026</h1>\n" + Numbers(1)),
        63, may12, ""},
       {"a site header in a plain block, a page of the markers only",
-       PageOf("", "<div class=\"testata\"><h1>Prossima estrazione: giovedì 14/05/2026</h1></div>\n", kBalls), 63, may12,
-       ""},
-      {"a portal's first heading about another game",
-       PageOf("Lotto concorso n. 47", "<h1>Lotto concorso n. 47 del 12/05/2026</h1>\n", kBalls), 63, may12, ""},
-      {"a heading inside an aside of the article",
-       PageOf("", "", Article("<aside><h2>Estrazione del 14/05/2026</h2></aside>")), 63, may12, ""},
-      {"a title inside a drawing",
-       PageOf("", "<svg><title>Concorso n. 64 del 14/05/2026</title></svg>\n", kBalls), 63, may12, ""},
-      {"one statement agrees, another does not",
-       PageOf("SuperEnalotto - estrazione n. 63 del 12/05/2026", "", Article("<h1>Estrazione del 14/05/2026</h1>")), 63,
+       PageOf("", "<div class=\"testata\"><h1>Prossima estrazione: giovedì 14/05/2026</h1></div>\n", Numbers(1)), 63,
        may12, ""},
-      // Pages about another draw: every statement of their own names it.
-      {"the page of the next draw",
-       PageOf("", "", Article("<h1>Estrazione del 14/05/2026</h1><p class=\"concorso\">Concorso n. 64/26</p>")), 63,
-       may12, "la pagina indica il concorso \"Concorso n. 64/26\""},
+      {"a portal's first heading about another game",
+       PageOf("Lotto concorso n. 47", "<h1>Lotto concorso n. 47 del 12/05/2026</h1>\n", Numbers(1)), 63, may12, ""},
+      {"a heading inside an aside of the article",
+       PageOf("", "", article("<aside><h2>Estrazione del 14/05/2026</h2></aside>")), 63, may12, ""},
+      {"a title inside a drawing",
+       PageOf("", "<svg><title>Concorso n. 64 del 14/05/2026</title></svg>\n", Numbers(1)), 63, may12, ""},
+      // Other draws shown with their numbers.
+      {"a ticker of the newest draw with its heading",
+       PageOf(title63, Ticker(kTickerHeading), "<main>" + article(own63) + "</main>"), 63, may12, ""},
+      {"a ticker of the newest draw without a heading",
+       PageOf(title63, Ticker(""), "<main>" + article(own63) + "</main>"), 63, may12, ""},
+      {"a ticker on a page of the markers only", PageOf("", Ticker(""), Numbers(1) + kPrizes), 63, may12, ""},
+      {"a ticker with its heading on a page of the markers only", PageOf("", Ticker(kTickerHeading), Numbers(1) + kPrizes),
+       63, may12, ""},
+      {"a ticker of the draw looked for itself",
+       PageOf(title63, Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"),
+              article(own63, Numbers(40))),
+       63, may12, "", E::Letta, "40"},
+      {"a box of latest results with numbers after the article",
+       PageOf(title63, "", article(own63), "<aside>" + kTickerHeading + Numbers(40) + "</aside>"), 63, may12, ""},
+      {"a <main> with a headed box of the newest draw before the draw's heading",
+       PageOf(generic, "", "<main><div class=\"box\"><h2>Ultima estrazione: concorso n. 162 del 09/10/2026</h2>"
+                           "<a href=\"/estrazioni/09-10-2026\">Vedi</a></div>\n<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n" +
+                               Numbers(1) + kPrizes + "</main>"),
+       63, may12, ""},
+      {"a next-draw heading first in the article",
+       PageOf(title63, "", article("<h2>Prossimo concorso n. 64</h2>\n" + own63)), 63, may12, ""},
+      {"the numbers in a section of the article, a generic title",
+       PageOf(generic, "", "<article data-concorso=\"63\">" + own63 + "<section>" + Numbers(1) + kPrizes + "</section></article>"),
+       63, may12, ""},
+      {"the right draw in a section, a title naming another",
+       PageOf("Prossima estrazione: concorso n. 999 del 2026", "",
+              "<article data-concorso=\"63\">" + own63 + "<section>" + Numbers(1) + kPrizes + "</section></article>"),
+       63, may12, ""},
+      {"the right draw, a title naming another draw outright",
+       PageOf("Estrazione n. 999 del 2026", "", article(own63)), 63, may12, ""},
+      // Pages about another draw: the statements nearest their numbers name it.
+      {"the page of the next draw", PageOf("", "", article(own64)), 63, may12,
+       "la pagina indica il concorso \"Concorso n. 64/26\"", E::AltraEstrazione},
+      {"the next draw's page in a section, a generic title",
+       PageOf(generic, "", "<article data-concorso=\"64\">" + own64 + "<section>" + Numbers(1) + kPrizes + "</section></article>"),
+       63, may12, "la pagina indica il concorso \"Concorso n. 64/26\"", E::AltraEstrazione},
+      {"the previous draw's page under the title of the draw looked for", PageOf(title63, "", article(own62)), 63, may12,
+       "la pagina indica il concorso \"Concorso n. 62/26\"", E::AltraEstrazione},
+      {"one statement of the title agrees, the heading does not",
+       PageOf(title63, "", article("<h1>Estrazione del 14/05/2026</h1>")), 63, may12,
+       "l'intestazione dell'estrazione dice \"Estrazione del 14/05/2026\"", E::AltraEstrazione},
+      {"a ticker of the draw looked for on the page of another",
+       PageOf(title63, Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), article(own62)), 63, may12,
+       "la pagina indica il concorso \"Concorso n. 62/26\"", E::AltraEstrazione},
       {"the wrong page at the slug, a box inside naming the draw looked for",
        PageOf("SuperEnalotto - estrazione n. 162 del 09/10/2026", box162,
-              "<article><h1>Estrazione SuperEnalotto del 09/10/2026</h1><p class=\"concorso\">Concorso n. 162/26</p>\n"
-              "<div class=\"numeri\" data-concorso=\"162\" data-anno=\"2026\"><span class=\"ball\">3</span></div>\n"
-              "<h3>Estrazioni precedenti</h3><table><tr><td class=\"concorso\">63/26</td><td>12/05/2026</td></tr></table>"
-              "</article>\n"),
-       63, may12, "il titolo della pagina dice \"SuperEnalotto - estrazione n. 162 del 09/10/2026\""},
+              "<article><h1>Estrazione SuperEnalotto del 09/10/2026</h1><p class=\"concorso\">Concorso n. 162/26</p>\n" +
+                  Numbers(1, "<div class=\"numeri\" data-concorso=\"162\" data-anno=\"2026\">") + kPrizes +
+                  "<h3>Estrazioni precedenti</h3><table><tr><td class=\"concorso\">63/26</td><td>12/05/2026</td></tr></table>"
+                  "</article>\n"),
+       63, may12, "la pagina indica il concorso \"Concorso n. 162/26\"", E::AltraEstrazione},
       {"a long date of another day, in markup",
-       PageOf("", "", Article("<h1 class=\"titolo\"><span>Estrazione</span> di sabato 9&nbsp;maggio 2026</h1>")), 63,
-       may12, "l'intestazione dell'estrazione dice \"Estrazione di sabato 9 maggio 2026\""},
-      {"the first of the month", PageOf("", "", Article("<header><h1>Estrazione del 1&deg; maggio 2026</h1></header>")),
-       63, may12, "l'intestazione dell'estrazione dice \"Estrazione del 1° maggio 2026\""},
-      {"number and year in words", PageOf("", "", Article("<p class=\"concorso\">Concorso n. 162 del 2026</p>")), 63,
-       may12, "la pagina indica il concorso \"Concorso n. 162 del 2026\""},
-      {"the year in the heading", PageOf("", "", Article("<h1>Concorso n. 63 del 2025</h1>")), 63, may12,
-       "l'intestazione dell'estrazione dice \"Concorso n. 63 del 2025\""},
+       PageOf("", "", article("<h1 class=\"titolo\"><span>Estrazione</span> di sabato 9&nbsp;maggio 2026</h1>")), 63,
+       may12, "l'intestazione dell'estrazione dice \"Estrazione di sabato 9 maggio 2026\"", E::AltraEstrazione},
+      {"the first of the month", PageOf("", "", article("<header><h1>Estrazione del 1&deg; maggio 2026</h1></header>")),
+       63, may12, "l'intestazione dell'estrazione dice \"Estrazione del 1° maggio 2026\"", E::AltraEstrazione},
+      {"number and year in words", PageOf("", "", article("<p class=\"concorso\">Concorso n. 162 del 2026</p>")), 63,
+       may12, "la pagina indica il concorso \"Concorso n. 162 del 2026\"", E::AltraEstrazione},
+      {"the year in the heading", PageOf("", "", article("<h1>Concorso n. 63 del 2025</h1>")), 63, may12,
+       "l'intestazione dell'estrazione dice \"Concorso n. 63 del 2025\"", E::AltraEstrazione},
       {"attributes of another draw",
-       PageOf("", "", "<div data-concorso='64' data-anno='2026'><span class=\"ball\">3</span></div>"), 63, may12,
-       "i dati della pagina dicono data-concorso='64' data-anno='2026'"},
+       PageOf("", "", Numbers(1, "<div data-concorso='64' data-anno='2026'>")), 63, may12,
+       "i dati della pagina dicono data-concorso='64' data-anno='2026'", E::AltraEstrazione},
       {"attributes of another year",
-       PageOf("", "", "<section data-anno=\"2025\"><div><span class=\"ball\">3</span></div></section>"), 63, may12,
-       "i dati della pagina dicono data-anno=\"2025\""},
+       PageOf("", "", "<section data-anno=\"2025\"><div>" + Numbers(1) + "</div></section>"), 63, may12,
+       "i dati della pagina dicono data-anno=\"2025\"", E::AltraEstrazione},
       {"a paragraph left open before the numbers",
-       PageOf("", "", "<p class=\"concorso\">Concorso n. 64/26\n" + kBalls), 63, may12,
-       "la pagina indica il concorso \"Concorso n. 64/26\""},
-      {"only the title, of another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", kBalls), 63, may12,
-       "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\""},
+       PageOf("", "", "<p class=\"concorso\">Concorso n. 64/26\n" + Numbers(1)), 63, may12,
+       "la pagina indica il concorso \"Concorso n. 64/26\"", E::AltraEstrazione},
+      {"only the title, of another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", Numbers(1)), 63, may12,
+       "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\"", E::AltraEstrazione},
+      // The page's own numbers say nothing, and another group says it is the
+      // draw looked for with other numbers: which are the draw's?
+      {"a ticker naming the draw looked for, other numbers on the page",
+       PageOf("", Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), Numbers(1) + kPrizes), 63, may12,
+       "\"Ultima estrazione: concorso n. 63 del 12/05/2026\"", E::NumeriDiversi},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto other = mPageReader::Contraddizione(mPageReader::LeggiIdentitaPagina(c.page), c.concorso, c.day);
-    EXPECT_EQ(other.value_or(QString()), c.other);
+    const auto identity = mPageReader::LeggiIdentitaPagina(c.page);
+    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, c.concorso, c.day);
+    EXPECT_EQ(chosen.esito, c.esito);
+    EXPECT_EQ(chosen.dichiarazione, c.said);
+    if (c.esito != E::Letta) continue;
+    const mPageReader::GruppoNumeri* group = chosen.gruppo >= 0 ? &identity.gruppi.at(chosen.gruppo) : nullptr;
+    const auto read = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("12-05-2026"), c.concorso, nullptr,
+                                                        nullptr, group);
+    EXPECT_EQ(read.value(QStringLiteral("num_1")), c.first);
   }
+}
+
+// The groups of markers of a page: six balls and what follows them in the
+// same box up to the Jolly and the SuperStar, then the next group.
+TEST(PageReader, GroupsOfNumbers) {
+  const struct {
+    const char* name;
+    QString page;
+    int groups;
+  } cases[] = {
+      {"one draw", Numbers(1), 1},
+      {"a seventh ball before the Jolly, in the same box", QString::fromUtf8(kDetailPage), 1},
+      {"a ticker and the draw", Ticker("") + Numbers(1), 2},
+      {"a ticker of six balls alone, then the draw",
+       "<div class=\"ticker\"><span class=\"ball\">1</span><span class=\"ball\">2</span><span class=\"ball\">3</span>"
+       "<span class=\"ball\">4</span><span class=\"ball\">5</span><span class=\"ball\">6</span></div>" + Numbers(10),
+       2},
+      {"three draws in a box of latest results", "<aside>" + Numbers(1) + Numbers(10) + Numbers(20) + "</aside>", 3},
+      {"balls written without elements", "class=\"ball\">1< class=\"ball\">2< class=\"jolly\">3<", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mPageReader::LeggiIdentitaPagina(c.page).gruppi.size(), c.groups);
+  }
+  // A ticker of six balls alone does not lend its numbers to the draw after it.
+  const QString page = cases[3].page + kPrizes;
+  const auto identity = mPageReader::LeggiIdentitaPagina(page);
+  ASSERT_EQ(identity.propri, 1);
+  const auto read = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, nullptr, nullptr,
+                                                      &identity.gruppi.at(identity.propri));
+  EXPECT_EQ(read.value(QStringLiteral("num_1")), QStringLiteral("10"));
+  EXPECT_EQ(read.value(QStringLiteral("num_j")), QStringLiteral("80"));
 }
 
 namespace {
@@ -465,11 +573,20 @@ TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
     // What the page says of itself: the title (number and day), the heading
     // (the day, but in the page of attributes) and the paragraph (number and
     // year) or the attributes; each statement agrees with the draw.
-    EXPECT_EQ(self.dichiarazioni.size(), &way == &bare ? 0 : &way == &attributes ? 2 : 3);
-    for (const auto& d : self.dichiarazioni) {
-      EXPECT_FALSE(mPageReader::Contraddizione({{d}}, want->concorso, want->data)) << d.testo.toStdString();
+    QVector<mPageReader::Dichiarazione> said;
+    if (self.titolo) said << *self.titolo;
+    ASSERT_EQ(self.gruppi.size(), 1);
+    said += self.gruppi.first().dichiarazioni;
+    EXPECT_EQ(said.size(), &way == &bare ? 0 : &way == &attributes ? 2 : 3);
+    for (const auto& d : said) {
+      EXPECT_EQ(d.concorso.value_or(want->concorso), want->concorso) << d.testo.toStdString();
+      EXPECT_EQ(d.anno.value_or(want->data.year()), want->data.year()) << d.testo.toStdString();
+      EXPECT_EQ(d.anno2.value_or(want->data.year() % 100), want->data.year() % 100) << d.testo.toStdString();
+      EXPECT_EQ(d.giorno.value_or(want->data), want->data) << d.testo.toStdString();
       EXPECT_GE(d.Parti(), 1);
     }
+    EXPECT_EQ(mPageReader::ScegliNumeri(page, self, want->concorso, want->data).esito,
+              mPageReader::SceltaNumeri::Esito::Letta);
     EXPECT_EQ(got->numbers, want->numbers);
     EXPECT_EQ(got->jolly, want->jolly);
     EXPECT_EQ(got->superstar, want->superstar);

@@ -140,6 +140,17 @@ QString DrawTable(const char* cls, const QVector<mDrawStoring::DetailDictionary>
 
 }  // namespace
 
+QString ResultsSite::Numbers(const mDrawStoring::DetailDictionary& d, const Faults& page, const QString& open) {
+  QString superstar = Get(d, "num_ss").trimmed();
+  if (superstar == QLatin1String("0")) superstar = page.noSuperStar.value_or(QString());  // before the SuperStar existed
+  QString b = open;
+  for (int i = 1; i <= 6; ++i)
+    b += QStringLiteral("  <span class=\"ball\">%1</span>\n").arg(Get(d, QStringLiteral("num_%1").arg(i)));
+  b += QStringLiteral("  <span class=\"jolly\">%1</span>\n").arg(Get(d, "num_j"));
+  b += QStringLiteral("  <span class=\"superstar\">%1</span>\n").arg(superstar);
+  return b + QStringLiteral("</div>\n");
+}
+
 QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
   const QDate date = DateOf(d);
   const bool lire = date < App::DataFineLire().date();
@@ -159,14 +170,20 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   const QString yy = anno.right(2);
   const QString day = Day(date);
   const QString longDay = LongDay(date);
-  QString superstar = Get(d, "num_ss").trimmed();
-  if (superstar == QLatin1String("0")) superstar = page.noSuperStar.value_or(QString());  // before the SuperStar existed
   const QString inLire = lire ? QStringLiteral(" - importi in lire") : QString();
 
   // What the page says of other draws before its own: the portal's heading,
   // the site header, the year selector, the next draw's banner, the newest
   // draws and the link to the previous one.
   QString before;
+  const auto& latest = mentions.latest ? *mentions.latest : d;
+  const QString latestSaid = QStringLiteral("Ultima estrazione: concorso n. %1 del %2")
+                                 .arg(Get(latest, "concorso").trimmed(), Day(DateOf(latest)));
+  if (page.ticker != Faults::Ticker::None) {
+    before += QStringLiteral("<div class=\"ultima-estrazione\">\n");
+    if (page.ticker == Faults::Ticker::WithHeading) before += QStringLiteral("<h3>%1</h3>\n").arg(latestSaid);
+    before += Numbers(latest, page, QStringLiteral("<div class=\"palline\">\n")) + QStringLiteral("</div>\n");
+  }
   // The next draw: after the newest of the site (the page's own draw or those it names).
   const auto& newest = mentions.newest.isEmpty() || DateOf(mentions.newest.first()) < date ? d : mentions.newest.first();
   const QDate nextDay = DateOf(newest).addDays(2);
@@ -204,6 +221,7 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
 
   QString b;
   using Identity = Faults::Identity;
+  if (!bare && page.nextHeadingFirst) b += QStringLiteral("<h2>Prossimo concorso n. %1</h2>\n").arg(concorso.toInt() + 1);
   if (!bare && !page.noHeading) {
     if (page.identity == Identity::Short)
       b += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
@@ -218,18 +236,13 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
     else if (page.identity == Identity::Long)
       b += QStringLiteral("<p class=\"concorso\">Concorso n. %1 del %2%3</p>\n").arg(concorso, anno, inLire);
   }
-  if (bare) {
-    b += QStringLiteral("<div>\n");
-  } else if (page.identity == Identity::Attributes || mentions.attributes) {
-    b += QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
-  } else {
-    b += QStringLiteral("<div class=\"numeri\">\n");
-  }
-  for (int i = 1; i <= 6; ++i)
-    b += QStringLiteral("  <span class=\"ball\">%1</span>\n").arg(Get(d, QStringLiteral("num_%1").arg(i)));
-  b += QStringLiteral("  <span class=\"jolly\">%1</span>\n").arg(Get(d, "num_j"));
-  b += QStringLiteral("  <span class=\"superstar\">%1</span>\n").arg(superstar);
-  b += QStringLiteral("</div>\n");
+  QString open = QStringLiteral("<div class=\"numeri\">\n");
+  if (bare) open = QStringLiteral("<div>\n");
+  else if (page.identity == Identity::Attributes || mentions.attributes)
+    open = QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
+  const bool section = !bare && page.layout == Faults::Layout::Section;
+  if (section) b += QStringLiteral("<section class=\"risultati\">\n");
+  b += Numbers(d, page, open);
   // A block of the page: its caption (none in a page of the markers only) and its value.
   auto block = [&](const char* cls, const char* caption, const QString& value) {
     const QString head = bare ? QString() : QStringLiteral("<span class=\"elem1\">%1</span> ").arg(QString::fromUtf8(caption));
@@ -265,13 +278,29 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   for (int c = 5; c >= 0; --c)
     b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
   b += QStringLiteral("</table>\n");
+  if (section) b += QStringLiteral("</section>\n");
   if (!mentions.earlier.isEmpty())
     b += QStringLiteral("<h3>Estrazioni precedenti</h3>\n") + DrawTable("precedenti", mentions.earlier, false);
-  // The draw's own content in an article, unless the page is the markers only.
-  if (!bare && !page.noArticle) b = QStringLiteral("<article class=\"estrazione\">\n") + b + QStringLiteral("</article>\n");
-  return Html(bare ? QStringLiteral("SuperEnalotto")
-                   : QStringLiteral("SuperEnalotto - estrazione n. %1 del %2").arg(concorso, day),
-              before + b + after);
+  // The draw's own content in an article, or in a <main> after a box of the
+  // newest draw, unless the page is the markers only.
+  if (bare || page.noArticle) {
+  } else if (page.layout == Faults::Layout::MainWithBox) {
+    b = QStringLiteral("<main>\n<div class=\"ultima\"><h2>%1</h2><a href=\"/estrazioni/%2\">I numeri</a></div>\n")
+            .arg(latestSaid, Slug(DateOf(latest))) +
+        b + QStringLiteral("</main>\n");
+  } else if (section) {
+    b = QStringLiteral("<article class=\"estrazione\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno) + b +
+        QStringLiteral("</article>\n");
+  } else {
+    b = QStringLiteral("<article class=\"estrazione\">\n") + b + QStringLiteral("</article>\n");
+  }
+  const auto& titled = mentions.titled ? *mentions.titled : d;
+  QString title = QStringLiteral("SuperEnalotto - estrazione n. %1 del %2")
+                      .arg(Get(titled, "concorso").trimmed(), Day(DateOf(titled)));
+  if (bare) title = QStringLiteral("SuperEnalotto");
+  else if (page.title == Faults::Title::Generic) title = QStringLiteral("Risultati SuperEnalotto");
+  else if (page.title == Faults::Title::Other) title = QStringLiteral("Prossima estrazione: concorso n. 999 del %1").arg(anno);
+  return Html(title, before + b + after);
 }
 
 QByteArray ResultsSite::DetailPage(const QString& slug) const {
@@ -285,19 +314,30 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
       if (i != own) out << draws_.at(i);
     return out;
   };
-  Mentions mentions;
-  // The wrong page: the newest draw's, naming the one looked for among those before it.
+  // The page of the draw at `shown`, with what it says of the others.
+  auto pageOf = [&](int shown, Mentions mentions) {
+    mentions.newest = newestBut(shown);
+    if (shown > 0) mentions.previous = draws_.at(shown - 1);
+    mentions.latest = draws_.last();
+    return Page(draws_.at(shown), faults, mentions);
+  };
+  const int newest = int(draws_.size()) - 1;
   if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor) {
-    const int newest = int(draws_.size()) - 1;
-    mentions.newest = newestBut(newest);
-    mentions.attributes = true;
-    if (newest > 0) mentions.previous = draws_.at(newest - 1);
-    for (int i = std::min(index + 1, newest - 1); i >= std::max(0, index - 1); --i) mentions.earlier << draws_.at(i);
-    return Page(draws_.at(newest), faults, mentions);
+    Mentions mentions;
+    switch (faults.wrongPage) {
+      case Faults::WrongPage::Newest:
+        // The newest draw's, naming the one looked for among those before it.
+        mentions.attributes = true;
+        for (int i = std::min(index + 1, newest - 1); i >= std::max(0, index - 1); --i) mentions.earlier << draws_.at(i);
+        return pageOf(newest, mentions);
+      case Faults::WrongPage::PreviousUnderItsTitle:
+        mentions.titled = draws_.at(index);
+        return pageOf(std::max(0, index - 1), mentions);
+      case Faults::WrongPage::Next:
+        return pageOf(std::min(newest, index + 1), mentions);
+    }
   }
-  mentions.newest = newestBut(index);
-  if (index > 0) mentions.previous = draws_.at(index - 1);
-  return Page(draws_.at(index), faults, mentions);
+  return pageOf(index, Mentions());
 }
 
 QByteArray ResultsSite::YearPage(int year) const {

@@ -134,11 +134,32 @@ class ResultsSite : public QObject {
     bool portalHeading = false;
     // the draw's content straight in the page's body, without the <article>.
     bool noArticle = false;
-    // The page of this draw number (of any year) is the page of the site's
-    // newest draw, with its title, heading, paragraph and data attributes,
-    // and inside its article a table of the draws before it that names the
-    // draw looked for: the wrong page served at a slug.
+    // a ticker of the site's newest draw before the page's content, written
+    // with the reading rules' own markers (six balls, Jolly, SuperStar), with
+    // a heading "Ultima estrazione: concorso n. 162 del 09/10/2026" or bare;
+    enum class Ticker { None, WithHeading, Bare };
+    Ticker ticker = Ticker::None;
+    // where the draw's own content stands: in an <article>; straight in a
+    // <main> that first holds a box headed "Ultima estrazione: concorso n.
+    // 162 del 09/10/2026" (a link, no numbers); or in an <article> carrying
+    // data-concorso and data-anno whose numbers and prizes stand in a <section>;
+    enum class Layout { Article, MainWithBox, Section };
+    Layout layout = Layout::Article;
+    // a heading "Prossimo concorso n. 64" first in the draw's content;
+    bool nextHeadingFirst = false;
+    // the title of detail pages: the draw's own, a generic "Risultati
+    // SuperEnalotto", or one that names another draw ("Prossima estrazione:
+    // concorso n. 999 del 2026").
+    enum class Title { Own, Generic, Other };
+    Title title = Title::Own;
+    // The page of this draw number (of any year) is the wrong page: by
+    // default the page of the site's newest draw, with its title, heading,
+    // paragraph and data attributes, and inside its article a table of the
+    // draws before it that names the draw looked for; or the previous draw's
+    // page under the title of the draw looked for; or the next draw's page.
     int wrongPageFor = 0;
+    enum class WrongPage { Newest, PreviousUnderItsTitle, Next };
+    WrongPage wrongPage = WrongPage::Newest;
     // How year pages write their draws: ">63/26<" as the search reads them,
     // or in forms it does not read, "63/2026" or "> 63/26 <".
     enum class YearForm { Readable, FullYear, Spaced };
@@ -189,8 +210,12 @@ class ResultsSite : public QObject {
     std::optional<mDrawStoring::DetailDictionary> previous;  // the draw before the page's
     QVector<mDrawStoring::DetailDictionary> earlier;         // a table of draws inside the article
     bool attributes = false;                                 // the numbers' block names its draw
+    std::optional<mDrawStoring::DetailDictionary> latest;    // the site's newest draw (the page's own, maybe)
+    std::optional<mDrawStoring::DetailDictionary> titled;    // the draw the title names, when not the page's
   };
   static QByteArray Page(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
+  // The six balls, the Jolly and the SuperStar of a draw, in the box `open` starts.
+  static QString Numbers(const mDrawStoring::DetailDictionary& draw, const Faults& page, const QString& open);
   void OnConnection();
   void OnReadable(QTcpSocket* socket);
   void Index();

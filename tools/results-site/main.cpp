@@ -94,8 +94,27 @@ int main(int argc, char** argv) {
   const QCommandLineOption wrongPage(
       QStringLiteral("pagina-sbagliata"),
       QStringLiteral("L'indirizzo dell'estrazione N serve la pagina dell'ultima estrazione, con un riquadro che nomina "
-                     "la N."),
-      QStringLiteral("N"));
+                     "la N; con \":precedente\" la pagina dell'estrazione prima della N col titolo della N, con "
+                     "\":successiva\" la pagina dell'estrazione dopo."),
+      QStringLiteral("N[:precedente|:successiva]"));
+  const QCommandLineOption ticker(
+      QStringLiteral("ultima-estrazione"),
+      QStringLiteral("Riquadro dell'ultima estrazione del sito in cima a ogni pagina, con i contrassegni dei numeri: "
+                     "con l'intestazione \"Ultima estrazione: concorso n. ...\" o senza."),
+      QStringLiteral("titolo|nuda"));
+  const QCommandLineOption layout(
+      QStringLiteral("contenuto"),
+      QStringLiteral("Dove sta l'estrazione: in un <article>, in un <main> dopo un riquadro intitolato \"Ultima "
+                     "estrazione: ...\", o in una <section> di un <article> con data-concorso."),
+      QStringLiteral("articolo|main|sezione"), QStringLiteral("articolo"));
+  const QCommandLineOption nextFirst(QStringLiteral("prossimo-in-testa"),
+                                     QStringLiteral("Un'intestazione \"Prossimo concorso n. ...\" prima di quella "
+                                                    "dell'estrazione."));
+  const QCommandLineOption title(QStringLiteral("titolo"),
+                                 QStringLiteral("Il titolo delle pagine: quello dell'estrazione, generico (\"Risultati "
+                                                "SuperEnalotto\") o di un'altra (\"Prossima estrazione: concorso n. "
+                                                "999 ...\")."),
+                                 QStringLiteral("proprio|generico|altro"), QStringLiteral("proprio"));
   const QCommandLineOption yearForm(QStringLiteral("anno-illeggibile"),
                                     QStringLiteral("Pagine dell'anno con le estrazioni scritte \"63/2026\" "
                                                    "(anno-intero) o \"> 63/26 <\" (spazi)."),
@@ -105,7 +124,7 @@ int main(int argc, char** argv) {
                                        QStringLiteral("testo"));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
-                  yearForm, noSuperStar});
+                  ticker, layout, nextFirst, title, yearForm, noSuperStar});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -171,10 +190,31 @@ int main(int argc, char** argv) {
   site.faults.portalHeading = cli.isSet(portal);
   site.faults.noArticle = cli.isSet(noArticle);
   if (cli.isSet(wrongPage)) {
+    const QString value = cli.value(wrongPage);
+    const QString kind = value.section(u':', 1);
     bool ok = false;
-    site.faults.wrongPageFor = cli.value(wrongPage).toInt(&ok);
-    if (!ok || site.faults.wrongPageFor < 1) return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso."));
+    site.faults.wrongPageFor = value.section(u':', 0, 0).toInt(&ok);
+    if (kind == QLatin1String("precedente")) site.faults.wrongPage = F::WrongPage::PreviousUnderItsTitle;
+    else if (kind == QLatin1String("successiva")) site.faults.wrongPage = F::WrongPage::Next;
+    else if (!kind.isEmpty()) ok = false;
+    if (!ok || site.faults.wrongPageFor < 1)
+      return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\" o \":successiva\"."));
   }
+  if (cli.isSet(ticker)) {
+    const QString how = cli.value(ticker);
+    if (how == QLatin1String("titolo")) site.faults.ticker = F::Ticker::WithHeading;
+    else if (how == QLatin1String("nuda")) site.faults.ticker = F::Ticker::Bare;
+    else return fail(QStringLiteral("--ultima-estrazione: titolo o nuda."));
+  }
+  const QString where = cli.value(layout);
+  if (where == QLatin1String("main")) site.faults.layout = F::Layout::MainWithBox;
+  else if (where == QLatin1String("sezione")) site.faults.layout = F::Layout::Section;
+  else if (where != QLatin1String("articolo")) return fail(QStringLiteral("--contenuto: articolo, main o sezione."));
+  site.faults.nextHeadingFirst = cli.isSet(nextFirst);
+  const QString titleMode = cli.value(title);
+  if (titleMode == QLatin1String("generico")) site.faults.title = F::Title::Generic;
+  else if (titleMode == QLatin1String("altro")) site.faults.title = F::Title::Other;
+  else if (titleMode != QLatin1String("proprio")) return fail(QStringLiteral("--titolo: proprio, generico o altro."));
   if (cli.isSet(yearForm)) {
     const QString form = cli.value(yearForm);
     if (form == QLatin1String("anno-intero")) site.faults.yearForm = F::YearForm::FullYear;
