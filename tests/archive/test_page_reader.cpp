@@ -317,6 +317,16 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
        63, may12, "", E::Letta, "40"},
       {"a box of latest results with numbers after the article",
        PageOf(title63, "", article(own63), "<aside>" + kTickerHeading + Numbers(40) + "</aside>"), 63, may12, ""},
+      {"a ticker, the prizes before the numbers",
+       PageOf(title63, Ticker(kTickerHeading), "<article>" + own63 + kPrizes + Numbers(1) + "</article>"), 63, may12, ""},
+      {"a ticker in the footer, each ball in an item of a list",
+       PageOf(title63, "",
+              "<article>" + own63 + Numbers(1, "<ul class=\"numeri\">").replace("<span", "<li><span").replace("</div>", "</ul>") +
+                  kPrizes + "</article>",
+              "<footer>" + kTickerHeading + Numbers(40) + "</footer>"),
+       63, may12, ""},
+      {"a ticker of the newest draw in a script before the page",
+       PageOf(title63, "<script>var t = '" + Numbers(40).trimmed() + "';</script>", article(own63)), 63, may12, ""},
       {"a <main> with a headed box of the newest draw before the draw's heading",
        PageOf(generic, "", "<main><div class=\"box\"><h2>Ultima estrazione: concorso n. 162 del 09/10/2026</h2>"
                            "<a href=\"/estrazioni/09-10-2026\">Vedi</a></div>\n<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n" +
