@@ -96,6 +96,13 @@ TEST_F(LargeSavedSystem, ColumnsAreReadOnAWorkerWhileThePageWorksOn) {
   ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
   EXPECT_FALSE(guitest::Controllo<QLabel>(page, "lblColonne")->isVisibleTo(page.get()));
   ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
+  // They are scored on a worker too: meanwhile nothing of another draw is
+  // shown as their score.
+  if (page->VerificaInCorso()) {
+    EXPECT_EQ(page->RisultatoColonna(0), "");
+    EXPECT_TRUE(Totali().isEmpty());
+  }
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !page->VerificaInCorso(); }, 60000));
   // The right columns at the first, middle and last row, scored against the
   // draw chosen meanwhile (5 12 23 34 56 78, Jolly 90).
   const std::set<qint64> sei = {5, 12, 23, 34, 56, 78};
@@ -150,7 +157,8 @@ TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
     EXPECT_TRUE(guitest::Controllo<QProgressBar>(page, "prgEsporta")->isVisibleTo(page.get()));
     EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdFermaEsporta")->isVisibleTo(page.get()));
     guitest::Controllo<CustButton>(page, "cmdFermaEsporta")->Push();
-    EXPECT_FALSE(page->Stato().esportazione);
+    // The worker stops within a moment.
+    EXPECT_TRUE(guitest::WaitUntil([this] { return !page->Stato().esportazione; }, 2000));
     ASSERT_EQ(dialoghi.shown.size(), 1);
     EXPECT_EQ(dialoghi.shown[0].message, "Esportazione fermata");
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(path));
