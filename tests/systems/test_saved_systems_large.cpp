@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -134,6 +135,47 @@ TEST_F(LargeSavedSystem, AnotherSelectionOrTheEndOfThePageStopsTheReading) {
   ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::InLettura);
   page.reset();
   SUCCEED();
+}
+
+// A large system chosen while another program holds the user database: the
+// page finds out before the system shown goes, keeps it whole (its columns,
+// their scores, the totals) and says why; once the file is free, the large
+// system is read.
+TEST_F(LargeSavedSystem, ALargeSystemChosenWhileTheFileIsHeldLeavesTheSystemShownWhole) {
+  db_.SetBusyTimeout(userDB::kAttesaBreveMs);  // as the program's start opens it
+  page->RefreshData(idPiccolo);
+  ScegliEstrazione(2024, 1);  // 1 2 3 4 5 6, Jolly 7
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(page, "grdSistemi");
+  const int rigaPiccolo = sistemi->ListIndex();
+  const int rigaGrande = 1 - rigaPiccolo;
+  ASSERT_EQ(page->RisultatoColonna(0), "6");
+  const QStringList totali = Totali();
+  ASSERT_FALSE(totali.isEmpty());
+  {
+    DbSQLite altro(db_.DatabaseFile);
+    ASSERT_TRUE(altro.Connect());
+    altro.SQLExecute("begin exclusive");
+    ASSERT_FALSE(altro.Error);
+    guitest::DialogCapture dialoghi;
+    QElapsedTimer t;
+    t.start();
+    sistemi->SetListIndex(rigaGrande);
+    EXPECT_LT(t.elapsed(), 2000) << "a short wait, far from SQLite's 10 s";
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, "Sistema non mostrato");
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
+    EXPECT_EQ(sistemi->ListIndex(), rigaPiccolo);
+    EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+    EXPECT_EQ(page->Stato().Ridotte.size(), piccolo.size());
+    EXPECT_EQ(RigaGriglia(Griglia(), 1), Riga(piccolo[1]));
+    EXPECT_EQ(page->RisultatoColonna(0), "6");
+    EXPECT_EQ(Totali(), totali);
+    altro.SQLExecute("rollback");
+  }
+  sistemi->SetListIndex(rigaGrande);
+  EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::InLettura);
+  ASSERT_TRUE(Lette());
+  EXPECT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
 }
 
 TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
