@@ -172,7 +172,10 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
          // worker waits a few seconds for the lock, then gives up.
          contCreaSistema* b = w->cntCreaSist();
          EXPECT_TRUE(b->SalvataggioInCorso());
+         static int foto = 0;
+         guitest::SaveArtifact(w, "builder", QString("save_waiting_while_locked_%1.png").arg(++foto));
          EXPECT_TRUE(guitest::WaitUntil([b] { return !b->SalvataggioInCorso(); }, 30000));
+         guitest::SaveArtifact(w, "builder", QString("save_refused_while_locked_%1.png").arg(foto));
        }},
       {"Rinomina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
        [&nomeSistema](wMain* w) {
