@@ -7,11 +7,16 @@
 //             wait on a busy database is 10 s a statement); a delete returns
 //             at once and is refused on its worker;
 //   told      1 when the user was told that nothing was written.
+// The builder's "Salva sistema" writes on a worker: for it wait_ms is the
+// longest the user-interface thread was held (a 1 ms ticker) from the press,
+// through the naming dialog answered at once, until the refusal is told
+// (goal: at most 100 ms), and told_ms how long that took.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -20,10 +25,13 @@
 #include <memory>
 
 #include "BenchArchive.h"
+#include "BenchTicker.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "Log.h"
 #include "algorithms/contAlgoritmi.h"
+#include "builder/contCreaSistema.h"
+#include "builder/wNomeSistema.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 #include "printing/contImpStampante.h"
@@ -125,6 +133,66 @@ void BM_EliminaSistema(benchmark::State& state, const char* begin) {
 }
 BENCHMARK_CAPTURE(BM_EliminaSistema, exclusive, "begin exclusive")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EliminaSistema, reserved, "begin immediate")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SalvaSistema(benchmark::State& state, const char* begin) {
+  Database();
+  contCreaSistema page;
+  page.resize(1260, 719);
+  page.show();
+  page.ImportaNumeri({1, 2, 3, 4, 5, 6, 7});
+  guitest::Controllo<CustButton>(page, "cmdElabora")->Push();
+  QElapsedTimer attesa;
+  attesa.start();
+  while (page.ElaborazioneInCorso() && attesa.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  if (!page.SistemaDisponibile()) {
+    state.SkipWithError("no system to save");
+    return;
+  }
+  bool detto = false;
+  mFunz::DialogHandler h;
+  h.showDialog = [&detto](const QString&, const QString&, const QString&, bool) { detto = true; };
+  h.askYesNo = [](const QString&, const QString&, const QString&) { return true; };
+  const mFunz::DialogHandler prima = mFunz::SetDialogHandler(h);
+  double peggiore = 0, detto_ms = 0;
+  for (auto _ : state) {
+    DbSQLite altro(Database().db->DatabaseFile);
+    if (!altro.Connect()) state.SkipWithError("no second connection");
+    altro.SQLExecute(QString::fromLatin1(begin));
+    detto = false;
+    // The name is confirmed as soon as its dialog shows.
+    QTimer risposta;
+    QObject::connect(&risposta, &QTimer::timeout, [&risposta] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<wNomeSistema*>(w); d && d->isVisible()) {
+          risposta.stop();
+          d->cmdSalva->Push();
+        }
+    });
+    risposta.start(5);
+    benchsupport::UiTicker watch;
+    watch.Start();
+    qint64 premuto = -1;
+    QTimer::singleShot(5, [&] {
+      premuto = watch.Clock().nsecsElapsed();
+      guitest::Controllo<CustButton>(page, "cmdSalvaSistema")->Push();
+    });
+    while (!detto && watch.Clock().elapsed() < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double fine = static_cast<double>(watch.Clock().nsecsElapsed() - premuto) / 1e6;
+    QApplication::processEvents();
+    watch.Stop();
+    state.SetIterationTime(watch.LongestMs() / 1000.0);
+    peggiore = std::max(peggiore, watch.LongestMs());
+    detto_ms = std::max(detto_ms, fine);
+    altro.SQLExecute(QStringLiteral("rollback"));
+  }
+  state.counters["wait_ms"] = peggiore;
+  state.counters["told_ms"] = detto_ms;
+  state.counters["told"] = detto ? 1 : 0;
+  mFunz::SetDialogHandler(prima);
+}
+BENCHMARK_CAPTURE(BM_SalvaSistema, exclusive, "begin exclusive")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SalvaSistema, reserved, "begin immediate")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SalvaRegola(benchmark::State& state, const char* begin) {
   Database();

@@ -124,9 +124,10 @@ void BM_SelezioneSistema(benchmark::State& state) {
 BENCHMARK(BM_SelezioneSistema)->Unit(benchmark::kMillisecond);
 
 // The reload after the builder saved the integral system of 40 numbers
-// (3,838,380 columns): the list filled again and the new system shown and
-// verified with the columns the builder handed over (the user-interface
-// thread's whole wait after a save; goal: under 50 ms).
+// (3,838,380 columns): the list filled again and the new system shown with
+// the compact block of columns the builder's worker handed over, its scoring
+// started on a worker (the user-interface thread's whole wait after a save;
+// goal: under 50 ms).
 void BM_SistemaAppenaSalvato3838380(benchmark::State& state) {
   auto db = NewUserDb("appena.s3db");
   const std::vector<ClsColonna> cols = testsupport::Integrale(40);
@@ -141,10 +142,10 @@ void BM_SistemaAppenaSalvato3838380(benchmark::State& state) {
   QApplication::processEvents();
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<ClsColonna> copia = cols;
+    std::shared_ptr<const ColonneCompatte> blocco = ColonneCompatte::Condividi(cols);
     guitest::Controllo<ListGrid>(page, "grdSistemi")->DeleteAllRows();
     state.ResumeTiming();
-    page.SistemaAggiunto(id, std::move(copia));
+    page.SistemaAggiunto(id, std::move(blocco));
     page.repaint();
     if (page.Stato().Ridotte.size() != cols.size()) state.SkipWithError("system not shown");
   }

@@ -137,8 +137,8 @@ void BM_SaveSystem3838380(benchmark::State& state) {
   static const std::vector<ClsColonna> grande = testsupport::Integrale(40);
   for (auto _ : state) {
     SS01_SISTEMI s = Header(static_cast<qint64>(grande.size()));
-    std::unique_ptr<DbSQLite> worker = userDB::ConnessioneDiScrittura(&b.db);
-    if (!worker) {
+    std::unique_ptr<DbSQLite> worker = userDB::ConnessioneDelLavoro(b.db.DatabaseFile, userDB::kAttesaLavoroMs);
+    if (!worker->IsConnected()) {
       state.SkipWithError("no connection");
       break;
     }

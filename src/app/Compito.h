@@ -39,6 +39,8 @@ class Compito {
     // The work done so far: set, or advanced by `n`.
     void Fatto(qint64 n) { fatto_.store(n, std::memory_order_relaxed); }
     void Avanza(qint64 n = 1) { fatto_.fetch_add(n, std::memory_order_relaxed); }
+    // The work done as a counter, for code that keeps one (a reading's rows).
+    std::atomic<qint64>* Contatore() { return &fatto_; }
 
    private:
     friend class Compito;

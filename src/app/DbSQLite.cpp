@@ -6,11 +6,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "App.h"
 #include "Log.h"
-#include "Motivi.h"
 #include "Sql.h"
-#include "mFunz.h"
 
 namespace {
 
@@ -125,7 +122,7 @@ void SenzaStatisticheMemoria() {
 
 }  // namespace
 
-bool DbSQLite::Open(int flags) {
+bool DbSQLite::Open(int flags, bool queryOnly) {
   SenzaStatisticheMemoria();
   Close();
   ClearError();
@@ -151,8 +148,10 @@ bool DbSQLite::Open(int flags) {
   sqlite3_extended_result_codes(db_, 0);
   if (busyTimeoutMs_ <= 0) busyTimeoutMs_ = 10000;
   ApplyWaits();
-  // A file that is not a database fails here rather than at the first query.
-  if (!ExecSimple("select count(*) from sqlite_master")) {
+  // The pragma reads nothing of the file: the protection comes before the
+  // first read below. A file that is not a database fails there rather than
+  // at the first query.
+  if ((queryOnly && !ExecSimple("pragma query_only = 1")) || !ExecSimple("select count(*) from sqlite_master")) {
     const int code = ErrorCode;
     const QString msg = ErrorMessage;
     sqlite3_close_v2(db_);
@@ -167,7 +166,9 @@ bool DbSQLite::Open(int flags) {
 
 bool DbSQLite::Connect() { return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); }
 
-bool DbSQLite::ConnectForWorker() { return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX); }
+bool DbSQLite::ConnectForWorker(bool queryOnly) {
+  return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, queryOnly);
+}
 
 bool DbSQLite::CreateDatabaseFile() {
   return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
@@ -530,125 +531,3 @@ DbSQLite& DbSQLite::Unconnected() {
 qint64 DbSQLite::LastRowID() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 qint64 DbSQLite::Changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
-
-void DbSQLite::InsertRecord(const QString& table, const std::vector<std::pair<QString, QVariant>>& record) {
-  QStringList cols;
-  QStringList marks;
-  QVariantList values;
-  for (const auto& [name, value] : record) {
-    cols << "[" + QString(name).replace("]", "]]") + "]";
-    marks << "?";
-    values << value;
-  }
-  SQLExecute("INSERT INTO [" + QString(table).replace("]", "]]") + "] (" + cols.join(", ") + ") VALUES (" +
-                 marks.join(", ") + ")",
-             values);
-}
-
-// ---- schema and settings helpers -------------------------------------------
-
-bool DbSQLite::ConnectForOwnOperation(const QString& message) {
-  Connect();
-  if (Error) {
-    mFunz::ShowDialog("Error", message, motivo::ErroreDatabase(*this), false);
-    return false;
-  }
-  return true;
-}
-
-bool DbSQLite::CheckFiledExtist(const QString& table, const QString& column) {
-  if (!ConnectForOwnOperation("Routine Error CheckFiledExtist module DB")) return false;
-  // The table name comes from the program and goes in as it is (it may carry a
-  // schema prefix such as "main.").
-  auto rs = SQLSelect(" select *" + QString(" from ") + table + " limit 1", false);
-  if (Error || !rs) {
-    Close();
-    return false;
-  }
-  for (int i = 1; i <= rs->FieldCount(); ++i) {
-    if (rs->ColumnName(i - 1).compare(column, Qt::CaseInsensitive) == 0) {
-      Close();
-      return true;
-    }
-  }
-  Close();
-  return false;
-}
-
-bool DbSQLite::CreateField(const QString& table, const QString& column, const QString& type, bool /*flag*/,
-                           qint64 size) {
-  if (!ConnectForOwnOperation("Routine Error CreateField module DB")) return false;
-  QString sql = " ALTER TABLE [" + table + "]" + " ADD COLUMN [" + column + "] " + type;
-  if (size > 0) sql += "(" + QString::number(size) + ")";
-  SQLExecute(sql);
-  if (Error) {
-    mFunz::ShowDialog("Error", "Routine CreateField module UTENTI", motivo::ErroreDatabase(*this), false);
-    Close();
-    return false;
-  }
-  Commit();
-  Close();
-  return true;
-}
-
-qint64 DbSQLite::CreateFieldIfNotExists(const QString& table, const QString& column, const QString& type, bool flag,
-                                        qint64 size) {
-  if (CheckFiledExtist(table, column)) return 0;
-  return CreateField(table, column, type, flag, size) ? 1 : 2;
-}
-
-bool DbSQLite::CreateTableSetting() {
-  if (!ConnectForOwnOperation("Routine Error CreateTableSetting module DB")) return false;
-  const QString eol = "\n";
-  QString sql;
-  sql += "CREATE TABLE [ST01_SETTINGS] (" + eol;
-  sql += "[ST01_ID] INTEGER PRIMARY KEY NOT NULL," + eol;
-  sql += "[ST01_PASSREQ] INTEGER NULL," + eol;
-  sql += "[ST01_PASSUSER] CHAR(30) NULL," + eol;
-  sql += "[ST01_PASSUSPASS] CHAR(30) NULL," + eol;
-  sql += "[ST01_DBVERSION] CHAR(20) NULL" + eol;
-  sql += ")" + eol;
-  SQLExecute(sql);
-  if (Error) {
-    mFunz::ShowDialog("Error", "Routine CreateTableSetting module UTENTI", motivo::ErroreDatabase(*this), false);
-    Close();
-    return false;
-  }
-  Commit();
-  InsertRecord("ST01_SETTINGS", {{"ST01_ID", "1"},
-                                 {"ST01_PASSREQ", "1"},
-                                 {"ST01_PASSUSER", "GESTO"},
-                                 {"ST01_PASSUSPASS", ""},
-                                 {"ST01_DBVERSION", App::VersioneMaxjMin()}});
-  Commit();
-  Close();
-  return true;
-}
-
-QString DbSQLite::GetDatabaseVersion() {
-  if (!ConnectForOwnOperation("Routine Error GetDatabaseVersion module DB")) return "0.0.0";
-  const QString eol = "\n";
-  auto rs = SQLSelect("select ST01_DBVERSION" + eol + "from ST01_SETTINGS" + eol + "where ST01_ID = 1" + eol);
-  if (Error) {
-    Close();
-    return "0.0.0";
-  }
-  QString result = "0.0.0";
-  if (rs && rs->RecordCount() > 0) result = rs->Field("ST01_DBVERSION").StringValue();
-  Close();
-  return result;
-}
-
-bool DbSQLite::UpdateDatabaseVersion() {
-  if (!ConnectForOwnOperation("Routine Error UpdateDatabaseVersion module DB")) return false;
-  const QString eol = "\n";
-  SQLExecute("update ST01_SETTINGS" + eol + "set ST01_DBVERSION = '" + App::VersioneMaxjMin() + "'" + eol +
-             "where ST01_ID = '1'" + eol);
-  if (Error) {
-    Close();
-    return false;
-  }
-  Commit();
-  Close();
-  return true;
-}

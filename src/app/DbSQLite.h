@@ -44,8 +44,10 @@ class DbSQLite {
   bool Connect();
   // Opens DatabaseFile as Connect does, for one thread alone (a worker's own
   // connection, used by no other thread while it is open): SQLite then takes
-  // no lock around each call, which a loop over millions of rows feels.
-  bool ConnectForWorker();
+  // no lock around each call, which a loop over millions of rows feels. With
+  // queryOnly, the connection refuses every write (SQLite's query_only) from
+  // before the opening's first read of the file.
+  bool ConnectForWorker(bool queryOnly = false);
   // Opens DatabaseFile, creating an empty database when it is missing.
   bool CreateDatabaseFile();
   void Close();
@@ -154,18 +156,6 @@ class DbSQLite {
   // Rows changed by the last INSERT, UPDATE or DELETE.
   qint64 Changes() const;
 
-  // Inserts one row built from column/value pairs (values bound).
-  void InsertRecord(const QString& table, const std::vector<std::pair<QString, QVariant>>& record);
-
-  // Schema and settings helpers of the handle.
-  bool CheckFiledExtist(const QString& table, const QString& column);
-  bool CreateField(const QString& table, const QString& column, const QString& type, bool flag, qint64 size);
-  qint64 CreateFieldIfNotExists(const QString& table, const QString& column, const QString& type, bool flag,
-                                qint64 size);
-  bool CreateTableSetting();
-  QString GetDatabaseVersion();
-  bool UpdateDatabaseVersion();
-
   // SQLite's own check of the open file (its b-trees, pages and records;
   // indexes are not compared with their tables). Damaged also when the check
   // cannot read the file for damage; Unknown when it fails for another reason
@@ -179,12 +169,11 @@ class DbSQLite {
   sqlite3* Handle() const { return db_; }
 
  private:
-  bool Open(int flags);
+  bool Open(int flags, bool queryOnly = false);
   void ClearError();
   void SetErrorFromDb(int rc);
   void SetError(int code, const QString& message);
   bool ExecSimple(const char* sql);
-  bool ConnectForOwnOperation(const QString& message);
 
   // The waits for a lock as set: SQLite's own timed wait, or, with a stop
   // check, a wait of this handle's that also ends on a stop request.

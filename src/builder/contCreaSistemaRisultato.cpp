@@ -256,11 +256,15 @@ void contCreaSistema::SalvaSistema() {
   // Whatever the dialog's time allowed, only the system of the page is saved.
   if (!SistemaPronto(*this, true, titolo)) return;
 
-  std::unique_ptr<DbSQLite> connessione = userDB::ConnessioneDiScrittura();
-  if (!connessione) {
+  // The worker opens a connection of its own to the file: its opening, like
+  // its writes, may wait for another program's lock, which the window never
+  // does.
+  const DbSQLite& db = userDB::Resolve();
+  if (!db.IsConnected()) {
     mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
-                      QStringLiteral("Il database utente non si può aprire per scrivere il sistema: "
-                                     "il database è rimasto com'era."),
+                      QStringLiteral("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
+                                     "Causa: ") +
+                          userDB::MotivoNonAperto() + QStringLiteral("."),
                       false);
     return;
   }
@@ -281,7 +285,9 @@ void contCreaSistema::SalvaSistema() {
   if (thrSalva_.joinable()) thrSalva_.join();
   // The engine's columns cannot change meanwhile: runs and restores wait for
   // the save's end, so the worker reads them in place.
-  thrSalva_ = std::thread([this, record, db = std::shared_ptr<DbSQLite>(std::move(connessione))]() mutable {
+  thrSalva_ = std::thread([this, record, file = db.DatabaseFile]() mutable {
+    // "Ferma" also ends a wait for another program's lock.
+    std::unique_ptr<DbSQLite> db = userDB::ConnessioneDelLavoro(file, userDB::kAttesaLavoroMs, &avanzamento_.ferma);
     const ColonneCompatte& colonne = oMotore.Ridotte();
     // Meanwhile, on another core, the block of columns the saved-systems page
     // will show the new system from: it gets them from here rather than

@@ -101,7 +101,7 @@ EsitoVerifica VerificaColonne(const std::vector<ClsColonna>& colonne, const Estr
   return out;
 }
 
-EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& e) {
+EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& e, const std::atomic<bool>* ferma) {
   EsitoVerifica out;
   const qint64 n = colonne.Count();
   out.risultati.resize(static_cast<size_t>(n));
@@ -114,6 +114,11 @@ EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& 
   const ColonneCompatte::Sei* numeri = colonne.Numeri();
   const bool interi = colonne.Interi();
   for (qint64 k = 0; k < n; ++k) {
+    // A stop is heard every 64K columns (well under a millisecond apart).
+    if ((k & 0xFFFF) == 0 && ferma && ferma->load(std::memory_order_relaxed)) {
+      out.risultati.resize(static_cast<size_t>(k));
+      break;
+    }
     qint8 punti;
     bool conJolly = false;
     if (interi) {
@@ -237,21 +242,6 @@ EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std:
   if (!file.commit()) return fallita();
   esito.ok = true;
   return esito;
-}
-
-EsportazioneCsv::EsportazioneCsv(std::shared_ptr<const ColonneCompatte> colonne, const QString& percorso)
-    : colonne_(colonne ? std::move(colonne) : std::make_shared<const ColonneCompatte>()), percorso_(percorso) {
-  thread_ = std::thread([this] {
-    esito_ = ScriviCsv(*colonne_, percorso_, &scritte_, &ferma_);
-    finita_.store(true, std::memory_order_release);
-  });
-}
-
-EsportazioneCsv::~EsportazioneCsv() { Ferma(); }
-
-void EsportazioneCsv::Ferma() {
-  ferma_.store(true);
-  if (thread_.joinable()) thread_.join();
 }
 
 QString NomeFileSuggerito(const QString& nome) { return mFunz::NomeFileSicuro(nome, QStringLiteral("csv")); }

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "data/user/ClsColonna.h"
@@ -62,8 +61,10 @@ struct EsitoVerifica {
 // it; five hits with the Jolly among the column's numbers make "5+1".
 EsitoVerifica VerificaColonne(const std::vector<ClsColonna>& colonne, const Estrazione& e);
 // The same for a compact block (millions of columns in a few hundredths of a
-// second).
-EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& e);
+// second, on a worker for the page): `ferma`, when given, ends the scoring
+// early, with only the columns scored so far.
+EsitoVerifica VerificaColonne(const ColonneCompatte& colonne, const Estrazione& e,
+                              const std::atomic<bool>* ferma = nullptr);
 
 // The numbers of a saved system's "1,5,12" text, in their order: each item
 // read for the number at its start (0 when it has none).
@@ -95,32 +96,6 @@ struct EsitoCsv {
 EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std::atomic<qint64>* scritte = nullptr,
                    const std::atomic<bool>* ferma = nullptr);
 
-// ScriviCsv on a thread of its own: Scritte() tells how far it got, Finita()
-// when it is over and then Esito() how it ended; Ferma() (and the destructor)
-// stops it and waits for the thread.
-class EsportazioneCsv {
- public:
-  EsportazioneCsv(std::shared_ptr<const ColonneCompatte> colonne, const QString& percorso);
-  ~EsportazioneCsv();
-  EsportazioneCsv(const EsportazioneCsv&) = delete;
-  EsportazioneCsv& operator=(const EsportazioneCsv&) = delete;
-
-  const QString& Percorso() const { return percorso_; }
-  qint64 Totale() const { return colonne_->Count(); }
-  qint64 Scritte() const { return scritte_.load(std::memory_order_relaxed); }
-  bool Finita() const { return finita_.load(std::memory_order_acquire); }
-  const EsitoCsv& Esito() const { return esito_; }
-  void Ferma();
-
- private:
-  std::shared_ptr<const ColonneCompatte> colonne_;
-  QString percorso_;
-  std::atomic<qint64> scritte_{0};
-  std::atomic<bool> ferma_{false};
-  std::atomic<bool> finita_{false};
-  EsitoCsv esito_;
-  std::thread thread_;
-};
 // The file name offered for the system's CSV: mFunz::NomeFileSicuro with
 // "csv" ("Sistema.csv" when nothing is left of the name).
 QString NomeFileSuggerito(const QString& nome);

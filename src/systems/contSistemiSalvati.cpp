@@ -161,16 +161,11 @@ contSistemiSalvati::contSistemiSalvati(QWidget* parent)
   Event_Open();
 }
 
-contSistemiSalvati::~contSistemiSalvati() {
-  // Nothing goes on after the page: a delete stops (and writes nothing, also
-  // while it waits for another program's lock), the reading and the export
-  // stop (no file is left of an export), a restore's preparation is waited
-  // for.
-  eliminazione_.reset();
-  FermaLettura();
-  esportazione_.reset();
-  ripristino_.reset();
-}
+// Nothing goes on after the page: the work on workers, its last members, ends
+// first. A delete stops (and writes nothing, also while it waits for another
+// program's lock), the reading, the scoring and the export stop (no file is
+// left of an export), a restore's preparation is waited for.
+contSistemiSalvati::~contSistemiSalvati() = default;
 
 // ---- Form ----------------------------------------------------------------------
 
@@ -336,6 +331,7 @@ void contSistemiSalvati::CreateControls() {
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     eliminazione_.reset();
     FermaLettura();
+    verifica_.reset();
     esportazione_.reset();
   });
 
@@ -585,8 +581,10 @@ void contSistemiSalvati::TornaAlSistemaMostrato() {
     const QSignalBlocker quiet(grdSistemi);
     grdSistemi->SetListIndex(riga);
   }
-  // The grid lost its rows with the list's refill: they come back.
-  if (stato_.colonne == Colonne::Pronte) MostraColonne();
+  // The grid lost its rows with a refill of the list: they come back, with
+  // the scores they had (the draw, the marks and the totals did not change).
+  if (stato_.colonne == Colonne::Pronte && grdColonne->ListCount() != static_cast<qint64>(stato_.Ridotte.size()))
+    MostraRighe();
   AbilitaComandi(true);
   grdSistemi->viewport()->update();
   mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
@@ -609,7 +607,8 @@ bool contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
     // and the rest is shown. Another system's stay as they were.
     if (!CaricaColonne(id) && (ricaricaColonne || id != idCaricato_)) return false;
   } else {
-    stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+    verifica_.reset();
+    stato_.risultati.clear();
     grdColonne->ColumnChanged(7);
   }
   MostraNumeri();
@@ -650,6 +649,7 @@ void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
 
 void contSistemiSalvati::SvuotaColonne(qint64 idSistema) {
   FermaLettura();
+  verifica_.reset();
   stato_.Ridotte = {};
   stato_.risultati.clear();
   stato_.motivoColonne.clear();
@@ -688,19 +688,29 @@ bool contSistemiSalvati::CaricaColonne(qint64 idSistema) {
   // A few columns are read at once, before anything shown changes: when the
   // user database is held, the page stays as it was. A row count that lies
   // is found out as soon as more rows come, and the reading goes on a worker.
-  if (previste <= kColonneSubito) {
-    const userDB::ColonneLette e = userDB::LeggiColonne(idSistema, previste, {}, nullptr, nullptr, kColonneSubito);
-    if (e.stato == userDB::ColonneLette::Errore && e.occupato) return false;
-    if (e.stato != userDB::ColonneLette::Troppe) {
-      SvuotaColonne(idSistema);
-      FineLettura(e);
-      return true;
-    }
+  // Of a large system, only its first column is read here, to find out the
+  // same before the system shown goes.
+  const qint64 subito = previste <= kColonneSubito ? kColonneSubito : 1;
+  const userDB::ColonneLette e = userDB::LeggiColonne(idSistema, std::min(previste, subito), {}, nullptr, nullptr, subito);
+  if (e.stato == userDB::ColonneLette::Errore && e.occupato) return false;
+  if (e.stato != userDB::ColonneLette::Troppe) {
+    SvuotaColonne(idSistema);
+    FineLettura(e);
+    return true;
   }
   SvuotaColonne(idSistema);
   LeggiColonne(idSistema, previste);
   return true;
 }
+
+namespace {
+
+// How long the reading of a large system's columns waits for another
+// connection's lock: a save being committed holds the file for a moment.
+// The reading's stop (another selection, the page's end) ends the wait.
+constexpr int kAttesaLetturaMs = 10000;
+
+}  // namespace
 
 void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste) {
   const DbSQLite& db = userDB::Resolve();
@@ -708,7 +718,18 @@ void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste) {
     FineLettura(userDB::NonAperte());
     return;
   }
-  lettura_ = std::make_unique<LetturaColonne>(db.DatabaseFile, id, previste);
+  previsteLettura_ = std::max<qint64>(previste, 0);
+  lettura_ = Compito::Avvia<userDB::ColonneLette>(
+      this,
+      [file = db.DatabaseFile, id, previste = previsteLettura_](Compito::Controllo& c) {
+        return userDB::LeggiColonneDalFile(file, id, previste, kAttesaLetturaMs, c.Contatore(), c.Bandiera());
+      },
+      [this](userDB::ColonneLette esito) {
+        lettura_.reset();
+        FineLettura(esito);
+        // The columns are scored against the draw the fields hold.
+        if (esito.stato == userDB::ColonneLette::Lette) Verifica(false);
+      });
   stato_.colonne = Colonne::InLettura;
   AggiornaAvvisoColonne();
   tmrLavori->start();
@@ -772,7 +793,13 @@ void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
 void contSistemiSalvati::MostraColonne() {
   stato_.colonne = Colonne::Pronte;
   stato_.motivoColonne.clear();
-  stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+  verifica_.reset();
+  stato_.risultati.clear();
+  MostraRighe();
+  AggiornaAvvisoColonne();
+}
+
+void contSistemiSalvati::MostraRighe() {
   // The grid makes each row's texts from the block as it shows the row: a
   // system of millions of columns takes no more memory than its block.
   grdColonne->SetRowSource(static_cast<qint64>(stato_.Ridotte.size()), [this](qint64 row, int column) -> QString {
@@ -787,12 +814,12 @@ void contSistemiSalvati::MostraColonne() {
     }
     return k < stato_.risultati.size() ? verifica::TestoRisultato(stato_.risultati[k]) : QString();
   });
-  AggiornaAvvisoColonne();
 }
 
 void contSistemiSalvati::ColonneIlleggibili(const QString& motivo) {
   stato_.colonne = Colonne::Illeggibili;
   stato_.motivoColonne = motivo;
+  verifica_.reset();
   stato_.Ridotte = {};
   stato_.risultati.clear();
   grdColonne->DeleteAllRows();
@@ -804,8 +831,8 @@ void contSistemiSalvati::AggiornaAvvisoColonne() {
   const QLocale it(QLocale::Italian, QLocale::Italy);
   switch (stato_.colonne) {
     case Colonne::InLettura: {
-      const qint64 lette = lettura_ ? lettura_->Lette() : 0;
-      const qint64 previste = lettura_ ? std::max(lettura_->Previste(), lette) : 0;
+      const qint64 lette = lettura_ ? lettura_->Fatto() : 0;
+      const qint64 previste = lettura_ ? std::max(previsteLettura_, lette) : 0;
       lblColonne->setText(previste > 0 ? QStringLiteral("Lettura delle colonne del sistema: %1 di %2.")
                                              .arg(it.toString(lette), it.toString(previste))
                                        : QStringLiteral("Lettura delle colonne del sistema: %1.").arg(it.toString(lette)));
@@ -871,24 +898,10 @@ bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
 }
 
 void contSistemiSalvati::tmrLavori_Action() {
-  if (lettura_) {
-    if (lettura_->Finita()) {
-      const userDB::ColonneLette esito = lettura_->Esito();
-      lettura_.reset();
-      FineLettura(esito);
-      // The columns are scored against the draw the fields hold.
-      if (esito.stato == userDB::ColonneLette::Lette) Verifica(false);
-    } else {
-      AggiornaAvvisoColonne();
-    }
-  }
+  if (lettura_) AggiornaAvvisoColonne();
   if (esportazione_) {
-    if (esportazione_->Finita()) {
-      FineEsportazione();
-    } else {
-      const qint64 totale = esportazione_->Totale();
-      prgEsporta->setValue(totale > 0 ? static_cast<int>(esportazione_->Scritte() * 1000 / totale) : 0);
-    }
+    const qint64 totale = esportazione_->Totale();
+    prgEsporta->setValue(totale > 0 ? static_cast<int>(std::min(esportazione_->Fatto(), totale) * 1000 / totale) : 0);
   }
   if (!lettura_ && !esportazione_) tmrLavori->stop();
 }
@@ -1065,6 +1078,8 @@ void contSistemiSalvati::CampoNumero_Cambiato(QLineEdit*) {
   // number typed), so the marks and the results never belong to two draws.
   // A draw that cannot be read yet leaves no result; "Verifica sistema" says why.
   LeggiCampi();
+  // A scoring on its worker is of the draw before.
+  verifica_.reset();
   RidisegnaEstrazione();
   if (verificaInAttesa_) return;
   verificaInAttesa_ = true;
@@ -1097,17 +1112,39 @@ void contSistemiSalvati::Verifica(bool segnala) {
   const RowRecord tag = SistemaSelezionato();
   stato_.iNumeriVincenti = verifica::ContaNumeriVincenti(
       verifica::NumeriSistema(tag.Field(QStringLiteral("SS01_NUMERI")).StringValue()), *lettura.Draw);
+  // Whatever is being scored on a worker is of another draw or system.
+  verifica_.reset();
   // Columns still being read, or that cannot be read, are not scored.
   if (stato_.colonne != Colonne::Pronte) {
-    stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+    stato_.risultati.clear();
     grdRis->DeleteAllRows();
     RidisegnaEstrazione();
     if (segnala) ColonneDisponibili(QStringLiteral("Verifica sistema"));
     return;
   }
-  verifica::EsitoVerifica esito = stato_.Ridotte.Blocco()
-                                      ? verifica::VerificaColonne(*stato_.Ridotte.Blocco(), *lettura.Draw)
-                                      : verifica::EsitoVerifica();
+  const std::shared_ptr<const ColonneCompatte> blocco = stato_.Ridotte.Blocco();
+  if (blocco && blocco->Count() > kColonneSubito) {
+    // Millions of columns are scored on a worker: meanwhile no score nor
+    // total of the draw before is shown.
+    stato_.risultati.clear();
+    grdColonne->ColumnChanged(7);
+    grdRis->DeleteAllRows();
+    RidisegnaEstrazione();
+    verifica_ = Compito::Avvia<verifica::EsitoVerifica>(
+        this,
+        [blocco, draw = *lettura.Draw](Compito::Controllo& c) {
+          return verifica::VerificaColonne(*blocco, draw, c.Bandiera());
+        },
+        [this](verifica::EsitoVerifica esito) {
+          verifica_.reset();
+          MostraVerifica(std::move(esito));
+        });
+    return;
+  }
+  MostraVerifica(blocco ? verifica::VerificaColonne(*blocco, *lettura.Draw) : verifica::EsitoVerifica());
+}
+
+void contSistemiSalvati::MostraVerifica(verifica::EsitoVerifica esito) {
   stato_.risultati = std::move(esito.risultati);
   grdColonne->ColumnChanged(7);
   RidisegnaEstrazione();
@@ -1123,7 +1160,8 @@ void contSistemiSalvati::Verifica(bool segnala) {
 }
 
 void contSistemiSalvati::SvuotaRisultati() {
-  stato_.risultati.assign(stato_.Ridotte.size(), verifica::Nessuno);
+  verifica_.reset();
+  stato_.risultati.clear();
   grdRis->DeleteAllRows();
   stato_.iNumeriVincenti = 0;
   grdColonne->ColumnChanged(7);
@@ -1147,14 +1185,6 @@ void contSistemiSalvati::cmdRinominaSistema_Action() {
   if (!StampaAttiva(QStringLiteral("Rinomina sistema"))) RinominaSistema();
 }
 void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
-
-namespace {
-
-// How long the delete's worker waits for another program's lock before it
-// gives up (the window goes on meanwhile; the page's end stops the wait).
-constexpr int kAttesaEliminazioneMs = 3000;
-
-}  // namespace
 
 void contSistemiSalvati::EliminaSistema() {
   const RowRecord tag = SistemaSelezionato();
@@ -1194,18 +1224,15 @@ void contSistemiSalvati::EliminaSistema() {
   eliminazione_ = Compito::Avvia<userDB::EsitoScrittura>(
       this,
       [file = db.DatabaseFile, id](Compito::Controllo& c) {
-        DbSQLite conn(file);
-        conn.SetBusyTimeout(kAttesaEliminazioneMs);
-        conn.SetStopFlag(c.Bandiera());
-        userDB::EsitoScrittura e;
-        e.id = id;
-        if (!conn.ConnectForWorker()) {
-          Log::Write(QStringLiteral("contSistemiSalvati.EliminaSistema - ") + Sql::ErrorLine(conn));
-          e.messaggio = QStringLiteral("Sistema non eliminato: ") + userDB::MotivoConDettaglio(conn);
+        const std::unique_ptr<DbSQLite> conn = userDB::ConnessioneDelLavoro(file, userDB::kAttesaLavoroMs, c.Bandiera());
+        if (!conn->IsConnected()) {
+          userDB::EsitoScrittura e;
+          e.id = id;
+          Log::Write(QStringLiteral("contSistemiSalvati.EliminaSistema - ") + Sql::ErrorLine(*conn));
+          e.messaggio = QStringLiteral("Sistema non eliminato: ") + userDB::MotivoConDettaglio(*conn);
           return e;
         }
-        userDB::ProteggiSeDanneggiato(conn);
-        return userDB::EliminaSistema(id, conn);
+        return userDB::EliminaSistema(id, conn.get());
       },
       [this](userDB::EsitoScrittura e) { FineEliminazione(e); });
 }
@@ -1303,7 +1330,14 @@ void contSistemiSalvati::EsportaInCSV() {
     }
     return;
   }
-  esportazione_ = std::make_unique<verifica::EsportazioneCsv>(blocco, path);
+  percorsoEsportazione_ = path;
+  esportazione_ = Compito::Avvia<verifica::EsitoCsv>(
+      this,
+      [blocco, path](Compito::Controllo& c) {
+        c.Totale(blocco->Count());
+        return verifica::ScriviCsv(*blocco, path, c.Contatore(), c.Bandiera());
+      },
+      [this](verifica::EsitoCsv esito) { FineEsportazione(esito); });
   stato_.esportazione = true;
   MostraEsportazione(true);
   tmrLavori->start();
@@ -1320,15 +1354,12 @@ void contSistemiSalvati::MostraEsportazione(bool inCorso) {
 void contSistemiSalvati::cmdFermaEsporta_Action() { FermaEsportazione(); }
 
 void contSistemiSalvati::FermaEsportazione() {
-  if (!esportazione_) return;
-  esportazione_->Ferma();
-  FineEsportazione();
+  // The worker stops within a moment, and its end says so.
+  if (esportazione_) esportazione_->Ferma();
 }
 
-void contSistemiSalvati::FineEsportazione() {
-  if (!esportazione_) return;
-  const verifica::EsitoCsv esito = esportazione_->Esito();
-  const QString path = esportazione_->Percorso();
+void contSistemiSalvati::FineEsportazione(const verifica::EsitoCsv& esito) {
+  const QString path = percorsoEsportazione_;
   esportazione_.reset();
   stato_.esportazione = false;
   MostraEsportazione(false);

@@ -17,8 +17,9 @@
 // verification, the export, the prints, the online window and the restore
 // read. A large system is read on a worker with a connection of its own (the
 // page stays usable and shows how far the reading got; another selection or
-// the page's end stops it); its CSV export runs on a worker too, with a
-// progress bar and "Ferma", and so do the restore's preparation of its
+// the page's end stops it), and scored on a worker too (its "Ris." cells and
+// totals stay empty the moment it takes); its CSV export runs on a worker,
+// with a progress bar and "Ferma", and so do the restore's preparation of its
 // columns and the delete of a system (its row greyed meanwhile). A user
 // database held by another program is waited for only briefly on the
 // window's thread: a system whose columns it does not give now is not shown
@@ -48,7 +49,6 @@ class QProgressBar;
 class QTimer;
 class Compito;
 class CustButton;
-class LetturaColonne;
 class VirtualListGrid;
 class wMain;
 namespace userDB {
@@ -56,7 +56,8 @@ struct ColonneLette;
 struct EsitoScrittura;
 }
 namespace verifica {
-class EsportazioneCsv;
+struct EsitoCsv;
+struct EsitoVerifica;
 }
 
 // The grids take their colours from GridPalette, with a near-white number
@@ -92,7 +93,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   struct StatoPagina {
     // The columns of the system loaded last, element k on row k of grdColonne.
     ColonneCondivise Ridotte;
-    // Result of each column of Ridotte in the last verification.
+    // Result of each column of Ridotte in the last verification; empty while
+    // none belongs to the draw the fields hold (a large system being scored).
     std::vector<qint8> risultati;
     // How many of the selected system's numbers are among the six drawn ones.
     qint64 iNumeriVincenti = 0;
@@ -127,6 +129,9 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void PaginaMostrata();
   // The system being deleted (on a worker), -1 when none.
   qint64 SistemaInEliminazione() const { return idInEliminazione_; }
+  // A large system's columns are being scored (on a worker): their "Ris."
+  // cells and the totals are empty meanwhile.
+  bool VerificaInCorso() const { return verifica_ != nullptr; }
   // Loads a system's columns into Ridotte and grdColonne, results emptied.
   // Columns that the user database, held by another program, does not give
   // now are said in place of the grid.
@@ -186,7 +191,7 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void cmdGiocaOnline_Action();
   void cmdFermaEsporta_Action();
   void cmdFermaStampa_Action();
-  // Follows the work on the workers: the reading and the export.
+  // Follows how far the work on the workers got: the reading and the export.
   void tmrLavori_Action();
 
   // The save dialog of the CSV export: given the owner, title, prompt and
@@ -303,8 +308,7 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The columns shown as unreadable because the file was held: read again
   // at the next chance.
   bool colonneOccupate_ = false;
-  // The delete going on (on a worker) and its system.
-  std::unique_ptr<Compito> eliminazione_;
+  // The system being deleted (on a worker).
   qint64 idInEliminazione_ = -1;
   void FineEliminazione(const userDB::EsitoScrittura& esito);
   // The id of a row of grdSistemi (-1 for none).
@@ -315,18 +319,22 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   qint64 idPronte_ = -1;
   std::shared_ptr<const ColonneCompatte> pronte_;
 
-  // The work on workers, followed by tmrLavori.
-  std::unique_ptr<LetturaColonne> lettura_;
-  std::unique_ptr<verifica::EsportazioneCsv> esportazione_;
-  // The restore's preparation of the columns, handed to the builder once done.
-  std::unique_ptr<Compito> ripristino_;
-
   // The columns of system `id`, `previste` of them by its row: read at once
   // when few, else on a worker.
   void LeggiColonne(qint64 id, qint64 previste);
   void FineLettura(const userDB::ColonneLette& esito);
-  // The columns are in stato_.Ridotte: the grid shows them.
+  // The columns the reading on its worker expects (its row's count).
+  qint64 previsteLettura_ = 0;
+  // The scores of the columns against the draw of the fields, the totals
+  // and the header box, as the verification (here or on its worker) made
+  // them.
+  void MostraVerifica(verifica::EsitoVerifica esito);
+  // The file the export on its worker writes.
+  QString percorsoEsportazione_;
+  // The columns are in stato_.Ridotte: the grid shows them, not scored yet.
   void MostraColonne();
+  // The grid's rows from stato_.Ridotte, its scores as they stand.
+  void MostraRighe();
   // The columns cannot be read: the page says why and shows none.
   void ColonneIlleggibili(const QString& motivo);
   void FermaLettura();
@@ -337,7 +345,7 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // True when the selected system's columns are there to work on; otherwise
   // tells the user why not, under the command's title.
   bool ColonneDisponibili(const QString& titolo);
-  void FineEsportazione();
+  void FineEsportazione(const verifica::EsitoCsv& esito);
   void MostraEsportazione(bool inCorso);
   // Follows the print just started, if one is going on (mStampa::InCorso).
   void SeguiStampa();
@@ -345,4 +353,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // True, after telling the user, when a print goes on (the command `titolo`
   // waits for it).
   bool StampaAttiva(const QString& titolo);
+
+  // The work on workers, last so that it ends first when the page goes: the
+  // delete, the reading of a large system's columns, their scoring, the CSV
+  // export and the restore's preparation of the columns (handed to the
+  // builder once done).
+  std::unique_ptr<Compito> eliminazione_;
+  std::unique_ptr<Compito> lettura_;
+  std::unique_ptr<Compito> verifica_;
+  std::unique_ptr<Compito> esportazione_;
+  std::unique_ptr<Compito> ripristino_;
 };

@@ -31,7 +31,10 @@ class DbSQLiteTest : public ::testing::Test {
     h.showDialog = [this](const QString& t, const QString& m, const QString& e, bool) { dialogs << t + "|" + m + "|" + e; };
     previous = mFunz::SetDialogHandler(h);
   }
-  void TearDown() override { mFunz::SetDialogHandler(previous); }
+  void TearDown() override {
+    mFunz::SetDialogHandler(previous);
+    EXPECT_TRUE(dialogs.isEmpty()) << "the handle never speaks to the player: " << dialogs.join(" | ").toStdString();
+  }
 
   QTemporaryDir dir;
   QString path;
@@ -467,6 +470,28 @@ TEST_F(DbSQLiteTest, SQLitesOwnWordsAreSaidInItalian) {
   EXPECT_EQ(motivo::InItaliano("1 - table %2 has no column named %1"), "1 - la tabella %2 non ha la colonna %1");
 }
 
+// A worker's connection opened to be read only refuses every write, from its
+// opening on, and a reopening without it writes again.
+TEST_F(DbSQLiteTest, AConnectionOpenedQueryOnlyRefusesEveryWrite) {
+  DbSQLite lettore(path);
+  ASSERT_TRUE(lettore.ConnectForWorker(true));
+  auto rs = lettore.SQLSelect("pragma query_only");
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_EQ(rs->Field(0, 0).IntegerValue(), 1);
+  for (const char* scrittura : {"insert into T values (3, 'tre')", "delete from T", "create table X (A integer)",
+                                "begin immediate"}) {
+    SCOPED_TRACE(scrittura);
+    lettore.SQLExecute(QString::fromLatin1(scrittura));
+    EXPECT_TRUE(lettore.Error);
+    EXPECT_EQ(lettore.ErrorCode, 8);  // SQLITE_READONLY
+    lettore.Rollback();
+  }
+  EXPECT_EQ(lettore.SQLSelect("select count(*) from T")->Field(0, 0).IntegerValue(), 2);
+  ASSERT_TRUE(lettore.ConnectForWorker());
+  lettore.SQLExecute("insert into T values (3, 'tre')");
+  EXPECT_FALSE(lettore.Error) << lettore.ErrorMessage.toStdString();
+}
+
 TEST(DbSQLiteUnconnected, EveryStatementFailsOnAHandleNeverConnected) {
   DbSQLite& h = DbSQLite::Unconnected();
   EXPECT_FALSE(h.SQLSelect("select 1").has_value());
@@ -475,47 +500,6 @@ TEST(DbSQLiteUnconnected, EveryStatementFailsOnAHandleNeverConnected) {
   h.SQLExecute("create table X (A)");
   EXPECT_TRUE(h.Error);
   EXPECT_FALSE(h.IsConnected());
-}
-
-TEST_F(DbSQLiteTest, CreateFieldIfNotExistsHasThreeOutcomes) {
-  db.Close();
-  EXPECT_EQ(db.CreateFieldIfNotExists("T", "b", "TEXT", false, 0), 0) << "an existing column, in any case";
-  EXPECT_EQ(db.CreateFieldIfNotExists("T", "E", "CHAR", false, 30), 1);
-  EXPECT_FALSE(db.IsConnected()) << "the helpers leave the handle closed";
-  EXPECT_TRUE(db.CheckFiledExtist("T", "e"));
-  // The table name is taken as written, schema prefix included.
-  EXPECT_TRUE(db.CheckFiledExtist("main.T", "A"));
-  EXPECT_EQ(db.CreateFieldIfNotExists("main.T", "a", "INTEGER", false, 0), 0);
-  EXPECT_TRUE(dialogs.isEmpty());
-  EXPECT_EQ(db.CreateFieldIfNotExists("Nessuna", "E", "INTEGER", false, 0), 2);
-  ASSERT_EQ(dialogs.size(), 1);
-  EXPECT_TRUE(dialogs[0].startsWith("Error|Routine CreateField module UTENTI|"));
-  EXPECT_FALSE(db.CheckFiledExtist("Nessuna", "E"));
-  EXPECT_EQ(dialogs.size(), 1) << "a missing table is no dialog";
-}
-
-TEST_F(DbSQLiteTest, SettingsTableHoldsTheVersion) {
-  db.Close();
-  EXPECT_EQ(db.GetDatabaseVersion(), "0.0.0");
-  ASSERT_TRUE(db.CreateTableSetting());
-  EXPECT_EQ(db.GetDatabaseVersion(), "2.48");
-  EXPECT_FALSE(db.CreateTableSetting());
-  ASSERT_EQ(dialogs.size(), 1);
-  EXPECT_TRUE(dialogs[0].startsWith("Error|Routine CreateTableSetting module UTENTI|"));
-  ASSERT_TRUE(db.Connect());
-  db.SQLExecute("update ST01_SETTINGS set ST01_DBVERSION = '1.00'");
-  db.Close();
-  EXPECT_TRUE(db.UpdateDatabaseVersion());
-  EXPECT_EQ(db.GetDatabaseVersion(), "2.48");
-}
-
-TEST_F(DbSQLiteTest, HelpersReportAFailedConnection) {
-  DbSQLite other;
-  other.DatabaseFile = dir.filePath("missing.s3db");
-  EXPECT_EQ(other.GetDatabaseVersion(), "0.0.0");
-  ASSERT_EQ(dialogs.size(), 1);
-  EXPECT_TRUE(dialogs[0].startsWith("Error|Routine Error GetDatabaseVersion module DB|"));
-  EXPECT_FALSE(QFile::exists(other.DatabaseFile));
 }
 
 }  // namespace

@@ -141,6 +141,42 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
          EXPECT_TRUE(guitest::WaitUntil([p] { return p->SistemaInEliminazione() < 0; }, 30000));
          EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
        }},
+      {"Salva sistema",
+       [](wMain* w) {
+         // The builder holds a system of its own run, to be saved.
+         w->cmdCreaSistema_Action();
+         contCreaSistema* b = w->cntCreaSist();
+         if (b->SistemaDisponibile()) return;
+         guitest::Controllo<CustButton>(b, "cmdAzzera")->Push();
+         b->ImportaNumeri({1, 2, 3, 4, 5, 6, 7});
+         guitest::Controllo<CustButton>(b, "cmdElabora")->Push();
+         ASSERT_TRUE(guitest::WaitUntil([b] { return !b->ElaborazioneInCorso(); }, 60000));
+         ASSERT_TRUE(b->SistemaDisponibile());
+       },
+       [&nomeSistema](wMain* w) {
+         nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([](wNomeSistema& d) {
+           d.txtNome->setText("Delta");
+           d.cmdSalva->Push();
+         });
+         guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
+       },
+       "Sistema non salvato",
+       [this](wMain* w) {
+         // The system is still the page's, to be saved again.
+         EXPECT_TRUE(w->cntCreaSist()->SistemaDisponibile());
+         EXPECT_TRUE(guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->isVisible());
+         EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"}));
+       },
+       [](wMain* w) {
+         // Meanwhile the page answers and shows the save's progress; its
+         // worker waits a few seconds for the lock, then gives up.
+         contCreaSistema* b = w->cntCreaSist();
+         EXPECT_TRUE(b->SalvataggioInCorso());
+         static int foto = 0;
+         guitest::SaveArtifact(w, "builder", QString("save_waiting_while_locked_%1.png").arg(++foto));
+         EXPECT_TRUE(guitest::WaitUntil([b] { return !b->SalvataggioInCorso(); }, 30000));
+         guitest::SaveArtifact(w, "builder", QString("save_refused_while_locked_%1.png").arg(foto));
+       }},
       {"Rinomina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
        [&nomeSistema](wMain* w) {
          nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([](wNomeSistema& d) {
@@ -295,13 +331,28 @@ TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThe
        [this] {
          w->cmdSistemiSalvati_Action();
          Sistemi()->SetListIndex(0);
+         // A draw that Beta's column 10 20 30 40 50 60 meets twice.
+         const char* numeri[] = {"10", "20", "1", "2", "3", "4"};
+         for (int k = 0; k < 6; ++k)
+           guitest::Controllo<QLineEdit>(w->cntSistSalvati(), QString("txtNum%1").arg(k + 1))->setText(numeri[k]);
+         guitest::Controllo<QLineEdit>(w->cntSistSalvati(), "txtNumJ")->setText("90");
+         QApplication::processEvents();
+         ASSERT_EQ(w->cntSistSalvati()->RisultatoColonna(0), "2");
        },
        [this, clicca] { clicca(Sistemi(), 1); }, "Sistema non mostrato",
        [this] {
+         // Beta stays whole: its numbers, its column and the column's score,
+         // and the totals of the draw.
+         contSistemiSalvati* p = w->cntSistSalvati();
          EXPECT_EQ(Sistemi()->ListIndex(), 0);
-         EXPECT_EQ(w->cntSistSalvati()->Stato().Ridotte.size(), 1u) << "Beta's one column";
-         EXPECT_EQ(guitest::Controllo<ListGrid>(w->cntSistSalvati(), "lstNumeri")->Cell(0, 0), "10");
-         EXPECT_EQ(w->cntSistSalvati()->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+         EXPECT_EQ(p->Stato().Ridotte.size(), 1u) << "Beta's one column";
+         EXPECT_EQ(guitest::Controllo<ListGrid>(p, "lstNumeri")->Cell(0, 0), "10");
+         EXPECT_EQ(p->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+         EXPECT_EQ(p->RisultatoColonna(0), "2") << "the \"Ris.\" column keeps its score";
+         ListGrid* totali = guitest::Controllo<ListGrid>(p, "grdRis");
+         ASSERT_EQ(totali->ListCount(), 8);
+         EXPECT_EQ(totali->Cell(2, 0), "2");
+         EXPECT_EQ(totali->Cell(2, 1), "1");
        },
        [this, clicca] {
          clicca(Sistemi(), 1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -96,6 +97,13 @@ TEST_F(LargeSavedSystem, ColumnsAreReadOnAWorkerWhileThePageWorksOn) {
   ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
   EXPECT_FALSE(guitest::Controllo<QLabel>(page, "lblColonne")->isVisibleTo(page.get()));
   ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
+  // They are scored on a worker too: meanwhile nothing of another draw is
+  // shown as their score.
+  if (page->VerificaInCorso()) {
+    EXPECT_EQ(page->RisultatoColonna(0), "");
+    EXPECT_TRUE(Totali().isEmpty());
+  }
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !page->VerificaInCorso(); }, 60000));
   // The right columns at the first, middle and last row, scored against the
   // draw chosen meanwhile (5 12 23 34 56 78, Jolly 90).
   const std::set<qint64> sei = {5, 12, 23, 34, 56, 78};
@@ -129,6 +137,47 @@ TEST_F(LargeSavedSystem, AnotherSelectionOrTheEndOfThePageStopsTheReading) {
   SUCCEED();
 }
 
+// A large system chosen while another program holds the user database: the
+// page finds out before the system shown goes, keeps it whole (its columns,
+// their scores, the totals) and says why; once the file is free, the large
+// system is read.
+TEST_F(LargeSavedSystem, ALargeSystemChosenWhileTheFileIsHeldLeavesTheSystemShownWhole) {
+  db_.SetBusyTimeout(userDB::kAttesaBreveMs);  // as the program's start opens it
+  page->RefreshData(idPiccolo);
+  ScegliEstrazione(2024, 1);  // 1 2 3 4 5 6, Jolly 7
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(page, "grdSistemi");
+  const int rigaPiccolo = sistemi->ListIndex();
+  const int rigaGrande = 1 - rigaPiccolo;
+  ASSERT_EQ(page->RisultatoColonna(0), "6");
+  const QStringList totali = Totali();
+  ASSERT_FALSE(totali.isEmpty());
+  {
+    DbSQLite altro(db_.DatabaseFile);
+    ASSERT_TRUE(altro.Connect());
+    altro.SQLExecute("begin exclusive");
+    ASSERT_FALSE(altro.Error);
+    guitest::DialogCapture dialoghi;
+    QElapsedTimer t;
+    t.start();
+    sistemi->SetListIndex(rigaGrande);
+    EXPECT_LT(t.elapsed(), 2000) << "a short wait, far from SQLite's 10 s";
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, "Sistema non mostrato");
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
+    EXPECT_EQ(sistemi->ListIndex(), rigaPiccolo);
+    EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+    EXPECT_EQ(page->Stato().Ridotte.size(), piccolo.size());
+    EXPECT_EQ(RigaGriglia(Griglia(), 1), Riga(piccolo[1]));
+    EXPECT_EQ(page->RisultatoColonna(0), "6");
+    EXPECT_EQ(Totali(), totali);
+    altro.SQLExecute("rollback");
+  }
+  sistemi->SetListIndex(rigaGrande);
+  EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::InLettura);
+  ASSERT_TRUE(Lette());
+  EXPECT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
+}
+
 TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
   page->RefreshData(idGrande);
   ASSERT_TRUE(Lette());
@@ -150,7 +199,8 @@ TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
     EXPECT_TRUE(guitest::Controllo<QProgressBar>(page, "prgEsporta")->isVisibleTo(page.get()));
     EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdFermaEsporta")->isVisibleTo(page.get()));
     guitest::Controllo<CustButton>(page, "cmdFermaEsporta")->Push();
-    EXPECT_FALSE(page->Stato().esportazione);
+    // The worker stops within a moment.
+    EXPECT_TRUE(guitest::WaitUntil([this] { return !page->Stato().esportazione; }, 2000));
     ASSERT_EQ(dialoghi.shown.size(), 1);
     EXPECT_EQ(dialoghi.shown[0].message, "Esportazione fermata");
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(path));

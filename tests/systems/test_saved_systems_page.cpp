@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -320,6 +321,25 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
     const QPoint at = guitest::Controllo<VirtualListGrid>(page, "grdColonne")->viewport()->mapTo(page.get(), ris.topLeft() + QPoint(4, ris.height() / 2));
     EXPECT_EQ(image.pixelColor(at), colour) << text.toStdString();
   }
+
+  // A system whose columns all fit, with no scroll bar: the heading's strip
+  // ends where the columns end, and right of it the grid shows what its rows'
+  // area shows there, not the page's green.
+  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(1);
+  auto* g = guitest::Controllo<VirtualListGrid>(page, "grdColonne");
+  ASSERT_EQ(g->ListCount(), 1);
+  QApplication::processEvents();
+  ASSERT_FALSE(g->verticalScrollBar()->isVisible());
+  const QImage poche = guitest::SaveArtifact(page.get(), "systems", "saved_systems_few_columns.png");
+  int fine = 0;
+  for (int c = 0; c < 8; ++c) fine += g->columnWidth(c);
+  ASSERT_LT(fine + 10, g->viewport()->width());
+  auto punto = [&](int x, int y) { return poche.pixelColor(g->viewport()->mapTo(page.get(), QPoint(x, y))); };
+  const int testata = -g->RowHeight() / 2;
+  const QColor vuoto = punto(fine + 10, 3 * g->RowHeight() + 12);
+  EXPECT_NE(vuoto, QColor(0x4E, 0x9F, 0x43));
+  for (int x : {fine + 2, fine + 10, g->viewport()->width() - 3}) EXPECT_EQ(punto(x, testata), vuoto) << x;
+  EXPECT_NE(punto(fine - 3, testata), vuoto) << "the heading of \"Ris.\"";
 }
 
 // Stored column numbers of any size are drawn whole in "Col.", at the grid's

@@ -93,30 +93,16 @@ ColonneLette NonAperte(DbRef ref) {
 
 ColonneLette LeggiColonneDalFile(const QString& fileDatabase, qint64 idSistema, qint64 previste, int attesaMs,
                                  std::atomic<qint64>* lette, const std::atomic<bool>* ferma) {
-  DbSQLite db(fileDatabase);
-  db.SetBusyTimeout(attesaMs);
-  if (ferma) db.SetStopFlag(ferma);
-  if (!db.ConnectForWorker()) return Fallita(db);
-  ColonneLette e = LeggiColonne(idSistema, previste, &db, lette, ferma);
-  db.Close();
-  return e;
+  const std::unique_ptr<DbSQLite> db = ConnessioneDelLavoro(fileDatabase, attesaMs, ferma);
+  if (!db->IsConnected()) {
+    if (ferma && ferma->load()) {
+      ColonneLette e;
+      e.stato = ColonneLette::Fermata;
+      return e;
+    }
+    return Fallita(*db);
+  }
+  return LeggiColonne(idSistema, previste, db.get(), lette, ferma);
 }
 
 }  // namespace userDB
-
-LetturaColonne::LetturaColonne(const QString& fileDatabase, qint64 idSistema, qint64 previste)
-    : id_(idSistema), previste_(std::max<qint64>(previste, 0)) {
-  thread_ = std::thread([this, fileDatabase] {
-    // A save that is being committed holds the file for a moment: waited for,
-    // unless the reading is stopped meanwhile (the page's end does not wait).
-    esito_ = userDB::LeggiColonneDalFile(fileDatabase, id_, previste_, 10000, &lette_, &ferma_);
-    finita_.store(true, std::memory_order_release);
-  });
-}
-
-LetturaColonne::~LetturaColonne() { Ferma(); }
-
-void LetturaColonne::Ferma() {
-  ferma_.store(true);
-  if (thread_.joinable()) thread_.join();
-}

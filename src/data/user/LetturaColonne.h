@@ -1,14 +1,13 @@
 #pragma once
 // Reading a saved system's columns into a compact block (six bytes a column),
-// on the calling thread or on a worker of its own: millions of rows take
-// seconds to read, so a page reads a large system on a worker, with its own
-// connection to the user database, follows how far it got and can stop it.
+// on the window's handle or on a worker's connection of its own: millions of
+// rows take seconds to read, so a page reads a large system on a worker (a
+// Compito), follows how far it got and can stop it.
 
 #include <QString>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "Sql.h"
 #include "data/user/ColonneCompatte.h"
@@ -45,40 +44,11 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref = {}, std
 // for the file another program held).
 ColonneLette NonAperte(DbRef ref = {});
 
-// The same on a connection of the calling thread's own to the database file,
-// opened for the reading and closed after it: another connection's lock is
-// waited for at most `attesaMs` (the opening's included), and `ferma` ends
-// the wait too. For a worker.
+// The same on a connection of the calling thread's own to the database file
+// (ConnessioneDelLavoro), opened for the reading and closed after it: another
+// connection's lock is waited for at most `attesaMs` (the opening's
+// included), and `ferma` ends the wait too (Fermata). For a worker.
 ColonneLette LeggiColonneDalFile(const QString& fileDatabase, qint64 idSistema, qint64 previste, int attesaMs,
                                  std::atomic<qint64>* lette = nullptr, const std::atomic<bool>* ferma = nullptr);
 
 }  // namespace userDB
-
-// One reading of a system's columns on a thread of its own, with a connection
-// of its own to the database file: Lette() tells how far it got while it goes
-// on, Finita() when it is over, and then Esito() how it ended. Ferma() (and
-// the destructor) stops it and waits for the thread.
-class LetturaColonne {
- public:
-  LetturaColonne(const QString& fileDatabase, qint64 idSistema, qint64 previste);
-  ~LetturaColonne();
-  LetturaColonne(const LetturaColonne&) = delete;
-  LetturaColonne& operator=(const LetturaColonne&) = delete;
-
-  qint64 IdSistema() const { return id_; }
-  qint64 Previste() const { return previste_; }
-  qint64 Lette() const { return lette_.load(std::memory_order_relaxed); }
-  bool Finita() const { return finita_.load(std::memory_order_acquire); }
-  // How it ended; read only once Finita().
-  const userDB::ColonneLette& Esito() const { return esito_; }
-  void Ferma();
-
- private:
-  qint64 id_;
-  qint64 previste_;
-  std::atomic<qint64> lette_{0};
-  std::atomic<bool> ferma_{false};
-  std::atomic<bool> finita_{false};
-  userDB::ColonneLette esito_;
-  std::thread thread_;
-};

@@ -279,12 +279,10 @@ void SegnaDanneggiato(bool danneggiato) {
   if (g_db) QueryOnly(*g_db, danneggiato);
 }
 
-void ProteggiSeDanneggiato(DbSQLite& db) {
-  if (!g_danneggiato) return;
-  if (!g_fileDanneggiato.isEmpty() && QFileInfo(db.DatabaseFile).canonicalFilePath() !=
-                                          QFileInfo(g_fileDanneggiato).canonicalFilePath())
-    return;
-  QueryOnly(db, true);
+bool SoloLettura(const QString& file) {
+  if (!g_danneggiato) return false;
+  return g_fileDanneggiato.isEmpty() ||
+         QFileInfo(file).canonicalFilePath() == QFileInfo(g_fileDanneggiato).canonicalFilePath();
 }
 
 bool ChekIfTableExists(const QString& name, DbRef ref) {

@@ -142,12 +142,27 @@ std::optional<QStringList> TabelleEstranee(DbSQLite& db);
 // A damaged file is only read: while it is marked, every connection of the
 // program's to it refuses writes (SQLite's query_only: a write fails as on a
 // read-only file, and Motivo() says why), the module handle from the marking
-// on, the workers' connections from their opening (ProteggiSeDanneggiato).
+// on, the workers' connections from their opening (ConnessioneDelLavoro).
 bool Danneggiato();
 void SegnaDanneggiato(bool danneggiato);
-// A connection opened on the user database refuses writes when the file is
-// marked damaged.
-void ProteggiSeDanneggiato(DbSQLite& db);
+// Whether a connection to `file` must refuse writes: it is the user
+// database marked damaged.
+bool SoloLettura(const QString& file);
+
+// How long a worker's write (a save, a delete) waits for another
+// connection's lock before it gives up and says why: the window goes on
+// meanwhile, and the job's stop ends the wait.
+inline constexpr int kAttesaLavoroMs = 3000;
+
+// The connection of a worker to the user database `file`, opened on the
+// worker itself and used by that thread alone. Before the opening reads the
+// file: another connection's lock is waited for at most `attesaMs` (the
+// opening's wait included), `ferma` (the job's stop, when given) ends that
+// wait and any statement at once, and a file marked damaged is only read
+// (query_only). Never null: one that could not open is not connected, and
+// its error state says why (Occupato, Motivo; logged).
+std::unique_ptr<DbSQLite> ConnessioneDelLavoro(const QString& file, int attesaMs,
+                                               const std::atomic<bool>* ferma = nullptr);
 
 // True when the database holds a table of that name (trimmed, letter case kept).
 bool ChekIfTableExists(const QString& name, DbRef ref = {});
@@ -228,16 +243,12 @@ SS01_SISTEMI LeggiSS01(const RecordSet& rs, int row);
 EsitoScrittura SalvaSistema(SS01_SISTEMI& s, const std::vector<ClsColonna>& colonne, DbRef ref = {});
 // The same with the columns handed over one at a time, colonna(i) for i from 0
 // to conteggio - 1, so a large system needs no second copy in memory; with
-// `avanzamento` it tells how far it got and can be stopped.
+// `avanzamento` it tells how far it got and can be stopped (also while it
+// waits for another connection's lock, when the handle's stop flag is
+// avanzamento->ferma). On a worker's connection that could not open, the
+// message says why.
 EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::function<ClsColonna(qint64)>& colonna,
                             DbRef ref = {}, Avanzamento* avanzamento = nullptr);
-// A second connection to the user database (db, else the module handle), for
-// a worker thread that saves a large system while the program goes on using
-// its own: it waits up to 30 s for another connection's lock (the window's
-// own handle keeps its short wait: a read of the window's that meets the
-// save's lock gives up and says so). It refuses writes on a file marked
-// damaged. nullptr (logged) when it cannot open.
-std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref = {});
 // Deletes a system's columns and its header in one transaction.
 EsitoScrittura EliminaSistema(qint64 id, DbRef ref = {});
 

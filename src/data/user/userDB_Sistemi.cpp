@@ -78,8 +78,6 @@ QVariantList Ss01Params(const SS01_SISTEMI& s) {
 // bound once as ?1 for every row, and 7 values a row.
 constexpr int kRigheBlocco = 256;
 constexpr int kValoriRiga = 7;
-// How long a connection waits for the other one's lock during a save.
-constexpr int kAttesaBloccoMs = 30000;
 
 // The insert of `righe` columns at once, all of the system ?1: the values of
 // row r are ?(2 + 7r) to ?(8 + 7r).
@@ -154,13 +152,26 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
                             Avanzamento* avanzamento) {
   EsitoScrittura e;
   DbSQLite& h = Resolve(ref);
+  auto fermato = [&]() {
+    e = EsitoScrittura();
+    e.fermato = true;
+    e.messaggio = QStringLiteral("Sistema non salvato: il salvataggio è stato fermato.");
+    Log::Write(QStringLiteral("userDB.SalvaSistema - fermato"));
+    return e;
+  };
   if (!h.IsConnected()) {
-    e.messaggio = QStringLiteral("Sistema non salvato: ") + MotivoNonAperto(h) + QStringLiteral(".");
+    // A worker's connection whose opening was stopped, or failed (its error
+    // state says why: another program's lock, a damaged file).
+    if (avanzamento && avanzamento->ferma.load()) return fermato();
+    e.messaggio = QStringLiteral("Sistema non salvato: ") +
+                  (h.Error ? MotivoConDettaglio(h) : MotivoNonAperto(h) + QStringLiteral("."));
     return e;
   }
   const interno::ScritturaPropria propria;
   // The failure is in the handle's error state (and logged): nothing is kept.
+  // A stop that ended a statement (or the wait for a lock) is a stop.
   auto fallito = [&]() {
+    if (avanzamento && avanzamento->ferma.load()) return fermato();
     e = EsitoScrittura();
     e.messaggio = "Sistema non salvato: " + MotivoConDettaglio(h);
     return e;
@@ -187,11 +198,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
     while (i < conteggio) {
       if (avanzamento && avanzamento->ferma.load(std::memory_order_relaxed)) {
         tx.Rollback();
-        e = EsitoScrittura();
-        e.fermato = true;
-        e.messaggio = QStringLiteral("Sistema non salvato: il salvataggio è stato fermato.");
-        Log::Write(QStringLiteral("userDB.SalvaSistema - fermato"));
-        return e;
+        return fermato();
       }
       const bool interoBlocco = conteggio - i >= kRigheBlocco;
       DbSQLite::Statement& st = interoBlocco ? blocco : singola;
@@ -223,19 +230,14 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
   return e;
 }
 
-std::unique_ptr<DbSQLite> ConnessioneDiScrittura(DbRef ref) {
-  DbSQLite& h = Resolve(ref);
-  if (!h.IsConnected()) return nullptr;
-  auto c = std::make_unique<DbSQLite>(h.DatabaseFile);
+std::unique_ptr<DbSQLite> ConnessioneDelLavoro(const QString& file, int attesaMs, const std::atomic<bool>* ferma) {
+  auto c = std::make_unique<DbSQLite>(file);
+  // The handle keeps its wait and its stop through the opening, whose first
+  // read may meet another connection's lock.
+  c->SetBusyTimeout(attesaMs);
+  if (ferma) c->SetStopFlag(ferma);
   // Used by the worker alone: no lock around each of its millions of calls.
-  if (!c->ConnectForWorker()) {
-    Log::Write(Sql::ErrorLine(*c));
-    return nullptr;
-  }
-  // The window's readers are waited for; they, in turn, wait only briefly
-  // while the save holds the file, and say so (MotivoOccupato).
-  c->SetBusyTimeout(kAttesaBloccoMs);
-  ProteggiSeDanneggiato(*c);
+  c->ConnectForWorker(SoloLettura(file));
   return c;
 }
 

@@ -70,6 +70,10 @@ VirtualGrid::VirtualGrid(int rowHeight, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAutoFillBackground(true);
   viewport()->setBackgroundRole(QPalette::Base);
+  // Right of a heading row shorter than the view, the grid shows what the
+  // rows' area shows right of the columns, not the page behind it.
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
   verticalScrollBar()->setSingleStep(1);
   // The geometry is laid out by the subclass's first ColumnsChanged: the rows
   // and columns are its own, not known while this frame is made.
@@ -160,10 +164,12 @@ void VirtualGrid::UpdateGeometries() {
   setViewportMargins(0, headingHeight_, 0, 0);
   header_->setVisible(headingHeight_ > 0);
   header_->setFixedHeight(std::max(1, headingHeight_));
-  header_->setGeometry(frame, frame, viewport()->width(), headingHeight_);
-
   int total = 0;
   for (int w : widths_) total += w;
+  // The heading row ends where the columns end (scrolled sideways, they fill
+  // the view).
+  header_->setGeometry(frame, frame, std::min(total, viewport()->width()), headingHeight_);
+
   QScrollBar* h = horizontalScrollBar();
   h->setPageStep(viewport()->width());
   h->setSingleStep(20);

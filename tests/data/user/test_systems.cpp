@@ -1,9 +1,13 @@
 // Saved systems and their columns: round trip, failed saves, delete, rename.
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include "Log.h"
 #include "UserDbFixture.h"
@@ -293,8 +297,8 @@ TEST_F(SystemsTest, EveryCountOfColumnsIsWrittenWholeOrNotAtAll) {
 TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
   SS01_SISTEMI a = DistinctSystem("prima");
   ASSERT_TRUE(userDB::SalvaSistema(a, Columns(3)).ok);
-  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDiScrittura();
-  ASSERT_NE(c, nullptr);
+  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDelLavoro(db_.DatabaseFile, userDB::kAttesaLavoroMs);
+  ASSERT_TRUE(c->IsConnected());
   const auto cols = Columns(400);
   SS01_SISTEMI s = DistinctSystem("dal lavoratore");
   int letture = 0;
@@ -320,8 +324,8 @@ TEST_F(SystemsTest, AWorkersConnectionSavesWhileTheProgramReads) {
 // window is told as the save's, not another program's.
 TEST_F(SystemsTest, AWorkersSaveLeavesTheWindowsWaitAsItWasAndIsToldAsTheProgramsOwn) {
   db_.SetBusyTimeout(userDB::kAttesaBreveMs);
-  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDiScrittura();
-  ASSERT_NE(c, nullptr);
+  std::unique_ptr<DbSQLite> c = userDB::ConnessioneDelLavoro(db_.DatabaseFile, userDB::kAttesaLavoroMs);
+  ASSERT_TRUE(c->IsConnected());
   EXPECT_EQ(db_.BusyTimeout(), userDB::kAttesaBreveMs);
   EXPECT_GT(c->BusyTimeout(), 1000) << "the worker waits for the window's readings";
   EXPECT_FALSE(userDB::ScritturaInCorso());
@@ -349,6 +353,130 @@ TEST_F(SystemsTest, AWorkersSaveLeavesTheWindowsWaitAsItWasAndIsToldAsTheProgram
   EXPECT_FALSE(userDB::ScritturaInCorso());
   EXPECT_EQ(userDB::MotivoOccupato(), altro);
   EXPECT_EQ(db_.BusyTimeout(), userDB::kAttesaBreveMs) << "never raised by the save";
+}
+
+// A worker's connection has its wait, its stop and, on a damaged file, its
+// refusal of writes before it first reads the file: its opening meets
+// another program's lock only as long as it was told (never SQLite's 10 s),
+// a stop ends that wait, and a file marked damaged keeps every byte.
+TEST_F(SystemsTest, AWorkersConnectionWaitsAsToldStopsAndOnlyReadsADamagedFile) {
+  SS01_SISTEMI a = DistinctSystem("prima");
+  ASSERT_TRUE(userDB::SalvaSistema(a, Columns(3)).ok);
+  const QString file = db_.DatabaseFile;
+  // Two columns saved as the builder's worker saves them, with its stop.
+  const auto due = Columns(2);
+  auto SalvaDue = [&due](SS01_SISTEMI& s, DbSQLite* c, userDB::Avanzamento* avanzamento) {
+    return userDB::SalvaSistema(
+        s, 2, [&due](qint64 i) { return due[static_cast<size_t>(i)]; }, c, avanzamento);
+  };
+  {
+    DbSQLite altro(file);
+    ASSERT_TRUE(altro.Connect());
+    altro.SQLExecute("begin exclusive");
+    ASSERT_FALSE(altro.Error);
+    struct Caso {
+      const char* cosa;
+      int attesaMs;
+      int fermaDopoMs;  // -1: never; 0: asked before the opening
+      qint64 almeno, meno;
+    };
+    const Caso casi[] = {
+        {"the wait it was told", 300, -1, 250, 3000},
+        {"a stop during the wait", 30000, 150, 100, 3000},
+        {"a stop asked before", 30000, 0, 0, 500},
+    };
+    for (const Caso& k : casi) {
+      SCOPED_TRACE(k.cosa);
+      std::atomic<bool> ferma{k.fermaDopoMs == 0};
+      std::thread fermatore([&] {
+        if (k.fermaDopoMs <= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.fermaDopoMs));
+        ferma = true;
+      });
+      QElapsedTimer t;
+      t.start();
+      const std::unique_ptr<DbSQLite> c = userDB::ConnessioneDelLavoro(file, k.attesaMs, &ferma);
+      const qint64 ms = t.elapsed();
+      fermatore.join();
+      EXPECT_FALSE(c->IsConnected());
+      EXPECT_GE(ms, k.almeno);
+      EXPECT_LT(ms, k.meno);
+      if (k.fermaDopoMs < 0) {
+        EXPECT_TRUE(userDB::Occupato(*c));
+        EXPECT_EQ(userDB::Motivo(*c), userDB::MotivoOccupato());
+      }
+      // A save handed that connection says why, and writes nothing.
+      SS01_SISTEMI s = DistinctSystem("bloccato");
+      userDB::Avanzamento avanzamento;
+      avanzamento.ferma = ferma.load();
+      const userDB::EsitoScrittura e = SalvaDue(s, c.get(), &avanzamento);
+      EXPECT_FALSE(e.ok);
+      EXPECT_EQ(e.fermato, k.fermaDopoMs >= 0);
+      if (k.fermaDopoMs < 0) {
+        EXPECT_TRUE(e.messaggio.contains(userDB::MotivoOccupato())) << e.messaggio.toStdString();
+      }
+    }
+    altro.SQLExecute("rollback");
+  }
+  const QString ss01 = Dump("SS01_SISTEMI"), ss02 = Dump("SS02_COLONNE");
+
+  // A save whose connection opened but whose writing waits for another
+  // program's reserved lock: "Ferma" ends the wait, and nothing is written.
+  {
+    DbSQLite altro(file);
+    ASSERT_TRUE(altro.Connect());
+    altro.SQLExecute("begin immediate");
+    ASSERT_FALSE(altro.Error);
+    userDB::Avanzamento avanzamento;
+    const std::unique_ptr<DbSQLite> c = userDB::ConnessioneDelLavoro(file, 30000, &avanzamento.ferma);
+    ASSERT_TRUE(c->IsConnected()) << "the file can be read";
+    std::thread fermatore([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      avanzamento.ferma = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    SS01_SISTEMI s = DistinctSystem("fermato");
+    const userDB::EsitoScrittura e = SalvaDue(s, c.get(), &avanzamento);
+    fermatore.join();
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.fermato) << e.messaggio.toStdString();
+    altro.SQLExecute("rollback");
+  }
+  EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
+  EXPECT_EQ(Dump("SS02_COLONNE"), ss02);
+
+  // The file marked damaged: a worker's connection reads it but writes
+  // nothing, a save and a delete say why, and the file keeps its bytes.
+  auto bytes = [&file] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray prima = bytes();
+  userDB::SegnaDanneggiato(true);
+  {
+    const std::unique_ptr<DbSQLite> c = userDB::ConnessioneDelLavoro(file, userDB::kAttesaLavoroMs);
+    ASSERT_TRUE(c->IsConnected());
+    EXPECT_EQ(c->SQLSelect("pragma query_only")->Field(0, 0).IntegerValue(), 1);
+    EXPECT_EQ(userDB::CaricaColonne(a.SS01_ID, c.get()).size(), 3u);
+    SS01_SISTEMI s = DistinctSystem("sul danneggiato");
+    const userDB::EsitoScrittura salvato = userDB::SalvaSistema(s, Columns(2), c.get());
+    EXPECT_FALSE(salvato.ok);
+    EXPECT_TRUE(salvato.messaggio.contains(userDB::MotivoDanneggiato())) << salvato.messaggio.toStdString();
+    const userDB::EsitoScrittura eliminato = userDB::EliminaSistema(a.SS01_ID, c.get());
+    EXPECT_FALSE(eliminato.ok);
+    EXPECT_TRUE(eliminato.messaggio.contains(userDB::MotivoDanneggiato())) << eliminato.messaggio.toStdString();
+    // Another file is no business of the marking.
+    const QString copia = dir_.filePath("Altro.s3db");
+    ASSERT_TRUE(QFile::copy(file, copia));
+    const std::unique_ptr<DbSQLite> altro = userDB::ConnessioneDelLavoro(copia, userDB::kAttesaLavoroMs);
+    EXPECT_TRUE(userDB::EliminaSistema(a.SS01_ID, altro.get()).ok);
+  }
+  userDB::SegnaDanneggiato(false);
+  EXPECT_EQ(bytes(), prima);
+  EXPECT_FALSE(QFile::exists(file + "-journal"));
+  EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
 }
 
 TEST_F(SystemsTest, DeleteReportsWhatHappened) {
