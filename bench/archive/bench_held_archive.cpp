@@ -2,12 +2,11 @@
 // connection holds the archive file (BEGIN EXCLUSIVE: nothing can be read; or
 // BEGIN IMMEDIATE: a write of its own under way, nothing else can write).
 //
-// "Aggiorna estrazioni" in the download window, opened on a copy of the
-// shipped archive with the hold already there, against the local results
-// site: the longest the window's thread does not answer from the opening
-// until the update has given up (goal: at most 100 ms), and how long the
-// update takes to give up (about 10 s: one budget of waiting for the whole
-// update).
+// The download window opened on a copy of the shipped archive with the hold
+// already there, then "Aggiorna estrazioni" against the local results site:
+// the longest the window's thread does not answer from the opening until the
+// update has given up (goal: at most 100 ms), and how long the update takes
+// to give up (about 10 s: one budget of waiting for the whole update).
 //
 // Each statistics window that reads the archive on the window's thread,
 // opened (and, for the two trend windows, asked for a number's figures) with
@@ -93,6 +92,7 @@ void BM_UpdateWithTheArchiveHeld(benchmark::State& state) {
       QPointer<wSync> w = new wSync;
       w->Prepara();
       w->show();
+      Spin(300);  // the window up, as the player sees it before pressing
       QElapsedTimer run;
       run.start();
       w->cmdSync->Push();

@@ -181,18 +181,33 @@ void SyncChain::Prepara() {
     connect(step.client, &ClsHttp::ContentReceived, this, poke);
     connect(step.client, &ClsHttp::ErrorReceived, this, poke);
   }
-  // Read on the window's thread: another program's lock is not waited for.
+  // Read on the window's thread while the window is being opened, without
+  // waiting for another program's lock: one met is waited for, briefly, once
+  // the window is up and painted, so the opening and the wait never add up.
+  if (!LeggiPuntatoreAllApertura(1))
+    QTimer::singleShot(50, this, [this] {
+      if (!bInCorso) LeggiPuntatoreAllApertura(mDB::kAttesaBreveMs);
+    });
+}
+
+bool SyncChain::LeggiPuntatoreAllApertura(int attesaMs) {
   const mDB::AttesaBreve attesa;
-  const Puntatore p = LeggiPuntatore(mDB::Resolve(), UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+  DbSQLite& archive = mDB::Resolve();
+  const int prima = archive.BusyTimeout();
+  archive.SetBusyTimeout(std::min(attesaMs, prima > 0 ? prima : attesaMs));
+  const Puntatore p = LeggiPuntatore(archive, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+  archive.SetBusyTimeout(prima);
   if (!p.letto) {
+    if (p.occupato && attesaMs < mDB::kAttesaBreveMs) return false;
     emit RigaLog(NonFatto(QStringLiteral("Ultima sincronizzazione non letta"), p.occupato, p.motivo));
-    return;
+    return true;
   }
   UP01_LAST_ANNO = p.anno;
   UP01_LAST_CONCORSO = p.concorso;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
   ScriviEtichette(false);
+  return true;
 }
 
 void SyncChain::Avvia() {

@@ -105,6 +105,8 @@ class SyncChain : public QObject {
 
   // Four new clients, the synchronisation pointer read (or made when the
   // archive has none) and the two label texts; a chain in flight is dropped.
+  // An archive another program holds is not waited for now: the pointer is
+  // read (or the row says why not) as soon as the event loop runs again.
   void Prepara();
   // Starts an update ("Inizio Aggiornamento...", then the program data). Does
   // nothing while a chain runs.
@@ -206,6 +208,11 @@ class SyncChain : public QObject {
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
   // stored as the row. Nothing is written when a read fails.
   static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso);
+  // The pointer read at the opening, waiting at most `attesaMs` for another
+  // program's lock, into UP01_LAST_* and the labels (or a row that says why
+  // not); false, with nothing said, when a lock was met and `attesaMs` is
+  // shorter than the window's usual short wait (the caller tries again).
+  bool LeggiPuntatoreAllApertura(int attesaMs);
   // The dispatch goes on with the pointer read on the worker.
   void ProseguiProcessoSync(bool first, const Puntatore& p);
   // "Aggiornamento fermato dall'utente." and the end of the chain.

@@ -846,7 +846,8 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     tick.start();
     OpenWindow();
     if (QString::fromLatin1(c.hold) == QLatin1String("begin exclusive") && !c.fromDraw64) {
-      // The pointer cannot be read: said, and the labels claim nothing.
+      // The pointer cannot be read: said once the window is up, and the labels claim nothing.
+      ASSERT_TRUE(guitest::WaitUntil([this] { return w->LogCount() > 0; }, 1000));
       EXPECT_EQ(w->LogMessages().value(0), QStringLiteral("Ultima sincronizzazione non letta") + held);
       EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione:"));
     }
