@@ -850,6 +850,13 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
       ASSERT_TRUE(guitest::WaitUntil([this] { return w->LogCount() > 0; }, 1000));
       EXPECT_EQ(w->LogMessages().value(0), QStringLiteral("Ultima sincronizzazione non letta") + held);
       EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione:"));
+      // The draw replay cannot read the newest draw: it says why, never that there is none.
+      dialogs.shown.clear();
+      w->cmdSimulaEstrazione->Push();
+      ASSERT_EQ(dialogs.shown.size(), 1);
+      EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("Simulazione non avviata."));
+      EXPECT_EQ(dialogs.shown[0].explanation, QStringLiteral("L'ultima estrazione non è stata letta") + held);
+      EXPECT_FALSE(w->tmrSimulaEstraz->isActive());
     }
     QElapsedTimer run;
     run.start();
