@@ -499,16 +499,22 @@ void DbSQLite::SetStopCheck(std::function<bool()> fermato) {
   ApplyWaits();
 }
 
+void DbSQLite::SetBusyBudget(int milliseconds) {
+  busyBudgetLeftMs_ = milliseconds < 0 ? -1 : milliseconds;
+  ApplyWaits();
+}
+
 void DbSQLite::ApplyWaits() {
   if (!db_) return;
-  if (!fermato_) {
+  if (fermato_)
+    sqlite3_progress_handler(
+        db_, 1000, [](void* self) { return static_cast<DbSQLite*>(self)->fermato_() ? 1 : 0; }, this);
+  else
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  if (fermato_ || busyBudgetLeftMs_ >= 0)
+    sqlite3_busy_handler(db_, &DbSQLite::BusyWait, this);
+  else
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
-    return;
-  }
-  sqlite3_progress_handler(
-      db_, 1000, [](void* self) { return static_cast<DbSQLite*>(self)->fermato_() ? 1 : 0; }, this);
-  sqlite3_busy_handler(db_, &DbSQLite::BusyWait, this);
 }
 
 int DbSQLite::BusyWait(void* p, int count) {
@@ -519,7 +525,14 @@ int DbSQLite::BusyWait(void* p, int count) {
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
   if (waited >= self->busyTimeoutMs_) return 0;
   // Short sleeps, so that a stop request is seen within a few milliseconds.
-  sqlite3_sleep(static_cast<int>(std::min<long long>(10, self->busyTimeoutMs_ - waited)));
+  int sleep = static_cast<int>(std::min<long long>(10, self->busyTimeoutMs_ - waited));
+  if (self->busyBudgetLeftMs_ >= 0) {
+    // Every sleep is taken from the budget: once it is spent, no wait more.
+    if (self->busyBudgetLeftMs_ == 0) return 0;
+    sleep = std::min(sleep, self->busyBudgetLeftMs_);
+    self->busyBudgetLeftMs_ -= sleep;
+  }
+  sqlite3_sleep(sleep);
   return 1;
 }
 

@@ -139,6 +139,14 @@ class DbSQLite {
   // handle on the user database waits briefly from its first statement on).
   void SetBusyTimeout(int milliseconds);
   int BusyTimeout() const { return busyTimeoutMs_; }
+  // At most `milliseconds` of waiting for other connections' locks in all,
+  // from now on, over every statement on the handle and its opening (each
+  // still waits at most BusyTimeout()): a run of several writes then gives up
+  // within one budget, not one wait per write. Negative: no such budget (the
+  // default). Only the thread that uses the handle calls it.
+  void SetBusyBudget(int milliseconds);
+  // What is left of the budget, in milliseconds; -1 without one.
+  int BusyBudgetLeft() const { return busyBudgetLeftMs_; }
   // While *stop is true, a statement that runs on this handle ends at once
   // (with an "interrupted" error), and so does a wait for another
   // connection's lock; nullptr removes the check. The flag must outlive its
@@ -176,13 +184,15 @@ class DbSQLite {
   bool ExecSimple(const char* sql);
 
   // The waits for a lock as set: SQLite's own timed wait, or, with a stop
-  // check, a wait of this handle's that also ends on a stop request.
+  // check or a budget, a wait of this handle's that also ends on a stop
+  // request or when the budget is spent.
   void ApplyWaits();
   static int BusyWait(void* self, int count);
 
   sqlite3* db_ = nullptr;
   int txDepth_ = 0;
   int busyTimeoutMs_ = 0;
+  int busyBudgetLeftMs_ = -1;
   std::function<bool()> fermato_;
   std::chrono::steady_clock::time_point busySince_{};
 };

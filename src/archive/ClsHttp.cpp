@@ -283,6 +283,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl asks it while a transfer goes on, even while nothing arrives: a
+// cancelled request ends there, in the middle of a reply that trickles in.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Response*>(user);
   const size_t n = size * count;
@@ -341,6 +347,9 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     curl.easy_setopt(easy, CURLOPT_HEADERDATA, &r);
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &t.cancelled);
     curl.multi_add_handle(multi, easy);
     {
       std::lock_guard<std::mutex> hold(t.lock);

@@ -65,7 +65,8 @@ class ClsHttp : public QObject {
   // Sends the request (the program always passes "GET") and returns at once.
   // A request still in flight is cancelled first.
   void CallHTTP(const QString& url, const QString& method);
-  // Cancels the request in flight: no signal follows, sData is untouched.
+  // Cancels the request in flight: its transfer ends at once, even in the
+  // middle of a reply that trickles in; no signal follows, sData is untouched.
   void CancelHttp();
 
   // Whether a redirect from the request's address `from` to `to` is followed:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace mDrawStoring {
@@ -18,6 +19,16 @@ QVariantList NumberParams(const std::array<qint64, 6>& numbers) {
 
 QString DrawName(qint64 concorso, qint64 anno) {
   return QStringLiteral("%1/%2").arg(concorso).arg(anno);
+}
+
+// The row of a statement on the archive that failed: what was not done
+// ("Estrazione 63/2026 non salvata") and why, in the player's words; another
+// program's lock is said with the one text that asks to close it.
+QString Failure(DbSQLite& db, const QString& notDone) {
+  if (mDB::Occupato(db)) return notDone + QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
+  QString why = motivo::Database(db.ErrorCode, db.ErrorMessage);
+  if (why.isEmpty()) why = QStringLiteral("errore del database");
+  return notDone + QStringLiteral(": ") + why + QStringLiteral(" (archivio non modificato).");
 }
 
 // The prize pool, jackpot, winners and quotas of a draw, as the archive keeps them.
@@ -209,8 +220,7 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
                      : std::nullopt;
   if (!newest || !same) {
     Log::Write(QStringLiteral("mDrawStoring.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return report.Stop(Outcome::Failed,
-                       QStringLiteral("Errore di lettura dell'archivio: estrazione %1 non salvata.").arg(name));
+    return report.Stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
   }
   if (same->RecordCount() > 0)
     return report.Stop(Outcome::AlreadyStored,
@@ -299,10 +309,10 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   ok = ok && tx.Commit();
   if (!ok) {
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
+    const QString message = Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name));
     tx.Rollback();
     Log::Write(QStringLiteral("wSync.tmrSync5.Dett.Action - Error: ") + err);
-    return report.Stop(Outcome::Failed,
-                       QStringLiteral("Errore nel salvataggio dell'estrazione %1: archivio non modificato.").arg(name));
+    return report.Stop(Outcome::Failed, message);
   }
 
   res.outcome = Outcome::Stored;
@@ -329,9 +339,8 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
                              {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   if (!stored) {
     Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return report.Stop(
-        Outcome::Failed,
-        QStringLiteral("Errore di lettura dell'archivio: premi dell'estrazione %1 non aggiornati.").arg(name));
+    return report.Stop(Outcome::Failed,
+                       Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
   }
   if (stored->RecordCount() == 0)
     return report.Stop(Outcome::Refused,
@@ -358,11 +367,10 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   ok = ok && tx.Commit();
   if (!ok) {
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
+    const QString message = Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name));
     tx.Rollback();
     Log::Write(QStringLiteral("wSync.tmrSync3.UpdLastDett.Action - Error: ") + err);
-    return report.Stop(
-        Outcome::Failed,
-        QStringLiteral("Errore nell'aggiornamento dei premi dell'estrazione %1: archivio non modificato.").arg(name));
+    return report.Stop(Outcome::Failed, message);
   }
   res.outcome = Outcome::Stored;
   report.Note(QStringLiteral("Aggiorno ultima estrazione - END."));

@@ -12,6 +12,7 @@
 #include "App.h"
 #include "ClsHttp.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "PageReader.h"
 #include "ProgramData.h"
 #include "data/archive/mDB.h"
@@ -42,6 +43,8 @@ QThreadPool& Workers() {
   return *pool;
 }
 
+const QString kOperatoriNonAggiornati = QStringLiteral("Operatori del gioco online non aggiornati");
+
 }  // namespace
 
 // What the worker tasks of one run share: their connection to the file of the
@@ -61,6 +64,9 @@ class SyncChain::Archivio {
       // A statement running ends at the stop, and so does a wait for a lock,
       // the opening's included.
       db_->SetStopFlag(&fermato);
+      // Another program's lock is waited for from one budget for the whole
+      // run: the update gives up within it, not after a wait per write.
+      db_->SetBusyBudget(SyncChain::kAttesaArchivioMs);
       if (!file_.isEmpty()) db_->Connect();  // a failure is logged, and fails the statements
     }
     return *db_;
@@ -89,14 +95,40 @@ class SyncChain::Archivio {
   SyncChain* chain_;  // under lock_; cleared when the tasks are dropped
 };
 
+namespace {
+
+// The row of what a step could not do and why: another program's lock said
+// with the one text that asks to close it, any other reason as it is given.
+QString NonFatto(const QString& what, bool occupato, const QString& motivo) {
+  if (occupato) return what + QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
+  return what + QStringLiteral(": ") + motivo + QStringLiteral(".");
+}
+
+// SQLite's failure on the handle in the player's words.
+QString MotivoDb(const DbSQLite& db) {
+  const QString m = motivo::Database(db.ErrorCode, db.ErrorMessage);
+  return m.isEmpty() ? QStringLiteral("errore del database") : m;
+}
+
+}  // namespace
+
 template <typename T>
-void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then) {
+void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then,
+                       const QString& nonFatto) {
   if (!archivio_) archivio_ = std::make_shared<Archivio>(this);
   std::shared_ptr<Archivio> tasks = archivio_;
   const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
-  Workers().start([tasks, file, work = std::move(work), then = std::move(then)] {
+  Workers().start([this, tasks, file, work = std::move(work), then = std::move(then), nonFatto] {
     if (tasks->fermato) return;
-    T result = work(tasks->Db(file));
+    DbSQLite& archive = tasks->Db(file);
+    if (!archive.IsConnected() && mDB::Occupato(archive)) {
+      // Held by another program for the whole budget: nothing of the step is done.
+      tasks->Consegna([this, tasks, nonFatto] {
+        if (!tasks->fermato) Interrompi(NonFatto(nonFatto, true, QString()));
+      });
+      return;
+    }
+    T result = work(archive);
     tasks->Consegna([tasks, then, result = std::move(result)] {
       if (!tasks->fermato) then(result);
     });
@@ -149,10 +181,33 @@ void SyncChain::Prepara() {
     connect(step.client, &ClsHttp::ContentReceived, this, poke);
     connect(step.client, &ClsHttp::ErrorReceived, this, poke);
   }
-  LeggiPuntatore();
+  // Read on the window's thread while the window is being opened, without
+  // waiting for another program's lock: one met is waited for, briefly, once
+  // the window is up and painted, so the opening and the wait never add up.
+  if (!LeggiPuntatoreAllApertura(1))
+    QTimer::singleShot(50, this, [this] {
+      if (!bInCorso) LeggiPuntatoreAllApertura(mDB::kAttesaBreveMs);
+    });
+}
+
+bool SyncChain::LeggiPuntatoreAllApertura(int attesaMs) {
+  const mDB::AttesaBreve attesa;
+  DbSQLite& archive = mDB::Resolve();
+  const int prima = archive.BusyTimeout();
+  archive.SetBusyTimeout(std::min(attesaMs, prima > 0 ? prima : attesaMs));
+  const Puntatore p = LeggiPuntatore(archive, UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+  archive.SetBusyTimeout(prima);
+  if (!p.letto) {
+    if (p.occupato && attesaMs < mDB::kAttesaBreveMs) return false;
+    emit RigaLog(NonFatto(QStringLiteral("Ultima sincronizzazione non letta"), p.occupato, p.motivo));
+    return true;
+  }
+  UP01_LAST_ANNO = p.anno;
+  UP01_LAST_CONCORSO = p.concorso;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
   ScriviEtichette(false);
+  return true;
 }
 
 void SyncChain::Avvia() {
@@ -169,6 +224,22 @@ void SyncChain::Avvia() {
 void SyncChain::Ferma() {
   Log::Write(QStringLiteral("FERMA"));
   FERMA = true;
+  if (!bInCorso) return;
+  // A page on its way (its step's timer waits for it) is not waited for: the
+  // request ends now, and the chain with it. A write under way ends whole,
+  // and the dispatch after it stops the chain.
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett}) {
+    if (t && t->isActive()) {
+      FermataUtente();
+      return;
+    }
+  }
+}
+
+void SyncChain::FermataUtente() {
+  if (cHttpAnno) cHttpAnno->sData.clear();
+  emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
+  Termina(EsitoAggiornamento::Fermato);
 }
 
 void SyncChain::Chiudi() {
@@ -200,21 +271,45 @@ void SyncChain::Interrompi(const QString& message) {
 
 // ---- Dispatcher -----------------------------------------------------------------------------
 
-void SyncChain::LeggiPuntatore() {
-  if (auto rs = mDB::GetRs_UP01()) {
-    UP01_LAST_ANNO = rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
-    UP01_LAST_CONCORSO = rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue();
+SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso) {
+  Puntatore p;
+  p.anno = anno;
+  p.concorso = concorso;
+  auto fallita = [&archive, &p] {
+    p.occupato = mDB::Occupato(archive);
+    p.motivo = MotivoDb(archive);
+    return p;
+  };
+  if (auto rs = mDB::GetRs_UP01(archive)) {
+    p.anno = rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
+    p.concorso = rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue();
+  } else if (archive.Error) {
+    return fallita();
   }
-  if (UP01_LAST_ANNO != 0 || UP01_LAST_CONCORSO != 0) return;
-  // No pointer yet: the update goes on from the newest stored draw.
-  if (auto newest = mDB::GetRs_ES01(QStringLiteral("order by ES01_ANNO desc, ES01_CONCORSO desc\nlimit 1"))) {
-    UP01_LAST_ANNO = newest->Field(QStringLiteral("ES01_ANNO")).IntegerValue();
-    UP01_LAST_CONCORSO = newest->Field(QStringLiteral("ES01_CONCORSO")).IntegerValue();
-  } else {
-    UP01_LAST_ANNO = 2011;
-    UP01_LAST_CONCORSO = 0;
+  if (p.anno == 0 && p.concorso == 0) {
+    // No pointer yet: the update goes on from the newest stored draw.
+    if (auto newest =
+            mDB::GetRs_ES01(QStringLiteral("order by ES01_ANNO desc, ES01_CONCORSO desc\nlimit 1"), archive)) {
+      p.anno = newest->Field(QStringLiteral("ES01_ANNO")).IntegerValue();
+      p.concorso = newest->Field(QStringLiteral("ES01_CONCORSO")).IntegerValue();
+    } else if (archive.Error) {
+      return fallita();
+    } else {
+      p.anno = 2011;
+      p.concorso = 0;
+    }
+    // A row that cannot be written is made again by the next reading, unless
+    // another program holds the archive: then nothing can be read either.
+    if (!mDB::Insert_UP01(p.anno, p.concorso, archive) && mDB::Occupato(archive)) return fallita();
   }
-  mDB::Insert_UP01(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
+  if (auto rs = mDB::GetRs_ESXX(p.anno, p.concorso, archive)) {
+    const QDate d = QDate::fromString(rs->Field(QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
+    if (d.isValid()) p.data = d;
+  } else if (archive.Error) {
+    return fallita();
+  }
+  p.letto = true;
+  return p;
 }
 
 void SyncChain::ScriviEtichette(bool withDate) {
@@ -232,24 +327,34 @@ void SyncChain::Avvia1_SyncDatiProgramma(bool) {
 void SyncChain::Avvia2_ProcessoSync(bool first) {
   Log::Write(QStringLiteral("------------ AvviaProcessoSync() ---------"));
   if (FERMA) {
-    if (cHttpAnno) cHttpAnno->sData.clear();
-    emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
-    Termina(EsitoAggiornamento::Fermato);
+    FermataUtente();
     return;
   }
   emit PassoAvviato();
-  LeggiPuntatore();
-  UP01_LAST_DATE = QDateTime::currentDateTime();
-  bool stored = false;
-  if (auto rs = mDB::GetRs_ESXX(UP01_LAST_ANNO, UP01_LAST_CONCORSO)) {
-    const QDate d =
-        QDate::fromString(rs->Field(QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
-    if (d.isValid()) {
-      UP01_LAST_DATE = QDateTime(d, QTime(0, 0));
-      UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(d, QStringLiteral("-"));
-      stored = true;
-    }
+  // The pointer is read on the worker, with its connection: another
+  // program's hold on the archive never holds this thread.
+  AParte<Puntatore>(
+      [anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO](DbSQLite& archive) {
+        return LeggiPuntatore(archive, anno, concorso);
+      },
+      [this, first](const Puntatore& p) { ProseguiProcessoSync(first, p); },
+      QStringLiteral("Ultima estrazione sincronizzata non letta"));
+}
+
+void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
+  if (FERMA) {
+    FermataUtente();
+    return;
   }
+  if (!p.letto) {
+    Interrompi(NonFatto(QStringLiteral("Ultima estrazione sincronizzata non letta"), p.occupato, p.motivo));
+    return;
+  }
+  UP01_LAST_ANNO = p.anno;
+  UP01_LAST_CONCORSO = p.concorso;
+  UP01_LAST_DATE = p.data ? QDateTime(*p.data, QTime(0, 0)) : QDateTime::currentDateTime();
+  if (p.data) UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(*p.data, QStringLiteral("-"));
+  const bool stored = p.data.has_value();
   bUltimaInArchivio = stored;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
@@ -407,9 +512,13 @@ void SyncChain::tmrSync1_ProgramData_Action() {
             QVector<TB01_GIOCAONLINE> rows;
             if (mProgramData::LeggiDatiProgramma(json, &rows, &out.why))
               out.stored = mProgramData::SalvaDatiProgramma(rows, archive);
+            if (out.stored && !out.stored->ok) {
+              out.occupato = mDB::Occupato(archive);
+              out.motivo = MotivoDb(archive);
+            }
             return out;
           },
-          [this](const DatiProgramma& done) { DopoDatiProgramma(done); });
+          [this](const DatiProgramma& done) { DopoDatiProgramma(done); }, kOperatoriNonAggiornati);
       return;
   }
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
@@ -419,7 +528,13 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
   if (!done.stored) {
     emit RigaLog(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(done.why));
   } else if (!done.stored->ok) {
-    emit RigaLog(QStringLiteral("Errore del database: operatori non aggiornati."));
+    const QString row = NonFatto(kOperatoriNonAggiornati, done.occupato, done.motivo);
+    // Nothing more can be stored while another program holds the archive.
+    if (done.occupato) {
+      Interrompi(row);
+      return;
+    }
+    emit RigaLog(row);
   } else {
     for (const QString& code : done.stored->scartati)
       emit RigaLog(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.")
@@ -459,15 +574,26 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
       [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO,
        what](DbSQLite& archive) {
         Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
-        if (out.read.detail) out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive);
+        if (out.read.detail) {
+          out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive);
+          out.occupato = out.result.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
+        }
         return out;
       },
-      [this](const Salvataggio& done) { DopoPremi(done); });
+      [this](const Salvataggio& done) { DopoPremi(done); },
+      QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati")
+          .arg(UP01_LAST_CONCORSO)
+          .arg(UP01_LAST_ANNO));
 }
 
 void SyncChain::DopoPremi(const Salvataggio& done) {
   if (done.read.detail) {
     for (const QString& line : done.result.log) emit RigaLog(line);
+    // Nothing more can be stored while another program holds the archive.
+    if (done.occupato) {
+      Interrompi(QString());
+      return;
+    }
     if (done.result.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
   } else {
     emit RigaLog(done.read.why + QStringLiteral(" Premi non aggiornati."));
@@ -610,7 +736,8 @@ void SyncChain::tmrSync5_Dett_Action() {
           mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive);
         return out;
       },
-      [this](const Salvataggio& done) { DopoEstrazione(done); });
+      [this](const Salvataggio& done) { DopoEstrazione(done); },
+      QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
 }
 
 void SyncChain::DopoEstrazione(const Salvataggio& done) {

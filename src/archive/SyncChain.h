@@ -26,15 +26,23 @@
 // today or not after the newest stored one) stores nothing, writes a row that
 // says why and "Aggiornamento interrotto.", and ends the chain.
 //
-// Ferma() asks the chain to stop: the step in flight still runs to its end (a
-// draw being fetched is stored completely), then the next dispatch ends the
-// chain with "Aggiornamento fermato dall'utente.". Chiudi() drops everything
+// Ferma() stops the chain: a request on its way is ended at once, and the
+// chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
+// the operators) being written is written whole first, then the next dispatch
+// ends the chain the same way. Chiudi() drops everything
 // at once, for a window that closes, and returns without waiting for the
 // worker: a write it has under way gives up (a wait for another program's
 // lock ends at once, a statement running is interrupted) and is rolled back
 // whole, unless it is already committed; nothing after it is started and no
 // result of it reaches the chain. What the worker uses belongs to its task,
 // not to the chain, so the chain may go while the task ends.
+//
+// The archive held by another program never holds the thread of the chain:
+// its reads and writes are the worker's, and every wait of a run for another
+// program's lock comes out of one budget of kAttesaArchivioMs. The first step
+// that meets the lock says that another program is using the archive
+// (mDB::MotivoOccupato) and ends the chain, having stored nothing of that
+// step; the next update starts where the archive stands.
 
 #include <QDateTime>
 #include <QObject>
@@ -91,14 +99,20 @@ class SyncChain : public QObject {
   // Time-outs of the requests, in seconds.
   qint64 iTimeOutDatiProgramma = 31;
   qint64 iTimeOutRisultati = 30;
+  // How long the waits of one run for another program's lock on the archive
+  // may last in all, in milliseconds.
+  static constexpr int kAttesaArchivioMs = 10000;
 
   // Four new clients, the synchronisation pointer read (or made when the
   // archive has none) and the two label texts; a chain in flight is dropped.
+  // An archive another program holds is not waited for now: the pointer is
+  // read (or the row says why not) as soon as the event loop runs again.
   void Prepara();
   // Starts an update ("Inizio Aggiornamento...", then the program data). Does
   // nothing while a chain runs.
   void Avvia();
-  // Asks the chain to stop at its next dispatch.
+  // Stops the chain: at once while a request is on its way (it is ended),
+  // else at the next dispatch, once the write under way is done.
   void Ferma();
   // Drops the chain at once: every pending reply aborted, every step timer
   // stopped, nothing more is stored or said.
@@ -158,14 +172,18 @@ class SyncChain : public QObject {
   // connection to the working archive and the stop.
   class Archivio;
   // Runs `work` on a worker thread, then `then` with its result on the
-  // chain's thread; neither runs once the steps are stopped meanwhile.
+  // chain's thread; neither runs once the steps are stopped meanwhile. When
+  // the archive cannot even be opened for another program's lock, `work`
+  // does not run: the chain ends with `nonFatto` ("Estrazione ... non
+  // salvata") and the reason.
   template <typename T>
-  void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then);
+  void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then, const QString& nonFatto);
   // A detail page read on the worker thread, and what storing its draw (or its
   // prizes) there gave.
   struct Salvataggio {
     Lettura read;
     mDrawStoring::Result result;
+    bool occupato = false;  // the store failed on another program's lock
   };
   void DopoEstrazione(const Salvataggio& done);
   void DopoPremi(const Salvataggio& done);
@@ -173,11 +191,32 @@ class SyncChain : public QObject {
   struct DatiProgramma {
     QString why;  // what is wrong with the data; empty when they were read
     std::optional<mProgramData::EsitoDatiProgramma> stored;
+    bool occupato = false;  // the store failed on another program's lock
+    QString motivo;         // why the store failed, in the player's words
   };
   void DopoDatiProgramma(const DatiProgramma& done);
-  // Reads the newest synchronisation row into UP01_LAST_*; an empty table
-  // (or a row at 0, 0) starts from the newest stored draw, stored as the row.
-  void LeggiPuntatore();
+  // The synchronisation pointer as read from the archive.
+  struct Puntatore {
+    bool letto = false;     // read (and made, when the archive had none)
+    bool occupato = false;  // not read: another program holds the archive
+    QString motivo;         // why not, in the player's words
+    qint64 anno = 0;
+    qint64 concorso = 0;
+    std::optional<QDate> data;  // the date of that draw, when it is stored
+  };
+  // The newest synchronisation row (anno and concorso as they are when the
+  // table has none); a pointer at 0, 0 starts from the newest stored draw,
+  // stored as the row. Nothing is written when a read fails.
+  static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso);
+  // The pointer read at the opening, waiting at most `attesaMs` for another
+  // program's lock, into UP01_LAST_* and the labels (or a row that says why
+  // not); false, with nothing said, when a lock was met and `attesaMs` is
+  // shorter than the window's usual short wait (the caller tries again).
+  bool LeggiPuntatoreAllApertura(int attesaMs);
+  // The dispatch goes on with the pointer read on the worker.
+  void ProseguiProcessoSync(bool first, const Puntatore& p);
+  // "Aggiornamento fermato dall'utente." and the end of the chain.
+  void FermataUtente();
   void ScriviEtichette(bool withDate);
   // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
   void Interrompi(const QString& message);

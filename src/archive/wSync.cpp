@@ -319,15 +319,15 @@ void wSync::cmdSync_Action() {
 void wSync::cmdFerma_Action() {
   sync->Ferma();
   AbilitaPulsantiPerSync(true);
-  // The step in flight still ends (a draw being fetched is stored whole);
-  // a new update can start once the chain has stopped.
+  // A page on its way is dropped at once; a draw being written is stored
+  // whole first. A new update can start once the chain has stopped.
   cmdSync->setEnabled(!sync->InCorso());
 }
 
 void wSync::AbilitaPulsantiPerSync(bool b) {
-  for (QWidget* w : std::initializer_list<QWidget*>{cmdSimulaEstrazione, cmdPausaEstraz, cmdSimulaSistema,
-                                                    cmdPausaVerSist, cboSistemi, cmdClose, cmdSync})
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdSimulaEstrazione, cmdPausaEstraz, cboSistemi, cmdClose, cmdSync})
     w->setEnabled(b);
+  for (QWidget* w : {cmdSimulaSistema, cmdPausaVerSist}) w->setEnabled(b && SistemiInElenco());
   cmdFerma->setEnabled(!b);
 }
 

@@ -10,6 +10,10 @@
 //
 // The draw replay and the system-win simulation share the window; their
 // handlers live in wSyncSimulazione.cpp.
+//
+// Every read of the archive on the window's thread while the window is open
+// waits at most mDB::kAttesaBreveMs for another program's lock: a held
+// archive is said in the log or in the message, never waited for.
 
 #include <QColor>
 #include <QDialog>
@@ -21,6 +25,7 @@
 
 #include "Compito.h"
 #include "GridPalette.h"
+#include "data/archive/mDB.h"
 #include "data/user/ClsColonna.h"
 #include "data/user/ColonneCompatte.h"
 #include "data/user/LetturaColonne.h"
@@ -137,6 +142,9 @@ class wSync : public QDialog, public GridPalette {
   void SimulaVerificaSistema();
   void AbilitaPulsantiEstrazione(bool b);
   void AbilitaPulsantiVerSist(bool b);
+  // Whether cboSistemi lists a saved system: only then are "Simula vincite
+  // sistema" and "Pausa/Riprendi Verifica" enabled with the other buttons.
+  bool SistemiInElenco() const;
 
   // Seconds per phase of the system replay and length of both replays.
   qint64 iPausaSec = 5;
@@ -177,4 +185,6 @@ class wSync : public QDialog, public GridPalette {
 
   bool bChiusa = false;
   class LogModel* log_ = nullptr;
+  // The window's reads of the archive wait briefly for as long as it lives.
+  mDB::AttesaBreve attesaArchivio_;
 };

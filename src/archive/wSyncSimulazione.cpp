@@ -31,7 +31,15 @@ const QString kTitoloSistema = QStringLiteral("Simula vincite sistema");
 // (a save being committed holds the file for a moment).
 constexpr int kAttesaLetturaMs = 2000;
 
+// No newest draw read from the archive: none there, or the archive held.
 void NessunaEstrazione(const QString& titolo) {
+  if (mDB::Occupato()) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Simulazione non avviata."),
+                      QStringLiteral("L'ultima estrazione non è stata letta perché ") + mDB::MotivoOccupato() +
+                          QStringLiteral("."),
+                      false);
+    return;
+  }
   mFunz::ShowDialog(titolo, QStringLiteral("Nessuna estrazione in archivio."),
                     QStringLiteral("Aggiorna le estrazioni, poi riprova."), false);
 }
@@ -253,13 +261,20 @@ void wSync::cmdPausaVerSist_Action() {
 // ---- buttons around a replay -------------------------------------------------------------------
 
 void wSync::AbilitaPulsantiEstrazione(bool b) {
-  for (QWidget* w : std::initializer_list<QWidget*>{cmdSimulaEstrazione, cmdSimulaSistema, cmdPausaVerSist, cboSistemi,
-                                                    cmdSync, cmdFerma, cmdClose})
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdSimulaEstrazione, cboSistemi, cmdSync, cmdFerma, cmdClose})
     w->setEnabled(b);
+  for (QWidget* w : {cmdSimulaSistema, cmdPausaVerSist}) w->setEnabled(b && SistemiInElenco());
 }
 
 void wSync::AbilitaPulsantiVerSist(bool b) {
-  for (QWidget* w : std::initializer_list<QWidget*>{cmdSimulaEstrazione, cmdPausaEstraz, cmdSimulaSistema, cboSistemi,
-                                                    cmdSync, cmdFerma, cmdClose})
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdSimulaEstrazione, cmdPausaEstraz, cboSistemi, cmdSync,
+                                                    cmdFerma, cmdClose})
     w->setEnabled(b);
+  cmdSimulaSistema->setEnabled(b && SistemiInElenco());
+}
+
+bool wSync::SistemiInElenco() const {
+  for (int i = 0; i < cboSistemi->count(); ++i)
+    if (cboSistemi->itemData(i).toMap().contains(QStringLiteral("SS01_ID"))) return true;
+  return false;
 }

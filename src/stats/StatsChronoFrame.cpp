@@ -14,10 +14,25 @@
 #include "App.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "data/archive/mDB.h"
 
 namespace statsframe {
 
+namespace {
+
+// The archive's short wait, held for as long as the window it belongs to.
+class AttesaDellaFinestra : public QObject {
+ public:
+  using QObject::QObject;
+
+ private:
+  mDB::AttesaBreve attesa_;
+};
+
+}  // namespace
+
 void SetupWindow(QDialog* window, int width, int height, const QString& title) {
+  new AttesaDellaFinestra(window);
   window->setWindowTitle(title);
   window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   window->setFixedSize(width, height);
@@ -29,6 +44,29 @@ void SetupWindow(QDialog* window, int width, int height, const QString& title) {
     const QRect area = screen->availableGeometry();
     window->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
   }
+}
+
+QString TestoNonLetto(const QString& cosa, bool occupato) {
+  if (occupato) return cosa + QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
+  return cosa + QStringLiteral(": l'archivio non si può leggere.");
+}
+
+QLabel* MakeNote(QWidget* over) {
+  auto* note = new QLabel(over);
+  note->setObjectName(QStringLiteral("lblNonLetto"));
+  note->setGeometry(over->rect().adjusted(4, 4, -4, -4));
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  note->setMargin(12);
+  note->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 14, true, false));
+  note->setAutoFillBackground(true);
+  note->setFrameShape(QFrame::Box);
+  QPalette p = note->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  p.setColor(QPalette::WindowText, ctlpaint::Rgb(0x333333));
+  note->setPalette(p);
+  note->hide();
+  return note;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text, int pixelSize,

@@ -25,7 +25,18 @@ inline const QColor kColorTextLight{0xFF, 0xFE, 0xFE};
 
 // Fixed size (not resizable, no minimise or maximise button, a close button in
 // the title bar), the title, the green background, centred on the main screen.
+// For as long as the window lives, its reads of the archive wait at most
+// mDB::kAttesaBreveMs for another program's lock (mDB::AttesaBreve): a held
+// archive is said in the window, never waited for.
 void SetupWindow(QDialog* window, int width, int height, const QString& title);
+
+// What a window says when it could not read the archive: `cosa` ("Calcolo
+// non riuscito") and why, the archive held by another program said with the
+// one text that asks to close it (mDB::MotivoOccupato).
+QString TestoNonLetto(const QString& cosa, bool occupato);
+// A note on a white panel over a chart, a board or a box (hidden; shown with
+// statsfreq::SetEmptyNote): what the widget would show could not be read.
+QLabel* MakeNote(QWidget* over);
 
 // Left-aligned label in Open Sans ("System") at the pixel size, top-aligned;
 // multiLine lets the text wrap over several lines.

@@ -8,6 +8,8 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
+#include "data/archive/mDB.h"
 
 namespace cronomia {
 
@@ -54,6 +56,13 @@ StatsCronomiaBoard::StatsCronomiaBoard(QWidget* parent, const Testi& testi, int 
 
   cmdGuida = statsframe::MakeHelpButton(this, QRect(490, 10, 100, 32), testi.percorsoGuida);
   pushChiudi = statsframe::MakeEscButton(this, cmdClose);
+  lblNonLetto = statsframe::MakeNote(picNumeri);
+}
+
+void StatsCronomiaBoard::DopoLettura(bool fallita) {
+  statsfreq::SetEmptyNote(lblNonLetto, fallita ? statsframe::TestoNonLetto(QStringLiteral("Classifica non letta"),
+                                                                            mDB::Occupato())
+                                               : QString());
 }
 
 StatsCronomiaBoard::~StatsCronomiaBoard() = default;

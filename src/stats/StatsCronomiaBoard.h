@@ -56,6 +56,8 @@ class StatsCronomiaBoard : public QDialog {
   StatsCanvas* picNumeri = nullptr;
   CustButton* cmdGuida = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The note over the board when the ranking could not be read.
+  QLabel* lblNonLetto = nullptr;
 
   // Paints the whole board on a 400 x 360 context.
   void picNumeri_Paint(QPainter& g) const;
@@ -73,6 +75,9 @@ class StatsCronomiaBoard : public QDialog {
 
   // The small text of a number's cell, or nullopt when the number has no entry.
   virtual std::optional<QString> TestoPiccolo(const QString& key) const = 0;
+  // After the ranking was read: a failed reading is said over the board (the
+  // cells stay grey, no position is made up).
+  void DopoLettura(bool fallita);
 
  private:
   int dimTestoPiccolo_;

@@ -4,6 +4,7 @@
 
 #include "DbSQLite.h"
 #include "Log.h"
+#include "data/archive/mDB.h"
 
 void StatsFreqRicerca::Start(const QString& archiveFile, int parts, Query query, std::function<void()> onEnd) {
   Stop();
@@ -11,6 +12,7 @@ void StatsFreqRicerca::Start(const QString& archiveFile, int parts, Query query,
   for (size_t k = 0; k < kMaxParts; ++k) {
     results_[k].reset();
     failed_[k] = false;
+    occupato_[k] = false;
     finished_[k].store(false);
   }
   thread_ = std::thread(&StatsFreqRicerca::Run, this, archiveFile, std::clamp(parts, 1, kMaxParts), std::move(query),
@@ -35,6 +37,7 @@ void StatsFreqRicerca::Run(QString archiveFile, int parts, Query query, std::fun
       std::optional<RecordSet> rs;
       if (connected && query) rs = query(part, db);
       failed_[k] = !rs && (!connected || db.Error);
+      occupato_[k] = failed_[k] && mDB::Occupato(db);
       results_[k] = std::move(rs);
     }
     finished_[k].store(true, std::memory_order_release);
@@ -66,3 +69,7 @@ std::optional<RecordSet> StatsFreqRicerca::TakeResult(int part) {
 }
 
 bool StatsFreqRicerca::Failed(int part) const { return Finished(part) && failed_[static_cast<size_t>(Slot(part))]; }
+
+bool StatsFreqRicerca::Occupato(int part) const {
+  return Finished(part) && occupato_[static_cast<size_t>(Slot(part))];
+}

@@ -52,6 +52,8 @@ class StatsFreqRicerca {
   std::optional<RecordSet> TakeResult(int part = 1);
   // A finished part found nothing because its query (or the connection) failed.
   bool Failed(int part = 1) const;
+  // ... failed because another program held the archive (mDB::Occupato).
+  bool Occupato(int part = 1) const;
 
  private:
   void Run(QString archiveFile, int parts, Query query, std::function<void()> onEnd);
@@ -64,4 +66,5 @@ class StatsFreqRicerca {
   std::array<std::atomic<bool>, kMaxParts> finished_{};
   std::array<std::optional<RecordSet>, kMaxParts> results_;
   std::array<bool, kMaxParts> failed_{};
+  std::array<bool, kMaxParts> occupato_{};
 };

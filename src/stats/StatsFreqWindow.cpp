@@ -118,8 +118,8 @@ QString StatsFreqWindow::TestoNessunRisultato() const {
                            : QStringLiteral("Nessun terno trovato nell'archivio.");
 }
 
-QString StatsFreqWindow::TestoRicercaNonRiuscita() {
-  return QStringLiteral("Ricerca non riuscita: l'archivio non si può leggere.");
+QString StatsFreqWindow::TestoRicercaNonRiuscita(bool occupato) {
+  return statsframe::TestoNonLetto(QStringLiteral("Ricerca non riuscita"), occupato);
 }
 
 void StatsFreqWindow::cmdElabora_Action() {
@@ -146,6 +146,7 @@ void StatsFreqWindow::TmrRicerca_Action() {
   ThrRicerca.Join();
   rsRic = ThrRicerca.TakeResult();
   const bool failed = ThrRicerca.Failed();
+  const bool occupato = ThrRicerca.Occupato();
 
   if (rsRic && rsRic->RecordCount() > 0) {
     const qint64 limite = LimiteRighe(cboMaxRis->currentIndex());
@@ -171,9 +172,12 @@ void StatsFreqWindow::TmrRicerca_Action() {
   if (conRighe) {
     grdRis->SetListIndex(0);
   } else {
-    statsfreq::SetEmptyNote(lblGrigliaVuota, failed ? TestoRicercaNonRiuscita() : TestoNessunRisultato());
+    statsfreq::SetEmptyNote(lblGrigliaVuota, failed ? TestoRicercaNonRiuscita(occupato) : TestoNessunRisultato());
   }
-  for (CustButton* b : ImportButtons) b->setEnabled(conRighe);
+  for (CustButton* b : ImportButtons) {
+    b->setEnabled(conRighe);
+    b->setVisible(!failed);
+  }
   bRicercaInCorso = false;
   cmdElabora->setEnabled(true);
   cmdClose->setEnabled(true);

@@ -9,8 +9,9 @@
 // worker ends) takes the result on the user-interface thread: at most the
 // number of rows chosen in cboMaxRis, most frequent first, row 0 selected and
 // the import buttons enabled. A search that finds nothing or fails ends the
-// same way with an empty grid that says so, the import buttons disabled and
-// the search and close buttons enabled again. Closing the window stops the
+// same way with an empty grid that says so, the import buttons disabled (and
+// hidden when the archive could not be read: nothing to import) and the
+// search and close buttons enabled again. Closing the window stops the
 // worker and waits for it, so no late result reaches a closed window.
 
 #include <QDialog>
@@ -84,9 +85,10 @@ class StatsFreqWindow : public QDialog, public StatsGridPalette {
   std::vector<qint64> NumeriRiga(int row) const;
   qint64 UsciteRiga(int row) const;
 
-  // Texts the empty grid shows after a search.
+  // Texts the empty grid shows after a search; one that could not read the
+  // archive says whether another program held it.
   QString TestoNessunRisultato() const;
-  static QString TestoRicercaNonRiuscita();
+  static QString TestoRicercaNonRiuscita(bool occupato = false);
 
   // Every way of closing ends here: the worker is stopped and waited for.
   void done(int result) override;

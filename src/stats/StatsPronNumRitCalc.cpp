@@ -35,6 +35,11 @@ std::vector<Riga> Calcola(const QString& filtro, const QString& ordine, bool sol
     Log::Write(QStringLiteral("iCnt = %1").arg(rottura.size() + 1));
     rottura.push_back(mDB::GetRs_ST05_ValoreMedio(rs->Field(QStringLiteral("NUMERO")).IntegerValue(),
                                                   rs->Field(QStringLiteral("RIT_MEDIO")).IntegerValue(), ref));
+    // A break point that could not be read is no 0: the list is not made.
+    if (mDB::Resolve(ref).Error) {
+      if (fallito) *fallito = true;
+      return out;
+    }
   }
 
   Log::Write(QStringLiteral("iCnt = 0"));

@@ -30,7 +30,9 @@ qint64 Valutazione(qint64 distanza);
 // The rows in the query's order. filtro and ordine are the where and order
 // clauses of the forecast query; with soloRottura a number is listed only when
 // its current delay is at least its break point. An empty or failed query
-// gives no row; *fallito (when given) tells a failed query from an empty one.
+// (a break point that cannot be read included) gives no row; *fallito (when
+// given) tells a failed query from an empty one, and the handle's error
+// state says why.
 std::vector<Riga> Calcola(const QString& filtro, const QString& ordine, bool soloRottura, DbRef ref = {},
                           bool* fallito = nullptr);
 

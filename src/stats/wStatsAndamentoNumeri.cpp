@@ -12,6 +12,7 @@
 #include "data/archive/mDB.h"
 #include "mFunz.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
 #include "wStatsFirmaGrafica.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
@@ -43,6 +44,7 @@ wStatsAndamentoNumeri::wStatsAndamentoNumeri(QWidget* parent) : QDialog(parent) 
   picRis->setObjectName("picRis");
   picRis->setGeometry(330, 175, 610, 230);
   picRis->onPaint = [this](QPainter& g) { picRis_Paint(g, picRis->width(), picRis->height()); };
+  lblNonLetto = statsframe::MakeNote(picRis);
 
   cmdAzzera = statsframe::MakeCommandButton(this, "cmdAzzera", {462, 140, 120, 25}, "Azzera");
   cmdSelTutti = statsframe::MakeCommandButton(this, "cmdSelTutti", {594, 140, 120, 25}, "Sel. tutti");
@@ -92,10 +94,17 @@ qint64 wStatsAndamentoNumeri::Anno() const { return mFunz::Val(cboAnno->currentT
 
 void wStatsAndamentoNumeri::CaricaSerie() {
   const qint64 anno = Anno();
-  for (qint64 n = 1; n <= 90; ++n) {
+  bool fallito = false, occupato = false;
+  for (qint64 n = 1; n <= 90 && !fallito; ++n) {
     if (oNum->Numeri[static_cast<size_t>(n)] != 1 || serie_.count({anno, n})) continue;
     std::array<qint64, 13> serie{};
     std::optional<RecordSet> rs = mDB::GetRs_ESXX_SumAnnoMesi(anno, n);
+    if (!rs && mDB::Resolve().Error) {
+      // Not kept: read again at the next change.
+      fallito = true;
+      occupato = mDB::Occupato();
+      break;
+    }
     if (rs && rs->RecordCount() > 0) {
       for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
         const qint64 mese = mFunz::Val(rs->Field("MESE").StringValue());
@@ -104,6 +113,8 @@ void wStatsAndamentoNumeri::CaricaSerie() {
     }
     serie_[{anno, n}] = serie;
   }
+  statsfreq::SetEmptyNote(lblNonLetto, fallito ? statsframe::TestoNonLetto(QStringLiteral("Andamento non letto"), occupato)
+                                               : QString());
 }
 
 std::array<qint64, 13> wStatsAndamentoNumeri::SerieMensile(qint64 anno, qint64 numero) const {

@@ -5,7 +5,8 @@
 //
 // The monthly counts are read once per year and number, when the choice or the
 // year changes, and kept while the window is open: painting the chart reads no
-// database.
+// database. Counts that cannot be read are not drawn as zeros: a note over the
+// chart says why, and they are read again at the next change.
 
 #include <QDialog>
 #include <array>
@@ -40,6 +41,8 @@ class wStatsAndamentoNumeri : public QDialog, public spiaGemelliTrend::ColoriGra
   CustButton* cmdAzzera = nullptr;
   CustButton* cmdSelTutti = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The note over the chart when the archive could not be read.
+  QLabel* lblNonLetto = nullptr;
 
   // Events and methods.
   void RiDisegnaGrafico();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <functional>
 
 #include "BoxNumber.h"
 #include "ControlPaint.h"
@@ -11,6 +12,7 @@
 #include "data/archive/mDB.h"
 #include "mFunz.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 using namespace spiaGemelliTrend;
@@ -60,6 +62,7 @@ wStatsAndamentoRitardi::wStatsAndamentoRitardi(QWidget* parent) : QDialog(parent
   picRis->setObjectName("picRis");
   picRis->setGeometry(20, 432, 940, 204);
   picRis->onPaint = [this](QPainter& g) { picRis_Paint(g, picRis->width(), picRis->height()); };
+  lblNonLetto = statsframe::MakeNote(picRis);
 
   oMedio = Box(this, "oMedio", {544, 155, 200, 125}, "Ritardo Medio", QColor(0x0F, 0x7F, 0xFE));
   oMassimo = Box(this, "oMassimo", {332, 155, 200, 125}, "Ritardo Massimo", QColor(0xCC, 0x66, 0xFE));
@@ -113,27 +116,41 @@ std::vector<qint64> wStatsAndamentoRitardi::Ritardi(qint64 numero) const {
 
 void wStatsAndamentoRitardi::RiDisegnaGrafico() {
   const qint64 n = NumeroScelto();
-  oMedio->Valore = QString::number(mDB::GetRs_ST05_ValoreMedio(n, 0));
-  oMedio->RefreshPaint();
-  oMassimo->Valore = QString::number(mDB::GetRs_ST05_MaxValore(n));
-  oMassimo->RefreshPaint();
-  oNumUscite->Valore = QString::number(mDB::GetRs_ST05_TotUscite(n));
-  oNumUscite->RefreshPaint();
+  // Each value read, while the archive answers: one that cannot be read is no 0.
+  bool fallito = false;
+  auto leggi = [&fallito](const std::function<qint64()>& query) -> QString {
+    if (fallito) return QStringLiteral("-");
+    const qint64 v = query();
+    fallito = mDB::Resolve().Error;
+    return fallito ? QStringLiteral("-") : QString::number(v);
+  };
+  oMedio->Valore = leggi([n] { return mDB::GetRs_ST05_ValoreMedio(n, 0); });
+  oMassimo->Valore = leggi([n] { return mDB::GetRs_ST05_MaxValore(n); });
+  oNumUscite->Valore = leggi([n] { return mDB::GetRs_ST05_TotUscite(n); });
   const qint64 m = mFunz::Val(oMedio->Valore);
-  oPronostico->Valore = QString::number(mDB::GetRs_ST05_ValoreMedio(n, m));
-  oPronostico->RefreshPaint();
-  oAttuale->Valore = QString::number(mDB::GetRs_ST05_RitardoAttuale(n));
-  oAttuale->RefreshPaint();
+  oPronostico->Valore = leggi([n, m] { return mDB::GetRs_ST05_ValoreMedio(n, m); });
+  oAttuale->Valore = leggi([n] { return mDB::GetRs_ST05_RitardoAttuale(n); });
 
   // The delay history the chart draws, read once per number.
-  if (n != 0 && !ritardi_.count(n)) {
+  if (!fallito && n != 0 && !ritardi_.count(n)) {
     std::vector<qint64> d;
     std::optional<RecordSet> rs = mDB::GetRs_ST05("where ST05_NUMBER = " + mDB::SqlInteger(n) + " order by ST05_ID asc");
-    if (rs && rs->RecordCount() > 0) {
-      for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) d.push_back(rs->Field("ST05_RITARDO").IntegerValue());
+    if (!rs && mDB::Resolve().Error) {
+      fallito = true;
+    } else {
+      if (rs && rs->RecordCount() > 0) {
+        for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) d.push_back(rs->Field("ST05_RITARDO").IntegerValue());
+      }
+      ritardi_[n] = std::move(d);
     }
-    ritardi_[n] = std::move(d);
   }
+  if (fallito)
+    for (BoxNumber* box : {oMedio, oMassimo, oNumUscite, oPronostico, oAttuale}) box->Valore = QStringLiteral("-");
+  for (BoxNumber* box : {oMedio, oMassimo, oNumUscite, oPronostico, oAttuale}) box->RefreshPaint();
+  nonLetto_ = fallito;
+  statsfreq::SetEmptyNote(lblNonLetto, fallito ? statsframe::TestoNonLetto(QStringLiteral("Ritardi non letti"),
+                                                                           mDB::Occupato())
+                                               : QString());
   picRis->update();
 }
 
@@ -157,6 +174,7 @@ void wStatsAndamentoRitardi::picRis_Paint(QPainter& g, int W, int H) {
     ctlpaint::Text(g, font, ColorGrafTextAnno, 27 - ctlpaint::TextWidth(font, label), y + 3, label);
   }
 
+  if (nonLetto_) return;
   for (BoxNumber* box : {oAttuale, oMedio, oPronostico, oMassimo}) {
     const int y = geo.YValore(mFunz::Val(box->Valore));
     LineaDati(g, 30, y, 30 + geo.P, y, box->ColorEtichettaBack);

@@ -6,7 +6,8 @@
 // them.
 //
 // A number's delay history is read once, when it is chosen, and kept while the
-// window is open: painting the chart reads no database.
+// window is open: painting the chart reads no database. Values that cannot be
+// read show as "-", with no line, and a note over the chart says why.
 
 #include <QDialog>
 #include <map>
@@ -42,6 +43,8 @@ class wStatsAndamentoRitardi : public QDialog, public spiaGemelliTrend::ColoriGr
   BoxNumber* oPronostico = nullptr;
   QLabel* lblDescr1 = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The note over the chart when the archive could not be read.
+  QLabel* lblNonLetto = nullptr;
 
   // Events and methods.
   void oNum_Open();
@@ -62,4 +65,6 @@ class wStatsAndamentoRitardi : public QDialog, public spiaGemelliTrend::ColoriGr
 
  private:
   std::map<qint64, std::vector<qint64>> ritardi_;
+  // The values of the chosen number could not be read.
+  bool nonLetto_ = false;
 };

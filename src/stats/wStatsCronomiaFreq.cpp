@@ -24,6 +24,7 @@ void wStatsCronomiaFreq::Event_Open() {
 
 void wStatsCronomiaFreq::SettaColori() {
   std::optional<RecordSet> rs = mDB::GetRs_ST03_Frequenti(999);
+  DopoLettura(!rs && mDB::Resolve().Error);
   if (!rs || rs->RecordCount() == 0) return;
   qint64 k = 0;
   for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {

@@ -19,7 +19,7 @@ class wStatsCronomiaFreq : public StatsCronomiaBoard {
 
   void Event_Open();
   // Reads the frequency ranking into dicNumeri and dicPos; both stay empty when
-  // the query fails or finds nothing.
+  // the query fails or finds nothing (a failure is said over the board).
   void SettaColori();
 
  protected:

@@ -20,7 +20,7 @@ class wStatsCronomiaRit : public StatsCronomiaBoard {
 
   void Event_Open();
   // Reads the delay ranking into dicNumeri and dicPos; both stay empty when the
-  // query fails or finds nothing.
+  // query fails or finds nothing (a failure is said over the board).
   void SettaColori();
 
  protected:

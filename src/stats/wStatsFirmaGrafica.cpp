@@ -11,6 +11,7 @@
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
 #include "data/archive/mDB.h"
 #include "mFunz.h"
 
@@ -67,6 +68,7 @@ wStatsFirmaGrafica::wStatsFirmaGrafica(QWidget* parent) : QDialog(parent) {
   picRis->onMouseEnter = [this] { picRis_MouseEnter(); };
   picRis->onMouseExit = [this] { picRis_MouseExit(); };
   picRis->onMouseMove = [this](int x, int y) { picRis_MouseMove(x, y); };
+  lblNonLetto = statsframe::MakeNote(picRis);
 
   pushChiudi = statsframe::MakeEscButton(this, cmdClose);
   Event_Open();
@@ -80,7 +82,13 @@ void wStatsFirmaGrafica::cboAnno_Open() {
   cboAnno->setCurrentIndex(0);
 }
 
-void wStatsFirmaGrafica::cboAnno_Change() { RiDisegnaGrafico(); }
+void wStatsFirmaGrafica::Event_Open() { EstrazioniAnno(AnnoSelezionato()); }
+
+void wStatsFirmaGrafica::cboAnno_Change() {
+  // Read here, not while the board paints.
+  EstrazioniAnno(AnnoSelezionato());
+  RiDisegnaGrafico();
+}
 
 void wStatsFirmaGrafica::RiDisegnaGrafico() {
   if (picRis) picRis->update();
@@ -118,6 +126,11 @@ const std::vector<Estrazione>& wStatsFirmaGrafica::EstrazioniAnno(qint64 anno) {
   annoLetto_ = anno;
   letto_ = true;
   std::optional<RecordSet> rs = mDB::GetRs_ESXX_Anno(anno, false);
+  const bool fallito = !rs && mDB::Resolve().Error;
+  if (lblNonLetto)
+    statsfreq::SetEmptyNote(lblNonLetto, fallito ? statsframe::TestoNonLetto(QStringLiteral("Estrazioni dell'anno non lette"),
+                                                                             mDB::Occupato())
+                                                 : QString());
   if (!rs || rs->RecordCount() <= 0) return estrazioni_;
   estrazioni_.reserve(static_cast<size_t>(rs->RecordCount()));
   static const char* const kColonne[6] = {"ES01_NUM1", "ES01_NUM2", "ES01_NUM3", "ES01_NUM4", "ES01_NUM5", "ES01_NUM6"};

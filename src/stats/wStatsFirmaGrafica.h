@@ -6,7 +6,8 @@
 // board the column under it is highlighted.
 //
 // The year's draws are read once per year shown and kept, so the repaints that
-// every pointer move asks for run no query.
+// every pointer move asks for run no query. A year that cannot be read is not
+// shown as a year without draws: a note over the board says why.
 
 #include <QColor>
 #include <QDialog>
@@ -82,8 +83,11 @@ class wStatsFirmaGrafica : public QDialog {
   QComboBox* cboAnno = nullptr;
   StatsCanvas* picRis = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The note over the board when the year's draws could not be read.
+  QLabel* lblNonLetto = nullptr;
 
-  void Event_Open() {}
+  // Reads the year shown.
+  void Event_Open();
   void cboAnno_Open();
   void cboAnno_Change();
   // Asks the board to repaint in full.
@@ -99,7 +103,7 @@ class wStatsFirmaGrafica : public QDialog {
   qint64 AnnoSelezionato() const;
   // The draws of the year, by draw number; read from the archive only when the
   // year differs from the one kept (a year without draws, or a failed read,
-  // gives none and is kept as well).
+  // gives none and is kept as well; a failed read shows the note).
   const std::vector<firmagrafica::Estrazione>& EstrazioniAnno(qint64 anno);
 
  private:

@@ -12,6 +12,7 @@
 #include "data/archive/mDB_Stats.h"
 #include "mFunz.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 namespace {
@@ -65,6 +66,7 @@ wStatsFreqGemelli::wStatsFreqGemelli(QWidget* parent) : QDialog(parent) {
     }
     l->Delegate()->SetSelectedTextWhileActive(true);
     *lists[k] = l;
+    lblGrigliaVuota[static_cast<size_t>(k)] = statsfreq::MakeEmptyNote(l);
 
     auto* t = new QTimer(this);
     t->setObjectName(QString("TmrRicerca%1").arg(part));
@@ -121,6 +123,7 @@ void wStatsFreqGemelli::cmdElabora_Action() {
   grdRis1->DeleteAllRows();
   grdRis2->DeleteAllRows();
   grdRis3->DeleteAllRows();
+  for (QLabel* note : lblGrigliaVuota) statsfreq::SetEmptyNote(note, QString());
   cmdElabora->setEnabled(false);
   cmdClose->setEnabled(false);
   riempita_ = {false, false, false};
@@ -148,6 +151,9 @@ void wStatsFreqGemelli::TmrRicerca_Action(int part) {
   Timer(part)->stop();
   std::optional<RecordSet> rs = ricerca_.TakeResult(part);
   ListGrid* l = Griglia(part);
+  if (ricerca_.Failed(part))
+    statsfreq::SetEmptyNote(lblGrigliaVuota[static_cast<size_t>(part - 1)],
+                            statsframe::TestoNonLetto(QStringLiteral("Ricerca non riuscita"), ricerca_.Occupato(part)));
   if (rs && rs->RecordCount() > 0) {
     std::vector<QStringList> rows;
     int posizione = 0;
@@ -167,9 +173,12 @@ void wStatsFreqGemelli::TmrRicerca_Action(int part) {
 void wStatsFreqGemelli::FineRicerca() {
   ricerca_.Join();  // the worker has ended
   const bool conTriple = grdRis3->ListCount() > 0;
-  cmdImporta1->setEnabled(conTriple);
-  cmdImporta2->setEnabled(conTriple);
-  cmdImporta3->setEnabled(conTriple);
+  // A search that could not read the archive offers nothing to import.
+  const bool fallita = ricerca_.Failed(1) || ricerca_.Failed(2) || ricerca_.Failed(3);
+  for (CustButton* b : {cmdImporta1, cmdImporta2, cmdImporta3}) {
+    b->setEnabled(conTriple);
+    b->setVisible(!fallita);
+  }
   cmdElabora->setEnabled(true);
   cmdClose->setEnabled(true);
   inCorso_ = false;

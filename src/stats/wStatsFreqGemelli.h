@@ -2,7 +2,8 @@
 // Statistics window "Frequenze Gemelli": how many draws held each twin number
 // (11, 22, ... 88), each pair and each triple of twins, in three lists filled
 // by one search on a worker thread; each list's button selects the twins of its
-// selected row on the system builder's grid.
+// selected row on the system builder's grid. A search that cannot read the
+// archive says why in its lists and offers nothing to import.
 
 #include <QDialog>
 #include <array>
@@ -42,6 +43,8 @@ class wStatsFreqGemelli : public QDialog, public StatsGridPalette {
   CustButton* cmdImporta3 = nullptr;
   CustButton* cmdGuida = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The notes of the three lists when a search could not read the archive.
+  std::array<QLabel*, 3> lblGrigliaVuota{};
 
   // Events and methods.
   void SettaGriglia();

@@ -5,6 +5,7 @@
 
 #include "CustButton.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
 #include "contImpMediVinc.h"
 #include "data/archive/mDB.h"
 
@@ -34,6 +35,7 @@ wStatsImpMediVinc::wStatsImpMediVinc(QWidget* parent) : QDialog(parent) {
   cmdClose = statsframe::MakeCommandButton(this, "cmdClose", QRect(20, 248, 200, 32), QStringLiteral("Chiudi"));
   connect(cmdClose, &CustButton::Action, this, &wStatsImpMediVinc::cmdClose_Action);
   pushChiudi = statsframe::MakeEscButton(this, cmdClose);
+  lblNonLetto = statsframe::MakeNote(cntRiep);
 
   Event_Open();
 }
@@ -42,6 +44,10 @@ wStatsImpMediVinc::~wStatsImpMediVinc() = default;
 
 void wStatsImpMediVinc::Event_Open() {
   std::optional<RecordSet> rs = mDB::GetRs_MediaVincite();
+  const bool fallito = !rs && mDB::Resolve().Error;
+  statsfreq::SetEmptyNote(lblNonLetto, fallito ? statsframe::TestoNonLetto(QStringLiteral("Importi medi non letti"),
+                                                                           mDB::Occupato())
+                                               : QString());
   if (!rs || rs->RecordCount() <= 0) return;
   rs->MoveFirst();
   const struct {

@@ -23,9 +23,11 @@ class wStatsImpMediVinc : public QDialog {
   contImpMediVinc* cntRiep = nullptr;
   CustButton* cmdClose = nullptr;
   QPushButton* pushChiudi = nullptr;
+  // The note over the box when the archive could not be read.
+  QLabel* lblNonLetto = nullptr;
 
-  // Fills the six values ("1.234,50 €"); when the query fails or gives no row
-  // they keep their "0,00".
+  // Fills the six values ("1.234,50 €"); when the query gives no row they keep
+  // their "0,00"; when it fails the note over the box says why.
   void Event_Open();
   void cmdClose_Action();
 };

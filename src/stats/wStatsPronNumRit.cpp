@@ -11,6 +11,7 @@
 #include "StatsFreqForm.h"
 #include "StatsPronNumRitCalc.h"
 #include "contOptionalBox.h"
+#include "data/archive/mDB.h"
 #include "StarsDelegate.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
@@ -236,10 +237,13 @@ void wStatsPronNumRit::Elabora() {
     cmdImporta->setEnabled(false);
     cmdImportaTutto->setEnabled(false);
     grdRis->SetListIndex(-1);
-    statsfreq::SetEmptyNote(lblGrigliaVuota, fallito
-                                                 ? QStringLiteral("Calcolo non riuscito: l'archivio non si può leggere.")
-                                                 : QStringLiteral("Nessun numero soddisfa il filtro scelto."));
+    statsfreq::SetEmptyNote(lblGrigliaVuota, fallito ? statsframe::TestoNonLetto(QStringLiteral("Calcolo non riuscito"),
+                                                                                  mDB::Occupato())
+                                                     : QStringLiteral("Nessun numero soddisfa il filtro scelto."));
   }
+  // An archive that could not be read offers nothing to import.
+  cmdImporta->setVisible(!fallito);
+  cmdImportaTutto->setVisible(!fallito);
 }
 
 qint64 wStatsPronNumRit::NumeroRiga(int row) const { return grdRis->CellNumber(row, 0); }

@@ -12,6 +12,7 @@
 #include "mFunz.h"
 #include "StarsDelegate.h"
 #include "StatsChronoFrame.h"
+#include "StatsFreqForm.h"
 #include "wStatsSpiaGemelliAndamenti.h"
 
 
@@ -43,6 +44,7 @@ wStatsPronNumSpia::wStatsPronNumSpia(QWidget* parent) : QDialog(parent) {
       13, true);
   grdEstr = NuovaLista(this, "grdEstr", 9, {20, 145, 450, 475});
   grdEstr->SetColumnWidths("85,40,40,40,40,40,40,40,50");
+  lblGrigliaVuota = statsfreq::MakeEmptyNote(grdEstr);
   cmdGuida = statsframe::MakeHelpButton(this, {950, 10, 100, 32}, "/numeri-spia/");
   cmdImporta = statsframe::MakeCommandButton(this, "cmdImporta", {770, 648, 270, 32}, "Importa il [0] nel sistema");
   cmdImporta->setEnabled(false);
@@ -122,8 +124,26 @@ void wStatsPronNumSpia::Elabora() {
   SimpaticiCaricati = false;
   grdEstr->DeleteAllRows();
   grdSimp->DeleteAllRows();
+  statsfreq::SetEmptyNote(lblGrigliaVuota, QString());
+  cmdImporta->setVisible(true);
+  cmdImportaTutto->setVisible(true);
+  // An archive that cannot be read shows no draw and offers nothing to import.
+  auto nonLetto = [this] {
+    grdEstr->DeleteAllRows();
+    grdSimp->DeleteAllRows();
+    statsfreq::SetEmptyNote(lblGrigliaVuota,
+                            statsframe::TestoNonLetto(QStringLiteral("Estrazioni non lette"), mDB::Occupato()));
+    for (CustButton* b : {cmdImporta, cmdImportaTutto}) {
+      b->setEnabled(false);
+      b->setVisible(false);
+    }
+  };
 
   std::optional<RecordSet> rs = mDB::GetRs_ESXX(kMaxEstrazioni);
+  if (!rs && mDB::Resolve().Error) {
+    nonLetto();
+    return;
+  }
   if (!rs || rs->RecordCount() < 1) return;
   std::vector<QStringList> rows;
   rows.reserve(static_cast<size_t>(rs->RecordCount()));
@@ -140,6 +160,10 @@ void wStatsPronNumSpia::Elabora() {
   // Every number's sympathetic list, from one read of the archive: selecting a
   // draw then only looks its six lists up.
   const mDB::TabellaSimpatici table = mDB::GetTabellaSimpatici();
+  if (mDB::Resolve().Error) {
+    nonLetto();
+    return;
+  }
   for (size_t n = 1; n <= 90; ++n) simpatici_[n] = mDB::NumeriSimpaticiDaConteggi(table.Conteggi[n]);
 
   if (grdEstr->ListCount() > 0) grdEstr->SetListIndex(0);

@@ -4,7 +4,8 @@
 // numbers (the numbers drawn most often in the draw that follows a draw holding
 // it) rated with stars; in the draw that came next (the row above the selected
 // one) the numbers that were sympathetic are ringed; the sympathetic numbers go
-// into the system builder's grid.
+// into the system builder's grid. An archive that cannot be read leaves both
+// lists empty, says why over the draw list and offers nothing to import.
 
 #include <QDialog>
 #include <QString>
@@ -45,6 +46,8 @@ class wStatsPronNumSpia : public QDialog, public StatsGridPalette {
   QPushButton* pushChiudi = nullptr;
   ListGrid* grdSimp = nullptr;
   QLabel* lblDescrSimp = nullptr;
+  // The note the draw list shows when the archive could not be read.
+  QLabel* lblGrigliaVuota = nullptr;
 
   // Events and methods.
   void cmdClose_Action();

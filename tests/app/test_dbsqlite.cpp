@@ -352,7 +352,7 @@ TEST_F(DbSQLiteTest, AStopFlagEndsALongQueryAtOnce) {
 // Another connection holds the file for writing (an exclusive lock: no
 // reading either). A handle waits for it as long as it was told, also when it
 // was told before its opening and across a reopening, 10 s otherwise; a stop
-// request ends the wait at once.
+// request ends the wait at once, and so does a budget of waiting once spent.
 TEST_F(DbSQLiteTest, AWaitForAnotherLockIsAsLongAsSetAndEndsOnAStop) {
   DbSQLite altro(path);
   ASSERT_TRUE(altro.Connect());
@@ -404,6 +404,22 @@ TEST_F(DbSQLiteTest, AWaitForAnotherLockIsAsLongAsSetAndEndsOnAStop) {
   EXPECT_LT(t.elapsed(), 5000);
   EXPECT_GT(chiamate, 3);
 
+  // A budget of waiting is shared by the opening and every statement after
+  // it: the opening waits while the budget lasts (not its 10 s), and once the
+  // budget is spent a statement waits no more at all.
+  DbSQLite conBudget(path);
+  conBudget.SetBusyBudget(300);
+  t.restart();
+  EXPECT_FALSE(conBudget.Connect());
+  EXPECT_EQ(conBudget.ErrorCode, 5);
+  EXPECT_GE(t.elapsed(), 250);
+  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_EQ(conBudget.BusyBudgetLeft(), 0);
+  t.restart();
+  EXPECT_FALSE(conBudget.Connect());
+  EXPECT_EQ(conBudget.ErrorCode, 5);
+  EXPECT_LT(t.elapsed(), 200);
+
   // Once the lock is gone the same handles read.
   altro.SQLExecute("rollback");
   ASSERT_TRUE(breve.Connect());
@@ -411,6 +427,8 @@ TEST_F(DbSQLiteTest, AWaitForAnotherLockIsAsLongAsSetAndEndsOnAStop) {
   lungo.SetStopFlag(nullptr);
   ASSERT_TRUE(lungo.Connect());
   EXPECT_TRUE(lungo.SQLSelect("select count(*) from T").has_value());
+  ASSERT_TRUE(conBudget.Connect());
+  EXPECT_TRUE(conBudget.SQLSelect("select count(*) from T").has_value());
 }
 
 // What SQLite says of a failure reaches a message in Italian, the names in it

@@ -8,8 +8,9 @@
 // links a page to two draws, a draw dated after today, a value that cannot be
 // read) stores nothing, says why in the log and leaves the buttons idle; a
 // failed refresh of the latest draw, or one whose page gives only zeros,
-// keeps its prizes and the search goes on; "Ferma aggiornamento" stores the
-// draw in flight and then stops; closing aborts the pending reply; a process
+// keeps its prizes and the search goes on; "Ferma aggiornamento" ends the
+// page on its way at once; an archive held by another program is said and
+// never holds the window; closing aborts the pending reply; a process
 // killed in the middle of a catch-up leaves a consistent archive that catches
 // up afterwards.
 #include <QComboBox>
@@ -78,6 +79,10 @@ class DownloadWindow : public ::testing::Test {
   // Opens the window on the archive file as the archive page's button does.
   void Open(const QString& archive) {
     synctest::UseArchive(archive);
+    OpenWindow();
+  }
+  // ... on the archive the program has open.
+  void OpenWindow() {
     w = SingleInstance<wSync>();
     w->ParentWindow = wMain::Instance();
     w->BackColor = wMain::Instance()->Stato().cColorBackground;
@@ -254,11 +259,15 @@ TEST_F(DownloadWindow, LogListAndButtonStates) {
   EXPECT_EQ(at(170, 0), 0xC0C0C0u);  // the divider at the left edge of the message cell
   EXPECT_EQ(at(0, 1), 0xC0C0C0u);
 
-  const QList<QWidget*> seven{w->cmdSimulaEstrazione, w->cmdPausaEstraz, w->cmdSimulaSistema, w->cmdPausaVerSist,
-                              w->cboSistemi,          w->cmdClose,       w->cmdSync};
-  for (bool idle : {false, true}) {
+  // No system is saved: the system's replay and its pause stay off when the
+  // others come on.
+  ASSERT_EQ(w->cboSistemi->count(), 0);
+  const QList<QWidget*> five{w->cmdSimulaEstrazione, w->cmdPausaEstraz, w->cboSistemi, w->cmdClose, w->cmdSync};
+  for (bool idle : {false, true, false, true}) {
     w->AbilitaPulsantiPerSync(idle);
-    for (QWidget* c : seven) EXPECT_EQ(c->isEnabled(), idle) << c->objectName().toStdString();
+    for (QWidget* c : five) EXPECT_EQ(c->isEnabled(), idle) << c->objectName().toStdString();
+    EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
+    EXPECT_FALSE(w->cmdPausaVerSist->isEnabled());
     EXPECT_EQ(w->cmdFerma->isEnabled(), !idle);
   }
 }
@@ -725,52 +734,44 @@ TEST_F(DownloadWindow, PointerWithoutItsDraw) {
   EXPECT_EQ(pointer->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue(), 162);
 }
 
-// "Ferma aggiornamento" pressed while a draw's page is on its way: that draw
-// is still stored completely, then the update stops with a row that says the
-// user stopped it, and no further page is asked for. Until then a new update
-// cannot start; afterwards it starts cleanly and catches up the rest. A second
-// press of "Aggiorna estrazioni" while the first chain runs starts nothing.
-TEST_F(DownloadWindow, StopStoresTheDrawInFlightThenEnds) {
+// "Ferma aggiornamento" pressed while a draw's page trickles in: the request
+// ends at once (the next page is never asked for, nothing of the draw is
+// stored) and the row says that the user stopped the update, within a second.
+// A second press of "Aggiorna estrazioni" while the first chain runs starts
+// nothing; the next update starts cleanly and catches up the rest.
+TEST_F(DownloadWindow, StopEndsTheRequestInFlightAtOnce) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
   const QString slug63 = SlugOf(Draw(base));
-  site.SetReply(QStringLiteral("/estrazioni/") + slug63,
-                {200, ResultsSite::DetailPageOf(Draw(base).detail), "text/html; charset=utf-8", false, 1500});
+  ResultsSite::Reply slow{200, ResultsSite::DetailPageOf(Draw(base).detail)};
+  slow.trickleMs = 50;  // 64 bytes every 50 ms: many seconds for the page
+  site.SetReply(QStringLiteral("/estrazioni/") + slug63, slow);
   const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("fermato.s3db"));
+  const QString before = synctest::DumpFile(archive, kNoOperators);
   Open(archive);
-  bool stopped = false, syncAfterStop = true, fermaAfterStop = true, closeAfterStop = false;
-  site.onRequest = [&](const QString& path) {
-    if (path == QStringLiteral("/estrazioni/") + slug63)
-      QTimer::singleShot(0, w, [&] {
-        w->cmdFerma->Push();
-        stopped = true;
-        syncAfterStop = w->cmdSync->isEnabled();
-        fermaAfterStop = w->cmdFerma->isEnabled();
-        closeAfterStop = w->cmdClose->isEnabled();
-      });
-  };
+  bool asked = false;
+  site.onRequest = [&](const QString& path) { asked = asked || path == QStringLiteral("/estrazioni/") + slug63; };
   w->cmdSync->Push();
   w->cmdSync->Push();
-  ASSERT_TRUE(guitest::WaitUntil([&] { return stopped; }, 30000));
-  EXPECT_TRUE(w->AggiornamentoInCorso());  // the draw in flight is still to come
-  EXPECT_FALSE(syncAfterStop);
-  EXPECT_FALSE(fermaAfterStop);
-  EXPECT_TRUE(closeAfterStop);
-  ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 30000));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return asked; }, 30000));
+  guitest::WaitUntil([] { return false; }, 1500);  // the page is trickling in
+  ASSERT_TRUE(w->AggiornamentoInCorso());
+  ASSERT_TRUE(w->sync->cHttpDett->InCorso());
+  const int rows = w->LogCount();
+  QElapsedTimer clock;
+  clock.start();
+  w->cmdFerma->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return w->LogCount() > rows && !w->AggiornamentoInCorso(); }, 1000));
+  EXPECT_LT(clock.elapsed(), 1000);
   ExpectIdle();
-  EXPECT_TRUE(w->sync->FERMA);
-  const QStringList log = w->LogMessages();
-  ASSERT_GE(log.size(), 4);
-  EXPECT_EQ(log.mid(log.size() - 4),
-            QStringList({QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + slug63,
-                         QStringLiteral("Sincronizzo estrazione - INI..."),
-                         QStringLiteral("Sincronizzo estrazione - END."),
-                         QStringLiteral("Aggiornamento fermato dall'utente.")}));
+  EXPECT_EQ(w->LogMessages().mid(rows), QStringList({QStringLiteral("Aggiornamento fermato dall'utente.")}));
+  EXPECT_EQ(w->LogMessages().mid(rows - 1, 1),
+            QStringList({QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + slug63}));
+  guitest::WaitUntil([] { return false; }, 1000);  // nothing of the dropped page comes later
+  EXPECT_EQ(w->LogCount(), rows + 1);
   EXPECT_EQ(site.Requests().count(QStringLiteral("/get-program-data/")), 1);
   EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/") + slug63);
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "uno_in_piu.s3db"),
-                               kNoOperators));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato.png"));
 
   site.onRequest = nullptr;
@@ -780,6 +781,114 @@ TEST_F(DownloadWindow, StopStoresTheDrawInFlightThenEnds) {
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
             synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "tre_in_piu.s3db"),
                                kNoOperators));
+}
+
+// The archive held by another program (an exclusive hold, or a write begun
+// with BEGIN IMMEDIATE), from before the window opens or from the second new
+// draw on: the window never waits for it; the update gives up within about
+// ten seconds in all, not ten seconds per write, with a row that names the
+// held archive and asks to close the other program (never that a stored draw
+// is missing), and stores nothing of the step that met it; once the archive
+// is free the next update goes on from where it stands.
+TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString held = QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
+  const QString slug64 = SlugOf(Draw(base + 1));
+  const struct {
+    const char* name;
+    const char* hold;
+    bool fromDraw64;  // else from before the window opens
+    QStringList rows;  // the last rows of the update
+  } cases[] = {
+      {"exclusive, from the opening", "begin exclusive", false,
+       {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Operatori del gioco online non aggiornati") + held,
+        QStringLiteral("Aggiornamento interrotto.")}},
+      {"a write begun, from the opening", "begin immediate", false,
+       {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Operatori del gioco online non aggiornati") + held,
+        QStringLiteral("Aggiornamento interrotto.")}},
+      {"a write begun, from draw 64", "begin immediate", true,
+       {QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + slug64,
+        QStringLiteral("Sincronizzo estrazione - INI..."), QStringLiteral("Estrazione 64/2026 non salvata") + held,
+        QStringLiteral("Aggiornamento interrotto.")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("tenuto.s3db"));
+    const QString before = synctest::DumpFile(archive);
+    DbSQLite other(archive);
+    ASSERT_TRUE(other.Connect());
+    auto hold = [&] {
+      other.SQLExecute(QString::fromLatin1(c.hold));
+      ASSERT_FALSE(other.Error) << other.ErrorMessage.toStdString();
+    };
+    synctest::UseArchive(archive);  // opened by the program before the other one took it
+    if (!c.fromDraw64) hold();
+    site.onRequest = [&](const QString& path) {
+      if (c.fromDraw64 && path == QStringLiteral("/estrazioni/") + slug64) hold();
+    };
+
+    // The longest the window's thread does not answer, from the opening to the end.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    clock.start();
+    tick.start();
+    OpenWindow();
+    if (QString::fromLatin1(c.hold) == QLatin1String("begin exclusive") && !c.fromDraw64) {
+      // The pointer cannot be read: said once the window is up, and the labels claim nothing.
+      ASSERT_TRUE(guitest::WaitUntil([this] { return w->LogCount() > 0; }, 1000));
+      EXPECT_EQ(w->LogMessages().value(0), QStringLiteral("Ultima sincronizzazione non letta") + held);
+      EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione:"));
+      // The draw replay cannot read the newest draw: it says why, never that there is none.
+      dialogs.shown.clear();
+      w->cmdSimulaEstrazione->Push();
+      ASSERT_EQ(dialogs.shown.size(), 1);
+      EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("Simulazione non avviata."));
+      EXPECT_EQ(dialogs.shown[0].explanation, QStringLiteral("L'ultima estrazione non è stata letta") + held);
+      EXPECT_FALSE(w->tmrSimulaEstraz->isActive());
+    }
+    QElapsedTimer run;
+    run.start();
+    RunUpdate(60000);
+    tick.stop();
+    EXPECT_LT(run.elapsed(), 20000) << "one budget for the whole update";
+    EXPECT_LT(longest, 500) << "the window was held";
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), c.rows.size());
+    EXPECT_EQ(log.mid(log.size() - c.rows.size()), c.rows) << log.join(u'\n').toStdString();
+    for (const QString& row : log) {
+      EXPECT_FALSE(row.contains(QLatin1String("non presente in archivio"))) << row.toStdString();
+      EXPECT_FALSE(row.contains(QLatin1String("locked"))) << row.toStdString();
+    }
+    if (c.fromDraw64) guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_archivio_tenuto.png"));
+
+    // Nothing of the step that met the hold was stored.
+    other.SQLExecute(QStringLiteral("rollback"));
+    if (c.fromDraw64)
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+                synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "tenuto_63.s3db"),
+                                   kNoOperators));
+    else
+      EXPECT_EQ(synctest::DumpFile(archive), before);
+
+    // Free again: the next update goes on from the archive as it stands.
+    site.onRequest = nullptr;
+    RunUpdate(60000);
+    EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+              synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "tenuto_65.s3db"),
+                                 kNoOperators));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  }
 }
 
 // Closing the window while a page is on its way: no late reply or tick

@@ -4,7 +4,8 @@
 // a redirect off the site or in a loop) is an error with its real reason in
 // Italian; a valid
 // UTF-8 body is UTF-8 whatever its label, another one is decoded by its
-// charset; a cancelled request raises nothing; a certificate that cannot be
+// charset; a cancelled request raises nothing and ends its transfer at once;
+// a certificate that cannot be
 // trusted is said in Italian with either flavour of libcurl, and a missing
 // libcurl in Italian alone.
 #include <QCoreApplication>
@@ -13,7 +14,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringEncoder>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -184,6 +188,40 @@ TEST_F(HttpClient, CancelledRequestRaisesNothing) {
   site.SetReply(QStringLiteral("/lenta"), {200, "<html>subito</html>"});
   Get(QStringLiteral("/lenta"));
   EXPECT_EQ(http.sData, QStringLiteral("<html>subito</html>"));
+}
+
+// A request cancelled while its reply trickles in ends its transfer at once:
+// the server sees the connection closed within a second, long before the
+// reply or the time-out would have ended it.
+TEST_F(HttpClient, CancelEndsATransferThatTrickles) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QElapsedTimer clock;
+  qint64 closedAt = -1;
+  int sent = 0;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    QTcpSocket* s = server.nextPendingConnection();
+    QObject::connect(s, &QTcpSocket::disconnected, [&] {
+      if (clock.isValid()) closedAt = clock.elapsed();
+    });
+    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n");
+    auto* pump = new QTimer(s);
+    QObject::connect(pump, &QTimer::timeout, s, [s, &sent] {
+      s->write(QByteArray(16, 'x'));
+      sent += 16;
+    });
+    QObject::connect(s, &QTcpSocket::disconnected, pump, &QTimer::stop);
+    pump->start(20);
+  });
+  Signals spy(http);
+  http.TimeOutSeconds = 30;
+  http.CallHTTP(QStringLiteral("http://127.0.0.1:%1/lenta").arg(server.serverPort()), QStringLiteral("GET"));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return sent >= 16 * 20; }, 5000)) << "the reply is trickling in";
+  clock.start();
+  http.CancelHttp();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return closedAt >= 0; }, 5000));
+  EXPECT_LT(closedAt, 1000);
+  EXPECT_EQ(spy.content + spy.error, 0);
 }
 
 // A body shorter than its Content-Length is no page, however much of it came.

@@ -1,7 +1,7 @@
 // The chain of download steps on its own, with no window: against the local
 // results site it says each step in its rows, signals each stored draw and
 // its end once, and leaves the archive of the draws the site publishes; a
-// stop ends it after the draw in flight; dropping it stores nothing and says
+// stop ends a request in flight at once; dropping it stores nothing and says
 // nothing more; a draw that waits for a busy archive file leaves the chain's
 // thread free meanwhile, and a stop or a drop while it is stored keeps it
 // whole.
@@ -111,26 +111,35 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                kNoOperators));
 }
 
-// A stop asked while the year page is searched: the draw it finds is fetched
-// and stored, then the chain ends as stopped. Dropping a chain while a page is
-// on its way ends it with no further row, signal or write.
-TEST_F(Chain, StopAfterTheDrawInFlightDropAtOnce) {
+// A stop asked while the year page is on its way ends its request and the
+// chain at once: nothing is stored, and the row says the user stopped it.
+// Dropping a chain while a page is on its way ends it with no further row,
+// signal or write.
+TEST_F(Chain, StopOrDropEndTheRequestInFlight) {
   {
+    const QString before = synctest::DumpFile(archive, kNoOperators);
     SyncChain chain;
     Recording rec(chain);
     chain.Prepara();
+    bool stopped = false;
     site.onRequest = [&](const QString& path) {
-      if (path == QLatin1String("/estrazioni/2026")) chain.Ferma();
+      if (path != QLatin1String("/estrazioni/2026")) return;
+      chain.Ferma();
+      stopped = true;
+      EXPECT_FALSE(chain.InCorso());
+      EXPECT_FALSE(chain.cHttpAnno->InCorso());
     };
     chain.Avvia();
-    ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
-    EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));
-    EXPECT_EQ(rec.rows.mid(rec.rows.size() - 2), QStringList({QStringLiteral("Sincronizzo estrazione - END."),
-                                                               QStringLiteral("Aggiornamento fermato dall'utente.")}));
+    ASSERT_TRUE(WaitUntil([&] { return stopped; }, 60000));
+    WaitUntil([] { return false; }, 500);  // the year page has come and gone
+    EXPECT_TRUE(rec.stored.isEmpty());
+    EXPECT_EQ(rec.rows.value(rec.rows.size() - 1), QStringLiteral("Aggiornamento fermato dall'utente."));
     EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Fermato}));
+    EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/2026"));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   }
   site.onRequest = nullptr;
-  const QString before = synctest::DumpFile(archive, kNoOperators);
+  QString atDrop;
   {
     SyncChain chain;
     Recording rec(chain);
@@ -145,13 +154,14 @@ TEST_F(Chain, StopAfterTheDrawInFlightDropAtOnce) {
     const int rows = int(rec.rows.size());
     chain.Chiudi();
     EXPECT_FALSE(chain.InCorso());
+    atDrop = synctest::DumpFile(archive, kNoOperators);
     WaitUntil([] { return false; }, 1000);  // the late page has come and gone
     EXPECT_EQ(rec.rows.size(), rows);
-    EXPECT_TRUE(rec.stored.isEmpty());
+    EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));  // before the drop
     EXPECT_TRUE(rec.ends.isEmpty());
   }
   site.onRequest = nullptr;
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), atDrop);
 }
 
 // Another program writing to the archive file holds the draw's storing until

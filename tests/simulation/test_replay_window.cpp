@@ -108,13 +108,15 @@ class ReplayWindow : public ::testing::Test {
 
   void ExpectReplayButtons(bool drawRunning, bool systemRunning) {
     const bool idle = !drawRunning && !systemRunning;
+    // The system's commands only with a saved system listed.
+    const bool listed = w->cboSistemi->count() > 0;
     EXPECT_EQ(w->cmdSimulaEstrazione->isEnabled(), idle);
-    EXPECT_EQ(w->cmdSimulaSistema->isEnabled(), idle);
+    EXPECT_EQ(w->cmdSimulaSistema->isEnabled(), idle && listed);
     EXPECT_EQ(w->cboSistemi->isEnabled(), idle);
     EXPECT_EQ(w->cmdSync->isEnabled(), idle);
     EXPECT_EQ(w->cmdClose->isEnabled(), idle);
     EXPECT_EQ(w->cmdPausaEstraz->isEnabled(), !systemRunning);
-    EXPECT_EQ(w->cmdPausaVerSist->isEnabled(), !drawRunning);
+    EXPECT_EQ(w->cmdPausaVerSist->isEnabled(), !drawRunning && listed);
     EXPECT_EQ(w->tmrSimulaEstraz->isActive(), drawRunning);
     EXPECT_EQ(w->tmrSimulaVerSist->isActive(), systemRunning);
     EXPECT_EQ(w->Event_CancelClose(), !idle);
@@ -478,20 +480,38 @@ TEST_F(ReplayWindow, WithoutAStoredDrawNeitherReplayStarts) {
   EXPECT_TRUE(said.isEmpty());
 }
 
-TEST_F(ReplayWindow, WithNoSavedSystemTheSystemCommandsDoNothing) {
-  Open();
-  EXPECT_EQ(w->cboSistemi->count(), 0);
-  EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
-  EXPECT_FALSE(w->cmdPausaVerSist->isEnabled());
-  // A draw replay's end enables them like the others; they still start nothing.
-  w->cmdSimulaEstrazione->Push();
-  RunTimer(w->tmrSimulaEstraz, &wSync::tmrSimulaEstraz_Action, w);
-  EXPECT_TRUE(w->cmdSimulaSistema->isEnabled());
-  w->cmdSimulaSistema->Push();
-  w->cmdPausaVerSist->Push();
-  EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
-  EXPECT_FALSE(w->simSistema.Avviato());
-  EXPECT_EQ(w->iTipoSimulazione, 0);
+// The system's replay and its pause come on with the other buttons (at the
+// window's opening, at a draw replay's end, at an update's end or its stop)
+// only while a saved system is listed: with none they stay off.
+TEST_F(ReplayWindow, TheSystemCommandsComeOnOnlyWithASavedSystem) {
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "a system saved" : "no system saved");
+    QString numbers;
+    if (saved) SaveSystem(LatestDraw(), "Elencato", &numbers);
+    Open();
+    EXPECT_EQ(w->cboSistemi->count(), saved ? 1 : 0);
+    auto expect = [this, saved](const char* after) {
+      SCOPED_TRACE(after);
+      EXPECT_TRUE(w->cmdSimulaEstrazione->isEnabled());
+      EXPECT_EQ(w->cmdSimulaSistema->isEnabled(), saved);
+      EXPECT_EQ(w->cmdPausaVerSist->isEnabled(), saved);
+    };
+    expect("opening");
+    w->cmdSimulaEstrazione->Push();
+    RunTimer(w->tmrSimulaEstraz, &wSync::tmrSimulaEstraz_Action, w);
+    expect("draw replay");
+    w->AbilitaPulsantiPerSync(false);
+    w->AbilitaPulsantiPerSync(true);
+    expect("update");
+    w->cmdFerma_Action();
+    expect("stop");
+    if (!saved) {
+      EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
+      EXPECT_FALSE(w->simSistema.Avviato());
+      EXPECT_EQ(w->iTipoSimulazione, 0);
+    }
+    Close();
+  }
 }
 
 // The program's voice over an engine that blocks for a minute at its first

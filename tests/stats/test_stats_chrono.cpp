@@ -164,6 +164,7 @@ void ExpectNeutralWhereEntriesAreMissing(const char* which) {
     }
     Window w;
     EXPECT_EQ(w.dicPos.size(), 88);
+    EXPECT_FALSE(w.lblNonLetto->isVisibleTo(&w)) << "read, with holes";
     const QImage board = Grab(w.picNumeri);
     EXPECT_EQ(CellFill(board, 5), Rgb(cronomia::kColoreSenzaDati));
     EXPECT_EQ(CellFill(board, 90), Rgb(cronomia::kColoreSenzaDati));
@@ -177,6 +178,11 @@ void ExpectNeutralWhereEntriesAreMissing(const char* which) {
     Window w;
     EXPECT_TRUE(w.dicPos.isEmpty());
     EXPECT_TRUE(w.dicNumeri.isEmpty());
+    // Said over the board; under the note no cell shows a position.
+    EXPECT_TRUE(w.lblNonLetto->isVisibleTo(&w));
+    EXPECT_EQ(w.lblNonLetto->text(), "Classifica non letta: l'archivio non si può leggere.");
+    guitest::SaveArtifact(w.picNumeri, "stats", QString("cronomia_%1_non_letta.png").arg(which));
+    w.lblNonLetto->hide();
     const QImage board = Grab(w.picNumeri);
     for (qint64 n = 1; n <= 90; ++n) EXPECT_EQ(CellFill(board, n), Rgb(cronomia::kColoreSenzaDati)) << "number " << n;
     guitest::SaveArtifact(w.picNumeri, "stats", QString("cronomia_%1_senza_dati.png").arg(which));

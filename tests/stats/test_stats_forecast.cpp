@@ -81,7 +81,8 @@ TEST(StatsForecast, BreakPointAndTheBreakPointFilter) {
 }
 
 // An empty list (no number passes the filter, or the archive cannot be read):
-// nothing selected, both import buttons disabled, and the grid says why.
+// nothing selected, both import buttons disabled (hidden when the archive
+// could not be read: nothing to import), and the grid says why.
 TEST(StatsForecast, EmptyListDisablesTheImports) {
   guitest::StartProgram();
   statsfreqtest::FixtureArchive noDraws({});
@@ -111,6 +112,8 @@ TEST(StatsForecast, EmptyListDisablesTheImports) {
     EXPECT_FALSE(w->cmdImporta->isEnabled());
     EXPECT_FALSE(w->cmdImportaTutto->isEnabled());
     EXPECT_EQ(w->cmdImporta->Caption(), "Importa il numero [0] nel sistema");
+    EXPECT_EQ(w->cmdImporta->isVisible(), c.averageFilter);
+    EXPECT_EQ(w->cmdImportaTutto->isVisible(), c.averageFilter);
     EXPECT_EQ(w->lblGrigliaVuota->text(), c.text);
     CloseNow(w);
   }

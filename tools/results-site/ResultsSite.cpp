@@ -459,7 +459,8 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path) {
   const qint64 badChunk = !faults.badChunkPath.isEmpty() && path == faults.badChunkPath ? faults.badChunkAfter : -1;
   const qint64 reset = !faults.resetPath.isEmpty() && path == faults.resetPath ? faults.resetAfter : -1;
   auto send = [r, cut, filler, badChunk, reset](QTcpSocket* s) {
-    if (filler > 0) SendHuge(s, r.contentType, r.body, filler);
+    if (r.trickleMs > 0) SendTrickle(s, r.contentType, r.body, r.trickleMs);
+    else if (filler > 0) SendHuge(s, r.contentType, r.body, filler);
     else if (badChunk >= 0) SendBadChunk(s, r.contentType, r.body, badChunk);
     else if (reset >= 0) SendReset(s, r.contentType, r.body, reset);
     else Send(s, r.status, r.contentType, r.body, {}, cut);
@@ -549,6 +550,25 @@ void ResultsSite::SendBadChunk(QTcpSocket* socket, const QByteArray& contentType
   out += "x" + QByteArray::number(rest.size(), 16) + "\r\n" + rest + "\r\n0\r\n\r\n";
   socket->write(out);
   socket->disconnectFromHost();
+}
+
+void ResultsSite::SendTrickle(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body,
+                              int everyMs) {
+  QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\n";
+  head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+  socket->write(head);
+  auto* pump = new QTimer(socket);
+  auto sent = std::make_shared<qint64>(0);
+  connect(pump, &QTimer::timeout, socket, [socket, pump, body, sent] {
+    socket->write(body.mid(*sent, 64));
+    *sent += 64;
+    if (*sent >= body.size()) {
+      pump->stop();
+      socket->disconnectFromHost();
+    }
+  });
+  connect(socket, &QTcpSocket::disconnected, pump, &QTimer::stop);
+  pump->start(everyMs);
 }
 
 void ResultsSite::SendReset(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, qint64 after) {

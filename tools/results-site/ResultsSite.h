@@ -177,6 +177,7 @@ class ResultsSite : public QObject {
     QByteArray contentType = "text/html; charset=utf-8";
     bool never = false;  // the request is read and never answered
     int delayMs = 0;     // the answer comes after this delay
+    int trickleMs = 0;   // the body goes out 64 bytes at a time, one piece every trickleMs
   };
   void SetReply(const QString& path, const Reply& reply);
   void ClearReplies();
@@ -229,6 +230,8 @@ class ResultsSite : public QObject {
   static void SendHuge(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& page, qint64 filler);
   // The reply chunked, the size line of the chunk after `badAfter` bytes not a number.
   static void SendBadChunk(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, qint64 badAfter);
+  // The reply with its Content-Length, its body 64 bytes every `everyMs`.
+  static void SendTrickle(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, int everyMs);
   // The reply without Content-Length, the connection reset after `after` bytes of its body.
   static void SendReset(QTcpSocket* socket, const QByteArray& contentType, const QByteArray& body, qint64 after);
   // An HTML page as the charset fault encodes and labels it.
