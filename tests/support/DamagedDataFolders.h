@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "DbSQLite.h"
+#include "STARTUP.h"
+#include "TestSupport.h"
 #include "data/user/userDB.h"
 
 namespace damagedfolders {
@@ -43,6 +45,17 @@ inline const QString kUserColumnsMissing =
 inline const QString kUserHeld = "Il file dei sistemi salvati è usato da un altro programma.";
 inline const QString kUserNumbersMissing =
     "Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei sistemi.";
+
+// The files a first start leaves in the application-data folder `appData`
+// (the build's shipped ones copied into its data folder); returns that data
+// folder ("/" at the end).
+inline QString FirstStart(const QString& appData) {
+  STARTUP first;
+  first.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
+  first.overrideAppData = appData;
+  first.CreaCartelleProgramma();
+  return first.pathAppIni();
+}
 
 inline QByteArray Bytes(const QString& path) {
   QFile f(path);

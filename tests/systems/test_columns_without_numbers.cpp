@@ -19,7 +19,6 @@
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
-#include "STARTUP.h"
 #include "VirtualGrid.h"
 #include "builder/contCreaSistema.h"
 #include "builder/wNomeSistema.h"
@@ -38,11 +37,7 @@ TEST(ColumnsWithoutNumbers, AreSaidUnreadableNeverVerifiedAndTheFileKeepsItsByte
   ASSERT_TRUE(dir.isValid());
   const QString appData = dir.filePath("data/");
   // The files of a first start, with a saved system of seven columns.
-  STARTUP first;
-  first.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
-  first.overrideAppData = appData;
-  first.CreaCartelleProgramma();
-  const QString file = first.pathAppIni() + "UserData.s3db";
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
   {
     DbSQLite user(file);
     ASSERT_TRUE(user.Connect());

@@ -16,6 +16,7 @@
 
 #include "Controlli.h"
 #include "CustTabButton.h"
+#include "DamagedDataFolders.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
@@ -35,11 +36,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   ASSERT_TRUE(dir.isValid());
   const QString appData = dir.filePath("data/");
   // The files of a first start, with a saved system and an algorithm.
-  STARTUP first;
-  first.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
-  first.overrideAppData = appData;
-  first.CreaCartelleProgramma();
-  const QString file = first.pathAppIni() + "UserData.s3db";
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
   {
     DbSQLite user(file);
     ASSERT_TRUE(user.Connect());
