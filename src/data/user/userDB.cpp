@@ -47,6 +47,8 @@ bool EseguiNellUpgrade(DbSQLite& db, const QString& sql) {
 }
 
 std::atomic<bool> g_danneggiato{false};
+// And so damaged that the module handle could not be opened on it.
+std::atomic<bool> g_danneggiatoChiuso{false};
 // The file the marking found damaged (the module handle's).
 QString g_fileDanneggiato;
 std::atomic<bool> g_inAttesa{false};
@@ -195,7 +197,7 @@ QString MotivoOccupato() {
 QString MotivoDanneggiato() {
   // Damaged so that SQLite could not open it at all (no database, its header
   // gone): nothing of it is read either.
-  if (g_danneggiato && g_db && !g_db->IsConnected())
+  if (g_danneggiatoChiuso)
     return QStringLiteral("il file dei sistemi salvati è danneggiato e non si può aprire: il programma non lo legge "
                           "né lo modifica (va rimessa al suo posto una copia di sicurezza del file)");
   return QStringLiteral("il file dei sistemi salvati è danneggiato e il programma lo legge soltanto, senza "
@@ -205,7 +207,7 @@ QString MotivoDanneggiato() {
 namespace {
 
 // The module's handle, left unconnected by a file found damaged at start.
-bool ChiusoPerDanno(const DbSQLite& h) { return g_danneggiato && &h == g_db && !h.IsConnected(); }
+bool ChiusoPerDanno(const DbSQLite& h) { return g_danneggiatoChiuso && &h == g_db && !h.IsConnected(); }
 
 // The handle's failure is one the user database's own texts say whole.
 bool DettoPerIntero(DbRef ref) {
@@ -288,6 +290,7 @@ bool Danneggiato() { return g_danneggiato; }
 
 void SegnaDanneggiato(bool danneggiato) {
   g_danneggiato = danneggiato;
+  g_danneggiatoChiuso = danneggiato && g_db && !g_db->IsConnected();
   g_fileDanneggiato = danneggiato && g_db ? g_db->DatabaseFile : QString();
   if (g_db) QueryOnly(*g_db, danneggiato);
 }

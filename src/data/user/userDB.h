@@ -147,6 +147,9 @@ std::optional<QStringList> TabelleEstranee(DbSQLite& db);
 // program's to it refuses writes (SQLite's query_only: a write fails as on a
 // read-only file, and Motivo() says why), the module handle from the marking
 // on, the workers' connections from their opening (ProteggiSeDanneggiato).
+// Marked while the module handle is not connected (SQLite could not open the
+// file for damage), the file is neither read nor written, and the texts of
+// the refusals say so (MotivoDanneggiato).
 bool Danneggiato();
 void SegnaDanneggiato(bool danneggiato);
 // A connection opened on the user database refuses writes when the file is
