@@ -21,9 +21,12 @@ PACKAGES=(
   cups printer-driver-cups-pdf
 )
 
+# One question to dpkg for them all (one per package takes seconds).
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null \
+  | awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! grep -qxF "$p" <<< "$installed"; then
     missing+=("$p")
   fi
 done

@@ -36,7 +36,7 @@ together=${3:-8}
 
 work=$(mktemp -d /tmp/quintora-avvii.XXXXXX)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-export QT_LOGGING_RULES="default.debug=true"
+export QUINTORA_LOG=terminale
 # Reports go on without stopping the start; leaks are not what is looked for
 # (Qt keeps much until the process ends).
 export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/bench/app/tsan-qt.supp ${TSAN_OPTIONS:-}"

@@ -93,6 +93,8 @@ std::optional<Start> StartOnce(const QString& program) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
   env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=true"));
+  // The program's debug log, which says when it painted, to standard error.
+  env.insert(QStringLiteral("QUINTORA_LOG"), QStringLiteral("terminale"));
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::SeparateChannels);
   p.setStandardOutputFile(QProcess::nullDevice());

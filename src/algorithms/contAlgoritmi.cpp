@@ -472,15 +472,22 @@ void contAlgoritmi::grdAlgoritmi_Change() {
 // ---- algorithms stored ---------------------------------------------------------------------------
 
 void contAlgoritmi::NuovoAlgoritmo() {
+  const QString titolo = QStringLiteral("Nuovo algoritmo");
+  const QString nonSalvato = QStringLiteral("Algoritmo non salvato");
+  const QString nonCreato = QStringLiteral("L'algoritmo non è stato creato");
+  // A damaged file takes no algorithm, nor does one that another program
+  // holds or that cannot be read: said at once, before a name is asked.
+  if (userDB::Danneggiato()) {
+    mFunz::ShowDialog(titolo, nonSalvato, nonCreato + QStringLiteral(" perché ") + userDB::MotivoDanneggiato() + ".",
+                      false);
+    return;
+  }
   const QDate oggi = QDate::currentDate();
   AL01_ALGORITMI a;
   a.AL01_DATA = oggi;
   const qint64 ultimo = Breve([] { return userDB::GetRs_LastAL01(); });
-  // A file held by another program would not take the algorithm either:
-  // said at once, before a name is asked.
-  if (userDB::UltimaLetturaFallita() && userDB::Occupato()) {
-    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
-               QStringLiteral("L'algoritmo non è stato creato"));
+  if (userDB::UltimaLetturaFallita()) {
+    NonScritto(titolo, nonSalvato, nonCreato);
     return;
   }
   a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(ultimo + 1);
@@ -494,8 +501,7 @@ void contAlgoritmi::NuovoAlgoritmo() {
   if (!dlg.bDaSalvare) return;
   a.AL01_NOME = dlg.NomeAlgoritmo;
   if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
-    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
-               QStringLiteral("L'algoritmo non è stato creato"));
+    NonScritto(titolo, nonSalvato, nonCreato);
     return;
   }
   Breve([this] { RefreshData(); });
@@ -508,10 +514,12 @@ void contAlgoritmi::SalvaAlgoritmo() {
   a.AL01_NOME = txtNome->text().trimmed();
   a.AL01_DESCR = txtDescrizione->toPlainText().trimmed();
   if (!Breve([&a] { return userDB::Update_AL01(a); })) {
-    // What was typed stays in the fields, to be saved again.
+    // What was typed stays in the fields, to be saved again (not on a
+    // damaged file, which takes nothing).
     NonScritto(QStringLiteral("Salva algoritmo"), QStringLiteral("Algoritmo non salvato"),
                QStringLiteral("Il nome e la descrizione non sono stati salvati"),
-               QStringLiteral("Restano nei campi come scritti: si possono salvare di nuovo."));
+               userDB::Danneggiato() ? QStringLiteral("Restano nei campi come scritti.")
+                                     : QStringLiteral("Restano nei campi come scritti: si possono salvare di nuovo."));
     return;
   }
   Breve([this] { RefreshData(); });
@@ -673,10 +681,12 @@ void contAlgoritmi::SalvaRegola() {
   if (!AlgoritmoSelezionato(a) || grdRegole->ListIndex() < 0) return;
   if (!RegolaDaControlli(r, QStringLiteral("Regola non salvata"))) return;
   if (!Breve([&r] { return userDB::Update_AL02(r); })) {
-    // The edited values stay in the controls, to be saved again.
+    // The edited values stay in the controls, to be saved again (not on a
+    // damaged file).
     NonScritto(QStringLiteral("Salva regola"), QStringLiteral("Regola non salvata"),
                QStringLiteral("La regola non è stata salvata"),
-               QStringLiteral("I valori scelti restano nei campi: si possono salvare di nuovo."));
+               userDB::Danneggiato() ? QStringLiteral("I valori scelti restano nei campi.")
+                                     : QStringLiteral("I valori scelti restano nei campi: si possono salvare di nuovo."));
     return;
   }
   Breve([&] { RefreshDataRegole(&a, &r); });

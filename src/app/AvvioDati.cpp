@@ -326,6 +326,16 @@ qint64 SistemiSalvati(DbSQLite& db) {
   return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : 0;
 }
 
+// What the player can no longer do with `sistemi` saved systems whose columns
+// cannot be read: "\nIl sistema salvato è elencato senza le sue colonne: ...".
+QString SistemiSenzaColonne(qint64 sistemi) {
+  return sistemi == 1 ? QStringLiteral("\nIl sistema salvato è elencato senza le sue colonne: non si può "
+                                       "verificare, stampare né esportare.")
+                      : QStringLiteral("\nI %1 sistemi salvati sono elencati senza le loro colonne: non si "
+                                       "possono verificare, stampare né esportare.")
+                            .arg(sistemi);
+}
+
 // The shipped empty user database copied over the file at the handle's path
 // (which must hold nothing the player could miss); true when the copy opens
 // with every table.
@@ -714,17 +724,35 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
       Log::Write("wMain.Open - archivio dei sistemi salvati senza la tabella delle colonne: " + user.pathDbUser);
       e.messaggi << Dialogo(
           QStringLiteral("Nell'archivio dei sistemi salvati mancava la tabella delle colonne dei sistemi."),
-          mostrato +
-              (sistemi == 1 ? QStringLiteral("\nIl sistema salvato è elencato senza le sue colonne: non si può "
-                                             "verificare, stampare né esportare.")
-                            : QStringLiteral("\nI %1 sistemi salvati sono elencati senza le loro colonne: non si "
-                                             "possono verificare, stampare né esportare.")
-                                  .arg(sistemi)) +
+          mostrato + SistemiSenzaColonne(sistemi) +
               QStringLiteral(" Per riaverle chiudere il programma e rimettere al suo posto una copia di sicurezza di "
                              "questo file; i sistemi salvati da ora in poi hanno le loro colonne."));
     }
   }
   if (!userDB::UpgradeUserDatabase(user) && userDB::Occupato(user)) return occupato();
+
+  // A table of columns without their numbers (or their number, or their
+  // system) is not made whole with zeros: it stays as it is, its columns are
+  // not read, and the player is told at every start while it lasts.
+  const std::optional<QStringList> senzaNumeri = userDB::ColonneMancantiSS02(user);
+  if (!senzaNumeri && userDB::Occupato(user)) return occupato();
+  if (senzaNumeri && !senzaNumeri->isEmpty()) {
+    Log::Write("wMain.Open - tabella delle colonne dei sistemi senza " + senzaNumeri->join(", ") + ": " +
+               user.pathDbUser);
+    const qint64 sistemi = SistemiSalvati(user);
+    const bool una = senzaNumeri->size() == 1;
+    e.messaggi << Dialogo(
+        una ? QStringLiteral("Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei "
+                             "sistemi.")
+            : QStringLiteral("Nell'archivio dei sistemi salvati mancano alcune colonne della tabella delle colonne "
+                             "dei sistemi."),
+        mostrato + (una ? QStringLiteral("\nManca la colonna ") : QStringLiteral("\nMancano le colonne ")) +
+            senzaNumeri->join(", ") + QStringLiteral(" della tabella SS02_COLONNE.") +
+            (sistemi > 0 ? SistemiSenzaColonne(sistemi) : QString()) +
+            QStringLiteral(" Finché il file resta così, nessun sistema si può salvare. Il programma non lo modifica: "
+                           "per riavere le colonne chiudere il programma e rimettere al suo posto una copia di "
+                           "sicurezza di questo file."));
+  }
   return e;
 }
 

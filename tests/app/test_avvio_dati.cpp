@@ -861,10 +861,10 @@ TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
     } else {
       EXPECT_EQ(mDrawStoring::DelayHistoryComplete(), true);
     }
-    if (!c.userDamaged) {
+    if (!c.userDamaged && c.saves) {
       EXPECT_TRUE(SaveSystem("Dopo")) << "saving works";
     } else if (s.user.aperto) {
-      EXPECT_FALSE(SaveSystem("Dopo")) << "a damaged file is only read";
+      EXPECT_FALSE(SaveSystem("Dopo")) << "a damaged or unreadable file takes nothing";
       EXPECT_EQ(Bytes(kept), keptBytes);
     }
 

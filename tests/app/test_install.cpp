@@ -81,7 +81,7 @@ TEST_F(Install, InstalledProgramTakesItsDataFilesFromThePrefix) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QUINTORA_SHIPPED_DIR");
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QT_LOGGING_RULES", "default.debug=true");
+  env.insert("QUINTORA_LOG", "terminale");
   env.insert("XDG_DATA_HOME", dataHome);
   env.insert("HOME", root->filePath("home"));
   QProcess program;

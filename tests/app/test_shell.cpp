@@ -68,6 +68,8 @@ class Shell : public ::testing::Test {
     // No shipped folder at all: the start goes on and the window still opens.
     App::SetStartupOverrides(g_root->filePath("missing/"), g_root->filePath("data/"));
     App::Event_Open();
+    // What the start has to tell comes over the window once it has painted.
+    testsupport::WaitUntil([] { return g_dialogs->size() >= 3; }, 10000);
   }
   // The data folder goes with the suite (the program's data folder would be
   // left in the system's temporary folder otherwise).

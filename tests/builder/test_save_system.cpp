@@ -287,7 +287,7 @@ TEST_F(SaveSystem, FailureHalfWayLeavesTheDatabaseUnchanged) {
     EXPECT_EQ(e.stato, salvataggio::EsitoSalvataggio::NonSalvato);
     EXPECT_EQ(e.id, -1);
     EXPECT_TRUE(e.messaggio.startsWith("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
-                                       "Causa: i dati non rispettano un vincolo del database\n(dettaglio: 19 - "))
+                                       "Causa: i dati non rispettano un vincolo del database.\n(dettaglio: 19 - "))
         << qPrintable(e.messaggio);
     EXPECT_EQ(rec.SS01_ID, 0);
     EXPECT_EQ(rec.SS01_NOME, "");

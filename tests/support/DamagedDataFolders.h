@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "DbSQLite.h"
+#include "STARTUP.h"
+#include "TestSupport.h"
 #include "data/user/userDB.h"
 
 namespace damagedfolders {
@@ -41,6 +43,19 @@ inline const QString kUserFolder =
 inline const QString kUserColumnsMissing =
     "Nell'archivio dei sistemi salvati mancava la tabella delle colonne dei sistemi.";
 inline const QString kUserHeld = "Il file dei sistemi salvati è usato da un altro programma.";
+inline const QString kUserNumbersMissing =
+    "Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei sistemi.";
+
+// The files a first start leaves in the application-data folder `appData`
+// (the build's shipped ones copied into its data folder); returns that data
+// folder ("/" at the end).
+inline QString FirstStart(const QString& appData) {
+  STARTUP first;
+  first.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
+  first.overrideAppData = appData;
+  first.CreaCartelleProgramma();
+  return first.pathAppIni();
+}
 
 inline QByteArray Bytes(const QString& path) {
   QFile f(path);
@@ -110,6 +125,7 @@ struct DamagedCase {
   bool userDamaged;
   bool readOnly;             // the archive file without write permission
   bool userOpen = true;      // the user database is open afterwards
+  bool saves = true;         // a system can be saved afterwards (when not damaged)
 };
 
 inline void DropIndexes(DbSQLite& db) {
@@ -187,6 +203,15 @@ inline const std::vector<DamagedCase>& DamagedCases() {
          Exec(db, "drop table SS02_COLONNE;");
        },
        nullptr, nullptr, {kUserColumnsMissing}, {}, false, 1, false, false},
+      // The columns' sixth number gone: no 0 stands in for it; the table
+      // stays as it was, told at every start while it lasts.
+      {"a user database whose columns lack their sixth number",
+       [](const QString& f) {
+         DbSQLite db(f + "UserData.s3db");
+         ASSERT_TRUE(db.Connect());
+         Exec(db, "alter table SS02_COLONNE drop column SS02_NUM6;");
+       },
+       "UserData.s3db", nullptr, {kUserNumbersMissing}, {kUserNumbersMissing}, false, 1, false, false, true, false},
       {"a saved-systems table lacking columns the program writes",
        [](const QString& f) {
          DbSQLite db(f + "UserData.s3db");

@@ -21,20 +21,22 @@ class SilentCenter : public NotificationCenter {
   void deliverNotification(const UserNotification&) override {}
 };
 
-QStringList& StartMessages() {
-  static QStringList messages;
+QList<ShownDialog>& StartMessages() {
+  static QList<ShownDialog> messages;
   return messages;
 }
+
+bool MainWindowShown() { return wMain::HasInstance() && wMain::Instance()->isVisible(); }
 
 }  // namespace
 
 DialogCapture::DialogCapture(bool answer) : answer(answer) {
   mFunz::DialogHandler h;
   h.showDialog = [this](const QString& t, const QString& m, const QString& e, bool q) {
-    shown.append({t, m, e, q});
+    shown.append({t, m, e, q, MainWindowShown()});
   };
   h.askYesNo = [this](const QString& t, const QString& m, const QString& e) {
-    shown.append({t, m, e, true});
+    shown.append({t, m, e, true, MainWindowShown()});
     return this->answer;
   };
   mFunz::SetDialogHandler(std::move(h));
@@ -69,7 +71,7 @@ QString StartProgramIn(const QString& appDataFolder) {
     App::SetStartupOverrides(testsupport::BinaryPath("share/quintora/IniFiles/"), appDataFolder);
     App::Event_Open();
     PagineDopoLAvvio();
-    StartMessages() = capture.Messages();
+    StartMessages() = capture.shown;
   }
   return App::cStart()->pathAppIni();
 }
@@ -82,7 +84,13 @@ QString StartProgram() {
   return dataFolder;
 }
 
-QStringList StartDialogs() { return StartMessages(); }
+QStringList StartDialogs() {
+  QStringList out;
+  for (const ShownDialog& d : StartMessages()) out << d.message;
+  return out;
+}
+
+QList<ShownDialog> StartDialogsShown() { return StartMessages(); }
 
 QString StartProgramOn(const QString& appDataFolder) {
   App::InstallItalianQtTexts();

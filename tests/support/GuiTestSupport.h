@@ -19,6 +19,8 @@ namespace guitest {
 struct ShownDialog {
   QString title, message, explanation;
   bool question = false;
+  // The main window was shown when it came.
+  bool overTheWindow = false;
 };
 
 // Captures mFunz's dialogs instead of showing them; questions get `answer`.
@@ -42,6 +44,8 @@ class DialogCapture {
 // in StartDialogs(). Returns the data folder ("/" at the end).
 QString StartProgram();
 QStringList StartDialogs();
+// The same dialogs whole.
+QList<ShownDialog> StartDialogsShown();
 // StartProgram on the application-data folder a test prepared beforehand
 // (its data folder is `appDataFolder` + "IniFiles/"), the dialogs of the
 // start captured as StartProgram does. Returns the data folder.

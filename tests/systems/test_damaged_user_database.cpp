@@ -117,6 +117,8 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
          nomeAlgoritmo =
              std::make_unique<guitest::NamingAnswer<wNomeAlgoritmo>>([](wNomeAlgoritmo& d) { d.cmdSalva->Push(); });
          guitest::Controllo<CustButton>(algoritmi(), "cmdNuovoAlgoritmo")->Push();
+         QApplication::processEvents();
+         EXPECT_FALSE(nomeAlgoritmo->opened) << "refused before a name is asked";
        },
        "Algoritmo non salvato", false},
       {"Salva algoritmo",
@@ -155,8 +157,12 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
     EXPECT_EQ(dialoghi.shown.size(), c.domanda ? 2 : 1) << dialoghi.Messages().join(" | ").toStdString();
     EXPECT_EQ(dialoghi.shown.back().message, c.messaggio);
     // The reason the start promised: the file is damaged and only read.
-    EXPECT_TRUE(dialoghi.shown.back().explanation.contains(userDB::MotivoDanneggiato()))
-        << dialoghi.shown.back().explanation.toStdString();
+    const QString& perche = dialoghi.shown.back().explanation;
+    EXPECT_TRUE(perche.contains(userDB::MotivoDanneggiato())) << perche.toStdString();
+    // Every sentence ends with its full stop, and none promises that saving
+    // again would help.
+    EXPECT_FALSE(perche.contains("del file)\n") || perche.endsWith("del file)")) << perche.toStdString();
+    EXPECT_FALSE(perche.contains("di nuovo")) << perche.toStdString();
     EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
     EXPECT_FALSE(QFile::exists(file + "-journal"));
     if (QString::fromLatin1(c.cosa) == "Elimina sistema")
@@ -166,6 +172,75 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
   EXPECT_EQ(sistemi->ListCount(), 1);
   EXPECT_EQ(sistemi->Cell(0, 2), "Mio");
   EXPECT_EQ(guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi")->Cell(0, 2), "Ritardatari");
+  w->cmdStorico_Action();
+}
+
+// A user database SQLite cannot open at all for damage (its header gone): the
+// start says so and that a copy is to be put back; the user database's
+// refusals give the same reason, never "not open", and "Nuovo algoritmo"
+// refuses before it asks for a name; the file keeps every byte.
+TEST(DamagedUserDatabase, AFileThatCannotBeOpenedIsSaidDamagedByEveryCommand) {
+  const QString folder = guitest::StartProgram();
+  wMain* w = wMain::Instance();
+  const QString file = folder + "UserData.s3db";
+  userDB::uDB()->Close();
+  damagedfolders::OverwritePage(file, 1, '\0', 100);
+  {
+    guitest::DialogCapture detto;
+    w->OpenUserDatabase(folder);
+    ASSERT_EQ(detto.Messages(), QStringList{damagedfolders::kUserNotOpen});
+    EXPECT_TRUE(detto.shown[0].explanation.contains("copia di sicurezza")) << detto.shown[0].explanation.toStdString();
+  }
+  ASSERT_TRUE(userDB::Danneggiato());
+  ASSERT_FALSE(userDB::uDB()->IsConnected());
+  const QByteArray prima = Impronta(file);
+  w->cntSistSalvati()->RefreshData(0);
+  w->cntAlgoritmi()->RefreshData();
+
+  // What the user database's own writes and reads say of it, whatever page
+  // gives them.
+  {
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Nuovo";
+    EXPECT_FALSE(userDB::Insert_AL01(a));
+    const QString perche = userDB::MotivoConDettaglio();
+    EXPECT_EQ(perche, userDB::MotivoDanneggiato() + ".");
+    EXPECT_FALSE(userDB::GetRs_SS01(0).has_value());
+    EXPECT_EQ(userDB::Motivo(), userDB::MotivoDanneggiato());
+    EXPECT_EQ(userDB::MotivoNonAperto(), userDB::MotivoDanneggiato());
+  }
+  std::unique_ptr<guitest::NamingAnswer<wNomeAlgoritmo>> nomeAlgoritmo;
+  const struct {
+    const char* cosa;
+    std::function<void()> premi;
+    QString messaggio;
+  } casi[] = {
+      {"Nuovo algoritmo",
+       [w, &nomeAlgoritmo] {
+         w->cmdAlgoritmi_Action();
+         nomeAlgoritmo =
+             std::make_unique<guitest::NamingAnswer<wNomeAlgoritmo>>([](wNomeAlgoritmo& d) { d.cmdSalva->Push(); });
+         guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+         QApplication::processEvents();
+         EXPECT_FALSE(nomeAlgoritmo->opened) << "refused before a name is asked";
+       },
+       "Algoritmo non salvato"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    guitest::DialogCapture dialoghi(true);
+    c.premi();
+    QApplication::processEvents();
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, c.messaggio);
+    const QString& perche = dialoghi.shown[0].explanation;
+    EXPECT_TRUE(perche.contains(userDB::MotivoDanneggiato())) << perche.toStdString();
+    EXPECT_TRUE(perche.contains("non si può aprire")) << perche.toStdString();
+    EXPECT_FALSE(perche.contains("non è aperto")) << perche.toStdString();
+    EXPECT_TRUE(perche.endsWith(".")) << perche.toStdString();
+    EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
+  }
+  guitest::SaveArtifact(w, "systems", "unopenable_user_database.png");
   w->cmdStorico_Action();
 }
 

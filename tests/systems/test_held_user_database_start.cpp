@@ -1,6 +1,6 @@
 // The program started while another program holds the user database (a
 // connection of its own in an exclusive transaction: not even a reading gets
-// through): the window comes at once and says so once; the pages that read
+// through): the window comes at once and then, over it, says so once; the pages that read
 // the file say it again when they are opened while it is still held, and
 // read it once it is free. A process of its own: the program starts once.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "Controlli.h"
 #include "CustTabButton.h"
+#include "DamagedDataFolders.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
@@ -35,11 +36,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   ASSERT_TRUE(dir.isValid());
   const QString appData = dir.filePath("data/");
   // The files of a first start, with a saved system and an algorithm.
-  STARTUP first;
-  first.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
-  first.overrideAppData = appData;
-  first.CreaCartelleProgramma();
-  const QString file = first.pathAppIni() + "UserData.s3db";
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
   {
     DbSQLite user(file);
     ASSERT_TRUE(user.Connect());
@@ -67,6 +64,8 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   // of them (with room for a loaded machine).
   EXPECT_LT(avvio, 8000);
   EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati è usato da un altro programma."});
+  // Said over the window, not on an empty screen before it.
+  for (const guitest::ShownDialog& d : guitest::StartDialogsShown()) EXPECT_TRUE(d.overTheWindow) << d.message.toStdString();
   EXPECT_TRUE(userDB::InAttesa());
   EXPECT_FALSE(userDB::Danneggiato());
   auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");

@@ -146,7 +146,9 @@ QElapsedTimer& Startup() {
 // `kill` asks, SIGINT from a terminal, SIGHUP as it closes) ends it as the
 // player does by closing the main window: the databases closed, the workers
 // of the pages stopped and waited for. The signal only writes a byte into a
-// pipe, which the window's thread reads.
+// pipe, which the window's thread reads. A signal whoever started the program
+// set to be ignored (SIGHUP under `nohup`, SIGINT for a job started in the
+// background) stays ignored.
 int g_richiestaFine[2] = {-1, -1};
 bool g_fineRichiesta = false;
 
@@ -161,7 +163,11 @@ void AscoltaRichiesteDiFine() {
   azione.sa_handler = SegnalaFine;
   sigemptyset(&azione.sa_mask);
   azione.sa_flags = SA_RESTART;
-  for (int segnale : {SIGTERM, SIGINT, SIGHUP}) sigaction(segnale, &azione, nullptr);
+  for (int segnale : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction ereditata {};
+    if (sigaction(segnale, nullptr, &ereditata) == 0 && ereditata.sa_handler == SIG_IGN) continue;
+    sigaction(segnale, &azione, nullptr);
+  }
 }
 
 // On the window's thread, once there is an application object: what is shown
@@ -261,11 +267,23 @@ void LargaQuantoLaSpiegazione(QMessageBox& box) {
 
 }  // namespace
 
+namespace {
+
+// The window a message box belongs to: the active one, or the main window
+// while it is shown but not yet active (the start's messages come as it is
+// first painted, before the desktop has made it active).
+QWidget* FinestraDelMessaggio() {
+  if (QWidget* attiva = QApplication::activeWindow()) return attiva;
+  return wMain::HasInstance() && wMain::Instance()->isVisible() ? wMain::Instance() : nullptr;
+}
+
+}  // namespace
+
 void InstallGuiDialogs() {
   mFunz::DialogHandler h;
   h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
     if (g_fineRichiesta) return;  // the program is ending
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(FinestraDelMessaggio());
     box.setWindowTitle(title);
     box.setText(message);
     box.setInformativeText(explanation);
@@ -282,7 +300,7 @@ void InstallGuiDialogs() {
   };
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
     if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(FinestraDelMessaggio());
     box.setWindowTitle(title);
     box.setText(message);
     box.setInformativeText(explanation);
@@ -323,8 +341,9 @@ bool InstallItalianQtTexts() {
 
 void IgnoreClosedOutput() {
 #ifdef SIGPIPE
-  // Every log line goes to standard error: when whoever read it has gone, the
-  // default action of SIGPIPE would end the program without a word.
+  // Qt's warnings, and the debug log when it is sent to the terminal, go to
+  // standard error: when whoever read it has gone, the default action of
+  // SIGPIPE would end the program without a word.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
@@ -348,6 +367,13 @@ void PreparaApplicazione() {
 int Run(int argc, char** argv) {
   Startup().start();
   IgnoreClosedOutput();
+  // The debug log goes to its file in the program folder (QUINTORA_LOG
+  // sends it to the terminal, or to another file), not to every session's
+  // terminal.
+  Log::Apri(STARTUP().pathAppData() + QStringLiteral("quintora.log"));
+  Log::Write(QStringLiteral("App - avvio di %1 %2 (processo %3)")
+                 .arg(TitoloApp, QString::fromLatin1(ShortVersion))
+                 .arg(static_cast<qint64>(::getpid())));
   AscoltaRichiesteDiFine();
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   PreparaApplicazione();

@@ -47,6 +47,8 @@ bool EseguiNellUpgrade(DbSQLite& db, const QString& sql) {
 }
 
 std::atomic<bool> g_danneggiato{false};
+// And so damaged that the module handle could not be opened on it.
+std::atomic<bool> g_danneggiatoChiuso{false};
 // The file the marking found damaged (the module handle's).
 QString g_fileDanneggiato;
 std::atomic<bool> g_inAttesa{false};
@@ -193,16 +195,25 @@ QString MotivoOccupato() {
 }
 
 QString MotivoDanneggiato() {
+  // Damaged so that SQLite could not open it at all (no database, its header
+  // gone): nothing of it is read either.
+  if (g_danneggiatoChiuso)
+    return QStringLiteral("il file dei sistemi salvati è danneggiato e non si può aprire: il programma non lo legge "
+                          "né lo modifica (va rimessa al suo posto una copia di sicurezza del file)");
   return QStringLiteral("il file dei sistemi salvati è danneggiato e il programma lo legge soltanto, senza "
                         "modificarlo (va rimessa al suo posto una copia di sicurezza del file)");
 }
 
 namespace {
 
+// The module's handle, left unconnected by a file found damaged at start.
+bool ChiusoPerDanno(const DbSQLite& h) { return g_danneggiatoChiuso && &h == g_db && !h.IsConnected(); }
+
 // The handle's failure is one the user database's own texts say whole.
 bool DettoPerIntero(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
-  return Occupato(ref) || (g_danneggiato && h.Error && (h.ErrorCode & 0xff) == SQLITE_READONLY);
+  return Occupato(ref) || ChiusoPerDanno(h) ||
+         (g_danneggiato && h.Error && (h.ErrorCode & 0xff) == SQLITE_READONLY);
 }
 
 }  // namespace
@@ -217,10 +228,14 @@ QString Motivo(DbRef ref) {
 
 QString Dettaglio(DbRef ref) { return DettoPerIntero(ref) ? QString() : Sql::ErrorLine(Resolve(ref)); }
 
-QString MotivoConDettaglio(DbRef ref) { return motivo::ConDettaglio(Motivo(ref), Dettaglio(ref)); }
+QString MotivoConDettaglio(DbRef ref) {
+  return motivo::ConDettaglio(Motivo(ref) + QStringLiteral("."), Dettaglio(ref));
+}
 
 QString MotivoNonAperto(DbRef ref) {
-  return Occupato(ref) ? MotivoOccupato() : QStringLiteral("il database utente non è aperto");
+  if (Occupato(ref)) return MotivoOccupato();
+  if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();
+  return QStringLiteral("il database utente non è aperto");
 }
 
 // ---- schema, version row and upgrade ----------------------------------------
@@ -275,6 +290,7 @@ bool Danneggiato() { return g_danneggiato; }
 
 void SegnaDanneggiato(bool danneggiato) {
   g_danneggiato = danneggiato;
+  g_danneggiatoChiuso = danneggiato && g_db && !g_db->IsConnected();
   g_fileDanneggiato = danneggiato && g_db ? g_db->DatabaseFile : QString();
   if (g_db) QueryOnly(*g_db, danneggiato);
 }
@@ -397,9 +413,14 @@ bool UpgradeUserDatabase(DbSQLite& db) {
   // The columns each table lacks: of the saved-systems table every column
   // the program writes (a table without one of them refuses every save,
   // whatever version its row claims), of the others every column the
-  // program reads (a missing one fails every reading of the table).
+  // program reads (a missing one fails every reading of the table), each at
+  // its default, which means what the table held before the column existed.
+  // Not so for the saved columns: their numbers are gone with the column, and
+  // a 0 in their place would be shown and verified as a number. Their table
+  // is left as it is and its columns unreadable (ColonneMancantiSS02).
   QString alter;
   for (const QString& tabella : TabelleUtente()) {
+    if (tabella == QLatin1String("SS02_COLONNE")) continue;
     auto rs = db.SQLSelect("select * from [" + tabella + "] limit 0");
     if (db.Error || !rs) {
       LogUpgradeError(db);
@@ -421,7 +442,7 @@ bool UpgradeUserDatabase(DbSQLite& db) {
   }
   if (!alter.isEmpty() && !EseguiNellUpgrade(db, alter)) return false;
 
-  // Every column is there: the version row may now say so.
+  // Every column that can be given is there: the version row may now say so.
   if (numero >= App::NonReleaseVersion) return true;
   const QString ver = App::VersioneMaxjMin().trimmed();
   if (!AggiornaVersioneDatabase(ver, db)) return false;
@@ -434,6 +455,22 @@ bool UpgradeUserDatabase(DbSQLite& db) {
     }
   }
   return true;
+}
+
+std::optional<QStringList> ColonneMancantiSS02(DbSQLite& db) {
+  const QString tabella = QStringLiteral("SS02_COLONNE");
+  if (!ChekIfTableExists(tabella, db)) return db.Error ? std::nullopt : std::optional<QStringList>(QStringList());
+  auto rs = db.SQLSelect("select * from [" + tabella + "] limit 0");
+  if (db.Error || !rs) {
+    Log::Write("userDB.ColonneMancantiSS02 - " + Sql::ErrorLine(db));
+    return std::nullopt;
+  }
+  QSet<QString> presenti;
+  for (const QString& c : rs->Columns()) presenti.insert(c.toUpper());
+  QStringList mancanti;
+  for (const auto& colonna : ColonneDelloSchema(tabella))
+    if (!presenti.contains(colonna.first)) mancanti << colonna.first;
+  return mancanti;
 }
 
 }  // namespace userDB

@@ -88,23 +88,27 @@ void SegnaInAttesa(bool inAttesa);
 // ..."); when this program's own save or delete holds it (on its worker),
 // says that instead. Lower case, no full stop: it follows "perché".
 QString MotivoOccupato();
-// The text that says the user database is damaged and only read.
+// The text that says the user database is damaged and only read, or, when
+// the start could not open it for damage, that it is neither read nor written;
+// both say that a copy of it is to be put back.
 QString MotivoDanneggiato();
 // Why the handle's last statement on the user database failed, for the
 // player: MotivoOccupato() for a lock, MotivoDanneggiato() for a write
-// refused on a damaged file, otherwise motivo::Database. Lower case, no full
-// stop, no detail.
+// refused on a damaged file or any statement on the module's handle left
+// closed by one, otherwise motivo::Database. Lower case, no full stop, no
+// detail.
 QString Motivo(DbRef ref = {});
 // SQLite's own words on the failure ("<code> - <message>"), when Motivo()
 // says less than they do; empty when it says it whole (a lock, a damaged
 // file). For motivo::ConDettaglio, which says them in Italian.
 QString Dettaglio(DbRef ref = {});
-// Motivo() followed by Dettaglio() (motivo::ConDettaglio): what a message
-// ends with.
+// Motivo() with its full stop, followed by Dettaglio() (motivo::ConDettaglio):
+// what a message ends with.
 QString MotivoConDettaglio(DbRef ref = {});
 // Why the handle is not connected, for the player: MotivoOccupato() while
 // its opening waits for the file another program held at the start (see
-// Occupato), else "il database utente non è aperto". Lower case, no full stop.
+// Occupato), MotivoDanneggiato() when the start could not open it for damage,
+// else "il database utente non è aperto". Lower case, no full stop.
 QString MotivoNonAperto(DbRef ref = {});
 // True while a save or a delete of this program writes the user database
 // on a connection of its own.
@@ -143,6 +147,9 @@ std::optional<QStringList> TabelleEstranee(DbSQLite& db);
 // program's to it refuses writes (SQLite's query_only: a write fails as on a
 // read-only file, and Motivo() says why), the module handle from the marking
 // on, the workers' connections from their opening (ConnessioneDelLavoro).
+// Marked while the module handle is not connected (SQLite could not open the
+// file for damage), the file is neither read nor written, and the texts of
+// the refusals say so (MotivoDanneggiato).
 bool Danneggiato();
 void SegnaDanneggiato(bool danneggiato);
 // Whether a connection to `file` must refuse writes: it is the user
@@ -193,14 +200,22 @@ const QStringList& ColonneScritteSS01();
 // when it is missing, adds to SS01_SISTEMI every column the program writes
 // that the table lacks (ColonneScritteSS01, declared as the schema declares
 // it; those of ColonneAggiunteSS01 in their order) and to the other tables
-// every column of the schema (ColonneDelloSchema: all the program reads)
-// that they lack, all in one transaction, and then, when every column is
-// present and the stored version is older than the program's, writes the
-// program's version.
+// but SS02_COLONNE every column of the schema (ColonneDelloSchema: all the
+// program reads) that they lack, all in one transaction, and then, when the
+// stored version is older than the program's, writes the program's version.
+// SS02_COLONNE is never given a column (see ColonneMancantiSS02).
 // A failure is logged as "wMain.Open - ErrorCode: ... - ErrorMessage: ...",
 // leaves the version row as it was (so the next start tries again) and gives
 // false. A database already up to date is not written at all.
 bool UpgradeUserDatabase(DbSQLite& db);
+// The columns of the schema (ColonneDelloSchema) that the saved columns'
+// table SS02_COLONNE of a connected database lacks, by name in capitals: a
+// column's numbers, its number and its system have no value that could stand
+// in for the ones lost (a 0 added would be read as the column's number), so
+// the upgrade adds none of them and the columns stay unreadable. Empty when
+// none lacks or the table is missing (CreateUserDatabase makes it); nullopt
+// when the table cannot be read.
+std::optional<QStringList> ColonneMancantiSS02(DbSQLite& db);
 
 // ---- results of grouped writes ---------------------------------------------------
 

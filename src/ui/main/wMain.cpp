@@ -389,8 +389,9 @@ void wMain::Event_Open() {
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
   // The data files are in place first.
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.get();
-  // The archive, then the banner and the archive page.
-  OpenArchive(dataFolder);
+  // The archive, then the banner and the archive page. What the start has
+  // to tell waits for the window (see DiciMessaggiAvvio).
+  messaggiAvvio_ += avvio::ApriArchivio(dataFolder).messaggi;
   RefreshMontepremio();
   // The draws and summaries read early, when the archive opened is the file
   // they came from and the early check found it sound.
@@ -405,11 +406,22 @@ void wMain::Event_Open() {
   cntStorico_->RefreshData();
   // The user database; the saved systems and the algorithms are read by
   // their pages when they are built.
-  OpenUserDatabase(dataFolder);
+  messaggiAvvio_ += avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita()).messaggi;
   // Read once: later openings check for themselves.
   EndEarlyWork();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
+  // Said once the window has painted; a window that is never painted (or
+  // never shown) says it a moment later all the same.
+  if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
+}
+
+void wMain::DiciMessaggiAvvio() {
+  // Taken first: each message box runs the event loop, which may come here
+  // again (the first paint, the moment after it).
+  const QList<avvio::Messaggio> messaggi = std::exchange(messaggiAvvio_, {});
+  for (const avvio::Messaggio& m : messaggi) Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
+  Tell(messaggi);
 }
 
 void wMain::OpenDatabases(const QString& dataFolder) {
@@ -555,6 +567,8 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
         Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
       });
     }
+    // The player reads what the start has to tell over the window, painted.
+    if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
     // The window's icon follows the first paint too: only the desktop shows
     // it.
     QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QPixmap::fromImage(Icona()))); });

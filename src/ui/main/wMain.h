@@ -10,6 +10,7 @@
 #include <QString>
 #include <future>
 
+#include "AvvioDati.h"
 #include "DbSQLite.h"
 
 class QCloseEvent;
@@ -47,7 +48,8 @@ class wMain : public QMainWindow {
   // The start-up's database steps on a data folder ("/" at the end), as the
   // start-up's own unit does them (avvio::ApriArchivio and
   // avvio::ApriDatabaseUtente, AvvioDati.h); the window shows the player
-  // their messages, in order. True when the database is open.
+  // their messages at once, in order. True when the database is open. (The
+  // Open event keeps the messages until the window has painted.)
   bool OpenArchive(const QString& dataFolder);
   // The user database, with the shipped empty one of the program's shipped
   // folder for a file that holds nothing.
@@ -214,6 +216,13 @@ class wMain : public QMainWindow {
   // Deselects every tab but `keep` and shows `page`.
   void ShowPage(CustTabButton* keep, int page);
   void FinisciRiapertura(bool dopoIlControllo);
+  // What the start-up's steps on the databases have to tell the player: kept
+  // by the Open event, shown over the window once it has painted (or, for a
+  // window never painted, kAttesaMessaggiAvvioMs after the Open event), in
+  // order; a program asked to end meanwhile shows none.
+  QList<avvio::Messaggio> messaggiAvvio_;
+  static constexpr int kAttesaMessaggiAvvioMs = 2000;
+  void DiciMessaggiAvvio();
   QTimer* tmrRiapertura_ = nullptr;
   static bool OpenProductPage(const QString& path);
 };

@@ -134,7 +134,7 @@ TEST_F(AlgorithmsTest, DeletingAnAlgorithmTakesItsRulesInOneStep) {
   const QString algorithms = Dump("AL01_ALGORITMI");
   userDB::EsitoScrittura e = userDB::EliminaAlgoritmo(a);
   EXPECT_FALSE(e.ok);
-  EXPECT_EQ(e.messaggio, "Algoritmo non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
+  EXPECT_EQ(e.messaggio, "Algoritmo non eliminato: i dati non rispettano un vincolo del database.\n(dettaglio: 19 - kept)");
   EXPECT_EQ(Dump("AL02_REGOLE"), rules);
   EXPECT_EQ(Dump("AL01_ALGORITMI"), algorithms);
   Exec("DROP TRIGGER keep;");

@@ -187,7 +187,7 @@ TEST_F(SystemsTest, FailedSaveLeavesDatabaseUnchanged) {
     EXPECT_FALSE(e.ok);
     EXPECT_EQ(e.id, -1);
     // The reason in Italian first, SQLite's words only as the detail.
-    EXPECT_TRUE(e.messaggio.startsWith("Sistema non salvato: i dati non rispettano un vincolo del database\n"
+    EXPECT_TRUE(e.messaggio.startsWith("Sistema non salvato: i dati non rispettano un vincolo del database.\n"
                                        "(dettaglio: 19 - "))
         << qPrintable(e.messaggio);
     EXPECT_EQ(s.SS01_ID, 0);
@@ -234,7 +234,7 @@ TEST_F(SystemsTest, ASaveIntoAnOlderTableSaysWhyInItalianFirst) {
   const userDB::EsitoScrittura e = userDB::SalvaSistema(s, Columns(3));
   EXPECT_FALSE(e.ok);
   EXPECT_EQ(e.messaggio,
-            "Sistema non salvato: il database non ha la struttura attesa (manca una tabella o una colonna)\n"
+            "Sistema non salvato: il database non ha la struttura attesa (manca una tabella o una colonna).\n"
             "(dettaglio: 1 - la tabella SS01_SISTEMI non ha la colonna SS01_GRUPPO3_NUMS)");
   EXPECT_TRUE(log.Contains("1 - table SS01_SISTEMI has no column named SS01_GRUPPO3_NUMS"))
       << qPrintable(log.Lines().join('\n'));
@@ -489,7 +489,7 @@ TEST_F(SystemsTest, DeleteReportsWhatHappened) {
   Exec("CREATE TRIGGER keep BEFORE DELETE ON SS01_SISTEMI BEGIN SELECT RAISE(ABORT, 'kept'); END;");
   userDB::EsitoScrittura e = userDB::EliminaSistema(a.SS01_ID);
   EXPECT_FALSE(e.ok);
-  EXPECT_EQ(e.messaggio, "Sistema non eliminato: i dati non rispettano un vincolo del database\n(dettaglio: 19 - kept)");
+  EXPECT_EQ(e.messaggio, "Sistema non eliminato: i dati non rispettano un vincolo del database.\n(dettaglio: 19 - kept)");
   EXPECT_EQ(userDB::CaricaColonne(a.SS01_ID).size(), 4u);
   Exec("DROP TRIGGER keep;");
 

@@ -176,8 +176,6 @@ TEST_F(UpgradeTest, EveryColumnTheProgramReadsInTheOtherTablesIsAddedWhenMissing
     QStringList tables;        // whose declarations must come back
   };
   const Case cases[] = {
-      {"the columns without their numbers", "drop index IX_SS02_ID_SS01; alter table SS02_COLONNE drop column SS02_NCOL;",
-       {"SS02_COLONNE"}},
       {"algorithms without a description", "alter table AL01_ALGORITMI drop column AL01_DESCR;", {"AL01_ALGORITMI"}},
       {"rules without positions nor ranges",
        "drop index IX_AL02_ID_AL01; alter table AL02_REGOLE drop column AL02_POS; "
@@ -232,6 +230,69 @@ TEST_F(UpgradeTest, EveryColumnTheProgramReadsInTheOtherTablesIsAddedWhenMissing
     const QString schema = Schema();
     EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
     EXPECT_EQ(Schema(), schema);
+  }
+}
+
+// A table of saved columns that lost a column of their numbers, their
+// number or their system is never made whole with a value that would be read
+// as theirs: the upgrade leaves it as it is, says which columns it lacks, and
+// writes nothing to the file; the columns then cannot be read, and nothing
+// can be saved beside them.
+TEST_F(UpgradeTest, TheSavedColumnsTableIsNeverGivenAColumnOfZeros) {
+  const struct {
+    const char* what;
+    QString drop;
+    QStringList lacking;
+  } cases[] = {
+      {"without the sixth number", "alter table SS02_COLONNE drop column SS02_NUM6;", {"SS02_NUM6"}},
+      {"without the first and the third number",
+       "alter table SS02_COLONNE drop column SS02_NUM1; alter table SS02_COLONNE drop column SS02_NUM3;",
+       {"SS02_NUM1", "SS02_NUM3"}},
+      {"without the column's number",
+       "drop index IX_SS02_ID_SS01; alter table SS02_COLONNE drop column SS02_NCOL;", {"SS02_NCOL"}},
+      {"without the system it belongs to",
+       "drop index IX_SS02_ID_SS01; alter table SS02_COLONNE drop column SS02_ID_SS01;", {"SS02_ID_SS01"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    ASSERT_TRUE(QFile::remove(db_.DatabaseFile));
+    SetUp();
+    ClsColonna col;
+    col.ID = 1, col.Num1 = 1, col.Num2 = 2, col.Num3 = 3, col.Num4 = 4, col.Num5 = 5, col.Num6 = 6;
+    SS01_SISTEMI s;
+    s.SS01_NOME = "vecchio";
+    ASSERT_TRUE(userDB::SalvaSistema(s, {col}).ok);
+    EXPECT_EQ(userDB::ColonneMancantiSS02(db_), QStringList());
+    Exec(c.drop);
+    // Another table lacking a column it can be given, in the same file.
+    Exec("alter table AL01_ALGORITMI drop column AL01_DESCR;");
+    const QString columns = Dump("SS02_COLONNE");
+    auto schemaOf = [this] {
+      auto rs = db_.SQLSelect("select sql from sqlite_master where name = 'SS02_COLONNE'");
+      return rs ? rs->Field(0, 0).StringValue() : QString();
+    };
+    const QString before = schemaOf();
+
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(schemaOf(), before) << "no column added";
+    EXPECT_EQ(Dump("SS02_COLONNE"), columns);
+    EXPECT_EQ(userDB::ColonneMancantiSS02(db_), c.lacking);
+    EXPECT_EQ(Count("select count(AL01_DESCR) from AL01_ALGORITMI"), 0) << "the other tables are healed";
+
+    // The columns are not read as if they were whole, and a save takes
+    // nothing: neither the system nor its columns.
+    EXPECT_TRUE(userDB::CaricaColonne(s.SS01_ID).empty());
+    EXPECT_TRUE(userDB::UltimaLetturaFallita());
+    const QString systems = Dump("SS01_SISTEMI");
+    EXPECT_FALSE(userDB::SalvaSistema(s, {col}).ok);
+    EXPECT_EQ(Dump("SS01_SISTEMI"), systems);
+    EXPECT_EQ(db_.TransactionDepth(), 0);
+
+    // Nothing more is done at the next start.
+    const int changes = sqlite3_total_changes(db_.Handle());
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(sqlite3_total_changes(db_.Handle()), changes);
   }
 }
 

@@ -50,10 +50,16 @@ TEST(MainStartDamagedChild, DISABLED_Start) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
     guitest::SaveArtifact(box, "main", QStringLiteral("avvio-%1-%2.png").arg(tag).arg(boxes.size() + 1));
+    // The window behind it, shown and painted first.
+    const bool overWindow = wMain::HasInstance() && wMain::Instance()->isVisible();
+    if (overWindow && boxes.isEmpty())
+      guitest::SaveArtifact(wMain::Instance(), "main", QStringLiteral("avvio-%1-sotto.png").arg(tag));
     boxes.append(QJsonObject{{"titolo", box->windowTitle()},
                              {"testo", box->text()},
                              {"spiegazione", box->informativeText()},
-                             {"pulsanti", box->buttons().size()}});
+                             {"pulsanti", box->buttons().size()},
+                             {"sopraLaFinestra", overWindow},
+                             {"genitore", box->parentWidget() == wMain::Instance()}});
     box->accept();
   });
   answer.start();
@@ -86,7 +92,8 @@ TEST(MainStartDamagedChild, DISABLED_Start) {
 
 // One start for each thing the start-up can tell about a damaged data folder
 // (and one that has nothing to tell): what the player reads is exactly the
-// start-up's message, in the program's own box with its one button; what
+// start-up's message, in the program's own box with its one button, over the
+// window already shown; what
 // could not be used is kept, byte for byte; the pages show the draws and the
 // saved systems.
 TEST(MainStartDamaged, ThePlayerReadsWhatHappened) {
@@ -101,6 +108,7 @@ TEST(MainStartDamaged, ThePlayerReadsWhatHappened) {
       "a user database that is no database",
       "a folder in place of the user database",
       "a user database without its columns table",
+      "a user database whose columns lack their sixth number",
   };
   const QString shipped = testsupport::BinaryPath("share/quintora/IniFiles/");
   int index = 0;
@@ -155,6 +163,8 @@ TEST(MainStartDamaged, ThePlayerReadsWhatHappened) {
         read << b["testo"].toString();
         EXPECT_EQ(b["titolo"].toString(), "Quintora");
         EXPECT_EQ(b["pulsanti"].toInt(), 1) << "a message, not a question";
+        EXPECT_TRUE(b["sopraLaFinestra"].toBool()) << "said over the window, not on an empty screen";
+        EXPECT_TRUE(b["genitore"].toBool()) << "the box belongs to the window";
       }
       EXPECT_EQ(read, c.messages);
       const QString explanation = boxes.isEmpty() ? QString() : boxes[0]["spiegazione"].toString();

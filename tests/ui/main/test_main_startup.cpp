@@ -8,12 +8,16 @@
 #include <QDir>
 #include <functional>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include "CustTabButton.h"
 #include "AppMain.h"
@@ -156,51 +160,148 @@ TEST_F(MainStartup, WindowWorksOnWithNeitherDatabaseOpen) {
   EXPECT_EQ(dialogs.Messages().size(), 2) << dialogs.Messages().join(" | ").toStdString();
 }
 
+// The built program started as a player starts it, on a data folder of its
+// own, its debug log sent to the terminal (QUINTORA_LOG=terminale) for the
+// test to read; `programma` runs it, or whatever runs it ("nohup").
+class RealProgram {
+ public:
+  explicit RealProgram(const QString& home, const QStringList& prima = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUINTORA_LOG", "terminale");
+    program.setProcessEnvironment(env);
+    program.setReadChannel(QProcess::StandardError);
+    const QString binary = testsupport::BinaryPath("bin/quintora");
+    if (prima.isEmpty()) program.start(binary, {});
+    else program.start(prima[0], prima.mid(1) + QStringList{binary});
+  }
+  ~RealProgram() {
+    if (program.state() != QProcess::NotRunning) program.kill();
+    program.waitForFinished(5000);
+  }
+  void Read() { log += QString::fromUtf8(program.readAllStandardError()); }
+  // Waits for a line that starts with `text`, or for the program's end.
+  bool WaitFor(const QString& text, int ms = 30000) {
+    guitest::WaitUntil(
+        [&] {
+          Read();
+          return log.contains(text) || program.state() == QProcess::NotRunning;
+        },
+        ms);
+    return log.contains(text);
+  }
+  bool Ended(int ms = 30000) {
+    const bool ended = guitest::WaitUntil(
+        [&] {
+          Read();
+          return program.state() == QProcess::NotRunning;
+        },
+        ms);
+    Read();
+    return ended;
+  }
+  // To the program alone, while it runs (a pid of 0 would reach the test's
+  // whole process group).
+  void Signal(int signal) {
+    const qint64 pid = program.processId();
+    if (program.state() == QProcess::Running && pid > 0) ::kill(static_cast<pid_t>(pid), signal);
+  }
+
+  QProcess program;
+  QString log;
+};
+
 // The program as the player starts it: the window paints the archive page
 // first, and only then are the four pages behind it built, one at a time (a
 // page asked for earlier would be built at once, and the line would never
 // come).
 TEST(MainStartupOrder, TheHiddenPagesAreBuiltAfterTheFirstPaint) {
   QTemporaryDir home;
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_DATA_HOME", home.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QT_LOGGING_RULES", "default.debug=true");
-  program.setProcessEnvironment(env);
-  program.setReadChannel(QProcess::StandardError);
-  program.start(testsupport::BinaryPath("bin/quintora"), {});
-  ASSERT_TRUE(program.waitForStarted());
-  QString log;
-  guitest::WaitUntil(
-      [&] {
-        log += QString::fromUtf8(program.readAllStandardError());
-        return log.contains("wMain - Pagine pronte in ") || program.state() == QProcess::NotRunning;
-      },
-      30000);
-  program.kill();
-  program.waitForFinished(5000);
-  const qsizetype painted = log.indexOf("wMain - Avvio completato in ");
-  const qsizetype built = log.indexOf("wMain - Pagine pronte in ");
-  ASSERT_GE(painted, 0) << log.toStdString();
-  ASSERT_GE(built, 0) << log.toStdString();
-  EXPECT_LT(painted, built) << log.toStdString();
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  p.WaitFor("wMain - Pagine pronte in ");
+  const qsizetype painted = p.log.indexOf("wMain - Avvio completato in ");
+  const qsizetype built = p.log.indexOf("wMain - Pagine pronte in ");
+  ASSERT_GE(painted, 0) << p.log.toStdString();
+  ASSERT_GE(built, 0) << p.log.toStdString();
+  EXPECT_LT(painted, built) << p.log.toStdString();
 }
 
-// Asked to end from outside (SIGTERM, as a session ends), the program closes
-// as the player closes it, whenever the request comes: with its window shown,
-// or while a message of the start waits for an answer (an archive found
-// damaged and restored), which then closes and lets the start end without
-// showing the window's first paint. Either way it ends by itself, with
-// status 0.
+// The debug log goes to its file in the program folder, not to the terminal
+// of whoever started the program: its lines (the copy of the data files, the
+// time of the first paint) are in the file, and none of them on standard
+// error or standard output. QUINTORA_LOG names another file.
+TEST(MainStartupOrder, TheDebugLogGoesToItsFileNotToTheTerminal) {
+  const struct {
+    const char* name;
+    const char* logVariable;  // nullptr: not set
+    QString file;             // under the home folder
+  } cases[] = {
+      {"by default", nullptr, "it.quintora.Quintora/quintora.log"},
+      {"a file of the player's choice", "altrove/registro.txt", "altrove/registro.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    // A log of an earlier start is added to, not lost.
+    const QString file = home.filePath(c.file);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+      QFile earlier(file);
+      ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+      earlier.write("riga di un avvio precedente\n");
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "default.debug=true");
+    env.remove("QUINTORA_LOG");
+    if (c.logVariable) env.insert("QUINTORA_LOG", home.filePath(c.logVariable));
+    program.setProcessEnvironment(env);
+    program.start(testsupport::BinaryPath("bin/quintora"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    auto read = [&] {
+      QFile f(file);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_TRUE(guitest::WaitUntil([&] { return read().contains("wMain - Pagine pronte in "); }, 30000))
+        << read().toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = read();
+    EXPECT_TRUE(log.startsWith("riga di un avvio precedente\n")) << log.toStdString();
+    for (const char* line : {"##### COPIA FILES INI #####", "wMain - Avvio completato in ",
+                             "App - richiesta di chiusura dall'esterno"})
+      EXPECT_TRUE(log.contains(line)) << line;
+    // Each line after its time.
+    static const QRegularExpression timed(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
+                                                         "##### COPIA FILES INI #####$"),
+                                          QRegularExpression::MultilineOption);
+    EXPECT_TRUE(timed.match(log).hasMatch()) << log.toStdString();
+    const QString terminal = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    for (const char* line : {"COPIA FILES", "itmDest", "Avvio completato", "wMain"})
+      EXPECT_FALSE(terminal.contains(line)) << line << "\n" << terminal.toStdString();
+  }
+}
+
+// Asked to end from outside (SIGTERM, as a session ends; SIGHUP, as its
+// terminal closes), the program closes as the player closes it, whenever the
+// request comes: with its window shown, or while a message of the start
+// (shown over the window once it has painted) waits for an answer, which
+// then closes. Either way it ends by itself, with status 0.
 TEST(MainStartupOrder, AskedToEndFromOutsideItClosesAsThePlayerDoes) {
   const struct {
     const char* name;
     bool damagedArchive;
+    int signal;
     const char* askedAfter;  // the log line after which the request comes
   } cases[] = {
-      {"the window shown", false, "wMain - Pagine pronte in "},
-      {"a message of the start waiting", true, "wMain.Open - archivio non utilizzabile conservato come "},
+      {"the window shown", false, SIGTERM, "wMain - Pagine pronte in "},
+      {"its terminal closed", false, SIGHUP, "wMain - Pagine pronte in "},
+      {"a message of the start waiting", true, SIGTERM, "wMain - messaggio dell'avvio: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,44 +313,42 @@ TEST(MainStartupOrder, AskedToEndFromOutsideItClosesAsThePlayerDoes) {
       ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
       archive.write(QByteArray(8192, 'x'));
     }
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_LOGGING_RULES", "default.debug=true");
-    program.setProcessEnvironment(env);
-    program.setReadChannel(QProcess::StandardError);
-    program.start(testsupport::BinaryPath("bin/quintora"), {});
-    ASSERT_TRUE(program.waitForStarted());
-    QString log;
-    auto read = [&] { log += QString::fromUtf8(program.readAllStandardError()); };
-    guitest::WaitUntil(
-        [&] {
-          read();
-          return log.contains(c.askedAfter) || program.state() == QProcess::NotRunning;
-        },
-        30000);
-    ASSERT_TRUE(log.contains(c.askedAfter)) << log.toStdString();
+    RealProgram p(home.path());
+    ASSERT_TRUE(p.program.waitForStarted());
+    ASSERT_TRUE(p.WaitFor(c.askedAfter)) << p.log.toStdString();
     QThread::msleep(300);  // the message, or the window, waits for the player
-    program.terminate();
-    const bool ended = guitest::WaitUntil(
-        [&] {
-          read();
-          return program.state() == QProcess::NotRunning;
-        },
-        30000);
-    if (!ended) program.kill();
-    program.waitForFinished(5000);
-    read();
-    ASSERT_TRUE(ended) << log.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("App - richiesta di chiusura dall'esterno")) << log.toStdString();
-    EXPECT_EQ(log.contains("wMain - Avvio completato in "), !c.damagedArchive) << log.toStdString();
+    p.Signal(c.signal);
+    const bool ended = p.Ended();
+    ASSERT_TRUE(ended) << p.log.toStdString();
+    EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit) << p.log.toStdString();
+    EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+    EXPECT_TRUE(p.log.contains("App - richiesta di chiusura dall'esterno")) << p.log.toStdString();
     if (c.damagedArchive) {
       EXPECT_EQ(QDir(folder).entryList({"Quintora-danneggiato-*"}).size(), 1) << "kept aside before the end";
+      // The message came over the window, painted first.
+      const qsizetype painted = p.log.indexOf("wMain - Avvio completato in ");
+      ASSERT_GE(painted, 0) << p.log.toStdString();
+      EXPECT_LT(painted, p.log.indexOf("wMain - messaggio dell'avvio: ")) << p.log.toStdString();
     }
   }
+}
+
+// Started under `nohup` (SIGHUP set to be ignored), the program keeps that:
+// the terminal it came from closing does not end it. SIGTERM still does, as
+// the player's closing does.
+TEST(MainStartupOrder, AnIgnoredHangUpStaysIgnored) {
+  QTemporaryDir home;
+  RealProgram p(home.path(), {QStringLiteral("nohup")});
+  ASSERT_TRUE(p.program.waitForStarted());
+  ASSERT_TRUE(p.WaitFor("wMain - Pagine pronte in ")) << p.log.toStdString();
+  p.Signal(SIGHUP);
+  ASSERT_FALSE(p.Ended(1500)) << "SIGHUP ended it\n" << p.log.toStdString();
+  EXPECT_FALSE(p.log.contains("App - richiesta di chiusura dall'esterno")) << p.log.toStdString();
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+  EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit) << p.log.toStdString();
+  EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+  EXPECT_EQ(p.log.count("App - richiesta di chiusura dall'esterno"), 1) << p.log.toStdString();
 }
 
 }  // namespace
