@@ -286,8 +286,7 @@ std::unique_ptr<PrintSurface> StampanteInPdf(const mStampa::PrintJob& job, const
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(job.titolo);
   printer->setOutputFormat(QPrinter::PdfFormat);
-  const QString temporaneo = PainterSurface::FileTemporaneo(file);
-  printer->setOutputFileName(temporaneo);
+  printer->setOutputFileName(file);
   if (job.paginaIntera) {
     printer->setPageLayout(QPageLayout(job.carta, job.orientamento, QMarginsF(), QPageLayout::Millimeter));
   } else {
@@ -296,9 +295,7 @@ std::unique_ptr<PrintSurface> StampanteInPdf(const mStampa::PrintJob& job, const
     printer->setPageLayout(l);
   }
   printer->setFullPage(job.paginaIntera);
-  auto surface = std::make_unique<PainterSurface>(printer);
-  surface->ScriviInFile(file, temporaneo);
-  return surface;
+  return PainterSurface::ForPrinter(printer);
 }
 
 struct MisuraStampa {

@@ -401,7 +401,8 @@ TEST(PrintSurfaces, APdfTakesItsNameOnlyWhole) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
   };
   auto leftovers = [&path] {
-    return QDir(QFileInfo(path).absolutePath()).entryList({".sostituito.pdf.*"}, QDir::Files | QDir::Hidden);
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList({"sostituito.pdf.*", ".sostituito.pdf.*"}, QDir::Files | QDir::Hidden);
   };
   const struct {
     const char* what;
