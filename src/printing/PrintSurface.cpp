@@ -33,9 +33,34 @@ PainterSurface::PainterSurface(std::shared_ptr<QPagedPaintDevice> device) : devi
   font_.setPointSizeF(12);
 }
 
-PainterSurface::PainterSurface(std::shared_ptr<QPagedPaintDevice> writer, std::unique_ptr<QSaveFile> file, bool grey)
+// What the PDF writer writes into: it hands every write to the file and
+// remembers one that did not take all its bytes. A disk that fills up in the
+// middle of a write takes part of it without an error, and the writer goes
+// on without asking again; the file alone would not know.
+class PainterSurface::Scrittura : public QIODevice {
+ public:
+  explicit Scrittura(QSaveFile& file) : file_(file) {}
+  bool Mancante() const { return mancante_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (mancante_) return -1;
+    const qint64 n = file_.write(data, len);
+    if (n != len) mancante_ = true;
+    return n;
+  }
+
+ private:
+  QSaveFile& file_;
+  bool mancante_ = false;
+};
+
+PainterSurface::PainterSurface(std::shared_ptr<QPagedPaintDevice> writer, std::unique_ptr<QSaveFile> file,
+                               std::unique_ptr<Scrittura> scrittura, bool grey)
     : PainterSurface(std::move(writer)) {
   pdf_ = std::move(file);
+  scrittura_ = std::move(scrittura);
   file_ = pdf_->fileName();
   grigio_ = grey;
 }
@@ -67,8 +92,9 @@ bool PainterSurface::MettiAlSuoPosto() {
   };
   // A write the disk refused is remembered by the file; what is still in its
   // buffer goes now, and then to the disk itself, before the name is taken.
-  if (!pdf_->flush() || pdf_->error() != QFileDevice::NoError)
-    return fallito(QStringLiteral("forse il disco è pieno"), pdf_->errorString());
+  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError)
+    return fallito(QStringLiteral("forse il disco è pieno"),
+                   pdf_->error() != QFileDevice::NoError ? pdf_->errorString() : QStringLiteral("scrittura incompleta"));
   if (::fsync(pdf_->handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
     return fallito(QStringLiteral("forse il disco è pieno"), QString::fromLocal8Bit(std::strerror(errno)));
   if (!pdf_->commit()) {
@@ -90,12 +116,13 @@ void PainterSurface::Scarta() {
 std::unique_ptr<PainterSurface> PainterSurface::PdfSu(const QString& path, const QPageLayout& layout, int resolution,
                                                      const QString& title, bool grey) {
   auto file = std::make_unique<QSaveFile>(path);
-  auto writer = std::make_shared<QPdfWriter>(file.get());
+  auto scrittura = std::make_unique<Scrittura>(*file);
+  auto writer = std::make_shared<QPdfWriter>(scrittura.get());
   writer->setResolution(resolution);
   writer->setCreator(QStringLiteral("Quintora"));
   writer->setTitle(title);
   writer->setPageLayout(layout);
-  return std::unique_ptr<PainterSurface>(new PainterSurface(writer, std::move(file), grey));
+  return std::unique_ptr<PainterSurface>(new PainterSurface(writer, std::move(file), std::move(scrittura), grey));
 }
 
 std::unique_ptr<PainterSurface> PainterSurface::ForPdf(const QString& path, const QPageSize& paper, bool fullPage,
@@ -118,11 +145,14 @@ std::unique_ptr<PainterSurface> PainterSurface::ForPrinter(std::shared_ptr<QPrin
 bool PainterSurface::Begin() {
   if (painter_.isActive()) return true;
   if (fallito_ || chiuso_) return false;
-  if (pdf_ && !pdf_->isOpen() && !pdf_->open(QIODevice::WriteOnly)) {
-    fallito_ = true;
-    errore_ = motivo::File(pdf_->error(), file_);
-    Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non aperto: ") + pdf_->errorString());
-    return false;
+  if (pdf_ && !pdf_->isOpen()) {
+    if (!pdf_->open(QIODevice::WriteOnly)) {
+      fallito_ = true;
+      errore_ = motivo::File(pdf_->error(), file_);
+      Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non aperto: ") + pdf_->errorString());
+      return false;
+    }
+    scrittura_->open(QIODevice::WriteOnly);
   }
   if (!painter_.begin(device_.get())) {
     fallito_ = true;

@@ -140,8 +140,10 @@ class PainterSurface : public PrintSurface {
   QString File() const override { return file_; }
 
  private:
-  // A PDF written through `file` by `writer` (a QPdfWriter on it).
-  PainterSurface(std::shared_ptr<QPagedPaintDevice> writer, std::unique_ptr<QSaveFile> file, bool grey);
+  class Scrittura;
+  // A PDF written into `file` by `writer` (a QPdfWriter on `scrittura`).
+  PainterSurface(std::shared_ptr<QPagedPaintDevice> writer, std::unique_ptr<QSaveFile> file,
+                 std::unique_ptr<Scrittura> scrittura, bool grey);
   static std::unique_ptr<PainterSurface> PdfSu(const QString& path, const QPageLayout& layout, int resolution,
                                                const QString& title, bool grey);
   // Opens the painter (and the PDF's file) at the first drawing; false when
@@ -157,6 +159,7 @@ class PainterSurface : public PrintSurface {
 
   // The PDF's file outlives the writer that writes into it.
   std::unique_ptr<QSaveFile> pdf_;
+  std::unique_ptr<Scrittura> scrittura_;
   std::shared_ptr<QPagedPaintDevice> device_;
   // Grey shades in place of colours (the print dialog's "Scala di grigi").
   bool grigio_ = false;

@@ -84,18 +84,6 @@ Step Leggi(QString& into, const QString& picture, int key) {
   });
 }
 
-// "Sì" in the print dialog's question whether to replace the file chosen.
-Step Sostituisci() {
-  return [](QWidget* d) {
-    auto* box = qobject_cast<QMessageBox*>(d);
-    ASSERT_NE(box, nullptr);
-    QAbstractButton* si = box->button(QMessageBox::Yes);
-    ASSERT_NE(si, nullptr);
-    si->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(si, Qt::Key_Space);
-  };
-}
-
 // Runs `start` with `steps` answering the windows it opens, until none is left.
 void Rispondi(const std::function<void()>& start, std::vector<Step> steps) {
   DialogDriver driver(std::move(steps));
@@ -162,7 +150,7 @@ TEST(LargePrint, AsksFirstThenRunsWithProgressAndFermaStopsIt) {
     std::vector<Step> passi{Leggi(si, "domanda_si.png", Qt::Key_Return), DialogDriver::Ok(),
                             DialogDriver::PrintTo(pdf)};
     // The print dialog asks whether the file that is there may be replaced: "Sì".
-    if (cEraGia) passi.push_back(Sostituisci());
+    if (cEraGia) passi.push_back(DialogDriver::Yes());
     Rispondi(stampaSchedine, passi);
     ASSERT_NE(mStampa::InCorso(), nullptr);
     auto* barra = guitest::Controllo<QProgressBar>(page, "prgStampa");
