@@ -258,7 +258,8 @@ void contImpStampante::AdattaLog() {
   // One line when the text fits it; otherwise the text wraps onto the room
   // below, in a smaller font when that is not enough: it is never cut.
   const QRect r = rigaLog_.isValid() ? rigaLog_ : kLog;
-  const int room = std::max(r.height(), fondoLog_ - r.top());
+  const QRect spazio = spazioLog_.isValid() ? spazioLog_ : r;
+  const int room = spazio.height();
   QFont f = OpenSans(12);
   lblLog->setFont(f);
   if (QFontMetrics(f).horizontalAdvance(lblLog->text()) <= r.width()) {
@@ -267,13 +268,13 @@ void contImpStampante::AdattaLog() {
     return;
   }
   lblLog->setWordWrap(true);
-  int need = lblLog->heightForWidth(r.width());
+  int need = lblLog->heightForWidth(spazio.width());
   for (int px = 11; need > room && px >= 8; --px) {
     f = OpenSans(px);
     lblLog->setFont(f);
-    need = lblLog->heightForWidth(r.width());
+    need = lblLog->heightForWidth(spazio.width());
   }
-  lblLog->setGeometry(r.x(), r.y(), r.width(), std::clamp(need, r.height(), room));
+  lblLog->setGeometry(spazio.x(), spazio.y(), spazio.width(), std::clamp(need, std::min(r.height(), room), room));
 }
 
 bool contImpStampante::LeggiCampi() {
@@ -438,12 +439,15 @@ void contImpStampante::ResizeObjects() {
   if (h >= kLog.bottom() + 1) {
     rigaLog_ = QRect(kLog.left(), kLog.top(), std::max(0, width() - kLog.left() - (kFormWidth - kLog.right() - 1)),
                      kLog.height());
-    fondoLog_ = h;
+    // A wrapped text takes the room from under the row of buttons (or the
+    // frames) to the page's bottom.
+    const int sopra = std::max(kLog.top(), (full && shift == 0 ? cmdSalvaImpStampa->geometry().bottom() + 1 : 0));
+    spazioLog_ = QRect(rigaLog_.left(), sopra, rigaLog_.width(), std::max(kLog.height(), h - sopra));
   } else {
     // Two lines of its font fit between the help text (to 431) and the
     // column of buttons (from 485).
     rigaLog_ = QRect(helpLeft, kHelp23.bottom() + 5, lbl[23]->width(), 46);
-    fondoLog_ = rigaLog_.bottom() + 1;
+    spazioLog_ = rigaLog_;
   }
   AdattaLog();
 }

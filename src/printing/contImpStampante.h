@@ -134,9 +134,9 @@ class contImpStampante : public QWidget {
   bool logDiLettura_ = false;
   QString logSalvataggio_;
   // Where the log line stands: `rigaLog_` holds one line of its text, and a
-  // longer text wraps onto the room down to `fondoLog_`.
+  // longer text wraps inside `spazioLog_`.
   QRect rigaLog_;
-  int fondoLog_ = 0;
+  QRect spazioLog_;
   // Reads the stored calibration into the fields; false when it cannot be
   // read (then nonLette_ says why).
   bool LeggiCampi();
