@@ -14,6 +14,7 @@
 #include "DbSQLite.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "PrintPath.h"
 #include "PrintRecorder.h"
 #include "data/user/userDB.h"
 #include "printing/contImpStampante.h"
@@ -95,23 +96,6 @@ TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
 
 namespace {
 
-// Another program's exclusive hold on the user database while it lives.
-class AltroProgramma {
- public:
-  AltroProgramma() : db_(userDB::Resolve().DatabaseFile) {
-    EXPECT_TRUE(db_.Connect());
-    db_.SQLExecute(QStringLiteral("begin exclusive"));
-    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
-  }
-  ~AltroProgramma() {
-    db_.SQLExecute(QStringLiteral("rollback"));
-    db_.Close();
-  }
-
- private:
-  DbSQLite db_;
-};
-
 QStringList Testi(contImpStampante* page) {
   QStringList out;
   for (QLineEdit* f : page->findChildren<QLineEdit*>()) out << f->text();
@@ -144,7 +128,7 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   const QString letto = QStringLiteral("Le impostazioni di stampa non sono state lette perché ") +
                         userDB::MotivoOccupato() + QStringLiteral(".");
   {
-    AltroProgramma altro;
+    printpath::AltroProgramma altro;
     guitest::DialogCapture dialogs;
     guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -186,7 +170,7 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   auto* log = guitest::Controllo<QLabel>(page, "lblLog");
   const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
   {
-    AltroProgramma altro;
+    printpath::AltroProgramma altro;
     guitest::DialogCapture dialogs;
     guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
   }
@@ -202,7 +186,7 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
 
   // A save the hold refuses: the reason whole on the line, with its full stop.
   {
-    AltroProgramma altro;
+    printpath::AltroProgramma altro;
     Field(page, "txtOffsetX")->setText("3");
     guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
   }

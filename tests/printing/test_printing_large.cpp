@@ -40,23 +40,6 @@ class FinestreVere {
   ~FinestreVere() { mFunz::SetDialogHandler({}); }
 };
 
-// Another program's exclusive hold on the user database while it lives.
-class AltroProgramma {
- public:
-  AltroProgramma() : db_(userDB::Resolve().DatabaseFile) {
-    EXPECT_TRUE(db_.Connect());
-    db_.SQLExecute(QStringLiteral("begin exclusive"));
-    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
-  }
-  ~AltroProgramma() {
-    db_.SQLExecute(QStringLiteral("rollback"));
-    db_.Close();
-  }
-
- private:
-  DbSQLite db_;
-};
-
 // The saved-systems page with system `id` selected and its columns read.
 contSistemiSalvati* Selezionato(wMain* w, qint64 id) {
   w->cmdSistemiSalvati_Action();
