@@ -348,7 +348,7 @@ MisuraStampa Stampa(const char* comando, int secondi) {
     // The size of the file drawn so far, before "Ferma" takes it away.
     const QFileInfo info(file);
     const QStringList parts =
-        info.dir().entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        info.dir().entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
     if (!parts.isEmpty() && m.pages > 0)
       m.pdfMbPer1000 = static_cast<double>(QFileInfo(info.dir().filePath(parts[0])).size()) / 1048576.0 /
                        static_cast<double>(m.pages) * 1000.0;
