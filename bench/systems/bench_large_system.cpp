@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "AppMain.h"
 #include "BenchTicker.h"
@@ -286,8 +287,7 @@ std::unique_ptr<PrintSurface> StampanteInPdf(const mStampa::PrintJob& job, const
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(job.titolo);
   printer->setOutputFormat(QPrinter::PdfFormat);
-  const QString temporaneo = PainterSurface::FileTemporaneo(file);
-  printer->setOutputFileName(temporaneo);
+  printer->setOutputFileName(file);
   if (job.paginaIntera) {
     printer->setPageLayout(QPageLayout(job.carta, job.orientamento, QMarginsF(), QPageLayout::Millimeter));
   } else {
@@ -296,9 +296,23 @@ std::unique_ptr<PrintSurface> StampanteInPdf(const mStampa::PrintJob& job, const
     printer->setPageLayout(l);
   }
   printer->setFullPage(job.paginaIntera);
-  auto surface = std::make_unique<PainterSurface>(printer);
-  surface->ScriviInFile(file, temporaneo);
-  return surface;
+  return PainterSurface::ForPrinter(printer);
+}
+
+// The size of the file the program is writing in `folder` before it takes
+// its name: a file the system keeps without a name until then, found among
+// the process's open files.
+qint64 DimensioneInScrittura(const QString& folder) {
+  qint64 size = 0;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString target = QFile::symLinkTarget(fds.filePath(fd));
+    if (!target.startsWith(folder + QStringLiteral("/"))) continue;
+    struct stat st {};
+    if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && S_ISREG(st.st_mode))
+      size = std::max<qint64>(size, st.st_size);
+  }
+  return size;
 }
 
 struct MisuraStampa {
@@ -349,12 +363,9 @@ MisuraStampa Stampa(const char* comando, int secondi) {
   const double drawnS = static_cast<double>(clock.elapsed() - std::max<qint64>(drawStartMs, 0)) / 1000.0;
   if (!m.complete && mStampa::InCorso()) {
     // The size of the file drawn so far, before "Ferma" takes it away.
-    const QFileInfo info(file);
-    const QStringList parts =
-        info.dir().entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-    if (!parts.isEmpty() && m.pages > 0)
-      m.pdfMbPer1000 = static_cast<double>(QFileInfo(info.dir().filePath(parts[0])).size()) / 1048576.0 /
-                       static_cast<double>(m.pages) * 1000.0;
+    const qint64 drawn = DimensioneInScrittura(QFileInfo(file).absolutePath());
+    if (drawn > 0 && m.pages > 0)
+      m.pdfMbPer1000 = static_cast<double>(drawn) / 1048576.0 / static_cast<double>(m.pages) * 1000.0;
     ferma->Push();
     while (mStampa::InCorso() && clock.elapsed() < 3600000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   } else if (m.complete && m.total > 0) {

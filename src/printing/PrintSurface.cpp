@@ -1,20 +1,19 @@
 #include "PrintSurface.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-#include <QTemporaryFile>
+#include <QPrinter>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "ControlPaint.h"
 #include "Log.h"
+#include "Motivi.h"
 
 QSizeF PrintSurface::PictureSize(const QImage& picture) {
   if (picture.isNull()) return {};
@@ -30,20 +29,39 @@ PainterSurface::PainterSurface(std::shared_ptr<QPagedPaintDevice> device) : devi
   font_.setPointSizeF(12);
 }
 
+// What the PDF writer writes into: it hands every write to the file and
+// remembers one that did not take all its bytes. A disk that fills up in the
+// middle of a write takes part of it without an error, and the writer goes
+// on without asking again; the file alone would not know.
+class PainterSurface::Scrittura : public QIODevice {
+ public:
+  explicit Scrittura(QSaveFile& file) : file_(file) {}
+  bool Mancante() const { return mancante_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (mancante_) return -1;
+    const qint64 n = file_.write(data, len);
+    if (n != len) mancante_ = true;
+    return n;
+  }
+
+ private:
+  QSaveFile& file_;
+  bool mancante_ = false;
+};
+
+PainterSurface::PainterSurface(std::shared_ptr<QPagedPaintDevice> writer, std::unique_ptr<QSaveFile> file,
+                               std::unique_ptr<Scrittura> scrittura, bool grey)
+    : PainterSurface(std::move(writer)) {
+  pdf_ = std::move(file);
+  scrittura_ = std::move(scrittura);
+  file_ = pdf_->fileName();
+  grigio_ = grey;
+}
+
 PainterSurface::~PainterSurface() { Chiudi(true); }
-
-QString PainterSurface::FileTemporaneo(const QString& path) {
-  const QFileInfo info(path);
-  QTemporaryFile t(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
-  t.setAutoRemove(false);
-  if (!t.open()) return QString();
-  return t.fileName();
-}
-
-void PainterSurface::ScriviInFile(const QString& file, const QString& temporaneo) {
-  file_ = file;
-  temporaneo_ = temporaneo;
-}
 
 bool PainterSurface::Chiudi(bool tieni) {
   if (chiuso_) return !fallito_;
@@ -52,39 +70,86 @@ bool PainterSurface::Chiudi(bool tieni) {
   if (disegnato && !painter_.end() && !fallito_) {
     fallito_ = true;
     errore_ = file_.isEmpty() ? QStringLiteral("la stampante non ha accettato le pagine")
-                              : QStringLiteral("il file non è stato scritto per intero");
+                              : QStringLiteral("forse il disco è pieno");
   }
-  if (temporaneo_.isEmpty()) return !fallito_;
+  if (!pdf_) return !fallito_;
   // The PDF takes the chosen name only whole; otherwise nothing of it stays.
-  if (tieni && disegnato && !fallito_) {
-    if (std::rename(QFile::encodeName(temporaneo_).constData(), QFile::encodeName(file_).constData()) == 0)
-      return true;
-    fallito_ = true;
-    errore_ = QString::fromLocal8Bit(std::strerror(errno));
-    Log::Write(QStringLiteral("PainterSurface - ") + temporaneo_ + QStringLiteral(" non rinominato in ") + file_ +
-               QStringLiteral(": ") + errore_);
-  }
-  QFile::remove(temporaneo_);
+  if (tieni && disegnato && !fallito_ && MettiAlSuoPosto()) return true;
+  Scarta();
   return !fallito_;
+}
+
+bool PainterSurface::MettiAlSuoPosto() {
+  auto fallito = [this](const QString& perche, const QString& tecnico) {
+    fallito_ = true;
+    errore_ = perche;
+    Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non scritto: ") + tecnico);
+    return false;
+  };
+  // A write the disk refused is remembered by the file; what is still in its
+  // buffer goes now, and then to the disk itself, before the name is taken.
+  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError)
+    return fallito(QStringLiteral("forse il disco è pieno"),
+                   pdf_->error() != QFileDevice::NoError ? pdf_->errorString() : QStringLiteral("scrittura incompleta"));
+  if (::fsync(pdf_->handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    return fallito(QStringLiteral("forse il disco è pieno"), QString::fromLocal8Bit(std::strerror(errno)));
+  if (!pdf_->commit()) {
+    if (pdf_->error() == QFileDevice::RenameError)
+      return fallito(QStringLiteral("non ha potuto prendere il posto del file che aveva quel nome"),
+                     pdf_->errorString());
+    return fallito(QStringLiteral("forse il disco è pieno"), pdf_->errorString());
+  }
+  return true;
+}
+
+void PainterSurface::Scarta() {
+  if (!pdf_->isOpen()) return;
+  // The file written so far is removed; the chosen name was never touched.
+  pdf_->cancelWriting();
+  pdf_->commit();
+}
+
+std::unique_ptr<PainterSurface> PainterSurface::PdfSu(const QString& path, const QPageLayout& layout, int resolution,
+                                                     const QString& title, bool grey) {
+  auto file = std::make_unique<QSaveFile>(path);
+  auto scrittura = std::make_unique<Scrittura>(*file);
+  auto writer = std::make_shared<QPdfWriter>(scrittura.get());
+  writer->setResolution(resolution);
+  writer->setCreator(QStringLiteral("Quintora"));
+  writer->setTitle(title);
+  writer->setPageLayout(layout);
+  return std::unique_ptr<PainterSurface>(new PainterSurface(writer, std::move(file), std::move(scrittura), grey));
 }
 
 std::unique_ptr<PainterSurface> PainterSurface::ForPdf(const QString& path, const QPageSize& paper, bool fullPage,
                                                       const QMarginsF& marginsMm,
                                                       QPageLayout::Orientation orientation) {
-  const QString temporaneo = FileTemporaneo(path);
-  auto writer = std::make_shared<QPdfWriter>(temporaneo.isEmpty() ? path : temporaneo);
-  writer->setResolution(1200);
-  writer->setCreator(QStringLiteral("Quintora"));
   const QMarginsF margins = fullPage ? QMarginsF() : marginsMm;
-  writer->setPageLayout(QPageLayout(paper, orientation, margins, QPageLayout::Millimeter));
-  auto surface = std::make_unique<PainterSurface>(writer);
-  surface->ScriviInFile(path, temporaneo);
-  return surface;
+  return PdfSu(path, QPageLayout(paper, orientation, margins, QPageLayout::Millimeter), 1200, QString(), false);
+}
+
+std::unique_ptr<PainterSurface> PainterSurface::ForPrinter(std::shared_ptr<QPrinter> printer) {
+  // Qt's PDF printer writes its file by name and says nothing of a write that
+  // failed: the same PDF is made here through a file whose every write is
+  // checked. The layout carries the printer's full-page mode.
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+    return PdfSu(printer->outputFileName(), printer->pageLayout(), printer->resolution(), printer->docName(),
+                 printer->colorMode() == QPrinter::GrayScale);
+  return std::make_unique<PainterSurface>(std::move(printer));
 }
 
 bool PainterSurface::Begin() {
   if (painter_.isActive()) return true;
   if (fallito_ || chiuso_) return false;
+  if (pdf_ && !pdf_->isOpen()) {
+    if (!pdf_->open(QIODevice::WriteOnly)) {
+      fallito_ = true;
+      errore_ = motivo::File(pdf_->error(), file_);
+      Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non aperto: ") + pdf_->errorString());
+      return false;
+    }
+    scrittura_->open(QIODevice::WriteOnly);
+  }
   if (!painter_.begin(device_.get())) {
     fallito_ = true;
     errore_ = file_.isEmpty() ? QStringLiteral("la stampante non si può usare")
@@ -104,12 +169,18 @@ QRectF PainterSurface::Scaled(double x, double y, double w, double h) const {
   return QRectF(x * k_, y * k_, w * k_, h * k_);
 }
 
+QColor PainterSurface::ColoreDaUsare(const QColor& c) const {
+  if (!grigio_) return c;
+  const int g = qGray(c.rgb());
+  return QColor(g, g, g, c.alpha());
+}
+
 void PainterSurface::SetColor(const QColor& c) {
-  color_ = c;
+  color_ = ColoreDaUsare(c);
   if (!painter_.isActive()) return;
   // Outlines and lines one point wide, as the context's default pen.
-  painter_.setPen(QPen(c, k_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  painter_.setBrush(c);
+  painter_.setPen(QPen(color_, k_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter_.setBrush(color_);
 }
 
 void PainterSurface::SetTextSize(double points) {
@@ -147,7 +218,24 @@ void PainterSurface::DrawLine(double x1, double y1, double x2, double y2) {
 void PainterSurface::DrawPicture(const QImage& picture, double x, double y) {
   if (picture.isNull() || !Begin()) return;
   const QSizeF size = PictureSize(picture);
-  painter_.drawImage(Scaled(x, y, size.width(), size.height()), picture);
+  if (!grigio_) {
+    painter_.drawImage(Scaled(x, y, size.width(), size.height()), picture);
+    return;
+  }
+  // A job draws the same picture (the logo) on every page: it is made grey once.
+  if (chiaveImmagine_ != picture.cacheKey() || immagineGrigia_.isNull()) {
+    QImage grey = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int yy = 0; yy < grey.height(); ++yy) {
+      auto* row = reinterpret_cast<QRgb*>(grey.scanLine(yy));
+      for (int xx = 0; xx < grey.width(); ++xx) {
+        const int g = qGray(row[xx]);
+        row[xx] = qRgba(g, g, g, qAlpha(row[xx]));
+      }
+    }
+    immagineGrigia_ = grey;
+    chiaveImmagine_ = picture.cacheKey();
+  }
+  painter_.drawImage(Scaled(x, y, size.width(), size.height()), immagineGrigia_);
 }
 
 void PainterSurface::DrawText(const QString& text, double x, double baseline) {

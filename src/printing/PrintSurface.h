@@ -17,6 +17,8 @@
 #include <memory>
 
 class QPagedPaintDevice;
+class QPrinter;
+class QSaveFile;
 
 class PrintSurface {
  public:
@@ -90,19 +92,22 @@ class MeasureSurface : public PrintSurface {
   PrintSurface& target_;
 };
 
-// Draws with a QPainter on a paged device: a QPrinter (also in PDF mode) or a
-// QPdfWriter. The painter opens at the first drawing, so a job that draws
-// nothing sends nothing; the job ends with Chiudi, or when the surface is
-// destroyed (as Chiudi(true)). The area is the device's paint rectangle, in
-// whole points. The surface may be made on one thread and drawn on and
-// destroyed on another, one thread at a time.
+// Draws with a QPainter on a paged device: a QPrinter or a QPdfWriter. The
+// painter opens at the first drawing, so a job that draws nothing sends
+// nothing; the job ends with Chiudi, or when the surface is destroyed (as
+// Chiudi(true)). The area is the device's paint rectangle, in whole points.
+// The surface may be made on one thread and drawn on and destroyed on
+// another, one thread at a time.
 //
-// A PDF is written into a hidden file beside the one chosen and put in its
-// place, whole, only when the job ends complete: a stopped or failed job
-// leaves no file of its own, and a file that had that name stays as it was.
+// A PDF is written whole or not at all: its bytes go to a file beside the one
+// chosen, and take its name only when the job ends complete and every byte
+// of them reached the disk (each write, the flush, the sync and the close
+// checked). A stopped or failed job leaves no file of its own, and a file
+// that had that name keeps its bytes. A new file gets the mode a plain save
+// gives; one that replaces another keeps the other's mode.
 class PainterSurface : public PrintSurface {
  public:
-  // Shares the device (a QPrinter the dialogs set up, or a QPdfWriter).
+  // Shares the device (a QPrinter the dialogs set up for a printer).
   explicit PainterSurface(std::shared_ptr<QPagedPaintDevice> device);
   ~PainterSurface() override;
 
@@ -111,12 +116,10 @@ class PainterSurface : public PrintSurface {
   static std::unique_ptr<PainterSurface> ForPdf(const QString& path, const QPageSize& paper, bool fullPage,
                                                 const QMarginsF& marginsMm = QMarginsF(10, 10, 10, 10),
                                                 QPageLayout::Orientation orientation = QPageLayout::Portrait);
-  // A hidden file beside `path` for the job to write first (made empty, so
-  // that its name is the job's own); "" when the folder takes none.
-  static QString FileTemporaneo(const QString& path);
-  // The device writes the PDF `file` through `temporaneo` (see FileTemporaneo;
-  // "" when it writes `file` itself).
-  void ScriviInFile(const QString& file, const QString& temporaneo);
+  // The job on the printer the dialogs set up: a PDF file ("Print to File
+  // (PDF)") with the printer's paper, area, resolution, document name and
+  // colour mode, written as above; any other printer as it is.
+  static std::unique_ptr<PainterSurface> ForPrinter(std::shared_ptr<QPrinter> printer);
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -137,12 +140,31 @@ class PainterSurface : public PrintSurface {
   QString File() const override { return file_; }
 
  private:
-  // Opens the painter at the first drawing; false when it cannot be opened
-  // (then nothing is drawn).
+  class Scrittura;
+  // A PDF written into `file` by `writer` (a QPdfWriter on `scrittura`).
+  PainterSurface(std::shared_ptr<QPagedPaintDevice> writer, std::unique_ptr<QSaveFile> file,
+                 std::unique_ptr<Scrittura> scrittura, bool grey);
+  static std::unique_ptr<PainterSurface> PdfSu(const QString& path, const QPageLayout& layout, int resolution,
+                                               const QString& title, bool grey);
+  // Opens the painter (and the PDF's file) at the first drawing; false when
+  // it cannot be opened (then nothing is drawn).
   bool Begin();
+  // Puts the whole PDF in its place; false, with errore_, when a byte of it
+  // may be missing on the disk (the file that had its name then stays).
+  bool MettiAlSuoPosto();
+  // Drops the PDF written so far.
+  void Scarta();
   QRectF Scaled(double x, double y, double w, double h) const;
+  QColor ColoreDaUsare(const QColor& c) const;
 
+  // The PDF's file outlives the writer that writes into it.
+  std::unique_ptr<QSaveFile> pdf_;
+  std::unique_ptr<Scrittura> scrittura_;
   std::shared_ptr<QPagedPaintDevice> device_;
+  // Grey shades in place of colours (the print dialog's "Scala di grigi").
+  bool grigio_ = false;
+  QImage immagineGrigia_;
+  qint64 chiaveImmagine_ = 0;
   QPainter painter_;
   double k_ = 1.0;  // device pixels per point
   int width_ = 0;
@@ -159,7 +181,6 @@ class PainterSurface : public PrintSurface {
   QHash<QPair<double, QString>, Misura> misure_;
   Misura& MisuraDi(const QString& text);
   QString file_;
-  QString temporaneo_;
   bool fallito_ = false;
   bool chiuso_ = false;
   QString errore_;

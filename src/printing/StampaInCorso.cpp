@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 
@@ -44,13 +45,15 @@ void FermaStampa() {
   delete s;
 }
 
-QString NonRiuscita(const QString& file, const QString& errore) {
+QString NonRiuscita(const QString& file, const QString& errore, bool cEraGia) {
   const QString why = errore.isEmpty() ? QStringLiteral("errore della stampa") : errore;
   if (!file.isEmpty())
     return QStringLiteral("Il file ") + QDir::toNativeSeparators(file) + QStringLiteral(" non è stato scritto: ") + why +
-           QStringLiteral(".");
+           (cEraGia ? QStringLiteral(". Il file che c'era già con quel nome è rimasto com'era.") : QStringLiteral("."));
   return QStringLiteral("La stampa non è stata mandata alla stampante: ") + why + QStringLiteral(".");
 }
+
+bool CEraGia(const QString& file) { return !file.isEmpty() && QFileInfo::exists(file); }
 
 StampaInCorso::StampaInCorso(const QString& titolo, std::unique_ptr<PrintSurface> g)
     : QObject(QCoreApplication::instance()), titolo_(titolo), g_(std::move(g)) {
@@ -117,8 +120,12 @@ void StampaInCorso::AvviaStampa(qint64 pagine, Disegno disegno) {
   pagine_ = pagine;
   fatte_ = 0;
   if (ferma_.load()) {
-    // Stopped while the question was up: nothing was drawn.
-    FineStampa(Risultato{false, g_ ? g_->Chiudi(false) : true, {}, g_ ? g_->File() : QString()}, 0);
+    // Stopped before the drawing began: nothing was drawn.
+    Risultato r;
+    r.chiusa = g_ ? g_->Chiudi(false) : true;
+    r.file = g_ ? g_->File() : QString();
+    r.cEraGia = CEraGia(r.file);
+    FineStampa(r, 0);
     return;
   }
   std::shared_ptr<PrintSurface> g(std::move(g_));
@@ -131,6 +138,7 @@ void StampaInCorso::AvviaStampa(qint64 pagine, Disegno disegno) {
         r.chiusa = g->Chiudi(r.completa);
         r.errore = g->Errore();
         r.file = g->File();
+        if (!(r.completa && r.chiusa)) r.cEraGia = CEraGia(r.file);
         // The printer (its file, its connection to the queue) goes here, on
         // the thread that drew on it.
         g.reset();
@@ -153,7 +161,7 @@ void StampaInCorso::FineStampa(const Risultato& r, qint64 fatte) {
   }
   if (!r.chiusa) {
     Log::Write(QStringLiteral("mStampa - stampa non riuscita: ") + r.errore);
-    Termina(QStringLiteral("Stampa non riuscita"), NonRiuscita(r.file, r.errore));
+    Termina(QStringLiteral("Stampa non riuscita"), NonRiuscita(r.file, r.errore, r.cEraGia));
     return;
   }
   const QString file = QDir::toNativeSeparators(r.file);
@@ -164,7 +172,9 @@ void StampaInCorso::FineStampa(const Risultato& r, qint64 fatte) {
   QString spiegazione;
   if (!file.isEmpty()) {
     spiegazione = dopo + QStringLiteral(": il file ") + file +
-                  QStringLiteral(" non è stato scritto (un file che c'era già con quel nome è rimasto com'era).");
+                  (r.cEraGia ? QStringLiteral(" non è stato scritto (il file che c'era già con quel nome è rimasto "
+                                              "com'era).")
+                             : QStringLiteral(" non è stato scritto."));
   } else if (fatte == 0) {
     spiegazione = dopo + QStringLiteral(": alla stampante non è stato mandato nulla.");
   } else {

@@ -84,6 +84,7 @@ class StampaInCorso : public QObject {
     bool chiusa = true;     // handed to the printer, or the file in place
     QString errore;
     QString file;
+    bool cEraGia = false;  // a file had the chosen name, and kept it
   };
   void FineStampa(const Risultato& r, qint64 fatte);
 
@@ -101,8 +102,12 @@ class StampaInCorso : public QObject {
 };
 
 // What a job that could not be printed says: the file not written (none: the
-// printer that did not take it), and `errore`, why.
-QString NonRiuscita(const QString& file, const QString& errore);
+// printer that did not take it), `errore`, why, and whether a file that
+// already had that name (`cEraGia`) kept its bytes.
+QString NonRiuscita(const QString& file, const QString& errore, bool cEraGia);
+// Whether a file has the name a PDF job was to take, once the job has ended
+// without taking it: then it is the one that was there before, left as it was.
+bool CEraGia(const QString& file);
 // "1 pagina", "12 pagine", "1.049.158 pagine".
 QString TestoPagine(qint64 n);
 

@@ -1,6 +1,7 @@
 #include "contImpStampante.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -250,35 +251,93 @@ void contImpStampante::RefreshColor() {
 void contImpStampante::MostraLog(const QString& text) {
   lblLog->setText(text);
   lblLog->show();
+  AdattaLog();
 }
 
-void contImpStampante::LoadSettings() {
+void contImpStampante::AdattaLog() {
+  // One line when the text fits it; otherwise the text wraps onto the room
+  // below, in a smaller font when that is not enough: it is never cut.
+  const QRect r = rigaLog_.isValid() ? rigaLog_ : kLog;
+  const QRect spazio = spazioLog_.isValid() ? spazioLog_ : r;
+  const int room = spazio.height();
+  QFont f = OpenSans(12);
+  lblLog->setFont(f);
+  if (QFontMetrics(f).horizontalAdvance(lblLog->text()) <= r.width()) {
+    lblLog->setWordWrap(false);
+    lblLog->setGeometry(r);
+    return;
+  }
+  lblLog->setWordWrap(true);
+  int need = lblLog->heightForWidth(spazio.width());
+  for (int px = 11; need > room && px >= 8; --px) {
+    f = OpenSans(px);
+    lblLog->setFont(f);
+    need = lblLog->heightForWidth(spazio.width());
+  }
+  lblLog->setGeometry(spazio.x(), spazio.y(), spazio.width(), std::clamp(need, std::min(r.height(), room), room));
+}
+
+bool contImpStampante::LeggiCampi() {
   const auto p = userDB::GetClass_IM01();
   if (!p) {
-    // The fields keep what they showed.
-    if (userDB::Occupato()) {
-      const QString perche = QStringLiteral("Le impostazioni di stampa non sono state lette perché ") +
-                             userDB::MotivoOccupato() + QStringLiteral(".");
-      MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: il file è usato da un altro "
-                               "programma."));
-      mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non lette."),
-                        perche + QStringLiteral(" I campi mostrano i valori di prima."), false);
-      return;
-    }
-    MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa."));
-    return;
+    nonLette_ = userDB::Motivo();
+    return false;
   }
   const auto fields = Campi();
   const auto& campi = calibrazione::Campi();
   for (size_t i = 0; i < campi.size(); ++i)
     fields[i]->setText(calibrazione::TestoItaliano((*p).*(campi[i].Valore), campi[i].DecimaliMostrati));
+  letti_ = true;
+  nonLette_.clear();
+  // The line of a failed reading goes; the last save's, if any, comes back.
+  if (logDiLettura_) {
+    logDiLettura_ = false;
+    if (logSalvataggio_.isEmpty()) {
+      lblLog->hide();
+    } else {
+      MostraLog(logSalvataggio_);
+    }
+  }
+  return true;
+}
+
+void contImpStampante::LoadSettings() {
+  if (LeggiCampi()) return;
+  // Fields that never showed the stored calibration stay empty, not "0"; the
+  // others keep what they showed.
+  if (!letti_)
+    for (QLineEdit* f : Campi()) f->clear();
+  MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: ") + nonLette_ + QStringLiteral("."));
+  logDiLettura_ = true;
+  if (userDB::Occupato()) {
+    mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non lette."),
+                      QStringLiteral("Le impostazioni di stampa non sono state lette perché ") + nonLette_ +
+                          (letti_ ? QStringLiteral(". I campi mostrano i valori di prima.")
+                                  : QStringLiteral(". I campi restano vuoti finché non si possono leggere.")),
+                      false);
+  }
 }
 
 bool contImpStampante::SaveSettings() {
-  IM01_IMP_STAMPANTE rec;
-  rec.IM01_ID = 1;
   const auto fields = Campi();
   const auto& campi = calibrazione::Campi();
+  // Fields left empty because the calibration could not be read get it now;
+  // what was typed into the others is kept.
+  if (!letti_ && std::any_of(fields.begin(), fields.end(), [](QLineEdit* f) { return f->text().trimmed().isEmpty(); })) {
+    std::array<QString, 17> scritti;
+    for (size_t i = 0; i < fields.size(); ++i) scritti[i] = fields[i]->text();
+    if (!LeggiCampi()) {
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate: i campi sono vuoti."),
+                        QStringLiteral("Le impostazioni di stampa non sono state lette perché ") + nonLette_ +
+                            QStringLiteral(". Nulla è stato salvato."),
+                        false);
+      return false;
+    }
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!scritti[i].trimmed().isEmpty()) fields[i]->setText(scritti[i]);
+  }
+  IM01_IMP_STAMPANTE rec;
+  rec.IM01_ID = 1;
   for (size_t i = 0; i < campi.size(); ++i) {
     const QString caption = QString::fromUtf8(campi[i].Didascalia);
     const auto value = calibrazione::LeggiNumero(fields[i]->text());
@@ -301,19 +360,23 @@ bool contImpStampante::SaveSettings() {
     const userDB::AttesaBreve attesa;
     return userDB::Update_IM01(rec, &saved).trimmed();
   }();
+  logDiLettura_ = false;
   if (saved) {
+    logSalvataggio_ = status;
     MostraLog(status);
     return true;
   }
   // What went wrong, in Italian, on the page and in the message (SQLite's
   // words only as an Italian detail); the fields keep what was typed.
   if (!userDB::UltimaLetturaFallita()) {
+    logSalvataggio_ = status;
     MostraLog(status);
     mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), motivo::DaTesto(status), false);
     return false;
   }
   const QString perche = userDB::Motivo();
-  MostraLog(QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral("."));
+  logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
+  MostraLog(logSalvataggio_);
   mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
                     motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
                                              perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto."),
@@ -374,15 +437,19 @@ void contImpStampante::ResizeObjects() {
   // The log line stands under the frames when the page is high enough to
   // show it there, else between the help text and the buttons.
   if (h >= kLog.bottom() + 1) {
-    lblLog->setWordWrap(false);
-    lblLog->setGeometry(kLog.left(), kLog.top(), std::max(0, width() - kLog.left() - (kFormWidth - kLog.right() - 1)),
-                        kLog.height());
+    rigaLog_ = QRect(kLog.left(), kLog.top(), std::max(0, width() - kLog.left() - (kFormWidth - kLog.right() - 1)),
+                     kLog.height());
+    // A wrapped text takes the room from under the row of buttons (or the
+    // frames) to the page's bottom.
+    const int sopra = std::max(kLog.top(), (full && shift == 0 ? cmdSalvaImpStampa->geometry().bottom() + 1 : 0));
+    spazioLog_ = QRect(rigaLog_.left(), sopra, rigaLog_.width(), std::max(kLog.height(), h - sopra));
   } else {
-    lblLog->setWordWrap(true);
     // Two lines of its font fit between the help text (to 431) and the
     // column of buttons (from 485).
-    lblLog->setGeometry(helpLeft, kHelp23.bottom() + 5, lbl[23]->width(), 46);
+    rigaLog_ = QRect(helpLeft, kHelp23.bottom() + 5, lbl[23]->width(), 46);
+    spazioLog_ = rigaLog_;
   }
+  AdattaLog();
 }
 
 void contImpStampante::resizeEvent(QResizeEvent* event) {
@@ -393,6 +460,8 @@ void contImpStampante::resizeEvent(QResizeEvent* event) {
 void contImpStampante::cmdSalvaImpStampa_Action() { SaveSettings(); }
 
 void contImpStampante::cmdStampaDiProva_Action() {
+  // One print at a time: while another goes on, nothing is saved either.
+  if (mStampa::StampaGiaInCorso(QStringLiteral("Prova di stampa schedina"))) return;
   if (SaveSettings()) mStampa::AvviaTestDiStampa();
 }
 

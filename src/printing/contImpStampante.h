@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QMap>
+#include <QRect>
 #include <QWidget>
 #include <array>
 
@@ -57,11 +58,16 @@ class contImpStampante : public QWidget {
   void RefreshColor();
   // Gives the first field (the zoom across) the keyboard focus.
   void MettiFuocoSulPrimoCampo();
-  // Reads the calibration from the user database into the fields; when it
-  // cannot be read the fields stay as they are and the log line says so.
+  // Reads the calibration from the user database into the fields. When it
+  // cannot be read the log line says why (a file held by another program is
+  // told in a message too), and the fields keep what they showed; fields that
+  // never showed the stored calibration stay empty. Once it reads again, the
+  // line of the failed reading goes.
   void LoadSettings();
   // Stores the fields as the calibration; false when a field was refused or
-  // the row was not written.
+  // the row was not written. Fields left empty because the calibration could
+  // not be read are read first; while it still cannot be, the save is
+  // refused with that reason.
   bool SaveSettings();
   // Puts the factory values into the fields; stores nothing.
   void ResetDefaultSettings();
@@ -119,5 +125,21 @@ class contImpStampante : public QWidget {
   std::array<QLineEdit*, 17> Campi() const;
 
   StatoPagina stato_;
+  // The fields have shown the stored calibration at least once.
+  bool letti_ = false;
+  // Why the last reading failed; empty when it worked.
+  QString nonLette_;
+  // The log line tells of a failed reading (not of a save), and what it
+  // told of the last save before that (empty: none yet).
+  bool logDiLettura_ = false;
+  QString logSalvataggio_;
+  // Where the log line stands: `rigaLog_` holds one line of its text, and a
+  // longer text wraps inside `spazioLog_`.
+  QRect rigaLog_;
+  QRect spazioLog_;
+  // Reads the stored calibration into the fields; false when it cannot be
+  // read (then nonLette_ says why).
+  bool LeggiCampi();
   void MostraLog(const QString& text);
+  void AdattaLog();
 };

@@ -50,16 +50,6 @@ QString FileUtente() { return QDir::toNativeSeparators(userDB::Resolve().Databas
 // of the click, the window waits under 100 ms.
 constexpr int kAttesaLetturaMs = 70;
 
-// One print at a time: another one going on is told, and true returned.
-bool StampaGiaInCorso(const QString& title) {
-  if (!InCorso()) return false;
-  mFunz::ShowDialog(title, QStringLiteral("Stampa in corso"),
-                    QStringLiteral("Un'altra stampa è in corso: attendi che finisca o fermala con \"Ferma\" nella "
-                                   "pagina Sistemi salvati."),
-                    false);
-  return true;
-}
-
 // The user database is held by another program (or by a save of this one):
 // `cosa` ("Le impostazioni di stampa") cannot be read now, and nothing is
 // printed.
@@ -277,6 +267,15 @@ void DisegnaBox(PrintSurface& g, qint64 x0, qint64 y, const ClsColonna& col) {
 }
 
 }  // namespace
+
+bool StampaGiaInCorso(const QString& title) {
+  if (!InCorso()) return false;
+  mFunz::ShowDialog(title, QStringLiteral("Stampa in corso"),
+                    QStringLiteral("Un'altra stampa è in corso: attendi che finisca o fermala con \"Ferma\" nella "
+                                   "pagina Sistemi salvati."),
+                    false);
+  return true;
+}
 
 // ---- job inputs --------------------------------------------------------------
 
@@ -525,6 +524,8 @@ void StampaSchedine(qint64 first, bool all) {
     return;
   }
   if (!CalibrazionePronta(kTitoloSchedine)) return;
+  // The pages are known already: a large job is asked about before the dialogs.
+  if (!ConfermaPagine(kTitoloSchedine, pagine, QStringLiteral(" (una schedina per pagina)"))) return;
   const Calibrazione cal = Impostazioni();
   PrintJob job;
   job.tipo = PrintJob::Tipo::Schedine;
@@ -537,7 +538,6 @@ void StampaSchedine(qint64 first, bool all) {
   job.carta = CartaSchedina(cal);
   std::unique_ptr<PrintSurface> g = OpenJob(job);
   if (!g) return;
-  if (!ConfermaPagine(kTitoloSchedine, pagine, QStringLiteral(" (una schedina per pagina)"))) return;
   auto* stampa = new StampaInCorso(kTitoloSchedine, std::move(g));
   stampa->AvviaStampa(pagine, [cal, columns, first, all](PrintSurface& s, Compito::Controllo& c) {
     return DisegnaSchedine(s, cal, columns, first, all, &c);
@@ -545,6 +545,7 @@ void StampaSchedine(qint64 first, bool all) {
 }
 
 void AvviaTestDiStampa() {
+  if (StampaGiaInCorso(kTitoloTest)) return;
   if (!CalibrazionePronta(kTitoloTest)) return;
   const Calibrazione cal = Impostazioni();
   PrintJob job;
@@ -558,8 +559,11 @@ void AvviaTestDiStampa() {
   std::unique_ptr<PrintSurface> g = OpenJob(job);
   if (!g) return;
   DisegnaTestDiStampa(*g, cal);
-  if (!g->Chiudi(true))
-    mFunz::ShowDialog(kTitoloTest, QStringLiteral("Stampa non riuscita"), NonRiuscita(g->File(), g->Errore()), false);
+  if (!g->Chiudi(true)) {
+    Log::Write(QStringLiteral("mStampa - prova di stampa non riuscita: ") + g->Errore());
+    mFunz::ShowDialog(kTitoloTest, QStringLiteral("Stampa non riuscita"),
+                      NonRiuscita(g->File(), g->Errore(), CEraGia(g->File())), false);
+  }
 }
 
 void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
@@ -746,15 +750,8 @@ std::unique_ptr<PrintSurface> DialogBackend(const PrintJob& job) {
     cartastampa::UnaPaginaPerFoglio(*printer);
   }
   AvvisaCartaDelLavoro(job, altraCarta, perFoglio);
-  auto surface = std::make_unique<PainterSurface>(printer);
-  // A PDF is written beside the chosen file and put in its place whole.
-  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-    const QString file = printer->outputFileName();
-    const QString temporaneo = PainterSurface::FileTemporaneo(file);
-    if (!temporaneo.isEmpty()) printer->setOutputFileName(temporaneo);
-    surface->ScriviInFile(file, temporaneo);
-  }
-  return surface;
+  // A PDF is put in the chosen file's place only whole.
+  return PainterSurface::ForPrinter(std::move(printer));
 }
 
 }  // namespace mStampa

@@ -73,11 +73,13 @@ inline constexpr qint64 kPagineSenzaDomanda = 500;
 // a slip; with `all` every following slip too, else one slip. Numbers outside
 // 1..90 are not marked. With no column to print, a calibration that cannot
 // be read (the user database held by another program) or cannot place the
-// marks, it says so and prints nothing. After the dialogs the slips are drawn
-// on a worker (InCorso()).
+// marks, it says so and prints nothing. A job of more than
+// kPagineSenzaDomanda slips is asked about before the dialogs; after them the
+// slips are drawn on a worker (InCorso()).
 void StampaSchedine(qint64 first, bool all);
 // Prints the test page of the stored calibration: the panel outlines with
-// their labels and every mark of every panel.
+// their labels and every mark of every panel. Refused, with a message, while
+// another print goes on.
 void AvviaTestDiStampa();
 // Prints the A4 summary of the saved system whose SS01_SISTEMI row is
 // `record` (columns by name): on every page a header in `colour`, then the
@@ -87,8 +89,12 @@ void AvviaTestDiStampa();
 // under the header, is told and nothing is printed.
 void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour);
 
-// The print going on on a worker, or nullptr: at most one at a time.
+// The print going on on a worker, or nullptr: at most one at a time (the
+// test print, drawn while its button's click lasts, is refused meanwhile too).
 StampaInCorso* InCorso();
+// One print at a time: while one goes on, says so under `title` ("Prova di
+// stampa schedina") and gives true.
+bool StampaGiaInCorso(const QString& title);
 // Stops the print going on, if any, and waits for its worker (the program's end).
 void FermaStampa();
 

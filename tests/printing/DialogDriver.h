@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -123,6 +124,20 @@ class DialogDriver {
     return [](QWidget* w) {
       Push(w, "landscape");
       Press(w, Qt::Key_Return);
+    };
+  }
+  // "Sì" in a question of Qt's own (the print dialog's, whether the file
+  // chosen may be replaced), whose default answer is "No".
+  static Step Yes() {
+    return [](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr;
+      if (!yes) {
+        ADD_FAILURE() << "no question with \"Sì\"";
+        return;
+      }
+      yes->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(yes, Qt::Key_Space);
     };
   }
   // The window kept as a picture among the artifacts, then `then`.

@@ -11,6 +11,7 @@
 
 #include "ColumnSupport.h"
 #include "CustButton.h"
+#include "DbSQLite.h"
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
 #include "PdfLettura.h"
@@ -24,6 +25,23 @@ namespace printpath {
 
 using Step = DialogDriver::Step;
 using testsupport::Col;
+
+// Another program's exclusive hold on the user database while it lives.
+class AltroProgramma {
+ public:
+  AltroProgramma() : db_(userDB::Resolve().DatabaseFile) {
+    EXPECT_TRUE(db_.Connect());
+    db_.SQLExecute(QStringLiteral("begin exclusive"));
+    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
+  }
+  ~AltroProgramma() {
+    db_.SQLExecute(QStringLiteral("rollback"));
+    db_.Close();
+  }
+
+ private:
+  DbSQLite db_;
+};
 
 // Half a millimetre: how far a mark may stray from its box.
 constexpr double kTolleranza = 0.5;

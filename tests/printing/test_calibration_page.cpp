@@ -432,7 +432,9 @@ TEST_F(CalibrationPageTest, AnUnreadableCalibrationLeavesTheFieldsAndSaysSo) {
   EXPECT_EQ(Field(p, "txtZoomX")->text(), "1,5");
   EXPECT_EQ(Field(p, "txtZoomY")->text(), "1,0011");
   EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
-  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->text(), "Impossibile leggere le impostazioni di stampa.");
+  EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->text(),
+            "Impossibile leggere le impostazioni di stampa: il database non ha la struttura attesa (manca una "
+            "tabella o una colonna).");
 }
 
 // Full arrangement from 681 pixels up, compact at 680 and below; the way

@@ -1,7 +1,8 @@
 // The print-settings page in the running program: the tab colours it, loads
 // the shipped calibration and focuses the first field; a change saved there
 // comes back on the next visit, an unsaved one does not; the test print runs
-// from the page; pictures of the page for a person to look at.
+// from the page; the page first opened while another program holds the user
+// database; pictures of the page for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,13 +11,16 @@
 #include <QStackedWidget>
 
 #include "CustButton.h"
+#include "DbSQLite.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "PrintPath.h"
 #include "PrintRecorder.h"
 #include "data/user/userDB.h"
 #include "printing/contImpStampante.h"
 #include "ui/main/wMain.h"
 #include "Controlli.h"
+#include "LayoutCheck.h"
 
 namespace {
 
@@ -87,5 +91,112 @@ TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
 
   bool ok = false;
   userDB::Update_IM01(original, &ok);
+  EXPECT_TRUE(ok);
+}
+
+namespace {
+
+QStringList Testi(contImpStampante* page) {
+  QStringList out;
+  for (QLineEdit* f : page->findChildren<QLineEdit*>()) out << f->text();
+  return out;
+}
+
+// The log line shows its whole text inside the page: wrapped, never cut.
+void ExpectLogIntero(contImpStampante* page) {
+  auto* log = guitest::Controllo<QLabel>(page, "lblLog");
+  EXPECT_TRUE(log->isVisible());
+  EXPECT_LE(log->geometry().bottom(), page->height() - 1);
+  guitest::LayoutRules rules;
+  rules.containers = QStringList{"rct0", "rct1", "rct2", "rct3"};
+  const QStringList problems = guitest::LayoutProblems(page, rules);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+// The print-settings tab first clicked while another program holds the user
+// database: the fields stay empty (no value a 0 would pretend), the message
+// and the log line say why, whole; "Salva impostazioni di stampa" refuses
+// with that reason and writes nothing. Once the file is free, the tab reads
+// the calibration and the line of the failed reading goes.
+TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
+  wMain* w = guitest::StartProgramActive();
+  contImpStampante* page = w->cntImpStampa();
+  auto* log = guitest::Controllo<QLabel>(page, "lblLog");
+  const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
+  const QString letto = QStringLiteral("Le impostazioni di stampa non sono state lette perché ") +
+                        userDB::MotivoOccupato() + QStringLiteral(".");
+  {
+    printpath::AltroProgramma altro;
+    guitest::DialogCapture dialogs;
+    guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Impostazioni di stampa");
+    EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non lette.");
+    EXPECT_EQ(dialogs.shown[0].explanation,
+              letto.chopped(1) + ". I campi restano vuoti finché non si possono leggere.");
+    EXPECT_EQ(Testi(page), QStringList(17, QString()));
+    EXPECT_EQ(log->text(), "Impossibile leggere le impostazioni di stampa: " + userDB::MotivoOccupato() + ".");
+    ExpectLogIntero(page);
+    guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_occupato.png");
+
+    dialogs.shown.clear();
+    guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non salvate: i campi sono vuoti.");
+    EXPECT_EQ(dialogs.shown[0].explanation, letto + " Nulla è stato salvato.");
+    EXPECT_EQ(Testi(page), QStringList(17, QString()));
+  }
+  const IM01_IMP_STAMPANTE dopo = *userDB::GetClass_IM01();
+  EXPECT_DOUBLE_EQ(dopo.IM01_ZOOMX, salvate.IM01_ZOOMX);
+  EXPECT_DOUBLE_EQ(dopo.IM01_OFFSET_LEFT, salvate.IM01_OFFSET_LEFT);
+
+  guitest::DialogCapture dialogs;
+  guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+  EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
+  EXPECT_EQ(Field(page, "txtZoomX")->text(), "1,0111");
+  EXPECT_EQ(Field(page, "txtMarcDistY")->text(), "3,50");
+  EXPECT_FALSE(log->isVisible()) << log->text().toStdString();
+  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_libero.png");
+}
+
+// Held at the first opening, then let go: "Salva" reads the calibration
+// into the fields left empty, keeps what was typed into the others, and
+// saves; a save refused by the hold says why on a line that is not cut.
+TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
+  wMain* w = guitest::StartProgramActive();
+  contImpStampante* page = w->cntImpStampa();
+  auto* log = guitest::Controllo<QLabel>(page, "lblLog");
+  const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
+  {
+    printpath::AltroProgramma altro;
+    guitest::DialogCapture dialogs;
+    guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+  }
+  Field(page, "txtOffsetX")->setText("2,25");
+  guitest::DialogCapture dialogs;
+  guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+  EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
+  EXPECT_EQ(Field(page, "txtOffsetX")->text(), "2,25");
+  EXPECT_EQ(Field(page, "txtZoomX")->text(), "1,0111");
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 2.25);
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_ZOOMX, salvate.IM01_ZOOMX);
+  EXPECT_TRUE(log->text().endsWith(" - Impostazioni salvate correttamente.")) << log->text().toStdString();
+
+  // A save the hold refuses: the reason whole on the line, with its full stop.
+  {
+    printpath::AltroProgramma altro;
+    Field(page, "txtOffsetX")->setText("3");
+    guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+  }
+  EXPECT_EQ(log->text(), "Impostazioni non salvate: " + userDB::MotivoOccupato() + ".");
+  ExpectLogIntero(page);
+  ASSERT_FALSE(dialogs.shown.isEmpty());
+  EXPECT_TRUE(dialogs.shown.back().explanation.contains(userDB::MotivoOccupato() + ". "))
+      << dialogs.shown.back().explanation.toStdString();
+  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_salvataggio_rifiutato.png");
+  bool ok = false;
+  userDB::Update_IM01(salvate, &ok);
   EXPECT_TRUE(ok);
 }

@@ -40,23 +40,6 @@ class FinestreVere {
   ~FinestreVere() { mFunz::SetDialogHandler({}); }
 };
 
-// Another program's exclusive hold on the user database while it lives.
-class AltroProgramma {
- public:
-  AltroProgramma() : db_(userDB::Resolve().DatabaseFile) {
-    EXPECT_TRUE(db_.Connect());
-    db_.SQLExecute(QStringLiteral("begin exclusive"));
-    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
-  }
-  ~AltroProgramma() {
-    db_.SQLExecute(QStringLiteral("rollback"));
-    db_.Close();
-  }
-
- private:
-  DbSQLite db_;
-};
-
 // The saved-systems page with system `id` selected and its columns read.
 contSistemiSalvati* Selezionato(wMain* w, qint64 id) {
   w->cmdSistemiSalvati_Action();
@@ -105,18 +88,20 @@ void ExpectSenzaStampa(contSistemiSalvati* page) {
   EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdRinominaSistema")->isEnabled());
 }
 
-// The hidden files a job writes before its PDF takes its name.
+// The files a job writes before its PDF takes its name.
 QStringList Temporanei(const QString& pdf) {
   const QFileInfo info(pdf);
-  return info.dir().entryList({"." + info.fileName() + ".*"}, QDir::Files | QDir::Hidden);
+  return info.dir().entryList({info.fileName() + ".*", "." + info.fileName() + ".*"}, QDir::Files | QDir::Hidden);
 }
 
 }  // namespace
 
-// 20,190 slips: the question says so; "No" prints nothing; "Sì" prints on a
-// worker with the bar and "Ferma" in place of the print buttons, and "Ferma"
-// stops it, says so, and leaves no PDF. The summary of the same system asks
-// too, once its columns are read.
+// 20,190 slips: the question comes first and says so; "No" prints nothing
+// and opens no dialog; "Sì", then the dialogs, prints on a worker with the
+// bar and "Ferma" in place of the print buttons, and "Ferma" stops it, says
+// so, and leaves no PDF; a file that had its name keeps its bytes, and only
+// then is it spoken of. The summary of the same system asks too, once its
+// columns are read.
 TEST(LargePrint, AsksFirstThenRunsWithProgressAndFermaStopsIt) {
   wMain* w = guitest::StartProgramActive();
   contSistemiSalvati* page = Selezionato(w, SistemaGrande());
@@ -127,8 +112,7 @@ TEST(LargePrint, AsksFirstThenRunsWithProgressAndFermaStopsIt) {
   auto stampaSchedine = [page] { guitest::Controllo<CustButton>(page, "cmdStampaSistema")->Push(); };
 
   QString domanda;
-  Rispondi(stampaSchedine, {DialogDriver::Ok(), DialogDriver::PrintTo(pdf),
-                            Leggi(domanda, "domanda_stampa_grande.png", Qt::Key_Escape)});
+  Rispondi(stampaSchedine, {Leggi(domanda, "domanda_stampa_grande.png", Qt::Key_Escape)});
   EXPECT_EQ(domanda, "La stampa sarà di 20.190 pagine (una schedina per pagina). Continuare?\nLe pagine vengono "
                      "preparate mentre il programma resta utilizzabile; \"Ferma\", accanto alla barra di "
                      "avanzamento, interrompe la stampa.");
@@ -136,32 +120,54 @@ TEST(LargePrint, AsksFirstThenRunsWithProgressAndFermaStopsIt) {
   EXPECT_TRUE(Temporanei(pdf).isEmpty());
   ExpectSenzaStampa(page);
 
-  QString si;
-  Rispondi(stampaSchedine, {DialogDriver::Ok(), DialogDriver::PrintTo(pdf), Leggi(si, "domanda_si.png", Qt::Key_Return)});
-  ASSERT_NE(mStampa::InCorso(), nullptr);
-  auto* barra = guitest::Controllo<QProgressBar>(page, "prgStampa");
-  EXPECT_TRUE(barra->isVisibleTo(page));
-  EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdFermaStampa")->isVisibleTo(page));
-  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdStampaSistema")->isVisibleTo(page));
-  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdStampaProspetto")->isVisibleTo(page));
-  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->isEnabled());
-  EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdRinominaSistema")->isEnabled());
-  // The bar follows the pages drawn.
-  ASSERT_TRUE(guitest::WaitUntil([barra] { return barra->value() > 0; }, 60000)) << barra->text().toStdString();
-  EXPECT_TRUE(barra->text().startsWith("Stampa: pagina ")) << barra->text().toStdString();
-  EXPECT_TRUE(barra->text().endsWith(" di 20.190")) << barra->text().toStdString();
-  guitest::SaveArtifact(w, "printing", "stampa_in_corso.png");
+  // Stopped twice: with no file of that name, then with an older one.
+  const QByteArray vecchio = "un PDF di prima";
+  for (const bool cEraGia : {false, true}) {
+    SCOPED_TRACE(cEraGia ? "an older file" : "no older file");
+    if (cEraGia) {
+      QFile f(pdf);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(vecchio);
+    }
+    QString si;
+    std::vector<Step> passi{Leggi(si, "domanda_si.png", Qt::Key_Return), DialogDriver::Ok(),
+                            DialogDriver::PrintTo(pdf)};
+    // The print dialog asks whether the file that is there may be replaced: "Sì".
+    if (cEraGia) passi.push_back(DialogDriver::Yes());
+    Rispondi(stampaSchedine, passi);
+    ASSERT_NE(mStampa::InCorso(), nullptr);
+    auto* barra = guitest::Controllo<QProgressBar>(page, "prgStampa");
+    EXPECT_TRUE(barra->isVisibleTo(page));
+    EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdFermaStampa")->isVisibleTo(page));
+    EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdStampaSistema")->isVisibleTo(page));
+    EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdStampaProspetto")->isVisibleTo(page));
+    EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdEliminaSistema")->isEnabled());
+    EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdRinominaSistema")->isEnabled());
+    // The bar follows the pages drawn.
+    ASSERT_TRUE(guitest::WaitUntil([barra] { return barra->value() > 0; }, 60000)) << barra->text().toStdString();
+    EXPECT_TRUE(barra->text().startsWith("Stampa: pagina ")) << barra->text().toStdString();
+    EXPECT_TRUE(barra->text().endsWith(" di 20.190")) << barra->text().toStdString();
+    if (!cEraGia) guitest::SaveArtifact(w, "printing", "stampa_in_corso.png");
 
-  QString fermata;
-  Rispondi([page] { guitest::Controllo<CustButton>(page, "cmdFermaStampa")->Push(); },
-           {Leggi(fermata, "stampa_fermata.png", Qt::Key_Return)});
-  EXPECT_TRUE(fermata.startsWith("Stampa fermata\nLa stampa è stata fermata dopo ")) << fermata.toStdString();
-  EXPECT_TRUE(fermata.endsWith(" di 20.190: il file " + QDir::toNativeSeparators(pdf) +
-                               " non è stato scritto (un file che c'era già con quel nome è rimasto com'era)."))
-      << fermata.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(pdf));
-  EXPECT_TRUE(Temporanei(pdf).isEmpty()) << Temporanei(pdf).join(", ").toStdString();
-  ExpectSenzaStampa(page);
+    QString fermata;
+    Rispondi([page] { guitest::Controllo<CustButton>(page, "cmdFermaStampa")->Push(); },
+             {Leggi(fermata, cEraGia ? "stampa_fermata_file_di_prima.png" : "stampa_fermata.png", Qt::Key_Return)});
+    EXPECT_TRUE(fermata.startsWith("Stampa fermata\nLa stampa è stata fermata dopo ")) << fermata.toStdString();
+    const QString fine = cEraGia ? " non è stato scritto (il file che c'era già con quel nome è rimasto com'era)."
+                                 : " non è stato scritto.";
+    EXPECT_TRUE(fermata.endsWith(" di 20.190: il file " + QDir::toNativeSeparators(pdf) + fine))
+        << fermata.toStdString();
+    if (cEraGia) {
+      QFile f(pdf);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), vecchio);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+    EXPECT_TRUE(Temporanei(pdf).isEmpty()) << Temporanei(pdf).join(", ").toStdString();
+    ExpectSenzaStampa(page);
+  }
+  QFile::remove(pdf);
 
   // The summary: its columns read on a worker, then the question; "No".
   const QString prospetto = guitest::ArtifactPath("printing", "prospetto_grande.pdf");

@@ -14,6 +14,7 @@
 #include "UserDbFixture.h"
 #include "ColumnSupport.h"
 #include "GuiTestSupport.h"
+#include "PdfLettura.h"
 #include "PrintRecorder.h"
 #include "printing/mStampa.h"
 
@@ -385,6 +386,57 @@ TEST(PrintSurfaces, PrinterInPdfModeAndPdfWriterGiveTheSameArea) {
   QFile::remove(dir + "area_printer.pdf");
 }
 
+// "Print to File (PDF)" in the print dialog: the PDF is written through a
+// file of the program's own with what the printer was set up with, its
+// paper and area (the whole sheet or less the margins), its document name,
+// and grey shades when "Scala di grigi" was chosen.
+TEST(PrintSurfaces, APdfPrinterGivesItsPaperTitleAndColourMode) {
+  const QPageSize slip(QSizeF(99, 220), QPageSize::Millimeter, "Schedina", QPageSize::ExactMatch);
+  const struct {
+    const char* name;
+    bool full, grey;
+  } cases[] = {{"stampante_pdf_colori", false, false}, {"stampante_pdf_grigi", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = guitest::ArtifactPath("printing", QString::fromLatin1(c.name) + ".pdf");
+    QFile::remove(path);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setDocName("Quintora - Schedine - Prova");
+    printer->setPageSize(slip);
+    printer->setPageMargins(c.full ? QMarginsF() : QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+    printer->setFullPage(c.full);
+    printer->setColorMode(c.grey ? QPrinter::GrayScale : QPrinter::Color);
+    PainterSurface onPrinter(printer);
+    auto pdf = PainterSurface::ForPrinter(printer);
+    EXPECT_EQ(pdf->File(), path);
+    EXPECT_EQ(pdf->Width(), onPrinter.Width());
+    EXPECT_EQ(pdf->Height(), onPrinter.Height());
+    // A red square filling the area's top-left quarter.
+    pdf->SetColor(QColor(0xE0, 0x20, 0x20));
+    pdf->FillRect(0, 0, pdf->Width() / 2.0, pdf->Height() / 2.0);
+    ASSERT_TRUE(pdf->Chiudi(true));
+    QString info;
+    ASSERT_TRUE(pdflettura::Esegui("pdfinfo", {path}, &info).isEmpty());
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Quintora - Schedine - Prova"))) << info.toStdString();
+    const pdflettura::Lettura letto = pdflettura::Leggi(path, guitest::ArtifactPath("printing", c.name), 72);
+    ASSERT_TRUE(letto.errore.isEmpty()) << letto.errore.toStdString();
+    const QImage& page = letto.pagine.at(0).image;
+    const QPoint inside = c.full ? QPoint(20, 20) : QPoint(30, 30);
+    const QColor ink = page.pixelColor(inside);
+    if (c.grey) {
+      EXPECT_EQ(ink.red(), ink.green()) << ink.name().toStdString();
+      EXPECT_EQ(ink.green(), ink.blue()) << ink.name().toStdString();
+    } else {
+      EXPECT_GT(ink.red(), 200) << ink.name().toStdString();
+      EXPECT_LT(ink.green(), 60) << ink.name().toStdString();
+    }
+    // Outside the margins nothing is drawn; on the whole sheet the corner is.
+    EXPECT_EQ(qGray(page.pixel(3, 3)) < 200, c.full);
+  }
+}
+
 // A PDF takes the chosen name only whole: a job ended complete replaces the
 // file that had that name, a stopped one leaves it as it was and no file of
 // its own, and a job that drew nothing writes nothing.
@@ -401,7 +453,8 @@ TEST(PrintSurfaces, APdfTakesItsNameOnlyWhole) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
   };
   auto leftovers = [&path] {
-    return QDir(QFileInfo(path).absolutePath()).entryList({".sostituito.pdf.*"}, QDir::Files | QDir::Hidden);
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList({"sostituito.pdf.*", ".sostituito.pdf.*"}, QDir::Files | QDir::Hidden);
   };
   const struct {
     const char* what;
