@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -25,6 +26,10 @@ namespace {
 
 const QString kTitolo = QStringLiteral("Quintora");
 const QString kArchivioNonAperto = QStringLiteral("Impossibile aprire l'archivio delle estrazioni.");
+const QString kArchivioOccupato = QStringLiteral("L'archivio delle estrazioni è usato da un altro programma.");
+// How long the start's opening of the archive waits for another program's
+// lock, statement by statement (SQLite's usual wait).
+constexpr int kAttesaAperturaArchivioMs = 10000;
 const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
 const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
 const QString kUtenteOccupato = QStringLiteral("Il file dei sistemi salvati è usato da un altro programma.");
@@ -480,6 +485,28 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   db.Close();
   db.pathDb = cartellaDati + "Quintora.s3db";
   db.DatabaseFile = db.pathDb;
+  // The opening's own work waits for another program's lock as long as any
+  // connection does; from then on the window's handle waits only briefly,
+  // whatever page or window reads the archive.
+  db.SetBusyTimeout(kAttesaAperturaArchivioMs);
+  const auto breve = qScopeGuard([&db] { db.SetBusyTimeout(mDB::kAttesaBreveMs); });
+
+  // Held by another program for all that wait: nothing of it was read, so
+  // nothing is known of its version or its state, and nothing is replaced
+  // or written (a version read as none would have the reference copy take
+  // the place of the draws downloaded since).
+  auto occupato = [&]() {
+    Log::Write("wMain.Open - archivio delle estrazioni occupato da un altro programma: " + db.pathDb + " - " +
+               Sql::ErrorLine(db));
+    db.Close();
+    e.aperto = false;
+    e.occupato = true;
+    e.messaggi.clear();
+    e.messaggi << Dialogo(kArchivioOccupato,
+                          Nativo(db.pathDb) + QStringLiteral("\nLe estrazioni non si possono leggere: chiudi "
+                                                             "l'altro programma e riavvia Quintora."));
+    return e;
+  };
 
   // A folder in the archive's place, a file SQLite finds damaged or cannot
   // take for a database at all, and an archive without a table or a column
@@ -501,10 +528,13 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   } else if (db.ErrorIsDamage()) {
     guasto = Guasto::Danneggiato;
     dettaglio = Sql::ErrorLine(db);
+  } else if (mDB::Occupato(db)) {
+    return occupato();
   }
 
   // The version read now decides both the replacement and the version row.
   db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersion() : QString();
+  if (guasto == Guasto::Nessuno && mDB::Occupato(db)) return occupato();
   const qint64 versioneArchivio = App::NumeroVersione(db.currVersionDB);
 
   // The version of the shipped reference copy: 0 when it cannot be read or

@@ -45,10 +45,15 @@ struct EsitoArchivio {
   QStringList tabelleMancanti;  // the tables an incomplete archive lacked
   QStringList colonneMancanti;  // and the columns of its other tables ("TABELLA.COLONNA")
   bool storicoRitardiIncompleto = false;  // its delay history lacks rows and could not be written anew
+  // Another program held it for the whole of the opening's wait: nothing was
+  // read, replaced nor written, the handle is closed and the player told.
+  bool occupato = false;
   QList<Messaggio> messaggi;
 };
 
-// Opens the data folder's archive ("/" at the end of the folder).
+// Opens the data folder's archive ("/" at the end of the folder). Its own
+// work waits for another program's lock as any connection does; once it
+// returns, every statement on the handle waits at most mDB::kAttesaBreveMs.
 EsitoArchivio ApriArchivio(const QString& cartellaDati);
 
 // How the user database's opening ended.

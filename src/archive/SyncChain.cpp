@@ -191,7 +191,6 @@ void SyncChain::Prepara() {
 }
 
 bool SyncChain::LeggiPuntatoreAllApertura(int attesaMs) {
-  const mDB::AttesaBreve attesa;
   DbSQLite& archive = mDB::Resolve();
   const int prima = archive.BusyTimeout();
   archive.SetBusyTimeout(std::min(attesaMs, prima > 0 ? prima : attesaMs));

@@ -15,9 +15,11 @@
 
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "Log.h"
 #include "SingleWindow.h"
 #include "contRiepilogo.h"
 #include "data/archive/mDB.h"
+#include "mFunz.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
 #include "wSync.h"
@@ -119,6 +121,7 @@ contStorico::~contStorico() {
   // A refresh still reading names the page: it ends first (what it posts is
   // dropped with the page).
   ++letture_;
+  chiusura_ = true;
   if (lettore_) lettore_->waitForDone();
 }
 
@@ -324,8 +327,15 @@ void contStorico::RefreshDataInBackground() {
   // The page waits for the worker before it goes, so the worker may name it.
   lettore_->start([this, reading, file] {
     DbSQLite db(file);
+    // A wait for another program's lock ends with the page.
+    db.SetStopFlag(&chiusura_);
     DatiPagina dati;
-    if (db.Connect()) dati = LeggiDatiPagina(db);
+    if (db.Connect()) {
+      dati = LeggiDatiPagina(db);
+    } else {
+      dati.nonLetti = true;
+      dati.occupato = mDB::Occupato(db);
+    }
     db.Close();
     QMetaObject::invokeMethod(
         this,
@@ -344,7 +354,11 @@ contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<Dr
                                                      std::optional<SummariesData> riepiloghi) {
   DatiPagina d;
   d.draws = draws ? std::move(draws) : ReadDrawGrid(ref);
-  if (!d.draws) return d;
+  if (!d.draws) {
+    d.nonLetti = mDB::Resolve(ref).Error;
+    d.occupato = mDB::Occupato(ref);
+    return d;
+  }
   d.ritardatari = mDB::GetRs_ST03_Ritardatari(999, ref);
   d.frequenti = mDB::GetRs_ST03_Frequenti(999, ref);
   d.riepiloghi = riepiloghi ? std::move(*riepiloghi) : ReadSummaries(ref, d.draws->draws.get());
@@ -451,6 +465,16 @@ bool contStorico::SummariesFromDraws(const RecordSet& draws, SummariesData& d) {
 
 void contStorico::Riempi(DatiPagina dati) {
   ListGrid* g = grdEstrazioni;
+  if (dati.nonLetti && dati.occupato && g->ListCount() > 0) {
+    // Another program holds the archive for now: the draws shown stay, with
+    // everything else of the page, rather than an empty page.
+    Log::Write(QStringLiteral("contStorico.RefreshData - estrazioni non rilette: ") + mDB::MotivoOccupato());
+    mFunz::ShowDialog(QStringLiteral("Storico estrazioni"), QStringLiteral("Estrazioni non rilette"),
+                      QStringLiteral("Le estrazioni non sono state rilette dall'archivio perché ") +
+                          mDB::MotivoOccupato() + QStringLiteral(". La pagina mostra ancora quelle di prima."),
+                      false);
+    return;
+  }
   PrepareGrid(g, DrawColumnWidths(), DrawHeadings());
   if (!dati.draws) return;
   // Each cell's text is made from its draw as the grid shows it: thousands
@@ -536,9 +560,17 @@ void contStorico::FillSummaries(SummariesData& dati) {
 
 // ---- Most delayed and most frequent lists -------------------------------------------
 
-void contStorico::RefreshRitardatari() { RefreshList(grdRitardatari, true, mDB::GetRs_ST03_Ritardatari(999)); }
+// A list that cannot be read now (the archive held by another program)
+// keeps what it shows: the next refresh reads it again.
+void contStorico::RefreshRitardatari() {
+  std::optional<RecordSet> rows = mDB::GetRs_ST03_Ritardatari(999);
+  if (rows || !mDB::Occupato()) RefreshList(grdRitardatari, true, std::move(rows));
+}
 
-void contStorico::RefreshFrequenti() { RefreshList(grdFrequenti, false, mDB::GetRs_ST03_Frequenti(999)); }
+void contStorico::RefreshFrequenti() {
+  std::optional<RecordSet> rows = mDB::GetRs_ST03_Frequenti(999);
+  if (rows || !mDB::Occupato()) RefreshList(grdFrequenti, false, std::move(rows));
+}
 
 void contStorico::RefreshList(VirtualListGrid* grid, bool byDelay, std::optional<RecordSet> rows) {
   const QStringList headings = {"Pos.", "N.", byDelay ? "Data" : "Uscite"};

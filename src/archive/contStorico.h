@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,9 +58,11 @@ class contStorico : public QWidget, public GridPalette {
 
   // Reloads every grid and list of the page from the archive, selects the
   // newest draw, then raises AfterRefreshData. With no draw in the archive
-  // (or a failing draw query) the draw grid is left with its headings only,
-  // the other grids keep what they show and the event is not raised. A
-  // failing summary or group query leaves only its own grid empty.
+  // the draw grid is left with its headings only, the other grids keep what
+  // they show and the event is not raised, as with an archive that cannot be
+  // read; one held by another program for now leaves a page that shows
+  // draws as it was, and the player is told. A failing summary or group
+  // query leaves only its own grid empty.
   void RefreshData();
   // RefreshData with the archive read on a worker thread, over a connection
   // of its own to the archive file: the page is filled from what it read once
@@ -116,6 +119,10 @@ class contStorico : public QWidget, public GridPalette {
   // read in advance are taken in place of their queries.
   struct DatiPagina {
     std::optional<DrawGridData> draws;
+    // The draws could not be read (not: the archive has none), and whether
+    // another program held the archive.
+    bool nonLetti = false;
+    bool occupato = false;
     std::optional<RecordSet> ritardatari, frequenti;
     SummariesData riepiloghi;
   };
@@ -157,6 +164,8 @@ class contStorico : public QWidget, public GridPalette {
   // earlier refresh read.
   std::unique_ptr<QThreadPool> lettore_;
   quint64 letture_ = 0;
+  // Set as the page goes: the worker's wait for a lock ends.
+  std::atomic<bool> chiusura_{false};
   void CreateControls();
   void BindPainting();
   void FitBelowDesignSize(QSize size);

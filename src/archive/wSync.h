@@ -11,9 +11,10 @@
 // The draw replay and the system-win simulation share the window; their
 // handlers live in wSyncSimulazione.cpp.
 //
-// Every read of the archive on the window's thread while the window is open
-// waits at most mDB::kAttesaBreveMs for another program's lock: a held
-// archive is said in the log or in the message, never waited for.
+// Every read of the archive on the window's thread waits at most
+// mDB::kAttesaBreveMs for another program's lock (the window's handle's own
+// wait): a held archive is said in the log or in the message, never waited
+// for.
 
 #include <QColor>
 #include <QDialog>
@@ -185,6 +186,4 @@ class wSync : public QDialog, public GridPalette {
 
   bool bChiusa = false;
   class LogModel* log_ = nullptr;
-  // The window's reads of the archive wait briefly for as long as it lives.
-  mDB::AttesaBreve attesaArchivio_;
 };

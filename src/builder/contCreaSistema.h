@@ -209,8 +209,10 @@ class contCreaSistema : public QWidget, public GridPalette {
 
   // The numbers a rule of a stored algorithm takes from its source, its range
   // first clamped to what the source can give (positions from 1, ranking
-  // positions up to 90, numbers within 1..90; an empty range takes nothing).
-  static QList<qint64> NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al);
+  // positions up to 90, numbers within 1..90; an empty range takes nothing);
+  // nullopt when its source could not be read from the archive (the
+  // handle's error state says why).
+  static std::optional<QList<qint64>> NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al);
 
   // Result view and saving (contCreaSistemaRisultato.cpp).
   // `vista`: the columns of the result already copied for the grid.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTextStream>
@@ -17,6 +18,7 @@
 #include "Log.h"
 #include "Motivi.h"
 #include "Numbers90.h"
+#include "Sql.h"
 #include "algorithms/mRegole.h"
 #include "contCreaSistema.h"
 #include "data/archive/mDB.h"
@@ -114,13 +116,40 @@ void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri
   }
 }
 
+namespace {
+
+// A reading of the archive that failed on the page's handle: said to the
+// player, who finds the numbers chosen as they were.
+void NumeriNonLetti(const QString& titolo, const QString& messaggio, const QString& cosa) {
+  const DbSQLite& db = mDB::Resolve();
+  const QString perche = mDB::Occupato() ? mDB::MotivoOccupato() : motivo::Database(db.ErrorCode, db.ErrorMessage);
+  mFunz::ShowDialog(titolo, messaggio,
+                    motivo::ConDettaglio(cosa + QStringLiteral(" perché ") + perche +
+                                             QStringLiteral(". I numeri scelti sono rimasti come erano."),
+                                         mDB::Occupato() ? QString() : Sql::ErrorLine(db)),
+                    false);
+}
+
+}  // namespace
+
 void contCreaSistema::EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente) {
-  SegnaModifica();
   const qint64 n = mFunz::Val(txt->text());
   QList<qint64> numeri;
   std::optional<RecordSet> rs = sorgente == mRegole::kRitardatari ? mDB::GetRs_ST03_Ritardatari(n)
                                 : sorgente == mRegole::kFrequenti ? mDB::GetRs_ST03_Frequenti(n)
                                                                   : mDB::GetRs_ESXX(n);
+  // The numbers are read before the grid is touched: an archive that cannot
+  // be read (another program holding it) leaves the numbers chosen. No row
+  // (an empty archive) changes nothing either.
+  if (!rs && mDB::Resolve().Error) {
+    const QLabel* riga = sorgente == mRegole::kRitardatari ? lblRitardatari
+                         : sorgente == mRegole::kFrequenti ? lblFrequenti
+                                                           : lblEstrazioni;
+    NumeriNonLetti(riga->text(), QStringLiteral("Numeri non scelti"),
+                   QStringLiteral("I numeri non sono stati letti dall'archivio"));
+    return;
+  }
+  SegnaModifica();
   if (rs) {
     for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext()) {
       if (sorgente != mRegole::kUltimeEstrazioni) {
@@ -144,16 +173,21 @@ void contCreaSistema::cmdEstrazioni_Action() {
 
 // ---- Stored algorithms --------------------------------------------------------------------
 
-QList<qint64> contCreaSistema::NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al) {
+std::optional<QList<qint64>> contCreaSistema::NumeriDellaRegola(qint64 tipo, qint64 dal, qint64 al) {
   using namespace mRegole;
-  auto lista = [](const mDB::NumberList& v) { return QList<qint64>(v.begin(), v.end()); };
+  // A source of the archive gives an empty list both when it has nothing and
+  // when it cannot be read: the handle's error tells them apart.
+  auto lista = [](const mDB::NumberList& v) -> std::optional<QList<qint64>> {
+    if (v.empty() && mDB::Resolve().Error) return std::nullopt;
+    return QList<qint64>(v.begin(), v.end());
+  };
   const qint64 da = std::max<qint64>(dal, 1);
   switch (tipo) {
     case kRitardatari:
     case kFrequenti: {
       // Ranking positions 1..90.
       const qint64 a = std::min<qint64>(al, 90);
-      if (a < da) return {};
+      if (a < da) return QList<qint64>();
       return lista(tipo == kRitardatari ? mDB::GetRs_ST03_RitardatariDaA(da, a)
                                         : mDB::GetRs_ST03_FrequentiDaA(da, a));
     }
@@ -161,12 +195,12 @@ QList<qint64> contCreaSistema::NumeriDellaRegola(qint64 tipo, qint64 dal, qint64
     case kPosRitardoUltime:
     case kPosFrequenzaUltime: {
       // Draw positions from 1 (the newest); beyond the last draw there is nothing.
-      if (al < da) return {};
+      if (al < da) return QList<qint64>();
       if (tipo == kUltimeEstrazioni) return lista(mDB::GetRs_UltimeEstrazioniDaA(da, al));
       if (tipo == kPosRitardoUltime) return lista(mDB::GetRs_UltimeEstrazioniPosRitardoDaA(da, al));
       return lista(mDB::GetRs_UltimeEstrazioniPosFrequenzaDaA(da, al));
     }
-    case kGemelli: return {11, 22, 33, 44, 55, 66, 77, 88};
+    case kGemelli: return QList<qint64>{11, 22, 33, 44, 55, 66, 77, 88};
     case kNumeriEsatti: {
       // The numbers from `dal` to `al` that the grid has.
       const qint64 a = std::min<qint64>(al, 90);
@@ -174,8 +208,8 @@ QList<qint64> contCreaSistema::NumeriDellaRegola(qint64 tipo, qint64 dal, qint64
       for (qint64 n = da; n <= a; ++n) out.append(n);
       return out;
     }
-    case kDecadi: return {10, 20, 30, 40, 50, 60, 70, 80, 90};
-    default: return {};
+    case kDecadi: return QList<qint64>{10, 20, 30, 40, 50, 60, 70, 80, 90};
+    default: return QList<qint64>();
   }
 }
 
@@ -210,16 +244,26 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
                       false);
     return;
   }
-  SegnaModifica();
-  cmdAzzera->Push();
+  // Every rule's numbers are read from the archive too before the grid is
+  // cleared: one source that cannot be read leaves the numbers chosen.
+  std::vector<std::pair<qint64, QList<qint64>>> passi;
   if (regole) {
     for (regole->MoveFirst(); !regole->AfterLastRow(); regole->MoveNext()) {
-      const QList<qint64> numeri = NumeriDellaRegola(regole->Field(QStringLiteral("AL02_TIPO")).IntegerValue(),
-                                                     regole->Field(QStringLiteral("AL02_DAL")).IntegerValue(),
-                                                     regole->Field(QStringLiteral("AL02_AL")).IntegerValue());
-      ApplicaComando(regole->Field(QStringLiteral("AL02_COMANDO")).IntegerValue(), numeri);
+      std::optional<QList<qint64>> numeri =
+          NumeriDellaRegola(regole->Field(QStringLiteral("AL02_TIPO")).IntegerValue(),
+                            regole->Field(QStringLiteral("AL02_DAL")).IntegerValue(),
+                            regole->Field(QStringLiteral("AL02_AL")).IntegerValue());
+      if (!numeri) {
+        NumeriNonLetti(QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmo non eseguito"),
+                       QStringLiteral("I numeri delle regole non sono stati letti dall'archivio"));
+        return;
+      }
+      passi.emplace_back(regole->Field(QStringLiteral("AL02_COMANDO")).IntegerValue(), std::move(*numeri));
     }
   }
+  SegnaModifica();
+  cmdAzzera->Push();
+  for (const auto& [comando, numeri] : passi) ApplicaComando(comando, numeri);
   AggiornaLabel();
 }
 

@@ -18,21 +18,7 @@
 
 namespace statsframe {
 
-namespace {
-
-// The archive's short wait, held for as long as the window it belongs to.
-class AttesaDellaFinestra : public QObject {
- public:
-  using QObject::QObject;
-
- private:
-  mDB::AttesaBreve attesa_;
-};
-
-}  // namespace
-
 void SetupWindow(QDialog* window, int width, int height, const QString& title) {
-  new AttesaDellaFinestra(window);
   window->setWindowTitle(title);
   window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   window->setFixedSize(width, height);

@@ -25,9 +25,9 @@ inline const QColor kColorTextLight{0xFF, 0xFE, 0xFE};
 
 // Fixed size (not resizable, no minimise or maximise button, a close button in
 // the title bar), the title, the green background, centred on the main screen.
-// For as long as the window lives, its reads of the archive wait at most
-// mDB::kAttesaBreveMs for another program's lock (mDB::AttesaBreve): a held
-// archive is said in the window, never waited for.
+// Its reads of the archive, on the window's handle, wait at most
+// mDB::kAttesaBreveMs for another program's lock: a held archive is said in
+// the window, never waited for.
 void SetupWindow(QDialog* window, int width, int height, const QString& title);
 
 // What a window says when it could not read the archive: `cosa` ("Calcolo

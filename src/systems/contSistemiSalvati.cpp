@@ -536,6 +536,9 @@ void contSistemiSalvati::RefreshData(qint64 id) {
 }
 
 void contSistemiSalvati::PaginaMostrata() {
+  // A draw list the archive could not give is read again, quietly: the
+  // draw shown is kept when it is still there.
+  if (concorsiDaRileggere_) ArchivioCambiato();
   if (!listaNonLetta_) return;
   const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
   RefreshData(scelto >= 0 ? scelto : 0);
@@ -595,7 +598,7 @@ void contSistemiSalvati::cboConcorso_Change() {
   if (cboConcorso->currentIndex() < 0) return;  // the list was emptied
   // The fields always take the chosen draw, also while no system is
   // selected: the header never names a draw other than the one scored.
-  CompilaCampiDaEstrazione();
+  if (!CompilaCampiDaEstrazione()) return;
   if (grdSistemi->ListIndex() >= 0) AggiornaVisualizzazione(false);
 }
 
@@ -937,35 +940,74 @@ void contSistemiSalvati::cboAnno_Open() {
     const QSignalBlocker quiet(cboAnno);
     cboAnno->clear();
     for (int n = year; n >= 1997; --n) cboAnno->addItem(QString::number(n));
-    cboAnno->setCurrentIndex(-1);
+    cboAnno->setCurrentIndex(0);
   }
-  cboAnno->setCurrentIndex(0);
+  // Not the player's choice: an archive that cannot be read now is read
+  // again when the page is shown.
+  SceltaAnno(false);
 }
 
-bool contSistemiSalvati::RiempiConcorsi() {
+contSistemiSalvati::Lettura contSistemiSalvati::RiempiConcorsi() {
   const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
   std::optional<RecordSet> rs = ConcorsiDellAnno(year);
+  // An archive that cannot be read leaves the list as it was.
+  if (!rs && mDB::Resolve().Error) return Lettura::Fallita;
   const QSignalBlocker quiet(cboConcorso);
   cboConcorso->clear();
-  if (!rs || rs->RecordCount() == 0) return false;
+  annoConcorsi_ = year;
+  concorsiDaRileggere_ = false;
+  if (!rs || rs->RecordCount() == 0) return Lettura::Nessuna;
   for (rs->MoveFirst(); !rs->AfterLastRow(); rs->MoveNext())
     cboConcorso->addItem(mDB::StringValueUTF8(rs->Field(QStringLiteral("ES01_CONCORSO"))));
   cboConcorso->setCurrentIndex(-1);
-  return true;
+  return Lettura::Fatta;
 }
 
-void contSistemiSalvati::cboAnno_Change() {
+void contSistemiSalvati::cboAnno_Change() { SceltaAnno(true); }
+
+void contSistemiSalvati::SceltaAnno(bool segnala) {
   if (!mDB::DB || !mDB::DB->IsConnected()) return;
   const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
   Log::Write(QStringLiteral("contSistemiSalvati.cboAnno.Change - %1").arg(year));
-  if (!RiempiConcorsi()) {
-    // No draw of that year: nothing of another draw stays on the page.
-    stato_.scelta = {};
-    SvuotaEstrazione();
-    SvuotaRisultati();
-    return;
+  switch (RiempiConcorsi()) {
+    case Lettura::Fallita:
+      TornaAllaSceltaMostrata();
+      concorsiDaRileggere_ = true;
+      if (segnala) EstrazioniNonLette(QStringLiteral("Le estrazioni del %1 non sono state lette").arg(year));
+      return;
+    case Lettura::Nessuna:
+      // No draw of that year: nothing of another draw stays on the page.
+      stato_.scelta = {};
+      SvuotaEstrazione();
+      SvuotaRisultati();
+      return;
+    case Lettura::Fatta: cboConcorso->setCurrentIndex(0); return;
   }
-  cboConcorso->setCurrentIndex(0);
+}
+
+void contSistemiSalvati::TornaAllaSceltaMostrata() {
+  const QSignalBlocker quietYear(cboAnno);
+  const QSignalBlocker quietDraw(cboConcorso);
+  // With no list read yet, the year stays: its draws are read when the page is shown.
+  if (annoConcorsi_ > 0) ScegliVoce(cboAnno, annoConcorsi_);
+  const Estrazione& shown = stato_.scelta;
+  const int i = shown.concorso > 0 && shown.anno == annoConcorsi_
+                    ? cboConcorso->findText(QString::number(shown.concorso))
+                    : -1;
+  cboConcorso->setCurrentIndex(i);
+}
+
+void contSistemiSalvati::EstrazioniNonLette(const QString& cosa) {
+  const DbSQLite& db = mDB::Resolve();
+  const bool occupato = mDB::Occupato();
+  Log::Write(QStringLiteral("contSistemiSalvati - ") + cosa + QStringLiteral(" - ") + Sql::ErrorLine(db));
+  mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Estrazione non letta"),
+                    motivo::ConDettaglio(cosa + QStringLiteral(" perché ") +
+                                             (occupato ? mDB::MotivoOccupato()
+                                                       : motivo::Database(db.ErrorCode, db.ErrorMessage)) +
+                                             QStringLiteral(". L'estrazione mostrata non è cambiata."),
+                                         occupato ? QString() : Sql::ErrorLine(db)),
+                    false);
 }
 
 void contSistemiSalvati::ScegliVoce(QComboBox* cbo, qint64 valore) {
@@ -986,7 +1028,18 @@ void contSistemiSalvati::ScegliEstrazione(const Estrazione& estrazione) {
   ScegliVoce(cboAnno, estrazione.anno);
   // The draw list holds the year's draws as the archive has them now; a draw
   // it still lacks (one stored since) is added all the same.
-  if (altroAnno || cboConcorso->findText(QString::number(estrazione.concorso)) < 0) RiempiConcorsi();
+  if (altroAnno || cboConcorso->findText(QString::number(estrazione.concorso)) < 0) {
+    if (RiempiConcorsi() == Lettura::Fallita) {
+      // The draw itself is known: the list holds it (alone, when it is of
+      // another year than the list) until the archive can be read again.
+      if (annoConcorsi_ != estrazione.anno) {
+        const QSignalBlocker quiet(cboConcorso);
+        cboConcorso->clear();
+        annoConcorsi_ = estrazione.anno;
+      }
+      concorsiDaRileggere_ = true;
+    }
+  }
   ScegliVoce(cboConcorso, estrazione.concorso);
   ScriviEstrazione(estrazione);
 }
@@ -994,11 +1047,19 @@ void contSistemiSalvati::ScegliEstrazione(const Estrazione& estrazione) {
 void contSistemiSalvati::ArchivioCambiato() {
   if (!mDB::DB || !mDB::DB->IsConnected() || cboAnno->currentIndex() < 0) return;
   const QString scelto = cboConcorso->currentText();
-  if (!RiempiConcorsi()) {
-    stato_.scelta = {};
-    SvuotaEstrazione();
-    SvuotaRisultati();
-    return;
+  switch (RiempiConcorsi()) {
+    case Lettura::Fallita:
+      // What the page shows stays; the list is read again when it is shown.
+      concorsiDaRileggere_ = true;
+      Log::Write(QStringLiteral("contSistemiSalvati.ArchivioCambiato - estrazioni non rilette - ") +
+                 Sql::ErrorLine(mDB::Resolve()));
+      return;
+    case Lettura::Nessuna:
+      stato_.scelta = {};
+      SvuotaEstrazione();
+      SvuotaRisultati();
+      return;
+    case Lettura::Fatta: break;
   }
   const int i = scelto.isEmpty() ? -1 : cboConcorso->findText(scelto);
   if (i >= 0) {
@@ -1010,14 +1071,21 @@ void contSistemiSalvati::ArchivioCambiato() {
   cboConcorso->setCurrentIndex(0);
 }
 
-void contSistemiSalvati::CompilaCampiDaEstrazione() {
+bool contSistemiSalvati::CompilaCampiDaEstrazione() {
   const qint64 year = verifica::LeggiNumero(cboAnno->currentText());
   const qint64 draw = verifica::LeggiNumero(cboConcorso->currentText());
   std::optional<RecordSet> rs = mDB::GetRs_ESXX(year, draw);
+  if (!rs && mDB::Resolve().Error) {
+    // Not read, which says nothing of whether it is stored: the page keeps
+    // the draw it showed, and the pop-ups name it again.
+    TornaAllaSceltaMostrata();
+    EstrazioniNonLette(QStringLiteral("L'estrazione %1/%2 non è stata letta").arg(draw).arg(year));
+    return false;
+  }
   if (!rs || rs->RecordCount() == 0) {
     stato_.scelta = {};
     SvuotaEstrazione();
-    return;
+    return true;
   }
   Estrazione e;
   e.anno = year;
@@ -1031,6 +1099,7 @@ void contSistemiSalvati::CompilaCampiDaEstrazione() {
       {txtNum1, e.numeri[0]}, {txtNum2, e.numeri[1]}, {txtNum3, e.numeri[2]}, {txtNum4, e.numeri[3]},
       {txtNum5, e.numeri[4]}, {txtNum6, e.numeri[5]}, {txtNumJ, e.jolly},      {txtNumSS, e.superstar}};
   for (const auto& [field, n] : fields) field->setText(QString::number(n));
+  return true;
 }
 
 void contSistemiSalvati::ScriviEstrazione(const Estrazione& e) {

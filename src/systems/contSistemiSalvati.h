@@ -157,7 +157,10 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // there.
   void ArchivioCambiato();
   // Writes the draw chosen in cboAnno / cboConcorso into the eight fields.
-  void CompilaCampiDaEstrazione();
+  // A draw the archive cannot give now (another program holding it) leaves
+  // the page on the draw it showed, the pop-ups naming it again, and the
+  // player is told: false.
+  bool CompilaCampiDaEstrazione();
   // Scores every column against the six fields and the Jolly; refuses, with
   // a message, fields that are not six different numbers of 1 to 90.
   void VerificaSistema();
@@ -281,9 +284,21 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // Repaints whatever shows the drawn numbers: the number cells and results
   // of grdColonne, the strip and the header box.
   void RidisegnaEstrazione();
-  // Fills cboConcorso with the draws of the selected year; false when the
-  // year has none (the list is then empty).
-  bool RiempiConcorsi();
+  // Fills cboConcorso with the draws of the selected year: Nessuna when the
+  // year has none (the list is then empty), Fallita when the archive could
+  // not be read (the list is left as it was; the handle says why).
+  enum class Lettura { Fatta, Nessuna, Fallita };
+  Lettura RiempiConcorsi();
+  // A year chosen in cboAnno: its draws listed and the newest chosen. One
+  // that cannot be read puts the pop-ups back on the draw shown, and, with
+  // `segnala`, the player is told.
+  void SceltaAnno(bool segnala);
+  // The pop-ups name again the year of the list and the draw the fields hold.
+  void TornaAllaSceltaMostrata();
+  // Tells the player that `cosa` ("L'estrazione 62/2026 non è stata letta")
+  // because of the archive handle's last failure, and that the draw shown
+  // did not change.
+  static void EstrazioniNonLette(const QString& cosa);
   void CampoNumero_Cambiato(QLineEdit* field);
   // The draw into the eight fields (and so into the state), chosen in the
   // pop-ups or on another page.
@@ -305,6 +320,10 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   bool verificaInAttesa_ = false;
   // The last reading of the list failed: it is read again when shown.
   bool listaNonLetta_ = false;
+  // The year whose draws cboConcorso lists (0: none yet), and whether that
+  // list could not be read from the archive (read again when shown).
+  qint64 annoConcorsi_ = 0;
+  bool concorsiDaRileggere_ = false;
   // The columns shown as unreadable because the file was held: read again
   // at the next chance.
   bool colonneOccupate_ = false;

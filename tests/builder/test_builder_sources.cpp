@@ -249,7 +249,7 @@ TEST_F(BuilderSources, RuleRangesAreClampedToTheirSource) {
       {8, 1, 90, {}},                  {-1, 1, 90, {}},
   };
   for (const Caso& c : casi) {
-    const QList<qint64> v = contCreaSistema::NumeriDellaRegola(c.tipo, c.dal, c.al);
+    const QList<qint64> v = contCreaSistema::NumeriDellaRegola(c.tipo, c.dal, c.al).value();
     EXPECT_EQ(Insieme(v.begin(), v.end()), c.attesi) << c.tipo << " " << c.dal << ".." << c.al;
     for (qint64 n : v) EXPECT_TRUE(n >= 1 && n <= 90) << n;
   }

@@ -13,10 +13,14 @@
 namespace testsupport {
 
 // The archive handle: the test's database in place of the one there was,
-// which comes back at the end.
+// which comes back at the end. It waits for another program's lock as the
+// one it replaces does (the program's handle, when the program started).
 class ArchivioDelModulo {
  public:
-  explicit ArchivioDelModulo(std::unique_ptr<DbSQLite> db) : prima_(std::move(mDB::DB)) { mDB::DB = std::move(db); }
+  explicit ArchivioDelModulo(std::unique_ptr<DbSQLite> db) : prima_(std::move(mDB::DB)) {
+    if (db && prima_ && prima_->BusyTimeout() > 0) db->SetBusyTimeout(prima_->BusyTimeout());
+    mDB::DB = std::move(db);
+  }
   ~ArchivioDelModulo() { mDB::DB = std::move(prima_); }
   ArchivioDelModulo(const ArchivioDelModulo&) = delete;
   ArchivioDelModulo& operator=(const ArchivioDelModulo&) = delete;

@@ -51,24 +51,12 @@ extern std::unique_ptr<DbSQLite> DB;
 // on it.
 DbSQLite& Resolve(DbRef ref = {});
 
-// How long a statement on the handle waits for another program's lock on the
-// archive while a window that reads it on the window's thread is open: with
-// that window's own work, no read holds the window more than 100 ms.
+// How long a statement on the window's handle mDB::DB waits for another
+// program's lock on the archive, from the end of the start's opening on
+// (avvio::ApriArchivio): with the window's own work, no read or write of the
+// archive on the window's thread holds the window more than 100 ms. The
+// start's own work and the workers, on connections of their own, wait longer.
 inline constexpr int kAttesaBreveMs = 80;
-
-// While one lives, every statement on the handle mDB::DB (the one there is
-// now, or one put in its place meanwhile) waits at most kAttesaBreveMs for
-// another connection's lock; the handle's own wait comes back when the last
-// one ends. The download window and the statistics windows hold one for their
-// whole life; several may live at once, and end in any order. Window's thread
-// only.
-class AttesaBreve {
- public:
-  AttesaBreve();
-  ~AttesaBreve();
-  AttesaBreve(const AttesaBreve&) = delete;
-  AttesaBreve& operator=(const AttesaBreve&) = delete;
-};
 
 // Whether the handle's last failure was a lock another connection holds.
 bool Occupato(DbRef ref = {});

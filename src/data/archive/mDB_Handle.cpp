@@ -14,42 +14,11 @@ namespace mDB {
 
 std::unique_ptr<DbSQLite> DB;
 
-namespace {
-
-// The short waits in force (AttesaBreve), the handle they were put on and
-// the wait it had before.
-int g_attesaBreve = 0;
-DbSQLite* g_handleBreve = nullptr;
-int g_attesaPrima = 0;
-
-// The handle of now waits briefly; one that took another's place meanwhile
-// gets the short wait too (the one before is left alone: it may be gone).
-void AccorciaAttesa() {
-  if (!DB || DB.get() == g_handleBreve) return;
-  g_handleBreve = DB.get();
-  g_attesaPrima = DB->BusyTimeout();
-  DB->SetBusyTimeout(g_attesaPrima > 0 ? std::min(kAttesaBreveMs, g_attesaPrima) : kAttesaBreveMs);
-}
-
-}  // namespace
-
 DbSQLite& Resolve(DbRef ref) {
   // A worker that names its own connection never reads the module's handle,
   // which the window's thread may be setting meanwhile.
   if (ref.db) return *ref.db;
-  if (g_attesaBreve > 0) AccorciaAttesa();
   return ref.Or(DB.get());
-}
-
-AttesaBreve::AttesaBreve() {
-  ++g_attesaBreve;
-  AccorciaAttesa();
-}
-
-AttesaBreve::~AttesaBreve() {
-  if (--g_attesaBreve > 0) return;
-  if (g_handleBreve && DB.get() == g_handleBreve) g_handleBreve->SetBusyTimeout(g_attesaPrima);
-  g_handleBreve = nullptr;
 }
 
 bool Occupato(DbRef ref) {

@@ -489,6 +489,9 @@ void wMain::RefreshMontepremio() {
     if (rs && rs->RecordCount() > 0) {
       stato_.dTotJackpot = rs->Field("ES02_JACKPOT").DoubleValue();
       stato_.dTotMontepremi = rs->Field("ES02_MONTEPREMIO").DoubleValue();
+    } else if (mDB::DB->Error) {
+      // The amounts shown stay (another program holding the archive, say).
+      Log::Write("wMain.RefreshMontepremio - " + Sql::ErrorLine(*mDB::DB));
     }
   }
   if (cnvTop) cnvTop->update();
