@@ -287,6 +287,39 @@ TEST(DamagedArchiveName, IsDatedAndNeverTaken) {
   EXPECT_EQ(avvio::NomeLibero(folder, "Quintora-cartella", when, QString()), "Quintora-cartella-2026-10-09_213005-2");
 }
 
+// An archive another program holds for the whole of the opening's wait
+// cannot be read: nothing of it is known, so it is neither replaced by the
+// reference copy (that would lose the draws downloaded since) nor written;
+// the player is told once that another program uses it. The next start, the
+// archive free, opens it as usual.
+TEST_F(ArchiveStartup, AHeldArchiveIsNeverReplacedNorWritten) {
+  Prepare(Archive::Old, true, false);  // older than the reference copy: a replacement is due
+  const QString path = folder + "Quintora.s3db";
+  const QByteArray before = Bytes(path);
+  {
+    DbSQLite other(path);
+    ASSERT_TRUE(other.Connect());
+    other.SQLExecute("begin exclusive");
+    ASSERT_FALSE(other.Error);
+    Log::Capture log;
+    const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+    EXPECT_FALSE(e.aperto);
+    EXPECT_TRUE(e.occupato);
+    EXPECT_FALSE(e.sostituito);
+    EXPECT_FALSE(e.ripristinato);
+    ASSERT_EQ(Texts(e.messaggi), QStringList{"L'archivio delle estrazioni è usato da un altro programma."});
+    EXPECT_TRUE(e.messaggi[0].spiegazione.contains("chiudi l'altro programma e riavvia Quintora"));
+    EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
+    other.SQLExecute("rollback");
+  }
+  EXPECT_EQ(Bytes(path), before) << "left as it was";
+  EXPECT_TRUE(KeptAside(folder, "Quintora-danneggiato-*").isEmpty());
+
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_TRUE(e.aperto);
+  EXPECT_TRUE(e.sostituito) << "the replacement due is made once the archive is free";
+}
+
 TEST_F(ArchiveStartup, FailedReplacementIsTriedAgainAtTheNextStart) {
   Prepare(Archive::Old, true, true);
   avvio::ApriArchivio(folder);
