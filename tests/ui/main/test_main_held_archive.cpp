@@ -343,4 +343,41 @@ TEST_F(HeldArchive, AfterADownloadTheBannerAndTheArchivePageKeepWhatTheyShow) {
   w->RefreshMontepremio();
 }
 
+// A draw chosen on the archive page while the archive is held: the page read
+// it already, so the saved-systems page scores it all the same, its draw list
+// holding it until the archive is free; then the list is the year's again.
+TEST_F(HeldArchive, ADrawChosenOnTheArchivePageIsScoredWhileTheListWaits) {
+  w->cmdStorico_Action();
+  ListGrid* estrazioni = Di<ListGrid>(w->cntStorico(), "grdEstrazioni");
+  ASSERT_GT(estrazioni->ListCount(), 400);
+  auto* anni = Di<QComboBox>(Sistemi(), "cboAnno");
+  auto* concorsi = Di<QComboBox>(Sistemi(), "cboConcorso");
+  {
+    AltroProgramma altro(Archivio());
+    guitest::DialogCapture dialoghi;
+    QElapsedTimer t;
+    t.start();
+    estrazioni->SetListIndex(400);  // a draw of an earlier year
+    EXPECT_LT(t.elapsed(), 2000);
+    const contStorico::StatoPagina& scelta = w->cntStorico()->Stato();
+    ASSERT_GT(scelta.concorso, 0);
+    EXPECT_EQ(Sistemi()->Stato().scelta.anno, scelta.anno);
+    EXPECT_EQ(Sistemi()->Stato().scelta.concorso, scelta.concorso);
+    EXPECT_EQ(Sistemi()->Stato().scelta.numeri, scelta.numeri);
+    EXPECT_EQ(anni->currentText(), QString::number(scelta.anno));
+    EXPECT_EQ(concorsi->currentText(), QString::number(scelta.concorso));
+    EXPECT_EQ(concorsi->count(), 1) << "the list holds the draw chosen until it can be read";
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+  }
+  const QString scelto = concorsi->currentText();
+  guitest::DialogCapture nessuno;
+  w->cmdSistemiSalvati_Action();
+  EXPECT_GT(concorsi->count(), 1) << "read again once the page is shown";
+  EXPECT_EQ(concorsi->currentText(), scelto);
+  EXPECT_EQ(Sistemi()->Stato().scelta.concorso, scelto.toLongLong());
+  EXPECT_TRUE(nessuno.shown.isEmpty()) << nessuno.Messages().join(" | ").toStdString();
+  w->cmdStorico_Action();
+  estrazioni->SetListIndex(0);
+}
+
 }  // namespace
