@@ -139,8 +139,8 @@ void contCreaSistema::EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgen
                                 : sorgente == mRegole::kFrequenti ? mDB::GetRs_ST03_Frequenti(n)
                                                                   : mDB::GetRs_ESXX(n);
   // The numbers are read before the grid is touched: an archive that cannot
-  // be read (another program holding it) leaves the numbers chosen. No row
-  // (an empty archive) changes nothing either.
+  // be read (another program holding it) leaves the numbers chosen, and the
+  // player is told. No row (an empty archive) is nothing to apply.
   if (!rs && mDB::Resolve().Error) {
     const QLabel* riga = sorgente == mRegole::kRitardatari ? lblRitardatari
                          : sorgente == mRegole::kFrequenti ? lblFrequenti
