@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cmath>
 
+#include "AltroProgramma.h"
 #include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
@@ -27,20 +28,9 @@ using Step = DialogDriver::Step;
 using testsupport::Col;
 
 // Another program's exclusive hold on the user database while it lives.
-class AltroProgramma {
+class AltroProgramma : public testsupport::AltroProgramma {
  public:
-  AltroProgramma() : db_(userDB::Resolve().DatabaseFile) {
-    EXPECT_TRUE(db_.Connect());
-    db_.SQLExecute(QStringLiteral("begin exclusive"));
-    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
-  }
-  ~AltroProgramma() {
-    db_.SQLExecute(QStringLiteral("rollback"));
-    db_.Close();
-  }
-
- private:
-  DbSQLite db_;
+  AltroProgramma() : testsupport::AltroProgramma(userDB::Resolve().DatabaseFile) {}
 };
 
 // Half a millimetre: how far a mark may stray from its box.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "AltroProgramma.h"
 #include "BoxNumber.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
@@ -28,20 +29,6 @@ std::vector<statsfixture::Draw> SomeDraws() {
   const auto& all = statsfreqtest::HistoryDraws();
   return {all.begin(), all.begin() + 120};
 }
-
-// Another program's exclusive hold on the archive file while it lives.
-class ExclusiveHold {
- public:
-  explicit ExclusiveHold(const QString& file) : other_(file) {
-    EXPECT_TRUE(other_.Connect());
-    other_.SQLExecute(QStringLiteral("begin exclusive"));
-    EXPECT_FALSE(other_.Error) << other_.ErrorMessage.toStdString();
-  }
-  ~ExclusiveHold() { other_.SQLExecute(QStringLiteral("rollback")); }
-
- private:
-  DbSQLite other_;
-};
 
 QString Held(const char* what) {
   return QString::fromUtf8(what) + QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
@@ -126,7 +113,7 @@ TEST_F(HeldArchive, EveryWindowSaysSoAtOnceAndOffersNothingToImport) {
   for (const Case& c : WindowThreadCases()) {
     SCOPED_TRACE(c.name);
     {
-      ExclusiveHold hold(archive.Path());
+      testsupport::AltroProgramma hold(archive.Path());
       QElapsedTimer clock;
       clock.start();
       QDialog* w = c.open();
@@ -154,7 +141,7 @@ TEST_F(HeldArchive, EveryWindowSaysSoAtOnceAndOffersNothingToImport) {
 // free meanwhile; one that could not read it says why in its lists and
 // offers nothing to import.
 TEST_F(HeldArchive, ASearchOnAWorkerSaysSoAndOffersNothingToImport) {
-  ExclusiveHold hold(archive.Path());
+  testsupport::AltroProgramma hold(archive.Path());
   {
     SCOPED_TRACE("Frequenze Ambi");
     auto* w = Shown<wStatsFreqAmbi>();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "AltroProgramma.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "DialogAnswer.h"
@@ -38,23 +39,7 @@
 
 namespace {
 
-// Another program's hold on the user database, from `begin` until the end of
-// the object.
-class AltroProgramma {
- public:
-  AltroProgramma(const QString& file, const QString& begin) : db_(file) {
-    EXPECT_TRUE(db_.Connect());
-    db_.SQLExecute(begin);
-    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
-  }
-  ~AltroProgramma() {
-    db_.SQLExecute(QStringLiteral("rollback"));
-    db_.Close();
-  }
-
- private:
-  DbSQLite db_;
-};
+using testsupport::AltroProgramma;
 
 class LockedUserDatabase : public ::testing::Test {
  protected:

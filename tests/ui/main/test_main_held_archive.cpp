@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "AltroProgramma.h"
 #include "AppMain.h"
 #include "Controlli.h"
 #include "CustButton.h"
@@ -37,19 +38,7 @@
 
 namespace {
 
-// Another program's exclusive hold on the archive file while it lives.
-class AltroProgramma {
- public:
-  explicit AltroProgramma(const QString& file) : db_(file) {
-    EXPECT_TRUE(db_.Connect());
-    db_.SQLExecute(QStringLiteral("begin exclusive"));
-    EXPECT_FALSE(db_.Error) << db_.ErrorMessage.toStdString();
-  }
-  ~AltroProgramma() { db_.SQLExecute(QStringLiteral("rollback")); }
-
- private:
-  DbSQLite db_;
-};
+using testsupport::AltroProgramma;
 
 QString Archivio() { return mDB::DB->DatabaseFile; }
 
