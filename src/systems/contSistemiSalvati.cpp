@@ -977,9 +977,7 @@ void contSistemiSalvati::SceltaAnno(bool segnala) {
       return;
     case Lettura::Nessuna:
       // No draw of that year: nothing of another draw stays on the page.
-      stato_.scelta = {};
-      SvuotaEstrazione();
-      SvuotaRisultati();
+      NessunaEstrazioneScelta();
       return;
     case Lettura::Fatta: cboConcorso->setCurrentIndex(0); return;
   }
@@ -1055,9 +1053,7 @@ void contSistemiSalvati::ArchivioCambiato() {
                  Sql::ErrorLine(mDB::Resolve()));
       return;
     case Lettura::Nessuna:
-      stato_.scelta = {};
-      SvuotaEstrazione();
-      SvuotaRisultati();
+      NessunaEstrazioneScelta();
       return;
     case Lettura::Fatta: break;
   }
@@ -1110,6 +1106,12 @@ void contSistemiSalvati::ScriviEstrazione(const Estrazione& e) {
   for (const auto& [field, n] : fields) field->setText(QString::number(n));
   // The selected system is scored against the draw at once.
   if (grdSistemi->ListIndex() >= 0) AggiornaVisualizzazione(false);
+}
+
+void contSistemiSalvati::NessunaEstrazioneScelta() {
+  stato_.scelta = {};
+  SvuotaEstrazione();
+  SvuotaRisultati();
 }
 
 void contSistemiSalvati::SvuotaEstrazione() {

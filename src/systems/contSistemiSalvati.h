@@ -281,6 +281,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void Verifica(bool segnala);
   void SvuotaRisultati();
   void SvuotaEstrazione();
+  // No draw chosen: the draw and its results are emptied (a year without draws).
+  void NessunaEstrazioneScelta();
   // Repaints whatever shows the drawn numbers: the number cells and results
   // of grdColonne, the strip and the header box.
   void RidisegnaEstrazione();
