@@ -5,6 +5,10 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <tuple>
 
 namespace mPageReader {
 
@@ -13,18 +17,30 @@ namespace {
 const QString kLinkMarker = QStringLiteral("href=\"/estrazioni/");
 
 // The text operations of the page reading, on views of the page, with a
-// record of the markers that were not found.
+// record of the markers that were not found. A marker that stands inside one
+// of the ranges of the page left out (`skip`: sorted, not overlapping) is not
+// found there: the search goes on after the range.
 class Reader {
  public:
-  Reader(QStringList* missing, QStringList* missingKeys) : missing_(missing), missingKeys_(missingKeys) {}
+  Reader(QStringList* missing, QStringList* missingKeys, const QChar* page = nullptr,
+         const QVector<std::pair<qsizetype, qsizetype>>* skip = nullptr)
+      : missing_(missing), missingKeys_(missingKeys), page_(page), skip_(skip && !skip->isEmpty() ? skip : nullptr) {}
   // The key whose value the next cuts read.
   void Key(const QString& key) { key_ = key; }
 
   // Position (from 1) of the marker's first occurrence, 0 when absent.
   qsizetype Find(QStringView text, QStringView marker) {
-    const qsizetype p = text.indexOf(marker, 0, Qt::CaseInsensitive) + 1;
-    if (p == 0) Missing(marker);
-    return p;
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype at = text.indexOf(marker, from, Qt::CaseInsensitive);
+      if (at < 0) {
+        Missing(marker);
+        return 0;
+      }
+      const qsizetype resume = skip_ ? ResumeAfter(text, at) : -1;
+      if (resume < 0) return at + 1;
+      from = resume;
+    }
   }
   void Missing(QStringView marker) {
     if (missing_ && !missing_->contains(marker)) missing_->append(marker.toString());
@@ -58,8 +74,22 @@ class Reader {
   }
 
  private:
+  // Where (in `text`) the search goes on when the occurrence at `at` stands
+  // in a range left out; -1 when it does not.
+  qsizetype ResumeAfter(QStringView text, qsizetype at) const {
+    const qsizetype offset = text.data() - page_;
+    const qsizetype pos = offset + at;
+    auto it = std::upper_bound(skip_->cbegin(), skip_->cend(), pos,
+                               [](qsizetype p, const std::pair<qsizetype, qsizetype>& r) { return p < r.first; });
+    if (it == skip_->cbegin()) return -1;
+    --it;
+    return pos < it->second ? it->second - offset : -1;
+  }
+
   QStringList* missing_;
   QStringList* missingKeys_;
+  const QChar* page_;
+  const QVector<std::pair<qsizetype, qsizetype>>* skip_;
   QString key_;
 };
 
@@ -128,6 +158,13 @@ QStringView Stretch(QStringView page, const GruppoNumeri& g) {
   return page.mid(from, to - from);
 }
 
+// The text of the page from `from` to `to` (-1: its end), within the page.
+QStringView Span(QStringView page, qsizetype from, qsizetype to) {
+  const qsizetype a = std::clamp<qsizetype>(from, 0, page.size());
+  const qsizetype b = to < 0 ? page.size() : std::clamp<qsizetype>(to, a, page.size());
+  return page.mid(a, b - a);
+}
+
 // The six numbers, each after the previous ball's marker, then the Jolly
 // after the sixth ball and the SuperStar after the Jolly, read in `text` from
 // its start: set(key, value) for "num_1" .. "num_6", "num_j", "num_ss".
@@ -162,15 +199,17 @@ QString PulisciImporto(const QString& testo) { return Clean(testo); }
 
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
                                                     qint64 iConcorso, QStringList* mancanti,
-                                                    QStringList* chiaviMancanti, const GruppoNumeri* gruppo) {
+                                                    QStringList* chiaviMancanti, const ParteEstrazione* parte) {
   if (mancanti) mancanti->clear();
   if (chiaviMancanti) chiaviMancanti->clear();
-  Reader r(mancanti, chiaviMancanti);
+  const QStringView whole(sPagina);
+  Reader r(mancanti, chiaviMancanti, whole.data(), parte ? &parte->escluse : nullptr);
   mDrawStoring::DetailDictionary d;
   d.reserve(int(mDrawStoring::kDetailKeys.size()));
   auto set = [&d](const QString& key, QStringView value) { d.insert(key, value.toString()); };
   auto setAmount = [&d](const QString& key, QStringView value) { d.insert(key, Clean(value)); };
-  const QStringView page(sPagina);
+  // The draw's own part of the page: every search below starts in it.
+  const QStringView page = parte ? Span(whole, parte->inizio, parte->fine) : whole;
 
   // 1. Date, year and number.
   set(QStringLiteral("data"), sDettaglio.mid(6, 4) + u'-' + sDettaglio.mid(3, 2) + u'-' + sDettaglio.mid(0, 2));
@@ -178,7 +217,7 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   set(QStringLiteral("concorso"), QString::number(iConcorso));
 
   // 2 and 3. The six numbers, the Jolly and the SuperStar, in the group read.
-  ReadNumbers(r, gruppo ? Stretch(page, *gruppo) : page, set);
+  ReadNumbers(r, parte ? Span(whole, parte->numeriInizio, parte->numeriFine) : whole, set);
 
   const QStringView elem2 = u"elem2";
   const QStringView jackpotAmount = u"jackpot-amount";
@@ -589,12 +628,108 @@ QVector<QVector<int>> GroupBalls(QStringView page, const QVector<Element>& eleme
   return groups;
 }
 
+// The innermost element whose text or start tag holds the position, or -1.
+int Innermost(const QVector<Element>& elements, qsizetype pageSize, qsizetype at) {
+  auto after = std::upper_bound(elements.cbegin(), elements.cend(), at,
+                                [](qsizetype pos, const Element& e) { return pos < e.begin; });
+  if (after == elements.cbegin()) return -1;
+  for (int e = int(std::prev(after) - elements.cbegin()); e >= 0; e = elements.at(e).parent) {
+    const Element& el = elements.at(e);
+    if (at < (el.end < 0 ? pageSize : el.end)) return e;
+  }
+  return -1;
+}
+
+int Depth(const QVector<Element>& elements, int e) {
+  int d = 0;
+  for (int p = e; p >= 0; p = elements.at(p).parent) ++d;
+  return d;
+}
+
+// ---- The markers of the summary and of the prizes ---------------------------------------------
+
+// The markers the reading rules read the summary and the prizes by, each with
+// how many of it they read: "total-winners", the two "jackpot-amount",
+// "Montepremi totale", the rows "2 punti" to "6 punti" ("5 punti" twice: the
+// row of 5 is read at its second occurrence), "5 punti + Jolly" and "0 punti
+// + SuperStar" to "5 punti + SuperStar".
+constexpr int kTotalWinners = 0, kJackpot = 1, kMontepremi = 2;
+constexpr int kPunti = 3;       // + 2..6 - 2: "2 punti" .. "6 punti"
+constexpr int kJollyRow = 8;     // "5 punti + Jolly"
+constexpr int kSuperStarRow = 9;  // + 0..5
+constexpr int kKinds = 15;
+constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+using Markers = std::array<QVector<qsizetype>, kKinds>;
+
+// Where each marker stands in the page, in page order. A row label is a digit,
+// a blank and "punti" (as the rules search it), maybe followed by " + Jolly"
+// or " + SuperStar".
+Markers FindMarkers(QStringView page) {
+  Markers m;
+  m[kTotalWinners] = Positions(page, u"total-winners");
+  m[kJackpot] = Positions(page, u"jackpot-amount");
+  m[kMontepremi] = Positions(page, u"Montepremi totale");
+  for (const qsizetype at : Positions(page, u" punti")) {
+    if (at == 0) continue;
+    const QChar digit = page.at(at - 1);
+    if (digit < u'0' || digit > u'6') continue;
+    const int n = digit.unicode() - u'0';
+    const qsizetype label = at - 1;
+    if (n >= 2) m[kPunti + n - 2] << label;
+    const QStringView rest = page.mid(at + 6);
+    if (n == 5 && rest.startsWith(u" + Jolly", Qt::CaseInsensitive)) m[kJollyRow] << label;
+    if (n <= 5 && rest.startsWith(u" + SuperStar", Qt::CaseInsensitive)) m[kSuperStarRow + n] << label;
+  }
+  return m;
+}
+
+using Ranges = QVector<std::pair<qsizetype, qsizetype>>;
+
+bool InRanges(const Ranges& ranges, qsizetype pos) {
+  auto it = std::upper_bound(ranges.cbegin(), ranges.cend(), pos,
+                             [](qsizetype p, const std::pair<qsizetype, qsizetype>& r) { return p < r.first; });
+  return it != ranges.cbegin() && pos < std::prev(it)->second;
+}
+
+// How many of the positions (in page order) stand in [from, to).
+qsizetype CountIn(const QVector<qsizetype>& positions, qsizetype from, qsizetype to) {
+  return std::lower_bound(positions.cbegin(), positions.cend(), to) -
+         std::lower_bound(positions.cbegin(), positions.cend(), from);
+}
+
 }  // namespace
+
+// What LeggiIdentitaPagina learned of the page's elements and markers, for
+// the choice of the draw's part.
+struct StrutturaPagina {
+  QVector<Element> elements;
+  qsizetype size = 0;
+  QVector<int> groupElement;  // the innermost element around each group's first ball, or -1
+  Markers markers;
+  QVector<qsizetype> anyMarker;  // those and the balls, in page order
+  // A heading, caption, "concorso" element or carrier of data attributes that
+  // names a draw, or speaks of the next or the previous one, and the box it
+  // heads: the nearest element around it that holds a marker (the carrier
+  // itself for the attributes); -1: none, only the page.
+  struct Testata {
+    Dichiarazione detto;
+    bool altra = false;  // about the next or the previous draw
+    int box = -1;
+  };
+  QVector<Testata> testate;
+
+  qsizetype End(int e) const { return elements.at(e).end < 0 ? size : elements.at(e).end; }
+  bool Holds(int e, qsizetype pos) const { return e >= 0 && elements.at(e).begin <= pos && pos < End(e); }
+  bool HoldsMarker(int e) const { return CountIn(anyMarker, elements.at(e).begin, End(e)) > 0; }
+};
 
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   IdentitaPagina out;
   const QStringView page(pagina);
-  const QVector<Element> elements = ScanElements(page);
+  auto structure = std::make_shared<StrutturaPagina>();
+  structure->elements = ScanElements(page);
+  structure->size = page.size();
+  const QVector<Element>& elements = structure->elements;
 
   // The title of the page (not one of a drawing).
   for (int e = 0; e < elements.size(); ++e) {
@@ -612,6 +747,12 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   if (balls.isEmpty()) return out;
   const QVector<QVector<int>> groups = GroupBalls(page, elements, balls);
 
+  // The markers of the summary and the prizes.
+  structure->markers = FindMarkers(page);
+  for (const auto& kind : structure->markers) structure->anyMarker += kind;
+  structure->anyMarker += balls;
+  std::sort(structure->anyMarker.begin(), structure->anyMarker.end());
+
   // Which groups each element holds balls of (one bit a group; the groups
   // after the 63rd share the last bit).
   QVector<quint64> holds(elements.size(), 0);
@@ -619,18 +760,46 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     for (const int b : groups.at(g))
       for (int p = ElementAt(elements, balls.at(b)); p >= 0; p = elements.at(p).parent) holds[p] |= quint64(1) << std::min(g, 63);
 
-  // The headings and the elements of class "concorso" of the page.
-  QVector<int> speakers;
+  // The headings and the elements of class "concorso" of the page, with what
+  // each says; and every heading, caption, "concorso" element and carrier of
+  // data attributes that names a draw or speaks of the next or the previous,
+  // with the box it heads.
+  struct Speaker {
+    int element;
+    Dichiarazione said;
+  };
+  QVector<Speaker> speakers;
   for (int e = 0; e < elements.size(); ++e) {
     const Element& el = elements.at(e);
-    if (IsHeading(el.name) || HasClassConcorso(page.mid(el.begin, el.tagEnd - el.begin))) speakers << e;
+    const QStringView startTag = page.mid(el.begin, el.tagEnd - el.begin);
+    const bool isHeading = IsHeading(el.name);
+    const bool isConcorso = !isHeading && HasClassConcorso(startTag);
+    auto heads = [&](const Dichiarazione& d, bool other, bool itself) {
+      if (d.Parti() == 0 && !other) return;
+      int box = e;
+      if (!itself)
+        while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
+      structure->testate.push_back({d, other, box});
+    };
+    if (isHeading || isConcorso || el.name == QLatin1String("caption")) {
+      const QString text = ElementText(page, el);
+      const Dichiarazione d = Statement(isHeading || !isConcorso ? Dichiarazione::Fonte::Intestazione
+                                                                  : Dichiarazione::Fonte::Concorso,
+                                        text, isConcorso);
+      if (isHeading || isConcorso) speakers.push_back({e, d});
+      heads(d, !AnotherGame(text) && AboutAnotherDraw(text), false);
+    }
+    if (startTag.contains(u"data-", Qt::CaseInsensitive))
+      if (const auto d = AttributeStatement(startTag)) heads(*d, false, true);
   }
 
+  structure->groupElement.resize(groups.size());
   QVector<int> level(elements.size(), -1);
   for (int g = 0; g < groups.size(); ++g) {
     GruppoNumeri gruppo;
     gruppo.inizio = balls.at(groups.at(g).first());
     gruppo.fine = g + 1 < groups.size() ? balls.at(groups.at(g + 1).first()) : -1;
+    structure->groupElement[g] = Innermost(elements, page.size(), gruppo.inizio);
     const int marker = ElementAt(elements, gruppo.inizio);
     if (marker >= 0) {
       // The elements around the numbers, innermost first, each a level; the
@@ -639,9 +808,12 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
       for (int p = marker; p >= 0; p = elements.at(p).parent) chain << p;
       for (int k = 0; k < chain.size(); ++k) level[chain.at(k)] = k;
       const quint64 own = quint64(1) << std::min(g, 63);
-      // The nearest heading and "concorso" element that speak, by level.
+      // The heading (of the highest rank, then the nearest) and the nearest
+      // "concorso" element that speak, by level.
       QVector<std::optional<Dichiarazione>> heading(chain.size() + 1), concorso(chain.size() + 1);
-      for (const int e : speakers) {
+      QVector<int> rank(chain.size() + 1, 7);
+      for (const Speaker& s : speakers) {
+        const int e = s.element;
         if (elements.at(e).begin >= gruppo.inizio) break;
         // Its level: the first element around the numbers that holds it; on
         // the way, a box of its own or one of another group hides it.
@@ -654,11 +826,16 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
           }
           if (IsBox(elements.at(p).name) || (holds.at(p) & ~own) != 0) hidden = true;
         }
-        if (hidden || (holds.at(e) & ~own) != 0) continue;
-        const bool isHeading = IsHeading(elements.at(e).name);
-        const Dichiarazione d = Statement(isHeading ? Dichiarazione::Fonte::Intestazione : Dichiarazione::Fonte::Concorso,
-                                          ElementText(page, elements.at(e)), !isHeading);
-        if (d.Parti() > 0) (isHeading ? heading : concorso)[lv] = d;  // the later one is nearer
+        if (hidden || (holds.at(e) & ~own) != 0 || s.said.Parti() == 0) continue;
+        if (IsHeading(elements.at(e).name)) {
+          const int r = elements.at(e).name.at(1).unicode() - u'0';
+          if (r <= rank.at(lv)) {  // a higher rank decides, then the later one, which is nearer
+            heading[lv] = s.said;
+            rank[lv] = r;
+          }
+        } else {
+          concorso[lv] = s.said;  // the later one is nearer
+        }
       }
       // Walking out, the heading and the "concorso" element of the first
       // level where one of them speaks; the attributes of the nearest element
@@ -678,28 +855,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     }
     out.gruppi << gruppo;
   }
-
-  // The page's own group: the one whose first ball stands nearest to its
-  // prizes, by the elements around both, then by the distance in the page.
-  out.propri = 0;
-  const qsizetype prizes = page.indexOf(u"total-winners", 0, Qt::CaseInsensitive);
-  if (prizes >= 0 && groups.size() > 1) {
-    int prizeElement = -1;
-    for (int e = 0; e < elements.size() && elements.at(e).begin <= prizes; ++e)
-      if (elements.at(e).end < 0 || prizes < elements.at(e).end) prizeElement = e;
-    auto depth = [&elements](int e) {
-      int d = 0;
-      for (int p = e; p >= 0; p = elements.at(p).parent) ++d;
-      return d;
-    };
-    auto closeness = [&](int g) {
-      const int marker = ElementAt(elements, out.gruppi.at(g).inizio);
-      const int shared = marker < 0 || prizeElement < 0 ? -1 : Around(elements, marker, prizeElement);
-      return std::make_pair(depth(shared), -std::abs(prizes - out.gruppi.at(g).inizio));
-    };
-    for (int g = 1; g < out.gruppi.size(); ++g)
-      if (closeness(g) > closeness(out.propri)) out.propri = g;
-  }
+  out.struttura = std::move(structure);
   return out;
 }
 
@@ -720,6 +876,16 @@ QString Quoted(const QString& text) {
   return u'"' + (t.size() > kMost ? t.left(kMost) + QStringLiteral("...") : t) + u'"';
 }
 
+// The draw that data attributes name, in words: "il concorso 62 del 2026",
+// "il concorso 62/26", "il concorso 62", "l'anno 2025".
+QString InWords(const Dichiarazione& d) {
+  const QString year = d.anno ? QString::number(*d.anno) : d.anno2 ? QString::number(*d.anno2) : QString();
+  if (!d.concorso) return QStringLiteral("l'anno %1").arg(year);
+  if (d.anno) return QStringLiteral("il concorso %1 del %2").arg(*d.concorso).arg(year);
+  if (d.anno2) return QStringLiteral("il concorso %1/%2").arg(*d.concorso).arg(*d.anno2, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("il concorso %1").arg(*d.concorso);
+}
+
 // What a statement says, for the log: `il titolo della pagina dice "..."`.
 QString Said(const Dichiarazione& d) {
   switch (d.fonte) {
@@ -730,9 +896,15 @@ QString Said(const Dichiarazione& d) {
     case Dichiarazione::Fonte::Concorso:
       return QStringLiteral("la pagina indica il concorso %1").arg(Quoted(d.testo));
     case Dichiarazione::Fonte::Attributi:
-      return QStringLiteral("i dati della pagina dicono %1").arg(d.testo);
+      return QStringLiteral("i dati della pagina indicano %1").arg(InWords(d));
   }
   return QString();
+}
+
+// What a box says, after "un riquadro": `dice "..."`, `indica il concorso 63 del 2026`.
+QString SaysOfItself(const Dichiarazione& d) {
+  return d.fonte == Dichiarazione::Fonte::Attributi ? QStringLiteral("indica ") + InWords(d)
+                                                     : QStringLiteral("dice ") + Quoted(d.testo);
 }
 
 // Of the statements, the one that contradicts the draw and names most (of
@@ -755,14 +927,77 @@ QStringList NumbersOf(QStringView page, const GruppoNumeri& g) {
   return out;
 }
 
+// One group as the draw looked for: the boxes of other draws around it, its
+// own part of the page, and where its prizes start there.
+struct Candidato {
+  Ranges boxes;          // sorted, merged
+  int part = -1;         // the element of its part; -1: the whole page
+  qsizetype prizes = -1;  // its first summary or prize marker in its part; -1: none
+  // How near it stands to its prizes: the depth of its part, then of the
+  // element around both its numbers and its first prize marker, then the
+  // distance between them in the page.
+  std::tuple<int, int, qsizetype> near{0, 0, std::numeric_limits<qsizetype>::min()};
+};
+
+Candidato Evaluate(const StrutturaPagina& s, const IdentitaPagina& identita, int g, qint64 concorso,
+                   const QDate& giorno) {
+  Candidato c;
+  const QVector<Element>& elements = s.elements;
+  const qsizetype start = identita.gruppi.at(g).inizio;
+  auto range = [&s](int e) { return std::make_pair(s.elements.at(e).begin, s.End(e)); };
+  // The boxes of the other groups' numbers: the largest element around each
+  // that does not hold this group.
+  for (int h = 0; h < identita.gruppi.size(); ++h) {
+    int box = s.groupElement.at(h);
+    if (h == g || box < 0 || s.Holds(box, start)) continue;
+    while (elements.at(box).parent >= 0 && !s.Holds(elements.at(box).parent, start)) box = elements.at(box).parent;
+    c.boxes << range(box);
+  }
+  // The boxes headed by another draw.
+  for (const auto& t : s.testate)
+    if (t.box >= 0 && !s.Holds(t.box, start) && (t.altra || Contradicts(t.detto, concorso, giorno)))
+      c.boxes << range(t.box);
+  std::sort(c.boxes.begin(), c.boxes.end());
+  Ranges merged;
+  for (const auto& r : c.boxes) {
+    if (!merged.isEmpty() && r.first <= merged.last().second) merged.last().second = std::max(merged.last().second, r.second);
+    else merged << r;
+  }
+  c.boxes = merged;
+
+  // The markers outside those boxes.
+  Markers valid;
+  for (int k = 0; k < kKinds; ++k)
+    for (const qsizetype at : s.markers.at(k))
+      if (!InRanges(c.boxes, at)) valid[k] << at;
+  auto holdsAll = [&](qsizetype from, qsizetype to) {
+    for (int k = 0; k < kKinds; ++k)
+      if (CountIn(valid.at(k), from, to) < kTimes[k]) return false;
+    return true;
+  };
+  const int around = s.groupElement.at(g);
+  for (int p = around; p >= 0 && c.part < 0; p = elements.at(p).parent)
+    if (holdsAll(elements.at(p).begin, s.End(p))) c.part = p;
+  const qsizetype from = c.part < 0 ? 0 : elements.at(c.part).begin;
+  const qsizetype to = c.part < 0 ? s.size : s.End(c.part);
+  for (const auto& kind : valid) {
+    const auto it = std::lower_bound(kind.cbegin(), kind.cend(), from);
+    if (it != kind.cend() && *it < to && (c.prizes < 0 || *it < c.prizes)) c.prizes = *it;
+  }
+  if (c.prizes >= 0) {
+    const int shared = around < 0 ? -1 : Around(elements, around, Innermost(elements, s.size, c.prizes));
+    c.near = {Depth(elements, c.part), Depth(elements, shared), -std::abs(c.prizes - start)};
+  }
+  return c;
+}
+
 }  // namespace
 
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno) {
   SceltaNumeri out;
-  const std::optional<Dichiarazione> noTitle;
   const auto& title = identita.titolo;
-  if (identita.gruppi.isEmpty()) {
+  if (identita.gruppi.isEmpty() || !identita.struttura) {
     // No numbers at all: the reading says what is missing, unless the title
     // already shows another draw.
     if (title && Contradicts(*title, concorso, giorno)) {
@@ -771,17 +1006,69 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
     }
     return out;
   }
-  const int own = std::clamp(identita.propri, 0, int(identita.gruppi.size()) - 1);
-  const GruppoNumeri& page = identita.gruppi.at(own);
-  out.gruppo = own;
-  // The group's nearest statements decide; the title only where they say nothing.
-  if (!page.dichiarazioni.isEmpty()) {
-    if (const Dichiarazione* d = Contradiction(page.dichiarazioni, concorso, giorno)) {
-      out.esito = SceltaNumeri::Esito::AltraEstrazione;
-      out.dichiarazione = Said(*d);
+  const int count = int(identita.gruppi.size());
+  QVector<Candidato> candidates;
+  candidates.reserve(count);
+  for (int g = 0; g < count; ++g) candidates << Evaluate(*identita.struttura, identita, g, concorso, giorno);
+  auto said = [&](int g) -> const QVector<Dichiarazione>& { return identita.gruppi.at(g).dichiarazioni; };
+  auto contradiction = [&](int g) { return Contradiction(said(g), concorso, giorno); };
+  auto names = [&](int g) { return !said(g).isEmpty() && !contradiction(g); };
+  // The groups that may be the draw: those whose part holds prizes (all, when none does).
+  QVector<int> withPrizes;
+  for (int g = 0; g < count; ++g)
+    if (candidates.at(g).prizes >= 0) withPrizes << g;
+  if (withPrizes.isEmpty())
+    for (int g = 0; g < count; ++g) withPrizes << g;
+  auto nearest = [&](const std::function<bool(int)>& which) {
+    int best = -1;
+    for (const int g : withPrizes)
+      if (which(g) && (best < 0 || candidates.at(g).near > candidates.at(best).near)) best = g;
+    return best;
+  };
+  auto read = [&](int g) {
+    const Candidato& c = candidates.at(g);
+    const GruppoNumeri& group = identita.gruppi.at(g);
+    out.gruppo = g;
+    out.parte.inizio = c.part < 0 ? 0 : identita.struttura->elements.at(c.part).begin;
+    out.parte.fine = c.part < 0 ? -1 : identita.struttura->End(c.part);
+    out.parte.numeriInizio = group.inizio;
+    out.parte.numeriFine = out.parte.fine < 0 ? group.fine
+                           : group.fine < 0   ? out.parte.fine
+                                              : std::min(group.fine, out.parte.fine);
+    out.parte.escluse = c.boxes;
+    return out;
+  };
+
+  // The group whose nearest statements name the draw looked for, unless
+  // another that reads the same prizes stands at least as near to them and
+  // names another draw, or says nothing and shows other numbers.
+  const int named = nearest(names);
+  if (named >= 0) {
+    const Candidato& chosen = candidates.at(named);
+    for (const int h : withPrizes) {
+      const Candidato& other = candidates.at(h);
+      if (h == named || chosen.prizes < 0 || other.prizes != chosen.prizes || other.near < chosen.near) continue;
+      if (const Dichiarazione* d = contradiction(h)) {
+        out.esito = SceltaNumeri::Esito::AltraEstrazione;
+        out.dichiarazione = Said(*d);
+        return out;
+      }
+      if (said(h).isEmpty() && NumbersOf(pagina, identita.gruppi.at(h)) != NumbersOf(pagina, identita.gruppi.at(named))) {
+        out.esito = SceltaNumeri::Esito::NumeriDiversi;
+        out.dichiarazione = SaysOfItself(said(named).first());
+        return out;
+      }
     }
+    return read(named);
+  }
+  // None names it: the group nearest to the prizes is the page's own.
+  const int own = nearest([](int) { return true; });
+  if (const Dichiarazione* d = contradiction(own)) {
+    out.esito = SceltaNumeri::Esito::AltraEstrazione;
+    out.dichiarazione = Said(*d);
     return out;
   }
+  // Its statements say nothing: the title decides.
   if (title && Contradicts(*title, concorso, giorno)) {
     out.esito = SceltaNumeri::Esito::AltraEstrazione;
     out.dichiarazione = Said(*title);
@@ -789,16 +1076,14 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
   }
   // Nothing near the page's own numbers names their draw: another group that
   // says it is the draw looked for must show the same numbers.
-  const QStringList numbers = NumbersOf(pagina, page);
-  for (int g = 0; g < identita.gruppi.size(); ++g) {
-    const GruppoNumeri& other = identita.gruppi.at(g);
-    if (g == own || other.dichiarazioni.isEmpty() || Contradiction(other.dichiarazioni, concorso, giorno)) continue;
-    if (NumbersOf(pagina, other) == numbers) continue;
+  const QStringList numbers = NumbersOf(pagina, identita.gruppi.at(own));
+  for (int g = 0; g < count; ++g) {
+    if (g == own || !names(g) || NumbersOf(pagina, identita.gruppi.at(g)) == numbers) continue;
     out.esito = SceltaNumeri::Esito::NumeriDiversi;
-    out.dichiarazione = Quoted(other.dichiarazioni.first().testo);
+    out.dichiarazione = SaysOfItself(said(g).first());
     return out;
   }
-  return out;
+  return read(own);
 }
 
 QString ChiaveConcorso(qint64 concorso, qint64 anno) {

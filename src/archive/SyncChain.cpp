@@ -459,16 +459,16 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
     out.why = QStringLiteral("%1 non valida: \"%2\" non è una data gg-mm-aaaa.").arg(what, mDrawStoring::ShownValue(slug));
     return out;
   }
-  // The page may show the numbers of other draws besides its own (a ticker
-  // of the newest draw, a box of latest results) and may say which draw each
-  // is (nothing obliges it to): the numbers read are those of the page's own
-  // draw, and a page whose own draw is another than the one the link promised
-  // (its number, year and day) is the wrong page.
+  // The page may show other draws besides its own (a ticker of the newest
+  // draw, a box of latest results, another draw's prizes or whole article)
+  // and may say which draw each is (nothing obliges it to): every value read
+  // comes from the part of the page of the draw looked for, never from a box
+  // of another draw, and a page whose own draw is another than the one the
+  // link promised (its number, year and day) is the wrong page.
   const mPageReader::IdentitaPagina identity = mPageReader::LeggiIdentitaPagina(page);
   const mPageReader::SceltaNumeri chosen = mPageReader::ScegliNumeri(page, identity, concorso, *day);
-  const mPageReader::GruppoNumeri* group = chosen.gruppo >= 0 ? &identity.gruppi.at(chosen.gruppo) : nullptr;
   QStringList missing, missingKeys;
-  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, group);
+  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
   if (!missing.isEmpty()) {
     out.why = PaginaNonValida(what, missingKeys);
     return out;
@@ -478,7 +478,7 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
       out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: %2.").arg(what, chosen.dichiarazione);
       return out;
     case mPageReader::SceltaNumeri::Esito::NumeriDiversi:
-      out.why = QStringLiteral("%1 non valida: un riquadro dice %2, ma con numeri diversi da quelli della pagina.")
+      out.why = QStringLiteral("%1 non valida: un riquadro %2, ma con numeri diversi da quelli della pagina.")
                     .arg(what, chosen.dichiarazione);
       return out;
     case mPageReader::SceltaNumeri::Esito::Letta:

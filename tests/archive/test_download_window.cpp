@@ -425,8 +425,8 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        {200, ResultsSite::DetailPageOf(Draw(base + 1).detail,
                                        Fault([](auto& f) { f.identity = ResultsSite::Faults::Identity::Attributes; }))
                  .replace(QStringLiteral("<title>SuperEnalotto - estrazione n. 64 del %1</title>").arg(day64).toUtf8(), "")},
-       {}, what63 + " non corrisponde all'estrazione cercata: i dati della pagina dicono data-concorso=\"64\" "
-                    "data-anno=\"2026\". Estrazione non salvata."},
+       {}, what63 + " non corrisponde all'estrazione cercata: i dati della pagina indicano il concorso 64 del "
+                    "2026. Estrazione non salvata."},
       // The site serves the page of its newest draw at the slug of draw 63: its
       // title, heading, paragraph and attributes name draw 162, and a table of
       // earlier draws in it names draw 63.

@@ -375,10 +375,10 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
        "l'intestazione dell'estrazione dice \"Concorso n. 63 del 2025\"", E::AltraEstrazione},
       {"attributes of another draw",
        PageOf("", "", Numbers(1, "<div data-concorso='64' data-anno='2026'>")), 63, may12,
-       "i dati della pagina dicono data-concorso='64' data-anno='2026'", E::AltraEstrazione},
+       "i dati della pagina indicano il concorso 64 del 2026", E::AltraEstrazione},
       {"attributes of another year",
        PageOf("", "", "<section data-anno=\"2025\"><div>" + Numbers(1) + "</div></section>"), 63, may12,
-       "i dati della pagina dicono data-anno=\"2025\"", E::AltraEstrazione},
+       "i dati della pagina indicano l'anno 2025", E::AltraEstrazione},
       {"a paragraph left open before the numbers",
        PageOf("", "", "<p class=\"concorso\">Concorso n. 64/26\n" + Numbers(1)), 63, may12,
        "la pagina indica il concorso \"Concorso n. 64/26\"", E::AltraEstrazione},
@@ -388,7 +388,7 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
       // draw looked for with other numbers: which are the draw's?
       {"a ticker naming the draw looked for, other numbers on the page",
        PageOf("", Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), Numbers(1) + kPrizes), 63, may12,
-       "\"Ultima estrazione: concorso n. 63 del 12/05/2026\"", E::NumeriDiversi},
+       "dice \"Ultima estrazione: concorso n. 63 del 12/05/2026\"", E::NumeriDiversi},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,9 +397,8 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
     EXPECT_EQ(chosen.esito, c.esito);
     EXPECT_EQ(chosen.dichiarazione, c.said);
     if (c.esito != E::Letta) continue;
-    const mPageReader::GruppoNumeri* group = chosen.gruppo >= 0 ? &identity.gruppi.at(chosen.gruppo) : nullptr;
     const auto read = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("12-05-2026"), c.concorso, nullptr,
-                                                        nullptr, group);
+                                                        nullptr, &chosen.parte);
     EXPECT_EQ(read.value(QStringLiteral("num_1")), c.first);
   }
 }
@@ -429,9 +428,10 @@ TEST(PageReader, GroupsOfNumbers) {
   // A ticker of six balls alone does not lend its numbers to the draw after it.
   const QString page = cases[3].page + kPrizes;
   const auto identity = mPageReader::LeggiIdentitaPagina(page);
-  ASSERT_EQ(identity.propri, 1);
+  const auto chosen = mPageReader::ScegliNumeri(page, identity, 63, QDate(2026, 5, 12));
+  ASSERT_EQ(chosen.gruppo, 1);
   const auto read = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, nullptr, nullptr,
-                                                      &identity.gruppi.at(identity.propri));
+                                                      &chosen.parte);
   EXPECT_EQ(read.value(QStringLiteral("num_1")), QStringLiteral("10"));
   EXPECT_EQ(read.value(QStringLiteral("num_j")), QStringLiteral("80"));
 }
