@@ -767,6 +767,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   struct Speaker {
     int element;
     Dichiarazione said;
+    int box;  // the nearest element around it that holds a marker, -1: none
   };
   QVector<Speaker> speakers;
   for (int e = 0; e < elements.size(); ++e) {
@@ -774,23 +775,19 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     const QStringView startTag = page.mid(el.begin, el.tagEnd - el.begin);
     const bool isHeading = IsHeading(el.name);
     const bool isConcorso = !isHeading && HasClassConcorso(startTag);
-    auto heads = [&](const Dichiarazione& d, bool other, bool itself) {
-      if (d.Parti() == 0 && !other) return;
-      int box = e;
-      if (!itself)
-        while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
-      structure->testate.push_back({d, other, box});
-    };
     if (isHeading || isConcorso || el.name == QLatin1String("caption")) {
       const QString text = ElementText(page, el);
       const Dichiarazione d = Statement(isHeading || !isConcorso ? Dichiarazione::Fonte::Intestazione
                                                                   : Dichiarazione::Fonte::Concorso,
                                         text, isConcorso);
-      if (isHeading || isConcorso) speakers.push_back({e, d});
-      heads(d, !AnotherGame(text) && AboutAnotherDraw(text), false);
+      int box = e;
+      while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
+      if (isHeading || isConcorso) speakers.push_back({e, d, box});
+      const bool other = !AnotherGame(text) && AboutAnotherDraw(text);
+      if (d.Parti() > 0 || other) structure->testate.push_back({d, other, box});
     }
     if (startTag.contains(u"data-", Qt::CaseInsensitive))
-      if (const auto d = AttributeStatement(startTag)) heads(*d, false, true);
+      if (const auto d = AttributeStatement(startTag)) structure->testate.push_back({*d, false, e});
   }
 
   structure->groupElement.resize(groups.size());
@@ -826,6 +823,8 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
           }
           if (IsBox(elements.at(p).name) || (holds.at(p) & ~own) != 0) hidden = true;
         }
+        // The heading of a box of numbers or prizes that are not these is not said of them either.
+        if (s.box >= 0 && !structure->Holds(s.box, gruppo.inizio)) hidden = true;
         if (hidden || (holds.at(e) & ~own) != 0 || s.said.Parti() == 0) continue;
         if (IsHeading(elements.at(e).name)) {
           const int r = elements.at(e).name.at(1).unicode() - u'0';
@@ -939,51 +938,75 @@ struct Candidato {
   std::tuple<int, int, qsizetype> near{0, 0, std::numeric_limits<qsizetype>::min()};
 };
 
+Ranges Merged(Ranges ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  Ranges merged;
+  for (const auto& r : ranges) {
+    if (!merged.isEmpty() && r.first <= merged.last().second) merged.last().second = std::max(merged.last().second, r.second);
+    else merged << r;
+  }
+  return merged;
+}
+
 Candidato Evaluate(const StrutturaPagina& s, const IdentitaPagina& identita, int g, qint64 concorso,
                    const QDate& giorno) {
-  Candidato c;
   const QVector<Element>& elements = s.elements;
   const qsizetype start = identita.gruppi.at(g).inizio;
   auto range = [&s](int e) { return std::make_pair(s.elements.at(e).begin, s.End(e)); };
-  // The boxes of the other groups' numbers: the largest element around each
-  // that does not hold this group.
+  // The boxes of other draws: the largest element around each other group's
+  // numbers that does not hold this group, and every box headed by another
+  // draw or by the next or the previous one.
+  Ranges others;
   for (int h = 0; h < identita.gruppi.size(); ++h) {
     int box = s.groupElement.at(h);
     if (h == g || box < 0 || s.Holds(box, start)) continue;
     while (elements.at(box).parent >= 0 && !s.Holds(elements.at(box).parent, start)) box = elements.at(box).parent;
-    c.boxes << range(box);
+    others << range(box);
   }
-  // The boxes headed by another draw.
-  for (const auto& t : s.testate)
-    if (t.box >= 0 && !s.Holds(t.box, start) && (t.altra || Contradicts(t.detto, concorso, giorno)))
-      c.boxes << range(t.box);
-  std::sort(c.boxes.begin(), c.boxes.end());
-  Ranges merged;
-  for (const auto& r : c.boxes) {
-    if (!merged.isEmpty() && r.first <= merged.last().second) merged.last().second = std::max(merged.last().second, r.second);
-    else merged << r;
+  // The boxes apart from the numbers that say which draw they are: those of
+  // other draws, and those of this draw too (a box of the newest draw on its
+  // own page, written in an order of its own).
+  Ranges headed = others;
+  for (const auto& t : s.testate) {
+    if (t.box < 0 || s.Holds(t.box, start)) continue;
+    headed << range(t.box);
+    if (t.altra || Contradicts(t.detto, concorso, giorno)) others << range(t.box);
   }
-  c.boxes = merged;
 
-  // The markers outside those boxes.
-  Markers valid;
-  for (int k = 0; k < kKinds; ++k)
-    for (const qsizetype at : s.markers.at(k))
-      if (!InRanges(c.boxes, at)) valid[k] << at;
-  auto holdsAll = [&](qsizetype from, qsizetype to) {
-    for (int k = 0; k < kKinds; ++k)
-      if (CountIn(valid.at(k), from, to) < kTimes[k]) return false;
-    return true;
-  };
+  // The part: the innermost element around the numbers that holds every
+  // marker outside the boxes left out, else the whole page. The boxes of this
+  // draw apart from its numbers are left out too when the part holds every
+  // marker without them.
   const int around = s.groupElement.at(g);
-  for (int p = around; p >= 0 && c.part < 0; p = elements.at(p).parent)
-    if (holdsAll(elements.at(p).begin, s.End(p))) c.part = p;
-  const qsizetype from = c.part < 0 ? 0 : elements.at(c.part).begin;
-  const qsizetype to = c.part < 0 ? s.size : s.End(c.part);
-  for (const auto& kind : valid) {
-    const auto it = std::lower_bound(kind.cbegin(), kind.cend(), from);
-    if (it != kind.cend() && *it < to && (c.prizes < 0 || *it < c.prizes)) c.prizes = *it;
-  }
+  auto attempt = [&](const Ranges& boxes, Candidato* c) {
+    Markers valid;
+    for (int k = 0; k < kKinds; ++k)
+      for (const qsizetype at : s.markers.at(k))
+        if (!InRanges(boxes, at)) valid[k] << at;
+    auto holdsAll = [&](qsizetype from, qsizetype to) {
+      for (int k = 0; k < kKinds; ++k)
+        if (CountIn(valid.at(k), from, to) < kTimes[k]) return false;
+      return true;
+    };
+    c->boxes = boxes;
+    c->part = -1;
+    bool whole = false;
+    for (int p = around; p >= 0 && c->part < 0; p = elements.at(p).parent)
+      if (holdsAll(elements.at(p).begin, s.End(p))) c->part = p;
+    if (c->part < 0) whole = holdsAll(0, s.size);
+    const qsizetype from = c->part < 0 ? 0 : elements.at(c->part).begin;
+    const qsizetype to = c->part < 0 ? s.size : s.End(c->part);
+    c->prizes = -1;
+    for (const auto& kind : valid) {
+      const auto it = std::lower_bound(kind.cbegin(), kind.cend(), from);
+      if (it != kind.cend() && *it < to && (c->prizes < 0 || *it < c->prizes)) c->prizes = *it;
+    }
+    return c->part >= 0 || whole;
+  };
+  Candidato c;
+  others = Merged(others);
+  headed = Merged(headed);
+  if (headed == others || !attempt(headed, &c)) attempt(others, &c);
   if (c.prizes >= 0) {
     const int shared = around < 0 ? -1 : Around(elements, around, Innermost(elements, s.size, c.prizes));
     c.near = {Depth(elements, c.part), Depth(elements, shared), -std::abs(c.prizes - start)};

@@ -1168,6 +1168,119 @@ TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
   site.faults = {};
 }
 
+// Pages that show other draws' prizes, summaries or whole articles next to
+// the draw's own (a box of the newest draw's prize table or of its summary
+// before the article, both inside a <main> without an article, the previous
+// draw's whole article before or after the draw's own), a box naming another
+// draw between the draw's heading and its numbers (as a div, a section or an
+// aside), the heading in a <header> of the article, and the shapes read
+// before all this: every value stored (numbers, prizes, pool, jackpot,
+// totals) equals a fresh build of the same history rows, the refresh of the
+// latest stored draw keeping that draw's own prizes. A page of another draw
+// among the same boxes stores nothing, and says in words which statement
+// showed it.
+TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  const QString what63 = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data ") + SlugOf(Draw(base));
+  using F = ResultsSite::Faults;
+  auto boxes = [](F& f) { f.latestPrizes = f.latestSummary = true; };
+  const struct {
+    const char* name;
+    F faults;
+    QString refusal;  // the row before "Aggiornamento interrotto."; empty: the three draws are stored
+  } cases[] = {
+      {"a box of the newest draw's prize table before the article", Fault([](auto& f) { f.latestPrizes = true; }), {}},
+      {"a box of the newest draw's summary before the article", Fault([](auto& f) { f.latestSummary = true; }), {}},
+      {"both boxes inside a <main>, no article", Fault([&](auto& f) {
+         boxes(f);
+         f.layout = F::Layout::Main;
+       }),
+       {}},
+      {"the previous draw's whole article first", Fault([](auto& f) { f.otherArticle = F::OtherArticle::Before; }), {}},
+      {"the previous draw's whole article last", Fault([](auto& f) { f.otherArticle = F::OtherArticle::After; }), {}},
+      {"a box naming the newest draw before the numbers, as a div", Fault([](auto& f) { f.promo = F::Promo::Div; }), {}},
+      {"... as a section", Fault([](auto& f) { f.promo = F::Promo::Section; }), {}},
+      {"... as an aside", Fault([](auto& f) { f.promo = F::Promo::Aside; }), {}},
+      {"the heading in a <header> of the article, a box naming another draw after it", Fault([](auto& f) {
+         f.headingInHeader = true;
+         f.promo = F::Promo::Div;
+       }),
+       {}},
+      // Shapes read before, with the new boxes and on their own.
+      {"the boxes, the previous draw's article first, a ticker, a generic title", Fault([&](auto& f) {
+         boxes(f);
+         f.otherArticle = F::OtherArticle::Before;
+         f.ticker = F::Ticker::WithHeading;
+         f.promo = F::Promo::Section;
+         f.title = F::Title::Generic;
+       }),
+       {}},
+      {"the boxes, the numbers in a section, the day in words", Fault([&](auto& f) {
+         boxes(f);
+         f.layout = F::Layout::Section;
+         f.identity = F::Identity::Long;
+         f.newestBox = F::NewestBox::RowsAfter;
+       }),
+       {}},
+      {"the boxes in a <main> after a box of the newest draw", Fault([&](auto& f) {
+         boxes(f);
+         f.layout = F::Layout::MainWithBox;
+         f.promo = F::Promo::Aside;
+       }),
+       {}},
+      {"pages of the markers only", Fault([&](auto& f) {
+         boxes(f);
+         f.contractOnly = true;
+         f.ticker = F::Ticker::Bare;
+       }),
+       {}},
+      // The previous draw's page at draw 63's address, under its title, among the same boxes.
+      {"the previous draw's page under the title of the draw looked for, with the boxes", Fault([&](auto& f) {
+         boxes(f);
+         f.promo = F::Promo::Div;
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderItsTitle;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 62/26\". "
+                "Estrazione non salvata."},
+      {"the next draw's page in attributes, with the boxes", Fault([&](auto& f) {
+         boxes(f);
+         f.identity = F::Identity::Attributes;
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::Next;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: i dati della pagina indicano il concorso 64 del 2026. "
+                "Estrazione non salvata."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refusal.isEmpty()) {
+      CatchUpOfThree(c.faults, QStringLiteral("parte_propria.s3db"), expected);
+      continue;
+    }
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("parte_altrui.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    EXPECT_EQ(log.at(log.size() - 2), c.refusal) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
+    if (c.faults.identity == F::Identity::Attributes)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_altrui_in_parole.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+  site.faults = {};
+}
+
 // The page of the year after the newest stored draw's: without draws, or
 // with only a box of last year's, it has no further draw yet; one that lists
 // its draws in a form the search does not read stops the update, which is
