@@ -614,6 +614,20 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
        what + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 61/26\". "
               "Premi non aggiornati."},
+      // The page's own article lacks the winners and the prize pool, which a
+      // box of the newest draw before it shows: they are not taken from there.
+      {"the winners and the pool only in a box of the newest draw", {200, [&] {
+         site.faults = Fault([](auto& f) { f.latestSummary = true; });
+         QByteArray page = site.DetailPage(slugLast);
+         site.faults = {};
+         const qsizetype article = page.indexOf("<article");
+         const qsizetype winners = page.indexOf("<div class=\"total-winners\">", article);
+         page.remove(winners, page.indexOf("</div>", winners) + 6 - winners);
+         const qsizetype pool = page.indexOf("<table class=\"riepilogo\">", article);
+         page.remove(pool, page.indexOf("</table>", pool) + 8 - pool);
+         return page;
+       }()},
+       {}, what + " non valida: mancano il totale dei vincitori e il montepremi. Premi non aggiornati."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
