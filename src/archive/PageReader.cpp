@@ -1058,20 +1058,20 @@ QStringList NumbersOf(QStringView page, const GruppoNumeri& g) {
 // The markers outside the boxes left out, element by element, for every
 // group at once: a box is left out when it holds a group's first ball (for
 // any other group, the largest element around that ball that does not hold
-// the group's own), or when it is one of the boxes headed as `headed` says
+// the group's own), or when it is one of the headed boxes `leftOut` names
 // and does not hold the group's numbers. For each element (and last for the
 // page): the markers of its children that hold no group's first ball,
 // outside the headed boxes in them; and the first of those.
 struct Tallies {
-  QVector<bool> headed;
+  QVector<bool> leftOut;  // the headed boxes left out
   QVector<Tally> children;
   QVector<qsizetype> firstInChildren;
 };
 
-Tallies Tallied(const StrutturaPagina& s, QVector<bool> headed) {
+Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
   const int count = int(s.elements.size());
   Tallies t;
-  t.headed = std::move(headed);
+  t.leftOut = std::move(leftOut);
   t.children.fill(0, count + 1);
   t.firstInChildren.fill(kNowhere, count + 1);
   QVector<Tally> inside(count + 1, 0);  // in its descendants, outside the headed boxes in them
@@ -1079,7 +1079,7 @@ Tallies Tallied(const StrutturaPagina& s, QVector<bool> headed) {
   // Children come after their parents: from the last element back, each is
   // complete before it is added to its parent.
   for (int e = count - 1; e >= 0; --e) {
-    const bool out = t.headed.at(e);
+    const bool out = t.leftOut.at(e);
     const Tally here = out ? 0 : Sum(s.direct.at(e), inside.at(e));
     const qsizetype first = out ? kNowhere : std::min(s.firstDirect.at(e), firstInside.at(e));
     const int parent = s.elements.at(e).parent < 0 ? count : s.elements.at(e).parent;
@@ -1154,7 +1154,7 @@ Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t) {
     boxes << std::make_pair(s.elements.at(box).begin, s.End(box));
   }
   for (int e = 0; e < s.elements.size(); ++e)
-    if (t.headed.at(e) && !s.Holds(e, start)) boxes << std::make_pair(s.elements.at(e).begin, s.End(e));
+    if (t.leftOut.at(e) && !s.Holds(e, start)) boxes << std::make_pair(s.elements.at(e).begin, s.End(e));
   std::sort(boxes.begin(), boxes.end());
   Ranges merged;
   for (const auto& r : boxes) {
