@@ -48,7 +48,8 @@ QString Table() {
   QString t = QStringLiteral("<table class=\"archivio\">\n");
   for (const auto& h : History())
     t += QStringLiteral("<tr><td class=\"concorso\">%1/%2</td><td><a href=\"/estrazioni/%3\">%3</a></td></tr>\n")
-             .arg(h.detail.value(QStringLiteral("concorso")), h.detail.value(QStringLiteral("anno")).right(2), Slug(h.detail));
+             .arg(h.detail.value(QStringLiteral("concorso")), h.detail.value(QStringLiteral("anno")).right(2),
+                  Slug(h.detail));
   return t + QStringLiteral("</table>\n");
 }
 

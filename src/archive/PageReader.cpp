@@ -673,7 +673,8 @@ QVector<qsizetype> Positions(QStringView folded, QStringView marker) {
 // same box with no Jolly or SuperStar marker before them (a seventh ball
 // before the Jolly belongs to the group it follows); the next ball starts the
 // next group.
-QVector<QVector<int>> GroupBalls(QStringView folded, const QVector<Element>& elements, const QVector<qsizetype>& balls) {
+QVector<QVector<int>> GroupBalls(QStringView folded, const QVector<Element>& elements,
+                                 const QVector<qsizetype>& balls) {
   const QVector<qsizetype> closers = [&] {
     QVector<qsizetype> c = Positions(folded, kJolly) + Positions(folded, kSuperStar);
     std::sort(c.begin(), c.end());
@@ -910,8 +911,8 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
       const bool isConcorso = (heads || speaks) && !isHeading && !isCaption && HasClassConcorso(startTag);
       if (isHeading || isCaption || isConcorso) {
         const QString text = ElementText(page, el);
-        const Dichiarazione d = Statement(isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione,
-                                          text, isConcorso);
+        const auto fonte = isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione;
+        const Dichiarazione d = Statement(fonte, text, isConcorso);
         if (speaks) speakers.push_back({e, d, box});
         const bool other = !AnotherGame(text) && AboutAnotherDraw(text);
         if (heads && (d.Parti() > 0 || other)) structure->testate.push_back({d, other, box});
@@ -1150,7 +1151,8 @@ Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t) {
   for (int h = 0; h < s.starts.size(); ++h) {
     int box = s.groupElement.at(h);
     if (h == g || box < 0 || s.Holds(box, start)) continue;
-    while (s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, start)) box = s.elements.at(box).parent;
+    while (s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, start))
+      box = s.elements.at(box).parent;
     boxes << std::make_pair(s.elements.at(box).begin, s.End(box));
   }
   for (int e = 0; e < s.elements.size(); ++e)
@@ -1158,8 +1160,10 @@ Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t) {
   std::sort(boxes.begin(), boxes.end());
   Ranges merged;
   for (const auto& r : boxes) {
-    if (!merged.isEmpty() && r.first <= merged.last().second) merged.last().second = std::max(merged.last().second, r.second);
-    else merged << r;
+    if (!merged.isEmpty() && r.first <= merged.last().second)
+      merged.last().second = std::max(merged.last().second, r.second);
+    else
+      merged << r;
   }
   return merged;
 }
@@ -1239,7 +1243,8 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
         out.dichiarazione = Said(*d);
         return out;
       }
-      if (said(h).isEmpty() && NumbersOf(pagina, identita.gruppi.at(h)) != NumbersOf(pagina, identita.gruppi.at(named))) {
+      if (said(h).isEmpty() &&
+          NumbersOf(pagina, identita.gruppi.at(h)) != NumbersOf(pagina, identita.gruppi.at(named))) {
         out.esito = SceltaNumeri::Esito::NumeriDiversi;
         out.dichiarazione = SaysOfItself(said(named).first());
         return out;
