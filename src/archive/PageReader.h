@@ -5,8 +5,9 @@
 // draw's detail page. Pure text work: no window, database or network.
 //
 // Text searches compare letters without regard to case; positions count from
-// 1. The page is read through views of the one text received: no cut copies
-// what follows it, so a page of some megabytes reads in a few milliseconds.
+// 1. The page is read through views of the one text received (no cut copies
+// what follows it), its markers found in one pass each and its elements
+// scanned once, so a page of some megabytes reads in tens of milliseconds.
 
 #include <QDate>
 #include <QString>
@@ -90,7 +91,8 @@ struct GruppoNumeri {
   // (h1 to h6: of the highest rank, then the nearest) and the element of
   // class "concorso" nearest before the numbers, except those inside a box
   // of their own (a table, a list, an aside, a navigation bar, a form, a
-  // footer) or inside the box of another group. Empty when nothing near says
+  // footer), inside the box of another group, or heading a box of numbers or
+  // prizes that does not hold these numbers. Empty when nothing near says
   // which draw it is.
   QVector<Dichiarazione> dichiarazioni;
 };
@@ -143,19 +145,21 @@ struct SceltaNumeri {
 // many times as they read it, or the whole page when none does, leaving out
 // the boxes of other draws: an element that holds another group's numbers,
 // or whose heading, caption, "concorso" element or data attributes name
-// another draw (or the next or the previous one), unless it holds the group.
-// The draw read is the group whose nearest statements name the draw looked
-// for, among those whose part holds prizes (all groups when none does),
-// nearest to its prizes when several do; a group that says nothing, or
-// names another draw, and reads the same prizes standing at least as near to
-// them refuses it (other numbers, or another draw). When no such group
-// names the draw, the group nearest to its prizes is read when its
-// statements say nothing and neither does the title or the title names the
-// draw; a group whose nearest statements name another draw is never read as
-// the draw looked for: the page is then about another draw, whatever its
-// title says. When neither the group nor the title says anything, another
-// group that says it is the draw looked for must show the same numbers,
-// else the page cannot say which are the draw's.
+// another draw (or the next or the previous one), unless it holds the group;
+// the boxes apart from the numbers that name the draw looked for itself are
+// left out too, when the part holds every marker without them. The draw
+// read is the group whose nearest statements name the draw looked for, among
+// those whose part holds prizes (all groups when none does), nearest to its
+// prizes when several do; a group that says nothing, or names another draw,
+// and reads the same prizes standing at least as near to them refuses it
+// (other numbers, or another draw). When no such group names the draw, the
+// group nearest to its prizes is read when its statements say nothing and
+// neither does the title or the title names the draw; a group whose nearest
+// statements name another draw is never read as the draw looked for: the
+// page is then about another draw, whatever its title says. When neither the
+// group nor the title says anything, another group that says it is the draw
+// looked for must show the same numbers, else the page cannot say which are
+// the draw's.
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno);
 

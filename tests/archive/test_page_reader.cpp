@@ -551,6 +551,19 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
        PageOf(title63, "<div class=\"laterale\">" + other.summary + other.prizes + "</div>\n", article(h63 + whole))},
       {"the same in a <main> with the article", PageOf(title63, "", "<main><div>" + other.summary + other.prizes + "</div>\n" +
                                                                         article(h63 + whole) + "</main>")},
+      // A box of the draw's own prize table, in an order of its own (the row
+      // of 5 before the row of 5 + Jolly), on the page of the newest draw.
+      {"a box of the draw's own prizes, rows in their own order, in <main> before it",
+       PageOf(title63, "", "<main>\n" + [&] {
+         QString box = "<aside><h3>Quote dell'ultimo concorso n. 63 del 12/05/2026</h3><table>\n";
+         for (const char* k : {"2", "3", "4", "5", "6", "5p"})
+           box += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>\n")
+                      .arg(QString::fromLatin1(k) == "5p" ? QStringLiteral("5 punti + Jolly")
+                                                          : QString::fromLatin1(k) + " punti")
+                      .arg("€ " + ResultsSite::Italian(own.values.at("quota_" + QString::fromLatin1(k)).toDouble(), 2))
+                      .arg(own.values.at("vincitori_" + QString::fromLatin1(k)));
+         return box + "</table></aside>\n";
+       }() + h63 + whole + "</main>\n")},
       // Another draw's whole article in the same <main>.
       {"the previous draw's whole article first",
        PageOf(title63, "", "<main>\n" + article(h62 + other.numbers + other.summary + other.prizes) + article(h63 + whole) + "</main>\n")},
