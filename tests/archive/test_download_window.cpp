@@ -1261,6 +1261,18 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
        }),
        what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 62/26\". "
                 "Estrazione non salvata."},
+      {"the next draw's page, its heading in a <header>, a box naming the newest draw after it", Fault([&](auto& f) {
+         boxes(f);
+         f.headingInHeader = true;
+         f.noDrawParagraph = true;
+         f.promo = F::Promo::Section;
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::Next;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: l'intestazione dell'estrazione dice \"Estrazione "
+                "SuperEnalotto del " +
+           QDate::fromString(Draw(base + 1).detail.value("data"), Qt::ISODate).toString("dd/MM/yyyy") +
+           "\". Estrazione non salvata."},
       {"the next draw's page in attributes, with the boxes", Fault([&](auto& f) {
          boxes(f);
          f.identity = F::Identity::Attributes;
