@@ -1252,12 +1252,37 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
     }
     return read(named);
   }
-  // None names it: the group nearest to the prizes is the page's own.
-  const int own = nearest([](int) { return true; });
+  // None names it. Two groups that say nothing, each with prizes in a part
+  // of its own and other numbers, are two draws the page does not tell apart
+  // (side by side, or a box of the latest results as whole as the draw's own
+  // part): nearness to the prizes cannot tell which is the draw looked for.
+  QVector<int> silent;
+  for (const int g : withPrizes)
+    if (candidates.at(g).prizes >= 0 && said(g).isEmpty()) silent << g;
+  for (int i = 0; i < silent.size(); ++i) {
+    for (int j = i + 1; j < silent.size(); ++j) {
+      const Candidato& a = candidates.at(silent.at(i));
+      const Candidato& b = candidates.at(silent.at(j));
+      if (a.part == b.part || a.prizes == b.prizes) continue;
+      if (NumbersOf(pagina, identita.gruppi.at(silent.at(i))) == NumbersOf(pagina, identita.gruppi.at(silent.at(j))))
+        continue;
+      out.esito = SceltaNumeri::Esito::Indistinte;
+      return out;
+    }
+  }
+  // The group nearest to the prizes is the page's own. When it names another
+  // draw while the title names the one looked for, and one group alone says
+  // nothing and has prizes of its own, that one is the draw's and the other a
+  // box of another draw.
+  int own = nearest([](int) { return true; });
   if (const Dichiarazione* d = contradiction(own)) {
-    out.esito = SceltaNumeri::Esito::AltraEstrazione;
-    out.dichiarazione = Said(*d);
-    return out;
+    const bool titleNames = title && !Contradicts(*title, concorso, giorno);
+    if (!titleNames || silent.size() != 1) {
+      out.esito = SceltaNumeri::Esito::AltraEstrazione;
+      out.dichiarazione = Said(*d);
+      return out;
+    }
+    own = silent.first();
   }
   // Its statements say nothing: the title decides.
   if (title && Contradicts(*title, concorso, giorno)) {

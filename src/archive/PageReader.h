@@ -128,6 +128,7 @@ struct SceltaNumeri {
     Letta,            // `parte` is where it is read (`gruppo` -1: the page has no group, it is read whole)
     AltraEstrazione,  // the page is about another draw: `dichiarazione` shows it
     NumeriDiversi,    // another group says it is the draw looked for, with other numbers than the page's own
+    Indistinte,       // two groups with prizes of their own and other numbers, and nothing says which is the draw
   };
   Esito esito = Esito::Letta;
   int gruppo = -1;

@@ -481,6 +481,11 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
       out.why = QStringLiteral("%1 non valida: un riquadro %2, ma con numeri diversi da quelli della pagina.")
                     .arg(what, chosen.dichiarazione);
       return out;
+    case mPageReader::SceltaNumeri::Esito::Indistinte:
+      out.why = QStringLiteral("%1 non valida: mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia "
+                               "quella cercata.")
+                    .arg(what);
+      return out;
     case mPageReader::SceltaNumeri::Esito::Letta:
       break;
   }

@@ -1252,6 +1252,19 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
          f.ticker = F::Ticker::Bare;
        }),
        {}},
+      {"the newest draw whole in a column beside the draw's own, its heading naming it", Fault([](auto& f) {
+         f.latestAlongside = true;
+       }),
+       {}},
+      // Two draws side by side, each with its numbers, summary and prizes, and
+      // nothing near either saying which it is: the page cannot tell which is
+      // the draw looked for.
+      {"pages of the markers only, the newest draw whole in a column beside the draw's own", Fault([](auto& f) {
+         f.contractOnly = true;
+         f.latestAlongside = true;
+       }),
+       what63 + " non valida: mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia quella cercata. "
+                "Estrazione non salvata."},
       // The previous draw's page at draw 63's address, under its title, among the same boxes.
       {"the previous draw's page under the title of the draw looked for, with the boxes", Fault([&](auto& f) {
          boxes(f);

@@ -618,6 +618,36 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
        PageOf(title63, "", article(h63 + "<div class=\"prossimo\"><h2>Jackpot del prossimo concorso</h2>"
                                           "<div class=\"jackpot-amount\"><span class=\"elem2\">€ 60.000.000,00</span></div></div>\n" +
                                    whole))},
+      // Two draws side by side, each with its numbers, summary and prizes, and
+      // nothing but the title saying which is which: neither is read,
+      // whichever comes first. Once the other says which draw it is, the
+      // draw that says nothing is the one the title names.
+      {"two columns, the draw first, nothing saying which",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\">" + whole + "</div><div class=\"col\">" + other.numbers +
+                               other.summary + other.prizes + "</div></div>\n"),
+       E::Indistinte},
+      {"... the draw second",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\">" + other.numbers + other.summary + other.prizes +
+                               "</div><div class=\"col\">" + whole + "</div></div>\n"),
+       E::Indistinte},
+      {"the draw, then a box of the latest draw as whole, saying nothing",
+       PageOf(title63, "", "<div>" + whole + "</div>", "<div class=\"ultima\">" + other.numbers + other.summary + other.prizes + "</div>\n"),
+       E::Indistinte},
+      {"two columns, the other one headed by its draw",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\">" + whole + "</div><div class=\"col\"><h2>Estrazione n. 162 del 09/10/2026</h2>" +
+                               other.numbers + other.summary + other.prizes + "</div></div>\n")},
+      {"... the other one first",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\"><h2>Estrazione n. 162 del 09/10/2026</h2>" + other.numbers +
+                               other.summary + other.prizes + "</div><div class=\"col\">" + whole + "</div></div>\n")},
+      {"a ticker of numbers alone before the draw, nothing saying which",
+       PageOf(title63, "<div class=\"ticker\">" + other.numbers + "</div>\n", "<div>" + whole + "</div>")},
+      {"a box of another draw's prizes headed as the previous one's, inside the article",
+       PageOf(title63, "", article(h63 + own.numbers + "<div class=\"box\"><h3>Quote del concorso precedente</h3>" +
+                                   other.summary + other.prizes + "</div>\n" + own.summary + own.prizes))},
+      {"another draw's whole article nested at the end of the draw's own",
+       PageOf(title63, "", article(h63 + whole + "<div class=\"correlate\">" +
+                                   article("<h2>Estrazione n. 60 del 06/05/2026</h2>" + other.numbers + other.summary + other.prizes) +
+                                   "</div>\n"))},
       // Pages about another draw: nothing is read.
       {"the previous draw's article alone, a box of the draw looked for's prizes",
        PageOf(title63, "<aside><h3>Quote del concorso n. 63 del 12/05/2026</h3>" + own.prizes + "</aside>",

@@ -379,6 +379,13 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
       b = boxes + b;
     }
   }
+  if (page.latestAlongside) {
+    Faults plain = page;
+    plain.promo = Faults::Promo::None;
+    plain.nextHeadingFirst = false;
+    b = QStringLiteral("<div class=\"colonne\">\n<div class=\"colonna\">\n") + b + QStringLiteral("</div>\n<div class=\"colonna\">\n") +
+        Content(latest, plain, Mentions()) + QStringLiteral("</div>\n</div>\n");
+  }
   const auto& titled = mentions.titled ? *mentions.titled : d;
   QString title = QStringLiteral("SuperEnalotto - estrazione n. %1 del %2")
                       .arg(Get(titled, "concorso").trimmed(), Day(DateOf(titled)));

@@ -169,6 +169,10 @@ class ResultsSite : public QObject {
     // an <h3>, as a <div>, a <section> or an <aside>;
     enum class Promo { None, Div, Section, Aside };
     Promo promo = Promo::None;
+    // the site's newest draw whole (its numbers, summary and prizes, with
+    // its heading unless the page is the markers only) in a column beside
+    // the draw's own content;
+    bool latestAlongside = false;
     // the draw's heading and paragraph in a <header> of its article;
     bool headingInHeader = false;
     // the title of detail pages: the draw's own, a generic "Risultati

@@ -141,13 +141,17 @@ int main(int argc, char** argv) {
       QStringLiteral("Tra l'intestazione e i numeri un riquadro \"Concorso n. ... : jackpot ...\" dell'ultima "
                      "estrazione del sito, come <div>, <section> o <aside>."),
       QStringLiteral("div|section|aside"));
+  const QCommandLineOption alongside(
+      QStringLiteral("accanto-ultima"),
+      QStringLiteral("Accanto all'estrazione, in una colonna, l'ultima estrazione del sito intera (numeri, riepilogo e "
+                     "quote, senza intestazione nelle pagine dei soli segni)."));
   const QCommandLineOption headingInHeader(
       QStringLiteral("intestazione-in-header"),
       QStringLiteral("L'intestazione e il paragrafo dell'estrazione in un <header> del suo articolo."));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
-                  promo, headingInHeader});
+                  promo, headingInHeader, alongside});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -237,6 +241,7 @@ int main(int argc, char** argv) {
     return fail(QStringLiteral("--contenuto: articolo, main, sezione o main-semplice."));
   site.faults.latestPrizes = cli.isSet(latestPrizes);
   site.faults.latestSummary = cli.isSet(latestSummary);
+  site.faults.latestAlongside = cli.isSet(alongside);
   if (cli.isSet(otherArticle)) {
     const QString when = cli.value(otherArticle);
     if (when == QLatin1String("prima")) site.faults.otherArticle = F::OtherArticle::Before;
