@@ -132,7 +132,13 @@ void BM_StartWithTheArchiveHeld(benchmark::State& state) {
     SpinUntil([] { return false; }, 50);
     ticker.Stop();
     state.counters["riapertura_max_ms"] = ticker.LongestMs();
-    if (!letto) state.SkipWithError("le pagine non hanno letto l'archivio lasciato libero");
+    if (!letto) {
+      std::fprintf(stderr, "in attesa %d, estrazioni %d, jackpot %.0f, concorso %lld / %lld\n", mDB::InAttesa(),
+                   estrazioni->ListCount(), w->Stato().dTotJackpot,
+                   static_cast<long long>(sistemi->Stato().scelta.concorso),
+                   static_cast<long long>(w->cntStorico()->Stato().concorso));
+      state.SkipWithError("le pagine non hanno letto l'archivio lasciato libero");
+    }
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -29,6 +30,10 @@ namespace {
 const QString kTitolo = QStringLiteral("Quintora");
 const QString kArchivioNonAperto = QStringLiteral("Impossibile aprire l'archivio delle estrazioni.");
 const QString kArchivioOccupato = QStringLiteral("L'archivio delle estrazioni è usato da un altro programma.");
+// How long the start's opening of the archive waits for another program's
+// lock, statement by statement, once it has read the file (SQLite's usual
+// wait): a lock met before that is waited for off the window's thread.
+constexpr int kAttesaAperturaArchivioMs = 10000;
 const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
 const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
 const QString kUtenteOccupato = QStringLiteral("Il file dei sistemi salvati è usato da un altro programma.");
@@ -496,11 +501,14 @@ std::optional<mDB::Mancanze> MancanzeDelFile(DbSQLite& db) {
 namespace {
 
 // The archive's opening on the handle given, on whatever thread uses it, with
-// the waits and the stop the handle was given. `anticipati`: the early
-// checks' verdicts and the reference copy read early may be taken (only on
-// the window's thread, which owns them). Stopped (`ferma`), it returns as
-// held, having replaced and written nothing.
-EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati, const std::atomic<bool>* ferma) {
+// the stop the handle was given. Its first reading of the file waits for
+// another program's lock as the handle was set to; every statement after it
+// waits at most `attesaMs`. `anticipati`: the early checks' verdicts and the
+// reference copy read early may be taken (only on the window's thread, which
+// owns them). Stopped (`ferma`), it returns as held, having replaced and
+// written nothing.
+EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati, const std::atomic<bool>* ferma,
+                     int attesaMs) {
   EsitoArchivio e;
   db.Close();
   db.pathDb = cartellaDati + "Quintora.s3db";
@@ -534,6 +542,7 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   if (QFileInfo(db.pathDb).isDir()) {
     guasto = Guasto::Cartella;
   } else if (ConnectLogging(db)) {
+    db.SetBusyTimeout(attesaMs);
     const DbSQLite::Integrity integrita = anticipati ? Integrita(db, &dettaglio) : db.CheckIntegrity(&dettaglio);
     if (integrita == DbSQLite::Integrity::Damaged) {
       guasto = Guasto::Danneggiato;
@@ -623,11 +632,14 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   mDB::SegnaInAttesa(QString());
   if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
   DbSQLite& db = *mDB::DB;
-  // The window's handle: another program's lock is waited for only briefly,
-  // at the start as on every page; one that lasts is waited for off the
-  // window's thread (AttendiArchivioLibero).
-  db.SetBusyTimeout(mDB::kAttesaBreveMs);
-  EsitoArchivio e = ApriSu(db, cartellaDati, true, nullptr);
+  // Whether another program holds the file is asked without waiting: one
+  // that does is waited for off the window's thread (AttendiArchivioLibero).
+  // The opening's own work then waits for a lock as any connection does;
+  // from then on the window's handle waits only briefly, whatever page or
+  // window reads the archive.
+  db.SetBusyTimeout(1);
+  const auto breve = qScopeGuard([&db] { db.SetBusyTimeout(mDB::kAttesaBreveMs); });
+  EsitoArchivio e = ApriSu(db, cartellaDati, true, nullptr, kAttesaAperturaArchivioMs);
   if (e.occupato) mDB::SegnaInAttesa(db.pathDb);
   return e;
 }
@@ -643,7 +655,7 @@ EsitoArchivio AttendiArchivioLibero(const QString& cartellaDati, const std::atom
   db.SetBusyTimeout(std::numeric_limits<int>::max());
   db.SetStopFlag(ferma);
   for (;;) {
-    EsitoArchivio e = ApriSu(db, cartellaDati, false, ferma);
+    EsitoArchivio e = ApriSu(db, cartellaDati, false, ferma, std::numeric_limits<int>::max());
     db.Close();
     if (!e.occupato || fermato()) return e;
     // SQLite gave up without waiting (a lock it cannot wait for): again in a

@@ -57,11 +57,12 @@ struct EsitoArchivio {
 };
 
 // Opens the data folder's archive ("/" at the end of the folder) on the
-// window's handle mDB::DB. Every statement on it, the opening's own
-// included, waits at most mDB::kAttesaBreveMs for another program's lock, so
-// the window is never held. One held longer leaves the opening waiting
-// (occupato, mDB::InAttesa): AttendiArchivioLibero does it off the window's
-// thread once the file is free, RiapriArchivio takes its outcome.
+// window's handle mDB::DB. Its first reading of the file does not wait for
+// another program's lock: one held leaves the opening waiting (occupato,
+// mDB::InAttesa), AttendiArchivioLibero does it off the window's thread once
+// the file is free, RiapriArchivio takes its outcome. The rest of its work
+// waits for a lock as any connection does; once it returns, every statement
+// on the handle waits at most mDB::kAttesaBreveMs.
 EsitoArchivio ApriArchivio(const QString& cartellaDati);
 // True while the archive's opening waits for the file another program held.
 bool AperturaArchivioSospesa();
