@@ -614,7 +614,9 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   // replacement it was due failed: then the next start tries it again.
   if (db.IsConnected() && versioneArchivio < App::NonReleaseVersion && (!dovuta || e.sostituito)) {
     if (versioneArchivio <= 212) Log::Write("iDbAppVersion <= 212");
-    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed(), &db);
+    // The text made afresh (the property's own keeps the last one built, on
+    // the window's thread): the opening may run on a thread of its own.
+    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed(), &db);
   }
 
   if (!db.IsConnected()) {
