@@ -557,6 +557,8 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   } else if (Tenuto(db)) {
     return occupato();
   }
+  // The rest, a reference copy put in its place included, waits as told.
+  db.SetBusyTimeout(attesaMs);
 
   // The version read now decides both the replacement and the version row.
   db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersionIni(db) : QString();
