@@ -581,6 +581,7 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
     DbSQLite copia;
     copia.pathDb = riferimento;
     copia.DatabaseFile = copia.pathDb;
+    if (ferma) copia.SetStopFlag(ferma);
     if (!QFileInfo(riferimento).isDir() && ConnectLogging(copia)) {
       const auto m = mDB::MancanzeArchivio(copia);
       if (m && m->Nessuna() &&
