@@ -314,8 +314,8 @@ TEST_F(ArchiveStartup, AHeldArchiveIsNeverReplacedNorWrittenAndIsOpenedOnceFree)
   EXPECT_FALSE(e.sostituito);
   EXPECT_FALSE(e.ripristinato);
   ASSERT_EQ(Texts(e.messaggi), QStringList{"L'archivio delle estrazioni è usato da un altro programma."});
-  EXPECT_TRUE(e.messaggi[0].spiegazione.contains("Le estrazioni saranno lette appena l'altro programma lascia libero il "
-                                                 "file: chiudi l'altro programma."))
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains(
+      "Le estrazioni saranno lette appena l'altro programma lascia libero il file: chiudi l'altro programma."))
       << e.messaggi[0].spiegazione.toStdString();
   EXPECT_TRUE(avvio::AperturaArchivioSospesa());
   EXPECT_FALSE(mDB::DB->IsConnected());
