@@ -60,14 +60,12 @@ class SyncChain::Archivio {
     if (!db_ || file_ != file) {
       db_.reset();
       file_ = file;
-      db_ = std::make_unique<DbSQLite>(file_);
       // A statement running ends at the stop, and so does a wait for a lock,
-      // the opening's included.
-      db_->SetStopFlag(&fermato);
-      // Another program's lock is waited for from one budget for the whole
-      // run: the update gives up within it, not after a wait per write.
-      db_->SetBusyBudget(SyncChain::kAttesaArchivioMs);
-      if (!file_.isEmpty()) db_->Connect();  // a failure is logged, and fails the statements
+      // the opening's included. Another program's lock is waited for from
+      // one budget for the whole run: the update gives up within it, not
+      // after a wait per write. A failure to open is logged, and fails the
+      // statements.
+      db_ = mDB::ConnessioneDelLavoro(file_, SyncChain::kAttesaArchivioMs, &fermato, SyncChain::kAttesaArchivioMs);
     }
     return *db_;
   }
@@ -117,7 +115,7 @@ void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(cons
                        const QString& nonFatto) {
   if (!archivio_) archivio_ = std::make_shared<Archivio>(this);
   std::shared_ptr<Archivio> tasks = archivio_;
-  const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
+  const QString file = mDB::FileDelLavoro();
   Workers().start([this, tasks, file, work = std::move(work), then = std::move(then), nonFatto] {
     if (tasks->fermato) return;
     DbSQLite& archive = tasks->Db(file);

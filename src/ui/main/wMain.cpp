@@ -27,6 +27,7 @@
 #include "AppMain.h"
 #include "AvvioDati.h"
 #include "BuildInfo.h"
+#include "Compito.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "Log.h"
@@ -337,12 +338,22 @@ struct EarlyRead {
 struct EarlyDraws {
   QString path;
   avvio::Impronta stamp;
+  // The read's stop: its wait for another program's lock and its reading
+  // end at once when it is let go.
+  std::shared_ptr<std::atomic<bool>> stop;
   std::shared_future<EarlyRead> read;
 };
 
 EarlyDraws& Early() {
   static EarlyDraws d;
   return d;
+}
+
+// The early read let go: stopped, then waited for (its future is the last
+// copy).
+void ForgetEarlyRead() {
+  if (Early().stop) Early().stop->store(true);
+  Early() = {};
 }
 
 // A read-ahead connection reads through a memory map: these connections read
@@ -391,7 +402,9 @@ void wMain::Event_Open() {
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.get();
   // The archive, then the banner and the archive page. What the start has
   // to tell waits for the window (see DiciMessaggiAvvio).
-  messaggiAvvio_ += avvio::ApriArchivio(dataFolder).messaggi;
+  aperturaArchivio_.reset();
+  const avvio::EsitoArchivio archivio = avvio::ApriArchivio(dataFolder);
+  messaggiAvvio_ += archivio.messaggi;
   RefreshMontepremio();
   // The draws and summaries read early, when the archive opened is the file
   // they came from and the early check found it sound.
@@ -402,7 +415,7 @@ void wMain::Event_Open() {
     cntStorico_->UseDrawGridRead(read.draws);
     if (read.draws) cntStorico_->UseSummariesRead(read.summaries);
   }
-  Early() = {};  // read once: later openings read for themselves
+  ForgetEarlyRead();  // read once: later openings read for themselves
   cntStorico_->RefreshData();
   // The user database; the saved systems and the algorithms are read by
   // their pages when they are built.
@@ -411,12 +424,48 @@ void wMain::Event_Open() {
   EndEarlyWork();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
+  // Held by another program: the window goes on without it, and the archive
+  // is opened off the window's thread once the file is free.
+  if (archivio.occupato) AttendiArchivio(dataFolder, archivio.messaggi);
   // Said once the window has painted; a window that is never painted (or
   // never shown) says it a moment later all the same.
   if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
 
+void wMain::AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto) {
+  cartellaArchivio_ = dataFolder;
+  messaggiAttesa_ = detto;
+  aperturaArchivio_ = Compito::Avvia<avvio::EsitoArchivio>(
+      this, [dataFolder](Compito::Controllo& c) { return avvio::AttendiArchivioLibero(dataFolder, c.Bandiera()); },
+      [this](avvio::EsitoArchivio e) { ArchivioLibero(std::move(e)); });
+}
+
+void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
+  aperturaArchivio_.reset();
+  e = avvio::RiapriArchivio(std::move(e));
+  if (e.occupato) {
+    // Held again before the window's handle could take it: waited for again.
+    AttendiArchivio(cartellaArchivio_, messaggiAttesa_);
+    return;
+  }
+  // What the start was to say of the hold, not said yet, is no longer so.
+  for (const avvio::Messaggio& m : std::exchange(messaggiAttesa_, {})) messaggiAvvio_.removeAll(m);
+  // What the opening found is said with the start's messages when they are
+  // still to come, at once otherwise.
+  if (!messaggiAvvioDetti_) messaggiAvvio_ += e.messaggi;
+  else Tell(e.messaggi);
+  if (!e.aperto) return;
+  Log::Write(QStringLiteral("wMain - archivio delle estrazioni aperto dopo l'avvio"));
+  // The banner, the operators and the archive page (read on a worker): the
+  // other pages follow the archive page's reading (cntStorico_AfterRefreshData),
+  // the builder's pickers read the archive when asked.
+  RefreshMontepremio();
+  RefreshDicGiocaOnline();
+  cntStorico_->RefreshDataInBackground();
+}
+
 void wMain::DiciMessaggiAvvio() {
+  messaggiAvvioDetti_ = true;
   // Taken first: each message box runs the event loop, which may come here
   // again (the first paint, the moment after it).
   const QList<avvio::Messaggio> messaggi = std::exchange(messaggiAvvio_, {});
@@ -430,8 +479,10 @@ void wMain::OpenDatabases(const QString& dataFolder) {
 }
 
 bool wMain::OpenArchive(const QString& dataFolder) {
+  aperturaArchivio_.reset();
   const avvio::EsitoArchivio outcome = avvio::ApriArchivio(dataFolder);
   Tell(outcome.messaggi);
+  if (outcome.occupato) AttendiArchivio(dataFolder, {});
   return outcome.aperto;
 }
 
@@ -447,7 +498,7 @@ void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpen
 void wMain::EndEarlyWork() {
   // Each future is the last copy of its work: letting it go waits for its thread.
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.wait();
-  Early() = {};
+  ForgetEarlyRead();
   avvio::DimenticaControlli();
 }
 
@@ -458,19 +509,20 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   // Started already on this very file (the program starts it before its
   // application object): it goes on.
   if (d.read.valid() && d.path == path && avvio::ImprontaDi(path) == d.stamp) return;
+  ForgetEarlyRead();
   d.path = path;
   d.stamp = avvio::ImprontaDi(d.path);
-  d.read = {};
   if (!d.stamp.esiste || QFileInfo(d.path).isDir()) return;
   // SQLite reads a damaged file without harm, failing the query at worst.
   // The summaries come mostly from the draws just read.
-  d.read = avvio::SulSuoThread([path = d.path] {
+  d.stop = std::make_shared<std::atomic<bool>>(false);
+  d.read = avvio::SulSuoThread([path = d.path, stop = d.stop] {
     EarlyRead read;
-    DbSQLite db(path);
-    if (!db.ConnectForWorker()) return read;
-    LeggiDallaMappa(db);
-    read.draws = contStorico::ReadDrawGrid(db);
-    if (read.draws) read.summaries = contStorico::ReadSummaries(db, read.draws->draws.get());
+    const std::unique_ptr<DbSQLite> db = mDB::ConnessioneDelLavoro(path, mDB::kAttesaLavoroMs, stop.get());
+    if (!db->IsConnected()) return read;
+    LeggiDallaMappa(*db);
+    read.draws = contStorico::ReadDrawGrid(*db);
+    if (read.draws) read.summaries = contStorico::ReadSummaries(*db, read.draws->draws.get());
     return read;
   });
 }
@@ -709,6 +761,8 @@ void wMain::closeEvent(QCloseEvent* event) {
 }
 
 void wMain::Event_Close() {
+  // An opening of the archive that waits for another program ends now.
+  aperturaArchivio_.reset();
   if (mDB::DB) mDB::DB->Close();
   if (DbSQLite* user = userDB::uDB()) user->Close();
 }

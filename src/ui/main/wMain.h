@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <future>
+#include <memory>
 
 #include "AvvioDati.h"
 #include "DbSQLite.h"
@@ -20,6 +21,7 @@ class QPainter;
 class QStackedWidget;
 class QTimer;
 class QWidget;
+class Compito;
 class CustButton;
 class CustTabButton;
 class contAlgoritmi;
@@ -49,7 +51,9 @@ class wMain : public QMainWindow {
   // start-up's own unit does them (avvio::ApriArchivio and
   // avvio::ApriDatabaseUtente, AvvioDati.h); the window shows the player
   // their messages at once, in order. True when the database is open. (The
-  // Open event keeps the messages until the window has painted.)
+  // Open event keeps the messages until the window has painted.) An archive
+  // another program holds is opened off the window's thread once it is free,
+  // and the pages read then.
   bool OpenArchive(const QString& dataFolder);
   // The user database, with the shipped empty one of the program's shipped
   // folder for a file that holds nothing.
@@ -223,6 +227,18 @@ class wMain : public QMainWindow {
   QList<avvio::Messaggio> messaggiAvvio_;
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
+  bool messaggiAvvioDetti_ = false;
   QTimer* tmrRiapertura_ = nullptr;
+  // The archive's opening left for later, the file held by another program
+  // at the start: done on a job of its own once the file is free (or ended
+  // by the window's closing). `detto`: what the start says of the hold,
+  // dropped while still to be said once the archive is open.
+  std::unique_ptr<Compito> aperturaArchivio_;
+  QString cartellaArchivio_;
+  QList<avvio::Messaggio> messaggiAttesa_;
+  void AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto);
+  // The opening's outcome: the window's handle connected, the banner, the
+  // operators and the pages read; what it found is told.
+  void ArchivioLibero(avvio::EsitoArchivio e);
   static bool OpenProductPage(const QString& path);
 };
