@@ -154,9 +154,11 @@ void wSync::cmdSimulaSistema_Action() {
   const qint64 previste = tag.value(QStringLiteral("SS01_TOT_COLONNE")).toLongLong();
   const QString numeri = tag.value(QStringLiteral("SS01_NUMERI")).toString();
   if (previste <= kColonneSubito) {
-    // (A row that says fewer columns than the system holds goes on to the worker.)
+    // (A row that says fewer columns than the system holds goes on to the
+    // worker, and so does a reading that would hold the window: a file
+    // without the index of the columns by system.)
     SistemaLetto s;
-    s.lette = userDB::LeggiColonne(id, previste, {}, nullptr, nullptr, kColonneSubito);
+    s.lette = userDB::LeggiColonneSubito(id, previste, kColonneSubito);
     if (s.lette.stato != userDB::ColonneLette::Troppe) {
       if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne)
         s.vincite = simulazione::ContaVincite(*e, numeri, *s.lette.colonne);

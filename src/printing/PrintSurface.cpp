@@ -42,7 +42,13 @@ class PainterSurface::Scrittura : public QIODevice {
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 len) override {
     if (mancante_) return -1;
-    const qint64 n = file_.write(data, len);
+    qint64 n = file_.write(data, len);
+    if (n >= 0 && n < len) {
+      // The rest, written again, goes or fails with the system's reason
+      // (kept by the file for the log).
+      const qint64 resto = file_.write(data + n, len - n);
+      if (resto > 0) n += resto;
+    }
     if (n != len) mancante_ = true;
     return n;
   }
@@ -88,7 +94,14 @@ bool PainterSurface::MettiAlSuoPosto() {
   };
   // A write the disk refused is remembered by the file; what is still in its
   // buffer goes now, and then to the disk itself, before the name is taken.
-  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError)
+  bool scritto = !scrittura_->Mancante();
+  if (scritto && !pdf_->flush()) {
+    // A buffer the disk took only in part fails without the system's
+    // reason; the rest, tried again, fails with it.
+    pdf_->flush();
+    scritto = false;
+  }
+  if (!scritto || pdf_->error() != QFileDevice::NoError)
     return fallito(QStringLiteral("forse il disco è pieno"),
                    pdf_->error() != QFileDevice::NoError ? pdf_->errorString() : QStringLiteral("scrittura incompleta"));
   if (::fsync(pdf_->handle()) != 0 && errno != EINVAL && errno != ENOTSUP)

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "Log.h"
 #include "Motivi.h"
@@ -81,6 +82,26 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::ato
   blocco->Stringi();
   e.stato = ColonneLette::Lette;
   e.colonne = std::move(blocco);
+  return e;
+}
+
+ColonneLette LeggiColonneSubito(qint64 idSistema, qint64 previste, qint64 massimo, DbRef ref, int limiteMs) {
+  DbSQLite& h = Resolve(ref);
+  if (!h.IsConnected()) return NonAperte(h);
+  const auto scadenza = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+  bool scaduto = false;
+  h.SetStopCheck([scadenza, &scaduto] { return scaduto = scaduto || std::chrono::steady_clock::now() >= scadenza; });
+  ColonneLette e = LeggiColonne(idSistema, previste, h, nullptr, nullptr, massimo);
+  h.SetStopCheck({});
+  // Ended by the time limit while SQLite was at work (not while it waited for
+  // a lock, which stays a held file): the worker reads it.
+  if (e.stato == ColonneLette::Errore && scaduto && !e.occupato) {
+    Log::Write(QStringLiteral("userDB.LeggiColonneSubito - sistema %1: lettura lasciata al lavoro in secondo piano")
+                   .arg(idSistema));
+    ColonneLette troppe;
+    troppe.stato = ColonneLette::Troppe;
+    return troppe;
+  }
   return e;
 }
 
