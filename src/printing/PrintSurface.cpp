@@ -94,23 +94,19 @@ bool PainterSurface::MettiAlSuoPosto() {
   };
   // A write the disk refused is remembered by the file; what is still in its
   // buffer goes now, and then to the disk itself, before the name is taken.
-  bool scritto = !scrittura_->Mancante();
-  if (scritto && !pdf_->flush()) {
+  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError) {
     // A buffer the disk took only in part fails without the system's
-    // reason; the rest, tried again, fails with it.
+    // reason; what is left of it, tried again, fails with it.
     pdf_->flush();
-    scritto = false;
+    return fallito(QStringLiteral("forse il disco è pieno"), motivo::ScritturaFallita(*pdf_, file_));
   }
-  if (!scritto || pdf_->error() != QFileDevice::NoError)
-    return fallito(QStringLiteral("forse il disco è pieno"),
-                   pdf_->error() != QFileDevice::NoError ? pdf_->errorString() : QStringLiteral("scrittura incompleta"));
   if (::fsync(pdf_->handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
     return fallito(QStringLiteral("forse il disco è pieno"), QString::fromLocal8Bit(std::strerror(errno)));
   if (!pdf_->commit()) {
     if (pdf_->error() == QFileDevice::RenameError)
       return fallito(QStringLiteral("non ha potuto prendere il posto del file che aveva quel nome"),
                      pdf_->errorString());
-    return fallito(QStringLiteral("forse il disco è pieno"), pdf_->errorString());
+    return fallito(QStringLiteral("forse il disco è pieno"), motivo::ScritturaFallita(*pdf_, file_));
   }
   return true;
 }

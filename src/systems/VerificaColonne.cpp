@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace verifica {
@@ -216,7 +217,7 @@ EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std:
   auto fallita = [&]() {
     esito.ok = false;
     esito.errore = file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError;
-    esito.testoErrore = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("scrittura incompleta");
+    esito.testoErrore = motivo::ScritturaFallita(file, percorso);
     file.cancelWriting();
     return esito;
   };
