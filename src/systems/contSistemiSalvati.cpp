@@ -888,6 +888,11 @@ void contSistemiSalvati::PosizionaAvvisi() {
 }
 
 bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
+  // Columns another program kept from being read are read again now: a
+  // command does not refuse for a hold that has ended.
+  if (stato_.colonne == Colonne::Illeggibili && colonneOccupate_ && grdSistemi->ListIndex() >= 0 &&
+      IdDellaRiga(grdSistemi->ListIndex()) == idCaricato_)
+    AggiornaVisualizzazione(false);
   switch (stato_.colonne) {
     case Colonne::InLettura:
       mFunz::ShowDialog(titolo, QStringLiteral("Colonne in lettura"),

@@ -44,7 +44,7 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref = {}, std
 // columns read through the index of the columns by system take a few
 // hundred. Counted in steps, not in time, so that a loaded machine reads
 // what an idle one does.
-inline constexpr int kLetturaSubitoPassi = 4000;
+inline constexpr int kLetturaSubitoPassi = 2000;
 
 // LeggiColonne on the window's handle (the module's, unless given), with at
 // most `massimo` rows, for a page that shows a small system at once: SQLite's
