@@ -22,6 +22,7 @@
 #include "DiscoPiccolo.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
+#include "Log.h"
 #include "SavedSystemsFixture.h"
 #include "VirtualGrid.h"
 #include "VerificaColonne.h"
@@ -238,6 +239,29 @@ TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
 // name is said to be as it was only when there was one (and it is), and a
 // disk that fills up is said to be perhaps full, in the PDF's words, with the
 // system's own reason as the detail (never "Errore sconosciuto").
+// A user database without the index of the columns by system: finding even
+// a system's first column reads every row of the file, which is the worker's
+// to do, not the window's. The selection shows the same columns, in their
+// order, as with the index.
+TEST_F(LargeSavedSystem, WithoutTheIndexTheSelectionLeavesTheReadingToTheWorker) {
+  Exec("drop index IX_SS02_ID_SS01");
+  Log::Capture debug;
+  page->RefreshData(idGrande);
+  EXPECT_TRUE(debug.AnyStartsWith(QStringLiteral("userDB.LeggiColonneSubito - sistema %1: ").arg(idGrande)))
+      << debug.Lines().join(" | ").toStdString();
+  ASSERT_TRUE(Lette());
+  ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+  ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
+  for (const size_t r : {size_t{0}, grande.size() / 2, grande.size() - 1})
+    EXPECT_EQ(RigaGriglia(Griglia(), static_cast<qint64>(r)), Riga(grande[r])) << r;
+  // The small one too, whichever way it is read.
+  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(
+      guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(0).Field("SS01_ID").IntegerValue() == idPiccolo ? 0 : 1);
+  ASSERT_TRUE(Lette());
+  ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(piccolo.size()));
+  EXPECT_EQ(RigaGriglia(Griglia(), 1), Riga(piccolo[1]));
+}
+
 TEST_F(LargeSavedSystem, TheExportsMessagesSpeakOfAnOlderFileOnlyWhenThereWasOne) {
   page->RefreshData(idGrande);
   ASSERT_TRUE(Lette());
