@@ -274,8 +274,9 @@ void DbSQLite::SQLExecute(const QString& sql) {
     } while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
       SetErrorFromDb(rc);
+      const bool scrittura = !sqlite3_stmt_readonly(stmt);
       sqlite3_finalize(stmt);
-      RipristinaDopoErrore();
+      if (scrittura) RipristinaDopoErrore();
       return;
     }
     sqlite3_finalize(stmt);
@@ -395,7 +396,7 @@ bool DbSQLite::Statement::Execute() {
   if (rc != SQLITE_DONE) {
     Failed(rc);
     sqlite3_reset(st_);
-    db_.RipristinaDopoErrore();
+    if (!sqlite3_stmt_readonly(st_)) db_.RipristinaDopoErrore();
     return false;
   }
   sqlite3_reset(st_);
