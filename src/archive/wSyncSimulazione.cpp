@@ -118,8 +118,12 @@ void wSync::cboSistemi_Open() {
   cboSistemi->clear();
   cmdPausaVerSist->setEnabled(false);
   cmdSimulaSistema->setEnabled(false);
-  // A user database the start found held is opened now if it is free.
-  if (wMain* main = MainWindow()) main->RiapriDatabaseUtente();
+  // A user database the start found held is opened now if it is free (the
+  // list follows SQLite's check of the file when that takes a moment).
+  userDB::ConDatabaseAperto(this, [this] { RiempiSistemi(); });
+}
+
+void wSync::RiempiSistemi() {
   const std::optional<RecordSet> rs = userDB::GetRs_SS01(3000);
   if (!rs) {
     // Said where the player looks, not left as an empty list with no reason.
