@@ -170,7 +170,8 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
   }
   if ((flags & SQLITE_OPEN_CREATE) == 0 && !QFileInfo::exists(DatabaseFile)) {
     SetError(SQLITE_CANTOPEN, "unable to open database file: " + DatabaseFile + " does not exist");
-    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    if (!Silenzioso)
+      Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
     return false;
   }
   const QByteArray path = DatabaseFile.toUtf8();
@@ -179,7 +180,8 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
   if (rc != SQLITE_OK) {
     SetError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
     if (db) sqlite3_close_v2(db);
-    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    if (!Silenzioso)
+      Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
     return false;
   }
   db_ = db;
@@ -195,7 +197,8 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     SetError(code, msg);
-    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    if (!Silenzioso)
+      Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
     return false;
   }
   ClearError();

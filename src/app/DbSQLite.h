@@ -33,6 +33,9 @@ class DbSQLite {
 
   // The file the handle opens.
   QString DatabaseFile;
+  // An opening that fails is not written to the debug log (a probe asked
+  // again and again); the error state says why all the same.
+  bool Silenzioso = false;
 
   // Error state of the last operation.
   bool Error = false;

@@ -23,6 +23,7 @@
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
+#include "Log.h"
 #include "SavedSystemSupport.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
@@ -179,11 +180,14 @@ TEST(HeldUserDatabaseReleasedAlone, ThePagesFillWithoutLeavingThem) {
     ASSERT_EQ(dialoghi.shown.size(), 1);
   }
   EXPECT_EQ(sistemi->ListCount(), 0);
-  // Still held a while: nothing is said again.
+  // Still held a while: nothing is said again, nor written to the debug log
+  // at every look at the file.
   {
     guitest::DialogCapture dialoghi;
-    guitest::WaitUntil([] { return false; }, 1500);
+    Log::Capture debug;
+    guitest::WaitUntil([] { return false; }, 2500);
     EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_TRUE(debug.Lines().isEmpty()) << debug.Lines().join(" | ").toStdString();
   }
   altro.reset();
   guitest::DialogCapture dialoghi;

@@ -627,6 +627,13 @@ bool wMain::RiapriDatabaseUtente() {
         }
         // Not while an opening's check goes on (its end opens the file).
         if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
+        // Asked without a line in the debug log while the file stays held.
+        const DbSQLite* h = userDB::uDB();
+        DbSQLite prova(h ? h->DatabaseFile : QString());
+        prova.Silenzioso = true;
+        prova.SetBusyTimeout(1);
+        if (!prova.ConnectForWorker() && userDB::Occupato(prova)) return;
+        prova.Close();
         RiapriDatabaseUtente();
       });
     }
