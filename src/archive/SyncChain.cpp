@@ -754,5 +754,11 @@ void SyncChain::DopoEstrazione(const Salvataggio& done) {
     return;
   }
   if (r.stored()) emit EstrazioneSalvata(r.values.anno, r.values.concorso);
+  // The draw is in the archive and the pointer on it: the labels say so now,
+  // also when a stop ends the chain at the dispatch that follows.
+  UP01_LAST_ANNO = UP01_CURR_ANNO;
+  UP01_LAST_CONCORSO = UP01_CURR_CONCORSO;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  ScriviEtichette(false);
   Avvia2_ProcessoSync(false);
 }

@@ -797,6 +797,38 @@ TEST_F(DownloadWindow, StopEndsTheRequestInFlightAtOnce) {
                                kNoOperators));
 }
 
+// "Ferma aggiornamento" pressed while a draw is being stored: the draw is
+// stored whole, the update stops at the dispatch after it, and the label of
+// the last synchronisation names that draw, as the archive's pointer does
+// (not the draw before it); the next update looks for the one after.
+TEST_F(DownloadWindow, AfterAStopTheLabelNamesTheLastDrawStored) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("fermato_salvato.s3db"));
+  Open(archive);
+  int salvate = 0;
+  // The player's press comes while the first new draw is written (the step's
+  // page is in, its worker stores the draw).
+  QObject::connect(w->sync, &SyncChain::EstrazioneSalvata, w, [this, &salvate] {
+    if (++salvate == 1) w->cmdFerma->Push();
+  });
+  RunUpdate(60000);
+  ExpectIdle();
+  EXPECT_EQ(salvate, 1);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento fermato dall'utente."));
+  auto pointer = mDB::GetRs_UP01();
+  ASSERT_TRUE(pointer);
+  const qint64 anno = pointer->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
+  const qint64 concorso = pointer->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue();
+  auto newest = mDB::GetRs_ES01(QStringLiteral("order by ES01_ANNO desc, ES01_CONCORSO desc\nlimit 1"));
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->Field(QStringLiteral("ES01_CONCORSO")).IntegerValue(), concorso);
+  EXPECT_EQ(newest->Field(QStringLiteral("ES01_ANNO")).IntegerValue(), anno);
+  EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(concorso).arg(anno));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(concorso + 1).arg(anno));
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato_dopo_salvataggio.png"));
+}
+
 // The archive held by another program (an exclusive hold, or a write begun
 // with BEGIN IMMEDIATE), from before the window opens or from the second new
 // draw on: the window never waits for it; the update gives up within about

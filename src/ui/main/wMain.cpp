@@ -109,9 +109,14 @@ bool wMain::HasInstance() { return !InstanceSlot().isNull(); }
 wMain::wMain() : QMainWindow(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   Layout();
+  // The pages' commands on the user database open it first when the start
+  // left its opening waiting for another program (userDB::ConDatabaseAperto).
+  userDB::ImpostaRiapertura([this](QObject* contesto, std::function<void()> comando) {
+    ConDatabaseUtente(contesto, std::move(comando));
+  });
 }
 
-wMain::~wMain() = default;
+wMain::~wMain() { userDB::ImpostaRiapertura({}); }
 
 void wMain::Layout() {
   setMenuBar(MainMenuBar::Instance());
@@ -649,9 +654,44 @@ void wMain::cmdCreaSistema_Action() {
   ShowPage(cmdCreaSistema, 1);
 }
 
+void wMain::ConDatabaseUtente(QObject* contesto, std::function<void()> comando) {
+  if (!RiapriDatabaseUtente()) {
+    comando();
+    return;
+  }
+  // SQLite's check of the file goes on: the command follows the opening.
+  dopoRiapertura_.append({QPointer<QObject>(contesto), std::move(comando)});
+}
+
 bool wMain::RiapriDatabaseUtente() {
-  // Still held: the page that reads it says so.
-  if (!avvio::AperturaUtenteSospesa() || avvio::FileUtenteOccupato()) return false;
+  if (!avvio::AperturaUtenteSospesa()) return false;
+  if (avvio::FileUtenteOccupato()) {
+    // Still held: the page that reads it says so. Meanwhile the file is
+    // looked at again every moment, so that the pages fill once it is free
+    // without the player leaving them.
+    if (!tmrAttesaUtente_) {
+      tmrAttesaUtente_ = new QTimer(this);
+      tmrAttesaUtente_->setInterval(kAttesaUtenteMs);
+      connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
+        if (!avvio::AperturaUtenteSospesa()) {
+          tmrAttesaUtente_->stop();
+          return;
+        }
+        // Not while an opening's check goes on (its end opens the file).
+        if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
+        // Asked without a line in the debug log while the file stays held.
+        const DbSQLite* h = userDB::uDB();
+        DbSQLite prova(h ? h->DatabaseFile : QString());
+        prova.Silenzioso = true;
+        prova.SetBusyTimeout(1);
+        if (!prova.ConnectForWorker() && userDB::Occupato(prova)) return;
+        prova.Close();
+        RiapriDatabaseUtente();
+      });
+    }
+    if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+    return false;
+  }
   // A small file is checked in a moment; a large one goes on checking while
   // the window answers, and the opening follows.
   if (!avvio::ControlloPerRiaperturaPronto(50)) {
@@ -672,22 +712,39 @@ bool wMain::RiapriDatabaseUtente() {
 }
 
 void wMain::FinisciRiapertura(bool dopoIlControllo) {
+  // The commands that waited for this opening run after it, whatever it
+  // found (still held, they say so).
+  const QList<ComandoInAttesa> comandi = std::exchange(dopoRiapertura_, {});
+  if (tmrRiapertura_) tmrRiapertura_->stop();
+  auto esegui = [&comandi] {
+    for (const ComandoInAttesa& c : comandi)
+      if (c.contesto) c.comando();
+  };
   const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
   if (outcome.occupato) {
     // Held again meanwhile: once the check went on by itself, the page shown
     // says so, as it would have (otherwise the page about to be shown does).
-    if (dopoIlControllo) {
+    if (dopoIlControllo && comandi.isEmpty()) {
       if (stato_.iPagina == 2) cntSistSalvati()->PaginaMostrata();
       if (stato_.iPagina == 3) cntAlgoritmi()->PaginaMostrata();
-      if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+      if (stato_.iPagina == 4 && impostazioniDaLeggere_) cntImpStampa()->LoadSettings();
     }
+    impostazioniDaLeggere_ = false;
+    esegui();
     return;
   }
+  if (tmrAttesaUtente_) tmrAttesaUtente_->stop();
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
   Tell(outcome.messaggi);
   cntSistSalvati()->RefreshData(0);
   cntAlgoritmi()->RefreshData();
-  if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+  // The print settings are read again for the tab that asked for them; else
+  // only into fields that hold nothing typed.
+  if (stato_.iPagina == 4) {
+    if (std::exchange(impostazioniDaLeggere_, false)) cntImpStampa()->LoadSettings();
+    else cntImpStampa()->LeggiSeVuoti();
+  }
+  esegui();
 }
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
@@ -732,7 +789,11 @@ void wMain::cmdTestStampa_Action() {
   contImpStampante* page = cntImpStampa();
   page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
   // While the user database is being opened, its calibration comes with it.
-  if (!RiapriDatabaseUtente()) page->LoadSettings();
+  impostazioniDaLeggere_ = true;
+  if (!RiapriDatabaseUtente()) {
+    impostazioniDaLeggere_ = false;
+    page->LoadSettings();
+  }
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;
   page->MettiFuocoSulPrimoCampo();

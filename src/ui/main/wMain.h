@@ -6,8 +6,11 @@
 // page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -175,6 +178,10 @@ class wMain : public QMainWindow {
   // check of the file runs first on a thread of its own: true while it goes
   // on (a large file), the opening then follows by itself once it is done.
   bool RiapriDatabaseUtente();
+  // A page's command on the user database, run once the opening above is
+  // done (userDB::ConDatabaseAperto): at once, or after the check when it
+  // goes on, unless `contesto` is gone by then.
+  void ConDatabaseUtente(QObject* contesto, std::function<void()> comando);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -240,5 +247,17 @@ class wMain : public QMainWindow {
   // The opening's outcome: the window's handle connected, the banner, the
   // operators and the pages read; what it found is told.
   void ArchivioLibero(avvio::EsitoArchivio e);
+  // While the start's opening of the user database waits for another
+  // program's file: looks at the file again every kAttesaUtenteMs.
+  QTimer* tmrAttesaUtente_ = nullptr;
+  static constexpr int kAttesaUtenteMs = 1000;
+  struct ComandoInAttesa {
+    QPointer<QObject> contesto;
+    std::function<void()> comando;
+  };
+  QList<ComandoInAttesa> dopoRiapertura_;
+  // The print-settings tab asked for the calibration while the opening's
+  // check went on: the opening reads it into the page.
+  bool impostazioniDaLeggere_ = false;
   static bool OpenProductPage(const QString& path);
 };
