@@ -246,7 +246,7 @@ void wSync::SeguiCatena() {
   connect(sync, &SyncChain::EstrazioneSalvata, this, &wSync::DopoEstrazione);
 }
 
-bool wSync::AggiornamentoInCorso() const { return sync->InCorso(); }
+bool wSync::AggiornamentoInCorso() const { return sync && sync->InCorso(); }
 
 void wSync::MostraLog() {
   lblLog->show();

@@ -124,7 +124,12 @@ class wSync : public QDialog, public GridPalette {
   void tmrSimulaVerSist_Action();
   void cboSistemi_Open();
   // The list of saved systems read into cboSistemi (or why not, in the log).
+  // A list that a user database held by another program kept from being
+  // read is read by itself once the file is free (looked at every
+  // userDB::kRiprovaMs), the window staying open.
   void RiempiSistemi();
+  // The list waits for the file to be free.
+  bool SistemiInAttesa() const;
   void cmdPausaEstraz_Action();
   void cmdPausaVerSist_Action();
   // Loads the newest stored draw and starts the draw replay; with no stored
@@ -135,8 +140,8 @@ class wSync : public QDialog, public GridPalette {
     userDB::ColonneLette lette;
     simulazione::Vincite vincite;
   };
-  // A system of up to this many columns is read and scored at once; a larger
-  // one on a worker, the window free meanwhile.
+  // Every system is read and scored on a worker, the window free meanwhile;
+  // one of more columns than this takes a moment, and the log says so.
   static constexpr qint64 kColonneSubito = 50000;
   // Ridotte and LastVincite from a reading of `previste` columns: the
   // system replay starts, or the player is told why not.
@@ -188,4 +193,8 @@ class wSync : public QDialog, public GridPalette {
 
   bool bChiusa = false;
   class LogModel* log_ = nullptr;
+  // Looks at the held user database while the list of saved systems waits
+  // for it; the log has said so once (elencoNonLetto_).
+  QTimer* tmrSistemi_ = nullptr;
+  bool elencoNonLetto_ = false;
 };

@@ -128,21 +128,48 @@ void wSync::RiempiSistemi() {
   if (!rs) {
     // Said where the player looks, not left as an empty list with no reason.
     // (No row reads as none too: only a failed reading is said.)
-    if (userDB::UltimaLetturaFallita() || userDB::InAttesa())
-      AddLogInfo(QStringLiteral("Elenco dei sistemi salvati non letto: ") + userDB::Motivo() +
-                 QStringLiteral(". Chiudi e riapri questa finestra per riprovare."));
+    if (!userDB::UltimaLetturaFallita() && !userDB::InAttesa()) return;
+    const bool tenuto = userDB::Occupato();
+    // Held, the list is read once the file is free; said once.
+    if (tenuto) {
+      if (!tmrSistemi_) {
+        tmrSistemi_ = new QTimer(this);
+        tmrSistemi_->setObjectName(QStringLiteral("tmrSistemi"));
+        tmrSistemi_->setInterval(userDB::kRiprovaMs);
+        connect(tmrSistemi_, &QTimer::timeout, this, [this] {
+          if (userDB::TenutoDaAltri(userDB::Resolve().DatabaseFile)) return;
+          tmrSistemi_->stop();
+          // A user database the start found held is opened first.
+          userDB::ConDatabaseAperto(this, [this] { RiempiSistemi(); });
+        });
+      }
+      tmrSistemi_->start();
+    }
+    if (elencoNonLetto_ && tenuto) return;
+    elencoNonLetto_ = true;
+    AddLogInfo(QStringLiteral("Elenco dei sistemi salvati non letto: ") + userDB::Motivo() +
+               (tenuto ? QStringLiteral(". L'elenco sarà letto appena il file è libero.") : QStringLiteral(".")));
     return;
   }
+  if (tmrSistemi_) tmrSistemi_->stop();
+  if (std::exchange(elencoNonLetto_, false)) AddLogInfo(QStringLiteral("Elenco dei sistemi salvati letto."));
   if (rs->RecordCount() == 0) return;
+  cboSistemi->clear();
   for (int r = 0; r < rs->RecordCount(); ++r) {
     QVariantMap tag;
     for (int c = 0; c < rs->FieldCount(); ++c) tag.insert(rs->ColumnName(c), rs->Field(r, c).Value());
     cboSistemi->addItem(simulazione::TestoSistema(*rs, r), tag);
   }
   cboSistemi->setCurrentIndex(0);
-  cmdPausaVerSist->setEnabled(true);
-  cmdSimulaSistema->setEnabled(true);
+  // Its commands as the window stands: not while a replay, a reading or an
+  // update goes on (their ends enable them).
+  const bool libero = !tmrSimulaEstraz->isActive() && !tmrSimulaVerSist->isActive() && !letturaSistema_ &&
+                      !AggiornamentoInCorso();
+  cmdPausaVerSist->setEnabled(libero);
+  cmdSimulaSistema->setEnabled(libero);
 }
+
+bool wSync::SistemiInAttesa() const { return tmrSistemi_ && tmrSistemi_->isActive(); }
 
 void wSync::cmdSimulaSistema_Action() {
   if (cboSistemi->currentIndex() < 0 || letturaSistema_) return;
@@ -157,31 +184,19 @@ void wSync::cmdSimulaSistema_Action() {
   const qint64 id = tag.value(QStringLiteral("SS01_ID")).toLongLong();
   const qint64 previste = tag.value(QStringLiteral("SS01_TOT_COLONNE")).toLongLong();
   const QString numeri = tag.value(QStringLiteral("SS01_NUMERI")).toString();
-  if (previste <= kColonneSubito) {
-    // (A row that says fewer columns than the system holds goes on to the
-    // worker, and so does a reading that would hold the window: a file
-    // without the index of the columns by system.)
-    SistemaLetto s;
-    s.lette = userDB::LeggiColonneSubito(id, previste, kColonneSubito);
-    if (s.lette.stato != userDB::ColonneLette::Troppe) {
-      if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne)
-        s.vincite = simulazione::ContaVincite(*e, numeri, *s.lette.colonne);
-      FineLetturaSistema(std::move(s), previste);
-      return;
-    }
-  }
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
     FineLetturaSistema({userDB::NonAperte(), {}}, previste);
     return;
   }
-  // Millions of columns take seconds to read and score: a worker does it,
-  // with its own connection; closing the window stops it.
+  // Read and scored on a worker with its own connection, however few the
+  // columns (a file without the index of the columns by system is read whole
+  // to find them); closing the window stops it. Millions of columns take
+  // seconds: the log says so.
   AbilitaPulsantiVerSist(false);
-  AddLogInfo(previste > kColonneSubito
-                 ? QStringLiteral("Lettura delle ") + QLocale(QLocale::Italian, QLocale::Italy).toString(previste) +
-                       QStringLiteral(" colonne del sistema per la simulazione...")
-                 : QStringLiteral("Lettura delle colonne del sistema per la simulazione..."));
+  if (previste > kColonneSubito)
+    AddLogInfo(QStringLiteral("Lettura delle ") + QLocale(QLocale::Italian, QLocale::Italy).toString(previste) +
+               QStringLiteral(" colonne del sistema per la simulazione..."));
   letturaSistema_ = Compito::Avvia<SistemaLetto>(
       this,
       [file = db.DatabaseFile, id, previste, numeri, estrazione = *e](Compito::Controllo& c) {

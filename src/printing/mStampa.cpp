@@ -1,5 +1,6 @@
 #include "mStampa.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -268,8 +269,21 @@ void DisegnaBox(PrintSurface& g, qint64 x0, qint64 y, const ClsColonna& col) {
 
 }  // namespace
 
+namespace {
+
+// The summary's check that its system has a column, on a worker: one at a
+// time, as a print.
+std::unique_ptr<Compito>& ControlloProspetto() {
+  static std::unique_ptr<Compito> controllo;
+  return controllo;
+}
+
+}  // namespace
+
+bool ProspettoInPreparazione() { return ControlloProspetto() != nullptr; }
+
 bool StampaGiaInCorso(const QString& title) {
-  if (!InCorso()) return false;
+  if (!InCorso() && !ProspettoInPreparazione()) return false;
   mFunz::ShowDialog(title, QStringLiteral("Stampa in corso"),
                     QStringLiteral("Un'altra stampa è in corso: attendi che finisca o fermala con \"Ferma\" nella "
                                    "pagina Sistemi salvati."),
@@ -566,43 +580,78 @@ void AvviaTestDiStampa() {
   }
 }
 
-void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
+namespace {
+
+// How long the summary's check waits on its worker for a lock another
+// connection holds (a save being committed) before it tells that the file is
+// held.
+constexpr int kAttesaControlloMs = 500;
+
+// The summary once its check has answered: the dialogs, then the columns
+// read on a worker and the job.
+void ProspettoControllato(const QVariantMap& record, const QColor& colour, const userDB::ColonneLette& prima,
+                          const std::function<void()>& avviata);
+
+}  // namespace
+
+void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour, std::function<void()> avviata) {
   if (StampaGiaInCorso(kTitoloProspetto)) return;
   bool ok = false;
   const qint64 id = record.value(QStringLiteral("SS01_ID")).toLongLong(&ok);
+  if (!ok) {
+    mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Il sistema non ha colonne da stampare."),
+                      QStringLiteral("Nulla è stato stampato."), false);
+    return;
+  }
+  // Whether the system has a column, found out before the dialogs: on a
+  // worker, since in a file without the index of the columns by system even
+  // that reads every column. The columns themselves are read on a worker
+  // after the dialogs.
+  const DbSQLite& db = userDB::Resolve();
+  if (!db.IsConnected()) {
+    ProspettoControllato(record, colour, userDB::NonAperte(), avviata);
+    return;
+  }
+  static const bool allaFine = [] {
+    // The program's end stops a check going on.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { ControlloProspetto().reset(); });
+    return true;
+  }();
+  (void)allaFine;
+  ControlloProspetto() = Compito::Avvia<userDB::ColonneLette>(
+      QCoreApplication::instance(),
+      [file = db.DatabaseFile, id](Compito::Controllo& c) {
+        return userDB::LeggiColonneDalFile(file, id, 1, kAttesaControlloMs, nullptr, c.Bandiera(), 1);
+      },
+      [record, colour, avviata = std::move(avviata)](userDB::ColonneLette prima) {
+        ControlloProspetto().reset();
+        ProspettoControllato(record, colour, prima, avviata);
+      });
+}
+
+namespace {
+
+void ProspettoControllato(const QVariantMap& record, const QColor& colour, const userDB::ColonneLette& prima,
+                          const std::function<void()>& avviata) {
   auto senzaColonne = [] {
     mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Il sistema non ha colonne da stampare."),
                       QStringLiteral("Nulla è stato stampato."), false);
   };
-  if (!ok) {
+  if (prima.stato == userDB::ColonneLette::Fermata) return;
+  if (prima.stato == userDB::ColonneLette::Errore && prima.occupato) {
+    DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
+    return;
+  }
+  if (prima.stato == userDB::ColonneLette::Errore) {
+    mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Colonne non lette"),
+                      ColonneNonLette(prima.motivo, prima.dettaglio), false);
+    return;
+  }
+  if (prima.stato == userDB::ColonneLette::Lette && (!prima.colonne || prima.colonne->Count() == 0)) {
     senzaColonne();
     return;
   }
-  // Whether the system has a column, read at once: a database held by
-  // another program is waited for only briefly. The columns themselves are
-  // read on a worker.
-  // (SQLite's work here is cut short after a moment, as in a file without
-  // the index of the columns by system: the worker finds out then.)
-  {
-    userDB::ColonneLette prima;
-    {
-      userDB::AttesaBreve attesa({}, kAttesaLetturaMs);
-      prima = userDB::LeggiColonneSubito(id, 1, 1);
-    }
-    if (prima.stato == userDB::ColonneLette::Errore && prima.occupato) {
-      DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
-      return;
-    }
-    if (prima.stato == userDB::ColonneLette::Errore) {
-      mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Colonne non lette"),
-                        ColonneNonLette(prima.motivo, prima.dettaglio), false);
-      return;
-    }
-    if (prima.stato == userDB::ColonneLette::Lette && (!prima.colonne || prima.colonne->Count() == 0)) {
-      senzaColonne();
-      return;
-    }
-  }
+  const qint64 id = record.value(QStringLiteral("SS01_ID")).toLongLong();
   PrintJob job;
   job.tipo = PrintJob::Tipo::Prospetto;
   const QString nome = Testo(record, "SS01_NOME");
@@ -661,7 +710,10 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
           return DisegnaProspetto(s, record, colour, columns, &c);
         });
       });
+  if (avviata) avviata();
 }
+
+}  // namespace
 
 // ---- backend --------------------------------------------------------------------
 

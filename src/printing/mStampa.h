@@ -86,14 +86,19 @@ void AvviaTestDiStampa();
 // system's columns, read from the user database on a worker with a
 // connection of its own, as boxes of six numbers. A system without columns,
 // a user database that cannot be read now, or a page too small for one box
-// under the header, is told and nothing is printed.
-void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour);
+// under the header, is told and nothing is printed. Whether the system has a
+// column is found out on a worker too, before the dialogs: they come once it
+// answers (ProspettoInPreparazione meanwhile), and `avviata` runs once the
+// job goes on (InCorso gives it).
+void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour, std::function<void()> avviata = {});
+// The summary's check for a column goes on, its dialogs to come.
+bool ProspettoInPreparazione();
 
 // The print going on on a worker, or nullptr: at most one at a time (the
 // test print, drawn while its button's click lasts, is refused meanwhile too).
 StampaInCorso* InCorso();
-// One print at a time: while one goes on, says so under `title` ("Prova di
-// stampa schedina") and gives true.
+// One print at a time: while one goes on (or the summary's check before its
+// dialogs), says so under `title` ("Prova di stampa schedina") and gives true.
 bool StampaGiaInCorso(const QString& title);
 // Stops the print going on, if any, and waits for its worker (the program's end).
 void FermaStampa();

@@ -12,12 +12,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
+#include <utility>
 
 #include "Compito.h"
 #include "ControlPaint.h"
@@ -563,12 +565,12 @@ void contSistemiSalvati::grdSistemi_Change() {
     return;
   }
   AbilitaComandi(true);
-  if (!AggiornaVisualizzazione(true)) TornaAlSistemaMostrato();
+  AggiornaVisualizzazione(true);
 }
 
-void contSistemiSalvati::TornaAlSistemaMostrato() {
-  const QString perche = QStringLiteral("Le colonne del sistema scelto non sono state lette perché ") +
-                         userDB::MotivoOccupato() + QStringLiteral(".");
+void contSistemiSalvati::TornaAlSistemaMostrato(const QString& motivo) {
+  const QString perche =
+      QStringLiteral("Le colonne del sistema scelto non sono state lette perché ") + motivo + QStringLiteral(".");
   int riga = -1;
   for (int r = 0; idCaricato_ >= 0 && r < grdSistemi->ListCount() && riga < 0; ++r)
     if (IdDellaRiga(r) == idCaricato_) riga = r;
@@ -589,6 +591,13 @@ void contSistemiSalvati::TornaAlSistemaMostrato() {
   // the scores they had (the draw, the marks and the totals did not change).
   if (stato_.colonne == Colonne::Pronte && grdColonne->ListCount() != static_cast<qint64>(stato_.Ridotte.size()))
     MostraRighe();
+  // A scoring put off meanwhile (another draw written into the fields) is
+  // done now, for the system shown.
+  if (std::exchange(verificaRimandata_, false)) Verifica(false);
+  // The system shown was still being read, and that reading stopped for the
+  // one chosen: it is read again.
+  if (stato_.colonne == Colonne::InLettura) CaricaColonne(idCaricato_, false);
+  AggiornaAvvisoColonne();
   AbilitaComandi(true);
   grdSistemi->viewport()->update();
   mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
@@ -603,20 +612,22 @@ void contSistemiSalvati::cboConcorso_Change() {
   if (grdSistemi->ListIndex() >= 0) AggiornaVisualizzazione(false);
 }
 
-bool contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
+void contSistemiSalvati::AggiornaVisualizzazione(bool ricaricaColonne) {
   const RowRecord tag = SistemaSelezionato();
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  // This very system's columns are being read: the reading's end shows
+  // them, scored against the draw the fields hold then.
+  if (lettura_ && idLettura_ == id) return;
   if (ricaricaColonne || id != idCaricato_ || stato_.colonne == Colonne::Nessuna || colonneOccupate_) {
     // Columns that were held are tried again; still held, they stay unread
-    // and the rest is shown. Another system's stay as they were.
-    if (!CaricaColonne(id) && (ricaricaColonne || id != idCaricato_)) return false;
-  } else {
-    verifica_.reset();
-    stato_.risultati.clear();
-    grdColonne->ColumnChanged(7);
+    // and the rest is shown. Another system's, held, leave the one shown.
+    CaricaColonne(id, ricaricaColonne || id != idCaricato_);
+    return;
   }
+  verifica_.reset();
+  stato_.risultati.clear();
+  grdColonne->ColumnChanged(7);
   MostraNumeri();
-  return true;
 }
 
 void contSistemiSalvati::MostraNumeri() {
@@ -643,16 +654,9 @@ void contSistemiSalvati::SistemaAggiunto(qint64 idSistema, const std::vector<Cls
   SistemaAggiunto(idSistema, ColonneCompatte::Condividi(colonne));
 }
 
-void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) {
-  if (CaricaColonne(idSistema)) return;
-  SvuotaColonne(idSistema);
-  colonneOccupate_ = true;
-  ColonneIlleggibili(QStringLiteral("Le colonne di questo sistema non sono state lette perché ") +
-                     userDB::MotivoOccupato() + QStringLiteral("."));
-}
+void contSistemiSalvati::CaricaColonneSistema(qint64 idSistema) { CaricaColonne(idSistema, false); }
 
 void contSistemiSalvati::SvuotaColonne(qint64 idSistema) {
-  FermaLettura();
   verifica_.reset();
   stato_.Ridotte = {};
   stato_.risultati.clear();
@@ -663,14 +667,17 @@ void contSistemiSalvati::SvuotaColonne(qint64 idSistema) {
   idCaricato_ = idSistema;
 }
 
-bool contSistemiSalvati::CaricaColonne(qint64 idSistema) {
+void contSistemiSalvati::CaricaColonne(qint64 idSistema, bool tornaSeOccupato) {
+  // Another reading (of another system, or of this one) has nothing more to do.
+  FermaLettura();
   if (idSistema == idPronte_ && pronte_) {
     SvuotaColonne(idSistema);
     // The columns the builder has just saved, handed over whole.
     stato_.Ridotte = ColonneCondivise(std::move(pronte_));
     idPronte_ = -1;
     MostraColonne();
-    return true;
+    MostraNumeri();
+    return;
   }
   idPronte_ = -1;
   pronte_.reset();
@@ -682,66 +689,107 @@ bool contSistemiSalvati::CaricaColonne(qint64 idSistema) {
                        "perché potrebbero mancare o essere incomplete. Chiudi il programma e rimetti al suo posto "
                        "una copia di sicurezza del file ") +
         QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral("."));
-    return true;
+    MostraNumeri();
+    return;
   }
   // How many columns the system's row says it has (the room made for them).
   const RowRecord tag = SistemaSelezionato();
   const qint64 previste = tag.Field(QStringLiteral("SS01_ID")).IntegerValue() == idSistema
                               ? tag.Field(QStringLiteral("SS01_TOT_COLONNE")).IntegerValue()
                               : 0;
-  // A few columns are read at once, before anything shown changes: when the
-  // user database is held, the page stays as it was. A row count that lies
-  // is found out as soon as more rows come, and the reading goes on a worker.
-  // Of a large system, only its first column is read here, to find out the
-  // same before the system shown goes. SQLite's work here is cut short after
-  // a moment: in a file without the index of the columns by system, finding
-  // even the first column reads them all, and that is the worker's to do.
-  const qint64 subito = previste <= kColonneSubito ? kColonneSubito : 1;
-  const userDB::ColonneLette e = userDB::LeggiColonneSubito(idSistema, std::min(previste, subito), subito);
-  if (e.stato == userDB::ColonneLette::Errore && e.occupato) return false;
-  if (e.stato != userDB::ColonneLette::Troppe) {
-    SvuotaColonne(idSistema);
-    FineLettura(e);
-    return true;
-  }
-  SvuotaColonne(idSistema);
-  LeggiColonne(idSistema, previste);
-  return true;
+  LeggiColonne(idSistema, previste, tornaSeOccupato);
 }
 
 namespace {
 
-// How long the reading of a large system's columns waits for another
-// connection's lock: a save being committed holds the file for a moment.
-// The reading's stop (another selection, the page's end) ends the wait.
-constexpr int kAttesaLetturaMs = 10000;
+// How long the reading of a system's columns waits for another connection's
+// lock (a save being committed, another program's write), on its worker: the
+// window goes on meanwhile, and the system shown stays until the reading
+// answers. The reading's stop (another selection, the page's end) ends the
+// wait.
+constexpr int kAttesaLetturaMs = 500;
 
 }  // namespace
 
-void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste) {
+void contSistemiSalvati::LeggiColonne(qint64 id, qint64 previste, bool tornaSeOccupato) {
   const DbSQLite& db = userDB::Resolve();
+  precedente_ = {stato_.colonne, stato_.motivoColonne, colonneOccupate_};
+  idLettura_ = id;
+  tornaSeOccupato_ = tornaSeOccupato;
+  previsteLettura_ = std::max<qint64>(previste, 0);
+  letturaNascosta_ = true;
+  stato_.colonne = Colonne::InLettura;
   if (!db.IsConnected()) {
-    FineLettura(userDB::NonAperte());
+    // No file to read (the start's opening waits for the file another program
+    // held): the answer a worker would give, at once.
+    FineLetturaColonne(userDB::NonAperte());
     return;
   }
-  previsteLettura_ = std::max<qint64>(previste, 0);
+  auto aperta = std::make_shared<std::atomic<bool>>(false);
+  letturaAperta_ = aperta;
   lettura_ = Compito::Avvia<userDB::ColonneLette>(
       this,
-      [file = db.DatabaseFile, id, previste = previsteLettura_](Compito::Controllo& c) {
-        return userDB::LeggiColonneDalFile(file, id, previste, kAttesaLetturaMs, c.Contatore(), c.Bandiera());
+      [file = db.DatabaseFile, id, previste = previsteLettura_, aperta](Compito::Controllo& c) {
+        return userDB::LeggiColonneDalFile(file, id, previste, kAttesaLetturaMs, c.Contatore(), c.Bandiera(), 0,
+                                           aperta.get());
       },
       [this](userDB::ColonneLette esito) {
         lettura_.reset();
-        FineLettura(esito);
-        // The columns are scored against the draw the fields hold.
-        if (esito.stato == userDB::ColonneLette::Lette) Verifica(false);
+        FineLetturaColonne(esito);
       });
-  stato_.colonne = Colonne::InLettura;
   AggiornaAvvisoColonne();
   tmrLavori->start();
 }
 
-void contSistemiSalvati::FermaLettura() { lettura_.reset(); }
+void contSistemiSalvati::FermaLettura() {
+  lettura_.reset();
+  letturaAperta_.reset();
+  idLettura_ = -1;
+  dopoLettura_.reset();
+  // Unseen, the reading changed nothing the page shows but its state.
+  if (std::exchange(letturaNascosta_, false)) {
+    stato_.colonne = precedente_.colonne;
+    stato_.motivoColonne = precedente_.motivo;
+    colonneOccupate_ = precedente_.occupate;
+  }
+}
+
+void contSistemiSalvati::MostraLettura() {
+  letturaNascosta_ = false;
+  // The system before goes: the one being read takes its place, with its
+  // numbers and how far the reading got.
+  SvuotaColonne(idLettura_);
+  stato_.colonne = Colonne::InLettura;
+  MostraNumeri();
+  AggiornaAvvisoColonne();
+}
+
+void contSistemiSalvati::FineLetturaColonne(const userDB::ColonneLette& e) {
+  const qint64 id = std::exchange(idLettura_, -1);
+  const bool nascosta = std::exchange(letturaNascosta_, false);
+  letturaAperta_.reset();
+  const std::optional<ComandoInAttesa> comando = std::exchange(dopoLettura_, std::nullopt);
+  const bool tornaIndietro = e.stato == userDB::ColonneLette::Errore && e.occupato && tornaSeOccupato_;
+  if (nascosta && (e.stato == userDB::ColonneLette::Fermata || tornaIndietro)) {
+    // The page still shows the system before, as it was.
+    stato_.colonne = precedente_.colonne;
+    stato_.motivoColonne = precedente_.motivo;
+    colonneOccupate_ = precedente_.occupate;
+    if (tornaIndietro) TornaAlSistemaMostrato(e.motivo);
+    return;
+  }
+  if (e.stato == userDB::ColonneLette::Fermata) return;
+  if (nascosta) SvuotaColonne(id);
+  FineLettura(e);
+  // Its numbers, and its columns scored against the draw the fields hold.
+  MostraNumeri();
+  if (!comando) return;
+  if (stato_.colonne == Colonne::Pronte) {
+    if (comando->comando) comando->comando();
+  } else if (stato_.colonne == Colonne::Illeggibili) {
+    mFunz::ShowDialog(comando->titolo, QStringLiteral("Colonne non leggibili"), stato_.motivoColonne, false);
+  }
+}
 
 void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
   switch (e.stato) {
@@ -835,7 +883,8 @@ void contSistemiSalvati::ColonneIlleggibili(const QString& motivo) {
 
 void contSistemiSalvati::AggiornaAvvisoColonne() {
   const QLocale it(QLocale::Italian, QLocale::Italy);
-  switch (stato_.colonne) {
+  // A reading not shown yet leaves what the page showed.
+  switch (letturaNascosta_ ? precedente_.colonne : stato_.colonne) {
     case Colonne::InLettura: {
       const qint64 lette = lettura_ ? lettura_->Fatto() : 0;
       const qint64 previste = lettura_ ? std::max(previsteLettura_, lette) : 0;
@@ -848,7 +897,7 @@ void contSistemiSalvati::AggiornaAvvisoColonne() {
       break;
     }
     case Colonne::Illeggibili:
-      lblColonne->setText(stato_.motivoColonne);
+      lblColonne->setText(letturaNascosta_ ? precedente_.motivo : stato_.motivoColonne);
       lblColonne->show();
       prgColonne->hide();
       break;
@@ -887,12 +936,18 @@ void contSistemiSalvati::PosizionaAvvisi() {
   cmdFermaStampa->raise();
 }
 
-bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
+bool contSistemiSalvati::ColonneDisponibili(const QString& titolo, std::function<void()> comando) {
   // Columns another program kept from being read are read again now: a
-  // command does not refuse for a hold that has ended.
-  if (stato_.colonne == Colonne::Illeggibili && colonneOccupate_ && grdSistemi->ListIndex() >= 0 &&
-      IdDellaRiga(grdSistemi->ListIndex()) == idCaricato_)
+  // command does not refuse for a hold that has ended. It runs once they
+  // are read (or says why they were not).
+  if (stato_.colonne == Colonne::Illeggibili && colonneOccupate_ && !lettura_ && grdSistemi->ListIndex() >= 0 &&
+      IdDellaRiga(grdSistemi->ListIndex()) == idCaricato_) {
     AggiornaVisualizzazione(false);
+    if (lettura_) {
+      dopoLettura_ = ComandoInAttesa{titolo, std::move(comando)};
+      return false;
+    }
+  }
   switch (stato_.colonne) {
     case Colonne::InLettura:
       mFunz::ShowDialog(titolo, QStringLiteral("Colonne in lettura"),
@@ -909,6 +964,9 @@ bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
 }
 
 void contSistemiSalvati::tmrLavori_Action() {
+  // A reading that has the file and goes on past a moment (a large system,
+  // a file without the index of the columns by system) shows itself.
+  if (lettura_ && letturaNascosta_ && letturaAperta_ && letturaAperta_->load()) MostraLettura();
   if (lettura_) AggiornaAvvisoColonne();
   if (esportazione_) {
     const qint64 totale = esportazione_->Totale();
@@ -1176,6 +1234,15 @@ void contSistemiSalvati::VerificaSistema() { Verifica(true); }
 
 void contSistemiSalvati::Verifica(bool segnala) {
   verificaInAttesa_ = false;
+  // Another system's columns are being read, the system before still shown:
+  // the reading's end scores them, or the scoring of the system shown is
+  // done when the page goes back to it.
+  if (letturaNascosta_ && idLettura_ != idCaricato_) {
+    verificaRimandata_ = true;
+    if (segnala) ColonneDisponibili(QStringLiteral("Verifica sistema"));
+    return;
+  }
+  verificaRimandata_ = false;
   std::array<QString, 6> testi;
   const auto campi = CampiNumeri();
   for (size_t i = 0; i < campi.size(); ++i) testi[i] = campi[i]->text();
@@ -1379,7 +1446,7 @@ void contSistemiSalvati::RinominaSistema() {
 
 void contSistemiSalvati::EsportaInCSV() {
   const QString titolo = QStringLiteral("Esporta sistema in CSV");
-  if (!ColonneDisponibili(titolo)) return;
+  if (!ColonneDisponibili(titolo, [this] { EsportaInCSV(); })) return;
   if (stato_.Ridotte.empty()) return;
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
@@ -1472,7 +1539,7 @@ void contSistemiSalvati::DiEsportazioneNonRiuscita(const verifica::EsitoCsv& esi
 
 void contSistemiSalvati::cmdStampaSistema_Action() {
   if (StampaAttiva(QStringLiteral("Stampa schedine"))) return;
-  if (!ColonneDisponibili(QStringLiteral("Stampa schedine"))) return;
+  if (!ColonneDisponibili(QStringLiteral("Stampa schedine"), [this] { cmdStampaSistema_Action(); })) return;
   // The print shares the block of columns: it goes on with them whatever is
   // selected meanwhile.
   mStampa::VirtualRidotte() = stato_.Ridotte;
@@ -1488,13 +1555,18 @@ void contSistemiSalvati::cmdStampaProspetto_Action() {
   if (StampaAttiva(QStringLiteral("Stampa prospetto"))) return;
   // The summary reads the columns from the user database itself: not those
   // that cannot be read.
-  if (stato_.colonne == Colonne::Illeggibili && !ColonneDisponibili(QStringLiteral("Stampa prospetto"))) return;
+  if (stato_.colonne == Colonne::Illeggibili &&
+      !ColonneDisponibili(QStringLiteral("Stampa prospetto"), [this] { cmdStampaProspetto_Action(); }))
+    return;
   QVariantMap record;
   for (const QString& column : tag.Columns()) record.insert(column, tag.Field(column).Value());
   mStampa::wVirtualPrint() = ParentWindow;
   const QColor colour = ParentWindow ? ParentWindow->Stato().cColorBackground : Rgb(0x4E9F43);
-  mStampa::StampaProspettoSuA4(record, colour);
-  SeguiStampa();
+  // The page follows the job once it goes on (the dialogs come after a check
+  // on a worker).
+  mStampa::StampaProspettoSuA4(record, colour, [pagina = QPointer<contSistemiSalvati>(this)] {
+    if (pagina) pagina->SeguiStampa();
+  });
 }
 
 bool contSistemiSalvati::StampaAttiva(const QString& titolo) {
@@ -1539,7 +1611,7 @@ void contSistemiSalvati::cmdCaricaSistema_Action() { CaricaSistemaInCreaSistemi(
 void contSistemiSalvati::cmdGiocaOnline_Action() {
   // The window gets the columns as one compact block it shares, not a copy of
   // every column; its module is loaded at the first opening.
-  if (!ColonneDisponibili(QStringLiteral("Gioca OnLine"))) return;
+  if (!ColonneDisponibili(QStringLiteral("Gioca OnLine"), [this] { cmdGiocaOnline_Action(); })) return;
   giocaonline::Consegna c;
   c.Ridotte = stato_.Ridotte.Blocco() ? stato_.Ridotte.Blocco() : std::make_shared<const ColonneCompatte>();
   c.ParentWindow = ParentWindow;

@@ -15,23 +15,27 @@
 // The selected system's columns are one shared compact block (six bytes a
 // column) that the grid shows row by row as it paints them, and that the
 // verification, the export, the prints, the online window and the restore
-// read. A large system is read on a worker with a connection of its own (the
-// page stays usable and shows how far the reading got; another selection or
-// the page's end stops it), and scored on a worker too (its "Ris." cells and
-// totals stay empty the moment it takes); its CSV export runs on a worker,
-// with a progress bar and "Ferma", and so do the restore's preparation of its
-// columns and the delete of a system (its row greyed meanwhile). A user
-// database held by another program is waited for only briefly on the
-// window's thread: a system whose columns it does not give now is not shown
-// in place of the one shown, and the player is told. Columns that cannot be
+// read. Every system's columns are read on a worker with a connection of its
+// own, whatever their count and the file's indexes: the page stays usable,
+// shows the system it showed until the reading answers (a small system's a
+// moment later) or, when the reading goes on, how far it got; another
+// selection or the page's end stops it. A large system is scored on a worker
+// too (its "Ris." cells and totals stay empty the moment it takes); its CSV
+// export runs on a worker, with a progress bar and "Ferma", and so do the
+// restore's preparation of its columns and the delete of a system (its row
+// greyed meanwhile). A system whose columns a user database held by another
+// program does not give is not shown in place of the one shown, and the
+// player is told. Columns that cannot be
 // read (a damaged user database, a query that fails) are never shown as a
 // result: the page says why, shows no scores nor totals, and the commands
 // that need the columns say why they cannot run.
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "AnchorLayout.h"
@@ -84,9 +88,9 @@ class contSistemiSalvati : public QWidget, public GridPalette {
     bool operator==(const Estrazione&) const = default;
   };
 
-  // Where the selected system's columns stand: no system, being read (a large
-  // system, on a worker), read, or unreadable (motivoColonne says why: a
-  // damaged file, columns missing, the file held by another program).
+  // Where the selected system's columns stand: no system, being read (on a
+  // worker), read, or unreadable (motivoColonne says why: a damaged file,
+  // columns missing, the file held by another program).
   enum class Colonne { Nessuna, InLettura, Pronte, Illeggibili };
 
   // The page's state.
@@ -132,17 +136,21 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // A large system's columns are being scored (on a worker): their "Ris."
   // cells and the totals are empty meanwhile.
   bool VerificaInCorso() const { return verifica_ != nullptr; }
-  // Loads a system's columns into Ridotte and grdColonne, results emptied.
-  // Columns that the user database, held by another program, does not give
-  // now are said in place of the grid.
+  // Loads a system's columns into Ridotte and grdColonne, results emptied:
+  // read on a worker (Colonne::InLettura until it answers). Columns that the
+  // user database, held by another program, does not give are said in place
+  // of the grid.
   void CaricaColonneSistema(qint64 idSistema);
+  // The selected system's columns are being read on a worker (shown or not
+  // yet: until the reading has the file, the page shows what it showed).
+  bool LetturaColonneInCorso() const { return lettura_ != nullptr; }
   // A system the builder has just saved, with its columns as saved: the list
   // is reloaded on it, and its columns need not be read back (millions of
   // rows).
   void SistemaAggiunto(qint64 idSistema, std::shared_ptr<const ColonneCompatte> colonne);
   void SistemaAggiunto(qint64 idSistema, const std::vector<ClsColonna>& colonne);
-  // Systems of up to this many columns are read, exported and made ready for
-  // the builder at once; larger ones on a worker.
+  // Systems of up to this many columns are scored, exported and made ready
+  // for the builder at once; larger ones on a worker.
   static constexpr qint64 kColonneSubito = 50000;
   // Stops the CSV export going on: no file is left of it and the player is told.
   void FermaEsportazione();
@@ -262,20 +270,24 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void AbilitaComandi(bool enabled);
   // Shows the selected system: its numbers, its columns and their
   // verification. A saved system's columns never change, so choosing another
-  // draw reloads them only when they are not the ones shown. False, with
-  // nothing changed, when its columns could not be read because the user
-  // database is held.
-  bool AggiornaVisualizzazione(bool ricaricaColonne);
+  // draw reloads them only when they are not the ones shown. Columns read on
+  // the worker are shown when it answers; when the user database is held, the
+  // system shown before stays (TornaAlSistemaMostrato).
+  void AggiornaVisualizzazione(bool ricaricaColonne);
   // The selected system's numbers in the strip, and its columns scored.
   void MostraNumeri();
-  // Loads a system's columns (CaricaColonneSistema); false, with nothing
-  // changed, when the user database is held.
-  bool CaricaColonne(qint64 idSistema);
+  // Loads a system's columns, with its numbers and their scores: at once
+  // when there is nothing to read (the columns the builder handed over, a
+  // damaged file), else on a worker (LeggiColonne). With `tornaSeOccupato`
+  // (another system chosen), a user database held by another program leaves
+  // the system shown before; otherwise the columns are said unreadable.
+  void CaricaColonne(qint64 idSistema, bool tornaSeOccupato);
   // Empties what the page shows of the columns, for system idSistema.
   void SvuotaColonne(qint64 idSistema);
   // The selection goes back to the system whose columns are shown (the
-  // columns of the one chosen could not be read now), and the player is told.
-  void TornaAlSistemaMostrato();
+  // columns of the one chosen could not be read now, `motivo`), and the
+  // player is told.
+  void TornaAlSistemaMostrato(const QString& motivo);
   // Scores the columns; with `segnala` a draw that cannot be read is told to
   // the user, without it the results are only emptied.
   void Verifica(bool segnala);
@@ -340,12 +352,45 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   qint64 idPronte_ = -1;
   std::shared_ptr<const ColonneCompatte> pronte_;
 
-  // The columns of system `id`, `previste` of them by its row: read at once
-  // when few, else on a worker.
-  void LeggiColonne(qint64 id, qint64 previste);
+  // Reads the columns of system `id`, `previste` of them by its row, on a
+  // worker. Until the worker has the file and has been at it a moment, the
+  // page shows what it showed (nothing flickers for a small system, and a
+  // held file leaves the system shown as it was); then it shows how far the
+  // reading got.
+  void LeggiColonne(qint64 id, qint64 previste, bool tornaSeOccupato);
+  // The reading on the worker has answered.
+  void FineLetturaColonne(const userDB::ColonneLette& esito);
+  // The page shows the reading going on in place of the system before.
+  void MostraLettura();
   void FineLettura(const userDB::ColonneLette& esito);
-  // The columns the reading on its worker expects (its row's count).
+  // The columns the reading on its worker expects (its row's count), the
+  // system it reads, and whether a held file sends the page back to the
+  // system shown before.
   qint64 previsteLettura_ = 0;
+  qint64 idLettura_ = -1;
+  bool tornaSeOccupato_ = false;
+  // The reading goes on unseen: the page still shows the system before, as
+  // it was (precedente_: its columns' state), until the reading answers or
+  // shows itself (MostraLettura).
+  bool letturaNascosta_ = false;
+  struct Precedente {
+    Colonne colonne = Colonne::Nessuna;
+    QString motivo;
+    bool occupate = false;
+  };
+  Precedente precedente_;
+  // Set by the worker once it has opened the file.
+  std::shared_ptr<std::atomic<bool>> letturaAperta_;
+  // A scoring put off while the reading goes on unseen: done when the page
+  // goes back to the system before.
+  bool verificaRimandata_ = false;
+  // A command that waits for the columns it asked to be read again (a hold
+  // that has ended): it runs once they are read, or says why they were not.
+  struct ComandoInAttesa {
+    QString titolo;
+    std::function<void()> comando;
+  };
+  std::optional<ComandoInAttesa> dopoLettura_;
   // The scores of the columns against the draw of the fields, the totals
   // and the header box, as the verification (here or on its worker) made
   // them.
@@ -366,8 +411,10 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void PosizionaAvvisi();
   void AggiornaAvvisoColonne();
   // True when the selected system's columns are there to work on; otherwise
-  // tells the user why not, under the command's title.
-  bool ColonneDisponibili(const QString& titolo);
+  // tells the user why not, under the command's title. Columns another
+  // program kept from being read are read again first, and `comando` (the
+  // command itself) runs once they are (false meanwhile).
+  bool ColonneDisponibili(const QString& titolo, std::function<void()> comando = {});
   void FineEsportazione(const verifica::EsitoCsv& esito);
   // "Esportazione non riuscita", with why.
   void DiEsportazioneNonRiuscita(const verifica::EsitoCsv& esito);

@@ -256,7 +256,7 @@ void contSistemiSalvati::CaricaSistemaInCreaSistemi() {
   }
   // The columns come from the page, as read when the system was selected:
   // none is loaded while they are read, nor when they cannot be read.
-  if (!ColonneDisponibili(kTitolo)) return;
+  if (!ColonneDisponibili(kTitolo, [this] { CaricaSistemaInCreaSistemi(); })) return;
   const Record rec(grdSistemi->RowTag(row));
   Rilievi rilievi;
   qint64 numeriScartati = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -182,6 +183,7 @@ TEST_F(DownloadThenSavedSystems, ThePageScoresTheNewestDrawAndNamesIt) {
     const qint64 id =
         testsupport::SalvaSistemaDiProva(QStringLiteral("Dopo l'aggiornamento"), numeri, colonne, QDate(2026, 10, 1));
     page->RefreshData(id);
+    ASSERT_TRUE(testsupport::AttendiColonne(page));
 
     AvviaSuArchivioIndietro(3);
     main->cmdSistemiSalvati_Action();

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "ColonneMostrate.h"
 #include "AppMain.h"
 #include "Controlli.h"
 #include "CustButton.h"
@@ -75,6 +76,7 @@ class OnlineModule : public ::testing::Test {
     const qint64 id = testsupport::SalvaSistemaDiProva("Sette numeri", testsupport::DaUnoA(7), colonne,
                                                        QDate(2025, 3, 1));
     page->RefreshData(id);
+    EXPECT_TRUE(testsupport::AttendiColonne(page));
   }
   void PremiGiocaOnline() {
     if (CustButton* b = guitest::Controllo<CustButton>(page, "cmdGiocaOnline")) b->Push();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cmath>
 
+#include "ColonneMostrate.h"
 #include "AltroProgramma.h"
 #include "ColumnSupport.h"
 #include "CustButton.h"
@@ -84,7 +85,7 @@ inline contSistemiSalvati* SistemaSelezionato(wMain* w) {
   w->cmdSistemiSalvati_Action();
   contSistemiSalvati* page = w->cntSistSalvati();
   page->RefreshData(id);
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(testsupport::AttendiColonne(page));
   EXPECT_EQ(page->Stato().Ridotte.size(), Colonne().size());
   return page;
 }
@@ -108,9 +109,14 @@ inline Stampa Esegui(const QString& name, const std::function<void()>& start,
     guitest::DialogCapture dialogs;
     DialogDriver driver(steps(path));
     start();
-    // The dialogs, then the pages drawn on a worker (and a message at its end).
-    guitest::WaitUntil([] { return QApplication::activeModalWidget() == nullptr && mStampa::InCorso() == nullptr; },
-                       60000);
+    // The summary's check on a worker, the dialogs, then the pages drawn on a
+    // worker (and a message at its end).
+    guitest::WaitUntil(
+        [] {
+          return !mStampa::ProspettoInPreparazione() && QApplication::activeModalWidget() == nullptr &&
+                 mStampa::InCorso() == nullptr;
+        },
+        60000);
     EXPECT_TRUE(driver.Done()) << "steps left over: the dialogs met were " << driver.met.join(", ").toStdString();
     out.messaggi = dialogs.shown;
     out.finestre = driver.met;

@@ -17,9 +17,16 @@
 #include "printing/PrintSurface.h"
 #include "printing/mStampa.h"
 
-// Waits for the print going on on a worker, if any, to end; true when it did.
+// Waits for the print going on on a worker, if any, to end (the summary's
+// check before its dialogs too); true when it did.
 inline bool FineStampa(int timeoutMs = 60000) {
-  return testsupport::WaitUntil([] { return mStampa::InCorso() == nullptr; }, timeoutMs);
+  return testsupport::WaitUntil(
+      [] { return !mStampa::ProspettoInPreparazione() && mStampa::InCorso() == nullptr; }, timeoutMs);
+}
+// Waits for the summary's check to answer (its dialogs then come, or its
+// message); true when it did.
+inline bool ProspettoControllato(int timeoutMs = 60000) {
+  return testsupport::WaitUntil([] { return !mStampa::ProspettoInPreparazione(); }, timeoutMs);
 }
 
 struct DrawOp {

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "ColonneMostrate.h"
 #include "AppMain.h"
 #include "Controlli.h"
 #include "IntegralSystem.h"
@@ -45,8 +46,8 @@ contSistemiSalvati* Selezionato(wMain* w, qint64 id) {
   w->cmdSistemiSalvati_Action();
   contSistemiSalvati* page = w->cntSistSalvati();
   page->RefreshData(id);
-  EXPECT_TRUE(guitest::WaitUntil(
-      [page] { return page->Stato().colonne == contSistemiSalvati::Colonne::Pronte; }, 60000));
+  EXPECT_TRUE(testsupport::AttendiColonne(page));
+  EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
   return page;
 }
 
@@ -195,6 +196,7 @@ TEST(LargePrint, ThePrintKeepsItsSystemAndNoSystemIsDroppedMeanwhile) {
   const qint64 altro = testsupport::SalvaSistemaDiProva("Un altro", {1, 2, 3, 4, 5, 6}, {Col(1, {1, 2, 3, 4, 5, 6})},
                                                         QDate(2024, 4, 2));
   page->RefreshData(stampato);
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
   RecordingBackend backend(281, 624);
   std::atomic<bool> aperto{false};
   backend.cancello = &aperto;
@@ -283,6 +285,8 @@ TEST(LargePrint, AUserDatabaseHeldElsewhereIsToldAtOnce) {
     t.start();
     guitest::Controllo<CustButton>(page, c.comando)->Push();
     EXPECT_LT(t.elapsed(), 3000) << "waited for the database";
+    // (The summary finds out on a worker: its answer follows.)
+    ASSERT_TRUE(ProspettoControllato());
     EXPECT_TRUE(backend.jobs.empty()) << "a dialog was opened";
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, c.titolo);

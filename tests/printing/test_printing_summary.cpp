@@ -436,8 +436,10 @@ TEST_F(SummaryJobTest, ASystemWithoutColumnsIsToldAndNothingIsPrinted) {
   RecordingBackend backend(538, 785);
   guitest::DialogCapture dialogs;
   mStampa::StampaProspettoSuA4(row, kGreen);
+  ASSERT_TRUE(ProspettoControllato());
   row.remove("SS01_ID");
   mStampa::StampaProspettoSuA4(row, kGreen);
+  ASSERT_TRUE(ProspettoControllato());
   EXPECT_TRUE(backend.jobs.empty());
   EXPECT_EQ(dialogs.Messages(),
             QStringList({"Il sistema non ha colonne da stampare.", "Il sistema non ha colonne da stampare."}));
@@ -448,6 +450,7 @@ TEST_F(SummaryJobTest, APageTooSmallIsToldAndNothingIsDrawn) {
   RecordingBackend backend(300, 150);
   guitest::DialogCapture dialogs;
   mStampa::StampaProspettoSuA4(row, kGreen);
+  ASSERT_TRUE(ProspettoControllato());
   ASSERT_EQ(backend.recorders.size(), 1u);
   EXPECT_TRUE(backend.recorders[0]->ops.empty());
   EXPECT_EQ(dialogs.Messages(), QStringList{"La pagina scelta è troppo piccola per il prospetto."});
@@ -461,6 +464,7 @@ TEST_F(SummaryJobTest, CancelledDialogsPrintNothingAndSayNothing) {
   QWidget owner;
   mStampa::wVirtualPrint() = &owner;
   mStampa::StampaProspettoSuA4(row, kGreen);
+  ASSERT_TRUE(ProspettoControllato());
   ASSERT_EQ(backend.jobs.size(), 1u);
   EXPECT_EQ(backend.jobs[0].proprietarioImpostaPagina, &owner);
   EXPECT_EQ(backend.jobs[0].proprietarioStampa, &owner);

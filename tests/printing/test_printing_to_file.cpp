@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustTabButton.h"
 #include "IntegralSystem.h"
@@ -106,8 +107,7 @@ contSistemiSalvati* NoveNumeri(wMain* w) {
   w->cmdSistemiSalvati_Action();
   contSistemiSalvati* page = w->cntSistSalvati();
   page->RefreshData(id);
-  EXPECT_TRUE(guitest::WaitUntil(
-      [page] { return page->Stato().colonne == contSistemiSalvati::Colonne::Pronte; }, 60000));
+  EXPECT_TRUE(testsupport::AttendiColonne(page));
   EXPECT_EQ(page->Stato().Ridotte.size(), 84u);
   return page;
 }

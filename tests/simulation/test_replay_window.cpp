@@ -88,6 +88,11 @@ class ReplayWindow : public ::testing::Test {
     w->Prepara();
     w->show();
   }
+  // Until the system's columns, read on a worker, have been scored and the
+  // replay started (or the player told why not).
+  bool AttendiLettura() {
+    return guitest::WaitUntil([this] { return w && !w->letturaSistema_; }, 30000);
+  }
   void Close() {
     if (!w) return;
     w->tmrSimulaEstraz->stop();
@@ -280,6 +285,7 @@ TEST_F(ReplayWindow, TheTwoReplaysKeepTheirOwnCounters) {
 
   // The system replay, started while the draw replay is paused, counts from 0.
   w->cmdSimulaSistema->Push();
+  ASSERT_TRUE(AttendiLettura());
   EXPECT_EQ(w->iTipoSimulazione, 1);
   EXPECT_EQ(w->simSistema.iSimula(), 0);
   ExpectReplayButtons(false, true);
@@ -305,6 +311,9 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   EXPECT_TRUE(w->cmdSimulaSistema->isEnabled());
 
   w->cmdSimulaSistema->Push();
+  // Read and scored on a worker, a moment later.
+  ASSERT_TRUE(AttendiLettura());
+  ASSERT_TRUE(w->Ridotte);
   EXPECT_EQ(w->Ridotte->Count(), 5005);
   EXPECT_FALSE(w->lstInfo->isVisible());
   EXPECT_TRUE(w->picReal->isVisible());
@@ -345,10 +354,11 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   EXPECT_EQ(canvas.pixelColor(665, 155), QColor(0xE6, 0x33, 0x38));  // box of score 6
 }
 
-// A system of tens of thousands of columns is read and scored on a worker:
-// the press returns at once with the buttons off, the log says what goes on,
-// and the replay starts with the counts the database makes. So is one whose
-// row says far fewer columns than it holds.
+// A system of tens of thousands of columns is read and scored on a worker
+// (as every system is): the press returns at once with the buttons off, the
+// log says what goes on, and the replay starts with the counts the database
+// makes. So is one whose row says far fewer columns than it holds (the log
+// then says nothing of a long reading).
 TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
   const Drawn d = LatestDraw();
   const struct {
@@ -357,7 +367,7 @@ TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
     const char* logRow;
   } cases[] = {
       {"as its row says", nullptr, "Lettura delle 54.264 colonne del sistema per la simulazione..."},
-      {"its row saying ten", "10", "Lettura delle colonne del sistema per la simulazione..."},
+      {"its row saying ten", "10", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -367,6 +377,7 @@ TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
     if (c.rowSays) Exec(*userDB::uDB(), QString("update SS01_SISTEMI set SS01_TOT_COLONNE = %1").arg(c.rowSays));
     Open();
     ASSERT_EQ(w->cboSistemi->count(), 1);
+    const QStringList prima = w->LogMessages();
     QElapsedTimer t;
     t.start();
     w->cmdSimulaSistema->Push();
@@ -374,7 +385,10 @@ TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
     EXPECT_FALSE(w->tmrSimulaVerSist->isActive());
     EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
     EXPECT_FALSE(w->cmdClose->isEnabled());
-    EXPECT_EQ(w->LogMessages().last(), c.logRow);
+    if (c.logRow)
+      EXPECT_EQ(w->LogMessages().last(), c.logRow);
+    else
+      EXPECT_EQ(w->LogMessages(), prima);
     // A second press while it reads starts nothing more.
     w->cmdSimulaSistema_Action();
     ASSERT_TRUE(guitest::WaitUntil([&] { return w->tmrSimulaVerSist->isActive(); }, 30000));
@@ -395,13 +409,14 @@ TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
 
 // Another program holding the user database: the press says so in Italian
 // and starts no replay (none of 0 wins), small system or large; the list
-// read at the window's opening says it too.
+// read at the window's opening says it too, and that it will be read once the
+// file is free: it then fills by itself, the window staying open.
 TEST_F(ReplayWindow, AHeldUserDatabaseStartsNoReplayAndSaysWhy) {
   const Drawn d = LatestDraw();
   const struct {
     const char* name;
     int size;
-  } cases[] = {{"read at once", 15}, {"read on a worker", 21}};
+  } cases[] = {{"a small system", 15}, {"a large system", 21}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Exec(*userDB::uDB(), "delete from SS02_COLONNE; delete from SS01_SISTEMI;");
@@ -427,13 +442,33 @@ TEST_F(ReplayWindow, AHeldUserDatabaseStartsNoReplayAndSaysWhy) {
     EXPECT_FALSE(w->simSistema.Avviato());
     ExpectReplayButtons(false, false);
 
-    // Opened while the file is held, the window says why its list is empty.
+    // Opened while the file is held, the window says why its list is empty,
+    // and that it will be read once the file is free.
     Close();
     Open();
     EXPECT_EQ(w->cboSistemi->count(), 0);
-    EXPECT_TRUE(w->LogMessages().first().startsWith("Elenco dei sistemi salvati non letto: "))
-        << w->LogMessages().first().toStdString();
+    EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
+    ASSERT_FALSE(w->LogMessages().isEmpty());
+    EXPECT_EQ(w->LogMessages().first(), "Elenco dei sistemi salvati non letto: " + userDB::MotivoOccupato() +
+                                            ". L'elenco sarà letto appena il file è libero.");
+    EXPECT_TRUE(w->SistemiInAttesa());
+    if (c.size == 15) guitest::SaveArtifact(w, "replay", "saved_systems_list_held.png");
+    // Still held while the window looks at the file twice: said once.
+    auto* sguardo = w->findChild<QTimer*>("tmrSistemi");
+    ASSERT_NE(sguardo, nullptr);
+    int sguardi = 0;
+    QObject::connect(sguardo, &QTimer::timeout, [&sguardi] { ++sguardi; });
+    const int righe = w->LogCount();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return sguardi >= 2; }, 30000));
+    EXPECT_EQ(w->LogCount(), righe);
+    EXPECT_EQ(w->cboSistemi->count(), 0);
+    // Let go: the list fills by itself, the window still open.
     other.SQLExecute("rollback");
+    ASSERT_TRUE(guitest::WaitUntil([&] { return w->cboSistemi->count() == 1; }, 30000));
+    EXPECT_FALSE(w->SistemiInAttesa());
+    EXPECT_EQ(w->LogMessages().last(), "Elenco dei sistemi salvati letto.");
+    ExpectReplayButtons(false, false);
+    if (c.size == 15) guitest::SaveArtifact(w, "replay", "saved_systems_list_released.png");
     Close();
   }
 }

@@ -18,6 +18,7 @@
 #include "VirtualGrid.h"
 #include "ArchiveDetailFixture.h"
 #include "UserDbFixture.h"
+#include "ColonneMostrate.h"
 #include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DrawStoring.h"
@@ -147,10 +148,27 @@ class SavedSystemsPage : public UserDbTest {
     return true;
   }
 
+  // Until the columns being read on their worker have been shown (or said
+  // unreadable); false when they have not within 60 s.
+  bool AttendiColonne() { return testsupport::AttendiColonne(page.get()); }
+  // The list read again with the system `id` selected (RefreshData), and
+  // its columns shown.
+  void Aggiorna(qint64 id) {
+    page->RefreshData(id);
+    EXPECT_TRUE(AttendiColonne());
+  }
+  // The system on row `riga` of the list selected, and its columns shown.
+  void Scegli(int riga) {
+    guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(riga);
+    EXPECT_TRUE(AttendiColonne());
+  }
+
   // Until the delete going on (on its worker) has ended and the page has
   // said how; false when it has not within 30 s.
+  // (The list read again then, the columns of the system it selects too.)
   bool AttendiEliminazione() {
-    return testsupport::WaitUntil([this] { return page->SistemaInEliminazione() < 0; }, 30000);
+    return testsupport::WaitUntil([this] { return page->SistemaInEliminazione() < 0; }, 30000) &&
+           AttendiColonne();
   }
 
   std::unique_ptr<contSistemiSalvati> page;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "DamagedDataFolders.h"
@@ -63,6 +64,7 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
   }
   ASSERT_TRUE(userDB::Danneggiato());
   w->cntSistSalvati()->RefreshData(0);
+  ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
   w->cntAlgoritmi()->RefreshData();
   auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
   ASSERT_EQ(sistemi->ListCount(), 1) << "the saved systems are still listed";
@@ -195,6 +197,7 @@ TEST(DamagedUserDatabase, AFileThatCannotBeOpenedIsSaidDamagedByEveryCommand) {
   ASSERT_FALSE(userDB::uDB()->IsConnected());
   const QByteArray prima = Impronta(file);
   w->cntSistSalvati()->RefreshData(0);
+  ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
   w->cntAlgoritmi()->RefreshData();
 
   // What the user database's own writes and reads say of it, whatever page

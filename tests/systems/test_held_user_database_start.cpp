@@ -2,28 +2,34 @@
 // connection of its own in an exclusive transaction: not even a reading gets
 // through): the window comes at once and then, over it, says so once; the pages that read
 // the file say it again when they are opened while it is still held, and
-// read it once it is free. A process of its own: the program starts once.
+// read it once it is free; the download window's list of saved systems fills
+// by itself once it is free. A process of its own: the program starts once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "ColonneMostrate.h"
 #include "Controlli.h"
+#include "CustButton.h"
 #include "CustTabButton.h"
 #include "DamagedDataFolders.h"
 #include "DbSQLite.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
 #include "STARTUP.h"
+#include "SingleWindow.h"
 #include "SavedSystemSupport.h"
 #include "TestSupport.h"
 #include "algorithms/contAlgoritmi.h"
+#include "archive/wSync.h"
 #include "builder/contCreaSistema.h"
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
@@ -97,8 +103,33 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   guitest::SaveArtifact(w, "systems", "start_while_held.png");
   EXPECT_EQ(sistemi->ListCount(), 0);
 
-  // The hold ends: the next opening of a page reads the file, silently.
-  altro.reset();
+  // The download window opened meanwhile: its list of saved systems says
+  // why it is empty, and that it will be read once the file is free; it then
+  // fills by itself, the window staying open (and the file is opened for the
+  // pages too).
+  {
+    QPointer<wSync> scarica = SingleInstance<wSync>();
+    scarica->ParentWindow = w;
+    scarica->Prepara();
+    scarica->show();
+    EXPECT_EQ(scarica->cboSistemi->count(), 0);
+    ASSERT_FALSE(scarica->LogMessages().isEmpty());
+    EXPECT_EQ(scarica->LogMessages().first(), "Elenco dei sistemi salvati non letto: " + userDB::MotivoOccupato() +
+                                                  ". L'elenco sarà letto appena il file è libero.");
+    EXPECT_FALSE(scarica->cmdSimulaSistema->isEnabled());
+    guitest::SaveArtifact(scarica, "archive", "download_window_list_held_at_start.png");
+    altro.reset();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return scarica->cboSistemi->count() == 1; }, 30000));
+    EXPECT_TRUE(scarica->cboSistemi->itemText(0).contains("Alfa")) << scarica->cboSistemi->itemText(0).toStdString();
+    EXPECT_EQ(scarica->LogMessages().last(), "Elenco dei sistemi salvati letto.");
+    EXPECT_TRUE(scarica->cmdSimulaSistema->isEnabled());
+    EXPECT_FALSE(userDB::InAttesa());
+    guitest::SaveArtifact(scarica, "archive", "download_window_list_released.png");
+    scarica->close();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return scarica.isNull(); }, 5000));
+  }
+
+  // The hold has ended: the next opening of a page reads the file, silently.
   {
     guitest::DialogCapture dialoghi;
     guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
@@ -107,6 +138,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   EXPECT_FALSE(userDB::InAttesa());
   ASSERT_EQ(sistemi->ListCount(), 1);
   EXPECT_EQ(sistemi->Cell(0, 2), "Alfa");
+  ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
   EXPECT_EQ(w->cntSistSalvati()->Stato().Ridotte.size(), 1u);
   EXPECT_EQ(algoritmi->ListCount(), 1);
   EXPECT_EQ(menu->count(), 1) << "the builder's menu of algorithms too";

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "AltroProgramma.h"
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "DialogAnswer.h"
@@ -61,6 +62,7 @@ class LockedUserDatabase : public ::testing::Test {
                                                  "I più ritardatari"),
               0);
     w->cntSistSalvati()->RefreshData(0);
+    ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
     w->cntAlgoritmi()->RefreshData();
     ASSERT_EQ(Sistemi()->ListCount(), 2);
   }
@@ -318,6 +320,7 @@ TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThe
        [this] {
          w->cmdSistemiSalvati_Action();
          Sistemi()->SetListIndex(0);
+         ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
          // A draw that Beta's column 10 20 30 40 50 60 meets twice.
          const char* numeri[] = {"10", "20", "1", "2", "3", "4"};
          for (int k = 0; k < 6; ++k)
@@ -344,6 +347,7 @@ TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThe
        [this, clicca] {
          clicca(Sistemi(), 1);
          EXPECT_EQ(Sistemi()->ListIndex(), 1);
+         ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
          EXPECT_EQ(w->cntSistSalvati()->Stato().Ridotte.size(), 2u) << "Alfa's two columns";
        }},
       {"opening the print settings",
@@ -409,6 +413,8 @@ TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThe
       attesaMassima = std::max(attesaMassima, ms);
       // Nowhere near SQLite's 10 s, with room for a loaded machine.
       EXPECT_LT(ms, 2000);
+      // (A selection's columns are read on a worker: its answer follows.)
+      ASSERT_TRUE(guitest::WaitUntil([&] { return !dialoghi.shown.isEmpty(); }, 30000));
       ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
       EXPECT_EQ(dialoghi.shown[0].message, c.messaggio);
       EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()))
@@ -437,6 +443,7 @@ TEST_F(LockedUserDatabase, ColumnsKeptFromBeingReadAreReadByTheNextCommandOnceFr
   contSistemiSalvati* p = w->cntSistSalvati();
   w->cmdSistemiSalvati_Action();
   Sistemi()->SetListIndex(1);  // Alfa, two columns
+  ASSERT_TRUE(testsupport::AttendiColonne(p));
   const qint64 alfa = Sistemi()->RowTag(1).Field("SS01_ID").IntegerValue();
   const QString file = userDB::uDB()->DatabaseFile;
   const QTemporaryDir dir;
@@ -446,15 +453,22 @@ TEST_F(LockedUserDatabase, ColumnsKeptFromBeingReadAreReadByTheNextCommandOnceFr
     AltroProgramma altro(file, QStringLiteral("begin exclusive"));
     guitest::DialogCapture dialoghi;
     p->CaricaColonneSistema(alfa);
+    ASSERT_TRUE(testsupport::AttendiColonne(p));
     ASSERT_EQ(p->Stato().colonne, contSistemiSalvati::Colonne::Illeggibili);
-    // Still held: the export says so and writes nothing.
+    // Still held: the export reads them again, says why it cannot and writes
+    // nothing.
     guitest::Controllo<CustButton>(p, "cmdEsportaCSV")->Push();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !dialoghi.shown.isEmpty(); }, 30000));
+    ASSERT_TRUE(testsupport::AttendiColonne(p));
     ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, "Colonne non leggibili");
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
     EXPECT_FALSE(QFile::exists(csv));
   }
   guitest::DialogCapture dialoghi;
   guitest::Controllo<CustButton>(p, "cmdEsportaCSV")->Push();
+  // The columns are read on a worker, and the export follows by itself.
+  ASSERT_TRUE(guitest::WaitUntil([&] { return QFile::exists(csv) || !dialoghi.shown.isEmpty(); }, 30000));
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
   EXPECT_EQ(p->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
   EXPECT_EQ(p->Stato().Ridotte.size(), 2u);

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "ColonneMostrate.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
@@ -62,6 +63,7 @@ class RestoreSavedSystem : public ::testing::Test {
     program.pathDbUser = pathDbUser;
     ASSERT_TRUE(program.Connect());
     page->RefreshData(0);
+    ASSERT_TRUE(testsupport::AttendiColonne(page));
     guitest::Controllo<CustTabButton>(main, "cmdStorico")->Push();
   }
 
@@ -216,6 +218,7 @@ class RestoreSavedSystem : public ::testing::Test {
   // Selects the saved system and pushes "Crea sistema da qui...".
   void Ripristina(qint64 id) {
     page->RefreshData(id);
+    ASSERT_TRUE(testsupport::AttendiColonne(page));
     ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex()).Field("SS01_ID").IntegerValue(), id);
     guitest::Controllo<CustButton>(page, "cmdCaricaSistema")->Push();
   }
@@ -490,6 +493,7 @@ TEST_F(RestoreSavedSystem, AnOlderUserDatabaseRestoresWhatItHas) {
   const QString file = userDB::uDB()->DatabaseFile, pathDbUser = userDB::uDB()->pathDbUser;
   userDB::SetUDB(&old);
   page->RefreshData(0);
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
   ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 1);
 
   guitest::DialogCapture dialoghi;
@@ -522,6 +526,7 @@ TEST_F(RestoreSavedSystem, WithoutASelectedSystemOnlyTheBuilderIsCleared) {
   EXPECT_EQ(guitest::Controllo<QComboBox>(b, "cboRiduzione")->currentIndex(), 4);
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(main, "tbPage")->currentIndex(), 0);
   page->RefreshData(0);
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
 }
 
 // While the builder runs or saves, a restore would change the system under
@@ -535,6 +540,7 @@ TEST_F(RestoreSavedSystem, ARestoreWhileTheBuilderRunsOrSavesIsRefused) {
   b->CaricaRidotte({});
   const qint64 id = SalvaDalCostruttore("Da non caricare ora");
   page->RefreshData(id);
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
 
   // A run.
   guitest::Controllo<CustButton>(b, "cmdElabora")->Push();
@@ -661,6 +667,7 @@ TEST_F(RestoreSavedSystem, AConditionMissingOneOfItsValuesIsResetAndTold) {
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     userDB::SetUDB(&db);
     page->RefreshData(0);
+    ASSERT_TRUE(testsupport::AttendiColonne(page));
     ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 1);
 
     guitest::DialogCapture dialoghi;
@@ -695,8 +702,7 @@ TEST_F(RestoreSavedSystem, ALargeSystemIsMadeReadyOnAWorkerAndComesBackWhole) {
   const qint64 id = testsupport::SalvaSistemaDiProva("Grande", numeri, colonne, QDate::currentDate());
   ASSERT_GT(id, 0);
   page->RefreshData(id);
-  ASSERT_TRUE(guitest::WaitUntil(
-      [this] { return page->Stato().colonne != contSistemiSalvati::Colonne::InLettura; }, 60000));
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
   ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
 
   guitest::DialogCapture dialoghi;

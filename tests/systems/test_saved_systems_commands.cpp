@@ -37,7 +37,7 @@ class SavedSystemsCommands : public SavedSystemsPage {
     SavedSystemsPage::SetUp();
     a = Save("Alfa", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}));
     b = Save("Beta", {10, 20, 30, 40, 50, 60}, {Col(1, {10, 20, 30, 40, 50, 60})});
-    page->RefreshData(0);
+    Aggiorna(0);
     ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 2);
   }
   void TearDown() override {
@@ -158,7 +158,7 @@ TEST_F(SavedSystemsCommands, ADeleteWaitingForAnotherProgramEndsWithThePageAndDe
 
 TEST_F(SavedSystemsCommands, RenameOffersTheTrimmedNameAndKeepsTheSystemSelected) {
   Exec(QString("update SS01_SISTEMI set SS01_NOME = '  Beta  ' where SS01_ID = %1").arg(b));
-  page->RefreshData(b);
+  Aggiorna(b);
   const int row = guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex();
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(row, 2), "  Beta  ");
 
@@ -223,7 +223,7 @@ TEST_F(SavedSystemsCommands, TheSaveDialogWritesTheFileItOffers) {
     SCOPED_TRACE(nome.toStdString());
     QTemporaryDir out;
     Exec(QString("update SS01_SISTEMI set SS01_NOME = '%1' where SS01_ID = %2").arg(QString(nome).replace("'", "''")).arg(a));
-    page->RefreshData(a);
+    Aggiorna(a);
     QString offerto;
     bool aperto = false;
     QTimer cerca;
@@ -263,7 +263,7 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
     return asked;
   };
   Exec(QString("update SS01_SISTEMI set SS01_NOME = ' A/B:\ncinque ' where SS01_ID = %1").arg(a));
-  page->RefreshData(a);
+  Aggiorna(a);
 
   // Cancelled: no file.
   asked.clear();
@@ -307,7 +307,7 @@ TEST_F(SavedSystemsCommands, CsvExportWritesOneLinePerColumnToTheChosenFile) {
 
 TEST_F(SavedSystemsCommands, ASystemWithoutColumnsExportsNothing) {
   const qint64 vuoto = Save("Vuoto", {1, 2, 3, 4, 5, 6}, {}, QDate(2024, 6, 1));
-  page->RefreshData(vuoto);
+  Aggiorna(vuoto);
   bool asked = false;
   contSistemiSalvati::ScegliFileCsv() = [&](QWidget*, const QString&, const QString&, const QString&) {
     asked = true;
@@ -324,7 +324,10 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
       if (x[i].ID != y[i].ID || x[i].Num1 != y[i].Num1 || x[i].Num6 != y[i].Num6) return false;
     return true;
   };
-  auto fine = [] { return guitest::WaitUntil([] { return mStampa::InCorso() == nullptr; }, 30000); };
+  auto fine = [] {
+    return guitest::WaitUntil([] { return !mStampa::ProspettoInPreparazione() && mStampa::InCorso() == nullptr; },
+                              30000);
+  };
   auto pages = [](const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -370,7 +373,7 @@ TEST_F(SavedSystemsCommands, PrintAndOnlinePlayGetTheSelectedSystemsColumns) {
   EXPECT_EQ(w->ColorRowBack, page->ColorRowBack);
   EXPECT_TRUE(w->isVisible());
   // A second system while the window is open: the same window, its columns.
-  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(1);
+  Scegli(1);
   guitest::Controllo<CustButton>(page, "cmdGiocaOnline")->Push();
   EXPECT_EQ(wGiocaOnline::Instance(), w);
   ASSERT_TRUE(w->Ridotte);

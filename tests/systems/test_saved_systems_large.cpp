@@ -1,6 +1,7 @@
 // The saved-systems page on a system of hundreds of thousands of columns
 // stored straight into the user database: its columns read on a worker while
-// the page stays usable, another selection stopping the reading, the CSV
+// the page stays usable (in a file without the index of the columns by
+// system too), another selection stopping the reading, the CSV
 // export on a worker with its progress and its stop; and columns that cannot
 // be read (a damaged file, a table that lost a column) never shown as a
 // result.
@@ -80,20 +81,25 @@ class LargeSavedSystem : public SavedSystemsPage {
 
 TEST_F(LargeSavedSystem, ColumnsAreReadOnAWorkerWhileThePageWorksOn) {
   page->RefreshData(idGrande);
-  // The reading has started and the page is already back: it shows how far
-  // the reading got, and answers the player.
+  // The reading has started and the page is already back (its answer can
+  // only come through the event loop): it answers the player.
   ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::InLettura);
-  EXPECT_TRUE(guitest::Controllo<QLabel>(page, "lblColonne")->isVisibleTo(page.get()));
-  EXPECT_TRUE(guitest::Controllo<QLabel>(page, "lblColonne")->text().startsWith("Lettura delle colonne del sistema"));
-  EXPECT_TRUE(guitest::Controllo<QProgressBar>(page, "prgColonne")->isVisibleTo(page.get()));
-  EXPECT_EQ(Griglia()->ListCount(), 0);
-  guitest::SaveArtifact(page.get(), "systems", "large_system_being_read.png");
+  ASSERT_TRUE(page->LetturaColonneInCorso());
   {
     guitest::DialogCapture dialoghi;
     guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
     ASSERT_EQ(dialoghi.shown.size(), 1);
     EXPECT_EQ(dialoghi.shown[0].message, "Colonne in lettura");
   }
+  // Once the reading has the file, the page shows how far it got.
+  QLabel* avviso = guitest::Controllo<QLabel>(page, "lblColonne");
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] { return avviso->isVisibleTo(page.get()) || !page->LetturaColonneInCorso(); }, 60000));
+  EXPECT_TRUE(avviso->isVisibleTo(page.get()));
+  EXPECT_TRUE(avviso->text().startsWith("Lettura delle colonne del sistema")) << avviso->text().toStdString();
+  EXPECT_TRUE(guitest::Controllo<QProgressBar>(page, "prgColonne")->isVisibleTo(page.get()));
+  EXPECT_EQ(Griglia()->ListCount(), 0);
+  guitest::SaveArtifact(page.get(), "systems", "large_system_being_read.png");
   ScegliEstrazione(2024, 3);
 
   ASSERT_TRUE(Lette());
@@ -127,6 +133,7 @@ TEST_F(LargeSavedSystem, AnotherSelectionOrTheEndOfThePageStopsTheReading) {
   // The small system chosen while the large one is read: its columns, and
   // nothing of the large one however late its reading would have ended.
   page->RefreshData(idPiccolo);
+  ASSERT_TRUE(AttendiColonne());
   EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
   QTest::qWait(300);
   ASSERT_EQ(Griglia()->ListCount(), 2);
@@ -141,12 +148,12 @@ TEST_F(LargeSavedSystem, AnotherSelectionOrTheEndOfThePageStopsTheReading) {
 }
 
 // A large system chosen while another program holds the user database: the
-// page finds out before the system shown goes, keeps it whole (its columns,
-// their scores, the totals) and says why; once the file is free, the large
-// system is read.
+// page keeps the system shown whole (its columns, their scores, the totals)
+// while the reading waits on its worker, and then too, and says why; once
+// the file is free, the large system is read.
 TEST_F(LargeSavedSystem, ALargeSystemChosenWhileTheFileIsHeldLeavesTheSystemShownWhole) {
   db_.SetBusyTimeout(userDB::kAttesaBreveMs);  // as the program's start opens it
-  page->RefreshData(idPiccolo);
+  Aggiorna(idPiccolo);
   ScegliEstrazione(2024, 1);  // 1 2 3 4 5 6, Jolly 7
   ListGrid* sistemi = guitest::Controllo<ListGrid>(page, "grdSistemi");
   const int rigaPiccolo = sistemi->ListIndex();
@@ -163,7 +170,11 @@ TEST_F(LargeSavedSystem, ALargeSystemChosenWhileTheFileIsHeldLeavesTheSystemShow
     QElapsedTimer t;
     t.start();
     sistemi->SetListIndex(rigaGrande);
-    EXPECT_LT(t.elapsed(), 2000) << "a short wait, far from SQLite's 10 s";
+    EXPECT_LT(t.elapsed(), 1000) << "the reading waits on its worker";
+    // Meanwhile the system shown stays as it was.
+    EXPECT_EQ(RigaGriglia(Griglia(), 1), Riga(piccolo[1]));
+    EXPECT_EQ(page->RisultatoColonna(0), "6");
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !dialoghi.shown.isEmpty(); }, 30000));
     ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
     EXPECT_EQ(dialoghi.shown[0].message, "Sistema non mostrato");
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
@@ -179,10 +190,11 @@ TEST_F(LargeSavedSystem, ALargeSystemChosenWhileTheFileIsHeldLeavesTheSystemShow
   EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::InLettura);
   ASSERT_TRUE(Lette());
   EXPECT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
+  EXPECT_EQ(RigaGriglia(Griglia(), static_cast<qint64>(grande.size()) - 1), Riga(grande.back()));
 }
 
 TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
-  page->RefreshData(idGrande);
+  Aggiorna(idGrande);
   ASSERT_TRUE(Lette());
   const QString path = dir_.filePath("grande.csv");
   contSistemiSalvati::ScegliFileCsv() = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
@@ -241,14 +253,13 @@ TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
 // system's own reason as the detail (never "Errore sconosciuto").
 // A user database without the index of the columns by system: finding even
 // a system's first column reads every row of the file, which is the worker's
-// to do, not the window's. The selection shows the same columns, in their
-// order, as with the index.
+// to do, not the window's: the selection is back before anything is read.
+// It shows the same columns, in their order, as with the index.
 TEST_F(LargeSavedSystem, WithoutTheIndexTheSelectionLeavesTheReadingToTheWorker) {
   Exec("drop index IX_SS02_ID_SS01");
-  Log::Capture debug;
   page->RefreshData(idGrande);
-  EXPECT_TRUE(debug.AnyStartsWith(QStringLiteral("userDB.LeggiColonneSubito - sistema %1: ").arg(idGrande)))
-      << debug.Lines().join(" | ").toStdString();
+  EXPECT_TRUE(page->LetturaColonneInCorso());
+  EXPECT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::InLettura);
   ASSERT_TRUE(Lette());
   ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
   ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
@@ -257,13 +268,14 @@ TEST_F(LargeSavedSystem, WithoutTheIndexTheSelectionLeavesTheReadingToTheWorker)
   // The small one too, whichever way it is read.
   guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(
       guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(0).Field("SS01_ID").IntegerValue() == idPiccolo ? 0 : 1);
+  EXPECT_TRUE(page->LetturaColonneInCorso());
   ASSERT_TRUE(Lette());
   ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(piccolo.size()));
   EXPECT_EQ(RigaGriglia(Griglia(), 1), Riga(piccolo[1]));
 }
 
 TEST_F(LargeSavedSystem, TheExportsMessagesSpeakOfAnOlderFileOnlyWhenThereWasOne) {
-  page->RefreshData(idGrande);
+  Aggiorna(idGrande);
   ASSERT_TRUE(Lette());
   testsupport::DiscoPiccolo disco(8);
   const struct {

@@ -22,6 +22,7 @@
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 
 namespace {
@@ -36,6 +37,7 @@ class SavedSystemsLayout : public guitest::PageLayoutTest<contSistemiSalvati> {
                                                        numbers, testsupport::Integrale(numbers), QDate(2026, 10, 1));
     ASSERT_GT(id, 0);
     page->RefreshData(id);
+    ASSERT_TRUE(testsupport::AttendiColonne(page));
     main->cmdSistemiSalvati_Action();
     main->show();
     ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 210);
@@ -74,6 +76,7 @@ TEST_F(SavedSystemsLayout, ALongNameIsCutShortNotShrunk) {
     return -1;
   };
   sistemi->SetListIndex(rowOf(QStringLiteral("Dieci numeri - integrale di prova con un nome lungo")));
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
   Client(1100, 686);
   guitest::ExpectNameCutShort(sistemi, rowOf(lungo), rowOf(QStringLiteral("Sistema lungo")), 2, lungo);
   guitest::SaveArtifact(main, "systems", "saved_systems_long_name.png");

@@ -39,7 +39,7 @@ QStringList Row(const Grid* g, int row) {
 
 TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
   // Nothing saved: an empty list with its headings, every command disabled.
-  page->RefreshData(0);
+  Aggiorna(0);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 0);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), -1);
   EXPECT_EQ(refreshes, 0);
@@ -51,7 +51,7 @@ TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
   const qint64 c = Save("L'ultimo", {10, 20, 30, 40, 50, 60}, {Col(1, {10, 20, 30, 40, 50, 60})}, QDate(2024, 5, 2));
   Exec(QString("update SS01_SISTEMI set SS01_GARANZIA_CON = null where SS01_ID = %1").arg(c));
 
-  page->RefreshData(0);
+  Aggiorna(0);
   EXPECT_EQ(refreshes, 1);
   ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListCount(), 3);
   // Saved on the same day: by id; the day before: after them.
@@ -71,22 +71,22 @@ TEST_F(SavedSystemsPage, ListsNewestDayFirstWithEachRowsWholeRecord) {
   EXPECT_TRUE(tag.Columns().contains("SS01_GRUPPO3_NUMS"));
 
   // A given id is selected again after the fill; an unknown one gives the first row.
-  page->RefreshData(b);
+  Aggiorna(b);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), 2);
   EXPECT_EQ(page->Stato().Ridotte.size(), 1u);
-  page->RefreshData(9999);
+  Aggiorna(9999);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), 0);
   EXPECT_EQ(refreshes, 3);
 
   // Losing the selection empties the column grid and disables the commands.
-  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(-1);
+  Scegli(-1);
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
   EXPECT_TRUE(ComandiAbilitati(false));
 
   // A large system's count of columns is written with the thousands
   // separators, as the builder writes it.
   Exec(QString("update SS01_SISTEMI set SS01_TOT_COLONNE = 1234567 where SS01_ID = %1").arg(b));
-  page->RefreshData(b);
+  Aggiorna(b);
   const ListGrid* sistemi = guitest::Controllo<ListGrid>(page.get(), "grdSistemi");
   ASSERT_NE(sistemi, nullptr);
   EXPECT_EQ(sistemi->Cell(2, 6), "1.234.567");
@@ -98,7 +98,7 @@ TEST_F(SavedSystemsPage, VerifiesEveryColumnAgainstTheChosenDrawOnItsOwnRow) {
   const std::vector<ClsColonna> cols = {Col(1, {5, 12, 23, 34, 56, 78}), Col(2, {5, 12, 23, 34, 56, 90}),
                                         Col(4, {1, 2, 3, 4, 5, 6}), Col(5, {5, 12, 23, 34, 89, 90})};
   Save("Con un buco", {1, 2, 3, 4, 5, 6, 12, 23, 34, 56, 78, 89, 90}, cols);
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2024, 3);
   EXPECT_EQ(Campi(), QStringList({"5", "12", "23", "34", "56", "78", "90", "1"}));
   const std::set<qint64> sei = {5, 12, 23, 34, 56, 78};
@@ -122,7 +122,7 @@ TEST_F(SavedSystemsPage, VerifiesEveryColumnAgainstTheChosenDrawOnItsOwnRow) {
 
 TEST_F(SavedSystemsPage, StripShowsTheSystemsNumbersAndCountsTheDrawnOnes) {
   Save("Sette numeri", {5, 12, 33, 47, 61, 80, 88}, Integrale({5, 12, 33, 47, 61, 80, 88}));
-  page->RefreshData(0);
+  Aggiorna(0);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "lstNumeri")->ListCount(), 1);
   QStringList strip;
   for (int c = 0; c < 7; ++c) strip << guitest::Controllo<ListGrid>(page, "lstNumeri")->Cell(0, c);
@@ -146,7 +146,7 @@ TEST_F(SavedSystemsPage, StripShowsTheSystemsNumbersAndCountsTheDrawnOnes) {
 
 TEST_F(SavedSystemsPage, TypedNumbersAreCheckedBeforeVerifying) {
   Save("Sistema", {5, 7, 12, 23, 34, 56, 78}, Integrale({5, 7, 12, 23, 34, 56, 78}));
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2024, 3);
   ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdRis")->ListCount(), 8);
 
@@ -193,7 +193,7 @@ TEST_F(SavedSystemsPage, TypedNumbersAreCheckedBeforeVerifying) {
 
 TEST_F(SavedSystemsPage, AYearWithoutDrawsOrADrawNotFoundLeavesNothingOfAnotherDraw) {
   Save("Sistema", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}));
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2024, 2);
   EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboConcorso")->count(), 3);
   EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboConcorso")->itemText(0), "3");  // highest first
@@ -226,7 +226,7 @@ TEST_F(SavedSystemsPage, AYearWithoutDrawsOrADrawNotFoundLeavesNothingOfAnotherD
 // writing is over, so the results always belong to the numbers shown.
 TEST_F(SavedSystemsPage, ADrawWrittenIntoTheFieldsIsVerifiedOnceWritten) {
   Save("Sistema", {5, 12, 23, 34, 56, 78, 90}, Integrale({5, 12, 23, 34, 56, 78, 90}));
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2024, 3);
   const QStringList draw3 = Risultati();
 
@@ -254,12 +254,12 @@ TEST_F(SavedSystemsPage, ADrawWrittenIntoTheFieldsIsVerifiedOnceWritten) {
 TEST_F(SavedSystemsPage, ColumnsWithoutStoredRowsAndASecondSystemReplaceEverything) {
   const qint64 a = Save("Grande", {1, 2, 3, 4, 5, 6, 7, 8}, Integrale({1, 2, 3, 4, 5, 6, 7, 8}));
   const qint64 b = Save("Vuoto", {1, 2, 3, 4, 5, 6}, {});
-  page->RefreshData(a);
+  Aggiorna(a);
   EXPECT_EQ(page->Stato().Ridotte.size(), 28u);
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 28);
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->Cell(27, 0), "28°");
   EXPECT_EQ(Row(guitest::Controllo<VirtualListGrid>(page, "grdColonne"), 0), QStringList({"1°", "1", "2", "3", "4", "5", "6", ""}));
-  page->RefreshData(b);
+  Aggiorna(b);
   EXPECT_TRUE(page->Stato().Ridotte.empty());
   EXPECT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 0);
 }
@@ -301,7 +301,7 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
   std::vector<ClsColonna> cols = Integrale({5, 12, 23, 34, 56, 78, 90, 3});
   Save("Otto numeri - G6 - C28", {3, 5, 12, 23, 34, 56, 78, 90}, cols);
   Save("Un altro sistema", {1, 2, 3, 4, 5, 6}, {Col(1, {1, 2, 3, 4, 5, 6})}, QDate(2024, 4, 30));
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2024, 3);
   guitest::Controllo<VirtualListGrid>(page, "grdColonne")->SetListIndex(1);
   QPalette p = page->palette();
@@ -325,7 +325,7 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
   // A system whose columns all fit, with no scroll bar: the heading's strip
   // ends where the columns end, and right of it the grid shows what its rows'
   // area shows there, not the page's green.
-  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(1);
+  Scegli(1);
   auto* g = guitest::Controllo<VirtualListGrid>(page, "grdColonne");
   ASSERT_EQ(g->ListCount(), 1);
   QApplication::processEvents();
@@ -347,7 +347,7 @@ TEST_F(SavedSystemsPage, PictureOfAVerifiedSystem) {
 TEST_F(SavedSystemsPage, ColumnNumbersOfAnySizeAreWhole) {
   Save("Numeri lunghi", {1, 2, 3, 4, 5, 6, 7},
        {Col(7, {1, 2, 3, 4, 5, 6}), Col(100000, {1, 2, 3, 4, 5, 7}), Col(15890700, {1, 2, 3, 4, 6, 7})});
-  page->RefreshData(0);
+  Aggiorna(0);
   ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->ListCount(), 3);
   ASSERT_EQ(guitest::Controllo<VirtualListGrid>(page, "grdColonne")->columnWidth(0), 50);
   auto cella = [this](int r, int larghezza) {
@@ -403,7 +403,7 @@ TEST_F(SavedSystemsPage, ChangingTheDrawRepaintsEveryCellThatDependsOnIt) {
   Save("Otto numeri", numeri, Integrale(numeri));
   page->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  page->RefreshData(0);
+  Aggiorna(0);
   const QSet<qint64> sistema(numeri.begin(), numeri.end());
   auto drawn = [&sistema](std::initializer_list<qint64> estratti) {
     QSet<qint64> out;
@@ -449,7 +449,7 @@ TEST_F(SavedSystemsPage, ChangingTheDrawRepaintsEveryCellThatDependsOnIt) {
 TEST_F(SavedSystemsPage, ADrawHandedOverIsChosenEvenWhenThePopUpsLackIt) {
   const std::vector<ClsColonna> cols = Integrale({5, 12, 23, 34, 56, 78, 90});
   Save("Sistema", {5, 12, 23, 34, 56, 78, 90}, cols);
-  page->RefreshData(0);
+  Aggiorna(0);
   using E = contSistemiSalvati::Estrazione;
   struct Caso {
     const char* cosa;
@@ -497,7 +497,7 @@ TEST_F(SavedSystemsPage, ADrawHandedOverIsChosenEvenWhenThePopUpsLackIt) {
 // fills the fields also while no system is selected, so that the next system
 // selected is scored against the draw the header names.
 TEST_F(SavedSystemsPage, TheHeaderNamesTheDrawTheFieldsHold) {
-  page->RefreshData(0);
+  Aggiorna(0);
   ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->ListIndex(), -1);
   ScegliEstrazione(2024, 3);
   EXPECT_EQ(Campi(), QStringList({"5", "12", "23", "34", "56", "78", "90", "1"}));
@@ -526,7 +526,7 @@ TEST_F(SavedSystemsPage, TheHeaderNamesTheDrawTheFieldsHold) {
   // A system saved and selected afterwards is scored against that draw.
   const std::vector<ClsColonna> cols = Integrale({1, 2, 3, 4, 5, 6, 7});
   Save("Sette numeri", {1, 2, 3, 4, 5, 6, 7}, cols);
-  page->RefreshData(0);
+  Aggiorna(0);
   QStringList attesi;
   for (const ClsColonna& col : cols) attesi << Atteso(col, {1, 2, 3, 4, 5, 6}, 7);
   EXPECT_EQ(Risultati(), attesi);
@@ -537,7 +537,7 @@ TEST_F(SavedSystemsPage, TheHeaderNamesTheDrawTheFieldsHold) {
 // chosen year's list takes them, the chosen draw stays chosen.
 TEST_F(SavedSystemsPage, ANewDrawOfTheArchiveJoinsTheList) {
   Save("Sistema", {1, 2, 3, 4, 5, 6, 7}, Integrale({1, 2, 3, 4, 5, 6, 7}));
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2025, 1);
   // A copy of the archive with the next draw of 2025, in its place.
   QTemporaryDir dir;
@@ -569,7 +569,7 @@ TEST_F(SavedSystemsPage, TotalsOfThousandsAreGroupedAsTheColumnCount) {
   // Every six of 1 to 14 (3,003 columns) against 2024 n.2, of which only 10
   // is among them: 1,287 columns hold it, 1,716 do not.
   Save("Quattordici numeri", testsupport::DaUnoA(14), Integrale(14));
-  page->RefreshData(0);
+  Aggiorna(0);
   ScegliEstrazione(2024, 2);
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdSistemi")->Cell(0, 6), "3.003");
   EXPECT_EQ(Totali(), QStringList({"0=1.716", "1=1.287", "2=0", "3=0", "4=0", "5=0", "5+1=0", "6=0"}));

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <set>
 
+#include "ColonneMostrate.h"
 #include "VirtualGrid.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -140,6 +141,7 @@ TEST_F(SavedSystemsReal, VerifiesASavedSystemAgainstRealDrawsLikeACountByHand) {
     if (std::find(numeri.begin(), numeri.end(), n) == numeri.end()) numeri.push_back(n);
   const qint64 id = SaveIntegral("Nove numeri dell'ultima estrazione", numeri);
   page->RefreshData(id);
+  ASSERT_TRUE(testsupport::AttendiColonne(page));
   ASSERT_EQ(page->Stato().Ridotte.size(), 84u);
 
   // Chosen on the archive page: the newest draw, one in the middle, the oldest.

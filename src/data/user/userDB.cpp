@@ -190,6 +190,13 @@ bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
 bool InAttesa() { return g_inAttesa; }
 void SegnaInAttesa(bool inAttesa) { g_inAttesa = inAttesa; }
 
+bool TenutoDaAltri(const QString& file) {
+  DbSQLite prova(file);
+  prova.Silenzioso = true;
+  prova.SetBusyTimeout(1);
+  return !prova.ConnectForWorker() && Occupato(prova);
+}
+
 bool ScritturaInCorso() { return g_scritture.load() - t_scritture > 0; }
 
 namespace {

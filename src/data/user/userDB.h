@@ -84,6 +84,14 @@ bool UltimaLetturaFallita(DbRef ref = {});
 bool InAttesa();
 void SegnaInAttesa(bool inAttesa);
 
+// Whether another connection keeps the user database `file` from being read
+// now: asked at once (no wait) and without a line in the debug log, for a
+// window that looks again every kRiprovaMs at a file it found held, to read
+// it once it is free without the player doing anything. For the window's
+// thread.
+bool TenutoDaAltri(const QString& file);
+inline constexpr int kRiprovaMs = 1000;
+
 // Runs a page's command that reads or writes the user database, after the
 // opening that waits for the file another program held at the start is done
 // again (the file may be free by now), so that no command refuses for a

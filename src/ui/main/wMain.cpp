@@ -671,7 +671,7 @@ bool wMain::RiapriDatabaseUtente() {
     // without the player leaving them.
     if (!tmrAttesaUtente_) {
       tmrAttesaUtente_ = new QTimer(this);
-      tmrAttesaUtente_->setInterval(kAttesaUtenteMs);
+      tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
       connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
         if (!avvio::AperturaUtenteSospesa()) {
           tmrAttesaUtente_->stop();
@@ -681,11 +681,7 @@ bool wMain::RiapriDatabaseUtente() {
         if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
         // Asked without a line in the debug log while the file stays held.
         const DbSQLite* h = userDB::uDB();
-        DbSQLite prova(h ? h->DatabaseFile : QString());
-        prova.Silenzioso = true;
-        prova.SetBusyTimeout(1);
-        if (!prova.ConnectForWorker() && userDB::Occupato(prova)) return;
-        prova.Close();
+        if (userDB::TenutoDaAltri(h ? h->DatabaseFile : QString())) return;
         RiapriDatabaseUtente();
       });
     }

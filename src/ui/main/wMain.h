@@ -248,9 +248,8 @@ class wMain : public QMainWindow {
   // operators and the pages read; what it found is told.
   void ArchivioLibero(avvio::EsitoArchivio e);
   // While the start's opening of the user database waits for another
-  // program's file: looks at the file again every kAttesaUtenteMs.
+  // program's file: looks at the file again every userDB::kRiprovaMs.
   QTimer* tmrAttesaUtente_ = nullptr;
-  static constexpr int kAttesaUtenteMs = 1000;
   struct ComandoInAttesa {
     QPointer<QObject> contesto;
     std::function<void()> comando;

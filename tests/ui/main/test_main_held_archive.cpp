@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "ColonneMostrate.h"
 #include "AltroProgramma.h"
 #include "AppMain.h"
 #include "Controlli.h"
@@ -111,6 +112,7 @@ class HeldArchive : public ::testing::Test {
     ASSERT_GT(testsupport::SalvaAlgoritmoDiProva("Ritardatari", QDate(2024, 3, 5), {{1, 10}, {20, 25}}), 0);
     wMain* w = wMain::Instance();
     w->cntSistSalvati()->RefreshData(0);
+    ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
     w->cntAlgoritmi()->RefreshData();
   }
 
@@ -183,6 +185,7 @@ TEST_F(HeldArchive, EveryCommandSaysSoAtOnceAndChangesNothing) {
   auto sistemi = [this] {
     w->cmdSistemiSalvati_Action();
     Di<ListGrid>(Sistemi(), "grdSistemi")->SetListIndex(0);
+    testsupport::AttendiColonne(Sistemi());
     QApplication::processEvents();
   };
   const Caso casi[] = {

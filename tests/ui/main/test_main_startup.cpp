@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <sys/types.h>
 
+#include "ColonneMostrate.h"
 #include "AltroProgramma.h"
 #include "CustTabButton.h"
 #include "AppMain.h"
@@ -153,6 +154,7 @@ TEST_F(MainStartup, WindowWorksOnWithNeitherDatabaseOpen) {
   w->RefreshDicGiocaOnline();
   w->cntStorico()->RefreshData();
   w->cntSistSalvati()->RefreshData(0);
+  EXPECT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
   w->cntAlgoritmi()->RefreshData();
   for (CustTabButton* tab : {guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa"), guitest::Controllo<CustTabButton>(w, "cmdStorico")})
     tab->Push();
