@@ -147,8 +147,10 @@ void wSync::RiempiSistemi() {
     }
     if (elencoNonLetto_ && tenuto) return;
     elencoNonLetto_ = true;
-    AddLogInfo(QStringLiteral("Elenco dei sistemi salvati non letto: ") + userDB::Motivo() +
-               (tenuto ? QStringLiteral(". L'elenco sarà letto appena il file è libero.") : QStringLiteral(".")));
+    // Held, nothing is left for the player to do: the list comes by itself.
+    AddLogInfo(QStringLiteral("Elenco dei sistemi salvati non letto: ") +
+               (tenuto ? userDB::ChiTieneIlFile() + QStringLiteral(". L'elenco sarà letto appena il file è libero.")
+                       : userDB::Motivo() + QStringLiteral(".")));
     return;
   }
   if (tmrSistemi_) tmrSistemi_->stop();

@@ -449,8 +449,9 @@ TEST_F(ReplayWindow, AHeldUserDatabaseStartsNoReplayAndSaysWhy) {
     EXPECT_EQ(w->cboSistemi->count(), 0);
     EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
     ASSERT_FALSE(w->LogMessages().isEmpty());
-    EXPECT_EQ(w->LogMessages().first(), "Elenco dei sistemi salvati non letto: " + userDB::MotivoOccupato() +
-                                            ". L'elenco sarà letto appena il file è libero.");
+    EXPECT_EQ(w->LogMessages().first(),
+              "Elenco dei sistemi salvati non letto: il file dei sistemi salvati è usato da un altro programma. "
+              "L'elenco sarà letto appena il file è libero.");
     EXPECT_TRUE(w->SistemiInAttesa());
     if (c.size == 15) guitest::SaveArtifact(w, "replay", "saved_systems_list_held.png");
     // Still held while the window looks at the file twice: said once.

@@ -219,11 +219,15 @@ void ConDatabaseAperto(QObject* contesto, std::function<void()> comando) {
 }
 
 QString MotivoOccupato() {
+  if (ScritturaInCorso()) return ChiTieneIlFile() + QStringLiteral(": attendi che finisca e riprova");
+  return ChiTieneIlFile() +
+         QStringLiteral(": attendi che lo lasci libero (o chiudi l'altro programma) e riprova");
+}
+
+QString ChiTieneIlFile() {
   if (ScritturaInCorso())
-    return QStringLiteral("il file dei sistemi salvati è occupato da un salvataggio o da un'eliminazione in corso: "
-                          "attendi che finisca e riprova");
-  return QStringLiteral("il file dei sistemi salvati è usato da un altro programma: attendi che lo lasci libero (o "
-                        "chiudi l'altro programma) e riprova");
+    return QStringLiteral("il file dei sistemi salvati è occupato da un salvataggio o da un'eliminazione in corso");
+  return QStringLiteral("il file dei sistemi salvati è usato da un altro programma");
 }
 
 QString MotivoDanneggiato() {

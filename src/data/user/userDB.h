@@ -112,6 +112,10 @@ void ImpostaRiapertura(Riapertura riapertura);
 // ..."); when this program's own save or delete holds it (on its worker),
 // says that instead. Lower case, no full stop: it follows "perché".
 QString MotivoOccupato();
+// Its first part, who holds the file, without what the player is to do
+// ("il file dei sistemi salvati è usato da un altro programma"): for a
+// message whose window reads the file again by itself once it is free.
+QString ChiTieneIlFile();
 // The text that says the user database is damaged and only read, or, when
 // the start could not open it for damage, that it is neither read nor written;
 // both say that a copy of it is to be put back.
