@@ -15,6 +15,11 @@
 //   BM_SelezioneSenzaIndice
 //                   the same in a user database without the index of the
 //                   columns by system (IX_SS02_ID_SS01).
+//   BM_SelezionePiccolo, BM_SelezionePiccoloSenzaIndice
+//                   a system of 7 columns saved beside it, selected from the
+//                   large one, with the index and without it (every column
+//                   of the file then read to find its 7), until its columns
+//                   are listed and scored; the small system goes afterwards.
 //   BM_Esportazione "Esporta in CSV" until the file is in place: total_ms.
 //   BM_Ripristino   "Crea sistema da qui..." until the builder lists the
 //                   columns: total_ms.
@@ -32,7 +37,8 @@
 //   BM_StampaDatabaseOccupato
 //                   both print buttons pressed while another connection holds
 //                   the user database (begin exclusive): the longest hold of
-//                   the window until each has said so.
+//                   the window until each has said so (the summary after its
+//                   check on a worker).
 //   BM_SimulaSistema
 //                   the download window opened and "Simula vincite sistema"
 //                   pressed on the system, until its replay starts (the
@@ -258,6 +264,78 @@ void BM_SelezioneSenzaIndice(benchmark::State& state) {
 }
 BENCHMARK(BM_SelezioneSenzaIndice)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A system of 7 columns saved beside the large one (another connection),
+// selected from the large one, with or without the index of the columns by
+// system; it goes afterwards.
+void SelezionePiccolo(benchmark::State& state, bool senzaIndice) {
+  Scena& s = *g_scena;
+  const QString file = userDB::Resolve().DatabaseFile;
+  auto esegui = [&file](const QString& sql, const QVariantList& valori = {}) {
+    DbSQLite db(file);
+    if (!db.Connect()) return false;
+    db.SQLExecute(sql, valori);
+    return !db.Error;
+  };
+  qint64 id = -1;
+  {
+    DbSQLite db(file);
+    const std::vector<qint64> numeri = testsupport::DaUnoA(7);
+    SS01_SISTEMI piccolo;
+    piccolo.SS01_DATA = QDate::currentDate().addDays(-1);
+    piccolo.SS01_NOME = QStringLiteral("Integrale di 7 numeri");
+    piccolo.SS01_NUMERI = QStringLiteral("1,2,3,4,5,6,7");
+    piccolo.SS01_TOT_NUMERI = 7;
+    piccolo.SS01_GARANZIA_DEL = 6;
+    piccolo.SS01_GARANZIA_CON = 6;
+    piccolo.SS01_TOT_COLONNE = 7;
+    const userDB::EsitoScrittura e =
+        db.Connect() ? userDB::SalvaSistema(piccolo, testsupport::Integrale(numeri), &db) : userDB::EsitoScrittura();
+    if (!e.ok) {
+      state.SkipWithError("the small system was not saved");
+      return;
+    }
+    id = e.id;
+  }
+  if (senzaIndice && !esegui(QStringLiteral("drop index if exists IX_SS02_ID_SS01")))
+    state.SkipWithError("the index was not dropped");
+  contSistemiSalvati* pagina = s.Pagina();
+  pagina->RefreshData(0);
+  ListGrid* sistemi = guitest::Controllo<ListGrid>(pagina, "grdSistemi");
+  int riga = -1;
+  for (int r = 0; r < sistemi->ListCount(); ++r)
+    if (sistemi->RowTag(r).Field(QStringLiteral("SS01_ID")).IntegerValue() == id) riga = r;
+  if (riga < 0) state.SkipWithError("the small system is not listed");
+  auto piccoloMostrato = [pagina, sistemi, riga] {
+    return !pagina->LetturaColonneInCorso() && sistemi->ListIndex() == riga && pagina->Stato().Ridotte.size() == 7 &&
+           !pagina->RisultatoColonna(6).isEmpty();
+  };
+  Misura peggiore;
+  for (auto _ : state) {
+    // From the large system shown.
+    sistemi->SetListIndex(1 - riga);
+    Osserva([] {}, [&s] { return s.ColonneMostrate(); });
+    const Misura m = Osserva([sistemi, riga] { sistemi->SetListIndex(riga); }, piccoloMostrato);
+    if (!m.finito) state.SkipWithError("the small system's columns were not shown");
+    state.SetIterationTime(m.totalMs / 1000.0);
+    if (m.stallMs >= peggiore.stallMs) peggiore = m;
+  }
+  state.counters["ui_max_stall_ms"] = peggiore.stallMs;
+  state.counters["total_ms"] = peggiore.totalMs;
+  state.counters["columns"] = 7;
+  // The small system goes, the index comes back, the large one is shown.
+  esegui(QStringLiteral("delete from SS02_COLONNE where SS02_ID_SS01 = ?"), {id});
+  esegui(QStringLiteral("delete from SS01_SISTEMI where SS01_ID = ?"), {id});
+  esegui(QStringLiteral("create index if not exists IX_SS02_ID_SS01 on SS02_COLONNE (SS02_ID_SS01, SS02_NCOL)"));
+  pagina->RefreshData(0);
+  Osserva([] {}, [&s] { return s.ColonneMostrate(); });
+}
+
+void BM_SelezionePiccolo(benchmark::State& state) { SelezionePiccolo(state, false); }
+BENCHMARK(BM_SelezionePiccolo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SelezionePiccoloSenzaIndice(benchmark::State& state) { SelezionePiccolo(state, true); }
+BENCHMARK(BM_SelezionePiccoloSenzaIndice)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_Esportazione(benchmark::State& state) {
   Scena& s = *g_scena;
   if (!s.ColonneMostrate() && !Seleziona().finito) state.SkipWithError("the columns were not shown");
@@ -458,7 +536,8 @@ void BM_StampaDatabaseOccupato(benchmark::State& state) {
     altro.SQLExecute(QStringLiteral("begin exclusive"));
     for (const char* comando : {"cmdStampaSistema", "cmdStampaProspetto"}) {
       CustButton* button = guitest::Controllo<CustButton>(s.Pagina(), comando);
-      const Misura m = Osserva([button] { button->Push(); }, [] { return true; });
+      // Until it has said so (the summary after its check on a worker).
+      const Misura m = Osserva([button] { button->Push(); }, [] { return !mStampa::ProspettoInPreparazione(); });
       peggiore = std::max(peggiore, m.stallMs);
       if (mStampa::InCorso()) state.SkipWithError("a print started on a held database");
     }

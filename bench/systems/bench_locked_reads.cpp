@@ -8,7 +8,10 @@
 //   BM_AvvioOccupato   the program's start with the file held, to the first
 //                      paint of the archive page (first_paint_ms) and until
 //                      the pages behind it are built;
-//   BM_Selezione       a saved system clicked in the list;
+//   BM_Selezione       a saved system clicked in the list (its columns read on
+//                      a worker, which gives up on the held file after a
+//                      moment: the window is watched until the player is
+//                      told);
 //   BM_Impostazioni    the "Impostazioni di stampa" tab;
 //   BM_Algoritmo       an algorithm clicked in the list;
 //   BM_Esegui          "Esegui" of an algorithm on the builder page;
@@ -66,7 +69,10 @@ Misura Osserva(const std::function<void()>& work) {
   QTimer::singleShot(5, work);
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  // At least 300 ms, and until the player is told (a saved system's columns
+  // are read on a worker, which gives up on the held file after a moment).
+  while (t.elapsed() < 300 || (!g_detto && t.elapsed() < 5000))
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   QApplication::processEvents();
   watch.Stop();
   m.stallMs = watch.LongestMs();
@@ -206,6 +212,11 @@ void BM_Selezione(benchmark::State& state) {
         guitest::Controllo<CustTabButton>(w, "cmdStorico")->Push();
         guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
         sistemi->SetListIndex(0);
+        // Its columns come from a worker, before the file is held.
+        QElapsedTimer t;
+        t.start();
+        while (w->cntSistSalvati()->LetturaColonneInCorso() && t.elapsed() < 10000)
+          QApplication::processEvents(QEventLoop::AllEvents, 5);
       },
       [sistemi] { Clicca(sistemi, 1); });
 }

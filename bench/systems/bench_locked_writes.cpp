@@ -121,6 +121,8 @@ void BM_EliminaSistema(benchmark::State& state, const char* begin) {
   contSistemiSalvati page;
   page.resize(1260, 719);
   page.RefreshData(0);
+  // The selected system's columns come from a worker, before the file is held.
+  while (page.LetturaColonneInCorso()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   CustButton* elimina = guitest::Controllo<CustButton>(page, "cmdEliminaSistema");
   // The click returns at once: the delete goes on on a worker, which gives
   // up after its own wait and then tells.

@@ -42,6 +42,11 @@ std::unique_ptr<DbSQLite> NewUserDb(const QString& name) {
   return db;
 }
 
+// Until the page has shown the columns it reads on a worker.
+void AttendiColonne(const contSistemiSalvati& page) {
+  while (page.LetturaColonneInCorso()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 qint64 Save(const QString& name, int numbers, const std::vector<ClsColonna>& cols) {
   SS01_SISTEMI s;
   s.SS01_DATA = QDate(2024, 5, 1);
@@ -74,6 +79,7 @@ struct BigSystemPage {
     page.resize(1260, 719);
     page.show();
     page.RefreshData(0);
+    AttendiColonne(page);
     guitest::Controllo<QComboBox>(page, "cboAnno")->setCurrentIndex(guitest::Controllo<QComboBox>(page, "cboAnno")->findText("2019"));
     QApplication::processEvents();
   }
@@ -107,8 +113,8 @@ void BM_SceltaEstrazione(benchmark::State& state) {
 }
 BENCHMARK(BM_SceltaEstrazione)->Unit(benchmark::kMillisecond);
 
-// Selecting the system in the list: its columns loaded from the user
-// database and shown, then verified.
+// Selecting the system in the list: its columns read from the user database
+// on a worker and shown, then verified (the time until then).
 void BM_SelezioneSistema(benchmark::State& state) {
   BigSystemPage p;
   ListGrid* sistemi = guitest::Controllo<ListGrid>(p.page, "grdSistemi");
@@ -117,6 +123,7 @@ void BM_SelezioneSistema(benchmark::State& state) {
     sistemi->SetListIndex(-1);
     state.ResumeTiming();
     sistemi->SetListIndex(0);
+    AttendiColonne(p.page);
     p.page.repaint();
     benchmark::DoNotOptimize(p.page.RisultatoColonna(0));
   }
