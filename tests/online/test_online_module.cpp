@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "ColonneMostrate.h"
 #include "AppMain.h"
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustImageButton.h"

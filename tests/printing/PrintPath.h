@@ -9,8 +9,8 @@
 #include <QFile>
 #include <cmath>
 
-#include "ColonneMostrate.h"
 #include "AltroProgramma.h"
+#include "ColonneMostrate.h"
 #include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DbSQLite.h"

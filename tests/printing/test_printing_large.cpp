@@ -19,8 +19,8 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "ColonneMostrate.h"
 #include "AppMain.h"
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "IntegralSystem.h"
 #include "ListGrid.h"

@@ -15,10 +15,10 @@
 #include <optional>
 #include <set>
 
+#include "ColonneMostrate.h"
 #include "VirtualGrid.h"
 #include "ArchiveDetailFixture.h"
 #include "UserDbFixture.h"
-#include "ColonneMostrate.h"
 #include "ColumnSupport.h"
 #include "CustButton.h"
 #include "DrawStoring.h"

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 
+#include "ColonneMostrate.h"
 #include "VirtualGrid.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"
@@ -22,7 +23,6 @@
 #include "data/user/userDB.h"
 #include "systems/contSistemiSalvati.h"
 #include "ui/main/wMain.h"
-#include "ColonneMostrate.h"
 #include "Controlli.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "ColonneMostrate.h"
 #include "AltroProgramma.h"
 #include "AppMain.h"
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "GuiTestSupport.h"

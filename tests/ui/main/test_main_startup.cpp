@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <sys/types.h>
 
-#include "ColonneMostrate.h"
 #include "AltroProgramma.h"
+#include "ColonneMostrate.h"
 #include "CustTabButton.h"
 #include "AppMain.h"
 #include "GuiTestSupport.h"
