@@ -292,6 +292,10 @@ class contCreaSistema : public QWidget, public GridPalette {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // False, after telling the player under `titolo`, when the user database
+  // takes no system now: not open, damaged, only to be read, or its saved
+  // columns unreadable. Asked before the name is, and again after.
+  bool PuoiSalvare(const QString& titolo);
   // ==== Form (the controls are the page's own; each is named after its member)
   // ==== Form: number area ====================================================
   // Label array: elements 0 and 4 to 8 exist (1 to 3 are not created).
