@@ -290,7 +290,8 @@ void contAlgoritmi::AggiornaAvvisoRegole() {
     lblRegole->hide();
     return;
   }
-  lblRegole->setText(QStringLiteral("Regole non leggibili: ") + perche +
+  lblRegole->setText(QStringLiteral("Regole non leggibili: nel file dei sistemi salvati ") +
+                     userDB::ElencoColonneMancanti(userDB::RegoleNonLeggibili()) +
                      QStringLiteral(".\n\nLe regole degli algoritmi non si possono mostrare, applicare né modificare, e "
                                     "nessun algoritmo si può salvare, finché non si rimette al suo posto una copia di "
                                     "sicurezza del file ") +
@@ -746,6 +747,13 @@ void contAlgoritmi::SalvaRegola() {
   AL01_ALGORITMI a;
   AL02_REGOLE r;
   if (!AlgoritmoSelezionato(a) || grdRegole->ListIndex() < 0) return;
+  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Salva regola"), QStringLiteral("Regola non salvata"),
+                      QStringLiteral("La regola non è stata salvata perché ") + perche +
+                          QStringLiteral(".\n\nI valori scelti restano nei campi."),
+                      false);
+    return;
+  }
   if (!RegolaDaControlli(r, QStringLiteral("Regola non salvata"))) return;
   if (!Breve([&r] { return userDB::Update_AL02(r); })) {
     // The edited values stay in the controls, to be saved again (not on a
