@@ -218,8 +218,8 @@ QString MotivoSolaLettura() {
   if (static_cast<SolaLettura>(g_solaLettura.load()) == SolaLettura::Cartella)
     return QStringLiteral("il programma non ha il permesso di scrivere nella cartella del file dei sistemi salvati, "
                           "che quindi legge soltanto, senza modificarlo");
-  return QStringLiteral("il file dei sistemi salvati si può solo leggere (il programma non ha il permesso di "
-                        "scriverlo) e il programma lo legge soltanto, senza modificarlo");
+  return QStringLiteral("il programma non ha il permesso di scrivere il file dei sistemi salvati, che quindi legge "
+                        "soltanto, senza modificarlo");
 }
 
 namespace {
@@ -359,7 +359,6 @@ void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& reg
   g_regoleMancanti = regole;
 }
 
-QStringList ColonneNonLeggibili() { return g_colonneMancanti; }
 QStringList RegoleNonLeggibili() { return g_regoleMancanti; }
 
 QString ElencoColonneMancanti(const QStringList& colonne) {

@@ -260,7 +260,7 @@ std::optional<QStringList> ColonneMancantiRegole(DbSQLite& db);
 // while those of the rules are, no rule is read, no algorithm applied and no
 // algorithm or rule saved. The pages refuse before they ask anything.
 void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& regole);
-QStringList ColonneNonLeggibili();
+// The rules' columns found missing (empty while the rules can be read).
 QStringList RegoleNonLeggibili();
 // Why the saved columns, or the rules, cannot be read, naming what the file
 // lacks ("manca la colonna AL02_TIPO della tabella AL02_REGOLE") and that a
