@@ -348,7 +348,9 @@ SolaLettura PermessoDiScrittura(const QString& file) {
 
 QString MotivoNonScrivibile() {
   const DbSQLite& h = Resolve();
-  if (!h.IsConnected()) return MotivoNonAperto();
+  // An opening that waits for the file another program held is no refusal
+  // known beforehand: the file may be free by now.
+  if (!h.IsConnected()) return g_inAttesa ? QString() : MotivoNonAperto();
   if (g_danneggiato) return MotivoDanneggiato();
   if (InSolaLettura() != SolaLettura::No) return MotivoSolaLettura();
   return QString();

@@ -175,10 +175,11 @@ void SegnaSolaLettura(SolaLettura perche);
 // mounted read-only included): the file first, then its folder.
 SolaLettura PermessoDiScrittura(const QString& file);
 // Why no write can reach the user database, known before one is tried: the
-// module handle not connected (MotivoNonAperto), the file damaged
-// (MotivoDanneggiato) or only to be read (MotivoSolaLettura). Empty when a
-// write may be tried. Lower case, no full stop. A command asks it before it
-// asks the player anything.
+// module handle not connected (MotivoNonAperto; not while the opening waits
+// for the file another program held, which may be free by now), the file
+// damaged (MotivoDanneggiato) or only to be read (MotivoSolaLettura). Empty
+// when a write may be tried. Lower case, no full stop. A command asks it
+// before it asks the player anything.
 QString MotivoNonScrivibile();
 
 // How long a worker's write (a save, a delete) waits for another
