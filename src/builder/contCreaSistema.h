@@ -293,9 +293,11 @@ class contCreaSistema : public QWidget, public GridPalette {
 
  private:
   // False, after telling the player under `titolo`, when the user database
-  // takes no system now: not open, damaged, only to be read, or its saved
-  // columns unreadable. Asked before the name is, and again after.
-  bool PuoiSalvare(const QString& titolo);
+  // takes no system now: damaged, only to be read, its saved columns
+  // unreadable, or not open (with `aperto`, also while the start's opening
+  // waits for a file another program held). Asked before the name is, and
+  // again, with `aperto`, after.
+  bool PuoiSalvare(const QString& titolo, bool aperto);
   // ==== Form (the controls are the page's own; each is named after its member)
   // ==== Form: number area ====================================================
   // Label array: elements 0 and 4 to 8 exist (1 to 3 are not created).

@@ -245,7 +245,7 @@ void contCreaSistema::SalvaSistema() {
   if (!SistemaPronto(*this, true, titolo)) return;
   // A file that takes no system (not open, damaged, only to be read, or whose
   // saved columns cannot be read) is said before a name is asked.
-  if (!PuoiSalvare(titolo)) return;
+  if (!PuoiSalvare(titolo, false)) return;
 
   // The record describes the settings the columns were made with.
   SS01_SISTEMI record = salvataggio::RecordSistema(*impRisultato_, Ridotte().Count(), QDate::currentDate());
@@ -263,7 +263,7 @@ void contCreaSistema::SalvaSistema() {
   // its writes, may wait for another program's lock, which the window never
   // does.
   const DbSQLite& db = userDB::Resolve();
-  if (!PuoiSalvare(titolo)) return;
+  if (!PuoiSalvare(titolo, true)) return;
 
   // The worker writes the columns on its own connection; the page shows how
   // far it got and keeps the system as it is meanwhile.
@@ -301,8 +301,11 @@ void contCreaSistema::SalvaSistema() {
   });
 }
 
-bool contCreaSistema::PuoiSalvare(const QString& titolo) {
-  QString perche = userDB::MotivoNonScrivibile();
+bool contCreaSistema::PuoiSalvare(const QString& titolo, bool aperto) {
+  // Once the name is given the file must be open: a file another program
+  // held at the start is written only once the start's opening is done.
+  QString perche = aperto && !userDB::Resolve().IsConnected() ? userDB::MotivoNonAperto() : QString();
+  if (perche.isEmpty()) perche = userDB::MotivoNonScrivibile();
   if (perche.isEmpty()) perche = userDB::MotivoColonneNonLeggibili();
   if (perche.isEmpty()) return true;
   mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
