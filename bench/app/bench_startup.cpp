@@ -22,6 +22,12 @@
 // minimal_in_process_ms are its figures;
 // ratio is the program's time over the window's, cpu_ratio the same for the
 // processor time.
+//
+// "archivio tenuto": the same start while another connection holds the data
+// folder's archive exclusively (nothing of it can be read) from before the
+// program starts to its end: the window comes without waiting for the file,
+// says so over itself and reads the archive once it is free (goal: ratio at
+// most 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +42,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 #include <optional>
+
+#include "DbSQLite.h"
 
 namespace {
 
@@ -144,13 +153,40 @@ std::optional<Start> StartOnce(const QString& program) {
   return out;
 }
 
+// The data folder's archive, held by another connection while it lives.
+class ArchiveHold {
+ public:
+  ArchiveHold() : db_(g_home->filePath(QStringLiteral("it.quintora.Quintora/IniFiles/Quintora.s3db"))) {
+    ok_ = db_.Connect();
+    if (ok_) db_.SQLExecute(QStringLiteral("begin exclusive"));
+    ok_ = ok_ && !db_.Error;
+  }
+  ~ArchiveHold() { db_.SQLExecute(QStringLiteral("rollback")); }
+  bool Ok() const { return ok_; }
+
+ private:
+  DbSQLite db_;
+  bool ok_ = false;
+};
+
 void BM_StartToFirstPaint(benchmark::State& state) {
+  const bool held = state.range(0) == 1;
+  if (held) state.SetLabel("archivio tenuto");
   double rss = 0, inProcess = 0, cpu = 0, pagesMs = 0, pagesRss = 0, minimal = 0, minimalRss = 0, minimalCpu = 0, minimalInProcess = 0;
   double ratio = 0, cpuRatio = 0;
   int runs = 0;
   for (auto _ : state) {
     const std::optional<Start> m = StartOnce(MinimalWindow());
+    std::unique_ptr<ArchiveHold> hold;
+    if (held) {
+      hold = std::make_unique<ArchiveHold>();
+      if (!hold->Ok()) {
+        state.SkipWithError("the other connection does not hold the archive");
+        break;
+      }
+    }
     const std::optional<Start> s = StartOnce(Program());
+    hold.reset();
     if (!s || !m) {
       state.SkipWithError(s ? "the bare window did not finish its start" : "the program did not finish its start");
       break;
@@ -184,6 +220,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartToFirstPaint)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -24,6 +24,11 @@
 // until the command has said so (attesa_max_ms, goal: at most 100 ms), and
 // whether the player was told (detto).
 //
+// Each frequency window (pairs, triples, twins) closed while its search waits
+// on the archive held exclusively: how long the close takes (chiusura_ms) and
+// the longest the window's thread does not answer around it (attesa_max_ms),
+// goal for both: at most 100 ms.
+//
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QComboBox>
@@ -270,6 +275,58 @@ void BM_StatsWindowWithTheArchiveHeld(benchmark::State& state) {
   state.counters["attesa_peggiore_ms"] = longest.back();
 }
 BENCHMARK(BM_StatsWindowWithTheArchiveHeld)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A frequency window with its search started.
+struct FreqWindow {
+  const char* name;
+  std::function<QDialog*()> open;
+};
+
+template <class T>
+QDialog* Searching() {
+  auto* w = new T;
+  w->show();
+  w->cmdElabora->Push();
+  return w;
+}
+
+void BM_FreqWindowClosedDuringAHeldSearch(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  static const FreqWindow windows[] = {{"wStatsFreqAmbi", Searching<wStatsFreqAmbi>},
+                                       {"wStatsFreqTerni", Searching<wStatsFreqTerni>},
+                                       {"wStatsFreqGemelli", Searching<wStatsFreqGemelli>}};
+  const FreqWindow& window = windows[state.range(0)];
+  state.SetLabel(window.name);
+  Hold hold(g_programma->archivio, kHolds[0]);
+  if (!hold.Ok()) {
+    state.SkipWithError("l'altra connessione non tiene l'archivio");
+    return;
+  }
+  std::vector<double> longest, closes;
+  for (auto _ : state) {
+    QDialog* w = window.open();
+    // The search waits on the hold by now.
+    Spin(200);
+    benchsupport::UiTicker ticker;
+    ticker.Start();
+    Spin(20);
+    QElapsedTimer t;
+    t.start();
+    w->close();
+    closes.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    Spin(50);
+    ticker.Stop();
+    longest.push_back(ticker.LongestMs());
+    delete w;
+  }
+  std::sort(longest.begin(), longest.end());
+  std::sort(closes.begin(), closes.end());
+  state.counters["chiusura_ms"] = closes[closes.size() / 2];
+  state.counters["chiusura_peggiore_ms"] = closes.back();
+  state.counters["attesa_max_ms"] = longest[longest.size() / 2];
+  state.counters["attesa_peggiore_ms"] = longest.back();
+}
+BENCHMARK(BM_FreqWindowClosedDuringAHeldSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A command of the main window's pages: the page made ready with the archive
 // free, then the command as the player gives it.

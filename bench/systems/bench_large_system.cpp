@@ -12,6 +12,9 @@
 //                   resident memory then.
 //   BM_Selezione    the system selected from no selection, until its columns
 //                   are listed and scored: total_ms.
+//   BM_SelezioneSenzaIndice
+//                   the same in a user database without the index of the
+//                   columns by system (IX_SS02_ID_SS01).
 //   BM_Esportazione "Esporta in CSV" until the file is in place: total_ms.
 //   BM_Ripristino   "Crea sistema da qui..." until the builder lists the
 //                   columns: total_ms.
@@ -229,6 +232,31 @@ void BM_Selezione(benchmark::State& state) {
   Riporta(state, peggiore);
 }
 BENCHMARK(BM_Selezione)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same selection in a user database that lacks the index of the columns
+// by system (IX_SS02_ID_SS01), dropped by another connection meanwhile: even
+// the first column is then found only by reading them all. The index comes
+// back afterwards for the benchmarks that follow.
+void BM_SelezioneSenzaIndice(benchmark::State& state) {
+  const QString file = userDB::Resolve().DatabaseFile;
+  auto indice = [&file](const QString& sql) {
+    DbSQLite db(file);
+    if (!db.Connect()) return false;
+    db.SQLExecute(sql);
+    return !db.Error;
+  };
+  if (!indice(QStringLiteral("drop index if exists IX_SS02_ID_SS01"))) state.SkipWithError("the index was not dropped");
+  Misura peggiore;
+  for (auto _ : state) {
+    const Misura m = Seleziona();
+    if (!m.finito) state.SkipWithError("the columns were not shown");
+    state.SetIterationTime(m.totalMs / 1000.0);
+    if (m.stallMs >= peggiore.stallMs) peggiore = m;
+  }
+  Riporta(state, peggiore);
+  indice(QStringLiteral("create index if not exists IX_SS02_ID_SS01 on SS02_COLONNE (SS02_ID_SS01, SS02_NCOL)"));
+}
+BENCHMARK(BM_SelezioneSenzaIndice)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Esportazione(benchmark::State& state) {
   Scena& s = *g_scena;

@@ -614,9 +614,17 @@ void contAlgoritmi::EliminaAlgoritmo() {
   Breve([this] { RefreshData(); });
 }
 
-void contAlgoritmi::cmdNuovoAlgoritmo_Action() { NuovoAlgoritmo(); }
-void contAlgoritmi::cmdSalvaAgoritmo_Action() { SalvaAlgoritmo(); }
-void contAlgoritmi::cmdEliminaAlgoritmo_Action() { EliminaAlgoritmo(); }
+// Each command opens first a user database the start left waiting for
+// another program, when that program has let it go (userDB::ConDatabaseAperto).
+void contAlgoritmi::cmdNuovoAlgoritmo_Action() {
+  userDB::ConDatabaseAperto(this, [this] { NuovoAlgoritmo(); });
+}
+void contAlgoritmi::cmdSalvaAgoritmo_Action() {
+  userDB::ConDatabaseAperto(this, [this] { SalvaAlgoritmo(); });
+}
+void contAlgoritmi::cmdEliminaAlgoritmo_Action() {
+  userDB::ConDatabaseAperto(this, [this] { EliminaAlgoritmo(); });
+}
 
 // ---- rules list ------------------------------------------------------------------------------------
 
@@ -800,8 +808,18 @@ void contAlgoritmi::SpostaRegola(int verso) {
 void contAlgoritmi::SpostaRegolaGiu() { SpostaRegola(+1); }
 void contAlgoritmi::SpostaRegolaSu() { SpostaRegola(-1); }
 
-void contAlgoritmi::cmdNuovaRegola_Action() { NuovaRegola(); }
-void contAlgoritmi::cmdSalvaRegola_Action() { SalvaRegola(); }
-void contAlgoritmi::cmdEliminaRegola_Action() { EliminaRegola(); }
-void contAlgoritmi::cmdSu_Action() { SpostaRegolaSu(); }
-void contAlgoritmi::cmdGiù_Action() { SpostaRegolaGiu(); }
+void contAlgoritmi::cmdNuovaRegola_Action() {
+  userDB::ConDatabaseAperto(this, [this] { NuovaRegola(); });
+}
+void contAlgoritmi::cmdSalvaRegola_Action() {
+  userDB::ConDatabaseAperto(this, [this] { SalvaRegola(); });
+}
+void contAlgoritmi::cmdEliminaRegola_Action() {
+  userDB::ConDatabaseAperto(this, [this] { EliminaRegola(); });
+}
+void contAlgoritmi::cmdSu_Action() {
+  userDB::ConDatabaseAperto(this, [this] { SpostaRegolaSu(); });
+}
+void contAlgoritmi::cmdGiù_Action() {
+  userDB::ConDatabaseAperto(this, [this] { SpostaRegolaGiu(); });
+}

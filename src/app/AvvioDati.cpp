@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <limits>
+#include <thread>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "App.h"
@@ -28,7 +31,8 @@ const QString kTitolo = QStringLiteral("Quintora");
 const QString kArchivioNonAperto = QStringLiteral("Impossibile aprire l'archivio delle estrazioni.");
 const QString kArchivioOccupato = QStringLiteral("L'archivio delle estrazioni è usato da un altro programma.");
 // How long the start's opening of the archive waits for another program's
-// lock, statement by statement (SQLite's usual wait).
+// lock, statement by statement, once it has read the file (SQLite's usual
+// wait): a lock met before that is waited for off the window's thread.
 constexpr int kAttesaAperturaArchivioMs = 10000;
 const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
 const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
@@ -39,6 +43,14 @@ const QString kRimettiCopia =
 Messaggio Dialogo(const QString& testo, const QString& spiegazione) { return {kTitolo, testo, spiegazione}; }
 
 QString Nativo(const QString& percorso) { return QDir::toNativeSeparators(percorso); }
+
+// Whether the handle's last failure was another connection's lock (on the
+// handle's own error, whatever waits: mDB::Occupato also counts the window's
+// handle while the opening waits).
+bool Tenuto(const DbSQLite& db) {
+  const int code = db.ErrorCode & 0xff;
+  return db.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
 
 // Connects a handle; a failure becomes the connection error line of the log.
 bool ConnectLogging(DbSQLite& db) {
@@ -80,8 +92,17 @@ struct Verdetto {
 struct Controllo {
   QString percorso;
   Impronta impronta;
+  // The check's stop: its wait for another program's lock and its reading
+  // end at once when the check is let go.
+  std::shared_ptr<std::atomic<bool>> ferma;
   std::shared_future<Verdetto> verdetto;
 };
+
+// A check let go: stopped, then waited for (its future is the last copy).
+void Lascia(Controllo& c) {
+  if (c.ferma) c.ferma->store(true);
+  c = {};
+}
 
 Controllo& ControlloArchivio() {
   static Controllo c;
@@ -95,22 +116,25 @@ Controllo& ControlloUtente() {
 void Avvia(Controllo& c, const QString& percorso, bool archivio) {
   // Started already on this very file, unchanged since: it goes on.
   if (c.verdetto.valid() && c.percorso == percorso && ImprontaDi(percorso) == c.impronta) return;
+  Lascia(c);
   c.percorso = percorso;
   c.impronta = ImprontaDi(percorso);
-  c.verdetto = {};
   if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
-  c.verdetto = SulSuoThread([percorso, archivio] {
+  c.ferma = std::make_shared<std::atomic<bool>>(false);
+  c.verdetto = SulSuoThread([percorso, archivio, ferma = c.ferma] {
     // The tables and columns the opening compares the file with are made
     // here, off the window's thread.
     if (archivio) mDB::SchemaArchivio();
     else userDB::ColonneDelloSchema(QString());
-    // A connection of this thread alone: no lock around each call.
-    DbSQLite db(percorso);
-    // Another program's lock on the user database is not waited for: the
-    // opening asks again, briefly, and tells.
-    if (!archivio) db.SetBusyTimeout(userDB::kAttesaBreveMs);
+    // A connection of this thread alone. Another program's lock on the user
+    // database is not waited for: the opening asks again, briefly, and tells.
+    // One on the archive is, until the check is let go.
+    const std::unique_ptr<DbSQLite> conn =
+        archivio ? mDB::ConnessioneDelLavoro(percorso, mDB::kAttesaLavoroMs, ferma.get())
+                 : userDB::ConnessioneDelLavoro(percorso, userDB::kAttesaBreveMs, ferma.get());
+    DbSQLite& db = *conn;
     Verdetto v;
-    if (!db.ConnectForWorker()) {
+    if (!db.IsConnected()) {
       v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
       v.dettaglio = Sql::ErrorLine(db);
     } else {
@@ -191,10 +215,10 @@ QString ElencoMancanze(const mDB::Mancanze& m) {
 // history lack those rows: the history is written anew from the draws. One
 // that cannot be written is told: its delay figures would disagree with the
 // others, start after start.
-void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e) {
+void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e, bool anticipati) {
   // Counted already by the early check when the file is the one it read,
   // unchanged since; counted now otherwise, or when that count failed.
-  const Verdetto* early = VerdettoAnticipato(db.DatabaseFile);
+  const Verdetto* early = anticipati ? VerdettoAnticipato(db.DatabaseFile) : nullptr;
   const std::optional<bool> completo = early && early->storicoRitardiCompleto
                                            ? early->storicoRitardiCompleto
                                            : mDrawStoring::DelayHistoryComplete(db);
@@ -222,9 +246,8 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e) {
 // A damaged or incomplete archive, or a folder in its place, is kept aside
 // under a dated name and the reference copy takes its place; the player is
 // told once either way. The archive's handle is closed on entry.
-void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio, const mDB::Mancanze& mancanti,
-                bool riferimentoUsabile, EsitoArchivio& e) {
-  DbSQLite& db = *mDB::DB;
+void Ripristina(DbSQLite& db, const QString& cartella, Guasto guasto, const QString& dettaglio,
+                const mDB::Mancanze& mancanti, bool riferimentoUsabile, EsitoArchivio& e) {
   db.Close();
   const QString percorso = db.pathDb;
   const QString mostrato = Nativo(percorso);
@@ -301,7 +324,7 @@ void Ripristina(const QString& cartella, Guasto guasto, const QString& dettaglio
     spiegazione += "\nLe estrazioni successive al " + ultima +
                    " tornano con il prossimo aggiornamento: \"Scarica estrazioni\", poi \"Aggiorna estrazioni\".";
   e.messaggi << Dialogo(ripristinato, spiegazione);
-  CompletaStoricoRitardi(db, e);
+  CompletaStoricoRitardi(db, e, false);
 }
 
 // ---- the user database --------------------------------------------------------------
@@ -430,8 +453,8 @@ void AvviaControlli(const QString& cartellaDati) {
 }
 
 void DimenticaControlli() {
-  ControlloArchivio() = {};
-  ControlloUtente() = {};
+  Lascia(ControlloArchivio());
+  Lascia(ControlloUtente());
   RiferimentoAnticipato() = {};
 }
 
@@ -440,18 +463,15 @@ void LeggiRiferimentoInAnticipo(const QString& cartellaDati) {
   r.percorso = cartellaDati + "Quintora_ini.s3db";
   r.impronta = ImprontaDi(r.percorso);
   if (r.impronta.esiste && !QFileInfo(r.percorso).isDir()) {
-    // A plain connection, with no log line: when it fails, the opening
-    // reads the copy again and logs what it finds.
-    DbSQLite copia;
-    copia.pathDb = r.percorso;
-    copia.DatabaseFile = copia.pathDb;
-    if (copia.ConnectForWorker()) {
-      const auto m = mDB::MancanzeArchivio(copia);
+    // When it cannot be read at once, the opening reads the copy again and
+    // logs what it finds.
+    const std::unique_ptr<DbSQLite> copia = mDB::ConnessioneDelLavoro(r.percorso, mDB::kAttesaBreveMs);
+    if (copia->IsConnected()) {
+      const auto m = mDB::MancanzeArchivio(*copia);
       r.letto = m.has_value();
       r.completo = m && m->Nessuna();
-      if (r.completo) r.versione = mDB::GetDatabaseVersionIni(copia);
+      if (r.completo) r.versione = mDB::GetDatabaseVersionIni(*copia);
     }
-    copia.Close();
   }
   RiferimentoAnticipato() = r;
 }
@@ -478,33 +498,37 @@ std::optional<mDB::Mancanze> MancanzeDelFile(DbSQLite& db) {
 
 // ---- the archive --------------------------------------------------------------------------
 
-EsitoArchivio ApriArchivio(const QString& cartellaDati) {
+namespace {
+
+// The archive's opening on the handle given, on whatever thread uses it, with
+// the stop the handle was given. Its first reading of the file waits for
+// another program's lock as the handle was set to; every statement after it
+// waits at most `attesaMs`. `anticipati`: the early checks' verdicts and the
+// reference copy read early may be taken (only on the window's thread, which
+// owns them). Stopped (`ferma`), it returns as held, having replaced and
+// written nothing.
+EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati, const std::atomic<bool>* ferma,
+                     int attesaMs) {
   EsitoArchivio e;
-  if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
-  DbSQLite& db = *mDB::DB;
   db.Close();
   db.pathDb = cartellaDati + "Quintora.s3db";
   db.DatabaseFile = db.pathDb;
-  // The opening's own work waits for another program's lock as long as any
-  // connection does; from then on the window's handle waits only briefly,
-  // whatever page or window reads the archive.
-  db.SetBusyTimeout(kAttesaAperturaArchivioMs);
-  const auto breve = qScopeGuard([&db] { db.SetBusyTimeout(mDB::kAttesaBreveMs); });
+  auto fermato = [ferma] { return ferma && ferma->load(); };
 
   // Held by another program for all that wait: nothing of it was read, so
   // nothing is known of its version or its state, and nothing is replaced
   // or written (a version read as none would have the reference copy take
   // the place of the draws downloaded since).
   auto occupato = [&]() {
-    Log::Write("wMain.Open - archivio delle estrazioni occupato da un altro programma: " + db.pathDb + " - " +
-               Sql::ErrorLine(db));
+    if (!fermato())
+      Log::Write("wMain.Open - archivio delle estrazioni occupato da un altro programma: " + db.pathDb + " - " +
+                 Sql::ErrorLine(db));
     db.Close();
-    e.aperto = false;
+    e = {};
     e.occupato = true;
-    e.messaggi.clear();
     e.messaggi << Dialogo(kArchivioOccupato,
-                          Nativo(db.pathDb) + QStringLiteral("\nLe estrazioni non si possono leggere: chiudi "
-                                                             "l'altro programma e riavvia Quintora."));
+                          Nativo(db.pathDb) + QStringLiteral("\nLe estrazioni saranno lette appena l'altro programma "
+                                                             "lascia libero il file: chiudi l'altro programma."));
     return e;
   };
 
@@ -518,9 +542,11 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   if (QFileInfo(db.pathDb).isDir()) {
     guasto = Guasto::Cartella;
   } else if (ConnectLogging(db)) {
-    if (Integrita(db, &dettaglio) == DbSQLite::Integrity::Damaged) {
+    db.SetBusyTimeout(attesaMs);
+    const DbSQLite::Integrity integrita = anticipati ? Integrita(db, &dettaglio) : db.CheckIntegrity(&dettaglio);
+    if (integrita == DbSQLite::Integrity::Damaged) {
       guasto = Guasto::Danneggiato;
-    } else if (const auto m = MancanzeDelFile(db); m && !m->Nessuna()) {
+    } else if (const auto m = anticipati ? MancanzeDelFile(db) : mDB::MancanzeArchivio(db); m && !m->Nessuna()) {
       guasto = Guasto::Incompleto;
       mancanti = *m;
     }
@@ -528,14 +554,17 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   } else if (db.ErrorIsDamage()) {
     guasto = Guasto::Danneggiato;
     dettaglio = Sql::ErrorLine(db);
-  } else if (mDB::Occupato(db)) {
+  } else if (Tenuto(db)) {
     return occupato();
   }
+  // The rest, a reference copy put in its place included, waits as told.
+  db.SetBusyTimeout(attesaMs);
 
   // The version read now decides both the replacement and the version row.
-  db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersion() : QString();
-  if (guasto == Guasto::Nessuno && mDB::Occupato(db)) return occupato();
+  db.currVersionDB = db.IsConnected() ? mDB::GetDatabaseVersionIni(db) : QString();
+  if ((guasto == Guasto::Nessuno && Tenuto(db)) || fermato()) return occupato();
   const qint64 versioneArchivio = App::NumeroVersione(db.currVersionDB);
+  e.versione = db.currVersionDB;
 
   // The version of the shipped reference copy: 0 when it cannot be read or
   // lacks a table or a column, and, when it would take the place of an archive found
@@ -544,7 +573,7 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   qint64 versioneRiferimento = 0;
   // Read already while the window was being built, on the very file as it
   // lies now: an archive found sound needs nothing more of it.
-  const RiferimentoLetto& letto = RiferimentoAnticipato();
+  const RiferimentoLetto letto = anticipati ? RiferimentoAnticipato() : RiferimentoLetto{};
   if (guasto == Guasto::Nessuno && letto.letto && letto.percorso == riferimento &&
       ImprontaDi(riferimento) == letto.impronta) {
     if (letto.completo) versioneRiferimento = App::NumeroVersione(letto.versione);
@@ -552,6 +581,7 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
     DbSQLite copia;
     copia.pathDb = riferimento;
     copia.DatabaseFile = copia.pathDb;
+    if (ferma) copia.SetStopFlag(ferma);
     if (!QFileInfo(riferimento).isDir() && ConnectLogging(copia)) {
       const auto m = mDB::MancanzeArchivio(copia);
       if (m && m->Nessuna() &&
@@ -562,11 +592,13 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
     }
     copia.Close();
   }
+  if (fermato()) return occupato();
 
   if (guasto != Guasto::Nessuno) {
-    Ripristina(cartellaDati, guasto, dettaglio, mancanti, versioneRiferimento > 0, e);
+    Ripristina(db, cartellaDati, guasto, dettaglio, mancanti, versioneRiferimento > 0, e);
     e.tabelleMancanti = mancanti.tabelle;
     e.colonneMancanti = mancanti.colonne;
+    e.versione = db.IsConnected() ? mDB::GetDatabaseVersionIni(db) : QString();
     return e;
   }
 
@@ -585,7 +617,9 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   // replacement it was due failed: then the next start tries it again.
   if (db.IsConnected() && versioneArchivio < App::NonReleaseVersion && (!dovuta || e.sostituito)) {
     if (versioneArchivio <= 212) Log::Write("iDbAppVersion <= 212");
-    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin().trimmed());
+    // The text made afresh (the property's own keeps the last one built, on
+    // the window's thread): the opening may run on a thread of its own.
+    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed(), &db);
   }
 
   if (!db.IsConnected()) {
@@ -593,7 +627,69 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
     return e;
   }
   e.aperto = true;
-  CompletaStoricoRitardi(db, e);
+  CompletaStoricoRitardi(db, e, anticipati);
+  return e;
+}
+
+}  // namespace
+
+EsitoArchivio ApriArchivio(const QString& cartellaDati) {
+  mDB::SegnaInAttesa(QString());
+  if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
+  DbSQLite& db = *mDB::DB;
+  // Whether another program holds the file is asked without waiting: one
+  // that does is waited for off the window's thread (AttendiArchivioLibero).
+  // The opening's own work then waits for a lock as any connection does;
+  // from then on the window's handle waits only briefly, whatever page or
+  // window reads the archive.
+  db.SetBusyTimeout(1);
+  const auto breve = qScopeGuard([&db] { db.SetBusyTimeout(mDB::kAttesaBreveMs); });
+  EsitoArchivio e = ApriSu(db, cartellaDati, true, nullptr, kAttesaAperturaArchivioMs);
+  if (e.occupato) mDB::SegnaInAttesa(db.pathDb);
+  return e;
+}
+
+bool AperturaArchivioSospesa() { return mDB::InAttesa(); }
+
+EsitoArchivio AttendiArchivioLibero(const QString& cartellaDati, const std::atomic<bool>* ferma) {
+  auto fermato = [ferma] { return ferma && ferma->load(); };
+  // A connection of this thread's: the other program's lock is waited for as
+  // long as it lasts, a few milliseconds at a time, and the stop ends the
+  // wait at once.
+  DbSQLite db;
+  db.SetBusyTimeout(std::numeric_limits<int>::max());
+  db.SetStopFlag(ferma);
+  for (;;) {
+    EsitoArchivio e = ApriSu(db, cartellaDati, false, ferma, std::numeric_limits<int>::max());
+    db.Close();
+    if (!e.occupato || fermato()) return e;
+    // SQLite gave up without waiting (a lock it cannot wait for): again in a
+    // moment.
+    for (int k = 0; k < 10 && !fermato(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+EsitoArchivio RiapriArchivio(EsitoArchivio e) {
+  if (!mDB::InAttesa() || !mDB::DB) return {};
+  DbSQLite& db = *mDB::DB;
+  // Stopped before the file was free: the opening still waits.
+  if (e.occupato) return e;
+  const QString percorso = db.pathDb;
+  mDB::SegnaInAttesa(QString());
+  if (!e.aperto) return e;  // what was found is told
+  db.Close();
+  db.currVersionDB = e.versione;
+  db.SetBusyTimeout(mDB::kAttesaBreveMs);
+  if (ConnectLogging(db)) return e;
+  if (Tenuto(db)) {
+    // Held again meanwhile: the opening waits again, with nothing more to say.
+    mDB::SegnaInAttesa(percorso);
+    e = {};
+    e.occupato = true;
+    return e;
+  }
+  e.aperto = false;
+  e.messaggi << NonAperto(db, kArchivioNonAperto);
   return e;
 }
 

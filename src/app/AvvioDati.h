@@ -4,7 +4,8 @@
 // tables and columns, kept aside and replaced by the shipped reference copy
 // when it is damaged, incomplete or a folder stands in its place, replaced by
 // a newer reference copy, its version row brought up to the program's and its
-// delay history completed; the user database opened, checked (never replaced
+// delay history completed (off the window's thread, once another program
+// that held it at the start lets it go); the user database opened, checked (never replaced
 // nor written when damaged or unreadable: only read), made anew when it holds
 // nothing or a folder stands in its place (kept aside), kept aside when it
 // holds another program's data, given the tables and columns it lacks, and
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <future>
 #include <system_error>
 #include <type_traits>
@@ -48,13 +50,35 @@ struct EsitoArchivio {
   // Another program held it for the whole of the opening's wait: nothing was
   // read, replaced nor written, the handle is closed and the player told.
   bool occupato = false;
+  // The archive's version text as the opening read it (for mDB::DB's
+  // currVersionDB).
+  QString versione;
   QList<Messaggio> messaggi;
 };
 
-// Opens the data folder's archive ("/" at the end of the folder). Its own
-// work waits for another program's lock as any connection does; once it
-// returns, every statement on the handle waits at most mDB::kAttesaBreveMs.
+// Opens the data folder's archive ("/" at the end of the folder) on the
+// window's handle mDB::DB. Its first reading of the file does not wait for
+// another program's lock: one held leaves the opening waiting (occupato,
+// mDB::InAttesa), AttendiArchivioLibero does it off the window's thread once
+// the file is free, RiapriArchivio takes its outcome. The rest of its work
+// waits for a lock as any connection does; once it returns, every statement
+// on the handle waits at most mDB::kAttesaBreveMs.
 EsitoArchivio ApriArchivio(const QString& cartellaDati);
+// True while the archive's opening waits for the file another program held.
+bool AperturaArchivioSospesa();
+// For the opening that waits, on a thread of its own: waits as long as it
+// takes for the other program to let the data folder's archive go, then does
+// on a connection of its own what the start's opening does (the checks, the
+// replacement by a newer reference copy or the reference copy in place of a
+// damaged archive, the version row, the delay history), and closes it. Its
+// outcome goes to RiapriArchivio. `ferma` ends the wait, and the opening,
+// at once: it then returns as held, having replaced and written nothing.
+EsitoArchivio AttendiArchivioLibero(const QString& cartellaDati, const std::atomic<bool>* ferma);
+// On the window's thread, with AttendiArchivioLibero's outcome: the window's
+// handle connected to the archive, and the opening no longer waits; what it
+// found is in the messages. Held again meanwhile (or stopped): occupato, the
+// opening still waits, nothing to say. An empty outcome when none waits.
+EsitoArchivio RiapriArchivio(EsitoArchivio e);
 
 // How the user database's opening ended.
 struct EsitoUtente {

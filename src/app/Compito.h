@@ -85,6 +85,11 @@ class Compito {
 
   // Asks the job to stop; its result still comes back, as the job makes it.
   void Ferma() { thread_.request_stop(); }
+  // Waits for the job to return, without asking it to stop; its result still
+  // comes by the queued call.
+  void Attendi() {
+    if (thread_.joinable()) thread_.join();
+  }
   bool FermaRichiesto() const { return thread_.get_stop_token().stop_requested(); }
   // The job has returned (its result may still be on its way to the owner).
   bool Finito() const { return finito_.load(std::memory_order_acquire); }

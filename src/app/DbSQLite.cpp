@@ -90,6 +90,44 @@ void DbSQLite::ClearError() {
   Error = false;
   ErrorCode = 0;
   ErrorMessage.clear();
+  ripristinoIncompleto_ = false;
+}
+
+bool DbSQLite::GiornaleCaldo() const {
+  if (DatabaseFile.isEmpty() || DatabaseFile == QLatin1String(":memory:")) return false;
+  const QFileInfo giornale(FileGiornale());
+  return giornale.exists() && giornale.size() > 0;
+}
+
+void DbSQLite::RipristinaDopoErrore(bool rollbackFallito) {
+  // Only a write (or a rollback) refused by the disk leaves SQLite's
+  // rollback unfinished; a transaction still open is rolled back by its
+  // owner (RollbackTransaction).
+  if (!db_ || !sqlite3_get_autocommit(db_)) return;
+  if (!rollbackFallito && (!Error || (ErrorCode != SQLITE_FULL && ErrorCode != SQLITE_IOERR))) return;
+  if (!GiornaleCaldo()) return;
+  const bool err = Error;
+  const int code = ErrorCode;
+  const QString msg = ErrorMessage;
+  // Any reading of the file rolls the journal back, under an exclusive lock
+  // that another connection's reading may delay for a moment. A stop asked
+  // meanwhile does not cut it short: the file is put back first.
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, 5000);
+  const int rc = sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+  ApplyWaits();
+  ripristinoIncompleto_ = GiornaleCaldo();
+  if (ripristinoIncompleto_)
+    Log::Write(QStringLiteral("DbSQLite - scrittura fallita (") + QString::number(code) + QStringLiteral(" - ") + msg +
+               QStringLiteral(") e file non riportato com'era: ") + FileGiornale() +
+               QStringLiteral(" resta accanto al file (lettura: ") + QString::number(rc) + QStringLiteral(")"));
+  else
+    Log::Write(QStringLiteral("DbSQLite - scrittura fallita (") + QString::number(code) + QStringLiteral(" - ") + msg +
+               QStringLiteral("): file riportato com'era"));
+  // The failure is what the caller tells.
+  Error = err;
+  ErrorCode = code;
+  ErrorMessage = msg;
 }
 
 void DbSQLite::SetError(int code, const QString& message) {
@@ -132,7 +170,8 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
   }
   if ((flags & SQLITE_OPEN_CREATE) == 0 && !QFileInfo::exists(DatabaseFile)) {
     SetError(SQLITE_CANTOPEN, "unable to open database file: " + DatabaseFile + " does not exist");
-    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    if (!Silenzioso)
+      Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
     return false;
   }
   const QByteArray path = DatabaseFile.toUtf8();
@@ -141,7 +180,8 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
   if (rc != SQLITE_OK) {
     SetError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
     if (db) sqlite3_close_v2(db);
-    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    if (!Silenzioso)
+      Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
     return false;
   }
   db_ = db;
@@ -157,7 +197,8 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     SetError(code, msg);
-    Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
+    if (!Silenzioso)
+      Log::Write("DbSQLite.Connect - ErrorCode: " + QString::number(ErrorCode) + " - ErrorMessage: " + ErrorMessage);
     return false;
   }
   ClearError();
@@ -236,7 +277,9 @@ void DbSQLite::SQLExecute(const QString& sql) {
     } while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
       SetErrorFromDb(rc);
+      const bool scrittura = !sqlite3_stmt_readonly(stmt);
       sqlite3_finalize(stmt);
+      if (scrittura) RipristinaDopoErrore();
       return;
     }
     sqlite3_finalize(stmt);
@@ -356,6 +399,7 @@ bool DbSQLite::Statement::Execute() {
   if (rc != SQLITE_DONE) {
     Failed(rc);
     sqlite3_reset(st_);
+    if (!sqlite3_stmt_readonly(st_)) db_.RipristinaDopoErrore();
     return false;
   }
   sqlite3_reset(st_);
@@ -418,7 +462,7 @@ void DbSQLite::Commit() {
   // Nothing to commit: leave the error state of the statement before alone.
   if (txDepth_ > 0 || sqlite3_get_autocommit(db_)) return;
   ClearError();
-  ExecSimple("COMMIT");
+  if (!ExecSimple("COMMIT")) RipristinaDopoErrore();
 }
 
 void DbSQLite::Rollback() {
@@ -450,6 +494,7 @@ bool DbSQLite::CommitTransaction() {
   bool ok;
   if (txDepth_ == 1) {
     ok = ExecSimple("COMMIT");
+    if (!ok) RipristinaDopoErrore();
   } else {
     ok = ExecSimple(QByteArray("RELEASE q_sp_" + QByteArray::number(txDepth_ - 1)).constData());
   }
@@ -467,8 +512,9 @@ void DbSQLite::RollbackTransaction() {
   const bool err = Error;
   const int code = ErrorCode;
   const QString msg = ErrorMessage;
+  bool annullata = true;
   if (txDepth_ == 1) {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db_)) annullata = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
   } else {
     const QByteArray n = QByteArray::number(txDepth_ - 1);
     sqlite3_exec(db_, QByteArray("ROLLBACK TO q_sp_" + n).constData(), nullptr, nullptr, nullptr);
@@ -479,6 +525,8 @@ void DbSQLite::RollbackTransaction() {
   Error = err;
   ErrorCode = code;
   ErrorMessage = msg;
+  // A rollback the disk refused leaves the journal as a failed write does.
+  if (!annullata) RipristinaDopoErrore(true);
 }
 
 void DbSQLite::SetBusyTimeout(int milliseconds) {

@@ -33,11 +33,23 @@ class DbSQLite {
 
   // The file the handle opens.
   QString DatabaseFile;
+  // An opening that fails is not written to the debug log (a probe asked
+  // again and again); the error state says why all the same.
+  bool Silenzioso = false;
 
   // Error state of the last operation.
   bool Error = false;
   int ErrorCode = 0;
   QString ErrorMessage;
+
+  // True when the last operation was a write that failed and what it had
+  // already put into the file could not be taken out again: the file is not
+  // as it was before, and its rollback journal ("<file>-journal") lies beside
+  // it for SQLite to finish the rollback at the file's next reading. Part of
+  // the error state (cleared with it).
+  bool RipristinoIncompleto() const { return ripristinoIncompleto_; }
+  // The rollback journal of DatabaseFile: "<file>-journal".
+  QString FileGiornale() const { return DatabaseFile + QStringLiteral("-journal"); }
 
   // Opens DatabaseFile for reading and writing. A missing file is never
   // created: the open fails and the error state says why.
@@ -182,6 +194,16 @@ class DbSQLite {
   void SetErrorFromDb(int rc);
   void SetError(int code, const QString& message);
   bool ExecSimple(const char* sql);
+  // After a failed write, once its statement is done with: a write that
+  // failed for the disk (full, or an input/output error) leaves SQLite's
+  // transaction ended but not undone, the file grown with its half-written
+  // pages and its journal beside it, until some connection next reads the
+  // file. That reading is done here and now, so that the file is as it was
+  // before the failure when the failure is told; RipristinoIncompleto() says
+  // when it could not be. The error state of the failure is kept. With
+  // rollbackFallito, after a ROLLBACK that failed, whatever the failure was.
+  void RipristinaDopoErrore(bool rollbackFallito = false);
+  bool GiornaleCaldo() const;
 
   // The waits for a lock as set: SQLite's own timed wait, or, with a stop
   // check or a budget, a wait of this handle's that also ends on a stop
@@ -191,6 +213,7 @@ class DbSQLite {
 
   sqlite3* db_ = nullptr;
   int txDepth_ = 0;
+  bool ripristinoIncompleto_ = false;
   int busyTimeoutMs_ = 0;
   int busyBudgetLeftMs_ = -1;
   std::function<bool()> fermato_;

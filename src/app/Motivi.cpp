@@ -1,8 +1,13 @@
 #include "Motivi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include <sys/statvfs.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -78,6 +83,18 @@ QString File(QFileDevice::FileError error, const QString& path) {
     default:
       return QStringLiteral("errore del file");
   }
+}
+
+QString ScritturaFallita(const QFileDevice& file, const QString& path) {
+  // What a device says when nothing set its error text.
+  static const QString nessuno = QFile().errorString();
+  const QString detto = file.errorString();
+  if (file.error() != QFileDevice::NoError && !detto.isEmpty() && detto != nessuno) return detto;
+  struct statvfs disco {};
+  if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disco) == 0 &&
+      static_cast<qint64>(disco.f_bavail) * static_cast<qint64>(disco.f_frsize) < 64 * 1024)
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+  return QStringLiteral("scrittura incompleta");
 }
 
 QString DatabaseNonAperto(const DbSQLite& db) {

@@ -19,6 +19,12 @@ QString Database(int code, const QString& message);
 // Why a file could not be opened, read or written: its folder is missing or
 // not writable, the disk is full, ...
 QString File(QFileDevice::FileError error, const QString& path);
+// The system's own words on a write of `file` (written at `path`) that
+// failed, for a detail or a log line: the file's own when it has any; when it
+// has none (a disk that takes a write only in part says nothing), the
+// system's words for a full disk if the disk of `path` has no room left,
+// else "scrittura incompleta".
+QString ScritturaFallita(const QFileDevice& file, const QString& path);
 
 // Why a database file could not be opened: its folder could not be created,
 // the file is missing, or Database() of the handle's error.

@@ -1,6 +1,8 @@
 // Storing one draw with every statistic derived from it, as one transaction.
 #include "DrawStoring.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 #include "Log.h"
@@ -28,6 +30,14 @@ QString Failure(DbSQLite& db, const QString& notDone) {
   if (mDB::Occupato(db)) return notDone + QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
   QString why = motivo::Database(db.ErrorCode, db.ErrorMessage);
   if (why.isEmpty()) why = QStringLiteral("errore del database");
+  // A write the disk refused whose rollback SQLite could not finish at once.
+  if (db.RipristinoIncompleto())
+    return notDone + QStringLiteral(": ") + why +
+           QStringLiteral(". L'archivio non è stato riportato com'era: lo farà SQLite alla sua prossima apertura, con "
+                          "il file ") +
+           QDir::toNativeSeparators(db.FileGiornale()) +
+           QStringLiteral(" che gli sta accanto (non cancellarlo né spostarlo). Libera spazio sul disco, poi chiudi e "
+                          "riapri Quintora.");
   return notDone + QStringLiteral(": ") + why + QStringLiteral(" (archivio non modificato).");
 }
 
@@ -309,8 +319,9 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   ok = ok && tx.Commit();
   if (!ok) {
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
-    const QString message = Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name));
+    // Rolled back before it is told: the row says whether the archive is as it was.
     tx.Rollback();
+    const QString message = Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name));
     Log::Write(QStringLiteral("wSync.tmrSync5.Dett.Action - Error: ") + err);
     return report.Stop(Outcome::Failed, message);
   }
@@ -367,8 +378,8 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   ok = ok && tx.Commit();
   if (!ok) {
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
-    const QString message = Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name));
     tx.Rollback();
+    const QString message = Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name));
     Log::Write(QStringLiteral("wSync.tmrSync3.UpdLastDett.Action - Error: ") + err);
     return report.Stop(Outcome::Failed, message);
   }

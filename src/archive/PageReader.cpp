@@ -1,10 +1,15 @@
 // Reading the detail and year pages of the results site.
 #include "PageReader.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <tuple>
 
 namespace mPageReader {
 
@@ -13,18 +18,30 @@ namespace {
 const QString kLinkMarker = QStringLiteral("href=\"/estrazioni/");
 
 // The text operations of the page reading, on views of the page, with a
-// record of the markers that were not found.
+// record of the markers that were not found. A marker that stands inside one
+// of the ranges of the page left out (`skip`: sorted, not overlapping) is not
+// found there: the search goes on after the range.
 class Reader {
  public:
-  Reader(QStringList* missing, QStringList* missingKeys) : missing_(missing), missingKeys_(missingKeys) {}
+  Reader(QStringList* missing, QStringList* missingKeys, const QChar* page = nullptr,
+         const QVector<std::pair<qsizetype, qsizetype>>* skip = nullptr)
+      : missing_(missing), missingKeys_(missingKeys), page_(page), skip_(skip && !skip->isEmpty() ? skip : nullptr) {}
   // The key whose value the next cuts read.
   void Key(const QString& key) { key_ = key; }
 
   // Position (from 1) of the marker's first occurrence, 0 when absent.
   qsizetype Find(QStringView text, QStringView marker) {
-    const qsizetype p = text.indexOf(marker, 0, Qt::CaseInsensitive) + 1;
-    if (p == 0) Missing(marker);
-    return p;
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype at = text.indexOf(marker, from, Qt::CaseInsensitive);
+      if (at < 0) {
+        Missing(marker);
+        return 0;
+      }
+      const qsizetype resume = skip_ ? ResumeAfter(text, at) : -1;
+      if (resume < 0) return at + 1;
+      from = resume;
+    }
   }
   void Missing(QStringView marker) {
     if (missing_ && !missing_->contains(marker)) missing_->append(marker.toString());
@@ -58,8 +75,22 @@ class Reader {
   }
 
  private:
+  // Where (in `text`) the search goes on when the occurrence at `at` stands
+  // in a range left out; -1 when it does not.
+  qsizetype ResumeAfter(QStringView text, qsizetype at) const {
+    const qsizetype offset = text.data() - page_;
+    const qsizetype pos = offset + at;
+    auto it = std::upper_bound(skip_->cbegin(), skip_->cend(), pos,
+                               [](qsizetype p, const std::pair<qsizetype, qsizetype>& r) { return p < r.first; });
+    if (it == skip_->cbegin()) return -1;
+    --it;
+    return pos < it->second ? it->second - offset : -1;
+  }
+
   QStringList* missing_;
   QStringList* missingKeys_;
+  const QChar* page_;
+  const QVector<std::pair<qsizetype, qsizetype>>* skip_;
   QString key_;
 };
 
@@ -128,6 +159,13 @@ QStringView Stretch(QStringView page, const GruppoNumeri& g) {
   return page.mid(from, to - from);
 }
 
+// The text of the page from `from` to `to` (-1: its end), within the page.
+QStringView Span(QStringView page, qsizetype from, qsizetype to) {
+  const qsizetype a = std::clamp<qsizetype>(from, 0, page.size());
+  const qsizetype b = to < 0 ? page.size() : std::clamp<qsizetype>(to, a, page.size());
+  return page.mid(a, b - a);
+}
+
 // The six numbers, each after the previous ball's marker, then the Jolly
 // after the sixth ball and the SuperStar after the Jolly, read in `text` from
 // its start: set(key, value) for "num_1" .. "num_6", "num_j", "num_ss".
@@ -162,15 +200,17 @@ QString PulisciImporto(const QString& testo) { return Clean(testo); }
 
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
                                                     qint64 iConcorso, QStringList* mancanti,
-                                                    QStringList* chiaviMancanti, const GruppoNumeri* gruppo) {
+                                                    QStringList* chiaviMancanti, const ParteEstrazione* parte) {
   if (mancanti) mancanti->clear();
   if (chiaviMancanti) chiaviMancanti->clear();
-  Reader r(mancanti, chiaviMancanti);
+  const QStringView whole(sPagina);
+  Reader r(mancanti, chiaviMancanti, whole.data(), parte ? &parte->escluse : nullptr);
   mDrawStoring::DetailDictionary d;
   d.reserve(int(mDrawStoring::kDetailKeys.size()));
   auto set = [&d](const QString& key, QStringView value) { d.insert(key, value.toString()); };
   auto setAmount = [&d](const QString& key, QStringView value) { d.insert(key, Clean(value)); };
-  const QStringView page(sPagina);
+  // The draw's own part of the page: every search below starts in it.
+  const QStringView page = parte ? Span(whole, parte->inizio, parte->fine) : whole;
 
   // 1. Date, year and number.
   set(QStringLiteral("data"), sDettaglio.mid(6, 4) + u'-' + sDettaglio.mid(3, 2) + u'-' + sDettaglio.mid(0, 2));
@@ -178,7 +218,7 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   set(QStringLiteral("concorso"), QString::number(iConcorso));
 
   // 2 and 3. The six numbers, the Jolly and the SuperStar, in the group read.
-  ReadNumbers(r, gruppo ? Stretch(page, *gruppo) : page, set);
+  ReadNumbers(r, parte ? Span(whole, parte->numeriInizio, parte->numeriFine) : whole, set);
 
   const QStringView elem2 = u"elem2";
   const QStringView jackpotAmount = u"jackpot-amount";
@@ -242,35 +282,45 @@ namespace {
 // nothing; a paragraph, an item of a list, a cell, a row or an option closes
 // the one of its kind that is open right before it, as HTML does.
 
+// What the scan knows of a tag's name: the elements with no content (void),
+// those that close an open paragraph (blocks), those whose content is text
+// with no tags, and the kinds that close one of their kind left open.
+enum TagFlag : quint8 { kVoid = 1, kBlock = 2, kRawText = 4 };
+enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr };
+
 struct Element {
   QString name;             // lower case
   qsizetype begin = 0;      // the "<" of its start tag
   qsizetype tagEnd = 0;     // right after the ">" of its start tag
   qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
   int parent = -1;
+  quint8 flags = 0;
+  TagKind kind = TagKind::Other;
 };
 
 bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_'; }
 
-bool IsVoid(const QString& name) {
-  static const QStringList names{"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
-                                 "param", "source", "track", "wbr"};
-  return names.contains(name);
-}
-
-// Elements a new one of these names closes when it is the innermost open one.
-bool ClosesOpen(const QString& opening, const QString& open) {
-  static const QStringList blocks{"address", "article", "aside", "blockquote", "div", "dl", "fieldset", "figure",
-                                  "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main",
-                                  "nav", "ol", "p", "pre", "section", "table", "ul"};
-  if (open == QLatin1String("p")) return blocks.contains(opening);
-  if (open == QLatin1String("li")) return opening == QLatin1String("li");
-  if (open == QLatin1String("option")) return opening == QLatin1String("option");
-  if (open == QLatin1String("dt") || open == QLatin1String("dd"))
-    return opening == QLatin1String("dt") || opening == QLatin1String("dd");
-  if (open == QLatin1String("td") || open == QLatin1String("th"))
-    return opening == QLatin1String("td") || opening == QLatin1String("th") || opening == QLatin1String("tr");
-  if (open == QLatin1String("tr")) return opening == QLatin1String("tr");
+// Whether a new element closes the innermost open one, as HTML does: a block
+// closes a paragraph, an item an item, an option an option, a term or a
+// definition either, a cell or a row a cell, a row a row.
+bool ClosesOpen(const Element& opening, const Element& open) {
+  using K = TagKind;
+  switch (open.kind) {
+    case K::P:
+      return (opening.flags & kBlock) != 0;
+    case K::Li:
+    case K::Option:
+    case K::Tr:
+      return opening.kind == open.kind;
+    case K::Dt:
+    case K::Dd:
+      return opening.kind == K::Dt || opening.kind == K::Dd;
+    case K::Td:
+    case K::Th:
+      return opening.kind == K::Td || opening.kind == K::Th || opening.kind == K::Tr;
+    case K::Other:
+      break;
+  }
   return false;
 }
 
@@ -294,8 +344,66 @@ qsizetype TagEnd(QStringView page, qsizetype at) {
   return page.size();
 }
 
+// The name of a tag in lower case (written into `buffer`), with what the
+// scan knows of it, into `e`. The names pages use most share one text each,
+// so that a page of many elements does not make a text for each.
+void NameTag(QStringView raw, QString& buffer, Element* e) {
+  struct Known {
+    QString name;
+    quint8 flags;
+    TagKind kind;
+  };
+  static const QHash<QString, Known> known = [] {
+    QHash<QString, Known> h;
+    auto add = [&h](const char* n, quint8 flags, TagKind kind = TagKind::Other) {
+      const QString name = QString::fromLatin1(n);
+      Known& k = h[name];
+      k.name = name;
+      k.flags |= flags;
+      if (kind != TagKind::Other) k.kind = kind;
+    };
+    for (const char* n : {"a", "abbr", "b", "body", "button", "caption", "em", "head", "html", "i", "iframe", "label",
+                          "select", "small", "span", "strong", "svg", "tbody", "tfoot", "thead", "time", "u"})
+      add(n, 0);
+    for (const char* n : {"address", "article", "aside", "blockquote", "div", "dl", "fieldset", "figure", "footer",
+                          "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "nav", "ol", "p", "pre",
+                          "section", "table", "ul"})
+      add(n, kBlock);
+    for (const char* n : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
+                          "track", "wbr"})
+      add(n, kVoid);
+    for (const char* n : {"script", "style", "title", "textarea"}) add(n, kRawText);
+    add("p", 0, TagKind::P);
+    add("li", 0, TagKind::Li);
+    add("option", 0, TagKind::Option);
+    add("dt", 0, TagKind::Dt);
+    add("dd", 0, TagKind::Dd);
+    add("td", 0, TagKind::Td);
+    add("th", 0, TagKind::Th);
+    add("tr", 0, TagKind::Tr);
+    return h;
+  }();
+  buffer.resize(raw.size());
+  for (qsizetype k = 0; k < raw.size(); ++k) {
+    const char16_t u = raw.at(k).unicode();
+    buffer[k] = u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : raw.at(k).toLower();
+  }
+  const auto it = known.constFind(buffer);
+  if (it == known.cend()) {
+    e->name = QString(buffer.constData(), buffer.size());
+    e->flags = 0;
+    e->kind = TagKind::Other;
+    return;
+  }
+  e->name = it->name;
+  e->flags = it->flags;
+  e->kind = it->kind;
+}
+
 QVector<Element> ScanElements(QStringView page) {
   QVector<Element> out;
+  out.reserve(page.count(u'<'));
+  QString buffer;
   QVector<int> open;  // indexes into out, innermost last
   auto close = [&](int depth, qsizetype at) {
     while (open.size() > depth) {
@@ -323,11 +431,13 @@ QVector<Element> ScanElements(QStringView page) {
       ++i;  // a "<" of the text
       continue;
     }
-    const QString name = page.mid(nameStart, n - nameStart).toString().toLower();
+    Element e;
+    NameTag(page.mid(nameStart, n - nameStart), buffer, &e);
     const qsizetype tagEnd = TagEnd(page, i);
     if (closing) {
       for (qsizetype d = open.size() - 1; d >= 0; --d) {
-        if (out.at(open.at(d)).name == name) {
+        const QString& name = out.at(open.at(d)).name;
+        if (name.constData() == e.name.constData() || name == e.name) {
           close(int(d), i);
           break;
         }
@@ -335,23 +445,20 @@ QVector<Element> ScanElements(QStringView page) {
       i = tagEnd;
       continue;
     }
-    while (!open.isEmpty() && ClosesOpen(name, out.at(open.last()).name)) close(int(open.size()) - 1, i);
-    Element e;
-    e.name = name;
+    while (!open.isEmpty() && ClosesOpen(e, out.at(open.last()))) close(int(open.size()) - 1, i);
     e.begin = i;
     e.tagEnd = tagEnd;
     e.parent = open.isEmpty() ? -1 : open.last();
     const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>';
     out.push_back(e);
     i = tagEnd;
-    if (IsVoid(name) || selfClosing) {
+    if ((e.flags & kVoid) != 0 || selfClosing) {
       out.last().end = tagEnd;
       continue;
     }
     // Text that holds no tags: its element ends at its own closing tag.
-    if (name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("title") ||
-        name == QLatin1String("textarea")) {
-      const qsizetype end = page.indexOf(QStringLiteral("</") + name, tagEnd, Qt::CaseInsensitive);
+    if ((e.flags & kRawText) != 0) {
+      const qsizetype end = page.indexOf(QStringLiteral("</") + e.name, tagEnd, Qt::CaseInsensitive);
       out.last().end = end < 0 ? page.size() : end;
       i = end < 0 ? page.size() : TagEnd(page, end);
       continue;
@@ -540,23 +647,36 @@ int Around(const QVector<Element>& elements, int a, int b) {
   return -1;
 }
 
-// Every position of the marker in the page.
-QVector<qsizetype> Positions(QStringView page, QStringView marker) {
+// The text with each letter in lower case, one character for one: the
+// searches for markers, which compare letters without regard to case, run
+// on the page so written as plain searches, several times faster.
+QString Folded(QStringView text) {
+  QString out(text.size(), Qt::Uninitialized);
+  QChar* to = out.data();
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    *to++ = u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower();
+  }
+  return out;
+}
+
+// Every position of the marker in the page written by Folded.
+QVector<qsizetype> Positions(QStringView folded, QStringView marker) {
+  const QString m = Folded(marker);
   QVector<qsizetype> out;
-  for (qsizetype at = page.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
-       at = page.indexOf(marker, at + marker.size(), Qt::CaseInsensitive))
-    out << at;
+  for (qsizetype at = folded.indexOf(m); at >= 0; at = folded.indexOf(m, at + m.size())) out << at;
   return out;
 }
 
 // The groups of ball markers, in page order, each as the indexes of its balls
-// (into `balls`). A group takes six balls, then the balls that follow in the
+// (into `balls`; `folded`: the page written by Folded). A group takes six balls, then the balls that follow in the
 // same box with no Jolly or SuperStar marker before them (a seventh ball
 // before the Jolly belongs to the group it follows); the next ball starts the
 // next group.
-QVector<QVector<int>> GroupBalls(QStringView page, const QVector<Element>& elements, const QVector<qsizetype>& balls) {
+QVector<QVector<int>> GroupBalls(QStringView folded, const QVector<Element>& elements,
+                                 const QVector<qsizetype>& balls) {
   const QVector<qsizetype> closers = [&] {
-    QVector<qsizetype> c = Positions(page, kJolly) + Positions(page, kSuperStar);
+    QVector<qsizetype> c = Positions(folded, kJolly) + Positions(folded, kSuperStar);
     std::sort(c.begin(), c.end());
     return c;
   }();
@@ -589,12 +709,128 @@ QVector<QVector<int>> GroupBalls(QStringView page, const QVector<Element>& eleme
   return groups;
 }
 
+// The innermost element whose text or start tag holds the position, or -1.
+int Innermost(const QVector<Element>& elements, qsizetype pageSize, qsizetype at) {
+  auto after = std::upper_bound(elements.cbegin(), elements.cend(), at,
+                                [](qsizetype pos, const Element& e) { return pos < e.begin; });
+  if (after == elements.cbegin()) return -1;
+  for (int e = int(std::prev(after) - elements.cbegin()); e >= 0; e = elements.at(e).parent) {
+    const Element& el = elements.at(e);
+    if (at < (el.end < 0 ? pageSize : el.end)) return e;
+  }
+  return -1;
+}
+
+int Depth(const QVector<Element>& elements, int e) {
+  int d = 0;
+  for (int p = e; p >= 0; p = elements.at(p).parent) ++d;
+  return d;
+}
+
+// ---- The markers of the summary and of the prizes ---------------------------------------------
+
+// The markers the reading rules read the summary and the prizes by, each with
+// how many of it they read: "total-winners", the two "jackpot-amount",
+// "Montepremi totale", the rows "2 punti" to "6 punti" ("5 punti" twice: the
+// row of 5 is read at its second occurrence), "5 punti + Jolly" and "0 punti
+// + SuperStar" to "5 punti + SuperStar".
+constexpr int kTotalWinners = 0, kJackpot = 1, kMontepremi = 2;
+constexpr int kPunti = 3;       // + 2..6 - 2: "2 punti" .. "6 punti"
+constexpr int kJollyRow = 8;     // "5 punti + Jolly"
+constexpr int kSuperStarRow = 9;  // + 0..5
+constexpr int kKinds = 15;
+constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+using Markers = std::array<QVector<qsizetype>, kKinds>;
+
+// Where each marker stands in the page (written by Folded), in page order. A
+// row label is a digit, a blank and "punti" (as the rules search it), maybe
+// followed by " + Jolly" or " + SuperStar".
+Markers FindMarkers(QStringView page) {
+  Markers m;
+  m[kTotalWinners] = Positions(page, u"total-winners");
+  m[kJackpot] = Positions(page, u"jackpot-amount");
+  m[kMontepremi] = Positions(page, u"Montepremi totale");
+  for (const qsizetype at : Positions(page, u" punti")) {
+    if (at == 0) continue;
+    const QChar digit = page.at(at - 1);
+    if (digit < u'0' || digit > u'6') continue;
+    const int n = digit.unicode() - u'0';
+    const qsizetype label = at - 1;
+    if (n >= 2) m[kPunti + n - 2] << label;
+    const QStringView rest = page.mid(at + 6);
+    if (n == 5 && rest.startsWith(u" + jolly")) m[kJollyRow] << label;
+    if (n <= 5 && rest.startsWith(u" + superstar")) m[kSuperStarRow + n] << label;
+  }
+  return m;
+}
+
+using Ranges = QVector<std::pair<qsizetype, qsizetype>>;
+
+// How many of the positions (in page order) stand in [from, to).
+qsizetype CountIn(const QVector<qsizetype>& positions, qsizetype from, qsizetype to) {
+  return std::lower_bound(positions.cbegin(), positions.cend(), to) -
+         std::lower_bound(positions.cbegin(), positions.cend(), from);
+}
+
+// How many markers of each kind a stretch of the page holds, each counted up
+// to 3 in two bits of its own: enough to tell whether it holds every marker
+// as many times as the rules read it.
+using Tally = quint32;
+constexpr qsizetype kNowhere = std::numeric_limits<qsizetype>::max();
+
+Tally Sum(Tally a, Tally b) {
+  if (a == 0 || b == 0) return a | b;
+  Tally out = 0;
+  for (int k = 0; k < kKinds; ++k)
+    out |= std::min<Tally>(3, ((a >> (2 * k)) & 3) + ((b >> (2 * k)) & 3)) << (2 * k);
+  return out;
+}
+
+bool Complete(Tally t) {
+  for (int k = 0; k < kKinds; ++k)
+    if (int((t >> (2 * k)) & 3) < kTimes[k]) return false;
+  return true;
+}
+
 }  // namespace
+
+// What LeggiIdentitaPagina learned of the page's elements and markers, for
+// the choice of the draw's part.
+struct StrutturaPagina {
+  QVector<Element> elements;
+  qsizetype size = 0;
+  QVector<int> groupElement;  // the innermost element around each group's first ball, or -1
+  Markers markers;
+  QVector<qsizetype> anyMarker;  // those and the balls, in page order
+  // A heading, caption, "concorso" element or carrier of data attributes that
+  // names a draw, or speaks of the next or the previous one, and the box it
+  // heads: the nearest element around it that holds a marker (the carrier
+  // itself for the attributes); -1: none, only the page.
+  struct Testata {
+    Dichiarazione detto;
+    bool altra = false;  // about the next or the previous draw
+    int box = -1;
+  };
+  QVector<Testata> testate;
+  // For each element, and last for the page around them, the markers that
+  // stand right in it (not inside an element of its own): how many of each
+  // kind, and the first of them (kNowhere: none).
+  QVector<Tally> direct;
+  QVector<qsizetype> firstDirect;
+  QVector<qsizetype> starts;  // each group's first ball, in page order
+
+  qsizetype End(int e) const { return elements.at(e).end < 0 ? size : elements.at(e).end; }
+  bool Holds(int e, qsizetype pos) const { return e >= 0 && elements.at(e).begin <= pos && pos < End(e); }
+  bool HoldsMarker(int e) const { return CountIn(anyMarker, elements.at(e).begin, End(e)) > 0; }
+};
 
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   IdentitaPagina out;
   const QStringView page(pagina);
-  const QVector<Element> elements = ScanElements(page);
+  auto structure = std::make_shared<StrutturaPagina>();
+  structure->elements = ScanElements(page);
+  structure->size = page.size();
+  const QVector<Element>& elements = structure->elements;
 
   // The title of the page (not one of a drawing).
   for (int e = 0; e < elements.size(); ++e) {
@@ -608,29 +844,91 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     break;
   }
 
-  const QVector<qsizetype> balls = Positions(page, kBall);
+  const QString folded = Folded(page);
+  const QVector<qsizetype> balls = Positions(folded, kBall);
   if (balls.isEmpty()) return out;
-  const QVector<QVector<int>> groups = GroupBalls(page, elements, balls);
+  const QVector<QVector<int>> groups = GroupBalls(folded, elements, balls);
 
-  // Which groups each element holds balls of (one bit a group; the groups
-  // after the 63rd share the last bit).
-  QVector<quint64> holds(elements.size(), 0);
-  for (int g = 0; g < groups.size(); ++g)
-    for (const int b : groups.at(g))
-      for (int p = ElementAt(elements, balls.at(b)); p >= 0; p = elements.at(p).parent) holds[p] |= quint64(1) << std::min(g, 63);
+  // The markers of the summary and the prizes.
+  structure->markers = FindMarkers(folded);
+  for (const auto& kind : structure->markers) structure->anyMarker += kind;
+  structure->anyMarker += balls;
+  std::sort(structure->anyMarker.begin(), structure->anyMarker.end());
+  structure->direct.fill(0, elements.size() + 1);
+  structure->firstDirect.fill(kNowhere, elements.size() + 1);
+  for (int k = 0; k < kKinds; ++k)
+    for (const qsizetype at : structure->markers.at(k)) {
+      const int e = Innermost(elements, page.size(), at);
+      const int slot = e < 0 ? int(elements.size()) : e;
+      structure->direct[slot] = Sum(structure->direct.at(slot), Tally(1) << (2 * k));
+      structure->firstDirect[slot] = std::min(structure->firstDirect.at(slot), at);
+    }
+  for (const auto& g : groups) structure->starts << balls.at(g.first());
 
-  // The headings and the elements of class "concorso" of the page.
-  QVector<int> speakers;
+  // Whether an element holds balls of another group than g.
+  auto holdsOthers = [&](int e, int g) {
+    const qsizetype from = elements.at(e).begin, to = structure->End(e);
+    const auto first = balls.cbegin() + groups.at(g).first(), last = balls.cbegin() + groups.at(g).last() + 1;
+    const qsizetype own = std::lower_bound(first, last, to) - std::lower_bound(first, last, from);
+    return CountIn(balls, from, to) > own;
+  };
+
+  // The headings and the elements of class "concorso" of the page, with what
+  // each says; and every heading, caption, "concorso" element and carrier of
+  // data attributes that names a draw or speaks of the next or the previous,
+  // with the box it heads.
+  struct Speaker {
+    int element;
+    Dichiarazione said;
+    int box;  // the nearest element around it that holds a marker, -1: none
+  };
+  QVector<Speaker> speakers;
+  // Only what can speak of some group's numbers, or head a box apart from
+  // some group, is read: a page may hold thousands of such elements after its
+  // numbers (a table of every draw), each a box of the whole page.
+  const qsizetype firstStart = balls.at(groups.first().first());
+  const qsizetype lastStart = balls.at(groups.last().first());
+  auto apart = [&](int box) {
+    return box >= 0 && !(structure->Holds(box, firstStart) && structure->Holds(box, lastStart));
+  };
+  // The start tags that write "concorso" or "data-" (one search of the page each).
+  QVector<quint8> writes(elements.size(), 0);
+  for (const qsizetype at : Positions(folded, u"concorso"))
+    if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 1;
+  for (const qsizetype at : Positions(folded, u"data-"))
+    if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 2;
   for (int e = 0; e < elements.size(); ++e) {
     const Element& el = elements.at(e);
-    if (IsHeading(el.name) || HasClassConcorso(page.mid(el.begin, el.tagEnd - el.begin))) speakers << e;
+    const bool isHeading = IsHeading(el.name);
+    const bool isCaption = el.name == QLatin1String("caption");
+    if (!isHeading && !isCaption && writes.at(e) == 0) continue;
+    const QStringView startTag = page.mid(el.begin, el.tagEnd - el.begin);
+    if (isHeading || isCaption || (writes.at(e) & 1) != 0) {
+      int box = e;
+      while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
+      const bool heads = apart(box);
+      const bool speaks = !isCaption && el.begin < lastStart;
+      const bool isConcorso = (heads || speaks) && !isHeading && !isCaption && HasClassConcorso(startTag);
+      if (isHeading || isCaption || isConcorso) {
+        const QString text = ElementText(page, el);
+        const auto fonte = isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione;
+        const Dichiarazione d = Statement(fonte, text, isConcorso);
+        if (speaks) speakers.push_back({e, d, box});
+        const bool other = !AnotherGame(text) && AboutAnotherDraw(text);
+        if (heads && (d.Parti() > 0 || other)) structure->testate.push_back({d, other, box});
+      }
+    }
+    if ((writes.at(e) & 2) != 0 && apart(e) && structure->HoldsMarker(e))
+      if (const auto d = AttributeStatement(startTag)) structure->testate.push_back({*d, false, e});
   }
 
+  structure->groupElement.resize(groups.size());
   QVector<int> level(elements.size(), -1);
   for (int g = 0; g < groups.size(); ++g) {
     GruppoNumeri gruppo;
     gruppo.inizio = balls.at(groups.at(g).first());
     gruppo.fine = g + 1 < groups.size() ? balls.at(groups.at(g + 1).first()) : -1;
+    structure->groupElement[g] = Innermost(elements, page.size(), gruppo.inizio);
     const int marker = ElementAt(elements, gruppo.inizio);
     if (marker >= 0) {
       // The elements around the numbers, innermost first, each a level; the
@@ -638,37 +936,45 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
       QVector<int> chain;
       for (int p = marker; p >= 0; p = elements.at(p).parent) chain << p;
       for (int k = 0; k < chain.size(); ++k) level[chain.at(k)] = k;
-      const quint64 own = quint64(1) << std::min(g, 63);
-      // The nearest heading and "concorso" element that speak, by level.
-      QVector<std::optional<Dichiarazione>> heading(chain.size() + 1), concorso(chain.size() + 1);
-      for (const int e : speakers) {
-        if (elements.at(e).begin >= gruppo.inizio) break;
-        // Its level: the first element around the numbers that holds it; on
-        // the way, a box of its own or one of another group hides it.
-        int lv = int(chain.size());
-        bool hidden = false;
-        for (int p = elements.at(e).parent; p >= 0; p = elements.at(p).parent) {
-          if (level.at(p) >= 0) {
-            lv = level.at(p);
-            break;
+      // Walking out, level by level, the heading (of the highest rank, then
+      // the nearest) and the nearest "concorso" element before the numbers,
+      // of the first level where one of them speaks. The speakers of a level
+      // are those inside its element and not inside the one it encloses (that
+      // one included).
+      for (int k = 1; k <= chain.size() && gruppo.dichiarazioni.isEmpty(); ++k) {
+        const qsizetype after = k < chain.size() ? elements.at(chain.at(k)).begin : -1;
+        const qsizetype upTo = elements.at(chain.at(k - 1)).begin;
+        auto byStart = [&elements](const Speaker& sp, qsizetype at) { return elements.at(sp.element).begin < at; };
+        auto it = std::lower_bound(speakers.cbegin(), speakers.cend(), after + 1, byStart);
+        std::optional<Dichiarazione> heading, concorso;
+        int rank = 7;
+        for (; it != speakers.cend() && elements.at(it->element).begin <= upTo; ++it) {
+          const Speaker& sp = *it;
+          const int e = sp.element;
+          // On the way to the level, a box of its own or one of another group hides it.
+          bool hidden = false;
+          for (int p = elements.at(e).parent; p >= 0 && level.at(p) < 0; p = elements.at(p).parent)
+            if (IsBox(elements.at(p).name) || holdsOthers(p, g)) hidden = true;
+          // The heading of a box of numbers or prizes that are not these is not said of them either.
+          if (sp.box >= 0 && !structure->Holds(sp.box, gruppo.inizio)) hidden = true;
+          if (hidden || holdsOthers(e, g) || sp.said.Parti() == 0) continue;
+          if (IsHeading(elements.at(e).name)) {
+            const int r = elements.at(e).name.at(1).unicode() - u'0';
+            if (r <= rank) {  // a higher rank decides, then the later one, which is nearer
+              heading = sp.said;
+              rank = r;
+            }
+          } else {
+            concorso = sp.said;  // the later one is nearer
           }
-          if (IsBox(elements.at(p).name) || (holds.at(p) & ~own) != 0) hidden = true;
         }
-        if (hidden || (holds.at(e) & ~own) != 0) continue;
-        const bool isHeading = IsHeading(elements.at(e).name);
-        const Dichiarazione d = Statement(isHeading ? Dichiarazione::Fonte::Intestazione : Dichiarazione::Fonte::Concorso,
-                                          ElementText(page, elements.at(e)), !isHeading);
-        if (d.Parti() > 0) (isHeading ? heading : concorso)[lv] = d;  // the later one is nearer
+        if (heading) gruppo.dichiarazioni << *heading;
+        if (concorso) gruppo.dichiarazioni << *concorso;
       }
-      // Walking out, the heading and the "concorso" element of the first
-      // level where one of them speaks; the attributes of the nearest element
-      // that carries them.
-      for (int k = 0; k <= chain.size() && gruppo.dichiarazioni.isEmpty(); ++k) {
-        if (heading.at(k)) gruppo.dichiarazioni << *heading.at(k);
-        if (concorso.at(k)) gruppo.dichiarazioni << *concorso.at(k);
-      }
+      // The attributes of the nearest element that carries them.
       for (const int e : chain) {
         const Element& el = elements.at(e);
+        if ((writes.at(e) & 2) == 0) continue;
         if (const auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) {
           gruppo.dichiarazioni << *d;
           break;
@@ -678,28 +984,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     }
     out.gruppi << gruppo;
   }
-
-  // The page's own group: the one whose first ball stands nearest to its
-  // prizes, by the elements around both, then by the distance in the page.
-  out.propri = 0;
-  const qsizetype prizes = page.indexOf(u"total-winners", 0, Qt::CaseInsensitive);
-  if (prizes >= 0 && groups.size() > 1) {
-    int prizeElement = -1;
-    for (int e = 0; e < elements.size() && elements.at(e).begin <= prizes; ++e)
-      if (elements.at(e).end < 0 || prizes < elements.at(e).end) prizeElement = e;
-    auto depth = [&elements](int e) {
-      int d = 0;
-      for (int p = e; p >= 0; p = elements.at(p).parent) ++d;
-      return d;
-    };
-    auto closeness = [&](int g) {
-      const int marker = ElementAt(elements, out.gruppi.at(g).inizio);
-      const int shared = marker < 0 || prizeElement < 0 ? -1 : Around(elements, marker, prizeElement);
-      return std::make_pair(depth(shared), -std::abs(prizes - out.gruppi.at(g).inizio));
-    };
-    for (int g = 1; g < out.gruppi.size(); ++g)
-      if (closeness(g) > closeness(out.propri)) out.propri = g;
-  }
+  out.struttura = std::move(structure);
   return out;
 }
 
@@ -720,6 +1005,16 @@ QString Quoted(const QString& text) {
   return u'"' + (t.size() > kMost ? t.left(kMost) + QStringLiteral("...") : t) + u'"';
 }
 
+// The draw that data attributes name, in words: "il concorso 62 del 2026",
+// "il concorso 62/26", "il concorso 62", "l'anno 2025".
+QString InWords(const Dichiarazione& d) {
+  const QString year = d.anno ? QString::number(*d.anno) : d.anno2 ? QString::number(*d.anno2) : QString();
+  if (!d.concorso) return QStringLiteral("l'anno %1").arg(year);
+  if (d.anno) return QStringLiteral("il concorso %1 del %2").arg(*d.concorso).arg(year);
+  if (d.anno2) return QStringLiteral("il concorso %1/%2").arg(*d.concorso).arg(*d.anno2, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("il concorso %1").arg(*d.concorso);
+}
+
 // What a statement says, for the log: `il titolo della pagina dice "..."`.
 QString Said(const Dichiarazione& d) {
   switch (d.fonte) {
@@ -730,9 +1025,15 @@ QString Said(const Dichiarazione& d) {
     case Dichiarazione::Fonte::Concorso:
       return QStringLiteral("la pagina indica il concorso %1").arg(Quoted(d.testo));
     case Dichiarazione::Fonte::Attributi:
-      return QStringLiteral("i dati della pagina dicono %1").arg(d.testo);
+      return QStringLiteral("i dati della pagina indicano %1").arg(InWords(d));
   }
   return QString();
+}
+
+// What a box says, after "un riquadro": `dice "..."`, `indica il concorso 63 del 2026`.
+QString SaysOfItself(const Dichiarazione& d) {
+  return d.fonte == Dichiarazione::Fonte::Attributi ? QStringLiteral("indica ") + InWords(d)
+                                                     : QStringLiteral("dice ") + Quoted(d.testo);
 }
 
 // Of the statements, the one that contradicts the draw and names most (of
@@ -755,14 +1056,125 @@ QStringList NumbersOf(QStringView page, const GruppoNumeri& g) {
   return out;
 }
 
+// The markers outside the boxes left out, element by element, for every
+// group at once: a box is left out when it holds a group's first ball (for
+// any other group, the largest element around that ball that does not hold
+// the group's own), or when it is one of the headed boxes `leftOut` names
+// and does not hold the group's numbers. For each element (and last for the
+// page): the markers of its children that hold no group's first ball,
+// outside the headed boxes in them; and the first of those.
+struct Tallies {
+  QVector<bool> leftOut;  // the headed boxes left out
+  QVector<Tally> children;
+  QVector<qsizetype> firstInChildren;
+};
+
+Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
+  const int count = int(s.elements.size());
+  Tallies t;
+  t.leftOut = std::move(leftOut);
+  t.children.fill(0, count + 1);
+  t.firstInChildren.fill(kNowhere, count + 1);
+  QVector<Tally> inside(count + 1, 0);  // in its descendants, outside the headed boxes in them
+  QVector<qsizetype> firstInside(count + 1, kNowhere);
+  // Children come after their parents: from the last element back, each is
+  // complete before it is added to its parent.
+  for (int e = count - 1; e >= 0; --e) {
+    const bool out = t.leftOut.at(e);
+    const Tally here = out ? 0 : Sum(s.direct.at(e), inside.at(e));
+    const qsizetype first = out ? kNowhere : std::min(s.firstDirect.at(e), firstInside.at(e));
+    const int parent = s.elements.at(e).parent < 0 ? count : s.elements.at(e).parent;
+    inside[parent] = Sum(inside.at(parent), here);
+    firstInside[parent] = std::min(firstInside.at(parent), first);
+    if (CountIn(s.starts, s.elements.at(e).begin, s.End(e)) == 0) {
+      t.children[parent] = Sum(t.children.at(parent), here);
+      t.firstInChildren[parent] = std::min(t.firstInChildren.at(parent), first);
+    }
+  }
+  return t;
+}
+
+// One group as the draw looked for: its own part of the page, and where its
+// prizes start there.
+struct Candidato {
+  const Tallies* tallies = nullptr;  // the boxes left out
+  int part = -1;                     // the element of its part; -1: the whole page
+  qsizetype prizes = -1;             // its first summary or prize marker in its part; -1: none
+  // How near it stands to its prizes: the depth of its part, then of the
+  // element around both its numbers and its first prize marker, then the
+  // distance between them in the page.
+  std::tuple<int, int, qsizetype> near{0, 0, std::numeric_limits<qsizetype>::min()};
+};
+
+// The group's part with the boxes of `t` left out: the innermost element
+// around its numbers that holds every marker, else the whole page; false
+// when not even the whole page does.
+bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c) {
+  const int page = int(s.elements.size());
+  Tally held = 0;
+  qsizetype first = kNowhere;
+  c->tallies = &t;
+  c->part = -1;
+  bool complete = false;
+  for (int p = s.groupElement.at(g);; p = s.elements.at(p).parent) {
+    const int slot = p < 0 ? page : p;
+    held = Sum(Sum(held, s.direct.at(slot)), t.children.at(slot));
+    first = std::min({first, s.firstDirect.at(slot), t.firstInChildren.at(slot)});
+    complete = Complete(held);
+    if (complete || p < 0) {
+      c->part = complete ? p : -1;
+      break;
+    }
+  }
+  c->prizes = first == kNowhere ? -1 : first;
+  return complete;
+}
+
+Candidato Evaluate(const StrutturaPagina& s, int g, const Tallies& others, const Tallies& headed) {
+  Candidato c;
+  // The boxes of this draw apart from its numbers are left out too when its
+  // part holds every marker without them.
+  if (&headed == &others || !PartOf(s, g, headed, &c)) PartOf(s, g, others, &c);
+  if (c.prizes >= 0) {
+    const int around = s.groupElement.at(g);
+    const int shared = around < 0 ? -1 : Around(s.elements, around, Innermost(s.elements, s.size, c.prizes));
+    c.near = {Depth(s.elements, c.part), Depth(s.elements, shared), -std::abs(c.prizes - s.starts.at(g))};
+  }
+  return c;
+}
+
+// The ranges of the page left out for the group: the boxes of the other
+// groups' numbers and the headed boxes that do not hold its own.
+Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t) {
+  const qsizetype start = s.starts.at(g);
+  Ranges boxes;
+  for (int h = 0; h < s.starts.size(); ++h) {
+    int box = s.groupElement.at(h);
+    if (h == g || box < 0 || s.Holds(box, start)) continue;
+    while (s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, start))
+      box = s.elements.at(box).parent;
+    boxes << std::make_pair(s.elements.at(box).begin, s.End(box));
+  }
+  for (int e = 0; e < s.elements.size(); ++e)
+    if (t.leftOut.at(e) && !s.Holds(e, start)) boxes << std::make_pair(s.elements.at(e).begin, s.End(e));
+  std::sort(boxes.begin(), boxes.end());
+  Ranges merged;
+  for (const auto& r : boxes) {
+    if (!merged.isEmpty() && r.first <= merged.last().second)
+      merged.last().second = std::max(merged.last().second, r.second);
+    else
+      merged << r;
+  }
+  return merged;
+}
+
 }  // namespace
 
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno) {
   SceltaNumeri out;
-  const std::optional<Dichiarazione> noTitle;
   const auto& title = identita.titolo;
-  if (identita.gruppi.isEmpty()) {
+  if (identita.gruppi.isEmpty() || !identita.struttura) {
     // No numbers at all: the reading says what is missing, unless the title
     // already shows another draw.
     if (title && Contradicts(*title, concorso, giorno)) {
@@ -771,17 +1183,108 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
     }
     return out;
   }
-  const int own = std::clamp(identita.propri, 0, int(identita.gruppi.size()) - 1);
-  const GruppoNumeri& page = identita.gruppi.at(own);
-  out.gruppo = own;
-  // The group's nearest statements decide; the title only where they say nothing.
-  if (!page.dichiarazioni.isEmpty()) {
-    if (const Dichiarazione* d = Contradiction(page.dichiarazioni, concorso, giorno)) {
+  const StrutturaPagina& structure = *identita.struttura;
+  const int count = int(identita.gruppi.size());
+  // The boxes headed by another draw (or by the next or the previous one),
+  // and those headed by any draw.
+  QVector<bool> byOthers(structure.elements.size(), false), byAny(structure.elements.size(), false);
+  bool same = true;
+  for (const auto& t : structure.testate) {
+    if (t.box < 0) continue;
+    byAny[t.box] = true;
+    if (t.altra || Contradicts(t.detto, concorso, giorno)) byOthers[t.box] = true;
+  }
+  for (int e = 0; e < byAny.size() && same; ++e) same = byAny.at(e) == byOthers.at(e);
+  const Tallies others = Tallied(structure, byOthers);
+  const Tallies headed = same ? Tallies() : Tallied(structure, byAny);
+  QVector<Candidato> candidates;
+  candidates.reserve(count);
+  for (int g = 0; g < count; ++g) candidates << Evaluate(structure, g, others, same ? others : headed);
+  auto said = [&](int g) -> const QVector<Dichiarazione>& { return identita.gruppi.at(g).dichiarazioni; };
+  auto contradiction = [&](int g) { return Contradiction(said(g), concorso, giorno); };
+  auto names = [&](int g) { return !said(g).isEmpty() && !contradiction(g); };
+  // The groups that may be the draw: those whose part holds prizes (all, when none does).
+  QVector<int> withPrizes;
+  for (int g = 0; g < count; ++g)
+    if (candidates.at(g).prizes >= 0) withPrizes << g;
+  if (withPrizes.isEmpty())
+    for (int g = 0; g < count; ++g) withPrizes << g;
+  auto nearest = [&](const std::function<bool(int)>& which) {
+    int best = -1;
+    for (const int g : withPrizes)
+      if (which(g) && (best < 0 || candidates.at(g).near > candidates.at(best).near)) best = g;
+    return best;
+  };
+  auto read = [&](int g) {
+    const Candidato& c = candidates.at(g);
+    const GruppoNumeri& group = identita.gruppi.at(g);
+    out.gruppo = g;
+    out.parte.inizio = c.part < 0 ? 0 : structure.elements.at(c.part).begin;
+    out.parte.fine = c.part < 0 ? -1 : structure.End(c.part);
+    out.parte.numeriInizio = group.inizio;
+    out.parte.numeriFine = out.parte.fine < 0 ? group.fine
+                           : group.fine < 0   ? out.parte.fine
+                                              : std::min(group.fine, out.parte.fine);
+    out.parte.escluse = BoxesOf(structure, g, *c.tallies);
+    return out;
+  };
+
+  // The group whose nearest statements name the draw looked for, unless
+  // another that reads the same prizes stands at least as near to them and
+  // names another draw, or says nothing and shows other numbers.
+  const int named = nearest(names);
+  if (named >= 0) {
+    const Candidato& chosen = candidates.at(named);
+    for (const int h : withPrizes) {
+      const Candidato& other = candidates.at(h);
+      if (h == named || chosen.prizes < 0 || other.prizes != chosen.prizes || other.near < chosen.near) continue;
+      if (const Dichiarazione* d = contradiction(h)) {
+        out.esito = SceltaNumeri::Esito::AltraEstrazione;
+        out.dichiarazione = Said(*d);
+        return out;
+      }
+      if (said(h).isEmpty() &&
+          NumbersOf(pagina, identita.gruppi.at(h)) != NumbersOf(pagina, identita.gruppi.at(named))) {
+        out.esito = SceltaNumeri::Esito::NumeriDiversi;
+        out.dichiarazione = SaysOfItself(said(named).first());
+        return out;
+      }
+    }
+    return read(named);
+  }
+  // None names it. Two groups that say nothing, each with prizes in a part
+  // of its own and other numbers, are two draws the page does not tell apart
+  // (side by side, or a box of the latest results as whole as the draw's own
+  // part): nearness to the prizes cannot tell which is the draw looked for.
+  QVector<int> silent;
+  for (const int g : withPrizes)
+    if (candidates.at(g).prizes >= 0 && said(g).isEmpty()) silent << g;
+  for (int i = 0; i < silent.size(); ++i) {
+    for (int j = i + 1; j < silent.size(); ++j) {
+      const Candidato& a = candidates.at(silent.at(i));
+      const Candidato& b = candidates.at(silent.at(j));
+      if (a.part == b.part || a.prizes == b.prizes) continue;
+      if (NumbersOf(pagina, identita.gruppi.at(silent.at(i))) == NumbersOf(pagina, identita.gruppi.at(silent.at(j))))
+        continue;
+      out.esito = SceltaNumeri::Esito::Indistinte;
+      return out;
+    }
+  }
+  // The group nearest to the prizes is the page's own. When it names another
+  // draw while the title names the one looked for, and one group alone says
+  // nothing and has prizes of its own, that one is the draw's and the other a
+  // box of another draw.
+  int own = nearest([](int) { return true; });
+  if (const Dichiarazione* d = contradiction(own)) {
+    const bool titleNames = title && !Contradicts(*title, concorso, giorno);
+    if (!titleNames || silent.size() != 1) {
       out.esito = SceltaNumeri::Esito::AltraEstrazione;
       out.dichiarazione = Said(*d);
+      return out;
     }
-    return out;
+    own = silent.first();
   }
+  // Its statements say nothing: the title decides.
   if (title && Contradicts(*title, concorso, giorno)) {
     out.esito = SceltaNumeri::Esito::AltraEstrazione;
     out.dichiarazione = Said(*title);
@@ -789,16 +1292,14 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
   }
   // Nothing near the page's own numbers names their draw: another group that
   // says it is the draw looked for must show the same numbers.
-  const QStringList numbers = NumbersOf(pagina, page);
-  for (int g = 0; g < identita.gruppi.size(); ++g) {
-    const GruppoNumeri& other = identita.gruppi.at(g);
-    if (g == own || other.dichiarazioni.isEmpty() || Contradiction(other.dichiarazioni, concorso, giorno)) continue;
-    if (NumbersOf(pagina, other) == numbers) continue;
+  const QStringList numbers = NumbersOf(pagina, identita.gruppi.at(own));
+  for (int g = 0; g < count; ++g) {
+    if (g == own || !names(g) || NumbersOf(pagina, identita.gruppi.at(g)) == numbers) continue;
     out.esito = SceltaNumeri::Esito::NumeriDiversi;
-    out.dichiarazione = Quoted(other.dichiarazioni.first().testo);
+    out.dichiarazione = SaysOfItself(said(g).first());
     return out;
   }
-  return out;
+  return read(own);
 }
 
 QString ChiaveConcorso(qint64 concorso, qint64 anno) {

@@ -5,20 +5,21 @@
 // draw's detail page. Pure text work: no window, database or network.
 //
 // Text searches compare letters without regard to case; positions count from
-// 1. The page is read through views of the one text received: no cut copies
-// what follows it, so a page of some megabytes reads in a few milliseconds.
+// 1. The page is read through views of the one text received (no cut copies
+// what follows it), its markers found in one pass each and its elements
+// scanned once, so a page of some megabytes reads in tens of milliseconds.
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "DrawStoring.h"
 
 namespace mPageReader {
-
-struct GruppoNumeri;
 
 // The detail dictionary of one detail page (its 40 keys always present, see
 // mDrawStoring::DetailDictionary). The page is read by its fixed markers, in
@@ -34,13 +35,15 @@ struct GruppoNumeri;
 // (or give an empty value) as the page's order allows; every marker not found
 // is listed in *mancanti (empty for a complete page), and the keys whose cut
 // lacked one of them in *chiaviMancanti, in the reader's order.
-// `gruppo` (a group of LeggiIdentitaPagina) is where the numbers are read:
-// its balls, Jolly and SuperStar, searched from its first ball to the next
-// group; without one, from the start of the page to its end.
+// `parte` (what ScegliNumeri chose) is where the draw is read: its numbers
+// from its group's first ball on, everything else inside its own part of the
+// page, and nothing inside the boxes of other draws there; without one, the
+// whole page.
+struct ParteEstrazione;
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
                                                     qint64 iConcorso, QStringList* mancanti = nullptr,
                                                     QStringList* chiaviMancanti = nullptr,
-                                                    const GruppoNumeri* gruppo = nullptr);
+                                                    const ParteEstrazione* parte = nullptr);
 
 // An amount or count of a page as a plain decimal text: the HTML character
 // references decoded ("&euro;", "&#8364;", "&#x20AC;", "&nbsp;", ...), every
@@ -85,45 +88,79 @@ struct GruppoNumeri {
   // data-concorso/data-anno attributes of the nearest element around it that
   // carries them; and, in the innermost element around it, then in each
   // element that encloses that one, until one of them speaks, the heading
-  // (h1 to h6) and the element of class "concorso" nearest before the
-  // numbers, except those inside a box of their own (a table, a list, an
-  // aside, a navigation bar, a form, a footer) or inside the box of another
-  // group. Empty when nothing near says which draw it is.
+  // (h1 to h6: of the highest rank, then the nearest) and the element of
+  // class "concorso" nearest before the numbers, except those inside a box
+  // of their own (a table, a list, an aside, a navigation bar, a form, a
+  // footer), inside the box of another group, or heading a box of numbers or
+  // prizes that does not hold these numbers. Empty when nothing near says
+  // which draw it is.
   QVector<Dichiarazione> dichiarazioni;
 };
+
+// The elements of a page and where the markers of the reading rules stand in
+// it, kept for ScegliNumeri.
+struct StrutturaPagina;
 
 struct IdentitaPagina {
   std::optional<Dichiarazione> titolo;  // the page's <title>, when it names something
   QVector<GruppoNumeri> gruppi;         // in page order
-  // The group whose draw the page is about: the one that stands nearest to
-  // the page's prizes (its "total-winners" marker), else the first; -1
-  // without any group.
-  int propri = -1;
+  std::shared_ptr<const StrutturaPagina> struttura;
 };
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina);
 
-// Which numbers of the page are the draw looked for (its number, the year and
-// the day of its slug).
+// Where a page shows one draw: its numbers, read from `numeriInizio` up to
+// `numeriFine` (its group's stretch), and its own part of the page, from
+// `inizio` to `fine` (-1: the end of the page), where its summary and prizes
+// are read; the boxes of other draws inside that part (`escluse`, sorted
+// ranges of the page that do not overlap) are never read.
+struct ParteEstrazione {
+  qsizetype numeriInizio = 0;
+  qsizetype numeriFine = -1;
+  qsizetype inizio = 0;
+  qsizetype fine = -1;
+  QVector<std::pair<qsizetype, qsizetype>> escluse;
+};
+
+// Which draw of the page is the draw looked for (its number, the year and
+// the day of its slug), and where it stands.
 struct SceltaNumeri {
   enum class Esito {
-    Letta,            // `gruppo` holds them (-1: the page has no group, the rules read it whole)
+    Letta,            // `parte` is where it is read (`gruppo` -1: the page has no group, it is read whole)
     AltraEstrazione,  // the page is about another draw: `dichiarazione` shows it
     NumeriDiversi,    // another group says it is the draw looked for, with other numbers than the page's own
+    Indistinte,       // two groups with prizes of their own and other numbers, and nothing says which is the draw
   };
   Esito esito = Esito::Letta;
   int gruppo = -1;
-  // What shows it, as `il titolo della pagina dice "Estrazione n. 162 del
-  // 09/10/2026"` (AltraEstrazione), or the other group's statement quoted
-  // whole (NumeriDiversi).
+  ParteEstrazione parte;
+  // What shows it, in words: `il titolo della pagina dice "Estrazione n. 162
+  // del 09/10/2026"` or `i dati della pagina indicano il concorso 62 del
+  // 2026` (AltraEstrazione); what the other group says, `dice "Ultima
+  // estrazione: concorso n. 63 del 12/05/2026"` or `indica il concorso 63
+  // del 2026` (NumeriDiversi). Headings, titles and texts are quoted as
+  // written, attributes said in words.
   QString dichiarazione;
 };
-// The page's own group is read when its nearest statements name the draw
-// looked for, or when they say nothing and neither does the title or the
-// title names that draw; a group whose nearest statements name another draw
-// is never read as the draw looked for: the page is then about another draw,
-// whatever its title says. When neither the group nor the title says anything,
-// another group that says it is the draw looked for must show the same
-// numbers, else the page cannot say which are the draw's.
+// Every group has its own part: the innermost element around its numbers
+// that holds every summary and prize marker the reading rules read, each as
+// many times as they read it, or the whole page when none does, leaving out
+// the boxes of other draws: an element that holds another group's numbers,
+// or whose heading, caption, "concorso" element or data attributes name
+// another draw (or the next or the previous one), unless it holds the group;
+// the boxes apart from the numbers that name the draw looked for itself are
+// left out too, when the part holds every marker without them. The draw
+// read is the group whose nearest statements name the draw looked for, among
+// those whose part holds prizes (all groups when none does), nearest to its
+// prizes when several do; a group that says nothing, or names another draw,
+// and reads the same prizes standing at least as near to them refuses it
+// (other numbers, or another draw). When no such group names the draw, the
+// group nearest to its prizes is read when its statements say nothing and
+// neither does the title or the title names the draw; a group whose nearest
+// statements name another draw is never read as the draw looked for: the
+// page is then about another draw, whatever its title says. When neither the
+// group nor the title says anything, another group that says it is the draw
+// looked for must show the same numbers, else the page cannot say which are
+// the draw's.
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno);
 

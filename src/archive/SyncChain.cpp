@@ -60,14 +60,12 @@ class SyncChain::Archivio {
     if (!db_ || file_ != file) {
       db_.reset();
       file_ = file;
-      db_ = std::make_unique<DbSQLite>(file_);
       // A statement running ends at the stop, and so does a wait for a lock,
-      // the opening's included.
-      db_->SetStopFlag(&fermato);
-      // Another program's lock is waited for from one budget for the whole
-      // run: the update gives up within it, not after a wait per write.
-      db_->SetBusyBudget(SyncChain::kAttesaArchivioMs);
-      if (!file_.isEmpty()) db_->Connect();  // a failure is logged, and fails the statements
+      // the opening's included. Another program's lock is waited for from
+      // one budget for the whole run: the update gives up within it, not
+      // after a wait per write. A failure to open is logged, and fails the
+      // statements.
+      db_ = mDB::ConnessioneDelLavoro(file_, SyncChain::kAttesaArchivioMs, &fermato, SyncChain::kAttesaArchivioMs);
     }
     return *db_;
   }
@@ -117,7 +115,7 @@ void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(cons
                        const QString& nonFatto) {
   if (!archivio_) archivio_ = std::make_shared<Archivio>(this);
   std::shared_ptr<Archivio> tasks = archivio_;
-  const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
+  const QString file = mDB::FileDelLavoro();
   Workers().start([this, tasks, file, work = std::move(work), then = std::move(then), nonFatto] {
     if (tasks->fermato) return;
     DbSQLite& archive = tasks->Db(file);
@@ -459,16 +457,16 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
     out.why = QStringLiteral("%1 non valida: \"%2\" non è una data gg-mm-aaaa.").arg(what, mDrawStoring::ShownValue(slug));
     return out;
   }
-  // The page may show the numbers of other draws besides its own (a ticker
-  // of the newest draw, a box of latest results) and may say which draw each
-  // is (nothing obliges it to): the numbers read are those of the page's own
-  // draw, and a page whose own draw is another than the one the link promised
-  // (its number, year and day) is the wrong page.
+  // The page may show other draws besides its own (a ticker of the newest
+  // draw, a box of latest results, another draw's prizes or whole article)
+  // and may say which draw each is (nothing obliges it to): every value read
+  // comes from the part of the page of the draw looked for, never from a box
+  // of another draw, and a page whose own draw is another than the one the
+  // link promised (its number, year and day) is the wrong page.
   const mPageReader::IdentitaPagina identity = mPageReader::LeggiIdentitaPagina(page);
   const mPageReader::SceltaNumeri chosen = mPageReader::ScegliNumeri(page, identity, concorso, *day);
-  const mPageReader::GruppoNumeri* group = chosen.gruppo >= 0 ? &identity.gruppi.at(chosen.gruppo) : nullptr;
   QStringList missing, missingKeys;
-  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, group);
+  auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
   if (!missing.isEmpty()) {
     out.why = PaginaNonValida(what, missingKeys);
     return out;
@@ -478,8 +476,13 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
       out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: %2.").arg(what, chosen.dichiarazione);
       return out;
     case mPageReader::SceltaNumeri::Esito::NumeriDiversi:
-      out.why = QStringLiteral("%1 non valida: un riquadro dice %2, ma con numeri diversi da quelli della pagina.")
+      out.why = QStringLiteral("%1 non valida: un riquadro %2, ma con numeri diversi da quelli della pagina.")
                     .arg(what, chosen.dichiarazione);
+      return out;
+    case mPageReader::SceltaNumeri::Esito::Indistinte:
+      out.why = QStringLiteral("%1 non valida: mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia "
+                               "quella cercata.")
+                    .arg(what);
       return out;
     case mPageReader::SceltaNumeri::Esito::Letta:
       break;
@@ -751,5 +754,11 @@ void SyncChain::DopoEstrazione(const Salvataggio& done) {
     return;
   }
   if (r.stored()) emit EstrazioneSalvata(r.values.anno, r.values.concorso);
+  // The draw is in the archive and the pointer on it: the labels say so now,
+  // also when a stop ends the chain at the dispatch that follows.
+  UP01_LAST_ANNO = UP01_CURR_ANNO;
+  UP01_LAST_CONCORSO = UP01_CURR_CONCORSO;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  ScriviEtichette(false);
   Avvia2_ProcessoSync(false);
 }

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "Compito.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
 #include "Log.h"
@@ -117,13 +117,9 @@ contStorico::contStorico(QWidget* parent) : QWidget(parent) {
   BindPainting();
 }
 
-contStorico::~contStorico() {
-  // A refresh still reading names the page: it ends first (what it posts is
-  // dropped with the page).
-  ++letture_;
-  chiusura_ = true;
-  if (lettore_) lettore_->waitForDone();
-}
+// A reading in the background still going is stopped and waited for (what it
+// read is dropped with the page).
+contStorico::~contStorico() = default;
 
 void contStorico::CreateControls() {
   const QFont gridFont = ctlpaint::MakeFont(QStringLiteral("Open Sans"), 12, false, false);
@@ -309,45 +305,40 @@ QString contStorico::DrawColumnWidths() const {
 // ---- Refresh ------------------------------------------------------------------
 
 void contStorico::RefreshData() {
-  ++letture_;  // what a refresh in the background is still reading is out of date
+  lettura_.reset();  // what a refresh in the background is still reading is out of date
   Riempi(LeggiDatiPagina({}, std::exchange(drawGridRead_, std::nullopt), std::exchange(summariesRead_, std::nullopt)));
 }
 
 void contStorico::RefreshDataInBackground() {
-  const quint64 reading = ++letture_;
   const QString file = mDB::DB && mDB::DB->IsConnected() ? mDB::DB->DatabaseFile : QString();
   if (file.isEmpty()) {
     RefreshData();
     return;
   }
-  if (!lettore_) {
-    lettore_ = std::make_unique<QThreadPool>();
-    lettore_->setMaxThreadCount(1);
-  }
-  // The page waits for the worker before it goes, so the worker may name it.
-  lettore_->start([this, reading, file] {
-    DbSQLite db(file);
-    // A wait for another program's lock ends with the page.
-    db.SetStopFlag(&chiusura_);
-    DatiPagina dati;
-    if (db.Connect()) {
-      dati = LeggiDatiPagina(db);
-    } else {
-      dati.nonLetti = true;
-      dati.occupato = mDB::Occupato(db);
-    }
-    db.Close();
-    QMetaObject::invokeMethod(
-        this,
-        [this, reading, dati = std::move(dati)]() mutable {
-          if (reading == letture_) Riempi(std::move(dati));
-        },
-        Qt::QueuedConnection);
-  });
+  // A reading still going is out of date: stopped, it ends at once.
+  lettura_ = Compito::Avvia<DatiPagina>(
+      this,
+      [file](Compito::Controllo& c) {
+        // A wait for another program's lock ends with the page, or with a
+        // later refresh.
+        const std::unique_ptr<DbSQLite> db = mDB::ConnessioneDelLavoro(file, mDB::kAttesaLavoroMs, c.Bandiera());
+        DatiPagina dati;
+        if (db->IsConnected()) {
+          dati = LeggiDatiPagina(*db);
+        } else {
+          dati.nonLetti = true;
+          dati.occupato = mDB::Occupato(*db);
+        }
+        return dati;
+      },
+      [this](DatiPagina dati) {
+        lettura_.reset();
+        Riempi(std::move(dati));
+      });
 }
 
 void contStorico::AttendiLetturaInBackground() {
-  if (lettore_) lettore_->waitForDone();
+  if (lettura_) lettura_->Attendi();
 }
 
 contStorico::DatiPagina contStorico::LeggiDatiPagina(DbRef ref, std::optional<DrawGridData> draws,

@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QWidget>
 #include <array>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +20,7 @@
 #include "data/archive/mDB.h"
 
 class QLabel;
-class QThreadPool;
+class Compito;
 class CustButton;
 class contRiepilogo;
 class wMain;
@@ -160,12 +159,9 @@ class contStorico : public QWidget, public GridPalette {
   std::optional<SummariesData> summariesRead_;
   // Fills the page from what was read (see RefreshData).
   void Riempi(DatiPagina dati);
-  // The worker of RefreshDataInBackground, and the count that drops what an
-  // earlier refresh read.
-  std::unique_ptr<QThreadPool> lettore_;
-  quint64 letture_ = 0;
-  // Set as the page goes: the worker's wait for a lock ends.
-  std::atomic<bool> chiusura_{false};
+  // The reading of RefreshDataInBackground, on a job of its own: a later
+  // refresh, or the page's end, stops it and drops what it read.
+  std::unique_ptr<Compito> lettura_;
   void CreateControls();
   void BindPainting();
   void FitBelowDesignSize(QSize size);

@@ -123,6 +123,8 @@ class wSync : public QDialog, public GridPalette {
   void cmdSimulaSistema_Action();
   void tmrSimulaVerSist_Action();
   void cboSistemi_Open();
+  // The list of saved systems read into cboSistemi (or why not, in the log).
+  void RiempiSistemi();
   void cmdPausaEstraz_Action();
   void cmdPausaVerSist_Action();
   // Loads the newest stored draw and starts the draw replay; with no stored

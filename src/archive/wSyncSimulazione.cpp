@@ -118,8 +118,12 @@ void wSync::cboSistemi_Open() {
   cboSistemi->clear();
   cmdPausaVerSist->setEnabled(false);
   cmdSimulaSistema->setEnabled(false);
-  // A user database the start found held is opened now if it is free.
-  if (wMain* main = MainWindow()) main->RiapriDatabaseUtente();
+  // A user database the start found held is opened now if it is free (the
+  // list follows SQLite's check of the file when that takes a moment).
+  userDB::ConDatabaseAperto(this, [this] { RiempiSistemi(); });
+}
+
+void wSync::RiempiSistemi() {
   const std::optional<RecordSet> rs = userDB::GetRs_SS01(3000);
   if (!rs) {
     // Said where the player looks, not left as an empty list with no reason.
@@ -154,9 +158,11 @@ void wSync::cmdSimulaSistema_Action() {
   const qint64 previste = tag.value(QStringLiteral("SS01_TOT_COLONNE")).toLongLong();
   const QString numeri = tag.value(QStringLiteral("SS01_NUMERI")).toString();
   if (previste <= kColonneSubito) {
-    // (A row that says fewer columns than the system holds goes on to the worker.)
+    // (A row that says fewer columns than the system holds goes on to the
+    // worker, and so does a reading that would hold the window: a file
+    // without the index of the columns by system.)
     SistemaLetto s;
-    s.lette = userDB::LeggiColonne(id, previste, {}, nullptr, nullptr, kColonneSubito);
+    s.lette = userDB::LeggiColonneSubito(id, previste, kColonneSubito);
     if (s.lette.stato != userDB::ColonneLette::Troppe) {
       if (s.lette.stato == userDB::ColonneLette::Lette && s.lette.colonne)
         s.vincite = simulazione::ContaVincite(*e, numeri, *s.lette.colonne);

@@ -187,7 +187,11 @@ EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, Db
     const QString intestazione = QStringLiteral("Sistema non salvato: ");
     if (causa.startsWith(intestazione)) causa = causa.mid(intestazione.size());
     esito.stato = EsitoSalvataggio::NonSalvato;
-    esito.messaggio = "Il sistema non è stato scritto nel database utente, che è rimasto com'era. Causa: " + causa;
+    // The file is said to be as it was only once it is (the cause then says
+    // what to do).
+    esito.messaggio = e.ripristinoIncompleto
+                          ? "Il sistema non è stato salvato. Causa: " + causa
+                          : "Il sistema non è stato scritto nel database utente, che è rimasto com'era. Causa: " + causa;
     return esito;
   }
   esito.messaggio = e.messaggio;

@@ -528,6 +528,9 @@ class contCreaSistema : public QWidget, public GridPalette {
   // The save's worker has ended: the page back to its editing face, the
   // outcome told, the saved-systems page reloaded on the new system.
   void FineSalvataggio();
+  // The save of `record` with the page's columns, on the worker, once the
+  // name is given and the user database is open.
+  void AvviaSalvataggio(SS01_SISTEMI record);
 
   // The anchoring of the controls that follow the page's edges (design size 1260 x 719).
   AnchorLayout ancore_;

@@ -256,6 +256,13 @@ void contCreaSistema::SalvaSistema() {
   dlg.ShowModalWithin(proprietario);
   if (!dlg.bDaSalvare) return;
   record.SS01_NOME = dlg.NomeSistema;
+  // A user database another program held at the start and has let go since
+  // is opened first: the save does not refuse for a cause that is gone.
+  userDB::ConDatabaseAperto(this, [this, record] { AvviaSalvataggio(record); });
+}
+
+void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {
+  const QString titolo = QStringLiteral("Salva sistema");
   // Whatever the dialog's time allowed, only the system of the page is saved.
   if (!SistemaPronto(*this, true, titolo)) return;
 

@@ -42,7 +42,13 @@ class PainterSurface::Scrittura : public QIODevice {
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 len) override {
     if (mancante_) return -1;
-    const qint64 n = file_.write(data, len);
+    qint64 n = file_.write(data, len);
+    if (n >= 0 && n < len) {
+      // The rest, written again, goes or fails with the system's reason
+      // (kept by the file for the log).
+      const qint64 resto = file_.write(data + n, len - n);
+      if (resto > 0) n += resto;
+    }
     if (n != len) mancante_ = true;
     return n;
   }
@@ -88,16 +94,19 @@ bool PainterSurface::MettiAlSuoPosto() {
   };
   // A write the disk refused is remembered by the file; what is still in its
   // buffer goes now, and then to the disk itself, before the name is taken.
-  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError)
-    return fallito(QStringLiteral("forse il disco è pieno"),
-                   pdf_->error() != QFileDevice::NoError ? pdf_->errorString() : QStringLiteral("scrittura incompleta"));
+  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError) {
+    // A buffer the disk took only in part fails without the system's
+    // reason; what is left of it, tried again, fails with it.
+    pdf_->flush();
+    return fallito(QStringLiteral("forse il disco è pieno"), motivo::ScritturaFallita(*pdf_, file_));
+  }
   if (::fsync(pdf_->handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
     return fallito(QStringLiteral("forse il disco è pieno"), QString::fromLocal8Bit(std::strerror(errno)));
   if (!pdf_->commit()) {
     if (pdf_->error() == QFileDevice::RenameError)
       return fallito(QStringLiteral("non ha potuto prendere il posto del file che aveva quel nome"),
                      pdf_->errorString());
-    return fallito(QStringLiteral("forse il disco è pieno"), pdf_->errorString());
+    return fallito(QStringLiteral("forse il disco è pieno"), motivo::ScritturaFallita(*pdf_, file_));
   }
   return true;
 }

@@ -328,6 +328,13 @@ void contImpStampante::LoadSettings() {
   }
 }
 
+void contImpStampante::LeggiSeVuoti() {
+  if (letti_) return;
+  const auto fields = Campi();
+  if (std::all_of(fields.begin(), fields.end(), [](QLineEdit* f) { return f->text().trimmed().isEmpty(); }))
+    LoadSettings();
+}
+
 bool contImpStampante::SaveSettings() {
   const auto fields = Campi();
   const auto& campi = calibrazione::Campi();
@@ -389,7 +396,10 @@ bool contImpStampante::SaveSettings() {
   MostraLog(logSalvataggio_);
   mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
                     motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
-                                             perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto."),
+                                             perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto.") +
+                                             (userDB::RipristinoNonFinito().isEmpty()
+                                                  ? QString()
+                                                  : QStringLiteral(" ") + userDB::RipristinoNonFinito()),
                                          userDB::Dettaglio()),
                     false);
   return false;
@@ -467,12 +477,18 @@ void contImpStampante::resizeEvent(QResizeEvent* event) {
   ResizeObjects();
 }
 
-void contImpStampante::cmdSalvaImpStampa_Action() { SaveSettings(); }
+// The commands open first a user database the start left waiting for
+// another program, when that program has let it go (userDB::ConDatabaseAperto).
+void contImpStampante::cmdSalvaImpStampa_Action() {
+  userDB::ConDatabaseAperto(this, [this] { SaveSettings(); });
+}
 
 void contImpStampante::cmdStampaDiProva_Action() {
   // One print at a time: while another goes on, nothing is saved either.
   if (mStampa::StampaGiaInCorso(QStringLiteral("Prova di stampa schedina"))) return;
-  if (SaveSettings()) mStampa::AvviaTestDiStampa();
+  userDB::ConDatabaseAperto(this, [this] {
+    if (SaveSettings()) mStampa::AvviaTestDiStampa();
+  });
 }
 
 void contImpStampante::cmdResetDefault_Action() { ResetDefaultSettings(); }

@@ -66,6 +66,9 @@ class contImpStampante : public QWidget {
   // never showed the stored calibration stay empty. Once it reads again, the
   // line of the failed reading goes.
   void LoadSettings();
+  // LoadSettings for fields that never showed the stored calibration and
+  // hold nothing typed since: what the player typed is never replaced.
+  void LeggiSeVuoti();
   // Stores the fields as the calibration; false when a field was refused or
   // the row was not written. Fields left empty because the calibration could
   // not be read are read first; while it still cannot be, the save is

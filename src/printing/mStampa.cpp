@@ -581,25 +581,24 @@ void StampaProspettoSuA4(const QVariantMap& record, const QColor& colour) {
   // Whether the system has a column, read at once: a database held by
   // another program is waited for only briefly. The columns themselves are
   // read on a worker.
+  // (SQLite's work here is cut short after a moment, as in a file without
+  // the index of the columns by system: the worker finds out then.)
   {
-    std::optional<RecordSet> prima;
-    bool fallita = false, occupato = false;
+    userDB::ColonneLette prima;
     {
       userDB::AttesaBreve attesa({}, kAttesaLetturaMs);
-      prima = userDB::GetRs_SS02(id, 1);
-      fallita = userDB::UltimaLetturaFallita();
-      occupato = userDB::Occupato();
+      prima = userDB::LeggiColonneSubito(id, 1, 1);
     }
-    if (occupato) {
+    if (prima.stato == userDB::ColonneLette::Errore && prima.occupato) {
       DiOccupato(kTitoloProspetto, QStringLiteral("Le colonne del sistema"));
       return;
     }
-    if (fallita) {
+    if (prima.stato == userDB::ColonneLette::Errore) {
       mFunz::ShowDialog(kTitoloProspetto, QStringLiteral("Colonne non lette"),
-                        ColonneNonLette(userDB::Motivo(), userDB::Dettaglio()), false);
+                        ColonneNonLette(prima.motivo, prima.dettaglio), false);
       return;
     }
-    if (!prima || prima->RecordCount() == 0) {
+    if (prima.stato == userDB::ColonneLette::Lette && (!prima.colonne || prima.colonne->Count() == 0)) {
       senzaColonne();
       return;
     }

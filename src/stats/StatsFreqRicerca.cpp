@@ -20,14 +20,15 @@ void StatsFreqRicerca::Start(const QString& archiveFile, int parts, Query query,
 }
 
 void StatsFreqRicerca::Run(QString archiveFile, int parts, Query query, std::function<void()> onEnd) {
-  DbSQLite db(archiveFile);
-  const bool connected = db.Connect();
+  // The stop comes before the opening: a closing window ends at once a wait
+  // for another program's lock, the opening's included, and a long query.
+  const std::unique_ptr<DbSQLite> connection = mDB::ConnessioneDelLavoro(archiveFile, mDB::kAttesaLavoroMs, &stop_);
+  DbSQLite& db = *connection;
+  const bool connected = db.IsConnected();
   if (connected) {
     // A new connection starts with an empty page cache: mapping the file reads
     // the pages the system already holds instead of copying each one in.
     db.SQLExecute(QStringLiteral("PRAGMA mmap_size = 268435456"));
-    // Lets a closing window end a long query at once.
-    db.SetStopFlag(&stop_);
   } else if (!name_.isEmpty()) {
     Log::Write(name_ + " - " + QString::number(db.ErrorCode) + " - " + db.ErrorMessage);
   }
@@ -42,7 +43,6 @@ void StatsFreqRicerca::Run(QString archiveFile, int parts, Query query, std::fun
     }
     finished_[k].store(true, std::memory_order_release);
   }
-  db.SetStopFlag(nullptr);
   db.Close();
   if (!stop_.load() && onEnd) onEnd();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace verifica {
@@ -216,9 +217,20 @@ EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std:
   auto fallita = [&]() {
     esito.ok = false;
     esito.errore = file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError;
-    esito.testoErrore = file.errorString();
+    esito.testoErrore = motivo::ScritturaFallita(file, percorso);
     file.cancelWriting();
     return esito;
+  };
+  // A write the disk takes only in part says nothing of why: the rest,
+  // written again, either goes or fails with the system's reason (a full
+  // disk), which the message then gives.
+  auto scrivi = [&file](const QByteArray& testo) {
+    qint64 scritti = file.write(testo);
+    if (scritti >= 0 && scritti < testo.size()) {
+      const qint64 resto = file.write(testo.constData() + scritti, testo.size() - scritti);
+      if (resto > 0) scritti += resto;
+    }
+    return scritti == testo.size();
   };
   if (!file.open(QIODevice::WriteOnly)) return fallita();
   // A stretch of lines at a time (about a megabyte), so a stop is heard at once.
@@ -231,13 +243,20 @@ EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std:
       return esito;
     }
     const QByteArray testo = TestoCsv(colonne, da, std::min(n, da + kTratto));
-    if (file.write(testo) != testo.size()) return fallita();
+    if (!scrivi(testo)) return fallita();
     if (scritte) scritte->store(std::min(n, da + kTratto), std::memory_order_relaxed);
   }
   if (ferma && ferma->load()) {
     file.cancelWriting();
     esito.fermata = true;
     return esito;
+  }
+  // What is still in the file's buffer goes now: a disk that takes it only
+  // in part fails without the system's reason, which the rest, tried again,
+  // gives.
+  if (!file.flush()) {
+    file.flush();
+    return fallita();
   }
   if (!file.commit()) return fallita();
   esito.ok = true;

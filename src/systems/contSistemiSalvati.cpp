@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -692,9 +693,11 @@ bool contSistemiSalvati::CaricaColonne(qint64 idSistema) {
   // user database is held, the page stays as it was. A row count that lies
   // is found out as soon as more rows come, and the reading goes on a worker.
   // Of a large system, only its first column is read here, to find out the
-  // same before the system shown goes.
+  // same before the system shown goes. SQLite's work here is cut short after
+  // a moment: in a file without the index of the columns by system, finding
+  // even the first column reads them all, and that is the worker's to do.
   const qint64 subito = previste <= kColonneSubito ? kColonneSubito : 1;
-  const userDB::ColonneLette e = userDB::LeggiColonne(idSistema, std::min(previste, subito), {}, nullptr, nullptr, subito);
+  const userDB::ColonneLette e = userDB::LeggiColonneSubito(idSistema, std::min(previste, subito), subito);
   if (e.stato == userDB::ColonneLette::Errore && e.occupato) return false;
   if (e.stato != userDB::ColonneLette::Troppe) {
     SvuotaColonne(idSistema);
@@ -885,6 +888,11 @@ void contSistemiSalvati::PosizionaAvvisi() {
 }
 
 bool contSistemiSalvati::ColonneDisponibili(const QString& titolo) {
+  // Columns another program kept from being read are read again now: a
+  // command does not refuse for a hold that has ended.
+  if (stato_.colonne == Colonne::Illeggibili && colonneOccupate_ && grdSistemi->ListIndex() >= 0 &&
+      IdDellaRiga(grdSistemi->ListIndex()) == idCaricato_)
+    AggiornaVisualizzazione(false);
   switch (stato_.colonne) {
     case Colonne::InLettura:
       mFunz::ShowDialog(titolo, QStringLiteral("Colonne in lettura"),
@@ -1385,22 +1393,15 @@ void contSistemiSalvati::EsportaInCSV() {
   if (path.isEmpty()) return;
   const std::shared_ptr<const ColonneCompatte> blocco = stato_.Ridotte.Blocco();
   // The file is written whole into a temporary file of its folder and only
-  // then put in its place: a stopped or failed export leaves nothing of it.
+  // then put in its place: a stopped or failed export leaves nothing of it,
+  // and a file that had the name keeps its bytes.
+  percorsoEsportazione_ = path;
+  cEraGiaEsportazione_ = QFileInfo::exists(path);
   if (blocco->Count() <= kColonneSubito) {
     const verifica::EsitoCsv esito = verifica::ScriviCsv(*blocco, path);
-    if (!esito.ok) {
-      const QString reason = motivo::File(esito.errore, path);
-      Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") +
-                 esito.testoErrore);
-      mFunz::ShowDialog(titolo, QStringLiteral("Esportazione non riuscita"),
-                        motivo::ConDettaglio(QStringLiteral("Il file ") + path +
-                                                 QStringLiteral(" non è stato scritto: ") + reason + QStringLiteral("."),
-                                             esito.testoErrore),
-                        false);
-    }
+    if (!esito.ok) DiEsportazioneNonRiuscita(esito);
     return;
   }
-  percorsoEsportazione_ = path;
   esportazione_ = Compito::Avvia<verifica::EsitoCsv>(
       this,
       [blocco, path](Compito::Controllo& c) {
@@ -1439,15 +1440,29 @@ void contSistemiSalvati::FineEsportazione(const verifica::EsitoCsv& esito) {
     Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - fermata - ") + path);
     mFunz::ShowDialog(titolo, QStringLiteral("Esportazione fermata"),
                       QStringLiteral("L'esportazione è stata fermata: il file ") + path +
-                          QStringLiteral(" non è stato scritto (un file che c'era già con quel nome è rimasto com'era)."),
+                          (cEraGiaEsportazione_
+                               ? QStringLiteral(" non è stato scritto (il file che c'era già con quel nome è rimasto "
+                                                "com'era).")
+                               : QStringLiteral(" non è stato scritto.")),
                       false);
     return;
   }
-  const QString reason = motivo::File(esito.errore, path);
+  DiEsportazioneNonRiuscita(esito);
+}
+
+void contSistemiSalvati::DiEsportazioneNonRiuscita(const verifica::EsitoCsv& esito) {
+  const QString path = percorsoEsportazione_;
+  // A write the disk refused (all or part of it) is most likely a full disk.
+  const bool spazio = esito.errore == QFileDevice::ResourceError || esito.errore == QFileDevice::WriteError;
+  const QString reason = spazio ? QStringLiteral("forse il disco è pieno") : motivo::File(esito.errore, path);
   Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + esito.testoErrore);
-  mFunz::ShowDialog(titolo, QStringLiteral("Esportazione non riuscita"),
+  mFunz::ShowDialog(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
                     motivo::ConDettaglio(QStringLiteral("Il file ") + path + QStringLiteral(" non è stato scritto: ") +
-                                             reason + QStringLiteral("."),
+                                             reason + QStringLiteral(".") +
+                                             (cEraGiaEsportazione_
+                                                  ? QStringLiteral(" Il file che c'era già con quel nome è rimasto "
+                                                                   "com'era.")
+                                                  : QString()),
                                          esito.testoErrore),
                     false);
 }

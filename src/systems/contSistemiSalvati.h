@@ -352,6 +352,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void MostraVerifica(verifica::EsitoVerifica esito);
   // The file the export on its worker writes.
   QString percorsoEsportazione_;
+  // Whether a file had the export's name when it began.
+  bool cEraGiaEsportazione_ = false;
   // The columns are in stato_.Ridotte: the grid shows them, not scored yet.
   void MostraColonne();
   // The grid's rows from stato_.Ridotte, its scores as they stand.
@@ -367,6 +369,8 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // tells the user why not, under the command's title.
   bool ColonneDisponibili(const QString& titolo);
   void FineEsportazione(const verifica::EsitoCsv& esito);
+  // "Esportazione non riuscita", with why.
+  void DiEsportazioneNonRiuscita(const verifica::EsitoCsv& esito);
   void MostraEsportazione(bool inCorso);
   // Follows the print just started, if one is going on (mStampa::InCorso).
   void SeguiStampa();

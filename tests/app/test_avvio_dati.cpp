@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
 
 #include "App.h"
 #include "AvvioDati.h"
@@ -79,6 +82,7 @@ class StartupData : public ::testing::Test {
     referenceDraws = Draws(reference);
   }
   void TearDown() override {
+    mDB::SegnaInAttesa(QString());
     if (mDB::DB) mDB::DB->Close();
     if (userDB::uDB()) userDB::uDB()->Close();
     avvio::DimenticaControlli();
@@ -291,10 +295,64 @@ TEST(DamagedArchiveName, IsDatedAndNeverTaken) {
 // An archive another program holds for the whole of the opening's wait
 // cannot be read: nothing of it is known, so it is neither replaced by the
 // reference copy (that would lose the draws downloaded since) nor written;
-// the player is told once that another program uses it. The next start, the
-// archive free, opens it as usual.
-TEST_F(ArchiveStartup, AHeldArchiveIsNeverReplacedNorWritten) {
+// the player is told once that another program uses it, the window's handle
+// stays closed and every reading on it is told as the hold, and no worker
+// opens the file. The opening then waits off the window's thread and, once
+// the archive is free, does what the start does (here the replacement due),
+// and the window's handle takes the archive.
+TEST_F(ArchiveStartup, AHeldArchiveIsNeverReplacedNorWrittenAndIsOpenedOnceFree) {
   Prepare(Archive::Old, true, false);  // older than the reference copy: a replacement is due
+  const QString path = folder + "Quintora.s3db";
+  const QByteArray before = Bytes(path);
+  auto other = std::make_unique<DbSQLite>(path);
+  ASSERT_TRUE(other->Connect());
+  other->SQLExecute("begin exclusive");
+  ASSERT_FALSE(other->Error);
+  Log::Capture log;
+  const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
+  EXPECT_FALSE(e.aperto);
+  EXPECT_TRUE(e.occupato);
+  EXPECT_FALSE(e.sostituito);
+  EXPECT_FALSE(e.ripristinato);
+  ASSERT_EQ(Texts(e.messaggi), QStringList{"L'archivio delle estrazioni è usato da un altro programma."});
+  EXPECT_TRUE(e.messaggi[0].spiegazione.contains(
+      "Le estrazioni saranno lette appena l'altro programma lascia libero il file: chiudi l'altro programma."))
+      << e.messaggi[0].spiegazione.toStdString();
+  EXPECT_TRUE(avvio::AperturaArchivioSospesa());
+  EXPECT_FALSE(mDB::DB->IsConnected());
+  // A reading on the window's handle fails as the hold, with its one text.
+  EXPECT_FALSE(mDB::GetRs_ESXX(5).has_value());
+  EXPECT_TRUE(mDB::Occupato());
+  // A worker's connection is not even opened.
+  const std::unique_ptr<DbSQLite> worker = mDB::ConnessioneDelLavoro(path, mDB::kAttesaLavoroMs);
+  EXPECT_FALSE(worker->IsConnected());
+  EXPECT_TRUE(mDB::Occupato(*worker));
+
+  // The opening that waits, on a thread of its own, until the file is free.
+  std::atomic<bool> stop{false};
+  auto waiting = std::async(std::launch::async, [&] { return avvio::AttendiArchivioLibero(folder, &stop); });
+  EXPECT_EQ(Bytes(path), before) << "left as it was";
+  EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
+  other.reset();
+  avvio::EsitoArchivio opened = waiting.get();
+  EXPECT_TRUE(opened.aperto);
+  EXPECT_TRUE(opened.sostituito) << "the replacement due is made once the archive is free";
+  EXPECT_TRUE(avvio::AperturaArchivioSospesa()) << "until the window's handle takes it";
+  opened = avvio::RiapriArchivio(opened);
+  EXPECT_TRUE(opened.aperto);
+  EXPECT_FALSE(avvio::AperturaArchivioSospesa());
+  ASSERT_TRUE(mDB::DB->IsConnected());
+  EXPECT_EQ(mDB::DB->BusyTimeout(), mDB::kAttesaBreveMs);
+  EXPECT_EQ(mDB::GetDatabaseVersion(), "2.48");
+  EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
+  EXPECT_TRUE(KeptAside(folder, "Quintora-danneggiato-*").isEmpty());
+}
+
+// The opening that waits for a held archive ends at its stop (the program's
+// end), wherever it is, and has then replaced and written nothing: the
+// archive keeps its bytes and the opening still waits for the next start.
+TEST_F(ArchiveStartup, AStopEndsTheWaitForAHeldArchiveAtOnceWithNothingDone) {
+  Prepare(Archive::Old, true, false);
   const QString path = folder + "Quintora.s3db";
   const QByteArray before = Bytes(path);
   {
@@ -303,22 +361,25 @@ TEST_F(ArchiveStartup, AHeldArchiveIsNeverReplacedNorWritten) {
     other.SQLExecute("begin exclusive");
     ASSERT_FALSE(other.Error);
     Log::Capture log;
-    const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
-    EXPECT_FALSE(e.aperto);
+    ASSERT_TRUE(avvio::ApriArchivio(folder).occupato);
+    std::atomic<bool> stop{false};
+    auto waiting = std::async(std::launch::async, [&] { return avvio::AttendiArchivioLibero(folder, &stop); });
+    stop = true;
+    // The wait has no end of its own: only the stop brings it back.
+    const avvio::EsitoArchivio e = waiting.get();
     EXPECT_TRUE(e.occupato);
-    EXPECT_FALSE(e.sostituito);
-    EXPECT_FALSE(e.ripristinato);
-    ASSERT_EQ(Texts(e.messaggi), QStringList{"L'archivio delle estrazioni è usato da un altro programma."});
-    EXPECT_TRUE(e.messaggi[0].spiegazione.contains("chiudi l'altro programma e riavvia Quintora"));
+    EXPECT_FALSE(e.aperto);
+    EXPECT_TRUE(avvio::RiapriArchivio(e).occupato);
+    EXPECT_TRUE(avvio::AperturaArchivioSospesa());
     EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
     other.SQLExecute("rollback");
   }
-  EXPECT_EQ(Bytes(path), before) << "left as it was";
-  EXPECT_TRUE(KeptAside(folder, "Quintora-danneggiato-*").isEmpty());
+  EXPECT_EQ(Bytes(path), before);
 
   const avvio::EsitoArchivio e = avvio::ApriArchivio(folder);
   EXPECT_TRUE(e.aperto);
-  EXPECT_TRUE(e.sostituito) << "the replacement due is made once the archive is free";
+  EXPECT_TRUE(e.sostituito);
+  EXPECT_FALSE(avvio::AperturaArchivioSospesa());
 }
 
 TEST_F(ArchiveStartup, FailedReplacementIsTriedAgainAtTheNextStart) {

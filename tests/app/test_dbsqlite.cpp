@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include "DbSQLite.h"
+#include "DiscoPiccolo.h"
+#include "Sql.h"
 #include "Log.h"
 #include "Motivi.h"
 #include "mFunz.h"
@@ -508,6 +510,72 @@ TEST_F(DbSQLiteTest, AConnectionOpenedQueryOnlyRefusesEveryWrite) {
   ASSERT_TRUE(lettore.ConnectForWorker());
   lettore.SQLExecute("insert into T values (3, 'tre')");
   EXPECT_FALSE(lettore.Error) << lettore.ErrorMessage.toStdString();
+}
+
+// A write that fills the disk fails and leaves the file as it was at once:
+// its bytes, its size and the free space of before, no journal beside it,
+// with SQLite's own reason kept in the error state; the handle goes on
+// working. Whatever the kind of write: a transaction of many statements, one
+// statement alone, one statement of many rows.
+TEST(DbSQLiteFullDisk, AWriteThatFillsTheDiskLeavesTheFileAsItWasAtOnce) {
+  testsupport::DiscoPiccolo disco(4);
+  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+  const QString file = disco.Cartella() + "pieno.s3db";
+  {
+    DbSQLite db(file);
+    ASSERT_TRUE(db.CreateDatabaseFile());
+    db.SQLExecute("create table T (A integer, B text); create index IX_T_A on T (A); insert into T values (1, 'uno');");
+    ASSERT_FALSE(db.Error);
+  }
+  const struct {
+    const char* cosa;
+    std::function<void(DbSQLite&)> scrivi;
+  } casi[] = {
+      {"a transaction of many inserts",
+       [](DbSQLite& db) {
+         Transaction tx(db, QString());
+         ASSERT_TRUE(tx.Active());
+         DbSQLite::Statement st(db, QStringLiteral("insert into T values (?, ?)"));
+         for (qint64 i = 0; i < 1000000 && !db.Error; ++i) {
+           st.Bind(1, i);
+           st.Bind(2, QVariant(QStringLiteral("riga numero %1 di una scrittura che riempie il disco").arg(i)));
+           st.Execute();
+         }
+         ASSERT_TRUE(db.Error);
+         // What the owner of the transaction does on a failure.
+         tx.Rollback();
+       }},
+      {"one statement of many rows, alone",
+       [](DbSQLite& db) {
+         db.SQLExecute(QStringLiteral("insert into T with recursive n(i) as (select 1 union all select i + 1 from n "
+                                      "where i < 1000000) select i, printf('riga %d di una scrittura', i) from n"),
+                       {});
+       }},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    ASSERT_TRUE(disco.LasciaLiberi(600 * 1024));
+    const testsupport::FileSulDisco prima = testsupport::Fotografa(file);
+    const qint64 liberoPrima = disco.Libero();
+    DbSQLite db(file);
+    ASSERT_TRUE(db.Connect());
+    c.scrivi(db);
+    EXPECT_TRUE(db.Error);
+    EXPECT_EQ(db.ErrorCode, 13) << "SQLITE_FULL: " << db.ErrorMessage.toStdString();
+    EXPECT_EQ(motivo::Database(db.ErrorCode, db.ErrorMessage), "il disco è pieno");
+    EXPECT_FALSE(db.RipristinoIncompleto());
+    // Right after the failure, before anything else reads the file.
+    EXPECT_FALSE(QFile::exists(file + "-journal"));
+    EXPECT_EQ(testsupport::Fotografa(file), prima);
+    EXPECT_EQ(disco.Libero(), liberoPrima);
+    // The handle goes on: a small write fits.
+    db.SQLExecute("insert into T values (2, 'due')");
+    EXPECT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    db.SQLExecute("delete from T where A = 2");
+    EXPECT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    db.Close();
+    EXPECT_FALSE(QFile::exists(file + "-journal"));
+  }
 }
 
 TEST(DbSQLiteUnconnected, EveryStatementFailsOnAHandleNeverConnected) {

@@ -425,8 +425,8 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        {200, ResultsSite::DetailPageOf(Draw(base + 1).detail,
                                        Fault([](auto& f) { f.identity = ResultsSite::Faults::Identity::Attributes; }))
                  .replace(QStringLiteral("<title>SuperEnalotto - estrazione n. 64 del %1</title>").arg(day64).toUtf8(), "")},
-       {}, what63 + " non corrisponde all'estrazione cercata: i dati della pagina dicono data-concorso=\"64\" "
-                    "data-anno=\"2026\". Estrazione non salvata."},
+       {}, what63 + " non corrisponde all'estrazione cercata: i dati della pagina indicano il concorso 64 del "
+                    "2026. Estrazione non salvata."},
       // The site serves the page of its newest draw at the slug of draw 63: its
       // title, heading, paragraph and attributes name draw 162, and a table of
       // earlier draws in it names draw 63.
@@ -614,6 +614,20 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
        what + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 61/26\". "
               "Premi non aggiornati."},
+      // The page's own article lacks the winners and the prize pool, which a
+      // box of the newest draw before it shows: they are not taken from there.
+      {"the winners and the pool only in a box of the newest draw", {200, [&] {
+         site.faults = Fault([](auto& f) { f.latestSummary = true; });
+         QByteArray page = site.DetailPage(slugLast);
+         site.faults = {};
+         const qsizetype article = page.indexOf("<article");
+         const qsizetype winners = page.indexOf("<div class=\"total-winners\">", article);
+         page.remove(winners, page.indexOf("</div>", winners) + 6 - winners);
+         const qsizetype pool = page.indexOf("<table class=\"riepilogo\">", article);
+         page.remove(pool, page.indexOf("</table>", pool) + 8 - pool);
+         return page;
+       }()},
+       {}, what + " non valida: mancano il totale dei vincitori e il montepremi. Premi non aggiornati."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -781,6 +795,38 @@ TEST_F(DownloadWindow, StopEndsTheRequestInFlightAtOnce) {
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
             synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "tre_in_piu.s3db"),
                                kNoOperators));
+}
+
+// "Ferma aggiornamento" pressed while a draw is being stored: the draw is
+// stored whole, the update stops at the dispatch after it, and the label of
+// the last synchronisation names that draw, as the archive's pointer does
+// (not the draw before it); the next update looks for the one after.
+TEST_F(DownloadWindow, AfterAStopTheLabelNamesTheLastDrawStored) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("fermato_salvato.s3db"));
+  Open(archive);
+  int salvate = 0;
+  // The player's press comes while the first new draw is written (the step's
+  // page is in, its worker stores the draw).
+  QObject::connect(w->sync, &SyncChain::EstrazioneSalvata, w, [this, &salvate] {
+    if (++salvate == 1) w->cmdFerma->Push();
+  });
+  RunUpdate(60000);
+  ExpectIdle();
+  EXPECT_EQ(salvate, 1);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento fermato dall'utente."));
+  auto pointer = mDB::GetRs_UP01();
+  ASSERT_TRUE(pointer);
+  const qint64 anno = pointer->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
+  const qint64 concorso = pointer->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue();
+  auto newest = mDB::GetRs_ES01(QStringLiteral("order by ES01_ANNO desc, ES01_CONCORSO desc\nlimit 1"));
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->Field(QStringLiteral("ES01_CONCORSO")).IntegerValue(), concorso);
+  EXPECT_EQ(newest->Field(QStringLiteral("ES01_ANNO")).IntegerValue(), anno);
+  EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(concorso).arg(anno));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(concorso + 1).arg(anno));
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato_dopo_salvataggio.png"));
 }
 
 // The archive held by another program (an exclusive hold, or a write begun
@@ -1161,6 +1207,144 @@ TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     if (c.faults.ticker != F::Ticker::None)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_precedente_rifiutata.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+  site.faults = {};
+}
+
+// Pages that show other draws' prizes, summaries or whole articles next to
+// the draw's own (a box of the newest draw's prize table or of its summary
+// before the article, both inside a <main> without an article, the previous
+// draw's whole article before or after the draw's own), a box naming another
+// draw between the draw's heading and its numbers (as a div, a section or an
+// aside), the heading in a <header> of the article, and the shapes read
+// before all this: every value stored (numbers, prizes, pool, jackpot,
+// totals) equals a fresh build of the same history rows, the refresh of the
+// latest stored draw keeping that draw's own prizes. A page of another draw
+// among the same boxes stores nothing, and says in words which statement
+// showed it.
+TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  const QString what63 = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data ") + SlugOf(Draw(base));
+  using F = ResultsSite::Faults;
+  auto boxes = [](F& f) { f.latestPrizes = f.latestSummary = true; };
+  const struct {
+    const char* name;
+    F faults;
+    QString refusal;  // the row before "Aggiornamento interrotto."; empty: the three draws are stored
+  } cases[] = {
+      {"a box of the newest draw's prize table before the article", Fault([](auto& f) { f.latestPrizes = true; }), {}},
+      {"a box of the newest draw's summary before the article", Fault([](auto& f) { f.latestSummary = true; }), {}},
+      {"both boxes inside a <main>, no article", Fault([&](auto& f) {
+         boxes(f);
+         f.layout = F::Layout::Main;
+       }),
+       {}},
+      {"the previous draw's whole article first", Fault([](auto& f) { f.otherArticle = F::OtherArticle::Before; }), {}},
+      {"the previous draw's whole article last", Fault([](auto& f) { f.otherArticle = F::OtherArticle::After; }), {}},
+      {"a box naming the newest draw before the numbers, as a div", Fault([](auto& f) { f.promo = F::Promo::Div; }), {}},
+      {"... as a section", Fault([](auto& f) { f.promo = F::Promo::Section; }), {}},
+      {"... as an aside", Fault([](auto& f) { f.promo = F::Promo::Aside; }), {}},
+      {"the heading in a <header> of the article, a box naming another draw after it", Fault([](auto& f) {
+         f.headingInHeader = true;
+         f.promo = F::Promo::Div;
+       }),
+       {}},
+      // Shapes read before, with the new boxes and on their own.
+      {"the boxes, the previous draw's article first, a ticker, a generic title", Fault([&](auto& f) {
+         boxes(f);
+         f.otherArticle = F::OtherArticle::Before;
+         f.ticker = F::Ticker::WithHeading;
+         f.promo = F::Promo::Section;
+         f.title = F::Title::Generic;
+       }),
+       {}},
+      {"the boxes, the numbers in a section, the day in words", Fault([&](auto& f) {
+         boxes(f);
+         f.layout = F::Layout::Section;
+         f.identity = F::Identity::Long;
+         f.newestBox = F::NewestBox::RowsAfter;
+       }),
+       {}},
+      {"the boxes in a <main> after a box of the newest draw", Fault([&](auto& f) {
+         boxes(f);
+         f.layout = F::Layout::MainWithBox;
+         f.promo = F::Promo::Aside;
+       }),
+       {}},
+      {"pages of the markers only", Fault([&](auto& f) {
+         boxes(f);
+         f.contractOnly = true;
+         f.ticker = F::Ticker::Bare;
+       }),
+       {}},
+      {"the newest draw whole in a column beside the draw's own, its heading naming it", Fault([](auto& f) {
+         f.latestAlongside = true;
+       }),
+       {}},
+      // Two draws side by side, each with its numbers, summary and prizes, and
+      // nothing near either saying which it is: the page cannot tell which is
+      // the draw looked for.
+      {"pages of the markers only, the newest draw whole in a column beside the draw's own", Fault([](auto& f) {
+         f.contractOnly = true;
+         f.latestAlongside = true;
+       }),
+       what63 + " non valida: mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia quella cercata. "
+                "Estrazione non salvata."},
+      // The previous draw's page at draw 63's address, under its title, among the same boxes.
+      {"the previous draw's page under the title of the draw looked for, with the boxes", Fault([&](auto& f) {
+         boxes(f);
+         f.promo = F::Promo::Div;
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderItsTitle;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 62/26\". "
+                "Estrazione non salvata."},
+      {"the next draw's page, its heading in a <header>, a box naming the newest draw after it", Fault([&](auto& f) {
+         boxes(f);
+         f.headingInHeader = true;
+         f.noDrawParagraph = true;
+         f.promo = F::Promo::Section;
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::Next;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: l'intestazione dell'estrazione dice \"Estrazione "
+                "SuperEnalotto del " +
+           QDate::fromString(Draw(base + 1).detail.value("data"), Qt::ISODate).toString("dd/MM/yyyy") +
+           "\". Estrazione non salvata."},
+      {"the next draw's page in attributes, with the boxes", Fault([&](auto& f) {
+         boxes(f);
+         f.identity = F::Identity::Attributes;
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::Next;
+       }),
+       what63 + " non corrisponde all'estrazione cercata: i dati della pagina indicano il concorso 64 del 2026. "
+                "Estrazione non salvata."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refusal.isEmpty()) {
+      CatchUpOfThree(c.faults, QStringLiteral("parte_propria.s3db"), expected);
+      continue;
+    }
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("parte_altrui.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    EXPECT_EQ(log.at(log.size() - 2), c.refusal) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
+    if (c.faults.identity == F::Identity::Attributes)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_altrui_in_parole.png"));
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);

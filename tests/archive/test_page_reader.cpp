@@ -375,10 +375,10 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
        "l'intestazione dell'estrazione dice \"Concorso n. 63 del 2025\"", E::AltraEstrazione},
       {"attributes of another draw",
        PageOf("", "", Numbers(1, "<div data-concorso='64' data-anno='2026'>")), 63, may12,
-       "i dati della pagina dicono data-concorso='64' data-anno='2026'", E::AltraEstrazione},
+       "i dati della pagina indicano il concorso 64 del 2026", E::AltraEstrazione},
       {"attributes of another year",
        PageOf("", "", "<section data-anno=\"2025\"><div>" + Numbers(1) + "</div></section>"), 63, may12,
-       "i dati della pagina dicono data-anno=\"2025\"", E::AltraEstrazione},
+       "i dati della pagina indicano l'anno 2025", E::AltraEstrazione},
       {"a paragraph left open before the numbers",
        PageOf("", "", "<p class=\"concorso\">Concorso n. 64/26\n" + Numbers(1)), 63, may12,
        "la pagina indica il concorso \"Concorso n. 64/26\"", E::AltraEstrazione},
@@ -388,7 +388,7 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
       // draw looked for with other numbers: which are the draw's?
       {"a ticker naming the draw looked for, other numbers on the page",
        PageOf("", Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), Numbers(1) + kPrizes), 63, may12,
-       "\"Ultima estrazione: concorso n. 63 del 12/05/2026\"", E::NumeriDiversi},
+       "dice \"Ultima estrazione: concorso n. 63 del 12/05/2026\"", E::NumeriDiversi},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,9 +397,8 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
     EXPECT_EQ(chosen.esito, c.esito);
     EXPECT_EQ(chosen.dichiarazione, c.said);
     if (c.esito != E::Letta) continue;
-    const mPageReader::GruppoNumeri* group = chosen.gruppo >= 0 ? &identity.gruppi.at(chosen.gruppo) : nullptr;
     const auto read = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("12-05-2026"), c.concorso, nullptr,
-                                                        nullptr, group);
+                                                        nullptr, &chosen.parte);
     EXPECT_EQ(read.value(QStringLiteral("num_1")), c.first);
   }
 }
@@ -429,11 +428,268 @@ TEST(PageReader, GroupsOfNumbers) {
   // A ticker of six balls alone does not lend its numbers to the draw after it.
   const QString page = cases[3].page + kPrizes;
   const auto identity = mPageReader::LeggiIdentitaPagina(page);
-  ASSERT_EQ(identity.propri, 1);
+  const auto chosen = mPageReader::ScegliNumeri(page, identity, 63, QDate(2026, 5, 12));
+  ASSERT_EQ(chosen.gruppo, 1);
   const auto read = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, nullptr, nullptr,
-                                                      &identity.gruppi.at(identity.propri));
+                                                      &chosen.parte);
   EXPECT_EQ(read.value(QStringLiteral("num_1")), QStringLiteral("10"));
   EXPECT_EQ(read.value(QStringLiteral("num_j")), QStringLiteral("80"));
+}
+
+namespace {
+
+// A draw as a page shows it, every value told apart from those of any other
+// draw made with another seed: its numbers (`seed` to `seed` + 5, the Jolly
+// and the SuperStar after them), its summary blocks, its prize tables, and
+// what the reader gives for each key.
+struct DrawOnPage {
+  QString numbers, summary, prizes;
+  std::map<QString, QString> values;
+};
+DrawOnPage DrawOf(int seed, const QString& open = QStringLiteral("<div class=\"numeri\">")) {
+  DrawOnPage d;
+  d.numbers = open;
+  for (int i = 1; i <= 6; ++i) {
+    d.numbers += QStringLiteral("<span class=\"ball\">%1</span>").arg(seed + i - 1);
+    d.values[QStringLiteral("num_%1").arg(i)] = QString::number(seed + i - 1);
+  }
+  d.numbers += QStringLiteral("<span class=\"jolly\">%1</span><span class=\"superstar\">%2</span></div>\n")
+                   .arg(seed + 10)
+                   .arg(seed + 20);
+  d.values["num_j"] = QString::number(seed + 10);
+  d.values["num_ss"] = QString::number(seed + 20);
+  auto amount = [&](const char* key, double v) {
+    d.values[QString::fromLatin1(key)] = QString::number(v, 'f', 2);
+    return QStringLiteral("€ ") + ResultsSite::Italian(v, 2);
+  };
+  auto count = [&](const char* key, qint64 v) {
+    d.values[QString::fromLatin1(key)] = QString::number(v);
+    return ResultsSite::Italian(double(v), 0);
+  };
+  d.summary = QStringLiteral("<div class=\"total-winners\"><span class=\"elem1\">Vincitori</span><span class=\"elem2\">%1</span></div>\n"
+                             "<div class=\"jackpot-amount\"><span class=\"elem2\">%2</span></div>\n"
+                             "<div class=\"jackpot-amount\"><span class=\"elem2\">%3</span></div>\n"
+                             "<table><tr><td>Montepremi totale</td><td class=\"righty\"><b>%4</b></td></tr></table>\n")
+                  .arg(count("numerototalevincite", seed * 1000 + 7), amount("jackpot", seed * 1e6 + 0.11),
+                       amount("importototalevincite", seed * 1e4 + 0.22), amount("montepremi", seed * 1e5 + 0.33));
+  const struct {
+    const char* label;
+    const char* key;
+  } rows[] = {{"6 punti", "6"}, {"5 punti + Jolly", "5p"}, {"5 punti", "5"}, {"4 punti", "4"}, {"3 punti", "3"},
+              {"2 punti", "2"}, {"5 punti + SuperStar", "5ss"}, {"4 punti + SuperStar", "4ss"},
+              {"3 punti + SuperStar", "3ss"}, {"2 punti + SuperStar", "2ss"}, {"1 punti + SuperStar", "1ss"},
+              {"0 punti + SuperStar", "0ss"}};
+  int k = 0;
+  d.prizes = QStringLiteral("<table class=\"quote\">\n");
+  for (const auto& r : rows) {
+    if (k == 6) d.prizes += QStringLiteral("</table>\n<table class=\"quote-superstar\">\n");
+    const QByteArray key(r.key);
+    d.prizes += QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n")
+                    .arg(QString::fromLatin1(r.label), amount(("quota_" + key).constData(), seed * 100 + k + 0.5),
+                         count(("vincitori_" + key).constData(), seed * 10 + k));
+    ++k;
+  }
+  d.prizes += QStringLiteral("</table>\n");
+  d.values["data"] = "2026-05-12";
+  d.values["anno"] = "2026";
+  d.values["concorso"] = "63";
+  d.values["yt"] = "";
+  return d;
+}
+
+}  // namespace
+
+// Every value of the draw looked for comes from its own part of the page: the
+// element around its numbers that holds its summary and prizes (its article,
+// section or <main>, the whole page when nothing closer does), never from a
+// box of another draw (one that holds another draw's numbers, or whose
+// heading, caption or data attributes name another draw or the next one),
+// wherever that box stands. The group of numbers read is the one whose
+// statements name the draw looked for, wherever the other draws' prizes
+// stand; a box naming another draw between the draw's heading and its
+// numbers leaves the heading to speak. A value its part lacks is missing,
+// never taken from a box of another draw.
+TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
+  const DrawOnPage own = DrawOf(1);
+  const DrawOnPage other = DrawOf(40);
+  const QString h63 = QStringLiteral("<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>\n");
+  const QString h62 = QStringLiteral("<h1>Estrazione SuperEnalotto del 09/05/2026</h1>\n<p class=\"concorso\">Concorso n. 62/26</p>\n");
+  const QString said162 = QStringLiteral("concorso n. 162 del 09/10/2026");
+  const QString title63 = QStringLiteral("SuperEnalotto - estrazione n. 63 del 12/05/2026");
+  const QString whole = own.numbers + own.summary + own.prizes;
+  auto article = [&](const QString& inside) { return QStringLiteral("<article>\n") + inside + QStringLiteral("</article>\n"); };
+  // The other draw's prize table and summary in boxes of their own, as pages of the newest draws show them.
+  const QString prizeBox = "<aside class=\"quote-ultimo\"><h3>Quote dell'ultimo " + said162 + "</h3>\n" + other.prizes + "</aside>\n";
+  const QString summaryBox = "<div class=\"riquadro total-winners\"><h3>Ultimo " + said162 +
+                             "</h3>\n<span class=\"elem1\">Vincitori</span> <span class=\"elem2\">40.007</span>\n"
+                             "<table><tr><td>Montepremi totale</td><td class=\"righty\"><b>€ 4.000.000,33</b></td></tr>"
+                             "</table></div>\n";
+  // A box of another draw with a jackpot block, between the heading and the numbers.
+  auto promo = [&](const char* tag) {
+    return QStringLiteral("<%1 class=\"box-promo\"><h3>Concorso n. 162 del 09/10/2026: jackpot € 60.000.000,00</h3>"
+                          "<div class=\"jackpot-amount\"><span class=\"elem2\">€ 60.000.000,00</span></div></%1>\n")
+        .arg(QString::fromLatin1(tag));
+  };
+  using E = mPageReader::SceltaNumeri::Esito;
+  const struct {
+    const char* name;
+    QString page;
+    E esito = E::Letta;
+    QString said;        // what a refusal says
+    QStringList lacking;  // the keys the draw's part lacks
+  } cases[] = {
+      {"the draw alone", PageOf(title63, "", article(h63 + whole))},
+      {"only the markers of the reading rules", PageOf("SuperEnalotto", "", whole)},
+      // Another draw's prizes and summary in boxes of their own before the draw.
+      {"the newest draw's prize table in an aside before the article", PageOf(title63, prizeBox, article(h63 + whole))},
+      {"the newest draw's summary in a box before the article", PageOf(title63, summaryBox, article(h63 + whole))},
+      {"both boxes inside <main>, no article", PageOf(title63, "", "<main>\n" + prizeBox + summaryBox + h63 + whole + "</main>\n")},
+      {"both boxes, no article, no <main>", PageOf(title63, prizeBox + summaryBox, h63 + whole)},
+      {"both boxes after the draw, no article", PageOf(title63, "", h63 + whole, prizeBox + summaryBox)},
+      // A box before the article that says nothing of its draw is not the article's.
+      {"another draw's summary and prizes in a box saying nothing, before the article",
+       PageOf(title63, "<div class=\"laterale\">" + other.summary + other.prizes + "</div>\n", article(h63 + whole))},
+      {"the same in a <main> with the article", PageOf(title63, "", "<main><div>" + other.summary + other.prizes + "</div>\n" +
+                                                                        article(h63 + whole) + "</main>")},
+      // A box of the draw's own prize table, in an order of its own (the row
+      // of 5 before the row of 5 + Jolly), on the page of the newest draw.
+      {"a box of the draw's own prizes, rows in their own order, in <main> before it",
+       PageOf(title63, "", "<main>\n" + [&] {
+         QString box = "<aside><h3>Quote dell'ultimo concorso n. 63 del 12/05/2026</h3><table>\n";
+         for (const char* k : {"2", "3", "4", "5", "6", "5p"})
+           box += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>\n")
+                      .arg(QString::fromLatin1(k) == "5p" ? QStringLiteral("5 punti + Jolly")
+                                                          : QString::fromLatin1(k) + " punti")
+                      .arg("€ " + ResultsSite::Italian(own.values.at("quota_" + QString::fromLatin1(k)).toDouble(), 2))
+                      .arg(own.values.at("vincitori_" + QString::fromLatin1(k)));
+         return box + "</table></aside>\n";
+       }() + h63 + whole + "</main>\n")},
+      // Another draw's whole article in the same <main>.
+      {"the previous draw's whole article first",
+       PageOf(title63, "", "<main>\n" + article(h62 + other.numbers + other.summary + other.prizes) + article(h63 + whole) + "</main>\n")},
+      {"the previous draw's whole article last",
+       PageOf(title63, "", "<main>\n" + article(h63 + whole) + article(h62 + other.numbers + other.summary + other.prizes) + "</main>\n")},
+      {"the previous draw's whole article first, a generic title",
+       PageOf("Risultati SuperEnalotto", "", "<main>\n" + article(h62 + other.numbers + other.summary + other.prizes) +
+                                                 article(h63 + whole) + "</main>\n")},
+      // A box naming another draw between the draw's heading and its numbers, with a jackpot of its own.
+      {"a box naming another draw before the numbers, as a div", PageOf(title63, "", article(h63 + promo("div") + whole))},
+      {"... as a section", PageOf(title63, "", article(h63 + promo("section") + whole))},
+      {"... as an aside", PageOf(title63, "", article(h63 + promo("aside") + whole))},
+      {"... and no article", PageOf(title63, "", h63 + promo("div") + whole)},
+      {"the draw's heading in a <header>, a box naming another draw after it",
+       PageOf(title63, "", article("<header>" + h63 + "</header>\n" + promo("div") + whole))},
+      {"the heading in a <header> of the article, the boxes of the newest draw before it",
+       PageOf(title63, prizeBox + summaryBox, article("<header><h1>Estrazione del 12/05/2026</h1></header>\n" + whole))},
+      // Shapes of our own: the summary in a <dl>; the draw's article next to a
+      // sidebar with another draw's numbers, summary and prizes, its heading
+      // in a title block; a table of another draw captioned with its number;
+      // the next draw's jackpot in a block of the draw's own article.
+      {"the summary in a <dl>, another draw's in a <dl> before it",
+       [&] {
+         auto dl = [](const DrawOnPage& d) {
+           QString t = d.summary;
+           t.replace("<div class=\"total-winners\">", "<dl><dt>Vincitori</dt><dd class=\"total-winners\">")
+               .replace("<div class=\"jackpot-amount\">", "<dt>Jackpot</dt><dd class=\"jackpot-amount\">")
+               .replace("</div>", "</dd>")
+               .replace("<table><tr><td>Montepremi totale</td><td class=\"righty\">",
+                        "<dt>Montepremi totale</dt><dd class=\"righty\">")
+               .replace("</td></tr></table>", "</dd></dl>");
+           return t;
+         };
+         return PageOf(title63, "<aside><h2>Concorso n. 162/26</h2>" + dl(other) + "</aside>\n",
+                       article(h63 + own.numbers + dl(own) + own.prizes));
+       }()},
+      {"the article in a container after a sidebar of another draw",
+       PageOf(title63, "",
+              "<div class=\"container\"><div class=\"sidebar\"><div class=\"titolo\"><h4>Ultima estrazione</h4>"
+              "<span class=\"concorso\">162/26</span></div>" +
+                  other.numbers + other.summary + other.prizes + "</div>\n" + article(h63 + whole) + "</div>\n")},
+      {"the container with the sidebar after the article, markers only in the article",
+       PageOf("", "", "<div class=\"container\">" + article(whole) + "<div class=\"sidebar\" data-concorso=\"162\">" +
+                          other.summary + other.prizes + "</div>\n</div>\n")},
+      {"a table of another draw's prizes captioned with its number, no article",
+       PageOf(title63,
+              QString(other.prizes)
+                  .replace("</table>\n<table class=\"quote-superstar\">", "")
+                  .replace("<table class=\"quote\">", "<table><caption>Quote del " + said162 + "</caption>"),
+              h63 + whole)},
+      {"the next draw's jackpot in a box of the article",
+       PageOf(title63, "", article(h63 + "<div class=\"prossimo\"><h2>Jackpot del prossimo concorso</h2>"
+                                          "<div class=\"jackpot-amount\"><span class=\"elem2\">€ 60.000.000,00</span></div></div>\n" +
+                                   whole))},
+      // Two draws side by side, each with its numbers, summary and prizes, and
+      // nothing but the title saying which is which: neither is read,
+      // whichever comes first. Once the other says which draw it is, the
+      // draw that says nothing is the one the title names.
+      {"two columns, the draw first, nothing saying which",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\">" + whole + "</div><div class=\"col\">" + other.numbers +
+                               other.summary + other.prizes + "</div></div>\n"),
+       E::Indistinte},
+      {"... the draw second",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\">" + other.numbers + other.summary + other.prizes +
+                               "</div><div class=\"col\">" + whole + "</div></div>\n"),
+       E::Indistinte},
+      {"the draw, then a box of the latest draw as whole, saying nothing",
+       PageOf(title63, "", "<div>" + whole + "</div>", "<div class=\"ultima\">" + other.numbers + other.summary + other.prizes + "</div>\n"),
+       E::Indistinte},
+      {"two columns, the other one headed by its draw",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\">" + whole + "</div><div class=\"col\"><h2>Estrazione n. 162 del 09/10/2026</h2>" +
+                               other.numbers + other.summary + other.prizes + "</div></div>\n")},
+      {"... the other one first",
+       PageOf(title63, "", "<div class=\"row\"><div class=\"col\"><h2>Estrazione n. 162 del 09/10/2026</h2>" + other.numbers +
+                               other.summary + other.prizes + "</div><div class=\"col\">" + whole + "</div></div>\n")},
+      {"a ticker of numbers alone before the draw, nothing saying which",
+       PageOf(title63, "<div class=\"ticker\">" + other.numbers + "</div>\n", "<div>" + whole + "</div>")},
+      {"a box of another draw's prizes headed as the previous one's, inside the article",
+       PageOf(title63, "", article(h63 + own.numbers + "<div class=\"box\"><h3>Quote del concorso precedente</h3>" +
+                                   other.summary + other.prizes + "</div>\n" + own.summary + own.prizes))},
+      {"another draw's whole article nested at the end of the draw's own",
+       PageOf(title63, "", article(h63 + whole + "<div class=\"correlate\">" +
+                                   article("<h2>Estrazione n. 60 del 06/05/2026</h2>" + other.numbers + other.summary + other.prizes) +
+                                   "</div>\n"))},
+      // Pages about another draw: nothing is read.
+      {"the previous draw's article alone, a box of the draw looked for's prizes",
+       PageOf(title63, "<aside><h3>Quote del concorso n. 63 del 12/05/2026</h3>" + own.prizes + "</aside>",
+              article(h62 + other.numbers + other.summary + other.prizes)),
+       E::AltraEstrazione, "la pagina indica il concorso \"Concorso n. 62/26\""},
+      {"the previous draw's article in a section with data attributes",
+       PageOf(title63, "", "<section data-concorso=\"62\" data-anno=\"2026\">" + whole + "</section>"), E::AltraEstrazione,
+       "i dati della pagina indicano il concorso 62 del 2026"},
+      {"a box naming the draw looked for with other numbers, the page's numbers saying nothing",
+       PageOf("", "<div><h3>Concorso n. 63 del 12/05/2026</h3>" + other.numbers + "</div>", whole), E::NumeriDiversi,
+       "dice \"Concorso n. 63 del 12/05/2026\""},
+      {"... in data attributes",
+       PageOf("", "<div data-concorso=\"63\" data-anno=\"2026\">" + other.numbers + "</div>", whole), E::NumeriDiversi,
+       "indica il concorso 63 del 2026"},
+      // What the draw's part lacks is missing, whatever the other boxes hold.
+      {"the winners and the prize pool only in the box of another draw",
+       PageOf(title63, summaryBox,
+              article(h63 + own.numbers +
+                      own.summary.mid(own.summary.indexOf("<div class=\"jackpot-amount\">"))
+                          .replace("Montepremi totale", "Montepremi") +
+                      own.prizes)),
+       E::Letta, {}, {"numerototalevincite", "montepremi"}},
+      // (The rows "2 punti" to "4 punti" are then read in the SuperStar table,
+      // as the reading rules search them: the page is refused all the same.)
+      {"the prize table only in the box of another draw",
+       PageOf(title63, prizeBox, article(h63 + own.numbers + own.summary + own.prizes.mid(own.prizes.indexOf("</table>") + 9))),
+       E::Letta, {}, {"vincitori_5", "vincitori_6", "vincitori_5p"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto identity = mPageReader::LeggiIdentitaPagina(c.page);
+    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, 63, QDate(2026, 5, 12));
+    EXPECT_EQ(chosen.esito, c.esito);
+    EXPECT_EQ(chosen.dichiarazione, c.said);
+    if (c.esito != E::Letta) continue;
+    QStringList missing, keys;
+    const auto read = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("12-05-2026"), 63, &missing, &keys, &chosen.parte);
+    EXPECT_EQ(keys, c.lacking);
+    EXPECT_EQ(read.size(), 40);
+    if (!c.lacking.isEmpty()) continue;
+    for (const auto& [key, value] : own.values) EXPECT_EQ(read.value(key), value) << key.toStdString();
+  }
 }
 
 namespace {

@@ -111,6 +111,40 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                kNoOperators));
 }
 
+// The refresh of the latest stored draw reads that draw's page as the new
+// draws' pages are read: boxes of the newest draw's prizes and summary in the
+// same <main> as the draw, with no article around it, and a box naming the
+// newest draw before its numbers leave the stored draw's prizes as they are,
+// and the draws after it are stored exactly.
+TEST_F(Chain, TheRefreshKeepsTheLatestDrawsOwnPrizes) {
+  site.faults.latestPrizes = site.faults.latestSummary = true;
+  site.faults.layout = ResultsSite::Faults::Layout::Main;
+  site.faults.promo = ResultsSite::Faults::Promo::Div;
+  auto prizesOf62 = [](const QString& file) {
+    DbSQLite db(file);
+    EXPECT_TRUE(db.Connect());
+    auto rs = db.SQLSelect(QStringLiteral("select * from ES02_MONTEPREMI join ES03_INFO on ES03_ANNO = ES02_ANNO and "
+                                          "ES03_CONCORSO = ES02_CONCORSO where ES02_ANNO = 2026 and ES02_CONCORSO = 62"));
+    QStringList row;
+    for (int i = 0; rs && i < rs->FieldCount(); ++i) row << rs->Field(0, i).StringValue();
+    return row.join(u'|');
+  };
+  const QString stored = prizesOf62(archive);
+  ASSERT_FALSE(stored.isEmpty());
+  SyncChain chain;
+  Recording rec(chain);
+  chain.Prepara();
+  chain.Avvia();
+  ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
+  EXPECT_TRUE(rec.rows.contains(QStringLiteral("Aggiorno ultima estrazione - END."))) << rec.rows.join(u'\n').toStdString();
+  EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
+  EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
+  EXPECT_EQ(prizesOf62(archive), stored);
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, "catena_riquadri.s3db"),
+                               kNoOperators));
+}
+
 // A stop asked while the year page is on its way ends its request and the
 // chain at once: nothing is stored, and the row says the user stopped it.
 // Dropping a chain while a page is on its way ends it with no further row,

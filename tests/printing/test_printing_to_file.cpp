@@ -22,6 +22,7 @@
 #include "Controlli.h"
 #include "CustTabButton.h"
 #include "IntegralSystem.h"
+#include "Log.h"
 #include "PrintPath.h"
 #include "PrintRecorder.h"
 #include "printing/contImpStampante.h"
@@ -162,9 +163,15 @@ TEST(PdfOnAFullDisk, AFailedWriteIsToldAndTheOlderFileKeepsItsBytes) {
     const QByteArray prima = Contenuto(pdf);
     cartella.Riempi(4096);
 
+    Log::Capture debug;
     const QList<guitest::ShownDialog> messaggi =
         StampaPdf(w, lavoro, {DialogDriver::Ok(), DialogDriver::PrintTo(pdf), DialogDriver::Yes()});
     ASSERT_EQ(messaggi.size(), 1) << Contenuto(pdf).size() << " " << (Contenuto(pdf) == prima);
+    // The debug log says the system's reason, not an unknown error.
+    const QStringList righe = debug.Lines().filter("PainterSurface - " + pdf + " non scritto: ");
+    ASSERT_EQ(righe.size(), 1) << debug.Lines().join(" | ").toStdString();
+    EXPECT_FALSE(righe[0].contains("sconosciuto", Qt::CaseInsensitive)) << righe[0].toStdString();
+    EXPECT_FALSE(righe[0].contains("Unknown error", Qt::CaseInsensitive)) << righe[0].toStdString();
     EXPECT_EQ(messaggi[0].title, QString::fromUtf8(lavoro.titolo));
     EXPECT_EQ(messaggi[0].message, "Stampa non riuscita");
     EXPECT_EQ(messaggi[0].explanation, "Il file " + pdf +

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -166,5 +169,51 @@ TEST_F(HeldArchive, ASearchOnAWorkerSaysSoAndOffersNothingToImport) {
     for (int part = 1; part <= 3; ++part) EXPECT_FALSE(w->PulsanteImporta(part)->isVisible()) << part;
     guitest::SaveArtifact(w, "stats", "wStatsFreqGemelli_archivio_tenuto.png");
     CloseNow(w);
+  }
+}
+
+// Closed while its search waits on the held archive (Esc, the close button
+// being disabled), a frequency window goes at once: its worker's wait, the
+// opening's included, ends at the stop, the window's thread does not wait for
+// SQLite's own wait, and no result reaches the closed window. How long the
+// close takes is measured by the benchmark; here it only must not be the wait.
+TEST_F(HeldArchive, AFrequencyWindowClosedDuringAHeldSearchGoesAtOnce) {
+  struct Finestra {
+    const char* name;
+    std::function<QDialog*()> open;
+    std::function<bool(QDialog*)> searching;
+  };
+  const Finestra finestre[] = {
+      {"Frequenze Ambi",
+       [] {
+         auto* w = Shown<wStatsFreqAmbi>();
+         w->cmdElabora->Push();
+         return w;
+       },
+       [](QDialog* w) { return As<wStatsFreqAmbi>(w)->RicercaInCorso(); }},
+      {"Frequenze Gemelli",
+       [] {
+         auto* w = Shown<wStatsFreqGemelli>();
+         w->cmdElabora->Push();
+         return w;
+       },
+       [](QDialog* w) { return As<wStatsFreqGemelli>(w)->RicercaInCorso(); }},
+  };
+  testsupport::AltroProgramma hold(archive.Path());
+  for (const Finestra& f : finestre) {
+    SCOPED_TRACE(f.name);
+    QPointer<QDialog> w = f.open();
+    ASSERT_TRUE(f.searching(w));
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &esc);
+    const qint64 ms = clock.elapsed();
+    std::printf("%s closed during a held search in %lld ms\n", f.name, static_cast<long long>(ms));
+    EXPECT_FALSE(w->isVisible());
+    // SQLite would have waited 10 s for the lock.
+    EXPECT_LT(ms, 5000) << "the close waited for the held archive";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
   }
 }

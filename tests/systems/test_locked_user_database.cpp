@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -421,6 +423,45 @@ TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThe
   }
   std::printf("Longest wait of the window on a held reading: %lld ms\n", static_cast<long long>(attesaMassima));
   w->cmdStorico_Action();
+}
+
+}  // namespace
+
+namespace {
+
+// Columns another program kept from being read stay said on the page; once
+// the hold ends, the next command that needs them reads them and works at
+// once, without the system being chosen again: the export, the check against
+// a draw, the online play.
+TEST_F(LockedUserDatabase, ColumnsKeptFromBeingReadAreReadByTheNextCommandOnceFree) {
+  contSistemiSalvati* p = w->cntSistSalvati();
+  w->cmdSistemiSalvati_Action();
+  Sistemi()->SetListIndex(1);  // Alfa, two columns
+  const qint64 alfa = Sistemi()->RowTag(1).Field("SS01_ID").IntegerValue();
+  const QString file = userDB::uDB()->DatabaseFile;
+  const QTemporaryDir dir;
+  const QString csv = dir.filePath("alfa.csv");
+  contSistemiSalvati::ScegliFileCsv() = [&csv](QWidget*, const QString&, const QString&, const QString&) { return csv; };
+  {
+    AltroProgramma altro(file, QStringLiteral("begin exclusive"));
+    guitest::DialogCapture dialoghi;
+    p->CaricaColonneSistema(alfa);
+    ASSERT_EQ(p->Stato().colonne, contSistemiSalvati::Colonne::Illeggibili);
+    // Still held: the export says so and writes nothing.
+    guitest::Controllo<CustButton>(p, "cmdEsportaCSV")->Push();
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
+    EXPECT_FALSE(QFile::exists(csv));
+  }
+  guitest::DialogCapture dialoghi;
+  guitest::Controllo<CustButton>(p, "cmdEsportaCSV")->Push();
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+  EXPECT_EQ(p->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+  EXPECT_EQ(p->Stato().Ridotte.size(), 2u);
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("1;2;3;4;5;6\n1;2;3;4;5;7\n"));
+  EXPECT_EQ(Sistemi()->ListIndex(), 1);
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 #include <QProgressBar>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
 
 #include "Controlli.h"
 #include "CustButton.h"
 #include "DamagedDataFolders.h"
+#include "DiscoPiccolo.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
+#include "Log.h"
 #include "SavedSystemsFixture.h"
 #include "VirtualGrid.h"
 #include "VerificaColonne.h"
@@ -230,6 +233,83 @@ TEST_F(LargeSavedSystem, TheExportRunsOnAWorkerAndAStopLeavesNoFile) {
         << r;
   }
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), prima);
+}
+
+// What the export says when it does not write its file: a file that had the
+// name is said to be as it was only when there was one (and it is), and a
+// disk that fills up is said to be perhaps full, in the PDF's words, with the
+// system's own reason as the detail (never "Errore sconosciuto").
+// A user database without the index of the columns by system: finding even
+// a system's first column reads every row of the file, which is the worker's
+// to do, not the window's. The selection shows the same columns, in their
+// order, as with the index.
+TEST_F(LargeSavedSystem, WithoutTheIndexTheSelectionLeavesTheReadingToTheWorker) {
+  Exec("drop index IX_SS02_ID_SS01");
+  Log::Capture debug;
+  page->RefreshData(idGrande);
+  EXPECT_TRUE(debug.AnyStartsWith(QStringLiteral("userDB.LeggiColonneSubito - sistema %1: ").arg(idGrande)))
+      << debug.Lines().join(" | ").toStdString();
+  ASSERT_TRUE(Lette());
+  ASSERT_EQ(page->Stato().colonne, contSistemiSalvati::Colonne::Pronte);
+  ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(grande.size()));
+  for (const size_t r : {size_t{0}, grande.size() / 2, grande.size() - 1})
+    EXPECT_EQ(RigaGriglia(Griglia(), static_cast<qint64>(r)), Riga(grande[r])) << r;
+  // The small one too, whichever way it is read.
+  guitest::Controllo<ListGrid>(page, "grdSistemi")->SetListIndex(
+      guitest::Controllo<ListGrid>(page, "grdSistemi")->RowTag(0).Field("SS01_ID").IntegerValue() == idPiccolo ? 0 : 1);
+  ASSERT_TRUE(Lette());
+  ASSERT_EQ(Griglia()->ListCount(), static_cast<qint64>(piccolo.size()));
+  EXPECT_EQ(RigaGriglia(Griglia(), 1), Riga(piccolo[1]));
+}
+
+TEST_F(LargeSavedSystem, TheExportsMessagesSpeakOfAnOlderFileOnlyWhenThereWasOne) {
+  page->RefreshData(idGrande);
+  ASSERT_TRUE(Lette());
+  testsupport::DiscoPiccolo disco(8);
+  const struct {
+    const char* cosa;
+    bool pieno;    // written on a small disk left nearly full, else stopped
+    bool vecchio;  // a file of that name there before
+  } casi[] = {{"stopped, no file before", false, false},
+              {"stopped, a file before", false, true},
+              {"a full disk, no file before", true, false},
+              {"a full disk, a file before", true, true}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    if (c.pieno && !disco.Montato()) {
+      std::printf("skipped (%s): %s\n", c.cosa, qPrintable(disco.Perche()));
+      continue;
+    }
+    const QString cartella = c.pieno ? disco.Cartella() : dir_.path() + "/";
+    const QString path = cartella + "esportato.csv";
+    QFile::remove(path);
+    if (c.vecchio) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("vecchio\n");
+    }
+    if (c.pieno) ASSERT_TRUE(disco.LasciaLiberi(512 * 1024));
+    contSistemiSalvati::ScegliFileCsv() = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    guitest::DialogCapture dialoghi;
+    guitest::Controllo<CustButton>(page, "cmdEsportaCSV")->Push();
+    if (!c.pieno) guitest::Controllo<CustButton>(page, "cmdFermaEsporta")->Push();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return !page->Stato().esportazione; }, 60000));
+    ASSERT_EQ(dialoghi.shown.size(), 1);
+    const QString& spiegazione = dialoghi.shown[0].explanation;
+    EXPECT_EQ(dialoghi.shown[0].message, c.pieno ? "Esportazione non riuscita" : "Esportazione fermata");
+    EXPECT_EQ(spiegazione.contains("c'era già"), c.vecchio) << spiegazione.toStdString();
+    if (c.pieno) {
+      EXPECT_TRUE(spiegazione.startsWith("Il file " + path + " non è stato scritto: forse il disco è pieno."))
+          << spiegazione.toStdString();
+      EXPECT_FALSE(spiegazione.contains("sconosciuto")) << spiegazione.toStdString();
+      if (QString::fromUtf8(c.cosa) == "a full disk, a file before")
+        guitest::SaveArtifact(page.get(), "systems", "export_full_disk.png");
+    }
+    EXPECT_EQ(QFile::exists(path), c.vecchio);
+    if (c.vecchio) EXPECT_EQ(damagedfolders::Bytes(path), QByteArray("vecchio\n"));
+    EXPECT_EQ(QDir(cartella).entryList(QDir::Files).filter(".csv").size(), c.vecchio ? 1 : 0) << "nothing left behind";
+    if (c.pieno) QFile::remove(disco.Cartella() + "riempimento.bin");
+  }
 }
 
 TEST(CsvWriting, AStoppedOrFailedWriteLeavesNothingOfItsFile) {

@@ -151,26 +151,150 @@ QString ResultsSite::Numbers(const mDrawStoring::DetailDictionary& d, const Faul
   return b + QStringLiteral("</div>\n");
 }
 
-QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
+namespace {
+
+// Amounts as the site publishes them: lire (whole) before the euro, else
+// euros with the sign the page switches ask for.
+QString AmountOf(const mDrawStoring::DetailDictionary& d, const char* key, const ResultsSite::Faults& page,
+                 bool entity = false) {
+  const double euro = mDrawStoring::NumericValue(Get(d, key));
+  if (DateOf(d) < App::DataFineLire().date()) return ResultsSite::Italian(std::round(euro * App::LirePerEuro), 0);
+  QString sign = entity ? QStringLiteral("&euro; ") : QStringLiteral("€ ");
+  if (page.euro == ResultsSite::Faults::Euro::NamedEntity) sign = QStringLiteral("&euro;&nbsp;");
+  if (page.euro == ResultsSite::Faults::Euro::NumericEntity) sign = QStringLiteral("&#8364; ");
+  return sign + ResultsSite::Italian(euro, 2);
+}
+
+QString CountOf(const mDrawStoring::DetailDictionary& d, const char* key) {
+  return ResultsSite::Italian(static_cast<double>(mDrawStoring::IntegerValue(Get(d, key))), 0);
+}
+
+// "concorso n. 162 del 09/10/2026"
+QString DrawSaid(const mDrawStoring::DetailDictionary& d) {
+  return QStringLiteral("concorso n. %1 del %2").arg(Get(d, "concorso").trimmed(), Day(DateOf(d)));
+}
+
+// The boxes of another draw's prizes and summary, as a page of the newest
+// draws shows them beside the draw's own.
+QString PrizeBox(const mDrawStoring::DetailDictionary& d, const ResultsSite::Faults& page) {
+  QString t = QStringLiteral("<aside class=\"quote-ultimo\"><h3>Quote dell'ultimo %1</h3>\n<table>\n").arg(DrawSaid(d));
+  const struct {
+    const char* label;
+    const char* key;
+  } rows[] = {{"2 punti", "2"}, {"3 punti", "3"}, {"4 punti", "4"}, {"5 punti", "5"}, {"6 punti", "6"}, {"5 punti + Jolly", "5p"}};
+  for (const auto& r : rows)
+    t += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>\n")
+             .arg(QString::fromLatin1(r.label), AmountOf(d, ("quota_" + QByteArray(r.key)).constData(), page),
+                  CountOf(d, ("vincitori_" + QByteArray(r.key)).constData()));
+  return t + QStringLiteral("</table></aside>\n");
+}
+
+QString SummaryBox(const mDrawStoring::DetailDictionary& d, const ResultsSite::Faults& page) {
+  return QStringLiteral("<div class=\"riquadro total-winners\"><h3>Ultimo %1</h3>\n"
+                        "<span class=\"elem1\">Vincitori</span> <span class=\"elem2\">%2</span>\n"
+                        "<table><tr><td>Montepremi totale</td><td class=\"righty\"><strong>%3</strong></td></tr>"
+                        "</table></div>\n")
+      .arg(DrawSaid(d), CountOf(d, "numerototalevincite"), AmountOf(d, "montepremi", page));
+}
+
+}  // namespace
+
+QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
   const QDate date = DateOf(d);
   const bool lire = date < App::DataFineLire().date();
   const bool bare = page.contractOnly;
-  // Amounts as the site publishes them: lire (whole) before the euro, else euros.
-  auto amount = [&](const char* key, bool entity = false) {
-    const double euro = mDrawStoring::NumericValue(Get(d, key));
-    if (lire) return Italian(std::round(euro * App::LirePerEuro), 0);
-    QString sign = entity ? QStringLiteral("&euro; ") : QStringLiteral("€ ");
-    if (page.euro == Faults::Euro::NamedEntity) sign = QStringLiteral("&euro;&nbsp;");
-    if (page.euro == Faults::Euro::NumericEntity) sign = QStringLiteral("&#8364; ");
-    return sign + Italian(euro, 2);
-  };
-  auto count = [&](const char* key) { return Italian(static_cast<double>(mDrawStoring::IntegerValue(Get(d, key))), 0); };
+  auto amount = [&](const char* key, bool entity = false) { return AmountOf(d, key, page, entity); };
+  auto count = [&](const char* key) { return CountOf(d, key); };
   const QString concorso = Get(d, "concorso").trimmed();
   const QString anno = Get(d, "anno").trimmed();
   const QString yy = anno.right(2);
   const QString day = Day(date);
   const QString longDay = LongDay(date);
   const QString inLire = lire ? QStringLiteral(" - importi in lire") : QString();
+
+  QString b;
+  using Identity = Faults::Identity;
+  if (!bare && page.nextHeadingFirst) b += QStringLiteral("<h2>Prossimo concorso n. %1</h2>\n").arg(concorso.toInt() + 1);
+  QString heading;
+  if (!bare && !page.noHeading) {
+    if (page.identity == Identity::Short)
+      heading += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
+    else if (page.identity == Identity::Long)
+      heading += QStringLiteral("<h1>Estrazione SuperEnalotto di %1</h1>\n").arg(longDay);
+    else
+      heading += QStringLiteral("<h1>Estrazione SuperEnalotto</h1>\n");
+  }
+  if (!bare && !page.noDrawParagraph) {
+    if (page.identity == Identity::Short)
+      heading += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n").arg(concorso, yy, inLire);
+    else if (page.identity == Identity::Long)
+      heading += QStringLiteral("<p class=\"concorso\">Concorso n. %1 del %2%3</p>\n").arg(concorso, anno, inLire);
+  }
+  if (!bare && page.headingInHeader) heading = QStringLiteral("<header>\n") + heading + QStringLiteral("</header>\n");
+  b += heading;
+  // A box of the newest draw between the heading and the numbers.
+  if (!bare && page.promo != Faults::Promo::None && mentions.latest) {
+    const char* tag = page.promo == Faults::Promo::Div ? "div" : page.promo == Faults::Promo::Section ? "section" : "aside";
+    const auto& latest = *mentions.latest;
+    b += QStringLiteral("<%1 class=\"box-promo\"><h3>Concorso n. %2 del %3: jackpot %4</h3>"
+                        "<a href=\"/estrazioni/%5\">Gioca ora</a></%1>\n")
+             .arg(QString::fromLatin1(tag), Get(latest, "concorso").trimmed(), Day(DateOf(latest)),
+                  AmountOf(latest, "jackpot", page), Slug(DateOf(latest)));
+  }
+  QString open = QStringLiteral("<div class=\"numeri\">\n");
+  if (bare) open = QStringLiteral("<div>\n");
+  else if (page.identity == Identity::Attributes || mentions.attributes)
+    open = QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
+  const bool section = !bare && page.layout == Faults::Layout::Section;
+  if (section) b += QStringLiteral("<section class=\"risultati\">\n");
+  b += Numbers(d, page, open);
+  // A block of the page: its caption (none in a page of the markers only) and its value.
+  auto block = [&](const char* cls, const char* caption, const QString& value) {
+    const QString head = bare ? QString() : QStringLiteral("<span class=\"elem1\">%1</span> ").arg(QString::fromUtf8(caption));
+    return QStringLiteral("<div class=\"%1\">%2<span class=\"elem2\">%3</span></div>\n")
+        .arg(QString::fromLatin1(cls), head, value);
+  };
+  b += block("total-winners", "Vincitori", count("numerototalevincite"));
+  b += block("jackpot-amount", "Jackpot", amount("jackpot"));
+  b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
+  b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
+                      "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
+           .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
+  auto row = [&](const QString& label, const char* key) {
+    const QByteArray winners = "vincitori_" + QByteArray(key);
+    QString prize = amount(("quota_" + QByteArray(key)).constData());
+    if (page.unwonPrize && mDrawStoring::IntegerValue(Get(d, winners.constData())) == 0) prize = *page.unwonPrize;
+    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n").arg(label, prize, count(winners.constData()));
+  };
+  auto table = [&](const char* cls) {
+    return bare ? QStringLiteral("<table>\n")
+                : QStringLiteral("<table class=\"%1\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n")
+                      .arg(QString::fromLatin1(cls));
+  };
+  b += table("quote");
+  b += row(QStringLiteral("6 punti"), "6");
+  b += row(QStringLiteral("5 punti + Jolly"), "5p");
+  b += row(QStringLiteral("5 punti"), "5");
+  b += row(QStringLiteral("4 punti"), "4");
+  b += row(QStringLiteral("3 punti"), "3");
+  b += row(QStringLiteral("2 punti"), "2");
+  b += QStringLiteral("</table>\n");
+  b += table("quote-superstar");
+  for (int c = 5; c >= 0; --c)
+    b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
+  b += QStringLiteral("</table>\n");
+  if (section) b += QStringLiteral("</section>\n");
+  if (!mentions.earlier.isEmpty())
+    b += QStringLiteral("<h3>Estrazioni precedenti</h3>\n") + DrawTable("precedenti", mentions.earlier, false);
+  return b;
+}
+
+QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
+  const QDate date = DateOf(d);
+  const bool bare = page.contractOnly;
+  const QString concorso = Get(d, "concorso").trimmed();
+  const QString anno = Get(d, "anno").trimmed();
+  const QString day = Day(date);
 
   // What the page says of other draws before its own: the portal's heading,
   // the site header, the year selector, the next draw's banner, the newest
@@ -218,81 +342,49 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
     after += QStringLiteral("<div class=\"laterale\"><h2>Ultime estrazioni</h2>\n") +
              DrawTable("ultime", mentions.newest, page.newestBox == Faults::NewestBox::RowsAfter) +
              QStringLiteral("</div>\n");
+  // The newest draw's prizes and summary in boxes of their own.
+  QString boxes;
+  if (!bare && page.latestPrizes) boxes += PrizeBox(latest, page);
+  if (!bare && page.latestSummary) boxes += SummaryBox(latest, page);
 
-  QString b;
-  using Identity = Faults::Identity;
-  if (!bare && page.nextHeadingFirst) b += QStringLiteral("<h2>Prossimo concorso n. %1</h2>\n").arg(concorso.toInt() + 1);
-  if (!bare && !page.noHeading) {
-    if (page.identity == Identity::Short)
-      b += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
-    else if (page.identity == Identity::Long)
-      b += QStringLiteral("<h1>Estrazione SuperEnalotto di %1</h1>\n").arg(longDay);
-    else
-      b += QStringLiteral("<h1>Estrazione SuperEnalotto</h1>\n");
-  }
-  if (!bare && !page.noDrawParagraph) {
-    if (page.identity == Identity::Short)
-      b += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n").arg(concorso, yy, inLire);
-    else if (page.identity == Identity::Long)
-      b += QStringLiteral("<p class=\"concorso\">Concorso n. %1 del %2%3</p>\n").arg(concorso, anno, inLire);
-  }
-  QString open = QStringLiteral("<div class=\"numeri\">\n");
-  if (bare) open = QStringLiteral("<div>\n");
-  else if (page.identity == Identity::Attributes || mentions.attributes)
-    open = QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
-  const bool section = !bare && page.layout == Faults::Layout::Section;
-  if (section) b += QStringLiteral("<section class=\"risultati\">\n");
-  b += Numbers(d, page, open);
-  // A block of the page: its caption (none in a page of the markers only) and its value.
-  auto block = [&](const char* cls, const char* caption, const QString& value) {
-    const QString head = bare ? QString() : QStringLiteral("<span class=\"elem1\">%1</span> ").arg(QString::fromUtf8(caption));
-    return QStringLiteral("<div class=\"%1\">%2<span class=\"elem2\">%3</span></div>\n")
-        .arg(QString::fromLatin1(cls), head, value);
-  };
-  b += block("total-winners", "Vincitori", count("numerototalevincite"));
-  b += block("jackpot-amount", "Jackpot", amount("jackpot"));
-  b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
-  b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
-                      "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
-           .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
-  auto row = [&](const QString& label, const char* key) {
-    const QByteArray winners = "vincitori_" + QByteArray(key);
-    QString prize = amount(("quota_" + QByteArray(key)).constData());
-    if (page.unwonPrize && mDrawStoring::IntegerValue(Get(d, winners.constData())) == 0) prize = *page.unwonPrize;
-    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n").arg(label, prize, count(winners.constData()));
-  };
-  auto table = [&](const char* cls) {
-    return bare ? QStringLiteral("<table>\n")
-                : QStringLiteral("<table class=\"%1\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n")
-                      .arg(QString::fromLatin1(cls));
-  };
-  b += table("quote");
-  b += row(QStringLiteral("6 punti"), "6");
-  b += row(QStringLiteral("5 punti + Jolly"), "5p");
-  b += row(QStringLiteral("5 punti"), "5");
-  b += row(QStringLiteral("4 punti"), "4");
-  b += row(QStringLiteral("3 punti"), "3");
-  b += row(QStringLiteral("2 punti"), "2");
-  b += QStringLiteral("</table>\n");
-  b += table("quote-superstar");
-  for (int c = 5; c >= 0; --c)
-    b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
-  b += QStringLiteral("</table>\n");
-  if (section) b += QStringLiteral("</section>\n");
-  if (!mentions.earlier.isEmpty())
-    b += QStringLiteral("<h3>Estrazioni precedenti</h3>\n") + DrawTable("precedenti", mentions.earlier, false);
-  // The draw's own content in an article, or in a <main> after a box of the
-  // newest draw, unless the page is the markers only.
+  QString b = Content(d, page, mentions);
+  // The draw's own content in an article, or in a <main> (after a box of the
+  // newest draw), unless the page is the markers only; the boxes of the
+  // newest draw before it, in the <main> when there is one; another draw's
+  // whole article next to it, in one <main> with it.
+  const bool inMain = page.layout == Faults::Layout::MainWithBox || page.layout == Faults::Layout::Main;
   if (bare || page.noArticle) {
-  } else if (page.layout == Faults::Layout::MainWithBox) {
-    b = QStringLiteral("<main>\n<div class=\"ultima\"><h2>%1</h2><a href=\"/estrazioni/%2\">I numeri</a></div>\n")
-            .arg(latestSaid, Slug(DateOf(latest))) +
-        b + QStringLiteral("</main>\n");
-  } else if (section) {
-    b = QStringLiteral("<article class=\"estrazione\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno) + b +
-        QStringLiteral("</article>\n");
+    b = boxes + b;
+  } else if (inMain) {
+    if (page.layout == Faults::Layout::MainWithBox)
+      b = QStringLiteral("<div class=\"ultima\"><h2>%1</h2><a href=\"/estrazioni/%2\">I numeri</a></div>\n")
+              .arg(latestSaid, Slug(DateOf(latest))) +
+          b;
+    b = QStringLiteral("<main>\n") + boxes + b + QStringLiteral("</main>\n");
   } else {
-    b = QStringLiteral("<article class=\"estrazione\">\n") + b + QStringLiteral("</article>\n");
+    if (page.layout == Faults::Layout::Section)
+      b = QStringLiteral("<article class=\"estrazione\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno) + b +
+          QStringLiteral("</article>\n");
+    else
+      b = QStringLiteral("<article class=\"estrazione\">\n") + b + QStringLiteral("</article>\n");
+    if (page.otherArticle != Faults::OtherArticle::None && mentions.previous) {
+      Faults plain = page;
+      plain.promo = Faults::Promo::None;
+      plain.nextHeadingFirst = false;
+      const QString other = QStringLiteral("<article class=\"estrazione\">\n") + Content(*mentions.previous, plain, Mentions()) +
+                            QStringLiteral("</article>\n");
+      b = page.otherArticle == Faults::OtherArticle::Before ? other + b : b + other;
+      b = QStringLiteral("<main>\n") + boxes + b + QStringLiteral("</main>\n");
+    } else {
+      b = boxes + b;
+    }
+  }
+  if (page.latestAlongside) {
+    Faults plain = page;
+    plain.promo = Faults::Promo::None;
+    plain.nextHeadingFirst = false;
+    b = QStringLiteral("<div class=\"colonne\">\n<div class=\"colonna\">\n") + b + QStringLiteral("</div>\n<div class=\"colonna\">\n") +
+        Content(latest, plain, Mentions()) + QStringLiteral("</div>\n</div>\n");
   }
   const auto& titled = mentions.titled ? *mentions.titled : d;
   QString title = QStringLiteral("SuperEnalotto - estrazione n. %1 del %2")

@@ -26,7 +26,10 @@
 // others make pages speak of other draws as real pages do (boxes of the
 // newest draws, links, banners, selectors, site headers, another game),
 // serve another draw's page at a slug, write year pages in forms the search
-// does not read, or write a missing SuperStar as "-".
+// does not read, or write a missing SuperStar as "-"; others put the newest
+// draw's prizes or summary in boxes of their own before the draw, another
+// draw's whole article next to it, or a box naming another draw between its
+// heading and its numbers.
 
 #include <QByteArray>
 #include <QHash>
@@ -141,12 +144,37 @@ class ResultsSite : public QObject {
     Ticker ticker = Ticker::None;
     // where the draw's own content stands: in an <article>; straight in a
     // <main> that first holds a box headed "Ultima estrazione: concorso n.
-    // 162 del 09/10/2026" (a link, no numbers); or in an <article> carrying
-    // data-concorso and data-anno whose numbers and prizes stand in a <section>;
-    enum class Layout { Article, MainWithBox, Section };
+    // 162 del 09/10/2026" (a link, no numbers); in an <article> carrying
+    // data-concorso and data-anno whose numbers and prizes stand in a
+    // <section>; or straight in a <main> alone;
+    enum class Layout { Article, MainWithBox, Section, Main };
     Layout layout = Layout::Article;
     // a heading "Prossimo concorso n. 64" first in the draw's content;
     bool nextHeadingFirst = false;
+    // boxes of the site's newest draw before the draw's own content (inside
+    // its <main>, when it stands in one), written with the reading rules' own
+    // markers: its prize table (an <aside> headed "Quote dell'ultimo concorso
+    // n. 162 del 09/10/2026", rows "2 punti" to "6 punti" and "5 punti +
+    // Jolly" of <td> cells) and its summary (a "riquadro total-winners" block
+    // headed "Ultimo concorso n. 162 del 09/10/2026", its winners in "elem2"
+    // and a "Montepremi totale" row with its "righty" cell);
+    bool latestPrizes = false;
+    bool latestSummary = false;
+    // the previous draw's whole article (heading, paragraph, numbers, summary
+    // and prizes) in the same <main> as the draw's own, before or after it;
+    enum class OtherArticle { None, Before, After };
+    OtherArticle otherArticle = OtherArticle::None;
+    // a box naming the site's newest draw between the draw's heading and its
+    // numbers, "Concorso n. 162 del 09/10/2026: jackpot € 60.000.000,00" in
+    // an <h3>, as a <div>, a <section> or an <aside>;
+    enum class Promo { None, Div, Section, Aside };
+    Promo promo = Promo::None;
+    // the site's newest draw whole (its numbers, summary and prizes, with
+    // its heading unless the page is the markers only) in a column beside
+    // the draw's own content;
+    bool latestAlongside = false;
+    // the draw's heading and paragraph in a <header> of its article;
+    bool headingInHeader = false;
     // the title of detail pages: the draw's own, a generic "Risultati
     // SuperEnalotto", or one that names another draw ("Prossima estrazione:
     // concorso n. 999 del 2026").
@@ -215,6 +243,9 @@ class ResultsSite : public QObject {
     std::optional<mDrawStoring::DetailDictionary> titled;    // the draw the title names, when not the page's
   };
   static QByteArray Page(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
+  // The draw's own content (statements, numbers, summary and prizes), not yet
+  // in its article or <main>.
+  static QString Content(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
   // The six balls, the Jolly and the SuperStar of a draw, in the box `open` starts.
   static QString Numbers(const mDrawStoring::DetailDictionary& draw, const Faults& page, const QString& open);
   void OnConnection();

@@ -10,7 +10,9 @@
 //                         [--ultime prima|dopo|righe] [--precedente] [--prossima]
 //                         [--selettore-anni] [--testata] [--portale] [--senza-articolo]
 //                         [--pagina-sbagliata N] [--anno-illeggibile anno-intero|spazi]
-//                         [--superstar-assente TESTO]
+//                         [--superstar-assente TESTO] [--quote-ultima] [--riepilogo-ultima]
+//                         [--altro-articolo prima|dopo] [--riquadro-altra div|section|aside]
+//                         [--intestazione-in-header]
 // then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
 // to the address it prints. The options after --versione are the site's faults.
 #include <QCommandLineParser>
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption layout(
       QStringLiteral("contenuto"),
       QStringLiteral("Dove sta l'estrazione: in un <article>, in un <main> dopo un riquadro intitolato \"Ultima "
-                     "estrazione: ...\", o in una <section> di un <article> con data-concorso."),
-      QStringLiteral("articolo|main|sezione"), QStringLiteral("articolo"));
+                     "estrazione: ...\", in una <section> di un <article> con data-concorso, o in un <main> da sola."),
+      QStringLiteral("articolo|main|sezione|main-semplice"), QStringLiteral("articolo"));
   const QCommandLineOption nextFirst(QStringLiteral("prossimo-in-testa"),
                                      QStringLiteral("Un'intestazione \"Prossimo concorso n. ...\" prima di quella "
                                                     "dell'estrazione."));
@@ -122,9 +124,34 @@ int main(int argc, char** argv) {
   const QCommandLineOption noSuperStar(QStringLiteral("superstar-assente"),
                                        QStringLiteral("Testo del SuperStar delle estrazioni che non l'avevano (\"-\")."),
                                        QStringLiteral("testo"));
+  const QCommandLineOption latestPrizes(
+      QStringLiteral("quote-ultima"),
+      QStringLiteral("Prima dell'estrazione un riquadro <aside> con le quote dell'ultima estrazione del sito."));
+  const QCommandLineOption latestSummary(
+      QStringLiteral("riepilogo-ultima"),
+      QStringLiteral("Prima dell'estrazione un riquadro \"total-winners\" con vincitori e montepremi dell'ultima "
+                     "estrazione del sito."));
+  const QCommandLineOption otherArticle(
+      QStringLiteral("altro-articolo"),
+      QStringLiteral("L'articolo intero dell'estrazione precedente nello stesso <main>, prima o dopo quello "
+                     "dell'estrazione."),
+      QStringLiteral("prima|dopo"));
+  const QCommandLineOption promo(
+      QStringLiteral("riquadro-altra"),
+      QStringLiteral("Tra l'intestazione e i numeri un riquadro \"Concorso n. ... : jackpot ...\" dell'ultima "
+                     "estrazione del sito, come <div>, <section> o <aside>."),
+      QStringLiteral("div|section|aside"));
+  const QCommandLineOption alongside(
+      QStringLiteral("accanto-ultima"),
+      QStringLiteral("Accanto all'estrazione, in una colonna, l'ultima estrazione del sito intera (numeri, riepilogo e "
+                     "quote, senza intestazione nelle pagine dei soli segni)."));
+  const QCommandLineOption headingInHeader(
+      QStringLiteral("intestazione-in-header"),
+      QStringLiteral("L'intestazione e il paragrafo dell'estrazione in un <header> del suo articolo."));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
-                  ticker, layout, nextFirst, title, yearForm, noSuperStar});
+                  ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
+                  promo, headingInHeader, alongside});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -209,7 +236,26 @@ int main(int argc, char** argv) {
   const QString where = cli.value(layout);
   if (where == QLatin1String("main")) site.faults.layout = F::Layout::MainWithBox;
   else if (where == QLatin1String("sezione")) site.faults.layout = F::Layout::Section;
-  else if (where != QLatin1String("articolo")) return fail(QStringLiteral("--contenuto: articolo, main o sezione."));
+  else if (where == QLatin1String("main-semplice")) site.faults.layout = F::Layout::Main;
+  else if (where != QLatin1String("articolo"))
+    return fail(QStringLiteral("--contenuto: articolo, main, sezione o main-semplice."));
+  site.faults.latestPrizes = cli.isSet(latestPrizes);
+  site.faults.latestSummary = cli.isSet(latestSummary);
+  site.faults.latestAlongside = cli.isSet(alongside);
+  if (cli.isSet(otherArticle)) {
+    const QString when = cli.value(otherArticle);
+    if (when == QLatin1String("prima")) site.faults.otherArticle = F::OtherArticle::Before;
+    else if (when == QLatin1String("dopo")) site.faults.otherArticle = F::OtherArticle::After;
+    else return fail(QStringLiteral("--altro-articolo: prima o dopo."));
+  }
+  if (cli.isSet(promo)) {
+    const QString tag = cli.value(promo);
+    if (tag == QLatin1String("div")) site.faults.promo = F::Promo::Div;
+    else if (tag == QLatin1String("section")) site.faults.promo = F::Promo::Section;
+    else if (tag == QLatin1String("aside")) site.faults.promo = F::Promo::Aside;
+    else return fail(QStringLiteral("--riquadro-altra: div, section o aside."));
+  }
+  site.faults.headingInHeader = cli.isSet(headingInHeader);
   site.faults.nextHeadingFirst = cli.isSet(nextFirst);
   const QString titleMode = cli.value(title);
   if (titleMode == QLatin1String("generico")) site.faults.title = F::Title::Generic;

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,12 +59,44 @@ DbSQLite& Resolve(DbRef ref = {});
 // start's own work and the workers, on connections of their own, wait longer.
 inline constexpr int kAttesaBreveMs = 80;
 
-// Whether the handle's last failure was a lock another connection holds.
+// The start's opening of the archive left for later: another program held
+// the file when the program started (avvio::ApriArchivio). While it waits the
+// window's handle is closed and no worker opens the file (ConnessioneDelLavoro),
+// so nothing reads or writes the archive before the opening has checked it
+// (and, when due, replaced it); every reading meanwhile is told as the hold
+// (Occupato). `file`: the archive's path; empty when none waits. Set on the
+// window's thread; read from any.
+bool InAttesa();
+void SegnaInAttesa(const QString& file);
+
+// Whether the handle's last failure was a lock another connection holds; also
+// true for a handle on the archive whose opening waits (InAttesa) that is not
+// connected: the window's, or a worker's refused.
 bool Occupato(DbRef ref = {});
 // The one text that says the archive is held by another program, for every
 // message and log row that meets the lock. Lower case, no full stop: it
 // follows "perché".
 QString MotivoOccupato();
+
+// How long a worker's reading of the archive waits for another program's
+// lock before it gives up and says why: the window goes on meanwhile, and the
+// job's stop ends the wait at once.
+inline constexpr int kAttesaLavoroMs = 10000;
+
+// The connection of a worker to the archive `file`, opened on the worker
+// itself and used by that thread alone. Before the opening reads the file:
+// another connection's lock is waited for at most `attesaMs` a statement (the
+// opening's included), with `budgetMs` (when not negative) at most that in all
+// (DbSQLite::SetBusyBudget), and `ferma` (the job's stop, when given) ends
+// that wait and any statement at once. Never null: one that could not open is
+// not connected, its error state says why (logged), and one on the archive
+// whose opening waits (InAttesa) is not opened at all (Occupato).
+std::unique_ptr<DbSQLite> ConnessioneDelLavoro(const QString& file, int attesaMs,
+                                               const std::atomic<bool>* ferma = nullptr, int budgetMs = -1);
+// The archive file a worker opens: the window's handle's, when it is
+// connected or its opening waits (the worker then meets the wait as a hold);
+// empty otherwise, so that the worker's connection stays unconnected too.
+QString FileDelLavoro();
 
 // ===========================================================================
 // 2. Creating an archive

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <mutex>
 #include <sqlite3.h>
 
 #include "Log.h"
@@ -21,10 +22,55 @@ DbSQLite& Resolve(DbRef ref) {
   return ref.Or(DB.get());
 }
 
+namespace {
+
+// The archive whose opening waits for another program's lock, and whether one
+// does (read without the lock by every statement's check).
+std::atomic<bool> g_inAttesa{false};
+std::mutex g_attesaLock;
+QString g_fileInAttesa;
+
+bool InAttesaSu(const QString& file) {
+  if (!g_inAttesa.load()) return false;
+  std::lock_guard<std::mutex> hold(g_attesaLock);
+  return !file.isEmpty() && file == g_fileInAttesa;
+}
+
+}  // namespace
+
+bool InAttesa() { return g_inAttesa.load(); }
+
+void SegnaInAttesa(const QString& file) {
+  std::lock_guard<std::mutex> hold(g_attesaLock);
+  g_fileInAttesa = file;
+  g_inAttesa.store(!file.isEmpty());
+}
+
 bool Occupato(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
+  if (!h.IsConnected() && InAttesaSu(h.DatabaseFile)) return true;
   const int code = h.ErrorCode & 0xff;
   return h.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+std::unique_ptr<DbSQLite> ConnessioneDelLavoro(const QString& file, int attesaMs, const std::atomic<bool>* ferma,
+                                               int budgetMs) {
+  auto c = std::make_unique<DbSQLite>(file);
+  // The handle keeps its waits and its stop through the opening, whose first
+  // read may meet another program's lock.
+  c->SetBusyTimeout(attesaMs);
+  if (budgetMs >= 0) c->SetBusyBudget(budgetMs);
+  if (ferma) c->SetStopFlag(ferma);
+  // Nothing reads the archive before the start's opening has checked it.
+  if (InAttesaSu(file)) return c;
+  // Used by the worker alone: no lock around each of its calls.
+  c->ConnectForWorker();
+  return c;
+}
+
+QString FileDelLavoro() {
+  if (!DB || !(DB->IsConnected() || InAttesaSu(DB->DatabaseFile))) return QString();
+  return DB->DatabaseFile;
 }
 
 QString MotivoOccupato() {

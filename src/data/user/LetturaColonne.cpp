@@ -84,6 +84,30 @@ ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref, std::ato
   return e;
 }
 
+ColonneLette LeggiColonneSubito(qint64 idSistema, qint64 previste, qint64 massimo, DbRef ref, int passi) {
+  DbSQLite& h = Resolve(ref);
+  if (!h.IsConnected()) return NonAperte(h);
+  // SQLite asks every thousand steps of its work (and at every pause of its
+  // wait for a lock, which goes on as the handle's own wait says).
+  int fatti = 0;
+  bool troppi = false;
+  h.SetStopCheck([&fatti, &troppi, passi] { return troppi = troppi || ++fatti > passi; });
+  const int attesa = h.BusyTimeout();
+  ColonneLette e = LeggiColonne(idSistema, previste, h, nullptr, nullptr, massimo);
+  h.SetStopCheck({});
+  h.SetBusyTimeout(attesa);
+  // Ended for its work (not while it waited for a lock, which stays a held
+  // file): the worker reads it.
+  if (e.stato == ColonneLette::Errore && troppi && !e.occupato) {
+    Log::Write(QStringLiteral("userDB.LeggiColonneSubito - sistema %1: lettura lasciata al lavoro in secondo piano")
+                   .arg(idSistema));
+    ColonneLette troppe;
+    troppe.stato = ColonneLette::Troppe;
+    return troppe;
+  }
+  return e;
+}
+
 ColonneLette NonAperte(DbRef ref) {
   ColonneLette e;
   e.occupato = Occupato(ref);

@@ -39,6 +39,22 @@ struct ColonneLette {
 ColonneLette LeggiColonne(qint64 idSistema, qint64 previste, DbRef ref = {}, std::atomic<qint64>* lette = nullptr,
                           const std::atomic<bool>* ferma = nullptr, qint64 massimo = 0);
 
+// How much work a reading on the window's handle may give SQLite, in
+// thousands of its steps: some tens of milliseconds, as many as 50,000
+// columns read through the index of the columns by system take a few
+// hundred. Counted in steps, not in time, so that a loaded machine reads
+// what an idle one does.
+inline constexpr int kLetturaSubitoPassi = 2000;
+
+// LeggiColonne on the window's handle (the module's, unless given), with at
+// most `massimo` rows, for a page that shows a small system at once: SQLite's
+// work ends after `passi` thousand steps. A reading that needs more (the
+// rows of a system sought through a whole file that lacks the index of the
+// columns by system) ends as Troppe, for a worker to do. The wait for
+// another connection's lock is the handle's own.
+ColonneLette LeggiColonneSubito(qint64 idSistema, qint64 previste, qint64 massimo, DbRef ref = {},
+                                int passi = kLetturaSubitoPassi);
+
 // What a reading on a handle that is not connected gives: Errore, with
 // MotivoNonAperto() as the reason (occupato while the start's opening waits
 // for the file another program held).

@@ -4,6 +4,7 @@
 
 #include "data/user/userDB.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -115,7 +116,12 @@ EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
     return e;
   }
   const ScritturaPropria propria;
+  // The transaction is rolled back before the failure is told: the message
+  // says whether the file is as it was.
+  std::optional<Transaction> tx;
   auto fallito = [&]() {
+    if (tx) tx->Rollback();
+    e.ripristinoIncompleto = h.RipristinoIncompleto();
     e.messaggio = soggetto + " non eliminato: " + MotivoConDettaglio(h);
     e.righe = e.testate = 0;
     return e;
@@ -129,13 +135,13 @@ EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
     Log::Write(Sql::ErrorLine(h));
     return -1;
   };
-  Transaction tx(h, QString());
-  if (!tx.Active()) return fallito();
+  tx.emplace(h, QString());
+  if (!tx->Active()) return fallito();
   e.righe = elimina(cosa.righe, cosa.righeChiave);
   if (e.righe < 0) return fallito();
   e.testate = elimina(cosa.testata, cosa.testataChiave);
   if (e.testate < 0) return fallito();
-  if (!tx.Commit()) return fallito();
+  if (!tx->Commit()) return fallito();
   Log::Write(QString::fromLatin1(cosa.righeLog));
   Log::Write(QString::fromLatin1(cosa.testataLog));
   e.ok = true;
@@ -196,6 +202,25 @@ void SegnaInAttesa(bool inAttesa) { g_inAttesa = inAttesa; }
 
 bool ScritturaInCorso() { return g_scritture.load() - t_scritture > 0; }
 
+namespace {
+Riapertura& LaRiapertura() {
+  static Riapertura r;
+  return r;
+}
+}  // namespace
+
+void ImpostaRiapertura(Riapertura riapertura) { LaRiapertura() = std::move(riapertura); }
+
+void ConDatabaseAperto(QObject* contesto, std::function<void()> comando) {
+  if (!comando) return;
+  const DbSQLite* h = uDB();
+  if (!g_inAttesa || (h && h->IsConnected()) || !LaRiapertura()) {
+    comando();
+    return;
+  }
+  LaRiapertura()(contesto, std::move(comando));
+}
+
 QString MotivoOccupato() {
   if (ScritturaInCorso())
     return QStringLiteral("il file dei sistemi salvati è occupato da un salvataggio o da un'eliminazione in corso: "
@@ -249,8 +274,20 @@ QString Motivo(DbRef ref) {
 
 QString Dettaglio(DbRef ref) { return DettoPerIntero(ref) ? QString() : Sql::ErrorLine(Resolve(ref)); }
 
+QString RipristinoNonFinito(DbRef ref) {
+  const DbSQLite& h = Resolve(ref);
+  if (!h.RipristinoIncompleto()) return QString();
+  return QStringLiteral("Il file dei sistemi salvati non è stato riportato com'era: lo farà SQLite alla sua prossima "
+                        "apertura, con il file ") +
+         QDir::toNativeSeparators(h.FileGiornale()) +
+         QStringLiteral(" che gli sta accanto (non cancellarlo né spostarlo). Libera spazio sul disco, poi chiudi e "
+                        "riapri Quintora.");
+}
+
 QString MotivoConDettaglio(DbRef ref) {
-  return motivo::ConDettaglio(Motivo(ref) + QStringLiteral("."), Dettaglio(ref));
+  const QString nonFinito = RipristinoNonFinito(ref);
+  return motivo::ConDettaglio(Motivo(ref) + QStringLiteral(".") + (nonFinito.isEmpty() ? QString() : " " + nonFinito),
+                              Dettaglio(ref));
 }
 
 QString MotivoNonAperto(DbRef ref) {

@@ -11,6 +11,7 @@
 // system or of an algorithm with its rows, a rule move) run in one
 // transaction: all of it or nothing, and the result says which.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -83,6 +84,21 @@ bool UltimaLetturaFallita(DbRef ref = {});
 bool InAttesa();
 void SegnaInAttesa(bool inAttesa);
 
+// Runs a page's command that reads or writes the user database, after the
+// opening that waits for the file another program held at the start is done
+// again (the file may be free by now), so that no command refuses for a
+// cause that is gone: at once when the module handle is open or no opening
+// waits, or when the opening ends now (or finds the file still held: the
+// command then says so); after SQLite's check of the file when that takes a
+// moment, unless `contesto` is gone by then. How the opening is done again
+// is the main window's (ImpostaRiapertura); without it, the command runs at
+// once. For the window's thread.
+void ConDatabaseAperto(QObject* contesto, std::function<void()> comando);
+// The main window's way of doing the opening again and then running the
+// command (as ConDatabaseAperto says); an empty function removes it.
+using Riapertura = std::function<void(QObject* contesto, std::function<void()> comando)>;
+void ImpostaRiapertura(Riapertura riapertura);
+
 // The one text that says the user database is held, for every message of
 // the pages ("il file dei sistemi salvati è usato da un altro programma:
 // ..."); when this program's own save or delete holds it (on its worker),
@@ -110,6 +126,11 @@ QString Dettaglio(DbRef ref = {});
 // Motivo() with its full stop, followed by Dettaglio() (motivo::ConDettaglio):
 // what a message ends with.
 QString MotivoConDettaglio(DbRef ref = {});
+// When the handle's last write failed and SQLite could not take what it had
+// written out of the file at once (DbSQLite::RipristinoIncompleto): the
+// sentences that say so and what to do, to follow a message's reason;
+// empty otherwise. MotivoConDettaglio() ends with them.
+QString RipristinoNonFinito(DbRef ref = {});
 // Why the handle is not connected, for the player: MotivoOccupato() while
 // its opening waits for the file another program held at the start (see
 // Occupato), MotivoDanneggiato() when the start could not open it for damage,
@@ -283,6 +304,8 @@ struct EsitoScrittura {
   qint64 testate = 0;  // header rows written or removed (0: no such row)
   qint64 righe = 0;    // column or rule rows written or removed
   bool fermato = false;  // a save stopped on request (nothing written)
+  // Not written, and the file not yet as it was before (RipristinoNonFinito).
+  bool ripristinoIncompleto = false;
   QString messaggio;   // what happened, in Italian, for the user
 };
 

@@ -170,9 +170,15 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
   const interno::ScritturaPropria propria;
   // The failure is in the handle's error state (and logged): nothing is kept.
   // A stop that ended a statement (or the wait for a lock) is a stop.
+  // The transaction is rolled back before the failure is told, so that the
+  // file is as it was when the message says so (or the message says it is
+  // not yet).
+  std::optional<Transaction> tx;
   auto fallito = [&]() {
-    if (avanzamento && avanzamento->ferma.load()) return fermato();
+    if (tx) tx->Rollback();
+    if (avanzamento && avanzamento->ferma.load() && !h.RipristinoIncompleto()) return fermato();
     e = EsitoScrittura();
+    e.ripristinoIncompleto = h.RipristinoIncompleto();
     e.messaggio = "Sistema non salvato: " + MotivoConDettaglio(h);
     return e;
   };
@@ -180,8 +186,8 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
     Log::Write(Sql::ErrorLine(h));
     return fallito();
   };
-  Transaction tx(h, QString());
-  if (!tx.Active()) return fallito();
+  tx.emplace(h, QString());
+  if (!tx->Active()) return fallito();
   h.SQLExecute(InsertSs01Sql(), Ss01Params(s));
   if (h.Error) return fallitoQui();
   const qint64 id = h.LastRowID();
@@ -197,7 +203,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
     qint64 i = 0;
     while (i < conteggio) {
       if (avanzamento && avanzamento->ferma.load(std::memory_order_relaxed)) {
-        tx.Rollback();
+        tx->Rollback();
         return fermato();
       }
       const bool interoBlocco = conteggio - i >= kRigheBlocco;
@@ -218,7 +224,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
       if (avanzamento) avanzamento->colonneScritte.store(i, std::memory_order_relaxed);
     }
   }
-  if (!tx.Commit()) return fallito();
+  if (!tx->Commit()) return fallito();
   Log::Write(QStringLiteral("INSERT INTO SS01_SISTEMI"));
   if (conteggio > 0) Log::Write(QStringLiteral("INSERT INTO SS02_COLONNE"));
   s.SS01_ID = id;

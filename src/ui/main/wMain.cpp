@@ -27,6 +27,7 @@
 #include "AppMain.h"
 #include "AvvioDati.h"
 #include "BuildInfo.h"
+#include "Compito.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "Log.h"
@@ -108,9 +109,14 @@ bool wMain::HasInstance() { return !InstanceSlot().isNull(); }
 wMain::wMain() : QMainWindow(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   Layout();
+  // The pages' commands on the user database open it first when the start
+  // left its opening waiting for another program (userDB::ConDatabaseAperto).
+  userDB::ImpostaRiapertura([this](QObject* contesto, std::function<void()> comando) {
+    ConDatabaseUtente(contesto, std::move(comando));
+  });
 }
 
-wMain::~wMain() = default;
+wMain::~wMain() { userDB::ImpostaRiapertura({}); }
 
 void wMain::Layout() {
   setMenuBar(MainMenuBar::Instance());
@@ -337,12 +343,22 @@ struct EarlyRead {
 struct EarlyDraws {
   QString path;
   avvio::Impronta stamp;
+  // The read's stop: its wait for another program's lock and its reading
+  // end at once when it is let go.
+  std::shared_ptr<std::atomic<bool>> stop;
   std::shared_future<EarlyRead> read;
 };
 
 EarlyDraws& Early() {
   static EarlyDraws d;
   return d;
+}
+
+// The early read let go: stopped, then waited for (its future is the last
+// copy).
+void ForgetEarlyRead() {
+  if (Early().stop) Early().stop->store(true);
+  Early() = {};
 }
 
 // A read-ahead connection reads through a memory map: these connections read
@@ -391,7 +407,9 @@ void wMain::Event_Open() {
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.get();
   // The archive, then the banner and the archive page. What the start has
   // to tell waits for the window (see DiciMessaggiAvvio).
-  messaggiAvvio_ += avvio::ApriArchivio(dataFolder).messaggi;
+  aperturaArchivio_.reset();
+  const avvio::EsitoArchivio archivio = avvio::ApriArchivio(dataFolder);
+  messaggiAvvio_ += archivio.messaggi;
   RefreshMontepremio();
   // The draws and summaries read early, when the archive opened is the file
   // they came from and the early check found it sound.
@@ -402,7 +420,7 @@ void wMain::Event_Open() {
     cntStorico_->UseDrawGridRead(read.draws);
     if (read.draws) cntStorico_->UseSummariesRead(read.summaries);
   }
-  Early() = {};  // read once: later openings read for themselves
+  ForgetEarlyRead();  // read once: later openings read for themselves
   cntStorico_->RefreshData();
   // The user database; the saved systems and the algorithms are read by
   // their pages when they are built.
@@ -411,12 +429,48 @@ void wMain::Event_Open() {
   EndEarlyWork();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
+  // Held by another program: the window goes on without it, and the archive
+  // is opened off the window's thread once the file is free.
+  if (archivio.occupato) AttendiArchivio(dataFolder, archivio.messaggi);
   // Said once the window has painted; a window that is never painted (or
   // never shown) says it a moment later all the same.
   if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
 
+void wMain::AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto) {
+  cartellaArchivio_ = dataFolder;
+  messaggiAttesa_ = detto;
+  aperturaArchivio_ = Compito::Avvia<avvio::EsitoArchivio>(
+      this, [dataFolder](Compito::Controllo& c) { return avvio::AttendiArchivioLibero(dataFolder, c.Bandiera()); },
+      [this](avvio::EsitoArchivio e) { ArchivioLibero(std::move(e)); });
+}
+
+void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
+  aperturaArchivio_.reset();
+  e = avvio::RiapriArchivio(std::move(e));
+  if (e.occupato) {
+    // Held again before the window's handle could take it: waited for again.
+    AttendiArchivio(cartellaArchivio_, messaggiAttesa_);
+    return;
+  }
+  // What the start was to say of the hold, not said yet, is no longer so.
+  for (const avvio::Messaggio& m : std::exchange(messaggiAttesa_, {})) messaggiAvvio_.removeAll(m);
+  // What the opening found is said with the start's messages when they are
+  // still to come, at once otherwise.
+  if (!messaggiAvvioDetti_) messaggiAvvio_ += e.messaggi;
+  else Tell(e.messaggi);
+  if (!e.aperto) return;
+  Log::Write(QStringLiteral("wMain - archivio delle estrazioni aperto dopo l'avvio"));
+  // The banner, the operators and the archive page (read on a worker): the
+  // other pages follow the archive page's reading (cntStorico_AfterRefreshData),
+  // the builder's pickers read the archive when asked.
+  RefreshMontepremio();
+  RefreshDicGiocaOnline();
+  cntStorico_->RefreshDataInBackground();
+}
+
 void wMain::DiciMessaggiAvvio() {
+  messaggiAvvioDetti_ = true;
   // Taken first: each message box runs the event loop, which may come here
   // again (the first paint, the moment after it).
   const QList<avvio::Messaggio> messaggi = std::exchange(messaggiAvvio_, {});
@@ -430,8 +484,10 @@ void wMain::OpenDatabases(const QString& dataFolder) {
 }
 
 bool wMain::OpenArchive(const QString& dataFolder) {
+  aperturaArchivio_.reset();
   const avvio::EsitoArchivio outcome = avvio::ApriArchivio(dataFolder);
   Tell(outcome.messaggi);
+  if (outcome.occupato) AttendiArchivio(dataFolder, {});
   return outcome.aperto;
 }
 
@@ -447,7 +503,7 @@ void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpen
 void wMain::EndEarlyWork() {
   // Each future is the last copy of its work: letting it go waits for its thread.
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.wait();
-  Early() = {};
+  ForgetEarlyRead();
   avvio::DimenticaControlli();
 }
 
@@ -458,19 +514,20 @@ void wMain::StartArchiveCheck(const QString& dataFolder) {
   // Started already on this very file (the program starts it before its
   // application object): it goes on.
   if (d.read.valid() && d.path == path && avvio::ImprontaDi(path) == d.stamp) return;
+  ForgetEarlyRead();
   d.path = path;
   d.stamp = avvio::ImprontaDi(d.path);
-  d.read = {};
   if (!d.stamp.esiste || QFileInfo(d.path).isDir()) return;
   // SQLite reads a damaged file without harm, failing the query at worst.
   // The summaries come mostly from the draws just read.
-  d.read = avvio::SulSuoThread([path = d.path] {
+  d.stop = std::make_shared<std::atomic<bool>>(false);
+  d.read = avvio::SulSuoThread([path = d.path, stop = d.stop] {
     EarlyRead read;
-    DbSQLite db(path);
-    if (!db.ConnectForWorker()) return read;
-    LeggiDallaMappa(db);
-    read.draws = contStorico::ReadDrawGrid(db);
-    if (read.draws) read.summaries = contStorico::ReadSummaries(db, read.draws->draws.get());
+    const std::unique_ptr<DbSQLite> db = mDB::ConnessioneDelLavoro(path, mDB::kAttesaLavoroMs, stop.get());
+    if (!db->IsConnected()) return read;
+    LeggiDallaMappa(*db);
+    read.draws = contStorico::ReadDrawGrid(*db);
+    if (read.draws) read.summaries = contStorico::ReadSummaries(*db, read.draws->draws.get());
     return read;
   });
 }
@@ -597,9 +654,44 @@ void wMain::cmdCreaSistema_Action() {
   ShowPage(cmdCreaSistema, 1);
 }
 
+void wMain::ConDatabaseUtente(QObject* contesto, std::function<void()> comando) {
+  if (!RiapriDatabaseUtente()) {
+    comando();
+    return;
+  }
+  // SQLite's check of the file goes on: the command follows the opening.
+  dopoRiapertura_.append({QPointer<QObject>(contesto), std::move(comando)});
+}
+
 bool wMain::RiapriDatabaseUtente() {
-  // Still held: the page that reads it says so.
-  if (!avvio::AperturaUtenteSospesa() || avvio::FileUtenteOccupato()) return false;
+  if (!avvio::AperturaUtenteSospesa()) return false;
+  if (avvio::FileUtenteOccupato()) {
+    // Still held: the page that reads it says so. Meanwhile the file is
+    // looked at again every moment, so that the pages fill once it is free
+    // without the player leaving them.
+    if (!tmrAttesaUtente_) {
+      tmrAttesaUtente_ = new QTimer(this);
+      tmrAttesaUtente_->setInterval(kAttesaUtenteMs);
+      connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
+        if (!avvio::AperturaUtenteSospesa()) {
+          tmrAttesaUtente_->stop();
+          return;
+        }
+        // Not while an opening's check goes on (its end opens the file).
+        if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
+        // Asked without a line in the debug log while the file stays held.
+        const DbSQLite* h = userDB::uDB();
+        DbSQLite prova(h ? h->DatabaseFile : QString());
+        prova.Silenzioso = true;
+        prova.SetBusyTimeout(1);
+        if (!prova.ConnectForWorker() && userDB::Occupato(prova)) return;
+        prova.Close();
+        RiapriDatabaseUtente();
+      });
+    }
+    if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+    return false;
+  }
   // A small file is checked in a moment; a large one goes on checking while
   // the window answers, and the opening follows.
   if (!avvio::ControlloPerRiaperturaPronto(50)) {
@@ -620,22 +712,39 @@ bool wMain::RiapriDatabaseUtente() {
 }
 
 void wMain::FinisciRiapertura(bool dopoIlControllo) {
+  // The commands that waited for this opening run after it, whatever it
+  // found (still held, they say so).
+  const QList<ComandoInAttesa> comandi = std::exchange(dopoRiapertura_, {});
+  if (tmrRiapertura_) tmrRiapertura_->stop();
+  auto esegui = [&comandi] {
+    for (const ComandoInAttesa& c : comandi)
+      if (c.contesto) c.comando();
+  };
   const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
   if (outcome.occupato) {
     // Held again meanwhile: once the check went on by itself, the page shown
     // says so, as it would have (otherwise the page about to be shown does).
-    if (dopoIlControllo) {
+    if (dopoIlControllo && comandi.isEmpty()) {
       if (stato_.iPagina == 2) cntSistSalvati()->PaginaMostrata();
       if (stato_.iPagina == 3) cntAlgoritmi()->PaginaMostrata();
-      if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+      if (stato_.iPagina == 4 && impostazioniDaLeggere_) cntImpStampa()->LoadSettings();
     }
+    impostazioniDaLeggere_ = false;
+    esegui();
     return;
   }
+  if (tmrAttesaUtente_) tmrAttesaUtente_->stop();
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
   Tell(outcome.messaggi);
   cntSistSalvati()->RefreshData(0);
   cntAlgoritmi()->RefreshData();
-  if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+  // The print settings are read again for the tab that asked for them; else
+  // only into fields that hold nothing typed.
+  if (stato_.iPagina == 4) {
+    if (std::exchange(impostazioniDaLeggere_, false)) cntImpStampa()->LoadSettings();
+    else cntImpStampa()->LeggiSeVuoti();
+  }
+  esegui();
 }
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
@@ -680,7 +789,11 @@ void wMain::cmdTestStampa_Action() {
   contImpStampante* page = cntImpStampa();
   page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
   // While the user database is being opened, its calibration comes with it.
-  if (!RiapriDatabaseUtente()) page->LoadSettings();
+  impostazioniDaLeggere_ = true;
+  if (!RiapriDatabaseUtente()) {
+    impostazioniDaLeggere_ = false;
+    page->LoadSettings();
+  }
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;
   page->MettiFuocoSulPrimoCampo();
@@ -709,6 +822,8 @@ void wMain::closeEvent(QCloseEvent* event) {
 }
 
 void wMain::Event_Close() {
+  // An opening of the archive that waits for another program ends now.
+  aperturaArchivio_.reset();
   if (mDB::DB) mDB::DB->Close();
   if (DbSQLite* user = userDB::uDB()) user->Close();
 }

@@ -6,9 +6,13 @@
 // page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <future>
+#include <memory>
 
 #include "AvvioDati.h"
 #include "DbSQLite.h"
@@ -20,6 +24,7 @@ class QPainter;
 class QStackedWidget;
 class QTimer;
 class QWidget;
+class Compito;
 class CustButton;
 class CustTabButton;
 class contAlgoritmi;
@@ -49,7 +54,9 @@ class wMain : public QMainWindow {
   // start-up's own unit does them (avvio::ApriArchivio and
   // avvio::ApriDatabaseUtente, AvvioDati.h); the window shows the player
   // their messages at once, in order. True when the database is open. (The
-  // Open event keeps the messages until the window has painted.)
+  // Open event keeps the messages until the window has painted.) An archive
+  // another program holds is opened off the window's thread once it is free,
+  // and the pages read then.
   bool OpenArchive(const QString& dataFolder);
   // The user database, with the shipped empty one of the program's shipped
   // folder for a file that holds nothing.
@@ -171,6 +178,10 @@ class wMain : public QMainWindow {
   // check of the file runs first on a thread of its own: true while it goes
   // on (a large file), the opening then follows by itself once it is done.
   bool RiapriDatabaseUtente();
+  // A page's command on the user database, run once the opening above is
+  // done (userDB::ConDatabaseAperto): at once, or after the check when it
+  // goes on, unless `contesto` is gone by then.
+  void ConDatabaseUtente(QObject* contesto, std::function<void()> comando);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -223,6 +234,30 @@ class wMain : public QMainWindow {
   QList<avvio::Messaggio> messaggiAvvio_;
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
+  bool messaggiAvvioDetti_ = false;
   QTimer* tmrRiapertura_ = nullptr;
+  // The archive's opening left for later, the file held by another program
+  // at the start: done on a job of its own once the file is free (or ended
+  // by the window's closing). `detto`: what the start says of the hold,
+  // dropped while still to be said once the archive is open.
+  std::unique_ptr<Compito> aperturaArchivio_;
+  QString cartellaArchivio_;
+  QList<avvio::Messaggio> messaggiAttesa_;
+  void AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto);
+  // The opening's outcome: the window's handle connected, the banner, the
+  // operators and the pages read; what it found is told.
+  void ArchivioLibero(avvio::EsitoArchivio e);
+  // While the start's opening of the user database waits for another
+  // program's file: looks at the file again every kAttesaUtenteMs.
+  QTimer* tmrAttesaUtente_ = nullptr;
+  static constexpr int kAttesaUtenteMs = 1000;
+  struct ComandoInAttesa {
+    QPointer<QObject> contesto;
+    std::function<void()> comando;
+  };
+  QList<ComandoInAttesa> dopoRiapertura_;
+  // The print-settings tab asked for the calibration while the opening's
+  // check went on: the opening reads it into the page.
+  bool impostazioniDaLeggere_ = false;
   static bool OpenProductPage(const QString& path);
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <functional>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +18,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/types.h>
 
+#include "AltroProgramma.h"
 #include "CustTabButton.h"
 #include "AppMain.h"
 #include "GuiTestSupport.h"
@@ -331,6 +334,49 @@ TEST(MainStartupOrder, AskedToEndFromOutsideItClosesAsThePlayerDoes) {
       EXPECT_LT(painted, p.log.indexOf("wMain - messaggio dell'avvio: ")) << p.log.toStdString();
     }
   }
+}
+
+// Started while another program holds the archive, the program shows its
+// window and says so over it, and waits for the file off the window's thread.
+// Asked to end meanwhile (as the session ends, or as the player closes it:
+// the same closing), it ends by itself with status 0 with the archive still
+// held: its wait has no end of its own, the program's end stops it. The
+// archive keeps its bytes.
+TEST(MainStartupOrder, AskedToEndWhileTheArchiveIsHeldItEndsAtOnce) {
+  QTemporaryDir home;
+  {
+    // The data folder of an earlier start.
+    RealProgram first(home.path());
+    ASSERT_TRUE(first.program.waitForStarted());
+    ASSERT_TRUE(first.WaitFor("wMain - Pagine pronte in ")) << first.log.toStdString();
+    first.Signal(SIGTERM);
+    ASSERT_TRUE(first.Ended()) << first.log.toStdString();
+  }
+  const QString archive = home.filePath("it.quintora.Quintora/IniFiles/Quintora.s3db");
+  QFile file(archive);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  testsupport::AltroProgramma hold(archive);
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  // The window, painted, with the start's word on the hold over it.
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: L'archivio delle estrazioni è usato da un altro programma."))
+      << p.log.toStdString();
+  const qsizetype painted = p.log.indexOf("wMain - Avvio completato in ");
+  ASSERT_GE(painted, 0) << p.log.toStdString();
+  EXPECT_LT(painted, p.log.indexOf("wMain - messaggio dell'avvio: ")) << p.log.toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+  std::printf("Ended %lld ms after SIGTERM, the archive held\n", static_cast<long long>(clock.elapsed()));
+  EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit) << p.log.toStdString();
+  EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+  EXPECT_TRUE(p.log.contains("App - richiesta di chiusura dall'esterno")) << p.log.toStdString();
+  EXPECT_FALSE(p.log.contains("aperto dopo l'avvio")) << p.log.toStdString();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
 }
 
 // Started under `nohup` (SIGHUP set to be ignored), the program keeps that:

@@ -1,0 +1,201 @@
+// The program started while another program holds the user database, which
+// lets it go while the player stays on a page: the first command that writes
+// the file works at once, without leaving the page, and a page left alone
+// fills by itself a moment later. One case a process (each starts the
+// program with the file held).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+
+#include "AltroProgramma.h"
+#include "Controlli.h"
+#include "CustButton.h"
+#include "CustTabButton.h"
+#include "DamagedDataFolders.h"
+#include "DbSQLite.h"
+#include "DialogAnswer.h"
+#include "GuiTestSupport.h"
+#include "ListGrid.h"
+#include "Log.h"
+#include "SavedSystemSupport.h"
+#include "algorithms/contAlgoritmi.h"
+#include "algorithms/wNomeAlgoritmo.h"
+#include "builder/contCreaSistema.h"
+#include "builder/wNomeSistema.h"
+#include "data/user/userDB.h"
+#include "printing/contImpStampante.h"
+#include "systems/contSistemiSalvati.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+// Rows of a table of the file, read on a connection of the test's own.
+qint64 Righe(const QString& file, const QString& tabella) {
+  DbSQLite db(file);
+  if (!db.Connect()) return -1;
+  auto rs = db.SQLSelect("select count(*) from " + tabella);
+  return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : -1;
+}
+
+struct Comando {
+  const char* nome;
+  const char* tab;  // the page the player stays on
+  // On the page while the file is held (the player gets ready).
+  std::function<void(wMain*)> prepara;
+  // The command, pushed once the file is free; returns when it has ended.
+  std::function<void(wMain*)> premi;
+  // What it wrote, read back from the file.
+  std::function<void(wMain*, const QString& file)> scritto;
+};
+
+const Comando kComandi[] = {
+    {"SalvaSistema", "cmdCreaSistema",
+     [](wMain* w) {
+       contCreaSistema* p = w->cntCreaSist();
+       guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
+       p->ImportaNumeri({3, 8, 15, 22, 41, 57, 70});
+       guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+       ASSERT_TRUE(guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, 60000));
+       ASSERT_TRUE(p->SistemaDisponibile());
+     },
+     [](wMain* w) {
+       contCreaSistema* p = w->cntCreaSist();
+       guitest::NamingAnswer<wNomeSistema> nome([](wNomeSistema& d) {
+         d.txtNome->setText(QStringLiteral("Dopo la presa"));
+         d.cmdSalva->Push();
+       });
+       guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
+       ASSERT_TRUE(nome.opened);
+       ASSERT_TRUE(guitest::WaitUntil([p] { return !p->SalvataggioInCorso(); }, 60000));
+     },
+     [](wMain* w, const QString& file) {
+       EXPECT_EQ(Righe(file, "SS01_SISTEMI"), 2);
+       EXPECT_EQ(Righe(file, "SS02_COLONNE"), 1 + 7);
+       auto* lista = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
+       ASSERT_EQ(lista->ListCount(), 2) << "the saved-systems page lists it";
+     }},
+    {"NuovoAlgoritmo", "cmdAlgoritmi", [](wMain*) {},
+     [](wMain* w) {
+       guitest::NamingAnswer<wNomeAlgoritmo> nome([](wNomeAlgoritmo& d) {
+         d.txtNome->setText(QStringLiteral("Dopo la presa"));
+         d.cmdSalva->Push();
+       });
+       guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+       ASSERT_TRUE(nome.opened);
+     },
+     [](wMain* w, const QString& file) {
+       EXPECT_EQ(Righe(file, "AL01_ALGORITMI"), 2);
+       EXPECT_EQ(guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi")->ListCount(), 2);
+     }},
+    {"SalvaImpostazioniDiStampa", "cmdTestStampa",
+     [](wMain* w) {
+       // Typed while the stored calibration could not be read.
+       guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText(QStringLiteral("1,25"));
+     },
+     [](wMain* w) { guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdSalvaImpStampa")->Push(); },
+     [](wMain* w, const QString& file) {
+       DbSQLite db(file);
+       ASSERT_TRUE(db.Connect());
+       auto p = userDB::GetClass_IM01(&db);
+       ASSERT_TRUE(p);
+       EXPECT_DOUBLE_EQ(p->IM01_ZOOMX, 1.25) << "what the player typed, not the stored value read over it";
+       EXPECT_TRUE(guitest::Controllo<QLabel>(w->cntImpStampa(), "lblLog")->text().contains("salvate correttamente"));
+     }},
+};
+
+void PrintTo(const Comando& c, std::ostream* os) { *os << c.nome; }
+
+class HeldUserDatabaseReleased : public ::testing::TestWithParam<Comando> {};
+
+TEST_P(HeldUserDatabaseReleased, TheFirstCommandAfterTheReleaseWorks) {
+  const Comando& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData = dir.filePath("data/");
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
+  {
+    DbSQLite user(file);
+    ASSERT_TRUE(user.Connect());
+    SS01_SISTEMI s = testsupport::IntestazioneSistema("Alfa", {1, 2, 3, 4, 5, 6}, 1, QDate(2024, 5, 1));
+    ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}, &user).ok);
+    AL01_ALGORITMI a;
+    a.AL01_NOME = "Ritardatari";
+    a.AL01_DATA = QDate(2024, 3, 5);
+    ASSERT_TRUE(userDB::Insert_AL01(a, nullptr, &user));
+  }
+
+  auto altro = std::make_unique<testsupport::AltroProgramma>(file);
+  guitest::StartProgramIn(appData);
+  wMain* w = wMain::Instance();
+  ASSERT_TRUE(userDB::InAttesa());
+  {
+    // The page is opened while the file is held, and says so.
+    guitest::DialogCapture dialoghi;
+    guitest::Controllo<CustTabButton>(w, c.tab)->Push();
+    c.prepara(w);
+  }
+  ASSERT_TRUE(userDB::InAttesa());
+
+  // The other program lets go; the player, on the same page, pushes at once.
+  altro.reset();
+  guitest::DialogCapture dialoghi;
+  c.premi(w);
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+  EXPECT_FALSE(userDB::InAttesa());
+  c.scritto(w, file);
+  guitest::SaveArtifact(w, "systems", QStringLiteral("released_then_%1.png").arg(c.nome));
+}
+
+INSTANTIATE_TEST_SUITE_P(Comandi, HeldUserDatabaseReleased, ::testing::ValuesIn(kComandi),
+                         [](const ::testing::TestParamInfo<Comando>& i) { return std::string(i.param.nome); });
+
+// A page left alone while the file is held fills by itself once it is free:
+// the list of saved systems and, behind it, the algorithms and the builder's
+// menu, without a tab pushed.
+TEST(HeldUserDatabaseReleasedAlone, ThePagesFillWithoutLeavingThem) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData = dir.filePath("data/");
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
+  {
+    DbSQLite user(file);
+    ASSERT_TRUE(user.Connect());
+    SS01_SISTEMI s = testsupport::IntestazioneSistema("Alfa", {1, 2, 3, 4, 5, 6}, 1, QDate(2024, 5, 1));
+    ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}, &user).ok);
+  }
+  auto altro = std::make_unique<testsupport::AltroProgramma>(file);
+  guitest::StartProgramIn(appData);
+  wMain* w = wMain::Instance();
+  auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
+  {
+    guitest::DialogCapture dialoghi;
+    guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
+    ASSERT_EQ(dialoghi.shown.size(), 1);
+  }
+  EXPECT_EQ(sistemi->ListCount(), 0);
+  // Still held a while: nothing is said again, nor written to the debug log
+  // at every look at the file.
+  {
+    guitest::DialogCapture dialoghi;
+    Log::Capture debug;
+    guitest::WaitUntil([] { return false; }, 2500);
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_TRUE(debug.Lines().isEmpty()) << debug.Lines().join(" | ").toStdString();
+  }
+  altro.reset();
+  guitest::DialogCapture dialoghi;
+  ASSERT_TRUE(guitest::WaitUntil([sistemi] { return sistemi->ListCount() == 1; }, 20000));
+  EXPECT_FALSE(userDB::InAttesa());
+  EXPECT_EQ(sistemi->Cell(0, 2), "Alfa");
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+  guitest::SaveArtifact(w, "systems", "released_page_filled.png");
+}
+
+}  // namespace
