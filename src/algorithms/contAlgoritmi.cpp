@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -243,6 +244,22 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   connect(cmdSu, &CustButton::Action, this, &contAlgoritmi::cmdSu_Action);
   connect(cmdGiù, &CustButton::Action, this, &contAlgoritmi::cmdGiù_Action);
 
+  lblRegole = new QLabel(this);
+  lblRegole->setObjectName(QStringLiteral("lblRegole"));
+  lblRegole->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
+  lblRegole->setWordWrap(true);
+  lblRegole->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblRegole->setMargin(8);
+  lblRegole->setAutoFillBackground(true);
+  lblRegole->setFrameShape(QFrame::Box);
+  {
+    QPalette p = lblRegole->palette();
+    p.setColor(QPalette::Window, QColor(0xFF, 0xFE, 0xFE));
+    p.setColor(QPalette::WindowText, QColor(0x19, 0x19, 0x19));
+    lblRegole->setPalette(p);
+  }
+  lblRegole->hide();
+
   // Open: every control's own opening first, then the page's.
   cboComando_Open();
   cboTipologia_Open();
@@ -263,6 +280,34 @@ void contAlgoritmi::resizeEvent(QResizeEvent* event) {
   ancore_.Apply(size());
   AdattaPulsantiAlgoritmo();
   ResizeLine();
+  AggiornaAvvisoRegole();
+}
+
+void contAlgoritmi::AggiornaAvvisoRegole() {
+  if (!lblRegole) return;
+  const QString perche = userDB::MotivoRegoleNonLeggibili();
+  if (perche.isEmpty() || grdAlgoritmi->ListIndex() < 0) {
+    lblRegole->hide();
+    return;
+  }
+  lblRegole->setText(QStringLiteral("Regole non leggibili: nel file dei sistemi salvati ") +
+                     userDB::ElencoColonneMancanti(userDB::RegoleNonLeggibili()) +
+                     QStringLiteral(".\n\nLe regole degli algoritmi non si possono mostrare, applicare né modificare, e "
+                                    "nessun algoritmo si può salvare, finché non si rimette al suo posto una copia di "
+                                    "sicurezza del file ") +
+                     QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral("."));
+  // Below the list's heading row, as wide as the list less a margin.
+  const QRect g = grdRegole->geometry();
+  const int w = std::max(40, g.width() - 16);
+  const int h = std::min(lblRegole->heightForWidth(w), std::max(40, g.height() - grdRegole->RowHeight() - 16));
+  lblRegole->setGeometry(g.x() + 8, g.y() + grdRegole->RowHeight() + 8, w, h);
+  lblRegole->show();
+  lblRegole->raise();
+}
+
+QString contAlgoritmi::MotivoSenzaScrittura() {
+  const QString perche = userDB::MotivoNonScrivibile();
+  return perche.isEmpty() ? userDB::MotivoRegoleNonLeggibili() : perche;
 }
 
 void contAlgoritmi::AdattaPulsantiAlgoritmo() {
@@ -433,6 +478,7 @@ void contAlgoritmi::grdAlgoritmi_Change() {
     AbilitaCampiAlgoritmo(false);
     AzzeraCampiAlgoritmo();
     cmdNuovaRegola->setEnabled(false);
+    AggiornaAvvisoRegole();
     return;
   }
   const RowRecord tag = grdAlgoritmi->RowTag(i);
@@ -467,6 +513,7 @@ void contAlgoritmi::grdAlgoritmi_Change() {
   AbilitaCampiAlgoritmo(true);
   // Another algorithm's rules never stay listed beside this one.
   MostraRegole(&a, std::move(regole), false, nullptr);
+  AggiornaAvvisoRegole();
 }
 
 // ---- algorithms stored ---------------------------------------------------------------------------
@@ -475,11 +522,12 @@ void contAlgoritmi::NuovoAlgoritmo() {
   const QString titolo = QStringLiteral("Nuovo algoritmo");
   const QString nonSalvato = QStringLiteral("Algoritmo non salvato");
   const QString nonCreato = QStringLiteral("L'algoritmo non è stato creato");
-  // A damaged file takes no algorithm, nor does one that another program
-  // holds or that cannot be read: said at once, before a name is asked.
-  if (userDB::Danneggiato()) {
-    mFunz::ShowDialog(titolo, nonSalvato, nonCreato + QStringLiteral(" perché ") + userDB::MotivoDanneggiato() + ".",
-                      false);
+  // A file that is only read (damaged, or not to be written) takes no
+  // algorithm, nor does one whose rules cannot be read, one that another
+  // program holds or one that cannot be read: said at once, before a name is
+  // asked.
+  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
+    mFunz::ShowDialog(titolo, nonSalvato, nonCreato + QStringLiteral(" perché ") + perche + ".", false);
     return;
   }
   const QDate oggi = QDate::currentDate();
@@ -513,6 +561,13 @@ void contAlgoritmi::SalvaAlgoritmo() {
   // The stored date goes back as it is; a row without one keeps none (NULL).
   a.AL01_NOME = txtNome->text().trimmed();
   a.AL01_DESCR = txtDescrizione->toPlainText().trimmed();
+  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Salva algoritmo"), QStringLiteral("Algoritmo non salvato"),
+                      QStringLiteral("Il nome e la descrizione non sono stati salvati perché ") + perche +
+                          QStringLiteral(".\n\nRestano nei campi come scritti."),
+                      false);
+    return;
+  }
   if (!Breve([&a] { return userDB::Update_AL01(a); })) {
     // What was typed stays in the fields, to be saved again (not on a
     // damaged file, which takes nothing).
@@ -528,6 +583,14 @@ void contAlgoritmi::SalvaAlgoritmo() {
 void contAlgoritmi::EliminaAlgoritmo() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
+  // A file that takes no write is said before the question.
+  if (const QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
+                      QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano perché ") + perche +
+                          QStringLiteral("."),
+                      false);
+    return;
+  }
   if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Algoritmo"), QStringLiteral("Eliminazione Algoritmo"),
                                 QStringLiteral("Stai per eliminare questo algoritmo.\n\n"
                                                "Se prosegui non potrai più recuperarlo.\n\n"
@@ -657,6 +720,11 @@ void contAlgoritmi::grdRegole_Change() {
 void contAlgoritmi::NuovaRegola() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
+  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
+                      QStringLiteral("La regola non è stata aggiunta perché ") + perche + QStringLiteral("."), false);
+    return;
+  }
   AL02_REGOLE r;
   r.AL02_ID_AL01 = a.AL01_ID;
   const userDB::AttesaBreve attesa;
@@ -687,6 +755,13 @@ void contAlgoritmi::SalvaRegola() {
   AL01_ALGORITMI a;
   AL02_REGOLE r;
   if (!AlgoritmoSelezionato(a) || grdRegole->ListIndex() < 0) return;
+  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Salva regola"), QStringLiteral("Regola non salvata"),
+                      QStringLiteral("La regola non è stata salvata perché ") + perche +
+                          QStringLiteral(".\n\nI valori scelti restano nei campi."),
+                      false);
+    return;
+  }
   if (!RegolaDaControlli(r, QStringLiteral("Regola non salvata"))) return;
   if (!Breve([&r] { return userDB::Update_AL02(r); })) {
     // The edited values stay in the controls, to be saved again (not on a

@@ -155,6 +155,9 @@ class contAlgoritmi : public QWidget, public GridPalette {
   CustButton* cmdSalvaRegola = nullptr;
   CustButton* cmdNuovaRegola = nullptr;
   QWidget* ln1 = nullptr;
+  // Over the rules list, while the rules cannot be read (the file lacks a
+  // column of theirs): why, and what is refused meanwhile.
+  QLabel* lblRegole = nullptr;
 
   StatoPagina stato_;
 
@@ -172,6 +175,13 @@ class contAlgoritmi : public QWidget, public GridPalette {
   QWidget* RiparoDelFuoco(const QWidget* w) const;
   // Keeps the three algorithm buttons apart under a narrow algorithms grid.
   void AdattaPulsantiAlgoritmo();
+  // Shows lblRegole over the rules list while an algorithm is selected and
+  // the rules cannot be read, and places it there.
+  void AggiornaAvvisoRegole();
+  // Why an algorithm or a rule cannot be written, known before anything is
+  // asked or written (the file only read, damaged, not open, or the rules
+  // unreadable); empty when a write may be tried.
+  static QString MotivoSenzaScrittura();
 
   AnchorLayout ancore_{QSize(kDesignWidth, kDesignHeight)};
 };

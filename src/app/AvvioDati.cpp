@@ -695,11 +695,63 @@ EsitoArchivio RiapriArchivio(EsitoArchivio e) {
 
 // ---- the user database ----------------------------------------------------------------------
 
+namespace {
+
+// A table of columns without their numbers (or their number, or their
+// system), and a table of rules without one of its columns, are not made
+// whole with zeros: they stay as they are, their rows are not read, and the
+// player is told at every start while it lasts. False when another program
+// held the file meanwhile.
+bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
+  const QString mostrato = Nativo(user.pathDbUser);
+  const std::optional<QStringList> senzaNumeri = userDB::ColonneMancantiSS02(user);
+  if (!senzaNumeri && userDB::Occupato(user)) return false;
+  const std::optional<QStringList> senzaRegole = userDB::ColonneMancantiRegole(user);
+  if (!senzaRegole && userDB::Occupato(user)) return false;
+  userDB::SegnaColonneMancanti(senzaNumeri.value_or(QStringList()), senzaRegole.value_or(QStringList()));
+  if (senzaNumeri && !senzaNumeri->isEmpty()) {
+    Log::Write("wMain.Open - tabella delle colonne dei sistemi senza " + senzaNumeri->join(", ") + ": " +
+               user.pathDbUser);
+    const qint64 sistemi = SistemiSalvati(user);
+    const bool una = senzaNumeri->size() == 1;
+    e.messaggi << Dialogo(
+        una ? QStringLiteral("Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei "
+                             "sistemi.")
+            : QStringLiteral("Nell'archivio dei sistemi salvati mancano alcune colonne della tabella delle colonne "
+                             "dei sistemi."),
+        mostrato + (una ? QStringLiteral("\nManca la colonna ") : QStringLiteral("\nMancano le colonne ")) +
+            senzaNumeri->join(", ") + QStringLiteral(" della tabella SS02_COLONNE.") +
+            (sistemi > 0 ? SistemiSenzaColonne(sistemi) : QString()) +
+            QStringLiteral(" Finché il file resta così, nessun sistema si può salvare. Il programma non lo modifica: "
+                           "per riavere le colonne chiudere il programma e rimettere al suo posto una copia di "
+                           "sicurezza di questo file."));
+  }
+  if (senzaRegole && !senzaRegole->isEmpty()) {
+    Log::Write("wMain.Open - tabella delle regole degli algoritmi senza " + senzaRegole->join(", ") + ": " +
+               user.pathDbUser);
+    const bool una = senzaRegole->size() == 1;
+    e.messaggi << Dialogo(
+        una ? QStringLiteral("Nell'archivio dei sistemi salvati manca una colonna delle regole degli algoritmi.")
+            : QStringLiteral("Nell'archivio dei sistemi salvati mancano alcune colonne delle regole degli "
+                             "algoritmi."),
+        mostrato + "\nM" + userDB::ElencoColonneMancanti(*senzaRegole).mid(1) +
+            QStringLiteral(".\nGli algoritmi sono elencati senza le loro regole: non si possono applicare né "
+                           "modificare, e finché il file resta così nessun algoritmo né regola si può salvare. Il "
+                           "programma non lo modifica: per riavere le regole chiudere il programma e rimettere al suo "
+                           "posto una copia di sicurezza di questo file."));
+  }
+  return true;
+}
+
+}  // namespace
+
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
   EsitoUtente e;
   Sospesa() = {};
   userDB::SegnaInAttesa(false);
   userDB::SegnaDanneggiato(false);
+  userDB::SegnaSolaLettura(userDB::SolaLettura::No);
+  userDB::SegnaColonneMancanti({}, {});
   DbSQLite& user = userDB::EnsureUDB();
   user.Close();
   user.pathDbUser = cartellaDati + "UserData.s3db";
@@ -771,6 +823,39 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
                                "nulla. ") +
                 kRimettiCopia,
             DettaglioControllo(dettaglio)));
+    return e;
+  }
+
+  // A file the program may not write (or whose folder it may not write in)
+  // is only read: nothing is made, added nor replaced, every write is refused
+  // before it is asked for, and the player is told once what can still be
+  // done.
+  const userDB::SolaLettura sola =
+      user.ReadOnly() ? userDB::SolaLettura::File : userDB::PermessoDiScrittura(user.pathDbUser);
+  if (sola != userDB::SolaLettura::No) {
+    userDB::SegnaSolaLettura(sola);
+    const bool cartella = sola == userDB::SolaLettura::Cartella;
+    Log::Write(QStringLiteral("wMain.Open - archivio dei sistemi salvati in sola lettura (") +
+               (cartella ? QStringLiteral("cartella") : QStringLiteral("file")) + "): " + user.pathDbUser);
+    e.messaggi << Dialogo(
+        cartella ? QStringLiteral("La cartella dei dati si può solo leggere: i sistemi salvati e gli algoritmi non "
+                                  "si possono modificare.")
+                 : QStringLiteral("Il file dei sistemi salvati si può solo leggere: i sistemi salvati e gli "
+                                  "algoritmi non si possono modificare."),
+        (cartella ? Nativo(cartellaDati) +
+                        QStringLiteral("\nIl programma non ha il permesso di scrivere in questa cartella, che "
+                                       "contiene il file dei sistemi salvati e l'archivio delle estrazioni: legge i "
+                                       "due file senza modificarli, e non può aggiungere all'archivio le nuove "
+                                       "estrazioni.")
+                  : mostrato + QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge "
+                                              "senza modificarlo.")) +
+            QStringLiteral("\nSi possono vedere, verificare, stampare ed esportare i sistemi salvati e applicare gli "
+                           "algoritmi; non si possono salvare, rinominare né eliminare sistemi, algoritmi e regole, "
+                           "né salvare le impostazioni di stampa.\nPer poterlo fare, chiudere il programma, dare il "
+                           "permesso di scrittura ") +
+            (cartella ? QStringLiteral("alla cartella") : QStringLiteral("al file")) +
+            QStringLiteral(" e riavviare il programma."));
+    if (!ColonneIlleggibili(user, e)) return occupato();
     return e;
   }
 
@@ -856,29 +941,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     }
   }
   if (!userDB::UpgradeUserDatabase(user) && userDB::Occupato(user)) return occupato();
-
-  // A table of columns without their numbers (or their number, or their
-  // system) is not made whole with zeros: it stays as it is, its columns are
-  // not read, and the player is told at every start while it lasts.
-  const std::optional<QStringList> senzaNumeri = userDB::ColonneMancantiSS02(user);
-  if (!senzaNumeri && userDB::Occupato(user)) return occupato();
-  if (senzaNumeri && !senzaNumeri->isEmpty()) {
-    Log::Write("wMain.Open - tabella delle colonne dei sistemi senza " + senzaNumeri->join(", ") + ": " +
-               user.pathDbUser);
-    const qint64 sistemi = SistemiSalvati(user);
-    const bool una = senzaNumeri->size() == 1;
-    e.messaggi << Dialogo(
-        una ? QStringLiteral("Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei "
-                             "sistemi.")
-            : QStringLiteral("Nell'archivio dei sistemi salvati mancano alcune colonne della tabella delle colonne "
-                             "dei sistemi."),
-        mostrato + (una ? QStringLiteral("\nManca la colonna ") : QStringLiteral("\nMancano le colonne ")) +
-            senzaNumeri->join(", ") + QStringLiteral(" della tabella SS02_COLONNE.") +
-            (sistemi > 0 ? SistemiSenzaColonne(sistemi) : QString()) +
-            QStringLiteral(" Finché il file resta così, nessun sistema si può salvare. Il programma non lo modifica: "
-                           "per riavere le colonne chiudere il programma e rimettere al suo posto una copia di "
-                           "sicurezza di questo file."));
-  }
+  if (!ColonneIlleggibili(user, e)) return occupato();
   return e;
 }
 

@@ -292,6 +292,12 @@ class contCreaSistema : public QWidget, public GridPalette {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // False, after telling the player under `titolo`, when the user database
+  // takes no system now: damaged, only to be read, its saved columns
+  // unreadable, or not open (with `aperto`, also while the start's opening
+  // waits for a file another program held). Asked before the name is, and
+  // again, with `aperto`, after.
+  bool PuoiSalvare(const QString& titolo, bool aperto);
   // ==== Form (the controls are the page's own; each is named after its member)
   // ==== Form: number area ====================================================
   // Label array: elements 0 and 4 to 8 exist (1 to 3 are not created).

@@ -243,6 +243,9 @@ bool contCreaSistema::RiempiRisultato(std::optional<ColonneCompatte> vista) {
 void contCreaSistema::SalvaSistema() {
   const QString titolo = QStringLiteral("Salva sistema");
   if (!SistemaPronto(*this, true, titolo)) return;
+  // A file that takes no system (not open, damaged, only to be read, or whose
+  // saved columns cannot be read) is said before a name is asked.
+  if (!PuoiSalvare(titolo, false)) return;
 
   // The record describes the settings the columns were made with.
   SS01_SISTEMI record = salvataggio::RecordSistema(*impRisultato_, Ridotte().Count(), QDate::currentDate());
@@ -267,14 +270,7 @@ void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {
   // its writes, may wait for another program's lock, which the window never
   // does.
   const DbSQLite& db = userDB::Resolve();
-  if (!db.IsConnected()) {
-    mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
-                      QStringLiteral("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
-                                     "Causa: ") +
-                          userDB::MotivoNonAperto() + QStringLiteral("."),
-                      false);
-    return;
-  }
+  if (!PuoiSalvare(titolo, true)) return;
 
   // The worker writes the columns on its own connection; the page shows how
   // far it got and keeps the system as it is meanwhile.
@@ -310,6 +306,21 @@ void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {
     colonneSalvate_ = esitoSalva_.stato == salvataggio::EsitoSalvataggio::Salvato ? std::move(copia) : nullptr;
     QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
   });
+}
+
+bool contCreaSistema::PuoiSalvare(const QString& titolo, bool aperto) {
+  // Once the name is given the file must be open: a file another program
+  // held at the start is written only once the start's opening is done.
+  QString perche = aperto && !userDB::Resolve().IsConnected() ? userDB::MotivoNonAperto() : QString();
+  if (perche.isEmpty()) perche = userDB::MotivoNonScrivibile();
+  if (perche.isEmpty()) perche = userDB::MotivoColonneNonLeggibili();
+  if (perche.isEmpty()) return true;
+  mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
+                    QStringLiteral("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
+                                   "Causa: ") +
+                        perche + QStringLiteral("."),
+                    false);
+  return false;
 }
 
 void contCreaSistema::tmrSalva_Action() {

@@ -232,6 +232,14 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
     if (d.isValid()) algoritmo.AL01_DATA = d;
   }
 
+  // Rules the file holds without all their columns are never applied.
+  if (const QString perche = userDB::MotivoRegoleNonLeggibili(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Esegui algoritmo"), QStringLiteral("Regole non leggibili"),
+                      QStringLiteral("L'algoritmo non è stato applicato perché ") + perche +
+                          QStringLiteral(". I numeri scelti sono rimasti come erano."),
+                      false);
+    return;
+  }
   // The rules are read before the grid is touched: rules that cannot be read
   // (the user database held by another program) leave the numbers chosen.
   std::optional<RecordSet> regole = userDB::GetRs_AL02(algoritmo);

@@ -237,7 +237,17 @@ void contImpStampante::ImpostaColori(const QColor& sfondo, const QColor& bordo) 
   RefreshColor();
 }
 
-void contImpStampante::MettiFuocoSulPrimoCampo() { txtZoomX->setFocus(); }
+void contImpStampante::MettiFuocoSulPrimoCampo() {
+  // A message box closed before the page showed (the calibration that could
+  // not be read) gives the focus back to no window when no window manager
+  // does it: the field would show no cursor and the picture no mark.
+  QWidget* finestra = window();
+  if (finestra->isVisible() && !finestra->isActiveWindow()) finestra->activateWindow();
+  txtZoomX->setFocus(Qt::OtherFocusReason);
+  // The mark does not wait for the focus to arrive.
+  stato_.iCurrfocus = calibrazione::Campi()[0].IndiceFocus;
+  cnvSchedina->update();
+}
 
 void contImpStampante::RefreshColor() {
   for (contImpStampanteFrame* f : rct) {

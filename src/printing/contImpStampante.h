@@ -56,7 +56,9 @@ class contImpStampante : public QWidget {
   void ImpostaColori(const QColor& sfondo, const QColor& bordo);
   // Applies BackColor and BorderColor to the page's frames.
   void RefreshColor();
-  // Gives the first field (the zoom across) the keyboard focus.
+  // Gives the first field (the zoom across) the keyboard focus, and the
+  // slip picture its mark, also when a message said before the page showed
+  // left the window without the focus: the window is made the active one.
   void MettiFuocoSulPrimoCampo();
   // Reads the calibration from the user database into the fields. When it
   // cannot be read the log line says why (a file held by another program is

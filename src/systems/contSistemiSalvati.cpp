@@ -1341,11 +1341,11 @@ void contSistemiSalvati::EliminaSistema() {
                       QStringLiteral("Un altro sistema è in eliminazione: attendi che finisca, poi riprova."), false);
     return;
   }
-  // A damaged file is only read: nothing to ask.
-  if (userDB::Danneggiato()) {
+  // A file that is only read (damaged, or not to be written) or not open:
+  // nothing to ask.
+  if (const QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) {
     mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
-                      QStringLiteral("Il sistema non è stato eliminato perché ") + userDB::MotivoDanneggiato() +
-                          QStringLiteral("."),
+                      QStringLiteral("Il sistema non è stato eliminato perché ") + perche + QStringLiteral("."),
                       false);
     return;
   }
@@ -1412,10 +1412,9 @@ void contSistemiSalvati::RinominaSistema() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
   const QString titolo = QStringLiteral("Rinomina sistema");
-  if (userDB::Danneggiato()) {
+  if (const QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) {
     mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
-                      QStringLiteral("Il sistema non è stato rinominato perché ") + userDB::MotivoDanneggiato() +
-                          QStringLiteral("."),
+                      QStringLiteral("Il sistema non è stato rinominato perché ") + perche + QStringLiteral("."),
                       false);
     return;
   }

@@ -264,7 +264,8 @@ TEST_F(ArchiveStartup, AnEarlyCheckCountsOnlyForTheFileItChecked) {
       Exec(db, "update IM01_SETTINGS set IM01_VERSION = '2.48'");  // no replacement by version
     }
     avvio::AvviaControlli(folder);
-    QThread::msleep(300);  // the check is done by now
+    // The check has given its verdict.
+    EXPECT_EQ(avvio::IntegroAlControlloAnticipato(path), c.before == Archive::Old);
     if (c.damageAfter) OverwritePage(path, 800, '\x5a');
     if (c.before == Archive::DamagedPage) {
       ASSERT_TRUE(QFile::remove(path));

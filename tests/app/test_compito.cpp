@@ -117,7 +117,9 @@ TEST(Compito, AResultQueuedBeforeTheCompitoEndsIsDropped) {
   auto c = Compito::Avvia<int>(&owner, [](Compito::Controllo&) { return 1; }, [&ricevuto](int) { ricevuto = true; });
   // Waited for without running the owner's queue, where the result goes as
   // soon as the job has returned.
-  for (int i = 0; i < 2000 && !c->Finito(); ++i) QThread::msleep(1);
+  QElapsedTimer attesa;
+  attesa.start();
+  while (!c->Finito() && attesa.elapsed() < 60000) QThread::msleep(1);
   ASSERT_TRUE(c->Finito());
   c.reset();  // the result is in the owner's queue by now, not yet run
   QCoreApplication::processEvents();

@@ -612,9 +612,8 @@ TEST_F(OnlineWindow, KeyListIsTypedOneEntryPerTick) {
 
   // A second run without setting the position back types nothing and stops.
   w->tmrGioca->start();
-  QTest::qWait(300);
+  EXPECT_TRUE(guitest::WaitUntil([&] { return !w->tmrGioca->isActive(); }));
   EXPECT_EQ(strokes.size(), 4u);
-  EXPECT_FALSE(w->tmrGioca->isActive());
 
   // One entry: one stroke, the timer not started again; "12" goes as its "1".
   w->giocaKeys = "12";
@@ -641,8 +640,26 @@ TEST_F(OnlineWindow, TypedKeysReachTheFieldsOfThePage) {
   ASSERT_TRUE(WaitTitle(w, "Schedina"));
   QApplication::setActiveWindow(w);
   w->oHTML->setFocus();
-  w->oHTML->page()->runJavaScript("document.getElementById('a').focus();");
-  QTest::qWait(300);
+  // The keys go once the page has the focus and its first field has it: the
+  // page's own process answers when it has.
+  QString attivo;
+  int chiesti = 0, risposti = 0;
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        if (risposti == chiesti) {
+          ++chiesti;
+          w->oHTML->page()->runJavaScript(
+              "document.getElementById('a').focus(); "
+              "(document.hasFocus() && document.activeElement ? document.activeElement.id : '')",
+              [&](const QVariant& v) {
+                attivo = v.toString();
+                ++risposti;
+              });
+        }
+        return risposti > 0 && attivo == "a";
+      },
+      60000));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return risposti == chiesti; }));
   w->giocaKeys = "1,2,TABS,3";
   w->giocaKeyCorrente = -1;
   w->tmrGioca->start();

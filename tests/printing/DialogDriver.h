@@ -4,16 +4,24 @@
 // the focus. Windows are told apart by their type and their controls' object
 // names, never by captions, which follow the language.
 //
-// A step runs when a new modal window becomes the active one; its keys go in
-// from the event loop a moment later, so a step that opens a further window
-// (the printer properties) does not block the next step. A window for which
-// no step is left is cancelled and counted as unexpected.
+// Each window is answered once, however often it becomes the active modal
+// window again while it is shown (the print dialog comes back for a moment
+// when its question whether to replace the file closes, and for good when the
+// printer properties it opened close): a window hidden and shown again is a
+// new one. A step runs once its window is the active window, whatever the
+// time that takes; its keys go in from the event loop, so a step that opens
+// a further window (the printer properties) goes on while that window is
+// answered by the next step. A window for which no step is left is cancelled
+// and counted as unexpected.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -27,10 +35,12 @@ class DialogDriver {
  public:
   using Step = std::function<void(QWidget* window)>;
 
-  explicit DialogDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+  explicit DialogDriver(std::vector<Step> steps) : steps_(std::move(steps)), hidden_(this) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(30);
   }
+  DialogDriver(const DialogDriver&) = delete;
+  DialogDriver& operator=(const DialogDriver&) = delete;
 
   // The class names of the windows met, in order (unexpected ones too).
   QStringList met;
@@ -147,21 +157,68 @@ class DialogDriver {
       then(w);
     };
   }
-  // The printer chosen (see ChoosePrinter; choosing another printer throws
-  // its properties away), then its properties opened: the next step answers
-  // them.
-  static Step OpenProperties(const QString& path = {}) {
-    return [path](QWidget* w) {
-      ChoosePrinter(w, path);
-      Push(w, "properties");
+  // `first` in the window; then, when that opened a further window (answered
+  // by the next step) and the window is the active one again once it is
+  // closed, `then` in it. A window is answered once: what is done in it after
+  // a window it opened goes here.
+  static Step Then(Step first, Step then) {
+    return [first, then](QWidget* w) {
+      QPointer<QWidget> window(w);
+      first(w);
+      // A window opened by `first` is modal: back here once it is closed, or,
+      // were it not, as soon as it is.
+      guitest::WaitUntil([window] { return !window || !window->isVisible() || QApplication::activeModalWidget() == window; },
+                         60000);
+      if (then && window && window->isVisible()) then(window);
     };
+  }
+  // The printer chosen (see ChoosePrinter; choosing another printer throws
+  // its properties away), then its properties opened, which the next step
+  // answers; once they are closed, `then` in the print dialog (none: nothing
+  // more).
+  static Step OpenProperties(const QString& path = {}, Step then = {}) {
+    return Then(
+        [path](QWidget* w) {
+          ChoosePrinter(w, path);
+          Push(w, "properties");
+        },
+        then);
   }
 
  private:
+  // Forgets a window once it is hidden: shown again, it is a new one.
+  class Nascosti : public QObject {
+   public:
+    explicit Nascosti(DialogDriver* driver) : driver_(driver) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Hide) driver_->Hidden(watched);
+      return false;
+    }
+
+   private:
+    DialogDriver* driver_;
+  };
+
+  void Hidden(QObject* window) {
+    answered_.removeIf([window](const QPointer<QWidget>& w) { return !w || w == window; });
+    if (pending_ == window) pending_ = nullptr;
+  }
+
   void Poll() {
+    // A step waits for its window to be the active one.
+    if (pending_ && (QApplication::activeWindow() == pending_ || pending_->isActiveWindow())) {
+      QPointer<QWidget> window = pending_;
+      pending_ = nullptr;
+      QTimer::singleShot(0, [window, step = pendingStep_] {
+        if (window && window->isVisible()) step(window);
+      });
+    }
     QWidget* w = QApplication::activeModalWidget();
-    if (!w || w == last_ || !w->isVisible()) return;
-    last_ = w;
+    if (!w || !w->isVisible() || w == pending_) return;
+    for (const QPointer<QWidget>& a : answered_)
+      if (a == w) return;
+    answered_ << QPointer<QWidget>(w);
+    w->installEventFilter(&hidden_);
     met << QString::fromLatin1(w->metaObject()->className());
     if (next_ == steps_.size()) {
       unexpected << met.back();
@@ -171,15 +228,17 @@ class DialogDriver {
       });
       return;
     }
-    Step step = steps_[next_++];
-    QPointer<QWidget> window(w);
-    QTimer::singleShot(50, [window, step] {
-      if (window) step(window);
-    });
+    pending_ = w;
+    pendingStep_ = steps_[next_++];
   }
 
   std::vector<Step> steps_;
   size_t next_ = 0;
-  QPointer<QWidget> last_;
+  // The windows answered (or cancelled) while they are shown.
+  QList<QPointer<QWidget>> answered_;
+  // The window whose step waits for it to be active, and that step.
+  QPointer<QWidget> pending_;
+  Step pendingStep_;
+  Nascosti hidden_;
   QTimer timer_;
 };

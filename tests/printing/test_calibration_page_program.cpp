@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStackedWidget>
+#include <QTimer>
 
+#include "AppMain.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
 #include "CustTabButton.h"
@@ -199,4 +202,41 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   bool ok = false;
   userDB::Update_IM01(salvate, &ok);
   EXPECT_TRUE(ok);
+}
+
+// The print-settings tab first clicked while another program holds the user
+// database, its message in the program's own box answered as a player
+// answers it: once the box is closed, the page has the zoom field focused and
+// its mark on the slip picture, as when the file is free.
+TEST(CalibrationPageInProgram, FirstOpenedWhileTheFileIsHeldFocusesTheZoomAndShowsItsMark) {
+  wMain* w = guitest::StartProgramActive();
+  contImpStampante* page = w->cntImpStampa();
+  App::InstallGuiDialogs();
+  QStringList boxes;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    guitest::SaveArtifact(box, "printing", "impostazioni_stampa_file_occupato_messaggio.png");
+    boxes << box->text();
+    box->accept();
+  });
+  answer.start();
+  {
+    printpath::AltroProgramma altro;
+    guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+  }
+  answer.stop();
+  ASSERT_EQ(boxes, QStringList{"Impostazioni non lette."});
+  auto* zoom = Field(page, "txtZoomX");
+  ASSERT_TRUE(guitest::WaitUntil([w] { return w->isActiveWindow(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), zoom);
+  EXPECT_EQ(page->Stato().iCurrfocus, 0);
+  const QImage slip = guitest::SaveArtifact(guitest::Controllo<QWidget>(page, "cnvSchedina"), "printing",
+                                            "schedina_file_occupato.png");
+  // The two diagonals of the zoom mark cross at the middle of the slip.
+  EXPECT_EQ(slip.pixelColor(slip.width() / 2, slip.height() / 2), QColor(Qt::black));
+  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_occupato_dopo.png");
 }

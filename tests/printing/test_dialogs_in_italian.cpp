@@ -254,7 +254,8 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
       Guarda(q, richieste, viste, "sostituire_il_file");
       DialogDriver::Press(q, Qt::Key_Escape);  // "No": back to the file dialog
     };
-    DialogDriver driver({files, question, DialogDriver::Cancel()});
+    // The file dialog, once more after the question: Esc.
+    DialogDriver driver({DialogDriver::Then(files, DialogDriver::Cancel()), question});
     const QString chosen = contSistemiSalvati::ScegliFileCsv()(w, "Esporta sistema in CSV", "Esporta in CSV", "Sistema");
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(driver.Done()) << driver.met.join(", ").toStdString();
@@ -313,7 +314,10 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
       Guarda(d, richieste, viste, "intervallo_non_valido");
       DialogDriver::Press(d, Qt::Key_Return);
     };
-    DialogDriver driver({pageSetup, print, props, range, error, DialogDriver::Cancel()});
+    // The print dialog after its properties (the page range), and after the
+    // message on the range (Esc).
+    DialogDriver driver(
+        {pageSetup, DialogDriver::Then(print, DialogDriver::Then(range, DialogDriver::Cancel())), props, error});
     testPrint->Push();
     guitest::WaitUntil([&] { return QApplication::activeModalWidget() == nullptr && (driver.Done() || noRange); },
                        10000);

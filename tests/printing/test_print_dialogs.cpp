@@ -40,20 +40,21 @@ const std::vector<CasoCarta>& CasiCarta() {
        true},
       {"schedine_proprieta_confermate",
        [](const QString& pdf) {
-         return std::vector<Step>{DialogDriver::Ok(), DialogDriver::OpenProperties(pdf), DialogDriver::Ok(),
-                                  DialogDriver::PrintTo(pdf)};
+         return std::vector<Step>{DialogDriver::Ok(), DialogDriver::OpenProperties(pdf, DialogDriver::PrintTo(pdf)),
+                                  DialogDriver::Ok()};
        },
        false},
       {"schedine_a4_nelle_proprieta",
        [](const QString& pdf) {
-         return std::vector<Step>{DialogDriver::Ok(), DialogDriver::OpenProperties(pdf), DialogDriver::Paper("A4"),
-                                  DialogDriver::PrintTo(pdf)};
+         return std::vector<Step>{DialogDriver::Ok(), DialogDriver::OpenProperties(pdf, DialogDriver::PrintTo(pdf)),
+                                  DialogDriver::Paper("A4")};
        },
        true},
       {"schedine_a4_ovunque",
        [](const QString& pdf) {
-         return std::vector<Step>{DialogDriver::Paper("A4"), DialogDriver::OpenProperties(pdf),
-                                  DialogDriver::Paper("A4"), DialogDriver::PrintTo(pdf)};
+         return std::vector<Step>{DialogDriver::Paper("A4"),
+                                  DialogDriver::OpenProperties(pdf, DialogDriver::PrintTo(pdf)),
+                                  DialogDriver::Paper("A4")};
        },
        true},
   };
@@ -71,7 +72,7 @@ TEST(PrintDialogs, SlipsLandOnTheSlipWhateverPaperTheDialogsHold) {
     EXPECT_TRUE(s.inattese.isEmpty()) << s.inattese.join(", ").toStdString();
     ASSERT_GE(s.finestre.size(), 2);
     EXPECT_EQ(s.finestre.first(), "QPageSetupDialog");
-    EXPECT_EQ(s.finestre.last(), "QPrintDialog");
+    EXPECT_EQ(s.finestre[1], "QPrintDialog");
     ASSERT_TRUE(s.fileScritto);
     ExpectSlipsOfColonne(s.pdf);
     if (c.told) {
@@ -136,13 +137,12 @@ TEST(PrintDialogs, PageSetupOpensOnTheJobsPaper) {
                                   read(setup)(d);
                                   DialogDriver::Ok()(d);
                                 }),
-          DialogDriver::Grabbed("dialogo_stampa_" + name + ".png", DialogDriver::OpenProperties()),
-          DialogDriver::Grabbed("dialogo_proprieta_stampante_" + name + ".png",
-                                [&](QWidget* d) {
-                                  read(properties)(d);
-                                  DialogDriver::Cancel()(d);
-                                }),
-          DialogDriver::Cancel()};
+          DialogDriver::Grabbed("dialogo_stampa_" + name + ".png",
+                                DialogDriver::OpenProperties({}, DialogDriver::Cancel())),
+          DialogDriver::Grabbed("dialogo_proprieta_stampante_" + name + ".png", [&](QWidget* d) {
+            read(properties)(d);
+            DialogDriver::Cancel()(d);
+          })};
     });
     EXPECT_FALSE(s.fileScritto);
     for (const Shown* shown : {&setup, &properties}) {

@@ -156,12 +156,15 @@ TEST(PrintQueueChild, DISABLED_PrintsSlips) {
                                  ? DialogDriver::Properties(QString(), QString::fromLatin1(caso->perFoglioImpostazione),
                                                             name + "_impostazione_pagina.png")
                                  : DialogDriver::Ok()};
+  const Step printed = DialogDriver::Grabbed(name + "_dialogo_stampa.png", print);
   if (caso->carta) {
-    steps.push_back(DialogDriver::OpenProperties());
+    // The print dialog once its properties are closed.
+    steps.push_back(DialogDriver::OpenProperties({}, printed));
     steps.push_back(DialogDriver::Properties(QString::fromLatin1(caso->carta), QString::fromLatin1(caso->perFoglio),
                                              name + "_proprieta.png"));
+  } else {
+    steps.push_back(printed);
   }
-  steps.push_back(DialogDriver::Grabbed(name + "_dialogo_stampa.png", print));
   const Stampa s = Esegui(name + "_locale", start, [&steps](const QString&) { return steps; });
   EXPECT_EQ(printer, queue) << s.finestre.join(", ").toStdString();
   EXPECT_FALSE(s.fileScritto);  // to the queue, not to a file

@@ -205,15 +205,17 @@ class SpeechThread : public ::testing::Test {
 
 TEST_F(SpeechThread, TextsAreSpokenInOrderOnTheSpeechThreadNeverOnTheInterfaceThread) {
   Log::Capture log;
-  auto voice = Voice(30);
+  // The engine holds the first text until it is let go.
+  auto voice = Voice(30, {0});
   voice->Prepara();  // the engine is made before the first text, once
   ASSERT_TRUE((RunUntil([&] { return engines->Made() == 1; }, 5000), engines->Made() == 1));
   const QStringList texts{"Primo estratto: 4", "Secondo estratto: 19", "Terzo estratto: 26", "Numero Jolly: 2"};
-  QElapsedTimer t;
-  t.start();
+  // Handing texts over never waits for the engine: all four are handed over
+  // while it still holds the first.
   for (const QString& s : texts) voice->Annuncia(s);
-  EXPECT_LT(t.elapsed(), 50) << "handing texts over never waits for the engine";
-  RunUntil([&] { return Idle(*voice); }, 5000);
+  EXPECT_LE(engines->Started().size(), 1) << "handing texts over never waits for the engine";
+  release->release(1);
+  RunUntil([&] { return Idle(*voice); }, 30000);
   EXPECT_TRUE(Idle(*voice));
   EXPECT_EQ(engines->Started(), texts);
   EXPECT_EQ(engines->Made(), 1);

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include "AppMain.h"
@@ -100,6 +102,33 @@ QString StartProgramOn(const QString& appDataFolder) {
   App::Event_Open();
   PagineDopoLAvvio();
   return App::cStart()->pathAppIni();
+}
+
+struct StartAnswered::Impl {
+  QTimer answer;
+};
+
+StartAnswered::StartAnswered(const QString& appDataFolder, const QString& area, const QString& name)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->answer.setInterval(20);
+  QObject::connect(&impl_->answer, &QTimer::timeout, [this, area, name] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    const bool overWindow = MainWindowShown();
+    if (overWindow && shown.isEmpty()) SaveArtifact(wMain::Instance(), area, name + "-finestra.png");
+    SaveArtifact(box, area, QStringLiteral("%1-%2.png").arg(name).arg(shown.size() + 1));
+    shown.append({box->windowTitle(), box->text(), box->informativeText(), false, overWindow});
+    box->accept();
+  });
+  impl_->answer.start();
+  dataFolder = StartProgramOn(appDataFolder);
+}
+
+StartAnswered::~StartAnswered() = default;
+
+bool StartAnswered::WaitFor(int count) {
+  return WaitUntil([this, count] { return shown.size() >= count && QApplication::activeModalWidget() == nullptr; },
+                   30000);
 }
 
 wMain* StartProgramActive() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "TestSupport.h"
 
@@ -59,6 +60,30 @@ QString StartProgramOn(const QString& appDataFolder);
 // StartProgram, then the main window made the active one, as for a user
 // working in it (keys reach the dialogs it opens); returns it.
 wMain* StartProgramActive();
+
+// StartProgramOn, with every message box of the program answered as a
+// player does (its one button) as long as the object lives, each read into
+// `shown` and kept as a picture <area>/<name>-<n>.png, the window under the
+// first as <area>/<name>-finestra.png. For a test program started in a
+// process of its own for it.
+class StartAnswered {
+ public:
+  StartAnswered(const QString& appDataFolder, const QString& area, const QString& name);
+  ~StartAnswered();
+  StartAnswered(const StartAnswered&) = delete;
+  StartAnswered& operator=(const StartAnswered&) = delete;
+
+  // Waits until `count` boxes were answered and none is open; false when
+  // they did not come.
+  bool WaitFor(int count);
+
+  QString dataFolder;
+  QList<ShownDialog> shown;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Where the pictures go: <build>/artifacts/<area>/<name>, folders made.
 QString ArtifactPath(const QString& area, const QString& name);

@@ -2,8 +2,9 @@
 // the column of their sixth number: no 0 takes its place. The start says so,
 // over the window; the saved system is listed, its columns are said
 // unreadable and nothing is verified against any draw; every command that
-// needs them says why it cannot run, a save is refused whole; and the file
-// keeps every byte. A process of its own: the program starts once.
+// needs them says why it cannot run, a save is refused before a name is
+// asked; and the file keeps every byte. A process of its own: the program
+// starts once.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -99,8 +100,11 @@ TEST(ColumnsWithoutNumbers, AreSaidUnreadableNeverVerifiedAndTheFileKeepsItsByte
     guitest::DialogCapture dialoghi;
     guitest::Controllo<CustButton>(b, "cmdSalvaSistema")->Push();
     ASSERT_TRUE(guitest::WaitUntil([b] { return !b->SalvataggioInCorso(); }, 60000));
-    ASSERT_FALSE(dialoghi.shown.isEmpty());
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
     EXPECT_EQ(dialoghi.shown.back().message, "Sistema non salvato") << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_TRUE(dialoghi.shown.back().explanation.contains("manca la colonna SS02_NUM6 della tabella SS02_COLONNE"))
+        << dialoghi.shown.back().explanation.toStdString();
+    EXPECT_FALSE(nome.opened) << "refused before a name is asked";
   }
   w->cmdSistemiSalvati_Action();
   EXPECT_EQ(sistemi->ListCount(), 1);

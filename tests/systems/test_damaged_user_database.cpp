@@ -111,6 +111,7 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
          nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([](wNomeSistema& d) { d.cmdSalva->Push(); });
          guitest::Controllo<CustButton>(b, "cmdSalvaSistema")->Push();
          EXPECT_TRUE(guitest::WaitUntil([b] { return !b->SalvataggioInCorso(); }, 60000));
+         EXPECT_FALSE(nomeSistema->opened) << "refused before a name is asked";
        },
        "Sistema non salvato", false},
       {"Nuovo algoritmo",
@@ -131,7 +132,7 @@ TEST(DamagedUserDatabase, EveryWriteOfThePagesIsRefusedWithTheReasonAndTheFileKe
        "Algoritmo non salvato", false},
       {"Elimina algoritmo",
        [algoritmi] { guitest::Controllo<CustButton>(algoritmi(), "cmdEliminaAlgoritmo")->Push(); },
-       "Eliminazione non riuscita", true},
+       "Eliminazione non riuscita", false},
       {"Nuova regola", [algoritmi] { guitest::Controllo<CustButton>(algoritmi(), "cmdNuovaRegola")->Push(); },
        "Regola non aggiunta", false},
       {"Salva regola",

@@ -73,7 +73,10 @@ const Comando kComandi[] = {
        });
        guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
        ASSERT_TRUE(nome.opened);
-       ASSERT_TRUE(guitest::WaitUntil([p] { return !p->SalvataggioInCorso(); }, 60000));
+       // The save runs once the file is opened again, after SQLite's check of
+       // it, which takes the time the machine gives it.
+       auto* lista = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
+       ASSERT_TRUE(guitest::WaitUntil([p, lista] { return !p->SalvataggioInCorso() && lista->ListCount() == 2; }, 60000));
      },
      [](wMain* w, const QString& file) {
        EXPECT_EQ(Righe(file, "SS01_SISTEMI"), 2);
@@ -88,7 +91,10 @@ const Comando kComandi[] = {
          d.cmdSalva->Push();
        });
        guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
-       ASSERT_TRUE(nome.opened);
+       // The name is asked once the file is opened again.
+       ASSERT_TRUE(guitest::WaitUntil([&nome] { return nome.opened; }, 60000));
+       auto* lista = guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi");
+       ASSERT_TRUE(guitest::WaitUntil([lista] { return lista->ListCount() == 2; }, 60000));
      },
      [](wMain* w, const QString& file) {
        EXPECT_EQ(Righe(file, "AL01_ALGORITMI"), 2);
@@ -99,7 +105,12 @@ const Comando kComandi[] = {
        // Typed while the stored calibration could not be read.
        guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText(QStringLiteral("1,25"));
      },
-     [](wMain* w) { guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdSalvaImpStampa")->Push(); },
+     [](wMain* w) {
+       guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdSalvaImpStampa")->Push();
+       // Saved once the file is opened again.
+       auto* log = guitest::Controllo<QLabel>(w->cntImpStampa(), "lblLog");
+       ASSERT_TRUE(guitest::WaitUntil([log] { return log->text().contains("salvate correttamente"); }, 60000));
+     },
      [](wMain* w, const QString& file) {
        DbSQLite db(file);
        ASSERT_TRUE(db.Connect());

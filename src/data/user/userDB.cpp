@@ -5,6 +5,7 @@
 #include "data/user/userDB.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -12,7 +13,10 @@
 #include <atomic>
 #include <memory>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "App.h"
 #include "Log.h"
@@ -53,6 +57,12 @@ std::atomic<bool> g_danneggiatoChiuso{false};
 // The file the marking found damaged (the module handle's).
 QString g_fileDanneggiato;
 std::atomic<bool> g_inAttesa{false};
+// The file the start found it may not write (SegnaSolaLettura), and why.
+std::atomic<int> g_solaLettura{static_cast<int>(SolaLettura::No)};
+QString g_fileSolaLettura;
+// What the start found missing in the saved columns' and the rules' tables.
+QStringList g_colonneMancanti;
+QStringList g_regoleMancanti;
 // Saves and deletes writing on connections of their own, on any thread, and
 // whether the calling thread's is one of them.
 std::atomic<int> g_scritture{0};
@@ -240,16 +250,27 @@ QString MotivoDanneggiato() {
                         "modificarlo (va rimessa al suo posto una copia di sicurezza del file)");
 }
 
+QString MotivoSolaLettura() {
+  if (static_cast<SolaLettura>(g_solaLettura.load()) == SolaLettura::Cartella)
+    return QStringLiteral("il programma non ha il permesso di scrivere nella cartella del file dei sistemi salvati, "
+                          "che quindi legge soltanto, senza modificarlo");
+  return QStringLiteral("il programma non ha il permesso di scrivere il file dei sistemi salvati, che quindi legge "
+                        "soltanto, senza modificarlo");
+}
+
 namespace {
 
 // The module's handle, left unconnected by a file found damaged at start.
 bool ChiusoPerDanno(const DbSQLite& h) { return g_danneggiatoChiuso && &h == g_db && !h.IsConnected(); }
 
+// A write refused on a file the program only reads (query_only).
+bool RifiutoDiScrittura(const DbSQLite& h) { return h.Error && (h.ErrorCode & 0xff) == SQLITE_READONLY; }
+
 // The handle's failure is one the user database's own texts say whole.
 bool DettoPerIntero(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
   return Occupato(ref) || ChiusoPerDanno(h) ||
-         (g_danneggiato && h.Error && (h.ErrorCode & 0xff) == SQLITE_READONLY);
+         ((g_danneggiato || g_solaLettura.load() != static_cast<int>(SolaLettura::No)) && RifiutoDiScrittura(h));
 }
 
 }  // namespace
@@ -257,7 +278,7 @@ bool DettoPerIntero(DbRef ref) {
 QString Motivo(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
   if (Occupato(ref)) return MotivoOccupato();
-  if (DettoPerIntero(ref)) return MotivoDanneggiato();
+  if (DettoPerIntero(ref)) return g_danneggiato || !RifiutoDiScrittura(h) ? MotivoDanneggiato() : MotivoSolaLettura();
   const QString m = motivo::Database(h.ErrorCode, h.ErrorMessage);
   return m.isEmpty() ? QStringLiteral("errore del database") : m;
 }
@@ -344,9 +365,85 @@ void SegnaDanneggiato(bool danneggiato) {
 }
 
 bool SoloLettura(const QString& file) {
-  if (!g_danneggiato) return false;
-  return g_fileDanneggiato.isEmpty() ||
-         QFileInfo(file).canonicalFilePath() == QFileInfo(g_fileDanneggiato).canonicalFilePath();
+  auto stesso = [&file](const QString& segnato) {
+    return segnato.isEmpty() || QFileInfo(file).canonicalFilePath() == QFileInfo(segnato).canonicalFilePath();
+  };
+  return (g_danneggiato && stesso(g_fileDanneggiato)) ||
+         (g_solaLettura.load() != static_cast<int>(SolaLettura::No) && stesso(g_fileSolaLettura));
+}
+
+SolaLettura InSolaLettura() { return static_cast<SolaLettura>(g_solaLettura.load()); }
+
+void SegnaSolaLettura(SolaLettura perche) {
+  g_fileSolaLettura = perche != SolaLettura::No && g_db ? g_db->DatabaseFile : QString();
+  g_solaLettura = static_cast<int>(perche);
+  // A damaged file keeps its own protection.
+  if (g_db && !g_danneggiato) QueryOnly(*g_db, perche != SolaLettura::No);
+}
+
+SolaLettura PermessoDiScrittura(const QString& file) {
+  // Asked with the thread's effective identity and capabilities (not the
+  // real ones access() would take): what a write of this thread would meet.
+  auto negato = [](const QString& percorso, int modo) {
+    const QByteArray p = QFile::encodeName(percorso);
+    if (::faccessat(AT_FDCWD, p.constData(), modo, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+  };
+  if (negato(file, W_OK)) return SolaLettura::File;
+  if (negato(QFileInfo(file).absolutePath(), W_OK | X_OK)) return SolaLettura::Cartella;
+  return SolaLettura::No;
+}
+
+QString MotivoNonScrivibile() {
+  const DbSQLite& h = Resolve();
+  // An opening that waits for the file another program held is no refusal
+  // known beforehand: the file may be free by now.
+  if (!h.IsConnected()) return g_inAttesa ? QString() : MotivoNonAperto();
+  if (g_danneggiato) return MotivoDanneggiato();
+  if (InSolaLettura() != SolaLettura::No) return MotivoSolaLettura();
+  return QString();
+}
+
+void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& regole) {
+  g_colonneMancanti = colonneSS02;
+  g_regoleMancanti = regole;
+}
+
+QStringList RegoleNonLeggibili() { return g_regoleMancanti; }
+
+QString ElencoColonneMancanti(const QStringList& colonne) {
+  QStringList tabelle;
+  QList<QStringList> perTabella;
+  for (const QString& c : colonne) {
+    QString tabella = c.section(u'_', 0, 0);
+    for (const QString& t : TabelleUtente())
+      if (t.startsWith(tabella + u'_')) tabella = t;
+    const qsizetype i = tabelle.indexOf(tabella);
+    if (i < 0) {
+      tabelle << tabella;
+      perTabella << QStringList{c};
+    } else {
+      perTabella[i] << c;
+    }
+  }
+  QStringList parti;
+  for (qsizetype i = 0; i < tabelle.size(); ++i) parti << perTabella[i].join(", ") + " della tabella " + tabelle[i];
+  return (colonne.size() == 1 ? QStringLiteral("manca la colonna ") : QStringLiteral("mancano le colonne ")) +
+         parti.join(QStringLiteral(" e "));
+}
+
+QString MotivoColonneNonLeggibili() {
+  if (g_colonneMancanti.isEmpty()) return QString();
+  return QStringLiteral("le colonne dei sistemi salvati non si possono leggere: nel file dei sistemi salvati ") +
+         ElencoColonneMancanti(g_colonneMancanti) +
+         QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
+}
+
+QString MotivoRegoleNonLeggibili() {
+  if (g_regoleMancanti.isEmpty()) return QString();
+  return QStringLiteral("le regole degli algoritmi non si possono leggere: nel file dei sistemi salvati ") +
+         ElencoColonneMancanti(g_regoleMancanti) +
+         QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
 }
 
 bool ChekIfTableExists(const QString& name, DbRef ref) {
@@ -464,11 +561,13 @@ bool UpgradeUserDatabase(DbSQLite& db) {
   // program reads (a missing one fails every reading of the table), each at
   // its default, which means what the table held before the column existed.
   // Not so for the saved columns: their numbers are gone with the column, and
-  // a 0 in their place would be shown and verified as a number. Their table
-  // is left as it is and its columns unreadable (ColonneMancantiSS02).
+  // a 0 in their place would be shown and verified as a number. Nor for the
+  // rules: a 0 would make every rule select the most delayed numbers, or
+  // start its range from 0, or lose its place. Those tables are left as they
+  // are, their rows unreadable (ColonneMancantiSS02, ColonneMancantiRegole).
   QString alter;
   for (const QString& tabella : TabelleUtente()) {
-    if (tabella == QLatin1String("SS02_COLONNE")) continue;
+    if (tabella == QLatin1String("SS02_COLONNE") || tabella == QLatin1String("AL02_REGOLE")) continue;
     auto rs = db.SQLSelect("select * from [" + tabella + "] limit 0");
     if (db.Error || !rs) {
       LogUpgradeError(db);
@@ -505,20 +604,47 @@ bool UpgradeUserDatabase(DbSQLite& db) {
   return true;
 }
 
-std::optional<QStringList> ColonneMancantiSS02(DbSQLite& db) {
-  const QString tabella = QStringLiteral("SS02_COLONNE");
+namespace {
+
+// Which of `richieste` the table lacks; empty when the table is missing,
+// nullopt when it cannot be read (logged under `chi`).
+std::optional<QStringList> Mancanti(DbSQLite& db, const QString& tabella, const QStringList& richieste,
+                                    const char* chi) {
   if (!ChekIfTableExists(tabella, db)) return db.Error ? std::nullopt : std::optional<QStringList>(QStringList());
   auto rs = db.SQLSelect("select * from [" + tabella + "] limit 0");
   if (db.Error || !rs) {
-    Log::Write("userDB.ColonneMancantiSS02 - " + Sql::ErrorLine(db));
+    Log::Write(QString::fromLatin1(chi) + " - " + Sql::ErrorLine(db));
     return std::nullopt;
   }
   QSet<QString> presenti;
   for (const QString& c : rs->Columns()) presenti.insert(c.toUpper());
   QStringList mancanti;
-  for (const auto& colonna : ColonneDelloSchema(tabella))
-    if (!presenti.contains(colonna.first)) mancanti << colonna.first;
+  for (const QString& colonna : richieste)
+    if (!presenti.contains(colonna)) mancanti << colonna;
   return mancanti;
+}
+
+QStringList NomiDelloSchema(const QString& tabella) {
+  QStringList nomi;
+  for (const auto& colonna : ColonneDelloSchema(tabella)) nomi << colonna.first;
+  return nomi;
+}
+
+}  // namespace
+
+std::optional<QStringList> ColonneMancantiSS02(DbSQLite& db) {
+  const QString tabella = QStringLiteral("SS02_COLONNE");
+  return Mancanti(db, tabella, NomiDelloSchema(tabella), "userDB.ColonneMancantiSS02");
+}
+
+std::optional<QStringList> ColonneMancantiRegole(DbSQLite& db) {
+  const auto algoritmi =
+      Mancanti(db, QStringLiteral("AL01_ALGORITMI"), {QStringLiteral("AL01_ID")}, "userDB.ColonneMancantiRegole");
+  const QString tabella = QStringLiteral("AL02_REGOLE");
+  const auto regole = Mancanti(db, tabella, QStringList{QStringLiteral("AL02_ID")} + NomiDelloSchema(tabella),
+                               "userDB.ColonneMancantiRegole");
+  if (!algoritmi || !regole) return std::nullopt;
+  return *regole + *algoritmi;
 }
 
 }  // namespace userDB

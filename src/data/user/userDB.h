@@ -120,10 +120,15 @@ QString ChiTieneIlFile();
 // the start could not open it for damage, that it is neither read nor written;
 // both say that a copy of it is to be put back.
 QString MotivoDanneggiato();
+// The text that says the user database is only read because the program
+// may not write the file, or the folder that holds it (SegnaSolaLettura).
+// Lower case, no full stop.
+QString MotivoSolaLettura();
 // Why the handle's last statement on the user database failed, for the
 // player: MotivoOccupato() for a lock, MotivoDanneggiato() for a write
 // refused on a damaged file or any statement on the module's handle left
-// closed by one, otherwise motivo::Database. Lower case, no full stop, no
+// closed by one, MotivoSolaLettura() for a write refused on a file marked
+// read-only, otherwise motivo::Database. Lower case, no full stop, no
 // detail.
 QString Motivo(DbRef ref = {});
 // SQLite's own words on the failure ("<code> - <message>"), when Motivo()
@@ -186,8 +191,29 @@ std::optional<QStringList> TabelleEstranee(DbSQLite& db);
 bool Danneggiato();
 void SegnaDanneggiato(bool danneggiato);
 // Whether a connection to `file` must refuse writes: it is the user
-// database marked damaged.
+// database marked damaged or read-only.
 bool SoloLettura(const QString& file);
+
+// What the start found of the program's permission to write the user
+// database: none for the file itself, or none for the folder that holds it
+// (where SQLite makes its journal beside the file at every write). Such a
+// file is only read: while it is marked, every connection of the program's
+// to it refuses writes (query_only), as for a damaged one, and the refusals
+// say why (MotivoSolaLettura). The start sets it at every opening.
+enum class SolaLettura { No, File, Cartella };
+SolaLettura InSolaLettura();
+void SegnaSolaLettura(SolaLettura perche);
+// Whether this thread may write `file` and make files beside it, as the
+// system answers for its effective identity and capabilities (a file system
+// mounted read-only included): the file first, then its folder.
+SolaLettura PermessoDiScrittura(const QString& file);
+// Why no write can reach the user database, known before one is tried: the
+// module handle not connected (MotivoNonAperto; not while the opening waits
+// for the file another program held, which may be free by now), the file
+// damaged (MotivoDanneggiato) or only to be read (MotivoSolaLettura). Empty
+// when a write may be tried. Lower case, no full stop. A command asks it
+// before it asks the player anything.
+QString MotivoNonScrivibile();
 
 // How long a worker's write (a save, a delete) waits for another
 // connection's lock before it gives up and says why: the window goes on
@@ -233,10 +259,14 @@ const QStringList& ColonneScritteSS01();
 // when it is missing, adds to SS01_SISTEMI every column the program writes
 // that the table lacks (ColonneScritteSS01, declared as the schema declares
 // it; those of ColonneAggiunteSS01 in their order) and to the other tables
-// but SS02_COLONNE every column of the schema (ColonneDelloSchema: all the
-// program reads) that they lack, all in one transaction, and then, when the
+// but SS02_COLONNE and AL02_REGOLE every column of the schema
+// (ColonneDelloSchema: all the program reads) that they lack, all in one
+// transaction, and then, when the
 // stored version is older than the program's, writes the program's version.
-// SS02_COLONNE is never given a column (see ColonneMancantiSS02).
+// SS02_COLONNE and AL02_REGOLE are never given a column (see
+// ColonneMancantiSS02, ColonneMancantiRegole); AL01_ALGORITMI is given its
+// date, name and description, which an algorithm may lack (no date, no name,
+// no description), never its key.
 // A failure is logged as "wMain.Open - ErrorCode: ... - ErrorMessage: ...",
 // leaves the version row as it was (so the next start tries again) and gives
 // false. A database already up to date is not written at all.
@@ -249,6 +279,34 @@ bool UpgradeUserDatabase(DbSQLite& db);
 // none lacks or the table is missing (CreateUserDatabase makes it); nullopt
 // when the table cannot be read.
 std::optional<QStringList> ColonneMancantiSS02(DbSQLite& db);
+// The same for the rules: the columns of AL02_REGOLE (its key included) and
+// the key of AL01_ALGORITMI that a connected database lacks, by name in
+// capitals. A rule's source, command, range, position or algorithm has no
+// value that could stand in for the one lost (a 0 would be read as "the most
+// delayed numbers", "select", "from 0", ...), so the upgrade adds none of
+// them and the rules stay unreadable. Empty when none lacks or a table is
+// missing; nullopt when a table cannot be read.
+std::optional<QStringList> ColonneMancantiRegole(DbSQLite& db);
+
+// What the start found missing (ColonneMancantiSS02, ColonneMancantiRegole)
+// in the user database it opened; the start sets both at every opening.
+// While the columns of the saved columns are missing no system can be saved;
+// while those of the rules are, no rule is read, no algorithm applied and no
+// algorithm or rule saved. The pages refuse before they ask anything.
+void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& regole);
+// The rules' columns found missing (empty while the rules can be read).
+QStringList RegoleNonLeggibili();
+// Why the saved columns, or the rules, cannot be read, naming what the file
+// lacks ("manca la colonna AL02_TIPO della tabella AL02_REGOLE") and that a
+// copy of the file is the cure; empty while they can. Lower case, no full
+// stop: it follows "perché".
+QString MotivoColonneNonLeggibili();
+QString MotivoRegoleNonLeggibili();
+// "manca la colonna AL02_TIPO della tabella AL02_REGOLE", "mancano le
+// colonne AL02_DAL, AL02_AL della tabella AL02_REGOLE e AL01_ID della
+// tabella AL01_ALGORITMI": each column of the user database named with its
+// table, known by its prefix.
+QString ElencoColonneMancanti(const QStringList& colonne);
 
 // ---- results of grouped writes ---------------------------------------------------
 

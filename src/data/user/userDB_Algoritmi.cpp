@@ -84,8 +84,11 @@ EsitoScrittura EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref) {
 // ---- rules ----------------------------------------------------------------------------------
 
 std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbRef ref) {
-  const QString sql = "select *" + kEol + "from AL02_REGOLE" + kEol + "where AL02_ID_AL01 = ?" + kEol +
-                      "order by AL02_POS asc" + kEol + ";" + kEol;
+  // Every column by its name: a table that lost one fails the reading rather
+  // than giving rules without it.
+  const QString sql = "select AL02_ID, AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL" + kEol +
+                      "from AL02_REGOLE" + kEol + "where AL02_ID_AL01 = ?" + kEol + "order by AL02_POS asc" + kEol +
+                      ";" + kEol;
   return Sql::Read(Resolve(ref), sql, {a.AL01_ID});
 }
 

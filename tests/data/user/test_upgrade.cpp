@@ -177,10 +177,9 @@ TEST_F(UpgradeTest, EveryColumnTheProgramReadsInTheOtherTablesIsAddedWhenMissing
   };
   const Case cases[] = {
       {"algorithms without a description", "alter table AL01_ALGORITMI drop column AL01_DESCR;", {"AL01_ALGORITMI"}},
-      {"rules without positions nor ranges",
-       "drop index IX_AL02_ID_AL01; alter table AL02_REGOLE drop column AL02_POS; "
-       "alter table AL02_REGOLE drop column AL02_AL;",
-       {"AL02_REGOLE"}},
+      {"algorithms without a date nor a name",
+       "alter table AL01_ALGORITMI drop column AL01_DATA; alter table AL01_ALGORITMI drop column AL01_NOME;",
+       {"AL01_ALGORITMI"}},
       {"a calibration without a mark's distance", "alter table IM01_IMP_STAMPANTE drop column IM01_MARC_DIST_Y;",
        {"IM01_IMP_STAMPANTE"}},
       {"every table lacking one", "alter table SS01_SISTEMI drop column SS01_GEMELLI_MAX; "
@@ -288,6 +287,72 @@ TEST_F(UpgradeTest, TheSavedColumnsTableIsNeverGivenAColumnOfZeros) {
     EXPECT_FALSE(userDB::SalvaSistema(s, {col}).ok);
     EXPECT_EQ(Dump("SS01_SISTEMI"), systems);
     EXPECT_EQ(db_.TransactionDepth(), 0);
+
+    // Nothing more is done at the next start.
+    const int changes = sqlite3_total_changes(db_.Handle());
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(sqlite3_total_changes(db_.Handle()), changes);
+  }
+}
+
+// A table of rules that lost a column of theirs (their source, command,
+// range, position or algorithm), or algorithms that lost their key, are never
+// made whole with a value that would be read as the rules' own: the upgrade
+// leaves the rules as they are, says which columns lack, and writes nothing
+// to them; the rules then cannot be read. The algorithms' other columns are
+// still given back beside them.
+TEST_F(UpgradeTest, TheRulesTableIsNeverGivenAColumn) {
+  const struct {
+    const char* what;
+    QString drop;
+    QStringList lacking;
+  } cases[] = {
+      {"without their source", "alter table AL02_REGOLE drop column AL02_TIPO;", {"AL02_TIPO"}},
+      {"without their command", "alter table AL02_REGOLE drop column AL02_COMANDO;", {"AL02_COMANDO"}},
+      {"without the start and the end of their range",
+       "alter table AL02_REGOLE drop column AL02_DAL; alter table AL02_REGOLE drop column AL02_AL;",
+       {"AL02_DAL", "AL02_AL"}},
+      {"without their position", "drop index IX_AL02_ID_AL01; alter table AL02_REGOLE drop column AL02_POS;",
+       {"AL02_POS"}},
+      {"without their algorithm", "drop index IX_AL02_ID_AL01; alter table AL02_REGOLE drop column AL02_ID_AL01;",
+       {"AL02_ID_AL01"}},
+      {"algorithms without their key",
+       "alter table AL01_ALGORITMI rename to VECCHI; create table AL01_ALGORITMI (AL01_DATA text, AL01_NOME text); "
+       "insert into AL01_ALGORITMI select AL01_DATA, AL01_NOME from VECCHI; drop table VECCHI;",
+       {"AL01_ID"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    ASSERT_TRUE(QFile::remove(db_.DatabaseFile));
+    SetUp();
+    const qint64 alg = testsupport::SalvaAlgoritmoDiProva("Mio", QDate(2024, 3, 5), {{10, 20}, {1, 30}}, "Descritto");
+    ASSERT_GT(alg, 0);
+    EXPECT_EQ(userDB::ColonneMancantiRegole(db_), QStringList());
+    Exec(c.drop);
+    // Another column that can be given, in the same file.
+    if (!QString::fromLatin1(c.what).startsWith("algorithms")) Exec("alter table AL01_ALGORITMI drop column AL01_DESCR;");
+    auto schemaOf = [this] {
+      auto rs = db_.SQLSelect("select sql from sqlite_master where name = 'AL02_REGOLE'");
+      return rs ? rs->Field(0, 0).StringValue() : QString();
+    };
+    const QString before = schemaOf();
+    const QString rules = Dump("AL02_REGOLE");
+
+    EXPECT_TRUE(userDB::UpgradeUserDatabase(db_));
+    EXPECT_EQ(schemaOf(), before) << "no column added";
+    EXPECT_EQ(Dump("AL02_REGOLE"), rules);
+    EXPECT_EQ(userDB::ColonneMancantiRegole(db_), c.lacking);
+    EXPECT_EQ(Count("select count(*) from AL01_ALGORITMI where AL01_DESCR = ''"), 1)
+        << "the algorithms get their description, empty";
+
+    // A rule is never read without a column of its own.
+    AL01_ALGORITMI a;
+    a.AL01_ID = alg;
+    if (c.lacking.first().startsWith("AL02")) {
+      EXPECT_FALSE(userDB::GetRs_AL02(a).has_value());
+      EXPECT_TRUE(userDB::UltimaLetturaFallita());
+    }
 
     // Nothing more is done at the next start.
     const int changes = sqlite3_total_changes(db_.Handle());
