@@ -133,6 +133,28 @@ class DownloadWindow : public ::testing::Test {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
   }
 
+  // The site serving its pages with `faults` to an archive 100 behind (copied
+  // to `name`): the update stops at draw 63's page with `refusal` as its last
+  // row but one, stores nothing, and the archive's dump stays `before`. The
+  // window is grabbed to `artifact` when one is named.
+  void RefusedPage(const ResultsSite::Faults& faults, const QString& name, const QString& refusal,
+                   const QString& before, const QString& artifact) {
+    site.faults = faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), name);
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    EXPECT_EQ(log.at(log.size() - 2), refusal) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
+    if (!artifact.isEmpty()) guitest::SaveArtifact(w, QStringLiteral("download"), artifact);
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+
   ResultsSite site;
   QPointer<wSync> w;
   guitest::DialogCapture dialogs;
@@ -1195,21 +1217,8 @@ TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
       CatchUpOfThree(c.faults, QStringLiteral("numeri_propri.s3db"), expected);
       continue;
     }
-    site.faults = c.faults;
-    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("numeri_altrui.s3db"));
-    Open(archive);
-    RunUpdate(60000);
-    ExpectIdle();
-    const QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-    EXPECT_EQ(log.at(log.size() - 2), c.refusal) << log.join(u'\n').toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
-    if (c.faults.ticker != F::Ticker::None)
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_precedente_rifiutata.png"));
-    w->close();
-    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    RefusedPage(c.faults, QStringLiteral("numeri_altrui.s3db"), c.refusal, before,
+                c.faults.ticker != F::Ticker::None ? QStringLiteral("wSync_pagina_precedente_rifiutata.png") : QString());
   }
   site.faults = {};
 }
@@ -1333,21 +1342,9 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
       CatchUpOfThree(c.faults, QStringLiteral("parte_propria.s3db"), expected);
       continue;
     }
-    site.faults = c.faults;
-    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("parte_altrui.s3db"));
-    Open(archive);
-    RunUpdate(60000);
-    ExpectIdle();
-    const QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-    EXPECT_EQ(log.at(log.size() - 2), c.refusal) << log.join(u'\n').toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
-    if (c.faults.identity == F::Identity::Attributes)
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_altrui_in_parole.png"));
-    w->close();
-    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before,
+                c.faults.identity == F::Identity::Attributes ? QStringLiteral("wSync_pagina_altrui_in_parole.png")
+                                                              : QString());
   }
   site.faults = {};
 }
