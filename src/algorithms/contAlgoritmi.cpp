@@ -583,8 +583,12 @@ void contAlgoritmi::SalvaAlgoritmo() {
 void contAlgoritmi::EliminaAlgoritmo() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
-  // A file that takes no write is said before the question.
-  if (const QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) {
+  // A file that takes no write is said before the question, as is a table of
+  // rules that no longer tells which algorithm each rule belongs to.
+  QString perche = userDB::MotivoNonScrivibile();
+  if (perche.isEmpty() && userDB::RegoleNonLeggibili().contains(QStringLiteral("AL02_ID_AL01")))
+    perche = userDB::MotivoRegoleNonLeggibili();
+  if (!perche.isEmpty()) {
     mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
                       QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano perché ") + perche +
                           QStringLiteral("."),

@@ -4,7 +4,8 @@
 // every start, naming the column; the algorithm is listed without its rules
 // and a note over the rules says why; "Esegui" under "Applica algoritmo"
 // leaves the numbers chosen; a new algorithm, a save of one and a new rule
-// are refused before anything is asked; and the file keeps every byte. A
+// (and a deletion, where the rules no longer name their algorithm) are
+// refused before anything is asked; and the file keeps every byte. A
 // lost description, name or date of the algorithms comes back at its
 // default, and the algorithm selects what its rules say. Each start runs in a
 // process of its own.
@@ -154,6 +155,19 @@ TEST(RulesWithoutColumnsChild, DISABLED_Start) {
         << dialoghi.shown[0].explanation.toStdString();
   }
   EXPECT_FALSE(nome.opened) << "refused before a name is asked";
+  // Without the column that ties each rule to its algorithm, the algorithm
+  // cannot be deleted with its rules: said before the question.
+  if (colonna == "AL02_ID_AL01") {
+    guitest::DialogCapture dialoghi(true);
+    guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo")->Push();
+    QApplication::processEvents();
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_FALSE(dialoghi.shown[0].question);
+    EXPECT_EQ(dialoghi.shown[0].message, "Eliminazione non riuscita");
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains("manca la colonna AL02_ID_AL01"))
+        << dialoghi.shown[0].explanation.toStdString();
+    EXPECT_EQ(algoritmi->ListCount(), 1);
+  }
   EXPECT_EQ(algoritmi->Cell(0, 2), "Mio");
   EXPECT_EQ(start.shown.size(), 1) << "said once";
   w->cmdStorico_Action();
