@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "AppMain.h"
+#include "BenchHold.h"
 #include "BenchTicker.h"
 #include "Controlli.h"
 #include "ListGrid.h"
@@ -37,22 +38,6 @@
 #include "wMain.h"
 
 namespace {
-
-// Another connection's exclusive hold on the archive while it lives.
-class Hold {
- public:
-  explicit Hold(const QString& file) : other_(file) {
-    ok_ = other_.Connect();
-    if (ok_) other_.SQLExecute(QStringLiteral("begin exclusive"));
-    ok_ = ok_ && !other_.Error;
-  }
-  ~Hold() { other_.SQLExecute(QStringLiteral("rollback")); }
-  bool Ok() const { return ok_; }
-
- private:
-  DbSQLite other_;
-  bool ok_ = false;
-};
 
 // Runs the event loop for `ms`, or until `done`.
 template <typename Done>
@@ -94,7 +79,7 @@ void BM_StartWithTheArchiveHeld(benchmark::State& state) {
   App::SetStartupOverrides(QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"), dati);
 
   for (auto _ : state) {
-    auto hold = std::make_unique<Hold>(archivio);
+    auto hold = std::make_unique<benchsupport::Hold>(archivio);
     if (!hold->Ok()) {
       state.SkipWithError("l'altra connessione non tiene l'archivio");
       break;

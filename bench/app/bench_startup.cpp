@@ -45,7 +45,7 @@
 #include <memory>
 #include <optional>
 
-#include "DbSQLite.h"
+#include "BenchHold.h"
 
 namespace {
 
@@ -153,22 +153,6 @@ std::optional<Start> StartOnce(const QString& program) {
   return out;
 }
 
-// The data folder's archive, held by another connection while it lives.
-class ArchiveHold {
- public:
-  ArchiveHold() : db_(g_home->filePath(QStringLiteral("it.quintora.Quintora/IniFiles/Quintora.s3db"))) {
-    ok_ = db_.Connect();
-    if (ok_) db_.SQLExecute(QStringLiteral("begin exclusive"));
-    ok_ = ok_ && !db_.Error;
-  }
-  ~ArchiveHold() { db_.SQLExecute(QStringLiteral("rollback")); }
-  bool Ok() const { return ok_; }
-
- private:
-  DbSQLite db_;
-  bool ok_ = false;
-};
-
 void BM_StartToFirstPaint(benchmark::State& state) {
   const bool held = state.range(0) == 1;
   if (held) state.SetLabel("archivio tenuto");
@@ -177,9 +161,11 @@ void BM_StartToFirstPaint(benchmark::State& state) {
   int runs = 0;
   for (auto _ : state) {
     const std::optional<Start> m = StartOnce(MinimalWindow());
-    std::unique_ptr<ArchiveHold> hold;
+    std::unique_ptr<benchsupport::Hold> hold;
     if (held) {
-      hold = std::make_unique<ArchiveHold>();
+      // The data folder's archive, held by another connection.
+      hold = std::make_unique<benchsupport::Hold>(
+          g_home->filePath(QStringLiteral("it.quintora.Quintora/IniFiles/Quintora.s3db")));
       if (!hold->Ok()) {
         state.SkipWithError("the other connection does not hold the archive");
         break;

@@ -48,6 +48,7 @@
 
 #include "AppMain.h"
 #include "BenchArchive.h"
+#include "BenchHold.h"
 #include "BenchTicker.h"
 #include "Controlli.h"
 #include "CustButton.h"
@@ -76,21 +77,7 @@ namespace {
 const QString kHistory = QStringLiteral(QUINTORA_SOURCE_DIR "/resources/superenalotto-history.csv");
 const char* const kHolds[] = {"begin exclusive", "begin immediate"};
 
-// Another connection's hold on the archive file while it lives.
-class Hold {
- public:
-  Hold(const QString& file, const char* how) : other_(file) {
-    ok_ = other_.Connect();
-    if (ok_) other_.SQLExecute(QString::fromLatin1(how));
-    ok_ = ok_ && !other_.Error;
-  }
-  ~Hold() { other_.SQLExecute(QStringLiteral("rollback")); }
-  bool Ok() const { return ok_; }
-
- private:
-  DbSQLite other_;
-  bool ok_ = false;
-};
+using benchsupport::Hold;
 
 // Runs the event loop for `ms`.
 void Spin(int ms) {
