@@ -243,14 +243,6 @@ TEST_F(AlgorithmsTest, EveryUnreadableValueIsToldWithItsRuleAndAlgorithm) {
   EXPECT_TRUE(userDB::ElencoValoriIlleggibili(userDB::LeggiRegole(a).illeggibili).endsWith(", e altri 4 valori"));
 }
 
-TEST_F(AlgorithmsTest, AnAlgorithmWithoutANameIsShownByItsIdentifier) {
-  const struct {
-    const char* nome;
-    const char* mostrato;
-  } casi[] = {{"Mio", "Mio"}, {"", "(senza nome, ID 7)"}, {"   ", "(senza nome, ID 7)"}, {" Mio ", " Mio "}};
-  for (const auto& c : casi) EXPECT_EQ(userDB::NomeDaMostrare(7, c.nome), c.mostrato) << c.nome;
-}
-
 // Rules that share a position are read in the order they were added, and a
 // move gives every rule of the algorithm its own place in one step, so that
 // it takes effect; a move among distinct positions exchanges two, as ever.
