@@ -1,10 +1,13 @@
 #include "GuiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -65,7 +68,13 @@ void PagineDopoLAvvio() {
 
 }  // namespace
 
+static bool& ProgramStarted() {
+  static bool started = false;
+  return started;
+}
+
 QString StartProgramIn(const QString& appDataFolder) {
+  ProgramStarted() = true;
   App::InstallItalianQtTexts();
   {
     DialogCapture capture;
@@ -95,6 +104,7 @@ QStringList StartDialogs() {
 QList<ShownDialog> StartDialogsShown() { return StartMessages(); }
 
 QString StartProgramOn(const QString& appDataFolder) {
+  ProgramStarted() = true;
   App::InstallItalianQtTexts();
   App::InstallGuiDialogs();
   App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
@@ -138,6 +148,21 @@ wMain* StartProgramActive() {
   QApplication::setActiveWindow(w);
   WaitUntil([w] { return w->isActiveWindow(); }, 3000);
   return w;
+}
+
+bool RanInAFreshProgram() {
+  if (!ProgramStarted()) return false;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name());
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
+  EXPECT_TRUE(child.waitForStarted()) << name.toStdString();
+  child.waitForFinished(-1);
+  const QByteArray output = child.readAll();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  return true;
 }
 
 QString ArtifactPath(const QString& area, const QString& name) {
