@@ -79,6 +79,7 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
 
 MotoreQtVoce::~MotoreQtVoce() {
   Finito = nullptr;
+  Silenzio = nullptr;
   Lascia(tts_);
   tts_ = nullptr;
 }
@@ -105,6 +106,7 @@ void MotoreQtVoce::ErroreDelMotore() {
   if (erroreScritto_) return;
   erroreScritto_ = true;
   Log::Write(QStringLiteral("Voce - errore del motore: la simulazione prosegue senza voce"));
+  if (Silenzio) Silenzio(true);
 }
 
 void MotoreQtVoce::Fatto() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -24,10 +25,12 @@
 #include <QWebEngineView>
 #include <map>
 
+#include "App.h"
 #include "AppMain.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
+#include "NoBrowser.h"
 #include "IntegralSystem.h"
 #include "LayoutCheck.h"
 #include "ListGrid.h"
@@ -586,6 +589,34 @@ TEST_F(OnlineWindow, FillButtonShowsTheSuspensionNoticeOnlyWithARowSelected) {
   EXPECT_EQ(w->grdColonne->ListIndex(), 5);
   EXPECT_TRUE(w->giocaKeys.isEmpty());
   EXPECT_FALSE(w->tmrGioca->isActive());
+}
+
+// "Guida" opens the product site's guide to online play in the browser;
+// where no browser can be started, a message says so with the address to
+// open by hand, and the window stays as it was.
+TEST_F(OnlineWindow, GuidaOpensTheGuideOrSaysWhereToFindIt) {
+  wGiocaOnline* w = Open(Columns(2));
+  const QString guide = App::ProductSiteUrl() + "/gioca-online/";
+  guitest::DialogCapture dialogs;
+  {
+    guitest::NoBrowser none;
+    w->cmdGuida->Push();
+  }
+  ASSERT_EQ(dialogs.shown.size(), 1);
+  EXPECT_EQ(dialogs.shown[0].title, "Guida");
+  EXPECT_EQ(dialogs.shown[0].message, "La pagina non si è aperta nel browser.");
+  EXPECT_TRUE(dialogs.shown[0].explanation.endsWith("apri a mano questo indirizzo in un browser:\n\n" + guide))
+      << dialogs.shown[0].explanation.toStdString();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->grdColonne->ListCount(), 2);
+
+  testsupport::UrlRecorder urls;
+  QDesktopServices::setUrlHandler("https", &urls, "open");
+  dialogs.shown.clear();
+  w->cmdGuida->Push();
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_TRUE(dialogs.shown.isEmpty());
+  EXPECT_EQ(urls.urls, QStringList{guide});
 }
 
 TEST_F(OnlineWindow, KeyListIsTypedOneEntryPerTick) {
