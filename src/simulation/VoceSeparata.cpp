@@ -179,7 +179,7 @@ void MotoreSeparato::Di(const QString& testo) {
     disconnect(risposte_);
     disconnect(silenzi_);
     risposte_ = connect(sv->lavoratore, &LavoratoreVoce::Detto, this, &MotoreSeparato::Detto, Qt::QueuedConnection);
-    silenzi_ = connect(sv->lavoratore, &LavoratoreVoce::Silenzio, this, &MotoreSeparato::ErroreDelMotore,
+    silenzi_ = connect(sv->lavoratore, &LavoratoreVoce::Silenzio, this, &MotoreSeparato::SilenzioDelMotore,
                        Qt::QueuedConnection);
     generazione_ = s.generazione;
   }
@@ -221,13 +221,13 @@ void MotoreSeparato::Scaduto() {
   if (Finito) Finito();
 }
 
-void MotoreSeparato::ErroreDelMotore(bool errore) {
-  erroreMotore_ = errore;
+void MotoreSeparato::SilenzioDelMotore(bool muto) {
+  motoreMuto_ = muto;
   AggiornaSilenzio();
 }
 
 void MotoreSeparato::AggiornaSilenzio() {
-  const bool muto = scaduto_ || erroreMotore_;
+  const bool muto = scaduto_ || motoreMuto_;
   if (muto == silenzioDetto_) return;
   silenzioDetto_ = muto;
   if (Silenzio) Silenzio(muto);

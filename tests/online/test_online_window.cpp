@@ -626,14 +626,19 @@ TEST_F(OnlineWindow, KeyListIsTypedOneEntryPerTick) {
   w->NuovoPressKey = [] { return std::make_unique<RecordingKey>(); };
   Log::Capture log;
 
+  // One stroke per tick, never in a burst: the strokes are counted as each
+  // tick ends (after the window's own handler), however many ticks a loaded
+  // machine lets pass while the test waits.
+  std::vector<size_t> afterTick;
+  const QMetaObject::Connection counting =
+      QObject::connect(w->tmrGioca, &QTimer::timeout, w, [&] { afterTick.push_back(strokes.size()); });
   w->giocaKeys = "1,2,TABS,3";
   w->giocaKeyCorrente = -1;
   w->tmrGioca->start();
   EXPECT_EQ(w->tmrGioca->interval(), 60);
-  // One stroke per tick, never in a burst.
-  ASSERT_TRUE(guitest::WaitUntil([&] { return strokes.size() == 1; }));
-  EXPECT_EQ(strokes.size(), 1u);
   ASSERT_TRUE(guitest::WaitUntil([&] { return strokes.size() == 4 && !w->tmrGioca->isActive(); }));
+  QObject::disconnect(counting);
+  EXPECT_EQ(afterTick, (std::vector<size_t>{1, 2, 3, 4}));
   EXPECT_EQ(strokes, (std::vector<Stroke>{{49, 18}, {50, 19}, {9, 48}, {51, 20}}));
   EXPECT_EQ(w->giocaKeyCorrente, 3);
   QStringList typed;

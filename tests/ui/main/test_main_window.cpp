@@ -222,7 +222,10 @@ TEST_F(MainWindow, WindowSizeMinimumAndAnchors) {
 
 TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
   int actions = 0;
-  for (CustTabButton* t : Tabs()) QObject::connect(t, &CustTabButton::Action, [&actions] { ++actions; });
+  // Counted while the test runs: the connections go with `counting`, before
+  // `actions` does (the tabs live on into the next tests of the program).
+  QObject counting;
+  for (CustTabButton* t : Tabs()) QObject::connect(t, &CustTabButton::Action, &counting, [&actions] { ++actions; });
   const QList<int> pageOfTab = {0, 1, 2, 3, 4};
   const QList<int> order = {1, 2, 3, 4, 0, 3, 1};
   for (int i : order) {
