@@ -5,6 +5,8 @@
 // database; pictures of the page for a person to look at.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,11 +33,21 @@ QLineEdit* Field(contImpStampante* page, const char* name) {
   return page->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
+// Every case opens the print-settings tab; true for the first of the process
+// only. The case whose fields stay empty at the tab's first opening needs
+// it: run whole, an earlier case has filled them (CTest runs each case in a
+// process of its own, where it runs).
+bool PrimaApertura() {
+  static bool aperta = false;
+  return !std::exchange(aperta, true);
+}
+
 }  // namespace
 
 TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
   wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa();
+  PrimaApertura();
   w->cmdTestStampa_Action();
   QCoreApplication::processEvents();
   EXPECT_EQ(guitest::Controllo<QStackedWidget>(w, "tbPage")->currentIndex(), 4);
@@ -66,6 +78,7 @@ TEST(CalibrationPageInProgram, TabLoadsColoursAndFocusesTheFirstField) {
 TEST(CalibrationPageInProgram, SavedChangesComeBackAndUnsavedOnesDoNot) {
   wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa();
+  PrimaApertura();
   const IM01_IMP_STAMPANTE original = *userDB::GetClass_IM01();
   w->cmdTestStampa_Action();
   Field(page, "txtOffsetX")->setText("2,25");
@@ -126,6 +139,7 @@ void ExpectLogIntero(contImpStampante* page) {
 TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa();
+  if (!PrimaApertura()) GTEST_SKIP() << "the tab was opened by an earlier case of this process";
   auto* log = guitest::Controllo<QLabel>(page, "lblLog");
   const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
   const QString letto = QStringLiteral("Le impostazioni di stampa non sono state lette perché ") +
@@ -170,6 +184,7 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
 TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa();
+  PrimaApertura();
   auto* log = guitest::Controllo<QLabel>(page, "lblLog");
   const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
   {
@@ -211,6 +226,7 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
 TEST(CalibrationPageInProgram, FirstOpenedWhileTheFileIsHeldFocusesTheZoomAndShowsItsMark) {
   wMain* w = guitest::StartProgramActive();
   contImpStampante* page = w->cntImpStampa();
+  PrimaApertura();
   App::InstallGuiDialogs();
   QStringList boxes;
   QTimer answer;
