@@ -1,4 +1,5 @@
 #include "Log.h"
+#include "MessaggiQt.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -30,13 +31,22 @@ Sink& CurrentSink() {
 
 }  // namespace
 
+namespace {
+// True on a thread while it is inside the sink (the sink's lock held).
+thread_local bool g_nelRegistro = false;
+}  // namespace
+
 void Write(const QString& line) {
-  QMutexLocker lock(&SinkMutex());
-  if (CurrentSink()) {
-    CurrentSink()(line);
-  } else {
-    qDebug().noquote() << line;
+  {
+    QMutexLocker lock(&SinkMutex());
+    if (CurrentSink()) {
+      g_nelRegistro = true;
+      CurrentSink()(line);
+      g_nelRegistro = false;
+      return;
+    }
   }
+  qDebug().noquote() << line;
 }
 
 Sink SetSink(Sink sink) {
@@ -103,6 +113,51 @@ QString Apri(const QString& filePredefinito) {
     ScriviTutto(file->fd, (ora + line + QLatin1Char('\n')).toUtf8());
   });
   return percorso;
+}
+
+namespace {
+
+QtMessageHandler& GestorePrecedente() {
+  static QtMessageHandler previous = nullptr;
+  return previous;
+}
+
+QString Genere(QtMsgType type) {
+  switch (type) {
+    case QtDebugMsg: return QStringLiteral("debug");
+    case QtInfoMsg: return QStringLiteral("info");
+    case QtWarningMsg: return QStringLiteral("avviso");
+    case QtCriticalMsg: return QStringLiteral("errore");
+    case QtFatalMsg: return QStringLiteral("errore fatale");
+  }
+  return QStringLiteral("messaggio");
+}
+
+void MessaggioQt(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  // A message Qt writes while a line is being written (by the sink itself,
+  // its lock held), or while there is no sink, goes where it went before.
+  bool libero = !g_nelRegistro;
+  if (libero) {
+    QMutexLocker lock(&SinkMutex());
+    libero = static_cast<bool>(CurrentSink());
+  }
+  if (!libero) {
+    if (QtMessageHandler previous = GestorePrecedente()) previous(type, context, message);
+    return;
+  }
+  QString riga = QStringLiteral("Qt - ") + Genere(type);
+  if (context.category && std::strcmp(context.category, "default") != 0)
+    riga += QLatin1Char(' ') + QString::fromLatin1(context.category);
+  riga += QStringLiteral(": ") + message.trimmed();
+  Write(riga);
+  if (type == QtFatalMsg) ScriviTutto(STDERR_FILENO, (riga + QLatin1Char('\n')).toUtf8());
+}
+
+}  // namespace
+
+void RaccogliMessaggiQt() {
+  QtMessageHandler previous = qInstallMessageHandler(MessaggioQt);
+  if (previous != MessaggioQt) GestorePrecedente() = previous;
 }
 
 struct Capture::State {

@@ -151,6 +151,12 @@ void wSync::Layout() {
   cmdPausaEstraz = MakeButton(this, "cmdPausaEstraz", QStringLiteral("Pausa/Riprendi Estrazione"), 475, 20);
   cmdPausaVerSist = MakeButton(this, "cmdPausaVerSist", QStringLiteral("Pausa/Riprendi Verifica"), 475, 96);
 
+  // Over the replay's canvas, in the place of the log's label, while the
+  // replay goes on without its voice.
+  lblVoce = MakeLabel(this, "lblVoce", kSenzaVoce(), 135);
+  lblVoce->setGeometry(20, 135, 847, 22);
+  lblVoce->hide();
+
   lstInfo = new QTableView(this);
   lstInfo->setObjectName(QStringLiteral("lstInfo"));
   lstInfo->setGeometry(20, 163, 840, 174);
@@ -249,6 +255,7 @@ void wSync::SeguiCatena() {
 bool wSync::AggiornamentoInCorso() const { return sync && sync->InCorso(); }
 
 void wSync::MostraLog() {
+  lblVoce->hide();
   lblLog->show();
   picReal->setEnabled(false);
   picReal->hide();
@@ -311,6 +318,7 @@ void wSync::cmdSync_Action() {
   if (sync->InCorso()) return;
   lstInfo->show();
   picReal->hide();
+  lblVoce->hide();
   bAggiornaStorico = true;
   AbilitaPulsantiPerSync(true);
   sync->Avvia();

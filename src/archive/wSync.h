@@ -90,6 +90,9 @@ class wSync : public QDialog, public GridPalette {
   CustButton* cmdPausaEstraz = nullptr;
   CustButton* cmdPausaVerSist = nullptr;
   QTableView* lstInfo = nullptr;
+  // Shown with a replay's canvas while the replay's voice is silent.
+  QLabel* lblVoce = nullptr;
+  static QString kSenzaVoce();
 
   // The log rows: time stamp and message.
   int LogCount() const;
@@ -181,6 +184,10 @@ class wSync : public QDialog, public GridPalette {
   void MostraReplay(qint64 tipo);
   // Makes the voice and has its engine start before the first announcement.
   void PreparaVoce();
+  // The window's voice, made at first need; it tells VoceSilenziosa when it
+  // falls silent and when it speaks again.
+  simulazione::Voce& VoceFinestra();
+  void VoceSilenziosa(bool silenziosa);
   void Annuncia(const QStringList& testi);
   // Connects the chain's signals to the form.
   void SeguiCatena();
@@ -197,4 +204,6 @@ class wSync : public QDialog, public GridPalette {
   // for it; the log has said so once (elencoNonLetto_).
   QTimer* tmrSistemi_ = nullptr;
   bool elencoNonLetto_ = false;
+  // The replay's voice is silent (its engine did not answer in time, or is in error).
+  bool senzaVoce_ = false;
 };

@@ -55,20 +55,36 @@ void wSync::MostraReplay(qint64 tipo) {
   iTipoSimulazione = tipo;
   lstInfo->hide();
   lblLog->hide();
+  lblVoce->setVisible(senzaVoce_);
   picReal->setEnabled(true);
   picReal->show();
   picReal->update();
 }
 
-void wSync::PreparaVoce() {
-  if (!voce) voce = simulazione::CreaVoce();
-  voce->Prepara();
+QString wSync::kSenzaVoce() {
+  return QStringLiteral("Sintesi vocale non disponibile: la simulazione prosegue senza voce.");
 }
 
+simulazione::Voce& wSync::VoceFinestra() {
+  if (!voce) {
+    voce = simulazione::CreaVoce();
+    voce->SenzaVoce = [this](bool silenziosa) { VoceSilenziosa(silenziosa); };
+  }
+  return *voce;
+}
+
+void wSync::VoceSilenziosa(bool silenziosa) {
+  if (silenziosa == senzaVoce_) return;
+  senzaVoce_ = silenziosa;
+  // Said where the player looks during a replay, and kept in the log list.
+  lblVoce->setVisible(silenziosa && lstInfo->isHidden() && !picReal->isHidden());
+  if (silenziosa) AddLogInfo(kSenzaVoce());
+}
+
+void wSync::PreparaVoce() { VoceFinestra().Prepara(); }
+
 void wSync::Annuncia(const QStringList& testi) {
-  if (testi.isEmpty()) return;
-  if (!voce) voce = simulazione::CreaVoce();
-  for (const QString& t : testi) voce->Annuncia(t);
+  for (const QString& t : testi) VoceFinestra().Annuncia(t);
 }
 
 // ---- draw replay ---------------------------------------------------------------------------

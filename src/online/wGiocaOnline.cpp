@@ -1,7 +1,6 @@
 #include "wGiocaOnline.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +20,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "AnchorLayout.h"
 #include "App.h"
@@ -31,6 +31,7 @@
 #include "VirtualGrid.h"
 #include "Log.h"
 #include "LogoOperatori.h"
+#include "PaginaWeb.h"
 #include "mFunz.h"
 
 namespace {
@@ -42,11 +43,20 @@ QPointer<wGiocaOnline>& Aperta() {
   return window;
 }
 
-// The web engine's renderer refuses to start as root unless its sandbox is
-// off; it reads this setting when the first web view starts the engine.
+// The web engine reads these settings when the first web view starts it.
+// Its renderer refuses to start as root unless its sandbox is off. Chromium,
+// inside it, writes its own diagnostics straight to standard error, from this
+// process and from the engine's own processes, which take the setting with
+// them: only a fatal error is written. (What Qt WebEngine says goes through
+// Qt's messages, to the program's log.) Flags the user gave come after and so
+// win, a --log-level of theirs too.
 void PreparaMotoreWeb() {
+  static bool fatto = false;
+  if (std::exchange(fatto, true)) return;
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  const QByteArray utente = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray("--log-level=3") + (utente.isEmpty() ? "" : " " + utente));
 }
 
 // The page of oHTML: its loads go through the window's gate, and its requests
@@ -447,7 +457,7 @@ QWebEngineView* wGiocaOnline::oHTML_NewWindow() {
 // ---- buttons and key typing ------------------------------------------------------------------------
 
 void wGiocaOnline::cmdGuida_Action() {
-  QDesktopServices::openUrl(QUrl(App::ProductSiteUrl() + QStringLiteral("/gioca-online/")));
+  App::ApriPaginaWeb(App::ProductSiteUrl() + QStringLiteral("/gioca-online/"), QStringLiteral("Guida"));
 }
 
 void wGiocaOnline::pushChiudi_Action() { close(); }

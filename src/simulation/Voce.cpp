@@ -3,11 +3,17 @@
 namespace simulazione {
 
 CodaVoce::CodaVoce(std::unique_ptr<MotoreVoce> motore) : motore_(std::move(motore)) {
-  if (motore_) motore_->Finito = [this] { Finito(); };
+  if (!motore_) return;
+  motore_->Finito = [this] { Finito(); };
+  motore_->Silenzio = [this](bool muto) {
+    if (SenzaVoce) SenzaVoce(muto);
+  };
 }
 
 CodaVoce::~CodaVoce() {
-  if (motore_) motore_->Finito = nullptr;
+  if (!motore_) return;
+  motore_->Finito = nullptr;
+  motore_->Silenzio = nullptr;
 }
 
 void CodaVoce::Annuncia(const QString& testo) {

@@ -25,6 +25,9 @@ class Voce {
   // Gets the voice ready for announcements soon to come (an engine may take
   // seconds to start); returns at once.
   virtual void Prepara() {}
+  // Told true when the voice falls silent (its engine did not answer in
+  // time: the announcements go on unspoken) and false when it speaks again.
+  std::function<void(bool)> SenzaVoce;
 };
 
 class MotoreVoce {
@@ -37,6 +40,9 @@ class MotoreVoce {
   // Starts the engine ahead of the first text, without waiting for it.
   virtual void Prepara() {}
   std::function<void()> Finito;
+  // Called with true when the engine stops answering (the texts go unspoken
+  // meanwhile) and with false when it answers again.
+  std::function<void(bool)> Silenzio;
 };
 
 class CodaVoce : public Voce {

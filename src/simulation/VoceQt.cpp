@@ -62,8 +62,12 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
   Log::Write(QStringLiteral("Voce - motore: ") + NomeMotore() + QStringLiteral(" - lingua: ") + Lingua());
   guardia_.setSingleShot(true);
   // The window has logged the silence at its own time-out: the queue of
-  // this thread just moves on.
-  connect(&guardia_, &QTimer::timeout, this, &MotoreQtVoce::Fatto);
+  // this thread just moves on, the voice still silent.
+  connect(&guardia_, &QTimer::timeout, this, [this] {
+    if (!inCorso_) return;
+    Silente(true);
+    Fatto();
+  });
   connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
     if (!inCorso_) return;
     if (s == QTextToSpeech::Speaking) {
@@ -72,6 +76,7 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
       ErroreDelMotore();
       Fatto();
     } else if (s == QTextToSpeech::Ready && parlando_) {
+      Silente(false);  // a text spoken to its end: the voice is back
       Fatto();
     }
   });
@@ -79,6 +84,7 @@ MotoreQtVoce::MotoreQtVoce(QObject* parent) : QObject(parent) {
 
 MotoreQtVoce::~MotoreQtVoce() {
   Finito = nullptr;
+  Silenzio = nullptr;
   Lascia(tts_);
   tts_ = nullptr;
 }
@@ -102,9 +108,18 @@ void MotoreQtVoce::Di(const QString& testo) {
 }
 
 void MotoreQtVoce::ErroreDelMotore() {
+  Silente(true);
   if (erroreScritto_) return;
   erroreScritto_ = true;
   Log::Write(QStringLiteral("Voce - errore del motore: la simulazione prosegue senza voce"));
+}
+
+void MotoreQtVoce::Silente(bool silente) {
+  // Said at every text that goes unspoken, so that a window that speaks
+  // through the engine later hears it too, and once when one is spoken again.
+  if (!silente && !silente_) return;
+  silente_ = silente;
+  if (Silenzio) Silenzio(silente);
 }
 
 void MotoreQtVoce::Fatto() {

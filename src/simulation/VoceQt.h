@@ -34,12 +34,16 @@ class MotoreQtVoce : public QObject, public MotoreVoce {
   void Fatto();
   // Logs, once, that the engine is in error and texts go unspoken.
   void ErroreDelMotore();
+  // Tells Silenzio when texts stop being spoken (the engine in error, or a
+  // text that never ended) and when one is spoken to its end again.
+  void Silente(bool silente);
 
   QTextToSpeech* tts_ = nullptr;
   QTimer guardia_;
   bool inCorso_ = false;
   bool parlando_ = false;
   bool erroreScritto_ = false;
+  bool silente_ = false;
 };
 
 // A new Voce for a window: the test's fake when one is installed, otherwise

@@ -21,10 +21,16 @@ class MotoreRiferito : public MotoreVoce {
   MotoreRiferito(std::unique_ptr<MotoreVoce> motore, std::function<void()> detto,
                  std::shared_ptr<std::atomic<bool>> occupato)
       : motore_(std::move(motore)), detto_(std::move(detto)), occupato_(std::move(occupato)) {
-    if (motore_) motore_->Finito = [this] { Fatto(); };
+    if (!motore_) return;
+    motore_->Finito = [this] { Fatto(); };
+    motore_->Silenzio = [this](bool muto) {
+      if (Silenzio) Silenzio(muto);
+    };
   }
   ~MotoreRiferito() override {
-    if (motore_) motore_->Finito = nullptr;
+    if (!motore_) return;
+    motore_->Finito = nullptr;
+    motore_->Silenzio = nullptr;
   }
 
   void Di(const QString& testo) override {
@@ -78,10 +84,13 @@ class LavoratoreVoce : public QObject {
       ids_.pop_front();
       emit Detto(id);
     }, occupato_));
+    coda_->SenzaVoce = [this](bool muto) { emit Silenzio(muto); };
   }
 
  signals:
   void Detto(quint64 id);
+  // The engine fell silent (an error of its own) or speaks again.
+  void Silenzio(bool muto);
 
  private:
   FabbricaMotore fabbrica_;
@@ -152,7 +161,9 @@ MotoreSeparato::MotoreSeparato(QObject* parent) : QObject(parent) {
 
 MotoreSeparato::~MotoreSeparato() {
   disconnect(risposte_);
+  disconnect(silenzi_);
   Finito = nullptr;
+  Silenzio = nullptr;
 }
 
 void MotoreSeparato::Di(const QString& testo) {
@@ -166,7 +177,10 @@ void MotoreSeparato::Di(const QString& testo) {
   Servizio* sv = Avvia();
   if (generazione_ != s.generazione) {
     disconnect(risposte_);
+    disconnect(silenzi_);
     risposte_ = connect(sv->lavoratore, &LavoratoreVoce::Detto, this, &MotoreSeparato::Detto, Qt::QueuedConnection);
+    silenzi_ = connect(sv->lavoratore, &LavoratoreVoce::Silenzio, this, &MotoreSeparato::SilenzioDelMotore,
+                       Qt::QueuedConnection);
     generazione_ = s.generazione;
   }
   const quint64 id = ++s.ultimoId;
@@ -189,6 +203,7 @@ void MotoreSeparato::Detto(quint64 id) {
   if (scaduto_) {
     // Its end was reported at the time-out; the next text is spoken again.
     scaduto_ = false;
+    AggiornaSilenzio();
     return;
   }
   if (Finito) Finito();
@@ -202,7 +217,20 @@ void MotoreSeparato::Scaduto() {
     Log::Write(QStringLiteral("Voce - il motore non ha risposto entro %1 s: la simulazione prosegue senza voce")
                    .arg(QString::number(S().tempoMassimoMs.load() / 1000.0)));
   }
+  AggiornaSilenzio();
   if (Finito) Finito();
+}
+
+void MotoreSeparato::SilenzioDelMotore(bool muto) {
+  motoreMuto_ = muto;
+  AggiornaSilenzio();
+}
+
+void MotoreSeparato::AggiornaSilenzio() {
+  const bool muto = scaduto_ || motoreMuto_;
+  if (muto == silenzioDetto_) return;
+  silenzioDetto_ = muto;
+  if (Silenzio) Silenzio(muto);
 }
 
 FabbricaMotore SetFabbricaMotore(FabbricaMotore fabbrica) {

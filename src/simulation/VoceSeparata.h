@@ -8,8 +8,9 @@
 // each text to the speech thread through that thread's event queue and hears
 // the end of it back through the window's event loop. A text the engine has
 // not finished within the time-out counts as said: the queue moves on, the
-// texts that come while the engine is still silent are skipped, and the log
-// says once that the replay goes on without voice. Nothing on the
+// texts that come while the engine is still silent are skipped, the log
+// says once that the replay goes on without voice, and the window is told
+// (Silenzio) until the engine speaks again. Nothing on the
 // user-interface thread ever waits for the speech thread, not even the end of
 // a window; the end of the program gives it a short while to close its engine
 // and then leaves it.
@@ -39,9 +40,18 @@ class MotoreSeparato : public QObject, public MotoreVoce {
  private:
   void Detto(quint64 id);
   void Scaduto();
+  // The engine says its texts go unspoken (it is in error, or a text never
+  // ended), or that it has spoken one again.
+  void SilenzioDelMotore(bool muto);
+  // Tells Silenzio when the voice falls silent (a time-out, or the engine's
+  // own word) and when it speaks again.
+  void AggiornaSilenzio();
 
   QTimer scadenza_;
   QMetaObject::Connection risposte_;
+  QMetaObject::Connection silenzi_;
+  bool motoreMuto_ = false;    // the engine said its texts go unspoken
+  bool silenzioDetto_ = false;  // what Silenzio was last told
   quint64 generazione_ = 0;  // the speech thread risposte_ listens to
   quint64 inAttesa_ = 0;     // the text handed over and not yet answered; 0 none
   bool scaduto_ = false;     // that text passed its time-out (its end was already reported)

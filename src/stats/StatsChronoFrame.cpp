@@ -1,6 +1,5 @@
 #include "StatsChronoFrame.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,11 +8,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
 #include "App.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "PaginaWeb.h"
 #include "data/archive/mDB.h"
 
 namespace statsframe {
@@ -79,8 +78,7 @@ CustButton* MakeHelpButton(QWidget* parent, const QRect& geometry, const QString
   CustButton* b = MakeCommandButton(parent, "cmdGuida", geometry, QStringLiteral("Guida"));
   b->SetHelpColours();
   QObject::connect(b, &CustButton::Action, b, [helpPath] {
-    const QString url = HelpUrl(helpPath);
-    if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+    App::ApriPaginaWeb(HelpUrl(helpPath), QStringLiteral("Guida"));
   });
   return b;
 }

@@ -1,7 +1,12 @@
 // The reference archive produced by the build, checked against values
-// computed here, independently, from the history file.
+// computed here, independently, from the history file; and the tool that
+// makes it, which says only its result.
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -283,6 +288,67 @@ TEST_F(ReferenceArchive, HistoryAmountsAreNotConvertedTwice) {
   EXPECT_EQ(i.Field(0, QStringLiteral("ES03_NUMTOTWIN")).IntegerValue(), 6 + 647 + 23996);
   EXPECT_NEAR(i.Field(0, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 6 * 65086.89 + 647 * 365.70 + 23996 * 9.92,
               0.005);
+}
+
+// The tool the build runs to make the reference archive says its result and
+// nothing else: the storing code's trace (the archive made, every write)
+// goes nowhere, or where QUINTORA_LOG sends it; a failure says why on
+// standard error.
+TEST(ArchiveBuilder, SaysOnlyItsResult) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString csv = dir.filePath("storico.csv");
+  {
+    QFile in(testsupport::SourcePath(QStringLiteral("resources/superenalotto-history.csv")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int line = 0; line <= 20 && !in.atEnd(); ++line) out.write(in.readLine());  // heading and 20 draws
+  }
+  const struct {
+    const char* name;
+    const char* logFile;  // QUINTORA_LOG under the folder; nullptr: not set
+    bool exists;          // the archive is there already
+  } cases[] = {
+      {"a new archive", nullptr, false},
+      {"its trace sent to a file", "traccia.log", false},
+      {"an archive already there", nullptr, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = dir.filePath(QStringLiteral("archivio%1.s3db").arg(++n));
+    if (c.exists) {
+      QFile f(archive);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QUINTORA_LOG");
+    if (c.logFile) env.insert("QUINTORA_LOG", dir.filePath(c.logFile));
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(testsupport::BinaryPath("tools/archive-builder/quintora_archive_builder"), {csv, archive});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    if (c.exists) {
+      EXPECT_EQ(tool.exitCode(), 1);
+      EXPECT_EQ(out.toStdString(), "");
+      EXPECT_TRUE(err.startsWith("quintora_archive_builder: Il file \"" + archive + "\" esiste già.")) << err.toStdString();
+      EXPECT_EQ(QFileInfo(archive).size(), 0) << "the file that was there is left as it was";
+      continue;
+    }
+    EXPECT_EQ(tool.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err.toStdString(), "");
+    const QRegularExpression result("^quintora_archive_builder: 20 estrazioni in " +
+                                    QRegularExpression::escape(archive) + " \\(\\d+\\.\\d s\\)\n$");
+    EXPECT_TRUE(result.match(out).hasMatch()) << out.toStdString();
+    if (c.logFile) {
+      QFile trace(dir.filePath(c.logFile));
+      ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(QString::fromUtf8(trace.readAll()).contains("mDB.CreateArchive - " + archive));
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "AppMain.h"
 #include "ColonneMostrate.h"
 #include "Controlli.h"
@@ -25,6 +30,8 @@
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
 #include "IntegralSystem.h"
+#include "Log.h"
+#include "MessaggiQt.h"
 #include "ListGrid.h"
 #include "VirtualGrid.h"
 #include "ModuloGiocaOnline.h"
@@ -204,6 +211,55 @@ TEST_F(OnlineModule, OpeningTheWindowLoadsTheModuleAndTheWebEngine) {
   PremiGiocaOnline();
   EXPECT_EQ(OnlineWindow(), w);
   EXPECT_EQ(Mapped(giocaonline::NomeModulo()).size(), 1);
+}
+
+// The first opening starts Qt WebEngine, and with it Chromium's processes:
+// what they and Qt say goes to the program's log, none of it to the
+// terminal, not even once the page of an operator that cannot be reached has
+// been shown in the web view.
+TEST_F(OnlineModule, TheFirstOpeningSaysNothingOnTheTerminal) {
+  if (giocaonline::Disponibile()) GTEST_SKIP() << "the module was loaded by an earlier case of this process";
+  SelezionaSistema();
+  Log::Capture log;
+  Log::RaccogliMessaggiQt();  // as the program does once its log is open
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString terminal = dir.filePath("terminale.txt");
+  const int file = ::open(QFile::encodeName(terminal).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  std::fflush(stderr);
+  const int kept = ::dup(STDERR_FILENO);
+  ASSERT_GE(kept, 0);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+
+  PremiGiocaOnline();
+  QWidget* w = OnlineWindow();
+  bool loaded = false;
+  if (w) {
+    TB01_GIOCAONLINE snai;
+    snai.TB01_CODICE = "SNAI";
+    snai.TB01_URL = "https://127.0.0.1:9/snai";  // nobody listens there: the engine shows its error page
+    App::dicGiocaOnline().clear();
+    App::dicGiocaOnline().insert("SNAI", snai);
+    if (CustImageButton* b = guitest::Controllo<CustImageButton>(w, "cmdGameSnai")) b->Push();
+    loaded = guitest::WaitUntil(
+        [&] { return log.AnyStartsWith("oHTML.Error() - ") || log.AnyStartsWith("oHTML.DocumentComplete() - "); },
+        120000);
+  }
+  std::fflush(stderr);
+  ::dup2(kept, STDERR_FILENO);
+  ::close(kept);
+
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(loaded) << log.Lines().join('\n').toStdString();
+  QFile written(terminal);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll().toStdString(), "") << "written to the terminal";
+  if (::geteuid() == 0)
+    EXPECT_TRUE(log.Contains("Qt - info: Sandboxing disabled by user.")) << log.Lines().join('\n').toStdString();
+  // Chromium is asked for its fatal errors only, ahead of the user's own flags.
+  EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").startsWith("--log-level=3"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -24,10 +25,12 @@
 #include <QWebEngineView>
 #include <map>
 
+#include "App.h"
 #include "AppMain.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
 #include "GuiTestSupport.h"
+#include "NoBrowser.h"
 #include "IntegralSystem.h"
 #include "LayoutCheck.h"
 #include "ListGrid.h"
@@ -588,6 +591,34 @@ TEST_F(OnlineWindow, FillButtonShowsTheSuspensionNoticeOnlyWithARowSelected) {
   EXPECT_FALSE(w->tmrGioca->isActive());
 }
 
+// "Guida" opens the product site's guide to online play in the browser;
+// where no browser can be started, a message says so with the address to
+// open by hand, and the window stays as it was.
+TEST_F(OnlineWindow, GuidaOpensTheGuideOrSaysWhereToFindIt) {
+  wGiocaOnline* w = Open(Columns(2));
+  const QString guide = App::ProductSiteUrl() + "/gioca-online/";
+  guitest::DialogCapture dialogs;
+  {
+    guitest::NoBrowser none;
+    w->cmdGuida->Push();
+  }
+  ASSERT_EQ(dialogs.shown.size(), 1);
+  EXPECT_EQ(dialogs.shown[0].title, "Guida");
+  EXPECT_EQ(dialogs.shown[0].message, "La pagina non si è aperta nel browser.");
+  EXPECT_TRUE(dialogs.shown[0].explanation.endsWith("apri a mano questo indirizzo in un browser:\n\n" + guide))
+      << dialogs.shown[0].explanation.toStdString();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->grdColonne->ListCount(), 2);
+
+  testsupport::UrlRecorder urls;
+  QDesktopServices::setUrlHandler("https", &urls, "open");
+  dialogs.shown.clear();
+  w->cmdGuida->Push();
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_TRUE(dialogs.shown.isEmpty());
+  EXPECT_EQ(urls.urls, QStringList{guide});
+}
+
 TEST_F(OnlineWindow, KeyListIsTypedOneEntryPerTick) {
   wGiocaOnline* w = Open(Columns(1));
   std::vector<Stroke> strokes;
@@ -595,14 +626,19 @@ TEST_F(OnlineWindow, KeyListIsTypedOneEntryPerTick) {
   w->NuovoPressKey = [] { return std::make_unique<RecordingKey>(); };
   Log::Capture log;
 
+  // One stroke per tick, never in a burst: the strokes are counted as each
+  // tick ends (after the window's own handler), however many ticks a loaded
+  // machine lets pass while the test waits.
+  std::vector<size_t> afterTick;
+  const QMetaObject::Connection counting =
+      QObject::connect(w->tmrGioca, &QTimer::timeout, w, [&] { afterTick.push_back(strokes.size()); });
   w->giocaKeys = "1,2,TABS,3";
   w->giocaKeyCorrente = -1;
   w->tmrGioca->start();
   EXPECT_EQ(w->tmrGioca->interval(), 60);
-  // One stroke per tick, never in a burst.
-  ASSERT_TRUE(guitest::WaitUntil([&] { return strokes.size() == 1; }));
-  EXPECT_EQ(strokes.size(), 1u);
   ASSERT_TRUE(guitest::WaitUntil([&] { return strokes.size() == 4 && !w->tmrGioca->isActive(); }));
+  QObject::disconnect(counting);
+  EXPECT_EQ(afterTick, (std::vector<size_t>{1, 2, 3, 4}));
   EXPECT_EQ(strokes, (std::vector<Stroke>{{49, 18}, {50, 19}, {9, 48}, {51, 20}}));
   EXPECT_EQ(w->giocaKeyCorrente, 3);
   QStringList typed;

@@ -283,6 +283,94 @@ TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
   EXPECT_LT(t.elapsed(), 1000);
 }
 
+// An engine on the speech thread that is in error: it says so, and each text
+// goes unspoken at once.
+struct BrokenEngine : MotoreVoce {
+  void Di(const QString&) override {
+    if (Silenzio) Silenzio(true);
+    Finito();
+  }
+};
+
+// An engine that gives its first text up by itself once the test lets it go
+// (as the program's does with a text that never ends), saying it went
+// unspoken; it speaks the next ones.
+struct GivingUpEngine : MotoreVoce {
+  explicit GivingUpEngine(std::shared_ptr<QSemaphore> release) : release_(std::move(release)) {}
+  void Di(const QString&) override {
+    const bool first = calls_++ == 0;
+    if (first) release_->tryAcquire(1, 60000);
+    QTimer::singleShot(0, [this, first] {
+      if (Silenzio) Silenzio(first);
+      Finito();
+    });
+  }
+  std::shared_ptr<QSemaphore> release_;
+  int calls_ = 0;
+};
+
+// What the window hears of its voice: silent from a time-out until the engine
+// answers again, silent for good once the engine says it is in error; told
+// once at each change, on the interface thread.
+TEST_F(SpeechThread, TheWindowIsToldWhenTheVoiceFallsSilentAndWhenItSpeaksAgain) {
+  QList<bool> told;
+  bool elsewhere = false;
+  auto listen = [&](CodaVoce& v) {
+    v.SenzaVoce = [&](bool muto) {
+      told << muto;
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) elsewhere = true;
+    };
+  };
+  {
+    SCOPED_TRACE("an engine stuck in its first text");
+    auto voice = Voice(10, {0});
+    listen(*voice);
+    voice->Annuncia("Numeri vincenti: 3");
+    voice->Annuncia("Punteggio 2, vincite: 4");
+    RunUntil([&] { return !told.isEmpty() && Idle(*voice); }, 60000);
+    EXPECT_EQ(told, QList<bool>{true});
+    release->release();
+    RunUntil([&] { return told.size() >= 2; }, 60000);
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    voice->Annuncia("Punteggio 3, vincite: 1");
+    RunUntil([&] { return Idle(*voice) && engines->Started().size() == 2; }, 60000);
+    EXPECT_EQ(engines->Started(), (QStringList{"Numeri vincenti: 3", "Punteggio 3, vincite: 1"}));
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+  }
+  told.clear();
+  {
+    SCOPED_TRACE("an engine that gives its stuck text up by itself");
+    simulazione::SetFabbricaMotore([r = release] { return std::make_unique<GivingUpEngine>(r); });
+    auto engine = std::make_unique<simulazione::MotoreSeparato>();
+    const simulazione::MotoreSeparato* separate = engine.get();
+    CodaVoce voice(std::move(engine));
+    listen(voice);
+    voice.Annuncia("Numeri vincenti: 3");
+    RunUntil([&] { return !told.isEmpty() && Idle(voice); }, 60000);
+    EXPECT_EQ(told, QList<bool>{true});
+    // It answers at last, saying the text went unspoken: still silent.
+    release->release();
+    RunUntil([&] { return !separate->Muto(); }, 60000);
+    EXPECT_FALSE(separate->Muto());
+    EXPECT_EQ(told, QList<bool>{true});
+    voice.Annuncia("Punteggio 3, vincite: 1");
+    RunUntil([&] { return told.size() >= 2 && Idle(voice); }, 60000);
+    EXPECT_EQ(told, (QList<bool>{true, false})) << "silent until a text is spoken again";
+  }
+  told.clear();
+  {
+    SCOPED_TRACE("an engine in error");
+    simulazione::SetFabbricaMotore([] { return std::make_unique<BrokenEngine>(); });
+    CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
+    listen(voice);
+    for (const char* s : {"Primo estratto: 4", "Secondo estratto: 19", "Terzo estratto: 26"}) voice.Annuncia(s);
+    RunUntil([&] { return !told.isEmpty() && Idle(voice); }, 60000);
+    EXPECT_TRUE(Idle(voice));
+    EXPECT_EQ(told, QList<bool>{true});
+  }
+  EXPECT_FALSE(elsewhere) << "told on the speech thread";
+}
+
 // ---- the program's engine ---------------------------------------------------------------
 
 // A home of its own for a child process that speaks with the real engine: the

@@ -13,9 +13,9 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 
 #include "CustButton.h"
 #include "DbSQLite.h"
@@ -99,6 +99,16 @@ class ReplayWindow : public ::testing::Test {
     w->tmrSimulaVerSist->stop();
     w->close();
     guitest::WaitUntil([this] { return w.isNull(); }, 5000);
+  }
+
+  // Counts the ticks a timer gives by itself from now on: a test's wait for
+  // a state lets the window's own timers run, as many times as the machine's
+  // load makes it, so a replay's length is the ticks counted here and those
+  // run by hand together.
+  static std::shared_ptr<int> CountTicks(QTimer* t) {
+    auto n = std::make_shared<int>(0);
+    QObject::connect(t, &QTimer::timeout, t, [n] { ++*n; });
+    return n;
   }
 
   // Ticks of a timer run by hand until it stops; returns how many.
@@ -283,13 +293,16 @@ TEST_F(ReplayWindow, TheTwoReplaysKeepTheirOwnCounters) {
   w->cmdPausaEstraz->Push();
   EXPECT_EQ(said.size(), 2);
 
-  // The system replay, started while the draw replay is paused, counts from 0.
+  // The system replay, started while the draw replay is paused, counts from
+  // 0: as many as its timer has ticked since it started.
+  const auto ticked = CountTicks(w->tmrSimulaVerSist);
   w->cmdSimulaSistema->Push();
   ASSERT_TRUE(AttendiLettura());
   EXPECT_EQ(w->iTipoSimulazione, 1);
-  EXPECT_EQ(w->simSistema.iSimula(), 0);
+  EXPECT_EQ(w->simSistema.iSimula(), *ticked);
   ExpectReplayButtons(false, true);
-  EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  EXPECT_EQ(*ticked + RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  EXPECT_EQ(w->simSistema.iSimula(), 400);
   EXPECT_EQ(w->simEstrazione.iSimula(), 120);
 
   // The draw replay goes on from its own 120, on its own picture, to 450.
@@ -310,6 +323,7 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   EXPECT_EQ(w->cboSistemi->currentIndex(), 0);
   EXPECT_TRUE(w->cmdSimulaSistema->isEnabled());
 
+  const auto ticked = CountTicks(w->tmrSimulaVerSist);
   w->cmdSimulaSistema->Push();
   // Read and scored on a worker, a moment later.
   ASSERT_TRUE(AttendiLettura());
@@ -318,7 +332,8 @@ TEST_F(ReplayWindow, SystemWinsAgainstTheLatestDrawMatchACountInSql) {
   EXPECT_FALSE(w->lstInfo->isVisible());
   EXPECT_TRUE(w->picReal->isVisible());
   ExpectReplayButtons(false, true);
-  EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  EXPECT_EQ(*ticked + RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+  EXPECT_EQ(w->simSistema.iSimula(), 400);
   ExpectReplayButtons(false, false);
 
   // The same counts made by the database from the stored columns.
@@ -378,6 +393,7 @@ TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
     Open();
     ASSERT_EQ(w->cboSistemi->count(), 1);
     const QStringList prima = w->LogMessages();
+    const auto ticked = CountTicks(w->tmrSimulaVerSist);
     QElapsedTimer t;
     t.start();
     w->cmdSimulaSistema->Push();
@@ -401,7 +417,8 @@ TEST_F(ReplayWindow, ALargeSystemIsReadOnAWorkerAndScoredAsTheDatabaseCounts) {
     const qint64 want[] = {sql.Punti2, sql.Punti3, sql.Punti4, sql.Punti5, sql.Punti5p, sql.Punti6};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
     EXPECT_EQ(v.Punti6, 1);
-    EXPECT_EQ(RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+    EXPECT_EQ(*ticked + RunTimer(w->tmrSimulaVerSist, &wSync::tmrSimulaVerSist_Action, w), 400);
+    EXPECT_EQ(w->simSistema.iSimula(), 400);
     ExpectReplayButtons(false, false);
     Close();
   }
@@ -551,67 +568,78 @@ TEST_F(ReplayWindow, TheSystemCommandsComeOnOnlyWithASavedSystem) {
   }
 }
 
-// The program's voice over an engine that blocks for a minute at its first
-// text, as speech-dispatcher does without a sound server: the replay keeps
-// its pace on the window's own timer and ends on time, the window stays free
-// all along and closes at once, and the log says once that the replay went on
-// without voice.
+// The program's voice over an engine that blocks at its first text until the
+// test lets it go, as speech-dispatcher does without a sound server. With a
+// time-out longer than the test, the replay still runs to its end with the
+// engine stuck, and the window closes: nothing on the window's thread ever
+// waits for the engine. With a short one, the window says where the player
+// looks, over the replay and in its log list, that the replay goes on
+// without voice (the debug log says it once); once the engine answers again,
+// the line over the replay goes.
 TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
   struct StuckEngine : simulazione::MotoreVoce {
     StuckEngine(std::shared_ptr<QSemaphore> r, std::shared_ptr<std::atomic<int>> c)
         : release(std::move(r)), calls(std::move(c)) {}
     void Di(const QString&) override {
       ++*calls;
-      release->tryAcquire(1, 60000);
+      release->tryAcquire(1, 600000);  // let go by the test long before
       QTimer::singleShot(0, [this] { Finito(); });
     }
     std::shared_ptr<QSemaphore> release;
     std::shared_ptr<std::atomic<int>> calls;
   };
-  auto release = std::make_shared<QSemaphore>(0);
-  auto calls = std::make_shared<std::atomic<int>>(0);
-  simulazione::SetFabbricaVoce(nullptr);  // the program's own voice
-  simulazione::SetFabbricaMotore([release, calls] { return std::make_unique<StuckEngine>(release, calls); });
-  const int oldLimit = simulazione::SetTempoMassimoVoce(3000);
-  Log::Capture log;
+  const struct {
+    const char* name;
+    int limitMs;
+  } cases[] = {{"a time-out longer than the test", 600000}, {"a time-out of 300 ms", 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool silenceSaid = c.limitMs < 1000;
+    auto release = std::make_shared<QSemaphore>(0);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    simulazione::SetFabbricaVoce(nullptr);  // the program's own voice
+    simulazione::SetFabbricaMotore([release, calls] { return std::make_unique<StuckEngine>(release, calls); });
+    const int oldLimit = simulazione::SetTempoMassimoVoce(c.limitMs);
+    Log::Capture log;
 
-  Open();
-  w->tmrSimulaEstraz->setInterval(10);  // 450 ticks: 4.5 s when nothing holds the window up
-  QElapsedTimer t, step;
-  t.start();
-  w->cmdSimulaEstrazione->Push();
-  step.start();
-  qint64 longest = 0;
-  while (w->tmrSimulaEstraz->isActive() && t.elapsed() < 30000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    longest = std::max(longest, step.restart());
-    QThread::msleep(1);
+    Open();
+    w->tmrSimulaEstraz->setInterval(10);  // 450 ticks
+    w->cmdSimulaEstrazione->Push();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !w->tmrSimulaEstraz->isActive(); }, 300000));
+    EXPECT_EQ(w->simEstrazione.iSimula(), 450);
+    EXPECT_EQ(calls->load(), 1) << "texts given while the engine is stuck are skipped or wait in the queue";
+    ExpectReplayButtons(false, false);
+    const QString silenceLine =
+        QString("Voce - il motore non ha risposto entro %1 s: la simulazione prosegue senza voce")
+            .arg(QString::number(c.limitMs / 1000.0));
+    if (silenceSaid) {
+      ASSERT_TRUE(guitest::WaitUntil([&] { return w->lblVoce->isVisible(); }, 60000));
+      EXPECT_EQ(w->lblVoce->text(), "Sintesi vocale non disponibile: la simulazione prosegue senza voce.");
+      EXPECT_EQ(w->lblVoce->geometry(), QRect(20, 135, 847, 22));
+      EXPECT_FALSE(w->lblLog->isVisible());
+      EXPECT_EQ(w->LogMessages().count("Sintesi vocale non disponibile: la simulazione prosegue senza voce."), 1);
+      EXPECT_EQ(log.Lines().count(silenceLine), 1) << log.Lines().join('\n').toStdString();
+      guitest::SaveArtifact(w, "replay", "replay_without_voice.png");
+      // The engine answers again: the line over the replay goes, the row stays.
+      release->release();
+      ASSERT_TRUE(guitest::WaitUntil([&] { return !w->lblVoce->isVisible(); }, 60000));
+      EXPECT_EQ(w->LogMessages().count("Sintesi vocale non disponibile: la simulazione prosegue senza voce."), 1);
+      w->close();
+      EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 30000));
+    } else {
+      // Within its time nothing is claimed of the voice.
+      EXPECT_FALSE(w->lblVoce->isVisible());
+      EXPECT_FALSE(log.AnyStartsWith("Voce - il motore non ha risposto")) << log.Lines().join('\n').toStdString();
+      // Closing never waits for the engine, still stuck in its first text.
+      w->close();
+      EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 30000));
+      EXPECT_EQ(calls->load(), 1);
+      release->release();
+    }
+    simulazione::SetFabbricaMotore(nullptr);
+    simulazione::SetTempoMassimoVoce(oldLimit);
+    simulazione::SetFabbricaVoce([] { return std::make_unique<RecordingVoice>(); });
   }
-  const qint64 took = t.elapsed();
-  EXPECT_FALSE(w->tmrSimulaEstraz->isActive());
-  EXPECT_EQ(w->simEstrazione.iSimula(), 450);
-  EXPECT_LT(took, 20000) << "the replay waited for the speech engine";
-  // Waiting for the engine would hold the window the whole 3 s limit (or the
-  // minute); the margin below it is for a loaded machine.
-  EXPECT_LT(longest, 1500) << "the window was held up for " << longest << " ms";
-  EXPECT_EQ(calls->load(), 1) << "texts given while the engine is stuck are skipped";
-  int silence = 0;
-  for (const QString& l : log.Lines())
-    if (l.startsWith("Voce - il motore non ha risposto entro 3 s: la simulazione prosegue senza voce")) ++silence;
-  EXPECT_EQ(silence, 1) << log.Lines().join('\n').toStdString();
-  ExpectReplayButtons(false, false);
-
-  // Closing never waits for the engine, still stuck in its first text.
-  t.restart();
-  w->close();
-  EXPECT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 5000));
-  EXPECT_LT(t.elapsed(), 2500);
-  EXPECT_EQ(calls->load(), 1);
-
-  release->release();
-  simulazione::SetFabbricaMotore(nullptr);
-  simulazione::SetTempoMassimoVoce(oldLimit);
-  simulazione::SetFabbricaVoce([] { return std::make_unique<RecordingVoice>(); });
 }
 
 }  // namespace

@@ -28,8 +28,11 @@ int main(int argc, char** argv) {
   QCommandLineParser cli;
   cli.setApplicationDescription(QStringLiteral("Sito locale dei risultati e del prodotto per provare il download."));
   cli.addHelpOption();
-  const QCommandLineOption port(QStringLiteral("porta"), QStringLiteral("Porta su 127.0.0.1 (0: una libera)."),
-                                QStringLiteral("N"), QStringLiteral("8765"));
+  // A free port unless one is asked for: two sites (or a site and anything
+  // else) never collide; the address is printed as the site starts.
+  const QCommandLineOption port(QStringLiteral("porta"),
+                                QStringLiteral("Porta su 127.0.0.1 (0, il valore predefinito: una libera)."),
+                                QStringLiteral("N"), QStringLiteral("0"));
   const QCommandLineOption history(QStringLiteral("storico"), QStringLiteral("File dello storico delle estrazioni."),
                                    QStringLiteral("file"), QStringLiteral(QUINTORA_HISTORY_FILE));
   const QCommandLineOption version(QStringLiteral("versione"),

@@ -27,6 +27,7 @@
 
 #include "AvvioDati.h"
 #include "Log.h"
+#include "MessaggiQt.h"
 #include "MainMenuBar.h"
 #include "mFunz.h"
 #include "ui/main/wMain.h"
@@ -296,6 +297,10 @@ void InstallGuiDialogs() {
       box.setStandardButtons(QMessageBox::Ok);
     }
     LargaQuantoLaSpiegazione(box);
+    // What the explanation gives to copy (a file's path, an address to open
+    // by hand) can be selected with the mouse.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
   };
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
@@ -371,6 +376,8 @@ int Run(int argc, char** argv) {
   // sends it to the terminal, or to another file), not to every session's
   // terminal.
   Log::Apri(STARTUP().pathAppData() + QStringLiteral("quintora.log"));
+  // So do the messages of Qt and of the libraries that write through it.
+  Log::RaccogliMessaggiQt();
   Log::Write(QStringLiteral("App - avvio di %1 %2 (processo %3)")
                  .arg(TitoloApp, QString::fromLatin1(ShortVersion))
                  .arg(static_cast<qint64>(::getpid())));

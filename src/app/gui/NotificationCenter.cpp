@@ -3,22 +3,18 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QVariantMap>
 
 #include "App.h"
 #include "Log.h"
+#include "PaginaWeb.h"
 
 namespace {
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
-void OpenDownloadPage() {
-  const QString address = App::DownloadPageUrl();
-  if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
-}
+void OpenDownloadPage() { App::ApriPaginaWeb(App::DownloadPageUrl(), QStringLiteral("Nuova versione disponibile")); }
 }  // namespace
 
 void NotificationCenter::NotifyDelivered(const UserNotification& n) {

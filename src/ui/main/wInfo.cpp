@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,13 +10,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QtMath>
 
 #include "App.h"
 #include "BuildInfo.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
+#include "PaginaWeb.h"
 #include "QuintoraLogo.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -191,7 +190,7 @@ void wInfo::cmdClose_Action() {
 void wInfo::pushChiudi_Action() { cmdClose->Push(); }
 
 void wInfo::cmdGameSisal_Action() {
-  QDesktopServices::openUrl(QUrl(App::ReviewPageUrl()));
+  App::ApriPaginaWeb(App::ReviewPageUrl(), QStringLiteral("Informazioni su..."));
   cmdClose->Push();
 }
 

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,7 +18,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QUrl>
 #include <future>
 #include <utility>
 
@@ -32,6 +30,7 @@
 #include "CustTabButton.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "PaginaWeb.h"
 #include "QuintoraLogo.h"
 #include "SingleWindow.h"
 #include "algorithms/contAlgoritmi.h"
@@ -841,7 +840,8 @@ void wMain::ShowMessagePopup(const QString& title, const QString& subtitle, cons
 }
 
 bool wMain::OpenProductPage(const QString& path) {
-  QDesktopServices::openUrl(QUrl(App::ProductSiteUrl() + path));
+  // A page that cannot open is said, with its address.
+  App::ApriPaginaWeb(App::ProductSiteUrl() + path, QStringLiteral("Guida"));
   return true;
 }
 
@@ -864,5 +864,8 @@ bool wMain::_mnuGuidaVerificaSistema_Action() { return OpenProductPage("/verific
 bool wMain::_mnuGuidaGiocaOnLine_Action() { return OpenProductPage("/gioca-online/"); }
 bool wMain::_mnuGuidaSettingStampante_Action() { return OpenProductPage("/impostazioni-stampante/"); }
 bool wMain::_mnuGuidaStatistiche_Action() { return OpenProductPage("/statistiche/"); }
-bool wMain::_mnuSitoWeb_Action() { return OpenProductPage(QString()); }
+bool wMain::_mnuSitoWeb_Action() {
+  App::ApriPaginaWeb(App::ProductSiteUrl(), QStringLiteral("Visita il sito web"));
+  return true;
+}
 bool wMain::_mnuInfoSu_Action() { return ShowModalSingle<wInfo>(); }

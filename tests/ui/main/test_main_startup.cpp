@@ -235,8 +235,9 @@ TEST(MainStartupOrder, TheHiddenPagesAreBuiltAfterTheFirstPaint) {
 
 // The debug log goes to its file in the program folder, not to the terminal
 // of whoever started the program: its lines (the copy of the data files, the
-// time of the first paint) are in the file, and none of them on standard
-// error or standard output. QUINTORA_LOG names another file.
+// time of the first paint) are in the file, and so are Qt's own warnings
+// (here that XDG_RUNTIME_DIR is not set); standard error and standard output
+// stay empty. QUINTORA_LOG names another file.
 TEST(MainStartupOrder, TheDebugLogGoesToItsFileNotToTheTerminal) {
   const struct {
     const char* name;
@@ -262,6 +263,7 @@ TEST(MainStartupOrder, TheDebugLogGoesToItsFileNotToTheTerminal) {
     env.insert("XDG_DATA_HOME", home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_LOGGING_RULES", "default.debug=true");
+    env.remove("XDG_RUNTIME_DIR");
     env.remove("QUINTORA_LOG");
     if (c.logVariable) env.insert("QUINTORA_LOG", home.filePath(c.logVariable));
     program.setProcessEnvironment(env);
@@ -286,9 +288,12 @@ TEST(MainStartupOrder, TheDebugLogGoesToItsFileNotToTheTerminal) {
                                                          "##### COPIA FILES INI #####$"),
                                           QRegularExpression::MultilineOption);
     EXPECT_TRUE(timed.match(log).hasMatch()) << log.toStdString();
+    static const QRegularExpression qtWarning(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
+                                                            "Qt - avviso: QStandardPaths: XDG_RUNTIME_DIR not set"),
+                                             QRegularExpression::MultilineOption);
+    EXPECT_TRUE(qtWarning.match(log).hasMatch()) << log.toStdString();
     const QString terminal = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
-    for (const char* line : {"COPIA FILES", "itmDest", "Avvio completato", "wMain"})
-      EXPECT_FALSE(terminal.contains(line)) << line << "\n" << terminal.toStdString();
+    EXPECT_EQ(terminal.toStdString(), "");
   }
 }
 

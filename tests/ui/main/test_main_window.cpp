@@ -5,22 +5,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 #include "AppMain.h"
 #include "BuildInfo.h"
 #include "CustButton.h"
+#include "CustImageButton.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "NoBrowser.h"
 #include "Log.h"
 #include "MainMenuBar.h"
+#include "NotificationCenter.h"
 #include "SingleWindow.h"
 #include "TestSupport.h"
 #include "algorithms/contAlgoritmi.h"
@@ -216,7 +222,9 @@ TEST_F(MainWindow, WindowSizeMinimumAndAnchors) {
 
 TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
   int actions = 0;
-  QObject counting;  // the counting ends with this case
+  // Counted while the test runs: the connections go with `counting`, before
+  // `actions` does (the tabs live on into the next tests of the program).
+  QObject counting;
   for (CustTabButton* t : Tabs()) QObject::connect(t, &CustTabButton::Action, &counting, [&actions] { ++actions; });
   const QList<int> pageOfTab = {0, 1, 2, 3, 4};
   const QList<int> order = {1, 2, 3, 4, 0, 3, 1};
@@ -310,6 +318,85 @@ TEST_F(MainWindow, HelpMenuOpensTheSitePages) {
     item->trigger();
     EXPECT_EQ(urls.urls, QStringList{c.url}) << c.item;
   }
+}
+
+// Every link to a page of the web that no browser can open says so in a
+// message that gives the address to open by hand; where a browser opens it,
+// nothing is said. The window it was asked from goes on as it would (the
+// about window closes, as after any press of its button).
+TEST_F(MainWindow, ALinkThatNoBrowserCanOpenIsToldWithItsAddress) {
+  struct Case {
+    const char* link;
+    std::function<void()> press;
+    const char* title;
+    const char* url;
+  };
+  QPointer<wInfo> info;
+  const Case cases[] = {
+      {"the banner's Guida",
+       [this] {
+         guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentIndex(0);
+         Click(guitest::Controllo<CustButton>(w, "cmdGuida"));
+       },
+       "Guida", "https://sito.test/come-iniziare/"},
+      {"a guide of the Help menu", [] { MainMenuBar::Instance()->ItemNamed("mnuGuidaAiSistemi")->trigger(); }, "Guida",
+       "https://sito.test/sistemi/"},
+      {"the Help menu's site", [] { MainMenuBar::Instance()->ItemNamed("mnuSitoWeb")->trigger(); },
+       "Visita il sito web", "https://sito.test"},
+      {"a statistics window's Guida",
+       [] {
+         wStatsImpMediVinc window;
+         window.cmdGuida->Push();
+       },
+       "Guida", "https://sito.test/importi-medi/"},
+      {"the about window's review page",
+       [&info] {
+         info = SingleInstance<wInfo>();
+         info->show();
+         info->cmdGameSisal->Push();
+         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         EXPECT_TRUE(info.isNull());
+       },
+       "Informazioni su...", "https://it.trustpilot.com/evaluate/sito.test"},
+      {"a new version's notification",
+       [] {
+         MyNSUserNotificationCenterDelegateMBS delegate;
+         UserNotification n;
+         n.activationType = 1;
+         delegate.didActivateNotification(nullptr, n);
+       },
+       "Nuova versione disponibile", "https://sito.test/download/?mov=upd"},
+  };
+  guitest::DialogCapture dialogs;
+  {
+    guitest::NoBrowser none;
+    Log::Capture log;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.link);
+      dialogs.shown.clear();
+      c.press();
+      ASSERT_EQ(dialogs.shown.size(), 1);
+      EXPECT_EQ(dialogs.shown[0].title, c.title);
+      EXPECT_EQ(dialogs.shown[0].message, "La pagina non si è aperta nel browser.");
+      EXPECT_EQ(dialogs.shown[0].explanation,
+                QString("Non è stato trovato un browser web con cui aprirla. Per leggerla, apri a mano questo "
+                        "indirizzo in un browser:\n\n") +
+                    c.url);
+      EXPECT_FALSE(dialogs.shown[0].question);
+      EXPECT_TRUE(log.Contains(QString("App.ApriPaginaWeb - nessun browser ha aperto ") + c.url))
+          << log.Lines().join('\n').toStdString();
+    }
+  }
+  QDesktopServices::setUrlHandler("https", &urls, "open");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    dialogs.shown.clear();
+    urls.urls.clear();
+    c.press();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(urls.urls, QStringList{c.url});
+  }
+  guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentIndex(0);
 }
 
 // Chooses a menu item whose handler shows a modal window, and reports the
