@@ -171,6 +171,8 @@ class SyncChain : public QObject {
   // What the worker tasks of one run share (see SyncChain.cpp): their
   // connection to the working archive and the stop.
   class Archivio;
+  // The tasks of the run in progress, made by its first task.
+  std::shared_ptr<Archivio> Lavori();
   // Runs `work` on a worker thread, then `then` with its result on the
   // chain's thread; neither runs once the steps are stopped meanwhile. When
   // the archive cannot even be opened for another program's lock, `work`
