@@ -17,6 +17,71 @@ namespace {
 
 const QString kLinkMarker = QStringLiteral("href=\"/estrazioni/");
 
+// ---- The labels of the prize rows ------------------------------------------------------------
+//
+// A prize row is found by its label standing whole: "5 punti" is the row
+// labelled exactly so, never the start of "5 punti + Jolly" or of "5 punti +
+// SuperStar", wherever each stands on the page (the rows may come in any
+// order: 6 down to 2 then 5 + Jolly, or 2 up to 6 and 5 + Jolly last). A
+// label is the whole text of its element (blanks around it aside): the
+// category's digit, " punti" and, for the rows of the Jolly and of the
+// SuperStar, "+" and the word, with blanks around the "+". So "5 punti" of
+// "15 punti", of "5 punti + Jolly" or of a sentence "Con 5 punti si vince" is
+// no label.
+enum class Riga : quint8 { Punti, Jolly, SuperStar };
+
+QString LabelText(int digit, Riga riga) {
+  switch (riga) {
+    case Riga::Punti:
+      return QStringLiteral("%1 punti").arg(digit);
+    case Riga::Jolly:
+      return QStringLiteral("%1 punti + Jolly").arg(digit);
+    case Riga::SuperStar:
+      break;
+  }
+  return QStringLiteral("%1 punti + SuperStar").arg(digit);
+}
+
+// Blanks, and the non-breaking space written as a reference, from `i` on.
+qsizetype SkipBlanks(QStringView page, qsizetype i) {
+  for (;;) {
+    if (i < page.size() && page.at(i).isSpace()) {
+      ++i;
+    } else if (page.mid(i).startsWith(u"&nbsp;", Qt::CaseInsensitive) || page.mid(i).startsWith(u"&#160;")) {
+      i += 6;
+    } else {
+      return i;
+    }
+  }
+}
+
+// Whether an element's text ends at `i` (blanks aside): a tag follows, or
+// the text ends.
+bool TextEndsAt(QStringView page, qsizetype i) {
+  i = SkipBlanks(page, i);
+  return i >= page.size() || page.at(i) == u'<';
+}
+
+// Where the label of a row of `riga` that starts at `at` (its digit, followed
+// by " punti") ends, or -1 when the text there is no such label whole.
+qsizetype LabelEnd(QStringView page, qsizetype at, Riga riga) {
+  qsizetype before = at;
+  while (before > 0 && page.at(before - 1).isSpace()) --before;
+  if (before > 0 && page.at(before - 1) != u'>' && page.at(before - 1) != u';') return -1;
+  if (before > 0 && page.at(before - 1) == u';' && !page.left(before).endsWith(u"&nbsp;", Qt::CaseInsensitive))
+    return -1;
+  const qsizetype afterPunti = at + 7;
+  if (afterPunti > page.size()) return -1;
+  if (riga == Riga::Punti) return TextEndsAt(page, afterPunti) ? afterPunti : -1;
+  qsizetype j = SkipBlanks(page, afterPunti);
+  if (j >= page.size() || page.at(j) != u'+') return -1;
+  j = SkipBlanks(page, j + 1);
+  const QStringView word = riga == Riga::Jolly ? QStringView(u"jolly") : QStringView(u"superstar");
+  if (!page.mid(j).startsWith(word, Qt::CaseInsensitive)) return -1;
+  j += word.size();
+  return TextEndsAt(page, j) ? j : -1;
+}
+
 // The text operations of the page reading, on views of the page, with a
 // record of the markers that were not found. A marker that stands inside one
 // of the ranges of the page left out (`skip`: sorted, not overlapping) is not
@@ -59,6 +124,33 @@ class Reader {
   QStringView At(QStringView text, QStringView marker) { return From(text, Find(text, marker)); }
   // The text right after the marker.
   QStringView After(QStringView text, QStringView marker) { return From(text, Find(text, marker) + marker.size()); }
+
+  // The text right after the first label of a row of `riga` of the category
+  // `digit` that stands whole in `text` (see LabelEnd); the whole text when
+  // there is none.
+  QStringView AfterLabel(QStringView text, int digit, Riga riga) {
+    const QString head = QString::number(digit) + QStringLiteral(" punti");
+    // The page up to the end of the text: what stands before a label tells
+    // whether it is one.
+    const qsizetype offset = page_ ? text.data() - page_ : 0;
+    const QStringView upToEnd = page_ ? QStringView(page_, offset + text.size()) : text;
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype at = text.indexOf(head, from, Qt::CaseInsensitive);
+      if (at < 0) {
+        Missing(LabelText(digit, riga));
+        return text;
+      }
+      const qsizetype resume = skip_ ? ResumeAfter(text, at) : -1;
+      if (resume >= 0) {
+        from = resume;
+        continue;
+      }
+      const qsizetype end = LabelEnd(upToEnd, offset + at, riga);
+      if (end >= 0) return text.mid(end - offset);
+      from = at + 1;
+    }
+  }
 
   // The text between the first ">" of t and the next "<".
   QStringView Value(QStringView t) {
@@ -243,27 +335,26 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   t = r.At(r.At(page, jackpotAmount), elem2);
   setAmount(QStringLiteral("jackpot"), r.Value(t));
 
-  // 9. Categories 2 to 6; the row of 5 at the second "5 punti".
+  // 9. Categories 2 to 6, each at its row labelled exactly so (the row "5
+  // punti", never "5 punti + Jolly": on a page that lists 6, 5 + Jolly, 5,
+  // 4, 3, 2 it is the second "5 punti" of the page).
   for (int c = 2; c <= 6; ++c) {
-    const QString label = QStringLiteral("%1 punti").arg(c);
     r.Key(QStringLiteral("vincitori_%1").arg(c));
-    t = r.After(page, label);
-    if (c == 5) t = r.After(t, label);
-    const auto [quota, vincitori] = r.Cells(t);
+    const auto [quota, vincitori] = r.Cells(r.AfterLabel(page, c, Riga::Punti));
     setAmount(QStringLiteral("vincitori_%1").arg(c), vincitori);
     setAmount(QStringLiteral("quota_%1").arg(c), quota);
   }
   // 10. Five numbers plus the Jolly.
   {
     r.Key(QStringLiteral("vincitori_5p"));
-    const auto [quota, vincitori] = r.Cells(r.At(page, u"5 punti + Jolly"));
+    const auto [quota, vincitori] = r.Cells(r.AfterLabel(page, 5, Riga::Jolly));
     setAmount(QStringLiteral("vincitori_5p"), vincitori);
     setAmount(QStringLiteral("quota_5p"), quota);
   }
   // 11. SuperStar categories 0 to 5.
   for (int c = 0; c <= 5; ++c) {
     r.Key(QStringLiteral("vincitori_%1ss").arg(c));
-    const auto [quota, vincitori] = r.Cells(r.At(page, QStringLiteral("%1 punti + SuperStar").arg(c)));
+    const auto [quota, vincitori] = r.Cells(r.AfterLabel(page, c, Riga::SuperStar));
     setAmount(QStringLiteral("vincitori_%1ss").arg(c), vincitori);
     setAmount(QStringLiteral("quota_%1ss").arg(c), quota);
   }
@@ -731,20 +822,18 @@ int Depth(const QVector<Element>& elements, int e) {
 
 // The markers the reading rules read the summary and the prizes by, each with
 // how many of it they read: "total-winners", the two "jackpot-amount",
-// "Montepremi totale", the rows "2 punti" to "6 punti" ("5 punti" twice: the
-// row of 5 is read at its second occurrence), "5 punti + Jolly" and "0 punti
-// + SuperStar" to "5 punti + SuperStar".
+// "Montepremi totale", the rows "2 punti" to "6 punti", "5 punti + Jolly" and
+// "0 punti + SuperStar" to "5 punti + SuperStar", each label standing whole.
 constexpr int kTotalWinners = 0, kJackpot = 1, kMontepremi = 2;
 constexpr int kPunti = 3;       // + 2..6 - 2: "2 punti" .. "6 punti"
 constexpr int kJollyRow = 8;     // "5 punti + Jolly"
 constexpr int kSuperStarRow = 9;  // + 0..5
 constexpr int kKinds = 15;
-constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 using Markers = std::array<QVector<qsizetype>, kKinds>;
 
-// Where each marker stands in the page (written by Folded), in page order. A
-// row label is a digit, a blank and "punti" (as the rules search it), maybe
-// followed by " + Jolly" or " + SuperStar".
+// Where each marker stands in the page (written by Folded), in page order;
+// each row label where it stands whole (LabelEnd).
 Markers FindMarkers(QStringView page) {
   Markers m;
   m[kTotalWinners] = Positions(page, u"total-winners");
@@ -756,10 +845,9 @@ Markers FindMarkers(QStringView page) {
     if (digit < u'0' || digit > u'6') continue;
     const int n = digit.unicode() - u'0';
     const qsizetype label = at - 1;
-    if (n >= 2) m[kPunti + n - 2] << label;
-    const QStringView rest = page.mid(at + 6);
-    if (n == 5 && rest.startsWith(u" + jolly")) m[kJollyRow] << label;
-    if (n <= 5 && rest.startsWith(u" + superstar")) m[kSuperStarRow + n] << label;
+    if (n >= 2 && LabelEnd(page, label, Riga::Punti) >= 0) m[kPunti + n - 2] << label;
+    if (n == 5 && LabelEnd(page, label, Riga::Jolly) >= 0) m[kJollyRow] << label;
+    if (n <= 5 && LabelEnd(page, label, Riga::SuperStar) >= 0) m[kSuperStarRow + n] << label;
   }
   return m;
 }

@@ -3,6 +3,8 @@
 // site's program data, and the local site's pages read back into the values
 // of the history file they were made from.
 #include <QFile>
+#include <QRegularExpression>
+#include <functional>
 
 #include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
@@ -499,6 +501,63 @@ DrawOnPage DrawOf(int seed, const QString& open = QStringLiteral("<div class=\"n
 
 }  // namespace
 
+// A prize row is its label standing whole, in any order of the rows and
+// whatever else the table holds: "5 punti" is never read from the row "5
+// punti + Jolly" nor from a sentence, and a page without the row itself lacks
+// its prizes.
+TEST(PageReader, PrizeRowsAreFoundByTheirExactLabel) {
+  const DrawOnPage own = DrawOf(1);
+  // The prize rows of the draw in the order given, each label written by `label`.
+  auto rows = [&](const QStringList& keys, const std::function<QString(const QString&)>& label) {
+    QString t = QStringLiteral("<table class=\"quote\">\n");
+    for (const QString& k : keys) {
+      const QString text = k.endsWith("ss") ? k.left(1) + " punti + SuperStar"
+                           : k == "5p"      ? QStringLiteral("5 punti + Jolly")
+                                            : k + " punti";
+      t += QStringLiteral("<tr><th>%1</th><td>€ %2</td><td>%3</td></tr>\n")
+               .arg(label(text), ResultsSite::Italian(own.values.at("quota_" + k).toDouble(), 2),
+                    ResultsSite::Italian(own.values.at("vincitori_" + k).toDouble(), 0));
+    }
+    return t + QStringLiteral("</table>\n");
+  };
+  const auto plain = [](const QString& l) { return l; };
+  const QStringList partOrder{"6", "5p", "5", "4", "3", "2", "5ss", "4ss", "3ss", "2ss", "1ss", "0ss"};
+  const QStringList ascending{"2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss"};
+  const QStringList jollyFirst{"5p", "5ss", "5", "6", "2", "4", "3", "0ss", "4ss", "1ss", "3ss", "2ss"};
+  const struct {
+    const char* name;
+    QString prizes;
+    QStringList lacking;  // the keys whose row the page lacks
+  } cases[] = {
+      {"the rows in the order the site writes them", rows(partOrder, plain), {}},
+      {"the rows ascending, 5 + Jolly last", rows(ascending, plain), {}},
+      {"the rows of the Jolly and of the SuperStar first", rows(jollyFirst, plain), {}},
+      {"labels in markup, blanks and a non-breaking space around the +",
+       rows(ascending, [](const QString& l) {
+         return "<strong> " + QString(l).replace(" + ", "&nbsp;+ ") + "\n</strong>";
+       }),
+       {}},
+      {"rows of totals and headings, a sentence naming 5 punti, a row of 15 punti before the table",
+       "<p>Con 5 punti si vince la cinquina.</p><table><tr><td>15 punti</td><td>€ 9,99</td><td>99</td></tr>"
+       "<tr><th>Jackpot</th><td>€ 1,00</td><td>1</td></tr><tr><th>Quote SuperStar</th><td>-</td><td>-</td></tr>"
+       "</table>\n" +
+           rows(ascending, plain).replace("</table>", "<tr><th>Totale</th><td>€ 2,00</td><td>2</td></tr></table>"),
+       {}},
+      {"no row of 5 punti, only 5 punti + Jolly", rows(QStringList(ascending).replaceInStrings(QRegularExpression("^5$"), "4"), plain),
+       {"vincitori_5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString page = PageOf("", "", own.numbers + own.summary + c.prizes);
+    QStringList missing, keys;
+    const auto read = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing, &keys);
+    EXPECT_EQ(keys, c.lacking);
+    for (const auto& [key, value] : own.values)
+      if (!c.lacking.contains(key) && key != "quota_5") EXPECT_EQ(read.value(key), value) << key.toStdString();
+    if (c.lacking.isEmpty()) EXPECT_EQ(read.value("quota_5"), own.values.at("quota_5"));
+  }
+}
+
 // Every value of the draw looked for comes from its own part of the page: the
 // element around its numbers that holds its summary and prizes (its article,
 // section or <main>, the whole page when nothing closer does), never from a
@@ -670,11 +729,11 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
                           .replace("Montepremi totale", "Montepremi") +
                       own.prizes)),
        E::Letta, {}, {"numerototalevincite", "montepremi"}},
-      // (The rows "2 punti" to "4 punti" are then read in the SuperStar table,
-      // as the reading rules search them: the page is refused all the same.)
+      // (Nor are the rows "2 punti" to "4 punti" taken from the starts of the
+      // labels "2 punti + SuperStar" ... of the SuperStar table.)
       {"the prize table only in the box of another draw",
        PageOf(title63, prizeBox, article(h63 + own.numbers + own.summary + own.prizes.mid(own.prizes.indexOf("</table>") + 9))),
-       E::Letta, {}, {"vincitori_5", "vincitori_6", "vincitori_5p"}},
+       E::Letta, {}, {"vincitori_2", "vincitori_3", "vincitori_4", "vincitori_5", "vincitori_6", "vincitori_5p"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
