@@ -636,6 +636,29 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
        what + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 61/26\". "
               "Premi non aggiornati."},
+      // Pages that show another stored draw's values as the draw's: its
+      // numbers under the draw's own heading and attributes, or with nothing
+      // saying which draw they are; its winners under the draw's own numbers.
+      {"the previous draw's values under the draw's own heading and attributes", {}, Fault([](auto& f) {
+         f.wrongPageFor = 62;
+         f.wrongPage = ResultsSite::Faults::WrongPage::PreviousUnderOwnHeading;
+       }),
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i numeri dell'estrazione 61/2026, già in "
+       "archivio; restano quelli in archivio."},
+      {"the previous draw's page of the markers only",
+       {200, ResultsSite::DetailPageOf(Draw(base - 2).detail, Fault([](auto& f) { f.contractOnly = true; }))}, {},
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i numeri dell'estrazione 61/2026, già in "
+       "archivio; restano quelli in archivio."},
+      {"the previous draw's prizes under the draw's own numbers", {200, [&] {
+         auto mixed = Draw(base - 2).detail;
+         for (const char* key : {"data", "anno", "concorso", "num_1", "num_2", "num_3", "num_4", "num_5", "num_6",
+                                 "num_j", "num_ss"})
+           mixed.insert(QString::fromLatin1(key), Draw(base - 1).detail.value(QString::fromLatin1(key)));
+         return ResultsSite::DetailPageOf(mixed);
+       }()},
+       {},
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i vincitori dell'estrazione 61/2026, già in "
+       "archivio; restano quelli in archivio."},
       // The page's own article lacks the winners and the prize pool, which a
       // box of the newest draw before it shows: they are not taken from there.
       {"the winners and the pool only in a box of the newest draw", {200, [&] {
@@ -662,6 +685,8 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    if (c.faults.wrongPage == ResultsSite::Faults::WrongPage::PreviousUnderOwnHeading)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_premi_non_riscritti.png"));
     EXPECT_FALSE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END.")));
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 2);
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
@@ -1297,6 +1322,80 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
          f.latestAlongside = true;
        }),
        {}},
+      // The previous draw whole in a section of the draw's own article: headed
+      // by its number between the draw's numbers and its summary, or headed
+      // only "Estrazione precedente" after the draw's prizes (also with the
+      // draw's summary section left open before it, and on pages of the
+      // markers only); the next draw's jackpot in a box captioned by a <p>
+      // on pages without an article; the prize rows ascending; the box
+      // before the numbers holding its draw's number in a "concorso" element.
+      {"the previous draw's section between the numbers and the summary", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::BeforeSummary;
+       }),
+       {}},
+      {"the previous draw's section after the prizes, headed \"Estrazione precedente\"", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::AfterPrizes;
+       }),
+       {}},
+      {"... the draw's summary section left open before it", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::AfterPrizes;
+         f.summaryLeftOpen = true;
+       }),
+       {}},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::AfterPrizes;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"the next draw's jackpot box captioned by a <p>, no article", Fault([](auto& f) {
+         f.nextJackpot = true;
+         f.layout = F::Layout::Main;
+       }),
+       {}},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.nextJackpot = true;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"the prize rows ascending", Fault([](auto& f) { f.ascendingPrizes = true; }), {}},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.ascendingPrizes = true;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"a box with its draw's \"concorso\" element before the numbers, as a div", Fault([](auto& f) {
+         f.promo = F::Promo::Div;
+         f.promoConcorso = true;
+       }),
+       {}},
+      {"... as a section", Fault([](auto& f) {
+         f.promo = F::Promo::Section;
+         f.promoConcorso = true;
+       }),
+       {}},
+      {"all of them with the boxes of the newest draw", Fault([&](auto& f) {
+         boxes(f);
+         f.previousSection = F::PreviousSection::BeforeSummary;
+         f.ascendingPrizes = true;
+         f.promo = F::Promo::Section;
+         f.promoConcorso = true;
+         f.ticker = F::Ticker::WithHeading;
+       }),
+       {}},
+      // Every value of the page the previous draw's, under the heading,
+      // paragraph, title and data attributes of the draw looked for, or with
+      // nothing saying which draw it is: the archive holds those values.
+      {"the previous draw's values under the draw's own heading and attributes", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+       }),
+       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio."},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+         f.contractOnly = true;
+       }),
+       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio."},
       // Two draws side by side, each with its numbers, summary and prizes, and
       // nothing near either saying which it is: the page cannot tell which is
       // the draw looked for.
@@ -1342,9 +1441,11 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
       CatchUpOfThree(c.faults, QStringLiteral("parte_propria.s3db"), expected);
       continue;
     }
-    RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before,
-                c.faults.identity == F::Identity::Attributes ? QStringLiteral("wSync_pagina_altrui_in_parole.png")
-                                                              : QString());
+    QString artifact;
+    if (c.faults.identity == F::Identity::Attributes) artifact = QStringLiteral("wSync_pagina_altrui_in_parole.png");
+    if (c.faults.wrongPage == F::WrongPage::PreviousUnderOwnHeading && !c.faults.contractOnly)
+      artifact = QStringLiteral("wSync_valori_di_un_estrazione_in_archivio.png");
+    RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before, artifact);
   }
   site.faults = {};
 }
