@@ -3,6 +3,8 @@
 #include "SyncChain.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -221,6 +223,23 @@ void SyncChain::Avvia() {
   if (bInCorso) return;
   if (!cHttpProgramData) Prepara();
   FERMA = false;
+  // An archive the program may not write takes no draw, nor the operators:
+  // the update is refused before its first request, naming the file.
+  const QString file = mDB::FileDelLavoro();
+  const DbSQLite::Permesso permesso =
+      file.isEmpty() ? DbSQLite::Permesso::Scrittura : DbSQLite::PermessoDiScrittura(file);
+  if (permesso != DbSQLite::Permesso::Scrittura) {
+    const bool cartella = permesso == DbSQLite::Permesso::CartellaSoloLettura;
+    emit RigaLog((cartella ? QStringLiteral("La cartella dell'archivio delle estrazioni si può solo leggere: ")
+                           : QStringLiteral("L'archivio delle estrazioni si può solo leggere: ")) +
+                 QDir::toNativeSeparators(cartella ? QFileInfo(file).absolutePath() : file));
+    emit RigaLog(QStringLiteral("Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, "
+                                "dare il permesso di scrittura ") +
+                 (cartella ? QStringLiteral("alla cartella") : QStringLiteral("al file")) +
+                 QStringLiteral(" e riavviare il programma."));
+    emit Fine(EsitoAggiornamento::Interrotto);
+    return;
+  }
   bInCorso = true;
   emit RigaLog(QStringLiteral("Inizio Aggiornamento..."));
   bolAvviaProcessoSync = true;

@@ -109,7 +109,9 @@ class SyncChain : public QObject {
   // read (or the row says why not) as soon as the event loop runs again.
   void Prepara();
   // Starts an update ("Inizio Aggiornamento...", then the program data). Does
-  // nothing while a chain runs.
+  // nothing while a chain runs. On an archive file (or folder) the program
+  // may not write, two rows say so, naming it and what to do, and the chain
+  // ends at once, before any request.
   void Avvia();
   // Stops the chain: at once while a request is on its way (it is ended),
   // else at the next dispatch, once the write under way is done.

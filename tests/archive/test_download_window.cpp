@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,6 +42,7 @@
 #include "SingleWindow.h"
 #include "SyncChain.h"
 #include "SyncTestSupport.h"
+#include "TestSupport.h"
 #include "contStorico.h"
 #include "Controlli.h"
 #include "ListGrid.h"
@@ -695,6 +697,59 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
   }
   site.faults = {};
+}
+
+// "Aggiorna estrazioni" on an archive file, or in a folder, the program may
+// not write: refused before the first request, in two rows that name the file
+// (or the folder) and what to do; the archive keeps every byte and the window
+// is idle.
+TEST_F(DownloadWindow, AReadOnlyArchiveIsRefusedBeforeAnyRequest) {
+  const QString base = synctest::ArchiveWithout(100);
+  const struct {
+    const char* name;
+    bool folder;
+  } cases[] = {{"the file read-only", false}, {"the folder read-only", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath(QStringLiteral("Quintora.s3db"));
+    ASSERT_TRUE(QFile::copy(base, archive));
+    const QByteArray before = [&] {
+      QFile f(archive);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString locked = c.folder ? dir.path() : archive;
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther |
+                          (c.folder ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther : QFile::Permissions());
+    Open(archive);
+    ASSERT_TRUE(QFile::setPermissions(locked, readOnly));
+    site.ClearReplies();
+    const qsizetype asked = site.Requests().size();
+    {
+      // Root, whom permissions do not stop, is bound by them as a player is.
+      testsupport::PermissionsBind bound;
+      RunUpdate(30000);
+    }
+    ExpectIdle();
+    const QStringList expected =
+        c.folder ? QStringList{"La cartella dell'archivio delle estrazioni si può solo leggere: " +
+                                   QDir::toNativeSeparators(dir.path()),
+                               "Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, dare "
+                               "il permesso di scrittura alla cartella e riavviare il programma."}
+                 : QStringList{"L'archivio delle estrazioni si può solo leggere: " + QDir::toNativeSeparators(archive),
+                               "Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, dare "
+                               "il permesso di scrittura al file e riavviare il programma."};
+    EXPECT_EQ(w->LogMessages(), expected);
+    EXPECT_EQ(site.Requests().size(), asked) << site.Requests().join(u' ').toStdString();
+    if (!c.folder) guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_archivio_sola_lettura.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+  }
 }
 
 // The product site's data: a body that is not the operators' JSON changes no
