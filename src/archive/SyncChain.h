@@ -21,10 +21,13 @@
 // they fail, a row says so and the chain goes on. A failure in the year page
 // search or in a new draw (no reply, a bad status, a transfer cut short, a
 // page without the markers the reading rules read, a page that says it is
-// another draw than the one the year page promised, a year page whose links
+// another draw than the one the year page promised, a page that shows the
+// numbers or the winners of a draw already stored, a year page whose links
 // contradict each other, a value that cannot be read, a draw dated after
 // today or not after the newest stored one) stores nothing, writes a row that
-// says why and "Aggiornamento interrotto.", and ends the chain.
+// says why and "Aggiornamento interrotto.", and ends the chain. The draws
+// already stored are read once per run (mDrawStoring::KnownDraws) and told of
+// each draw stored after.
 //
 // Ferma() stops the chain: a request on its way is ended at once, and the
 // chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
