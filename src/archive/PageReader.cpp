@@ -1124,34 +1124,57 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   }
 
   // The captions about the next or the previous draw: each word looked for by
-  // its stem ("prossim", "precedent", "successiv"), then taken whole, in the
-  // text of the page (not in a tag, a comment, a script or a style).
+  // its stem ("prossim", "precedent", "successiv") and taken whole (one of
+  // the stem's endings, then no letter or digit), in the text of the page
+  // (not in a tag, a comment, a script or a style). A page may hold the words
+  // thousands of times: each costs a few lookups, and the box of each element
+  // is found once.
   {
-    QStringList stems;
-    for (const QString& word : Parole(Senso::AltraEstrazione))
-      if (!stems.contains(word.chopped(1))) stems << word.chopped(1);
-    auto inComment = [&comments](qsizetype at) {
-      auto it = std::upper_bound(comments.cbegin(), comments.cend(), at,
-                                 [](qsizetype p, const std::pair<qsizetype, qsizetype>& r) { return p < r.first; });
-      return it != comments.cbegin() && at < std::prev(it)->second;
+    QVector<std::pair<QString, QString>> endings;  // each stem, with the last letters of its words
+    for (const QString& word : Parole(Senso::AltraEstrazione)) {
+      if (endings.isEmpty() || endings.last().first != word.chopped(1)) endings.push_back({word.chopped(1), {}});
+      endings.last().second += word.back();
+    }
+
+    // The nearest element around each element (itself included) that holds a
+    // marker: -1 none, -2 not known yet.
+    QVector<int> boxOf(elements.size(), -2);
+    auto boxFor = [&](int e) {
+      QVector<int> path;
+      int box = e;
+      while (box >= 0 && boxOf.at(box) == -2 && !structure->HoldsMarker(box)) {
+        path << box;
+        box = elements.at(box).parent;
+      }
+      if (box >= 0 && boxOf.at(box) != -2) box = boxOf.at(box);
+      else if (box >= 0) boxOf[box] = box;
+      for (const int p : path) boxOf[p] = box;
+      return box;
     };
     QVector<bool> headed(elements.size(), false);
-    for (const QString& stem : stems) {
+    for (const auto& [stem, last] : endings) {
+      const qsizetype length = stem.size();
+      // The words come in page order: the element whose start tag stands last
+      // before each, and the comment, are found by walking on.
+      int started = -1;
+      qsizetype comment = 0;
       for (const qsizetype at : Positions(folded, stem)) {
         if (at > 0 && folded.at(at - 1).isLetterOrNumber()) continue;
-        if (!AnotherDrawWord().match(folded, at, QRegularExpression::NormalMatch,
-                                     QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
-          continue;
-        if (ElementAt(elements, at) >= 0 || inComment(at)) continue;
-        const int caption = Innermost(elements, page.size(), at);
+        if (at + length >= folded.size() || !last.contains(folded.at(at + length))) continue;
+        if (at + length + 1 < folded.size() && folded.at(at + length + 1).isLetterOrNumber()) continue;
+        while (started + 1 < elements.size() && elements.at(started + 1).begin <= at) ++started;
+        while (comment < comments.size() && comments.at(comment).second <= at) ++comment;
+        if (comment < comments.size() && comments.at(comment).first <= at) continue;  // in a comment
+        if (started < 0 || at < elements.at(started).tagEnd) continue;                // in a tag, or before any
+        int caption = started;
+        while (caption >= 0 && at >= structure->End(caption)) caption = elements.at(caption).parent;
         if (caption < 0 || (elements.at(caption).flags & kRawText) != 0) continue;
+        const int box = boxFor(caption);
+        if (box < 0 || headed.at(box)) continue;
         bool navigation = false;
         for (int p = caption; p >= 0 && !navigation; p = elements.at(p).parent)
           navigation = IsNavigation(elements.at(p).name);
         if (navigation) continue;
-        int box = caption;
-        while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
-        if (box < 0 || headed.at(box)) continue;
         // A caption heads what follows it: words after a box's first marker
         // say nothing of the box.
         if (box != caption) {
@@ -1811,21 +1834,25 @@ const struct {
 
 }  // namespace
 
+namespace {
+
+// The names of a table of rules, in its order.
+template <typename Table>
+QStringList Nomi(const Table& table) {
+  QStringList n;
+  for (const auto& r : table) n << QString::fromUtf8(r.nome);
+  return n;
+}
+
+}  // namespace
+
 const QStringList& RegoleDellaScelta() {
-  static const QStringList names = [] {
-    QStringList n;
-    for (const auto& r : kRegole) n << QString::fromUtf8(r.nome);
-    return n;
-  }();
+  static const QStringList names = Nomi(kRegole);
   return names;
 }
 
 const QStringList& RegoleDeiRiquadri() {
-  static const QStringList names = [] {
-    QStringList n;
-    for (const auto& r : kRiquadri) n << QString::fromUtf8(r.nome);
-    return n;
-  }();
+  static const QStringList names = Nomi(kRiquadri);
   return names;
 }
 
