@@ -1311,9 +1311,15 @@ TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
 // aside), the heading in a <header> of the article, and the shapes read
 // before all this: every value stored (numbers, prizes, pool, jackpot,
 // totals) equals a fresh build of the same history rows, the refresh of the
-// latest stored draw keeping that draw's own prizes. A page of another draw
-// among the same boxes stores nothing, and says in words which statement
-// showed it.
+// latest stored draw keeping that draw's own prizes; so do the previous
+// draw's section inside the draw's article (before its summary or after its
+// prizes, its summary section left open), the next draw's jackpot box
+// captioned by a <p>, ascending prize rows and a box holding another draw's
+// "concorso" element, on full pages and on pages of the markers only. A page
+// of another draw among the same boxes stores nothing, and says in words
+// which statement showed it; a page whose every value is a stored draw's
+// (the archive's, or one stored earlier in the same update) is refused
+// naming that draw, whatever it says of itself.
 TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
@@ -1502,6 +1508,28 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
       artifact = QStringLiteral("wSync_valori_di_un_estrazione_in_archivio.png");
     RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before, artifact);
   }
+
+  // The page of draw 64 shows the values of draw 63, stored earlier in the
+  // same update: refused naming it; the archive holds draw 63 and no more.
+  site.faults = Fault([](auto& f) {
+    f.wrongPageFor = 64;
+    f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+  });
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("stesso_aggiornamento.s3db"));
+  Open(archive);
+  RunUpdate(60000);
+  ExpectIdle();
+  const QStringList log = w->LogMessages();
+  ASSERT_GE(log.size(), 2);
+  EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+  EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("Estrazione 64/2026 non salvata: la pagina mostra i numeri "
+                                                   "dell'estrazione 63/2026, già in archivio."));
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, QStringLiteral("uno_in_piu.s3db")),
+                               kNoOperators));
   site.faults = {};
 }
 
