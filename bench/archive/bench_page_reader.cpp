@@ -7,8 +7,11 @@
 // draws the site can write, padded the same way; a page that shows 5,000
 // other draws (about 2 MB) before the draw's own, each with its heading, its
 // numbers and its summary, as an archive page of results would; the
-// ordinary page after 4 MB of comment. Goal: under 100 ms for every page (the update reads one
-// page per draw, on a worker thread).
+// ordinary page after 4 MB of comment; the ordinary page after 4 MB of rows
+// whose every cell speaks of the previous or the next draw ("Estrazione
+// precedente n. ...", "prossima"), each a word the reader looks at. Goal:
+// under 100 ms for every page (the update reads one page per draw, on a
+// worker thread).
 #include <QDate>
 #include <benchmark/benchmark.h>
 
@@ -79,6 +82,14 @@ QString PageOfKind(int kind) {
                   QStringLiteral("<!--") + QString(kCap - page.size() - 7, u'x') + QStringLiteral("-->"));
       return page;
     }
+    case 5: {
+      QString page = QString::fromUtf8(ResultsSite::DetailPageOf(draw));
+      QString rows = QStringLiteral("<table>\n");
+      for (int i = 0; rows.size() + page.size() + 100 < kCap; ++i)
+        rows += QStringLiteral("<tr><td>Estrazione precedente n. %1</td><td><span>prossima</span></td></tr>\n").arg(i);
+      page.insert(page.indexOf(QStringLiteral("<body>")) + 6, rows + QStringLiteral("</table>\n"));
+      return page;
+    }
     default: {
       // 5,000 other draws with their numbers, each in a box of its own, then the draw's own page.
       QString others;
@@ -120,7 +131,7 @@ void BM_ReadDetailPage(benchmark::State& state) {
   if (!read) state.SkipWithError("the page was not read as its draw");
   state.counters["caratteri"] = double(page.size());
 }
-BENCHMARK(BM_ReadDetailPage)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDetailPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

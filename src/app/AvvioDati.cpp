@@ -232,7 +232,8 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e, bool anticipati) {
     e.messaggi << Dialogo(
         QStringLiteral("L'archivio delle estrazioni si può solo leggere: lo storico dei ritardi non è stato completato."),
         Nativo(db.pathDb) + "\n" + conseguenza +
-            QStringLiteral("\nPer correggerlo rendere il file scrivibile e riavviare il programma."));
+            QStringLiteral("\nNé si possono scaricare le nuove estrazioni.\nPer correggerlo rendere il file scrivibile e "
+                           "riavviare il programma."));
     return;
   }
   if (mDrawStoring::RebuildDelayHistory(db)) return;
@@ -241,6 +242,21 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e, bool anticipati) {
       QStringLiteral("Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."),
       "Motivo: " + motivo::ErroreDatabase(db) + "\n" + conseguenza +
           QStringLiteral("\nIl programma riprova al prossimo avvio."));
+}
+
+// An archive file the program may not write is read as it is, and no new
+// draw can be stored in it: the player is told once, with the file and what
+// to do (unless the delay history's message already said it).
+void DiSolaLettura(DbSQLite& db, EsitoArchivio& e) {
+  if (!db.ReadOnly() && DbSQLite::PermessoDiScrittura(db.pathDb) != DbSQLite::Permesso::FileSoloLettura) return;
+  Log::Write("wMain.Open - archivio delle estrazioni in sola lettura: " + db.pathDb);
+  if (e.storicoRitardiIncompleto) return;
+  e.messaggi << Dialogo(
+      QStringLiteral("L'archivio delle estrazioni si può solo leggere: le nuove estrazioni non si possono scaricare."),
+      Nativo(db.pathDb) +
+          QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge senza modificarlo, e "
+                         "\"Aggiorna estrazioni\" non vi può aggiungere le nuove estrazioni.\nPer scaricarle, chiudere "
+                         "il programma, dare il permesso di scrittura al file e riavviare il programma."));
 }
 
 // A damaged or incomplete archive, or a folder in its place, is kept aside
@@ -628,6 +644,7 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   }
   e.aperto = true;
   CompletaStoricoRitardi(db, e, anticipati);
+  DiSolaLettura(db, e);
   return e;
 }
 

@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include "Log.h"
@@ -224,6 +228,17 @@ void DbSQLite::Close() {
 }
 
 bool DbSQLite::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
+DbSQLite::Permesso DbSQLite::PermessoDiScrittura(const QString& file) {
+  auto negato = [](const QString& percorso, int modo) {
+    const QByteArray p = QFile::encodeName(percorso);
+    if (::faccessat(AT_FDCWD, p.constData(), modo, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+  };
+  if (negato(file, W_OK)) return Permesso::FileSoloLettura;
+  if (negato(QFileInfo(file).absolutePath(), W_OK | X_OK)) return Permesso::CartellaSoloLettura;
+  return Permesso::Scrittura;
+}
 
 bool DbSQLite::ErrorIsDamage() const {
   return Error && (ErrorCode == SQLITE_CORRUPT || ErrorCode == SQLITE_NOTADB);

@@ -67,6 +67,12 @@ class DbSQLite {
   // True when the open file can only be read (SQLite opens a file it may not
   // write that way): every write on it fails.
   bool ReadOnly() const;
+  // Whether this thread may write the database file at `file` and the files
+  // SQLite makes beside it (asked with the thread's effective identity and
+  // capabilities, not the real ones access() would take): what a write would
+  // meet.
+  enum class Permesso { Scrittura, FileSoloLettura, CartellaSoloLettura };
+  static Permesso PermessoDiScrittura(const QString& file);
 
   // One statement prepared once and run as often as needed, its values bound
   // to the "?" placeholders (counted from 1). Every failure (prepare, bind,

@@ -83,7 +83,98 @@ class Report {
   Result& res_;
 };
 
+// The categories a page gives winners for: all but the last two.
+constexpr size_t kReadCategories = kCategoryCount - 2;
+
+// Six numbers (ascending) and a Jolly as one key.
+quint64 NumbersKey(const std::array<qint64, 6>& numbers, qint64 jolly) {
+  quint64 key = 0;
+  for (const qint64 n : numbers) key = (key << 7) | (quint64(n) & 0x7f);
+  return (key << 7) | (quint64(jolly) & 0x7f);
+}
+
+// The winners of every category a page gives as one key; empty when nobody
+// won anything (prizes not out yet: no draw to tell by them).
+QByteArray WinnersKey(const std::array<qint64, kCategoryCount>& winners) {
+  if (std::all_of(winners.begin(), winners.begin() + kReadCategories, [](qint64 w) { return w == 0; })) return {};
+  return QByteArray(reinterpret_cast<const char*>(winners.data()), int(kReadCategories * sizeof(qint64)));
+}
+
+// The six numbers, Jolly and SuperStar as the player reads them: "3 15 16 44
+// 45 90, Jolly 11, SuperStar 4".
+QString NumbersSaid(const std::array<qint64, 6>& numbers, qint64 jolly, qint64 superstar) {
+  QStringList six;
+  for (const qint64 n : numbers) six << QString::number(n);
+  QString out = six.join(u' ') + QStringLiteral(", Jolly %1").arg(jolly);
+  if (superstar != 0) out += QStringLiteral(", SuperStar %1").arg(superstar);
+  return out;
+}
+
 }  // namespace
+
+bool KnownDraws::Read(DbRef ref) {
+  QString sql = QStringLiteral(
+      "select e.ES01_ANNO, e.ES01_CONCORSO, e.ES01_NUM1, e.ES01_NUM2, e.ES01_NUM3, e.ES01_NUM4, e.ES01_NUM5,\n"
+      "  e.ES01_NUM6, e.ES01_NUMJ, e.ES01_NUMSS");
+  for (size_t c = 0; c < kReadCategories; ++c)
+    sql += QStringLiteral(", p.ES02_NUMWIN_") + QString::fromLatin1(kCategoryKeys[c]).toUpper();
+  sql += QStringLiteral(
+      "\nfrom ES01_ESTRAZIONI e\n"
+      "left join ES02_MONTEPREMI p on p.ES02_ANNO = e.ES01_ANNO and p.ES02_CONCORSO = e.ES01_CONCORSO;");
+  DbSQLite& db = mDB::Resolve(ref);
+  const auto rs = db.SQLSelect(sql);
+  byNumbers_.clear();
+  byWinners_.clear();
+  read_ = false;
+  if (!rs) {
+    Log::Write(QStringLiteral("mDrawStoring.KnownDraws.Read - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return false;
+  }
+  byNumbers_.reserve(rs->RecordCount());
+  byWinners_.reserve(rs->RecordCount());
+  for (int r = 0; r < rs->RecordCount(); ++r) {
+    DrawValues v;
+    v.anno = rs->Field(r, 0).IntegerValue();
+    v.concorso = rs->Field(r, 1).IntegerValue();
+    // Archives written by other versions may keep the numbers in the order drawn.
+    for (int i = 0; i < 6; ++i) v.numbers[size_t(i)] = rs->Field(r, 2 + i).IntegerValue();
+    std::sort(v.numbers.begin(), v.numbers.end());
+    v.jolly = rs->Field(r, 8).IntegerValue();
+    v.superstar = rs->Field(r, 9).IntegerValue();
+    for (size_t c = 0; c < kReadCategories; ++c) v.winners[c] = rs->Field(r, 10 + int(c)).IntegerValue();
+    Add(v);
+  }
+  read_ = true;
+  return true;
+}
+
+void KnownDraws::Add(const DrawValues& v) {
+  const Entry e{{v.anno, v.concorso}, v.superstar};
+  byNumbers_[NumbersKey(v.numbers, v.jolly)].push_back(e);
+  const QByteArray winners = WinnersKey(v.winners);
+  if (!winners.isEmpty()) byWinners_[winners].push_back(e);
+}
+
+std::optional<KnownDraws::Draw> KnownDraws::SameNumbers(const DrawValues& v) const {
+  const auto it = byNumbers_.constFind(NumbersKey(v.numbers, v.jolly));
+  if (it == byNumbers_.cend()) return std::nullopt;
+  for (const Entry& e : *it) {
+    if (e.draw.anno == v.anno && e.draw.concorso == v.concorso) continue;
+    if (e.superstar != 0 && v.superstar != 0 && e.superstar != v.superstar) continue;
+    return e.draw;
+  }
+  return std::nullopt;
+}
+
+std::optional<KnownDraws::Draw> KnownDraws::SameWinners(const DrawValues& v) const {
+  const QByteArray key = WinnersKey(v.winners);
+  if (key.isEmpty()) return std::nullopt;
+  const auto it = byWinners_.constFind(key);
+  if (it == byWinners_.cend()) return std::nullopt;
+  for (const Entry& e : *it)
+    if (e.draw.anno != v.anno || e.draw.concorso != v.concorso) return e.draw;
+  return std::nullopt;
+}
 
 std::optional<std::array<RankPositions, 6>> LookupRankPositions(const std::array<qint64, 6>& numbers,
                                                                 DbRef ref) {
@@ -268,6 +359,23 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
                                                .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/"))));
   }
 
+  // Nor does it show the values of a draw already stored: the page is that
+  // draw's, whatever it says of itself and however it is laid out.
+  KnownDraws ownRead;
+  KnownDraws& known = options.known ? *options.known : ownRead;
+  if (!known.IsRead() && !known.Read(ref))
+    return report.Stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
+  if (const auto same = known.SameNumbers(v))
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("Estrazione %1 non salvata: la pagina mostra i numeri dell'estrazione %2, già "
+                                      "in archivio.")
+                           .arg(name, DrawName(same->concorso, same->anno)));
+  if (const auto same = known.SameWinners(v))
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("Estrazione %1 non salvata: la pagina mostra i vincitori dell'estrazione %2, "
+                                      "già in archivio.")
+                           .arg(name, DrawName(same->concorso, same->anno)));
+
   const std::optional<QDate> data = v.data;
   const qint64 syncAnno = options.syncAnno > 0 ? options.syncAnno : v.anno;
   const qint64 syncConcorso = options.syncAnno > 0 ? options.syncConcorso : v.concorso;
@@ -327,11 +435,12 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   }
 
   res.outcome = Outcome::Stored;
+  if (options.known) options.known->Add(v);
   report.Note(QStringLiteral("Sincronizzo estrazione - END."));
   return res;
 }
 
-Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref) {
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref, KnownDraws* known) {
   Result res;
   DbSQLite& db = mDB::Resolve(ref);
   const Report report(res);
@@ -345,7 +454,9 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   const DrawValues& v = *values;
   res.values = v;
 
-  auto stored = db.SQLSelect(QStringLiteral("select ES01_DATA from ES01_ESTRAZIONI\n"
+  auto stored = db.SQLSelect(QStringLiteral("select ES01_DATA, ES01_NUM1, ES01_NUM2, ES01_NUM3, ES01_NUM4, ES01_NUM5,\n"
+                                            "  ES01_NUM6, ES01_NUMJ, ES01_NUMSS\n"
+                                            "from ES01_ESTRAZIONI\n"
                                             "where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
                              {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   if (!stored) {
@@ -361,6 +472,43 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
     return report.Stop(Outcome::Refused,
                        QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
                            .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
+
+  // The prizes are written under the draw's own numbers only: a page that
+  // shows other numbers (another draw's, whatever it says of itself) keeps
+  // the stored prizes, and so does one that shows another stored draw's
+  // winners.
+  std::array<qint64, 6> ownNumbers{};
+  for (int i = 0; i < 6; ++i) ownNumbers[size_t(i)] = stored->Field(0, 1 + i).IntegerValue();
+  std::sort(ownNumbers.begin(), ownNumbers.end());
+  const qint64 ownJolly = stored->Field(0, 7).IntegerValue();
+  const qint64 ownSuperStar = stored->Field(0, 8).IntegerValue();
+  const bool sameNumbers = v.numbers == ownNumbers && v.jolly == ownJolly &&
+                           (v.superstar == 0 || ownSuperStar == 0 || v.superstar == ownSuperStar);
+  KnownDraws ownRead;
+  KnownDraws& draws = known ? *known : ownRead;
+  if (!draws.IsRead() && !draws.Read(ref))
+    return report.Stop(Outcome::Failed,
+                       Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
+  DrawValues asStored = v;
+  asStored.anno = anno;
+  asStored.concorso = concorso;
+  if (!sameNumbers) {
+    if (const auto same = draws.SameNumbers(asStored))
+      return report.Stop(Outcome::Refused,
+                         QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri "
+                                        "dell'estrazione %2, già in archivio; restano quelli in archivio.")
+                             .arg(name, DrawName(same->concorso, same->anno)));
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
+                                      "archivio l'estrazione ha %3; restano i premi in archivio.")
+                           .arg(name, NumbersSaid(v.numbers, v.jolly, v.superstar),
+                                NumbersSaid(ownNumbers, ownJolly, ownSuperStar)));
+  }
+  if (const auto same = draws.SameWinners(asStored))
+    return report.Stop(Outcome::Refused,
+                       QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i vincitori "
+                                      "dell'estrazione %2, già in archivio; restano quelli in archivio.")
+                           .arg(name, DrawName(same->concorso, same->anno)));
 
   // A page that gives nothing but zeros has no prizes to give (not yet, or no
   // more): the stored ones stay.
@@ -384,6 +532,7 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
     return report.Stop(Outcome::Failed, message);
   }
   res.outcome = Outcome::Stored;
+  draws.Add(asStored);
   report.Note(QStringLiteral("Aggiorno ultima estrazione - END."));
   return res;
 }

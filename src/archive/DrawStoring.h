@@ -148,6 +148,43 @@ std::optional<bool> DelayHistoryComplete(DbRef ref = {}, QString* error = nullpt
 // transaction: false, with the archive unchanged, when it fails.
 bool RebuildDelayHistory(DbRef ref = {});
 
+// The draws already in the archive, to tell a page that shows another draw's
+// values in place of the draw looked for, whatever its markup: no two real
+// draws share their six numbers with the Jolly (not even their six numbers:
+// none of the 4281 draws of the history does), nor the winners of every prize
+// category. Read from the archive once (one query), then told of each draw
+// stored after, so that a catch-up looks every page up in constant time
+// however many draws the archive holds.
+class KnownDraws {
+ public:
+  struct Draw {
+    qint64 anno = 0;
+    qint64 concorso = 0;
+  };
+  // Reads every stored draw with its winners; false when the query fails
+  // (the handle tells why), and nothing is known then.
+  bool Read(DbRef ref = {});
+  bool IsRead() const { return read_; }
+  // The stored draw, other than the draw of `v` itself, whose six numbers and
+  // Jolly are those of `v`, and its SuperStar too where both have one.
+  std::optional<Draw> SameNumbers(const DrawValues& v) const;
+  // The stored draw, other than the draw of `v` itself, whose winners of
+  // every category the page gives equal those of `v`; none when `v` has
+  // no winner in any category (a page whose prizes are not out yet).
+  std::optional<Draw> SameWinners(const DrawValues& v) const;
+  // One more stored draw.
+  void Add(const DrawValues& v);
+
+ private:
+  struct Entry {
+    Draw draw;
+    qint64 superstar = 0;
+  };
+  QHash<quint64, QVector<Entry>> byNumbers_;
+  QHash<QByteArray, QVector<Entry>> byWinners_;
+  bool read_ = false;
+};
+
 enum class Outcome {
   Stored,         // every row written and committed
   AlreadyStored,  // the draw is in the archive: nothing changed
@@ -165,6 +202,10 @@ struct Options {
   // Year and draw number written to the synchronisation row; 0 = the draw's own.
   qint64 syncAnno = 0;
   qint64 syncConcorso = 0;
+  // The draws already stored, read on first use and told of the draw once it
+  // is stored (a catch-up or a build keeps one for all its draws); none: they
+  // are read for this draw alone.
+  KnownDraws* known = nullptr;
 };
 
 struct Result {
@@ -187,6 +228,9 @@ struct Result {
 // stored draw by (year, number) and by date, must not be dated after
 // options.oggi, and its year may be at most the
 // year after the newest stored draw's (the current year + 1 in an empty archive).
+// Nor may its six numbers with the Jolly, or its winners of every category,
+// be those of a stored draw (KnownDraws): the page showed another draw's
+// values, and the refusal names that draw.
 Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, DbRef ref = {});
 
 // Rewrites the prize data of the stored draw (anno, concorso) from the detail
@@ -196,10 +240,14 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // dictionary must pass ReadDetail and name that draw's date. Nothing else of
 // the archive is touched. Outcome Stored when rewritten; Refused (nothing
 // changed) when the values are bad, when every amount and count of the page
-// is 0 (a page without its prizes never wipes the stored ones), or when the
-// draw is not stored; Failed on a
+// is 0 (a page without its prizes never wipes the stored ones), when the
+// draw is not stored, when the page's six numbers, Jolly and SuperStar are
+// not the stored ones (the prizes are another draw's), or when its winners of
+// every category are those of another stored draw; Failed on a
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
-// and, when rewritten, "Aggiorno ultima estrazione - END.".
-Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {});
+// and, when rewritten, "Aggiorno ultima estrazione - END.". `known`, when
+// given, is the catch-up's KnownDraws (read on first use).
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
+                    KnownDraws* known = nullptr);
 
 }  // namespace mDrawStoring

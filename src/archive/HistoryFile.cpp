@@ -138,11 +138,14 @@ bool BuildReferenceArchive(const QString& csvPath, const QString& outPath, QStri
     Transaction all(db);
     ok = all.Active();
     int count = 0;
+    // The draws stored so far, read once: each row is checked against them.
+    mDrawStoring::KnownDraws known;
     for (const auto& d : *draws) {
       if (!ok) break;
       mDrawStoring::Options opt;
       opt.amounts = mDrawStoring::Amounts::InEuro;
       opt.oggi = std::nullopt;  // the file's dates, whatever the machine's clock says
+      opt.known = &known;
       const auto r = mDrawStoring::StoreDraw(d.detail, opt, db);
       if (!r.stored()) {
         why = QStringLiteral("Riga %1 del file dello storico: %2").arg(d.line).arg(r.message);

@@ -17,6 +17,71 @@ namespace {
 
 const QString kLinkMarker = QStringLiteral("href=\"/estrazioni/");
 
+// ---- The labels of the prize rows ------------------------------------------------------------
+//
+// A prize row is found by its label standing whole: "5 punti" is the row
+// labelled exactly so, never the start of "5 punti + Jolly" or of "5 punti +
+// SuperStar", wherever each stands on the page (the rows may come in any
+// order: 6 down to 2 then 5 + Jolly, or 2 up to 6 and 5 + Jolly last). A
+// label is the whole text of its element (blanks around it aside): the
+// category's digit, " punti" and, for the rows of the Jolly and of the
+// SuperStar, "+" and the word, with blanks around the "+". So "5 punti" of
+// "15 punti", of "5 punti + Jolly" or of a sentence "Con 5 punti si vince" is
+// no label.
+enum class Riga : quint8 { Punti, Jolly, SuperStar };
+
+QString LabelText(int digit, Riga riga) {
+  switch (riga) {
+    case Riga::Punti:
+      return QStringLiteral("%1 punti").arg(digit);
+    case Riga::Jolly:
+      return QStringLiteral("%1 punti + Jolly").arg(digit);
+    case Riga::SuperStar:
+      break;
+  }
+  return QStringLiteral("%1 punti + SuperStar").arg(digit);
+}
+
+// Blanks, and the non-breaking space written as a reference, from `i` on.
+qsizetype SkipBlanks(QStringView page, qsizetype i) {
+  for (;;) {
+    if (i < page.size() && page.at(i).isSpace()) {
+      ++i;
+    } else if (page.mid(i).startsWith(u"&nbsp;", Qt::CaseInsensitive) || page.mid(i).startsWith(u"&#160;")) {
+      i += 6;
+    } else {
+      return i;
+    }
+  }
+}
+
+// Whether an element's text ends at `i` (blanks aside): a tag follows, or
+// the text ends.
+bool TextEndsAt(QStringView page, qsizetype i) {
+  i = SkipBlanks(page, i);
+  return i >= page.size() || page.at(i) == u'<';
+}
+
+// Where the label of a row of `riga` that starts at `at` (its digit, followed
+// by " punti") ends, or -1 when the text there is no such label whole.
+qsizetype LabelEnd(QStringView page, qsizetype at, Riga riga) {
+  qsizetype before = at;
+  while (before > 0 && page.at(before - 1).isSpace()) --before;
+  if (before > 0 && page.at(before - 1) != u'>' && page.at(before - 1) != u';') return -1;
+  if (before > 0 && page.at(before - 1) == u';' && !page.left(before).endsWith(u"&nbsp;", Qt::CaseInsensitive))
+    return -1;
+  const qsizetype afterPunti = at + 7;
+  if (afterPunti > page.size()) return -1;
+  if (riga == Riga::Punti) return TextEndsAt(page, afterPunti) ? afterPunti : -1;
+  qsizetype j = SkipBlanks(page, afterPunti);
+  if (j >= page.size() || page.at(j) != u'+') return -1;
+  j = SkipBlanks(page, j + 1);
+  const QStringView word = riga == Riga::Jolly ? QStringView(u"jolly") : QStringView(u"superstar");
+  if (!page.mid(j).startsWith(word, Qt::CaseInsensitive)) return -1;
+  j += word.size();
+  return TextEndsAt(page, j) ? j : -1;
+}
+
 // The text operations of the page reading, on views of the page, with a
 // record of the markers that were not found. A marker that stands inside one
 // of the ranges of the page left out (`skip`: sorted, not overlapping) is not
@@ -59,6 +124,33 @@ class Reader {
   QStringView At(QStringView text, QStringView marker) { return From(text, Find(text, marker)); }
   // The text right after the marker.
   QStringView After(QStringView text, QStringView marker) { return From(text, Find(text, marker) + marker.size()); }
+
+  // The text right after the first label of a row of `riga` of the category
+  // `digit` that stands whole in `text` (see LabelEnd); the whole text when
+  // there is none.
+  QStringView AfterLabel(QStringView text, int digit, Riga riga) {
+    const QString head = QString::number(digit) + QStringLiteral(" punti");
+    // The page up to the end of the text: what stands before a label tells
+    // whether it is one.
+    const qsizetype offset = page_ ? text.data() - page_ : 0;
+    const QStringView upToEnd = page_ ? QStringView(page_, offset + text.size()) : text;
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype at = text.indexOf(head, from, Qt::CaseInsensitive);
+      if (at < 0) {
+        Missing(LabelText(digit, riga));
+        return text;
+      }
+      const qsizetype resume = skip_ ? ResumeAfter(text, at) : -1;
+      if (resume >= 0) {
+        from = resume;
+        continue;
+      }
+      const qsizetype end = LabelEnd(upToEnd, offset + at, riga);
+      if (end >= 0) return text.mid(end - offset);
+      from = at + 1;
+    }
+  }
 
   // The text between the first ">" of t and the next "<".
   QStringView Value(QStringView t) {
@@ -243,27 +335,26 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   t = r.At(r.At(page, jackpotAmount), elem2);
   setAmount(QStringLiteral("jackpot"), r.Value(t));
 
-  // 9. Categories 2 to 6; the row of 5 at the second "5 punti".
+  // 9. Categories 2 to 6, each at its row labelled exactly so (the row "5
+  // punti", never "5 punti + Jolly": on a page that lists 6, 5 + Jolly, 5,
+  // 4, 3, 2 it is the second "5 punti" of the page).
   for (int c = 2; c <= 6; ++c) {
-    const QString label = QStringLiteral("%1 punti").arg(c);
     r.Key(QStringLiteral("vincitori_%1").arg(c));
-    t = r.After(page, label);
-    if (c == 5) t = r.After(t, label);
-    const auto [quota, vincitori] = r.Cells(t);
+    const auto [quota, vincitori] = r.Cells(r.AfterLabel(page, c, Riga::Punti));
     setAmount(QStringLiteral("vincitori_%1").arg(c), vincitori);
     setAmount(QStringLiteral("quota_%1").arg(c), quota);
   }
   // 10. Five numbers plus the Jolly.
   {
     r.Key(QStringLiteral("vincitori_5p"));
-    const auto [quota, vincitori] = r.Cells(r.At(page, u"5 punti + Jolly"));
+    const auto [quota, vincitori] = r.Cells(r.AfterLabel(page, 5, Riga::Jolly));
     setAmount(QStringLiteral("vincitori_5p"), vincitori);
     setAmount(QStringLiteral("quota_5p"), quota);
   }
   // 11. SuperStar categories 0 to 5.
   for (int c = 0; c <= 5; ++c) {
     r.Key(QStringLiteral("vincitori_%1ss").arg(c));
-    const auto [quota, vincitori] = r.Cells(r.At(page, QStringLiteral("%1 punti + SuperStar").arg(c)));
+    const auto [quota, vincitori] = r.Cells(r.AfterLabel(page, c, Riga::SuperStar));
     setAmount(QStringLiteral("vincitori_%1ss").arg(c), vincitori);
     setAmount(QStringLiteral("quota_%1ss").arg(c), quota);
   }
@@ -400,7 +491,9 @@ void NameTag(QStringView raw, QString& buffer, Element* e) {
   e->kind = it->kind;
 }
 
-QVector<Element> ScanElements(QStringView page) {
+// The elements of the page, in the order their start tags stand; the ranges
+// of its comments go to `comments` (in page order).
+QVector<Element> ScanElements(QStringView page, QVector<std::pair<qsizetype, qsizetype>>* comments = nullptr) {
   QVector<Element> out;
   out.reserve(page.count(u'<'));
   QString buffer;
@@ -416,7 +509,9 @@ QVector<Element> ScanElements(QStringView page) {
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
       const qsizetype end = page.indexOf(u"-->", i + 4);
+      const qsizetype from = i;
       i = end < 0 ? page.size() : end + 3;
+      if (comments) comments->push_back({from, i});
       continue;
     }
     if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
@@ -488,6 +583,83 @@ QString ElementText(QStringView page, const Element& e) {
   return DecodeReferences(text).simplified();
 }
 
+// ---- The special words ------------------------------------------------------------------------
+//
+// Every word that means something to the reader, besides the markers of the
+// reading rules and the labels of the prize rows, in one table with what it
+// means. Letters compare without regard to case; a blank in a word stands for
+// any blanks, none included ("10eLotto", "MillionDay").
+enum class Senso : quint8 {
+  // The draw after or before the one a page is about. A short caption with
+  // one of these words heads a box of another draw ("Prossima estrazione",
+  // "Prossimo concorso n. 163", "Estrazione precedente", "Concorso precedente
+  // n. 61 del 07/05/2026"), whose blocks are not read; and a heading, a title
+  // or a "concorso" element with one of them says nothing of the numbers
+  // around it (no draw of those has its numbers there).
+  AltraEstrazione,
+  // Another game of a portal ("Lotto concorso n. 47 del ..."): a heading or a
+  // title that names one, and not the SuperEnalotto, says nothing of the
+  // numbers shown.
+  AltroGioco,
+  // The game itself: a text that names it is about it, whatever other game it names.
+  Gioco,
+  // Before a draw's number: "concorso 63", "Concorso n. 63/26", "concorso
+  // numero 162".
+  Concorso,
+  // Before a draw's number only with "n.", "nr." or "numero" after it
+  // ("Estrazione n. 162", "Estrazione SuperEnalotto numero 162"): "Estrazione
+  // del 12/05/2026" names a day.
+  Estrazione,
+  // "numero" and its short forms, before a draw's number.
+  Numero,
+  // Before the year after a draw's number: "n. 162 del 2026", "dell'anno 2026".
+  Anno,
+  // The months of a day written the Italian way: "sabato 9 maggio 2026".
+  Mese,
+};
+
+struct Parola {
+  const char* testo;
+  Senso senso;
+};
+
+const Parola kParole[] = {
+    {"prossimo", Senso::AltraEstrazione},    {"prossima", Senso::AltraEstrazione},
+    {"prossimi", Senso::AltraEstrazione},    {"prossime", Senso::AltraEstrazione},
+    {"precedente", Senso::AltraEstrazione},  {"precedenti", Senso::AltraEstrazione},
+    {"successivo", Senso::AltraEstrazione},  {"successiva", Senso::AltraEstrazione},
+    {"successivi", Senso::AltraEstrazione},  {"successive", Senso::AltraEstrazione},
+    {"lotto", Senso::AltroGioco},            {"10 e lotto", Senso::AltroGioco},
+    {"million day", Senso::AltroGioco},      {"euro jackpot", Senso::AltroGioco},
+    {"win for life", Senso::AltroGioco},     {"si vince tutto", Senso::AltroGioco},
+    {"superenalotto", Senso::Gioco},
+    {"concorso", Senso::Concorso},           {"estrazione", Senso::Estrazione},
+    {"numero", Senso::Numero},               {"nr", Senso::Numero},
+    {"n", Senso::Numero},
+    {"dell'anno", Senso::Anno},              {"del", Senso::Anno},
+    {"anno", Senso::Anno},
+    {"gennaio", Senso::Mese},   {"febbraio", Senso::Mese}, {"marzo", Senso::Mese},     {"aprile", Senso::Mese},
+    {"maggio", Senso::Mese},    {"giugno", Senso::Mese},   {"luglio", Senso::Mese},    {"agosto", Senso::Mese},
+    {"settembre", Senso::Mese}, {"ottobre", Senso::Mese},  {"novembre", Senso::Mese},  {"dicembre", Senso::Mese},
+};
+
+// The words of one sense, in the table's order.
+QStringList Parole(Senso senso) {
+  QStringList out;
+  for (const Parola& p : kParole)
+    if (p.senso == senso) out << QString::fromUtf8(p.testo);
+  return out;
+}
+
+// The words of one sense as the alternatives of a pattern, the longest first
+// (so "numero" is tried before "n"), a blank as any blanks.
+QString Alternative(Senso senso) {
+  QStringList words = Parole(senso);
+  std::stable_sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (QString& w : words) w = QRegularExpression::escape(w).replace(QStringLiteral("\\ "), QStringLiteral("\\s*"));
+  return QStringLiteral("(?:") + words.join(u'|') + u')';
+}
+
 // ---- What a statement names ------------------------------------------------------------------
 
 // The first day the text states, written dd/mm/yyyy (or with "-" or ".") or the Italian way.
@@ -495,11 +667,9 @@ std::optional<QDate> FirstDay(const QString& text) {
   static const QRegularExpression numeric(
       QStringLiteral("(?<![\\d/.-])(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})(?![\\d/.-]?\\d)"));
   static const QRegularExpression words(
-      QStringLiteral("(?<!\\d)(\\d{1,2})\\s*[°º]?\\s+(gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|"
-                     "settembre|ottobre|novembre|dicembre)\\s+(\\d{4})(?!\\d)"),
+      QStringLiteral("(?<!\\d)(\\d{1,2})\\s*[°º]?\\s+(") + Alternative(Senso::Mese) + QStringLiteral(")\\s+(\\d{4})(?!\\d)"),
       QRegularExpression::CaseInsensitiveOption);
-  static const QStringList months{"gennaio", "febbraio", "marzo",     "aprile",  "maggio",   "giugno",
-                                  "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
+  static const QStringList months = Parole(Senso::Mese);
   const auto n = numeric.match(text);
   const auto w = words.match(text);
   QDate d;
@@ -522,13 +692,16 @@ void SetYear(QStringView y, Dichiarazione* out) {
 void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
   // "concorso 63", "Concorso n. 63/26", "concorso nr. 162 del 2026", "Estrazione n. 162",
   // "estrazione SuperEnalotto numero 162".
+  static const QString numero = Alternative(Senso::Numero) + QStringLiteral("\\s*[.°º]?\\s*");
   static const QRegularExpression named(
-      QStringLiteral("(?:\\bconcorso\\s*(?:n(?:umero|r)?\\s*[.°º]?\\s*)?|"
-                     "\\bestrazione(?:\\s+superenalotto)?\\s*n(?:umero|r)?\\s*[.°º]?\\s*)"
-                     "(\\d{1,4})(?:\\s*/\\s*(\\d{4}|\\d{2}))?(?![\\d/])"),
+      QStringLiteral("(?:\\b") + Alternative(Senso::Concorso) + QStringLiteral("\\s*(?:") + numero +
+          QStringLiteral(")?|\\b") + Alternative(Senso::Estrazione) + QStringLiteral("(?:\\s+") +
+          Alternative(Senso::Gioco) + QStringLiteral(")?\\s*") + numero +
+          QStringLiteral(")(\\d{1,4})(?:\\s*/\\s*(\\d{4}|\\d{2}))?(?![\\d/])"),
       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression ofYear(QStringLiteral("^\\s+(?:del(?:l'anno)?|anno)\\s+(\\d{4})(?![\\d/.-])"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression ofYear(
+      QStringLiteral("^\\s+") + Alternative(Senso::Anno) + QStringLiteral("\\s+(\\d{4})(?![\\d/.-])"),
+      QRegularExpression::CaseInsensitiveOption);
   if (const auto m = named.match(text); m.hasMatch()) {
     out->concorso = m.capturedView(1).toLongLong();
     if (m.capturedLength(2) > 0) SetYear(m.capturedView(2), out);
@@ -539,7 +712,8 @@ void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
   if (!bare) return;
   static const QRegularExpression slash(QStringLiteral("(?<![\\d/])(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"));
   static const QRegularExpression alone(
-      QStringLiteral("^(?:n(?:umero|r)?\\s*[.°º]?\\s*)?(\\d{1,4})(?:\\s+del\\s+(\\d{4}))?$"),
+      QStringLiteral("^(?:") + numero + QStringLiteral(")?(\\d{1,4})(?:\\s+") + Alternative(Senso::Anno) +
+          QStringLiteral("\\s+(\\d{4}))?$"),
       QRegularExpression::CaseInsensitiveOption);
   if (const auto m = slash.match(text); m.hasMatch()) {
     out->concorso = m.capturedView(1).toLongLong();
@@ -552,20 +726,23 @@ void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
 
 // A text about another game of a portal, not about the SuperEnalotto.
 bool AnotherGame(const QString& text) {
-  static const QRegularExpression other(
-      QStringLiteral("\\b(?:lotto|10\\s*e\\s*lotto|million\\s*day|euro\\s*jackpot|win\\s*for\\s*life|"
-                     "si\\s*vince\\s*tutto)\\b"),
-      QRegularExpression::CaseInsensitiveOption);
-  return other.match(text).hasMatch() && !text.contains(QLatin1String("superenalotto"), Qt::CaseInsensitive);
+  static const QRegularExpression other(QStringLiteral("\\b") + Alternative(Senso::AltroGioco) + QStringLiteral("\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression game(Alternative(Senso::Gioco), QRegularExpression::CaseInsensitiveOption);
+  return other.match(text).hasMatch() && !game.match(text).hasMatch();
+}
+
+// The pattern of a word about the draw before or after the one shown.
+const QRegularExpression& AnotherDrawWord() {
+  static const QRegularExpression words(QStringLiteral("\\b") + Alternative(Senso::AltraEstrazione) +
+                                            QStringLiteral("\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return words;
 }
 
 // A text about the draw before or after the one shown ("Prossimo concorso n.
 // 161", "Estrazione precedente: ..."): no draw of those has its numbers there.
-bool AboutAnotherDraw(const QString& text) {
-  static const QRegularExpression words(QStringLiteral("\\b(?:prossim[oaie]|precedent[ei]|successiv[oaie])\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  return words.match(text).hasMatch();
-}
+bool AboutAnotherDraw(const QString& text) { return AnotherDrawWord().match(text).hasMatch(); }
 
 // The statement of a text: its number, year and day; nothing for a text
 // about another game or about the draw before or after.
@@ -731,20 +908,18 @@ int Depth(const QVector<Element>& elements, int e) {
 
 // The markers the reading rules read the summary and the prizes by, each with
 // how many of it they read: "total-winners", the two "jackpot-amount",
-// "Montepremi totale", the rows "2 punti" to "6 punti" ("5 punti" twice: the
-// row of 5 is read at its second occurrence), "5 punti + Jolly" and "0 punti
-// + SuperStar" to "5 punti + SuperStar".
+// "Montepremi totale", the rows "2 punti" to "6 punti", "5 punti + Jolly" and
+// "0 punti + SuperStar" to "5 punti + SuperStar", each label standing whole.
 constexpr int kTotalWinners = 0, kJackpot = 1, kMontepremi = 2;
 constexpr int kPunti = 3;       // + 2..6 - 2: "2 punti" .. "6 punti"
 constexpr int kJollyRow = 8;     // "5 punti + Jolly"
 constexpr int kSuperStarRow = 9;  // + 0..5
 constexpr int kKinds = 15;
-constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 using Markers = std::array<QVector<qsizetype>, kKinds>;
 
-// Where each marker stands in the page (written by Folded), in page order. A
-// row label is a digit, a blank and "punti" (as the rules search it), maybe
-// followed by " + Jolly" or " + SuperStar".
+// Where each marker stands in the page (written by Folded), in page order;
+// each row label where it stands whole (LabelEnd).
 Markers FindMarkers(QStringView page) {
   Markers m;
   m[kTotalWinners] = Positions(page, u"total-winners");
@@ -756,10 +931,9 @@ Markers FindMarkers(QStringView page) {
     if (digit < u'0' || digit > u'6') continue;
     const int n = digit.unicode() - u'0';
     const qsizetype label = at - 1;
-    if (n >= 2) m[kPunti + n - 2] << label;
-    const QStringView rest = page.mid(at + 6);
-    if (n == 5 && rest.startsWith(u" + jolly")) m[kJollyRow] << label;
-    if (n <= 5 && rest.startsWith(u" + superstar")) m[kSuperStarRow + n] << label;
+    if (n >= 2 && LabelEnd(page, label, Riga::Punti) >= 0) m[kPunti + n - 2] << label;
+    if (n == 5 && LabelEnd(page, label, Riga::Jolly) >= 0) m[kJollyRow] << label;
+    if (n <= 5 && LabelEnd(page, label, Riga::SuperStar) >= 0) m[kSuperStarRow + n] << label;
   }
   return m;
 }
@@ -795,7 +969,7 @@ bool Complete(Tally t) {
 }  // namespace
 
 // What LeggiIdentitaPagina learned of the page's elements and markers, for
-// the choice of the draw's part.
+// the choice of the draw's group and part.
 struct StrutturaPagina {
   QVector<Element> elements;
   qsizetype size = 0;
@@ -803,15 +977,24 @@ struct StrutturaPagina {
   Markers markers;
   QVector<qsizetype> anyMarker;  // those and the balls, in page order
   // A heading, caption, "concorso" element or carrier of data attributes that
-  // names a draw, or speaks of the next or the previous one, and the box it
-  // heads: the nearest element around it that holds a marker (the carrier
-  // itself for the attributes); -1: none, only the page.
+  // names a draw, and the box it heads: the nearest element around it that
+  // holds a marker (the carrier itself for the attributes); -1: none, only the
+  // page.
   struct Testata {
     Dichiarazione detto;
-    bool altra = false;  // about the next or the previous draw
     int box = -1;
   };
   QVector<Testata> testate;
+  // A short caption with words about the next or the previous draw, in any
+  // element that carries them but a link, a button or a form's, and the box
+  // it heads: the nearest element around it that holds a marker, the caption
+  // standing before the box's markers (or being the box's own text).
+  struct Didascalia {
+    int element = -1;
+    int box = -1;
+    QString testo;
+  };
+  QVector<Didascalia> didascalie;
   // For each element, and last for the page around them, the markers that
   // stand right in it (not inside an element of its own): how many of each
   // kind, and the first of them (kNowhere: none).
@@ -824,11 +1007,28 @@ struct StrutturaPagina {
   bool HoldsMarker(int e) const { return CountIn(anyMarker, elements.at(e).begin, End(e)) > 0; }
 };
 
+namespace {
+
+// The elements whose words are the page's own navigation (links, buttons,
+// forms and their choices), never a caption of a box: "« Estrazione
+// precedente" is a link to another page.
+bool IsNavigation(const QString& name) {
+  static const QStringList names{"a", "nav", "button", "select", "option", "form"};
+  return names.contains(name);
+}
+
+// The most words a caption has: a heading, not a paragraph of prose ("La
+// prossima estrazione si terrà sabato ..." says nothing of the box it is in).
+constexpr qsizetype kParoleDidascalia = 12;
+
+}  // namespace
+
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   IdentitaPagina out;
   const QStringView page(pagina);
   auto structure = std::make_shared<StrutturaPagina>();
-  structure->elements = ScanElements(page);
+  QVector<std::pair<qsizetype, qsizetype>> comments;
+  structure->elements = ScanElements(page, &comments);
   structure->size = page.size();
   const QVector<Element>& elements = structure->elements;
 
@@ -875,8 +1075,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
 
   // The headings and the elements of class "concorso" of the page, with what
   // each says; and every heading, caption, "concorso" element and carrier of
-  // data attributes that names a draw or speaks of the next or the previous,
-  // with the box it heads.
+  // data attributes that names a draw, with the box it heads.
   struct Speaker {
     int element;
     Dichiarazione said;
@@ -914,12 +1113,81 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         const auto fonte = isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione;
         const Dichiarazione d = Statement(fonte, text, isConcorso);
         if (speaks) speakers.push_back({e, d, box});
-        const bool other = !AnotherGame(text) && AboutAnotherDraw(text);
-        if (heads && (d.Parti() > 0 || other)) structure->testate.push_back({d, other, box});
+        if (heads && d.Parti() > 0) structure->testate.push_back({d, box});
       }
     }
     if ((writes.at(e) & 2) != 0 && apart(e) && structure->HoldsMarker(e))
-      if (const auto d = AttributeStatement(startTag)) structure->testate.push_back({*d, false, e});
+      if (auto d = AttributeStatement(startTag)) {
+        d->elemento = e;
+        structure->testate.push_back({*d, e});
+      }
+  }
+
+  // The captions about the next or the previous draw: each word looked for by
+  // its stem ("prossim", "precedent", "successiv") and taken whole (one of
+  // the stem's endings, then no letter or digit), in the text of the page
+  // (not in a tag, a comment, a script or a style). A page may hold the words
+  // thousands of times: each costs a few lookups, and the box of each element
+  // is found once.
+  {
+    QVector<std::pair<QString, QString>> endings;  // each stem, with the last letters of its words
+    for (const QString& word : Parole(Senso::AltraEstrazione)) {
+      if (endings.isEmpty() || endings.last().first != word.chopped(1)) endings.push_back({word.chopped(1), {}});
+      endings.last().second += word.back();
+    }
+
+    // The nearest element around each element (itself included) that holds a
+    // marker: -1 none, -2 not known yet.
+    QVector<int> boxOf(elements.size(), -2);
+    auto boxFor = [&](int e) {
+      QVector<int> path;
+      int box = e;
+      while (box >= 0 && boxOf.at(box) == -2 && !structure->HoldsMarker(box)) {
+        path << box;
+        box = elements.at(box).parent;
+      }
+      if (box >= 0 && boxOf.at(box) != -2) box = boxOf.at(box);
+      else if (box >= 0) boxOf[box] = box;
+      for (const int p : path) boxOf[p] = box;
+      return box;
+    };
+    QVector<bool> headed(elements.size(), false);
+    for (const auto& [stem, last] : endings) {
+      const qsizetype length = stem.size();
+      // The words come in page order: the element whose start tag stands last
+      // before each, and the comment, are found by walking on.
+      int started = -1;
+      qsizetype comment = 0;
+      for (const qsizetype at : Positions(folded, stem)) {
+        if (at > 0 && folded.at(at - 1).isLetterOrNumber()) continue;
+        if (at + length >= folded.size() || !last.contains(folded.at(at + length))) continue;
+        if (at + length + 1 < folded.size() && folded.at(at + length + 1).isLetterOrNumber()) continue;
+        while (started + 1 < elements.size() && elements.at(started + 1).begin <= at) ++started;
+        while (comment < comments.size() && comments.at(comment).second <= at) ++comment;
+        if (comment < comments.size() && comments.at(comment).first <= at) continue;  // in a comment
+        if (started < 0 || at < elements.at(started).tagEnd) continue;                // in a tag, or before any
+        int caption = started;
+        while (caption >= 0 && at >= structure->End(caption)) caption = elements.at(caption).parent;
+        if (caption < 0 || (elements.at(caption).flags & kRawText) != 0) continue;
+        const int box = boxFor(caption);
+        if (box < 0 || headed.at(box)) continue;
+        bool navigation = false;
+        for (int p = caption; p >= 0 && !navigation; p = elements.at(p).parent)
+          navigation = IsNavigation(elements.at(p).name);
+        if (navigation) continue;
+        // A caption heads what follows it: words after a box's first marker
+        // say nothing of the box.
+        if (box != caption) {
+          const auto first = std::lower_bound(structure->anyMarker.cbegin(), structure->anyMarker.cend(),
+                                              elements.at(box).begin);
+          if (first != structure->anyMarker.cend() && *first < elements.at(caption).begin) continue;
+        }
+        const QString text = ElementText(page, elements.at(caption));
+        if (text.count(u' ') + 1 > kParoleDidascalia) continue;
+        headed[box] = true;
+        structure->didascalie.push_back({caption, box, text});
+      }
+    }
   }
 
   structure->groupElement.resize(groups.size());
@@ -942,40 +1210,63 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
       // are those inside its element and not inside the one it encloses (that
       // one included).
       for (int k = 1; k <= chain.size() && gruppo.dichiarazioni.isEmpty(); ++k) {
+        const int levelElement = k < chain.size() ? chain.at(k) : -1;
         const qsizetype after = k < chain.size() ? elements.at(chain.at(k)).begin : -1;
         const qsizetype upTo = elements.at(chain.at(k - 1)).begin;
         auto byStart = [&elements](const Speaker& sp, qsizetype at) { return elements.at(sp.element).begin < at; };
         auto it = std::lower_bound(speakers.cbegin(), speakers.cend(), after + 1, byStart);
-        std::optional<Dichiarazione> heading, concorso;
-        int rank = 7;
+        // The speakers of the level that speak of these numbers, each with
+        // the element of the level it stands in (itself, when it stands right
+        // in the level).
+        QVector<std::pair<const Speaker*, int>> heard;
         for (; it != speakers.cend() && elements.at(it->element).begin <= upTo; ++it) {
           const Speaker& sp = *it;
           const int e = sp.element;
           // On the way to the level, a box of its own or one of another group hides it.
           bool hidden = false;
-          for (int p = elements.at(e).parent; p >= 0 && level.at(p) < 0; p = elements.at(p).parent)
+          int block = e;
+          for (int p = elements.at(e).parent; p >= 0 && level.at(p) < 0; p = elements.at(p).parent) {
             if (IsBox(elements.at(p).name) || holdsOthers(p, g)) hidden = true;
+            block = p;
+          }
           // The heading of a box of numbers or prizes that are not these is not said of them either.
           if (sp.box >= 0 && !structure->Holds(sp.box, gruppo.inizio)) hidden = true;
           if (hidden || holdsOthers(e, g) || sp.said.Parti() == 0) continue;
-          if (IsHeading(elements.at(e).name)) {
-            const int r = elements.at(e).name.at(1).unicode() - u'0';
-            if (r <= rank) {  // a higher rank decides, then the later one, which is nearer
-              heading = sp.said;
-              rank = r;
-            }
-          } else {
-            concorso = sp.said;  // the later one is nearer
+          heard.push_back({&sp, block});
+        }
+        // The heading: a higher rank decides, then the later one, which is nearer.
+        const std::pair<const Speaker*, int>* heading = nullptr;
+        int rank = 7;
+        for (const auto& h : heard) {
+          if (!IsHeading(elements.at(h.first->element).name)) continue;
+          const int r = elements.at(h.first->element).name.at(1).unicode() - u'0';
+          if (r <= rank) {
+            heading = &h;
+            rank = r;
           }
         }
-        if (heading) gruppo.dichiarazioni << *heading;
-        if (concorso) gruppo.dichiarazioni << *concorso;
+        // The "concorso" element, the later one (nearer): one standing right
+        // in the level, or beside the heading that speaks; one inside a box of
+        // its own, a box between the draw's heading and its numbers, speaks
+        // only for that box, as the box's heading does.
+        const std::pair<const Speaker*, int>* concorso = nullptr;
+        for (const auto& h : heard)
+          if (!IsHeading(elements.at(h.first->element).name) &&
+              (h.second == h.first->element || (heading && h.second == heading->second)))
+            concorso = &h;
+        for (const auto* said : {heading, concorso}) {
+          if (!said) continue;
+          Dichiarazione d = said->first->said;
+          d.elemento = levelElement;
+          gruppo.dichiarazioni << d;
+        }
       }
       // The attributes of the nearest element that carries them.
       for (const int e : chain) {
         const Element& el = elements.at(e);
         if ((writes.at(e) & 2) == 0) continue;
-        if (const auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) {
+        if (auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) {
+          d->elemento = e;
           gruppo.dichiarazioni << *d;
           break;
         }
@@ -1056,15 +1347,18 @@ QStringList NumbersOf(QStringView page, const GruppoNumeri& g) {
   return out;
 }
 
-// The markers outside the boxes left out, element by element, for every
-// group at once: a box is left out when it holds a group's first ball (for
-// any other group, the largest element around that ball that does not hold
-// the group's own), or when it is one of the headed boxes `leftOut` names
-// and does not hold the group's numbers. For each element (and last for the
-// page): the markers of its children that hold no group's first ball,
-// outside the headed boxes in them; and the first of those.
+// ---- The parts of the page ---------------------------------------------------------------------
+//
+// The markers outside the boxes left out, element by element, for every group
+// at once: a box is left out when it holds a group's first ball (for any
+// other group, the largest element around that ball that does not hold the
+// group's own), or when it is one of the boxes `leftOut` names and does not
+// hold the group's numbers. For each element (and last for the page): the
+// markers of its children that hold no group's first ball (those inside the
+// boxes `leftOut` names are not seen), outside the boxes named in them; and
+// the first of those.
 struct Tallies {
-  QVector<bool> leftOut;  // the headed boxes left out
+  QVector<bool> leftOut;  // the boxes named
   QVector<Tally> children;
   QVector<qsizetype> firstInChildren;
 };
@@ -1075,8 +1369,14 @@ Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
   t.leftOut = std::move(leftOut);
   t.children.fill(0, count + 1);
   t.firstInChildren.fill(kNowhere, count + 1);
-  QVector<Tally> inside(count + 1, 0);  // in its descendants, outside the headed boxes in them
+  QVector<Tally> inside(count + 1, 0);  // in its descendants, outside the boxes named in them
   QVector<qsizetype> firstInside(count + 1, kNowhere);
+  // The groups' first balls in each element's descendants, outside the boxes named.
+  QVector<int> starts(count + 1, 0);
+  for (const qsizetype at : s.starts) {
+    const int e = Innermost(s.elements, s.size, at);
+    ++starts[e < 0 ? count : e];
+  }
   // Children come after their parents: from the last element back, each is
   // complete before it is added to its parent.
   for (int e = count - 1; e >= 0; --e) {
@@ -1086,7 +1386,9 @@ Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
     const int parent = s.elements.at(e).parent < 0 ? count : s.elements.at(e).parent;
     inside[parent] = Sum(inside.at(parent), here);
     firstInside[parent] = std::min(firstInside.at(parent), first);
-    if (CountIn(s.starts, s.elements.at(e).begin, s.End(e)) == 0) {
+    const int seen = out ? 0 : starts.at(e);
+    starts[parent] += seen;
+    if (seen == 0) {
       t.children[parent] = Sum(t.children.at(parent), here);
       t.firstInChildren[parent] = std::min(t.firstInChildren.at(parent), first);
     }
@@ -1143,20 +1445,68 @@ Candidato Evaluate(const StrutturaPagina& s, int g, const Tallies& others, const
   return c;
 }
 
-// The ranges of the page left out for the group: the boxes of the other
-// groups' numbers and the headed boxes that do not hold its own.
-Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t) {
+// ---- The rules that leave boxes out of the draw's part -----------------------------------------
+//
+// A box is left out of the part where the draw's summary and prizes are read
+// (and its blocks are never read as the draw's) by the first of these rules
+// that takes it, each needed by the page shape its comment names.
+enum Riquadro : quint8 {
+  // The box of another group's numbers: the largest element around them that
+  // does not hold the draw's own. A ticker or a column of the site's newest
+  // draw, the previous draw's whole article in the same <main>.
+  kAltriNumeri = 1,
+  // A box whose heading, caption, "concorso" element or data attributes name
+  // another draw. An <aside> "Quote dell'ultimo concorso n. 162" with its
+  // prize table, a "total-winners" box "Ultimo concorso n. 162", a sidebar
+  // with data-concorso="162", a table captioned with another draw.
+  kAltraNominata = 2,
+  // A box headed by a short caption about the next or the previous draw
+  // ("Prossima estrazione", "Concorso precedente n. 61", "Estrazione
+  // precedente"), whatever element carries the words, when the rest of the
+  // page still holds every marker the rules read and nothing in the box says
+  // it is the draw looked for. A section about the previous draw with its
+  // numbers, summary and prizes inside the draw's own article; the next
+  // draw's jackpot box captioned by a <p> at the top of a <main>.
+  kProssimaOPrecedente = 4,
+  // A box headed by the draw itself apart from its numbers, left out when the
+  // part holds every marker without it. A box of the draw's own prize table,
+  // its rows in an order of its own, before the draw on the page of the
+  // newest draw.
+  kStessaAParte = 8,
+};
+
+const struct {
+  Riquadro riquadro;
+  const char* nome;
+} kRiquadri[] = {
+    {kAltriNumeri, "riquadro di altri numeri"},
+    {kAltraNominata, "riquadro di un'altra estrazione"},
+    {kProssimaOPrecedente, "riquadro della prossima o della precedente"},
+    {kStessaAParte, "riquadro della stessa estrazione a parte"},
+};
+
+// The ranges of the page left out for the group (the boxes of the other
+// groups' numbers, each up to a box `t` names, and the boxes `t` names that do
+// not hold its own), with
+// the rules that left them out (`perche`, per element) into `regole`.
+Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t, const QVector<quint8>& perche, quint8* regole) {
   const qsizetype start = s.starts.at(g);
   Ranges boxes;
   for (int h = 0; h < s.starts.size(); ++h) {
     int box = s.groupElement.at(h);
     if (h == g || box < 0 || s.Holds(box, start)) continue;
-    while (s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, start))
+    // (Up to a box `t` names, which is left out whole below: what stands
+    // around it is not the other group's.)
+    while (!t.leftOut.at(box) && s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, start))
       box = s.elements.at(box).parent;
     boxes << std::make_pair(s.elements.at(box).begin, s.End(box));
+    *regole |= kAltriNumeri;
   }
   for (int e = 0; e < s.elements.size(); ++e)
-    if (t.leftOut.at(e) && !s.Holds(e, start)) boxes << std::make_pair(s.elements.at(e).begin, s.End(e));
+    if (t.leftOut.at(e) && !s.Holds(e, start)) {
+      boxes << std::make_pair(s.elements.at(e).begin, s.End(e));
+      *regole |= perche.at(e);
+    }
   std::sort(boxes.begin(), boxes.end());
   Ranges merged;
   for (const auto& r : boxes) {
@@ -1168,138 +1518,373 @@ Ranges BoxesOf(const StrutturaPagina& s, int g, const Tallies& t) {
   return merged;
 }
 
+// ---- The choice of the draw's group ------------------------------------------------------------
+
+// What a rule decides: the group read, or the page refused and why.
+struct Verdetto {
+  SceltaNumeri::Esito esito = SceltaNumeri::Esito::Letta;
+  int gruppo = -1;  // the group read; -1: the page read whole
+  QString detto;    // what shows it, in words
+};
+
+constexpr int kNessunRisultato = -2;
+
+// What the rules of the choice know of the page and of the draw looked for.
+class Contesto {
+ public:
+  Contesto(const QString& pagina, const IdentitaPagina& identita, qint64 concorso, const QDate& giorno);
+  Contesto(const Contesto&) = delete;
+  Contesto& operator=(const Contesto&) = delete;
+
+  const QString& pagina;
+  const IdentitaPagina& identita;
+  const qint64 concorso;
+  const QDate giorno;
+  const StrutturaPagina* s = nullptr;  // none: the page shows no numbers
+  QVector<quint8> perche;              // per element: the rule that leaves it out of another draw's part
+  Tallies altrui, intestati;           // the boxes of other draws left out; and those of any draw
+  bool stessi = true;                  // no box is headed by the draw itself
+  QVector<Candidato> candidati;
+  // The groups in a box about the next or the previous draw: never read, nor
+  // heard (rule of the box kProssimaOPrecedente).
+  QVector<bool> fuori;
+  // Each group's result: the innermost element around its numbers that holds
+  // a summary or prize marker outside the other groups' boxes (-1: the page;
+  // kNessunRisultato: none, numbers alone).
+  QVector<int> risultato;
+  // The groups whose statements name the draw only because they are said
+  // around several results of which this is not the one standing right there
+  // (the article's heading over a box or a carousel of results inside it).
+  QVector<bool> ereditata;
+  QVector<int> conPremi;  // the groups that may be the draw: those whose part holds prizes (all, when none does)
+
+  const QVector<Dichiarazione>& Detto(int g) const { return identita.gruppi.at(g).dichiarazioni; }
+  const Dichiarazione* Contraddizione(int g) const { return Contradiction(Detto(g), concorso, giorno); }
+  bool Nomina(int g) const { return !Detto(g).isEmpty() && !Contraddizione(g) && !ereditata.at(g); }
+  bool Muta(int g) const { return Detto(g).isEmpty(); }
+  bool TitoloNomina() const { return identita.titolo && !Contradicts(*identita.titolo, concorso, giorno); }
+  bool TitoloContraddice() const { return identita.titolo && Contradicts(*identita.titolo, concorso, giorno); }
+  QStringList Numeri(int g) const { return NumbersOf(pagina, identita.gruppi.at(g)); }
+  // Of the groups that may be the draw and pass `which`, the nearest to its prizes; -1: none.
+  template <typename Which>
+  int PiuVicina(Which which) const {
+    int best = -1;
+    for (const int g : conPremi)
+      if (which(g) && (best < 0 || candidati.at(g).near > candidati.at(best).near)) best = g;
+    return best;
+  }
+  // The group whose statements name the draw looked for, nearest to its prizes.
+  int Nominata() const { return PiuVicina([this](int g) { return Nomina(g); }); }
+  // The groups that say nothing and have prizes of their own.
+  QVector<int> Mute() const {
+    QVector<int> out;
+    for (const int g : conPremi)
+      if (candidati.at(g).prizes >= 0 && Muta(g)) out << g;
+    return out;
+  }
+  // The page's own group when none names the draw: the nearest to its prizes;
+  // when that one names another draw while the title names the draw looked
+  // for, the one group that says nothing and has prizes of its own.
+  int Propria() const {
+    const int own = PiuVicina([](int) { return true; });
+    if (own >= 0 && Contraddizione(own) && TitoloNomina() && Mute().size() == 1) return Mute().first();
+    return own;
+  }
+
+ private:
+  // Whether the rest of the page, without the element, still holds every
+  // marker the rules read and some group's numbers.
+  bool CompletaSenza(int e) const;
+  // Whether a heading, "concorso" element or attributes heading the element say it is the draw looked for.
+  bool NominataDa(int e) const;
+};
+
+Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint64 concorso_, const QDate& giorno_)
+    : pagina(pagina_), identita(identita_), concorso(concorso_), giorno(giorno_) {
+  if (identita.gruppi.isEmpty() || !identita.struttura) return;
+  s = identita.struttura.get();
+  const int elementi = int(s->elements.size());
+  const int gruppi = int(identita.gruppi.size());
+  perche.fill(0, elementi);
+  QVector<bool> byOthers(elementi, false), byAny(elementi, false);
+  for (const auto& t : s->testate) {
+    if (t.box < 0) continue;
+    byAny[t.box] = true;
+    if (Contradicts(t.detto, concorso, giorno)) {
+      byOthers[t.box] = true;
+      perche[t.box] |= kAltraNominata;
+    }
+  }
+  // The boxes captioned about the next or the previous draw, and the groups in them.
+  fuori.fill(false, gruppi);
+  QVector<int> captioned;
+  for (const auto& d : s->didascalie)
+    if (!NominataDa(d.box) && CompletaSenza(d.box)) captioned << d.box;
+  for (const int box : captioned)
+    for (int g = 0; g < gruppi; ++g)
+      if (s->Holds(box, s->starts.at(g))) fuori[g] = true;
+  // Boxes that would take every group away are not believed: the page shows
+  // its draw somewhere.
+  if (std::all_of(fuori.cbegin(), fuori.cend(), [](bool f) { return f; })) {
+    captioned.clear();
+    fuori.fill(false);
+  }
+  for (const int box : captioned) {
+    byOthers[box] = byAny[box] = true;
+    perche[box] |= kProssimaOPrecedente;
+  }
+  for (int e = 0; e < elementi; ++e) {
+    if (byAny.at(e) && !byOthers.at(e)) perche[e] |= kStessaAParte;
+    stessi = stessi && byAny.at(e) == byOthers.at(e);
+  }
+  altrui = Tallied(*s, byOthers);
+  if (!stessi) intestati = Tallied(*s, byAny);
+  candidati.reserve(gruppi);
+  for (int g = 0; g < gruppi; ++g) candidati << Evaluate(*s, g, altrui, stessi ? altrui : intestati);
+
+  // The results, and how many of those that say nothing else of themselves
+  // stand in each element.
+  risultato.fill(kNessunRisultato, gruppi);
+  for (int g = 0; g < gruppi; ++g) {
+    Tally held = 0;
+    for (int p = s->groupElement.at(g);; p = s->elements.at(p).parent) {
+      const int slot = p < 0 ? elementi : p;
+      held = Sum(Sum(held, s->direct.at(slot)), altrui.children.at(slot));
+      if (held != 0) {
+        risultato[g] = p;
+        break;
+      }
+      if (p < 0) break;
+    }
+  }
+  QHash<int, int> risultati;  // element -> results in it
+  int risultatiPagina = 0;
+  for (int g = 0; g < gruppi; ++g) {
+    if (risultato.at(g) == kNessunRisultato || fuori.at(g) || Contraddizione(g)) continue;
+    ++risultatiPagina;
+    for (int p = risultato.at(g); p >= 0; p = s->elements.at(p).parent) ++risultati[p];
+  }
+  ereditata.fill(false, gruppi);
+  for (int g = 0; g < gruppi; ++g) {
+    if (Detto(g).isEmpty() || Contraddizione(g)) continue;
+    ereditata[g] = std::all_of(Detto(g).cbegin(), Detto(g).cend(), [&](const Dichiarazione& d) {
+      const int around = d.elemento < 0 ? risultatiPagina : risultati.value(d.elemento);
+      return around >= 2 && risultato.at(g) != d.elemento;
+    });
+  }
+
+  for (int g = 0; g < gruppi; ++g)
+    if (!fuori.at(g) && candidati.at(g).prizes >= 0) conPremi << g;
+  if (conPremi.isEmpty())
+    for (int g = 0; g < gruppi; ++g)
+      if (!fuori.at(g)) conPremi << g;
+}
+
+bool Contesto::CompletaSenza(int e) const {
+  const qsizetype from = s->elements.at(e).begin, to = s->End(e);
+  for (int k = 0; k < kKinds; ++k)
+    if (s->markers.at(k).size() - CountIn(s->markers.at(k), from, to) < kTimes[k]) return false;
+  return s->starts.size() - CountIn(s->starts, from, to) > 0;
+}
+
+bool Contesto::NominataDa(int e) const {
+  return std::any_of(s->testate.cbegin(), s->testate.cend(), [&](const StrutturaPagina::Testata& t) {
+    return t.box == e && !Contradicts(t.detto, concorso, giorno);
+  });
+}
+
+// ---- The rules of the choice -------------------------------------------------------------------
+//
+// Tried in order; the first that gives a verdict decides. Each comment names
+// the page shape that needs the rule.
+
+using Regola = std::optional<Verdetto> (*)(const Contesto&);
+
+Verdetto Leggi(int g) { return {SceltaNumeri::Esito::Letta, g, {}}; }
+Verdetto Altra(const Dichiarazione& d) { return {SceltaNumeri::Esito::AltraEstrazione, -1, Said(d)}; }
+
+// No ball markers at all (an error page, another layout): the page is read
+// whole, so that the reading names what it lacks, unless its title already
+// names another draw.
+std::optional<Verdetto> NessunNumero(const Contesto& c) {
+  if (c.s) return std::nullopt;
+  if (c.TitoloContraddice()) return Altra(*c.identita.titolo);
+  return Leggi(-1);
+}
+
+// A group names the draw, and another that reads the same prizes, at least as
+// near to them, names another draw: the page's numbers are another draw's. The
+// wrong page at a draw's address, holding a box of earlier draws that names
+// the draw looked for.
+std::optional<Verdetto> AltraAltrettantoVicina(const Contesto& c) {
+  const int named = c.Nominata();
+  if (named < 0 || c.candidati.at(named).prizes < 0) return std::nullopt;
+  const Candidato& chosen = c.candidati.at(named);
+  for (const int h : c.conPremi) {
+    const Candidato& other = c.candidati.at(h);
+    if (h == named || other.prizes != chosen.prizes || other.near < chosen.near) continue;
+    if (const Dichiarazione* d = c.Contraddizione(h)) return Altra(*d);
+  }
+  return std::nullopt;
+}
+
+// A group names the draw, and another that reads the same prizes, at least as
+// near to them, says nothing and shows other numbers: which are the draw's?
+// A ticker naming the draw looked for on a page whose own numbers say nothing.
+std::optional<Verdetto> MutaAltrettantoVicina(const Contesto& c) {
+  const int named = c.Nominata();
+  if (named < 0 || c.candidati.at(named).prizes < 0) return std::nullopt;
+  const Candidato& chosen = c.candidati.at(named);
+  for (const int h : c.conPremi) {
+    const Candidato& other = c.candidati.at(h);
+    if (h == named || other.prizes != chosen.prizes || other.near < chosen.near || !c.Muta(h)) continue;
+    if (c.Numeri(h) != c.Numeri(named))
+      return Verdetto{SceltaNumeri::Esito::NumeriDiversi, -1, SaysOfItself(c.Detto(named).first())};
+  }
+  return std::nullopt;
+}
+
+// The group whose nearest statements name the draw looked for is read. The
+// local site's own page; a ticker or a box of another draw beside it.
+std::optional<Verdetto> LaNomina(const Contesto& c) {
+  const int named = c.Nominata();
+  if (named < 0) return std::nullopt;
+  return Leggi(named);
+}
+
+// Only statements said around several results name the draw, and none of
+// those results stands right where they are said: nothing tells which is the
+// draw's. An article whose heading names the draw over a carousel of results.
+std::optional<Verdetto> PiuRisultatiSottoUnNome(const Contesto& c) {
+  for (const int g : c.conPremi)
+    if (c.ereditata.at(g)) return Verdetto{SceltaNumeri::Esito::Indistinte, -1, {}};
+  return std::nullopt;
+}
+
+// Two groups that say nothing, each with prizes in a part of its own and
+// other numbers, are two draws the page does not tell apart (side by side, or
+// a box of the latest results as whole as the draw's own part): nearness to
+// the prizes cannot tell which is the draw looked for.
+std::optional<Verdetto> DueMute(const Contesto& c) {
+  const QVector<int> silent = c.Mute();
+  for (int i = 0; i < silent.size(); ++i) {
+    for (int j = i + 1; j < silent.size(); ++j) {
+      const Candidato& a = c.candidati.at(silent.at(i));
+      const Candidato& b = c.candidati.at(silent.at(j));
+      if (a.part == b.part || a.prizes == b.prizes) continue;
+      if (c.Numeri(silent.at(i)) == c.Numeri(silent.at(j))) continue;
+      return Verdetto{SceltaNumeri::Esito::Indistinte, -1, {}};
+    }
+  }
+  return std::nullopt;
+}
+
+// The group nearest to the prizes names another draw: the page is about that
+// draw, whatever its title says. The next draw's page at the address of the
+// draw looked for. (When the title names the draw looked for and one group
+// alone says nothing and has prizes of its own, that one is the draw's and
+// the other a box of another draw.)
+std::optional<Verdetto> LaPiuVicinaEAltra(const Contesto& c) {
+  const int own = c.Propria();
+  if (own < 0) return std::nullopt;
+  if (const Dichiarazione* d = c.Contraddizione(own)) return Altra(*d);
+  return std::nullopt;
+}
+
+// Nothing near the page's own numbers names their draw, and the title names
+// another: the page is about that draw. A page of the markers only under the
+// title of another draw.
+std::optional<Verdetto> TitoloDiUnAltra(const Contesto& c) {
+  if (c.TitoloContraddice()) return Altra(*c.identita.titolo);
+  return std::nullopt;
+}
+
+// Nothing near the page's own numbers names their draw, and another group
+// says it is the draw looked for with other numbers: which are the draw's?
+// A box naming the draw looked for, with other numbers and no prizes.
+std::optional<Verdetto> UnAltroLaNomina(const Contesto& c) {
+  const int own = c.Propria();
+  const QStringList numbers = c.Numeri(own);
+  for (int g = 0; g < c.identita.gruppi.size(); ++g) {
+    if (g == own || c.fuori.at(g) || !c.Nomina(g) || c.Numeri(g) == numbers) continue;
+    return Verdetto{SceltaNumeri::Esito::NumeriDiversi, -1, SaysOfItself(c.Detto(g).first())};
+  }
+  return std::nullopt;
+}
+
+// The group nearest to its prizes is the page's own. A page of the markers
+// only; a ticker of the newest draw's numbers alone before it.
+std::optional<Verdetto> LaPiuVicina(const Contesto& c) { return Leggi(c.Propria()); }
+
+const struct {
+  const char* nome;
+  Regola regola;
+} kRegole[] = {
+    {"nessun numero", NessunNumero},
+    {"un'altra estrazione altrettanto vicina ai premi", AltraAltrettantoVicina},
+    {"numeri muti altrettanto vicini ai premi", MutaAltrettantoVicina},
+    {"il gruppo che nomina l'estrazione", LaNomina},
+    {"più risultati sotto un solo nome", PiuRisultatiSottoUnNome},
+    {"due estrazioni che non dicono quale sono", DueMute},
+    {"la più vicina ai premi è un'altra estrazione", LaPiuVicinaEAltra},
+    {"il titolo nomina un'altra estrazione", TitoloDiUnAltra},
+    {"un riquadro la nomina con altri numeri", UnAltroLaNomina},
+    {"la più vicina ai premi", LaPiuVicina},
+};
+
 }  // namespace
+
+namespace {
+
+// The names of a table of rules, in its order.
+template <typename Table>
+QStringList Nomi(const Table& table) {
+  QStringList n;
+  for (const auto& r : table) n << QString::fromUtf8(r.nome);
+  return n;
+}
+
+}  // namespace
+
+const QStringList& RegoleDellaScelta() {
+  static const QStringList names = Nomi(kRegole);
+  return names;
+}
+
+const QStringList& RegoleDeiRiquadri() {
+  static const QStringList names = Nomi(kRiquadri);
+  return names;
+}
 
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno) {
+  const Contesto c(pagina, identita, concorso, giorno);
   SceltaNumeri out;
-  const auto& title = identita.titolo;
-  if (identita.gruppi.isEmpty() || !identita.struttura) {
-    // No numbers at all: the reading says what is missing, unless the title
-    // already shows another draw.
-    if (title && Contradicts(*title, concorso, giorno)) {
-      out.esito = SceltaNumeri::Esito::AltraEstrazione;
-      out.dichiarazione = Said(*title);
-    }
-    return out;
-  }
-  const StrutturaPagina& structure = *identita.struttura;
-  const int count = int(identita.gruppi.size());
-  // The boxes headed by another draw (or by the next or the previous one),
-  // and those headed by any draw.
-  QVector<bool> byOthers(structure.elements.size(), false), byAny(structure.elements.size(), false);
-  bool same = true;
-  for (const auto& t : structure.testate) {
-    if (t.box < 0) continue;
-    byAny[t.box] = true;
-    if (t.altra || Contradicts(t.detto, concorso, giorno)) byOthers[t.box] = true;
-  }
-  for (int e = 0; e < byAny.size() && same; ++e) same = byAny.at(e) == byOthers.at(e);
-  const Tallies others = Tallied(structure, byOthers);
-  const Tallies headed = same ? Tallies() : Tallied(structure, byAny);
-  QVector<Candidato> candidates;
-  candidates.reserve(count);
-  for (int g = 0; g < count; ++g) candidates << Evaluate(structure, g, others, same ? others : headed);
-  auto said = [&](int g) -> const QVector<Dichiarazione>& { return identita.gruppi.at(g).dichiarazioni; };
-  auto contradiction = [&](int g) { return Contradiction(said(g), concorso, giorno); };
-  auto names = [&](int g) { return !said(g).isEmpty() && !contradiction(g); };
-  // The groups that may be the draw: those whose part holds prizes (all, when none does).
-  QVector<int> withPrizes;
-  for (int g = 0; g < count; ++g)
-    if (candidates.at(g).prizes >= 0) withPrizes << g;
-  if (withPrizes.isEmpty())
-    for (int g = 0; g < count; ++g) withPrizes << g;
-  auto nearest = [&](const std::function<bool(int)>& which) {
-    int best = -1;
-    for (const int g : withPrizes)
-      if (which(g) && (best < 0 || candidates.at(g).near > candidates.at(best).near)) best = g;
-    return best;
-  };
-  auto read = [&](int g) {
-    const Candidato& c = candidates.at(g);
+  for (const auto& r : kRegole) {
+    const std::optional<Verdetto> v = r.regola(c);
+    if (!v) continue;
+    out.regola = QString::fromUtf8(r.nome);
+    out.esito = v->esito;
+    out.dichiarazione = v->detto;
+    if (v->esito != SceltaNumeri::Esito::Letta || v->gruppo < 0) return out;
+    // The group read, in its own part of the page.
+    const int g = v->gruppo;
+    const Candidato& cand = c.candidati.at(g);
     const GruppoNumeri& group = identita.gruppi.at(g);
     out.gruppo = g;
-    out.parte.inizio = c.part < 0 ? 0 : structure.elements.at(c.part).begin;
-    out.parte.fine = c.part < 0 ? -1 : structure.End(c.part);
+    out.parte.inizio = cand.part < 0 ? 0 : c.s->elements.at(cand.part).begin;
+    out.parte.fine = cand.part < 0 ? -1 : c.s->End(cand.part);
     out.parte.numeriInizio = group.inizio;
     out.parte.numeriFine = out.parte.fine < 0 ? group.fine
                            : group.fine < 0   ? out.parte.fine
                                               : std::min(group.fine, out.parte.fine);
-    out.parte.escluse = BoxesOf(structure, g, *c.tallies);
-    return out;
-  };
-
-  // The group whose nearest statements name the draw looked for, unless
-  // another that reads the same prizes stands at least as near to them and
-  // names another draw, or says nothing and shows other numbers.
-  const int named = nearest(names);
-  if (named >= 0) {
-    const Candidato& chosen = candidates.at(named);
-    for (const int h : withPrizes) {
-      const Candidato& other = candidates.at(h);
-      if (h == named || chosen.prizes < 0 || other.prizes != chosen.prizes || other.near < chosen.near) continue;
-      if (const Dichiarazione* d = contradiction(h)) {
-        out.esito = SceltaNumeri::Esito::AltraEstrazione;
-        out.dichiarazione = Said(*d);
-        return out;
-      }
-      if (said(h).isEmpty() &&
-          NumbersOf(pagina, identita.gruppi.at(h)) != NumbersOf(pagina, identita.gruppi.at(named))) {
-        out.esito = SceltaNumeri::Esito::NumeriDiversi;
-        out.dichiarazione = SaysOfItself(said(named).first());
-        return out;
-      }
-    }
-    return read(named);
-  }
-  // None names it. Two groups that say nothing, each with prizes in a part
-  // of its own and other numbers, are two draws the page does not tell apart
-  // (side by side, or a box of the latest results as whole as the draw's own
-  // part): nearness to the prizes cannot tell which is the draw looked for.
-  QVector<int> silent;
-  for (const int g : withPrizes)
-    if (candidates.at(g).prizes >= 0 && said(g).isEmpty()) silent << g;
-  for (int i = 0; i < silent.size(); ++i) {
-    for (int j = i + 1; j < silent.size(); ++j) {
-      const Candidato& a = candidates.at(silent.at(i));
-      const Candidato& b = candidates.at(silent.at(j));
-      if (a.part == b.part || a.prizes == b.prizes) continue;
-      if (NumbersOf(pagina, identita.gruppi.at(silent.at(i))) == NumbersOf(pagina, identita.gruppi.at(silent.at(j))))
-        continue;
-      out.esito = SceltaNumeri::Esito::Indistinte;
-      return out;
-    }
-  }
-  // The group nearest to the prizes is the page's own. When it names another
-  // draw while the title names the one looked for, and one group alone says
-  // nothing and has prizes of its own, that one is the draw's and the other a
-  // box of another draw.
-  int own = nearest([](int) { return true; });
-  if (const Dichiarazione* d = contradiction(own)) {
-    const bool titleNames = title && !Contradicts(*title, concorso, giorno);
-    if (!titleNames || silent.size() != 1) {
-      out.esito = SceltaNumeri::Esito::AltraEstrazione;
-      out.dichiarazione = Said(*d);
-      return out;
-    }
-    own = silent.first();
-  }
-  // Its statements say nothing: the title decides.
-  if (title && Contradicts(*title, concorso, giorno)) {
-    out.esito = SceltaNumeri::Esito::AltraEstrazione;
-    out.dichiarazione = Said(*title);
+    quint8 regole = 0;
+    out.parte.escluse = BoxesOf(*c.s, g, *cand.tallies, c.perche, &regole);
+    for (const auto& r2 : kRiquadri)
+      if ((regole & r2.riquadro) != 0) out.riquadri << QString::fromUtf8(r2.nome);
     return out;
   }
-  // Nothing near the page's own numbers names their draw: another group that
-  // says it is the draw looked for must show the same numbers.
-  const QStringList numbers = NumbersOf(pagina, identita.gruppi.at(own));
-  for (int g = 0; g < count; ++g) {
-    if (g == own || !names(g) || NumbersOf(pagina, identita.gruppi.at(g)) == numbers) continue;
-    out.esito = SceltaNumeri::Esito::NumeriDiversi;
-    out.dichiarazione = SaysOfItself(said(g).first());
-    return out;
-  }
-  return read(own);
+  return out;
 }
 
 QString ChiaveConcorso(qint64 concorso, qint64 anno) {

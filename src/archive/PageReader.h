@@ -72,6 +72,9 @@ struct Dichiarazione {
   std::optional<int> anno;         // a year written with four digits
   std::optional<int> anno2;        // a year given by its last two digits
   std::optional<QDate> giorno;     // the day
+  // The element it is said of the numbers in: the element around them where
+  // it stands (the carrier, for attributes); -1: the page.
+  int elemento = -1;
   // How many of number, year and day it names.
   int Parti() const { return int(concorso.has_value()) + int(anno || anno2) + int(giorno.has_value()); }
 };
@@ -92,8 +95,10 @@ struct GruppoNumeri {
   // class "concorso" nearest before the numbers, except those inside a box
   // of their own (a table, a list, an aside, a navigation bar, a form, a
   // footer), inside the box of another group, or heading a box of numbers or
-  // prizes that does not hold these numbers. Empty when nothing near says
-  // which draw it is.
+  // prizes that does not hold these numbers. A "concorso" element inside a
+  // block of that element speaks only beside the heading that speaks (a box
+  // between the draw's heading and its numbers speaks for itself). Empty
+  // when nothing near says which draw it is.
   QVector<Dichiarazione> dichiarazioni;
 };
 
@@ -140,29 +145,41 @@ struct SceltaNumeri {
   // del 2026` (NumeriDiversi). Headings, titles and texts are quoted as
   // written, attributes said in words.
   QString dichiarazione;
+  // The rule of the choice that decided (one of RegoleDellaScelta()), and
+  // the rules that left boxes out of the draw's part (of RegoleDeiRiquadri()).
+  QString regola;
+  QStringList riquadri;
 };
 // Every group has its own part: the innermost element around its numbers
 // that holds every summary and prize marker the reading rules read, each as
 // many times as they read it, or the whole page when none does, leaving out
-// the boxes of other draws: an element that holds another group's numbers,
-// or whose heading, caption, "concorso" element or data attributes name
-// another draw (or the next or the previous one), unless it holds the group;
-// the boxes apart from the numbers that name the draw looked for itself are
-// left out too, when the part holds every marker without them. The draw
-// read is the group whose nearest statements name the draw looked for, among
-// those whose part holds prizes (all groups when none does), nearest to its
-// prizes when several do; a group that says nothing, or names another draw,
-// and reads the same prizes standing at least as near to them refuses it
-// (other numbers, or another draw). When no such group names the draw, the
-// group nearest to its prizes is read when its statements say nothing and
-// neither does the title or the title names the draw; a group whose nearest
-// statements name another draw is never read as the draw looked for: the
-// page is then about another draw, whatever its title says. When neither the
-// group nor the title says anything, another group that says it is the draw
-// looked for must show the same numbers, else the page cannot say which are
-// the draw's.
+// the boxes of other draws, each by one of RegoleDeiRiquadri(): an element
+// that holds another group's numbers; one whose heading, caption, "concorso"
+// element or data attributes name another draw; one headed by a short
+// caption about the next or the previous draw (any element that carries the
+// words), when the rest of the page still holds every marker and nothing in
+// the box names the draw looked for: its group is never read either; and the
+// boxes apart from the numbers that name the draw looked for itself, when the
+// part holds every marker without them. Statements said around several
+// results (numbers with a summary or prizes) name the draw only for the
+// result standing right where they are said.
+// The draw read is then decided by the first of RegoleDellaScelta() that
+// gives a verdict: the group whose nearest statements name the draw looked
+// for, nearest to its prizes, unless a group reading the same prizes at least
+// as near names another draw or says nothing with other numbers; else the
+// page is refused when statements around several results are all that name
+// it, or when two groups that say nothing each have prizes of their own; else
+// the group nearest to its prizes, unless it names another draw (then the
+// page is about that draw, whatever its title says), or says nothing while
+// the title names another draw, or another group says it is the draw looked
+// for with other numbers.
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno);
+
+// The names of the rules of the choice, in the order they are tried, and of
+// the rules that leave boxes out of a draw's part.
+const QStringList& RegoleDellaScelta();
+const QStringList& RegoleDeiRiquadri();
 
 // What the search of a year page found.
 struct PaginaAnno {

@@ -3,6 +3,8 @@
 #include "SyncChain.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -85,6 +87,11 @@ class SyncChain::Archivio {
   explicit Archivio(SyncChain* chain) : chain_(chain) {}
 
   std::atomic<bool> fermato{false};
+  // The draws already in the archive, read by the first task that stores a
+  // draw or refreshes prizes and told of every draw stored after: each page
+  // of the run is checked against them without reading the archive again.
+  // Only the task running touches it.
+  mDrawStoring::KnownDraws noti;
 
  private:
   QString file_;
@@ -110,11 +117,15 @@ QString MotivoDb(const DbSQLite& db) {
 
 }  // namespace
 
+std::shared_ptr<SyncChain::Archivio> SyncChain::Lavori() {
+  if (!archivio_) archivio_ = std::make_shared<Archivio>(this);
+  return archivio_;
+}
+
 template <typename T>
 void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then,
                        const QString& nonFatto) {
-  if (!archivio_) archivio_ = std::make_shared<Archivio>(this);
-  std::shared_ptr<Archivio> tasks = archivio_;
+  std::shared_ptr<Archivio> tasks = Lavori();
   const QString file = mDB::FileDelLavoro();
   Workers().start([this, tasks, file, work = std::move(work), then = std::move(then), nonFatto] {
     if (tasks->fermato) return;
@@ -212,6 +223,23 @@ void SyncChain::Avvia() {
   if (bInCorso) return;
   if (!cHttpProgramData) Prepara();
   FERMA = false;
+  // An archive the program may not write takes no draw, nor the operators:
+  // the update is refused before its first request, naming the file.
+  const QString file = mDB::FileDelLavoro();
+  const DbSQLite::Permesso permesso =
+      file.isEmpty() ? DbSQLite::Permesso::Scrittura : DbSQLite::PermessoDiScrittura(file);
+  if (permesso != DbSQLite::Permesso::Scrittura) {
+    const bool cartella = permesso == DbSQLite::Permesso::CartellaSoloLettura;
+    emit RigaLog((cartella ? QStringLiteral("La cartella dell'archivio delle estrazioni si può solo leggere: ")
+                           : QStringLiteral("L'archivio delle estrazioni si può solo leggere: ")) +
+                 QDir::toNativeSeparators(cartella ? QFileInfo(file).absolutePath() : file));
+    emit RigaLog(QStringLiteral("Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, "
+                                "dare il permesso di scrittura ") +
+                 (cartella ? QStringLiteral("alla cartella") : QStringLiteral("al file")) +
+                 QStringLiteral(" e riavviare il programma."));
+    emit Fine(EsitoAggiornamento::Interrotto);
+    return;
+  }
   bInCorso = true;
   emit RigaLog(QStringLiteral("Inizio Aggiornamento..."));
   bolAvviaProcessoSync = true;
@@ -573,11 +601,11 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
     return;
   }
   AParte<Salvataggio>(
-      [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO,
-       what](DbSQLite& archive) {
+      [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO, what,
+       tasks = Lavori()](DbSQLite& archive) {
         Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
         if (out.read.detail) {
-          out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive);
+          out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive, &tasks->noti);
           out.occupato = out.result.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
         }
         return out;
@@ -729,9 +757,11 @@ void SyncChain::tmrSync5_Dett_Action() {
   options.syncConcorso = UP01_CURR_CONCORSO;
   options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
   AParte<Salvataggio>(
-      [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options](DbSQLite& archive) {
+      [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options,
+       tasks = Lavori()](DbSQLite& archive) mutable {
         Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
         if (!out.read.detail) return out;
+        options.known = &tasks->noti;
         out.result = mDrawStoring::StoreDraw(*out.read.detail, options, archive);
         // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
         if (out.result.outcome == mDrawStoring::Outcome::AlreadyStored)

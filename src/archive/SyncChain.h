@@ -21,10 +21,13 @@
 // they fail, a row says so and the chain goes on. A failure in the year page
 // search or in a new draw (no reply, a bad status, a transfer cut short, a
 // page without the markers the reading rules read, a page that says it is
-// another draw than the one the year page promised, a year page whose links
+// another draw than the one the year page promised, a page that shows the
+// numbers or the winners of a draw already stored, a year page whose links
 // contradict each other, a value that cannot be read, a draw dated after
 // today or not after the newest stored one) stores nothing, writes a row that
-// says why and "Aggiornamento interrotto.", and ends the chain.
+// says why and "Aggiornamento interrotto.", and ends the chain. The draws
+// already stored are read once per run (mDrawStoring::KnownDraws) and told of
+// each draw stored after.
 //
 // Ferma() stops the chain: a request on its way is ended at once, and the
 // chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
@@ -109,7 +112,9 @@ class SyncChain : public QObject {
   // read (or the row says why not) as soon as the event loop runs again.
   void Prepara();
   // Starts an update ("Inizio Aggiornamento...", then the program data). Does
-  // nothing while a chain runs.
+  // nothing while a chain runs. On an archive file (or folder) the program
+  // may not write, two rows say so, naming it and what to do, and the chain
+  // ends at once, before any request.
   void Avvia();
   // Stops the chain: at once while a request is on its way (it is ended),
   // else at the next dispatch, once the write under way is done.
@@ -171,6 +176,8 @@ class SyncChain : public QObject {
   // What the worker tasks of one run share (see SyncChain.cpp): their
   // connection to the working archive and the stop.
   class Archivio;
+  // The tasks of the run in progress, made by its first task.
+  std::shared_ptr<Archivio> Lavori();
   // Runs `work` on a worker thread, then `then` with its result on the
   // chain's thread; neither runs once the steps are stopped meanwhile. When
   // the archive cannot even be opened for another program's lock, `work`

@@ -894,6 +894,40 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
 
 // ---- damaged data folders ---------------------------------------------------------------
 
+// An archive file the program may not write is read as it is and said once
+// at start, with the file and what to do (the new draws cannot be
+// downloaded), at every start while it lasts; the file keeps every byte.
+TEST_F(StartupData, AReadOnlyArchiveIsToldOnceWithItsFile) {
+  const QString kArchiveReadOnly =
+      "L'archivio delle estrazioni si può solo leggere: le nuove estrazioni non si possono scaricare.";
+  ASSERT_TRUE(StartProgram().Messages().isEmpty());
+  TearDown();
+  const QString file = folder + "Quintora.s3db";
+  const QByteArray before = Bytes(file);
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Start s;
+    {
+      testsupport::PermissionsBind bound;
+      s = StartProgram();
+    }
+    EXPECT_EQ(s.Messages(), QStringList{kArchiveReadOnly});
+    ASSERT_EQ(s.archive.messaggi.size(), 1);
+    const QString& explanation = s.archive.messaggi.first().spiegazione;
+    EXPECT_TRUE(explanation.startsWith(QDir::toNativeSeparators(file))) << explanation.toStdString();
+    EXPECT_TRUE(explanation.contains("dare il permesso di scrittura al file e riavviare il programma"))
+        << explanation.toStdString();
+    ASSERT_TRUE(s.archive.aperto);
+    EXPECT_EQ(Draws(*mDB::DB), referenceDraws);
+    TearDown();
+    EXPECT_EQ(Bytes(file), before);
+  }
+  // Writable again: nothing to say.
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_TRUE(StartProgram().Messages().isEmpty());
+}
+
 TEST_F(StartupData, ADamagedDataFolderIsKeptAndToldAtStart) {
   // Each case runs whole, whatever a case before it found.
   auto run = [&](const DamagedCase& c) {

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,6 +42,7 @@
 #include "SingleWindow.h"
 #include "SyncChain.h"
 #include "SyncTestSupport.h"
+#include "TestSupport.h"
 #include "contStorico.h"
 #include "Controlli.h"
 #include "ListGrid.h"
@@ -636,6 +638,29 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
        what + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 61/26\". "
               "Premi non aggiornati."},
+      // Pages that show another stored draw's values as the draw's: its
+      // numbers under the draw's own heading and attributes, or with nothing
+      // saying which draw they are; its winners under the draw's own numbers.
+      {"the previous draw's values under the draw's own heading and attributes", {}, Fault([](auto& f) {
+         f.wrongPageFor = 62;
+         f.wrongPage = ResultsSite::Faults::WrongPage::PreviousUnderOwnHeading;
+       }),
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i numeri dell'estrazione 61/2026, già in "
+       "archivio; restano quelli in archivio."},
+      {"the previous draw's page of the markers only",
+       {200, ResultsSite::DetailPageOf(Draw(base - 2).detail, Fault([](auto& f) { f.contractOnly = true; }))}, {},
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i numeri dell'estrazione 61/2026, già in "
+       "archivio; restano quelli in archivio."},
+      {"the previous draw's prizes under the draw's own numbers", {200, [&] {
+         auto mixed = Draw(base - 2).detail;
+         for (const char* key : {"data", "anno", "concorso", "num_1", "num_2", "num_3", "num_4", "num_5", "num_6",
+                                 "num_j", "num_ss"})
+           mixed.insert(QString::fromLatin1(key), Draw(base - 1).detail.value(QString::fromLatin1(key)));
+         return ResultsSite::DetailPageOf(mixed);
+       }()},
+       {},
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i vincitori dell'estrazione 61/2026, già in "
+       "archivio; restano quelli in archivio."},
       // The page's own article lacks the winners and the prize pool, which a
       // box of the newest draw before it shows: they are not taken from there.
       {"the winners and the pool only in a box of the newest draw", {200, [&] {
@@ -662,6 +687,8 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    if (c.faults.wrongPage == ResultsSite::Faults::WrongPage::PreviousUnderOwnHeading)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_premi_non_riscritti.png"));
     EXPECT_FALSE(log.contains(QStringLiteral("Aggiorno ultima estrazione - END.")));
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 2);
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
@@ -670,6 +697,59 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
   }
   site.faults = {};
+}
+
+// "Aggiorna estrazioni" on an archive file, or in a folder, the program may
+// not write: refused before the first request, in two rows that name the file
+// (or the folder) and what to do; the archive keeps every byte and the window
+// is idle.
+TEST_F(DownloadWindow, AReadOnlyArchiveIsRefusedBeforeAnyRequest) {
+  const QString base = synctest::ArchiveWithout(100);
+  const struct {
+    const char* name;
+    bool folder;
+  } cases[] = {{"the file read-only", false}, {"the folder read-only", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath(QStringLiteral("Quintora.s3db"));
+    ASSERT_TRUE(QFile::copy(base, archive));
+    const QByteArray before = [&] {
+      QFile f(archive);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString locked = c.folder ? dir.path() : archive;
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther |
+                          (c.folder ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther : QFile::Permissions());
+    Open(archive);
+    ASSERT_TRUE(QFile::setPermissions(locked, readOnly));
+    site.ClearReplies();
+    const qsizetype asked = site.Requests().size();
+    {
+      // Root, whom permissions do not stop, is bound by them as a player is.
+      testsupport::PermissionsBind bound;
+      RunUpdate(30000);
+    }
+    ExpectIdle();
+    const QStringList expected =
+        c.folder ? QStringList{"La cartella dell'archivio delle estrazioni si può solo leggere: " +
+                                   QDir::toNativeSeparators(dir.path()),
+                               "Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, dare "
+                               "il permesso di scrittura alla cartella e riavviare il programma."}
+                 : QStringList{"L'archivio delle estrazioni si può solo leggere: " + QDir::toNativeSeparators(archive),
+                               "Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, dare "
+                               "il permesso di scrittura al file e riavviare il programma."};
+    EXPECT_EQ(w->LogMessages(), expected);
+    EXPECT_EQ(site.Requests().size(), asked) << site.Requests().join(u' ').toStdString();
+    if (!c.folder) guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_archivio_sola_lettura.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+  }
 }
 
 // The product site's data: a body that is not the operators' JSON changes no
@@ -1231,9 +1311,15 @@ TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
 // aside), the heading in a <header> of the article, and the shapes read
 // before all this: every value stored (numbers, prizes, pool, jackpot,
 // totals) equals a fresh build of the same history rows, the refresh of the
-// latest stored draw keeping that draw's own prizes. A page of another draw
-// among the same boxes stores nothing, and says in words which statement
-// showed it.
+// latest stored draw keeping that draw's own prizes; so do the previous
+// draw's section inside the draw's article (before its summary or after its
+// prizes, its summary section left open), the next draw's jackpot box
+// captioned by a <p>, ascending prize rows and a box holding another draw's
+// "concorso" element, on full pages and on pages of the markers only. A page
+// of another draw among the same boxes stores nothing, and says in words
+// which statement showed it; a page whose every value is a stored draw's
+// (the archive's, or one stored earlier in the same update) is refused
+// naming that draw, whatever it says of itself.
 TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
@@ -1297,6 +1383,80 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
          f.latestAlongside = true;
        }),
        {}},
+      // The previous draw whole in a section of the draw's own article: headed
+      // by its number between the draw's numbers and its summary, or headed
+      // only "Estrazione precedente" after the draw's prizes (also with the
+      // draw's summary section left open before it, and on pages of the
+      // markers only); the next draw's jackpot in a box captioned by a <p>
+      // on pages without an article; the prize rows ascending; the box
+      // before the numbers holding its draw's number in a "concorso" element.
+      {"the previous draw's section between the numbers and the summary", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::BeforeSummary;
+       }),
+       {}},
+      {"the previous draw's section after the prizes, headed \"Estrazione precedente\"", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::AfterPrizes;
+       }),
+       {}},
+      {"... the draw's summary section left open before it", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::AfterPrizes;
+         f.summaryLeftOpen = true;
+       }),
+       {}},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.previousSection = F::PreviousSection::AfterPrizes;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"the next draw's jackpot box captioned by a <p>, no article", Fault([](auto& f) {
+         f.nextJackpot = true;
+         f.layout = F::Layout::Main;
+       }),
+       {}},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.nextJackpot = true;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"the prize rows ascending", Fault([](auto& f) { f.ascendingPrizes = true; }), {}},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.ascendingPrizes = true;
+         f.contractOnly = true;
+       }),
+       {}},
+      {"a box with its draw's \"concorso\" element before the numbers, as a div", Fault([](auto& f) {
+         f.promo = F::Promo::Div;
+         f.promoConcorso = true;
+       }),
+       {}},
+      {"... as a section", Fault([](auto& f) {
+         f.promo = F::Promo::Section;
+         f.promoConcorso = true;
+       }),
+       {}},
+      {"all of them with the boxes of the newest draw", Fault([&](auto& f) {
+         boxes(f);
+         f.previousSection = F::PreviousSection::BeforeSummary;
+         f.ascendingPrizes = true;
+         f.promo = F::Promo::Section;
+         f.promoConcorso = true;
+         f.ticker = F::Ticker::WithHeading;
+       }),
+       {}},
+      // Every value of the page the previous draw's, under the heading,
+      // paragraph, title and data attributes of the draw looked for, or with
+      // nothing saying which draw it is: the archive holds those values.
+      {"the previous draw's values under the draw's own heading and attributes", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+       }),
+       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio."},
+      {"... on pages of the markers only", Fault([](auto& f) {
+         f.wrongPageFor = 63;
+         f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+         f.contractOnly = true;
+       }),
+       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio."},
       // Two draws side by side, each with its numbers, summary and prizes, and
       // nothing near either saying which it is: the page cannot tell which is
       // the draw looked for.
@@ -1342,10 +1502,34 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
       CatchUpOfThree(c.faults, QStringLiteral("parte_propria.s3db"), expected);
       continue;
     }
-    RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before,
-                c.faults.identity == F::Identity::Attributes ? QStringLiteral("wSync_pagina_altrui_in_parole.png")
-                                                              : QString());
+    QString artifact;
+    if (c.faults.identity == F::Identity::Attributes) artifact = QStringLiteral("wSync_pagina_altrui_in_parole.png");
+    if (c.faults.wrongPage == F::WrongPage::PreviousUnderOwnHeading && !c.faults.contractOnly)
+      artifact = QStringLiteral("wSync_valori_di_un_estrazione_in_archivio.png");
+    RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before, artifact);
   }
+
+  // The page of draw 64 shows the values of draw 63, stored earlier in the
+  // same update: refused naming it; the archive holds draw 63 and no more.
+  site.faults = Fault([](auto& f) {
+    f.wrongPageFor = 64;
+    f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+  });
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("stesso_aggiornamento.s3db"));
+  Open(archive);
+  RunUpdate(60000);
+  ExpectIdle();
+  const QStringList log = w->LogMessages();
+  ASSERT_GE(log.size(), 2);
+  EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+  EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("Estrazione 64/2026 non salvata: la pagina mostra i numeri "
+                                                   "dell'estrazione 63/2026, già in archivio."));
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, QStringLiteral("uno_in_piu.s3db")),
+                               kNoOperators));
   site.faults = {};
 }
 

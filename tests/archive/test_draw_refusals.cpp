@@ -141,6 +141,132 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
   EXPECT_DOUBLE_EQ(row.Field(0, QStringLiteral("ES02_QUOTA_3")).DoubleValue(), 25.10);
 }
 
+// A page that shows the values of a draw already stored, as the draw looked
+// for, is that draw's page whatever it says: its six numbers with the Jolly
+// (and the SuperStar, where both have one), or its winners of every
+// category, refuse the draw, naming the stored one, and change nothing. The
+// draws stored earlier in the same run count as much as those read from the
+// archive.
+TEST_F(DrawRefusals, AnotherStoredDrawsValuesAreRefusedNamingIt) {
+  // Winners of every category of 2/2024, stored anew with them.
+  const std::initializer_list<std::pair<const char*, QString>> winners2 = {
+      {"vincitori_2", QStringLiteral("253874")}, {"vincitori_3", QStringLiteral("15584")},
+      {"vincitori_4", QStringLiteral("425")},    {"vincitori_5", QStringLiteral("3")},
+      {"vincitori_5p", QStringLiteral("1")},     {"vincitori_0ss", QStringLiteral("22242")},
+      {"vincitori_1ss", QStringLiteral("8950")}, {"vincitori_2ss", QStringLiteral("1280")},
+      {"vincitori_3ss", QStringLiteral("69")},   {"vincitori_4ss", QStringLiteral("2")}};
+  ASSERT_EQ(mDrawStoring::UpdatePrizes(Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3, winners2),
+                                       2024, 2, db)
+                .outcome,
+            Outcome::Stored);
+  const QString before = Dump();
+  auto next = [](std::array<int, 6> numbers, int jolly, int superstar,
+                 std::initializer_list<std::pair<const char*, QString>> more = {}) {
+    return Detail(QStringLiteral("2024-01-06"), 3, numbers, jolly, superstar, more);
+  };
+  const struct {
+    const char* name;
+    mDrawStoring::DetailDictionary detail;
+    const char* message;  // "" when the draw is stored
+  } cases[] = {
+      {"the numbers, Jolly and SuperStar of 2/2024, in another order", next({61, 8, 75, 11, 44, 33}, 20, 3),
+       "Estrazione 3/2024 non salvata: la pagina mostra i numeri dell'estrazione 2/2024, già in archivio."},
+      {"those of the year before", next({5, 17, 33, 48, 61, 82}, 9, 40),
+       "Estrazione 3/2024 non salvata: la pagina mostra i numeri dell'estrazione 160/2023, già in archivio."},
+      {"the winners of every category of 2/2024", next({1, 2, 3, 4, 5, 6}, 7, 8, winners2),
+       "Estrazione 3/2024 non salvata: la pagina mostra i vincitori dell'estrazione 2/2024, già in archivio."},
+      // Another draw: one value apart is enough.
+      {"the six numbers of 2/2024 with another Jolly", next({8, 11, 33, 44, 61, 75}, 21, 3), ""},
+      {"the six numbers and Jolly of 2/2024 with another SuperStar", next({8, 11, 33, 44, 61, 75}, 20, 4), ""},
+      {"the winners of 2/2024 but one category",
+       [&] {
+         auto d = next({1, 2, 3, 4, 5, 6}, 7, 8, winners2);
+         d.insert(QStringLiteral("vincitori_4ss"), QStringLiteral("3"));
+         return d;
+       }(),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      // A draw stored is taken back after.
+      Transaction undo(db);
+      const auto r = Store(c.detail);
+      if (*c.message) {
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.log, QStringList({QStringLiteral("Sincronizzo estrazione - INI..."), r.message}));
+        EXPECT_EQ(Dump(), before);
+      } else {
+        EXPECT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+      }
+    }
+    EXPECT_EQ(Dump(), before);
+  }
+
+  // A run's draws: the second page shows the first one's numbers.
+  mDrawStoring::KnownDraws known;
+  mDrawStoring::Options run;
+  run.known = &known;
+  run.oggi = QDate(2024, 1, 31);
+  ASSERT_EQ(Store(next({1, 2, 3, 4, 5, 6}, 7, 8), run).outcome, Outcome::Stored);
+  const QString afterThird = Dump();
+  const auto r = Store(Detail(QStringLiteral("2024-01-09"), 4, {6, 5, 4, 3, 2, 1}, 7, 8), run);
+  EXPECT_EQ(r.outcome, Outcome::Refused);
+  EXPECT_EQ(r.message, QStringLiteral("Estrazione 4/2024 non salvata: la pagina mostra i numeri dell'estrazione "
+                                      "3/2024, già in archivio."));
+  EXPECT_EQ(Dump(), afterThird);
+}
+
+// The prizes of the newest stored draw are written again only from a page
+// that shows its own numbers, Jolly and SuperStar: another draw's page (with
+// its numbers, or only with its winners) keeps them, and the row says why.
+TEST_F(DrawRefusals, PrizesAreWrittenAgainOnlyUnderTheDrawsOwnNumbers) {
+  const QString before = Dump();
+  const std::initializer_list<std::pair<const char*, QString>> prizes = {{"vincitori_2", QStringLiteral("250000")},
+                                                                          {"quota_2", QStringLiteral("5.10")}};
+  const struct {
+    const char* name;
+    mDrawStoring::DetailDictionary detail;
+    const char* message;  // "" when written
+  } cases[] = {
+      {"the numbers of 1/2024", Detail(QStringLiteral("2024-01-04"), 2, {3, 17, 26, 48, 70, 89}, 1, 2, prizes),
+       "Premi dell'estrazione 2/2024 non aggiornati: la pagina mostra i numeri dell'estrazione 1/2024, già in "
+       "archivio; restano quelli in archivio."},
+      {"numbers of no stored draw", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 76}, 20, 3, prizes),
+       "Premi dell'estrazione 2/2024 non aggiornati: la pagina mostra i numeri 8 11 33 44 61 76, Jolly 20, SuperStar 3, "
+       "ma in archivio l'estrazione ha 8 11 33 44 61 75, Jolly 20, SuperStar 3; restano i premi in archivio."},
+      {"another SuperStar", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 4, prizes),
+       "Premi dell'estrazione 2/2024 non aggiornati: la pagina mostra i numeri 8 11 33 44 61 75, Jolly 20, SuperStar 4, "
+       "ma in archivio l'estrazione ha 8 11 33 44 61 75, Jolly 20, SuperStar 3; restano i premi in archivio."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = mDrawStoring::UpdatePrizes(c.detail, 2024, 2, db);
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+    EXPECT_EQ(Dump(), before);
+  }
+  // The winners of 1/2024 under the numbers of 2/2024: 1/2024's page with 2/2024's numbers.
+  ASSERT_EQ(mDrawStoring::UpdatePrizes(Detail(QStringLiteral("2024-01-02"), 1, {3, 17, 26, 48, 70, 89}, 1, 2, prizes),
+                                       2024, 1, db)
+                .outcome,
+            Outcome::Stored);
+  const QString withPrizes = Dump();
+  const auto r = mDrawStoring::UpdatePrizes(Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3, prizes),
+                                            2024, 2, db);
+  EXPECT_EQ(r.outcome, Outcome::Refused);
+  EXPECT_EQ(r.message, QStringLiteral("Premi dell'estrazione 2/2024 non aggiornati: la pagina mostra i vincitori "
+                                      "dell'estrazione 1/2024, già in archivio; restano quelli in archivio."));
+  EXPECT_EQ(Dump(), withPrizes);
+  // Its own numbers, in the order drawn, and its own winners: written.
+  const auto own = mDrawStoring::UpdatePrizes(
+      Detail(QStringLiteral("2024-01-04"), 2, {61, 8, 11, 75, 33, 44}, 20, 3,
+             {{"vincitori_2", QStringLiteral("250001")}, {"quota_2", QStringLiteral("5.10")}}),
+      2024, 2, db);
+  EXPECT_EQ(own.outcome, Outcome::Stored) << own.message.toStdString();
+}
+
 // A draw before the SuperStar existed has none: a page may leave it blank or
 // write a dash or "n.d." as for a prize nobody won, and it reads 0. From the
 // first draw with a SuperStar on, only a number is read.

@@ -3,6 +3,9 @@
 // site's program data, and the local site's pages read back into the values
 // of the history file they were made from.
 #include <QFile>
+#include <QSet>
+#include <QRegularExpression>
+#include <functional>
 
 #include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
@@ -499,6 +502,68 @@ DrawOnPage DrawOf(int seed, const QString& open = QStringLiteral("<div class=\"n
 
 }  // namespace
 
+// A prize row is its label standing whole, in any order of the rows and
+// whatever else the table holds: "5 punti" is never read from the row "5
+// punti + Jolly" nor from a sentence, and a page without the row itself lacks
+// its prizes.
+TEST(PageReader, PrizeRowsAreFoundByTheirExactLabel) {
+  const DrawOnPage own = DrawOf(1);
+  // The prize rows of the draw in the order given, each label written by `label`.
+  auto rows = [&](const QStringList& keys, const std::function<QString(const QString&)>& label) {
+    QString t = QStringLiteral("<table class=\"quote\">\n");
+    for (const QString& k : keys) {
+      const QString text = k.endsWith("ss") ? k.left(1) + " punti + SuperStar"
+                           : k == "5p"      ? QStringLiteral("5 punti + Jolly")
+                                            : k + " punti";
+      t += QStringLiteral("<tr><th>%1</th><td>€ %2</td><td>%3</td></tr>\n")
+               .arg(label(text), ResultsSite::Italian(own.values.at("quota_" + k).toDouble(), 2),
+                    ResultsSite::Italian(own.values.at("vincitori_" + k).toDouble(), 0));
+    }
+    return t + QStringLiteral("</table>\n");
+  };
+  const auto plain = [](const QString& l) { return l; };
+  const QStringList partOrder{"6", "5p", "5", "4", "3", "2", "5ss", "4ss", "3ss", "2ss", "1ss", "0ss"};
+  const QStringList ascending{"2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss"};
+  const QStringList jollyFirst{"5p", "5ss", "5", "6", "2", "4", "3", "0ss", "4ss", "1ss", "3ss", "2ss"};
+  const struct {
+    const char* name;
+    QString prizes;
+    QStringList lacking;  // the keys whose row the page lacks
+  } cases[] = {
+      {"the rows in the order the site writes them", rows(partOrder, plain), {}},
+      {"the rows ascending, 5 + Jolly last", rows(ascending, plain), {}},
+      {"the rows of the Jolly and of the SuperStar first", rows(jollyFirst, plain), {}},
+      {"labels in markup, blanks and a non-breaking space around the +",
+       rows(ascending, [](const QString& l) {
+         return "<strong> " + QString(l).replace(" + ", "&nbsp;+ ") + "\n</strong>";
+       }),
+       {}},
+      {"rows of totals and headings, a sentence naming 5 punti, a row of 15 punti before the table",
+       "<p>Con 5 punti si vince la cinquina.</p><table><tr><td>15 punti</td><td>€ 9,99</td><td>99</td></tr>"
+       "<tr><th>Jackpot</th><td>€ 1,00</td><td>1</td></tr><tr><th>Quote SuperStar</th><td>-</td><td>-</td></tr>"
+       "</table>\n" +
+           rows(ascending, plain).replace("</table>", "<tr><th>Totale</th><td>€ 2,00</td><td>2</td></tr></table>"),
+       {}},
+      {"no row of 5 punti, only 5 punti + Jolly", rows(QStringList(ascending).replaceInStrings(QRegularExpression("^5$"), "4"), plain),
+       {"vincitori_5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString page = PageOf("", "", own.numbers + own.summary + c.prizes);
+    QStringList missing, keys;
+    const auto read = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing, &keys);
+    EXPECT_EQ(keys, c.lacking);
+    for (const auto& [key, value] : own.values) {
+      if (!c.lacking.contains(key) && key != "quota_5") {
+        EXPECT_EQ(read.value(key), value) << key.toStdString();
+      }
+    }
+    if (c.lacking.isEmpty()) {
+      EXPECT_EQ(read.value("quota_5"), own.values.at("quota_5"));
+    }
+  }
+}
+
 // Every value of the draw looked for comes from its own part of the page: the
 // element around its numbers that holds its summary and prizes (its article,
 // section or <main>, the whole page when nothing closer does), never from a
@@ -670,11 +735,11 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
                           .replace("Montepremi totale", "Montepremi") +
                       own.prizes)),
        E::Letta, {}, {"numerototalevincite", "montepremi"}},
-      // (The rows "2 punti" to "4 punti" are then read in the SuperStar table,
-      // as the reading rules search them: the page is refused all the same.)
+      // (Nor are the rows "2 punti" to "4 punti" taken from the starts of the
+      // labels "2 punti + SuperStar" ... of the SuperStar table.)
       {"the prize table only in the box of another draw",
        PageOf(title63, prizeBox, article(h63 + own.numbers + own.summary + own.prizes.mid(own.prizes.indexOf("</table>") + 9))),
-       E::Letta, {}, {"vincitori_5", "vincitori_6", "vincitori_5p"}},
+       E::Letta, {}, {"vincitori_2", "vincitori_3", "vincitori_4", "vincitori_5", "vincitori_6", "vincitori_5p"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -690,6 +755,145 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
     if (!c.lacking.isEmpty()) continue;
     for (const auto& [key, value] : own.values) EXPECT_EQ(read.value(key), value) << key.toStdString();
   }
+}
+
+// The reader's table of shapes: every rule of the choice of the draw's group
+// and every rule that leaves a box out of the draw's part, each with the page
+// shape that needs it (and the shapes that must not set it off), read as the
+// rule says or refused as it says. A rule without a row here fails the test.
+TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
+  const DrawOnPage own = DrawOf(1);
+  const DrawOnPage other = DrawOf(40);
+  const QString whole = own.numbers + own.summary + own.prizes;
+  const QString otherWhole = other.numbers + other.summary + other.prizes;
+  const QString h63 = QStringLiteral("<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>\n");
+  const QString h62 = QStringLiteral("<h1>Estrazione SuperEnalotto del 09/05/2026</h1>\n<p class=\"concorso\">Concorso n. 62/26</p>\n");
+  const QString h64 = QStringLiteral("<h1>Estrazione SuperEnalotto del 14/05/2026</h1>\n<p class=\"concorso\">Concorso n. 64/26</p>\n");
+  const QString title63 = QStringLiteral("SuperEnalotto - estrazione n. 63 del 12/05/2026");
+  auto article = [](const QString& inside, const QString& attributes = {}) {
+    return "<article" + attributes + ">\n" + inside + "</article>\n";
+  };
+  const QString attributes63 = QStringLiteral(" data-concorso=\"63\" data-anno=\"2026\"");
+  // The next draw's jackpot in a box captioned by a paragraph.
+  const QString nextJackpot = QStringLiteral(
+      "<div class=\"prossimo\"><p>Prossima estrazione</p><div class=\"riquadro jackpot-amount\"><span class=\"elem1\">"
+      "Jackpot</span> <span class=\"elem2\">€ 61.500.000,00</span></div></div>\n");
+  // A box naming the site's newest draw between the draw's heading and its numbers.
+  auto promo = [](const char* tag) {
+    return QStringLiteral("<%1 class=\"box-promo\"><h3>Concorso n. 162 del 09/10/2026: jackpot € 60.000.000,00</h3>"
+                          "<span class=\"concorso\">162/26</span><a href=\"/estrazioni/09-10-2026\">Gioca ora</a></%1>\n")
+        .arg(QString::fromLatin1(tag));
+  };
+  using E = mPageReader::SceltaNumeri::Esito;
+  const QString kAltriNumeri = "riquadro di altri numeri", kAltra = "riquadro di un'altra estrazione",
+                kProssima = "riquadro della prossima o della precedente",
+                kStessa = "riquadro della stessa estrazione a parte";
+  const struct {
+    const char* regola;  // the rule of the choice that decides
+    const char* name;
+    QString page;
+    E esito = E::Letta;
+    QString said;       // what a refusal says
+    QString riquadro;   // a rule that leaves a box out of the draw's part
+  } cases[] = {
+      {"nessun numero", "an error page", PageOf("Errore", "", "<h1>Servizio non disponibile</h1>")},
+      {"nessun numero", "an error page titled with another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", "<p>-</p>"),
+       E::AltraEstrazione, "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\""},
+      {"un'altra estrazione altrettanto vicina ai premi", "a ticker naming the draw looked for on the page of another, no article",
+       PageOf(title63, Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), h62 + whole),
+       E::AltraEstrazione, "la pagina indica il concorso \"Concorso n. 62/26\""},
+      {"numeri muti altrettanto vicini ai premi", "a ticker naming the draw looked for, the page's numbers saying nothing",
+       PageOf("", Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), whole), E::NumeriDiversi,
+       "dice \"Ultima estrazione: concorso n. 63 del 12/05/2026\""},
+      {"il gruppo che nomina l'estrazione", "the local site's page", PageOf(title63, "", article(h63 + whole))},
+      {"il gruppo che nomina l'estrazione", "a box of another draw with a \"concorso\" element before the numbers, a <div>",
+       PageOf(title63, "", article(h63 + promo("div") + whole))},
+      {"il gruppo che nomina l'estrazione", "... a <section>", PageOf(title63, "", article(h63 + promo("section") + whole))},
+      {"il gruppo che nomina l'estrazione", "... no article", PageOf(title63, "", "<main>" + h63 + promo("section") + whole + "</main>")},
+      {"il gruppo che nomina l'estrazione", "a box of another draw's whole result naming nothing, inside the article, first",
+       PageOf(title63, "", article(h63 + "<div class=\"ultima\">" + otherWhole + "</div>\n" + whole, attributes63))},
+      {"più risultati sotto un solo nome", "the article's heading and attributes over a carousel of two results",
+       PageOf(title63, "", article(h63 + "<div class=\"slide\">" + whole + "</div><div class=\"slide\">" + otherWhole + "</div>",
+                                   attributes63)),
+       E::Indistinte},
+      {"due estrazioni che non dicono quale sono", "two columns of the markers only",
+       PageOf("", "", "<div class=\"col\">" + whole + "</div><div class=\"col\">" + otherWhole + "</div>"), E::Indistinte},
+      {"la più vicina ai premi è un'altra estrazione", "the next draw's page", PageOf("", "", article(h64 + whole)),
+       E::AltraEstrazione, "la pagina indica il concorso \"Concorso n. 64/26\""},
+      {"il titolo nomina un'altra estrazione", "the markers only under another draw's title",
+       PageOf("Estrazione n. 162 del 09/10/2026", "", whole), E::AltraEstrazione,
+       "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\""},
+      {"un riquadro la nomina con altri numeri", "a box of numbers alone naming the draw looked for",
+       PageOf("", "<div><h3>Concorso n. 63 del 12/05/2026</h3>" + other.numbers + "</div>", "<div>" + whole + "</div>"),
+       E::NumeriDiversi, "dice \"Concorso n. 63 del 12/05/2026\""},
+      {"la più vicina ai premi", "the markers only", PageOf("SuperEnalotto", "", whole)},
+      // The boxes left out of the draw's part.
+      {"il gruppo che nomina l'estrazione", "a bare ticker of another draw's numbers before the article",
+       PageOf(title63, Ticker(""), article(h63 + whole)), E::Letta, {}, kAltriNumeri},
+      {"il gruppo che nomina l'estrazione", "another draw's prize table in an aside naming it, before the article",
+       PageOf(title63, "<aside><h3>Quote dell'ultimo concorso n. 162 del 09/10/2026</h3>" + other.prizes + "</aside>",
+              article(h63 + whole)),
+       E::Letta, {}, kAltra},
+      {"il gruppo che nomina l'estrazione", "a section about the previous draw between the numbers and the summary",
+       PageOf(title63, "", article(h63 + own.numbers + "<section class=\"precedente\"><h2>Concorso precedente n. 62 del "
+                                   "09/05/2026</h2>" + otherWhole + "</section>\n" + own.summary + own.prizes,
+                                   attributes63)),
+       E::Letta, {}, kProssima},
+      {"il gruppo che nomina l'estrazione", "a section headed \"Estrazione precedente\" after the prizes",
+       PageOf(title63, "", article(h63 + whole + "<section><h2>Estrazione precedente</h2>" + otherWhole + "</section>\n",
+                                   attributes63)),
+       E::Letta, {}, kProssima},
+      {"il gruppo che nomina l'estrazione", "... the draw's summary section left open before it",
+       PageOf(title63, "", article(h63 + own.numbers + "<section class=\"riepilogo\">" + own.summary + own.prizes +
+                                   "<section class=\"precedente\"><h2>Estrazione precedente</h2>" + otherWhole + "</section>\n",
+                                   attributes63)),
+       E::Letta, {}, kProssima},
+      {"la più vicina ai premi", "the previous draw's section on a page of the markers only, headed by a <span>",
+       PageOf("", "", "<div>" + whole + "<div class=\"altra\"><span>Estrazione precedente</span>" + otherWhole + "</div></div>"),
+       E::Letta, {}, kProssima},
+      {"il gruppo che nomina l'estrazione", "the next draw's jackpot box captioned by a <p>, no article",
+       PageOf(title63, "", "<main>" + nextJackpot + h63 + whole + "</main>"), E::Letta, {}, kProssima},
+      {"la più vicina ai premi", "... on a page of the markers only", PageOf("", "", "<main>" + nextJackpot + whole + "</main>"),
+       E::Letta, {}, kProssima},
+      {"il gruppo che nomina l'estrazione", "a box of the draw's own prizes, rows in their own order, before it in <main>",
+       PageOf(title63, "", "<main>\n<aside><h3>Quote del concorso n. 63 del 12/05/2026</h3>" +
+                               QString(own.prizes).replace("<table class=\"quote\">", "<table><tr><td>ordine proprio</td></tr>") +
+                               "</aside>\n" + h63 + whole + "</main>\n"),
+       E::Letta, {}, kStessa},
+      // Words about the next or the previous draw that head nothing: read.
+      {"il gruppo che nomina l'estrazione", "a heading of the next draw first in the article",
+       PageOf(title63, "", article("<h2>Prossimo concorso n. 64</h2>\n" + h63 + whole))},
+      {"la più vicina ai premi", "links to the previous and the next draw first in the draw's box, markers only",
+       PageOf("", "", "<div class=\"contenuto\"><p><a href=\"/estrazioni/09-05-2026\">« Estrazione precedente</a> | "
+                      "<a href=\"/estrazioni/14-05-2026\">Estrazione successiva »</a></p>" + whole + "</div>")},
+      {"la più vicina ai premi", "a sentence about the next draw first in the draw's box, markers only",
+       PageOf("", "", "<div class=\"contenuto\"><p>La prossima estrazione si terrà sabato alle 20, con un jackpot stimato "
+                      "di 61,5 milioni di euro.</p>" + whole + "</div>")},
+      {"la più vicina ai premi", "a banner of the next draw before the markers only",
+       PageOf("", "<div class=\"prossima\">Prossima estrazione: giovedì 14 maggio 2026</div>", whole)},
+  };
+  QSet<QString> rules, boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto identity = mPageReader::LeggiIdentitaPagina(c.page);
+    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, 63, QDate(2026, 5, 12));
+    EXPECT_EQ(chosen.regola, QString::fromUtf8(c.regola));
+    EXPECT_EQ(chosen.esito, c.esito);
+    EXPECT_EQ(chosen.dichiarazione, c.said);
+    rules << chosen.regola;
+    if (!c.riquadro.isEmpty()) {
+      EXPECT_TRUE(chosen.riquadri.contains(c.riquadro)) << chosen.riquadri.join(u'|').toStdString();
+    }
+    for (const QString& r : chosen.riquadri) boxes << r;
+    if (c.esito != E::Letta || chosen.gruppo < 0) continue;
+    QStringList missing;
+    const auto read = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("12-05-2026"), 63, &missing, nullptr,
+                                                        &chosen.parte);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u'|').toStdString();
+    for (const auto& [key, value] : own.values) EXPECT_EQ(read.value(key), value) << key.toStdString();
+  }
+  for (const QString& rule : mPageReader::RegoleDellaScelta()) EXPECT_TRUE(rules.contains(rule)) << rule.toStdString();
+  for (const QString& box : mPageReader::RegoleDeiRiquadri()) EXPECT_TRUE(boxes.contains(box)) << box.toStdString();
 }
 
 namespace {

@@ -199,61 +199,19 @@ QString SummaryBox(const mDrawStoring::DetailDictionary& d, const ResultsSite::F
 
 }  // namespace
 
-QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
-  const QDate date = DateOf(d);
-  const bool lire = date < App::DataFineLire().date();
+QString ResultsSite::SummaryAndPrizes(const mDrawStoring::DetailDictionary& d, const Faults& page, bool open) {
   const bool bare = page.contractOnly;
   auto amount = [&](const char* key, bool entity = false) { return AmountOf(d, key, page, entity); };
   auto count = [&](const char* key) { return CountOf(d, key); };
-  const QString concorso = Get(d, "concorso").trimmed();
-  const QString anno = Get(d, "anno").trimmed();
-  const QString yy = anno.right(2);
-  const QString day = Day(date);
-  const QString longDay = LongDay(date);
-  const QString inLire = lire ? QStringLiteral(" - importi in lire") : QString();
-
-  QString b;
-  using Identity = Faults::Identity;
-  if (!bare && page.nextHeadingFirst) b += QStringLiteral("<h2>Prossimo concorso n. %1</h2>\n").arg(concorso.toInt() + 1);
-  QString heading;
-  if (!bare && !page.noHeading) {
-    if (page.identity == Identity::Short)
-      heading += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(day);
-    else if (page.identity == Identity::Long)
-      heading += QStringLiteral("<h1>Estrazione SuperEnalotto di %1</h1>\n").arg(longDay);
-    else
-      heading += QStringLiteral("<h1>Estrazione SuperEnalotto</h1>\n");
-  }
-  if (!bare && !page.noDrawParagraph) {
-    if (page.identity == Identity::Short)
-      heading += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n").arg(concorso, yy, inLire);
-    else if (page.identity == Identity::Long)
-      heading += QStringLiteral("<p class=\"concorso\">Concorso n. %1 del %2%3</p>\n").arg(concorso, anno, inLire);
-  }
-  if (!bare && page.headingInHeader) heading = QStringLiteral("<header>\n") + heading + QStringLiteral("</header>\n");
-  b += heading;
-  // A box of the newest draw between the heading and the numbers.
-  if (!bare && page.promo != Faults::Promo::None && mentions.latest) {
-    const char* tag = page.promo == Faults::Promo::Div ? "div" : page.promo == Faults::Promo::Section ? "section" : "aside";
-    const auto& latest = *mentions.latest;
-    b += QStringLiteral("<%1 class=\"box-promo\"><h3>Concorso n. %2 del %3: jackpot %4</h3>"
-                        "<a href=\"/estrazioni/%5\">Gioca ora</a></%1>\n")
-             .arg(QString::fromLatin1(tag), Get(latest, "concorso").trimmed(), Day(DateOf(latest)),
-                  AmountOf(latest, "jackpot", page), Slug(DateOf(latest)));
-  }
-  QString open = QStringLiteral("<div class=\"numeri\">\n");
-  if (bare) open = QStringLiteral("<div>\n");
-  else if (page.identity == Identity::Attributes || mentions.attributes)
-    open = QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno);
-  const bool section = !bare && page.layout == Faults::Layout::Section;
-  if (section) b += QStringLiteral("<section class=\"risultati\">\n");
-  b += Numbers(d, page, open);
   // A block of the page: its caption (none in a page of the markers only) and its value.
   auto block = [&](const char* cls, const char* caption, const QString& value) {
     const QString head = bare ? QString() : QStringLiteral("<span class=\"elem1\">%1</span> ").arg(QString::fromUtf8(caption));
     return QStringLiteral("<div class=\"%1\">%2<span class=\"elem2\">%3</span></div>\n")
         .arg(QString::fromLatin1(cls), head, value);
   };
+  QString b;
+  // The draw's summary and prizes in a section of their own, left open.
+  if (open) b += QStringLiteral("<section class=\"riepilogo\">\n");
   b += block("total-winners", "Vincitori", count("numerototalevincite"));
   b += block("jackpot-amount", "Jackpot", amount("jackpot"));
   b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
@@ -271,18 +229,103 @@ QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faul
                 : QStringLiteral("<table class=\"%1\">\n<tr><th>Categoria</th><th>Quota</th><th>Vincitori</th></tr>\n")
                       .arg(QString::fromLatin1(cls));
   };
+  // The rows 6, 5 + Jolly, 5, 4, 3, 2 and 5 down to 0 + SuperStar, or
+  // ascending: 2 up to 6, then 5 + Jolly, and 0 up to 5 + SuperStar.
+  const QStringList prizes = page.ascendingPrizes ? QStringList{"2", "3", "4", "5", "6", "5p"}
+                                                  : QStringList{"6", "5p", "5", "4", "3", "2"};
   b += table("quote");
-  b += row(QStringLiteral("6 punti"), "6");
-  b += row(QStringLiteral("5 punti + Jolly"), "5p");
-  b += row(QStringLiteral("5 punti"), "5");
-  b += row(QStringLiteral("4 punti"), "4");
-  b += row(QStringLiteral("3 punti"), "3");
-  b += row(QStringLiteral("2 punti"), "2");
+  for (const QString& k : prizes)
+    b += row(k == QLatin1String("5p") ? QStringLiteral("5 punti + Jolly") : k + QStringLiteral(" punti"),
+             k.toLatin1().constData());
   b += QStringLiteral("</table>\n");
   b += table("quote-superstar");
-  for (int c = 5; c >= 0; --c)
+  for (int i = 0; i <= 5; ++i) {
+    const int c = page.ascendingPrizes ? i : 5 - i;
     b += row(QStringLiteral("%1 punti + SuperStar").arg(c), (QByteArray::number(c) + "ss").constData());
+  }
   b += QStringLiteral("</table>\n");
+  return b;
+}
+
+QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
+  const QDate date = DateOf(d);
+  const bool lire = date < App::DataFineLire().date();
+  const bool bare = page.contractOnly;
+  const QString concorso = Get(d, "concorso").trimmed();
+  const QString anno = Get(d, "anno").trimmed();
+  const QString yy = anno.right(2);
+  const QString day = Day(date);
+  const QString longDay = LongDay(date);
+  const QString inLire = lire ? QStringLiteral(" - importi in lire") : QString();
+  // The draw the page is about, as it says of itself: its own, or the one
+  // whose heading stands over another draw's values.
+  const auto& named = mentions.headed ? *mentions.headed : d;
+  const QString namedConcorso = Get(named, "concorso").trimmed();
+  const QString namedAnno = Get(named, "anno").trimmed();
+
+  QString b;
+  using Identity = Faults::Identity;
+  if (!bare && page.nextHeadingFirst) b += QStringLiteral("<h2>Prossimo concorso n. %1</h2>\n").arg(concorso.toInt() + 1);
+  // The next draw's jackpot in a box captioned by a paragraph, first.
+  if (page.nextJackpot) {
+    const QString jackpot = mentions.next ? AmountOf(*mentions.next, "jackpot", page)
+                                          : AmountOf(d, "jackpot", page).replace(QStringLiteral(",00"), QStringLiteral(",50"));
+    b += QStringLiteral("<div class=\"prossimo\"><p>Prossima estrazione</p><div class=\"riquadro jackpot-amount\">"
+                        "<span class=\"elem1\">Jackpot</span> <span class=\"elem2\">%1</span></div></div>\n")
+             .arg(jackpot);
+  }
+  QString heading;
+  if (!bare && !page.noHeading) {
+    const QDate namedDate = DateOf(named);
+    if (page.identity == Identity::Short)
+      heading += QStringLiteral("<h1>Estrazione SuperEnalotto del %1</h1>\n").arg(Day(namedDate));
+    else if (page.identity == Identity::Long)
+      heading += QStringLiteral("<h1>Estrazione SuperEnalotto di %1</h1>\n").arg(LongDay(namedDate));
+    else
+      heading += QStringLiteral("<h1>Estrazione SuperEnalotto</h1>\n");
+  }
+  if (!bare && !page.noDrawParagraph) {
+    if (page.identity == Identity::Short)
+      heading += QStringLiteral("<p class=\"concorso\">Concorso n. %1/%2%3</p>\n").arg(namedConcorso, namedAnno.right(2), inLire);
+    else if (page.identity == Identity::Long)
+      heading += QStringLiteral("<p class=\"concorso\">Concorso n. %1 del %2%3</p>\n").arg(namedConcorso, namedAnno, inLire);
+  }
+  if (!bare && page.headingInHeader) heading = QStringLiteral("<header>\n") + heading + QStringLiteral("</header>\n");
+  b += heading;
+  // A box of the newest draw between the heading and the numbers.
+  if (!bare && page.promo != Faults::Promo::None && mentions.latest) {
+    const char* tag = page.promo == Faults::Promo::Div ? "div" : page.promo == Faults::Promo::Section ? "section" : "aside";
+    const auto& latest = *mentions.latest;
+    const QString itsNumber = page.promoConcorso ? QStringLiteral("<span class=\"concorso\">%1</span>").arg(DrawKey(latest))
+                                                 : QString();
+    b += QStringLiteral("<%1 class=\"box-promo\"><h3>Concorso n. %2 del %3: jackpot %4</h3>%6"
+                        "<a href=\"/estrazioni/%5\">Gioca ora</a></%1>\n")
+             .arg(QString::fromLatin1(tag), Get(latest, "concorso").trimmed(), Day(DateOf(latest)),
+                  AmountOf(latest, "jackpot", page), Slug(DateOf(latest)), itsNumber);
+  }
+  QString open = QStringLiteral("<div class=\"numeri\">\n");
+  if (bare) open = QStringLiteral("<div>\n");
+  else if (page.identity == Identity::Attributes || mentions.attributes)
+    open = QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(namedConcorso, namedAnno);
+  const bool section = !bare && page.layout == Faults::Layout::Section;
+  if (section) b += QStringLiteral("<section class=\"risultati\">\n");
+  b += Numbers(d, page, open);
+  // The previous draw whole (numbers, summary and prizes) in a section of
+  // the draw's own content, before its summary or after its prizes.
+  QString previous;
+  if (page.previousSection != Faults::PreviousSection::None && mentions.previous) {
+    const auto& p = *mentions.previous;
+    const Faults& plain = page;
+    const QString caption = page.previousSection == Faults::PreviousSection::BeforeSummary
+                                ? QStringLiteral("Concorso precedente n. %1 del %2").arg(Get(p, "concorso").trimmed(), Day(DateOf(p)))
+                                : QStringLiteral("Estrazione precedente");
+    previous = QStringLiteral("<section class=\"precedente\">\n<h2>%1</h2>\n").arg(caption) +
+               Numbers(p, plain, bare ? QStringLiteral("<div>\n") : QStringLiteral("<div class=\"numeri\">\n")) +
+               SummaryAndPrizes(p, plain, false) + QStringLiteral("</section>\n");
+  }
+  if (page.previousSection == Faults::PreviousSection::BeforeSummary) b += previous;
+  b += SummaryAndPrizes(d, page, page.summaryLeftOpen);
+  if (page.previousSection == Faults::PreviousSection::AfterPrizes) b += previous;
   if (section) b += QStringLiteral("</section>\n");
   if (!mentions.earlier.isEmpty())
     b += QStringLiteral("<h3>Estrazioni precedenti</h3>\n") + DrawTable("precedenti", mentions.earlier, false);
@@ -362,9 +405,12 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
           b;
     b = QStringLiteral("<main>\n") + boxes + b + QStringLiteral("</main>\n");
   } else {
-    if (page.layout == Faults::Layout::Section)
-      b = QStringLiteral("<article class=\"estrazione\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(concorso, anno) + b +
-          QStringLiteral("</article>\n");
+    if (page.layout == Faults::Layout::Section) {
+      const auto& named = mentions.headed ? *mentions.headed : d;
+      b = QStringLiteral("<article class=\"estrazione\" data-concorso=\"%1\" data-anno=\"%2\">\n")
+              .arg(Get(named, "concorso").trimmed(), Get(named, "anno").trimmed()) +
+          b + QStringLiteral("</article>\n");
+    }
     else
       b = QStringLiteral("<article class=\"estrazione\">\n") + b + QStringLiteral("</article>\n");
     if (page.otherArticle != Faults::OtherArticle::None && mentions.previous) {
@@ -410,6 +456,7 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
   auto pageOf = [&](int shown, Mentions mentions) {
     mentions.newest = newestBut(shown);
     if (shown > 0) mentions.previous = draws_.at(shown - 1);
+    if (shown + 1 < draws_.size()) mentions.next = draws_.at(shown + 1);
     mentions.latest = draws_.last();
     return Page(draws_.at(shown), faults, mentions);
   };
@@ -427,6 +474,11 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
         return pageOf(std::max(0, index - 1), mentions);
       case Faults::WrongPage::Next:
         return pageOf(std::min(newest, index + 1), mentions);
+      case Faults::WrongPage::PreviousUnderOwnHeading:
+        // Every value the previous draw's, every statement the page's own.
+        mentions.titled = mentions.headed = draws_.at(index);
+        mentions.attributes = true;
+        return pageOf(std::max(0, index - 1), mentions);
     }
   }
   return pageOf(index, Mentions());

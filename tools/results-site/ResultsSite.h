@@ -28,8 +28,11 @@
 // serve another draw's page at a slug, write year pages in forms the search
 // does not read, or write a missing SuperStar as "-"; others put the newest
 // draw's prizes or summary in boxes of their own before the draw, another
-// draw's whole article next to it, or a box naming another draw between its
-// heading and its numbers.
+// draw's whole article next to it, a box naming another draw between its
+// heading and its numbers (with that draw's number in a "concorso" element),
+// the previous draw whole in a section of the draw's own article, the next
+// draw's jackpot in a box captioned by a paragraph, or the prize rows
+// ascending.
 
 #include <QByteArray>
 #include <QHash>
@@ -184,9 +187,11 @@ class ResultsSite : public QObject {
     // default the page of the site's newest draw, with its title, heading,
     // paragraph and data attributes, and inside its article a table of the
     // draws before it that names the draw looked for; or the previous draw's
-    // page under the title of the draw looked for; or the next draw's page.
+    // page under the title of the draw looked for; or the next draw's page;
+    // or every value the previous draw's under the title, heading, paragraph
+    // and data attributes of the draw looked for.
     int wrongPageFor = 0;
-    enum class WrongPage { Newest, PreviousUnderItsTitle, Next };
+    enum class WrongPage { Newest, PreviousUnderItsTitle, Next, PreviousUnderOwnHeading };
     WrongPage wrongPage = WrongPage::Newest;
     // How year pages write their draws: ">63/26<" as the search reads them,
     // or in forms it does not read, "63/2026" or "> 63/26 <".
@@ -195,6 +200,24 @@ class ResultsSite : public QObject {
     // The text a detail page writes for a SuperStar of 0 (the draws before
     // it existed): nothing, or this ("-", "n.d." ...).
     std::optional<QString> noSuperStar;
+    // The previous draw whole (its numbers, summary, prize pool and prize
+    // tables) in a section of the draw's own content: headed "Concorso
+    // precedente n. N del dd/mm/yyyy" between the draw's numbers and its
+    // summary, or headed "Estrazione precedente" after the draw's prizes;
+    enum class PreviousSection { None, BeforeSummary, AfterPrizes };
+    PreviousSection previousSection = PreviousSection::None;
+    // the draw's summary and prizes in a <section> never closed;
+    bool summaryLeftOpen = false;
+    // the next draw's jackpot first in the draw's content, in a box captioned
+    // by a <p> "Prossima estrazione" (on a page without an article with the
+    // Main layout);
+    bool nextJackpot = false;
+    // the prize rows ascending: "2 punti" up to "6 punti", then "5 punti +
+    // Jolly", and "0 punti + SuperStar" up to "5 punti + SuperStar";
+    bool ascendingPrizes = false;
+    // the box naming the newest draw between the heading and the numbers
+    // (promo) holding also that draw's number in a "concorso" element, "162/26".
+    bool promoConcorso = false;
   };
   Faults faults;
 
@@ -241,11 +264,16 @@ class ResultsSite : public QObject {
     bool attributes = false;                                 // the numbers' block names its draw
     std::optional<mDrawStoring::DetailDictionary> latest;    // the site's newest draw (the page's own, maybe)
     std::optional<mDrawStoring::DetailDictionary> titled;    // the draw the title names, when not the page's
+    std::optional<mDrawStoring::DetailDictionary> headed;    // the draw heading, paragraph and attributes name, when not the page's
+    std::optional<mDrawStoring::DetailDictionary> next;      // the draw after the page's
   };
   static QByteArray Page(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
   // The draw's own content (statements, numbers, summary and prizes), not yet
   // in its article or <main>.
   static QString Content(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
+  // A draw's summary blocks, prize pool and prize tables (in a section left
+  // open when `open`).
+  static QString SummaryAndPrizes(const mDrawStoring::DetailDictionary& draw, const Faults& page, bool open);
   // The six balls, the Jolly and the SuperStar of a draw, in the box `open` starts.
   static QString Numbers(const mDrawStoring::DetailDictionary& draw, const Faults& page, const QString& open);
   void OnConnection();

@@ -12,7 +12,9 @@
 //                         [--pagina-sbagliata N] [--anno-illeggibile anno-intero|spazi]
 //                         [--superstar-assente TESTO] [--quote-ultima] [--riepilogo-ultima]
 //                         [--altro-articolo prima|dopo] [--riquadro-altra div|section|aside]
-//                         [--intestazione-in-header]
+//                         [--intestazione-in-header] [--sezione-precedente prima|dopo]
+//                         [--riepilogo-aperto] [--jackpot-prossima] [--premi-crescenti]
+//                         [--riquadro-concorso]
 // then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
 // to the address it prints. The options after --versione are the site's faults.
 #include <QCommandLineParser>
@@ -100,8 +102,9 @@ int main(int argc, char** argv) {
       QStringLiteral("pagina-sbagliata"),
       QStringLiteral("L'indirizzo dell'estrazione N serve la pagina dell'ultima estrazione, con un riquadro che nomina "
                      "la N; con \":precedente\" la pagina dell'estrazione prima della N col titolo della N, con "
-                     "\":successiva\" la pagina dell'estrazione dopo."),
-      QStringLiteral("N[:precedente|:successiva]"));
+                     "\":successiva\" la pagina dell'estrazione dopo, con \":valori-precedente\" i valori "
+                     "dell'estrazione prima della N sotto titolo, intestazione e attributi della N."),
+      QStringLiteral("N[:precedente|:successiva|:valori-precedente]"));
   const QCommandLineOption ticker(
       QStringLiteral("ultima-estrazione"),
       QStringLiteral("Riquadro dell'ultima estrazione del sito in cima a ogni pagina, con i contrassegni dei numeri: "
@@ -151,10 +154,32 @@ int main(int argc, char** argv) {
   const QCommandLineOption headingInHeader(
       QStringLiteral("intestazione-in-header"),
       QStringLiteral("L'intestazione e il paragrafo dell'estrazione in un <header> del suo articolo."));
+  const QCommandLineOption previousSection(
+      QStringLiteral("sezione-precedente"),
+      QStringLiteral("Nell'articolo dell'estrazione una sezione con l'estrazione precedente intera (numeri, riepilogo e "
+                     "quote): intitolata \"Concorso precedente n. ...\" tra i numeri e il riepilogo (prima), o "
+                     "\"Estrazione precedente\" dopo le quote (dopo)."),
+      QStringLiteral("prima|dopo"));
+  const QCommandLineOption summaryOpen(
+      QStringLiteral("riepilogo-aperto"),
+      QStringLiteral("Riepilogo e quote dell'estrazione in una <section> che non si chiude."));
+  const QCommandLineOption nextJackpot(
+      QStringLiteral("jackpot-prossima"),
+      QStringLiteral("In testa all'estrazione il jackpot della prossima in un riquadro intitolato da un <p> "
+                     "\"Prossima estrazione\"."));
+  const QCommandLineOption ascending(
+      QStringLiteral("premi-crescenti"),
+      QStringLiteral("Righe dei premi in ordine crescente: da \"2 punti\" a \"6 punti\", poi \"5 punti + Jolly\"; "
+                     "SuperStar da 0 a 5."));
+  const QCommandLineOption promoConcorso(
+      QStringLiteral("riquadro-concorso"),
+      QStringLiteral("Il riquadro tra l'intestazione e i numeri (--riquadro-altra) contiene anche il numero della sua "
+                     "estrazione in un elemento \"concorso\" (\"162/26\")."));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
-                  promo, headingInHeader, alongside});
+                  promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
+                  promoConcorso});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -226,9 +251,11 @@ int main(int argc, char** argv) {
     site.faults.wrongPageFor = value.section(u':', 0, 0).toInt(&ok);
     if (kind == QLatin1String("precedente")) site.faults.wrongPage = F::WrongPage::PreviousUnderItsTitle;
     else if (kind == QLatin1String("successiva")) site.faults.wrongPage = F::WrongPage::Next;
+    else if (kind == QLatin1String("valori-precedente")) site.faults.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
     else if (!kind.isEmpty()) ok = false;
     if (!ok || site.faults.wrongPageFor < 1)
-      return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\" o \":successiva\"."));
+      return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\", \":successiva\" o "
+                                 "\":valori-precedente\"."));
   }
   if (cli.isSet(ticker)) {
     const QString how = cli.value(ticker);
@@ -259,6 +286,16 @@ int main(int argc, char** argv) {
     else return fail(QStringLiteral("--riquadro-altra: div, section o aside."));
   }
   site.faults.headingInHeader = cli.isSet(headingInHeader);
+  if (cli.isSet(previousSection)) {
+    const QString where = cli.value(previousSection);
+    if (where == QLatin1String("prima")) site.faults.previousSection = F::PreviousSection::BeforeSummary;
+    else if (where == QLatin1String("dopo")) site.faults.previousSection = F::PreviousSection::AfterPrizes;
+    else return fail(QStringLiteral("--sezione-precedente: prima o dopo."));
+  }
+  site.faults.summaryLeftOpen = cli.isSet(summaryOpen);
+  site.faults.nextJackpot = cli.isSet(nextJackpot);
+  site.faults.ascendingPrizes = cli.isSet(ascending);
+  site.faults.promoConcorso = cli.isSet(promoConcorso);
   site.faults.nextHeadingFirst = cli.isSet(nextFirst);
   const QString titleMode = cli.value(title);
   if (titleMode == QLatin1String("generico")) site.faults.title = F::Title::Generic;

@@ -384,15 +384,14 @@ void SegnaSolaLettura(SolaLettura perche) {
 }
 
 SolaLettura PermessoDiScrittura(const QString& file) {
-  // Asked with the thread's effective identity and capabilities (not the
-  // real ones access() would take): what a write of this thread would meet.
-  auto negato = [](const QString& percorso, int modo) {
-    const QByteArray p = QFile::encodeName(percorso);
-    if (::faccessat(AT_FDCWD, p.constData(), modo, AT_EACCESS) == 0) return false;
-    return errno == EACCES || errno == EROFS || errno == EPERM;
-  };
-  if (negato(file, W_OK)) return SolaLettura::File;
-  if (negato(QFileInfo(file).absolutePath(), W_OK | X_OK)) return SolaLettura::Cartella;
+  switch (DbSQLite::PermessoDiScrittura(file)) {
+    case DbSQLite::Permesso::FileSoloLettura:
+      return SolaLettura::File;
+    case DbSQLite::Permesso::CartellaSoloLettura:
+      return SolaLettura::Cartella;
+    case DbSQLite::Permesso::Scrittura:
+      break;
+  }
   return SolaLettura::No;
 }
 
