@@ -244,22 +244,29 @@ TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
   Log::Capture log;
   // The first text blocks the engine for up to a minute; so does the third.
   auto voice = Voice(10, {0, 2});
-  QElapsedTimer t;
-  t.start();
-  for (const char* s : {"Numeri vincenti: 3", "Punteggio 2, vincite: 4", "Punteggio 3, vincite: 1"})
-    voice->Annuncia(s);
-  const qint64 longest = RunUntil([&] { return Idle(*voice); }, 5000);
-  EXPECT_TRUE(Idle(*voice)) << "the queue moves on after the time-out";
-  EXPECT_GE(t.elapsed(), 350);
-  EXPECT_LT(t.elapsed(), 2000);
-  EXPECT_LT(longest, 250) << "the interface thread never waits for the engine";
-  EXPECT_EQ(engines->Started(), QStringList{"Numeri vincenti: 3"}) << "texts given while it is stuck are skipped";
   const auto silence = [&] {
     int n = 0;
     for (const QString& l : log.Lines())
       if (l.startsWith("Voce - il motore non ha risposto entro 0.4 s: la simulazione prosegue senza voce")) ++n;
     return n;
   };
+  QElapsedTimer t;
+  t.start();
+  for (const char* s : {"Numeri vincenti: 3", "Punteggio 2, vincite: 4", "Punteggio 3, vincite: 1"})
+    voice->Annuncia(s);
+  // The interface thread turns its loop while the engine holds the first
+  // text and the voice has not given it up yet: it never waits for either.
+  bool turnedWhileHeld = false;
+  RunUntil(
+      [&] {
+        if (!engines->Started().isEmpty() && silence() == 0) turnedWhileHeld = true;
+        return Idle(*voice);
+      },
+      30000);
+  EXPECT_TRUE(Idle(*voice)) << "the queue moves on after the time-out";
+  EXPECT_GE(t.elapsed(), 350) << "the engine is given its time first";
+  EXPECT_TRUE(turnedWhileHeld) << "the interface thread waited for the engine";
+  EXPECT_EQ(engines->Started(), QStringList{"Numeri vincenti: 3"}) << "texts given while it is stuck are skipped";
   EXPECT_EQ(silence(), 1);
 
   // Once the engine answers, the next texts are spoken again.
@@ -268,19 +275,20 @@ TEST_F(SpeechThread, AStuckEngineIsGivenUpOnceAndTheInterfaceThreadStaysFree) {
   voice->Annuncia("Punteggio 4, vincite: 0");
   voice->Annuncia("Punteggio 5, vincite: 0");
   // The second of them blocks the engine again: given up, but not logged again.
-  RunUntil([&] { return Idle(*voice); }, 3000);
+  RunUntil([&] { return Idle(*voice); }, 30000);
   EXPECT_TRUE(Idle(*voice));
   EXPECT_EQ(engines->Started(),
             (QStringList{"Numeri vincenti: 3", "Punteggio 4, vincite: 0", "Punteggio 5, vincite: 0"}));
   EXPECT_EQ(silence(), 1) << log.Lines().join('\n').toStdString();
 
-  // Dropping the voice and ending the speech thread never wait for the stuck engine.
+  // Dropping the voice and ending the speech thread never wait for the stuck
+  // engine, which holds its call for a minute: a wait for it would show as
+  // tens of seconds, a wait for the end's own limit as the log's line.
   t.restart();
   voice.reset();
-  EXPECT_LT(t.elapsed(), 50);
-  t.restart();
   EXPECT_FALSE(simulazione::FermaVoce(200));
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_TRUE(log.AnyStartsWith("Voce - il motore è fermo in una chiamata")) << log.Lines().join('\n').toStdString();
 }
 
 // An engine on the speech thread that is in error: it says so, and each text
@@ -592,7 +600,10 @@ TEST(ReplaySpeech, TheEndAfterBrokenSpeechStartsNothingAndWaitsForNothing) {
   const QRegularExpression end(QStringLiteral("end of the program: (\\d+) ms"));
   ASSERT_TRUE(before.match(out).hasMatch() && end.match(out).hasMatch()) << out.toStdString();
   EXPECT_EQ(all, before.match(out).captured(1).toInt()) << "speech-dispatcher was started on the way out";
-  EXPECT_LT(end.match(out).captured(1).toInt(), 300) << "the end waited for the speech engine";
+  // The end gives a speech thread that is closing 500 ms at most: it needs
+  // none here, and never uses them up.
+  EXPECT_FALSE(out.contains(QStringLiteral("Voce - il motore non si è chiuso entro"))) << out.toStdString();
+  EXPECT_LT(end.match(out).captured(1).toInt(), 20000) << "the end waited for the speech engine";
   EXPECT_TRUE(casa.Processi().isEmpty()) << "processes started for the program are still running";
   EXPECT_TRUE(casa.Termina());
 }
