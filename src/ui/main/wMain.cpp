@@ -30,6 +30,7 @@
 #include "Compito.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "MainMenuBar.h"
 #include "QuintoraLogo.h"
@@ -328,6 +329,7 @@ void wMain::CostruisciPagina() {
   }
   --pagineDaCostruire_;
   costruendoPagina_ = false;
+  AggiornaAvvisoControllo();
 }
 
 namespace {
@@ -423,10 +425,14 @@ void wMain::Event_Open() {
   ForgetEarlyRead();  // read once: later openings read for themselves
   cntStorico_->RefreshData();
   // The user database; the saved systems and the algorithms are read by
-  // their pages when they are built.
-  messaggiAvvio_ += avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita()).messaggi;
+  // their pages when they are built. A large one, or one whose last write
+  // did not end, is opened once SQLite's check of it (started early, on a
+  // thread of its own) has its verdict: the window does not wait for it.
+  const bool dopoIlControllo = avvio::RimandaDatabaseUtente(dataFolder, CartellaSpedita());
+  if (!dopoIlControllo) messaggiAvvio_ += avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita()).messaggi;
   // Read once: later openings check for themselves.
   EndEarlyWork();
+  if (dopoIlControllo) AttendiControlloUtente();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
   // Held by another program: the window goes on without it, and the archive
@@ -469,6 +475,34 @@ void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
   cntStorico_->RefreshDataInBackground();
 }
 
+void wMain::DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi) {
+  if (messaggi.isEmpty()) return;
+  // With the start's messages when they are still to come (in their order,
+  // over the painted window), at once otherwise.
+  if (messaggiAvvioDetti_) {
+    Tell(messaggi);
+    return;
+  }
+  const bool primi = messaggiAvvio_.isEmpty();
+  messaggiAvvio_ += messaggi;
+  if (primi && firstPaintSeen_) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
+  else if (primi) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
+}
+
+void wMain::AggiornaAvvisoControllo() {
+  // The pages that read the user database say why they are empty while its
+  // check goes on.
+  const QString avviso = userDB::InControllo()
+                             ? QStringLiteral("Controllo del file dei sistemi salvati in corso: i sistemi salvati e "
+                                              "gli algoritmi compaiono appena finisce.")
+                             : QString();
+  for (QWidget* pagina : {static_cast<QWidget*>(cntSistSalvati_), static_cast<QWidget*>(cntAlgoritmi_)}) {
+    if (!pagina) continue;
+    for (const char* nome : {"grdSistemi", "grdAlgoritmi"})
+      if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(avviso);
+  }
+}
+
 void wMain::DiciMessaggiAvvio() {
   messaggiAvvioDetti_ = true;
   // Taken first: each message box runs the event loop, which may come here
@@ -505,6 +539,11 @@ void wMain::EndEarlyWork() {
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.wait();
   ForgetEarlyRead();
   avvio::DimenticaControlli();
+}
+
+void wMain::StopEarlyWork() {
+  EndEarlyWork();
+  avvio::FermaControlli();
 }
 
 void wMain::StartArchiveCheck(const QString& dataFolder) {
@@ -669,42 +708,53 @@ bool wMain::RiapriDatabaseUtente() {
     // Still held: the page that reads it says so. Meanwhile the file is
     // looked at again every moment, so that the pages fill once it is free
     // without the player leaving them.
-    if (!tmrAttesaUtente_) {
-      tmrAttesaUtente_ = new QTimer(this);
-      tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
-      connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
-        if (!avvio::AperturaUtenteSospesa()) {
-          tmrAttesaUtente_->stop();
-          return;
-        }
-        // Not while an opening's check goes on (its end opens the file).
-        if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
-        // Asked without a line in the debug log while the file stays held.
-        const DbSQLite* h = userDB::uDB();
-        if (userDB::TenutoDaAltri(h ? h->DatabaseFile : QString())) return;
-        RiapriDatabaseUtente();
-      });
-    }
-    if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+    AttendiFileUtenteLibero();
     return false;
   }
   // A small file is checked in a moment; a large one goes on checking while
-  // the window answers, and the opening follows.
-  if (!avvio::ControlloPerRiaperturaPronto(50)) {
-    if (!tmrRiapertura_) {
-      tmrRiapertura_ = new QTimer(this);
-      tmrRiapertura_->setInterval(50);
-      connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
-        if (!avvio::ControlloPerRiaperturaPronto(0)) return;
-        tmrRiapertura_->stop();
-        FinisciRiapertura(true);
-      });
-    }
-    tmrRiapertura_->start();
+  // the window answers, and the opening follows. The check the start left
+  // running is not waited for at all.
+  if (!avvio::ControlloPerRiaperturaPronto(userDB::InControllo() ? 0 : 50)) {
+    AttendiControlloUtente();
     return true;
   }
   FinisciRiapertura(false);
   return false;
+}
+
+void wMain::AttendiFileUtenteLibero() {
+  if (!tmrAttesaUtente_) {
+    tmrAttesaUtente_ = new QTimer(this);
+    tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
+    connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
+      if (!avvio::AperturaUtenteSospesa()) {
+        tmrAttesaUtente_->stop();
+        return;
+      }
+      // Not while an opening's check goes on (its end opens the file).
+      if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
+      // Asked without a line in the debug log while the file stays held, as
+      // the opening needs it: to be read, or written (a writer's hold, or a
+      // reader's, lets it be read but not given its columns).
+      if (avvio::FileUtenteOccupato()) return;
+      RiapriDatabaseUtente();
+    });
+  }
+  if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+}
+
+void wMain::AttendiControlloUtente() {
+  if (!tmrRiapertura_) {
+    tmrRiapertura_ = new QTimer(this);
+    tmrRiapertura_->setInterval(50);
+    connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
+      if (!avvio::ControlloPerRiaperturaPronto(0)) return;
+      tmrRiapertura_->stop();
+      FinisciRiapertura(true);
+    });
+  }
+  if (!tmrRiapertura_->isActive()) tmrRiapertura_->start();
+  AggiornaAvvisoControllo();
 }
 
 void wMain::FinisciRiapertura(bool dopoIlControllo) {
@@ -716,8 +766,14 @@ void wMain::FinisciRiapertura(bool dopoIlControllo) {
     for (const ComandoInAttesa& c : comandi)
       if (c.contesto) c.comando();
   };
+  const bool allAvvio = userDB::InControllo();
   const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
+  AggiornaAvvisoControllo();
   if (outcome.occupato) {
+    // Looked at again every moment, whatever the hold (a writer's lets the
+    // file be read), so that the pages fill once it is let go.
+    AttendiFileUtenteLibero();
+    if (allAvvio) DiDopoLAvvio(outcome.messaggi);
     // Held again meanwhile: once the check went on by itself, the page shown
     // says so, as it would have (otherwise the page about to be shown does).
     if (dopoIlControllo && comandi.isEmpty()) {
@@ -731,7 +787,8 @@ void wMain::FinisciRiapertura(bool dopoIlControllo) {
   }
   if (tmrAttesaUtente_) tmrAttesaUtente_->stop();
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
-  Tell(outcome.messaggi);
+  if (allAvvio) DiDopoLAvvio(outcome.messaggi);
+  else Tell(outcome.messaggi);
   cntSistSalvati()->RefreshData(0);
   cntAlgoritmi()->RefreshData();
   // The print settings are read again for the tab that asked for them; else

@@ -79,6 +79,9 @@ class wMain : public QMainWindow {
   // its way out whatever happened before, so that no such thread outlives
   // the start.
   static void EndEarlyWork();
+  // The same, and the check of the user database that its opening waits
+  // for stopped too: on the program's way out.
+  static void StopEarlyWork();
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
   static QString DamagedArchiveName(const QString& dataFolder, const QDateTime& when);
@@ -227,6 +230,19 @@ class wMain : public QMainWindow {
   // Deselects every tab but `keep` and shows `page`.
   void ShowPage(CustTabButton* keep, int page);
   void FinisciRiapertura(bool dopoIlControllo);
+  // The opening of the user database waits for the file another program
+  // holds: looked at again every userDB::kRiprovaMs, without a line in the
+  // debug log, and opened once free.
+  void AttendiFileUtenteLibero();
+  // The opening waits for SQLite's check of the file (the start's, or a
+  // page's): looked at every 50 ms, the opening follows it.
+  void AttendiControlloUtente();
+  // The notice of the pages that read the user database while the start's
+  // check of it goes on (none after it).
+  void AggiornaAvvisoControllo();
+  // What the opening left for after the window found, said as the start's
+  // messages are.
+  void DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi);
   // What the start-up's steps on the databases have to tell the player: kept
   // by the Open event, shown over the window once it has painted (or, for a
   // window never painted, kAttesaMessaggiAvvioMs after the Open event), in
