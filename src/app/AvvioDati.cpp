@@ -1024,7 +1024,6 @@ bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaS
   Controllo& c = ControlloUtente();
   // No check under way on this file: the opening checks it itself.
   if (!c.verdetto.valid() || c.percorso != percorso || ImprontaDi(percorso) != c.impronta) return false;
-  if (c.verdetto.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return false;
   const bool giornale = GiornaleAccanto(percorso);
   if (!giornale && c.impronta.dimensione <= kControlloAllAvvioByte) return false;
   Sospesa() = {cartellaDati, cartellaSpedita, false};

@@ -109,9 +109,9 @@ bool AperturaUtenteSospesa();
 // columns to add, the version row), written. False while the check reads it.
 bool FileUtenteOccupato();
 // At start, in place of ApriDatabaseUtente: true when the opening of the
-// data folder's user database is left for after the window shows, since the
-// check started early (AvviaControlli) has not given its verdict and the file
-// is large, or a journal left by a write that did not end lies beside it
+// data folder's user database is left for after the window shows, with the
+// verdict of the check started early (AvviaControlli), since the file is
+// large, or a journal left by a write that did not end lies beside it
 // (rolled back by the check's first reading): both take a time that grows
 // with the file. The opening then waits (AperturaUtenteSospesa,
 // userDB::InAttesa and userDB::InControllo: writes wait for it) with the

@@ -429,10 +429,18 @@ void wMain::Event_Open() {
   // did not end, is opened once SQLite's check of it (started early, on a
   // thread of its own) has its verdict: the window does not wait for it.
   const bool dopoIlControllo = avvio::RimandaDatabaseUtente(dataFolder, CartellaSpedita());
-  if (!dopoIlControllo) messaggiAvvio_ += avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita()).messaggi;
+  bool utenteTenuto = false;
+  if (!dopoIlControllo) {
+    const avvio::EsitoUtente utente = avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita());
+    messaggiAvvio_ += utente.messaggi;
+    utenteTenuto = utente.occupato;
+  }
   // Read once: later openings check for themselves.
   EndEarlyWork();
   if (dopoIlControllo) AttendiControlloUtente();
+  // Held by another program, whatever its hold: the file is looked at again
+  // every moment, and the pages fill once it is let go.
+  if (utenteTenuto) AttendiFileUtenteLibero();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
   // Held by another program: the window goes on without it, and the archive
