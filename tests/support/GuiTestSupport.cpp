@@ -1,5 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -129,6 +132,30 @@ StartAnswered::~StartAnswered() = default;
 bool StartAnswered::WaitFor(int count) {
   return WaitUntil([this, count] { return shown.size() >= count && QApplication::activeModalWidget() == nullptr; },
                    30000);
+}
+
+bool RunInOwnProcess(const QString& filter, QString* output) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
+  if (!child.waitForStarted()) return false;
+  QByteArray printed;
+  const bool ended = WaitUntil(
+      [&] {
+        printed += child.readAll();
+        return child.state() == QProcess::NotRunning;
+      },
+      600000);
+  printed += child.readAll();
+  if (!ended) child.kill();
+  child.waitForFinished(5000);
+  if (output) *output = QString::fromLocal8Bit(printed);
+  return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+         printed.contains("[  PASSED  ] 1 test") && !printed.contains("[  FAILED  ]");
 }
 
 wMain* StartProgramActive() {
