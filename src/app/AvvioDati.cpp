@@ -144,6 +144,11 @@ bool SulloStessoFile(const Controllo& c, const QString& percorso) {
 }
 
 void Avvia(Controllo& c, const QString& percorso, bool archivio) {
+  // The user database's check under way goes on: its first reading may have
+  // changed the file (a journal rolled back), nothing else does meanwhile.
+  if (!archivio && c.verdetto.valid() && c.percorso == percorso &&
+      c.verdetto.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
   // Started already on this very file, unchanged since: it goes on (or
   // gives its verdict), unless it could not read the file (held meanwhile).
   if (SulloStessoFile(c, percorso) &&
@@ -160,6 +165,8 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
     // here, off the window's thread.
     if (archivio) mDB::SchemaArchivio();
     else userDB::ColonneDelloSchema(QString());
+    // Seen before the connection, whose opening may roll it back.
+    const bool giornale = GiornaleAccanto(percorso);
     // A connection of this thread alone. Another program's lock on the user
     // database is not waited for: the opening asks again, briefly, and tells.
     // One on the archive is, until the check is let go.
@@ -168,7 +175,6 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
                  : userDB::ConnessioneDelLavoro(percorso, userDB::kAttesaBreveMs, ferma.get());
     DbSQLite& db = *conn;
     Verdetto v;
-    const bool giornale = GiornaleAccanto(percorso);
     if (!db.IsConnected()) {
       v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
       v.dettaglio = Sql::ErrorLine(db);
@@ -1023,7 +1029,7 @@ bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaS
   const QString percorso = cartellaDati + "UserData.s3db";
   Controllo& c = ControlloUtente();
   // No check under way on this file: the opening checks it itself.
-  if (!c.verdetto.valid() || c.percorso != percorso || ImprontaDi(percorso) != c.impronta) return false;
+  if (!SulloStessoFile(c, percorso)) return false;
   const bool giornale = GiornaleAccanto(percorso);
   if (!giornale && c.impronta.dimensione <= kControlloAllAvvioByte) return false;
   Sospesa() = {cartellaDati, cartellaSpedita, false};
