@@ -23,6 +23,13 @@
 // ratio is the program's time over the window's, cpu_ratio the same for the
 // processor time.
 //
+// BM_StartWithTheUserDatabase: the same start on a data folder whose user
+// database holds 0, 1 or 2 saved systems of 5,245,786 columns each (the
+// shipped file; about 210 MB; about 440 MB), in the same run, warm, without
+// the bare window: SQLite's check of a large file runs after the window
+// shows, so its size does not move the start (goal: vs_shipped, the time
+// over the shipped file's in this run, at most 1.3).
+//
 // "archivio tenuto": the same start while another connection holds the data
 // folder's archive exclusively (nothing of it can be read) from before the
 // program starts to its end: the window comes without waiting for the file,
@@ -36,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -46,6 +54,7 @@
 #include <optional>
 
 #include "BenchHold.h"
+#include "SistemaIntegraleSql.h"
 
 namespace {
 
@@ -93,11 +102,14 @@ QString MinimalWindow() { return QStringLiteral(QUINTORA_BINARY_DIR "/bench/app/
 
 // Starts a program once and waits for the line of its first paint (at most
 // 30 s); nullopt when it does not come.
-std::optional<Start> StartOnce(const QString& program) {
+std::optional<Start> StartOnce(const QString& program, const QString& home);
+std::optional<Start> StartOnce(const QString& program) { return StartOnce(program, g_home->path()); }
+
+std::optional<Start> StartOnce(const QString& program, const QString& home) {
   static const QRegularExpression done(QStringLiteral("Avvio completato in (\\d+) ms"));
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->path());
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home);
   if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
@@ -213,6 +225,59 @@ BENCHMARK(BM_StartToFirstPaint)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(false);
+
+// The start on a data folder of its own whose user database holds
+// `sistemi` integral systems of 42 numbers (made once, then started once
+// before the measured starts).
+void BM_StartWithTheUserDatabase(benchmark::State& state) {
+  static double spedito = 0;  // the shipped file's mean, this run
+  const int sistemi = static_cast<int>(state.range(0));
+  QTemporaryDir home;
+  const QString folder = home.filePath(QStringLiteral("it.quintora.Quintora/IniFiles/"));
+  if (!StartOnce(Program(), home.path())) {
+    state.SkipWithError("the program did not finish its first start");
+    return;
+  }
+  const QString file = folder + QStringLiteral("UserData.s3db");
+  for (int k = 0; k < sistemi; ++k) {
+    QString errore;
+    if (testsupport::SalvaIntegraleConSql(file, 42, QStringLiteral("Integrale %1").arg(k + 1), &errore) < 0) {
+      state.SkipWithError(qPrintable("the large system was not written: " + errore));
+      return;
+    }
+  }
+  state.SetLabel(QStringLiteral("%1 MB").arg(QFileInfo(file).size() / 1e6, 0, 'f', 0).toStdString());
+  if (!StartOnce(Program(), home.path())) {
+    state.SkipWithError("the program did not finish its warm start");
+    return;
+  }
+  double total = 0, inProcess = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const std::optional<Start> s = StartOnce(Program(), home.path());
+    if (!s) {
+      state.SkipWithError("the program did not finish its start");
+      break;
+    }
+    state.SetIterationTime(s->seconds);
+    total += s->seconds;
+    inProcess += s->inProcessMs;
+    ++runs;
+  }
+  if (runs == 0) return;
+  const double media = total / runs;
+  if (sistemi == 0) spedito = media;
+  state.counters["in_process_ms"] = inProcess / runs;
+  if (spedito > 0) state.counters["vs_shipped"] = media / spedito;
+}
+BENCHMARK(BM_StartWithTheUserDatabase)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(1);
 
 }  // namespace
 
