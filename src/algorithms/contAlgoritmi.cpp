@@ -285,17 +285,27 @@ void contAlgoritmi::resizeEvent(QResizeEvent* event) {
 
 void contAlgoritmi::AggiornaAvvisoRegole() {
   if (!lblRegole) return;
-  const QString perche = userDB::MotivoRegoleNonLeggibili();
-  if (perche.isEmpty() || grdAlgoritmi->ListIndex() < 0) {
+  const bool colonne = !userDB::MotivoRegoleNonLeggibili().isEmpty();
+  if ((!colonne && regoleIlleggibili_.empty()) || grdAlgoritmi->ListIndex() < 0) {
     lblRegole->hide();
     return;
   }
-  lblRegole->setText(QStringLiteral("Regole non leggibili: nel file dei sistemi salvati ") +
-                     userDB::ElencoColonneMancanti(userDB::RegoleNonLeggibili()) +
-                     QStringLiteral(".\n\nLe regole degli algoritmi non si possono mostrare, applicare né modificare, e "
-                                    "nessun algoritmo si può salvare, finché non si rimette al suo posto una copia di "
-                                    "sicurezza del file ") +
-                     QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral("."));
+  const QString copia = QStringLiteral("finché non si rimette al suo posto una copia di sicurezza del file ") +
+                        QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(".");
+  if (colonne) {
+    lblRegole->setText(QStringLiteral("Regole non leggibili: nel ") + userDB::NomeFile() + " " +
+                       userDB::ElencoColonneMancanti(userDB::RegoleNonLeggibili()) +
+                       QStringLiteral(".\n\nLe regole degli algoritmi non si possono mostrare, applicare né "
+                                      "modificare, e nessun algoritmo si può creare, salvare né eliminare, ") +
+                       copia);
+  } else {
+    // Only this algorithm's rules: the others are used as ever.
+    lblRegole->setText(QStringLiteral("Regole non leggibili: nel ") + userDB::NomeFile() + " " +
+                       userDB::ElencoValoriIlleggibili(regoleIlleggibili_) +
+                       QStringLiteral(".\n\nLe regole di questo algoritmo non si possono mostrare, applicare né "
+                                      "modificare, e l'algoritmo non si può salvare né eliminare, ") +
+                       copia + QStringLiteral(" Gli altri algoritmi si possono usare come sempre."));
+  }
   // Below the list's heading row, as wide as the list less a margin.
   const QRect g = grdRegole->geometry();
   const int w = std::max(40, g.width() - 16);
@@ -305,9 +315,11 @@ void contAlgoritmi::AggiornaAvvisoRegole() {
   lblRegole->raise();
 }
 
-QString contAlgoritmi::MotivoSenzaScrittura() {
-  const QString perche = userDB::MotivoNonScrivibile();
-  return perche.isEmpty() ? userDB::MotivoRegoleNonLeggibili() : perche;
+QString contAlgoritmi::MotivoSenzaScrittura(bool delScelto) const {
+  if (QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) return perche;
+  if (QString perche = userDB::MotivoRegoleNonLeggibili(); !perche.isEmpty()) return perche;
+  if (!delScelto) return QString();
+  return userDB::RegoleLette{std::nullopt, false, regoleIlleggibili_}.MotivoIlleggibili();
 }
 
 void contAlgoritmi::AdattaPulsantiAlgoritmo() {
@@ -447,9 +459,10 @@ void contAlgoritmi::RefreshData() {
     // One line per cell: line breaks of a description show as blanks.
     QString descr = rs->Field(row, "AL01_DESCR").StringValue();
     descr.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const QString nome = rs->Field(row, "AL01_NOME").StringValue();
-    righe.push_back({QString::number(rs->Field(row, "AL01_ID").IntegerValue()),
-                     mDB::ItalianLongDate(rs->Field(row, "AL01_DATA")), nome, descr});
+    // An algorithm stored without a name is told apart by its identifier.
+    const qint64 id = rs->Field(row, "AL01_ID").IntegerValue();
+    const QString nome = userDB::NomeDaMostrare(id, rs->Field(row, "AL01_NOME").StringValue());
+    righe.push_back({QString::number(id), mDB::ItalianLongDate(rs->Field(row, "AL01_DATA")), nome, descr});
     tags.emplace_back(rs, row);
     voci.append({nome.trimmed(), Dizionario(*rs, row)});
   }
@@ -474,6 +487,7 @@ void contAlgoritmi::grdAlgoritmi_Change() {
   const qint64 prima = stato_.idAlgoritmo;
   if (i < 0) {
     stato_.idAlgoritmo = 0;
+    regoleIlleggibili_.clear();
     grdRegole->DeleteAllRows();
     AbilitaCampiAlgoritmo(false);
     AzzeraCampiAlgoritmo();
@@ -485,9 +499,8 @@ void contAlgoritmi::grdAlgoritmi_Change() {
   const AL01_ALGORITMI a = AlgoritmoDaTag(tag);
   // The rules are read first: when the user database is held, the page
   // stays on the algorithm it shows, name, description and rules.
-  std::optional<RecordSet> regole = userDB::GetRs_AL02(a);
-  const bool fallita = !regole && userDB::UltimaLetturaFallita();
-  if (fallita && userDB::Occupato()) {
+  userDB::RegoleLette regole = userDB::LeggiRegole(a);
+  if (regole.fallita && userDB::Occupato()) {
     const QString perche = QStringLiteral("Le regole dell'algoritmo scelto non sono state lette perché ") +
                            userDB::MotivoOccupato() + QStringLiteral(".");
     int riga = -1;
@@ -511,8 +524,10 @@ void contAlgoritmi::grdAlgoritmi_Change() {
   txtNome->setText(tag.Field("AL01_NOME").StringValue());
   txtDescrizione->setPlainText(tag.Field("AL01_DESCR").StringValue());
   AbilitaCampiAlgoritmo(true);
-  // Another algorithm's rules never stay listed beside this one.
-  MostraRegole(&a, std::move(regole), false, nullptr);
+  // Another algorithm's rules never stay listed beside this one; rules
+  // whose values cannot be read are not listed, and the note says why.
+  regoleIlleggibili_ = std::move(regole.illeggibili);
+  MostraRegole(&a, std::move(regole.regole), false, nullptr);
   AggiornaAvvisoRegole();
 }
 
@@ -525,8 +540,8 @@ void contAlgoritmi::NuovoAlgoritmo() {
   // A file that is only read (damaged, or not to be written) takes no
   // algorithm, nor does one whose rules cannot be read, one that another
   // program holds or one that cannot be read: said at once, before a name is
-  // asked.
-  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
+  // asked. Rules of another algorithm that cannot be read are no reason.
+  if (const QString perche = MotivoSenzaScrittura(false); !perche.isEmpty()) {
     mFunz::ShowDialog(titolo, nonSalvato, nonCreato + QStringLiteral(" perché ") + perche + ".", false);
     return;
   }
@@ -583,12 +598,9 @@ void contAlgoritmi::SalvaAlgoritmo() {
 void contAlgoritmi::EliminaAlgoritmo() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
-  // A file that takes no write is said before the question, as is a table of
-  // rules that no longer tells which algorithm each rule belongs to.
-  QString perche = userDB::MotivoNonScrivibile();
-  if (perche.isEmpty() && userDB::RegoleNonLeggibili().contains(QStringLiteral("AL02_ID_AL01")))
-    perche = userDB::MotivoRegoleNonLeggibili();
-  if (!perche.isEmpty()) {
+  // A file that takes no write is said before the question, as are rules
+  // that cannot be read: the start said that the file keeps them as they are.
+  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
     mFunz::ShowDialog(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
                       QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano perché ") + perche +
                           QStringLiteral("."),
@@ -654,13 +666,13 @@ void contAlgoritmi::cboTipologia_Change() {
 void contAlgoritmi::grdRegole_Open() { RefreshDataRegole(nullptr, nullptr); }
 
 void contAlgoritmi::RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola) {
-  std::optional<RecordSet> letti;
-  bool fallita = false;
-  if (algoritmo) {
-    letti = userDB::GetRs_AL02(*algoritmo);
-    fallita = !letti && userDB::UltimaLetturaFallita();
+  userDB::RegoleLette letti;
+  if (algoritmo) letti = userDB::LeggiRegole(*algoritmo);
+  if (!letti.fallita) {
+    regoleIlleggibili_ = std::move(letti.illeggibili);
+    AggiornaAvvisoRegole();
   }
-  MostraRegole(algoritmo, std::move(letti), fallita, regola);
+  MostraRegole(algoritmo, std::move(letti.regole), letti.fallita, regola);
 }
 
 void contAlgoritmi::MostraRegole(const AL01_ALGORITMI* algoritmo, std::optional<RecordSet> letti, bool fallita,

@@ -14,12 +14,14 @@
 #include <QMap>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "AnchorLayout.h"
 #include "GridPalette.h"
 #include "ListGrid.h"
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
+#include "data/user/userDB.h"
 
 class QComboBox;
 class QLabel;
@@ -179,9 +181,14 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // the rules cannot be read, and places it there.
   void AggiornaAvvisoRegole();
   // Why an algorithm or a rule cannot be written, known before anything is
-  // asked or written (the file only read, damaged, not open, or the rules
-  // unreadable); empty when a write may be tried.
-  static QString MotivoSenzaScrittura();
+  // asked or written (the file only read, damaged, not open, the rules'
+  // table without a column, or the selected algorithm's rules holding values
+  // that cannot be read, unless `delScelto` is false: a new algorithm has
+  // nothing to do with them); empty when a write may be tried.
+  QString MotivoSenzaScrittura(bool delScelto = true) const;
+  // The values that keep the selected algorithm's rules from being read
+  // (userDB::LeggiRegole); empty while they can be.
+  std::vector<userDB::ValoreIlleggibile> regoleIlleggibili_;
 
   AnchorLayout ancore_{QSize(kDesignWidth, kDesignHeight)};
 };

@@ -754,8 +754,8 @@ namespace {
 // A table of columns without their numbers (or their number, or their
 // system), and a table of rules without one of its columns, are not made
 // whole with zeros: they stay as they are, their rows are not read, and the
-// player is told at every start while it lasts. False when another program
-// held the file meanwhile.
+// player is told at every start while it lasts, as are rules whose stored
+// values cannot be read. False when another program held the file meanwhile.
 bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
   const QString mostrato = Nativo(user.pathDbUser);
   const std::optional<QStringList> senzaNumeri = userDB::ColonneMancantiSS02(user);
@@ -785,14 +785,25 @@ bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
                user.pathDbUser);
     const bool una = senzaRegole->size() == 1;
     e.messaggi << Dialogo(
-        una ? QStringLiteral("Nell'archivio dei sistemi salvati manca una colonna delle regole degli algoritmi.")
-            : QStringLiteral("Nell'archivio dei sistemi salvati mancano alcune colonne delle regole degli "
-                             "algoritmi."),
+        "Nel " + userDB::NomeFile() +
+            (una ? QStringLiteral(" manca una colonna delle regole degli algoritmi.")
+                 : QStringLiteral(" mancano alcune colonne delle regole degli algoritmi.")),
         mostrato + "\nM" + userDB::ElencoColonneMancanti(*senzaRegole).mid(1) +
             QStringLiteral(".\nGli algoritmi sono elencati senza le loro regole: non si possono applicare né "
-                           "modificare, e finché il file resta così nessun algoritmo né regola si può salvare. Il "
-                           "programma non lo modifica: per riavere le regole chiudere il programma e rimettere al suo "
-                           "posto una copia di sicurezza di questo file."));
+                           "modificare, e finché il file resta così nessun algoritmo si può creare, salvare né "
+                           "eliminare e nessuna regola si può aggiungere. Il programma non lo modifica: per riavere le "
+                           "regole chiudere il programma e rimettere al suo posto una copia di sicurezza di questo "
+                           "file."));
+  } else if (senzaRegole) {
+    // Every column is there: each value of every algorithm's rules is read
+    // as what its column holds, or said.
+    const auto illeggibili = userDB::ValoriIlleggibiliRegole(user);
+    if (!illeggibili && userDB::Occupato(user)) return false;
+    if (illeggibili && !illeggibili->empty()) {
+      Log::Write("wMain.Open - regole degli algoritmi con valori non leggibili: " + user.pathDbUser);
+      const auto [messaggio, spiegazione] = userDB::AvvisoValoriIlleggibili(*illeggibili, mostrato);
+      e.messaggi << Dialogo(messaggio, spiegazione);
+    }
   }
   return true;
 }

@@ -224,12 +224,13 @@ void wSync::FineLetturaSistema(SistemaLetto s, qint64 previste) {
       testo = QStringLiteral("Le colonne del sistema non sono state lette perché ") + l.motivo +
               QStringLiteral(". Riprova tra poco.");
     else if (l.danno)
-      testo = QStringLiteral("Le colonne del sistema non si possono leggere: il database utente è danneggiato. "
-                             "Chiudi il programma e rimetti al suo posto una copia di sicurezza del file ") +
+      testo = QStringLiteral("Le colonne del sistema non si possono leggere: il ") + userDB::NomeFile() +
+              QStringLiteral(" è danneggiato. Chiudi il programma e rimetti al suo posto una copia di sicurezza del "
+                             "file ") +
               QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(".");
     else
-      testo = QStringLiteral("Le colonne del sistema non si possono leggere dal database utente: ") + l.motivo +
-              QStringLiteral(".");
+      testo = QStringLiteral("Le colonne del sistema non si possono leggere dal ") + userDB::NomeFile() + ": " +
+              l.motivo + QStringLiteral(".");
     Log::Write(QStringLiteral("wSync.cmdSimulaSistema - ") + testo + QStringLiteral(" ") + l.dettaglio);
     mFunz::ShowDialog(kTitoloSistema, QStringLiteral("Simulazione non avviata."),
                       motivo::ConDettaglio(testo, l.dettaglio), false);
@@ -238,8 +239,8 @@ void wSync::FineLetturaSistema(SistemaLetto s, qint64 previste) {
   if ((!l.colonne || l.colonne->Count() == 0) && previste > 0) {
     // A user database that lost its columns: no replay of a system with no wins.
     mFunz::ShowDialog(kTitoloSistema, QStringLiteral("Simulazione non avviata."),
-                      QStringLiteral("Le colonne di questo sistema mancano nel file dei sistemi salvati (%1 secondo "
-                                     "il sistema). Una copia di sicurezza del file ")
+                      (QStringLiteral("Le colonne di questo sistema mancano nel ") + userDB::NomeFile() +
+                       QStringLiteral(" (%1 secondo il sistema). Una copia di sicurezza del file "))
                               .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(previste)) +
                           QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) +
                           QStringLiteral(" può riportarle."),

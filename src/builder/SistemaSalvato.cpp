@@ -178,7 +178,8 @@ EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, Db
       r, colonne.Count(), [&colonne](qint64 i) { return colonne.ToClsColonna(i); }, db, avanzamento);
   if (e.fermato) {
     esito.stato = EsitoSalvataggio::Fermato;
-    esito.messaggio = QStringLiteral("Il salvataggio è stato fermato: il database utente è rimasto com'era.");
+    esito.messaggio = QStringLiteral("Il salvataggio è stato fermato: il ") + userDB::NomeFile() +
+                      QStringLiteral(" è rimasto com'era.");
     return esito;
   }
   if (!e.ok) {
@@ -191,7 +192,8 @@ EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, Db
     // what to do).
     esito.messaggio = e.ripristinoIncompleto
                           ? "Il sistema non è stato salvato. Causa: " + causa
-                          : "Il sistema non è stato scritto nel database utente, che è rimasto com'era. Causa: " + causa;
+                          : "Il sistema non è stato scritto nel " + userDB::NomeFile() +
+                                ", che è rimasto com'era. Causa: " + causa;
     return esito;
   }
   esito.messaggio = e.messaggio;

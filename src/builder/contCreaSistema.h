@@ -475,7 +475,8 @@ class contCreaSistema : public QWidget, public GridPalette {
   void CollegaAreaCondizioni();
   void AdattaColonnaElaborazione();
   void ApriGruppo(int gruppo);
-  // Applies a picker's command (0 select, 1 deselect, 2 disable) to numbers.
+  // Applies a command (0 select, 1 deselect, 2 disable, 3 invert the
+  // selection, as "Inverti sel." does) to numbers.
   void ApplicaComando(qint64 comando, const QList<qint64>& numeri);
   void EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente);
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.

@@ -333,8 +333,8 @@ bool contCreaSistema::PuoiSalvare(const QString& titolo, bool aperto) {
   if (perche.isEmpty()) perche = userDB::MotivoColonneNonLeggibili();
   if (perche.isEmpty()) return true;
   mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"),
-                    QStringLiteral("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
-                                   "Causa: ") +
+                    QStringLiteral("Il sistema non è stato scritto nel ") + userDB::NomeFile() +
+                        QStringLiteral(", che è rimasto com'era. Causa: ") +
                         perche + QStringLiteral("."),
                     false);
   return false;

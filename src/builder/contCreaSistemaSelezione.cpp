@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTextStream>
 #include <QVariantMap>
 
@@ -102,15 +103,26 @@ void contCreaSistema::cmdNumeriCasuali_Action() {
 
 // ---- Pickers of archive numbers ----------------------------------------------------------
 
-// "Inverti selezione" (kInvertiSelezione, stored by the algorithm editor)
-// changes no number: it falls to the default case.
+// "Inverti selezione" (kInvertiSelezione) does to the numbers of its list
+// what "Inverti sel." does to the whole grid: each selected one becomes free,
+// each free one selected, a disabled one stays as it is. A number the list
+// holds twice (drawn in two of the last draws) is inverted once.
 void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri) {
+  QSet<qint64> invertiti;
   for (qint64 n : numeri) {
     if (!Numbers90::IsNumero(n)) continue;
     switch (comando) {
       case mRegole::kSeleziona: oNumeri->SelezionaNumero(n); break;
       case mRegole::kDeseleziona: oNumeri->DeselezionaNumero(n); break;
       case mRegole::kDisabilita: oNumeri->DisabilitaNumero(n); break;
+      case mRegole::kInvertiSelezione: {
+        if (invertiti.contains(n)) break;
+        invertiti.insert(n);
+        const qint64 stato = oNumeri->Numeri[static_cast<size_t>(n)];
+        if (stato == kSelezionato) oNumeri->DeselezionaNumero(n);
+        else if (stato != kDisabilitato) oNumeri->SelezionaNumero(n);
+        break;
+      }
       default: break;
     }
   }
@@ -242,8 +254,8 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
   }
   // The rules are read before the grid is touched: rules that cannot be read
   // (the user database held by another program) leave the numbers chosen.
-  std::optional<RecordSet> regole = userDB::GetRs_AL02(algoritmo);
-  if (!regole && userDB::UltimaLetturaFallita()) {
+  userDB::RegoleLette lette = userDB::LeggiRegole(algoritmo);
+  if (lette.fallita) {
     mFunz::ShowDialog(QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmo non eseguito"),
                       motivo::ConDettaglio(QStringLiteral("Le regole dell'algoritmo non sono state lette perché ") +
                                                userDB::Motivo() +
@@ -252,6 +264,17 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
                       false);
     return;
   }
+  // A stored value that is not what its column holds (a NULL kind, a text
+  // range, a command outside the list) has no meaning to run: said, and the
+  // numbers stay.
+  if (const QString perche = lette.MotivoIlleggibili(); !perche.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Esegui algoritmo"), QStringLiteral("Regole non leggibili"),
+                      QStringLiteral("L'algoritmo non è stato applicato perché ") + perche +
+                          QStringLiteral(". I numeri scelti sono rimasti come erano."),
+                      false);
+    return;
+  }
+  std::optional<RecordSet>& regole = lette.regole;
   // Every rule's numbers are read from the archive too before the grid is
   // cleared: one source that cannot be read leaves the numbers chosen.
   std::vector<std::pair<qint64, QList<qint64>>> passi;

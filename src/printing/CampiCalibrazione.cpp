@@ -29,11 +29,12 @@ const std::array<Campo, 17>& Campi() {
   return campi;
 }
 
-QString TestoItaliano(double value, int decimals) {
+QString TestoCampo(double value, int decimals) {
+  // QString::number never follows the locale.
   QString s = QString::number(Arrotondato(value, decimals), 'f', decimals);
   // A value that rounds to zero reads without a sign.
   if (s.startsWith('-') && s.mid(1).toDouble() == 0.0) s.remove(0, 1);
-  return s.replace('.', ',');
+  return s;
 }
 
 std::optional<double> LeggiNumero(const QString& text) {

@@ -3,8 +3,8 @@
 // shows them and the print routines check them: caption, record field,
 // decimals shown, and whether the value must be above zero (the decimals kept
 // are the user database's, kColonneIM01).
-// Numbers are shown with the Italian decimal comma; both the comma and the
-// point are read as the decimal separator.
+// Numbers are shown with a decimal point whatever the system's language;
+// both the point and the comma are read as the decimal separator.
 
 #include <QString>
 #include <array>
@@ -36,8 +36,9 @@ constexpr double kMassimoFoglioMm = 1000;
 const std::array<Campo, 17>& Campi();
 
 // The value rounded to `decimals` and written with exactly that many digits
-// after a comma, no grouping: 1.0111 -> "1,0111", 99 -> "99,0", -0.5 -> "-0,50".
-QString TestoItaliano(double value, int decimals);
+// after a point, whatever the system's language, no grouping: 1.0111 ->
+// "1.0111", 99 -> "99.0", -0.5 -> "-0.50".
+QString TestoCampo(double value, int decimals);
 
 // The number a field holds: blanks around it allowed, an optional sign, digits
 // with at most one decimal separator ("," or "."). Anything else, grouping

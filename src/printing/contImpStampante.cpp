@@ -296,7 +296,7 @@ bool contImpStampante::LeggiCampi() {
   const auto fields = Campi();
   const auto& campi = calibrazione::Campi();
   for (size_t i = 0; i < campi.size(); ++i)
-    fields[i]->setText(calibrazione::TestoItaliano((*p).*(campi[i].Valore), campi[i].DecimaliMostrati));
+    fields[i]->setText(calibrazione::TestoCampo((*p).*(campi[i].Valore), campi[i].DecimaliMostrati));
   letti_ = true;
   nonLette_.clear();
   // The line of a failed reading goes; the last save's, if any, comes back.
@@ -410,7 +410,7 @@ void contImpStampante::ResetDefaultSettings() {
   const auto fields = Campi();
   const auto& campi = calibrazione::Campi();
   for (size_t i = 0; i < campi.size(); ++i)
-    fields[i]->setText(calibrazione::TestoItaliano(factory.*(campi[i].Valore), campi[i].DecimaliMostrati));
+    fields[i]->setText(calibrazione::TestoCampo(factory.*(campi[i].Valore), campi[i].DecimaliMostrati));
 }
 
 void contImpStampante::ResizeObjects() {

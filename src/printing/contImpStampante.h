@@ -5,8 +5,8 @@
 // buttons that save the calibration, save it and print the test page, or put
 // the factory values back into the fields.
 //
-// Fields show their numbers with the Italian decimal comma and read either a
-// comma or a point. A save refuses a field that holds no number, or a size,
+// Fields show their numbers with a decimal point whatever the system's
+// language, and read either a point or a comma. A save refuses a field that holds no number, or a size,
 // zoom or pitch that is not above zero, with a short message, and stores
 // nothing then; the log line below the buttons tells whether the row was
 // written.

@@ -64,8 +64,8 @@ void DiOccupato(const QString& title, const QString& cosa) {
 // The summary's columns could not be read: `perche` why, `dettaglio` what
 // the database said.
 QString ColonneNonLette(const QString& perche, const QString& dettaglio) {
-  return motivo::ConDettaglio(QStringLiteral("Le colonne del sistema non si possono leggere dal database utente: ") +
-                                  perche + QStringLiteral(". Nulla è stato stampato."),
+  return motivo::ConDettaglio(QStringLiteral("Le colonne del sistema non si possono leggere dal ") +
+                                  userDB::NomeFile() + ": " + perche + QStringLiteral(". Nulla è stato stampato."),
                               dettaglio);
 }
 

@@ -685,9 +685,10 @@ void contSistemiSalvati::CaricaColonne(qint64 idSistema, bool tornaSeOccupato) {
     // Rows read from a damaged file may be missing or cut short.
     SvuotaColonne(idSistema);
     ColonneIlleggibili(
-        QStringLiteral("Il database utente è danneggiato: le colonne dei sistemi salvati non vengono mostrate, "
-                       "perché potrebbero mancare o essere incomplete. Chiudi il programma e rimetti al suo posto "
-                       "una copia di sicurezza del file ") +
+        "Il " + userDB::NomeFile() +
+        QStringLiteral(" è danneggiato: le colonne dei sistemi salvati non vengono mostrate, perché potrebbero mancare "
+                       "o essere incomplete. Chiudi il programma e rimetti al suo posto una copia di sicurezza del "
+                       "file ") +
         QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral("."));
     MostraNumeri();
     return;
@@ -807,8 +808,9 @@ void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
                        .arg(idCaricato_)
                        .arg(dichiarate));
         ColonneIlleggibili(
-            QStringLiteral("Le colonne di questo sistema mancano nel file dei sistemi salvati (%1 secondo il "
-                           "sistema): non si può verificare, stampare né esportare. Una copia di sicurezza del file ")
+            (QStringLiteral("Le colonne di questo sistema mancano nel ") + userDB::NomeFile() +
+             QStringLiteral(" (%1 secondo il sistema): non si può verificare, stampare né esportare. Una copia di "
+                            "sicurezza del file "))
                 .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(dichiarate)) +
             QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(" può riportarle."));
         return;
@@ -827,13 +829,13 @@ void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
         return;
       }
       if (e.danno)
-        testo = QStringLiteral("Le colonne di questo sistema non si possono leggere: il database utente è "
-                               "danneggiato. Chiudi il programma e rimetti al suo posto una copia di sicurezza del "
+        testo = QStringLiteral("Le colonne di questo sistema non si possono leggere: il ") + userDB::NomeFile() +
+                QStringLiteral(" è danneggiato. Chiudi il programma e rimetti al suo posto una copia di sicurezza del "
                                "file ") +
                 QDir::toNativeSeparators(userDB::Resolve().DatabaseFile) + QStringLiteral(".");
       else
-        testo = QStringLiteral("Le colonne di questo sistema non si possono leggere dal database utente: ") +
-                e.motivo + QStringLiteral(".");
+        testo = QStringLiteral("Le colonne di questo sistema non si possono leggere dal ") + userDB::NomeFile() +
+                ": " + e.motivo + QStringLiteral(".");
       Log::Write(QStringLiteral("contSistemiSalvati.CaricaColonneSistema - ") + e.dettaglio);
       ColonneIlleggibili(motivo::ConDettaglio(testo, e.dettaglio));
       return;
@@ -951,8 +953,8 @@ bool contSistemiSalvati::ColonneDisponibili(const QString& titolo, std::function
   switch (stato_.colonne) {
     case Colonne::InLettura:
       mFunz::ShowDialog(titolo, QStringLiteral("Colonne in lettura"),
-                        QStringLiteral("Le colonne del sistema sono ancora in lettura dal database utente: attendi "
-                                       "che la lettura finisca, poi riprova."),
+                        QStringLiteral("Le colonne del sistema sono ancora in lettura dal ") + userDB::NomeFile() +
+                            QStringLiteral(": attendi che la lettura finisca, poi riprova."),
                         false);
       return false;
     case Colonne::Illeggibili:

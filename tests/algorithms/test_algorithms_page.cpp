@@ -273,7 +273,7 @@ TEST_F(AlgorithmsPage, NewAlgorithmIsNamedInTheDialogAndStoredAsTyped) {
 }
 
 TEST_F(AlgorithmsPage, SaveStoresTrimmedTextsAndKeepsTheDateOrItsAbsence) {
-  AddAlgorithm("Alfa", QDate(2024, 3, 5));
+  const qint64 alfa = AddAlgorithm("Alfa", QDate(2024, 3, 5));
   const qint64 undated = AddAlgorithm("Beta", std::nullopt);
   page->RefreshData();
 
@@ -290,13 +290,17 @@ TEST_F(AlgorithmsPage, SaveStoresTrimmedTextsAndKeepsTheDateOrItsAbsence) {
   EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 2), (QStringList{"Alfa", "Un'altra prova"}));
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 0);
 
-  // A dated algorithm keeps its creation date; an empty name is stored empty.
+  // A dated algorithm keeps its creation date; an empty name is stored
+  // empty, and listed here and in the builder by the algorithm's identifier.
   SelectAlgorithm("Alfa");
   guitest::Controllo<QLineEdit>(page, "txtNome")->setText("   ");
   Click(guitest::Controllo<CustButton>(page, "cmdSalvaAgoritmo"));
-  EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 2), (QStringList{"", "Un'altra prova"}));
+  EXPECT_EQ(Text(QString("select AL01_NOME from AL01_ALGORITMI where AL01_ID = %1").arg(alfa)), "");
+  const QString senzaNome = QString("(senza nome, ID %1)").arg(alfa);
+  EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 2), (QStringList{senzaNome, "Un'altra prova"}));
   EXPECT_EQ(Column(guitest::Controllo<ListGrid>(page, "grdAlgoritmi"), 1), (QStringList{"05/03/2024", ""}));
-  EXPECT_EQ(BuilderNames(), (QStringList{"", "Un'altra prova"}));
+  EXPECT_EQ(BuilderNames(), (QStringList{senzaNome, "Un'altra prova"}));
+  EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtNome")->text(), "") << "the name field shows what is stored";
 }
 
 TEST_F(AlgorithmsPage, DeleteAsksThenRemovesTheAlgorithmWithItsRulesOrNothing) {
@@ -522,25 +526,41 @@ TEST_F(AlgorithmsPage, KindMenuShowsTheRangeOnlyForKindsThatReadOne) {
   EXPECT_EQ(guitest::Controllo<QLineEdit>(page, "txtDal")->text(), "5");
 }
 
-TEST_F(AlgorithmsPage, RuleWithAnUnknownCodeShowsNoCaptionAndMustBeChosenAgain) {
+// A code the menus do not have is no rule to show, edit or run: the
+// algorithm's rules are not listed, the note over them names rule and
+// value, and nothing of that algorithm is written. Another algorithm's rules
+// are listed and edited as ever.
+TEST_F(AlgorithmsPage, RuleWithAnUnknownCodeIsNotListedAndItsAlgorithmIsNotWritten) {
   const qint64 alg = AddAlgorithm("Alfa");
-  AddRule(alg, 1, 9, 12, 1, 30);
+  const qint64 regola = AddRule(alg, 1, 9, 12, 1, 30);
+  const qint64 altro = AddAlgorithm("Beta");
+  AddRule(altro, 1, 1, 4, 5, 9);
   page->RefreshData();
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 2), "");
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(0, 3), "");
-  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboComando")->currentIndex(), -1);
-  EXPECT_EQ(guitest::Controllo<QComboBox>(page, "cboTipologia")->currentIndex(), -1);
-  {
-    guitest::DialogCapture dialogs;
-    Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].explanation, "Scegli un comando dall'elenco.");
-    EXPECT_EQ(Rules(alg), (QStringList{"1:9/12/1-30"}));
+  SelectAlgorithm("Alfa");
+  auto* avviso = guitest::Controllo<QLabel>(page, "lblRegole");
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 0);
+  EXPECT_FALSE(RuleControlsEnabled());
+  ASSERT_TRUE(avviso->isVisibleTo(page));
+  const QString detto = QString("la regola in posizione 1 (AL02_ID %1) ha AL02_COMANDO 9 al posto di un comando (da 0 "
+                                "a 3) e AL02_TIPO 12 al posto di una tipologia (da 0 a 7)")
+                            .arg(regola);
+  EXPECT_TRUE(avviso->text().contains(detto)) << avviso->text().toStdString();
+  for (const char* comando : {"cmdNuovaRegola", "cmdSalvaAgoritmo", "cmdEliminaAlgoritmo"}) {
+    guitest::DialogCapture dialogs(true);
+    Click(guitest::Controllo<CustButton>(page, comando));
+    ASSERT_EQ(dialogs.shown.size(), 1) << comando;
+    EXPECT_FALSE(dialogs.shown[0].question) << comando;
+    EXPECT_TRUE(dialogs.shown[0].explanation.contains(detto)) << comando;
   }
-  guitest::Controllo<QComboBox>(page, "cboComando")->setCurrentIndex(1);
-  guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(1);
+  EXPECT_EQ(Rules(alg), (QStringList{"1:9/12/1-30"}));
+  EXPECT_EQ(Text(QString("select AL01_NOME from AL01_ALGORITMI where AL01_ID = %1").arg(alg)), "Alfa");
+
+  SelectAlgorithm("Beta");
+  EXPECT_FALSE(avviso->isVisibleTo(page));
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 1);
+  guitest::Controllo<QComboBox>(page, "cboComando")->setCurrentIndex(2);
   Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
-  EXPECT_EQ(Rules(alg), (QStringList{"1:1/1/1-30"}));
+  EXPECT_EQ(Rules(altro), (QStringList{"1:2/4/5-9"}));
 }
 
 TEST_F(AlgorithmsPage, DeletingARuleKeepsTheOthersWhereTheyAre) {

@@ -3,12 +3,12 @@
 // stands in for. A lost rule column is never filled: the start says so, at
 // every start, naming the column; the algorithm is listed without its rules
 // and a note over the rules says why; "Esegui" under "Applica algoritmo"
-// leaves the numbers chosen; a new algorithm, a save of one and a new rule
-// (and a deletion, where the rules no longer name their algorithm) are
-// refused before anything is asked; and the file keeps every byte. A
-// lost description, name or date of the algorithms comes back at its
-// default, and the algorithm selects what its rules say. Each start runs in a
-// process of its own.
+// leaves the numbers chosen; a new algorithm, a save of one, a new rule and a
+// deletion are refused before anything is asked; and the file keeps every
+// byte. A lost description, name or date of the algorithms comes back at its
+// default (an algorithm without a name is listed by its identifier), and the
+// algorithm selects what its rules say. Each start runs in a process of its
+// own.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -36,7 +36,9 @@
 
 namespace {
 
-const QString kRegoleMancanti = "Nell'archivio dei sistemi salvati manca una colonna delle regole degli algoritmi.";
+const QString kRegoleMancanti =
+    "Nel file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa manca una colonna delle regole degli "
+    "algoritmi.";
 
 using Insieme = std::set<qint64>;
 
@@ -87,7 +89,11 @@ TEST(RulesWithoutColumnsChild, DISABLED_Start) {
   auto* regole = guitest::Controllo<ListGrid>(page, "grdRegole");
   auto* avviso = guitest::Controllo<QLabel>(page, "lblRegole");
   ASSERT_EQ(algoritmi->ListCount(), 1);
-  EXPECT_EQ(algoritmi->Cell(0, 2), colonna == "AL01_NOME" ? "" : "Mio");
+  // An algorithm that lost its name is told apart by its identifier, here
+  // and under "Applica algoritmo".
+  const QString mostrato = colonna == "AL01_NOME" ? "(senza nome, ID 1)" : "Mio";
+  EXPECT_EQ(algoritmi->Cell(0, 2), mostrato);
+  EXPECT_EQ(guitest::Controllo<QComboBox>(w->cntCreaSist(), "cboAlgoritmi")->itemText(0), mostrato);
   if (delleRegole) {
     EXPECT_EQ(regole->ListCount(), 0);
     EXPECT_TRUE(avviso->isVisibleTo(page));
@@ -155,19 +161,22 @@ TEST(RulesWithoutColumnsChild, DISABLED_Start) {
         << dialoghi.shown[0].explanation.toStdString();
   }
   EXPECT_FALSE(nome.opened) << "refused before a name is asked";
-  // Without the column that ties each rule to its algorithm, the algorithm
-  // cannot be deleted with its rules: said before the question.
-  if (colonna == "AL02_ID_AL01") {
+  // The start said the program leaves the file as it is: the algorithm is
+  // not deleted either, whichever column is missing, and that is said
+  // before the question.
+  {
     guitest::DialogCapture dialoghi(true);
     guitest::Controllo<CustButton>(page, "cmdEliminaAlgoritmo")->Push();
     QApplication::processEvents();
     ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
     EXPECT_FALSE(dialoghi.shown[0].question);
     EXPECT_EQ(dialoghi.shown[0].message, "Eliminazione non riuscita");
-    EXPECT_TRUE(dialoghi.shown[0].explanation.contains("manca la colonna AL02_ID_AL01"))
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains("manca la colonna " + colonna))
         << dialoghi.shown[0].explanation.toStdString();
     EXPECT_EQ(algoritmi->ListCount(), 1);
   }
+  EXPECT_TRUE(start.shown[0].explanation.contains("nessun algoritmo si può creare, salvare né eliminare"))
+      << start.shown[0].explanation.toStdString();
   EXPECT_EQ(algoritmi->Cell(0, 2), "Mio");
   EXPECT_EQ(start.shown.size(), 1) << "said once";
   w->cmdStorico_Action();

@@ -322,13 +322,14 @@ TEST_F(ArchivePageReal, DownloadCommandOpensTheDownloadWindowForTheMainWindow) {
     }
   });
   ASSERT_EQ(main->Stato().cColorBackground, QColor(0x4E, 0x9F, 0x43));
+  const int selected = guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex();
   guitest::Controllo<CustButton>(page, "cmdAggiornaEstrazioni")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&] { return seen.opened; }, 5000));
   EXPECT_EQ(seen.parent, main);
   EXPECT_EQ(seen.back, main->Stato().cColorBackground);
   EXPECT_FALSE(seen.aggiorna);
   // Closing without an update leaves the page as it was.
-  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), 0);
+  EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdEstrazioni")->ListIndex(), selected);
 }
 
 TEST_F(ArchivePageReal, PicturesAtDesignMinimumAndLargerSizes) {

@@ -210,11 +210,13 @@ TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
 
   // Archive sources: the 30 most frequent selected, the 12 most delayed
   // disabled, the newest draw (25..30) freed; the last rule, "Inverti
-  // selezione" on the decades, changes no number.
+  // selezione" on the decades, frees the selected ones (10, 20), selects the
+  // free ones and leaves the disabled 40 alone.
   Esegui("Archivio");
-  EXPECT_EQ(Stato(1), Da(1, 24));
+  const Insieme selezionati = Unione(Meno(Da(1, 24), {10, 20}), {30, 50, 60, 70, 80, 90});
+  EXPECT_EQ(Stato(1), selezionati);
   EXPECT_EQ(Stato(-1), Da(31, 42));
-  EXPECT_EQ(Stato(0), Meno(Meno(Da(1, 90), Da(1, 24)), Da(31, 42)));
+  EXPECT_EQ(Stato(0), Meno(Meno(Da(1, 90), selezionati), Da(31, 42)));
 
   // With no algorithm chosen nothing happens: the grid is not cleared.
   guitest::Controllo<Numbers90>(p_, "oNumeri")->SelezionaNumero(90);
@@ -231,6 +233,37 @@ TEST_F(BuilderSources, AlgorithmsClearTheGridAndApplyTheirRulesInOrder) {
   guitest::Controllo<QComboBox>(p_, "cboAlgoritmi")->setCurrentIndex(0);
   guitest::Controllo<CustButton>(p_, "cmdEseguiAlgoritmo")->Push();
   EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri, prima);
+}
+
+// "Inverti selezione" does to the numbers of its rule's list what "Inverti
+// sel." does to the whole grid: selected ones become free, free ones
+// selected, disabled ones stay. A number its list holds twice (drawn in two
+// of the draws it reads) is inverted once, not back again. Each number of
+// the grid is checked.
+TEST_F(BuilderSources, InvertingASelectionTurnsEachNumberOfItsListOnce) {
+  const struct {
+    const char* nome;
+    QList<Regola> regole;
+    Insieme selezionati, disabilitati;
+  } casi[] = {
+      // 1-10 selected, 9-12 disabled, then 5-20 inverted.
+      {"Esatti", {{0, 4, 1, 10}, {2, 4, 9, 12}, {3, 4, 5, 20}}, Unione(Da(1, 4), Da(13, 20)), Da(9, 12)},
+      // The twenty draws hold 1-30 twice and 31-90 once.
+      {"Estrazioni", {{0, 4, 1, 10}, {2, 4, 85, 90}, {3, 2, 1, 20}}, Da(11, 84), Da(85, 90)},
+      // Twice over the twins gives the grid back.
+      {"Due volte", {{0, 4, 1, 30}, {3, 3, 0, 0}, {3, 3, 0, 0}}, Da(1, 30), {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    AggiungiAlgoritmo(c.nome, c.regole);
+    Esegui(c.nome);
+    for (qint64 n = 1; n <= 90; ++n) {
+      const qint64 atteso = c.selezionati.count(n) ? 1 : c.disabilitati.count(n) ? -1 : 0;
+      EXPECT_EQ(guitest::Controllo<Numbers90>(p_, "oNumeri")->Numeri[static_cast<size_t>(n)], atteso) << n;
+    }
+    EXPECT_EQ(guitest::Controllo<QLabel>(p_, "lblNumSel")->text(),
+              QString("Numeri selezionati: %1").arg(c.selezionati.size()));
+  }
 }
 
 // A rule's range is clamped to what its source can give.

@@ -286,7 +286,8 @@ TEST_F(SaveSystem, FailureHalfWayLeavesTheDatabaseUnchanged) {
     const salvataggio::EsitoSalvataggio e = salvataggio::Salva(rec, cols, Confirm("secondo"));
     EXPECT_EQ(e.stato, salvataggio::EsitoSalvataggio::NonSalvato);
     EXPECT_EQ(e.id, -1);
-    EXPECT_TRUE(e.messaggio.startsWith("Il sistema non è stato scritto nel database utente, che è rimasto com'era. "
+    EXPECT_TRUE(e.messaggio.startsWith("Il sistema non è stato scritto nel file dei sistemi salvati, degli algoritmi "
+                                       "e delle impostazioni di stampa, che è rimasto com'era. "
                                        "Causa: i dati non rispettano un vincolo del database.\n(dettaglio: 19 - "))
         << qPrintable(e.messaggio);
     EXPECT_EQ(rec.SS01_ID, 0);

@@ -263,7 +263,8 @@ TEST_F(SavePage, CancelWritesNothingAndAFailureIsToldAndWritesNothing) {
   EXPECT_EQ(dialoghi.shown[0].title, "Salva sistema");
   EXPECT_EQ(dialoghi.shown[0].message, "Sistema non salvato");
   EXPECT_EQ(dialoghi.shown[0].explanation,
-            "Il sistema non è stato scritto nel database utente, che è rimasto com'era. Causa: i dati non rispettano "
+            "Il sistema non è stato scritto nel file dei sistemi salvati, degli algoritmi e delle impostazioni di "
+            "stampa, che è rimasto com'era. Causa: i dati non rispettano "
             "un vincolo del database.\n(dettaglio: 19 - disco pieno)");
   EXPECT_EQ(Dump("SS01_SISTEMI"), ss01);
   EXPECT_EQ(Dump("SS02_COLONNE"), ss02);

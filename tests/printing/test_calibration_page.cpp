@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -30,23 +31,23 @@ struct FieldRow {
   const char* factory;  // as loaded from the factory calibration
 };
 const FieldRow kFields[17] = {
-    {"txtZoomX", 15, 53, "Zoom in larghezza (%)", 0, "1,0111"},
-    {"txtZoomY", 275, 53, "Zoom in altezza (%)", 0, "1,0011"},
-    {"txtOffsetX", 15, 114, "Offset dal lato sinistro (mm)", 13, "1,60"},
-    {"txtOffsetY", 275, 114, "Offset dall'alto (mm)", 14, "1,30"},
-    {"txtSchedLarg", 15, 193, "Larghezza schedina (mm)", 1, "99,0"},
-    {"txtSchedAlt", 275, 193, "Altezza schedina (mm)", 2, "220,0"},
-    {"txtColLarg", 15, 273, "Larghezza colonna (mm)", 3, "75,0"},
-    {"txtColAlt", 275, 273, "Altezza colonna (mm)", 4, "22,5"},
-    {"txtColIniX", 15, 334, "Distanza colonna lato sinistro (mm)", 5, "10,0"},
-    {"txtColIniY", 275, 334, "Distanza colonna dall'alto (mm)", 6, "30,0"},
-    {"txtColDistY", 15, 395, "Distanza tra le colonne (mm)", 7, "24,5"},
-    {"txtMarcLarg", 15, 473, "Larghezza marcatore (mm)", 8, "2,90"},
-    {"txtMarcAlt", 275, 473, "Altezza marcatore (mm)", 9, "1,70"},
-    {"txtMarcIniX", 15, 534, "Inizio marcatore lato sinistro (mm)", 10, "1,40"},
-    {"txtMarcIniY", 275, 534, "Inizio marcatore dall'alto (mm)", 10, "1,60"},
-    {"txtMarcDistX", 15, 595, "Distanza marcatori orizzontale (mm)", 11, "4,95"},
-    {"txtMarcDistY", 275, 595, "Distanza marcatori verticale (mm)", 12, "3,50"},
+    {"txtZoomX", 15, 53, "Zoom in larghezza (%)", 0, "1.0111"},
+    {"txtZoomY", 275, 53, "Zoom in altezza (%)", 0, "1.0011"},
+    {"txtOffsetX", 15, 114, "Offset dal lato sinistro (mm)", 13, "1.60"},
+    {"txtOffsetY", 275, 114, "Offset dall'alto (mm)", 14, "1.30"},
+    {"txtSchedLarg", 15, 193, "Larghezza schedina (mm)", 1, "99.0"},
+    {"txtSchedAlt", 275, 193, "Altezza schedina (mm)", 2, "220.0"},
+    {"txtColLarg", 15, 273, "Larghezza colonna (mm)", 3, "75.0"},
+    {"txtColAlt", 275, 273, "Altezza colonna (mm)", 4, "22.5"},
+    {"txtColIniX", 15, 334, "Distanza colonna lato sinistro (mm)", 5, "10.0"},
+    {"txtColIniY", 275, 334, "Distanza colonna dall'alto (mm)", 6, "30.0"},
+    {"txtColDistY", 15, 395, "Distanza tra le colonne (mm)", 7, "24.5"},
+    {"txtMarcLarg", 15, 473, "Larghezza marcatore (mm)", 8, "2.90"},
+    {"txtMarcAlt", 275, 473, "Altezza marcatore (mm)", 9, "1.70"},
+    {"txtMarcIniX", 15, 534, "Inizio marcatore lato sinistro (mm)", 10, "1.40"},
+    {"txtMarcIniY", 275, 534, "Inizio marcatore dall'alto (mm)", 10, "1.60"},
+    {"txtMarcDistX", 15, 595, "Distanza marcatori orizzontale (mm)", 11, "4.95"},
+    {"txtMarcDistY", 275, 595, "Distanza marcatori verticale (mm)", 12, "3.50"},
 };
 
 QLineEdit* Field(contImpStampante& page, const char* name) {
@@ -253,16 +254,27 @@ TEST(SlipPreview, EachIndexDrawsItsMarkInsideThePicture) {
   for (qint64 none : {-1LL, 15LL, 99LL, -7LL}) EXPECT_TRUE(Mark(none, 100, 100).box.isNull()) << none;
 }
 
-TEST_F(CalibrationPageTest, FactoryValuesLoadWithTheDecimalComma) {
-  contImpStampante& p = page();
-  p.LoadSettings();
-  for (const FieldRow& f : kFields) EXPECT_EQ(Field(p, f.name)->text(), QString::fromUtf8(f.factory)) << f.name;
-  EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
+// The fields are written with a decimal point whatever the language the
+// program runs in: Italian, and languages that write a comma or group
+// thousands.
+TEST_F(CalibrationPageTest, FactoryValuesLoadWithADecimalPoint) {
+  const QLocale prima;
+  for (const QLocale& lingua : {QLocale(QLocale::Italian, QLocale::Italy), QLocale(QLocale::German, QLocale::Germany),
+                                QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    SCOPED_TRACE(lingua.name().toStdString());
+    QLocale::setDefault(lingua);
+    contImpStampante& p = page();
+    for (const FieldRow& f : kFields) Field(p, f.name)->clear();
+    p.LoadSettings();
+    for (const FieldRow& f : kFields) EXPECT_EQ(Field(p, f.name)->text(), QString::fromUtf8(f.factory)) << f.name;
+    EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
+  }
+  QLocale::setDefault(prima);
 }
 
 // What is typed is stored rounded to the decimals each value keeps, and loads
-// back in Italian; a comma or a point both mark the decimals.
-TEST_F(CalibrationPageTest, SaveAndReloadWithItalianDecimals) {
+// back with a decimal point; a comma or a point both mark the decimals typed.
+TEST_F(CalibrationPageTest, SaveAndReloadWithEitherDecimalMark) {
   const struct {
     const char* field;
     const char* typed;
@@ -270,14 +282,14 @@ TEST_F(CalibrationPageTest, SaveAndReloadWithItalianDecimals) {
     double stored;
     const char* reloaded;
   } cases[] = {
-      {"txtOffsetX", "1,5", &IM01_IMP_STAMPANTE::IM01_OFFSET_LEFT, 1.5, "1,50"},
-      {"txtOffsetY", " -0,5 ", &IM01_IMP_STAMPANTE::IM01_OFFSET_TOP, -0.5, "-0,50"},
-      {"txtSchedLarg", "99,37", &IM01_IMP_STAMPANTE::IM01_SCHED_LARGHEZZA, 99.37, "99,4"},
-      {"txtSchedAlt", "219.5", &IM01_IMP_STAMPANTE::IM01_SCHED_ALTEZZA, 219.5, "219,5"},
-      {"txtColLarg", "2,345", &IM01_IMP_STAMPANTE::IM01_COL_LARGHEZZA, 2.3, "2,3"},
-      {"txtZoomX", "1,23457", &IM01_IMP_STAMPANTE::IM01_ZOOMX, 1.2346, "1,2346"},
-      {"txtColIniY", "0", &IM01_IMP_STAMPANTE::IM01_COL_INI_Y, 0, "0,0"},
-      {"txtMarcDistY", ",5", &IM01_IMP_STAMPANTE::IM01_MARC_DIST_Y, 0.5, "0,50"},
+      {"txtOffsetX", "1,5", &IM01_IMP_STAMPANTE::IM01_OFFSET_LEFT, 1.5, "1.50"},
+      {"txtOffsetY", " -0,5 ", &IM01_IMP_STAMPANTE::IM01_OFFSET_TOP, -0.5, "-0.50"},
+      {"txtSchedLarg", "99,37", &IM01_IMP_STAMPANTE::IM01_SCHED_LARGHEZZA, 99.37, "99.4"},
+      {"txtSchedAlt", "219.5", &IM01_IMP_STAMPANTE::IM01_SCHED_ALTEZZA, 219.5, "219.5"},
+      {"txtColLarg", "2,345", &IM01_IMP_STAMPANTE::IM01_COL_LARGHEZZA, 2.3, "2.3"},
+      {"txtZoomX", "1,23457", &IM01_IMP_STAMPANTE::IM01_ZOOMX, 1.2346, "1.2346"},
+      {"txtColIniY", "0", &IM01_IMP_STAMPANTE::IM01_COL_INI_Y, 0, "0.0"},
+      {"txtMarcDistY", ",5", &IM01_IMP_STAMPANTE::IM01_MARC_DIST_Y, 0.5, "0.50"},
   };
   contImpStampante& p = page();
   p.LoadSettings();
@@ -383,7 +395,7 @@ TEST_F(CalibrationPageTest, ResetFillsTheFactoryValuesAndStoresNothing) {
   ASSERT_TRUE(ok);
   contImpStampante& p = page();
   p.LoadSettings();
-  EXPECT_EQ(Field(p, "txtZoomX")->text(), "1,0500");
+  EXPECT_EQ(Field(p, "txtZoomX")->text(), "1.0500");
   const QString before = Dump("IM01_IMP_STAMPANTE");
   guitest::Controllo<CustButton>(p, "cmdResetDefault")->Push();
   for (const FieldRow& f : kFields) EXPECT_EQ(Field(p, f.name)->text(), QString::fromUtf8(f.factory)) << f.name;
@@ -391,7 +403,7 @@ TEST_F(CalibrationPageTest, ResetFillsTheFactoryValuesAndStoresNothing) {
   EXPECT_FALSE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
   // Leaving without saving: the stored values come back.
   p.LoadSettings();
-  EXPECT_EQ(Field(p, "txtColDistY")->text(), "25,0");
+  EXPECT_EQ(Field(p, "txtColDistY")->text(), "25.0");
 }
 
 // The test-print button saves first, and the page printed shows what was
@@ -430,7 +442,7 @@ TEST_F(CalibrationPageTest, AnUnreadableCalibrationLeavesTheFieldsAndSaysSo) {
   Exec("drop table IM01_IMP_STAMPANTE");
   p.LoadSettings();
   EXPECT_EQ(Field(p, "txtZoomX")->text(), "1,5");
-  EXPECT_EQ(Field(p, "txtZoomY")->text(), "1,0011");
+  EXPECT_EQ(Field(p, "txtZoomY")->text(), "1.0011");
   EXPECT_TRUE(guitest::Controllo<QLabel>(p, "lblLog")->isVisibleTo(&p));
   EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->text(),
             "Impossibile leggere le impostazioni di stampa: il database non ha la struttura attesa (manca una "

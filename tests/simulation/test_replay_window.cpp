@@ -450,7 +450,8 @@ TEST_F(ReplayWindow, AHeldUserDatabaseStartsNoReplayAndSaysWhy) {
     EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
     ASSERT_FALSE(w->LogMessages().isEmpty());
     EXPECT_EQ(w->LogMessages().first(),
-              "Elenco dei sistemi salvati non letto: il file dei sistemi salvati è usato da un altro programma. "
+              "Elenco dei sistemi salvati non letto: il file dei sistemi salvati, degli algoritmi e delle impostazioni "
+              "di stampa è usato da un altro programma. "
               "L'elenco sarà letto appena il file è libero.");
     EXPECT_TRUE(w->SistemiInAttesa());
     if (c.size == 15) guitest::SaveArtifact(w, "replay", "saved_systems_list_held.png");

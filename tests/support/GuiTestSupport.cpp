@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include <QProcess>
+#include <gtest/gtest.h>
+
 #include <QProcessEnvironment>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -68,7 +70,13 @@ void PagineDopoLAvvio() {
 
 }  // namespace
 
+static bool& ProgramStarted() {
+  static bool started = false;
+  return started;
+}
+
 QString StartProgramIn(const QString& appDataFolder) {
+  ProgramStarted() = true;
   App::InstallItalianQtTexts();
   {
     DialogCapture capture;
@@ -98,6 +106,7 @@ QStringList StartDialogs() {
 QList<ShownDialog> StartDialogsShown() { return StartMessages(); }
 
 QString StartProgramOn(const QString& appDataFolder) {
+  ProgramStarted() = true;
   App::InstallItalianQtTexts();
   App::InstallGuiDialogs();
   App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
@@ -165,6 +174,16 @@ wMain* StartProgramActive() {
   QApplication::setActiveWindow(w);
   WaitUntil([w] { return w->isActiveWindow(); }, 3000);
   return w;
+}
+
+bool RanInAFreshProgram() {
+  if (!ProgramStarted()) return false;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  QString output;
+  EXPECT_TRUE(RunInOwnProcess(QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name()),
+                              &output))
+      << output.toStdString();
+  return true;
 }
 
 QString ArtifactPath(const QString& area, const QString& name) {

@@ -67,6 +67,13 @@ bool RunInOwnProcess(const QString& filter, QString* output);
 // working in it (keys reach the dialogs it opens); returns it.
 wMain* StartProgramActive();
 
+// For a case that needs the program as a fresh start leaves it (a page never
+// opened yet, say): when this process has already started the program (the
+// test program run whole, an earlier case first), runs the current case alone
+// in a process of its own, its failures reported here, and returns true (the
+// case returns at once); otherwise returns false and the case runs here.
+bool RanInAFreshProgram();
+
 // StartProgramOn, with every message box of the program answered as a
 // player does (its one button) as long as the object lives, each read into
 // `shown` and kept as a picture <area>/<name>-<n>.png, the window under the

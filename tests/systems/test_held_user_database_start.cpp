@@ -115,7 +115,8 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
     EXPECT_EQ(scarica->cboSistemi->count(), 0);
     ASSERT_FALSE(scarica->LogMessages().isEmpty());
     EXPECT_EQ(scarica->LogMessages().first(),
-              "Elenco dei sistemi salvati non letto: il file dei sistemi salvati è usato da un altro programma. "
+              "Elenco dei sistemi salvati non letto: il file dei sistemi salvati, degli algoritmi e delle impostazioni "
+              "di stampa è usato da un altro programma. "
               "L'elenco sarà letto appena il file è libero.");
     EXPECT_FALSE(scarica->cmdSimulaSistema->isEnabled());
     guitest::SaveArtifact(scarica, "archive", "download_window_list_held_at_start.png");

@@ -253,26 +253,28 @@ QString MotivoOccupato() {
 
 QString ChiTieneIlFile() {
   if (ScritturaInCorso())
-    return QStringLiteral("il file dei sistemi salvati è occupato da un salvataggio o da un'eliminazione in corso");
-  return QStringLiteral("il file dei sistemi salvati è usato da un altro programma");
+    return "il " + NomeFile() + QStringLiteral(" è occupato da un salvataggio o da un'eliminazione in corso");
+  return "il " + NomeFile() + QStringLiteral(" è usato da un altro programma");
 }
 
 QString MotivoDanneggiato() {
   // Damaged so that SQLite could not open it at all (no database, its header
   // gone): nothing of it is read either.
   if (g_danneggiatoChiuso)
-    return QStringLiteral("il file dei sistemi salvati è danneggiato e non si può aprire: il programma non lo legge "
-                          "né lo modifica (va rimessa al suo posto una copia di sicurezza del file)");
-  return QStringLiteral("il file dei sistemi salvati è danneggiato e il programma lo legge soltanto, senza "
-                        "modificarlo (va rimessa al suo posto una copia di sicurezza del file)");
+    return "il " + NomeFile() +
+           QStringLiteral(" è danneggiato e non si può aprire: il programma non lo legge né lo modifica (va rimessa "
+                          "al suo posto una copia di sicurezza del file)");
+  return "il " + NomeFile() +
+         QStringLiteral(" è danneggiato e il programma lo legge soltanto, senza modificarlo (va rimessa al suo posto "
+                        "una copia di sicurezza del file)");
 }
 
 QString MotivoSolaLettura() {
   if (static_cast<SolaLettura>(g_solaLettura.load()) == SolaLettura::Cartella)
-    return QStringLiteral("il programma non ha il permesso di scrivere nella cartella del file dei sistemi salvati, "
-                          "che quindi legge soltanto, senza modificarlo");
-  return QStringLiteral("il programma non ha il permesso di scrivere il file dei sistemi salvati, che quindi legge "
-                        "soltanto, senza modificarlo");
+    return "il programma non ha il permesso di scrivere nella cartella del " + NomeFile() +
+           QStringLiteral(", che quindi legge soltanto, senza modificarlo");
+  return "il programma non ha il permesso di scrivere il " + NomeFile() +
+         QStringLiteral(", che quindi legge soltanto, senza modificarlo");
 }
 
 namespace {
@@ -305,8 +307,8 @@ QString Dettaglio(DbRef ref) { return DettoPerIntero(ref) ? QString() : Sql::Err
 QString RipristinoNonFinito(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
   if (!h.RipristinoIncompleto()) return QString();
-  return QStringLiteral("Il file dei sistemi salvati non è stato riportato com'era: lo farà SQLite alla sua prossima "
-                        "apertura, con il file ") +
+  return "Il " + NomeFile() +
+         QStringLiteral(" non è stato riportato com'era: lo farà SQLite alla sua prossima apertura, con il file ") +
          QDir::toNativeSeparators(h.FileGiornale()) +
          QStringLiteral(" che gli sta accanto (non cancellarlo né spostarlo). Libera spazio sul disco, poi chiudi e "
                         "riapri Quintora.");
@@ -323,7 +325,7 @@ QString MotivoNonAperto(DbRef ref) {
   if (g_inAttesa && g_inControllo && &Resolve(ref) == g_db && !g_db->IsConnected())
     return QStringLiteral("il file dei sistemi salvati è in controllo: attendi qualche istante e riprova");
   if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();
-  return QStringLiteral("il database utente non è aperto");
+  return "il " + NomeFile() + QStringLiteral(" non è aperto");
 }
 
 // ---- schema, version row and upgrade ----------------------------------------
@@ -453,14 +455,14 @@ QString ElencoColonneMancanti(const QStringList& colonne) {
 
 QString MotivoColonneNonLeggibili() {
   if (g_colonneMancanti.isEmpty()) return QString();
-  return QStringLiteral("le colonne dei sistemi salvati non si possono leggere: nel file dei sistemi salvati ") +
+  return QStringLiteral("le colonne dei sistemi salvati non si possono leggere: nel ") + NomeFile() + " " +
          ElencoColonneMancanti(g_colonneMancanti) +
          QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
 }
 
 QString MotivoRegoleNonLeggibili() {
   if (g_regoleMancanti.isEmpty()) return QString();
-  return QStringLiteral("le regole degli algoritmi non si possono leggere: nel file dei sistemi salvati ") +
+  return QStringLiteral("le regole degli algoritmi non si possono leggere: nel ") + NomeFile() + " " +
          ElencoColonneMancanti(g_regoleMancanti) +
          QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
 }

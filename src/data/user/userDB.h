@@ -33,6 +33,14 @@
 
 namespace userDB {
 
+// ---- its name in messages -------------------------------------------------------
+
+// The user database as every message to the player names it, by what it
+// holds, without its article: "il " + NomeFile(), "nel " + NomeFile().
+inline QString NomeFile() {
+  return QStringLiteral("file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa");
+}
+
 // ---- module handle -----------------------------------------------------------
 
 // The user-database handle the main window opened; nullptr before that.
@@ -120,12 +128,12 @@ using Riapertura = std::function<void(QObject* contesto, std::function<void()> c
 void ImpostaRiapertura(Riapertura riapertura);
 
 // The one text that says the user database is held, for every message of
-// the pages ("il file dei sistemi salvati è usato da un altro programma:
+// the pages ("il " + NomeFile() + " è usato da un altro programma:
 // ..."); when this program's own save or delete holds it (on its worker),
 // says that instead. Lower case, no full stop: it follows "perché".
 QString MotivoOccupato();
 // Its first part, who holds the file, without what the player is to do
-// ("il file dei sistemi salvati è usato da un altro programma"): for a
+// ("il " + NomeFile() + " è usato da un altro programma"): for a
 // message whose window reads the file again by itself once it is free.
 QString ChiTieneIlFile();
 // The text that says the user database is damaged and only read, or, when
@@ -158,7 +166,7 @@ QString RipristinoNonFinito(DbRef ref = {});
 // Why the handle is not connected, for the player: MotivoOccupato() while
 // its opening waits for the file another program held at the start (see
 // Occupato), MotivoDanneggiato() when the start could not open it for damage,
-// else "il database utente non è aperto". Lower case, no full stop.
+// else "il " + NomeFile() + " non è aperto". Lower case, no full stop.
 QString MotivoNonAperto(DbRef ref = {});
 // True while a save or a delete of this program writes the user database
 // on a connection of its own.
@@ -303,8 +311,9 @@ std::optional<QStringList> ColonneMancantiRegole(DbSQLite& db);
 // What the start found missing (ColonneMancantiSS02, ColonneMancantiRegole)
 // in the user database it opened; the start sets both at every opening.
 // While the columns of the saved columns are missing no system can be saved;
-// while those of the rules are, no rule is read, no algorithm applied and no
-// algorithm or rule saved. The pages refuse before they ask anything.
+// while those of the rules are, no rule is read, no algorithm applied and
+// nothing written to the algorithms or their rules (no algorithm made, saved
+// or deleted, no rule added). The pages refuse before they ask anything.
 void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& regole);
 // The rules' columns found missing (empty while the rules can be read).
 QStringList RegoleNonLeggibili();
@@ -408,9 +417,15 @@ AL01_ALGORITMI ToAL01(const RecordSet& rs, int row);
 // Deletes an algorithm's rules and the algorithm in one transaction.
 EsitoScrittura EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref = {});
 
+// What the player reads for an algorithm: its name, or, for one stored
+// without a name (empty or only blanks), "(senza nome, ID 7)", so that no
+// two entries of a list look alike.
+QString NomeDaMostrare(qint64 idAlgoritmo, const QString& nome);
+
 // ---- rules (AL02_REGOLE) ------------------------------------------------------------------
 
-// The rules of the algorithm in ascending position.
+// The rules of the algorithm in ascending position; rules that share a
+// position come in the order they were added (ascending AL02_ID).
 std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbRef ref = {});
 qint64 GetRs_LastAL02(DbRef ref = {});
 // The highest position among the algorithm's rules (whole part), 0 when none.
@@ -421,8 +436,58 @@ bool Update_AL02(const AL02_REGOLE& r, DbRef ref = {});
 bool Delete_AL02(const AL02_REGOLE& r, DbRef ref = {});
 AL02_REGOLE ToAL02(const RecordSet& rs, int row);
 // Moves a rule next to its neighbour: the two records exchange AL02_POS and
-// both rows are rewritten (regola first) in one transaction. On failure the
-// records get their positions back and nothing is written.
+// both rows are rewritten (regola first) in one transaction. When rules of
+// the algorithm share a position (an exchange would then change nothing),
+// the same transaction gives all its rules the positions 1, 2, 3, ... in
+// their order with the two exchanged, and the records get their new
+// positions. On failure the records get their positions back and nothing is
+// written.
 bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbRef ref = {});
+
+// ---- rules whose stored values cannot be read ------------------------------------------
+
+// A stored value of a rule that is not what its column holds: a NULL, a
+// text, bytes or a number with a fraction where a whole number belongs
+// (AL02_ID, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL), anything but a
+// number in AL02_POS, a command other than 0 to 3 or a kind other than 0 to
+// 7. No value could stand in for it (a NULL kind read as 0 would take the
+// most delayed numbers, a text range read as 0 would start from 0), so the
+// rules of its algorithm are neither used nor changed while it lasts.
+struct ValoreIlleggibile {
+  qint64 idAlgoritmo = 0;
+  QString algoritmo;  // its name to show (NomeDaMostrare), where the reading knows it
+  QString regola;   // "la regola in posizione 2 (AL02_ID 7)"
+  QString colonna;  // "AL02_TIPO"
+  QString valore;   // what it holds, said: "è vuoto (NULL)", "contiene il testo \"abc\""
+  QString atteso;   // what belongs there: "un numero intero", "un comando (da 0 a 3)"
+};
+// The values of rows of AL02_REGOLE (every column of the rule, as
+// GetRs_AL02 reads them) that cannot be read, in row and column order.
+std::vector<ValoreIlleggibile> ValoriIlleggibili(const RecordSet& regole);
+// The same for the rules of every stored algorithm (a rule of no algorithm is
+// never read), at start; nullopt when the rules cannot be read (logged).
+std::optional<std::vector<ValoreIlleggibile>> ValoriIlleggibiliRegole(DbSQLite& db);
+// "la regola in posizione 2 (AL02_ID 7) ha AL02_TIPO che è vuoto (NULL) al
+// posto di un numero intero; ...": the first few of them, and how many more.
+QString ElencoValoriIlleggibili(const std::vector<ValoreIlleggibile>& valori);
+
+// The rules of one algorithm as the pages use them: read, then every value
+// checked (ValoriIlleggibili).
+struct RegoleLette {
+  std::optional<RecordSet> regole;  // in order; nullopt when none, not read or not readable
+  bool fallita = false;             // the reading failed (userDB::Motivo says why)
+  std::vector<ValoreIlleggibile> illeggibili;  // not empty: the rules are not to be used
+  // Why the rules cannot be used, naming rule and value and that a copy of
+  // the file is the cure; empty while they can. Lower case, no full stop.
+  QString MotivoIlleggibili() const;
+};
+RegoleLette LeggiRegole(const AL01_ALGORITMI& a, DbRef ref = {});
+
+// What the start tells of the algorithms whose rules hold values that
+// cannot be read (ValoriIlleggibiliRegole): the message and its explanation,
+// which names the file, each algorithm with its rules and values, what stays
+// refused and what may still change.
+std::pair<QString, QString> AvvisoValoriIlleggibili(const std::vector<ValoreIlleggibile>& valori,
+                                                    const QString& file);
 
 }  // namespace userDB

@@ -1,6 +1,9 @@
 // User algorithms (AL01_ALGORITMI) and their rules (AL02_REGOLE).
 
+#include <QMetaType>
+#include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "Log.h"
 #include "data/user/userDB.h"
@@ -38,6 +41,11 @@ qint64 GetRs_LastAL01(DbRef ref) {
   const QString sql =
       "select AL01_ID" + kEol + "from AL01_ALGORITMI" + kEol + "order by AL01_ID desc" + kEol + "limit 1;" + kEol;
   return Sql::ReadInteger(Resolve(ref), sql, {}, QStringLiteral("AL01_ID"), -1);
+}
+
+QString NomeDaMostrare(qint64 idAlgoritmo, const QString& nome) {
+  if (!nome.trimmed().isEmpty()) return nome;
+  return QStringLiteral("(senza nome, ID %1)").arg(idAlgoritmo);
 }
 
 AL01_ALGORITMI ToAL01(const RecordSet& rs, int row) {
@@ -87,8 +95,8 @@ std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbRef ref) {
   // Every column by its name: a table that lost one fails the reading rather
   // than giving rules without it.
   const QString sql = "select AL02_ID, AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL" + kEol +
-                      "from AL02_REGOLE" + kEol + "where AL02_ID_AL01 = ?" + kEol + "order by AL02_POS asc" + kEol +
-                      ";" + kEol;
+                      "from AL02_REGOLE" + kEol + "where AL02_ID_AL01 = ?" + kEol + "order by AL02_POS asc, AL02_ID asc" +
+                      kEol + ";" + kEol;
   return Sql::Read(Resolve(ref), sql, {a.AL01_ID});
 }
 
@@ -137,25 +145,225 @@ bool Delete_AL02(const AL02_REGOLE& r, DbRef ref) {
 
 bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbRef ref) {
   DbSQLite& h = Resolve(ref);
+  const double primaRegola = regola.AL02_POS, primaVicina = vicina.AL02_POS;
   std::swap(regola.AL02_POS, vicina.AL02_POS);
   bool ok = false;
+  int scritte = 0;
   {
     Transaction tx(h, QString());
     if (tx.Active()) {
-      h.SQLExecute(UpdateAl02Sql(), UpdateAl02Params(regola));
-      if (!h.Error) h.SQLExecute(UpdateAl02Sql(), UpdateAl02Params(vicina));
+      // The algorithm's rules as the list shows them. Two that share a
+      // position would exchange nothing: then every rule gets a place of
+      // its own, 1, 2, 3, ..., in that order with the two exchanged.
+      auto tutte = h.SQLSelect("select AL02_ID, AL02_POS" + kEol + "from AL02_REGOLE" + kEol +
+                                   "where AL02_ID_AL01 = ?" + kEol + "order by AL02_POS asc, AL02_ID asc" + kEol,
+                               QVariantList{regola.AL02_ID_AL01});
+      std::vector<qint64> ordine;
+      std::vector<double> posizioni;
+      bool condivise = false;
+      for (int r = 0; !h.Error && tutte && r < tutte->RecordCount(); ++r) {
+        ordine.push_back(tutte->Field(r, 0).IntegerValue());
+        posizioni.push_back(tutte->Field(r, 1).DoubleValue());
+        if (r > 0 && posizioni[r] == posizioni[r - 1]) condivise = true;
+      }
+      const auto iRegola = std::find(ordine.begin(), ordine.end(), regola.AL02_ID);
+      const auto iVicina = std::find(ordine.begin(), ordine.end(), vicina.AL02_ID);
+      if (!h.Error && condivise && iRegola != ordine.end() && iVicina != ordine.end()) {
+        std::iter_swap(iRegola, iVicina);
+        static const QString sqlPos =
+            "update AL02_REGOLE" + kEol + "set AL02_POS = ?" + kEol + "where AL02_ID = ?" + kEol + ";" + kEol;
+        for (size_t k = 0; k < ordine.size() && !h.Error; ++k) {
+          const double pos = static_cast<double>(k + 1);
+          if (ordine[k] == regola.AL02_ID) {
+            regola.AL02_POS = pos;
+            h.SQLExecute(UpdateAl02Sql(), UpdateAl02Params(regola));
+          } else if (ordine[k] == vicina.AL02_ID || posizioni[k] != pos) {
+            if (ordine[k] == vicina.AL02_ID) vicina.AL02_POS = pos;
+            h.SQLExecute(sqlPos, {pos, ordine[k]});
+          } else {
+            continue;
+          }
+          ++scritte;
+        }
+      } else if (!h.Error) {
+        h.SQLExecute(UpdateAl02Sql(), UpdateAl02Params(regola));
+        if (!h.Error) h.SQLExecute(UpdateAl02Sql(), UpdateAl02Params(vicina));
+        scritte = 2;
+      }
       if (h.Error) Log::Write(Sql::ErrorLine(h));
       else ok = tx.Commit();
     }
   }
   if (!ok) {
     // The records keep their positions, as the database does.
-    std::swap(regola.AL02_POS, vicina.AL02_POS);
+    regola.AL02_POS = primaRegola;
+    vicina.AL02_POS = primaVicina;
     return false;
   }
-  Log::Write(QStringLiteral("update AL02_REGOLE"));
-  Log::Write(QStringLiteral("update AL02_REGOLE"));
+  for (int k = 0; k < scritte; ++k) Log::Write(QStringLiteral("update AL02_REGOLE"));
   return true;
+}
+
+// ---- rules whose values cannot be read ---------------------------------------------------
+
+namespace {
+
+// A value said for the player: a text cut short on one line.
+QString Detto(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QStringLiteral("vuoto (NULL)");
+  if (v.typeId() == QMetaType::QString) {
+    QString t = v.toString().simplified();
+    if (t.size() > 24) t = t.left(24) + QChar(0x2026);
+    return QStringLiteral("con il testo \"%1\"").arg(t);
+  }
+  if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("con dati binari");
+  if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+  return v.toString();
+}
+
+bool Intero(const QVariant& v) { return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int; }
+
+// "la regola in posizione 2 (AL02_ID 7)", with what of them can be read.
+QString NomeRegola(const QVariant& id, const QVariant& pos) {
+  const bool conId = Intero(id);
+  const bool conPos = Intero(pos) || (pos.typeId() == QMetaType::Double && std::isfinite(pos.toDouble()));
+  const QString numeroId = conId ? QStringLiteral("AL02_ID ") + QString::number(id.toLongLong()) : QString();
+  if (!conPos) return conId ? QStringLiteral("la regola ") + numeroId : QStringLiteral("una regola senza AL02_ID");
+  const QString posizione = QStringLiteral("la regola in posizione ") + QString::number(pos.toDouble(), 'g', 15);
+  return conId ? posizione + " (" + numeroId + ")" : posizione;
+}
+
+}  // namespace
+
+std::vector<ValoreIlleggibile> ValoriIlleggibili(const RecordSet& regole) {
+  struct Colonna {
+    const char* nome;
+    const char* atteso;
+    qint64 massimo;  // the last code of a list; -1 for any whole number
+    bool reale;      // a position: any number
+  };
+  static const Colonna colonne[] = {
+      {"AL02_ID", "un numero intero", -1, false},
+      {"AL02_ID_AL01", "un numero intero", -1, false},
+      {"AL02_POS", "un numero", -1, true},
+      {"AL02_COMANDO", "un comando (da 0 a 3)", 3, false},
+      {"AL02_TIPO", "una tipologia (da 0 a 7)", 7, false},
+      {"AL02_DAL", "un numero intero", -1, false},
+      {"AL02_AL", "un numero intero", -1, false},
+  };
+  const int nome = regole.ColumnIndex(QStringLiteral("AL01_NOME"));
+  std::vector<ValoreIlleggibile> out;
+  for (int r = 0; r < regole.RecordCount(); ++r) {
+    const QVariant id = regole.Field(r, QStringLiteral("AL02_ID")).Value();
+    const QVariant pos = regole.Field(r, QStringLiteral("AL02_POS")).Value();
+    const QVariant algoritmo = regole.Field(r, QStringLiteral("AL02_ID_AL01")).Value();
+    for (const Colonna& c : colonne) {
+      const QVariant v = regole.Field(r, QString::fromLatin1(c.nome)).Value();
+      bool buono = Intero(v) || (c.reale && v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()));
+      if (buono && c.massimo >= 0) buono = v.toLongLong() >= 0 && v.toLongLong() <= c.massimo;
+      if (buono) continue;
+      ValoreIlleggibile x;
+      x.idAlgoritmo = Intero(algoritmo) ? algoritmo.toLongLong() : 0;
+      if (nome >= 0) x.algoritmo = NomeDaMostrare(x.idAlgoritmo, regole.Field(r, nome).StringValue());
+      x.regola = NomeRegola(id, pos);
+      x.colonna = QString::fromLatin1(c.nome);
+      x.valore = Detto(v);
+      x.atteso = QString::fromUtf8(c.atteso);
+      out.push_back(std::move(x));
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<ValoreIlleggibile>> ValoriIlleggibiliRegole(DbSQLite& db) {
+  // Every algorithm's rules with the algorithm's own columns (its name, when
+  // the table has one).
+  auto rs = db.SQLSelect("select r.AL02_ID, r.AL02_ID_AL01, r.AL02_POS, r.AL02_COMANDO, r.AL02_TIPO, r.AL02_DAL, "
+                         "r.AL02_AL, a.*" +
+                         kEol + "from AL02_REGOLE r" + kEol + "join AL01_ALGORITMI a on a.AL01_ID = r.AL02_ID_AL01" +
+                         kEol + "order by r.AL02_ID_AL01 asc, r.AL02_POS asc, r.AL02_ID asc" + kEol + ";" + kEol);
+  if (!rs) {
+    Log::Write("userDB.ValoriIlleggibiliRegole - " + Sql::ErrorLine(db));
+    return std::nullopt;
+  }
+  return ValoriIlleggibili(*rs);
+}
+
+QString ElencoValoriIlleggibili(const std::vector<ValoreIlleggibile>& valori) {
+  constexpr size_t kDetti = 5;
+  QStringList parti;
+  QString regola;
+  for (size_t i = 0; i < valori.size() && i < kDetti; ++i) {
+    const ValoreIlleggibile& v = valori[i];
+    const QString valore = v.colonna + " " + v.valore + QStringLiteral(" al posto di ") + v.atteso;
+    // The values of one rule follow its name once.
+    if (!parti.isEmpty() && v.regola == regola) parti.last() += QStringLiteral(" e ") + valore;
+    else parti << v.regola + QStringLiteral(" ha ") + valore;
+    regola = v.regola;
+  }
+  QString out = parti.join(QStringLiteral("; "));
+  if (valori.size() > kDetti) {
+    const size_t altri = valori.size() - kDetti;
+    out += altri == 1 ? QStringLiteral(", e un altro valore") : QStringLiteral(", e altri %1 valori").arg(altri);
+  }
+  return out;
+}
+
+QString RegoleLette::MotivoIlleggibili() const {
+  if (illeggibili.empty()) return QString();
+  return QStringLiteral("le regole di questo algoritmo non si possono leggere: nel ") + NomeFile() + " " +
+         ElencoValoriIlleggibili(illeggibili) +
+         QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
+}
+
+RegoleLette LeggiRegole(const AL01_ALGORITMI& a, DbRef ref) {
+  RegoleLette l;
+  l.regole = GetRs_AL02(a, ref);
+  l.fallita = !l.regole && Resolve(ref).Error;
+  if (l.regole) {
+    l.illeggibili = ValoriIlleggibili(*l.regole);
+    if (!l.illeggibili.empty()) l.regole.reset();
+  }
+  return l;
+}
+
+std::pair<QString, QString> AvvisoValoriIlleggibili(const std::vector<ValoreIlleggibile>& valori,
+                                                    const QString& file) {
+  // The values by algorithm, in the order found.
+  std::vector<std::pair<qint64, std::vector<ValoreIlleggibile>>> perAlgoritmo;
+  for (const ValoreIlleggibile& v : valori) {
+    auto it = std::find_if(perAlgoritmo.begin(), perAlgoritmo.end(),
+                           [&v](const auto& p) { return p.first == v.idAlgoritmo; });
+    if (it == perAlgoritmo.end()) perAlgoritmo.push_back({v.idAlgoritmo, {v}});
+    else it->second.push_back(v);
+  }
+  const bool uno = perAlgoritmo.size() == 1;
+  auto nome = [](const std::vector<ValoreIlleggibile>& v) {
+    return v.front().algoritmo.isEmpty() ? NomeDaMostrare(v.front().idAlgoritmo, QString()) : v.front().algoritmo;
+  };
+  const QString messaggio =
+      uno ? QStringLiteral("Nel ") + NomeFile() + QStringLiteral(" le regole dell'algoritmo \"") +
+                nome(perAlgoritmo.front().second) + QStringLiteral("\" hanno valori non leggibili.")
+          : QStringLiteral("Nel ") + NomeFile() + QStringLiteral(" le regole di %1 algoritmi hanno valori non leggibili.")
+                                                      .arg(perAlgoritmo.size());
+  constexpr size_t kAlgoritmiDetti = 5;
+  QString spiegazione = file;
+  for (size_t i = 0; i < perAlgoritmo.size() && i < kAlgoritmiDetti; ++i) {
+    const auto& [id, suoi] = perAlgoritmo[i];
+    spiegazione += QStringLiteral("\nAlgoritmo \"") + nome(suoi) + QStringLiteral("\" (AL01_ID ") +
+                   QString::number(id) + "): " + ElencoValoriIlleggibili(suoi) + ".";
+  }
+  if (perAlgoritmo.size() > kAlgoritmiDetti)
+    spiegazione += QStringLiteral("\nE altri %1 algoritmi.").arg(perAlgoritmo.size() - kAlgoritmiDetti);
+  spiegazione +=
+      uno ? QStringLiteral("\nLe regole di questo algoritmo non si possono mostrare né applicare, e finché il file resta "
+                           "così né l'algoritmo né le sue regole si possono modificare o eliminare.")
+          : QStringLiteral("\nLe regole di questi algoritmi non si possono mostrare né applicare, e finché il file "
+                           "resta così né gli algoritmi né le loro regole si possono modificare o eliminare.");
+  spiegazione += QStringLiteral(" Gli altri algoritmi si possono applicare, modificare ed eliminare come sempre, e se ne "
+                                "possono creare di nuovi. Per riavere queste regole chiudere il programma e rimettere "
+                                "al suo posto una copia di sicurezza di questo file.");
+  return {messaggio, spiegazione};
 }
 
 }  // namespace userDB

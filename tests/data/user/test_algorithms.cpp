@@ -151,3 +151,152 @@ TEST_F(AlgorithmsTest, DeletingAnAlgorithmTakesItsRulesInOneStep) {
   EXPECT_EQ(e.testate, 0);
   EXPECT_EQ(e.messaggio, "L'algoritmo non esiste più: nulla da eliminare.");
 }
+
+// A value stored in a rule that is not what its column holds makes that
+// algorithm's rules unreadable, naming rule and value; the other algorithm's
+// rules are read as ever. Each case spoils one value of the second rule.
+TEST_F(AlgorithmsTest, ARuleValueThatIsNotWhatItsColumnHoldsMakesTheRulesUnreadable) {
+  const struct {
+    const char* colonna;
+    const char* valore;  // as SQL
+    const char* detto;   // what the reason says of it
+  } casi[] = {
+      {"AL02_TIPO", "NULL", "AL02_TIPO vuoto (NULL) al posto di una tipologia (da 0 a 7)"},
+      {"AL02_DAL", "'abc'", "AL02_DAL con il testo \"abc\" al posto di un numero intero"},
+      {"AL02_COMANDO", "4", "AL02_COMANDO 4 al posto di un comando (da 0 a 3)"},
+      {"AL02_COMANDO", "-1", "AL02_COMANDO -1 al posto di un comando (da 0 a 3)"},
+      {"AL02_TIPO", "8", "AL02_TIPO 8 al posto di una tipologia (da 0 a 7)"},
+      {"AL02_AL", "2.5", "AL02_AL 2.5 al posto di un numero intero"},
+      {"AL02_AL", "x'00ff'", "AL02_AL con dati binari al posto di un numero intero"},
+      {"AL02_POS", "'dopo'", "AL02_POS con il testo \"dopo\" al posto di un numero"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.colonna + std::string(" = ") + c.valore);
+    Exec("delete from AL02_REGOLE; delete from AL01_ALGORITMI;");
+    const AL01_ALGORITMI a = NewAlgorithm("A");
+    const AL01_ALGORITMI b = NewAlgorithm("B");
+    NewRule(a, 1);
+    const AL02_REGOLE guasta = NewRule(a, 2);
+    NewRule(b, 3);
+    Exec(QString("update AL02_REGOLE set %1 = %2 where AL02_ID = %3").arg(c.colonna, c.valore).arg(guasta.AL02_ID));
+
+    const userDB::RegoleLette lette = userDB::LeggiRegole(a);
+    EXPECT_FALSE(lette.fallita);
+    EXPECT_FALSE(lette.regole.has_value()) << "never used";
+    ASSERT_EQ(lette.illeggibili.size(), 1u);
+    EXPECT_EQ(lette.illeggibili[0].colonna, c.colonna);
+    const QString regola = QString(c.colonna) == "AL02_POS"
+                               ? QString("la regola AL02_ID %1").arg(guasta.AL02_ID)
+                               : QString("la regola in posizione 2 (AL02_ID %1)").arg(guasta.AL02_ID);
+    EXPECT_EQ(lette.MotivoIlleggibili(),
+              "le regole di questo algoritmo non si possono leggere: nel file dei sistemi salvati, degli algoritmi e "
+              "delle impostazioni di stampa " +
+                  regola + " ha " + c.detto + " (va rimessa al suo posto una copia di sicurezza del file)");
+
+    const userDB::RegoleLette altre = userDB::LeggiRegole(b);
+    EXPECT_TRUE(altre.illeggibili.empty());
+    ASSERT_TRUE(altre.regole.has_value());
+    EXPECT_EQ(altre.regole->RecordCount(), 1);
+    EXPECT_TRUE(altre.MotivoIlleggibili().isEmpty());
+
+    // The start finds it among every algorithm's rules, with the name.
+    const auto tutte = userDB::ValoriIlleggibiliRegole(db_);
+    ASSERT_TRUE(tutte.has_value());
+    ASSERT_EQ(tutte->size(), 1u);
+    EXPECT_EQ((*tutte)[0].idAlgoritmo, a.AL01_ID);
+    EXPECT_EQ((*tutte)[0].algoritmo, "A");
+  }
+}
+
+// Several values: each named, a rule's values after its name once; a rule
+// of no algorithm is never read and not told; a value of an algorithm
+// stored without a name names it by its identifier.
+TEST_F(AlgorithmsTest, EveryUnreadableValueIsToldWithItsRuleAndAlgorithm) {
+  const AL01_ALGORITMI a = NewAlgorithm("");
+  const AL02_REGOLE r1 = NewRule(a, 1);
+  const AL02_REGOLE r2 = NewRule(a, 2);
+  Exec(QString("update AL02_REGOLE set AL02_DAL = NULL, AL02_AL = 'x' where AL02_ID = %1").arg(r1.AL02_ID));
+  Exec(QString("update AL02_REGOLE set AL02_COMANDO = 7 where AL02_ID = %1").arg(r2.AL02_ID));
+  Exec("insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) "
+       "values (999, 1, NULL, NULL, 1, 2)");
+  EXPECT_EQ(userDB::ElencoValoriIlleggibili(userDB::LeggiRegole(a).illeggibili),
+            QString("la regola in posizione 1 (AL02_ID %1) ha AL02_DAL vuoto (NULL) al posto di un numero intero e "
+                    "AL02_AL con il testo \"x\" al posto di un numero intero; la regola in posizione 2 (AL02_ID %2) "
+                    "ha AL02_COMANDO 7 al posto di un comando (da 0 a 3)")
+                .arg(r1.AL02_ID)
+                .arg(r2.AL02_ID));
+  const auto tutte = userDB::ValoriIlleggibiliRegole(db_);
+  ASSERT_TRUE(tutte.has_value());
+  ASSERT_EQ(tutte->size(), 3u) << "the rule of no algorithm is not read";
+  const auto [messaggio, spiegazione] = userDB::AvvisoValoriIlleggibili(*tutte, "/dati/UserData.s3db");
+  const QString nome = QString("(senza nome, ID %1)").arg(a.AL01_ID);
+  EXPECT_EQ(messaggio, "Nel file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa le regole "
+                       "dell'algoritmo \"" + nome + "\" hanno valori non leggibili.");
+  EXPECT_TRUE(spiegazione.startsWith("/dati/UserData.s3db\nAlgoritmo \"" + nome + QString("\" (AL01_ID %1): la regola ")
+                                                                                      .arg(a.AL01_ID)))
+      << qPrintable(spiegazione);
+  EXPECT_TRUE(spiegazione.contains("Gli altri algoritmi si possono applicare, modificare ed eliminare come sempre"));
+
+  // More than five values: the first five, and how many more.
+  for (int i = 0; i < 4; ++i) NewRule(a, 10 + i);
+  Exec(QString("update AL02_REGOLE set AL02_TIPO = 99 where AL02_ID_AL01 = %1").arg(a.AL01_ID));
+  EXPECT_TRUE(userDB::ElencoValoriIlleggibili(userDB::LeggiRegole(a).illeggibili).endsWith(", e altri 4 valori"));
+}
+
+// Rules that share a position are read in the order they were added, and a
+// move gives every rule of the algorithm its own place in one step, so that
+// it takes effect; a move among distinct positions exchanges two, as ever.
+TEST_F(AlgorithmsTest, RulesSharingAPositionAreOrderedAndAMoveSeparatesThem) {
+  const AL01_ALGORITMI a = NewAlgorithm("A");
+  const AL01_ALGORITMI other = NewAlgorithm("B");
+  AL02_REGOLE r1 = NewRule(a, 1);
+  AL02_REGOLE r2 = NewRule(a, 2);
+  AL02_REGOLE r3 = NewRule(a, 3);
+  AL02_REGOLE r4 = NewRule(a, 4);
+  const AL02_REGOLE altra = NewRule(other, 9);
+  Exec(QString("update AL02_REGOLE set AL02_POS = 2 where AL02_ID in (%1, %2, %3)")
+           .arg(r2.AL02_ID)
+           .arg(r3.AL02_ID)
+           .arg(r4.AL02_ID));
+  // Added as 3 and 4 first, then the other: the identifiers decide.
+  Exec(QString("update AL02_REGOLE set AL02_POS = 7 where AL02_ID = %1").arg(r1.AL02_ID));
+  auto ordine = [&] {
+    std::vector<std::pair<qint64, double>> out;
+    auto rs = userDB::GetRs_AL02(a);
+    for (int r = 0; rs && r < rs->RecordCount(); ++r)
+      out.emplace_back(rs->Field(r, "AL02_ID").IntegerValue(), rs->Field(r, "AL02_POS").DoubleValue());
+    return out;
+  };
+  using V = std::vector<std::pair<qint64, double>>;
+  EXPECT_EQ(ordine(), (V{{r2.AL02_ID, 2}, {r3.AL02_ID, 2}, {r4.AL02_ID, 2}, {r1.AL02_ID, 7}}));
+
+  // r3 moved up over r2, which shares its place.
+  r2.AL02_POS = r3.AL02_POS = r4.AL02_POS = 2;
+  r3.AL02_COMANDO = 1;  // edited on the page before the move
+  {
+    const QString prima = Dump("AL02_REGOLE");
+    Exec(QString("CREATE TRIGGER no_move BEFORE UPDATE ON AL02_REGOLE WHEN OLD.AL02_ID = %1 "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+             .arg(r1.AL02_ID));
+    EXPECT_FALSE(userDB::SpostaRegola(r3, r2)) << "all of it or nothing";
+    EXPECT_EQ(Dump("AL02_REGOLE"), prima);
+    EXPECT_EQ(r3.AL02_POS, 2.0);
+    EXPECT_EQ(r2.AL02_POS, 2.0);
+    Exec("DROP TRIGGER no_move;");
+  }
+  Log::Capture log;
+  ASSERT_TRUE(userDB::SpostaRegola(r3, r2));
+  EXPECT_EQ(ordine(), (V{{r3.AL02_ID, 1}, {r2.AL02_ID, 2}, {r4.AL02_ID, 3}, {r1.AL02_ID, 4}}));
+  EXPECT_EQ(r3.AL02_POS, 1.0);
+  EXPECT_EQ(r2.AL02_POS, 2.0);
+  EXPECT_EQ(Count(QString("select AL02_COMANDO from AL02_REGOLE where AL02_ID = %1").arg(r3.AL02_ID)), 1);
+  EXPECT_EQ(Count(QString("select AL02_POS from AL02_REGOLE where AL02_ID = %1").arg(altra.AL02_ID)), 1)
+      << "another algorithm's rules are not touched";
+
+  // Now distinct: a move exchanges two positions and writes no other rule.
+  Exec(QString("update AL02_REGOLE set AL02_POS = 9 where AL02_ID = %1").arg(r1.AL02_ID));
+  r4.AL02_POS = 3;
+  r1.AL02_POS = 9;
+  ASSERT_TRUE(userDB::SpostaRegola(r4, r1));
+  EXPECT_EQ(ordine(), (V{{r3.AL02_ID, 1}, {r2.AL02_ID, 2}, {r1.AL02_ID, 3}, {r4.AL02_ID, 9}}));
+}

@@ -216,7 +216,8 @@ TEST_F(MainWindow, WindowSizeMinimumAndAnchors) {
 
 TEST_F(MainWindow, TabsSwitchPagesAndKeepOneSelected) {
   int actions = 0;
-  for (CustTabButton* t : Tabs()) QObject::connect(t, &CustTabButton::Action, [&actions] { ++actions; });
+  QObject counting;  // the counting ends with this case
+  for (CustTabButton* t : Tabs()) QObject::connect(t, &CustTabButton::Action, &counting, [&actions] { ++actions; });
   const QList<int> pageOfTab = {0, 1, 2, 3, 4};
   const QList<int> order = {1, 2, 3, 4, 0, 3, 1};
   for (int i : order) {
