@@ -89,6 +89,17 @@ bool GiornaleAccanto(const QString& percorso) {
   return giornale.exists() && giornale.size() > 0;
 }
 
+// Whether the user database `percorso` is opened only after the window
+// shows, once SQLite's check of it, then begun, has its verdict: a file
+// larger than a few milliseconds of reading, or one beside which a journal
+// lies (rolled back by the check's first reading). Both take a time that
+// grows with the file.
+bool DopoLaFinestra(const QString& percorso) {
+  const Impronta impronta = ImprontaDi(percorso);
+  if (!impronta.esiste || QFileInfo(percorso).isDir()) return false;
+  return impronta.dimensione > kControlloAllAvvioByte || GiornaleAccanto(percorso);
+}
+
 // ---- the early checks ---------------------------------------------------------
 
 struct Verdetto {
@@ -143,22 +154,24 @@ bool SulloStessoFile(const Controllo& c, const QString& percorso) {
   return c.verdetto.wait_for(std::chrono::seconds(0)) == std::future_status::ready && c.verdetto.get().dopo == ora;
 }
 
-void Avvia(Controllo& c, const QString& percorso, bool archivio) {
+// Starts the check `c` on `percorso` unless one goes on, or gave its
+// verdict, on that very file; true when it started one.
+bool Avvia(Controllo& c, const QString& percorso, bool archivio) {
   // The user database's check under way goes on: its first reading may have
   // changed the file (a journal rolled back), nothing else does meanwhile.
   if (!archivio && c.verdetto.valid() && c.percorso == percorso &&
       c.verdetto.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    return;
+    return false;
   // Started already on this very file, unchanged since: it goes on (or
   // gives its verdict), unless it could not read the file (held meanwhile).
   if (SulloStessoFile(c, percorso) &&
       !(!archivio && c.verdetto.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
         c.verdetto.get().integrita == DbSQLite::Integrity::Unknown))
-    return;
+    return false;
   Lascia(c);
   c.percorso = percorso;
   c.impronta = ImprontaDi(percorso);
-  if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
+  if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return false;
   c.ferma = std::make_shared<std::atomic<bool>>(false);
   c.verdetto = SulSuoThread([percorso, archivio, ferma = c.ferma] {
     // The tables and columns the opening compares the file with are made
@@ -195,6 +208,7 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
     v.dopo = ImprontaDi(percorso);
     return v;
   });
+  return true;
 }
 
 // The reference copy read early: its version, when it has every table and
@@ -496,7 +510,14 @@ Impronta ImprontaDi(const QString& percorso) {
 
 void AvviaControlli(const QString& cartellaDati) {
   Avvia(ControlloArchivio(), cartellaDati + "Quintora.s3db", true);
-  Avvia(ControlloUtente(), cartellaDati + "UserData.s3db", false);
+  // The start waits only for a small user database's check; a larger one's,
+  // or one with a journal to roll back, whose time grows with the file, runs
+  // once the window has shown, so that it takes nothing from the window's
+  // making (its processor, its memory, the disk): the opening's first look
+  // for the verdict (ControlloPerRiaperturaPronto) starts it.
+  const QString utente = cartellaDati + "UserData.s3db";
+  if (DopoLaFinestra(utente)) Lascia(ControlloUtente());
+  else Avvia(ControlloUtente(), utente, false);
 }
 
 void DimenticaControlli() {
@@ -1038,11 +1059,8 @@ bool FileUtenteOccupato() {
 
 bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
   const QString percorso = cartellaDati + "UserData.s3db";
-  Controllo& c = ControlloUtente();
-  // No check under way on this file: the opening checks it itself.
-  if (!SulloStessoFile(c, percorso)) return false;
+  if (!DopoLaFinestra(percorso)) return false;
   const bool giornale = GiornaleAccanto(percorso);
-  if (!giornale && c.impronta.dimensione <= kControlloAllAvvioByte) return false;
   Sospesa() = {cartellaDati, cartellaSpedita, false};
   userDB::SegnaDanneggiato(false);
   userDB::SegnaSolaLettura(userDB::SolaLettura::No);
@@ -1055,7 +1073,8 @@ bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaS
   userDB::SegnaInAttesa(true);
   userDB::SegnaInControllo(true);
   Log::Write(QStringLiteral("wMain.Open - archivio dei sistemi salvati aperto dopo il controllo del file (") +
-             (giornale ? QStringLiteral("scrittura non finita da annullare") : QStringLiteral("%1 byte").arg(c.impronta.dimensione)) +
+             (giornale ? QStringLiteral("scrittura non finita da annullare")
+                      : QStringLiteral("%1 byte").arg(ImprontaDi(percorso).dimensione)) +
              "): " + percorso);
   return true;
 }
@@ -1063,7 +1082,8 @@ bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaS
 bool ControlloPerRiaperturaPronto(int attesaMs) {
   if (!AperturaUtenteSospesa()) return true;
   Controllo& c = ControlloUtente();
-  Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false);
+  if (Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false))
+    Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + c.percorso);
   if (!c.verdetto.valid()) return true;
   return c.verdetto.wait_for(std::chrono::milliseconds(std::max(0, attesaMs))) == std::future_status::ready;
 }

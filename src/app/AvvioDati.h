@@ -110,10 +110,10 @@ bool AperturaUtenteSospesa();
 bool FileUtenteOccupato();
 // At start, in place of ApriDatabaseUtente: true when the opening of the
 // data folder's user database is left for after the window shows, with the
-// verdict of the check started early (AvviaControlli), since the file is
-// large, or a journal left by a write that did not end lies beside it
-// (rolled back by the check's first reading): both take a time that grows
-// with the file. The opening then waits (AperturaUtenteSospesa,
+// verdict of SQLite's check begun then (AvviaControlli does not begin it),
+// since the file is large, or a journal left by a write that did not end
+// lies beside it (rolled back by the check's first reading): both take a
+// time that grows with the file. The opening then waits (AperturaUtenteSospesa,
 // userDB::InAttesa and userDB::InControllo: writes wait for it) with the
 // module handle closed, and RiapriDatabaseUtente does it once
 // ControlloPerRiaperturaPronto says the verdict is there. False, having
@@ -144,7 +144,9 @@ std::shared_future<std::invoke_result_t<Lavoro&>> SulSuoThread(Lavoro lavoro) {
 
 // Starts SQLite's check of the data folder's archive and user database, each
 // on a thread and a connection of its own, so that it runs while the program
-// starts; the openings take the verdict on a file unchanged since.
+// starts; the openings take the verdict on a file unchanged since. A user
+// database opened after the window (RimandaDatabaseUtente) is checked then,
+// not now.
 void AvviaControlli(const QString& cartellaDati);
 // Forgets the checks started early: later openings check for themselves.
 // The user database's goes on while its opening waits for it.

@@ -426,8 +426,10 @@ void wMain::Event_Open() {
   cntStorico_->RefreshData();
   // The user database; the saved systems and the algorithms are read by
   // their pages when they are built. A large one, or one whose last write
-  // did not end, is opened once SQLite's check of it (started early, on a
-  // thread of its own) has its verdict: the window does not wait for it.
+  // did not end, is opened once SQLite's check of it (begun once the window
+  // has painted, on a thread of its own) has its verdict: the window does
+  // not wait for it.
+  aperturaFinestra_.start();
   const bool dopoIlControllo = avvio::RimandaDatabaseUtente(dataFolder, CartellaSpedita());
   bool utenteTenuto = false;
   if (!dopoIlControllo) {
@@ -668,12 +670,13 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
     firstPaintSeen_ = true;
     cntStorico_->removeEventFilter(this);
     // The whole window is painted in the same pass: the line follows it.
-    if (!firstPaintLogged_) {
-      firstPaintLogged_ = true;
-      QTimer::singleShot(0, this, [] {
-        Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
-      });
-    }
+    const bool scrivi = !std::exchange(firstPaintLogged_, true);
+    QTimer::singleShot(0, this, [this, scrivi] {
+      if (scrivi) Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
+      // What the start left for after the window (the check of a large user
+      // database) may begin.
+      finestraDipinta_ = true;
+    });
     // The player reads what the start has to tell over the window, painted.
     if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
     // The window's icon follows the first paint too: only the desktop shows
@@ -756,6 +759,12 @@ void wMain::AttendiControlloUtente() {
     tmrRiapertura_ = new QTimer(this);
     tmrRiapertura_->setInterval(50);
     connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
+      // The check the start left for after the window begins once the window
+      // has painted (a window never painted, a moment later all the same):
+      // nothing of the file is read while the window is made.
+      if (userDB::InControllo() && !finestraDipinta_ && aperturaFinestra_.isValid() &&
+          !aperturaFinestra_.hasExpired(kAttesaMessaggiAvvioMs))
+        return;
       if (!avvio::ControlloPerRiaperturaPronto(0)) return;
       tmrRiapertura_->stop();
       FinisciRiapertura(true);

@@ -6,6 +6,7 @@
 // page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -210,6 +211,10 @@ class wMain : public QMainWindow {
   StatoFinestra stato_;
   bool firstPaintLogged_ = false;
   bool firstPaintSeen_ = false;
+  // The first paint done (the turn of the event loop after it).
+  bool finestraDipinta_ = false;
+  // Since the Open event.
+  QElapsedTimer aperturaFinestra_;
   // Hidden pages still to build, and whether one is being built now.
   int pagineDaCostruire_ = 4;
   bool costruendoPagina_ = false;

@@ -447,6 +447,12 @@ TEST(MainStartUserDatabase, ALargeOneIsCheckedAfterTheWindowAndNotWritten) {
   EXPECT_TRUE(p.log.contains("wMain.Open - archivio dei sistemi salvati aperto dopo il controllo del file ("))
       << "the start did not wait for the check\n"
       << p.log.toStdString();
+  // Nothing of the file is read while the window is made: the check begins
+  // once it has painted.
+  const qsizetype dipinta = p.log.indexOf("wMain - Avvio completato in ");
+  ASSERT_GE(dipinta, 0) << p.log.toStdString();
+  EXPECT_LT(dipinta, p.log.indexOf("wMain.Open - controllo del file dei sistemi salvati iniziato: "))
+      << p.log.toStdString();
   static const QRegularExpression avvio(QStringLiteral("Avvio completato in (\\d+) ms"));
   std::printf("A user database of 5,245,786 columns: first paint %s ms after main()\n",
               qPrintable(avvio.match(p.log).captured(1)));
@@ -492,13 +498,16 @@ TEST(MainStartUserDatabase, AJournalLeftByAKilledSaveIsRolledBackAfterTheWindowA
                         "di un salvataggio non finito.",
                         120000))
       << p.log.toStdString();
-  // Rolled back by the check, on its thread: by the time the window is built
-  // or after it, as the machine goes.
-  EXPECT_TRUE(p.log.contains("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura "
-                             "non finita: "))
-      << p.log.toStdString();
+  // Rolled back by the check, on its thread, begun once the window has
+  // painted.
+  const qsizetype annullato =
+      p.log.indexOf("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: ");
+  EXPECT_GE(annullato, 0) << p.log.toStdString();
   const qsizetype painted = p.log.indexOf("wMain - Avvio completato in ");
   ASSERT_GE(painted, 0) << p.log.toStdString();
+  EXPECT_LT(painted, p.log.indexOf("wMain.Open - controllo del file dei sistemi salvati iniziato: "))
+      << p.log.toStdString();
+  EXPECT_LT(painted, annullato) << p.log.toStdString();
   EXPECT_LT(painted, p.log.indexOf("wMain - messaggio dell'avvio: ")) << "said over the window";
   p.Signal(SIGTERM);
   ASSERT_TRUE(p.Ended()) << p.log.toStdString();
