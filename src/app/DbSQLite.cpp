@@ -577,7 +577,13 @@ int DbSQLite::BusyWait(void* p, int count) {
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) self->busySince_ = now;
   if (self->fermato_ && self->fermato_()) return 0;
-  if (g_atteseFinite.load(std::memory_order_relaxed)) return 0;
+  if (g_atteseFinite.load(std::memory_order_relaxed)) {
+    if (!self->Silenzioso)
+      Log::Write(QStringLiteral("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si "
+                                "chiude: ") +
+                 self->DatabaseFile);
+    return 0;
+  }
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
   if (waited >= self->busyTimeoutMs_) return 0;
   // Short sleeps, so that a stop request is seen within a few milliseconds.

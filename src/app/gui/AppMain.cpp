@@ -195,6 +195,11 @@ void LeggiRichiesteDiFine(QObject* owner) {
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
 
+void AscoltaFineDallEsterno(QObject* owner) {
+  AscoltaRichiesteDiFine();
+  LeggiRichiesteDiFine(owner);
+}
+
 STARTUP* cStart() { return S().start.get(); }
 QHash<QString, TB01_GIOCAONLINE>& dicGiocaOnline() { return S().operators; }
 NotificationCenter* macNotifyCenter() { return S().center.get(); }

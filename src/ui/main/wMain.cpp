@@ -739,7 +739,7 @@ void wMain::AttendiFileUtenteLibero() {
     tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
     connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
       if (!avvio::AperturaUtenteSospesa()) {
-        tmrAttesaUtente_->stop();
+        RileggiListe();
         return;
       }
       // Not while an opening's check goes on (its end opens the file).
@@ -752,6 +752,27 @@ void wMain::AttendiFileUtenteLibero() {
     });
   }
   if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+}
+
+void wMain::RileggiQuandoLibero() {
+  listeDaRileggere_ = true;
+  AttendiFileUtenteLibero();
+}
+
+void wMain::RileggiListe() {
+  const DbSQLite* h = userDB::uDB();
+  if (!listeDaRileggere_ || !h || !h->IsConnected()) {
+    listeDaRileggere_ = false;
+    tmrAttesaUtente_->stop();
+    return;
+  }
+  // Asked without a line in the debug log while the file stays held.
+  if (userDB::TenutoDaAltri(h->DatabaseFile)) return;
+  // Held again meanwhile, a list asks again (RileggiQuandoLibero).
+  listeDaRileggere_ = false;
+  if (cntSistSalvati_) cntSistSalvati_->RileggiLista();
+  if (cntAlgoritmi_) cntAlgoritmi_->RileggiLista();
+  if (!listeDaRileggere_) tmrAttesaUtente_->stop();
 }
 
 void wMain::AttendiControlloUtente() {

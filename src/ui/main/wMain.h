@@ -186,6 +186,11 @@ class wMain : public QMainWindow {
   // done (userDB::ConDatabaseAperto): at once, or after the check when it
   // goes on, unless `contesto` is gone by then.
   void ConDatabaseUtente(QObject* contesto, std::function<void()> comando);
+  // A page's list that another program's hold kept from being read, the file
+  // open (the saved systems, the algorithms): the file is looked at again
+  // every userDB::kRiprovaMs, without a line in the debug log, and the lists
+  // that were not read are read again, quietly, once it is free.
+  void RileggiQuandoLibero();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -239,6 +244,9 @@ class wMain : public QMainWindow {
   // holds: looked at again every userDB::kRiprovaMs, without a line in the
   // debug log, and opened once free.
   void AttendiFileUtenteLibero();
+  // For the look above once the file is open: the lists a hold kept from
+  // being read are read again when the file is free.
+  void RileggiListe();
   // The opening waits for SQLite's check of the file (the start's, or a
   // page's): looked at every 50 ms, the opening follows it.
   void AttendiControlloUtente();
@@ -269,8 +277,10 @@ class wMain : public QMainWindow {
   // operators and the pages read; what it found is told.
   void ArchivioLibero(avvio::EsitoArchivio e);
   // While the start's opening of the user database waits for another
-  // program's file: looks at the file again every userDB::kRiprovaMs.
+  // program's file, or a list waits to be read again (RileggiQuandoLibero):
+  // looks at the file again every userDB::kRiprovaMs.
   QTimer* tmrAttesaUtente_ = nullptr;
+  bool listeDaRileggere_ = false;
   struct ComandoInAttesa {
     QPointer<QObject> contesto;
     std::function<void()> comando;
