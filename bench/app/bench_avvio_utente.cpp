@@ -1,9 +1,10 @@
 // The start-up's opening of a large user database: a saved system of a
 // million columns (about 40 MB of file), opened as the program opens it at
 // start, with SQLite's check of the whole file. Checked on the spot, the
-// opening waits for the check; started early (as the program starts it, on a
-// thread of its own while the window is built), the opening takes its
-// verdict. Counter: file_MB, the size of the user database.
+// opening waits for the check; checked first (as the program does with a
+// file this large: on a thread of its own, begun once the window shows), the
+// opening, on the window's thread, takes its verdict. Counter: file_MB, the
+// size of the user database.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "AvvioDati.h"
 #include "DbSQLite.h"
@@ -63,13 +63,21 @@ void Open(benchmark::State& state, bool early) {
     return;
   }
   for (auto _ : state) {
+    avvio::EsitoUtente e;
     if (early) {
       state.PauseTiming();
       avvio::AvviaControlli(b.folder);
-      QThread::msleep(1000);  // the window is built meanwhile
+      if (!avvio::RimandaDatabaseUtente(b.folder, b.shipped)) {
+        state.SkipWithError("the opening was not left for after the window");
+        break;
+      }
+      while (!avvio::ControlloPerRiaperturaPronto(100)) {
+      }
       state.ResumeTiming();
+      e = avvio::RiapriDatabaseUtente();
+    } else {
+      e = avvio::ApriDatabaseUtente(b.folder, b.shipped);
     }
-    const avvio::EsitoUtente e = avvio::ApriDatabaseUtente(b.folder, b.shipped);
     if (!e.aperto || !e.messaggi.isEmpty()) state.SkipWithError("not opened as it is");
     state.PauseTiming();
     avvio::DimenticaControlli();

@@ -23,6 +23,15 @@
 // ratio is the program's time over the window's, cpu_ratio the same for the
 // processor time.
 //
+// BM_StartWithTheUserDatabase: the same start on a data folder whose user
+// database holds 1 or 2 saved systems of 5,245,786 columns each (about 210
+// MB; about 440 MB), each start paired with one on the shipped user database
+// in the same run, warm, without the bare window: SQLite's check of a large
+// file begins once the window has painted, so its size does not move the
+// start (goal: vs_shipped, the median of the pairs' ratios, at most 1.3).
+// The longest hold of the window while that check runs is
+// bench_large_user_start's.
+//
 // "archivio tenuto": the same start while another connection holds the data
 // folder's archive exclusively (nothing of it can be read) from before the
 // program starts to its end: the window comes without waiting for the file,
@@ -36,16 +45,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <unistd.h>
+#include <vector>
 #include <memory>
 #include <optional>
 
 #include "BenchHold.h"
+#include "SistemaIntegraleSql.h"
 
 namespace {
 
@@ -93,11 +108,14 @@ QString MinimalWindow() { return QStringLiteral(QUINTORA_BINARY_DIR "/bench/app/
 
 // Starts a program once and waits for the line of its first paint (at most
 // 30 s); nullopt when it does not come.
-std::optional<Start> StartOnce(const QString& program) {
+std::optional<Start> StartOnce(const QString& program, const QString& home);
+std::optional<Start> StartOnce(const QString& program) { return StartOnce(program, g_home->path()); }
+
+std::optional<Start> StartOnce(const QString& program, const QString& home) {
   static const QRegularExpression done(QStringLiteral("Avvio completato in (\\d+) ms"));
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->path());
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home);
   if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
@@ -213,6 +231,100 @@ BENCHMARK(BM_StartToFirstPaint)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(false);
+
+// A data folder of its own whose user database holds `sistemi` integral
+// systems of 42 numbers, made once for the whole run (the first start of the
+// program in it copies the shipped files) and put on disk before any start is
+// measured: the writing of hundreds of MB, left to the system, would
+// otherwise go on beside the starts. Its home, or empty when it could not be
+// made (`errore` says why).
+QString FolderWithSystems(int sistemi, QString* errore) {
+  static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+  auto& home = made[sistemi];
+  if (home) return home->path();
+  auto dir = std::make_unique<QTemporaryDir>();
+  if (!StartOnce(Program(), dir->path())) {
+    *errore = QStringLiteral("the program did not finish its first start");
+    return {};
+  }
+  const QString file = dir->filePath(QStringLiteral("it.quintora.Quintora/IniFiles/UserData.s3db"));
+  for (int k = 0; k < sistemi; ++k) {
+    if (testsupport::SalvaIntegraleConSql(file, 42, QStringLiteral("Integrale %1").arg(k + 1), errore) < 0) return {};
+  }
+  QFile f(file);
+  if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) {
+    *errore = QStringLiteral("the user database was not put on disk");
+    return {};
+  }
+  f.close();
+  // Warm: the system's file cache holds the program and the file, as after
+  // an earlier start.
+  if (!StartOnce(Program(), dir->path())) {
+    *errore = QStringLiteral("the program did not finish its warm start");
+    return {};
+  }
+  home = std::move(dir);
+  return home->path();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The start on a data folder whose user database holds `sistemi` integral
+// systems, each paired with a start on the shipped user database, in the
+// same conditions (a shared machine moves both alike). The iteration's time
+// is the large file's start; shipped_ms is the other's median; vs_shipped
+// the median of each pair's ratio.
+void BM_StartWithTheUserDatabase(benchmark::State& state) {
+  const int sistemi = static_cast<int>(state.range(0));
+  QString errore;
+  const QString spedito = FolderWithSystems(0, &errore);
+  const QString grande = spedito.isEmpty() ? QString() : FolderWithSystems(sistemi, &errore);
+  if (grande.isEmpty()) {
+    state.SkipWithError(qPrintable(errore));
+    return;
+  }
+  state.SetLabel(
+      QStringLiteral("%1 MB")
+          .arg(QFileInfo(grande + QStringLiteral("/it.quintora.Quintora/IniFiles/UserData.s3db")).size() / 1e6, 0, 'f', 0)
+          .toStdString());
+  std::vector<double> tempi, tempiSpedito, rapporti, inProcess;
+  bool grandePrima = false;
+  for (auto _ : state) {
+    // In turn first and second in the pair: the start that follows another
+    // meets what is left of it.
+    std::optional<Start> a, b;
+    if (grandePrima) b = StartOnce(Program(), grande);
+    a = StartOnce(Program(), spedito);
+    if (!grandePrima) b = StartOnce(Program(), grande);
+    grandePrima = !grandePrima;
+    if (!a || !b) {
+      state.SkipWithError("the program did not finish its start");
+      break;
+    }
+    state.SetIterationTime(b->seconds);
+    tempi.push_back(b->seconds * 1000);
+    tempiSpedito.push_back(a->seconds * 1000);
+    rapporti.push_back(b->seconds / a->seconds);
+    inProcess.push_back(b->inProcessMs);
+  }
+  if (tempi.empty()) return;
+  state.counters["median_ms"] = Median(tempi);
+  state.counters["shipped_ms"] = Median(tempiSpedito);
+  state.counters["in_process_ms"] = Median(inProcess);
+  state.counters["vs_shipped"] = Median(rapporti);
+}
+BENCHMARK(BM_StartWithTheUserDatabase)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->Repetitions(1);
 
 }  // namespace
 

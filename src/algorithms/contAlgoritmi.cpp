@@ -442,6 +442,7 @@ void contAlgoritmi::RefreshData() {
   // A list that cannot be read now (the database kept busy by another
   // program, say) stays as it is, and so does the builder's.
   listaNonLetta_ = !letti && userDB::UltimaLetturaFallita();
+  if (listaNonLetta_ && userDB::Occupato() && ParentWindow) ParentWindow->RileggiQuandoLibero();
   if (listaNonLetta_ && grdAlgoritmi->ListCount() > 0) return;
   grdAlgoritmi->DeleteAllRows();
   Colonne(grdAlgoritmi,
@@ -470,6 +471,10 @@ void contAlgoritmi::RefreshData() {
   grdAlgoritmi->SetListIndex(0);
   if (builder) builder->ImpostaAlgoritmi(voci);
   emit AfterRefreshData();
+}
+
+void contAlgoritmi::RileggiLista() {
+  if (listaNonLetta_) RefreshData();
 }
 
 void contAlgoritmi::PaginaMostrata() {

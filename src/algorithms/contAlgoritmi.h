@@ -59,6 +59,10 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // The page is shown: a list whose last reading failed is read again, and
   // the player is told when the file is still held.
   void PaginaMostrata();
+  // A list whose last reading failed is read again, quietly; nothing
+  // otherwise. A list another program's hold kept from being read is read
+  // again by itself once the file is free (wMain::RileggiQuandoLibero).
+  void RileggiLista();
   // Enables or disables the controls that edit the selected rule (the two
   // menus, the range fields, "Salva regola", "Elimina regola" and both moves).
   void AbilitaCampiRegole(bool b);

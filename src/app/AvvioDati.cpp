@@ -34,6 +34,10 @@ const QString kArchivioOccupato = QStringLiteral("L'archivio delle estrazioni è
 // lock, statement by statement, once it has read the file (SQLite's usual
 // wait): a lock met before that is waited for off the window's thread.
 constexpr int kAttesaAperturaArchivioMs = 10000;
+// The largest user database whose check the start waits for before the
+// window shows (a few tens of milliseconds of reading): a larger one is
+// checked while the window answers, and opened after the check.
+constexpr qint64 kControlloAllAvvioByte = 8LL << 20;
 const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
 const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
 const QString kUtenteOccupato = QStringLiteral("Il file dei sistemi salvati è usato da un altro programma.");
@@ -76,6 +80,26 @@ void SpostaCompagni(const QString& da, const QString& a) {
   }
 }
 
+// Whether a journal with something in it lies beside the database: a write
+// under way elsewhere, or one that did not end (the program or the computer
+// stopped in the middle), which the next reading of the file rolls back, in
+// a time that grows with what the write had changed.
+bool GiornaleAccanto(const QString& percorso) {
+  const QFileInfo giornale(percorso + QStringLiteral("-journal"));
+  return giornale.exists() && giornale.size() > 0;
+}
+
+// Whether the user database `percorso` is opened only after the window
+// shows, once SQLite's check of it, then begun, has its verdict: a file
+// larger than a few milliseconds of reading, or one beside which a journal
+// lies (rolled back by the check's first reading). Both take a time that
+// grows with the file.
+bool DopoLaFinestra(const QString& percorso) {
+  const Impronta impronta = ImprontaDi(percorso);
+  if (!impronta.esiste || QFileInfo(percorso).isDir()) return false;
+  return impronta.dimensione > kControlloAllAvvioByte || GiornaleAccanto(percorso);
+}
+
 // ---- the early checks ---------------------------------------------------------
 
 struct Verdetto {
@@ -87,6 +111,13 @@ struct Verdetto {
   // The archive's missing tables and columns, read on the same connection
   // once the file is found sound (nullopt: not read, or the reading failed).
   std::optional<mDB::Mancanze> mancanze;
+  // The file as it lay once the check ended: a journal left by a write that
+  // did not end is rolled back by the check's first reading, which changes
+  // the file.
+  Impronta dopo;
+  // The check's connection found such a journal beside the file and rolled
+  // it back.
+  bool giornaleAnnullato = false;
 };
 
 struct Controllo {
@@ -113,19 +144,42 @@ Controllo& ControlloUtente() {
   return c;
 }
 
-void Avvia(Controllo& c, const QString& percorso, bool archivio) {
-  // Started already on this very file, unchanged since: it goes on.
-  if (c.verdetto.valid() && c.percorso == percorso && ImprontaDi(percorso) == c.impronta) return;
+// Whether the check `c` was started on `percorso` and the file is still the
+// one it read: unchanged since it was started, or since the check ended (its
+// first reading may have rolled back a journal).
+bool SulloStessoFile(const Controllo& c, const QString& percorso) {
+  if (!c.verdetto.valid() || c.percorso != percorso) return false;
+  const Impronta ora = ImprontaDi(percorso);
+  if (ora == c.impronta) return true;
+  return c.verdetto.wait_for(std::chrono::seconds(0)) == std::future_status::ready && c.verdetto.get().dopo == ora;
+}
+
+// Starts the check `c` on `percorso` unless one goes on, or gave its
+// verdict, on that very file; true when it started one.
+bool Avvia(Controllo& c, const QString& percorso, bool archivio) {
+  // The user database's check under way goes on: its first reading may have
+  // changed the file (a journal rolled back), nothing else does meanwhile.
+  if (!archivio && c.verdetto.valid() && c.percorso == percorso &&
+      c.verdetto.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return false;
+  // Started already on this very file, unchanged since: it goes on (or
+  // gives its verdict), unless it could not read the file (held meanwhile).
+  if (SulloStessoFile(c, percorso) &&
+      !(!archivio && c.verdetto.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+        c.verdetto.get().integrita == DbSQLite::Integrity::Unknown))
+    return false;
   Lascia(c);
   c.percorso = percorso;
   c.impronta = ImprontaDi(percorso);
-  if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return;
+  if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return false;
   c.ferma = std::make_shared<std::atomic<bool>>(false);
   c.verdetto = SulSuoThread([percorso, archivio, ferma = c.ferma] {
     // The tables and columns the opening compares the file with are made
     // here, off the window's thread.
     if (archivio) mDB::SchemaArchivio();
     else userDB::ColonneDelloSchema(QString());
+    // Seen before the connection, whose opening may roll it back.
+    const bool giornale = GiornaleAccanto(percorso);
     // A connection of this thread alone. Another program's lock on the user
     // database is not waited for: the opening asks again, briefly, and tells.
     // One on the archive is, until the check is let go.
@@ -150,8 +204,11 @@ void Avvia(Controllo& c, const QString& percorso, bool archivio) {
         v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
       }
     }
+    v.giornaleAnnullato = giornale && v.integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(percorso);
+    v.dopo = ImprontaDi(percorso);
     return v;
   });
+  return true;
 }
 
 // The reference copy read early: its version, when it has every table and
@@ -173,7 +230,7 @@ RiferimentoLetto& RiferimentoAnticipato() {
 // on, unchanged since, and when it came to one.
 const Verdetto* VerdettoAnticipato(const QString& percorso) {
   for (Controllo* c : {&ControlloArchivio(), &ControlloUtente()}) {
-    if (!c->verdetto.valid() || c->percorso != percorso || ImprontaDi(percorso) != c->impronta) continue;
+    if (!SulloStessoFile(*c, percorso)) continue;
     const Verdetto& v = c->verdetto.get();
     if (v.integrita != DbSQLite::Integrity::Unknown) return &v;
   }
@@ -350,6 +407,10 @@ void Ripristina(DbSQLite& db, const QString& cartella, Guasto guasto, const QStr
 struct AperturaSospesa {
   QString cartellaDati;
   QString cartellaSpedita;
+  // The opening stopped at a write (the tables made, the columns added, the
+  // version row): the file must be free for a write, not only for a reading,
+  // for it to go on. A reader's hold, or a writer's, lets it be read.
+  bool perScrittura = false;
 };
 AperturaSospesa& Sospesa() {
   static AperturaSospesa s;
@@ -465,10 +526,24 @@ Impronta ImprontaDi(const QString& percorso) {
 
 void AvviaControlli(const QString& cartellaDati) {
   Avvia(ControlloArchivio(), cartellaDati + "Quintora.s3db", true);
-  Avvia(ControlloUtente(), cartellaDati + "UserData.s3db", false);
+  // The start waits only for a small user database's check; a larger one's,
+  // or one with a journal to roll back, whose time grows with the file, runs
+  // once the window has shown, so that it takes nothing from the window's
+  // making (its processor, its memory, the disk): the opening's first look
+  // for the verdict (ControlloPerRiaperturaPronto) starts it.
+  const QString utente = cartellaDati + "UserData.s3db";
+  if (DopoLaFinestra(utente)) Lascia(ControlloUtente());
+  else Avvia(ControlloUtente(), utente, false);
 }
 
 void DimenticaControlli() {
+  Lascia(ControlloArchivio());
+  // The user database's, which the opening waits for, goes on.
+  if (!AperturaUtenteSospesa()) Lascia(ControlloUtente());
+  RiferimentoAnticipato() = {};
+}
+
+void FermaControlli() {
   Lascia(ControlloArchivio());
   Lascia(ControlloUtente());
   RiferimentoAnticipato() = {};
@@ -777,6 +852,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   EsitoUtente e;
   Sospesa() = {};
   userDB::SegnaInAttesa(false);
+  userDB::SegnaInControllo(false);
   userDB::SegnaDanneggiato(false);
   userDB::SegnaSolaLettura(userDB::SolaLettura::No);
   userDB::SegnaColonneMancanti({}, {});
@@ -792,12 +868,12 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
 
   // Held by another program: nothing is read nor written now, the player is
   // told once, and the opening is done again when a page needs the file.
-  auto occupato = [&]() {
+  auto occupato = [&](bool perScrittura = false) {
     Log::Write("wMain.Open - archivio dei sistemi salvati occupato da un altro programma: " + user.pathDbUser +
                " - " + Sql::ErrorLine(user));
     user.Close();
     userDB::SegnaInAttesa(true);
-    Sospesa() = {cartellaDati, cartellaSpedita};
+    Sospesa() = {cartellaDati, cartellaSpedita, perScrittura};
     e.aperto = false;
     e.occupato = true;
     e.messaggi.clear();
@@ -811,6 +887,9 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   // with all it holds, and the shipped empty user database takes its place.
   if (QFileInfo(user.pathDbUser).isDir()) return CartellaAlPosto(user, cartellaDati, spedito, e);
 
+  // A journal beside the file, left by a write that did not end, is rolled
+  // back by the first reading of the file (the early check's, when it ran).
+  const bool giornale = GiornaleAccanto(user.pathDbUser);
   if (!ConnectLogging(user)) {
     if (userDB::Occupato(user)) return occupato();
     // A file that is no database, or one SQLite cannot read for damage: as
@@ -838,6 +917,18 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   QString dettaglio;
   const DbSQLite::Integrity integrita = Integrita(user, &dettaglio);
   if (integrita == DbSQLite::Integrity::Unknown && userDB::Occupato(user)) return occupato();
+  const Verdetto* early = VerdettoAnticipato(user.pathDbUser);
+  if ((early && early->giornaleAnnullato) ||
+      (giornale && integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(user.pathDbUser))) {
+    Log::Write("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: " +
+               user.pathDbUser);
+    e.messaggi << Dialogo(
+        QStringLiteral("Il file dei sistemi salvati è stato riportato com'era prima di un salvataggio non finito."),
+        mostrato + QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso "
+                                  "a forza o il computer spento): quella modifica è stata annullata. I sistemi "
+                                  "salvati e gli algoritmi di prima sono tutti al loro posto; il sistema di quel "
+                                  "salvataggio va salvato di nuovo."));
+  }
   if (integrita == DbSQLite::Integrity::Damaged) {
     Log::Write("wMain.Open - archivio dei sistemi salvati danneggiato: " + user.pathDbUser + " - " + dettaglio);
     e.danneggiato = true;
@@ -956,7 +1047,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     Log::Write("wMain.Open - archivio dei sistemi salvati incompleto: creo le tabelle mancanti");
     const bool senzaColonne = !userDB::ChekIfTableExists(QStringLiteral("SS02_COLONNE"), user);
     const qint64 sistemi = senzaColonne ? SistemiSalvati(user) : 0;
-    if (!userDB::CreateUserDatabase(user) && userDB::Occupato(user)) return occupato();
+    if (!userDB::CreateUserDatabase(user) && userDB::Occupato(user)) return occupato(true);
     if (sistemi > 0) {
       // Their columns are gone: the systems are listed without them, and
       // the player is told once why.
@@ -968,7 +1059,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
                              "questo file; i sistemi salvati da ora in poi hanno le loro colonne."));
     }
   }
-  if (!userDB::UpgradeUserDatabase(user) && userDB::Occupato(user)) return occupato();
+  if (!userDB::UpgradeUserDatabase(user) && userDB::Occupato(user)) return occupato(true);
   if (!ColonneIlleggibili(user, e)) return occupato();
   return e;
 }
@@ -976,17 +1067,40 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
 bool AperturaUtenteSospesa() { return userDB::InAttesa() && !Sospesa().cartellaDati.isEmpty(); }
 
 bool FileUtenteOccupato() {
-  if (!AperturaUtenteSospesa()) return false;
-  DbSQLite prova(Sospesa().cartellaDati + "UserData.s3db");
-  prova.SetBusyTimeout(1);
-  if (prova.ConnectForWorker()) return false;
-  return userDB::Occupato(prova);
+  // While SQLite's check reads the file (and rolls back what a write left
+  // unfinished), the window's thread does not touch it.
+  if (!AperturaUtenteSospesa() || userDB::InControllo()) return false;
+  const QString file = Sospesa().cartellaDati + "UserData.s3db";
+  return Sospesa().perScrittura ? userDB::ScritturaImpedita(file) : userDB::TenutoDaAltri(file);
+}
+
+bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
+  const QString percorso = cartellaDati + "UserData.s3db";
+  if (!DopoLaFinestra(percorso)) return false;
+  const bool giornale = GiornaleAccanto(percorso);
+  Sospesa() = {cartellaDati, cartellaSpedita, false};
+  userDB::SegnaDanneggiato(false);
+  userDB::SegnaSolaLettura(userDB::SolaLettura::No);
+  userDB::SegnaColonneMancanti({}, {});
+  DbSQLite& user = userDB::EnsureUDB();
+  user.Close();
+  user.pathDbUser = percorso;
+  user.DatabaseFile = percorso;
+  user.SetBusyTimeout(userDB::kAttesaBreveMs);
+  userDB::SegnaInAttesa(true);
+  userDB::SegnaInControllo(true);
+  Log::Write(QStringLiteral("wMain.Open - archivio dei sistemi salvati aperto dopo il controllo del file (") +
+             (giornale ? QStringLiteral("scrittura non finita da annullare")
+                      : QStringLiteral("%1 byte").arg(ImprontaDi(percorso).dimensione)) +
+             "): " + percorso);
+  return true;
 }
 
 bool ControlloPerRiaperturaPronto(int attesaMs) {
   if (!AperturaUtenteSospesa()) return true;
   Controllo& c = ControlloUtente();
-  Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false);
+  if (Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false))
+    Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + c.percorso);
   if (!c.verdetto.valid()) return true;
   return c.verdetto.wait_for(std::chrono::milliseconds(std::max(0, attesaMs))) == std::future_status::ready;
 }
@@ -995,8 +1109,9 @@ EsitoUtente RiapriDatabaseUtente() {
   if (!AperturaUtenteSospesa()) return {};
   const AperturaSospesa s = Sospesa();
   EsitoUtente e = ApriDatabaseUtente(s.cartellaDati, s.cartellaSpedita);
-  // Read once: a later opening checks again.
-  ControlloUtente() = {};
+  // Read once: a later opening checks again. Held again, the verdict stays
+  // for the next try, as long as the file stays as it was checked.
+  if (!e.occupato) Lascia(ControlloUtente());
   return e;
 }
 

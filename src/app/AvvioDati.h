@@ -100,11 +100,25 @@ struct EsitoUtente {
 // Every statement on it waits at most userDB::kAttesaBreveMs for another
 // program's lock; a file held longer is told once (occupato).
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
-// True while the opening waits for the file another program held.
+// True while the opening waits for the file another program held, or for
+// SQLite's check of it (RimandaDatabaseUtente).
 bool AperturaUtenteSospesa();
 // For the opening that waits: whether another program still holds the
-// file, asked without waiting.
+// file, asked without waiting and without a line in the debug log: so that
+// the file could be read, or, when the opening stopped at a write (tables or
+// columns to add, the version row), written. False while the check reads it.
 bool FileUtenteOccupato();
+// At start, in place of ApriDatabaseUtente: true when the opening of the
+// data folder's user database is left for after the window shows, with the
+// verdict of SQLite's check begun then (AvviaControlli does not begin it),
+// since the file is large, or a journal left by a write that did not end
+// lies beside it (rolled back by the check's first reading): both take a
+// time that grows with the file. The opening then waits (AperturaUtenteSospesa,
+// userDB::InAttesa and userDB::InControllo: writes wait for it) with the
+// module handle closed, and RiapriDatabaseUtente does it once
+// ControlloPerRiaperturaPronto says the verdict is there. False, having
+// done nothing, otherwise.
+bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
 // For the opening that waits: starts SQLite's check of the file on a thread
 // of its own (once; a file of millions of columns takes a second or more)
 // and waits at most `attesaMs` for its verdict; true once the verdict is
@@ -130,10 +144,15 @@ std::shared_future<std::invoke_result_t<Lavoro&>> SulSuoThread(Lavoro lavoro) {
 
 // Starts SQLite's check of the data folder's archive and user database, each
 // on a thread and a connection of its own, so that it runs while the program
-// starts; the openings take the verdict on a file unchanged since.
+// starts; the openings take the verdict on a file unchanged since. A user
+// database opened after the window (RimandaDatabaseUtente) is checked then,
+// not now.
 void AvviaControlli(const QString& cartellaDati);
 // Forgets the checks started early: later openings check for themselves.
+// The user database's goes on while its opening waits for it.
 void DimenticaControlli();
+// Stops and waits for every check started early, the user database's too.
+void FermaControlli();
 // True when the early check ran on this very file, unchanged since, and
 // found it sound.
 bool IntegroAlControlloAnticipato(const QString& percorso);

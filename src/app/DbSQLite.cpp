@@ -580,11 +580,25 @@ void DbSQLite::ApplyWaits() {
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
 }
 
+namespace {
+std::atomic<bool> g_atteseFinite{false};
+}  // namespace
+
+void DbSQLite::FinisciAttese() { g_atteseFinite = true; }
+bool DbSQLite::AtteseFinite() { return g_atteseFinite; }
+
 int DbSQLite::BusyWait(void* p, int count) {
   auto* self = static_cast<DbSQLite*>(p);
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) self->busySince_ = now;
   if (self->fermato_ && self->fermato_()) return 0;
+  if (g_atteseFinite.load(std::memory_order_relaxed)) {
+    if (!self->Silenzioso)
+      Log::Write(QStringLiteral("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si "
+                                "chiude: ") +
+                 self->DatabaseFile);
+    return 0;
+  }
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
   if (waited >= self->busyTimeoutMs_) return 0;
   // Short sleeps, so that a stop request is seen within a few milliseconds.

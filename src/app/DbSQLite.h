@@ -174,6 +174,14 @@ class DbSQLite {
   // request); an empty function removes the check.
   void SetStopCheck(std::function<bool()> fermato);
 
+  // The program is ending (asked from outside, a signal): from now on no
+  // handle with a stop or a budget waits any more for another connection's
+  // lock, in any thread; the statement that waited fails as for a lock held
+  // (its transaction, if any, is rolled back by its owner: nothing is
+  // written). What a handle is writing under its own lock goes on.
+  static void FinisciAttese();
+  static bool AtteseFinite();
+
   // A handle that is never connected: every statement on it fails with
   // "database not connected". One per thread.
   static DbSQLite& Unconnected();

@@ -548,6 +548,10 @@ class contCreaSistema : public QWidget, public GridPalette {
   StatoRisultato statoRisultato_ = StatoRisultato::Nessuno;
   // The save on its worker.
   std::thread thrSalva_;
+  // A save asked for while the user database's opening waits for its check:
+  // it runs once the opening is done (attesaMostrata_: the page says so).
+  bool salvataggioInAttesa_ = false;
+  bool attesaMostrata_ = false;
   bool bSalvataggio_ = false;
   userDB::Avanzamento avanzamento_;
   qint64 colonneDaSalvare_ = 0;

@@ -257,8 +257,25 @@ void contCreaSistema::SalvaSistema() {
   if (!dlg.bDaSalvare) return;
   record.SS01_NOME = dlg.NomeSistema;
   // A user database another program held at the start and has let go since
-  // is opened first: the save does not refuse for a cause that is gone.
-  userDB::ConDatabaseAperto(this, [this, record] { AvviaSalvataggio(record); });
+  // is opened first: the save does not refuse for a cause that is gone. One
+  // whose check goes on is written only after its verdict: the page says it
+  // waits, and takes no other command meanwhile.
+  salvataggioInAttesa_ = true;
+  userDB::ConDatabaseAperto(this, [this, record] {
+    if (std::exchange(salvataggioInAttesa_, false) && attesaMostrata_) {
+      attesaMostrata_ = false;
+      MostraStatoRisultato(QString());
+      AbilitaOggettiPerElaborazione(true);
+    }
+    AvviaSalvataggio(record);
+  });
+  if (salvataggioInAttesa_) {
+    attesaMostrata_ = true;
+    AbilitaOggettiPerElaborazione(false);
+    MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena finisce il controllo del file dei "
+                                        "sistemi salvati.")
+                             .arg(record.SS01_NOME));
+  }
 }
 
 void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {

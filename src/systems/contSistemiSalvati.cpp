@@ -501,6 +501,7 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   // A list that cannot be read (the user database kept busy by another
   // program, say) is left as it is: nothing shown vanishes while it is stored.
   listaNonLetta_ = !result && userDB::UltimaLetturaFallita();
+  if (listaNonLetta_ && userDB::Occupato() && ParentWindow) ParentWindow->RileggiQuandoLibero();
   if (listaNonLetta_ && grdSistemi->ListCount() > 0) return;
   grdSistemi->DeleteAllRows();
   grdSistemi->SetColumnWidths(QStringLiteral("0,80,*,100,100,100,100"));
@@ -543,13 +544,18 @@ void contSistemiSalvati::PaginaMostrata() {
   // draw shown is kept when it is still there.
   if (concorsiDaRileggere_) ArchivioCambiato();
   if (!listaNonLetta_) return;
-  const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
-  RefreshData(scelto >= 0 ? scelto : 0);
+  RileggiLista();
   if (listaNonLetta_ && userDB::Occupato())
     mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistemi salvati non letti"),
                       QStringLiteral("L'elenco dei sistemi salvati non è stato letto perché ") +
                           userDB::MotivoOccupato() + QStringLiteral("."),
                       false);
+}
+
+void contSistemiSalvati::RileggiLista() {
+  if (!listaNonLetta_) return;
+  const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
+  RefreshData(scelto >= 0 ? scelto : 0);
 }
 
 // ---- Selected system -------------------------------------------------------------------

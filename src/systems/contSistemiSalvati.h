@@ -131,6 +131,11 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The page is shown: a list whose last reading failed is read again, and
   // the player is told when the file is still held.
   void PaginaMostrata();
+  // A list whose last reading failed is read again, quietly, the system
+  // shown kept selected; nothing otherwise. A list another program's hold
+  // kept from being read is read again by itself once the file is free
+  // (wMain::RileggiQuandoLibero).
+  void RileggiLista();
   // The system being deleted (on a worker), -1 when none.
   qint64 SistemaInEliminazione() const { return idInEliminazione_; }
   // A large system's columns are being scored (on a worker): their "Ris."

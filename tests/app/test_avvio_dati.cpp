@@ -813,8 +813,10 @@ TEST_F(StartedData, ASavedSystemsTableLackingAColumnGetsItBack) {
 // Another program holds the user database at the start: the opening waits
 // for none of its statements (SQLite's 10 s each), reads and writes nothing,
 // says so once and is done again, on the same folders, once the file is free.
-// A hold that lets the file be read (a write in progress elsewhere) lets it
-// open, unless the start has something to write.
+// A hold that lets the file be read (a write in progress elsewhere, or a
+// reading in a transaction) lets it open, unless the start has something to
+// write: then the file is looked at, for as long as it is held, as the
+// opening needs it, and the hold's end is seen whatever its kind.
 TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
   ASSERT_TRUE(SaveSystem("Mio"));
   const QString path = folder + "UserData.s3db";
@@ -829,6 +831,10 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
       {"an exclusive hold", "begin exclusive", [](DbSQLite&) {}, true},
       {"a write in progress, nothing to add", "begin immediate", [](DbSQLite&) {}, false},
       {"a write in progress, a column to add", "begin immediate",
+       [](DbSQLite& db) { Exec(db, "alter table AL01_ALGORITMI drop column AL01_DESCR;"); }, true},
+      {"a reading in progress, nothing to add", "begin; select count(*) from SS01_SISTEMI;", [](DbSQLite&) {},
+       false},
+      {"a reading in progress, a column to add", "begin; select count(*) from SS01_SISTEMI;",
        [](DbSQLite& db) { Exec(db, "alter table AL01_ALGORITMI drop column AL01_DESCR;"); }, true},
   };
   for (const Case& c : cases) {
@@ -865,7 +871,7 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
     EXPECT_EQ(Bytes(path), bytes) << "nothing written";
 
     // Still held: the same again.
-    EXPECT_EQ(avvio::FileUtenteOccupato(), QString::fromLatin1(c.hold) == "begin exclusive");
+    EXPECT_TRUE(avvio::FileUtenteOccupato()) << "the hold the opening waits for is seen, whatever its kind";
     e = avvio::RiapriDatabaseUtente();
     EXPECT_TRUE(e.occupato);
     EXPECT_TRUE(userDB::InAttesa());

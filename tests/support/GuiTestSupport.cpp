@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -141,6 +143,30 @@ bool StartAnswered::WaitFor(int count) {
                    30000);
 }
 
+bool RunInOwnProcess(const QString& filter, QString* output) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
+  if (!child.waitForStarted()) return false;
+  QByteArray printed;
+  const bool ended = WaitUntil(
+      [&] {
+        printed += child.readAll();
+        return child.state() == QProcess::NotRunning;
+      },
+      600000);
+  printed += child.readAll();
+  if (!ended) child.kill();
+  child.waitForFinished(5000);
+  if (output) *output = QString::fromLocal8Bit(printed);
+  return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+         printed.contains("[  PASSED  ] 1 test") && !printed.contains("[  FAILED  ]");
+}
+
 wMain* StartProgramActive() {
   StartProgram();
   wMain* w = wMain::Instance();
@@ -153,15 +179,10 @@ wMain* StartProgramActive() {
 bool RanInAFreshProgram() {
   if (!ProgramStarted()) return false;
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const QString name = QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name());
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
-  EXPECT_TRUE(child.waitForStarted()) << name.toStdString();
-  child.waitForFinished(-1);
-  const QByteArray output = child.readAll();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  QString output;
+  EXPECT_TRUE(RunInOwnProcess(QString::fromUtf8(info->test_suite_name()) + "." + QString::fromUtf8(info->name()),
+                              &output))
+      << output.toStdString();
   return true;
 }
 

@@ -57,6 +57,12 @@ QString StartProgramIn(const QString& appDataFolder);
 // answers them as a player would. For a test program started in a process of
 // its own for it. Returns the data folder.
 QString StartProgramOn(const QString& appDataFolder);
+// Runs the case(s) of this test program that `filter` names (a disabled
+// entry, "Suite.DISABLED_Name") in a process of its own, with the offscreen
+// platform, and waits for its end: each starts the program once, whatever
+// started in this process before. True when it passed; `output` gets what it
+// printed.
+bool RunInOwnProcess(const QString& filter, QString* output);
 // StartProgram, then the main window made the active one, as for a user
 // working in it (keys reach the dialogs it opens); returns it.
 wMain* StartProgramActive();

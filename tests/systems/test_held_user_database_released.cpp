@@ -1,8 +1,11 @@
 // The program started while another program holds the user database, which
 // lets it go while the player stays on a page: the first command that writes
 // the file works at once, without leaving the page, and a page left alone
-// fills by itself a moment later. One case a process (each starts the
-// program with the file held).
+// fills by itself a moment later, whatever the other program's hold: an
+// exclusive one, or a write of its own under way on a file of an older
+// version (it can be read, not given the columns it lacks). Each case starts
+// the program with the file held, in a process of its own, so that the
+// program passes run whole as well as case by case.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -124,8 +127,17 @@ const Comando kComandi[] = {
 void PrintTo(const Comando& c, std::ostream* os) { *os << c.nome; }
 
 class HeldUserDatabaseReleased : public ::testing::TestWithParam<Comando> {};
+class HeldUserDatabaseReleasedChild : public ::testing::TestWithParam<Comando> {};
 
 TEST_P(HeldUserDatabaseReleased, TheFirstCommandAfterTheReleaseWorks) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess(
+      QStringLiteral("Comandi/HeldUserDatabaseReleasedChild.DISABLED_Run/") + QString::fromLatin1(GetParam().nome),
+      &output))
+      << output.toStdString();
+}
+
+TEST_P(HeldUserDatabaseReleasedChild, DISABLED_Run) {
   const Comando& c = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -166,11 +178,39 @@ TEST_P(HeldUserDatabaseReleased, TheFirstCommandAfterTheReleaseWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Comandi, HeldUserDatabaseReleased, ::testing::ValuesIn(kComandi),
                          [](const ::testing::TestParamInfo<Comando>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Comandi, HeldUserDatabaseReleasedChild, ::testing::ValuesIn(kComandi),
+                         [](const ::testing::TestParamInfo<Comando>& i) { return std::string(i.param.nome); });
+
+// The holds a page left alone waits out: the other program's transaction,
+// and what the file is like before it (an older version lacks a column the
+// start adds).
+struct Presa {
+  const char* nome;
+  const char* begin;
+  bool versioneVecchia;
+};
+const Presa kPrese[] = {
+    {"Esclusiva", "begin exclusive", false},
+    {"ScritturaSuVersioneVecchia", "begin immediate", true},
+};
+void PrintTo(const Presa& p, std::ostream* os) { *os << p.nome; }
+
+class HeldUserDatabaseReleasedAlone : public ::testing::TestWithParam<Presa> {};
+class HeldUserDatabaseReleasedAloneChild : public ::testing::TestWithParam<Presa> {};
+
+TEST_P(HeldUserDatabaseReleasedAlone, ThePagesFillWithoutLeavingThem) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess(QStringLiteral("Prese/HeldUserDatabaseReleasedAloneChild.DISABLED_Run/") +
+                                           QString::fromLatin1(GetParam().nome),
+                                       &output))
+      << output.toStdString();
+}
 
 // A page left alone while the file is held fills by itself once it is free:
 // the list of saved systems and, behind it, the algorithms and the builder's
-// menu, without a tab pushed.
-TEST(HeldUserDatabaseReleasedAlone, ThePagesFillWithoutLeavingThem) {
+// menu, without a tab pushed; an older file gets the columns it lacked.
+TEST_P(HeldUserDatabaseReleasedAloneChild, DISABLED_Run) {
+  const Presa& presa = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString appData = dir.filePath("data/");
@@ -180,9 +220,15 @@ TEST(HeldUserDatabaseReleasedAlone, ThePagesFillWithoutLeavingThem) {
     ASSERT_TRUE(user.Connect());
     SS01_SISTEMI s = testsupport::IntestazioneSistema("Alfa", {1, 2, 3, 4, 5, 6}, 1, QDate(2024, 5, 1));
     ASSERT_TRUE(userDB::SalvaSistema(s, {ClsColonna{1, 1, 2, 3, 4, 5, 6}}, &user).ok);
+    if (presa.versioneVecchia) {
+      user.SQLExecute(QStringLiteral("alter table SS01_SISTEMI drop column SS01_GRUPPO3_NUMS; "
+                                     "update IM00_SETTINGS set IM00_VERSION = '2.40' where IM00_ID = 1;"));
+      ASSERT_FALSE(user.Error) << user.ErrorMessage.toStdString();
+    }
   }
-  auto altro = std::make_unique<testsupport::AltroProgramma>(file);
+  auto altro = std::make_unique<testsupport::AltroProgramma>(file, QString::fromLatin1(presa.begin));
   guitest::StartProgramIn(appData);
+  EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati è usato da un altro programma."});
   wMain* w = wMain::Instance();
   auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
   {
@@ -206,7 +252,22 @@ TEST(HeldUserDatabaseReleasedAlone, ThePagesFillWithoutLeavingThem) {
   EXPECT_FALSE(userDB::InAttesa());
   EXPECT_EQ(sistemi->Cell(0, 2), "Alfa");
   EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
-  guitest::SaveArtifact(w, "systems", "released_page_filled.png");
+  EXPECT_TRUE(userDB::ChekIfTableExists(QStringLiteral("SS01_SISTEMI")));
+  {
+    DbSQLite letto(file);
+    ASSERT_TRUE(letto.Connect());
+    auto colonne = letto.SQLSelect(QStringLiteral("select count(*) from pragma_table_info('SS01_SISTEMI') "
+                                                  "where name = 'SS01_GRUPPO3_NUMS'"));
+    ASSERT_TRUE(colonne);
+    EXPECT_EQ(colonne->Field(0, 0).IntegerValue(), 1) << "the column the older file lacked is added";
+    EXPECT_EQ(userDB::GetDatabaseVersion(&letto), QStringLiteral("2.48"));
+  }
+  guitest::SaveArtifact(w, "systems", QStringLiteral("released_page_filled_%1.png").arg(presa.nome));
 }
+
+INSTANTIATE_TEST_SUITE_P(Prese, HeldUserDatabaseReleasedAlone, ::testing::ValuesIn(kPrese),
+                         [](const ::testing::TestParamInfo<Presa>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Prese, HeldUserDatabaseReleasedAloneChild, ::testing::ValuesIn(kPrese),
+                         [](const ::testing::TestParamInfo<Presa>& i) { return std::string(i.param.nome); });
 
 }  // namespace

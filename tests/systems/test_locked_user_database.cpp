@@ -15,18 +15,27 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
+#include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "AltroProgramma.h"
+#include "AppMain.h"
 #include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
+#include "DamagedDataFolders.h"
 #include "DialogAnswer.h"
+#include "Log.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
 #include "Numbers90.h"
@@ -476,6 +485,135 @@ TEST_F(LockedUserDatabase, ColumnsKeptFromBeingReadAreReadByTheNextCommandOnceFr
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("1;2;3;4;5;6\n1;2;3;4;5;7\n"));
   EXPECT_EQ(Sistemi()->ListIndex(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A list that a hold begun while the program runs kept from being read (the
+// file open, read a moment before) fills by itself once the other program
+// lets go: the player stays where they are, no page is opened, nothing is
+// said. The saved systems; the algorithms, and the builder's menu of them.
+TEST_F(LockedUserDatabase, AListAHoldKeptFromBeingReadFillsByItselfOnceFree) {
+  auto algoritmi = [this] { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); };
+  auto menu = [this] { return guitest::Controllo<QComboBox>(w->cntCreaSist(), "cboAlgoritmi"); };
+  struct Caso {
+    const char* cosa;
+    std::function<void()> aggiungi;    // written to the file before the hold
+    std::function<void()> leggi;       // the page's reading, refused by the hold
+    std::function<QStringList()> elenco;  // the names the page lists (and offers)
+    QStringList letto;                 // what it lists once it is read
+  };
+  const Caso casi[] = {
+      {"the saved systems",
+       [] {
+         testsupport::SalvaSistemaDiProva("Gamma", {11, 12, 13, 14, 15, 16}, {ClsColonna{1, 11, 12, 13, 14, 15, 16}},
+                                          QDate(2024, 5, 3));
+       },
+       [this] { w->cntSistSalvati()->RefreshData(0); }, [this] { return Righe(Sistemi(), 2); },
+       {"Gamma", "Beta", "Alfa"}},
+      {"the algorithms",
+       [] { ASSERT_GT(testsupport::SalvaAlgoritmoDiProva("Frequenti", QDate(2024, 3, 6), {{5, 7}}), 0); },
+       [this] { w->cntAlgoritmi()->RefreshData(); },
+       [algoritmi, menu] {
+         QStringList nomi = Righe(algoritmi(), 2);
+         nomi << QStringLiteral("menu:");
+         for (int i = 0; i < menu()->count(); ++i)
+           if (!menu()->itemText(i).trimmed().isEmpty()) nomi << menu()->itemText(i);
+         return nomi;
+       },
+       {"Frequenti", "Ritardatari", "menu:", "Frequenti", "Ritardatari"}},
+  };
+  const QString file = userDB::uDB()->DatabaseFile;
+  w->cmdStorico_Action();
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.cosa);
+    const QStringList prima = c.elenco();
+    c.aggiungi();
+    auto altro = std::make_unique<AltroProgramma>(file, QStringLiteral("begin exclusive"));
+    guitest::DialogCapture dialoghi;
+    c.leggi();
+    QApplication::processEvents();
+    EXPECT_EQ(c.elenco(), prima) << "what was listed stays";
+    altro.reset();
+    ASSERT_TRUE(guitest::WaitUntil([&c] { return c.elenco() == c.letto; }, 30000))
+        << c.elenco().join(" | ").toStdString();
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(w->Stato().iPagina, 0) << "the player stays on the archive page";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray Impronta(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(&f);
+  return h.result();
+}
+
+// Asked to end from outside (SIGTERM as the session ends) while "Salva
+// sistema" waits for the file another program holds: the save gives up at
+// once, not when its wait would have ended, the window closes, and the file
+// keeps every byte. In a process of its own, since the request holds for the
+// whole process.
+TEST(LockedUserDatabaseEnd, ASignalWhileASaveWaitsEndsItAtOnceWritingNothing) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess(QStringLiteral("LockedUserDatabaseEnd.DISABLED_SignalWhileASaveWaits"), &output))
+      << output.toStdString();
+}
+
+TEST(LockedUserDatabaseEnd, DISABLED_SignalWhileASaveWaits) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData = dir.filePath("data/");
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
+  guitest::StartProgramIn(appData);
+  App::AscoltaFineDallEsterno(qApp);
+  wMain* w = wMain::Instance();
+  contCreaSistema* p = w->cntCreaSist();
+  guitest::DialogCapture dialoghi;
+  w->cmdCreaSistema_Action();
+  guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
+  p->ImportaNumeri({3, 8, 15, 22, 41, 57, 70});
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, 60000));
+  ASSERT_TRUE(p->SistemaDisponibile());
+  const QByteArray prima = Impronta(file);
+  ASSERT_FALSE(prima.isEmpty());
+
+  AltroProgramma altro(file, QStringLiteral("begin exclusive"));
+  Log::Capture debug;
+  {
+    guitest::NamingAnswer<wNomeSistema> nome([](wNomeSistema& d) {
+      d.txtNome->setText(QStringLiteral("Mai scritto"));
+      d.cmdSalva->Push();
+    });
+    guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
+    ASSERT_TRUE(nome.opened);
+  }
+  ASSERT_TRUE(p->SalvataggioInCorso());
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  // The window closes and goes, with its pages (the save's end waited for),
+  // while the other program still holds the file.
+  const QPointer<wMain> finestra(w);
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return finestra.isNull();
+      },
+      60000))
+      << debug.Lines().join("\n").toStdString();
+  EXPECT_TRUE(debug.AnyStartsWith(
+      QStringLiteral("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si chiude: ")))
+      << "the save's wait was given up on the request, not waited out\n"
+      << debug.Lines().join("\n").toStdString();
+  EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
+  EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0);
 }
 
 }  // namespace

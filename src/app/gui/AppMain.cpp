@@ -184,6 +184,9 @@ void LeggiRichiesteDiFine(QObject* owner) {
     if (g_fineRichiesta) return;
     Log::Write(QStringLiteral("App - richiesta di chiusura dall'esterno"));
     g_fineRichiesta = true;
+    // A command that waits for a file another program holds (a save on its
+    // worker) gives up at once, having written nothing: the program ends now.
+    DbSQLite::FinisciAttese();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
   });
@@ -192,6 +195,11 @@ void LeggiRichiesteDiFine(QObject* owner) {
 }  // namespace
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
+
+void AscoltaFineDallEsterno(QObject* owner) {
+  AscoltaRichiesteDiFine();
+  LeggiRichiesteDiFine(owner);
+}
 
 STARTUP* cStart() { return S().start.get(); }
 QHash<QString, TB01_GIOCAONLINE>& dicGiocaOnline() { return S().operators; }
@@ -228,6 +236,11 @@ void Event_Open() {
   s.center = s.factory ? s.factory() : std::make_unique<FreedesktopNotificationCenter>();
   s.centerDelegate = std::make_unique<MyNSUserNotificationCenterDelegateMBS>();
   s.center->setDelegate(s.centerDelegate.get());
+  // Whatever the start began on threads of its own (the user database's
+  // check may go on after the window shows) ends before what it uses goes,
+  // however the program ends.
+  static bool fineRegistrata = false;
+  if (!std::exchange(fineRegistrata, true)) qAddPostRoutine([] { wMain::StopEarlyWork(); });
   wMain* window = wMain::Instance();
   window->Show();
 }
@@ -388,7 +401,7 @@ int Run(int argc, char** argv) {
   // way it ends (the Open event waits for them itself once it has their
   // answers).
   struct FineLavoriAvvio {
-    ~FineLavoriAvvio() { wMain::EndEarlyWork(); }
+    ~FineLavoriAvvio() { wMain::StopEarlyWork(); }
   } fineLavoriAvvio;
   // The archive's check and the archive page's reading begin on threads of
   // their own before anything else, on the working archive an earlier start

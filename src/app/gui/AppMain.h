@@ -13,6 +13,8 @@
 #include "STARTUP.h"
 #include "data/archive/TB01_GIOCAONLINE.h"
 
+class QObject;
+
 namespace App {
 
 // Set by Event_Open.
@@ -60,6 +62,13 @@ void PreparaApplicazione();
 // context as the application object was created.
 void PreparaContestoWeb();
 
+// A request from outside to end the program (SIGTERM, SIGINT, SIGHUP) ends it
+// as the player does by closing the main window; a command that waits for a
+// file another program holds gives up at once, writing nothing. Run sets it
+// up; so does a test program that starts as the program does, once it has
+// its application object (`owner`, which the reading of the requests lives
+// in).
+void AscoltaFineDallEsterno(QObject* owner);
 // Started as the program starts (Run); not started when the program's parts
 // run without it (tests).
 const QElapsedTimer& StartupTimer();

@@ -57,6 +57,7 @@ std::atomic<bool> g_danneggiatoChiuso{false};
 // The file the marking found damaged (the module handle's).
 QString g_fileDanneggiato;
 std::atomic<bool> g_inAttesa{false};
+std::atomic<bool> g_inControllo{false};
 // The file the start found it may not write (SegnaSolaLettura), and why.
 std::atomic<int> g_solaLettura{static_cast<int>(SolaLettura::No)};
 QString g_fileSolaLettura;
@@ -190,7 +191,7 @@ AttesaBreve::~AttesaBreve() { h_.SetBusyTimeout(prima_); }
 
 bool Occupato(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
-  if (g_inAttesa && &h == g_db && !h.IsConnected()) return true;
+  if (g_inAttesa && &h == g_db && !h.IsConnected()) return !g_inControllo;
   const int code = h.ErrorCode & 0xff;
   return h.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
@@ -199,12 +200,28 @@ bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
 
 bool InAttesa() { return g_inAttesa; }
 void SegnaInAttesa(bool inAttesa) { g_inAttesa = inAttesa; }
+bool InControllo() { return g_inAttesa && g_inControllo; }
+void SegnaInControllo(bool inControllo) { g_inControllo = inControllo; }
 
 bool TenutoDaAltri(const QString& file) {
   DbSQLite prova(file);
   prova.Silenzioso = true;
   prova.SetBusyTimeout(1);
   return !prova.ConnectForWorker() && Occupato(prova);
+}
+
+bool ScritturaImpedita(const QString& file) {
+  DbSQLite prova(file);
+  prova.Silenzioso = true;
+  prova.SetBusyTimeout(1);
+  if (!prova.ConnectForWorker()) return Occupato(prova);
+  // The lock a write takes to end, asked for and given back at once: refused
+  // while another connection reads in a transaction, writes, or holds the
+  // file. Nothing is written.
+  prova.SQLExecute(QStringLiteral("begin exclusive"));
+  const bool tenuto = Occupato(prova);
+  if (!prova.Error) prova.SQLExecute(QStringLiteral("rollback"));
+  return tenuto;
 }
 
 bool ScritturaInCorso() { return g_scritture.load() - t_scritture > 0; }
@@ -305,6 +322,8 @@ QString MotivoConDettaglio(DbRef ref) {
 
 QString MotivoNonAperto(DbRef ref) {
   if (Occupato(ref)) return MotivoOccupato();
+  if (g_inAttesa && g_inControllo && &Resolve(ref) == g_db && !g_db->IsConnected())
+    return QStringLiteral("il file dei sistemi salvati è in controllo: attendi qualche istante e riprova");
   if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();
   return "il " + NomeFile() + QStringLiteral(" non è aperto");
 }

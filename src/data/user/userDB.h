@@ -91,6 +91,13 @@ bool UltimaLetturaFallita(DbRef ref = {});
 // a page that reads it (avvio::RiapriDatabaseUtente). Set by the start.
 bool InAttesa();
 void SegnaInAttesa(bool inAttesa);
+// The opening waits (InAttesa) not for another program but for SQLite's
+// check of the file, which runs off the window's thread after the window
+// shows (avvio::RimandaDatabaseUtente): nothing is read nor written
+// meanwhile, the commands that write wait for the opening, and Occupato()
+// is false. Cleared by the opening.
+bool InControllo();
+void SegnaInControllo(bool inControllo);
 
 // Whether another connection keeps the user database `file` from being read
 // now: asked at once (no wait) and without a line in the debug log, for a
@@ -98,6 +105,11 @@ void SegnaInAttesa(bool inAttesa);
 // it once it is free without the player doing anything. For the window's
 // thread.
 bool TenutoDaAltri(const QString& file);
+// The same for a write: whether another connection keeps this program from
+// writing `file` now (an exclusive hold, a write of its own under way, or a
+// reading in a transaction, which a write waits for to end). Nothing is
+// written. For the window's thread.
+bool ScritturaImpedita(const QString& file);
 inline constexpr int kRiprovaMs = 1000;
 
 // Runs a page's command that reads or writes the user database, after the

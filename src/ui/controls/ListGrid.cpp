@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -380,4 +381,40 @@ void ListGrid::ColumnLookSet(int column) {
 void ListGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   ApplyColumnWidths();
+  PlaceAvviso();
+}
+
+void ListGrid::SetAvviso(const QString& testo) {
+  if (testo.isEmpty()) {
+    if (avviso_) avviso_->hide();
+    return;
+  }
+  if (!avviso_) {
+    avviso_ = new QLabel(this);
+    avviso_->setObjectName(QStringLiteral("lblAvviso"));
+    avviso_->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
+    avviso_->setWordWrap(true);
+    avviso_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    avviso_->setMargin(8);
+    avviso_->setAutoFillBackground(true);
+    avviso_->setFrameShape(QFrame::Box);
+    QPalette p = avviso_->palette();
+    p.setColor(QPalette::Window, QColor(0xFF, 0xFE, 0xFE));
+    p.setColor(QPalette::WindowText, QColor(0x19, 0x19, 0x19));
+    avviso_->setPalette(p);
+  }
+  avviso_->setText(testo);
+  PlaceAvviso();
+  avviso_->show();
+  avviso_->raise();
+}
+
+QString ListGrid::Avviso() const { return avviso_ && !avviso_->isHidden() ? avviso_->text() : QString(); }
+
+void ListGrid::PlaceAvviso() {
+  if (!avviso_) return;
+  // Below the heading row, as wide as the grid less a margin.
+  const int w = std::max(40, width() - 16);
+  const int h = std::min(avviso_->heightForWidth(w), std::max(40, height() - RowHeight() - 16));
+  avviso_->setGeometry(8, RowHeight() + 8, w, h);
 }

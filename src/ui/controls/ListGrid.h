@@ -164,6 +164,8 @@ class PaintedGrid : public QTableView {
   GridDelegate* delegate_;
 };
 
+class QLabel;
+
 class ListGrid : public PaintedGrid {
   Q_OBJECT
  public:
@@ -216,6 +218,11 @@ class ListGrid : public PaintedGrid {
   // give it those of the rows).
   void SetHeadingFont(const QFont& font, int height);
 
+  // A notice over the rows, below the heading row ("lblAvviso"): why the
+  // list is empty for now. An empty text takes it away.
+  void SetAvviso(const QString& testo);
+  QString Avviso() const;
+
  signals:
   void Change();
 
@@ -233,6 +240,8 @@ class ListGrid : public PaintedGrid {
  private:
   void ApplyColumnWidths();
   void SyncListIndex();
+  void PlaceAvviso();
+  QLabel* avviso_ = nullptr;
 
   ListGridModel* model_;
   QString widths_;

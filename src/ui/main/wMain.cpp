@@ -28,6 +28,7 @@
 #include "Compito.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "MainMenuBar.h"
 #include "PaginaWeb.h"
@@ -327,6 +328,7 @@ void wMain::CostruisciPagina() {
   }
   --pagineDaCostruire_;
   costruendoPagina_ = false;
+  AggiornaAvvisoControllo();
 }
 
 namespace {
@@ -422,10 +424,24 @@ void wMain::Event_Open() {
   ForgetEarlyRead();  // read once: later openings read for themselves
   cntStorico_->RefreshData();
   // The user database; the saved systems and the algorithms are read by
-  // their pages when they are built.
-  messaggiAvvio_ += avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita()).messaggi;
+  // their pages when they are built. A large one, or one whose last write
+  // did not end, is opened once SQLite's check of it (begun once the window
+  // has painted, on a thread of its own) has its verdict: the window does
+  // not wait for it.
+  aperturaFinestra_.start();
+  const bool dopoIlControllo = avvio::RimandaDatabaseUtente(dataFolder, CartellaSpedita());
+  bool utenteTenuto = false;
+  if (!dopoIlControllo) {
+    const avvio::EsitoUtente utente = avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita());
+    messaggiAvvio_ += utente.messaggi;
+    utenteTenuto = utente.occupato;
+  }
   // Read once: later openings check for themselves.
   EndEarlyWork();
+  if (dopoIlControllo) AttendiControlloUtente();
+  // Held by another program, whatever its hold: the file is looked at again
+  // every moment, and the pages fill once it is let go.
+  if (utenteTenuto) AttendiFileUtenteLibero();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
   // Held by another program: the window goes on without it, and the archive
@@ -468,6 +484,34 @@ void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
   cntStorico_->RefreshDataInBackground();
 }
 
+void wMain::DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi) {
+  if (messaggi.isEmpty()) return;
+  // With the start's messages when they are still to come (in their order,
+  // over the painted window), at once otherwise.
+  if (messaggiAvvioDetti_) {
+    Tell(messaggi);
+    return;
+  }
+  const bool primi = messaggiAvvio_.isEmpty();
+  messaggiAvvio_ += messaggi;
+  if (primi && firstPaintSeen_) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
+  else if (primi) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
+}
+
+void wMain::AggiornaAvvisoControllo() {
+  // The pages that read the user database say why they are empty while its
+  // check goes on.
+  const QString avviso = userDB::InControllo()
+                             ? QStringLiteral("Controllo del file dei sistemi salvati in corso: i sistemi salvati e "
+                                              "gli algoritmi compaiono appena finisce.")
+                             : QString();
+  for (QWidget* pagina : {static_cast<QWidget*>(cntSistSalvati_), static_cast<QWidget*>(cntAlgoritmi_)}) {
+    if (!pagina) continue;
+    for (const char* nome : {"grdSistemi", "grdAlgoritmi"})
+      if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(avviso);
+  }
+}
+
 void wMain::DiciMessaggiAvvio() {
   messaggiAvvioDetti_ = true;
   // Taken first: each message box runs the event loop, which may come here
@@ -504,6 +548,11 @@ void wMain::EndEarlyWork() {
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.wait();
   ForgetEarlyRead();
   avvio::DimenticaControlli();
+}
+
+void wMain::StopEarlyWork() {
+  EndEarlyWork();
+  avvio::FermaControlli();
 }
 
 void wMain::StartArchiveCheck(const QString& dataFolder) {
@@ -620,12 +669,13 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
     firstPaintSeen_ = true;
     cntStorico_->removeEventFilter(this);
     // The whole window is painted in the same pass: the line follows it.
-    if (!firstPaintLogged_) {
-      firstPaintLogged_ = true;
-      QTimer::singleShot(0, this, [] {
-        Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
-      });
-    }
+    const bool scrivi = !std::exchange(firstPaintLogged_, true);
+    QTimer::singleShot(0, this, [this, scrivi] {
+      if (scrivi) Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
+      // What the start left for after the window (the check of a large user
+      // database) may begin.
+      finestraDipinta_ = true;
+    });
     // The player reads what the start has to tell over the window, painted.
     if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
     // The window's icon follows the first paint too: only the desktop shows
@@ -668,42 +718,80 @@ bool wMain::RiapriDatabaseUtente() {
     // Still held: the page that reads it says so. Meanwhile the file is
     // looked at again every moment, so that the pages fill once it is free
     // without the player leaving them.
-    if (!tmrAttesaUtente_) {
-      tmrAttesaUtente_ = new QTimer(this);
-      tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
-      connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
-        if (!avvio::AperturaUtenteSospesa()) {
-          tmrAttesaUtente_->stop();
-          return;
-        }
-        // Not while an opening's check goes on (its end opens the file).
-        if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
-        // Asked without a line in the debug log while the file stays held.
-        const DbSQLite* h = userDB::uDB();
-        if (userDB::TenutoDaAltri(h ? h->DatabaseFile : QString())) return;
-        RiapriDatabaseUtente();
-      });
-    }
-    if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+    AttendiFileUtenteLibero();
     return false;
   }
   // A small file is checked in a moment; a large one goes on checking while
-  // the window answers, and the opening follows.
-  if (!avvio::ControlloPerRiaperturaPronto(50)) {
-    if (!tmrRiapertura_) {
-      tmrRiapertura_ = new QTimer(this);
-      tmrRiapertura_->setInterval(50);
-      connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
-        if (!avvio::ControlloPerRiaperturaPronto(0)) return;
-        tmrRiapertura_->stop();
-        FinisciRiapertura(true);
-      });
-    }
-    tmrRiapertura_->start();
+  // the window answers, and the opening follows. The check the start left
+  // running is not waited for at all.
+  if (!avvio::ControlloPerRiaperturaPronto(userDB::InControllo() ? 0 : 50)) {
+    AttendiControlloUtente();
     return true;
   }
   FinisciRiapertura(false);
   return false;
+}
+
+void wMain::AttendiFileUtenteLibero() {
+  if (!tmrAttesaUtente_) {
+    tmrAttesaUtente_ = new QTimer(this);
+    tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
+    connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
+      if (!avvio::AperturaUtenteSospesa()) {
+        RileggiListe();
+        return;
+      }
+      // Not while an opening's check goes on (its end opens the file).
+      if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
+      // Asked without a line in the debug log while the file stays held, as
+      // the opening needs it: to be read, or written (a writer's hold, or a
+      // reader's, lets it be read but not given its columns).
+      if (avvio::FileUtenteOccupato()) return;
+      RiapriDatabaseUtente();
+    });
+  }
+  if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
+}
+
+void wMain::RileggiQuandoLibero() {
+  listeDaRileggere_ = true;
+  AttendiFileUtenteLibero();
+}
+
+void wMain::RileggiListe() {
+  const DbSQLite* h = userDB::uDB();
+  if (!listeDaRileggere_ || !h || !h->IsConnected()) {
+    listeDaRileggere_ = false;
+    tmrAttesaUtente_->stop();
+    return;
+  }
+  // Asked without a line in the debug log while the file stays held.
+  if (userDB::TenutoDaAltri(h->DatabaseFile)) return;
+  // Held again meanwhile, a list asks again (RileggiQuandoLibero).
+  listeDaRileggere_ = false;
+  if (cntSistSalvati_) cntSistSalvati_->RileggiLista();
+  if (cntAlgoritmi_) cntAlgoritmi_->RileggiLista();
+  if (!listeDaRileggere_) tmrAttesaUtente_->stop();
+}
+
+void wMain::AttendiControlloUtente() {
+  if (!tmrRiapertura_) {
+    tmrRiapertura_ = new QTimer(this);
+    tmrRiapertura_->setInterval(50);
+    connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
+      // The check the start left for after the window begins once the window
+      // has painted (a window never painted, a moment later all the same):
+      // nothing of the file is read while the window is made.
+      if (userDB::InControllo() && !finestraDipinta_ && aperturaFinestra_.isValid() &&
+          !aperturaFinestra_.hasExpired(kAttesaMessaggiAvvioMs))
+        return;
+      if (!avvio::ControlloPerRiaperturaPronto(0)) return;
+      tmrRiapertura_->stop();
+      FinisciRiapertura(true);
+    });
+  }
+  if (!tmrRiapertura_->isActive()) tmrRiapertura_->start();
+  AggiornaAvvisoControllo();
 }
 
 void wMain::FinisciRiapertura(bool dopoIlControllo) {
@@ -715,8 +803,14 @@ void wMain::FinisciRiapertura(bool dopoIlControllo) {
     for (const ComandoInAttesa& c : comandi)
       if (c.contesto) c.comando();
   };
+  const bool allAvvio = userDB::InControllo();
   const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
+  AggiornaAvvisoControllo();
   if (outcome.occupato) {
+    // Looked at again every moment, whatever the hold (a writer's lets the
+    // file be read), so that the pages fill once it is let go.
+    AttendiFileUtenteLibero();
+    if (allAvvio) DiDopoLAvvio(outcome.messaggi);
     // Held again meanwhile: once the check went on by itself, the page shown
     // says so, as it would have (otherwise the page about to be shown does).
     if (dopoIlControllo && comandi.isEmpty()) {
@@ -730,7 +824,8 @@ void wMain::FinisciRiapertura(bool dopoIlControllo) {
   }
   if (tmrAttesaUtente_) tmrAttesaUtente_->stop();
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
-  Tell(outcome.messaggi);
+  if (allAvvio) DiDopoLAvvio(outcome.messaggi);
+  else Tell(outcome.messaggi);
   cntSistSalvati()->RefreshData(0);
   cntAlgoritmi()->RefreshData();
   // The print settings are read again for the tab that asked for them; else

@@ -6,6 +6,7 @@
 // page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -79,6 +80,9 @@ class wMain : public QMainWindow {
   // its way out whatever happened before, so that no such thread outlives
   // the start.
   static void EndEarlyWork();
+  // The same, and the check of the user database that its opening waits
+  // for stopped too: on the program's way out.
+  static void StopEarlyWork();
   // The name a damaged archive is kept under in the data folder, dated, and
   // not yet taken there: "Quintora-danneggiato-2026-10-09_213005.s3db".
   static QString DamagedArchiveName(const QString& dataFolder, const QDateTime& when);
@@ -182,6 +186,11 @@ class wMain : public QMainWindow {
   // done (userDB::ConDatabaseAperto): at once, or after the check when it
   // goes on, unless `contesto` is gone by then.
   void ConDatabaseUtente(QObject* contesto, std::function<void()> comando);
+  // A page's list that another program's hold kept from being read, the file
+  // open (the saved systems, the algorithms): the file is looked at again
+  // every userDB::kRiprovaMs, without a line in the debug log, and the lists
+  // that were not read are read again, quietly, once it is free.
+  void RileggiQuandoLibero();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -207,6 +216,10 @@ class wMain : public QMainWindow {
   StatoFinestra stato_;
   bool firstPaintLogged_ = false;
   bool firstPaintSeen_ = false;
+  // The first paint done (the turn of the event loop after it).
+  bool finestraDipinta_ = false;
+  // Since the Open event.
+  QElapsedTimer aperturaFinestra_;
   // Hidden pages still to build, and whether one is being built now.
   int pagineDaCostruire_ = 4;
   bool costruendoPagina_ = false;
@@ -227,6 +240,22 @@ class wMain : public QMainWindow {
   // Deselects every tab but `keep` and shows `page`.
   void ShowPage(CustTabButton* keep, int page);
   void FinisciRiapertura(bool dopoIlControllo);
+  // The opening of the user database waits for the file another program
+  // holds: looked at again every userDB::kRiprovaMs, without a line in the
+  // debug log, and opened once free.
+  void AttendiFileUtenteLibero();
+  // For the look above once the file is open: the lists a hold kept from
+  // being read are read again when the file is free.
+  void RileggiListe();
+  // The opening waits for SQLite's check of the file (the start's, or a
+  // page's): looked at every 50 ms, the opening follows it.
+  void AttendiControlloUtente();
+  // The notice of the pages that read the user database while the start's
+  // check of it goes on (none after it).
+  void AggiornaAvvisoControllo();
+  // What the opening left for after the window found, said as the start's
+  // messages are.
+  void DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi);
   // What the start-up's steps on the databases have to tell the player: kept
   // by the Open event, shown over the window once it has painted (or, for a
   // window never painted, kAttesaMessaggiAvvioMs after the Open event), in
@@ -248,8 +277,10 @@ class wMain : public QMainWindow {
   // operators and the pages read; what it found is told.
   void ArchivioLibero(avvio::EsitoArchivio e);
   // While the start's opening of the user database waits for another
-  // program's file: looks at the file again every userDB::kRiprovaMs.
+  // program's file, or a list waits to be read again (RileggiQuandoLibero):
+  // looks at the file again every userDB::kRiprovaMs.
   QTimer* tmrAttesaUtente_ = nullptr;
+  bool listeDaRileggere_ = false;
   struct ComandoInAttesa {
     QPointer<QObject> contesto;
     std::function<void()> comando;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <functional>
+#include <memory>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <sys/types.h>
 
 #include "AltroProgramma.h"
+#include "SistemaIntegraleSql.h"
 #include "ColonneMostrate.h"
 #include "CustTabButton.h"
 #include "AppMain.h"
@@ -402,6 +405,160 @@ TEST(MainStartupOrder, AnIgnoredHangUpStaysIgnored) {
   EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit) << p.log.toStdString();
   EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
   EXPECT_EQ(p.log.count("App - richiesta di chiusura dall'esterno"), 1) << p.log.toStdString();
+}
+
+// ---- the user database at start -------------------------------------------------------
+
+// The data folder of a first start, with the shipped user database in it,
+// for a test to change before the program starts there; returns its path.
+QString CartellaConUtente(const QTemporaryDir& home) {
+  const QString folder = home.filePath("it.quintora.Quintora/IniFiles/");
+  EXPECT_TRUE(QDir().mkpath(folder));
+  EXPECT_TRUE(QFile::copy(testsupport::BinaryPath("share/quintora/IniFiles/UserData.s3db"), folder + "UserData.s3db"));
+  QFile::setPermissions(folder + "UserData.s3db", QFile::ReadOwner | QFile::WriteOwner);
+  return folder;
+}
+
+QByteArray Sha(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(&f);
+  return h.result();
+}
+
+qint64 Numero(const QString& file, const QString& sql) {
+  DbSQLite db(file);
+  if (!db.Connect()) return -1;
+  auto rs = db.SQLSelect(sql);
+  return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : -1;
+}
+
+// A user database of one saved system of 5,245,786 columns (some 210 MB):
+// the program shows its window without SQLite's check of the file, which
+// runs off the window's thread; the file is opened, and its list read, once
+// the check says it is sound, and nothing of it is written.
+TEST(MainStartUserDatabase, ALargeOneIsCheckedAfterTheWindowAndNotWritten) {
+  QTemporaryDir home;
+  const QString file = CartellaConUtente(home) + "UserData.s3db";
+  QString errore;
+  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 42, "Integrale di 42 numeri", &errore), 0) << errore.toStdString();
+  ASSERT_EQ(Numero(file, "select count(*) from SS02_COLONNE"), 5245786);
+  const QByteArray prima = Sha(file);
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  ASSERT_TRUE(p.WaitFor("wMain - archivio dei sistemi salvati aperto dopo l'avvio", 300000)) << p.log.toStdString();
+  ASSERT_TRUE(p.WaitFor("wMain - Pagine pronte in ")) << p.log.toStdString();
+  EXPECT_TRUE(p.log.contains("wMain.Open - archivio dei sistemi salvati aperto dopo il controllo del file ("))
+      << "the start did not wait for the check\n"
+      << p.log.toStdString();
+  // Nothing of the file is read while the window is made: the check begins
+  // once it has painted.
+  const qsizetype dipinta = p.log.indexOf("wMain - Avvio completato in ");
+  ASSERT_GE(dipinta, 0) << p.log.toStdString();
+  EXPECT_LT(dipinta, p.log.indexOf("wMain.Open - controllo del file dei sistemi salvati iniziato: "))
+      << p.log.toStdString();
+  static const QRegularExpression avvio(QStringLiteral("Avvio completato in (\\d+) ms"));
+  std::printf("A user database of 5,245,786 columns: first paint %s ms after main()\n",
+              qPrintable(avvio.match(p.log).captured(1)));
+  EXPECT_FALSE(p.log.contains("wMain - messaggio dell'avvio: ")) << p.log.toStdString();
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+  EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+  EXPECT_EQ(Sha(file), prima) << "the file keeps every byte";
+}
+
+// A save killed in the middle leaves its journal beside the user database:
+// the program shows its window at once, the journal is rolled back off the
+// window's thread by the check's first reading, the player is told, and
+// every system saved before is there as it was.
+TEST(MainStartUserDatabase, AJournalLeftByAKilledSaveIsRolledBackAfterTheWindowAndSaid) {
+  QTemporaryDir home;
+  const QString folder = CartellaConUtente(home);
+  const QString file = folder + "UserData.s3db";
+  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 24, "Integrale di 24 numeri"), 0);
+  const qint64 colonne = Numero(file, "select count(*) from SS02_COLONNE");
+  const qint64 somma = Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE");
+  ASSERT_EQ(colonne, 134596);
+  {
+    // A write that changes every page, more than its cache holds: the file
+    // is written before the end, the journal keeps what was there. Its two
+    // files, taken in the middle, are what a kill there leaves.
+    QTemporaryDir altrove;
+    const QString scritto = altrove.filePath("UserData.s3db");
+    ASSERT_TRUE(QFile::copy(file, scritto));
+    DbSQLite db(scritto);
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;");
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    ASSERT_GT(QFileInfo(scritto + "-journal").size(), 0);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(scritto, file));
+    ASSERT_TRUE(QFile::copy(scritto + "-journal", file + "-journal"));
+    db.SQLExecute("rollback");
+  }
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati è stato riportato com'era prima "
+                        "di un salvataggio non finito.",
+                        120000))
+      << p.log.toStdString();
+  // Rolled back by the check, on its thread, begun once the window has
+  // painted.
+  const qsizetype annullato =
+      p.log.indexOf("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: ");
+  EXPECT_GE(annullato, 0) << p.log.toStdString();
+  const qsizetype painted = p.log.indexOf("wMain - Avvio completato in ");
+  ASSERT_GE(painted, 0) << p.log.toStdString();
+  EXPECT_LT(painted, p.log.indexOf("wMain.Open - controllo del file dei sistemi salvati iniziato: "))
+      << p.log.toStdString();
+  EXPECT_LT(painted, annullato) << p.log.toStdString();
+  EXPECT_LT(painted, p.log.indexOf("wMain - messaggio dell'avvio: ")) << "said over the window";
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+  EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0) << "rolled back";
+  DbSQLite db(file);
+  ASSERT_TRUE(db.Connect());
+  EXPECT_EQ(db.CheckIntegrity(), DbSQLite::Integrity::Intact);
+  db.Close();
+  EXPECT_EQ(Numero(file, "select count(*) from SS02_COLONNE"), colonne) << "nothing lost";
+  EXPECT_EQ(Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE"), somma);
+}
+
+// Another program writes the user database of an older version (2.40, which
+// lacks a column of the saved systems) from before the start: the file can
+// be read but not given its column, so the start says it is held; once the
+// other program lets it go, the program opens it by itself, adds the column
+// and writes its version, with the start's message still waiting for the
+// player.
+TEST(MainStartUserDatabase, AWritersHoldOnAnOlderFileIsNoticedOnceLetGo) {
+  QTemporaryDir home;
+  const QString file = CartellaConUtente(home) + "UserData.s3db";
+  {
+    DbSQLite db(file);
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("alter table SS01_SISTEMI drop column SS01_GRUPPO3_NUMS; "
+                  "update IM00_SETTINGS set IM00_VERSION = '2.40' where IM00_ID = 1;");
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  }
+  const QString colonna = "select count(*) from pragma_table_info('SS01_SISTEMI') where name = 'SS01_GRUPPO3_NUMS'";
+  auto hold = std::make_unique<testsupport::AltroProgramma>(file, "begin immediate");
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati è usato da un altro programma."))
+      << p.log.toStdString();
+  EXPECT_FALSE(p.log.contains("aperto dopo l'avvio")) << p.log.toStdString();
+  hold.reset();
+  ASSERT_TRUE(p.WaitFor("wMain - archivio dei sistemi salvati aperto dopo l'avvio", 60000)) << p.log.toStdString();
+  EXPECT_EQ(Numero(file, colonna), 1) << "the column is added";
+  {
+    DbSQLite db(file);
+    ASSERT_TRUE(db.Connect());
+    EXPECT_EQ(userDB::GetDatabaseVersion(&db), "2.48");
+  }
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+  EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
 }
 
 }  // namespace
