@@ -38,9 +38,9 @@ constexpr int kAttesaAperturaArchivioMs = 10000;
 // window shows (a few tens of milliseconds of reading): a larger one is
 // checked while the window answers, and opened after the check.
 constexpr qint64 kControlloAllAvvioByte = 8LL << 20;
-const QString kUtenteNonAperto = QStringLiteral("Impossibile aprire i sistemi salvati.");
-const QString kUtenteNonCreato = QStringLiteral("Impossibile creare l'archivio dei sistemi salvati.");
-const QString kUtenteOccupato = QStringLiteral("Il file dei sistemi salvati è usato da un altro programma.");
+const QString kUtenteNonAperto = "Impossibile aprire il " + userDB::NomeFile() + ".";
+const QString kUtenteNonCreato = "Impossibile creare il " + userDB::NomeFile() + ".";
+const QString kUtenteOccupato = "Il " + userDB::NomeFile() + " è usato da un altro programma.";
 const QString kRimettiCopia =
     QStringLiteral("Chiudere il programma e rimettere al suo posto una copia di sicurezza di questo file.");
 
@@ -458,12 +458,13 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
   const QString percorso = user.pathDbUser;
   const QString mostrato = Nativo(percorso);
   Log::Write("wMain.Open - al posto dell'archivio dei sistemi salvati c'è una cartella: " + percorso);
-  const QString nonCreato = QStringLiteral(
-      "Al posto dell'archivio dei sistemi salvati c'è una cartella e non è stato possibile crearne uno nuovo.");
+  const QString nonCreato =
+      "Al posto del " + userDB::NomeFile() + " c'è una cartella e non è stato possibile crearne uno nuovo.";
   const QString senza = QStringLiteral("\nI sistemi e gli algoritmi non potranno essere salvati.");
   if (!QFileInfo::exists(spedito)) {
-    e.messaggi << Dialogo(nonCreato, mostrato + QStringLiteral("\nLa cartella è rimasta dov'era: l'archivio vuoto del "
-                                                               "programma manca, reinstallare il programma.") +
+    e.messaggi << Dialogo(nonCreato, mostrato + QStringLiteral("\nLa cartella è rimasta dov'era: il file vuoto che il "
+                                                               "programma copia al suo posto manca, reinstallare il "
+                                                               "programma.") +
                                          senza);
     return e;
   }
@@ -483,7 +484,7 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
     Log::Write("wMain.Open - archivio dei sistemi salvati non creato da " + spedito);
     e.messaggi << Dialogo(nonCreato, mostrato +
                                          QStringLiteral("\nLa cartella è rimasta dov'era: non è stato possibile "
-                                                        "copiare al suo posto l'archivio vuoto del programma.") +
+                                                        "copiare al suo posto il file vuoto del programma.") +
                                          senza);
     return e;
   }
@@ -492,10 +493,9 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
   e.ricreato = true;
   e.messoDaParte = daParte;
   e.messaggi << Dialogo(
-      QStringLiteral("Al posto dell'archivio dei sistemi salvati c'era una cartella: ne è stato creato uno nuovo, "
-                     "vuoto."),
+      "Al posto del " + userDB::NomeFile() + QStringLiteral(" c'era una cartella: ne è stato creato uno nuovo, vuoto."),
       QStringLiteral("La cartella è stata spostata, con tutto il suo contenuto, nella cartella dei dati come "
-                     "\"%1\".\nNel nuovo archivio %2 si possono salvare sistemi e algoritmi.")
+                     "\"%1\".\nNel nuovo file %2 si possono salvare sistemi e algoritmi.")
           .arg(daParte, mostrato));
   return e;
 }
@@ -807,15 +807,15 @@ bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
     const qint64 sistemi = SistemiSalvati(user);
     const bool una = senzaNumeri->size() == 1;
     e.messaggi << Dialogo(
-        una ? QStringLiteral("Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei "
-                             "sistemi.")
-            : QStringLiteral("Nell'archivio dei sistemi salvati mancano alcune colonne della tabella delle colonne "
-                             "dei sistemi."),
+        "Nel " + userDB::NomeFile() +
+            (una ? QStringLiteral(" manca una colonna della tabella delle colonne dei sistemi.")
+                 : QStringLiteral(" mancano alcune colonne della tabella delle colonne dei sistemi.")),
         mostrato + (una ? QStringLiteral("\nManca la colonna ") : QStringLiteral("\nMancano le colonne ")) +
             senzaNumeri->join(", ") + QStringLiteral(" della tabella SS02_COLONNE.") +
             (sistemi > 0 ? SistemiSenzaColonne(sistemi) : QString()) +
-            QStringLiteral(" Finché il file resta così, nessun sistema si può salvare. Il programma non lo modifica: "
-                           "per riavere le colonne chiudere il programma e rimettere al suo posto una copia di "
+            QStringLiteral(" Finché il file resta così, nessun sistema si può salvare. Il programma non ricrea ") +
+            (una ? QStringLiteral("la colonna mancante") : QStringLiteral("le colonne mancanti")) +
+            QStringLiteral(": per riavere le colonne chiudere il programma e rimettere al suo posto una copia di "
                            "sicurezza di questo file."));
   }
   if (senzaRegole && !senzaRegole->isEmpty()) {
@@ -829,9 +829,10 @@ bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
         mostrato + "\nM" + userDB::ElencoColonneMancanti(*senzaRegole).mid(1) +
             QStringLiteral(".\nGli algoritmi sono elencati senza le loro regole: non si possono applicare né "
                            "modificare, e finché il file resta così nessun algoritmo si può creare, salvare né "
-                           "eliminare e nessuna regola si può aggiungere. Il programma non lo modifica: per riavere le "
-                           "regole chiudere il programma e rimettere al suo posto una copia di sicurezza di questo "
-                           "file."));
+                           "eliminare e nessuna regola si può aggiungere. Il programma non ricrea ") +
+            (una ? QStringLiteral("la colonna mancante") : QStringLiteral("le colonne mancanti")) +
+            QStringLiteral(": per riavere le regole chiudere il programma e rimettere al suo posto una copia di "
+                           "sicurezza di questo file."));
   } else if (senzaRegole) {
     // Every column is there: each value of every algorithm's rules is read
     // as what its column holds, or said.
@@ -923,7 +924,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     Log::Write("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: " +
                user.pathDbUser);
     e.messaggi << Dialogo(
-        QStringLiteral("Il file dei sistemi salvati è stato riportato com'era prima di un salvataggio non finito."),
+        "Il " + userDB::NomeFile() + QStringLiteral(" è stato riportato com'era prima di un salvataggio non finito."),
         mostrato + QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso "
                                   "a forza o il computer spento): quella modifica è stata annullata. I sistemi "
                                   "salvati e gli algoritmi di prima sono tutti al loro posto; il sistema di quel "
@@ -934,7 +935,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     e.danneggiato = true;
     userDB::SegnaDanneggiato(true);
     e.messaggi << Dialogo(
-        QStringLiteral("L'archivio dei sistemi salvati è danneggiato."),
+        "Il " + userDB::NomeFile() + QStringLiteral(" è danneggiato."),
         motivo::ConDettaglio(
             mostrato +
                 QStringLiteral("\nAlcuni sistemi, colonne o algoritmi possono mancare o essere incompleti. Il "
@@ -959,13 +960,15 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     e.messaggi << Dialogo(
         cartella ? QStringLiteral("La cartella dei dati si può solo leggere: i sistemi salvati e gli algoritmi non "
                                   "si possono modificare.")
-                 : QStringLiteral("Il file dei sistemi salvati si può solo leggere: i sistemi salvati e gli "
-                                  "algoritmi non si possono modificare."),
+                 : "Il " + userDB::NomeFile() +
+                       QStringLiteral(" si può solo leggere: i sistemi salvati e gli algoritmi non si possono "
+                                      "modificare."),
         (cartella ? Nativo(cartellaDati) +
                         QStringLiteral("\nIl programma non ha il permesso di scrivere in questa cartella, che "
-                                       "contiene il file dei sistemi salvati e l'archivio delle estrazioni: legge i "
-                                       "due file senza modificarli, e non può aggiungere all'archivio le nuove "
-                                       "estrazioni.")
+                                       "contiene il ") +
+                        userDB::NomeFile() +
+                        QStringLiteral(" e l'archivio delle estrazioni: legge i due file senza modificarli, e non "
+                                       "può aggiungere all'archivio le nuove estrazioni.")
                   : mostrato + QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge "
                                               "senza modificarlo.")) +
             QStringLiteral("\nSi possono vedere, verificare, stampare ed esportare i sistemi salvati e applicare gli "
@@ -999,13 +1002,13 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
         Log::Write("wMain.Open - archivio dei sistemi salvati non ricreato da " + spedito);
         e.aperto = user.IsConnected();
         e.messaggi << Dialogo(kUtenteNonCreato, mostrato +
-                                                    "\nNon è stato possibile copiarvi l'archivio vuoto del programma: "
+                                                    "\nNon è stato possibile copiarvi il file vuoto del programma: "
                                                     "i sistemi e gli algoritmi non potranno essere salvati.");
         return e;
       }
       Log::Write("wMain.Open - archivio dei sistemi salvati ricreato da " + spedito);
       e.ricreato = true;
-      e.messaggi << Dialogo(QStringLiteral("L'archivio dei sistemi salvati era vuoto ed è stato ricreato."),
+      e.messaggi << Dialogo("Il " + userDB::NomeFile() + QStringLiteral(" era vuoto ed è stato ricreato."),
                             mostrato + "\nNon conteneva né sistemi né algoritmi: da ora si possono salvare di nuovo.");
     } else {
       const QString tabelle = estranee->join(", ");
@@ -1029,7 +1032,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
         e.messaggi << Dialogo(kUtenteNonCreato,
                               mostrato + "\nIl file contiene dati di un altro programma (tabelle: " + tabelle +
                                   ") ed è rimasto com'era: non è stato possibile metterlo da parte e copiare al suo "
-                                  "posto l'archivio vuoto del programma. I sistemi e gli algoritmi non potranno "
+                                  "posto il file vuoto del programma. I sistemi e gli algoritmi non potranno "
                                   "essere salvati.");
         return e;
       }
@@ -1037,10 +1040,11 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
       e.ricreato = true;
       e.messoDaParte = daParte;
       e.messaggi << Dialogo(
-          QStringLiteral("L'archivio dei sistemi salvati conteneva dati di un altro programma: è stato messo da "
-                         "parte e ne è stato creato uno nuovo."),
+          "Il " + userDB::NomeFile() +
+              QStringLiteral(" conteneva dati di un altro programma: è stato messo da parte e ne è stato creato uno "
+                             "nuovo."),
           "Il file trovato (tabelle: " + tabelle + ") è stato conservato così com'era in\n" +
-              Nativo(cartellaDati + daParte) + "\nNel nuovo archivio " + mostrato +
+              Nativo(cartellaDati + daParte) + "\nNel nuovo file " + mostrato +
               " si possono salvare sistemi e algoritmi.");
     }
   } else if (presenti > 0 && presenti < userDB::TabelleUtente().size()) {
@@ -1053,7 +1057,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
       // the player is told once why.
       Log::Write("wMain.Open - archivio dei sistemi salvati senza la tabella delle colonne: " + user.pathDbUser);
       e.messaggi << Dialogo(
-          QStringLiteral("Nell'archivio dei sistemi salvati mancava la tabella delle colonne dei sistemi."),
+          "Nel " + userDB::NomeFile() + QStringLiteral(" mancava la tabella delle colonne dei sistemi."),
           mostrato + SistemiSenzaColonne(sistemi) +
               QStringLiteral(" Per riaverle chiudere il programma e rimettere al suo posto una copia di sicurezza di "
                              "questo file; i sistemi salvati da ora in poi hanno le loro colonne."));

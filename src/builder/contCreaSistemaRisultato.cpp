@@ -272,9 +272,8 @@ void contCreaSistema::SalvaSistema() {
   if (salvataggioInAttesa_) {
     attesaMostrata_ = true;
     AbilitaOggettiPerElaborazione(false);
-    MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena finisce il controllo del file dei "
-                                        "sistemi salvati.")
-                             .arg(record.SS01_NOME));
+    MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena finisce il controllo del %2.")
+                             .arg(record.SS01_NOME, userDB::NomeFile()));
   }
 }
 

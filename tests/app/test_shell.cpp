@@ -83,7 +83,7 @@ class Shell : public ::testing::Test {
 TEST_F(Shell, StartsWithoutShippedFilesAndShowsTheMainWindow) {
   // The missing archive is said, and never created empty.
   EXPECT_EQ(*g_dialogs, (QStringList{"3. itmOrig.Exists = False", "Impossibile aprire l'archivio delle estrazioni.",
-                                      "Impossibile aprire i sistemi salvati."}));
+                                      "Impossibile aprire il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa."}));
   EXPECT_FALSE(QFile::exists(g_root->filePath("data/IniFiles/Quintora.s3db")));
   EXPECT_FALSE(QFile::exists(g_root->filePath("data/IniFiles/UserData.s3db")));
   ASSERT_TRUE(wMain::HasInstance());

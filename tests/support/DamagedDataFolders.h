@@ -23,7 +23,7 @@
 namespace damagedfolders {
 
 inline const QString kArchiveNotOpen = "Impossibile aprire l'archivio delle estrazioni.";
-inline const QString kUserNotOpen = "Impossibile aprire i sistemi salvati.";
+inline const QString kUserNotOpen = "Impossibile aprire il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa.";
 inline const QString kRestored = "L'archivio delle estrazioni era danneggiato ed è stato sostituito con la copia di riferimento.";
 inline const QString kNotRestored = "L'archivio delle estrazioni è danneggiato e non è stato possibile ripristinarlo.";
 inline const QString kIncomplete = "L'archivio delle estrazioni era incompleto ed è stato sostituito con la copia di riferimento.";
@@ -32,19 +32,22 @@ inline const QString kFolder =
     "riferimento.";
 inline const QString kReadOnly =
     "L'archivio delle estrazioni si può solo leggere: lo storico dei ritardi non è stato completato.";
-inline const QString kRemade = "L'archivio dei sistemi salvati era vuoto ed è stato ricreato.";
-inline const QString kNotMade = "Impossibile creare l'archivio dei sistemi salvati.";
+inline const QString kRemade = "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa era vuoto ed è stato ricreato.";
+inline const QString kNotMade = "Impossibile creare il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa.";
 inline const QString kForeign =
-    "L'archivio dei sistemi salvati conteneva dati di un altro programma: è stato messo da parte e ne è stato creato "
-    "uno nuovo.";
-inline const QString kUserDamaged = "L'archivio dei sistemi salvati è danneggiato.";
+    "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa conteneva dati di un altro programma: "
+    "è stato messo da parte e ne è stato creato uno nuovo.";
+inline const QString kUserDamaged = "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è danneggiato.";
 inline const QString kUserFolder =
-    "Al posto dell'archivio dei sistemi salvati c'era una cartella: ne è stato creato uno nuovo, vuoto.";
+    "Al posto del file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa c'era una cartella: ne è stato "
+    "creato uno nuovo, vuoto.";
 inline const QString kUserColumnsMissing =
-    "Nell'archivio dei sistemi salvati mancava la tabella delle colonne dei sistemi.";
-inline const QString kUserHeld = "Il file dei sistemi salvati è usato da un altro programma.";
+    "Nel file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa mancava la tabella delle colonne dei "
+    "sistemi.";
+inline const QString kUserHeld = "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un altro programma.";
 inline const QString kUserNumbersMissing =
-    "Nell'archivio dei sistemi salvati manca una colonna della tabella delle colonne dei sistemi.";
+    "Nel file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa manca una colonna della tabella delle "
+    "colonne dei sistemi.";
 
 // The files a first start leaves in the application-data folder `appData`
 // (the build's shipped ones copied into its data folder); returns that data

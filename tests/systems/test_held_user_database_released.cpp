@@ -228,7 +228,7 @@ TEST_P(HeldUserDatabaseReleasedAloneChild, DISABLED_Run) {
   }
   auto altro = std::make_unique<testsupport::AltroProgramma>(file, QString::fromLatin1(presa.begin));
   guitest::StartProgramIn(appData);
-  EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati è usato da un altro programma."});
+  EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un altro programma."});
   wMain* w = wMain::Instance();
   auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
   {

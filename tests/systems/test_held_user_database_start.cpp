@@ -69,7 +69,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   // SQLite waits 10 s a statement on a held file; the start waits for none
   // of them (with room for a loaded machine).
   EXPECT_LT(avvio, 8000);
-  EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati è usato da un altro programma."});
+  EXPECT_EQ(guitest::StartDialogs(), QStringList{"Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un altro programma."});
   // Said over the window, not on an empty screen before it.
   for (const guitest::ShownDialog& d : guitest::StartDialogsShown()) EXPECT_TRUE(d.overTheWindow) << d.message.toStdString();
   EXPECT_TRUE(userDB::InAttesa());

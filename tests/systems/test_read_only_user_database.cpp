@@ -40,8 +40,8 @@
 
 namespace {
 
-const QString kFile = "Il file dei sistemi salvati si può solo leggere: i sistemi salvati e gli algoritmi non si "
-                      "possono modificare.";
+const QString kFile = "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa si può solo leggere: "
+                      "i sistemi salvati e gli algoritmi non si possono modificare.";
 const QString kCartella = "La cartella dei dati si può solo leggere: i sistemi salvati e gli algoritmi non si "
                           "possono modificare.";
 

@@ -323,7 +323,7 @@ QString MotivoConDettaglio(DbRef ref) {
 QString MotivoNonAperto(DbRef ref) {
   if (Occupato(ref)) return MotivoOccupato();
   if (g_inAttesa && g_inControllo && &Resolve(ref) == g_db && !g_db->IsConnected())
-    return QStringLiteral("il file dei sistemi salvati è in controllo: attendi qualche istante e riprova");
+    return "il " + NomeFile() + QStringLiteral(" è in controllo: attendi qualche istante e riprova");
   if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();
   return "il " + NomeFile() + QStringLiteral(" non è aperto");
 }

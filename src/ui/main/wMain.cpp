@@ -502,8 +502,9 @@ void wMain::AggiornaAvvisoControllo() {
   // The pages that read the user database say why they are empty while its
   // check goes on.
   const QString avviso = userDB::InControllo()
-                             ? QStringLiteral("Controllo del file dei sistemi salvati in corso: i sistemi salvati e "
-                                              "gli algoritmi compaiono appena finisce.")
+                             ? "Controllo del " + userDB::NomeFile() +
+                                   QStringLiteral(" in corso: i sistemi salvati e gli algoritmi compaiono appena "
+                                                  "finisce.")
                              : QString();
   for (QWidget* pagina : {static_cast<QWidget*>(cntSistSalvati_), static_cast<QWidget*>(cntAlgoritmi_)}) {
     if (!pagina) continue;

@@ -37,7 +37,7 @@ TEST(DataFolder, AFolderThatCannotBeCreatedIsToldInItalianFirst) {
   wMain::Instance()->OpenDatabases(data);
 
   const QString folder = QDir::toNativeSeparators(dir.filePath("occupato/it.quintora.Quintora/IniFiles"));
-  const QStringList messages{"Impossibile aprire l'archivio delle estrazioni.", "Impossibile aprire i sistemi salvati."};
+  const QStringList messages{"Impossibile aprire l'archivio delle estrazioni.", "Impossibile aprire il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa."};
   EXPECT_EQ(dialogs.Messages(), messages);
   const QStringList files{"Quintora.s3db", "UserData.s3db"};
   for (int i = 0; i < dialogs.shown.size() && i < files.size(); ++i) {

@@ -45,7 +45,7 @@
 namespace {
 
 const QString kArchiveNotOpen = "Impossibile aprire l'archivio delle estrazioni.";
-const QString kUserNotOpen = "Impossibile aprire i sistemi salvati.";
+const QString kUserNotOpen = "Impossibile aprire il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa.";
 const QString kRestored = "L'archivio delle estrazioni era danneggiato ed è stato sostituito con la copia di riferimento.";
 const QString kNotRestored = "L'archivio delle estrazioni è danneggiato e non è stato possibile ripristinarlo.";
 
@@ -499,7 +499,7 @@ TEST(MainStartUserDatabase, AJournalLeftByAKilledSaveIsRolledBackAfterTheWindowA
   }
   RealProgram p(home.path());
   ASSERT_TRUE(p.program.waitForStarted());
-  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati è stato riportato com'era prima "
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è stato riportato com'era prima "
                         "di un salvataggio non finito.",
                         120000))
       << p.log.toStdString();
@@ -545,7 +545,7 @@ TEST(MainStartUserDatabase, AWritersHoldOnAnOlderFileIsNoticedOnceLetGo) {
   auto hold = std::make_unique<testsupport::AltroProgramma>(file, "begin immediate");
   RealProgram p(home.path());
   ASSERT_TRUE(p.program.waitForStarted());
-  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati è usato da un altro programma."))
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un altro programma."))
       << p.log.toStdString();
   EXPECT_FALSE(p.log.contains("aperto dopo l'avvio")) << p.log.toStdString();
   hold.reset();
