@@ -244,21 +244,7 @@ contAlgoritmi::contAlgoritmi(QWidget* parent) : QWidget(parent) {
   connect(cmdSu, &CustButton::Action, this, &contAlgoritmi::cmdSu_Action);
   connect(cmdGiù, &CustButton::Action, this, &contAlgoritmi::cmdGiù_Action);
 
-  lblRegole = new QLabel(this);
-  lblRegole->setObjectName(QStringLiteral("lblRegole"));
-  lblRegole->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
-  lblRegole->setWordWrap(true);
-  lblRegole->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblRegole->setMargin(8);
-  lblRegole->setAutoFillBackground(true);
-  lblRegole->setFrameShape(QFrame::Box);
-  {
-    QPalette p = lblRegole->palette();
-    p.setColor(QPalette::Window, QColor(0xFF, 0xFE, 0xFE));
-    p.setColor(QPalette::WindowText, QColor(0x19, 0x19, 0x19));
-    lblRegole->setPalette(p);
-  }
-  lblRegole->hide();
+  lblRegole = ListGrid::NuovoAvviso(this, QStringLiteral("lblRegole"));
 
   // Open: every control's own opening first, then the page's.
   cboComando_Open();
@@ -306,11 +292,8 @@ void contAlgoritmi::AggiornaAvvisoRegole() {
                                       "modificare, e l'algoritmo non si può salvare né eliminare, ") +
                        copia + QStringLiteral(" Gli altri algoritmi si possono usare come sempre."));
   }
-  // Below the list's heading row, as wide as the list less a margin.
-  const QRect g = grdRegole->geometry();
-  const int w = std::max(40, g.width() - 16);
-  const int h = std::min(lblRegole->heightForWidth(w), std::max(40, g.height() - grdRegole->RowHeight() - 16));
-  lblRegole->setGeometry(g.x() + 8, g.y() + grdRegole->RowHeight() + 8, w, h);
+  // Over the rules list, where a list's own notice stands.
+  lblRegole->setGeometry(grdRegole->PostoAvviso(lblRegole).translated(grdRegole->pos()));
   lblRegole->show();
   lblRegole->raise();
 }

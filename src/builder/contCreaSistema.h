@@ -478,6 +478,8 @@ class contCreaSistema : public QWidget, public GridPalette {
   // Applies a command (0 select, 1 deselect, 2 disable, 3 invert the
   // selection, as "Inverti sel." does) to numbers.
   void ApplicaComando(qint64 comando, const QList<qint64>& numeri);
+  // A selected number becomes free, a free one selected; a disabled one stays.
+  void InvertiNumero(qint64 n);
   void EseguiSelettore(QComboBox* cbo, QLineEdit* txt, int sorgente);
   // Puts "0" into a fixed-number field whose value is 0 or less and unticks its box.
   void ControllaNumeriFissi();

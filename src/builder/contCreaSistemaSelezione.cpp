@@ -55,14 +55,16 @@ void contCreaSistema::cmdDeselAbilitati_Action() {
 
 void contCreaSistema::cmdInvertiSel_Action() {
   SegnaModifica();
-  for (qint64 n = 1; n <= 90; ++n) {
-    const qint64 s = oNumeri->Numeri[static_cast<size_t>(n)];
-    if (s == kSelezionato)
-      oNumeri->DeselezionaNumero(n);
-    else if (s != kDisabilitato)
-      oNumeri->SelezionaNumero(n);
-  }
+  for (qint64 n = 1; n <= 90; ++n) InvertiNumero(n);
   AggiornaLabel();
+}
+
+void contCreaSistema::InvertiNumero(qint64 n) {
+  const qint64 s = oNumeri->Numeri[static_cast<size_t>(n)];
+  if (s == kSelezionato)
+    oNumeri->DeselezionaNumero(n);
+  else if (s != kDisabilitato)
+    oNumeri->SelezionaNumero(n);
 }
 
 void contCreaSistema::cmdAbilitaTutti_Action() {
@@ -118,9 +120,7 @@ void contCreaSistema::ApplicaComando(qint64 comando, const QList<qint64>& numeri
       case mRegole::kInvertiSelezione: {
         if (invertiti.contains(n)) break;
         invertiti.insert(n);
-        const qint64 stato = oNumeri->Numeri[static_cast<size_t>(n)];
-        if (stato == kSelezionato) oNumeri->DeselezionaNumero(n);
-        else if (stato != kDisabilitato) oNumeri->SelezionaNumero(n);
+        InvertiNumero(n);
         break;
       }
       default: break;

@@ -389,20 +389,7 @@ void ListGrid::SetAvviso(const QString& testo) {
     if (avviso_) avviso_->hide();
     return;
   }
-  if (!avviso_) {
-    avviso_ = new QLabel(this);
-    avviso_->setObjectName(QStringLiteral("lblAvviso"));
-    avviso_->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
-    avviso_->setWordWrap(true);
-    avviso_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    avviso_->setMargin(8);
-    avviso_->setAutoFillBackground(true);
-    avviso_->setFrameShape(QFrame::Box);
-    QPalette p = avviso_->palette();
-    p.setColor(QPalette::Window, QColor(0xFF, 0xFE, 0xFE));
-    p.setColor(QPalette::WindowText, QColor(0x19, 0x19, 0x19));
-    avviso_->setPalette(p);
-  }
+  if (!avviso_) avviso_ = NuovoAvviso(this, QStringLiteral("lblAvviso"));
   avviso_->setText(testo);
   PlaceAvviso();
   avviso_->show();
@@ -411,10 +398,29 @@ void ListGrid::SetAvviso(const QString& testo) {
 
 QString ListGrid::Avviso() const { return avviso_ && !avviso_->isHidden() ? avviso_->text() : QString(); }
 
-void ListGrid::PlaceAvviso() {
-  if (!avviso_) return;
-  // Below the heading row, as wide as the grid less a margin.
+QLabel* ListGrid::NuovoAvviso(QWidget* parent, const QString& nome) {
+  auto* avviso = new QLabel(parent);
+  avviso->setObjectName(nome);
+  avviso->setFont(ctlpaint::MakeFont(QStringLiteral("Open Sans"), 13, false, false));
+  avviso->setWordWrap(true);
+  avviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  avviso->setMargin(8);
+  avviso->setAutoFillBackground(true);
+  avviso->setFrameShape(QFrame::Box);
+  QPalette p = avviso->palette();
+  p.setColor(QPalette::Window, QColor(0xFF, 0xFE, 0xFE));
+  p.setColor(QPalette::WindowText, QColor(0x19, 0x19, 0x19));
+  avviso->setPalette(p);
+  avviso->hide();
+  return avviso;
+}
+
+QRect ListGrid::PostoAvviso(const QLabel* avviso) const {
   const int w = std::max(40, width() - 16);
-  const int h = std::min(avviso_->heightForWidth(w), std::max(40, height() - RowHeight() - 16));
-  avviso_->setGeometry(8, RowHeight() + 8, w, h);
+  const int h = std::min(avviso->heightForWidth(w), std::max(40, height() - RowHeight() - 16));
+  return QRect(8, RowHeight() + 8, w, h);
+}
+
+void ListGrid::PlaceAvviso() {
+  if (avviso_) avviso_->setGeometry(PostoAvviso(avviso_));
 }

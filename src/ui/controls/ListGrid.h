@@ -222,6 +222,14 @@ class ListGrid : public PaintedGrid {
   // list is empty for now. An empty text takes it away.
   void SetAvviso(const QString& testo);
   QString Avviso() const;
+  // A label in the look of that notice (boxed, on white), child of `parent`
+  // and named `nome`, hidden: for a page that puts a notice of its own over
+  // one of its lists.
+  static QLabel* NuovoAvviso(QWidget* parent, const QString& nome);
+  // Where a notice stands over this list, in the list's coordinates: below
+  // the heading row, as wide as the list less a margin, as tall as its text
+  // within the list.
+  QRect PostoAvviso(const QLabel* avviso) const;
 
  signals:
   void Change();
