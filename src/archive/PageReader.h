@@ -4,10 +4,17 @@
 // itself (its draw number and date), and the search of a year page for a
 // draw's detail page. Pure text work: no window, database or network.
 //
+// The reader is three rooms besides this one: the elements of a page and its
+// text as a browser shows it (PageElements), the words and statements a page
+// says of its draws (PageStatements), and the choice of where the draw is read
+// and whether the page leaves it in doubt (PageChoice).
+//
 // Text searches compare letters without regard to case; positions count from
 // 1. The page is read through views of the one text received (no cut copies
 // what follows it), its markers found in one pass each and its elements
 // scanned once, so a page of some megabytes reads in tens of milliseconds.
+// What a browser does not show as text (comments, scripts, styles,
+// templates) is never read.
 
 #include <QDate>
 #include <QString>
@@ -28,22 +35,30 @@ namespace mPageReader {
 // "elem2" blocks (jackpot, then total won), "Montepremi totale" / "righty",
 // and the prize rows "<n> punti" (the second "5 punti" for category 5),
 // "5 punti + Jolly" and "<n> punti + SuperStar", whose first cell is the
-// prize per winner and the second the number of winners. Amounts and counts
-// go through PulisciImporto; the drawn numbers are kept as cut. "data" and
-// "anno" come from the slug (dd-mm-yyyy), "concorso" is iConcorso.
+// prize per winner and the second the number of winners. Labels and words are
+// read as a browser shows them: a run of blanks ("&nbsp;" included) is one
+// blank. Amounts and counts go through PulisciImporto; the drawn numbers are
+// kept as cut. "data" and "anno" come from the slug (dd-mm-yyyy), "concorso"
+// is iConcorso.
 // A marker that is missing makes the cuts go on from the start of the text
 // (or give an empty value) as the page's order allows; every marker not found
 // is listed in *mancanti (empty for a complete page), and the keys whose cut
 // lacked one of them in *chiaviMancanti, in the reader's order.
 // `parte` (what ScegliNumeri chose) is where the draw is read: its numbers
 // from its group's first ball on, everything else inside its own part of the
-// page, and nothing inside the boxes of other draws there; without one, the
-// whole page.
+// page at the markers the choice settled on, and nothing inside the boxes of
+// other draws there; without one, the whole page.
 struct ParteEstrazione;
 mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, const QString& sDettaglio,
                                                     qint64 iConcorso, QStringList* mancanti = nullptr,
                                                     QStringList* chiaviMancanti = nullptr,
                                                     const ParteEstrazione* parte = nullptr);
+
+// Of the keys whose value a reading lacks (chiaviMancanti), those whose
+// marker or label the page shows all the same, in some other form or in a
+// place the draw is not read from: their value could not be read, rather than
+// being missing. In the order given.
+QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti);
 
 // An amount or count of a page as a plain decimal text: the HTML character
 // references decoded ("&euro;", "&#8364;", "&#x20AC;", "&nbsp;", ...), every
@@ -63,20 +78,31 @@ QString PulisciImporto(const QString& testo);
 // precedente ..."), says nothing of the numbers shown. A statement names a
 // draw number ("Concorso n. 63/26", "n. 162 del 2026", "Estrazione n. 162",
 // "63/2026" or a number alone in a "concorso" element), a year, a day
-// (dd/mm/yyyy or "sabato 9 ottobre 2026", "1° maggio 2026"), or nothing.
+// (dd/mm/yyyy or "sabato 9 ottobre 2026", "1° maggio 2026", and without the
+// year "giovedì 8 ottobre", "8 ottobre", "giovedì 8"), or nothing.
 struct Dichiarazione {
-  enum class Fonte { Titolo, Intestazione, Concorso, Attributi };
+  enum class Fonte { Titolo, Intestazione, Concorso, Attributi, Didascalia };
   Fonte fonte = Fonte::Titolo;
   QString testo;                  // as the page wrote it (tags taken away, blanks made single)
   std::optional<qint64> concorso;  // the draw number
   std::optional<int> anno;         // a year written with four digits
   std::optional<int> anno2;        // a year given by its last two digits
   std::optional<QDate> giorno;     // the day
+  // A day written without its year: its day of the month, and the month and
+  // the day of the week (1: Monday) when it gives them (0: not given).
+  struct SenzaAnno {
+    int giorno = 0;
+    int mese = 0;
+    int settimana = 0;
+  };
+  std::optional<SenzaAnno> giornoSenzaAnno;
   // The element it is said of the numbers in: the element around them where
   // it stands (the carrier, for attributes); -1: the page.
   int elemento = -1;
   // How many of number, year and day it names.
-  int Parti() const { return int(concorso.has_value()) + int(anno || anno2) + int(giorno.has_value()); }
+  int Parti() const {
+    return int(concorso.has_value()) + int(anno || anno2) + int(giorno.has_value() || giornoSenzaAnno.has_value());
+  }
 };
 
 // One group of the reading rules' number markers: six `class="ball"` (and
@@ -87,18 +113,10 @@ struct Dichiarazione {
 struct GruppoNumeri {
   qsizetype inizio = 0;  // its first ball marker (0-based)
   qsizetype fine = -1;   // where the next group's first ball marker stands; -1: the end of the page
-  // Its nearest statements, found walking out from its first ball: the
-  // data-concorso/data-anno attributes of the nearest element around it that
-  // carries them; and, in the innermost element around it, then in each
-  // element that encloses that one, until one of them speaks, the heading
-  // (h1 to h6: of the highest rank, then the nearest) and the element of
-  // class "concorso" nearest before the numbers, except those inside a box
-  // of their own (a table, a list, an aside, a navigation bar, a form, a
-  // footer), inside the box of another group, or heading a box of numbers or
-  // prizes that does not hold these numbers. A "concorso" element inside a
-  // block of that element speaks only beside the heading that speaks (a box
-  // between the draw's heading and its numbers speaks for itself). Empty
-  // when nothing near says which draw it is.
+  // Its nearest statements, heard by the rules of RegoleDellAscolto(): the
+  // heading and the "concorso" element of the nearest element around the
+  // numbers where someone speaks, and the data attributes of the nearest
+  // element that carries them. Empty when nothing near says which draw it is.
   QVector<Dichiarazione> dichiarazioni;
 };
 
@@ -110,20 +128,33 @@ struct IdentitaPagina {
   std::optional<Dichiarazione> titolo;  // the page's <title>, when it names something
   QVector<GruppoNumeri> gruppi;         // in page order
   std::shared_ptr<const StrutturaPagina> struttura;
+  // The rules of RegoleDellAscolto() and of RegoleDelleDidascalie() that
+  // kept something of this page from being heard, or from heading a box.
+  QStringList ascolto;
+  QStringList didascalie;
 };
 IdentitaPagina LeggiIdentitaPagina(const QString& pagina);
+
+// The values the choice settles where to read, in the reader's order: the
+// total winners, the jackpot, the total won, the prize pool, the rows "2
+// punti" to "6 punti", "5 punti + Jolly", "0 punti + SuperStar" to "5 punti +
+// SuperStar".
+inline constexpr int kLetture = 16;
 
 // Where a page shows one draw: its numbers, read from `numeriInizio` up to
 // `numeriFine` (its group's stretch), and its own part of the page, from
 // `inizio` to `fine` (-1: the end of the page), where its summary and prizes
-// are read; the boxes of other draws inside that part (`escluse`, sorted
-// ranges of the page that do not overlap) are never read.
+// are read, each value at the marker `letture` gives (its position in the
+// page; -1: the part has none); the boxes of other draws inside that part,
+// and what a browser does not show (`escluse`, sorted ranges of the page that
+// do not overlap), are never read.
 struct ParteEstrazione {
   qsizetype numeriInizio = 0;
   qsizetype numeriFine = -1;
   qsizetype inizio = 0;
   qsizetype fine = -1;
   QVector<std::pair<qsizetype, qsizetype>> escluse;
+  QVector<qsizetype> letture;  // empty, or kLetture positions
 };
 
 // Which draw of the page is the draw looked for (its number, the year and
@@ -134,6 +165,7 @@ struct SceltaNumeri {
     AltraEstrazione,  // the page is about another draw: `dichiarazione` shows it
     NumeriDiversi,    // another group says it is the draw looked for, with other numbers than the page's own
     Indistinte,       // two groups with prizes of their own and other numbers, and nothing says which is the draw
+    Dubbio,           // two values of one kind differ in the draw's part, and nothing says which is the draw's
   };
   Esito esito = Esito::Letta;
   int gruppo = -1;
@@ -142,13 +174,18 @@ struct SceltaNumeri {
   // del 09/10/2026"` or `i dati della pagina indicano il concorso 62 del
   // 2026` (AltraEstrazione); what the other group says, `dice "Ultima
   // estrazione: concorso n. 63 del 12/05/2026"` or `indica il concorso 63
-  // del 2026` (NumeriDiversi). Headings, titles and texts are quoted as
-  // written, attributes said in words.
+  // del 2026` (NumeriDiversi); the values in doubt, `la pagina mostra due
+  // riepiloghi diversi e nulla dice quale è dell'estrazione 63/2026`
+  // (Dubbio). Headings, titles and texts are quoted as written, attributes
+  // said in words.
   QString dichiarazione;
-  // The rule of the choice that decided (one of RegoleDellaScelta()), and
-  // the rules that left boxes out of the draw's part (of RegoleDeiRiquadri()).
+  // The rule of the choice that decided (one of RegoleDellaScelta()), the
+  // rules that left boxes out of the draw's part or told its values (of
+  // RegoleDeiRiquadri()), and the rules of the captions that kept a box in
+  // (of RegoleDelleDidascalie()).
   QString regola;
   QStringList riquadri;
+  QStringList didascalie;
 };
 // Every group has its own part: the innermost element around its numbers
 // that holds every summary and prize marker the reading rules read, each as
@@ -156,30 +193,30 @@ struct SceltaNumeri {
 // the boxes of other draws, each by one of RegoleDeiRiquadri(): an element
 // that holds another group's numbers; one whose heading, caption, "concorso"
 // element or data attributes name another draw; one headed by a short
-// caption about the next or the previous draw (any element that carries the
-// words), when the rest of the page still holds every marker and nothing in
-// the box names the draw looked for: its group is never read either; and the
-// boxes apart from the numbers that name the draw looked for itself, when the
-// part holds every marker without them. Statements said around several
+// caption about the next, the previous or the latest draw, when the rest of
+// the page still holds every marker and nothing in the box names the draw
+// looked for: its group is never read either. Statements said around several
 // results (numbers with a summary or prizes) name the draw only for the
 // result standing right where they are said.
-// The draw read is then decided by the first of RegoleDellaScelta() that
-// gives a verdict: the group whose nearest statements name the draw looked
-// for, nearest to its prizes, unless a group reading the same prizes at least
-// as near names another draw or says nothing with other numbers; else the
-// page is refused when statements around several results are all that name
-// it, or when two groups that say nothing each have prizes of their own; else
-// the group nearest to its prizes, unless it names another draw (then the
-// page is about that draw, whatever its title says), or says nothing while
-// the title names another draw, or another group says it is the draw looked
-// for with other numbers.
+// The group read is then decided by the first of RegoleDellaScelta() that
+// gives a verdict. In the part of the group read, every value of each kind
+// (the group of numbers, the summary, the prize pool, each prize row) is
+// gathered: values that are all equal are read; where they differ, only
+// those of a box that names the draw looked for (or the numbers whose own
+// statements name it, where the others' do not) are read, and when nothing
+// tells which is the draw's the page is refused (Dubbio). Nearness never
+// decides between two different values.
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
                           const QDate& giorno);
 
-// The names of the rules of the choice, in the order they are tried, and of
-// the rules that leave boxes out of a draw's part.
+// The names of the rules of the choice, in the order they are tried; of the
+// rules that leave boxes out of a draw's part; of the rules that decide which
+// statements a group hears; and of the rules that decide which words head a
+// box.
 const QStringList& RegoleDellaScelta();
 const QStringList& RegoleDeiRiquadri();
+const QStringList& RegoleDellAscolto();
+const QStringList& RegoleDelleDidascalie();
 
 // What the search of a year page found.
 struct PaginaAnno {

@@ -424,57 +424,75 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   return Risposta::Attesa;
 }
 
-QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missingKeys) {
-  // Each value the page lacks, said once, in the order a page shows them.
-  QStringList said;
-  auto say = [&said](const QString& words) {
-    if (!said.contains(words)) said << words;
-  };
-  QList<int> prizes, superstar;  // the points of the rows that lack their prizes
-  bool jollyRow = false;
-  for (const QString& key : missingKeys) {
-    if (key.startsWith(QLatin1String("vincitori_")) || key.startsWith(QLatin1String("quota_"))) {
-      const QString category = key.section(u'_', 1);
-      if (category == QLatin1String("5p")) jollyRow = true;
-      else if (category.endsWith(QLatin1String("ss"))) superstar << category.left(1).toInt();
-      else prizes << category.toInt();
+QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missingKeys, const QStringList& unreadable) {
+  // The values of some keys in a player's words, each said once, in the
+  // order a page shows them.
+  auto words = [](const QStringList& keys) {
+    QStringList said;
+    auto say = [&said](const QString& w) {
+      if (!said.contains(w)) said << w;
+    };
+    QList<int> prizes, superstar;  // the points of the rows that lack their prizes
+    bool jollyRow = false;
+    for (const QString& key : keys) {
+      if (key.startsWith(QLatin1String("vincitori_")) || key.startsWith(QLatin1String("quota_"))) {
+        const QString category = key.section(u'_', 1);
+        if (category == QLatin1String("5p")) jollyRow = true;
+        else if (category.endsWith(QLatin1String("ss"))) superstar << category.left(1).toInt();
+        else prizes << category.toInt();
+      }
     }
-  }
-  // A list of points, "4, 3 e 2 punti" ("1 punto" alone).
-  auto points = [](QList<int> list) {
-    std::sort(list.begin(), list.end(), std::greater<int>());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    QStringList n;
-    for (const int p : list) n << QString::number(p);
-    const QString last = n.takeLast();
-    const QString all = n.isEmpty() ? last : n.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
-    return all + (list.size() == 1 && list.first() == 1 ? QStringLiteral(" punto") : QStringLiteral(" punti"));
+    // A list of points, "4, 3 e 2 punti" ("1 punto" alone).
+    auto points = [](QList<int> list) {
+      std::sort(list.begin(), list.end(), std::greater<int>());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+      QStringList n;
+      for (const int p : list) n << QString::number(p);
+      const QString last = n.takeLast();
+      const QString all = n.isEmpty() ? last : n.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+      return all + (list.size() == 1 && list.first() == 1 ? QStringLiteral(" punto") : QStringLiteral(" punti"));
+    };
+    const struct {
+      const char* key;
+      const char* words;
+    } values[] = {{"num_1", "i numeri estratti"},      {"num_2", "i numeri estratti"},
+                  {"num_3", "i numeri estratti"},      {"num_4", "i numeri estratti"},
+                  {"num_5", "i numeri estratti"},      {"num_6", "i numeri estratti"},
+                  {"num_j", "il numero Jolly"},         {"num_ss", "il numero SuperStar"},
+                  {"numerototalevincite", "il totale dei vincitori"},
+                  {"jackpot", "il jackpot"},           {"importototalevincite", "il totale delle vincite"},
+                  {"montepremi", "il montepremi"}};
+    for (const auto& v : values)
+      if (keys.contains(QLatin1String(v.key))) say(QString::fromUtf8(v.words));
+    if (prizes.size() >= 5 && jollyRow) {
+      say(QStringLiteral("la tabella dei premi"));
+    } else {
+      if (!prizes.isEmpty()) say(QStringLiteral("i premi di ") + points(prizes));
+      if (jollyRow) say(QStringLiteral("il premio del 5+1"));
+    }
+    if (superstar.size() >= 6) say(QStringLiteral("la tabella dei premi SuperStar"));
+    else if (!superstar.isEmpty()) say(QStringLiteral("i premi SuperStar di ") + points(superstar));
+    return said;
   };
-  const struct {
-    const char* key;
-    const char* words;
-  } values[] = {{"num_1", "i numeri estratti"},      {"num_2", "i numeri estratti"},
-                {"num_3", "i numeri estratti"},      {"num_4", "i numeri estratti"},
-                {"num_5", "i numeri estratti"},      {"num_6", "i numeri estratti"},
-                {"num_j", "il numero Jolly"},         {"num_ss", "il numero SuperStar"},
-                {"numerototalevincite", "il totale dei vincitori"},
-                {"jackpot", "il jackpot"},           {"importototalevincite", "il totale delle vincite"},
-                {"montepremi", "il montepremi"}};
-  for (const auto& v : values)
-    if (missingKeys.contains(QLatin1String(v.key))) say(QString::fromUtf8(v.words));
-  if (prizes.size() >= 5 && jollyRow) {
-    say(QStringLiteral("la tabella dei premi"));
-  } else {
-    if (!prizes.isEmpty()) say(QStringLiteral("i premi di ") + points(prizes));
-    if (jollyRow) say(QStringLiteral("il premio del 5+1"));
-  }
-  if (superstar.size() >= 6) say(QStringLiteral("la tabella dei premi SuperStar"));
-  else if (!superstar.isEmpty()) say(QStringLiteral("i premi SuperStar di ") + points(superstar));
-  if (said.isEmpty()) return QStringLiteral("%1 non valida: pagina incompleta.").arg(what);
-  const bool many = said.size() > 1 || said.first().startsWith(QLatin1String("i "));
-  const QString last = said.takeLast();
-  const QString all = said.isEmpty() ? last : said.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
-  return QStringLiteral("%1 non valida: %2 %3.").arg(what, many ? QStringLiteral("mancano") : QStringLiteral("manca"), all);
+  // "manca il jackpot", "mancano i numeri estratti e il jackpot".
+  auto sentence = [](QStringList said, const QString& one, const QString& many) {
+    const bool plural = said.size() > 1 || said.first().startsWith(QLatin1String("i "));
+    const QString last = said.takeLast();
+    const QString all = said.isEmpty() ? last : said.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+    return (plural ? many : one) + u' ' + all;
+  };
+  // What the page lacks, and what it shows in a form the reading rules do
+  // not read (never called missing).
+  QStringList lacking;
+  for (const QString& key : missingKeys)
+    if (!unreadable.contains(key)) lacking << key;
+  QStringList parts;
+  if (const QStringList said = words(lacking); !said.isEmpty())
+    parts << sentence(said, QStringLiteral("manca"), QStringLiteral("mancano"));
+  if (const QStringList said = words(unreadable); !said.isEmpty())
+    parts << sentence(said, QStringLiteral("non si legge"), QStringLiteral("non si leggono"));
+  if (parts.isEmpty()) return QStringLiteral("%1 non valida: pagina incompleta.").arg(what);
+  return QStringLiteral("%1 non valida: %2.").arg(what, parts.join(QStringLiteral("; ")));
 }
 
 SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
@@ -496,7 +514,7 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
   QStringList missing, missingKeys;
   auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
   if (!missing.isEmpty()) {
-    out.why = PaginaNonValida(what, missingKeys);
+    out.why = PaginaNonValida(what, missingKeys, mPageReader::ChiaviIlleggibili(page, missingKeys));
     return out;
   }
   switch (chosen.esito) {
@@ -511,6 +529,9 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
       out.why = QStringLiteral("%1 non valida: mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia "
                                "quella cercata.")
                     .arg(what);
+      return out;
+    case mPageReader::SceltaNumeri::Esito::Dubbio:
+      out.why = QStringLiteral("%1 non valida: %2.").arg(what, chosen.dichiarazione);
       return out;
     case mPageReader::SceltaNumeri::Esito::Letta:
       break;

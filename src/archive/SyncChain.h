@@ -232,8 +232,11 @@ class SyncChain : public QObject {
   // task in progress, without waiting for it.
   void FermaPassi();
   // "... non valida: mancano i numeri estratti, ...": the values of the
-  // detail dictionary whose markers the page lacks, in a player's words.
-  static QString PaginaNonValida(const QString& what, const QStringList& missingKeys);
+  // detail dictionary whose markers the page lacks, in a player's words;
+  // those of them the page shows in a form the reading rules do not read
+  // (`unreadable`) are said as not read ("non si legge la tabella dei
+  // premi"), never as missing.
+  static QString PaginaNonValida(const QString& what, const QStringList& missingKeys, const QStringList& unreadable);
 
   bool bInCorso = false;
   // Whether the archive holds the draw the synchronisation row names (read by

@@ -674,7 +674,7 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
          page.remove(pool, page.indexOf("</table>", pool) + 8 - pool);
          return page;
        }()},
-       {}, what + " non valida: mancano il totale dei vincitori e il montepremi. Premi non aggiornati."},
+       {}, what + " non valida: non si leggono il totale dei vincitori e il montepremi. Premi non aggiornati."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1232,11 +1232,12 @@ TEST_F(DownloadWindow, TheNumbersOfEachPagesOwnDrawAreStored) {
          f.contractOnly = true;
        }),
        {}},
-      {"a bare ticker, pages of the markers only", Fault([](auto& f) {
+      {"a bare ticker, pages of the markers only: nothing tells its numbers from the draw's", Fault([](auto& f) {
          f.ticker = F::Ticker::Bare;
          f.contractOnly = true;
        }),
-       {}},
+       what63 + " non valida: la pagina mostra due gruppi di numeri diversi e nulla dice quale è dell'estrazione "
+                "63/2026. Estrazione non salvata."},
       {"a ticker, no article", Fault([](auto& f) {
          f.ticker = F::Ticker::WithHeading;
          f.noArticle = true;
@@ -1373,12 +1374,15 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
          f.promo = F::Promo::Aside;
        }),
        {}},
-      {"pages of the markers only", Fault([&](auto& f) {
+      // A ticker of the newest draw's numbers alone on pages of the markers
+      // only: nothing but where they stand tells them from the draw's own.
+      {"pages of the markers only, a bare ticker", Fault([&](auto& f) {
          boxes(f);
          f.contractOnly = true;
          f.ticker = F::Ticker::Bare;
        }),
-       {}},
+       what63 + " non valida: la pagina mostra due gruppi di numeri diversi e nulla dice quale è dell'estrazione "
+                "63/2026. Estrazione non salvata."},
       {"the newest draw whole in a column beside the draw's own, its heading naming it", Fault([](auto& f) {
          f.latestAlongside = true;
        }),
@@ -1443,6 +1447,51 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
          f.ticker = F::Ticker::WithHeading;
        }),
        {}},
+      // One value of another draw alone next to the draw's own: the next
+      // draw's summary, its prize table or its numbers, read where a caption
+      // about the latest draw or the other draw's day (without its year) says
+      // whose they are, refused where nothing does (a site whose every page
+      // carries the following draw's numbers in a box of their own stores
+      // nothing); the previous draw's numbers under its day; the newest
+      // draw's boxes captioned without its number on pages without an
+      // article; a copy of the summary where a browser does not show it;
+      // prize labels whose blanks a browser shows as one.
+      {"the next draw's summary alone before the draw's own, captioned \"Ultimo concorso\"",
+       Fault([](auto& f) { f.nextSummary = F::NextBox::Captioned; }), {}},
+      {"... uncaptioned", Fault([](auto& f) { f.nextSummary = F::NextBox::Bare; }),
+       what63 + " non valida: la pagina mostra due riepiloghi diversi e nulla dice quale è dell'estrazione "
+                "63/2026. Estrazione non salvata."},
+      {"the next draw's prize table alone before the draw's own, captioned \"Quote ultimo concorso\"",
+       Fault([](auto& f) { f.nextPrizes = F::NextBox::Captioned; }), {}},
+      {"... uncaptioned", Fault([](auto& f) { f.nextPrizes = F::NextBox::Bare; }),
+       what63 + " non valida: la pagina mostra due tabelle dei premi diverse e nulla dice quale è dell'estrazione "
+                "63/2026. Estrazione non salvata."},
+      {"the next draw's numbers alone between the draw's own and its summary, captioned \"Ultimo concorso\"",
+       Fault([](auto& f) { f.otherNumbers = F::OtherNumbers::NextLatest; }), {}},
+      {"... captioned by its day without the year", Fault([](auto& f) { f.otherNumbers = F::OtherNumbers::NextDay; }),
+       {}},
+      {"... uncaptioned", Fault([](auto& f) { f.otherNumbers = F::OtherNumbers::NextBare; }),
+       what63 + " non valida: la pagina mostra due gruppi di numeri diversi e nulla dice quale è dell'estrazione "
+                "63/2026. Estrazione non salvata."},
+      {"the previous draw's numbers alone captioned by its day without the year",
+       Fault([](auto& f) { f.otherNumbers = F::OtherNumbers::PreviousDay; }), {}},
+      {"no article, the newest draw's summary in an aside and its prize table captioned without its number",
+       Fault([&](auto& f) {
+         boxes(f);
+         f.latestUnnamed = true;
+         f.noArticle = true;
+       }),
+       {}},
+      {"... in a <main>", Fault([&](auto& f) {
+         boxes(f);
+         f.latestUnnamed = true;
+         f.layout = F::Layout::Main;
+       }),
+       {}},
+      {"a copy of the summary with another prize pool in a <template> and a <script>",
+       Fault([](auto& f) { f.hiddenCopies = true; }), {}},
+      {"prize labels written \"6&nbsp;punti\"", Fault([](auto& f) { f.labelBlank = F::LabelBlank::Nbsp; }), {}},
+      {"prize labels written with two blanks", Fault([](auto& f) { f.labelBlank = F::LabelBlank::Two; }), {}},
       // Every value of the page the previous draw's, under the heading,
       // paragraph, title and data attributes of the draw looked for, or with
       // nothing saying which draw it is: the archive holds those values.
@@ -1506,6 +1555,7 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
     if (c.faults.identity == F::Identity::Attributes) artifact = QStringLiteral("wSync_pagina_altrui_in_parole.png");
     if (c.faults.wrongPage == F::WrongPage::PreviousUnderOwnHeading && !c.faults.contractOnly)
       artifact = QStringLiteral("wSync_valori_di_un_estrazione_in_archivio.png");
+    if (c.faults.nextSummary == F::NextBox::Bare) artifact = QStringLiteral("wSync_due_riepiloghi_diversi.png");
     RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before, artifact);
   }
 

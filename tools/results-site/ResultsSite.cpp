@@ -177,7 +177,8 @@ QString DrawSaid(const mDrawStoring::DetailDictionary& d) {
 // The boxes of another draw's prizes and summary, as a page of the newest
 // draws shows them beside the draw's own.
 QString PrizeBox(const mDrawStoring::DetailDictionary& d, const ResultsSite::Faults& page) {
-  QString t = QStringLiteral("<aside class=\"quote-ultimo\"><h3>Quote dell'ultimo %1</h3>\n<table>\n").arg(DrawSaid(d));
+  const QString said = page.latestUnnamed ? QStringLiteral("concorso") : DrawSaid(d);
+  QString t = QStringLiteral("<aside class=\"quote-ultimo\"><h3>Quote dell'ultimo %1</h3>\n<table>\n").arg(said);
   const struct {
     const char* label;
     const char* key;
@@ -190,19 +191,20 @@ QString PrizeBox(const mDrawStoring::DetailDictionary& d, const ResultsSite::Fau
 }
 
 QString SummaryBox(const mDrawStoring::DetailDictionary& d, const ResultsSite::Faults& page) {
-  return QStringLiteral("<div class=\"riquadro total-winners\"><h3>Ultimo %1</h3>\n"
+  const QString tag = page.latestUnnamed ? QStringLiteral("aside") : QStringLiteral("div");
+  return QStringLiteral("<%4 class=\"riquadro total-winners\"><h3>Ultimo %1</h3>\n"
                         "<span class=\"elem1\">Vincitori</span> <span class=\"elem2\">%2</span>\n"
                         "<table><tr><td>Montepremi totale</td><td class=\"righty\"><strong>%3</strong></td></tr>"
-                        "</table></div>\n")
-      .arg(DrawSaid(d), CountOf(d, "numerototalevincite"), AmountOf(d, "montepremi", page));
+                        "</table></%4>\n")
+      .arg(page.latestUnnamed ? QStringLiteral("concorso") : DrawSaid(d), CountOf(d, "numerototalevincite"),
+           AmountOf(d, "montepremi", page), tag);
 }
 
 }  // namespace
 
-QString ResultsSite::SummaryAndPrizes(const mDrawStoring::DetailDictionary& d, const Faults& page, bool open) {
+QString ResultsSite::Summary(const mDrawStoring::DetailDictionary& d, const Faults& page) {
   const bool bare = page.contractOnly;
   auto amount = [&](const char* key, bool entity = false) { return AmountOf(d, key, page, entity); };
-  auto count = [&](const char* key) { return CountOf(d, key); };
   // A block of the page: its caption (none in a page of the markers only) and its value.
   auto block = [&](const char* cls, const char* caption, const QString& value) {
     const QString head = bare ? QString() : QStringLiteral("<span class=\"elem1\">%1</span> ").arg(QString::fromUtf8(caption));
@@ -210,19 +212,26 @@ QString ResultsSite::SummaryAndPrizes(const mDrawStoring::DetailDictionary& d, c
         .arg(QString::fromLatin1(cls), head, value);
   };
   QString b;
-  // The draw's summary and prizes in a section of their own, left open.
-  if (open) b += QStringLiteral("<section class=\"riepilogo\">\n");
-  b += block("total-winners", "Vincitori", count("numerototalevincite"));
+  b += block("total-winners", "Vincitori", CountOf(d, "numerototalevincite"));
   b += block("jackpot-amount", "Jackpot", amount("jackpot"));
   b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
   b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
                       "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
            .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
+  return b;
+}
+
+QString ResultsSite::Prizes(const mDrawStoring::DetailDictionary& d, const Faults& page, bool superstar) {
+  const bool bare = page.contractOnly;
   auto row = [&](const QString& label, const char* key) {
     const QByteArray winners = "vincitori_" + QByteArray(key);
-    QString prize = amount(("quota_" + QByteArray(key)).constData());
+    QString prize = AmountOf(d, ("quota_" + QByteArray(key)).constData(), page);
     if (page.unwonPrize && mDrawStoring::IntegerValue(Get(d, winners.constData())) == 0) prize = *page.unwonPrize;
-    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n").arg(label, prize, count(winners.constData()));
+    // The blank between the digit and "punti", written as the page switch asks.
+    QString written = label;
+    if (page.labelBlank == Faults::LabelBlank::Nbsp) written.replace(1, 1, QStringLiteral("&nbsp;"));
+    else if (page.labelBlank == Faults::LabelBlank::Two) written.replace(1, 1, QStringLiteral(" \n"));
+    return QStringLiteral("<tr><th>%1</th><td>%2</td><td>%3</td></tr>\n").arg(written, prize, CountOf(d, winners.constData()));
   };
   auto table = [&](const char* cls) {
     return bare ? QStringLiteral("<table>\n")
@@ -233,11 +242,12 @@ QString ResultsSite::SummaryAndPrizes(const mDrawStoring::DetailDictionary& d, c
   // ascending: 2 up to 6, then 5 + Jolly, and 0 up to 5 + SuperStar.
   const QStringList prizes = page.ascendingPrizes ? QStringList{"2", "3", "4", "5", "6", "5p"}
                                                   : QStringList{"6", "5p", "5", "4", "3", "2"};
-  b += table("quote");
+  QString b = table("quote");
   for (const QString& k : prizes)
     b += row(k == QLatin1String("5p") ? QStringLiteral("5 punti + Jolly") : k + QStringLiteral(" punti"),
              k.toLatin1().constData());
   b += QStringLiteral("</table>\n");
+  if (!superstar) return b;
   b += table("quote-superstar");
   for (int i = 0; i <= 5; ++i) {
     const int c = page.ascendingPrizes ? i : 5 - i;
@@ -246,6 +256,20 @@ QString ResultsSite::SummaryAndPrizes(const mDrawStoring::DetailDictionary& d, c
   b += QStringLiteral("</table>\n");
   return b;
 }
+
+QString ResultsSite::SummaryAndPrizes(const mDrawStoring::DetailDictionary& d, const Faults& page, bool open) {
+  // The draw's summary and prizes in a section of their own, left open.
+  return (open ? QStringLiteral("<section class=\"riepilogo\">\n") : QString()) + Summary(d, page) + Prizes(d, page);
+}
+
+namespace {
+
+// "giovedì 8 ottobre": a day without its year.
+QString DayWithoutYear(const QDate& date) {
+  return QLocale(QLocale::Italian, QLocale::Italy).toString(date, QStringLiteral("dddd d MMMM"));
+}
+
+}  // namespace
 
 QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faults& page, const Mentions& mentions) {
   const QDate date = DateOf(d);
@@ -308,8 +332,31 @@ QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faul
   else if (page.identity == Identity::Attributes || mentions.attributes)
     open = QStringLiteral("<div class=\"numeri\" data-concorso=\"%1\" data-anno=\"%2\">\n").arg(namedConcorso, namedAnno);
   const bool section = !bare && page.layout == Faults::Layout::Section;
+  // A copy of the draw's summary with another prize pool, where a browser
+  // does not show it.
+  if (page.hiddenCopies) {
+    auto other = d;
+    other.insert(QStringLiteral("montepremi"),
+                 QString::number(mDrawStoring::NumericValue(Get(d, "montepremi")) + 1234567.0, 'f', 2));
+    const QString copy = Summary(other, page);
+    b += QStringLiteral("<template id=\"riepilogo\">\n") + copy + QStringLiteral("</template>\n");
+    b += QStringLiteral("<script>var riepilogo = '") + QString(copy).replace(u'\n', u' ').replace(u'\'', QStringLiteral("\\'")) +
+         QStringLiteral("';</script>\n");
+  }
   if (section) b += QStringLiteral("<section class=\"risultati\">\n");
   b += Numbers(d, page, open);
+  // Another draw's numbers alone between the draw's own and its summary.
+  using Other = Faults::OtherNumbers;
+  const auto& alone = page.otherNumbers == Other::PreviousDay ? mentions.previous : mentions.next;
+  if (page.otherNumbers != Other::None && alone) {
+    QString caption;
+    if (!bare && page.otherNumbers == Other::NextLatest) caption = QStringLiteral("Ultimo concorso");
+    if (!bare && (page.otherNumbers == Other::NextDay || page.otherNumbers == Other::PreviousDay))
+      caption = QStringLiteral("Estrazione di ") + DayWithoutYear(DateOf(*alone));
+    b += Numbers(*alone, page,
+                 QStringLiteral("<div class=\"altra-estrazione\">\n") +
+                     (caption.isEmpty() ? QString() : QStringLiteral("<p>%1</p>\n").arg(caption)));
+  }
   // The previous draw whole (numbers, summary and prizes) in a section of
   // the draw's own content, before its summary or after its prizes.
   QString previous;
@@ -324,7 +371,22 @@ QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faul
                SummaryAndPrizes(p, plain, false) + QStringLiteral("</section>\n");
   }
   if (page.previousSection == Faults::PreviousSection::BeforeSummary) b += previous;
-  b += SummaryAndPrizes(d, page, page.summaryLeftOpen);
+  // The next draw's summary alone, and its prize table alone, each just
+  // before the draw's own.
+  const bool captioned = !bare;
+  QString nextSummary, nextPrizes;
+  if (page.nextSummary != Faults::NextBox::None && mentions.next)
+    nextSummary = QStringLiteral("<div class=\"riquadro-ultimo\">\n") +
+                  (captioned && page.nextSummary == Faults::NextBox::Captioned ? QStringLiteral("<p>Ultimo concorso</p>\n")
+                                                                               : QString()) +
+                  Summary(*mentions.next, page) + QStringLiteral("</div>\n");
+  if (page.nextPrizes != Faults::NextBox::None && mentions.next)
+    nextPrizes = QStringLiteral("<div class=\"quote-ultimo\">\n") +
+                 (captioned && page.nextPrizes == Faults::NextBox::Captioned ? QStringLiteral("<h4>Quote ultimo concorso</h4>\n")
+                                                                             : QString()) +
+                 Prizes(*mentions.next, page, false) + QStringLiteral("</div>\n");
+  if (page.summaryLeftOpen) b += QStringLiteral("<section class=\"riepilogo\">\n");
+  b += nextSummary + Summary(d, page) + nextPrizes + Prizes(d, page);
   if (page.previousSection == Faults::PreviousSection::AfterPrizes) b += previous;
   if (section) b += QStringLiteral("</section>\n");
   if (!mentions.earlier.isEmpty())

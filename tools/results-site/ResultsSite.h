@@ -218,6 +218,31 @@ class ResultsSite : public QObject {
     // the box naming the newest draw between the heading and the numbers
     // (promo) holding also that draw's number in a "concorso" element, "162/26".
     bool promoConcorso = false;
+    // the next draw's summary alone (its total winners, jackpot and total won
+    // blocks and its prize pool row, no numbers) in a <div> just before the
+    // draw's own summary, and its prize table alone just before the draw's
+    // own: captioned ("Ultimo concorso", "Quote ultimo concorso"), or not;
+    enum class NextBox { None, Captioned, Bare };
+    NextBox nextSummary = NextBox::None;
+    NextBox nextPrizes = NextBox::None;
+    // numbers alone (balls, Jolly, SuperStar) in a <div> between the draw's
+    // own numbers and its summary: the next draw's captioned "Ultimo
+    // concorso", captioned by its day without the year ("Estrazione di
+    // giovedì 8 ottobre") or bare; or the previous draw's captioned by its day
+    // without the year;
+    enum class OtherNumbers { None, NextLatest, NextDay, NextBare, PreviousDay };
+    OtherNumbers otherNumbers = OtherNumbers::None;
+    // the boxes of the newest draw's prizes and summary (latestPrizes,
+    // latestSummary) captioned "Quote dell'ultimo concorso" and "Ultimo
+    // concorso", without its number and day;
+    bool latestUnnamed = false;
+    // a copy of the draw's summary with another prize pool in a <template>
+    // and in a string of a <script>, before the draw's content;
+    bool hiddenCopies = false;
+    // the blank between a prize label's digit and "punti": one, "&nbsp;", or
+    // two (a blank and a line break), as a browser shows them all alike.
+    enum class LabelBlank { One, Nbsp, Two };
+    LabelBlank labelBlank = LabelBlank::One;
   };
   Faults faults;
 
@@ -274,6 +299,10 @@ class ResultsSite : public QObject {
   // A draw's summary blocks, prize pool and prize tables (in a section left
   // open when `open`).
   static QString SummaryAndPrizes(const mDrawStoring::DetailDictionary& draw, const Faults& page, bool open);
+  // A draw's summary blocks and prize pool row; its prize tables (the main
+  // one alone when `superstar` is false).
+  static QString Summary(const mDrawStoring::DetailDictionary& draw, const Faults& page);
+  static QString Prizes(const mDrawStoring::DetailDictionary& draw, const Faults& page, bool superstar = true);
   // The six balls, the Jolly and the SuperStar of a draw, in the box `open` starts.
   static QString Numbers(const mDrawStoring::DetailDictionary& draw, const Faults& page, const QString& open);
   void OnConnection();

@@ -1,0 +1,804 @@
+// The choice of where a detail page shows the draw looked for, and whether
+// the page leaves its values in doubt.
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+#include "PageReader.h"
+#include "PageStatements.h"
+
+namespace mPageReader {
+
+using namespace pagina;
+
+namespace {
+
+// The stretch of the page in which a group's numbers are read.
+QStringView Stretch(QStringView page, const GruppoNumeri& g) {
+  const qsizetype from = std::clamp<qsizetype>(g.inizio, 0, page.size());
+  const qsizetype to = g.fine < 0 ? page.size() : std::clamp<qsizetype>(g.fine, from, page.size());
+  return page.mid(from, to - from);
+}
+
+// The numbers of a group as the rules read them, in a form two groups compare
+// by: the six numbers in ascending order (as read, blanks dropped, when one of
+// them is no number), then the Jolly and the SuperStar.
+QString NumbersOf(QStringView page, const GruppoNumeri& g) {
+  Reader r(nullptr, nullptr);
+  QStringList read;
+  ReadNumbers(r, Stretch(page, g), [&read](const QString&, QStringView v) { read << v.trimmed().toString(); });
+  QStringList six = read.mid(0, 6);
+  QVector<qint64> values;
+  for (const QString& n : six)
+    if (const auto v = mDrawStoring::PlainWholeNumber(n)) values << *v;
+  if (values.size() == 6) {
+    std::sort(values.begin(), values.end());
+    six.clear();
+    for (const qint64 v : values) six << QString::number(v);
+  }
+  QStringList rest;
+  for (const QString& n : read.mid(6)) {
+    const auto v = mDrawStoring::PlainWholeNumber(n);
+    rest << (v ? QString::number(*v) : n);
+  }
+  return six.join(u' ') + u'|' + rest.join(u' ');
+}
+
+// ---- The parts of the page ---------------------------------------------------------------------
+//
+// The markers outside the boxes left out, element by element, for every group
+// at once: a box is left out when it holds a group's first ball (for any
+// other group, the largest element around that ball that does not hold the
+// group's own), or when it is one of the boxes `leftOut` names and does not
+// hold the group's numbers. For each element (and last for the page): the
+// markers of its children that hold no group's first ball (those inside the
+// boxes `leftOut` names are not seen), outside the boxes named in them; and
+// the first of those.
+struct Tallies {
+  QVector<bool> leftOut;  // the boxes named
+  QVector<Tally> children;
+  QVector<qsizetype> firstInChildren;
+};
+
+Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
+  const int count = int(s.elements.size());
+  Tallies t;
+  t.leftOut = std::move(leftOut);
+  t.children.fill(0, count + 1);
+  t.firstInChildren.fill(kNowhere, count + 1);
+  QVector<Tally> inside(count + 1, 0);  // in its descendants, outside the boxes named in them
+  QVector<qsizetype> firstInside(count + 1, kNowhere);
+  // The groups' first balls in each element's descendants, outside the boxes named.
+  QVector<int> starts(count + 1, 0);
+  for (const qsizetype at : s.starts) {
+    const int e = Innermost(s.elements, s.size, at);
+    ++starts[e < 0 ? count : e];
+  }
+  // Children come after their parents: from the last element back, each is
+  // complete before it is added to its parent.
+  for (int e = count - 1; e >= 0; --e) {
+    const bool out = t.leftOut.at(e);
+    const Tally here = out ? 0 : Sum(s.direct.at(e), inside.at(e));
+    const qsizetype first = out ? kNowhere : std::min(s.firstDirect.at(e), firstInside.at(e));
+    const int parent = s.elements.at(e).parent < 0 ? count : s.elements.at(e).parent;
+    inside[parent] = Sum(inside.at(parent), here);
+    firstInside[parent] = std::min(firstInside.at(parent), first);
+    const int seen = out ? 0 : starts.at(e);
+    starts[parent] += seen;
+    if (seen == 0) {
+      t.children[parent] = Sum(t.children.at(parent), here);
+      t.firstInChildren[parent] = std::min(t.firstInChildren.at(parent), first);
+    }
+  }
+  return t;
+}
+
+// One group as the draw looked for: its own part of the page, and where its
+// prizes start there.
+struct Candidato {
+  const Tallies* tallies = nullptr;  // the boxes left out
+  int part = -1;                     // the element of its part; -1: the whole page
+  qsizetype prizes = -1;             // its first summary or prize marker in its part; -1: none
+  // How near it stands to its prizes: the depth of its part, then of the
+  // element around both its numbers and its first prize marker, then the
+  // distance between them in the page. (It chooses the part of a group, and
+  // which group a refusal speaks of; never between two different values.)
+  std::tuple<int, int, qsizetype> near{0, 0, std::numeric_limits<qsizetype>::min()};
+};
+
+// The group's part with the boxes of `t` left out: the innermost element
+// around its numbers that holds every marker, else the whole page; false
+// when not even the whole page does.
+bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c) {
+  const int page = int(s.elements.size());
+  Tally held = 0;
+  qsizetype first = kNowhere;
+  c->tallies = &t;
+  c->part = -1;
+  bool complete = false;
+  for (int p = s.groupElement.at(g);; p = s.elements.at(p).parent) {
+    const int slot = p < 0 ? page : p;
+    held = Sum(Sum(held, s.direct.at(slot)), t.children.at(slot));
+    first = std::min({first, s.firstDirect.at(slot), t.firstInChildren.at(slot)});
+    complete = Complete(held);
+    if (complete || p < 0) {
+      c->part = complete ? p : -1;
+      break;
+    }
+  }
+  c->prizes = first == kNowhere ? -1 : first;
+  return complete;
+}
+
+Candidato Evaluate(const StrutturaPagina& s, int g, const Tallies& others, const Tallies& headed) {
+  Candidato c;
+  // The boxes of this draw apart from its numbers are left out too when its
+  // part holds every marker without them.
+  if (&headed == &others || !PartOf(s, g, headed, &c)) PartOf(s, g, others, &c);
+  if (c.prizes >= 0) {
+    const int around = s.groupElement.at(g);
+    const int shared = around < 0 ? -1 : Around(s.elements, around, Innermost(s.elements, s.size, c.prizes));
+    c.near = {Depth(s.elements, c.part), Depth(s.elements, shared), -std::abs(c.prizes - s.starts.at(g))};
+  }
+  return c;
+}
+
+// ---- The rules that leave boxes out of the draw's part -----------------------------------------
+//
+// A box is left out of the part where the draw's summary and prizes are read
+// (and its values are never read as the draw's) by the first of these rules
+// that takes it, each needed by the page shape its comment names.
+enum Riquadro : quint8 {
+  // The box of another group's numbers, the largest element around them that
+  // does not hold the draw's own, once the draw's numbers are told from them
+  // (or they are the same): what stands there with them is theirs. A ticker
+  // or a column of the site's newest draw, the previous draw's whole article
+  // in the same <main>.
+  kAltriNumeri = 1,
+  // A box whose heading, caption, "concorso" element or data attributes name
+  // another draw. An <aside> "Quote dell'ultimo concorso n. 162" with its
+  // prize table, a "total-winners" box "Ultimo concorso n. 162", a sidebar
+  // with data-concorso="162", a table captioned with another draw, the
+  // next draw's numbers captioned "Estrazione di giovedì 14 maggio".
+  kAltraNominata = 2,
+  // A box headed by a short caption about the next or the previous draw
+  // ("Prossima estrazione", "Concorso precedente n. 61", "Estrazione
+  // precedente"), whatever element carries the words, when the rest of the
+  // page still holds every marker the rules read and nothing in the box says
+  // it is the draw looked for. A section about the previous draw with its
+  // numbers, summary and prizes inside the draw's own article; the next
+  // draw's jackpot box captioned by a <p> at the top of a <main>.
+  kProssimaOPrecedente = 4,
+  // A box headed by the draw itself apart from its numbers: its values are
+  // told to be the draw's, where the part's others differ. A box of the
+  // draw's own prize table, its rows in an order of its own, before the draw
+  // on the page of the newest draw.
+  kStessaAParte = 8,
+  // A box headed by a short caption about the latest draw that names no draw
+  // ("Ultimo concorso", "Quote dell'ultimo concorso"), on the same terms as
+  // a box about the next or the previous draw: on the page of the newest draw
+  // it holds the draw's own values, which the rest of the page holds too. The
+  // newest draw's summary in an <aside> before the content of a page without
+  // an <article>.
+  kUltima = 16,
+};
+
+const struct {
+  Riquadro riquadro;
+  const char* nome;
+} kRiquadri[] = {
+    {kAltriNumeri, "riquadro di altri numeri"},
+    {kAltraNominata, "riquadro di un'altra estrazione"},
+    {kProssimaOPrecedente, "riquadro della prossima o della precedente"},
+    {kStessaAParte, "riquadro della stessa estrazione a parte"},
+    {kUltima, "riquadro dell'ultima estrazione"},
+};
+
+// ---- The choice of the draw's group ------------------------------------------------------------
+
+// What a rule decides: the group read, or the page refused and why.
+struct Verdetto {
+  SceltaNumeri::Esito esito = SceltaNumeri::Esito::Letta;
+  int gruppo = -1;  // the group read; -1: the page read whole
+  QString detto;    // what shows it, in words
+};
+
+constexpr int kNessunRisultato = -2;
+
+// What the rules of the choice know of the page and of the draw looked for.
+class Contesto {
+ public:
+  Contesto(const QString& pagina, const IdentitaPagina& identita, qint64 concorso, const QDate& giorno);
+  Contesto(const Contesto&) = delete;
+  Contesto& operator=(const Contesto&) = delete;
+
+  const QString& pagina;
+  const IdentitaPagina& identita;
+  const qint64 concorso;
+  const QDate giorno;
+  const StrutturaPagina* s = nullptr;  // none: the page shows no numbers
+  QVector<quint8> perche;              // per element: the rule that leaves it out of another draw's part
+  QVector<bool> altra;                 // per element: a box of another draw (named, or captioned about one)
+  QVector<bool> stessa;                // per element: a box that names the draw looked for, apart from all the numbers
+  Tallies altrui, intestati;           // the boxes of other draws left out; and those of any draw
+  bool stessi = true;                  // no box is headed by the draw itself
+  QVector<Candidato> candidati;
+  // The groups in a box of another draw (named, or captioned about the next,
+  // the previous or the latest draw): never read, nor heard.
+  QVector<bool> fuori;
+  // Each group's result: the innermost element around its numbers that holds
+  // a summary or prize marker outside the other groups' boxes (-1: the page;
+  // kNessunRisultato: none, numbers alone).
+  QVector<int> risultato;
+  // The groups whose statements name the draw only because they are said
+  // around several results of which this is not the one standing right there
+  // (the article's heading over a box or a carousel of results inside it).
+  QVector<bool> ereditata;
+  QVector<int> conPremi;  // the groups that may be the draw: those whose part holds prizes (all, when none does)
+  quint16 didascalie = 0;  // the rules of the captions that kept a box in
+
+  const QVector<Dichiarazione>& Detto(int g) const { return identita.gruppi.at(g).dichiarazioni; }
+  const Dichiarazione* Contraddizione(int g) const { return Contradiction(Detto(g), concorso, giorno); }
+  bool Nomina(int g) const { return !Detto(g).isEmpty() && !Contraddizione(g) && !ereditata.at(g); }
+  bool Muta(int g) const { return Detto(g).isEmpty(); }
+  bool TitoloNomina() const { return identita.titolo && !Contradicts(*identita.titolo, concorso, giorno); }
+  bool TitoloContraddice() const { return identita.titolo && Contradicts(*identita.titolo, concorso, giorno); }
+  QString Numeri(int g) const { return NumbersOf(pagina, identita.gruppi.at(g)); }
+  // Whether a box that names the draw looked for holds the position.
+  bool InStessa(qsizetype pos) const {
+    for (int e = Innermost(s->elements, s->size, pos); e >= 0; e = s->elements.at(e).parent)
+      if (stessa.at(e)) return true;
+    return false;
+  }
+  // Of the groups that may be the draw and pass `which`, the nearest to its prizes; -1: none.
+  template <typename Which>
+  int PiuVicina(Which which) const {
+    int best = -1;
+    for (const int g : conPremi)
+      if (which(g) && (best < 0 || candidati.at(g).near > candidati.at(best).near)) best = g;
+    return best;
+  }
+  // The group whose statements name the draw looked for, nearest to its prizes.
+  int Nominata() const { return PiuVicina([this](int g) { return Nomina(g); }); }
+  // The groups that say nothing and have prizes of their own.
+  QVector<int> Mute() const {
+    QVector<int> out;
+    for (const int g : conPremi)
+      if (candidati.at(g).prizes >= 0 && Muta(g)) out << g;
+    return out;
+  }
+  // The page's own group when none names the draw: the nearest to its prizes;
+  // when that one names another draw while the title names the draw looked
+  // for, the one group that says nothing and has prizes of its own.
+  int Propria() const {
+    const int own = PiuVicina([](int) { return true; });
+    if (own >= 0 && Contraddizione(own) && TitoloNomina() && Mute().size() == 1) return Mute().first();
+    return own;
+  }
+
+ private:
+  // Whether the rest of the page, without the element, still holds every
+  // marker the rules read and some group's numbers.
+  bool CompletaSenza(int e) const;
+  // Whether a heading, "concorso" element or attributes heading the element say it is the draw looked for.
+  bool NominataDa(int e) const;
+};
+
+Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint64 concorso_, const QDate& giorno_)
+    : pagina(pagina_), identita(identita_), concorso(concorso_), giorno(giorno_) {
+  if (identita.gruppi.isEmpty() || !identita.struttura) return;
+  s = identita.struttura.get();
+  const int elementi = int(s->elements.size());
+  const int gruppi = int(identita.gruppi.size());
+  perche.fill(0, elementi);
+  altra.fill(false, elementi);
+  stessa.fill(false, elementi);
+  QVector<bool> byAny(elementi, false);
+  for (const auto& t : s->testate) {
+    if (t.box < 0) continue;
+    byAny[t.box] = true;
+    if (Contradicts(t.detto, concorso, giorno)) {
+      altra[t.box] = true;
+      perche[t.box] |= kAltraNominata;
+    }
+  }
+  // The boxes captioned about the next, the previous or the latest draw.
+  QVector<std::pair<int, Riquadro>> captioned;
+  for (const auto& d : s->didascalie) {
+    if (NominataDa(d.box)) {
+      didascalie |= kNominaLaCercata;
+      continue;
+    }
+    if (!CompletaSenza(d.box)) {
+      didascalie |= kRestoIncompleto;
+      continue;
+    }
+    captioned.push_back({d.box, d.di == StrutturaPagina::Didascalia::Di::Ultima ? kUltima : kProssimaOPrecedente});
+  }
+  // The groups in the boxes of other draws: those captioned, and those named
+  // when the rest of the page still holds every marker and some numbers (a
+  // box named by another draw's day between the draw's numbers and its
+  // summary; not the article of the page's own draw beside a ticker naming
+  // the draw looked for). Boxes that would take every group away are not
+  // believed: the page shows its draw somewhere.
+  fuori.fill(false, gruppi);
+  for (int g = 0; g < gruppi; ++g) {
+    for (const auto& c : captioned)
+      if (s->Holds(c.first, s->starts.at(g))) fuori[g] = true;
+    for (int e = Innermost(s->elements, s->size, s->starts.at(g)); e >= 0 && !fuori.at(g); e = s->elements.at(e).parent)
+      if (altra.at(e) && CompletaSenza(e)) fuori[g] = true;
+  }
+  if (std::all_of(fuori.cbegin(), fuori.cend(), [](bool f) { return f; })) {
+    if (!captioned.isEmpty()) didascalie |= kTuttiIGruppi;
+    captioned.clear();
+    fuori.fill(false);
+  }
+  for (const auto& [box, why] : captioned) {
+    altra[box] = byAny[box] = true;
+    perche[box] |= why;
+  }
+  for (int e = 0; e < elementi; ++e) {
+    if (byAny.at(e) && !altra.at(e)) {
+      perche[e] |= kStessaAParte;
+      stessa[e] = true;
+    }
+    stessi = stessi && byAny.at(e) == altra.at(e);
+  }
+  altrui = Tallied(*s, altra);
+  if (!stessi) intestati = Tallied(*s, byAny);
+  candidati.reserve(gruppi);
+  for (int g = 0; g < gruppi; ++g) candidati << Evaluate(*s, g, altrui, stessi ? altrui : intestati);
+
+  // The results, and how many of those that say nothing else of themselves
+  // stand in each element.
+  risultato.fill(kNessunRisultato, gruppi);
+  for (int g = 0; g < gruppi; ++g) {
+    Tally held = 0;
+    for (int p = s->groupElement.at(g);; p = s->elements.at(p).parent) {
+      const int slot = p < 0 ? elementi : p;
+      held = Sum(Sum(held, s->direct.at(slot)), altrui.children.at(slot));
+      if (held != 0) {
+        risultato[g] = p;
+        break;
+      }
+      if (p < 0) break;
+    }
+  }
+  QHash<int, int> risultati;  // element -> results in it
+  int risultatiPagina = 0;
+  for (int g = 0; g < gruppi; ++g) {
+    if (risultato.at(g) == kNessunRisultato || fuori.at(g) || Contraddizione(g)) continue;
+    ++risultatiPagina;
+    for (int p = risultato.at(g); p >= 0; p = s->elements.at(p).parent) ++risultati[p];
+  }
+  ereditata.fill(false, gruppi);
+  for (int g = 0; g < gruppi; ++g) {
+    if (Detto(g).isEmpty() || Contraddizione(g)) continue;
+    ereditata[g] = std::all_of(Detto(g).cbegin(), Detto(g).cend(), [&](const Dichiarazione& d) {
+      const int around = d.elemento < 0 ? risultatiPagina : risultati.value(d.elemento);
+      return around >= 2 && risultato.at(g) != d.elemento;
+    });
+  }
+
+  for (int g = 0; g < gruppi; ++g)
+    if (!fuori.at(g) && candidati.at(g).prizes >= 0) conPremi << g;
+  if (conPremi.isEmpty())
+    for (int g = 0; g < gruppi; ++g)
+      if (!fuori.at(g)) conPremi << g;
+}
+
+bool Contesto::CompletaSenza(int e) const {
+  const qsizetype from = s->elements.at(e).begin, to = s->End(e);
+  for (int k = 0; k < kKinds; ++k)
+    if (s->markers.at(k).size() - CountIn(s->markers.at(k), from, to) < kTimes[k]) return false;
+  return s->starts.size() - CountIn(s->starts, from, to) > 0;
+}
+
+bool Contesto::NominataDa(int e) const {
+  return std::any_of(s->testate.cbegin(), s->testate.cend(), [&](const StrutturaPagina::Testata& t) {
+    return t.box == e && !Contradicts(t.detto, concorso, giorno);
+  });
+}
+
+// ---- The rules of the choice -------------------------------------------------------------------
+//
+// Tried in order; the first that gives a verdict decides. Each comment names
+// the page shape that needs the rule.
+
+using Regola = std::optional<Verdetto> (*)(const Contesto&);
+
+Verdetto Leggi(int g) { return {SceltaNumeri::Esito::Letta, g, {}}; }
+Verdetto Altra(const Dichiarazione& d) { return {SceltaNumeri::Esito::AltraEstrazione, -1, Said(d)}; }
+
+// The words of a refusal for values in doubt: "la pagina mostra due
+// riepiloghi diversi e nulla dice quale è dell'estrazione 63/2026".
+Verdetto Dubbio(const Contesto& c, const QString& valori) {
+  return {SceltaNumeri::Esito::Dubbio, -1,
+          QStringLiteral("la pagina mostra %1 e nulla dice quale è dell'estrazione %2/%3")
+              .arg(valori)
+              .arg(c.concorso)
+              .arg(c.giorno.year())};
+}
+
+// No ball markers at all (an error page, another layout): the page is read
+// whole, so that the reading names what it lacks, unless its title already
+// names another draw.
+std::optional<Verdetto> NessunNumero(const Contesto& c) {
+  if (c.s) return std::nullopt;
+  if (c.TitoloContraddice()) return Altra(*c.identita.titolo);
+  return Leggi(-1);
+}
+
+// A group names the draw, and another that reads the same prizes, at least as
+// near to them, names another draw: the page's numbers are another draw's. The
+// wrong page at a draw's address, holding a box of earlier draws that names
+// the draw looked for.
+std::optional<Verdetto> AltraAltrettantoVicina(const Contesto& c) {
+  const int named = c.Nominata();
+  if (named < 0 || c.candidati.at(named).prizes < 0) return std::nullopt;
+  const Candidato& chosen = c.candidati.at(named);
+  for (const int h : c.conPremi) {
+    const Candidato& other = c.candidati.at(h);
+    if (h == named || other.prizes != chosen.prizes || other.near < chosen.near) continue;
+    if (const Dichiarazione* d = c.Contraddizione(h)) return Altra(*d);
+  }
+  return std::nullopt;
+}
+
+// A group names the draw, and another that reads the same prizes, at least as
+// near to them, says nothing and shows other numbers: which are the draw's?
+// A ticker naming the draw looked for on a page whose own numbers say nothing.
+std::optional<Verdetto> MutaAltrettantoVicina(const Contesto& c) {
+  const int named = c.Nominata();
+  if (named < 0 || c.candidati.at(named).prizes < 0) return std::nullopt;
+  const Candidato& chosen = c.candidati.at(named);
+  for (const int h : c.conPremi) {
+    const Candidato& other = c.candidati.at(h);
+    if (h == named || other.prizes != chosen.prizes || other.near < chosen.near || !c.Muta(h)) continue;
+    if (c.Numeri(h) != c.Numeri(named))
+      return Verdetto{SceltaNumeri::Esito::NumeriDiversi, -1, SaysOfItself(c.Detto(named).first())};
+  }
+  return std::nullopt;
+}
+
+// Two groups whose statements both name the draw looked for show different
+// numbers: nothing tells which are the draw's. The next draw's numbers in a
+// box of the draw's own article, its heading over both.
+std::optional<Verdetto> DueLaNominano(const Contesto& c) {
+  QVector<int> named;
+  for (int g = 0; g < c.identita.gruppi.size(); ++g)
+    if (!c.fuori.at(g) && c.Nomina(g)) named << g;
+  for (int i = 1; i < named.size(); ++i)
+    if (c.Numeri(named.at(i)) != c.Numeri(named.first())) return Dubbio(c, QStringLiteral("due gruppi di numeri diversi"));
+  return std::nullopt;
+}
+
+// The group whose nearest statements name the draw looked for is read. The
+// local site's own page; a ticker or a box of another draw beside it.
+std::optional<Verdetto> LaNomina(const Contesto& c) {
+  const int named = c.Nominata();
+  if (named < 0) return std::nullopt;
+  return Leggi(named);
+}
+
+// Only statements said around several results name the draw, and none of
+// those results stands right where they are said: nothing tells which is the
+// draw's. An article whose heading names the draw over a carousel of results.
+std::optional<Verdetto> PiuRisultatiSottoUnNome(const Contesto& c) {
+  for (const int g : c.conPremi)
+    if (c.ereditata.at(g)) return Verdetto{SceltaNumeri::Esito::Indistinte, -1, {}};
+  return std::nullopt;
+}
+
+// Two groups that say nothing, each with prizes in a part of its own and
+// other numbers, are two draws the page does not tell apart (side by side, or
+// a box of the latest results as whole as the draw's own part): nearness to
+// the prizes cannot tell which is the draw looked for.
+std::optional<Verdetto> DueMute(const Contesto& c) {
+  const QVector<int> silent = c.Mute();
+  for (int i = 0; i < silent.size(); ++i) {
+    for (int j = i + 1; j < silent.size(); ++j) {
+      const Candidato& a = c.candidati.at(silent.at(i));
+      const Candidato& b = c.candidati.at(silent.at(j));
+      if (a.part == b.part || a.prizes == b.prizes) continue;
+      if (c.Numeri(silent.at(i)) == c.Numeri(silent.at(j))) continue;
+      return Verdetto{SceltaNumeri::Esito::Indistinte, -1, {}};
+    }
+  }
+  return std::nullopt;
+}
+
+// The group nearest to the prizes names another draw: the page is about that
+// draw, whatever its title says. The next draw's page at the address of the
+// draw looked for. (When the title names the draw looked for and one group
+// alone says nothing and has prizes of its own, that one is the draw's and
+// the other a box of another draw.)
+std::optional<Verdetto> LaPiuVicinaEAltra(const Contesto& c) {
+  const int own = c.Propria();
+  if (own < 0) return std::nullopt;
+  if (const Dichiarazione* d = c.Contraddizione(own)) return Altra(*d);
+  return std::nullopt;
+}
+
+// Nothing near the page's own numbers names their draw, and the title names
+// another: the page is about that draw. A page of the markers only under the
+// title of another draw.
+std::optional<Verdetto> TitoloDiUnAltra(const Contesto& c) {
+  if (c.TitoloContraddice()) return Altra(*c.identita.titolo);
+  return std::nullopt;
+}
+
+// Nothing near the page's own numbers names their draw, and another group
+// says it is the draw looked for with other numbers: which are the draw's?
+// A box naming the draw looked for, with other numbers and no prizes.
+std::optional<Verdetto> UnAltroLaNomina(const Contesto& c) {
+  const int own = c.Propria();
+  const QString numbers = c.Numeri(own);
+  for (int g = 0; g < c.identita.gruppi.size(); ++g) {
+    if (g == own || c.fuori.at(g) || !c.Nomina(g) || c.Numeri(g) == numbers) continue;
+    return Verdetto{SceltaNumeri::Esito::NumeriDiversi, -1, SaysOfItself(c.Detto(g).first())};
+  }
+  return std::nullopt;
+}
+
+// The group whose own part holds the prizes is the page's own: where several
+// groups might be, the one whose part is the innermost (a ticker's numbers
+// alone beside a box that holds a whole result). A page of the markers only;
+// a ticker of the newest draw's numbers alone before it.
+std::optional<Verdetto> LaPiuVicina(const Contesto& c) { return Leggi(c.Propria()); }
+
+const struct {
+  const char* nome;
+  Regola regola;
+} kRegole[] = {
+    {"nessun numero", NessunNumero},
+    {"un'altra estrazione altrettanto vicina ai premi", AltraAltrettantoVicina},
+    {"numeri muti altrettanto vicini ai premi", MutaAltrettantoVicina},
+    {"due gruppi la nominano con numeri diversi", DueLaNominano},
+    {"il gruppo che nomina l'estrazione", LaNomina},
+    {"più risultati sotto un solo nome", PiuRisultatiSottoUnNome},
+    {"due estrazioni che non dicono quale sono", DueMute},
+    {"la più vicina ai premi è un'altra estrazione", LaPiuVicinaEAltra},
+    {"il titolo nomina un'altra estrazione", TitoloDiUnAltra},
+    {"un riquadro la nomina con altri numeri", UnAltroLaNomina},
+    {"la più vicina ai premi", LaPiuVicina},
+};
+
+// The name of the last step of the choice: in the part of the group read,
+// two values of one kind differ and nothing tells which is the draw's.
+const char* const kValoriDiversi = "valori diversi nella parte dell'estrazione";
+
+// ---- The values of the draw's part -------------------------------------------------------------
+//
+// Every value the reading rules read is gathered in the part of the group
+// read, outside the boxes of other draws: values that are all equal are read;
+// where they differ, only those standing in a box that names the draw looked
+// for (and not holding them all) are, when they agree; else the page is
+// refused, naming the values.
+
+// One value of a kind found in the part: where its marker stands, and the
+// value as it compares (amounts and counts as numbers).
+struct Valore {
+  qsizetype pos = -1;
+  QString testo;
+};
+
+// An amount or count as it compares: its number, or its cleaned text.
+QString Comparable(QStringView cut) {
+  const QString clean = Clean(cut);
+  if (const auto v = mDrawStoring::AmountValue(clean)) return QString::number(*v, 'f', 2);
+  return clean;
+}
+
+// Which of the values to read: the position of the first of them when they
+// all agree, or of the first of those a box naming the draw holds (when they
+// agree and that box does not hold them all); -1 with *diversi the number of
+// different values when nothing tells.
+qsizetype Scegli(const Contesto& c, const QVector<Valore>& valori, int* diversi) {
+  *diversi = 0;
+  if (valori.isEmpty()) return -1;
+  QStringList distinct;
+  for (const Valore& v : valori)
+    if (!distinct.contains(v.testo)) distinct << v.testo;
+  if (distinct.size() == 1) return valori.first().pos;
+  QVector<const Valore*> detti;
+  for (const Valore& v : valori)
+    if (c.InStessa(v.pos)) detti << &v;
+  if (!detti.isEmpty() && detti.size() < valori.size() &&
+      std::all_of(detti.cbegin(), detti.cend(), [&](const Valore* v) { return v->testo == detti.first()->testo; }))
+    return detti.first()->pos;
+  *diversi = int(distinct.size());
+  return -1;
+}
+
+// "due riepiloghi diversi", "più riepiloghi diversi".
+QString DueOPiu(int diversi, const QString& cosa) {
+  return (diversi > 2 ? QStringLiteral("più ") : QStringLiteral("due ")) + cosa;
+}
+
+// The values of the group's part: where each is read into `parte`, or the
+// verdict that refuses the page. `fuori` are the ranges never read (other
+// draws' boxes, what a browser does not show).
+std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte, quint8* regole) {
+  const StrutturaPagina& s = *c.s;
+  const QStringView page(c.pagina);
+  const int part = c.candidati.at(g).part;
+  const qsizetype from = part < 0 ? 0 : s.elements.at(part).begin;
+  const qsizetype to = part < 0 ? s.size : s.End(part);
+  // The boxes of other draws, and what a browser does not show.
+  Ranges out = s.hidden;
+  for (int e = 0; e < s.elements.size(); ++e)
+    if (c.altra.at(e) && !s.Holds(e, s.starts.at(g))) {
+      out.push_back({s.elements.at(e).begin, s.End(e)});
+      if (s.elements.at(e).begin < to && s.End(e) > from) *regole |= c.perche.at(e);
+    }
+  // The other groups of the part: the same numbers are the same draw; other
+  // numbers are told apart (their statements name another draw, or the
+  // draw's own name it and theirs do not, or a box naming the draw holds its
+  // numbers and not theirs), and what stands with them in their box is
+  // theirs; or the page leaves it in doubt.
+  const QString own = c.Numeri(g);
+  int diversi = 1;
+  for (int h = 0; h < c.identita.gruppi.size(); ++h) {
+    const qsizetype start = s.starts.at(h);
+    if (h == g || c.fuori.at(h) || start < from || start >= to || In(out, start)) continue;
+    const QString theirs = c.Numeri(h);
+    if (theirs == own) continue;
+    const bool told = c.Contraddizione(h) || (c.Nomina(g) && !c.Nomina(h)) ||
+                      (c.InStessa(s.starts.at(g)) && !c.InStessa(start));
+    if (!told) {
+      ++diversi;
+      continue;
+    }
+    int box = s.groupElement.at(h);
+    while (box >= 0 && s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, s.starts.at(g)))
+      box = s.elements.at(box).parent;
+    if (box >= 0 && !s.Holds(box, s.starts.at(g))) {
+      out.push_back({s.elements.at(box).begin, s.End(box)});
+      *regole |= kAltriNumeri;
+    }
+  }
+  if (diversi > 1) return Dubbio(c, DueOPiu(diversi, QStringLiteral("gruppi di numeri diversi")));
+  out = Merged(out);
+  for (int e = 0; e < s.elements.size(); ++e)
+    if (c.stessa.at(e) && !s.Holds(e, s.starts.at(g)) && s.elements.at(e).begin < to && s.End(e) > from)
+      *regole |= kStessaAParte;
+
+  // Every marker of each kind in the part, its value cut as the rules cut it.
+  Reader r(nullptr, nullptr, page.data(), &out);
+  auto view = [&](qsizetype pos) { return Span(page, pos, to); };
+  auto found = [&](int kind) {
+    QVector<qsizetype> at;
+    for (const qsizetype p : s.markers.at(kind))
+      if (p >= from && p < to && !In(out, p)) at << p;
+    return at;
+  };
+  auto elem2 = [&](qsizetype pos) { return Comparable(r.Value(r.At(view(pos), u"elem2"))); };
+  QVector<qsizetype> letture(kLetture, -1);
+  QVector<Valore> winners, jackpots, totals;
+  for (const qsizetype p : found(kTotalWinners)) winners.push_back({p, elem2(p)});
+  const QVector<qsizetype> blocks = found(kJackpot);
+  for (int i = 0; i < blocks.size(); ++i) (i % 2 == 0 ? jackpots : totals).push_back({blocks.at(i), elem2(blocks.at(i))});
+  int riepiloghi = blocks.size() > 2 && blocks.size() % 2 == 1 ? 2 : 0;
+  for (const auto& [valori, slot] : {std::pair(&winners, 0), std::pair(&jackpots, 1), std::pair(&totals, 2)}) {
+    int n = 0;
+    letture[slot] = Scegli(c, *valori, &n);
+    riepiloghi = std::max(riepiloghi, n);
+  }
+  if (riepiloghi > 0) return Dubbio(c, DueOPiu(riepiloghi, QStringLiteral("riepiloghi diversi")));
+
+  QVector<Valore> pools;
+  for (const qsizetype p : found(kMontepremi)) {
+    QStringView t = r.At(view(p), u"righty");
+    t = Reader::From(t, r.Find(t, u">") + 1);
+    pools.push_back({p, Comparable(r.Value(t))});
+  }
+  int montepremi = 0;
+  letture[3] = Scegli(c, pools, &montepremi);
+  if (montepremi > 0) return Dubbio(c, DueOPiu(montepremi, QStringLiteral("montepremi diversi")));
+
+  // The prize rows: a prize nobody won may be written "-" or left out in one
+  // place and 0 in another.
+  struct Row {
+    int kind;
+    int digit;
+    Riga riga;
+  };
+  QVector<Row> rows;
+  for (int d = 2; d <= 6; ++d) rows.push_back({kPunti + d - 2, d, Riga::Punti});
+  rows.push_back({kJollyRow, 5, Riga::Jolly});
+  for (int d = 0; d <= 5; ++d) rows.push_back({kSuperStarRow + d, d, Riga::SuperStar});
+  QStringList main, superstar;
+  int piu = 0;
+  for (int i = 0; i < rows.size(); ++i) {
+    const Row& row = rows.at(i);
+    QVector<Valore> valori;
+    for (const qsizetype p : found(row.kind)) {
+      const auto [quota, vincitori] = r.Cells(view(LabelEnd(page, p, row.riga)));
+      const QString won = Comparable(vincitori);
+      QString prize = Comparable(quota);
+      static const QStringList unwon{"", "-", "\u2013", "\u2014", "nd"};
+      if (won == QLatin1String("0.00") && unwon.contains(prize)) prize = QStringLiteral("0.00");
+      valori.push_back({p, prize + u'|' + won});
+    }
+    int n = 0;
+    letture[4 + i] = Scegli(c, valori, &n);
+    if (n == 0) continue;
+    piu = std::max(piu, n);
+    (row.riga == Riga::SuperStar ? superstar : main) << LabelText(row.digit, row.riga);
+  }
+  auto table = [&](const QStringList& labels, const QString& whole) {
+    if (labels.size() > 1) return DueOPiu(piu, whole);
+    return DueOPiu(piu, QStringLiteral("righe dei %1 diverse").arg(labels.first()));
+  };
+  if (!main.isEmpty()) return Dubbio(c, table(main, QStringLiteral("tabelle dei premi diverse")));
+  if (!superstar.isEmpty()) return Dubbio(c, table(superstar, QStringLiteral("tabelle dei premi SuperStar diverse")));
+
+  parte->escluse = out;
+  parte->letture = letture;
+  return std::nullopt;
+}
+
+// The names of a table of rules, in its order.
+template <typename Table>
+QStringList Nomi(const Table& table) {
+  QStringList n;
+  for (const auto& r : table) n << QString::fromUtf8(r.nome);
+  return n;
+}
+
+}  // namespace
+
+const QStringList& RegoleDellaScelta() {
+  static const QStringList names = Nomi(kRegole) << QString::fromUtf8(kValoriDiversi);
+  return names;
+}
+
+const QStringList& RegoleDeiRiquadri() {
+  static const QStringList names = Nomi(kRiquadri);
+  return names;
+}
+
+SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
+                          const QDate& giorno) {
+  const Contesto c(pagina, identita, concorso, giorno);
+  SceltaNumeri out;
+  out.didascalie = identita.didascalie;
+  for (const QString& d : NomiDidascalie(c.didascalie))
+    if (!out.didascalie.contains(d)) out.didascalie << d;
+  for (const auto& r : kRegole) {
+    const std::optional<Verdetto> v = r.regola(c);
+    if (!v) continue;
+    out.regola = QString::fromUtf8(r.nome);
+    out.esito = v->esito;
+    out.dichiarazione = v->detto;
+    if (v->esito != SceltaNumeri::Esito::Letta) return out;
+    if (v->gruppo < 0) return out;  // no group: the page read whole
+    // The group read, in its own part of the page.
+    const int g = v->gruppo;
+    const Candidato& cand = c.candidati.at(g);
+    const GruppoNumeri& group = identita.gruppi.at(g);
+    out.gruppo = g;
+    out.parte.inizio = cand.part < 0 ? 0 : c.s->elements.at(cand.part).begin;
+    out.parte.fine = cand.part < 0 ? -1 : c.s->End(cand.part);
+    out.parte.numeriInizio = group.inizio;
+    out.parte.numeriFine = out.parte.fine < 0 ? group.fine
+                           : group.fine < 0   ? out.parte.fine
+                                              : std::min(group.fine, out.parte.fine);
+    quint8 regole = 0;
+    if (const auto dubbio = Valori(c, g, &out.parte, &regole)) {
+      out.regola = QString::fromUtf8(kValoriDiversi);
+      out.esito = dubbio->esito;
+      out.dichiarazione = dubbio->detto;
+      out.gruppo = -1;
+    }
+    for (const auto& r2 : kRiquadri)
+      if ((regole & r2.riquadro) != 0) out.riquadri << QString::fromUtf8(r2.nome);
+    return out;
+  }
+  return out;
+}
+
+}  // namespace mPageReader

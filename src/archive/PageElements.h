@@ -1,0 +1,235 @@
+#pragma once
+// The elements of a detail page and its text as the reader sees it: a
+// tolerant scan of the tags (which element holds which), what a browser does
+// not show as text (comments, scripts, styles, templates), blanks as a
+// browser shows them, the labels of the prize rows, where the markers of the
+// reading rules stand, and the cuts the reading rules make. Pure text work,
+// for the page reader's own use.
+//
+// Text searches compare letters without regard to case; positions count from
+// 0 here (the reading rules' cuts, in Reader, count from 1 as they do).
+
+#include <QString>
+#include <QStringView>
+#include <QVector>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+
+namespace mPageReader::pagina {
+
+// Stretches of the page, [first, second), sorted and not overlapping.
+using Ranges = QVector<std::pair<qsizetype, qsizetype>>;
+
+// The ranges sorted and merged where they touch or overlap.
+Ranges Merged(Ranges r);
+// Whether a position stands in one of the ranges.
+bool In(const Ranges& r, qsizetype pos);
+
+// ---- The elements ------------------------------------------------------------------------------
+
+// What the scan knows of a tag's name: the elements with no content (void),
+// those that close an open paragraph (blocks), those whose content is not
+// markup (raw text: scripts, styles, templates, the title, text areas), and
+// the kinds that close one of their kind left open.
+enum TagFlag : quint8 { kVoid = 1, kBlock = 2, kRawText = 4 };
+enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr };
+
+struct Element {
+  QString name;             // lower case
+  qsizetype begin = 0;      // the "<" of its start tag
+  qsizetype tagEnd = 0;     // right after the ">" of its start tag
+  qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
+  int parent = -1;
+  quint8 flags = 0;
+  TagKind kind = TagKind::Other;
+};
+
+// The elements of the page, in the order their start tags stand. Comments,
+// doctype and processing instructions are skipped, and so is the content of
+// the raw-text elements; a closing tag closes the nearest open element of its
+// name and whatever was left open inside it, and is ignored when none is
+// open; void elements and "/>" open nothing; a paragraph, an item of a list,
+// a cell, a row or an option closes the one of its kind that is open right
+// before it, as HTML does. What a browser does not show as the page's text
+// (comments, and whole raw-text elements) goes to `hidden`.
+QVector<Element> ScanElements(QStringView page, Ranges* hidden = nullptr);
+// Only the ranges a browser does not show as the page's text, found without
+// the elements.
+Ranges HiddenRanges(QStringView page);
+
+// The text of an element (at most some hundreds of characters of it): tags
+// taken away, character references decoded, blanks made single.
+QString ElementText(QStringView page, const Element& e);
+
+// The element whose start tag holds the position, or -1.
+int ElementAt(const QVector<Element>& elements, qsizetype at);
+// Whether `e` is `ancestor` or lies inside it.
+bool Within(const QVector<Element>& elements, int e, int ancestor);
+// The nearest element around both (-1: only the page holds both).
+int Around(const QVector<Element>& elements, int a, int b);
+// The innermost element whose text or start tag holds the position, or -1.
+int Innermost(const QVector<Element>& elements, qsizetype pageSize, qsizetype at);
+int Depth(const QVector<Element>& elements, int e);
+
+// ---- Text ----------------------------------------------------------------------------------------
+
+// The text with its HTML character references decoded: named ones the pages
+// use and numeric ones ("&#8364;", "&#x20AC;"); anything else stays as written.
+QString DecodeReferences(QStringView text);
+// The text with each letter in lower case, one character for one: the
+// searches for markers run on the page so written as plain searches.
+QString Folded(QStringView text);
+// Every position of the marker in the page written by Folded, outside the
+// hidden ranges.
+QVector<qsizetype> Positions(QStringView folded, QStringView marker, const Ranges* hidden = nullptr);
+
+// A blank as a browser shows it: a white space character (the non-breaking
+// space included), or "&nbsp;", "&#160;" or "&#xA0;" written as references.
+// The length of the blank at `i`, 0 when there is none.
+qsizetype BlankAt(QStringView page, qsizetype i);
+// Right after the blanks from `i` on (`i` itself when there are none).
+qsizetype SkipBlanks(QStringView page, qsizetype i);
+// Where the blanks that end right before `i` start (`i` itself when none do).
+qsizetype BlanksBefore(QStringView page, qsizetype i);
+// Whether an element's text ends at `i` (blanks aside): a tag follows, or the text ends.
+bool TextEndsAt(QStringView page, qsizetype i);
+
+// The end of the words `words` (lower case, one blank between words) when
+// they stand at `at`, each blank any run of blanks as a browser shows them,
+// letters compared without regard to case, the last word whole; -1 otherwise.
+qsizetype WordsEnd(QStringView page, qsizetype at, QStringView words);
+
+// ---- The labels of the prize rows ------------------------------------------------------------------
+//
+// A prize row is found by its label standing whole, as a browser shows it:
+// the category's digit, blanks, "punti" and, for the rows of the Jolly and of
+// the SuperStar, "+" and the word, with blanks or none around the "+"; a run
+// of blanks ("6&nbsp;punti", "6  punti") is one blank. A label is the whole
+// text of its element (blanks around it aside), so "5 punti" of "15 punti",
+// of "5 punti + Jolly" or of a sentence "Con 5 punti si vince" is no label.
+enum class Riga : quint8 { Punti, Jolly, SuperStar };
+QString LabelText(int digit, Riga riga);
+// Where the label of a row of `riga` whose digit stands at `at` ends, or -1
+// when the text there is no such label whole.
+qsizetype LabelEnd(QStringView page, qsizetype at, Riga riga);
+// The first label of a row of `riga` of the category `digit` that stands whole
+// in page[from, to) outside the ranges `skip`: the position of its digit, or -1.
+qsizetype FindLabel(QStringView page, qsizetype from, qsizetype to, int digit, Riga riga, const Ranges* skip);
+
+// ---- The markers of the summary and of the prizes ------------------------------------------------
+//
+// The markers the reading rules read the summary and the prizes by, each with
+// how many of it they read: "total-winners", the two "jackpot-amount",
+// "Montepremi totale", the rows "2 punti" to "6 punti", "5 punti + Jolly" and
+// "0 punti + SuperStar" to "5 punti + SuperStar", each label standing whole.
+constexpr int kTotalWinners = 0, kJackpot = 1, kMontepremi = 2;
+constexpr int kPunti = 3;         // + 2..6 - 2: "2 punti" .. "6 punti"
+constexpr int kJollyRow = 8;      // "5 punti + Jolly"
+constexpr int kSuperStarRow = 9;  // + 0..5
+constexpr int kKinds = 15;
+constexpr int kTimes[kKinds] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+using Markers = std::array<QVector<qsizetype>, kKinds>;
+
+const QStringView kBall = u"class=\"ball\"";
+const QStringView kJolly = u"class=\"jolly\"";
+const QStringView kSuperStar = u"class=\"superstar\"";
+const QStringView kMontepremiTotale = u"montepremi totale";
+
+// Where each marker stands in the page (written by Folded), in page order,
+// outside the hidden ranges; each row label where it stands whole.
+Markers FindMarkers(QStringView folded, const Ranges& hidden);
+
+// How many of the positions (in page order) stand in [from, to).
+inline qsizetype CountIn(const QVector<qsizetype>& positions, qsizetype from, qsizetype to) {
+  return std::lower_bound(positions.cbegin(), positions.cend(), to) -
+         std::lower_bound(positions.cbegin(), positions.cend(), from);
+}
+
+// How many markers of each kind a stretch of the page holds, each counted up
+// to 3 in two bits of its own: enough to tell whether it holds every marker
+// as many times as the rules read it.
+using Tally = quint32;
+constexpr qsizetype kNowhere = std::numeric_limits<qsizetype>::max();
+Tally Sum(Tally a, Tally b);
+bool Complete(Tally t);
+
+// ---- The cuts of the reading rules ----------------------------------------------------------------
+
+// The text operations of the page reading, on views of the page, with a
+// record of the markers that were not found. A marker that stands inside one
+// of the ranges of the page left out (`skip`: sorted, not overlapping) is not
+// found there: the search goes on after the range.
+class Reader {
+ public:
+  Reader(QStringList* missing, QStringList* missingKeys, const QChar* page = nullptr, const Ranges* skip = nullptr)
+      : missing_(missing), missingKeys_(missingKeys), page_(page), skip_(skip && !skip->isEmpty() ? skip : nullptr) {}
+  // The key whose value the next cuts read.
+  void Key(const QString& key) { key_ = key; }
+
+  // Position (from 1) of the marker's first occurrence, 0 when absent.
+  qsizetype Find(QStringView text, QStringView marker);
+  void Missing(QStringView marker);
+  // The text from position `pos`; a position below 1 gives the whole text.
+  static QStringView From(QStringView text, qsizetype pos) {
+    return pos <= 1 ? text : text.mid(std::min(pos - 1, text.size()));
+  }
+  // The first `count` characters; a negative count gives the empty text.
+  static QStringView First(QStringView text, qsizetype count) { return count <= 0 ? QStringView() : text.left(count); }
+  // The text from the marker's position (the marker included).
+  QStringView At(QStringView text, QStringView marker) { return From(text, Find(text, marker)); }
+  // The text right after the marker.
+  QStringView After(QStringView text, QStringView marker) { return From(text, Find(text, marker) + marker.size()); }
+  // The text from the words "Montepremi totale" (any blanks between them).
+  QStringView AtPool(QStringView text);
+  // The text right after the first label of a row of `riga` of the category
+  // `digit` that stands whole in `text`; the whole text when there is none.
+  QStringView AfterLabel(QStringView text, int digit, Riga riga);
+  // The text between the first ">" of t and the next "<".
+  QStringView Value(QStringView t);
+  // The contents of the two cells that follow in t.
+  std::pair<QStringView, QStringView> Cells(QStringView t);
+  // Where `text` starts in the page (0 without a page).
+  qsizetype Offset(QStringView text) const { return page_ ? text.data() - page_ : 0; }
+
+ private:
+  // Where (in `text`) the search goes on when the occurrence at `at` stands
+  // in a range left out; -1 when it does not.
+  qsizetype ResumeAfter(QStringView text, qsizetype at) const;
+
+  QStringList* missing_;
+  QStringList* missingKeys_;
+  const QChar* page_;
+  const Ranges* skip_;
+  QString key_;
+};
+
+// The text of the page from `from` to `to` (-1: its end), within the page.
+QStringView Span(QStringView page, qsizetype from, qsizetype to);
+
+// The six numbers, each after the previous ball's marker, then the Jolly
+// after the sixth ball and the SuperStar after the Jolly, read in `text` from
+// its start: set(key, value) for "num_1" .. "num_6", "num_j", "num_ss".
+template <typename Set>
+void ReadNumbers(Reader& r, QStringView text, Set&& set) {
+  QStringView rest = text;
+  for (int i = 1; i <= 6; ++i) {
+    const QString key = QStringLiteral("num_%1").arg(i);
+    r.Key(key);
+    rest = r.After(rest, kBall);
+    set(key, r.Value(rest));
+  }
+  r.Key(QStringLiteral("num_j"));
+  rest = r.After(rest, kJolly);
+  set(QStringLiteral("num_j"), r.Value(rest));
+  r.Key(QStringLiteral("num_ss"));
+  rest = r.After(rest, kSuperStar);
+  set(QStringLiteral("num_ss"), r.Value(rest));
+}
+
+// An amount or count cut from the page as a plain decimal text (see PulisciImporto).
+QString Clean(QStringView text);
+
+}  // namespace mPageReader::pagina

@@ -1,0 +1,924 @@
+// The words and statements of a detail page, and what each group of numbers hears.
+#include "PageStatements.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace mPageReader {
+
+namespace pagina {
+
+// ---- The words ----------------------------------------------------------------------------------
+
+namespace {
+
+struct Voce {
+  const char16_t* testo;  // lower case; a blank stands for any blanks
+  Senso senso;
+  int valore = 0;
+};
+
+const Voce kParole[] = {
+    {u"prossimo", Senso::AltraEstrazione},    {u"prossima", Senso::AltraEstrazione},
+    {u"prossimi", Senso::AltraEstrazione},    {u"prossime", Senso::AltraEstrazione},
+    {u"precedente", Senso::AltraEstrazione},  {u"precedenti", Senso::AltraEstrazione},
+    {u"successivo", Senso::AltraEstrazione},  {u"successiva", Senso::AltraEstrazione},
+    {u"successivi", Senso::AltraEstrazione},  {u"successive", Senso::AltraEstrazione},
+    {u"ultimo", Senso::Ultima},               {u"ultima", Senso::Ultima},
+    {u"ultimi", Senso::Ultima},               {u"ultime", Senso::Ultima},
+    {u"lotto", Senso::AltroGioco},            {u"10 e lotto", Senso::AltroGioco},
+    {u"million day", Senso::AltroGioco},      {u"euro jackpot", Senso::AltroGioco},
+    {u"win for life", Senso::AltroGioco},     {u"si vince tutto", Senso::AltroGioco},
+    {u"superenalotto", Senso::Gioco},
+    {u"concorso", Senso::Concorso},           {u"estrazione", Senso::Estrazione},
+    {u"numero", Senso::Numero},               {u"nr", Senso::Numero},
+    {u"n", Senso::Numero},
+    {u"dell'anno", Senso::Anno},              {u"del", Senso::Anno},
+    {u"anno", Senso::Anno},
+    {u"gennaio", Senso::Mese, 1},    {u"febbraio", Senso::Mese, 2},  {u"marzo", Senso::Mese, 3},
+    {u"aprile", Senso::Mese, 4},     {u"maggio", Senso::Mese, 5},    {u"giugno", Senso::Mese, 6},
+    {u"luglio", Senso::Mese, 7},     {u"agosto", Senso::Mese, 8},    {u"settembre", Senso::Mese, 9},
+    {u"ottobre", Senso::Mese, 10},   {u"novembre", Senso::Mese, 11}, {u"dicembre", Senso::Mese, 12},
+    {u"lunedì", Senso::Settimana, 1},    {u"lunedi", Senso::Settimana, 1},
+    {u"martedì", Senso::Settimana, 2},   {u"martedi", Senso::Settimana, 2},
+    {u"mercoledì", Senso::Settimana, 3}, {u"mercoledi", Senso::Settimana, 3},
+    {u"giovedì", Senso::Settimana, 4},   {u"giovedi", Senso::Settimana, 4},
+    {u"venerdì", Senso::Settimana, 5},   {u"venerdi", Senso::Settimana, 5},
+    {u"sabato", Senso::Settimana, 6},    {u"domenica", Senso::Settimana, 7},
+};
+
+// A letter or digit a word may not touch ("nº" and "1ª" end their word).
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() && c != u'\u00BA' && c != u'\u00AA'; }
+
+// Where `word` (a table entry) ends when it stands whole at `at`, or -1.
+qsizetype WordEnd(QStringView text, qsizetype at, QStringView word) {
+  if (at < 0 || at >= text.size()) return -1;
+  if (at > 0 && IsWordChar(text.at(at - 1))) return -1;
+  qsizetype i = at;
+  for (const QChar w : word) {
+    if (w == u' ') {
+      i = SkipBlanks(text, i);
+      continue;
+    }
+    if (i >= text.size()) return -1;
+    const QChar c = text.at(i);
+    if (w == u'\'') {
+      if (c != u'\'' && c != u'\u2019') return -1;
+    } else if (c != w && c.toLower() != w) {
+      return -1;
+    }
+    ++i;
+  }
+  if (i < text.size() && IsWordChar(text.at(i))) return -1;
+  return i;
+}
+
+// The letters a table entry starts with, up to its first blank or apostrophe.
+QStringView Head(QStringView word) {
+  qsizetype n = 0;
+  while (n < word.size() && word.at(n) != u' ' && word.at(n) != u'\'') ++n;
+  return word.left(n);
+}
+
+}  // namespace
+
+Parola ParolaAlla(QStringView text, qsizetype at, Senso senso) {
+  Parola best;
+  for (const Voce& v : kParole) {
+    if (v.senso != senso) continue;
+    const qsizetype end = WordEnd(text, at, QStringView(v.testo));
+    if (end > best.fine) best = {at, end, v.valore, senso};
+  }
+  return best;
+}
+
+Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
+  Parola best;
+  for (const Voce& v : kParole) {
+    if (v.senso != senso) continue;
+    const QStringView word(v.testo);
+    const QStringView head = Head(word);
+    for (qsizetype at = text.indexOf(head, from, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(head, at + 1, Qt::CaseInsensitive)) {
+      if (best.Trovata() && at > best.inizio) break;
+      const qsizetype end = WordEnd(text, at, word);
+      if (end < 0) continue;
+      if (!best.Trovata() || at < best.inizio || end > best.fine) best = {at, end, v.valore, senso};
+      break;
+    }
+  }
+  return best;
+}
+
+QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, const Ranges* hidden) {
+  // The entries by their first letter: one walk of the text tries, at each
+  // word's start, only the entries that start with its letter.
+  QHash<char16_t, QVector<const Voce*>> byFirst;
+  for (const Voce& v : kParole)
+    if (std::find(sensi.begin(), sensi.end(), v.senso) != sensi.end()) byFirst[v.testo[0]] << &v;
+  QVector<Parola> out;
+  const bool skip = hidden && !hidden->isEmpty();
+  qsizetype hiddenAt = 0;
+  bool previousIsWord = false;
+  for (qsizetype i = 0; i < folded.size(); ++i) {
+    const QChar c = folded.at(i);
+    const bool word = IsWordChar(c);
+    const bool starts = word && !previousIsWord;
+    previousIsWord = word;
+    if (!starts) continue;
+    const auto it = byFirst.constFind(c.unicode());
+    if (it == byFirst.cend()) continue;
+    if (skip) {
+      while (hiddenAt < hidden->size() && hidden->at(hiddenAt).second <= i) ++hiddenAt;
+      if (hiddenAt < hidden->size() && hidden->at(hiddenAt).first <= i) continue;
+    }
+    Parola best;
+    for (const Voce* v : *it) {
+      const qsizetype end = WordEnd(folded, i, QStringView(v->testo));
+      if (end > best.fine) best = {i, end, v->valore, v->senso};
+    }
+    if (best.Trovata()) out << best;
+  }
+  return out;
+}
+
+QStringList Parole(Senso senso) {
+  QStringList out;
+  for (const Voce& v : kParole)
+    if (v.senso == senso) out << QString::fromUtf16(v.testo);
+  return out;
+}
+
+// ---- What a statement names ------------------------------------------------------------------
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// How many decimal digits stand from `i` on.
+qsizetype DigitsAt(QStringView t, qsizetype i) {
+  qsizetype j = i;
+  while (j < t.size() && IsDigit(t.at(j))) ++j;
+  return j - i;
+}
+
+// Right after the white space from `i` on.
+qsizetype Spaces(QStringView t, qsizetype i) {
+  while (i < t.size() && t.at(i).isSpace()) ++i;
+  return i;
+}
+
+// Right after "n", "nr." or "numero" at `i` with the point, degree or
+// ordinal sign that may follow it and the blanks around them; -1 when no
+// such word stands there.
+qsizetype AfterNumero(QStringView t, qsizetype i) {
+  const Parola n = ParolaAlla(t, i, Senso::Numero);
+  if (!n.Trovata()) return -1;
+  qsizetype j = Spaces(t, n.fine);
+  if (j < t.size() && (t.at(j) == u'.' || t.at(j) == u'\u00B0' || t.at(j) == u'\u00BA')) ++j;
+  return Spaces(t, j);
+}
+
+// A draw number at `i`: one to four digits, then maybe "/" and the year in
+// two or four digits, and neither a digit nor a "/" after them.
+struct Numero {
+  qint64 concorso = 0;
+  QStringView anno;
+  qsizetype fine = -1;
+};
+std::optional<Numero> NumberAt(QStringView t, qsizetype i) {
+  const qsizetype n = DigitsAt(t, i);
+  if (n == 0 || n > 4) return std::nullopt;
+  Numero out;
+  out.concorso = t.mid(i, n).toLongLong();
+  const qsizetype k = i + n;
+  const qsizetype slash = Spaces(t, k);
+  if (slash < t.size() && t.at(slash) == u'/') {
+    const qsizetype y = Spaces(t, slash + 1);
+    const qsizetype m = DigitsAt(t, y);
+    if ((m == 4 || m == 2) && !(y + m < t.size() && t.at(y + m) == u'/')) {
+      out.anno = t.mid(y, m);
+      out.fine = y + m;
+      return out;
+    }
+  }
+  if (k < t.size() && t.at(k) == u'/') return std::nullopt;
+  out.fine = k;
+  return out;
+}
+
+void SetYear(QStringView y, Dichiarazione* out) {
+  if (y.isEmpty()) return;
+  if (y.size() == 4) out->anno = y.toInt();
+  else out->anno2 = y.toInt();
+}
+
+// "del 2026", "dell'anno 2026" right after a draw's number.
+QStringView YearAfter(QStringView t, qsizetype i) {
+  const qsizetype a = Spaces(t, i);
+  if (a == i) return {};
+  const Parola w = ParolaAlla(t, a, Senso::Anno);
+  if (!w.Trovata()) return {};
+  const qsizetype b = Spaces(t, w.fine);
+  if (b == w.fine || DigitsAt(t, b) != 4) return {};
+  const qsizetype end = b + 4;
+  if (end < t.size() && (t.at(end) == u'/' || t.at(end) == u'.' || t.at(end) == u'-')) return {};
+  return t.mid(b, 4);
+}
+
+// The number after a word of "concorso" or "estrazione" that ends at `end`:
+// "concorso 63", "Concorso n. 63/26", "concorso nr. 162 del 2026",
+// "Estrazione n. 162", "estrazione SuperEnalotto numero 162".
+std::optional<Numero> NumberAfterWord(QStringView t, const Parola& w) {
+  if (w.senso == Senso::Concorso) {
+    const qsizetype j = Spaces(t, w.fine);
+    const qsizetype k = AfterNumero(t, j);
+    if (k >= 0)
+      if (auto n = NumberAt(t, k)) return n;
+    return NumberAt(t, j);
+  }
+  // "estrazione", maybe the game's name, then "n.", "nr." or "numero".
+  QVector<qsizetype> starts;
+  const qsizetype a = Spaces(t, w.fine);
+  if (a > w.fine)
+    if (const Parola g = ParolaAlla(t, a, Senso::Gioco); g.Trovata()) starts << g.fine;
+  starts << w.fine;
+  for (const qsizetype s : starts) {
+    const qsizetype k = AfterNumero(t, Spaces(t, s));
+    if (k < 0) continue;
+    if (auto n = NumberAt(t, k)) return n;
+  }
+  return std::nullopt;
+}
+
+// The draw number, and the year with it, that the text states; `bare` also
+// takes "63/26" and a number alone, as an element of class "concorso" writes them.
+void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
+  const QStringView t(text);
+  // The first word of either kind that a number follows.
+  Parola concorso = CercaParola(t, Senso::Concorso);
+  Parola estrazione = CercaParola(t, Senso::Estrazione);
+  while (concorso.Trovata() || estrazione.Trovata()) {
+    const bool first = concorso.Trovata() && (!estrazione.Trovata() || concorso.inizio < estrazione.inizio);
+    Parola& w = first ? concorso : estrazione;
+    if (const auto n = NumberAfterWord(t, w)) {
+      out->concorso = n->concorso;
+      if (!n->anno.isEmpty()) SetYear(n->anno, out);
+      else SetYear(YearAfter(t, n->fine), out);
+      return;
+    }
+    w = CercaParola(t, w.senso, w.fine);
+  }
+  if (!bare) return;
+  static const QRegularExpression slash(QStringLiteral("(?<![\\d/])(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"));
+  if (const auto m = slash.match(text); m.hasMatch()) {
+    out->concorso = m.capturedView(1).toLongLong();
+    SetYear(m.capturedView(2), out);
+    return;
+  }
+  // A number alone, maybe after "n." and before "del 2026".
+  const QStringView alone = t.trimmed();
+  QVector<qsizetype> starts;
+  if (const qsizetype k = AfterNumero(alone, 0); k >= 0) starts << k;
+  starts << 0;
+  for (const qsizetype s : starts) {
+    const qsizetype n = DigitsAt(alone, s);
+    if (n == 0 || n > 4) continue;
+    const QStringView year = YearAfter(alone, s + n);
+    const qsizetype end = year.isEmpty() ? s + n : year.data() - alone.data() + 4;
+    if (end != alone.size()) continue;
+    out->concorso = alone.mid(s, n).toLongLong();
+    SetYear(year, out);
+    return;
+  }
+}
+
+// The first day the text states: written dd/mm/yyyy (or with "-" or "."),
+// the Italian way ("sabato 9 maggio 2026", "1° maggio 2026"), or without the
+// year ("giovedì 8 ottobre", "8 ottobre", "giovedì 8").
+struct Giorno {
+  std::optional<QDate> data;
+  std::optional<Dichiarazione::SenzaAnno> senzaAnno;
+};
+Giorno FirstDay(const QString& text) {
+  const QStringView t(text);
+  static const QRegularExpression numeric(
+      QStringLiteral("(?<![\\d/.-])(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})(?![\\d/.-]?\\d)"));
+  qsizetype start = -1;
+  Giorno out;
+  bool valid = false;
+  auto take = [&](qsizetype at, const Giorno& g, bool ok) {
+    if (start >= 0 && at >= start) return;
+    start = at;
+    out = g;
+    valid = ok;
+  };
+  if (const auto n = numeric.match(text); n.hasMatch()) {
+    const QDate d(n.capturedView(4).toInt(), n.capturedView(3).toInt(), n.capturedView(1).toInt());
+    take(n.capturedStart(), {d, std::nullopt}, d.isValid());
+  }
+  // The day of the week whose word ends right before `at` (blanks between), or 0.
+  auto weekdayBefore = [&t](qsizetype at, qsizetype* from) {
+    qsizetype b = at;
+    while (b > 0 && t.at(b - 1).isSpace()) --b;
+    if (b == at) return 0;
+    for (Parola w = CercaParola(t, Senso::Settimana); w.Trovata() && w.inizio < b;
+         w = CercaParola(t, Senso::Settimana, w.fine))
+      if (w.fine == b) {
+        *from = w.inizio;
+        return w.valore;
+      }
+    return 0;
+  };
+  // Months: the day before them, the year after them.
+  for (Parola m = CercaParola(t, Senso::Mese); m.Trovata(); m = CercaParola(t, Senso::Mese, m.fine)) {
+    qsizetype b = m.inizio;
+    while (b > 0 && t.at(b - 1).isSpace()) --b;
+    if (b == m.inizio) continue;
+    if (b > 0 && (t.at(b - 1) == u'\u00B0' || t.at(b - 1) == u'\u00BA')) --b;
+    while (b > 0 && t.at(b - 1).isSpace()) --b;
+    qsizetype d = b;
+    while (d > 0 && IsDigit(t.at(d - 1)) && b - d < 2) --d;
+    if (d == b || (d > 0 && IsDigit(t.at(d - 1)))) continue;
+    const int day = t.mid(d, b - d).toInt();
+    const qsizetype y = Spaces(t, m.fine);
+    if (y > m.fine && DigitsAt(t, y) == 4) {
+      const QDate date(t.mid(y, 4).toInt(), m.valore, day);
+      take(d, {date, std::nullopt}, date.isValid());
+      continue;
+    }
+    qsizetype from = d;
+    const int weekday = weekdayBefore(d, &from);
+    take(from, {std::nullopt, Dichiarazione::SenzaAnno{day, m.valore, weekday}}, QDate(2000, m.valore, day).isValid());
+  }
+  // A day of the week with the day of the month alone.
+  for (Parola w = CercaParola(t, Senso::Settimana); w.Trovata(); w = CercaParola(t, Senso::Settimana, w.fine)) {
+    const qsizetype d = Spaces(t, w.fine);
+    const qsizetype n = DigitsAt(t, d);
+    if (d == w.fine || n == 0 || n > 2) continue;
+    qsizetype after = d + n;
+    if (after < t.size() && (t.at(after) == u'/' || t.at(after) == u'.' || t.at(after) == u'-')) continue;
+    if (after < t.size() && (t.at(after) == u'\u00B0' || t.at(after) == u'\u00BA')) ++after;
+    if (CercaParola(t, Senso::Mese, after).inizio == Spaces(t, after) && Spaces(t, after) > d + n) continue;
+    const int day = t.mid(d, n).toInt();
+    take(w.inizio, {std::nullopt, Dichiarazione::SenzaAnno{day, 0, w.valore}}, day >= 1 && day <= 31);
+  }
+  if (!valid) return {};
+  return out;
+}
+
+bool HasWord(const QString& text, Senso senso) { return CercaParola(text, senso).Trovata(); }
+
+// A text about another game of a portal, not about the SuperEnalotto.
+bool AnotherGame(const QString& text) { return HasWord(text, Senso::AltroGioco) && !HasWord(text, Senso::Gioco); }
+
+}  // namespace
+
+bool AboutAnotherDraw(const QString& text) { return HasWord(text, Senso::AltraEstrazione); }
+
+Dichiarazione Statement(Dichiarazione::Fonte fonte, const QString& text, bool bare) {
+  Dichiarazione d;
+  d.fonte = fonte;
+  d.testo = text;
+  if (AnotherGame(text) || AboutAnotherDraw(text)) return d;
+  ReadDraw(text, bare, &d);
+  const Giorno day = FirstDay(text);
+  d.giorno = day.data;
+  d.giornoSenzaAnno = day.senzaAnno;
+  return d;
+}
+
+bool Contradicts(const Dichiarazione& d, qint64 concorso, const QDate& giorno) {
+  if (d.giornoSenzaAnno) {
+    const auto& s = *d.giornoSenzaAnno;
+    if (s.giorno != giorno.day() || (s.mese && s.mese != giorno.month()) ||
+        (s.settimana && s.settimana != giorno.dayOfWeek()))
+      return true;
+  }
+  return (d.concorso && *d.concorso != concorso) || (d.anno && *d.anno != giorno.year()) ||
+         (d.anno2 && *d.anno2 != giorno.year() % 100) || (d.giorno && *d.giorno != giorno);
+}
+
+namespace {
+
+// A statement quoted as the page wrote it (a long one cut).
+QString Quoted(const QString& text) {
+  constexpr qsizetype kMost = 100;
+  QString t = text;
+  for (QChar& c : t)
+    if (c.category() == QChar::Other_Control) c = u'?';
+  return u'"' + (t.size() > kMost ? t.left(kMost) + QStringLiteral("...") : t) + u'"';
+}
+
+// The draw that data attributes name, in words: "il concorso 62 del 2026",
+// "il concorso 62/26", "il concorso 62", "l'anno 2025".
+QString InWords(const Dichiarazione& d) {
+  const QString year = d.anno ? QString::number(*d.anno) : d.anno2 ? QString::number(*d.anno2) : QString();
+  if (!d.concorso) return QStringLiteral("l'anno %1").arg(year);
+  if (d.anno) return QStringLiteral("il concorso %1 del %2").arg(*d.concorso).arg(year);
+  if (d.anno2) return QStringLiteral("il concorso %1/%2").arg(*d.concorso).arg(*d.anno2, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("il concorso %1").arg(*d.concorso);
+}
+
+}  // namespace
+
+QString Said(const Dichiarazione& d) {
+  switch (d.fonte) {
+    case Dichiarazione::Fonte::Titolo:
+      return QStringLiteral("il titolo della pagina dice %1").arg(Quoted(d.testo));
+    case Dichiarazione::Fonte::Intestazione:
+      return QStringLiteral("l'intestazione dell'estrazione dice %1").arg(Quoted(d.testo));
+    case Dichiarazione::Fonte::Concorso:
+      return QStringLiteral("la pagina indica il concorso %1").arg(Quoted(d.testo));
+    case Dichiarazione::Fonte::Attributi:
+      return QStringLiteral("i dati della pagina indicano %1").arg(InWords(d));
+    case Dichiarazione::Fonte::Didascalia:
+      return QStringLiteral("una didascalia della pagina dice %1").arg(Quoted(d.testo));
+  }
+  return QString();
+}
+
+QString SaysOfItself(const Dichiarazione& d) {
+  return d.fonte == Dichiarazione::Fonte::Attributi ? QStringLiteral("indica ") + InWords(d)
+                                                     : QStringLiteral("dice ") + Quoted(d.testo);
+}
+
+const Dichiarazione* Contradiction(const QVector<Dichiarazione>& said, qint64 concorso, const QDate& giorno) {
+  const Dichiarazione* shown = nullptr;
+  for (const Dichiarazione& d : said)
+    if (Contradicts(d, concorso, giorno) &&
+        (!shown || d.Parti() > shown->Parti() || (d.Parti() == shown->Parti() && d.fonte < shown->fonte)))
+      shown = &d;
+  return shown;
+}
+
+namespace {
+
+// The names of a table of rules whose bits are set, in the table's order.
+template <typename Table>
+QStringList Names(const Table& table, quint16 bits) {
+  QStringList n;
+  for (const auto& r : table)
+    if ((bits & r.bit) != 0) n << QString::fromUtf8(r.nome);
+  return n;
+}
+
+const struct {
+  quint16 bit;
+  const char* nome;
+} kAscolto[] = {
+    {kLivelloPiuVicino, "il livello più vicino che parla"},
+    {kRiquadroProprio, "chi parla in un riquadro suo"},
+    {kAltriNumeri, "chi parla tra altri numeri"},
+    {kIntestazioneAltrui, "l'intestazione di un altro riquadro"},
+    {kConcorsoAccanto, "il concorso accanto all'intestazione"},
+    {kRangoPiuAlto, "l'intestazione di rango più alto"},
+    {kDatiPiuVicini, "i dati dell'elemento più vicino"},
+};
+
+const struct {
+  quint16 bit;
+  const char* nome;
+} kDidascalie[] = {
+    {kNavigazione, "parole di navigazione"},
+    {kDopoIMarcatori, "parole dopo i marcatori del riquadro"},
+    {kFrase, "una frase, non una didascalia"},
+    {kPrimaDidascalia, "la prima didascalia del riquadro"},
+    {kNascoste, "parole nascoste"},
+    {kNominaLaCercata, "il riquadro nomina l'estrazione cercata"},
+    {kRestoIncompleto, "il resto della pagina non basta"},
+    {kTuttiIGruppi, "tutti i gruppi di numeri"},
+};
+
+}  // namespace
+
+QStringList NomiAscolto(quint16 regole) { return Names(kAscolto, regole); }
+QStringList NomiDidascalie(quint16 regole) { return Names(kDidascalie, regole); }
+
+// ---- Statements of elements ----------------------------------------------------------------------
+
+namespace {
+
+// The statement of the attributes data-concorso and data-anno of a start tag.
+std::optional<Dichiarazione> AttributeStatement(QStringView startTag) {
+  static const QRegularExpression attribute(
+      QStringLiteral("(?<![\\w-])data-(concorso|anno)\\s*=\\s*([\"']?)\\s*(\\d{1,4})\\s*\\2(?![\\w])"),
+      QRegularExpression::CaseInsensitiveOption);
+  Dichiarazione d;
+  d.fonte = Dichiarazione::Fonte::Attributi;
+  QStringList written;
+  for (auto it = attribute.globalMatch(startTag); it.hasNext();) {
+    const auto m = it.next();
+    const bool concorso = m.capturedView(1).compare(u"concorso", Qt::CaseInsensitive) == 0;
+    if (concorso && !d.concorso) d.concorso = m.capturedView(3).toLongLong();
+    else if (!concorso && !d.anno && !d.anno2) SetYear(m.capturedView(3), &d);
+    else continue;
+    written << m.captured(0);
+  }
+  if (written.isEmpty()) return std::nullopt;
+  d.testo = written.join(u' ');
+  return d;
+}
+
+bool IsHeading(const QString& name) {
+  return name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6';
+}
+
+// A box of its own: what it holds is not said of the numbers outside it.
+bool IsBox(const QString& name) {
+  static const QStringList names{"aside", "nav", "footer", "table", "ul", "ol", "dl", "select", "form", "iframe"};
+  return names.contains(name);
+}
+
+bool HasClassConcorso(QStringView startTag) {
+  if (!startTag.contains(u"concorso", Qt::CaseInsensitive)) return false;
+  static const QRegularExpression cls(QStringLiteral("\\bclass\\s*=\\s*([\"']?)([^\"'>]*)\\1"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  for (auto it = cls.globalMatch(startTag); it.hasNext();) {
+    const auto m = it.next();
+    for (const QStringView c : m.capturedView(2).split(u' ', Qt::SkipEmptyParts))
+      if (c.compare(u"concorso", Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+// The elements whose words are the page's own navigation (links, buttons,
+// forms and their choices), never a caption of a box: "« Estrazione
+// precedente" is a link to another page.
+bool IsNavigation(const QString& name) {
+  static const QStringList names{"a", "nav", "button", "select", "option", "form"};
+  return names.contains(name);
+}
+
+// The most words a caption has: a heading, not a paragraph of prose ("La
+// prossima estrazione si terrà sabato ..." says nothing of the box it is in).
+constexpr qsizetype kParoleDidascalia = 12;
+
+// The groups of ball markers, in page order, each as the indexes of its balls
+// (into `balls`). A group takes six balls, then the balls that follow in the
+// same box with no Jolly or SuperStar marker before them (a seventh ball
+// before the Jolly belongs to the group it follows); the next ball starts the
+// next group.
+QVector<QVector<int>> GroupBalls(QStringView folded, const Ranges& hidden, const QVector<Element>& elements,
+                                 const QVector<qsizetype>& balls) {
+  const QVector<qsizetype> closers = [&] {
+    QVector<qsizetype> c = Positions(folded, kJolly, &hidden) + Positions(folded, kSuperStar, &hidden);
+    std::sort(c.begin(), c.end());
+    return c;
+  }();
+  auto closerBetween = [&closers](qsizetype from, qsizetype to) {
+    const auto it = std::upper_bound(closers.cbegin(), closers.cend(), from);
+    return it != closers.cend() && *it < to;
+  };
+  QVector<QVector<int>> groups;
+  int i = 0;
+  while (i < balls.size()) {
+    QVector<int> g;
+    const int six = std::min<int>(i + 6, int(balls.size()));
+    int box = ElementAt(elements, balls.at(i));
+    bool known = box >= 0;
+    for (int k = i; k < six; ++k) {
+      g << k;
+      const int e = ElementAt(elements, balls.at(k));
+      if (e < 0) known = false;
+      else if (known) box = Around(elements, box, e);
+    }
+    int k = six;
+    while (k < balls.size() && !closerBetween(balls.at(k - 1), balls.at(k))) {
+      const int e = ElementAt(elements, balls.at(k));
+      if (known && (e < 0 || box < 0 || !Within(elements, e, box))) break;
+      g << k++;
+    }
+    groups << g;
+    i = k;
+  }
+  return groups;
+}
+
+}  // namespace
+
+}  // namespace pagina
+
+using namespace pagina;
+
+IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
+  IdentitaPagina out;
+  const QStringView page(pagina);
+  auto structure = std::make_shared<StrutturaPagina>();
+  structure->elements = ScanElements(page, &structure->hidden);
+  structure->size = page.size();
+  const QVector<Element>& elements = structure->elements;
+  const Ranges& hidden = structure->hidden;
+  quint16 ascolto = 0, didascalie = 0;
+
+  // The title of the page (not one of a drawing).
+  for (int e = 0; e < elements.size(); ++e) {
+    if (elements.at(e).name != QLatin1String("title")) continue;
+    bool inDrawing = false;
+    for (int p = elements.at(e).parent; p >= 0 && !inDrawing; p = elements.at(p).parent)
+      inDrawing = elements.at(p).name == QLatin1String("svg");
+    if (inDrawing) continue;
+    const Dichiarazione d = Statement(Dichiarazione::Fonte::Titolo,
+                                      DecodeReferences(page.mid(elements.at(e).tagEnd,
+                                                                structure->End(e) - elements.at(e).tagEnd))
+                                          .simplified(),
+                                      false);
+    if (d.Parti() > 0) out.titolo = d;
+    break;
+  }
+
+  const QString folded = Folded(page);
+  const QVector<qsizetype> balls = Positions(folded, kBall, &hidden);
+  if (balls.isEmpty()) return out;
+  const QVector<QVector<int>> groups = GroupBalls(folded, hidden, elements, balls);
+
+  // The markers of the summary and the prizes.
+  structure->markers = FindMarkers(folded, hidden);
+  for (const auto& kind : structure->markers) structure->anyMarker += kind;
+  structure->anyMarker += balls;
+  std::sort(structure->anyMarker.begin(), structure->anyMarker.end());
+  structure->direct.fill(0, elements.size() + 1);
+  structure->firstDirect.fill(kNowhere, elements.size() + 1);
+  for (int k = 0; k < kKinds; ++k)
+    for (const qsizetype at : structure->markers.at(k)) {
+      const int e = Innermost(elements, page.size(), at);
+      const int slot = e < 0 ? int(elements.size()) : e;
+      structure->direct[slot] = Sum(structure->direct.at(slot), Tally(1) << (2 * k));
+      structure->firstDirect[slot] = std::min(structure->firstDirect.at(slot), at);
+    }
+  for (const auto& g : groups) structure->starts << balls.at(g.first());
+
+  // Whether an element holds balls of another group than g.
+  auto holdsOthers = [&](int e, int g) {
+    const qsizetype from = elements.at(e).begin, to = structure->End(e);
+    const auto first = balls.cbegin() + groups.at(g).first(), last = balls.cbegin() + groups.at(g).last() + 1;
+    const qsizetype own = std::lower_bound(first, last, to) - std::lower_bound(first, last, from);
+    return CountIn(balls, from, to) > own;
+  };
+
+  // The headings and the elements of class "concorso" of the page, with what
+  // each says; and every heading, caption, "concorso" element and carrier of
+  // data attributes that names a draw, with the box it heads.
+  struct Speaker {
+    int element;
+    Dichiarazione said;
+    int box;  // the nearest element around it that holds a marker, -1: none
+  };
+  QVector<Speaker> speakers;
+  // Only what can speak of some group's numbers, or head a box apart from
+  // some group, is read: a page may hold thousands of such elements after its
+  // numbers (a table of every draw), each a box of the whole page.
+  const qsizetype firstStart = balls.at(groups.first().first());
+  const qsizetype lastStart = balls.at(groups.last().first());
+  auto apart = [&](int box) {
+    return box >= 0 && !(structure->Holds(box, firstStart) && structure->Holds(box, lastStart));
+  };
+  // The start tags that write "concorso" or "data-" (one search of the page each).
+  QVector<quint8> writes(elements.size(), 0);
+  for (const qsizetype at : Positions(folded, u"concorso"))
+    if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 1;
+  for (const qsizetype at : Positions(folded, u"data-"))
+    if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 2;
+  for (int e = 0; e < elements.size(); ++e) {
+    const Element& el = elements.at(e);
+    const bool isHeading = IsHeading(el.name);
+    const bool isCaption = el.name == QLatin1String("caption");
+    if (!isHeading && !isCaption && writes.at(e) == 0) continue;
+    const QStringView startTag = page.mid(el.begin, el.tagEnd - el.begin);
+    if (isHeading || isCaption || (writes.at(e) & 1) != 0) {
+      int box = e;
+      while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
+      const bool heads = apart(box);
+      const bool speaks = !isCaption && el.begin < lastStart;
+      const bool isConcorso = (heads || speaks) && !isHeading && !isCaption && HasClassConcorso(startTag);
+      if (isHeading || isCaption || isConcorso) {
+        const QString text = ElementText(page, el);
+        const auto fonte = isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione;
+        const Dichiarazione d = Statement(fonte, text, isConcorso);
+        if (speaks) speakers.push_back({e, d, box});
+        if (heads && d.Parti() > 0) structure->testate.push_back({d, box});
+      }
+    }
+    if ((writes.at(e) & 2) != 0 && apart(e) && structure->HoldsMarker(e))
+      if (auto d = AttributeStatement(startTag)) {
+        d->elemento = e;
+        structure->testate.push_back({*d, e});
+      }
+  }
+
+  // The captions: a short text standing first in a box (before its markers)
+  // that speaks of the next, the previous or the latest draw, or that names
+  // a draw by its number or its day, in any element that carries it but a
+  // link, a button or a form's. Each is found by one of its words (in the
+  // text of the page, not in a tag nor in what a browser does not show); a
+  // page may hold the words thousands of times: each costs a few lookups, and
+  // the box of each element is found once.
+  {
+    // The nearest element around each element (itself included) that holds a
+    // marker: -1 none, -2 not known yet.
+    QVector<int> boxOf(elements.size(), -2);
+    auto boxFor = [&](int e) {
+      QVector<int> path;
+      int box = e;
+      while (box >= 0 && boxOf.at(box) == -2 && !structure->HoldsMarker(box)) {
+        path << box;
+        box = elements.at(box).parent;
+      }
+      if (box >= 0 && boxOf.at(box) != -2) box = boxOf.at(box);
+      else if (box >= 0) boxOf[box] = box;
+      for (const int p : path) boxOf[p] = box;
+      return box;
+    };
+    QVector<int> headedBy(elements.size(), -1);  // the caption that heads each box
+    int started = -1;  // the element whose start tag stands last before the word
+    const QVector<Parola> words = TutteLeParole(
+        folded, {Senso::AltraEstrazione, Senso::Ultima, Senso::Concorso, Senso::Estrazione, Senso::Mese,
+                 Senso::Settimana});
+    for (const Parola& w : words) {
+      const qsizetype at = w.inizio;
+      while (started + 1 < elements.size() && elements.at(started + 1).begin <= at) ++started;
+      if (started < 0 || at < elements.at(started).tagEnd) continue;  // in a tag, or before any
+      if (In(hidden, at)) {
+        didascalie |= kNascoste;
+        continue;
+      }
+      int caption = started;
+      while (caption >= 0 && at >= structure->End(caption)) caption = elements.at(caption).parent;
+      if (caption < 0) continue;
+      const int box = boxFor(caption);
+      if (box < 0) continue;
+      if (headedBy.at(box) >= 0) {
+        if (headedBy.at(box) != caption) didascalie |= kPrimaDidascalia;
+        continue;
+      }
+      // A caption heads what follows it: words after a box's first marker
+      // (a marker of the box's own start tag, its class, aside) say nothing
+      // of the box.
+      if (box != caption) {
+        const auto first =
+            std::lower_bound(structure->anyMarker.cbegin(), structure->anyMarker.cend(), elements.at(box).tagEnd);
+        if (first != structure->anyMarker.cend() && *first < elements.at(caption).begin) {
+          didascalie |= kDopoIMarcatori;
+          continue;
+        }
+      }
+      bool navigation = false;
+      for (int p = caption; p >= 0 && !navigation; p = elements.at(p).parent)
+        navigation = IsNavigation(elements.at(p).name);
+      if (navigation) {
+        didascalie |= kNavigazione;
+        continue;
+      }
+      const QString text = ElementText(page, elements.at(caption));
+      if (text.count(u' ') + 1 > kParoleDidascalia) {
+        didascalie |= kFrase;
+        continue;
+      }
+      using Di = StrutturaPagina::Didascalia::Di;
+      if (AboutAnotherDraw(text)) {
+        headedBy[box] = caption;
+        structure->didascalie.push_back({Di::ProssimaOPrecedente, caption, box, text});
+        continue;
+      }
+      const bool heading = IsHeading(elements.at(caption).name) || elements.at(caption).name == QLatin1String("caption");
+      const Dichiarazione d =
+          Statement(heading ? Dichiarazione::Fonte::Intestazione : Dichiarazione::Fonte::Didascalia, text, false);
+      if (d.Parti() > 0) {
+        headedBy[box] = caption;
+        if (apart(box)) structure->testate.push_back({d, box});
+      } else if (CercaParola(text, Senso::Ultima).Trovata()) {
+        headedBy[box] = caption;
+        structure->didascalie.push_back({Di::Ultima, caption, box, text});
+      }
+    }
+  }
+
+  structure->groupElement.resize(groups.size());
+  QVector<int> level(elements.size(), -1);
+  for (int g = 0; g < groups.size(); ++g) {
+    GruppoNumeri gruppo;
+    gruppo.inizio = balls.at(groups.at(g).first());
+    gruppo.fine = g + 1 < groups.size() ? balls.at(groups.at(g + 1).first()) : -1;
+    structure->groupElement[g] = Innermost(elements, page.size(), gruppo.inizio);
+    const int marker = ElementAt(elements, gruppo.inizio);
+    if (marker >= 0) {
+      // The elements around the numbers, innermost first, each a level; the
+      // page itself is the last.
+      QVector<int> chain;
+      for (int p = marker; p >= 0; p = elements.at(p).parent) chain << p;
+      for (int k = 0; k < chain.size(); ++k) level[chain.at(k)] = k;
+      // Walking out, level by level, the heading (of the highest rank, then
+      // the nearest) and the nearest "concorso" element before the numbers,
+      // of the first level where one of them speaks. The speakers of a level
+      // are those inside its element and not inside the one it encloses (that
+      // one included).
+      int spoke = -1;  // the level that spoke
+      for (int k = 1; k <= chain.size() && gruppo.dichiarazioni.isEmpty(); ++k) {
+        const int levelElement = k < chain.size() ? chain.at(k) : -1;
+        const qsizetype after = k < chain.size() ? elements.at(chain.at(k)).begin : -1;
+        const qsizetype upTo = elements.at(chain.at(k - 1)).begin;
+        auto byStart = [&elements](const Speaker& sp, qsizetype at) { return elements.at(sp.element).begin < at; };
+        auto it = std::lower_bound(speakers.cbegin(), speakers.cend(), after + 1, byStart);
+        // The speakers of the level that speak of these numbers, each with
+        // the element of the level it stands in (itself, when it stands right
+        // in the level).
+        QVector<std::pair<const Speaker*, int>> heard;
+        for (; it != speakers.cend() && elements.at(it->element).begin <= upTo; ++it) {
+          const Speaker& sp = *it;
+          const int e = sp.element;
+          if (sp.said.Parti() == 0) continue;
+          // On the way to the level, a box of its own or one of another group hides it.
+          quint16 hiddenBy = 0;
+          int block = e;
+          for (int p = elements.at(e).parent; p >= 0 && level.at(p) < 0; p = elements.at(p).parent) {
+            if (IsBox(elements.at(p).name)) hiddenBy |= kRiquadroProprio;
+            if (holdsOthers(p, g)) hiddenBy |= kAltriNumeri;
+            block = p;
+          }
+          if (holdsOthers(e, g)) hiddenBy |= kAltriNumeri;
+          // The heading of a box of numbers or prizes that are not these is not said of them either.
+          if (sp.box >= 0 && !structure->Holds(sp.box, gruppo.inizio)) hiddenBy |= kIntestazioneAltrui;
+          if (hiddenBy != 0) {
+            ascolto |= hiddenBy;
+            continue;
+          }
+          heard.push_back({&sp, block});
+        }
+        // The heading: a higher rank decides, then the later one, which is nearer.
+        const std::pair<const Speaker*, int>* heading = nullptr;
+        int rank = 7, headings = 0;
+        for (const auto& h : heard) {
+          if (!IsHeading(elements.at(h.first->element).name)) continue;
+          ++headings;
+          const int r = elements.at(h.first->element).name.at(1).unicode() - u'0';
+          if (r <= rank) {
+            heading = &h;
+            rank = r;
+          }
+        }
+        if (headings > 1) ascolto |= kRangoPiuAlto;
+        // The "concorso" element, the later one (nearer): one standing right
+        // in the level, or beside the heading that speaks; one inside a box of
+        // its own, a box between the draw's heading and its numbers, speaks
+        // only for that box, as the box's heading does.
+        const std::pair<const Speaker*, int>* concorso = nullptr;
+        for (const auto& h : heard) {
+          if (IsHeading(elements.at(h.first->element).name)) continue;
+          if (h.second == h.first->element || (heading && h.second == heading->second)) concorso = &h;
+          else ascolto |= kConcorsoAccanto;
+        }
+        for (const auto* said : {heading, concorso}) {
+          if (!said) continue;
+          Dichiarazione d = said->first->said;
+          d.elemento = levelElement;
+          gruppo.dichiarazioni << d;
+          spoke = k;
+        }
+      }
+      // Someone speaking further out is not heard by numbers a nearer level speaks of.
+      if (spoke >= 0 && spoke < chain.size())
+        for (const Speaker& sp : speakers) {
+          if (elements.at(sp.element).begin >= elements.at(chain.at(spoke)).begin) break;
+          if (sp.said.Parti() > 0) {
+            ascolto |= kLivelloPiuVicino;
+            break;
+          }
+        }
+      // The attributes of the nearest element that carries them.
+      bool carried = false;
+      for (const int e : chain) {
+        const Element& el = elements.at(e);
+        if ((writes.at(e) & 2) == 0) continue;
+        if (auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) {
+          if (carried) {
+            ascolto |= kDatiPiuVicini;
+            break;
+          }
+          d->elemento = e;
+          gruppo.dichiarazioni << *d;
+          carried = true;
+        }
+      }
+      for (const int p : chain) level[p] = -1;
+    }
+    out.gruppi << gruppo;
+  }
+  out.ascolto = NomiAscolto(ascolto);
+  out.didascalie = NomiDidascalie(didascalie);
+  out.struttura = std::move(structure);
+  return out;
+}
+
+const QStringList& RegoleDellAscolto() {
+  static const QStringList names = NomiAscolto(0xFFFF);
+  return names;
+}
+
+const QStringList& RegoleDelleDidascalie() {
+  static const QStringList names = NomiDidascalie(0xFFFF);
+  return names;
+}
+
+}  // namespace mPageReader
