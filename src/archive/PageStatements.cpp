@@ -122,10 +122,11 @@ QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> s
   const bool skip = hidden && !hidden->isEmpty();
   qsizetype hiddenAt = 0;
   bool previousIsWord = false;
+  qsizetype taken = 0;  // the end of the last word found: a word inside it ("lotto" of "10 e lotto") is part of it
   for (qsizetype i = 0; i < folded.size(); ++i) {
     const QChar c = folded.at(i);
     const bool word = IsWordChar(c);
-    const bool starts = word && !previousIsWord;
+    const bool starts = word && !previousIsWord && i >= taken;
     previousIsWord = word;
     if (!starts) continue;
     const auto it = byFirst.constFind(c.unicode());
@@ -139,7 +140,10 @@ QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> s
       const qsizetype end = WordEnd(folded, i, QStringView(v->testo));
       if (end > best.fine) best = {i, end, v->valore, v->senso};
     }
-    if (best.Trovata()) out << best;
+    if (best.Trovata()) {
+      out << best;
+      taken = best.fine;
+    }
   }
   return out;
 }

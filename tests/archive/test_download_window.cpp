@@ -366,6 +366,16 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        {200, fullPage.left(fullPage.indexOf("<span class=\"superstar\"")) +
                  fullPage.mid(fullPage.indexOf("</span>", fullPage.indexOf("<span class=\"superstar\"")) + 7)},
        {}, what63 + " non valida: manca il numero SuperStar. Estrazione non salvata."},
+      // Labels the reading rules do not read as written (markup inside them)
+      // are not said to be missing: they are on the page.
+      {"prize labels with the word in markup, no winners' block", path63,
+       {200, QString::fromUtf8(fullPage)
+                 .replace(" punti</th>", " <b>punti</b></th>")
+                 .remove(QRegularExpression("<div class=\"total-winners\">.*?</div>"))
+                 .toUtf8()},
+       {},
+       what63 + " non valida: manca il totale dei vincitori; non si leggono i premi di 6, 5, 4, 3 e 2 punti. "
+                "Estrazione non salvata."},
       {"time-out", path63, {200, "", "text/html", true}, {},
        what63 + " non scaricata: tempo scaduto dopo 1 s. Estrazione non salvata."},
       {"bad slug on the year page", "/estrazioni/2026", {200, yearPage}, {},

@@ -10,6 +10,7 @@
 #include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
 #include "PageReader.h"
+#include "PageStatements.h"
 #include "ProgramData.h"
 #include "ResultsSite.h"
 #include "TestSupport.h"
@@ -269,6 +270,10 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
        PageOf("", "", Numbers(1, "<div class=\"numeri\" data-concorso=\"63\" data-anno=\"2026\">")), 63, may12, ""},
       {"a heading without a date", PageOf("", "", article("<h1>SuperEnalotto</h1><p class=\"concorso\">Concorso del giorno</p>")),
        63, may12, ""},
+      {"the draw's own day without the year", PageOf("", "", article("<h1>Estrazione di martedì 12 maggio</h1>")), 63,
+       may12, ""},
+      {"the draw's own day of the week and of the month", PageOf("", "", article("<h1>Estrazione di martedì 12</h1>")), 63,
+       may12, ""},
       {"a day that does not exist", PageOf("", "", article("<h1>Estrazione del 31/02/2026</h1>")), 63, may12, ""},
       // Other draws around the draw's own content.
       {"a box of the newest draws before the article",
@@ -311,7 +316,10 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
        PageOf(title63, Ticker(kTickerHeading), "<main>" + article(own63) + "</main>"), 63, may12, ""},
       {"a ticker of the newest draw without a heading",
        PageOf(title63, Ticker(""), "<main>" + article(own63) + "</main>"), 63, may12, ""},
-      {"a ticker on a page of the markers only", PageOf("", Ticker(""), Numbers(1) + kPrizes), 63, may12, ""},
+      // A ticker's numbers alone beside the draw's on a page of the markers
+      // only: nothing but where they stand tells which are the draw's.
+      {"a ticker on a page of the markers only", PageOf("", Ticker(""), Numbers(1) + kPrizes), 63, may12,
+       "la pagina mostra due gruppi di numeri diversi e nulla dice quale è dell'estrazione 63/2026", E::Dubbio},
       {"a ticker with its heading on a page of the markers only", PageOf("", Ticker(kTickerHeading), Numbers(1) + kPrizes),
        63, may12, ""},
       {"a ticker of the draw looked for itself",
@@ -372,6 +380,14 @@ TEST(PageReader, TheNumbersOfThePagesOwnDrawAreRead) {
        may12, "l'intestazione dell'estrazione dice \"Estrazione di sabato 9 maggio 2026\"", E::AltraEstrazione},
       {"the first of the month", PageOf("", "", article("<header><h1>Estrazione del 1&deg; maggio 2026</h1></header>")),
        63, may12, "l'intestazione dell'estrazione dice \"Estrazione del 1° maggio 2026\"", E::AltraEstrazione},
+      // A day without its year: its day and month, or its day of the week with the day of the month.
+      {"another day without the year", PageOf("", "", article("<h1>Estrazione di giovedì 14 maggio</h1>")), 63, may12,
+       "l'intestazione dell'estrazione dice \"Estrazione di giovedì 14 maggio\"", E::AltraEstrazione},
+      {"the draw's day of the month under another day of the week", PageOf("", "", article("<h2>Estrazione di mercoledì 12</h2>")),
+       63, may12, "l'intestazione dell'estrazione dice \"Estrazione di mercoledì 12\"", E::AltraEstrazione},
+      {"a day and a month alone in a \"concorso\" element",
+       PageOf("", "", article("<p class=\"concorso\">Concorso del 14 maggio</p>")), 63, may12,
+       "la pagina indica il concorso \"Concorso del 14 maggio\"", E::AltraEstrazione},
       {"number and year in words", PageOf("", "", article("<p class=\"concorso\">Concorso n. 162 del 2026</p>")), 63,
        may12, "la pagina indica il concorso \"Concorso n. 162 del 2026\"", E::AltraEstrazione},
       {"the year in the heading", PageOf("", "", article("<h1>Concorso n. 63 del 2025</h1>")), 63, may12,
@@ -428,8 +444,10 @@ TEST(PageReader, GroupsOfNumbers) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(mPageReader::LeggiIdentitaPagina(c.page).gruppi.size(), c.groups);
   }
-  // A ticker of six balls alone does not lend its numbers to the draw after it.
-  const QString page = cases[3].page + kPrizes;
+  // A ticker of six balls alone does not lend its numbers to the draw after
+  // it (whose heading tells it from the ticker).
+  const QString ticker = cases[3].page.left(cases[3].page.indexOf(Numbers(10)));
+  const QString page = ticker + "<div><h2>Concorso n. 63/26</h2>" + Numbers(10) + kPrizes + "</div>";
   const auto identity = mPageReader::LeggiIdentitaPagina(page);
   const auto chosen = mPageReader::ScegliNumeri(page, identity, 63, QDate(2026, 5, 12));
   ASSERT_EQ(chosen.gruppo, 1);
@@ -546,6 +564,15 @@ TEST(PageReader, PrizeRowsAreFoundByTheirExactLabel) {
        {}},
       {"no row of 5 punti, only 5 punti + Jolly", rows(QStringList(ascending).replaceInStrings(QRegularExpression("^5$"), "4"), plain),
        {"vincitori_5"}},
+      // Blanks as a browser shows them: a non-breaking space, or a run of
+      // blanks, is one blank.
+      {"labels written \"6&nbsp;punti\" and \"5&#160;punti&nbsp;+&#xA0;Jolly\"",
+       rows(partOrder, [](const QString& l) { return QString(l).replace(1, 1, "&nbsp;").replace(" + ", "&nbsp;+&#xA0;"); }),
+       {}},
+      {"labels with two blanks and a line break", rows(jollyFirst, [](const QString& l) {
+         return QString(l).replace(1, 1, "  \n").replace(" + ", " \n +  ");
+       }),
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -562,6 +589,13 @@ TEST(PageReader, PrizeRowsAreFoundByTheirExactLabel) {
       EXPECT_EQ(read.value("quota_5"), own.values.at("quota_5"));
     }
   }
+  // The words "Montepremi totale" the same way.
+  const QString page = PageOf("", "", own.numbers + QString(own.summary).replace("Montepremi totale", "Montepremi&nbsp;\n totale") +
+                                          rows(partOrder, plain));
+  QStringList missing;
+  const auto read = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u'|').toStdString();
+  EXPECT_EQ(read.value("montepremi"), own.values.at("montepremi"));
 }
 
 // Every value of the draw looked for comes from its own part of the page: the
@@ -713,6 +747,14 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
        PageOf(title63, "", article(h63 + whole + "<div class=\"correlate\">" +
                                    article("<h2>Estrazione n. 60 del 06/05/2026</h2>" + other.numbers + other.summary + other.prizes) +
                                    "</div>\n"))},
+      // What a browser does not show is never read: a copy of another
+      // draw's summary in a template, a script's string or a comment.
+      {"copies of another summary in a <template>, a <script> and a comment, before the draw's own",
+       PageOf(title63, "<script>var riepilogo = '" + QString(other.summary).replace(u'\n', u' ') + "';</script>\n",
+              article(h63 + own.numbers + "<template>" + other.summary + "</template><!-- " + other.summary + " -->" +
+                      own.summary + own.prizes))},
+      {"... on a page of the markers only",
+       PageOf("", "<template>" + other.numbers + other.summary + other.prizes + "</template>", whole)},
       // Pages about another draw: nothing is read.
       {"the previous draw's article alone, a box of the draw looked for's prizes",
        PageOf(title63, "<aside><h3>Quote del concorso n. 63 del 12/05/2026</h3>" + own.prizes + "</aside>",
@@ -758,7 +800,9 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
 }
 
 // The reader's table of shapes: every rule of the choice of the draw's group
-// and every rule that leaves a box out of the draw's part, each with the page
+// (and the last step that gathers the values of its part), every rule that
+// leaves a box out of the draw's part, every rule of which statements a
+// group hears and every rule of which words head a box, each with the page
 // shape that needs it (and the shapes that must not set it off), read as the
 // rule says or refused as it says. A rule without a row here fails the test.
 TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
@@ -784,17 +828,27 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
                           "<span class=\"concorso\">162/26</span><a href=\"/estrazioni/09-10-2026\">Gioca ora</a></%1>\n")
         .arg(QString::fromLatin1(tag));
   };
+  // The draw's own values apart in the draw's article: its numbers, the
+  // boxes of another value between them and the summary, its summary and prizes.
+  auto apart = [&](const QString& between, const QString& beforePrizes = {}) {
+    return article(h63 + own.numbers + between + own.summary + beforePrizes + own.prizes);
+  };
+  auto doubt = [](const char* what) {
+    return QStringLiteral("la pagina mostra %1 e nulla dice quale è dell'estrazione 63/2026").arg(QString::fromUtf8(what));
+  };
   using E = mPageReader::SceltaNumeri::Esito;
   const QString kAltriNumeri = "riquadro di altri numeri", kAltra = "riquadro di un'altra estrazione",
                 kProssima = "riquadro della prossima o della precedente",
-                kStessa = "riquadro della stessa estrazione a parte";
+                kStessa = "riquadro della stessa estrazione a parte", kUltima = "riquadro dell'ultima estrazione";
   const struct {
     const char* regola;  // the rule of the choice that decides
     const char* name;
     QString page;
     E esito = E::Letta;
-    QString said;       // what a refusal says
-    QString riquadro;   // a rule that leaves a box out of the draw's part
+    QString said;         // what a refusal says
+    QString riquadro;     // a rule that leaves a box out of the draw's part
+    QString ascolto;      // a rule of what the numbers hear that the page needs
+    QString didascalia;   // a rule of the captions that the page needs
   } cases[] = {
       {"nessun numero", "an error page", PageOf("Errore", "", "<h1>Servizio non disponibile</h1>")},
       {"nessun numero", "an error page titled with another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", "<p>-</p>"),
@@ -805,10 +859,18 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
       {"numeri muti altrettanto vicini ai premi", "a ticker naming the draw looked for, the page's numbers saying nothing",
        PageOf("", Ticker("<h3>Ultima estrazione: concorso n. 63 del 12/05/2026</h3>"), whole), E::NumeriDiversi,
        "dice \"Ultima estrazione: concorso n. 63 del 12/05/2026\""},
+      // Two groups that the statements around them both name the draw looked for.
+      {"due gruppi la nominano con numeri diversi", "two columns, each headed by the draw looked for",
+       PageOf(title63, "", "<div class=\"col\"><h2>Concorso n. 63 del 12/05/2026</h2>" + whole +
+                               "</div><div class=\"col\"><h2>Concorso n. 63 del 12/05/2026</h2>" + otherWhole + "</div>"),
+       E::Dubbio, doubt("due gruppi di numeri diversi")},
+      {"due gruppi la nominano con numeri diversi", "the next draw's numbers alone, uncaptioned, between the draw's and its summary",
+       PageOf(title63, "", apart(other.numbers)), E::Dubbio, doubt("due gruppi di numeri diversi")},
       {"il gruppo che nomina l'estrazione", "the local site's page", PageOf(title63, "", article(h63 + whole))},
       {"il gruppo che nomina l'estrazione", "a box of another draw with a \"concorso\" element before the numbers, a <div>",
-       PageOf(title63, "", article(h63 + promo("div") + whole))},
-      {"il gruppo che nomina l'estrazione", "... a <section>", PageOf(title63, "", article(h63 + promo("section") + whole))},
+       PageOf(title63, "", article(h63 + promo("div") + whole)), E::Letta, {}, {}, "il concorso accanto all'intestazione"},
+      {"il gruppo che nomina l'estrazione", "... a <section>", PageOf(title63, "", article(h63 + promo("section") + whole)),
+       E::Letta, {}, {}, "l'intestazione di rango più alto"},
       {"il gruppo che nomina l'estrazione", "... no article", PageOf(title63, "", "<main>" + h63 + promo("section") + whole + "</main>")},
       {"il gruppo che nomina l'estrazione", "a box of another draw's whole result naming nothing, inside the article, first",
        PageOf(title63, "", article(h63 + "<div class=\"ultima\">" + otherWhole + "</div>\n" + whole, attributes63))},
@@ -827,12 +889,31 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
        PageOf("", "<div><h3>Concorso n. 63 del 12/05/2026</h3>" + other.numbers + "</div>", "<div>" + whole + "</div>"),
        E::NumeriDiversi, "dice \"Concorso n. 63 del 12/05/2026\""},
       {"la più vicina ai premi", "the markers only", PageOf("SuperEnalotto", "", whole)},
-      // The boxes left out of the draw's part.
-      {"il gruppo che nomina l'estrazione", "a bare ticker of another draw's numbers before the article",
-       PageOf(title63, Ticker(""), article(h63 + whole)), E::Letta, {}, kAltriNumeri},
-      {"il gruppo che nomina l'estrazione", "another draw's prize table in an aside naming it, before the article",
+      // In the part of the group read, two values of one kind that differ,
+      // and nothing telling which is the draw's.
+      {"valori diversi nella parte dell'estrazione", "a ticker's numbers alone on a page of the markers only",
+       PageOf("", Ticker(""), whole), E::Dubbio, doubt("due gruppi di numeri diversi")},
+      {"valori diversi nella parte dell'estrazione", "the next draw's summary alone, uncaptioned, before the draw's own",
+       PageOf(title63, "", apart("<div class=\"riquadro\">" + other.summary + "</div>\n")), E::Dubbio,
+       doubt("due riepiloghi diversi")},
+      {"valori diversi nella parte dell'estrazione", "another draw's prize tables, uncaptioned, before the draw's own",
+       PageOf(title63, "", apart({}, "<div class=\"quote\">" + other.prizes + "</div>\n")), E::Dubbio,
+       doubt("due tabelle dei premi diverse")},
+      {"valori diversi nella parte dell'estrazione", "a second prize pool row",
+       PageOf(title63, "", apart({}, "<table><tr><td>Montepremi totale</td><td class=\"righty\"><b>€ 9,99</b></td></tr></table>\n")),
+       E::Dubbio, doubt("due montepremi diversi")},
+      {"valori diversi nella parte dell'estrazione", "one prize row twice, with another prize",
+       PageOf(title63, "", article(h63 + whole + "<table><tr><th>4 punti</th><td>€ 1,00</td><td>1</td></tr></table>\n")),
+       E::Dubbio, doubt("due righe dei 4 punti diverse")},
+      // The boxes left out of the draw's part, or telling its values.
+      {"il gruppo che nomina l'estrazione", "a bare ticker of another draw's numbers in the article, before its heading",
+       PageOf(title63, "", article(Ticker("") + h63 + whole)), E::Letta, {}, kAltriNumeri},
+      {"il gruppo che nomina l'estrazione", "another draw's prize table in an aside naming it, before the draw, no article",
        PageOf(title63, "<aside><h3>Quote dell'ultimo concorso n. 162 del 09/10/2026</h3>" + other.prizes + "</aside>",
-              article(h63 + whole)),
+              h63 + whole),
+       E::Letta, {}, kAltra},
+      {"il gruppo che nomina l'estrazione", "the next draw's numbers alone captioned by its day without the year",
+       PageOf(title63, "", apart("<div class=\"altra\"><p>Estrazione di giovedì 14 maggio</p>" + other.numbers + "</div>\n")),
        E::Letta, {}, kAltra},
       {"il gruppo che nomina l'estrazione", "a section about the previous draw between the numbers and the summary",
        PageOf(title63, "", article(h63 + own.numbers + "<section class=\"precedente\"><h2>Concorso precedente n. 62 del "
@@ -860,19 +941,64 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
                                QString(own.prizes).replace("<table class=\"quote\">", "<table><tr><td>ordine proprio</td></tr>") +
                                "</aside>\n" + h63 + whole + "</main>\n"),
        E::Letta, {}, kStessa},
+      {"il gruppo che nomina l'estrazione", "a box naming the draw holds its prizes, another prize table in the part",
+       PageOf(title63, "", "<main><aside><h3>Quote del concorso n. 63 del 12/05/2026</h3>" + own.prizes + "</aside>\n" + h63 +
+                               own.numbers + own.summary + "<div class=\"quote\">" + other.prizes + "</div></main>\n"),
+       E::Letta, {}, kStessa},
+      {"il gruppo che nomina l'estrazione", "the next draw's summary alone captioned \"Ultimo concorso\"",
+       PageOf(title63, "", apart("<div class=\"riquadro\"><p>Ultimo concorso</p>" + other.summary + "</div>\n")), E::Letta,
+       {}, kUltima},
       // Words about the next or the previous draw that head nothing: read.
       {"il gruppo che nomina l'estrazione", "a heading of the next draw first in the article",
-       PageOf(title63, "", article("<h2>Prossimo concorso n. 64</h2>\n" + h63 + whole))},
+       PageOf(title63, "", article("<h2>Prossimo concorso n. 64</h2>\n" + h63 + whole)), E::Letta, {}, {}, {},
+       "il resto della pagina non basta"},
       {"la più vicina ai premi", "links to the previous and the next draw first in the draw's box, markers only",
        PageOf("", "", "<div class=\"contenuto\"><p><a href=\"/estrazioni/09-05-2026\">« Estrazione precedente</a> | "
-                      "<a href=\"/estrazioni/14-05-2026\">Estrazione successiva »</a></p>" + whole + "</div>")},
+                      "<a href=\"/estrazioni/14-05-2026\">Estrazione successiva »</a></p>" + whole + "</div>"),
+       E::Letta, {}, {}, {}, "parole di navigazione"},
       {"la più vicina ai premi", "a sentence about the next draw first in the draw's box, markers only",
        PageOf("", "", "<div class=\"contenuto\"><p>La prossima estrazione si terrà sabato alle 20, con un jackpot stimato "
-                      "di 61,5 milioni di euro.</p>" + whole + "</div>")},
+                      "di 61,5 milioni di euro.</p>" + whole + "</div>"),
+       E::Letta, {}, {}, {}, "una frase, non una didascalia"},
       {"la più vicina ai premi", "a banner of the next draw before the markers only",
        PageOf("", "<div class=\"prossima\">Prossima estrazione: giovedì 14 maggio 2026</div>", whole)},
+      {"la più vicina ai premi", "a caption about the next draw after the draw's markers, in its box",
+       PageOf("", "", "<div class=\"contenuto\">" + whole + "<p>Prossima estrazione sabato</p></div>"), E::Letta, {}, {}, {},
+       "parole dopo i marcatori del riquadro"},
+      {"il gruppo che nomina l'estrazione", "a section with two captions, the previous draw's",
+       PageOf(title63, "", article(h63 + whole + "<section><h2>Estrazione precedente</h2><p>Concorso n. 62 del 09/05/2026</p>" +
+                                   otherWhole + "</section>\n", attributes63)),
+       E::Letta, {}, kProssima, {}, "la prima didascalia del riquadro"},
+      {"il gruppo che nomina l'estrazione", "words about the next draw in a script",
+       PageOf(title63, "<script>var t = 'Prossima estrazione';</script>", article(h63 + whole)), E::Letta, {}, {}, {},
+       "parole nascoste"},
+      {"il gruppo che nomina l'estrazione", "a box captioned about the next draw that its attributes name the draw looked for",
+       PageOf(title63, Ticker(""), "<div" + attributes63 + "><p>Prossima estrazione</p>" + whole + "</div>"), E::Letta, {}, {},
+       {}, "il riquadro nomina l'estrazione cercata"},
+      {"due estrazioni che non dicono quale sono", "two results, each captioned about another draw",
+       PageOf("", "", "<div><p>Ultimo concorso</p>" + whole + "</div><div><p>Prossima estrazione</p>" + otherWhole + "</div>"),
+       E::Indistinte, {}, {}, {}, "tutti i gruppi di numeri"},
+      // What the numbers hear.
+      {"il gruppo che nomina l'estrazione", "a site heading naming another day over the draw's article",
+       PageOf(title63, "<h1>Risultati del 09/10/2026</h1>", article(h63 + whole)), E::Letta, {}, {},
+       "il livello più vicino che parla"},
+      {"la più vicina ai premi", "a table of the newest draws before the markers only",
+       PageOf("SuperEnalotto", "<table class=\"ultime\"><tr><td class=\"concorso\">162/26</td><td>09/10/2026</td></tr></table>",
+              whole),
+       E::Letta, {}, {}, "chi parla in un riquadro suo"},
+      {"il gruppo che nomina l'estrazione", "the previous draw's whole result in a box before the draw's heading",
+       PageOf(title63, "", "<div>" + h62 + otherWhole + "</div>" + h63 + whole), E::Letta, {}, kAltra,
+       "chi parla tra altri numeri"},
+      {"il gruppo che nomina l'estrazione", "a box of another draw's prizes headed by its number, in a plain <div>",
+       PageOf(title63, "", "<div><h3>Quote del concorso n. 162</h3>" + other.prizes + "</div>" + h63 + whole), E::Letta, {},
+       kAltra, "l'intestazione di un altro riquadro"},
+      {"il gruppo che nomina l'estrazione", "the numbers' block and the article both carry data attributes",
+       PageOf(title63, "",
+              article(h63 + DrawOf(1, "<div class=\"numeri\"" + attributes63 + ">").numbers + own.summary + own.prizes,
+                      attributes63)),
+       E::Letta, {}, {}, "i dati dell'elemento più vicino"},
   };
-  QSet<QString> rules, boxes;
+  QSet<QString> rules, boxes, heard, captions;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto identity = mPageReader::LeggiIdentitaPagina(c.page);
@@ -884,7 +1010,15 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
     if (!c.riquadro.isEmpty()) {
       EXPECT_TRUE(chosen.riquadri.contains(c.riquadro)) << chosen.riquadri.join(u'|').toStdString();
     }
+    if (!c.ascolto.isEmpty()) {
+      EXPECT_TRUE(identity.ascolto.contains(c.ascolto)) << identity.ascolto.join(u'|').toStdString();
+    }
+    if (!c.didascalia.isEmpty()) {
+      EXPECT_TRUE(chosen.didascalie.contains(c.didascalia)) << chosen.didascalie.join(u'|').toStdString();
+    }
     for (const QString& r : chosen.riquadri) boxes << r;
+    if (!c.ascolto.isEmpty()) heard << c.ascolto;
+    if (!c.didascalia.isEmpty()) captions << c.didascalia;
     if (c.esito != E::Letta || chosen.gruppo < 0) continue;
     QStringList missing;
     const auto read = mPageReader::LeggiPaginaDettaglio(c.page, QStringLiteral("12-05-2026"), 63, &missing, nullptr,
@@ -894,6 +1028,39 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
   }
   for (const QString& rule : mPageReader::RegoleDellaScelta()) EXPECT_TRUE(rules.contains(rule)) << rule.toStdString();
   for (const QString& box : mPageReader::RegoleDeiRiquadri()) EXPECT_TRUE(boxes.contains(box)) << box.toStdString();
+  for (const QString& rule : mPageReader::RegoleDellAscolto()) EXPECT_TRUE(heard.contains(rule)) << rule.toStdString();
+  for (const QString& rule : mPageReader::RegoleDelleDidascalie())
+    EXPECT_TRUE(captions.contains(rule)) << rule.toStdString();
+}
+
+// The words that mean something to the reader are read by one matcher,
+// wherever they are looked for: in a statement and in the walk of a whole
+// page alike, whatever their letter case, with any blanks (a non-breaking
+// space, none, several) where a word has one, and never inside another word.
+TEST(PageReader, EveryWordIsReadByOneMatcher) {
+  using namespace mPageReader::pagina;
+  for (const Senso senso : {Senso::AltraEstrazione, Senso::Ultima, Senso::AltroGioco, Senso::Gioco, Senso::Concorso,
+                            Senso::Estrazione, Senso::Numero, Senso::Anno, Senso::Mese, Senso::Settimana}) {
+    for (const QString& word : Parole(senso)) {
+      for (const QString& written : {word, word.toUpper(), QString(word).replace(u' ', "&nbsp;"),
+                                     QString(word).remove(u' '), QString(word).replace(u' ', "  ")}) {
+        SCOPED_TRACE(written.toStdString());
+        const QString text = "xx " + written + " yy";
+        const Parola found = CercaParola(text, senso);
+        const QVector<Parola> walked = TutteLeParole(Folded(text), {senso});
+        ASSERT_TRUE(found.Trovata());
+        ASSERT_EQ(walked.size(), 1);
+        EXPECT_EQ(walked.first().inizio, found.inizio);
+        EXPECT_EQ(walked.first().fine, found.fine);
+        EXPECT_EQ(ParolaAlla(text, found.inizio, senso).fine, found.fine);
+        EXPECT_EQ(found.fine - found.inizio, written.size());
+        // Inside another word it is no word of the table.
+        const QString glued = "xx" + written + "yy";
+        EXPECT_FALSE(CercaParola(glued, senso).Trovata());
+        EXPECT_TRUE(TutteLeParole(Folded(glued), {senso}).isEmpty());
+      }
+    }
+  }
 }
 
 namespace {
