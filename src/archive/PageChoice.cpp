@@ -243,6 +243,17 @@ class Contesto {
   const Dichiarazione* Contraddizione(int g) const { return Contradiction(Detto(g), concorso, giorno); }
   bool Nomina(int g) const { return !Detto(g).isEmpty() && !Contraddizione(g) && !ereditata.at(g); }
   bool Muta(int g) const { return Detto(g).isEmpty(); }
+  // How much the statements that name the draw looked for say of it: the
+  // most of number, year and day one of them names (0: none names it).
+  int Forza(int g) const {
+    if (!Nomina(g)) return 0;
+    int most = 0;
+    for (const Dichiarazione& d : Detto(g)) most = std::max(most, d.Parti());
+    return most;
+  }
+  // Whether the statements of g say it is the draw looked for where those of
+  // h do not, or say more of it (its year and day besides its number).
+  bool DettaPiuDi(int g, int h) const { return Forza(g) > Forza(h); }
   bool TitoloNomina() const { return identita.titolo && !Contradicts(*identita.titolo, concorso, giorno); }
   bool TitoloContraddice() const { return identita.titolo && Contradicts(*identita.titolo, concorso, giorno); }
   QString Numeri(int g) const { return NumbersOf(pagina, identita.gruppi.at(g)); }
@@ -260,8 +271,13 @@ class Contesto {
       if (which(g) && (best < 0 || candidati.at(g).near > candidati.at(best).near)) best = g;
     return best;
   }
-  // The group whose statements name the draw looked for, nearest to its prizes.
-  int Nominata() const { return PiuVicina([this](int g) { return Nomina(g); }); }
+  // The group whose statements name the draw looked for and say the most of
+  // it, nearest to its prizes.
+  int Nominata() const {
+    int most = 0;
+    for (const int g : conPremi) most = std::max(most, Forza(g));
+    return PiuVicina([this, most](int g) { return Nomina(g) && Forza(g) == most; });
+  }
   // The groups that say nothing and have prizes of their own.
   QVector<int> Mute() const {
     QVector<int> out;
@@ -463,15 +479,23 @@ std::optional<Verdetto> MutaAltrettantoVicina(const Contesto& c) {
   return std::nullopt;
 }
 
-// Two groups whose statements both name the draw looked for show different
-// numbers: nothing tells which are the draw's. The next draw's numbers in a
-// box of the draw's own article, its heading over both.
+// Two groups whose statements both name the draw looked for, neither saying
+// more of it than the other, show different numbers: nothing tells which are
+// the draw's. The next draw's numbers in a box of the draw's own article, its
+// heading over both. (A box that says only "Concorso n. 66" does not stand
+// against the article that says "Concorso n. 66/26" and its day.)
 std::optional<Verdetto> DueLaNominano(const Contesto& c) {
   QVector<int> named;
   for (int g = 0; g < c.identita.gruppi.size(); ++g)
     if (!c.fuori.at(g) && c.Nomina(g)) named << g;
-  for (int i = 1; i < named.size(); ++i)
-    if (c.Numeri(named.at(i)) != c.Numeri(named.first())) return Dubbio(c, QStringLiteral("due gruppi di numeri diversi"));
+  int most = 0;
+  for (const int g : named) most = std::max(most, c.Forza(g));
+  QVector<int> strongest;
+  for (const int g : named)
+    if (c.Forza(g) == most) strongest << g;
+  for (int i = 1; i < strongest.size(); ++i)
+    if (c.Numeri(strongest.at(i)) != c.Numeri(strongest.first()))
+      return Dubbio(c, QStringLiteral("due gruppi di numeri diversi"));
   return std::nullopt;
 }
 
@@ -646,8 +670,7 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     if (h == g || c.fuori.at(h) || start < from || start >= to || In(out, start)) continue;
     const QString theirs = c.Numeri(h);
     if (theirs == own) continue;
-    const bool told = c.Contraddizione(h) || (c.Nomina(g) && !c.Nomina(h)) ||
-                      (c.InStessa(s.starts.at(g)) && !c.InStessa(start));
+    const bool told = c.Contraddizione(h) || c.DettaPiuDi(g, h) || (c.InStessa(s.starts.at(g)) && !c.InStessa(start));
     if (!told) {
       ++diversi;
       continue;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 
 namespace mPageReader {
 
@@ -15,7 +16,7 @@ namespace pagina {
 namespace {
 
 struct Voce {
-  const char16_t* testo;  // lower case; a blank stands for any blanks
+  QStringView testo;  // lower case; a blank stands for any blanks
   Senso senso;
   int valore = 0;
 };
@@ -50,7 +51,11 @@ const Voce kParole[] = {
 };
 
 // A letter or digit a word may not touch ("nº" and "1ª" end their word).
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() && c != u'\u00BA' && c != u'\u00AA'; }
+bool IsWordChar(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 128) return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+  return c.isLetterOrNumber() && u != u'\u00BA' && u != u'\u00AA';
+}
 
 // Where `word` (a table entry) ends when it stands whole at `at`, or -1.
 qsizetype WordEnd(QStringView text, qsizetype at, QStringView word) {
@@ -64,8 +69,12 @@ qsizetype WordEnd(QStringView text, qsizetype at, QStringView word) {
     }
     if (i >= text.size()) return -1;
     const QChar c = text.at(i);
+    char16_t u = c.unicode();
     if (w == u'\'') {
-      if (c != u'\'' && c != u'\u2019') return -1;
+      if (u != u'\'' && u != u'\u2019') return -1;
+    } else if (u < 128) {
+      if (u >= u'A' && u <= u'Z') u += 32;
+      if (u != w.unicode()) return -1;
     } else if (c != w && c.toLower() != w) {
       return -1;
     }
@@ -75,69 +84,98 @@ qsizetype WordEnd(QStringView text, qsizetype at, QStringView word) {
   return i;
 }
 
-// The letters a table entry starts with, up to its first blank or apostrophe.
-QStringView Head(QStringView word) {
-  qsizetype n = 0;
-  while (n < word.size() && word.at(n) != u' ' && word.at(n) != u'\'') ++n;
-  return word.left(n);
-}
-
 }  // namespace
 
 Parola ParolaAlla(QStringView text, qsizetype at, Senso senso) {
   Parola best;
   for (const Voce& v : kParole) {
     if (v.senso != senso) continue;
-    const qsizetype end = WordEnd(text, at, QStringView(v.testo));
+    const qsizetype end = WordEnd(text, at, v.testo);
     if (end > best.fine) best = {at, end, v.valore, senso};
   }
   return best;
 }
 
 Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
-  Parola best;
-  for (const Voce& v : kParole) {
-    if (v.senso != senso) continue;
-    const QStringView word(v.testo);
-    const QStringView head = Head(word);
-    for (qsizetype at = text.indexOf(head, from, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(head, at + 1, Qt::CaseInsensitive)) {
-      if (best.Trovata() && at > best.inizio) break;
-      const qsizetype end = WordEnd(text, at, word);
-      if (end < 0) continue;
-      if (!best.Trovata() || at < best.inizio || end > best.fine) best = {at, end, v.valore, senso};
-      break;
+  // The entries of each sense, read once.
+  static const QVector<QVector<const Voce*>> bySense = [] {
+    QVector<QVector<const Voce*>> out(int(Senso::Settimana) + 1);
+    for (const Voce& v : kParole) out[int(v.senso)] << &v;
+    return out;
+  }();
+  const QVector<const Voce*>& entries = bySense.at(int(senso));
+  // Each word's start, from `from` on, against the entries that start with its letter.
+  for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (!IsWordChar(c) || (i > 0 && IsWordChar(text.at(i - 1)))) continue;
+    const char16_t first = c.toLower().unicode();
+    Parola best;
+    for (const Voce* v : entries) {
+      if (v->testo.front() != QChar(first)) continue;
+      const qsizetype end = WordEnd(text, i, v->testo);
+      if (end > best.fine) best = {i, end, v->valore, senso};
     }
+    if (best.Trovata()) return best;
   }
-  return best;
+  return {};
 }
 
-QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, const Ranges* hidden) {
-  // The entries by their first letter: one walk of the text tries, at each
-  // word's start, only the entries that start with its letter.
-  QHash<char16_t, QVector<const Voce*>> byFirst;
-  for (const Voce& v : kParole)
-    if (std::find(sensi.begin(), sensi.end(), v.senso) != sensi.end()) byFirst[v.testo[0]] << &v;
+QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, const Ranges* hidden,
+                              bool testo) {
+  // The entries by their first letter (lower case, as the text is written):
+  // one walk of the text tries, at each word's start, only the entries that
+  // start with its letter. The letters of plain text are looked up in a table.
+  std::array<QVector<const Voce*>, 128> byAscii;
+  QHash<char16_t, QVector<const Voce*>> byOther;
+  for (const Voce& v : kParole) {
+    if (std::find(sensi.begin(), sensi.end(), v.senso) == sensi.end()) continue;
+    const char16_t first = v.testo.front().unicode();
+    if (first < 128) byAscii[first] << &v;
+    else byOther[first] << &v;
+  }
+  static const std::array<bool, 128> wordAscii = [] {
+    std::array<bool, 128> t{};
+    for (char16_t u = 0; u < 128; ++u) t[u] = IsWordChar(QChar(u));
+    return t;
+  }();
   QVector<Parola> out;
   const bool skip = hidden && !hidden->isEmpty();
   qsizetype hiddenAt = 0;
   bool previousIsWord = false;
   qsizetype taken = 0;  // the end of the last word found: a word inside it ("lotto" of "10 e lotto") is part of it
-  for (qsizetype i = 0; i < folded.size(); ++i) {
-    const QChar c = folded.at(i);
-    const bool word = IsWordChar(c);
-    const bool starts = word && !previousIsWord && i >= taken;
-    previousIsWord = word;
-    if (!starts) continue;
-    const auto it = byFirst.constFind(c.unicode());
-    if (it == byFirst.cend()) continue;
+  const QChar* data = folded.data();
+  const qsizetype size = folded.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = data[i].unicode();
+    if (testo && u == u'<') {
+      // A tag: its words are no text.
+      i = folded.indexOf(u'>', i);
+      if (i < 0) break;
+      previousIsWord = false;
+      continue;
+    }
+    const bool word = u < 128 ? wordAscii[u] : IsWordChar(data[i]);
+    if (!word || previousIsWord) {
+      previousIsWord = word;
+      continue;
+    }
+    previousIsWord = true;
+    if (i < taken) continue;
+    const QVector<const Voce*>* entries = nullptr;
+    if (u < 128) entries = &byAscii[u];
+    else if (const auto it = byOther.constFind(u); it != byOther.cend()) entries = &*it;
+    if (!entries || entries->isEmpty()) continue;
     if (skip) {
       while (hiddenAt < hidden->size() && hidden->at(hiddenAt).second <= i) ++hiddenAt;
       if (hiddenAt < hidden->size() && hidden->at(hiddenAt).first <= i) continue;
     }
     Parola best;
-    for (const Voce* v : *it) {
-      const qsizetype end = WordEnd(folded, i, QStringView(v->testo));
+    const QChar next = i + 1 < size ? data[i + 1] : QChar();
+    for (const Voce* v : *entries) {
+      // (The second letter tells most entries off before they are matched.)
+      const QChar second = v->testo.size() > 1 ? v->testo.at(1) : QChar();
+      if (!second.isNull() && second != u' ' && second != u'\'' && next != second) continue;
+      const qsizetype end = WordEnd(folded, i, v->testo);
       if (end > best.fine) best = {i, end, v->valore, v->senso};
     }
     if (best.Trovata()) {
@@ -151,7 +189,7 @@ QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> s
 QStringList Parole(Senso senso) {
   QStringList out;
   for (const Voce& v : kParole)
-    if (v.senso == senso) out << QString::fromUtf16(v.testo);
+    if (v.senso == senso) out << v.testo.toString();
   return out;
 }
 
@@ -671,6 +709,9 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     int box;  // the nearest element around it that holds a marker, -1: none
   };
   QVector<Speaker> speakers;
+  // What each heading and table caption read below says (read once: the
+  // captions' walk looks at them again).
+  QHash<int, Dichiarazione> headingSays;
   // Only what can speak of some group's numbers, or head a box apart from
   // some group, is read: a page may hold thousands of such elements after its
   // numbers (a table of every draw), each a box of the whole page.
@@ -701,6 +742,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         const QString text = ElementText(page, el);
         const auto fonte = isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione;
         const Dichiarazione d = Statement(fonte, text, isConcorso);
+        if (!isConcorso) headingSays.insert(e, d);
         if (speaks) speakers.push_back({e, d, box});
         if (heads && d.Parti() > 0) structure->testate.push_back({d, box});
       }
@@ -739,7 +781,8 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     int started = -1;  // the element whose start tag stands last before the word
     const QVector<Parola> words = TutteLeParole(
         folded, {Senso::AltraEstrazione, Senso::Ultima, Senso::Concorso, Senso::Estrazione, Senso::Mese,
-                 Senso::Settimana});
+                 Senso::Settimana},
+        nullptr, true);
     for (const Parola& w : words) {
       const qsizetype at = w.inizio;
       while (started + 1 < elements.size() && elements.at(started + 1).begin <= at) ++started;
@@ -775,7 +818,8 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         didascalie |= kNavigazione;
         continue;
       }
-      const QString text = ElementText(page, elements.at(caption));
+      const auto said = headingSays.constFind(caption);
+      const QString text = said != headingSays.cend() ? said->testo : ElementText(page, elements.at(caption));
       if (text.count(u' ') + 1 > kParoleDidascalia) {
         didascalie |= kFrase;
         continue;
@@ -786,12 +830,13 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         structure->didascalie.push_back({Di::ProssimaOPrecedente, caption, box, text});
         continue;
       }
-      const bool heading = IsHeading(elements.at(caption).name) || elements.at(caption).name == QLatin1String("caption");
-      const Dichiarazione d =
-          Statement(heading ? Dichiarazione::Fonte::Intestazione : Dichiarazione::Fonte::Didascalia, text, false);
+      const Dichiarazione d = said != headingSays.cend()
+                                  ? *said
+                                  : Statement(Dichiarazione::Fonte::Didascalia, text, false);
       if (d.Parti() > 0) {
         headedBy[box] = caption;
-        if (apart(box)) structure->testate.push_back({d, box});
+        // (A heading's is among the statements heading boxes already.)
+        if (apart(box) && said == headingSays.cend()) structure->testate.push_back({d, box});
       } else if (CercaParola(text, Senso::Ultima).Trovata()) {
         headedBy[box] = caption;
         structure->didascalie.push_back({Di::Ultima, caption, box, text});
