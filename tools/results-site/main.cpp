@@ -14,7 +14,10 @@
 //                         [--altro-articolo prima|dopo] [--riquadro-altra div|section|aside]
 //                         [--intestazione-in-header] [--sezione-precedente prima|dopo]
 //                         [--riepilogo-aperto] [--jackpot-prossima] [--premi-crescenti]
-//                         [--riquadro-concorso]
+//                         [--riquadro-concorso] [--riepilogo-prossima intitolato|nudo]
+//                         [--quote-prossima intitolato|nudo]
+//                         [--numeri-altra ultimo|giorno|nudi|precedente]
+//                         [--ultima-senza-numero] [--copie-nascoste] [--spazi-etichette nbsp|doppi]
 // then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
 // to the address it prints. The options after --versione are the site's faults.
 #include <QCommandLineParser>
@@ -175,11 +178,40 @@ int main(int argc, char** argv) {
       QStringLiteral("riquadro-concorso"),
       QStringLiteral("Il riquadro tra l'intestazione e i numeri (--riquadro-altra) contiene anche il numero della sua "
                      "estrazione in un elemento \"concorso\" (\"162/26\")."));
+  const QCommandLineOption nextSummary(
+      QStringLiteral("riepilogo-prossima"),
+      QStringLiteral("Il solo riepilogo dell'estrazione successiva (vincitori, jackpot, totale vinto e montepremi) "
+                     "subito prima di quello dell'estrazione: intitolato \"Ultimo concorso\" o nudo."),
+      QStringLiteral("intitolato|nudo"));
+  const QCommandLineOption nextPrizes(
+      QStringLiteral("quote-prossima"),
+      QStringLiteral("La sola tabella dei premi dell'estrazione successiva subito prima di quella dell'estrazione: "
+                     "intitolata \"Quote ultimo concorso\" o nuda."),
+      QStringLiteral("intitolato|nudo"));
+  const QCommandLineOption otherNumbers(
+      QStringLiteral("numeri-altra"),
+      QStringLiteral("I soli numeri di un'altra estrazione tra i numeri dell'estrazione e il suo riepilogo: della "
+                     "successiva intitolati \"Ultimo concorso\" (ultimo), dal suo giorno senza l'anno (giorno) o nudi; "
+                     "della precedente dal suo giorno senza l'anno (precedente)."),
+      QStringLiteral("ultimo|giorno|nudi|precedente"));
+  const QCommandLineOption latestUnnamed(
+      QStringLiteral("ultima-senza-numero"),
+      QStringLiteral("I riquadri dell'estrazione più recente (--quote-ultima, --riepilogo-ultima) intitolati "
+                     "\"Quote dell'ultimo concorso\" e \"Ultimo concorso\", senza numero né giorno."));
+  const QCommandLineOption hiddenCopies(
+      QStringLiteral("copie-nascoste"),
+      QStringLiteral("Una copia del riepilogo con un altro montepremi in un <template> e in una stringa di uno "
+                     "<script>, prima dell'estrazione."));
+  const QCommandLineOption labelBlanks(
+      QStringLiteral("spazi-etichette"),
+      QStringLiteral("Lo spazio tra la cifra e \"punti\" nelle righe dei premi: \"&nbsp;\" (nbsp) o due spazi con un "
+                     "a capo (doppi)."),
+      QStringLiteral("nbsp|doppi"));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
-                  promoConcorso});
+                  promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -296,6 +328,33 @@ int main(int argc, char** argv) {
   site.faults.nextJackpot = cli.isSet(nextJackpot);
   site.faults.ascendingPrizes = cli.isSet(ascending);
   site.faults.promoConcorso = cli.isSet(promoConcorso);
+  // "intitolato" or "nudo" for a box of the next draw alone.
+  auto nextBox = [&](const QCommandLineOption& option, F::NextBox* box, const char* name) {
+    if (!cli.isSet(option)) return true;
+    const QString how = cli.value(option);
+    if (how == QLatin1String("intitolato")) *box = F::NextBox::Captioned;
+    else if (how == QLatin1String("nudo")) *box = F::NextBox::Bare;
+    else return fail(QStringLiteral("--%1: intitolato o nudo.").arg(QString::fromLatin1(name))) == 0;
+    return true;
+  };
+  if (!nextBox(nextSummary, &site.faults.nextSummary, "riepilogo-prossima")) return 1;
+  if (!nextBox(nextPrizes, &site.faults.nextPrizes, "quote-prossima")) return 1;
+  if (cli.isSet(otherNumbers)) {
+    const QString how = cli.value(otherNumbers);
+    if (how == QLatin1String("ultimo")) site.faults.otherNumbers = F::OtherNumbers::NextLatest;
+    else if (how == QLatin1String("giorno")) site.faults.otherNumbers = F::OtherNumbers::NextDay;
+    else if (how == QLatin1String("nudi")) site.faults.otherNumbers = F::OtherNumbers::NextBare;
+    else if (how == QLatin1String("precedente")) site.faults.otherNumbers = F::OtherNumbers::PreviousDay;
+    else return fail(QStringLiteral("--numeri-altra: ultimo, giorno, nudi o precedente."));
+  }
+  site.faults.latestUnnamed = cli.isSet(latestUnnamed);
+  site.faults.hiddenCopies = cli.isSet(hiddenCopies);
+  if (cli.isSet(labelBlanks)) {
+    const QString how = cli.value(labelBlanks);
+    if (how == QLatin1String("nbsp")) site.faults.labelBlank = F::LabelBlank::Nbsp;
+    else if (how == QLatin1String("doppi")) site.faults.labelBlank = F::LabelBlank::Two;
+    else return fail(QStringLiteral("--spazi-etichette: nbsp o doppi."));
+  }
   site.faults.nextHeadingFirst = cli.isSet(nextFirst);
   const QString titleMode = cli.value(title);
   if (titleMode == QLatin1String("generico")) site.faults.title = F::Title::Generic;
