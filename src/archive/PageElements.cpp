@@ -133,6 +133,13 @@ void NameTag(QStringView raw, QString& buffer, Element* e) {
   e->kind = it->kind;
 }
 
+// Right after the comment that starts at `at` ("<!--" ... "-->"); the end of
+// the page when it is never closed.
+qsizetype CommentEnd(QStringView page, qsizetype at) {
+  const qsizetype end = page.indexOf(u"-->", at + 4);
+  return end < 0 ? page.size() : end + 3;
+}
+
 // Where the raw text of an element named `name` that starts after `tagEnd`
 // ends: the "<" of its closing tag, or the end of the page.
 qsizetype RawTextEnd(QStringView page, const QString& name, qsizetype tagEnd) {
@@ -157,9 +164,8 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
   while ((i = page.indexOf(u'<', i)) >= 0) {
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
-      const qsizetype end = page.indexOf(u"-->", i + 4);
       const qsizetype from = i;
-      i = end < 0 ? page.size() : end + 3;
+      i = CommentEnd(page, i);
       if (hidden) hidden->push_back({from, i});
       continue;
     }
@@ -223,9 +229,8 @@ Ranges HiddenRanges(QStringView page) {
   while ((i = page.indexOf(u'<', i)) >= 0) {
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
-      const qsizetype end = page.indexOf(u"-->", i + 4);
       const qsizetype from = i;
-      i = end < 0 ? page.size() : end + 3;
+      i = CommentEnd(page, i);
       out.push_back({from, i});
       continue;
     }

@@ -507,10 +507,13 @@ QStringList Names(const Table& table, quint16 bits) {
   return n;
 }
 
-const struct {
+// A rule of hearing or of captions: its bit and its name.
+struct Nome {
   quint16 bit;
   const char* nome;
-} kAscolto[] = {
+};
+
+const Nome kAscolto[] = {
     {kLivelloPiuVicino, "il livello più vicino che parla"},
     {kRiquadroProprio, "chi parla in un riquadro suo"},
     {kAltriNumeri, "chi parla tra altri numeri"},
@@ -520,10 +523,7 @@ const struct {
     {kDatiPiuVicini, "i dati dell'elemento più vicino"},
 };
 
-const struct {
-  quint16 bit;
-  const char* nome;
-} kDidascalie[] = {
+const Nome kDidascalie[] = {
     {kNavigazione, "parole di navigazione"},
     {kDopoIMarcatori, "parole dopo i marcatori del riquadro"},
     {kFrase, "una frase, non una didascalia"},
