@@ -739,6 +739,15 @@ void contAlgoritmi::NuovaRegola() {
                QStringLiteral("La regola non è stata aggiunta"));
     return;
   }
+  // The last place there is taken: one more could not be read again.
+  if (ultima >= static_cast<double>(userDB::kPosizioneMassimaRegola)) {
+    mFunz::ShowDialog(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
+                      QStringLiteral("La regola non è stata aggiunta perché l'ultima regola dell'algoritmo è già "
+                                     "nell'ultima posizione possibile (%1).")
+                          .arg(userDB::kPosizioneMassimaRegola),
+                      false);
+    return;
+  }
   r.AL02_POS = static_cast<double>(static_cast<qint64>(ultima) + 1);
   r.AL02_COMANDO = mRegole::kSeleziona;
   r.AL02_TIPO = mRegole::kRitardatari;

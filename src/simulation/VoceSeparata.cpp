@@ -1,10 +1,15 @@
 #include "VoceSeparata.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "Log.h"
 #include "VoceQt.h"
@@ -13,17 +18,78 @@ namespace simulazione {
 
 namespace {
 
+// The end of the program as the speech threads see it. Once the end has
+// begun (the application object is going), a speech thread that comes out
+// of a call of its engine, or hears from its engine, stops there for good
+// and never comes back into Qt; the end waits, a short while, for every
+// speech thread that is outside its engine to end or to stop. The gate is
+// never destroyed: a thread stopped at it outlives every static object.
+struct Porta {
+  std::mutex m;
+  bool fine = false;
+};
+
+Porta& P() {
+  static Porta* p = new Porta;
+  return *p;
+}
+
+// What a speech thread does, as FermaVoce and the end see it; written under
+// the gate's lock.
+struct StatoThread {
+  // Inside a call of its engine (making it, handing it a text, closing it),
+  // which may not return for a long while.
+  std::atomic<bool> occupato{false};
+  std::atomic<bool> fermo{false};  // stopped for good at the end
+};
+
+[[noreturn]] void FermatiPerSempre(std::unique_lock<std::mutex>& l, StatoThread& s) {
+  s.fermo = true;
+  l.unlock();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Where the speech thread comes back from its engine: it goes no further
+// once the end has begun.
+void Rientra(StatoThread& s) {
+  std::unique_lock l(P().m);
+  if (P().fine) FermatiPerSempre(l, s);
+}
+
+// A call of the engine on the speech thread, from its start to its return.
+class NelMotore {
+ public:
+  explicit NelMotore(StatoThread& s) : s_(s) {
+    std::unique_lock l(P().m);
+    if (P().fine) FermatiPerSempre(l, s_);
+    s_.occupato = true;
+  }
+  ~NelMotore() {
+    std::unique_lock l(P().m);
+    s_.occupato = false;
+    if (P().fine) FermatiPerSempre(l, s_);
+  }
+  NelMotore(const NelMotore&) = delete;
+  NelMotore& operator=(const NelMotore&) = delete;
+
+ private:
+  StatoThread& s_;
+};
+
 // The speech thread's engine as the queue of that thread sees it: hands each
 // text on and, when the engine is done with it (or there is no engine), tells
 // the worker before the queue moves on.
 class MotoreRiferito : public MotoreVoce {
  public:
-  MotoreRiferito(std::unique_ptr<MotoreVoce> motore, std::function<void()> detto,
-                 std::shared_ptr<std::atomic<bool>> occupato)
-      : motore_(std::move(motore)), detto_(std::move(detto)), occupato_(std::move(occupato)) {
+  MotoreRiferito(std::unique_ptr<MotoreVoce> motore, std::function<void()> detto, std::shared_ptr<StatoThread> stato)
+      : motore_(std::move(motore)), detto_(std::move(detto)), stato_(std::move(stato)) {
     if (!motore_) return;
-    motore_->Finito = [this] { Fatto(); };
+    motore_->Finito = [this] {
+      Rientra(*stato_);
+      Fatto();
+    };
     motore_->Silenzio = [this](bool muto) {
+      Rientra(*stato_);
       if (Silenzio) Silenzio(muto);
     };
   }
@@ -31,14 +97,17 @@ class MotoreRiferito : public MotoreVoce {
     if (!motore_) return;
     motore_->Finito = nullptr;
     motore_->Silenzio = nullptr;
+    const NelMotore chiamata(*stato_);
+    motore_.reset();
   }
 
   void Di(const QString& testo) override {
     inCorso_ = true;
     if (motore_) {
-      occupato_->store(true);
-      motore_->Di(testo);
-      occupato_->store(false);
+      {
+        const NelMotore chiamata(*stato_);
+        motore_->Di(testo);
+      }
     } else {
       Fatto();
     }
@@ -54,7 +123,7 @@ class MotoreRiferito : public MotoreVoce {
 
   std::unique_ptr<MotoreVoce> motore_;
   std::function<void()> detto_;
-  std::shared_ptr<std::atomic<bool>> occupato_;
+  std::shared_ptr<StatoThread> stato_;
   bool inCorso_ = false;
 };
 
@@ -63,8 +132,8 @@ class MotoreRiferito : public MotoreVoce {
 class LavoratoreVoce : public QObject {
   Q_OBJECT
  public:
-  LavoratoreVoce(FabbricaMotore fabbrica, std::shared_ptr<std::atomic<bool>> occupato)
-      : fabbrica_(std::move(fabbrica)), occupato_(std::move(occupato)) {}
+  LavoratoreVoce(FabbricaMotore fabbrica, std::shared_ptr<StatoThread> stato)
+      : fabbrica_(std::move(fabbrica)), stato_(std::move(stato)) {}
 
   void Di(quint64 id, const QString& testo) {
     Prepara();
@@ -74,16 +143,18 @@ class LavoratoreVoce : public QObject {
 
   void Prepara() {
     if (coda_) return;
-    occupato_->store(true);
-    std::unique_ptr<MotoreVoce> motore = fabbrica_ ? fabbrica_() : std::make_unique<MotoreQtVoce>();
-    occupato_->store(false);
+    std::unique_ptr<MotoreVoce> motore;
+    {
+      const NelMotore chiamata(*stato_);
+      motore = fabbrica_ ? fabbrica_() : std::make_unique<MotoreQtVoce>();
+    }
     // The queue gives the texts in the order they came, one at a time: the
     // one that ends is the oldest id.
     coda_ = std::make_unique<CodaVoce>(std::make_unique<MotoreRiferito>(std::move(motore), [this] {
       const quint64 id = ids_.front();
       ids_.pop_front();
       emit Detto(id);
-    }, occupato_));
+    }, stato_));
     coda_->SenzaVoce = [this](bool muto) { emit Silenzio(muto); };
   }
 
@@ -94,17 +165,16 @@ class LavoratoreVoce : public QObject {
 
  private:
   FabbricaMotore fabbrica_;
-  std::shared_ptr<std::atomic<bool>> occupato_;
+  std::shared_ptr<StatoThread> stato_;
   std::deque<quint64> ids_;
   std::unique_ptr<CodaVoce> coda_;
 };
 
+// A speech thread; its worker goes with the thread's end, on that thread.
 struct Servizio {
   QThread* thread = nullptr;
   LavoratoreVoce* lavoratore = nullptr;
-  // True while the speech thread is inside a call of its engine (making it,
-  // handing it a text), which may not return for a long while.
-  std::shared_ptr<std::atomic<bool>> occupato = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<StatoThread> stato = std::make_shared<StatoThread>();
 };
 
 // Everything here is used on the user-interface thread only, but the
@@ -116,6 +186,9 @@ struct Stato {
   quint64 ultimoId = 0;
   std::atomic<int> tempoMassimoMs{10000};
   bool fineRegistrata = false;
+  // The speech threads left to themselves, stuck in their engine, until
+  // they are seen to have ended.
+  std::vector<Servizio*> lasciati;
 };
 
 Stato& S() {
@@ -127,28 +200,72 @@ Stato& S() {
 // engine, never more.
 constexpr int kAttesaFineMs = 500;
 
+// Forgets the speech threads left to themselves that have ended since.
+void Raccogli() {
+  auto& lasciati = S().lasciati;
+  for (auto it = lasciati.begin(); it != lasciati.end();) {
+    if ((*it)->thread->wait(QDeadlineTimer(0))) {
+      delete (*it)->thread;
+      delete *it;
+      it = lasciati.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void AllaFine() {
-  S().fineRegistrata = false;
+  Stato& s = S();
+  s.fineRegistrata = false;
   FermaVoce(kAttesaFineMs);
+  // From here on a speech thread stops as soon as it comes out of its
+  // engine; one that is outside it now is in Qt's code (ending, or between
+  // two calls) and is waited for until it ends or stops, never long.
+  {
+    const std::lock_guard l(P().m);
+    P().fine = true;
+  }
+  QElapsedTimer t;
+  t.start();
+  for (Servizio* sv : s.lasciati) {
+    for (;;) {
+      if (sv->thread->wait(QDeadlineTimer(5))) break;
+      {
+        const std::lock_guard l(P().m);
+        if (sv->stato->occupato || sv->stato->fermo) break;
+      }
+      if (t.elapsed() > kAttesaFineMs) {
+        Log::Write(QStringLiteral("Voce - un thread della voce non si è fermato entro %1 ms dalla fine")
+                       .arg(kAttesaFineMs));
+        return;
+      }
+    }
+  }
 }
 
 Servizio* Avvia() {
   Stato& s = S();
   if (s.corrente) return s.corrente;
+  Raccogli();
+  if (!s.fineRegistrata && QCoreApplication::instance()) {
+    // A new application object: its end is still to come.
+    {
+      const std::lock_guard l(P().m);
+      P().fine = false;
+    }
+    qAddPostRoutine(AllaFine);
+    s.fineRegistrata = true;
+  }
   auto* sv = new Servizio;
   sv->thread = new QThread;
   sv->thread->setObjectName(QStringLiteral("Voce"));
-  sv->lavoratore = new LavoratoreVoce(s.fabbrica, sv->occupato);
+  sv->lavoratore = new LavoratoreVoce(s.fabbrica, sv->stato);
   sv->lavoratore->moveToThread(sv->thread);
   // The engine is closed on its own thread when the thread's loop ends.
   QObject::connect(sv->thread, &QThread::finished, sv->lavoratore, &QObject::deleteLater);
   sv->thread->start();
   s.corrente = sv;
   ++s.generazione;
-  if (!s.fineRegistrata && QCoreApplication::instance()) {
-    qAddPostRoutine(AllaFine);
-    s.fineRegistrata = true;
-  }
   return sv;
 }
 
@@ -252,20 +369,27 @@ bool FermaVoce(int attesaMs) {
   sv->thread->quit();
   // A thread inside a call of its engine is not waited for: that call may
   // not return for a long while (a silent speech-dispatcher).
-  const bool occupato = sv->occupato->load();
+  const bool occupato = sv->stato->occupato.load();
   if (sv->thread->wait(QDeadlineTimer(occupato ? 0 : attesaMs))) {
     delete sv->thread;
     delete sv;
     return true;
   }
   // Stuck in the engine: the thread keeps its objects and is left to itself;
-  // should it ever end, its thread object goes too.
+  // its thread object goes once it is seen to have ended.
   Log::Write(occupato ? QStringLiteral("Voce - il motore è fermo in una chiamata: lasciato al suo thread")
                       : QStringLiteral("Voce - il motore non si è chiuso entro %1 ms: lasciato al suo thread")
                             .arg(attesaMs));
-  QObject::connect(sv->thread, &QThread::finished, sv->thread, &QObject::deleteLater);
-  delete sv;
+  s.lasciati.push_back(sv);
   return false;
+}
+
+bool AttendiVociLasciate(int attesaMs) {
+  const QDeadlineTimer scadenza(attesaMs);
+  for (Servizio* sv : S().lasciati)
+    if (!sv->thread->wait(scadenza)) return false;
+  Raccogli();
+  return true;
 }
 
 }  // namespace simulazione

@@ -13,7 +13,7 @@
 // (Silenzio) until the engine speaks again. Nothing on the
 // user-interface thread ever waits for the speech thread, not even the end of
 // a window; the end of the program gives it a short while to close its engine
-// and then leaves it.
+// and then leaves it, stopped for good should its engine ever return.
 
 #include <QObject>
 #include <QTimer>
@@ -74,7 +74,14 @@ int SetTempoMassimoVoce(int ms);
 
 // Ends the speech thread: its engine is closed on it, and the caller waits at
 // most attesaMs for that. True when the thread has ended (or there was none);
-// false when it is still busy, in which case it is left to itself.
+// false when it is still busy, in which case it is left to itself. Once the
+// program's end has begun, a thread left to itself stops for good where it
+// comes out of its engine and never comes back into Qt.
 bool FermaVoce(int attesaMs);
+
+// Waits at most attesaMs for every speech thread left to itself to end (its
+// engine let go); true when none is left. For tests, before the application
+// object goes.
+bool AttendiVociLasciate(int attesaMs);
 
 }  // namespace simulazione

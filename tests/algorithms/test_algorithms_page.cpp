@@ -393,6 +393,21 @@ TEST_F(AlgorithmsPage, NewRuleGoesAfterTheLastWithTheDefaults) {
   EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
   EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdAlgoritmi")->ListIndex(), 1);
+
+  // After a rule at the last position a rule can hold no other goes: its
+  // place could not be read again. It is said, and nothing is written.
+  Exec(QString("update AL02_REGOLE set AL02_POS = 999999999999999 where AL02_ID_AL01 = %1 and AL02_POS = 5").arg(gaps));
+  page->RefreshData();
+  SelectAlgorithm("Beta");
+  ASSERT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->ListCount(), 4);
+  const QString before = Dump("AL02_REGOLE");
+  guitest::DialogCapture dialogs;
+  Click(guitest::Controllo<CustButton>(page, "cmdNuovaRegola"));
+  ASSERT_EQ(dialogs.shown.size(), 1);
+  EXPECT_EQ(dialogs.shown[0].message, "Regola non aggiunta");
+  EXPECT_EQ(dialogs.shown[0].explanation, "La regola non è stata aggiunta perché l'ultima regola dell'algoritmo è già "
+                                          "nell'ultima posizione possibile (999999999999999).");
+  EXPECT_EQ(Dump("AL02_REGOLE"), before);
 }
 
 // A rule written by a button reloads the rules list; the focus stays on the

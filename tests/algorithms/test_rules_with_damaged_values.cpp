@@ -1,6 +1,9 @@
 // The program started on user databases whose rules hold what their columns
-// do not (a NULL kind, a text range, a command or a kind outside its list),
-// and on one whose rules share a position or invert a selection. A damaged
+// do not (a NULL kind, a text range, a command or a kind outside its list) or
+// what the editor could not show and store again unchanged (a range longer
+// than its field of two characters, a position that is not a whole number a
+// move can exchange), and on one whose rules share a position or invert a
+// selection. A damaged
 // value is never read as a rule: the start says which algorithm, rule and
 // value, the note over the rules says it again, "Esegui" leaves the numbers
 // chosen, that algorithm and its rules are neither saved nor deleted nor
@@ -91,7 +94,9 @@ TEST(DamagedRuleValuesChild, DISABLED_Start) {
   const QString file = QDir::toNativeSeparators(start.dataFolder + "UserData.s3db");
   wMain* w = wMain::Instance();
   ASSERT_TRUE(start.WaitFor(1));
-  const QString regola = "la regola in posizione 2 (AL02_ID 4) ha " + detto + " ";
+  // A rule whose position cannot be read is named by its id alone.
+  const QString nome = qEnvironmentVariable("QUINTORA_TEST_REGOLA", "la regola in posizione 2 (AL02_ID 4)");
+  const QString regola = nome + " ha " + detto + " ";
   {
     ASSERT_EQ(start.shown.size(), 1);
     const guitest::ShownDialog& d = start.shown[0];
@@ -238,12 +243,14 @@ QByteArray Impronta(const QString& path) {
 }
 
 // Runs the child test `filtro` on the application-data folder `appData`.
-void Figlio(const QString& filtro, const QString& appData, const QString& detto = {}, const QString& caso = {}) {
+void Figlio(const QString& filtro, const QString& appData, const QString& detto = {}, const QString& caso = {},
+            const QString& regola = {}) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUINTORA_TEST_DATI", appData);
   env.insert("QUINTORA_TEST_DETTO", detto);
   env.insert("QUINTORA_TEST_CASO", caso);
+  if (!regola.isEmpty()) env.insert("QUINTORA_TEST_REGOLA", regola);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
@@ -277,18 +284,29 @@ void Algoritmo(DbSQLite& user, const QString& nome, const std::vector<Regola>& r
 
 TEST(DamagedRuleValues, AreSaidAndNeverUsed) {
   using namespace mRegole;
+  const char* dal = " al posto di un numero intero da -9 a 99 (quanto sta nel campo \"Dal\")";
+  const char* al = " al posto di un numero intero da -9 a 99 (quanto sta nel campo \"Al\")";
+  const char* pos = " al posto di un numero intero di al più 15 cifre";
   const struct {
     const char* colonna;
     const char* valore;  // as SQL
-    const char* detto;   // what the program says of it
+    QString detto;       // what the program says of it
+    const char* regola = nullptr;  // how it names the rule, when not by its position
   } casi[] = {
       {"AL02_TIPO", "NULL", "AL02_TIPO vuoto (NULL) al posto di una tipologia (da 0 a 7)"},
-      {"AL02_DAL", "'abc'", "AL02_DAL con il testo \"abc\" al posto di un numero intero"},
+      {"AL02_DAL", "'abc'", QString("AL02_DAL con il testo \"abc\"") + dal},
       {"AL02_COMANDO", "7", "AL02_COMANDO 7 al posto di un comando (da 0 a 3)"},
       {"AL02_TIPO", "12", "AL02_TIPO 12 al posto di una tipologia (da 0 a 7)"},
+      // Values the editor would cut or could not move: a range its field of
+      // two characters shows as "90" (and a move would store so), one of
+      // three digits, a position between two, one past what a double keeps.
+      {"AL02_AL", "9000000000000000000", QString("AL02_AL 9000000000000000000") + al},
+      {"AL02_DAL", "123", QString("AL02_DAL 123") + dal},
+      {"AL02_POS", "1.5", QString("AL02_POS 1.5") + pos, "la regola AL02_ID 4"},
+      {"AL02_POS", "1e19", QString("AL02_POS 1e+19") + pos, "la regola AL02_ID 4"},
   };
   for (const auto& c : casi) {
-    SCOPED_TRACE(c.detto);
+    SCOPED_TRACE(c.detto.toStdString());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString appData = dir.filePath("data/");
@@ -302,8 +320,8 @@ TEST(DamagedRuleValues, AreSaidAndNeverUsed) {
       damagedfolders::Exec(user, QString("update AL02_REGOLE set %1 = %2 where AL02_ID = 4;").arg(c.colonna, c.valore));
     }
     const QByteArray prima = Impronta(file);
-    Figlio("DamagedRuleValuesChild.DISABLED_Start", appData, QString::fromUtf8(c.detto),
-           QString(c.colonna) + "-" + QString(c.valore).remove('\''));
+    Figlio("DamagedRuleValuesChild.DISABLED_Start", appData, c.detto,
+           QString(c.colonna) + "-" + QString(c.valore).remove('\''), QString::fromUtf8(c.regola));
     EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
   }
 }

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "PaginaWeb.h"
 #include "AppMain.h"
 #include "Log.h"
 #include "MainMenuBar.h"
@@ -56,7 +56,7 @@ class Shell : public ::testing::Test {
     g_root = new QTemporaryDir;
     g_urls = new UrlRecorder;
     g_dialogs = new QStringList;
-    QDesktopServices::setUrlHandler("https", g_urls, "open");
+    App::SetBrowser(g_urls->Browser());
     mFunz::DialogHandler h;
     h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
     mFunz::SetDialogHandler(h);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -25,6 +24,7 @@
 #include <QWebEngineView>
 #include <map>
 
+#include "PaginaWeb.h"
 #include "App.h"
 #include "AppMain.h"
 #include "CustButton.h"
@@ -611,10 +611,10 @@ TEST_F(OnlineWindow, GuidaOpensTheGuideOrSaysWhereToFindIt) {
   EXPECT_EQ(w->grdColonne->ListCount(), 2);
 
   testsupport::UrlRecorder urls;
-  QDesktopServices::setUrlHandler("https", &urls, "open");
+  App::SetBrowser(urls.Browser());
   dialogs.shown.clear();
   w->cmdGuida->Push();
-  QDesktopServices::unsetUrlHandler("https");
+  App::SetBrowser(nullptr);
   EXPECT_TRUE(dialogs.shown.isEmpty());
   EXPECT_EQ(urls.urls, QStringList{guide});
 }

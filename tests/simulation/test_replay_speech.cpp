@@ -21,7 +21,11 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "Log.h"
 #include "Simulazione.h"
@@ -163,6 +167,9 @@ class SpeechThread : public ::testing::Test {
     app = new QCoreApplication(argc, argv);
   }
   static void TearDownTestSuite() {
+    // The engines were let go at each test's end: the threads left in them
+    // end before the application object goes.
+    EXPECT_TRUE(simulazione::AttendiVociLasciate(60000)) << "a speech thread left to itself has not ended";
     delete app;
     app = nullptr;
   }
@@ -606,6 +613,95 @@ TEST(ReplaySpeech, TheEndAfterBrokenSpeechStartsNothingAndWaitsForNothing) {
   EXPECT_LT(end.match(out).captured(1).toInt(), 20000) << "the end waited for the speech engine";
   EXPECT_TRUE(casa.Processi().isEmpty()) << "processes started for the program are still running";
   EXPECT_TRUE(casa.Termina());
+}
+
+// Run by ALeftThreadNeverComesBackIntoQtOnceTheEndHasBegun in a process of
+// its own: the program ends while its engine is stuck in a text, and the
+// engine is let go only once the application object has gone. The engine
+// notes how far its thread went: 1 in its call, 2 let go, 3 past its end of
+// the text (told inside the call when QUINTORA_TEST_FINE_VOCE is "dentro"),
+// 4 closed; and how many speech threads are still there, stopped.
+TEST(ReplaySpeechChild, DISABLED_StuckEngineAtTheEnd) {
+  const QString come = qEnvironmentVariable("QUINTORA_TEST_FINE_VOCE");
+  if (come.isEmpty()) GTEST_SKIP() << "started by its test";
+  static std::atomic<bool> lasciato{false};
+  static std::atomic<int> fase{0};
+  struct Bloccato : MotoreVoce {
+    explicit Bloccato(bool dentro) : dentro_(dentro) {}
+    ~Bloccato() override { fase = 4; }
+    void Di(const QString&) override {
+      fase = 1;
+      while (!lasciato) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      fase = 2;
+      if (dentro_) Finito();
+      fase = 3;
+    }
+    bool dentro_;
+  };
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  auto* app = new QCoreApplication(argc, argv);
+  const bool dentro = come == QLatin1String("dentro");
+  simulazione::SetFabbricaMotore([dentro] { return std::make_unique<Bloccato>(dentro); });
+  {
+    CodaVoce voice(std::make_unique<simulazione::MotoreSeparato>());
+    voice.Annuncia("Primo estratto: 1");
+    QElapsedTimer t;
+    t.start();
+    while (fase < 1 && t.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(2);
+    }
+    ASSERT_EQ(fase.load(), 1);
+  }
+  QElapsedTimer end;
+  end.start();
+  delete app;
+  const qint64 endMs = end.elapsed();
+  lasciato = true;
+  for (int i = 0; i < 5000 && fase < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The threads named after the speech thread, read without Qt.
+  int voci = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string nome;
+    if (std::getline(comm, nome) && nome == "Voce") ++voci;
+  }
+  std::printf("end of the program: %lld ms, engine at %d, speech threads %d\n", static_cast<long long>(endMs),
+              fase.load(), voci);
+  std::fflush(stdout);
+}
+
+// A speech thread left to itself in its engine at the program's end never
+// comes back into Qt: let go after the application object has gone, it
+// stops where it comes out of the engine, whether the engine ends its text
+// inside its call or returns; and the end never waited for it.
+TEST(ReplaySpeech, ALeftThreadNeverComesBackIntoQtOnceTheEndHasBegun) {
+  int argc = 1;
+  char name[] = "test_replay_speech";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const struct {
+    const char* come;
+    int fase;  // where the engine's thread stays
+  } casi[] = {{"dentro", 2}, {"ritorno", 3}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.come);
+    CasaVoce casa;
+    int code = 0;
+    const QString out = Figlio(casa, QStringLiteral("ReplaySpeechChild.DISABLED_StuckEngineAtTheEnd"), &code,
+                               {{QStringLiteral("QUINTORA_TEST_FINE_VOCE"), QString::fromLatin1(c.come)}});
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QRegularExpression riga(
+        QStringLiteral("end of the program: (\\d+) ms, engine at (\\d), speech threads (\\d+)"));
+    const QRegularExpressionMatch m = riga.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(2).toInt(), c.fase) << "the speech thread went on past its engine after the end";
+    EXPECT_EQ(m.captured(3).toInt(), 1) << "the speech thread ended through Qt's code after the end";
+    EXPECT_LT(m.captured(1).toInt(), 20000) << "the end waited for the stuck engine";
+  }
 }
 
 }  // namespace

@@ -637,6 +637,9 @@ TEST_F(ReplayWindow, AStuckSpeechEngineNeverHoldsUpTheReplayNorTheWindow) {
       release->release();
     }
     simulazione::SetFabbricaMotore(nullptr);
+    // The engine was let go: the thread left in it ends before the test
+    // program's application object goes.
+    EXPECT_TRUE(simulazione::AttendiVociLasciate(60000));
     simulazione::SetTempoMassimoVoce(oldLimit);
     simulazione::SetFabbricaVoce([] { return std::make_unique<RecordingVoice>(); });
   }

@@ -35,14 +35,18 @@ class PermissionsBind {
   unsigned effective_[2] = {0, 0};
 };
 
-// Takes the place of the browser: QDesktopServices::setUrlHandler(scheme,
-// &recorder, "open") makes it keep every address the program opens.
+// Takes the place of the browser: App::SetBrowser(recorder.Browser()) (or
+// QDesktopServices::setUrlHandler(scheme, &recorder, "open")) makes it keep
+// every address the program opens.
 class UrlRecorder : public QObject {
   Q_OBJECT
  public slots:
   void open(const QUrl& url) { urls << url.toString(); }
 
  public:
+  std::function<void(const QUrl&)> Browser() {
+    return [this](const QUrl& url) { open(url); };
+  }
   QStringList urls;
 };
 

@@ -18,14 +18,31 @@
 //                         [--quote-prossima intitolato|nudo]
 //                         [--numeri-altra ultimo|giorno|nudi|precedente]
 //                         [--ultima-senza-numero] [--copie-nascoste] [--spazi-etichette nbsp|doppi]
-// then start the program with QUINTORA_RESULTS_URL and QUINTORA_SITE_URL set
-// to the address it prints. The options after --versione are the site's faults.
+// then start the program with the command it prints: QUINTORA_RESULTS_URL and
+// QUINTORA_SITE_URL set to its address, and a data folder of its own made by
+// mktemp, so that the player's archive and saved systems are never touched.
+// The options after --versione are the site's faults.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "Log.h"
 #include "ResultsSite.h"
+
+namespace {
+
+// A word for the shell, quoted when it holds anything but plain characters.
+QString PerLaShell(const QString& parola) {
+  static const QRegularExpression semplice(QStringLiteral("^[A-Za-z0-9_./:=+-]+$"));
+  if (semplice.match(parola).hasMatch()) return parola;
+  QString q = parola;
+  q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+  return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -392,8 +409,15 @@ int main(int argc, char** argv) {
   };
   std::printf("Sito dei risultati su %s (%lld estrazioni, versione %s)\n", qPrintable(site.BaseUrl()),
               static_cast<long long>(site.Draws().size()), qPrintable(site.Versione));
-  std::printf("Avvia il programma con:\n  QUINTORA_RESULTS_URL=%s QUINTORA_SITE_URL=%s build/bin/quintora\n",
-              qPrintable(site.BaseUrl()), qPrintable(site.BaseUrl()));
+  // The program of this build, in a data folder of its own: the player's
+  // archive, saved systems and log stay as they are.
+  const QString programma = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quintora"));
+  std::printf("Avvia il programma con il comando qui sotto: tiene i suoi dati in una cartella nuova ($prova/dati), e "
+              "il tuo archivio, i tuoi sistemi salvati e il tuo registro restano come sono.\n"
+              "  prova=$(mktemp -d) && XDG_DATA_HOME=\"$prova/dati\" QUINTORA_RESULTS_URL=%s QUINTORA_SITE_URL=%s %s\n"
+              "Per un archivio a cui mancano le ultime estrazioni, da scaricare dal sito, vedi il README.\n",
+              qPrintable(PerLaShell(site.BaseUrl())), qPrintable(PerLaShell(site.BaseUrl())),
+              qPrintable(PerLaShell(programma)));
   std::fflush(stdout);
   return app.exec();
 }

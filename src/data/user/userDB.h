@@ -430,6 +430,9 @@ std::optional<RecordSet> GetRs_AL02(const AL01_ALGORITMI& a, DbRef ref = {});
 qint64 GetRs_LastAL02(DbRef ref = {});
 // The highest position among the algorithm's rules (whole part), 0 when none.
 double GetRs_LastPosAL02(qint64 idAlgoritmo, DbRef ref = {});
+// The highest position a rule can hold (ValoriIlleggibili): whole numbers of
+// at most 15 digits, which a double keeps exactly.
+constexpr qint64 kPosizioneMassimaRegola = 999999999999999;
 bool Insert_AL02(const AL02_REGOLE& r, qint64* nuovoId = nullptr, DbRef ref = {});
 bool Update_AL02(const AL02_REGOLE& r, DbRef ref = {});
 // Deletes one rule.

@@ -223,33 +223,49 @@ QString Detto(const QVariant& v) {
 
 bool Intero(const QVariant& v) { return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int; }
 
+// The positions a rule can hold: whole numbers of at most 15 digits, which a
+// double keeps exactly, so that a move exchanges them and a new rule's one
+// more than the last is a place of its own.
+constexpr qint64 kPosizioneMassima = kPosizioneMassimaRegola;
+
+bool PosizioneLeggibile(const QVariant& v) {
+  if (Intero(v)) return v.toLongLong() >= -kPosizioneMassima && v.toLongLong() <= kPosizioneMassima;
+  if (v.typeId() != QMetaType::Double) return false;
+  const double d = v.toDouble();
+  return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= static_cast<double>(kPosizioneMassima);
+}
+
 // "la regola in posizione 2 (AL02_ID 7)", with what of them can be read.
 QString NomeRegola(const QVariant& id, const QVariant& pos) {
   const bool conId = Intero(id);
-  const bool conPos = Intero(pos) || (pos.typeId() == QMetaType::Double && std::isfinite(pos.toDouble()));
   const QString numeroId = conId ? QStringLiteral("AL02_ID ") + QString::number(id.toLongLong()) : QString();
-  if (!conPos) return conId ? QStringLiteral("la regola ") + numeroId : QStringLiteral("una regola senza AL02_ID");
-  const QString posizione = QStringLiteral("la regola in posizione ") + QString::number(pos.toDouble(), 'g', 15);
+  if (!PosizioneLeggibile(pos))
+    return conId ? QStringLiteral("la regola ") + numeroId : QStringLiteral("una regola senza AL02_ID");
+  const QString posizione = QStringLiteral("la regola in posizione ") + QString::number(pos.toDouble(), 'f', 0);
   return conId ? posizione + " (" + numeroId + ")" : posizione;
 }
 
 }  // namespace
 
 std::vector<ValoreIlleggibile> ValoriIlleggibili(const RecordSet& regole) {
+  // Every value is one the editor can show and store again unchanged: a
+  // code of its lists, a range that its fields of two characters hold, a
+  // whole position.
   struct Colonna {
     const char* nome;
     const char* atteso;
-    qint64 massimo;  // the last code of a list; -1 for any whole number
-    bool reale;      // a position: any number
+    bool limitato;  // a whole number from minimo to massimo; otherwise any
+    qint64 minimo, massimo;
+    bool posizione;  // PosizioneLeggibile
   };
   static const Colonna colonne[] = {
-      {"AL02_ID", "un numero intero", -1, false},
-      {"AL02_ID_AL01", "un numero intero", -1, false},
-      {"AL02_POS", "un numero", -1, true},
-      {"AL02_COMANDO", "un comando (da 0 a 3)", 3, false},
-      {"AL02_TIPO", "una tipologia (da 0 a 7)", 7, false},
-      {"AL02_DAL", "un numero intero", -1, false},
-      {"AL02_AL", "un numero intero", -1, false},
+      {"AL02_ID", "un numero intero", false, 0, 0, false},
+      {"AL02_ID_AL01", "un numero intero", false, 0, 0, false},
+      {"AL02_POS", "un numero intero di al più 15 cifre", false, 0, 0, true},
+      {"AL02_COMANDO", "un comando (da 0 a 3)", true, 0, 3, false},
+      {"AL02_TIPO", "una tipologia (da 0 a 7)", true, 0, 7, false},
+      {"AL02_DAL", "un numero intero da -9 a 99 (quanto sta nel campo \"Dal\")", true, -9, 99, false},
+      {"AL02_AL", "un numero intero da -9 a 99 (quanto sta nel campo \"Al\")", true, -9, 99, false},
   };
   const int nome = regole.ColumnIndex(QStringLiteral("AL01_NOME"));
   std::vector<ValoreIlleggibile> out;
@@ -259,8 +275,8 @@ std::vector<ValoreIlleggibile> ValoriIlleggibili(const RecordSet& regole) {
     const QVariant algoritmo = regole.Field(r, QStringLiteral("AL02_ID_AL01")).Value();
     for (const Colonna& c : colonne) {
       const QVariant v = regole.Field(r, QString::fromLatin1(c.nome)).Value();
-      bool buono = Intero(v) || (c.reale && v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()));
-      if (buono && c.massimo >= 0) buono = v.toLongLong() >= 0 && v.toLongLong() <= c.massimo;
+      bool buono = c.posizione ? PosizioneLeggibile(v) : Intero(v);
+      if (buono && c.limitato) buono = v.toLongLong() >= c.minimo && v.toLongLong() <= c.massimo;
       if (buono) continue;
       ValoreIlleggibile x;
       x.idAlgoritmo = Intero(algoritmo) ? algoritmo.toLongLong() : 0;

@@ -152,23 +152,37 @@ TEST_F(AlgorithmsTest, DeletingAnAlgorithmTakesItsRulesInOneStep) {
   EXPECT_EQ(e.messaggio, "L'algoritmo non esiste più: nulla da eliminare.");
 }
 
-// A value stored in a rule that is not what its column holds makes that
-// algorithm's rules unreadable, naming rule and value; the other algorithm's
-// rules are read as ever. Each case spoils one value of the second rule.
+// A value stored in a rule that is not what its column holds, or that the
+// editor could not show and store again unchanged (a range longer than its
+// field of two characters, a position that is not a whole number a move can
+// exchange), makes that algorithm's rules unreadable, naming rule and value;
+// the other algorithm's rules are read as ever. Each case spoils one value
+// of the second rule.
 TEST_F(AlgorithmsTest, ARuleValueThatIsNotWhatItsColumnHoldsMakesTheRulesUnreadable) {
+  const QString dal = " al posto di un numero intero da -9 a 99 (quanto sta nel campo \"Dal\")";
+  const QString al = " al posto di un numero intero da -9 a 99 (quanto sta nel campo \"Al\")";
+  const QString pos = " al posto di un numero intero di al più 15 cifre";
   const struct {
     const char* colonna;
     const char* valore;  // as SQL
-    const char* detto;   // what the reason says of it
+    QString detto;       // what the reason says of it
   } casi[] = {
       {"AL02_TIPO", "NULL", "AL02_TIPO vuoto (NULL) al posto di una tipologia (da 0 a 7)"},
-      {"AL02_DAL", "'abc'", "AL02_DAL con il testo \"abc\" al posto di un numero intero"},
+      {"AL02_DAL", "'abc'", "AL02_DAL con il testo \"abc\"" + dal},
       {"AL02_COMANDO", "4", "AL02_COMANDO 4 al posto di un comando (da 0 a 3)"},
       {"AL02_COMANDO", "-1", "AL02_COMANDO -1 al posto di un comando (da 0 a 3)"},
       {"AL02_TIPO", "8", "AL02_TIPO 8 al posto di una tipologia (da 0 a 7)"},
-      {"AL02_AL", "2.5", "AL02_AL 2.5 al posto di un numero intero"},
-      {"AL02_AL", "x'00ff'", "AL02_AL con dati binari al posto di un numero intero"},
-      {"AL02_POS", "'dopo'", "AL02_POS con il testo \"dopo\" al posto di un numero"},
+      {"AL02_AL", "2.5", "AL02_AL 2.5" + al},
+      {"AL02_AL", "x'00ff'", "AL02_AL con dati binari" + al},
+      {"AL02_POS", "'dopo'", "AL02_POS con il testo \"dopo\"" + pos},
+      // Shown as "90" in its field, and so stored by the next move.
+      {"AL02_AL", "9000000000000000000", "AL02_AL 9000000000000000000" + al},
+      {"AL02_DAL", "100", "AL02_DAL 100" + dal},
+      {"AL02_AL", "-10", "AL02_AL -10" + al},
+      // A move would exchange nothing; a new rule would go first.
+      {"AL02_POS", "1.5", "AL02_POS 1.5" + pos},
+      {"AL02_POS", "1e19", "AL02_POS 1e+19" + pos},
+      {"AL02_POS", "-1e16", "AL02_POS -1e+16" + pos},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.colonna + std::string(" = ") + c.valore);
@@ -191,7 +205,8 @@ TEST_F(AlgorithmsTest, ARuleValueThatIsNotWhatItsColumnHoldsMakesTheRulesUnreada
     EXPECT_EQ(lette.MotivoIlleggibili(),
               "le regole di questo algoritmo non si possono leggere: nel file dei sistemi salvati, degli algoritmi e "
               "delle impostazioni di stampa " +
-                  regola + " ha " + c.detto + " (va rimessa al suo posto una copia di sicurezza del file)");
+                  regola + " ha " + c.detto + " (va rimessa al suo posto una copia di sicurezza del file)")
+        << lette.MotivoIlleggibili().toStdString();
 
     const userDB::RegoleLette altre = userDB::LeggiRegole(b);
     EXPECT_TRUE(altre.illeggibili.empty());
@@ -208,6 +223,23 @@ TEST_F(AlgorithmsTest, ARuleValueThatIsNotWhatItsColumnHoldsMakesTheRulesUnreada
   }
 }
 
+// Values the editor shows and stores again as they are read: ranges of two
+// characters at most, whole positions of up to 15 digits, negative ones too.
+TEST_F(AlgorithmsTest, RuleValuesTheEditorHoldsUnchangedAreReadable) {
+  const AL01_ALGORITMI a = NewAlgorithm("A");
+  const AL02_REGOLE r1 = NewRule(a, 1);
+  const AL02_REGOLE r2 = NewRule(a, 2);
+  const AL02_REGOLE r3 = NewRule(a, 3);
+  Exec(QString("update AL02_REGOLE set AL02_DAL = -9, AL02_AL = 99, AL02_POS = -999999999999999 where AL02_ID = %1")
+           .arg(r1.AL02_ID));
+  Exec(QString("update AL02_REGOLE set AL02_DAL = 0, AL02_AL = 10, AL02_POS = 0 where AL02_ID = %1").arg(r2.AL02_ID));
+  Exec(QString("update AL02_REGOLE set AL02_POS = 999999999999999.0 where AL02_ID = %1").arg(r3.AL02_ID));
+  const userDB::RegoleLette lette = userDB::LeggiRegole(a);
+  EXPECT_TRUE(lette.illeggibili.empty()) << userDB::ElencoValoriIlleggibili(lette.illeggibili).toStdString();
+  ASSERT_TRUE(lette.regole.has_value());
+  EXPECT_EQ(Rules::Positions(a), (std::vector<double>{-999999999999999.0, 0, 999999999999999.0}));
+}
+
 // Several values: each named, a rule's values after its name once; a rule
 // of no algorithm is never read and not told; a value of an algorithm
 // stored without a name names it by its identifier.
@@ -220,8 +252,9 @@ TEST_F(AlgorithmsTest, EveryUnreadableValueIsToldWithItsRuleAndAlgorithm) {
   Exec("insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) "
        "values (999, 1, NULL, NULL, 1, 2)");
   EXPECT_EQ(userDB::ElencoValoriIlleggibili(userDB::LeggiRegole(a).illeggibili),
-            QString("la regola in posizione 1 (AL02_ID %1) ha AL02_DAL vuoto (NULL) al posto di un numero intero e "
-                    "AL02_AL con il testo \"x\" al posto di un numero intero; la regola in posizione 2 (AL02_ID %2) "
+            QString("la regola in posizione 1 (AL02_ID %1) ha AL02_DAL vuoto (NULL) al posto di un numero intero da "
+                    "-9 a 99 (quanto sta nel campo \"Dal\") e AL02_AL con il testo \"x\" al posto di un numero "
+                    "intero da -9 a 99 (quanto sta nel campo \"Al\"); la regola in posizione 2 (AL02_ID %2) "
                     "ha AL02_COMANDO 7 al posto di un comando (da 0 a 3)")
                 .arg(r1.AL02_ID)
                 .arg(r2.AL02_ID));

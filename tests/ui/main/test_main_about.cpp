@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -12,6 +11,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "PaginaWeb.h"
 #include "BuildInfo.h"
 #include "CustButton.h"
 #include "CustImageButton.h"
@@ -32,9 +32,9 @@ class AboutWindow : public ::testing::Test {
   void SetUp() override {
     qputenv("QUINTORA_SITE_URL", "https://www.sito.test");
     guitest::StartProgram();
-    QDesktopServices::setUrlHandler("https", &urls, "open");
+    App::SetBrowser(urls.Browser());
   }
-  void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
+  void TearDown() override { App::SetBrowser(nullptr); }
 
   // A window built as the menu builds it, shown without blocking.
   static wInfo* Open() {

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,6 +16,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "PaginaWeb.h"
 #include "AppMain.h"
 #include "BuildInfo.h"
 #include "CustButton.h"
@@ -60,9 +60,9 @@ class MainWindow : public ::testing::Test {
     qputenv("QUINTORA_SITE_URL", "https://sito.test/");
     dataFolder = guitest::StartProgram();
     w = wMain::Instance();
-    QDesktopServices::setUrlHandler("https", &urls, "open");
+    App::SetBrowser(urls.Browser());
   }
-  void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
+  void TearDown() override { App::SetBrowser(nullptr); }
 
   QList<CustTabButton*> Tabs() const {
     return {guitest::Controllo<CustTabButton>(w, "cmdStorico"), guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa")};
@@ -387,7 +387,7 @@ TEST_F(MainWindow, ALinkThatNoBrowserCanOpenIsToldWithItsAddress) {
           << log.Lines().join('\n').toStdString();
     }
   }
-  QDesktopServices::setUrlHandler("https", &urls, "open");
+  App::SetBrowser(urls.Browser());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     dialogs.shown.clear();
@@ -397,6 +397,62 @@ TEST_F(MainWindow, ALinkThatNoBrowserCanOpenIsToldWithItsAddress) {
     EXPECT_EQ(urls.urls, QStringList{c.url});
   }
   guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentIndex(0);
+}
+
+// The desktop's opener with no browser behind it (or one that dies) ends in
+// failure: once it has ended the player is told so with the address, the
+// window never waited for it, and nothing it wrote reaches the terminal.
+// Where it opens the page, nothing is said.
+TEST_F(MainWindow, AnOpenerThatFailsIsToldWithTheAddressAndNeverReachesTheTerminal) {
+  const QString url = "https://sito.test/come-iniziare/";
+  const struct {
+    const char* caso;
+    const char* fine;  // how the opener ends
+    const char* come;  // as the log says it; none when the page opened
+  } casi[] = {
+      {"no browser behind it", "exit 3", "uscita 3"},
+      {"an opener that dies", "kill -9 $$", "terminato da un segnale"},
+      {"a browser opens the page", "exit 0", nullptr},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    guitest::FakeOpener opener(c.fine);
+    guitest::DialogCapture dialogs;
+    Log::Capture log;
+    guitest::TerminaleCatturato terminale;
+    guitest::Controllo<QStackedWidget>(w, "tbPage")->setCurrentIndex(0);
+    Click(guitest::Controllo<CustButton>(w, "cmdGuida"));
+    // The window goes on while the opener still holds the address.
+    const bool subito = dialogs.shown.isEmpty() && !opener.Finito();
+    const bool avviato = guitest::WaitUntil([&] { return opener.Avviato(); }, 20000);
+    opener.LasciaAndare();
+    if (c.come) {
+      guitest::WaitUntil([&] { return !dialogs.shown.isEmpty(); }, 30000);
+    } else {
+      guitest::WaitUntil([&] { return opener.Finito(); }, 30000);
+      guitest::WaitUntil([] { return false; }, 300);
+    }
+    const QString scritto = terminale.Rilascia();
+    EXPECT_TRUE(subito) << "the window waited for the opener";
+    ASSERT_TRUE(avviato);
+    EXPECT_EQ(opener.Argomenti(), url);
+    EXPECT_FALSE(scritto.contains("dell'apritore")) << scritto.toStdString();
+    if (!c.come) {
+      EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join(" | ").toStdString();
+      EXPECT_FALSE(log.AnyStartsWith("App.ApriPaginaWeb")) << log.Lines().join('\n').toStdString();
+      continue;
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Guida");
+    EXPECT_EQ(dialogs.shown[0].message, "La pagina non si è aperta nel browser.");
+    EXPECT_EQ(dialogs.shown[0].explanation,
+              "Il programma che la passa al browser (xdg-open) non è riuscito ad aprirla: forse non c'è un browser "
+              "web da usare. Per leggerla, apri a mano questo indirizzo in un browser:\n\n" +
+                  url);
+    EXPECT_FALSE(dialogs.shown[0].question);
+    EXPECT_TRUE(log.Contains("App.ApriPaginaWeb - xdg-open non ha aperto " + url + " (" + c.come + ")"))
+        << log.Lines().join('\n').toStdString();
+  }
 }
 
 // Chooses a menu item whose handler shows a modal window, and reports the
