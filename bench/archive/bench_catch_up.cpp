@@ -2,7 +2,8 @@
 // download window: an archive built from the history without its last 100
 // draws, "Aggiorna estrazioni", until "Fine aggiornamento." (program data,
 // refresh of the latest stored draw, then 100 year page searches and 100
-// draws stored with all their statistics). Goal: under 20 s in total.
+// draws stored with all their statistics, each once the page after it is
+// read). Goal: under 20 s in total.
 //
 // Closing the download window after such a catch-up, over the main window's
 // archive page (which then reads the archive again): a 1 ms timer on the
@@ -187,9 +188,11 @@ void BM_CloseDuringLockedWrite(benchmark::State& state) {
     // Another connection holds the archive from the first new draw's page on.
     std::atomic<bool> release{false}, holding{false};
     std::thread other;
-    int pages = 0;  // the first is the last stored draw's, read again
+    // The first page is the last stored draw's, read again; the first new
+    // draw is stored once the page after it, the third, is read.
+    int pages = 0;
     site.onRequest = [&](const QString& path) {
-      if (other.joinable() || path.size() != QStringLiteral("/estrazioni/dd-mm-yyyy").size() || ++pages < 2) return;
+      if (other.joinable() || path.size() != QStringLiteral("/estrazioni/dd-mm-yyyy").size() || ++pages < 3) return;
       other = std::thread([&] {
         DbSQLite db(work);
         if (db.Connect() && db.BeginTransaction()) {

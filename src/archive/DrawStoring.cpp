@@ -19,10 +19,6 @@ QVariantList NumberParams(const std::array<qint64, 6>& numbers) {
   return p;
 }
 
-QString DrawName(qint64 concorso, qint64 anno) {
-  return QStringLiteral("%1/%2").arg(concorso).arg(anno);
-}
-
 // The row of a statement on the archive that failed: what was not done
 // ("Estrazione 63/2026 non salvata") and why, in the player's words; another
 // program's lock is said with the one text that asks to close it.
@@ -110,7 +106,34 @@ QString NumbersSaid(const std::array<qint64, 6>& numbers, qint64 jolly, qint64 s
   return out;
 }
 
+// The jackpot, total winners and total won as one key; empty when all three
+// are 0 (prizes not out yet).
+QByteArray SummaryKey(const DrawValues& v) {
+  if (v.jackpot == 0 && v.totalWinners == 0 && v.totalWon == 0) return {};
+  // (+ 0.0 writes a zero without its sign)
+  const double jackpot = v.jackpot + 0.0, won = v.totalWon + 0.0;
+  QByteArray key;
+  key.append(reinterpret_cast<const char*>(&jackpot), sizeof jackpot);
+  key.append(reinterpret_cast<const char*>(&v.totalWinners), sizeof v.totalWinners);
+  key.append(reinterpret_cast<const char*>(&won), sizeof won);
+  return key;
+}
+
+quint64 DrawKey(qint64 anno, qint64 concorso) { return (quint64(anno) << 32) | quint32(concorso); }
+
+// The first entry of a bucket that is another draw than (anno, concorso).
+template <typename Index, typename Key, typename Entry = typename Index::mapped_type::value_type>
+const Entry* Other(const Index& index, const Key& key, qint64 anno, qint64 concorso) {
+  const auto it = index.constFind(key);
+  if (it == index.cend()) return nullptr;
+  for (const Entry& e : *it)
+    if (e.draw.anno != anno || e.draw.concorso != concorso) return &e;
+  return nullptr;
+}
+
 }  // namespace
+
+QString DrawName(qint64 concorso, qint64 anno) { return QStringLiteral("%1/%2").arg(concorso).arg(anno); }
 
 bool KnownDraws::Read(DbRef ref) {
   QString sql = QStringLiteral(
@@ -119,12 +142,16 @@ bool KnownDraws::Read(DbRef ref) {
   for (size_t c = 0; c < kReadCategories; ++c)
     sql += QStringLiteral(", p.ES02_NUMWIN_") + QString::fromLatin1(kCategoryKeys[c]).toUpper();
   sql += QStringLiteral(
-      "\nfrom ES01_ESTRAZIONI e\n"
-      "left join ES02_MONTEPREMI p on p.ES02_ANNO = e.ES01_ANNO and p.ES02_CONCORSO = e.ES01_CONCORSO;");
+      ", p.ES02_JACKPOT, i.ES03_NUMTOTWIN, i.ES03_IMPTOTWIN\n"
+      "from ES01_ESTRAZIONI e\n"
+      "left join ES02_MONTEPREMI p on p.ES02_ANNO = e.ES01_ANNO and p.ES02_CONCORSO = e.ES01_CONCORSO\n"
+      "left join ES03_INFO i on i.ES03_ANNO = e.ES01_ANNO and i.ES03_CONCORSO = e.ES01_CONCORSO;");
   DbSQLite& db = mDB::Resolve(ref);
   const auto rs = db.SQLSelect(sql);
   byNumbers_.clear();
   byWinners_.clear();
+  bySummary_.clear();
+  keysOf_.clear();
   read_ = false;
   if (!rs) {
     Log::Write(QStringLiteral("mDrawStoring.KnownDraws.Read - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
@@ -132,6 +159,8 @@ bool KnownDraws::Read(DbRef ref) {
   }
   byNumbers_.reserve(rs->RecordCount());
   byWinners_.reserve(rs->RecordCount());
+  bySummary_.reserve(rs->RecordCount());
+  keysOf_.reserve(rs->RecordCount());
   for (int r = 0; r < rs->RecordCount(); ++r) {
     DrawValues v;
     v.anno = rs->Field(r, 0).IntegerValue();
@@ -142,6 +171,10 @@ bool KnownDraws::Read(DbRef ref) {
     v.jolly = rs->Field(r, 8).IntegerValue();
     v.superstar = rs->Field(r, 9).IntegerValue();
     for (size_t c = 0; c < kReadCategories; ++c) v.winners[c] = rs->Field(r, 10 + int(c)).IntegerValue();
+    const int summary = 10 + int(kReadCategories);
+    v.jackpot = rs->Field(r, summary).DoubleValue();
+    v.totalWinners = rs->Field(r, summary + 1).IntegerValue();
+    v.totalWon = rs->Field(r, summary + 2).DoubleValue();
     Add(v);
   }
   read_ = true;
@@ -150,9 +183,31 @@ bool KnownDraws::Read(DbRef ref) {
 
 void KnownDraws::Add(const DrawValues& v) {
   const Entry e{{v.anno, v.concorso}, v.superstar};
-  byNumbers_[NumbersKey(v.numbers, v.jolly)].push_back(e);
-  const QByteArray winners = WinnersKey(v.winners);
-  if (!winners.isEmpty()) byWinners_[winners].push_back(e);
+  Keys keys{NumbersKey(v.numbers, v.jolly), WinnersKey(v.winners), SummaryKey(v)};
+  byNumbers_[keys.numbers].push_back(e);
+  if (!keys.winners.isEmpty()) byWinners_[keys.winners].push_back(e);
+  if (!keys.summary.isEmpty()) bySummary_[keys.summary].push_back(e);
+  keysOf_.insert(DrawKey(v.anno, v.concorso), std::move(keys));
+}
+
+void KnownDraws::Remove(qint64 anno, qint64 concorso) {
+  const auto it = keysOf_.constFind(DrawKey(anno, concorso));
+  if (it == keysOf_.cend()) return;
+  auto drop = [anno, concorso](auto& index, const auto& key) {
+    const auto bucket = index.find(key);
+    if (bucket == index.end()) return;
+    bucket->removeIf([&](const Entry& e) { return e.draw.anno == anno && e.draw.concorso == concorso; });
+    if (bucket->isEmpty()) index.erase(bucket);
+  };
+  drop(byNumbers_, it->numbers);
+  if (!it->winners.isEmpty()) drop(byWinners_, it->winners);
+  if (!it->summary.isEmpty()) drop(bySummary_, it->summary);
+  keysOf_.erase(it);
+}
+
+void KnownDraws::Replace(const DrawValues& v) {
+  Remove(v.anno, v.concorso);
+  Add(v);
 }
 
 std::optional<KnownDraws::Draw> KnownDraws::SameNumbers(const DrawValues& v) const {
@@ -169,10 +224,14 @@ std::optional<KnownDraws::Draw> KnownDraws::SameNumbers(const DrawValues& v) con
 std::optional<KnownDraws::Draw> KnownDraws::SameWinners(const DrawValues& v) const {
   const QByteArray key = WinnersKey(v.winners);
   if (key.isEmpty()) return std::nullopt;
-  const auto it = byWinners_.constFind(key);
-  if (it == byWinners_.cend()) return std::nullopt;
-  for (const Entry& e : *it)
-    if (e.draw.anno != v.anno || e.draw.concorso != v.concorso) return e.draw;
+  if (const Entry* e = Other(byWinners_, key, v.anno, v.concorso)) return e->draw;
+  return std::nullopt;
+}
+
+std::optional<KnownDraws::Draw> KnownDraws::SameSummary(const DrawValues& v) const {
+  const QByteArray key = SummaryKey(v);
+  if (key.isEmpty()) return std::nullopt;
+  if (const Entry* e = Other(bySummary_, key, v.anno, v.concorso)) return e->draw;
   return std::nullopt;
 }
 
@@ -294,19 +353,42 @@ bool RebuildDelayHistory(DbRef ref) {
   return true;
 }
 
-Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef ref) {
-  Result res;
+namespace {
+
+// What a page shows that another page of the same catch-up gives its own
+// draw, in the words of a refusal ("gli stessi numeri"), and that draw.
+struct SameAsPage {
+  const char* what;
+  KnownDraws::Draw draw;
+};
+std::optional<SameAsPage> SameAsAnotherPage(const KnownDraws* pages, const DrawValues& v) {
+  if (!pages) return std::nullopt;
+  if (const auto d = pages->SameNumbers(v)) return SameAsPage{"gli stessi numeri", *d};
+  if (const auto d = pages->SameWinners(v)) return SameAsPage{"gli stessi vincitori", *d};
+  if (const auto d = pages->SameSummary(v))
+    return SameAsPage{"lo stesso riepilogo (jackpot, vincitori e totale vinto)", *d};
+  return std::nullopt;
+}
+
+// The checks of StoreDraw, in its order, nothing written: the draw's values
+// when it may be stored; otherwise none, with `res` ended (its outcome and
+// message said).
+std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Options& options, DbRef ref,
+                                       Result& res, const Report& report) {
   DbSQLite& db = mDB::Resolve(ref);
-  const Report report(res);
-
-  report.Note(QStringLiteral("Sincronizzo estrazione - INI..."));
-
   QString why;
   auto values = ReadDetail(detail, options.amounts, &why);
-  if (!values) return report.Stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. ") + why);
+  if (!values) {
+    report.Stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. ") + why);
+    return std::nullopt;
+  }
   const DrawValues& v = *values;
   res.values = v;
   const QString name = DrawName(v.concorso, v.anno);
+  auto stop = [&report](Outcome outcome, const QString& message) {
+    report.Stop(outcome, message);
+    return std::nullopt;
+  };
 
   // The newest stored draw: this draw must come after it, by year and number
   // and by date, since every derived value (ranking positions, delays, last
@@ -321,42 +403,40 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
                      : std::nullopt;
   if (!newest || !same) {
     Log::Write(QStringLiteral("mDrawStoring.StoreDraw - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return report.Stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
+    return stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
   }
   if (same->RecordCount() > 0)
-    return report.Stop(Outcome::AlreadyStored,
-                       QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
+    return stop(Outcome::AlreadyStored,
+                QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
   if (newest->RecordCount() > 0) {
     const qint64 a = newest->Field(0, QStringLiteral("ES01_ANNO")).IntegerValue();
     const qint64 c = newest->Field(0, QStringLiteral("ES01_CONCORSO")).IntegerValue();
     const QDate d = QDate::fromString(newest->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
     if (v.anno > a + 1)
-      return report.Stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
-                                                          "(l'ultima in archivio è del %2).")
-                                               .arg(v.anno)
-                                               .arg(a));
+      return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
+                                                   "(l'ultima in archivio è del %2).")
+                                        .arg(v.anno)
+                                        .arg(a));
     if (a > v.anno || (a == v.anno && c >= v.concorso))
-      return report.Stop(Outcome::Refused,
-                         QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
-                             .arg(name, DrawName(c, a)));
+      return stop(Outcome::Refused, QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
+                                        .arg(name, DrawName(c, a)));
     if (d.isValid() && v.data <= d)
-      return report.Stop(
-          Outcome::Refused,
-          QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
-                         "al %3 dell'ultima in archivio (%4).")
-              .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/")),
-                   mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a)));
+      return stop(Outcome::Refused,
+                  QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
+                                 "al %3 dell'ultima in archivio (%4).")
+                      .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/")),
+                           mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a)));
   } else if (v.anno > QDate::currentDate().year() + 1) {
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
   }
 
   // Nor does a draw come from the future.
   if (options.oggi) {
     const QDate today = options.oggi->isValid() ? *options.oggi : QDate::currentDate();
     if (v.data > today)
-      return report.Stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: data del %2 successiva a oggi.")
-                                               .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/"))));
+      return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: data del %2 successiva a oggi.")
+                                        .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/"))));
   }
 
   // Nor does it show the values of a draw already stored: the page is that
@@ -364,17 +444,54 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   KnownDraws ownRead;
   KnownDraws& known = options.known ? *options.known : ownRead;
   if (!known.IsRead() && !known.Read(ref))
-    return report.Stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
+    return stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
   if (const auto same = known.SameNumbers(v))
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("Estrazione %1 non salvata: la pagina mostra i numeri dell'estrazione %2, già "
-                                      "in archivio.")
-                           .arg(name, DrawName(same->concorso, same->anno)));
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione %1 non salvata: la pagina mostra i numeri dell'estrazione %2, già in "
+                               "archivio.")
+                    .arg(name, DrawName(same->concorso, same->anno)));
   if (const auto same = known.SameWinners(v))
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("Estrazione %1 non salvata: la pagina mostra i vincitori dell'estrazione %2, "
-                                      "già in archivio.")
-                           .arg(name, DrawName(same->concorso, same->anno)));
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione %1 non salvata: la pagina mostra i vincitori dell'estrazione %2, già in "
+                               "archivio.")
+                    .arg(name, DrawName(same->concorso, same->anno)));
+  if (const auto same = known.SameSummary(v))
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione %1 non salvata: la pagina mostra il riepilogo (jackpot, vincitori e "
+                               "totale vinto) dell'estrazione %2, già in archivio.")
+                    .arg(name, DrawName(same->concorso, same->anno)));
+
+  // Nor those another page of the same catch-up gives its own draw: one of
+  // the two pages is another draw's, and neither can be believed.
+  if (const auto same = SameAsAnotherPage(options.pages, v)) {
+    res.contradicted = true;
+    return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 della pagina "
+                                                 "dell'estrazione %3.")
+                                      .arg(name, QString::fromUtf8(same->what),
+                                           DrawName(same->draw.concorso, same->draw.anno)));
+  }
+  return values;
+}
+
+}  // namespace
+
+Result CheckDraw(const DetailDictionary& detail, const Options& options, DbRef ref) {
+  Result res;
+  const Report report(res);
+  if (CheckToStore(detail, options, ref, res, report)) res.outcome = Outcome::Accepted;
+  return res;
+}
+
+Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef ref) {
+  Result res;
+  DbSQLite& db = mDB::Resolve(ref);
+  const Report report(res);
+
+  report.Note(QStringLiteral("Sincronizzo estrazione - INI..."));
+  const auto values = CheckToStore(detail, options, ref, res, report);
+  if (!values) return res;
+  const DrawValues& v = *values;
+  const QString name = DrawName(v.concorso, v.anno);
 
   const std::optional<QDate> data = v.data;
   const qint64 syncAnno = options.syncAnno > 0 ? options.syncAnno : v.anno;
@@ -440,17 +557,25 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   return res;
 }
 
-Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref, KnownDraws* known) {
-  Result res;
+namespace {
+
+// The checks of UpdatePrizes, in its order, nothing written: the page's
+// values, named as the stored draw (anno, concorso) and with its stored
+// numbers, when they may be written; otherwise none, with `res` ended.
+std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref,
+                                         KnownDraws* known, const KnownDraws* pages, Result& res,
+                                         const Report& report) {
   DbSQLite& db = mDB::Resolve(ref);
-  const Report report(res);
   const QString name = DrawName(concorso, anno);
-  report.Note(QStringLiteral("Aggiorno ultima estrazione - INI..."));
+  auto stop = [&report](Outcome outcome, const QString& message) {
+    report.Stop(outcome, message);
+    return std::nullopt;
+  };
 
   QString why;
   auto values = ReadDetail(detail, Amounts::AsPublished, &why);
   if (!values)
-    return report.Stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati. ").arg(name) + why);
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati. ").arg(name) + why);
   const DrawValues& v = *values;
   res.values = v;
 
@@ -461,22 +586,21 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
                              {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
   if (!stored) {
     Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return report.Stop(Outcome::Failed,
-                       Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
+    return stop(Outcome::Failed, Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
   }
   if (stored->RecordCount() == 0)
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("Estrazione %1 non presente in archivio: premi non aggiornati.").arg(name));
+    return stop(Outcome::Refused,
+                QStringLiteral("Estrazione %1 non presente in archivio: premi non aggiornati.").arg(name));
   const QDate date = QDate::fromString(stored->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
   if (v.anno != anno || v.data != date)
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
-                           .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
+    return stop(Outcome::Refused,
+                QStringLiteral("La pagina letta non è quella dell'estrazione %1 del %2: premi non aggiornati.")
+                    .arg(name, mFunz::LongEuropeanDate(date, QStringLiteral("/"))));
 
   // The prizes are written under the draw's own numbers only: a page that
   // shows other numbers (another draw's, whatever it says of itself) keeps
   // the stored prizes, and so does one that shows another stored draw's
-  // winners.
+  // winners or summary.
   std::array<qint64, 6> ownNumbers{};
   for (int i = 0; i < 6; ++i) ownNumbers[size_t(i)] = stored->Field(0, 1 + i).IntegerValue();
   std::sort(ownNumbers.begin(), ownNumbers.end());
@@ -487,35 +611,76 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   KnownDraws ownRead;
   KnownDraws& draws = known ? *known : ownRead;
   if (!draws.IsRead() && !draws.Read(ref))
-    return report.Stop(Outcome::Failed,
-                       Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
+    return stop(Outcome::Failed, Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
   DrawValues asStored = v;
   asStored.anno = anno;
   asStored.concorso = concorso;
   if (!sameNumbers) {
     if (const auto same = draws.SameNumbers(asStored))
-      return report.Stop(Outcome::Refused,
-                         QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri "
-                                        "dell'estrazione %2, già in archivio; restano quelli in archivio.")
-                             .arg(name, DrawName(same->concorso, same->anno)));
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
-                                      "archivio l'estrazione ha %3; restano i premi in archivio.")
-                           .arg(name, NumbersSaid(v.numbers, v.jolly, v.superstar),
-                                NumbersSaid(ownNumbers, ownJolly, ownSuperStar)));
+      return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri "
+                                                   "dell'estrazione %2, già in archivio; restano quelli in archivio.")
+                                        .arg(name, DrawName(same->concorso, same->anno)));
+    return stop(Outcome::Refused,
+                QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
+                               "archivio l'estrazione ha %3; restano i premi in archivio.")
+                    .arg(name, NumbersSaid(v.numbers, v.jolly, v.superstar),
+                         NumbersSaid(ownNumbers, ownJolly, ownSuperStar)));
   }
   if (const auto same = draws.SameWinners(asStored))
-    return report.Stop(Outcome::Refused,
-                       QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i vincitori "
-                                      "dell'estrazione %2, già in archivio; restano quelli in archivio.")
-                           .arg(name, DrawName(same->concorso, same->anno)));
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i vincitori "
+                                                 "dell'estrazione %2, già in archivio; restano quelli in archivio.")
+                                      .arg(name, DrawName(same->concorso, same->anno)));
+  if (const auto same = draws.SameSummary(asStored))
+    return stop(Outcome::Refused,
+                QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra il riepilogo (jackpot, "
+                               "vincitori e totale vinto) dell'estrazione %2, già in archivio; restano quelli in "
+                               "archivio.")
+                    .arg(name, DrawName(same->concorso, same->anno)));
 
   // A page that gives nothing but zeros has no prizes to give (not yet, or no
   // more): the stored ones stay.
   if (OnlyZeros(v))
-    return report.Stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina riporta "
-                                                        "solo importi e vincitori a zero, restano quelli in archivio.")
-                                             .arg(name));
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina riporta solo "
+                                                 "importi e vincitori a zero, restano quelli in archivio.")
+                                      .arg(name));
+
+  // Nor are they written from a page whose values another page of the same
+  // catch-up gives its own draw: the two pages contradict each other.
+  if (const auto same = SameAsAnotherPage(pages, asStored)) {
+    res.contradicted = true;
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 della "
+                                                 "pagina dell'estrazione %3; restano quelli in archivio.")
+                                      .arg(name, QString::fromUtf8(same->what),
+                                           DrawName(same->draw.concorso, same->draw.anno)));
+  }
+  // The draw as it will be stored: its own numbers, the page's prizes.
+  asStored.numbers = ownNumbers;
+  asStored.jolly = ownJolly;
+  asStored.superstar = ownSuperStar;
+  res.values = asStored;
+  return asStored;
+}
+
+}  // namespace
+
+Result CheckPrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref, KnownDraws* known,
+                   const KnownDraws* pages) {
+  Result res;
+  const Report report(res);
+  if (CheckToRewrite(detail, anno, concorso, ref, known, pages, res, report)) res.outcome = Outcome::Accepted;
+  return res;
+}
+
+Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref, KnownDraws* known,
+                    const KnownDraws* pages) {
+  Result res;
+  DbSQLite& db = mDB::Resolve(ref);
+  const Report report(res);
+  const QString name = DrawName(concorso, anno);
+  report.Note(QStringLiteral("Aggiorno ultima estrazione - INI..."));
+  const auto values = CheckToRewrite(detail, anno, concorso, ref, known, pages, res, report);
+  if (!values) return res;
+  const DrawValues& v = *values;
 
   const mDB::Montepremi premi = Premi(v);
   const std::optional<QDate> data = v.data;
@@ -532,7 +697,8 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
     return report.Stop(Outcome::Failed, message);
   }
   res.outcome = Outcome::Stored;
-  draws.Add(asStored);
+  // What the catch-up checks against is what is stored: the new prizes.
+  if (known) known->Replace(v);
   report.Note(QStringLiteral("Aggiorno ultima estrazione - END."));
   return res;
 }

@@ -152,38 +152,58 @@ bool RebuildDelayHistory(DbRef ref = {});
 // values in place of the draw looked for, whatever its markup: no two real
 // draws share their six numbers with the Jolly (not even their six numbers:
 // none of the 4281 draws of the history does), nor the winners of every prize
-// category. Read from the archive once (one query), then told of each draw
-// stored after, so that a catch-up looks every page up in constant time
-// however many draws the archive holds.
+// category, nor their summary (jackpot, total winners and total won
+// together). Read from the archive once (one query), then told of each draw
+// stored after (and of each draw whose prizes are written again), so that a
+// catch-up looks every page up in constant time however many draws the
+// archive holds. A catch-up keeps one more of them for the pages it has read,
+// stored or not: what each page gives its own draw.
 class KnownDraws {
  public:
   struct Draw {
     qint64 anno = 0;
     qint64 concorso = 0;
   };
-  // Reads every stored draw with its winners; false when the query fails
-  // (the handle tells why), and nothing is known then.
+  // Reads every stored draw with its winners and summary; false when the
+  // query fails (the handle tells why), and nothing is known then.
   bool Read(DbRef ref = {});
   bool IsRead() const { return read_; }
-  // The stored draw, other than the draw of `v` itself, whose six numbers and
+  // The draw, other than the draw of `v` itself, whose six numbers and
   // Jolly are those of `v`, and its SuperStar too where both have one.
   std::optional<Draw> SameNumbers(const DrawValues& v) const;
-  // The stored draw, other than the draw of `v` itself, whose winners of
-  // every category the page gives equal those of `v`; none when `v` has
-  // no winner in any category (a page whose prizes are not out yet).
+  // The draw, other than the draw of `v` itself, whose winners of every
+  // category the page gives equal those of `v`; none when `v` has no winner
+  // in any category (a page whose prizes are not out yet).
   std::optional<Draw> SameWinners(const DrawValues& v) const;
-  // One more stored draw.
+  // The draw, other than the draw of `v` itself, whose jackpot, total winners
+  // and total won are all those of `v`; none when the three are 0.
+  std::optional<Draw> SameSummary(const DrawValues& v) const;
+  // One more draw.
   void Add(const DrawValues& v);
+  // The draw of `v` known by the values of `v` alone, whatever was known of
+  // it before (its prizes written again).
+  void Replace(const DrawValues& v);
 
  private:
   struct Entry {
     Draw draw;
     qint64 superstar = 0;
   };
+  // Where a draw stands in the three indexes.
+  struct Keys {
+    quint64 numbers = 0;
+    QByteArray winners, summary;
+  };
+  void Remove(qint64 anno, qint64 concorso);
   QHash<quint64, QVector<Entry>> byNumbers_;
   QHash<QByteArray, QVector<Entry>> byWinners_;
+  QHash<QByteArray, QVector<Entry>> bySummary_;
+  QHash<quint64, Keys> keysOf_;  // by (year, number)
   bool read_ = false;
 };
+
+// "63/2026": a draw as the rows of the log name it.
+QString DrawName(qint64 concorso, qint64 anno);
 
 enum class Outcome {
   Stored,         // every row written and committed
@@ -191,6 +211,7 @@ enum class Outcome {
   Refused,        // unreadable values, or a draw that does not come after the newest stored one
                   // (by year and number, and by date): nothing changed
   Failed,         // a database error: rolled back, nothing changed
+  Accepted,       // CheckDraw, CheckPrizes: every check passed, nothing written
 };
 
 struct Options {
@@ -206,6 +227,10 @@ struct Options {
   // is stored (a catch-up or a build keeps one for all its draws); none: they
   // are read for this draw alone.
   KnownDraws* known = nullptr;
+  // The values the other pages of the same catch-up give their own draws
+  // (the page read ahead included): a draw that shows those of another page
+  // is refused, and the refusal names that page's draw. None: not looked at.
+  const KnownDraws* pages = nullptr;
 };
 
 struct Result {
@@ -218,6 +243,9 @@ struct Result {
   DrawValues values;
   mDB::StatisticheEstrazione stats;  // with the ranking positions
   QVector<DelayRow> delays;
+  // Refused because another page of the same catch-up gives these values to
+  // another draw: the two pages contradict each other.
+  bool contradicted = false;
   bool stored() const { return outcome == Outcome::Stored; }
 };
 
@@ -228,10 +256,17 @@ struct Result {
 // stored draw by (year, number) and by date, must not be dated after
 // options.oggi, and its year may be at most the
 // year after the newest stored draw's (the current year + 1 in an empty archive).
-// Nor may its six numbers with the Jolly, or its winners of every category,
-// be those of a stored draw (KnownDraws): the page showed another draw's
-// values, and the refusal names that draw.
+// Nor may its six numbers with the Jolly, its winners of every category or
+// its summary be those of a stored draw (KnownDraws): the page showed another
+// draw's values, and the refusal names that draw. Nor, last, those another
+// page of the same catch-up gives its own draw (options.pages): the refusal
+// names that draw too, and the result says the pages contradict each other.
 Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, DbRef ref = {});
+
+// Every check of StoreDraw, in its order, without writing anything nor the
+// start and end lines: Accepted when the draw would be stored (the values in
+// Result::values), AlreadyStored, Refused or Failed as StoreDraw says them.
+Result CheckDraw(const DetailDictionary& detail, const Options& options = {}, DbRef ref = {});
 
 // Rewrites the prize data of the stored draw (anno, concorso) from the detail
 // dictionary of its page: the prize row (ES02) and the totals of the
@@ -242,12 +277,22 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // changed) when the values are bad, when every amount and count of the page
 // is 0 (a page without its prizes never wipes the stored ones), when the
 // draw is not stored, when the page's six numbers, Jolly and SuperStar are
-// not the stored ones (the prizes are another draw's), or when its winners of
-// every category are those of another stored draw; Failed on a
+// not the stored ones (the prizes are another draw's), when its winners of
+// every category or its summary are those of another stored draw, or, last,
+// when its numbers, winners or summary are those another page of the same
+// catch-up (`pages`) gives its own draw (Result::contradicted); Failed on a
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
 // and, when rewritten, "Aggiorno ultima estrazione - END.". `known`, when
-// given, is the catch-up's KnownDraws (read on first use).
+// given, is the catch-up's KnownDraws (read on first use), which then knows
+// the draw by its new winners and summary.
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
-                    KnownDraws* known = nullptr);
+                    KnownDraws* known = nullptr, const KnownDraws* pages = nullptr);
+
+// Every check of UpdatePrizes, in its order, without writing anything nor the
+// start and end lines: Accepted when the prizes would be written (the page's
+// values, named as the stored draw, in Result::values), else Refused or
+// Failed as UpdatePrizes says them.
+Result CheckPrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
+                   KnownDraws* known = nullptr, const KnownDraws* pages = nullptr);
 
 }  // namespace mDrawStoring

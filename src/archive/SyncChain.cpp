@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "App.h"
 #include "ClsHttp.h"
@@ -92,6 +93,10 @@ class SyncChain::Archivio {
   // of the run is checked against them without reading the archive again.
   // Only the task running touches it.
   mDrawStoring::KnownDraws noti;
+  // The values each page of the run gave its own draw, once read and checked
+  // against the archive, whether stored yet or not: a held draw is written
+  // only when no other page gives another draw its values.
+  mDrawStoring::KnownDraws pagine;
 
  private:
   QString file_;
@@ -263,6 +268,7 @@ void SyncChain::Ferma() {
 
 void SyncChain::FermataUtente() {
   if (cHttpAnno) cHttpAnno->sData.clear();
+  NonConclusa();
   emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
   Termina(EsitoAggiornamento::Fermato);
 }
@@ -280,6 +286,8 @@ void SyncChain::FermaPassi() {
   // A task under way ends on its own, its write whole or not at all.
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
+  trattenuta_.reset();
+  rigaTrovata_.clear();
 }
 
 void SyncChain::Termina(EsitoAggiornamento esito) {
@@ -288,8 +296,19 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
   emit Fine(esito);
 }
 
+void SyncChain::NonConclusa() {
+  if (!trattenuta_) return;
+  const QString name = mDrawStoring::DrawName(trattenuta_->concorso, trattenuta_->anno);
+  emit RigaLog((trattenuta_->premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati") :
+                                     QStringLiteral("Estrazione %1 non salvata"))
+                   .arg(name) +
+               QStringLiteral(": la pagina dell'estrazione successiva non è stata letta."));
+  trattenuta_.reset();
+}
+
 void SyncChain::Interrompi(const QString& message) {
   if (!message.isEmpty()) emit RigaLog(message);
+  NonConclusa();
   emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
   Termina(EsitoAggiornamento::Interrotto);
 }
@@ -340,8 +359,15 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
 void SyncChain::ScriviEtichette(bool withDate) {
   QString last = QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(UP01_LAST_CONCORSO).arg(UP01_LAST_ANNO);
   if (withDate) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
-  emit Etichette(last,
-                 QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
+  const bool held = trattenuta_ && !trattenuta_->premi;
+  emit Etichette(last, QStringLiteral("Sincronizzazione corrente: %1 - %2")
+                           .arg(held ? trattenuta_->concorso : UP01_CURR_CONCORSO)
+                           .arg(held ? trattenuta_->anno : UP01_CURR_ANNO));
+}
+
+std::pair<qint64, qint64> SyncChain::UltimaNota() const {
+  if (trattenuta_ && !trattenuta_->premi) return {trattenuta_->anno, trattenuta_->concorso};
+  return {UP01_LAST_ANNO, UP01_LAST_CONCORSO};
 }
 
 void SyncChain::Avvia1_SyncDatiProgramma(bool) {
@@ -381,8 +407,10 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   if (p.data) UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(*p.data, QStringLiteral("-"));
   const bool stored = p.data.has_value();
   bUltimaInArchivio = stored;
-  UP01_CURR_ANNO = UP01_LAST_ANNO;
-  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  // The search goes on after the newest draw the run has, held or stored.
+  const auto [anno, concorso] = UltimaNota();
+  UP01_CURR_ANNO = anno;
+  UP01_CURR_CONCORSO = concorso + 1;
   ScriviEtichette(first && stored);
   if (first && stored) {
     AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
@@ -621,13 +649,17 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
     Avvia2_ProcessoSync(false);
     return;
   }
+  // The page is read and checked now; its prizes are written once the next
+  // draw's page has been read too (or the search has found none).
   AParte<Salvataggio>(
       [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO, what,
        tasks = Lavori()](DbSQLite& archive) {
-        Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
+        Salvataggio out;
+        out.read = LeggiDettaglio(page, slug, concorso, what);
         if (out.read.detail) {
-          out.result = mDrawStoring::UpdatePrizes(*out.read.detail, anno, concorso, archive, &tasks->noti);
+          out.result = mDrawStoring::CheckPrizes(*out.read.detail, anno, concorso, archive, &tasks->noti);
           out.occupato = out.result.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
+          if (out.result.outcome == mDrawStoring::Outcome::Accepted) tasks->pagine.Add(out.result.values);
         }
         return out;
       },
@@ -638,18 +670,90 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
 }
 
 void SyncChain::DopoPremi(const Salvataggio& done) {
-  if (done.read.detail) {
+  if (!done.read.detail) {
+    emit RigaLog(done.read.why + QStringLiteral(" Premi non aggiornati."));
+  } else if (done.result.outcome == mDrawStoring::Outcome::Accepted) {
+    trattenuta_ = Trattenuta{true, UP01_LAST_ANNO, UP01_LAST_CONCORSO, *done.read.detail, {}};
+  } else {
     for (const QString& line : done.result.log) emit RigaLog(line);
     // Nothing more can be stored while another program holds the archive.
     if (done.occupato) {
       Interrompi(QString());
       return;
     }
-    if (done.result.stored()) emit PremiAggiornati(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
-  } else {
-    emit RigaLog(done.read.why + QStringLiteral(" Premi non aggiornati."));
   }
   Avvia2_ProcessoSync(false);
+}
+
+mDrawStoring::Result SyncChain::Concludi(const Trattenuta& held, DbSQLite& archive, Archivio& tasks, bool* occupato) {
+  mDrawStoring::Result r;
+  if (held.premi) {
+    r = mDrawStoring::UpdatePrizes(held.detail, held.anno, held.concorso, archive, &tasks.noti, &tasks.pagine);
+  } else {
+    mDrawStoring::Options options = held.options;
+    options.known = &tasks.noti;
+    options.pages = &tasks.pagine;
+    r = mDrawStoring::StoreDraw(held.detail, options, archive);
+    // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
+    if (r.outcome == mDrawStoring::Outcome::AlreadyStored)
+      mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive);
+  }
+  *occupato = r.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
+  return r;
+}
+
+bool SyncChain::DopoTrattenuta(const Trattenuta& held, const mDrawStoring::Result& r, bool occupato) {
+  for (const QString& line : r.log) emit RigaLog(line);
+  if (held.premi) {
+    // The prizes of the stored draw are not needed to look for new draws: a
+    // refresh refused keeps them and the search goes on, unless another page
+    // of the update contradicts its page, or another program holds the archive.
+    if (occupato || r.contradicted) {
+      Interrompi(QString());
+      return false;
+    }
+    if (r.stored()) emit PremiAggiornati(held.anno, held.concorso);
+    return true;
+  }
+  if (r.outcome != mDrawStoring::Outcome::AlreadyStored && !r.stored()) {
+    Interrompi(QString());
+    return false;
+  }
+  if (r.stored()) emit EstrazioneSalvata(r.values.anno, r.values.concorso);
+  // The draw is in the archive and the pointer on it: the labels say so now,
+  // also when a stop ends the chain at the dispatch that follows.
+  UP01_LAST_ANNO = held.anno;
+  UP01_LAST_CONCORSO = held.concorso;
+  return true;
+}
+
+void SyncChain::FineAggiornamento() {
+  auto fine = [this] {
+    emit RigaLog(QStringLiteral("Fine aggiornamento."));
+    Termina(EsitoAggiornamento::Completato);
+  };
+  if (!trattenuta_) {
+    fine();
+    return;
+  }
+  // The newest draw: no page comes after it.
+  const Trattenuta held = *trattenuta_;
+  trattenuta_.reset();
+  AParte<Salvataggio>(
+      [held, tasks = Lavori()](DbSQLite& archive) {
+        Salvataggio out;
+        out.held = Concludi(held, archive, *tasks, &out.heldOccupato);
+        return out;
+      },
+      [this, held, fine](const Salvataggio& done) {
+        if (!DopoTrattenuta(held, *done.held, done.heldOccupato)) return;
+        ScriviEtichette(false);
+        fine();
+      },
+      held.premi ? QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati")
+                       .arg(held.concorso)
+                       .arg(held.anno)
+                 : QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(held.concorso).arg(held.anno));
 }
 
 // ---- Year page ----------------------------------------------------------------------------------------
@@ -664,13 +768,15 @@ void SyncChain::tmrSync4_Anno_Action() {
   if (got == Risposta::Attesa) return;
   const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
   auto fine = [this] {
-    emit RigaLog(QStringLiteral("Fine aggiornamento."));
     if (cHttpAnno) cHttpAnno->sData.clear();
-    Termina(EsitoAggiornamento::Completato);
+    FineAggiornamento();
   };
+  // The search starts in the year of the newest draw the run has (held or
+  // stored) and ends in the year after.
+  const auto [ultimoAnno, ultimoConcorso] = UltimaNota();
   if (got == Risposta::Errore) {
     // The year after the last stored draw's may have no page yet: no further draw.
-    if (cHttpAnno->StatusHttp() == 404 && UP01_LAST_ANNO < UP01_CURR_ANNO) {
+    if (cHttpAnno->StatusHttp() == 404 && ultimoAnno < UP01_CURR_ANNO) {
       fine();
       return;
     }
@@ -709,10 +815,13 @@ void SyncChain::tmrSync4_Anno_Action() {
       }
       UP01_LAST_DETTAGLIO = UP01_CURR_DETTAGLIO;
       UP01_CURR_DETTAGLIO = found.slug;
-      emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
-                       .arg(UP01_CURR_CONCORSO)
-                       .arg(UP01_CURR_ANNO)
-                       .arg(found.slug.trimmed()));
+      // Said now, or once the draw held is written and this one taken in hand.
+      const QString row = QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
+                              .arg(UP01_CURR_CONCORSO)
+                              .arg(UP01_CURR_ANNO)
+                              .arg(found.slug.trimmed());
+      if (trattenuta_) rigaTrovata_ = row;
+      else emit RigaLog(row);
       AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
       return;
     }
@@ -726,7 +835,7 @@ void SyncChain::tmrSync4_Anno_Action() {
   // A page that lists draws, but none in the form the search reads, cannot
   // say whether the draw is there: the update does not take it for the end.
   const QString unread = QStringLiteral("Pagina dell'anno %1 non riconosciuta: ").arg(UP01_CURR_ANNO);
-  if (UP01_LAST_ANNO < UP01_CURR_ANNO) {
+  if (ultimoAnno < UP01_CURR_ANNO) {
     if (mPageReader::HaLinkEstrazioni(page) && !mPageReader::HaChiaviEstrazioni(page)) {
       Interrompi(unread + QStringLiteral("elenca delle estrazioni, ma nessuna scritta come %1.")
                               .arg(mPageReader::ChiaveConcorso(UP01_CURR_CONCORSO, UP01_CURR_ANNO).mid(1).chopped(1)));
@@ -735,17 +844,19 @@ void SyncChain::tmrSync4_Anno_Action() {
     fine();
     return;
   }
-  // The page of the last stored draw's year lists that draw: a page without
-  // any draw is not a year page, and one without that draw in the form the
+  // The page of the newest draw's year lists that draw: a page without any
+  // draw is not a year page, and one without that draw in the form the
   // search reads is not read right.
-  if (UP01_LAST_CONCORSO > 0 && !mPageReader::HaLinkEstrazioni(page)) {
+  if (ultimoConcorso > 0 && !mPageReader::HaLinkEstrazioni(page)) {
     Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
     return;
   }
-  if (UP01_LAST_CONCORSO > 0 && bUltimaInArchivio &&
-      !page.contains(mPageReader::ChiaveConcorso(UP01_LAST_CONCORSO, UP01_LAST_ANNO), Qt::CaseInsensitive)) {
-    Interrompi(unread + QStringLiteral("manca l'estrazione %1 già in archivio.")
-                            .arg(mPageReader::ChiaveConcorso(UP01_LAST_CONCORSO, UP01_LAST_ANNO).mid(1).chopped(1)));
+  const bool held = trattenuta_ && !trattenuta_->premi;
+  if (ultimoConcorso > 0 && (held || bUltimaInArchivio) &&
+      !page.contains(mPageReader::ChiaveConcorso(ultimoConcorso, ultimoAnno), Qt::CaseInsensitive)) {
+    Interrompi(unread + QStringLiteral("manca l'estrazione %1 %2.")
+                            .arg(mPageReader::ChiaveConcorso(ultimoConcorso, ultimoAnno).mid(1).chopped(1),
+                                 held ? QStringLiteral("appena letta") : QStringLiteral("già in archivio")));
     return;
   }
   UP01_CURR_ANNO += 1;
@@ -772,44 +883,59 @@ void SyncChain::tmrSync5_Dett_Action() {
     Interrompi(what + QStringLiteral(" non scaricata: %1. Estrazione non salvata.").arg(cHttpDett->Errore()));
     return;
   }
-  mDrawStoring::Options options;
-  options.amounts = mDrawStoring::Amounts::AsPublished;
-  options.syncAnno = UP01_CURR_ANNO;
-  options.syncConcorso = UP01_CURR_CONCORSO;
-  options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
+  // The page is read and checked against the archive; the draw held is
+  // written after it, checked also against it, and this draw is held next.
+  Trattenuta next;
+  next.anno = UP01_CURR_ANNO;
+  next.concorso = UP01_CURR_CONCORSO;
+  next.options.amounts = mDrawStoring::Amounts::AsPublished;
+  next.options.syncAnno = UP01_CURR_ANNO;
+  next.options.syncConcorso = UP01_CURR_CONCORSO;
+  next.options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
   AParte<Salvataggio>(
-      [page, slug = UP01_CURR_DETTAGLIO, concorso = UP01_CURR_CONCORSO, what, options,
-       tasks = Lavori()](DbSQLite& archive) mutable {
-        Salvataggio out{LeggiDettaglio(page, slug, concorso, what), {}};
+      [page, slug = UP01_CURR_DETTAGLIO, what, next, held = trattenuta_, tasks = Lavori()](DbSQLite& archive) {
+        Salvataggio out;
+        out.read = LeggiDettaglio(page, slug, next.concorso, what);
         if (!out.read.detail) return out;
+        mDrawStoring::Options options = next.options;
         options.known = &tasks->noti;
-        out.result = mDrawStoring::StoreDraw(*out.read.detail, options, archive);
-        // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
-        if (out.result.outcome == mDrawStoring::Outcome::AlreadyStored)
-          mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive);
+        out.result = mDrawStoring::CheckDraw(*out.read.detail, options, archive);
+        const auto outcome = out.result.outcome;
+        if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
+          out.occupato = outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
+          return out;
+        }
+        tasks->pagine.Add(out.result.values);
+        if (held) out.held = Concludi(*held, archive, *tasks, &out.heldOccupato);
         return out;
       },
-      [this](const Salvataggio& done) { DopoEstrazione(done); },
+      [this, next](const Salvataggio& done) { DopoEstrazione(next, done); },
       QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
 }
 
-void SyncChain::DopoEstrazione(const Salvataggio& done) {
+void SyncChain::DopoEstrazione(const Trattenuta& next, const Salvataggio& done) {
   if (!done.read.detail) {
     Interrompi(done.read.why + QStringLiteral(" Estrazione non salvata."));
     return;
   }
-  const mDrawStoring::Result& r = done.result;
-  for (const QString& line : r.log) emit RigaLog(line);
-  if (r.outcome != mDrawStoring::Outcome::AlreadyStored && !r.stored()) {
+  const auto outcome = done.result.outcome;
+  if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
+    for (const QString& line : done.result.log) emit RigaLog(line);
     Interrompi(QString());
     return;
   }
-  if (r.stored()) emit EstrazioneSalvata(r.values.anno, r.values.concorso);
-  // The draw is in the archive and the pointer on it: the labels say so now,
-  // also when a stop ends the chain at the dispatch that follows.
-  UP01_LAST_ANNO = UP01_CURR_ANNO;
-  UP01_LAST_CONCORSO = UP01_CURR_CONCORSO;
-  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  if (trattenuta_) {
+    const Trattenuta held = *trattenuta_;
+    trattenuta_.reset();
+    if (!done.held || !DopoTrattenuta(held, *done.held, done.heldOccupato)) {
+      if (!done.held) Interrompi(QString());
+      return;
+    }
+  }
+  // The page read ahead is the draw in hand now.
+  trattenuta_ = next;
+  trattenuta_->detail = *done.read.detail;
+  if (!rigaTrovata_.isEmpty()) emit RigaLog(std::exchange(rigaTrovata_, QString()));
   ScriviEtichette(false);
   Avvia2_ProcessoSync(false);
 }

@@ -6,9 +6,20 @@
 // clients and a 1000 ms poll timer that handles the reply on the thread that
 // owns the chain (and is also run as soon as the reply arrives):
 //   program data (product site) -> dispatcher -> refresh of the latest stored
-//   draw's prizes -> dispatcher -> year page search <-> new draw (stored by
-//   mDrawStoring::StoreDraw, one transaction) -> dispatcher -> ... until the
-//   year page has no further draw ("Fine aggiornamento.").
+//   draw's prizes -> dispatcher -> year page search <-> new draw ->
+//   dispatcher -> ... until the year page has no further draw ("Fine
+//   aggiornamento.").
+//
+// A detail page is believed only once the page after it is read too. Each
+// page is fetched and read once, checked against the archive, and its draw
+// held: the latest stored draw's prizes are written again, and a new draw
+// stored (mDrawStoring::StoreDraw, one transaction), by the task that reads
+// the next draw's page, after it. The newest draw has none: the year page
+// search that finds no further draw stores it, then ends the update. The
+// page read ahead becomes the draw held next, never fetched again, and the
+// dispatcher goes on from it (the synchronisation pointer names the last
+// draw stored, which the labels show); its row "Sincronizzo estrazione n..."
+// comes when it is taken in hand, before the rows of its storing.
 //
 // A detail page is read, and its draw stored, on a worker thread with a
 // connection of its own to the working archive, as are the operators of the
@@ -22,17 +33,25 @@
 // search or in a new draw (no reply, a bad status, a transfer cut short, a
 // page without the markers the reading rules read, a page that says it is
 // another draw than the one the year page promised, a page that shows the
-// numbers or the winners of a draw already stored, a year page whose links
-// contradict each other, a value that cannot be read, a draw dated after
-// today or not after the newest stored one) stores nothing, writes a row that
-// says why and "Aggiornamento interrotto.", and ends the chain. The draws
-// already stored are read once per run (mDrawStoring::KnownDraws) and told of
-// each draw stored after.
+// numbers, the winners or the summary of a draw already stored, a year page
+// whose links contradict each other, a value that cannot be read, a draw
+// dated after today or not after the newest stored one) stores nothing,
+// writes a row that says why and "Aggiornamento interrotto.", and ends the
+// chain. So does a held draw (or refresh) whose numbers with the Jolly,
+// winners of every category or summary another page of the same update gives
+// its own draw: one of the two pages is another draw's, and neither is
+// written. A held draw left unwritten because the chain ends before the page
+// after it is read (a stop, a failure of the year page or of that page, that
+// page refused) is said in a row before the last. The draws already stored
+// are read once per run (mDrawStoring::KnownDraws) and told of each draw
+// stored and each refresh written after; the values each page gave its draw
+// are kept beside them for the run.
 //
 // Ferma() stops the chain: a request on its way is ended at once, and the
 // chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
-// the operators) being written is written whole first, then the next dispatch
-// ends the chain the same way. Chiudi() drops everything
+// the operators) being written is written whole first, then the next
+// dispatch ends the chain the same way. The draw held then is not stored.
+// Chiudi() drops everything
 // at once, for a window that closes, and returns without waiting for the
 // worker: a write it has under way gives up (a wait for another program's
 // lock ends at once, a statement running is interrupted) and is rolled back
@@ -185,15 +204,36 @@ class SyncChain : public QObject {
   // salvata") and the reason.
   template <typename T>
   void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then, const QString& nonFatto);
-  // A detail page read on the worker thread, and what storing its draw (or its
-  // prizes) there gave.
+  // A draw whose page is read and checked, held until the page after it is
+  // read too: the latest stored draw's prizes, or a new draw.
+  struct Trattenuta {
+    bool premi = false;
+    qint64 anno = 0;
+    qint64 concorso = 0;
+    mDrawStoring::DetailDictionary detail;
+    mDrawStoring::Options options;  // a new draw's storing
+  };
+  // A detail page read on the worker thread and checked against the archive,
+  // and what writing the held draw there gave.
   struct Salvataggio {
     Lettura read;
-    mDrawStoring::Result result;
-    bool occupato = false;  // the store failed on another program's lock
+    mDrawStoring::Result result;  // the page's check
+    bool occupato = false;        // the check failed on another program's lock
+    std::optional<mDrawStoring::Result> held;
+    bool heldOccupato = false;  // the held draw's write failed on another program's lock
   };
-  void DopoEstrazione(const Salvataggio& done);
+  void DopoEstrazione(const Trattenuta& next, const Salvataggio& done);
   void DopoPremi(const Salvataggio& done);
+  // Stores the held draw, or writes its prizes, on the worker, checked also
+  // against the other pages read in the run.
+  static mDrawStoring::Result Concludi(const Trattenuta& held, DbSQLite& archive, Archivio& tasks, bool* occupato);
+  // Says and signals what that gave; false when the chain ended on it.
+  bool DopoTrattenuta(const Trattenuta& held, const mDrawStoring::Result& r, bool occupato);
+  // The year page has no further draw: the held draw is stored, then the
+  // update ends ("Fine aggiornamento.").
+  void FineAggiornamento();
+  // The row of the held draw the chain ends without, if any.
+  void NonConclusa();
   // The program data read and their operators stored on the worker thread.
   struct DatiProgramma {
     QString why;  // what is wrong with the data; empty when they were read
@@ -224,7 +264,12 @@ class SyncChain : public QObject {
   void ProseguiProcessoSync(bool first, const Puntatore& p);
   // "Aggiornamento fermato dall'utente." and the end of the chain.
   void FermataUtente();
+  // The labels: the last draw stored, and the draw being synchronised (the
+  // new draw held, else the one looked for).
   void ScriviEtichette(bool withDate);
+  // The newest draw the run has: the new draw held, else the last one
+  // stored; the year page search starts from its year.
+  std::pair<qint64, qint64> UltimaNota() const;
   // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
   void Interrompi(const QString& message);
   void Termina(EsitoAggiornamento esito);
@@ -245,4 +290,9 @@ class SyncChain : public QObject {
   // The tasks of the run in progress (one at a time: each step waits for the
   // result of the one before), from its first task until the steps stop.
   std::shared_ptr<Archivio> archivio_;
+  // The draw held, from its page's reading until the page after it is read.
+  std::optional<Trattenuta> trattenuta_;
+  // The row that names the draw of the page on its way, said when the draw
+  // is taken in hand (after the held one is written).
+  QString rigaTrovata_;
 };

@@ -54,6 +54,11 @@ namespace {
 
 const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
 
+// The row of the latest stored draw's prizes when the update ends before the
+// first new draw's page is read: they are written only after it.
+const QString kPrizesOf62NotWritten =
+    QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina dell'estrazione successiva non è stata letta.");
+
 QString SlugOf(const mHistory::Draw& d) {
   const QString data = d.detail.value(QStringLiteral("data"));
   return data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
@@ -136,8 +141,11 @@ class DownloadWindow : public ::testing::Test {
   }
 
   // The site serving its pages with `faults` to an archive 100 behind (copied
-  // to `name`): the update stops at draw 63's page with `refusal` as its last
-  // row but one, stores nothing, and the archive's dump stays `before`. The
+  // to `name`): the update stops at draw 63's page with `refusal`, stores
+  // nothing, and the archive's dump stays `before`. A page of another draw
+  // served at draw 63's address leaves the latest stored draw's page as it
+  // is: its prizes, held for draw 63's page, are not written, and a row says
+  // so; a shape of every page refuses that page too, and nothing is held. The
   // window is grabbed to `artifact` when one is named.
   void RefusedPage(const ResultsSite::Faults& faults, const QString& name, const QString& refusal,
                    const QString& before, const QString& artifact) {
@@ -147,9 +155,11 @@ class DownloadWindow : public ::testing::Test {
     RunUpdate(60000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-    EXPECT_EQ(log.at(log.size() - 2), refusal) << log.join(u'\n').toStdString();
+    const QStringList last = faults.wrongPageFor == 63
+                                 ? QStringList({refusal, kPrizesOf62NotWritten, "Aggiornamento interrotto."})
+                                 : QStringList({refusal, "Aggiornamento interrotto."});
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.mid(log.size() - last.size()), last) << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     if (!artifact.isEmpty()) guitest::SaveArtifact(w, QStringLiteral("download"), artifact);
     w->close();
@@ -515,9 +525,11 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     RunUpdate(30000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-    EXPECT_EQ(log.at(log.size() - 2), c.row);
+    ASSERT_GE(log.size(), 3);
+    // Every failure comes before draw 63's page is read and checked: the
+    // latest stored draw's prizes, held for it, are not written.
+    EXPECT_EQ(log.mid(log.size() - 3), QStringList({c.row, kPrizesOf62NotWritten, "Aggiornamento interrotto."}))
+        << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     const QString name = QString::fromLatin1(c.name);
     if (name == QLatin1String("truncated detail page"))
@@ -862,7 +874,8 @@ TEST_F(DownloadWindow, PointerWithoutItsDraw) {
 
 // "Ferma aggiornamento" pressed while a draw's page trickles in: the request
 // ends at once (the next page is never asked for, nothing of the draw is
-// stored) and the row says that the user stopped the update, within a second.
+// stored, nor the prizes held for its page) and the row says that the user
+// stopped the update, within a second.
 // A second press of "Aggiorna estrazioni" while the first chain runs starts
 // nothing; the next update starts cleanly and catches up the rest.
 TEST_F(DownloadWindow, StopEndsTheRequestInFlightAtOnce) {
@@ -890,11 +903,11 @@ TEST_F(DownloadWindow, StopEndsTheRequestInFlightAtOnce) {
   ASSERT_TRUE(guitest::WaitUntil([&] { return w->LogCount() > rows && !w->AggiornamentoInCorso(); }, 1000));
   EXPECT_LT(clock.elapsed(), 1000);
   ExpectIdle();
-  EXPECT_EQ(w->LogMessages().mid(rows), QStringList({QStringLiteral("Aggiornamento fermato dall'utente.")}));
-  EXPECT_EQ(w->LogMessages().mid(rows - 1, 1),
-            QStringList({QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + slug63}));
+  // The latest stored draw's prizes, held for draw 63's page, stay as they are.
+  EXPECT_EQ(w->LogMessages().mid(rows),
+            QStringList({kPrizesOf62NotWritten, QStringLiteral("Aggiornamento fermato dall'utente.")}));
   guitest::WaitUntil([] { return false; }, 1000);  // nothing of the dropped page comes later
-  EXPECT_EQ(w->LogCount(), rows + 1);
+  EXPECT_EQ(w->LogCount(), rows + 2);
   EXPECT_EQ(site.Requests().count(QStringLiteral("/get-program-data/")), 1);
   EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/") + slug63);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
@@ -953,6 +966,8 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
   site.LimitDraws(base + 3);
   const QString held = QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
   const QString slug64 = SlugOf(Draw(base + 1));
+  // Draw 64 is stored once draw 65's page is read: the hold begins as that page is asked for.
+  const QString slug65 = SlugOf(Draw(base + 2));
   const struct {
     const char* name;
     const char* hold;
@@ -983,7 +998,7 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     synctest::UseArchive(archive);  // opened by the program before the other one took it
     if (!c.fromDraw64) hold();
     site.onRequest = [&](const QString& path) {
-      if (c.fromDraw64 && path == QStringLiteral("/estrazioni/") + slug64) hold();
+      if (c.fromDraw64 && path == QStringLiteral("/estrazioni/") + slug65) hold();
     };
 
     // The longest the window's thread does not answer, from the opening to the end.
@@ -1569,8 +1584,9 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
     RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before, artifact);
   }
 
-  // The page of draw 64 shows the values of draw 63, stored earlier in the
-  // same update: refused naming it; the archive holds draw 63 and no more.
+  // The page of draw 64 shows the values of draw 63, read just before it in
+  // the same update: one of the two pages is another draw's, so neither is
+  // stored, and the row names both draws; the archive stays as it was.
   site.faults = Fault([](auto& f) {
     f.wrongPageFor = 64;
     f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
@@ -1582,15 +1598,133 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
   const QStringList log = w->LogMessages();
   ASSERT_GE(log.size(), 2);
   EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-  EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("Estrazione 64/2026 non salvata: la pagina mostra i numeri "
-                                                   "dell'estrazione 63/2026, già in archivio."));
-  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
+  EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("Estrazione 63/2026 non salvata: la pagina mostra gli stessi "
+                                                   "numeri della pagina dell'estrazione 64/2026."));
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, QStringLiteral("uno_in_piu.s3db")),
-                               kNoOperators));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   site.faults = {};
+}
+
+// A page whose values are those the next draw's page gives it: draw 63's page
+// with draw 64's numbers (balls, Jolly and SuperStar) and its own prizes, on
+// a full page and on one of the markers only, or its summary; the page of the
+// newest stored draw with the winners of every category (its prize tables)
+// or the summary of the draw after it. No check against the archive can see
+// it, the next draw not being stored yet: the page after it, read before the
+// draw is written, shows it. Nothing is stored nor written again, the update
+// stops, its row names both draws, the label still names the last draw
+// stored, and the archive stays as it was.
+TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  using F = ResultsSite::Faults;
+  auto wrong = [](int draw, F::WrongPage how, bool markersOnly = false) {
+    return Fault([=](auto& f) {
+      f.wrongPageFor = draw;
+      f.wrongPage = how;
+      f.contractOnly = markersOnly;
+    });
+  };
+  const QString draw63 = QStringLiteral("Estrazione 63/2026 non salvata: la pagina mostra %1 della pagina "
+                                        "dell'estrazione 64/2026.");
+  const QString prizes62 = QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra %1 della "
+                                          "pagina dell'estrazione 63/2026; restano quelli in archivio.");
+  const QString summary = QStringLiteral("lo stesso riepilogo (jackpot, vincitori e totale vinto)");
+  const struct {
+    const char* name;
+    F faults;
+    QString row;  // the row before "Aggiornamento interrotto."
+  } cases[] = {
+      {"draw 63's page with draw 64's numbers", wrong(63, F::WrongPage::NextNumbers),
+       draw63.arg(QStringLiteral("gli stessi numeri"))},
+      {"... on pages of the markers only", wrong(63, F::WrongPage::NextNumbers, true),
+       draw63.arg(QStringLiteral("gli stessi numeri"))},
+      {"draw 63's page with draw 64's summary", wrong(63, F::WrongPage::NextSummary), draw63.arg(summary)},
+      {"the newest stored draw's page with draw 63's prize tables", wrong(62, F::WrongPage::NextPrizes),
+       prizes62.arg(QStringLiteral("gli stessi vincitori"))},
+      {"the newest stored draw's page with draw 63's summary", wrong(62, F::WrongPage::NextSummary),
+       prizes62.arg(summary)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("pagina_seguente.s3db"));
+    Open(archive);
+    int signalled = 0;
+    QObject::connect(w->sync, &SyncChain::EstrazioneSalvata, w, [&signalled] { ++signalled; });
+    QObject::connect(w->sync, &SyncChain::PremiAggiornati, w, [&signalled, &c] {
+      if (c.faults.wrongPageFor == 62) ++signalled;
+    });
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2), QStringList({c.row, "Aggiornamento interrotto."})) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
+    EXPECT_EQ(signalled, 0);
+    EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 62 - 2026"));
+    if (c.faults.wrongPage == F::WrongPage::NextNumbers && !c.faults.contractOnly)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_numeri_della_pagina_seguente.png"));
+    if (c.faults.wrongPage == F::WrongPage::NextPrizes)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_premi_della_pagina_seguente.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+  site.faults = {};
+}
+
+// "Ferma aggiornamento" pressed while the page after a held draw trickles in
+// (draw 63 stored, draw 64's page read, draw 65's on its way): the request
+// ends at once, draw 64 is not stored and a row says so before the stop's,
+// the labels name draw 63 as the last stored and draw 64 as the one being
+// synchronised, and the archive is a fresh build of the draws up to 63. The
+// next update stores the rest, fetching each page once.
+TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString path65 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 2));
+  ResultsSite::Reply slow{200, ResultsSite::DetailPageOf(Draw(base + 2).detail)};
+  slow.trickleMs = 50;  // 64 bytes every 50 ms: many seconds for the page
+  site.SetReply(path65, slow);
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("fermato_in_mano.s3db"));
+  Open(archive);
+  bool asked = false;
+  site.onRequest = [&](const QString& path) { asked = asked || path == path65; };
+  w->cmdSync->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return asked; }, 30000));
+  guitest::WaitUntil([] { return false; }, 1000);  // the page is trickling in
+  ASSERT_TRUE(w->sync->cHttpDett->InCorso());
+  const int rows = w->LogCount();
+  w->cmdFerma->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 1000));
+  ExpectIdle();
+  EXPECT_EQ(w->LogMessages().mid(rows),
+            QStringList({QStringLiteral("Estrazione 64/2026 non salvata: la pagina dell'estrazione successiva non è "
+                                        "stata letta."),
+                         QStringLiteral("Aggiornamento fermato dall'utente.")}));
+  EXPECT_EQ(w->LogMessages().count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
+  EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 63 - 2026"));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 64 - 2026"));
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato_in_mano.png"));
+  site.onRequest = nullptr;
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "uno_in_piu.s3db"),
+                               kNoOperators));
+
+  site.ClearReplies();
+  const qsizetype asking = site.Requests().size();
+  RunUpdate(60000);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+  QStringList pages;
+  for (const QString& path : site.Requests().mid(asking))
+    if (mPageReader::DataDaSlug(path.mid(12))) pages << path;
+  EXPECT_EQ(pages, QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(base)),
+                                QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1)), path65}));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "tre_in_piu.s3db"),
+                               kNoOperators));
 }
 
 // The page of the year after the newest stored draw's: without draws, or
@@ -1613,7 +1747,7 @@ TEST_F(DownloadWindow, TheNextYearsPageIsReadOrSaidUnreadable) {
   const struct {
     const char* name;
     QByteArray page;
-    QString last;  // the last row but one, or "" for the end of the draws
+    QString last;  // the row that stops the update, or "" for the end of the draws
   } cases[] = {
       {"the site's page without draws", {}, ""},
       {"a page with a box of last year's draws", lastYearsBox, ""},
@@ -1634,8 +1768,12 @@ TEST_F(DownloadWindow, TheNextYearsPageIsReadOrSaidUnreadable) {
     if (c.last.isEmpty()) {
       EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
     } else {
-      EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-      EXPECT_EQ(log.at(log.size() - 2), c.last);
+      // The newest stored draw's prizes were held for the next draw's page.
+      EXPECT_EQ(log.mid(log.size() - 3),
+                QStringList({c.last,
+                             "Premi dell'estrazione 162/2026 non aggiornati: la pagina dell'estrazione successiva "
+                             "non è stata letta.",
+                             "Aggiornamento interrotto."}));
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_anno_non_riconosciuto.png"));
     }
     EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/2027"));
@@ -1689,9 +1827,10 @@ TEST_F(DownloadWindow, ClosingDuringALockedWriteReturnsAtOnce) {
   const QString before = synctest::DumpFile(archive, kNoOperators);
   Open(archive);
   synctest::BusyFile other;
-  const QString path63 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base));
+  // Draw 63 is written once draw 64's page is read.
+  const QString path64 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1));
   site.onRequest = [&](const QString& path) {
-    if (path == path63 && !other.Holding()) other.Hold(archive);
+    if (path == path64 && !other.Holding()) other.Hold(archive);
   };
   Log::Capture debug;
   w->cmdSync->Push();

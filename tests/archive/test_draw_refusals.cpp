@@ -218,6 +218,227 @@ TEST_F(DrawRefusals, AnotherStoredDrawsValuesAreRefusedNamingIt) {
   EXPECT_EQ(Dump(), afterThird);
 }
 
+// The summary of a page (jackpot, total winners and total won together) is
+// checked against the stored draws' as the numbers and the winners are: the
+// draw, or the rewrite of the prizes, is refused naming the stored draw. One
+// value apart is another summary, and a summary of zeros (prizes not out
+// yet) is never compared.
+TEST_F(DrawRefusals, AStoredDrawsSummaryIsRefusedNamingIt) {
+  const std::initializer_list<std::pair<const char*, QString>> summary2 = {
+      {"jackpot", QStringLiteral("45300000")},
+      {"numerototalevincite", QStringLiteral("318281")},
+      {"importototalevincite", QStringLiteral("2514880.35")},
+      {"montepremi", QStringLiteral("4100000")}};
+  ASSERT_EQ(mDrawStoring::UpdatePrizes(Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3, summary2),
+                                       2024, 2, db)
+                .outcome,
+            Outcome::Stored);
+  const QString before = Dump();
+  auto next = [](std::initializer_list<std::pair<const char*, QString>> more) {
+    return Detail(QStringLiteral("2024-01-06"), 3, {1, 2, 3, 4, 5, 6}, 7, 8, more);
+  };
+  const struct {
+    const char* name;
+    mDrawStoring::DetailDictionary detail;
+    const char* message;  // "" when the draw is stored
+  } cases[] = {
+      {"the summary of 2/2024, another prize pool", next({{"jackpot", QStringLiteral("45300000")},
+                                                          {"numerototalevincite", QStringLiteral("318281")},
+                                                          {"importototalevincite", QStringLiteral("2514880.35")},
+                                                          {"montepremi", QStringLiteral("5000000")}}),
+       "Estrazione 3/2024 non salvata: la pagina mostra il riepilogo (jackpot, vincitori e totale vinto) "
+       "dell'estrazione 2/2024, già in archivio."},
+      {"the same with another total won", next({{"jackpot", QStringLiteral("45300000")},
+                                                {"numerototalevincite", QStringLiteral("318281")},
+                                                {"importototalevincite", QStringLiteral("2514880.36")}}),
+       ""},
+      {"the same with another jackpot", next({{"jackpot", QStringLiteral("45400000")},
+                                              {"numerototalevincite", QStringLiteral("318281")},
+                                              {"importototalevincite", QStringLiteral("2514880.35")}}),
+       ""},
+      // The three stored draws before 2/2024 have a summary of zeros, as this page.
+      {"a summary of zeros", next({}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Transaction undo(db);
+      const auto r = Store(c.detail);
+      if (*c.message) {
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_FALSE(r.contradicted);
+      } else {
+        EXPECT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+      }
+    }
+    EXPECT_EQ(Dump(), before);
+  }
+  // The summary of 2/2024 on the page of 1/2024, under its own numbers.
+  const auto r = mDrawStoring::UpdatePrizes(
+      Detail(QStringLiteral("2024-01-02"), 1, {3, 17, 26, 48, 70, 89}, 1, 2, summary2), 2024, 1, db);
+  EXPECT_EQ(r.outcome, Outcome::Refused);
+  EXPECT_EQ(r.message, QStringLiteral("Premi dell'estrazione 1/2024 non aggiornati: la pagina mostra il riepilogo "
+                                      "(jackpot, vincitori e totale vinto) dell'estrazione 2/2024, già in archivio; "
+                                      "restano quelli in archivio."));
+  EXPECT_EQ(Dump(), before);
+}
+
+// What a catch-up checks its pages against is what the archive stores: once
+// the prizes of a draw are written again, its new winners and summary refuse
+// another draw's page, its old ones no more, as a fresh reading of the
+// archive says.
+TEST_F(DrawRefusals, AfterAPrizeRewriteTheCheckKnowsTheNewPrizes) {
+  // The page of 2/2024, its own numbers, with these prizes.
+  auto page2 = [](const char* winners2, const char* jackpot) {
+    return Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
+                  {{"vincitori_2", QString::fromLatin1(winners2)},
+                   {"quota_2", QStringLiteral("5.10")},
+                   {"vincitori_3", QStringLiteral("15584")},
+                   {"quota_3", QStringLiteral("25.10")},
+                   {"jackpot", QString::fromLatin1(jackpot)},
+                   {"numerototalevincite", QString::fromLatin1(winners2)},
+                   {"importototalevincite", QStringLiteral("1000")}});
+  };
+  mDrawStoring::KnownDraws known;
+  for (const auto& given : {page2("253874", "45300000"), page2("253875", "45400000")}) {
+    const auto r = mDrawStoring::UpdatePrizes(given, 2024, 2, db, &known);
+    ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+  }
+  mDrawStoring::KnownDraws fresh;
+  ASSERT_TRUE(fresh.Read(db));
+  auto page = [](std::initializer_list<std::pair<const char*, QString>> more) {
+    return Detail(QStringLiteral("2024-01-06"), 3, {1, 2, 3, 4, 5, 6}, 7, 8, more);
+  };
+  const struct {
+    const char* name;
+    mDrawStoring::DetailDictionary detail;
+    const char* message;  // "" when the draw would be stored
+  } cases[] = {
+      {"the old winners", page({{"vincitori_2", QStringLiteral("253874")}, {"vincitori_3", QStringLiteral("15584")}}), ""},
+      {"the old summary", page({{"jackpot", QStringLiteral("45300000")},
+                                {"numerototalevincite", QStringLiteral("253874")},
+                                {"importototalevincite", QStringLiteral("1000")}}),
+       ""},
+      {"the new winners", page({{"vincitori_2", QStringLiteral("253875")}, {"vincitori_3", QStringLiteral("15584")}}),
+       "Estrazione 3/2024 non salvata: la pagina mostra i vincitori dell'estrazione 2/2024, già in archivio."},
+      {"the new summary", page({{"jackpot", QStringLiteral("45400000")},
+                                {"numerototalevincite", QStringLiteral("253875")},
+                                {"importototalevincite", QStringLiteral("1000")}}),
+       "Estrazione 3/2024 non salvata: la pagina mostra il riepilogo (jackpot, vincitori e totale vinto) "
+       "dell'estrazione 2/2024, già in archivio."},
+      // The numbers are not rewritten: they still name the draw.
+      {"the numbers of 2/2024", Detail(QStringLiteral("2024-01-06"), 3, {8, 11, 33, 44, 61, 75}, 20, 3),
+       "Estrazione 3/2024 non salvata: la pagina mostra i numeri dell'estrazione 2/2024, già in archivio."},
+  };
+  const QString before = Dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (mDrawStoring::KnownDraws* draws : {&known, &fresh}) {
+      mDrawStoring::Options options;
+      options.known = draws;
+      options.oggi = QDate(2024, 1, 31);
+      const auto r = mDrawStoring::CheckDraw(c.detail, options, db);
+      if (*c.message) {
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+      } else {
+        EXPECT_EQ(r.outcome, Outcome::Accepted) << r.message.toStdString();
+      }
+      // A check writes nothing and says neither start nor end.
+      EXPECT_FALSE(r.log.contains(QStringLiteral("Sincronizzo estrazione - INI...")));
+      EXPECT_EQ(Dump(), before);
+    }
+  }
+}
+
+// A page whose numbers with the Jolly (the SuperStar where both have one),
+// winners of every category or summary are those another page of the same
+// catch-up gives its own draw: the draw is not stored, nor the prizes
+// written again, the result says the two pages contradict each other, and
+// the row names both draws. The archive's own check comes first; a page is
+// not compared with itself, and winners or summaries of zeros never are.
+TEST_F(DrawRefusals, ThePagesOfOneCatchUpMayNotGiveTwoDrawsTheSameValues) {
+  const std::initializer_list<std::pair<const char*, QString>> ahead = {
+      {"vincitori_2", QStringLiteral("253874")},      {"vincitori_3", QStringLiteral("15584")},
+      {"jackpot", QStringLiteral("45300000")},        {"numerototalevincite", QStringLiteral("269458")},
+      {"importototalevincite", QStringLiteral("2514880.35")}};
+  mDrawStoring::KnownDraws pages;  // what the pages of the catch-up gave their draws
+  for (const auto& d : {Detail(QStringLiteral("2024-01-09"), 4, {10, 20, 30, 40, 50, 60}, 70, 80, ahead),
+                        Detail(QStringLiteral("2024-01-11"), 5, {11, 21, 31, 41, 51, 61}, 71, 81),
+                        Detail(QStringLiteral("2024-01-06"), 3, {12, 22, 32, 42, 52, 62}, 72, 82,
+                               {{"vincitori_2", QStringLiteral("253999")}, {"jackpot", QStringLiteral("46000000")}})}) {
+    QString why;
+    const auto v = mDrawStoring::ReadDetail(d, mDrawStoring::Amounts::AsPublished, &why);
+    ASSERT_TRUE(v) << why.toStdString();
+    pages.Add(*v);
+  }
+  auto page = [](std::array<int, 6> numbers, int jolly, int superstar,
+                 std::initializer_list<std::pair<const char*, QString>> more = {}) {
+    return Detail(QStringLiteral("2024-01-06"), 3, numbers, jolly, superstar, more);
+  };
+  const QString sameAs4 = QStringLiteral("Estrazione 3/2024 non salvata: la pagina mostra %1 della pagina "
+                                         "dell'estrazione 4/2024.");
+  const struct {
+    const char* name;
+    mDrawStoring::DetailDictionary detail;
+    QString message;  // "" when the draw is stored
+    bool contradicted;
+  } cases[] = {
+      {"the numbers of page 4, in another order", page({60, 50, 40, 30, 20, 10}, 70, 80),
+       sameAs4.arg(QStringLiteral("gli stessi numeri")), true},
+      {"the numbers and Jolly of page 4 without a SuperStar", page({10, 20, 30, 40, 50, 60}, 70, 0),
+       sameAs4.arg(QStringLiteral("gli stessi numeri")), true},
+      {"the winners of page 4", page({1, 2, 3, 4, 5, 6}, 7, 8, {{"vincitori_2", QStringLiteral("253874")},
+                                                                 {"vincitori_3", QStringLiteral("15584")}}),
+       sameAs4.arg(QStringLiteral("gli stessi vincitori")), true},
+      {"the summary of page 4", page({1, 2, 3, 4, 5, 6}, 7, 8, {{"jackpot", QStringLiteral("45300000")},
+                                                                 {"numerototalevincite", QStringLiteral("269458")},
+                                                                 {"importototalevincite", QStringLiteral("2514880.35")}}),
+       sameAs4.arg(QStringLiteral("lo stesso riepilogo (jackpot, vincitori e totale vinto)")), true},
+      // The archive says it first.
+      {"the numbers of 2/2024, stored, and of no page", page({8, 11, 33, 44, 61, 75}, 20, 3),
+       "Estrazione 3/2024 non salvata: la pagina mostra i numeri dell'estrazione 2/2024, già in archivio.", false},
+      // Other draws.
+      {"the numbers and Jolly of page 4 with another SuperStar", page({10, 20, 30, 40, 50, 60}, 70, 81), {}, false},
+      {"the page of draw 3 itself, as the catch-up read it",
+       page({12, 22, 32, 42, 52, 62}, 72, 82, {{"vincitori_2", QStringLiteral("253999")}, {"jackpot", QStringLiteral("46000000")}}),
+       {}, false},
+      {"winners and summary of zeros, as page 5's", page({1, 2, 3, 4, 5, 6}, 7, 8), {}, false},
+  };
+  const QString before = Dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mDrawStoring::Options options;
+    options.pages = &pages;
+    options.oggi = QDate(2024, 1, 31);
+    {
+      Transaction undo(db);
+      const auto r = Store(c.detail, options);
+      if (!c.message.isEmpty()) {
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.log, QStringList({QStringLiteral("Sincronizzo estrazione - INI..."), r.message}));
+      } else {
+        EXPECT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+      }
+      EXPECT_EQ(r.contradicted, c.contradicted);
+    }
+    EXPECT_EQ(Dump(), before);
+  }
+
+  // The refresh of 2/2024 from a page with the winners page 4 gives its draw.
+  const auto r = mDrawStoring::UpdatePrizes(
+      Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
+             {{"vincitori_2", QStringLiteral("253874")}, {"vincitori_3", QStringLiteral("15584")}}),
+      2024, 2, db, nullptr, &pages);
+  EXPECT_EQ(r.outcome, Outcome::Refused);
+  EXPECT_TRUE(r.contradicted);
+  EXPECT_EQ(r.message, QStringLiteral("Premi dell'estrazione 2/2024 non aggiornati: la pagina mostra gli stessi "
+                                      "vincitori della pagina dell'estrazione 4/2024; restano quelli in archivio."));
+  EXPECT_EQ(Dump(), before);
+}
+
 // The prizes of the newest stored draw are written again only from a page
 // that shows its own numbers, Jolly and SuperStar: another draw's page (with
 // its numbers, or only with its winners) keeps them, and the row says why.

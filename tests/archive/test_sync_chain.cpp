@@ -97,6 +97,13 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                    QStringLiteral("Sincronizzo estrazione - INI..."),
                                    QStringLiteral("Sincronizzo estrazione - END."),
                                    QStringLiteral("Fine aggiornamento.")}));
+  // Each page is fetched once: the page read ahead is the draw stored next.
+  EXPECT_EQ(site.Requests(), QStringList({QStringLiteral("/get-program-data/"),
+                                          QStringLiteral("/estrazioni/") + Slug(base - 1),
+                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/") + Slug(base),
+                                          QStringLiteral("/estrazioni/2026"),
+                                          QStringLiteral("/estrazioni/") + Slug(base + 1),
+                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2027")}));
   EXPECT_EQ(rec.versions, QStringList({QString()}));  // the operators stored, no newer version
   EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
@@ -191,7 +198,10 @@ TEST_F(Chain, StopOrDropEndTheRequestInFlight) {
     atDrop = synctest::DumpFile(archive, kNoOperators);
     WaitUntil([] { return false; }, 1000);  // the late page has come and gone
     EXPECT_EQ(rec.rows.size(), rows);
-    EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));  // before the drop
+    // Before the drop the prizes were written again once draw 63's page was
+    // read; draw 63 waited for draw 64's page, and is dropped with it.
+    EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
+    EXPECT_TRUE(rec.stored.isEmpty());
     EXPECT_TRUE(rec.ends.isEmpty());
   }
   site.onRequest = nullptr;
@@ -207,9 +217,10 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
   chain.Prepara();
   DbSQLite other(archive);
   ASSERT_TRUE(other.Connect());
-  const QString path63 = QStringLiteral("/estrazioni/") + Slug(base);
+  // Draw 63 is stored once draw 64's page is read.
+  const QString path64 = QStringLiteral("/estrazioni/") + Slug(base + 1);
   site.onRequest = [&](const QString& path) {
-    if (path == path63) {
+    if (path == path64) {
       ASSERT_TRUE(other.BeginTransaction());
     }
   };
@@ -253,12 +264,13 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
     Recording rec(chain);
     chain.Prepara();
     BusyFile other;
-    const QString path63 = QStringLiteral("/estrazioni/") + Slug(base);
+    // Draw 63 is stored once draw 64's page is read.
+    const QString path64 = QStringLiteral("/estrazioni/") + Slug(base + 1);
     site.onRequest = [&](const QString& path) {
-      if (path == path63 && !other.Holding()) other.Hold(archive);
+      if (path == path64 && !other.Holding()) other.Hold(archive);
     };
     chain.Avvia();
-    // The page taken (its step's timer stopped), the worker reads it and waits for the file.
+    // The page taken (its step's timer stopped), the worker reads it and waits for the file to store draw 63.
     ASSERT_TRUE(WaitUntil([&] { return other.Holding() && !chain.tmrSync5_Dett->isActive(); }, 30000));
     WaitUntil([] { return false; }, 300);
     ASSERT_TRUE(rec.stored.isEmpty());
@@ -284,9 +296,14 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
       chain.Ferma();
       ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 30000));
       EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));
-      EXPECT_EQ(rec.rows.mid(rows), QStringList({QStringLiteral("Sincronizzo estrazione - INI..."),
-                                                 QStringLiteral("Sincronizzo estrazione - END."),
-                                                 QStringLiteral("Aggiornamento fermato dall'utente.")}));
+      // Draw 64, whose page was read, waited for the page after it: not stored.
+      EXPECT_EQ(rec.rows.mid(rows),
+                QStringList({QStringLiteral("Sincronizzo estrazione - INI..."),
+                             QStringLiteral("Sincronizzo estrazione - END."),
+                             QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + Slug(base + 1),
+                             QStringLiteral("Estrazione 64/2026 non salvata: la pagina dell'estrazione successiva non "
+                                            "è stata letta."),
+                             QStringLiteral("Aggiornamento fermato dall'utente.")}));
       EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Fermato}));
       EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
     }

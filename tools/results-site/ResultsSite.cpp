@@ -515,12 +515,12 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
     return out;
   };
   // The page of the draw at `shown`, with what it says of the others.
-  auto pageOf = [&](int shown, Mentions mentions) {
+  auto pageOf = [&](int shown, Mentions mentions, const mDrawStoring::DetailDictionary* values = nullptr) {
     mentions.newest = newestBut(shown);
     if (shown > 0) mentions.previous = draws_.at(shown - 1);
     if (shown + 1 < draws_.size()) mentions.next = draws_.at(shown + 1);
     mentions.latest = draws_.last();
-    return Page(draws_.at(shown), faults, mentions);
+    return Page(values ? *values : draws_.at(shown), faults, mentions);
   };
   const int newest = int(draws_.size()) - 1;
   if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor) {
@@ -541,6 +541,26 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
         mentions.titled = mentions.headed = draws_.at(index);
         mentions.attributes = true;
         return pageOf(std::max(0, index - 1), mentions);
+      case Faults::WrongPage::NextNumbers:
+      case Faults::WrongPage::NextPrizes:
+      case Faults::WrongPage::NextSummary: {
+        if (index >= newest) break;
+        // The draw's own page but for some of the next draw's values.
+        QStringList keys;
+        if (faults.wrongPage == Faults::WrongPage::NextNumbers) {
+          keys = {QStringLiteral("num_j"), QStringLiteral("num_ss")};
+          for (int i = 1; i <= 6; ++i) keys << QStringLiteral("num_%1").arg(i);
+        } else if (faults.wrongPage == Faults::WrongPage::NextPrizes) {
+          for (const char* c : {"2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss"})
+            keys << QStringLiteral("vincitori_") + QLatin1String(c) << QStringLiteral("quota_") + QLatin1String(c);
+        } else {
+          keys = {QStringLiteral("jackpot"), QStringLiteral("numerototalevincite"),
+                  QStringLiteral("importototalevincite"), QStringLiteral("montepremi")};
+        }
+        mDrawStoring::DetailDictionary mixed = draws_.at(index);
+        for (const QString& key : keys) mixed.insert(key, draws_.at(index + 1).value(key));
+        return pageOf(index, mentions, &mixed);
+      }
     }
   }
   return pageOf(index, Mentions());

@@ -191,7 +191,13 @@ class ResultsSite : public QObject {
     // or every value the previous draw's under the title, heading, paragraph
     // and data attributes of the draw looked for.
     int wrongPageFor = 0;
-    enum class WrongPage { Newest, PreviousUnderItsTitle, Next, PreviousUnderOwnHeading };
+    enum class WrongPage { Newest, PreviousUnderItsTitle, Next, PreviousUnderOwnHeading, NextNumbers, NextPrizes,
+                           NextSummary };
+    // (The last three: the page of the draw looked for, its own but for the
+    // next draw's numbers (balls, Jolly and SuperStar), its prize tables
+    // (winners and prizes of every category), or its summary (jackpot, total
+    // winners, total won and prize pool) in place of the draw's own; the
+    // newest draw's page, which has no next draw, is its own.)
     WrongPage wrongPage = WrongPage::Newest;
     // How year pages write their draws: ">63/26<" as the search reads them,
     // or in forms it does not read, "63/2026" or "> 63/26 <".

@@ -123,8 +123,11 @@ int main(int argc, char** argv) {
       QStringLiteral("L'indirizzo dell'estrazione N serve la pagina dell'ultima estrazione, con un riquadro che nomina "
                      "la N; con \":precedente\" la pagina dell'estrazione prima della N col titolo della N, con "
                      "\":successiva\" la pagina dell'estrazione dopo, con \":valori-precedente\" i valori "
-                     "dell'estrazione prima della N sotto titolo, intestazione e attributi della N."),
-      QStringLiteral("N[:precedente|:successiva|:valori-precedente]"));
+                     "dell'estrazione prima della N sotto titolo, intestazione e attributi della N; con "
+                     "\":numeri-successiva\", \":premi-successiva\" o \":riepilogo-successiva\" la pagina della N "
+                     "con i numeri, la tabella dei premi o il riepilogo dell'estrazione dopo al posto dei suoi."),
+      QStringLiteral("N[:precedente|:successiva|:valori-precedente|:numeri-successiva|:premi-successiva|"
+                     ":riepilogo-successiva]"));
   const QCommandLineOption ticker(
       QStringLiteral("ultima-estrazione"),
       QStringLiteral("Riquadro dell'ultima estrazione del sito in cima a ogni pagina, con i contrassegni dei numeri: "
@@ -301,10 +304,14 @@ int main(int argc, char** argv) {
     if (kind == QLatin1String("precedente")) site.faults.wrongPage = F::WrongPage::PreviousUnderItsTitle;
     else if (kind == QLatin1String("successiva")) site.faults.wrongPage = F::WrongPage::Next;
     else if (kind == QLatin1String("valori-precedente")) site.faults.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
+    else if (kind == QLatin1String("numeri-successiva")) site.faults.wrongPage = F::WrongPage::NextNumbers;
+    else if (kind == QLatin1String("premi-successiva")) site.faults.wrongPage = F::WrongPage::NextPrizes;
+    else if (kind == QLatin1String("riepilogo-successiva")) site.faults.wrongPage = F::WrongPage::NextSummary;
     else if (!kind.isEmpty()) ok = false;
     if (!ok || site.faults.wrongPageFor < 1)
-      return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\", \":successiva\" o "
-                                 "\":valori-precedente\"."));
+      return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\", \":successiva\", "
+                                 "\":valori-precedente\", \":numeri-successiva\", \":premi-successiva\" o "
+                                 "\":riepilogo-successiva\"."));
   }
   if (cli.isSet(ticker)) {
     const QString how = cli.value(ticker);
