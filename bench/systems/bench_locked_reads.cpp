@@ -275,7 +275,7 @@ void BM_Apertura(benchmark::State& state, bool trattenuto) {
     if (e.occupato != trattenuto) state.SkipWithError("the opening did not find the file as it was");
   }
   g_scena->Rilascia();
-  avvio::RiapriDatabaseUtente();
+  avvio::ApriDatabaseUtente(App::cStart()->pathAppIni(), QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"));
   state.counters["opening_ms"] = peggiore;
 }
 BENCHMARK_CAPTURE(BM_Apertura, free, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
