@@ -1171,16 +1171,20 @@ std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString
   if (permesso == userDB::SolaLettura::No && errore.isEmpty()) return std::nullopt;
   const QString mostrato = Nativo(percorso);
   const QString giornale = Nativo(percorso + QStringLiteral("-journal"));
-  QString perche, cosaFare;
+  // Why it cannot, and what the player is to do: said to them in the
+  // message (cosaFare), and in every refusal while it lasts (cosaFai).
+  QString perche, cosaFare, cosaFai;
   switch (permesso) {
     case userDB::SolaLettura::File:
       perche = QStringLiteral("il programma non ha il permesso di scrivere il file");
       cosaFare = QStringLiteral("dare il permesso di scrittura al file");
+      cosaFai = QStringLiteral("dai il permesso di scrittura al file");
       break;
     case userDB::SolaLettura::Cartella:
       perche = QStringLiteral("il programma non ha il permesso di scrivere nella cartella dei dati (") +
                Nativo(QFileInfo(percorso).absolutePath()) + QStringLiteral(")");
       cosaFare = QStringLiteral("dare il permesso di scrittura alla cartella");
+      cosaFai = QStringLiteral("dai il permesso di scrittura alla cartella");
       break;
     case userDB::SolaLettura::No: {
       const bool pieno = errore.startsWith(QString::number(SQLITE_FULL) + QStringLiteral(" - "));
@@ -1188,12 +1192,13 @@ std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString
                      : QStringLiteral("non è stato possibile scrivere il file (") + motivo::InItaliano(errore) +
                            QStringLiteral(")");
       cosaFare = pieno ? QStringLiteral("liberare spazio sul disco") : QStringLiteral("risolvere il problema del disco");
+      cosaFai = pieno ? QStringLiteral("libera spazio sul disco") : QStringLiteral("risolvi il problema del disco");
       break;
     }
   }
   Log::Write("wMain.Open - archivio dei sistemi salvati con una scrittura non finita che non si può annullare: " +
              percorso + (errore.isEmpty() ? QString() : " - " + errore));
-  userDB::SegnaGiornaleBloccato(perche + QStringLiteral(": chiudi il programma, ") + cosaFare +
+  userDB::SegnaGiornaleBloccato(perche + QStringLiteral(": chiudi il programma, ") + cosaFai +
                                 QStringLiteral(" e riavvialo"));
   return Dialogo(
       "Il " + userDB::NomeFile() +
@@ -1201,7 +1206,7 @@ std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString
       mostrato + QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso "
                                 "a forza o il computer spento) e vanno annullati prima di leggere il file, con il "
                                 "giornale che gli sta accanto:\n") +
-          giornale + QStringLiteral("\nIl programma non può farlo perché ") + perche +
+          giornale + QStringLiteral("\nAnnullarli non è possibile: ") + perche +
           QStringLiteral(". Il file e il giornale restano come sono: i sistemi salvati, gli algoritmi e le impostazioni "
                          "di stampa non si possono leggere né modificare.\nPer annullarlo, chiudere il programma, ") +
           cosaFare +

@@ -270,6 +270,11 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
   ASSERT_EQ(!w.isNull() && w->isVisible(), c.restaAperta);
   if (c.restaAperta) {
     EXPECT_TRUE(w->windowTitle().endsWith(" - si chiude appena ha salvato")) << w->windowTitle().toStdString();
+    auto* detto = w->findChild<QLabel*>("lblChiusura");
+    ASSERT_NE(detto, nullptr);
+    EXPECT_TRUE(detto->isVisible());
+    EXPECT_EQ(detto->text(), "Il programma si chiude appena ha salvato. Per chiuderlo subito, senza salvare, chiudi "
+                             "di nuovo la finestra.");
     guitest::SaveArtifact(w, "systems", QStringLiteral("close_while_a_save_waits_%1.png").arg(c.nome));
     EXPECT_TRUE(userDB::InControllo()) << "still during the check";
   }

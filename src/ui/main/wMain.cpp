@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -853,6 +854,19 @@ bool wMain::ChiusuraConsentita() {
     if (attendi) {
       chiudiDopoLeScritture_ = true;
       setWindowTitle(windowTitle() + QStringLiteral(" - si chiude appena ha salvato"));
+      // Said on the window too, beside the tabs, with the way back.
+      if (!lblChiusura) {
+        lblChiusura = ListGrid::NuovoAvviso(centralWidget(), QStringLiteral("lblChiusura"));
+        lblChiusura->setFont(SystemFont(11, false));
+        lblChiusura->setMargin(2);
+        lblChiusura->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      }
+      lblChiusura->setText(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza "
+                                          "salvare, chiudi di nuovo la finestra."));
+      lblChiusura->setGeometry(cmdAlgoritmi->geometry().right() + 10, 49,
+                               cmdTestStampa->x() - cmdAlgoritmi->geometry().right() - 20, 31);
+      lblChiusura->show();
+      lblChiusura->raise();
       Log::Write(QStringLiteral("wMain - chiusura dopo il salvataggio in attesa: ") + inAttesa.join(", "));
     } else {
       chiudi = true;

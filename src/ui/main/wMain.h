@@ -22,6 +22,7 @@
 class QCloseEvent;
 class QDateTime;
 class QFrame;
+class QLabel;
 class QPainter;
 class QStackedWidget;
 class QTimer;
@@ -261,6 +262,8 @@ class wMain : public QMainWindow {
   // so): the window closes once they are done; a close meanwhile asks
   // whether to give them up.
   bool chiudiDopoLeScritture_ = false;
+  // What the window says meanwhile, beside the tabs, and how to give it up.
+  QLabel* lblChiusura = nullptr;
   // Whether the window may close now: asks the player when a write waits.
   bool ChiusuraConsentita();
   void ChiudiQuandoScritto();
