@@ -14,17 +14,21 @@
 // BM_CloseDuringTheCheck: the real program (build/bin/quintora) started on a
 // user database of two saved systems of 5,245,786 columns each (about 440 MB),
 // asked to end (SIGTERM: its window closes as the player closes it) once its
-// debug log says SQLite's check of the file has begun. Counters:
+// debug log says SQLite's check of the file has begun. /1: the same file with
+// the journal of a save killed while it rewrote the first system (about 170
+// MB), which the check's first reading rolls back and nothing interrupts.
+// Counters:
 //   chiusura_ms: from the request to the end of the process, the worst of
 //     the runs (goal: at most 500 ms, whatever the file's size);
 //   controllo_interrotto: 1 when every run ended with the check still under
 //     way (the figure is then the one asked for).
-// Each run copies the file afresh, so the check reads it from the disk as a
-// start after a reboot would, unless the system keeps it in its cache.
+// Each run copies the files afresh (into the system's cache, as a file just
+// used would be).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QLocale>
@@ -37,6 +41,7 @@
 
 #include "AppMain.h"
 #include "BenchTicker.h"
+#include "DbSQLite.h"
 #include "ListGrid.h"
 #include "Log.h"
 #include "STARTUP.h"
@@ -60,7 +65,7 @@ bool SpinUntil(const std::function<bool()>& done, int ms) {
 
 void BM_StartWithALargeUserDatabase(benchmark::State& state) {
   mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) {},
-                           [](const QString&, const QString&, const QString&) { return false; }});
+                           [](const QString&, const QString&, const QString&) { return false; }, {}});
   QTemporaryDir dir;
   const QString dati = dir.filePath(QStringLiteral("dati/"));
   STARTUP primo;
@@ -114,9 +119,29 @@ QString FileDi440MB(QString* errore) {
   return file;
 }
 
+// The same file as a save killed in the middle leaves it: the file written
+// in part, and beside it the journal that keeps what was there. Made once.
+QString FileConGiornale(const QString& grande) {
+  static QTemporaryDir dir;
+  static QString file;
+  if (!file.isEmpty()) return file;
+  const QString scritto = dir.filePath(QStringLiteral("scritto.s3db"));
+  if (!QFile::copy(grande, scritto)) return {};
+  DbSQLite db(scritto);
+  if (!db.Connect()) return {};
+  db.SQLExecute(QStringLiteral("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0 "
+                               "where SS02_ID_SS01 = 1;"));
+  const QString f = dir.filePath(QStringLiteral("UserData.s3db"));
+  const bool copiati = !db.Error && QFile::copy(scritto, f) && QFile::copy(scritto + "-journal", f + "-journal");
+  db.SQLExecute(QStringLiteral("rollback"));
+  if (copiati) file = f;
+  return file;
+}
+
 void BM_CloseDuringTheCheck(benchmark::State& state) {
   QString errore;
-  const QString grande = FileDi440MB(&errore);
+  QString grande = FileDi440MB(&errore);
+  if (!grande.isEmpty() && state.range(0) == 1) grande = FileConGiornale(grande);
   if (grande.isEmpty()) {
     state.SkipWithError(qPrintable("file grande non scritto: " + errore));
     return;
@@ -129,6 +154,8 @@ void BM_CloseDuringTheCheck(benchmark::State& state) {
     const QString cartella = home.filePath(QStringLiteral("it.quintora.Quintora/IniFiles/"));
     QDir().mkpath(cartella);
     QFile::copy(grande, cartella + QStringLiteral("UserData.s3db"));
+    if (QFileInfo::exists(grande + "-journal"))
+      QFile::copy(grande + "-journal", cartella + QStringLiteral("UserData.s3db-journal"));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
@@ -164,7 +191,7 @@ void BM_CloseDuringTheCheck(benchmark::State& state) {
   state.counters["chiusura_ms"] = peggiore;
   state.counters["controllo_interrotto"] = sempreInCorso ? 1 : 0;
 }
-BENCHMARK(BM_CloseDuringTheCheck)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseDuringTheCheck)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -136,7 +136,7 @@ struct Scena {
   // The start as the program runs it, the file held all along.
   void Avvia() {
     mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) { g_detto = true; },
-                             [](const QString&, const QString&, const QString&) { return true; }});
+                             [](const QString&, const QString&, const QString&) { return true; }, {}});
     App::SetStartupOverrides(QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"), dati);
     struct Pittura : QObject {
       bool dipinta = false;

@@ -911,6 +911,10 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   // The window's handle: another program's lock is waited for only briefly,
   // at start as on every page.
   user.SetBusyTimeout(userDB::kAttesaBreveMs);
+  // Done again on a file still held, the hold it meets again is not logged
+  // again (its opening, its writes refused).
+  user.Silenzioso = ancoraTenuto;
+  const auto parlante = qScopeGuard([&user] { user.Silenzioso = false; });
   const QString mostrato = Nativo(user.pathDbUser);
   const QString spedito = cartellaSpedita + "UserData.s3db";
 

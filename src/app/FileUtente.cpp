@@ -231,14 +231,15 @@ void FileUtente::Tick() {
   Avanza();
 }
 
-void FileUtente::AvviaControllo() {
+bool FileUtente::AvviaControllo() {
   controlloIniziato_ = true;
   if (const std::optional<Messaggio> m = GiornaleBloccato(percorso_, QString())) {
     Blocca(*m, true);
-    return;
+    return false;
   }
-  AvviaControlloUtente(percorso_);
+  const bool iniziato = AvviaControlloUtente(percorso_);
   if (!tmr_->isActive()) tmr_->start();
+  return iniziato;
 }
 
 void FileUtente::FinisciApertura() {
@@ -250,7 +251,7 @@ void FileUtente::FinisciApertura() {
       return;
     }
   }
-  const bool allAvvio = !presaDetta_;
+  const bool daDire = !presaDetta_;
   const EsitoUtente e = ApriDatabaseUtente(cartellaDati_, cartellaSpedita_, tenutoPrima_);
   tenutoPrima_ = e.occupato;
   controlloIniziato_ = false;
@@ -259,7 +260,7 @@ void FileUtente::FinisciApertura() {
     // Held again meanwhile: waited for again, and said once for the hold.
     Tieni(e.perScrittura);
     emit StatoCambiato();
-    if (allAvvio && !e.messaggi.isEmpty()) {
+    if (daDire && !e.messaggi.isEmpty()) {
       presaDetta_ = true;
       messaggioPresa_ = e.messaggi.value(0).testo;
       emit DaDire(e.messaggi);
@@ -271,7 +272,9 @@ void FileUtente::FinisciApertura() {
   stato_ = Stato::Aperto;
   sentinella_->Sospendi();
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
+  // The pages read then (Aperto), whatever they could not read before.
   letturePendenti_ = true;
+  listeDaRileggere_ = false;
   emit StatoCambiato();
   FinePresa();
   if (!e.messaggi.isEmpty()) emit DaDire(e.messaggi);
@@ -294,7 +297,6 @@ void FileUtente::Blocca(const Messaggio& messaggio, bool dire) {
 
 void FileUtente::Tieni(bool perScrittura) {
   stato_ = Stato::Tenuto;
-  perScrittura_ = perScrittura;
   sentinella_->Guarda(percorso_, perScrittura);
 }
 
@@ -303,8 +305,9 @@ void FileUtente::Riapri() {
   stato_ = Stato::InControllo;
   userDB::SegnaInAttesa(true);
   userDB::SegnaInControllo(true);
-  emit StatoCambiato();
-  AvviaControllo();
+  // The pages say it only when a check begins: the verdict on the very file,
+  // unchanged since it was found held, is taken at once.
+  if (AvviaControllo()) emit StatoCambiato();
 }
 
 void FileUtente::Risposta(bool tenuto, quint64 sguardo) {

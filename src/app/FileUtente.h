@@ -133,7 +133,9 @@ class FileUtente : public QObject {
   class Sentinella;
 
   void Tick();
-  void AvviaControllo();
+  // Begins SQLite's check of the file (true), or takes its verdict on the
+  // file unchanged since (false); a journal it may not roll back blocks it.
+  bool AvviaControllo();
   void FinisciApertura();
   void Blocca(const Messaggio& messaggio, bool dire);
   void Tieni(bool perScrittura);
@@ -150,7 +152,6 @@ class FileUtente : public QObject {
 
   Stato stato_ = Stato::Aperto;
   QString cartellaDati_, cartellaSpedita_, percorso_;
-  bool perScrittura_ = false;
   // The last opening found the file held (a new one that does too is not
   // logged again).
   bool tenutoPrima_ = false;

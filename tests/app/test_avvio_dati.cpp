@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "App.h"
 #include "AvvioDati.h"
@@ -921,6 +922,37 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
     EXPECT_TRUE(userDB::Insert_AL01(a)) << "every column is back";
     userDB::uDB()->Close();
   }
+}
+
+// The look at a file another program holds, which the watch repeats every
+// second while the opening waits (for a reading, or for a write), takes no
+// lock that keeps anyone from reading: a reader that does not wait at all
+// never fails meanwhile, however often it is looked at.
+TEST_F(StartedData, TheLookAtAHeldFileKeepsNoOneFromReading) {
+  const QString path = folder + "UserData.s3db";
+  userDB::uDB()->Close();
+  std::atomic<bool> fine{false};
+  std::atomic<int> sguardi{0};
+  std::thread guarda([&] {
+    while (!fine) {
+      userDB::TenutoDaAltri(path, true);
+      userDB::TenutoDaAltri(path, false);
+      ++sguardi;
+    }
+  });
+  DbSQLite lettore(path);
+  ASSERT_TRUE(lettore.Connect());
+  lettore.SetBusyTimeout(0);
+  int fallite = 0;
+  QElapsedTimer t;
+  t.start();
+  for (int k = 0; k < 20000 && (sguardi < 200 || k < 2000) && t.elapsed() < 20000; ++k) {
+    if (!lettore.SQLSelect("select count(*) from SS01_SISTEMI")) ++fallite;
+  }
+  fine = true;
+  guarda.join();
+  EXPECT_GT(sguardi.load(), 0);
+  EXPECT_EQ(fallite, 0) << "readings refused while the file was looked at " << sguardi.load() << " times";
 }
 
 // ---- damaged data folders ---------------------------------------------------------------

@@ -37,6 +37,9 @@ const char* const kSchema =
     ;
 
 void LogUpgradeError(const DbSQLite& db) {
+  // A handle that asks again and again meets the same hold: said once.
+  const int code = db.ErrorCode & 0xff;
+  if (db.Silenzioso && db.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) return;
   Log::Write("wMain.Open - ErrorCode: " + QString::number(db.ErrorCode) +
              " - ErrorMessage: " + db.ErrorMessage.trimmed());
 }
