@@ -1193,10 +1193,12 @@ std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString
     case userDB::SolaLettura::No: {
       const bool pieno = errore.startsWith(QString::number(SQLITE_FULL) + QStringLiteral(" - "));
       perche = pieno ? QStringLiteral("il disco è pieno")
-                     : QStringLiteral("non è stato possibile scrivere il file (") + motivo::InItaliano(errore) +
-                           QStringLiteral(")");
-      cosaFare = pieno ? QStringLiteral("liberare spazio sul disco") : QStringLiteral("risolvere il problema del disco");
-      cosaFai = pieno ? QStringLiteral("libera spazio sul disco") : QStringLiteral("risolvi il problema del disco");
+                     : QStringLiteral("la lettura che doveva annullarlo non è riuscita (") +
+                           motivo::InItaliano(errore) + QStringLiteral(")");
+      cosaFare = pieno ? QStringLiteral("liberare spazio sul disco")
+                       : QStringLiteral("controllare i permessi del file e del suo giornale e lo spazio sul disco");
+      cosaFai = pieno ? QStringLiteral("libera spazio sul disco")
+                      : QStringLiteral("controlla i permessi del file e del suo giornale e lo spazio sul disco");
       break;
     }
   }

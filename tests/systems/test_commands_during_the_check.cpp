@@ -10,7 +10,8 @@
 //    closed and its commands off, until the verdict; then the stored values.
 //  - A close while a save waits asks first: the save done and then the close,
 //    the save given up and the close at once, or given up later by closing
-//    again; never dropped without a word.
+//    again; never dropped without a word. A signal asks nothing: the save is
+//    given up, the check interrupted, and the debug log says so.
 // Each case starts the program in a process of its own (the program starts
 // once, and a close ends it); the large file is made once by the parent.
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <csignal>
+#include <unistd.h>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
+#include "AppMain.h"
 #include "DamagedDataFolders.h"
 #include "DbSQLite.h"
 #include "DialogAnswer.h"
@@ -126,23 +130,9 @@ TEST(CommandsDuringTheCheckChild, DISABLED_Comandi) {
   wMain* w = wMain::Instance();
   guitest::DialogCapture dialoghi;
 
-  // During the check: the save waits, and the page says so.
-  SalvaSistema(w, QStringLiteral("Durante il controllo"));
-  EXPECT_EQ(StatoRisultato(w),
-            "Il sistema \"Durante il controllo\" sarà salvato appena finisce il controllo del file dei sistemi "
-            "salvati, degli algoritmi e delle impostazioni di stampa.");
-  // A new algorithm: its name is asked once the verdict is there.
-  bool nomeDuranteIlControllo = true;
-  guitest::NamingAnswer<wNomeAlgoritmo> nomeAlgoritmo([&nomeDuranteIlControllo](wNomeAlgoritmo& d) {
-    nomeDuranteIlControllo = userDB::InControllo();
-    d.txtNome->setText(QStringLiteral("Dopo il controllo"));
-    d.cmdSalva->Push();
-  });
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
-  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
-  EXPECT_FALSE(nomeAlgoritmo.opened);
-  // The print settings: the check's notice, no value in the fields (no 0 a
-  // save would store), nothing to push.
+  // During the check (its thread begins at the window's next turn, and
+  // reads 210 MB): the print settings show the check's notice, no value in
+  // the fields (no 0 a save would store), nothing to push.
   guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
   contImpStampante* stampa = w->cntImpStampa();
   EXPECT_EQ(stampa->Avviso(),
@@ -158,8 +148,22 @@ TEST(CommandsDuringTheCheckChild, DISABLED_Comandi) {
     EXPECT_FALSE(guitest::Controllo<CustButton>(stampa, comando)->isEnabled()) << comando;
   EXPECT_TRUE(guitest::Controllo<QLabel>(stampa, "lblAvviso")->isVisible());
   guitest::SaveArtifact(w, "systems", "check_print_settings_page.png");
-  // Still during the check, as the test means it (a check of 210 MB takes a
-  // while whatever the machine).
+  // A new algorithm: its name is asked once the verdict is there.
+  bool nomeDuranteIlControllo = true;
+  guitest::NamingAnswer<wNomeAlgoritmo> nomeAlgoritmo([&nomeDuranteIlControllo](wNomeAlgoritmo& d) {
+    nomeDuranteIlControllo = userDB::InControllo();
+    d.txtNome->setText(QStringLiteral("Dopo il controllo"));
+    d.cmdSalva->Push();
+  });
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  EXPECT_FALSE(nomeAlgoritmo.opened);
+  // The save waits, and the page says so.
+  SalvaSistema(w, QStringLiteral("Durante il controllo"));
+  EXPECT_EQ(StatoRisultato(w),
+            "Il sistema \"Durante il controllo\" sarà salvato appena finisce il controllo del file dei sistemi "
+            "salvati, degli algoritmi e delle impostazioni di stampa.");
+  // Still during the check, as the test means it.
   ASSERT_TRUE(userDB::InControllo());
 
   // The verdict: both land, in their order, and nothing is refused.
@@ -177,7 +181,9 @@ TEST(CommandsDuringTheCheckChild, DISABLED_Comandi) {
   EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI where AL01_NOME = 'Dopo il controllo'"), 1);
   EXPECT_EQ(StatoRisultato(w), QString());
   for (const QString& riga : log.Lines()) EXPECT_FALSE(riga.contains("database is locked")) << riga.toStdString();
-  // The print settings are the stored ones, and can be changed again.
+  // The print settings, when their page is shown again, are the stored
+  // ones, and can be changed again.
+  guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
   ASSERT_TRUE(guitest::WaitUntil([&] { return !zoom->text().isEmpty(); }, 10000));
   EXPECT_EQ(stampa->Avviso(), QString());
   EXPECT_TRUE(zoom->isEnabled());
@@ -212,6 +218,9 @@ TEST(CommandsDuringTheCheckChild, DISABLED_Comandi) {
 // what the file holds after.
 struct Chiusura {
   const char* nome;
+  // Asked to end from outside (SIGTERM) rather than by the player: nothing
+  // is asked, the save is given up and the debug log says so.
+  bool segnale;
   // The answers to the questions the closes ask, in order.
   std::vector<bool> risposte;
   // Whether the window stays open after the first close.
@@ -220,9 +229,10 @@ struct Chiusura {
   bool salvato;
 };
 const Chiusura kChiusure[] = {
-    {"SalvaPrimaDiChiudere", {true}, true, true},
-    {"ChiudiSenzaSalvare", {false}, false, false},
-    {"SalvaPrimaPoiRinuncia", {true, true}, true, false},
+    {"SalvaPrimaDiChiudere", false, {true}, true, true},
+    {"ChiudiSenzaSalvare", false, {false}, false, false},
+    {"SalvaPrimaPoiRinuncia", false, {true, true}, true, false},
+    {"Segnale", true, {}, false, false},
 };
 void PrintTo(const Chiusura& c, std::ostream* os) { *os << c.nome; }
 
@@ -259,12 +269,30 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
     return risposta < c.risposte.size() && c.risposte[risposta++];
   };
   mFunz::SetDialogHandler(std::move(gestore));
+  if (c.segnale) {
+    App::AscoltaFineDallEsterno(qApp);
+    // Once the check has begun (the window's next moments begin it).
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&log] { return log.AnyStartsWith("wMain.Open - controllo del file dei sistemi salvati iniziato: "); }, 10000));
+    ASSERT_TRUE(userDB::InControllo());
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 60000));
+    EXPECT_TRUE(domande.isEmpty()) << "nothing asked";
+    EXPECT_EQ(Numero(file, "select count(*) from SS01_SISTEMI where SS01_NOME = 'Alla chiusura'"), 0);
+    EXPECT_TRUE(log.Contains(
+        "FileUtente - non scritto il sistema \"Alla chiusura\": il programma si chiude, chiesto dall'esterno"))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(log.AnyStartsWith("FileUtente - controllo del file interrotto dalla chiusura: "))
+        << log.Lines().join('\n').toStdString();
+    mFunz::SetDialogHandler({});
+    return;
+  }
   w->close();
   ASSERT_EQ(domande.size(), 1);
-  EXPECT_EQ(domande[0].message, "Il sistema \"Alla chiusura\" non è ancora stato salvato.");
+  EXPECT_EQ(domande[0].message, "In attesa di salvataggio: il sistema \"Alla chiusura\".");
   EXPECT_TRUE(domande[0].explanation.startsWith(
-      "Sarà salvato appena finisce il controllo del file dei sistemi salvati, degli algoritmi e delle impostazioni "
-      "di stampa, che è in corso."))
+      "Il salvataggio avverrà appena finisce il controllo del file dei sistemi salvati, degli algoritmi e delle "
+      "impostazioni di stampa, che è in corso."))
       << domande[0].explanation.toStdString();
   EXPECT_TRUE(domande[0].explanation.contains("chiudendo di nuovo la finestra si può rinunciare"));
   ASSERT_EQ(!w.isNull() && w->isVisible(), c.restaAperta);
@@ -283,7 +311,7 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
     w->close();
     ASSERT_EQ(domande.size(), 2);
     EXPECT_EQ(domande[1].message, "Chiudere subito senza salvare?");
-    EXPECT_TRUE(domande[1].explanation.startsWith("Il sistema \"Alla chiusura\" non è ancora stato salvato"))
+    EXPECT_TRUE(domande[1].explanation.startsWith("In attesa di salvataggio: il sistema \"Alla chiusura\"."))
         << domande[1].explanation.toStdString();
   }
   // The window goes: at once, or by itself once the save is done.

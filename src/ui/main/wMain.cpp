@@ -817,13 +817,11 @@ void wMain::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-// What waits to be written, as a sentence begins: "Il sistema \"Alfa\"",
-// "Il sistema \"Alfa\" e un nuovo algoritmo".
+// What waits to be written, in a list: "il sistema \"Alfa\"", "il sistema
+// \"Alfa\" e un nuovo algoritmo".
 QString ElencoScritture(const QStringList& cose) {
-  QString elenco = cose.size() > 1 ? cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + " e " + cose.last()
-                                   : cose.value(0);
-  if (!elenco.isEmpty()) elenco[0] = elenco[0].toUpper();
-  return elenco;
+  return cose.size() > 1 ? cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + " e " + cose.last()
+                         : cose.value(0);
 }
 
 }  // namespace
@@ -832,8 +830,7 @@ bool wMain::ChiusuraConsentita() {
   const QStringList inAttesa = file_->ScrittureInAttesa();
   if (inAttesa.isEmpty()) return true;
   const QString titolo = App::TitoloApp;
-  const QString cosa = ElencoScritture(inAttesa);
-  const bool una = inAttesa.size() == 1;
+  const QString cosa = QStringLiteral("In attesa di salvataggio: ") + ElencoScritture(inAttesa) + QStringLiteral(".");
   // Asked from outside to end, nothing waits for the player: what waited is
   // given up, and the debug log says so.
   if (App::FineRichiesta()) {
@@ -844,13 +841,16 @@ bool wMain::ChiusuraConsentita() {
   file_->Trattieni(true);
   bool chiudi = false;
   if (!chiudiDopoLeScritture_) {
+    const QString quando =
+        file_->StatoAttuale() == avvio::FileUtente::Stato::InControllo
+            ? "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
+                  QStringLiteral(", che è in corso.")
+            : "Il salvataggio avverrà appena il " + userDB::NomeFile() + QStringLiteral(" è disponibile.");
     const bool attendi = mFunz::ShowQuestionYesNo(
-        titolo, cosa + (una ? QStringLiteral(" non è ancora stato salvato.") : QStringLiteral(" non sono ancora stati salvati.")),
-        (una ? QStringLiteral("Sarà salvato") : QStringLiteral("Saranno salvati")) +
-            QStringLiteral(" appena finisce il controllo del ") + userDB::NomeFile() +
-            QStringLiteral(", che è in corso.\n\nSalvare prima di chiudere il programma?\n«Sì»: il programma si chiude "
-                           "da solo appena ha salvato (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il "
-                           "programma si chiude subito, senza salvare."));
+        titolo, cosa,
+        quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n«Sì»: il programma si chiude da solo "
+                                "appena ha salvato (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il "
+                                "programma si chiude subito, senza salvare."));
     if (attendi) {
       chiudiDopoLeScritture_ = true;
       setWindowTitle(windowTitle() + QStringLiteral(" - si chiude appena ha salvato"));
@@ -874,9 +874,8 @@ bool wMain::ChiusuraConsentita() {
   } else {
     chiudi = mFunz::ShowQuestionYesNo(
         titolo, QStringLiteral("Chiudere subito senza salvare?"),
-        cosa + (una ? QStringLiteral(" non è ancora stato salvato: il programma si chiude appena è salvato.")
-                    : QStringLiteral(" non sono ancora stati salvati: il programma si chiude appena sono salvati.")) +
-            QStringLiteral("\n\nChiudendo subito non ") + (una ? QStringLiteral("sarà salvato.") : QStringLiteral("saranno salvati.")));
+        cosa + QStringLiteral(" Il programma si chiude da solo appena ha salvato.\n\nChiudendo subito, il salvataggio "
+                              "non avviene."));
   }
   file_->Trattieni(false);
   if (!chiudi) return false;

@@ -598,16 +598,20 @@ TEST(MainStartUserDatabase, AnEndAskedDuringTheCheckEndsItAtOnce) {
 
 // A save killed in the middle left its journal beside the user database,
 // and the program may not roll it back: the data folder, or the file, may
-// only be read (the program runs as a player without that permission;
-// started as root, without the capabilities that pass over it). It says so
-// once, over its window, naming the file and what to do, and reads nothing
-// more of it: no check begun, none begun again; the file and its journal
-// stay as they are.
+// only be read, or the journal may not even be read (the program runs as a
+// player without that permission; started as root, without the
+// capabilities that pass over it). It says so once, over its window, naming
+// the file and what to do, and reads nothing more of it: no check begun when
+// the permissions tell beforehand, none begun again; the file and its
+// journal stay as they are.
 TEST(MainStartUserDatabase, AJournalThatCannotBeRolledBackIsSaidOnce) {
+  enum class SoloLettura { Cartella, File, Giornale };
   const struct {
     const char* nome;
-    bool cartella;  // the folder read-only; else the file
-  } casi[] = {{"la cartella dei dati si può solo leggere", true}, {"il file si può solo leggere", false}};
+    SoloLettura cosa;
+  } casi[] = {{"la cartella dei dati si può solo leggere", SoloLettura::Cartella},
+              {"il file si può solo leggere", SoloLettura::File},
+              {"il giornale non si può leggere", SoloLettura::Giornale}};
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     QTemporaryDir home;
@@ -623,15 +627,23 @@ TEST(MainStartUserDatabase, AJournalThatCannotBeRolledBackIsSaidOnce) {
     for (const QString& f : {file, file + "-journal"}) ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
     const QByteArray fileDati = Sha(file), giornale = Sha(file + "-journal");
     const QFileDevice::Permissions lettura = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (c.cartella) {
-      ASSERT_TRUE(QFile::setPermissions(folder, lettura | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
-    } else {
-      ASSERT_TRUE(QFile::setPermissions(file, lettura));
+    switch (c.cosa) {
+      case SoloLettura::Cartella:
+        ASSERT_TRUE(QFile::setPermissions(folder, lettura | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        break;
+      case SoloLettura::File:
+        ASSERT_TRUE(QFile::setPermissions(file, lettura));
+        break;
+      case SoloLettura::Giornale:
+        ASSERT_TRUE(QFile::setPermissions(file + "-journal", {}));
+        break;
     }
-    const auto rimetti = qScopeGuard([&] {
+    const auto permessi = [&] {
       QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    });
+      QFile::setPermissions(file + "-journal", QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const auto rimetti = qScopeGuard(permessi);
     // Root passes over permissions: started without the capabilities that do.
     const QStringList senzaPrivilegi =
         ::geteuid() == 0 ? QStringList{"setpriv", "--inh-caps=-dac_override,-dac_read_search,-fowner",
@@ -650,12 +662,16 @@ TEST(MainStartUserDatabase, AJournalThatCannotBeRolledBackIsSaidOnce) {
                           "annullare: " + file),
               1)
         << p.log.toStdString();
-    EXPECT_FALSE(p.log.contains("controllo del file dei sistemi salvati iniziato")) << p.log.toStdString();
+    // Known beforehand from the permissions, no check begins; else the one
+    // that found it, and no other.
+    EXPECT_EQ(p.log.count("controllo del file dei sistemi salvati iniziato"), c.cosa == SoloLettura::Giornale ? 1 : 0)
+        << p.log.toStdString();
     EXPECT_FALSE(p.log.contains("disk I/O error")) << p.log.toStdString();
     EXPECT_FALSE(p.log.contains("aperto dopo l'avvio")) << p.log.toStdString();
     p.Signal(SIGTERM);
     ASSERT_TRUE(p.Ended()) << p.log.toStdString();
     EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+    permessi();
     EXPECT_EQ(Sha(file), fileDati) << "the file stays as it is";
     EXPECT_EQ(Sha(file + "-journal"), giornale) << "and so does its journal";
   }
