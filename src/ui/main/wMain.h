@@ -6,10 +6,8 @@
 // page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <future>
@@ -177,16 +175,16 @@ class wMain : public QMainWindow {
   // True once the four hidden pages are built.
   bool PagineCostruite() const { return pagineDaCostruire_ == 0; }
 
-  // The user database from the start on (its opening, its check, the watch
-  // on another program's hold, the commands that wait for them): the window
-  // shows what it says.
-  avvio::FileUtente* FileUtente() const { return file_; }
   // A page's list that another program's hold kept from being read, the file
   // open (the saved systems, the algorithms): read again, quietly, once the
   // file is free (looked at off the window's thread).
   void RileggiQuandoLibero();
 
  protected:
+  // A close while a write waits for the user database (a save given during
+  // its check) asks first: the window stays until it is written, then
+  // closes by itself (closed again, it asks whether to give it up), or closes
+  // at once without it. Asked to end from outside, it gives it up, logged.
   void closeEvent(QCloseEvent* event) override;
   // Watches the archive page for its first paint (see Show).
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -257,6 +255,9 @@ class wMain : public QMainWindow {
   // The opening's outcome: the window's handle connected, the banner, the
   // operators and the pages read; what it found is told.
   void ArchivioLibero(avvio::EsitoArchivio e);
+  // The user database from the start on (its opening, its check, the watch
+  // on another program's hold, the commands that wait for them): the window
+  // shows what it says.
   avvio::FileUtente* file_ = nullptr;
   // The close asked to wait for the writes that waited (the player said
   // so): the window closes once they are done; a close meanwhile asks
