@@ -16,11 +16,6 @@ namespace avvio {
 
 namespace {
 
-FileUtente*& LIstanza() {
-  static FileUtente* istanza = nullptr;
-  return istanza;
-}
-
 // How often the window's thread looks at what it waits for: the check's
 // verdict, the end of the program's own reading or writing.
 constexpr int kPassoMs = 50;
@@ -151,7 +146,6 @@ class FileUtente::Sentinella {
 };
 
 FileUtente::FileUtente(QObject* parent) : QObject(parent) {
-  LIstanza() = this;
   tmr_ = new QTimer(this);
   tmr_->setInterval(kPassoMs);
   connect(tmr_, &QTimer::timeout, this, &FileUtente::Tick);
@@ -170,10 +164,7 @@ FileUtente::FileUtente(QObject* parent) : QObject(parent) {
 FileUtente::~FileUtente() {
   Ferma();
   userDB::ImpostaCoordinamento({});
-  if (LIstanza() == this) LIstanza() = nullptr;
 }
-
-FileUtente* FileUtente::Istanza() { return LIstanza(); }
 
 QList<Messaggio> FileUtente::Apri(const QString& cartellaDati, const QString& cartellaSpedita) {
   // Whatever an opening before this one waited for is over.

@@ -58,8 +58,6 @@ class FileUtente : public QObject {
 
   explicit FileUtente(QObject* parent = nullptr);
   ~FileUtente() override;
-  // The one that lives, if any.
-  static FileUtente* Istanza();
 
   // At start: the data folder's user database opened now, or its opening
   // left for after the window (Stato). The messages are the start's, to be
