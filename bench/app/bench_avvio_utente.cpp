@@ -67,14 +67,16 @@ void Open(benchmark::State& state, bool early) {
     if (early) {
       state.PauseTiming();
       avvio::AvviaControlli(b.folder);
-      if (!avvio::RimandaDatabaseUtente(b.folder, b.shipped)) {
+      if (!avvio::RimandaDatabaseUtente(b.folder)) {
         state.SkipWithError("the opening was not left for after the window");
         break;
       }
-      while (!avvio::ControlloPerRiaperturaPronto(100)) {
+      avvio::AvviaControlloUtente(b.folder + "UserData.s3db");
+      while (!avvio::ControlloUtentePronto(100)) {
       }
       state.ResumeTiming();
-      e = avvio::RiapriDatabaseUtente();
+      e = avvio::ApriDatabaseUtente(b.folder, b.shipped);
+      avvio::DimenticaControlloUtente();
     } else {
       e = avvio::ApriDatabaseUtente(b.folder, b.shipped);
     }

@@ -51,7 +51,7 @@ bool SpinUntil(Done done, int ms) {
 void BM_StartWithTheArchiveHeld(benchmark::State& state) {
   Log::SetSink([](const QString&) {});
   mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) {},
-                           [](const QString&, const QString&, const QString&) { return false; }});
+                           [](const QString&, const QString&, const QString&) { return false; }, {}});
   QTemporaryDir dir;
   const QString dati = dir.filePath(QStringLiteral("dati/"));
   STARTUP primo;

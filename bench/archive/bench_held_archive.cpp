@@ -143,7 +143,7 @@ void RispondiSubito() {
                            [](const QString&, const QString&, const QString&) {
                              g_detto = true;
                              return false;
-                           }});
+                           }, {}});
 }
 
 void BM_UpdateWithTheArchiveHeld(benchmark::State& state) {

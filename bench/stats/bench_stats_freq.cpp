@@ -34,7 +34,7 @@ class SilentCenter : public NotificationCenter {
 void StartProgram() {
   static QTemporaryDir root;
   mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) {},
-                           [](const QString&, const QString&, const QString&) { return false; }});
+                           [](const QString&, const QString&, const QString&) { return false; }, {}});
   App::SetNotificationCenterFactory([] { return std::make_unique<SilentCenter>(); });
   App::SetStartupOverrides(QString(QUINTORA_BINARY_DIR) + "/share/quintora/IniFiles/", root.filePath("data/"));
   App::Event_Open();

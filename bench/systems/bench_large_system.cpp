@@ -173,7 +173,7 @@ struct Scena {
   // The start-up as the program runs it, until the archive page's first paint.
   void Avvia() {
     mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) {},
-                             [](const QString&, const QString&, const QString&) { return true; }});
+                             [](const QString&, const QString&, const QString&) { return true; }, {}});
     App::SetStartupOverrides(QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"), dati);
     struct Pittura : QObject {
       bool dipinta = false;

@@ -136,7 +136,7 @@ struct Scena {
   // The start as the program runs it, the file held all along.
   void Avvia() {
     mFunz::SetDialogHandler({[](const QString&, const QString&, const QString&, bool) { g_detto = true; },
-                             [](const QString&, const QString&, const QString&) { return true; }});
+                             [](const QString&, const QString&, const QString&) { return true; }, {}});
     App::SetStartupOverrides(QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"), dati);
     struct Pittura : QObject {
       bool dipinta = false;
@@ -275,7 +275,7 @@ void BM_Apertura(benchmark::State& state, bool trattenuto) {
     if (e.occupato != trattenuto) state.SkipWithError("the opening did not find the file as it was");
   }
   g_scena->Rilascia();
-  avvio::RiapriDatabaseUtente();
+  avvio::ApriDatabaseUtente(App::cStart()->pathAppIni(), QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/"));
   state.counters["opening_ms"] = peggiore;
 }
 BENCHMARK_CAPTURE(BM_Apertura, free, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -463,11 +463,12 @@ void contAlgoritmi::RileggiLista() {
 void contAlgoritmi::PaginaMostrata() {
   if (!listaNonLetta_) return;
   RefreshData();
+  // A hold is said once for all the pages (the start's message, or the
+  // first page's), and that message goes once the list is read.
   if (listaNonLetta_ && userDB::Occupato())
-    mFunz::ShowDialog(QStringLiteral("Algoritmi"), QStringLiteral("Algoritmi non letti"),
-                      QStringLiteral("L'elenco degli algoritmi non è stato letto perché ") + userDB::MotivoOccupato() +
-                          QStringLiteral("."),
-                      false);
+    userDB::DiPresa(QStringLiteral("Algoritmi"), QStringLiteral("Algoritmi non letti"),
+                    QStringLiteral("L'elenco degli algoritmi non è stato letto perché ") + userDB::MotivoOccupato() +
+                        QStringLiteral("."));
 }
 
 void contAlgoritmi::grdAlgoritmi_Change() {
@@ -621,7 +622,7 @@ void contAlgoritmi::EliminaAlgoritmo() {
 // Each command opens first a user database the start left waiting for
 // another program, when that program has let it go (userDB::ConDatabaseAperto).
 void contAlgoritmi::cmdNuovoAlgoritmo_Action() {
-  userDB::ConDatabaseAperto(this, [this] { NuovoAlgoritmo(); });
+  userDB::ConDatabaseAperto(this, [this] { NuovoAlgoritmo(); }, QStringLiteral("un nuovo algoritmo"));
 }
 void contAlgoritmi::cmdSalvaAgoritmo_Action() {
   userDB::ConDatabaseAperto(this, [this] { SalvaAlgoritmo(); });

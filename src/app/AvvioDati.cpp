@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -118,6 +120,9 @@ struct Verdetto {
   // The check's connection found such a journal beside the file and rolled
   // it back.
   bool giornaleAnnullato = false;
+  // It found one and could not roll it back (a file or a folder it may not
+  // write, a full disk): SQLite's words; empty otherwise.
+  QString giornaleBloccato;
 };
 
 struct Controllo {
@@ -129,9 +134,41 @@ struct Controllo {
   std::shared_future<Verdetto> verdetto;
 };
 
+// Threads the end of the program did not wait for: each one's question
+// whether it still runs. Never destroyed, since what they hold must outlive
+// them.
+std::vector<std::function<bool()>>& Lasciati() {
+  static auto* lasciati = new std::vector<std::function<bool()>>;
+  return *lasciati;
+}
+
+// A check stopped: its connection's statement interrupted, whatever it runs
+// (SQLite's check of the whole file included).
+void Interrompi(Controllo& c) {
+  if (!c.ferma) return;
+  c.ferma->store(true);
+  DbSQLite::Interrompi(c.ferma.get());
+}
+
 // A check let go: stopped, then waited for (its future is the last copy).
 void Lascia(Controllo& c) {
-  if (c.ferma) c.ferma->store(true);
+  Interrompi(c);
+  c = {};
+}
+
+// How long the program's end waits for a check it stopped: what no
+// interruption ends (the rollback of a large journal by the first reading)
+// is left to run out on its own, and the file keeps its journal until the
+// next start rolls it back.
+constexpr int kAttesaFineMs = 200;
+
+// At the program's end: stopped, waited for a moment, else left behind.
+void LasciaAllaFine(Controllo& c) {
+  Interrompi(c);
+  if (c.verdetto.valid() && c.verdetto.wait_for(std::chrono::milliseconds(kAttesaFineMs)) != std::future_status::ready) {
+    Log::Write(QStringLiteral("Avvio - controllo del file non finito alla chiusura, lasciato al sistema: ") + c.percorso);
+    Lasciati().push_back([v = c.verdetto] { return v.wait_for(std::chrono::seconds(0)) != std::future_status::ready; });
+  }
   c = {};
 }
 
@@ -191,11 +228,22 @@ bool Avvia(Controllo& c, const QString& percorso, bool archivio) {
     if (!db.IsConnected()) {
       v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
       v.dettaglio = Sql::ErrorLine(db);
+      // A journal its first reading could not roll back, for a cause of
+      // the file's or the disk's, not another program's nor the stop.
+      const int codice = db.ErrorCode & 0xff;
+      if (!archivio && giornale && !ferma->load() && !db.ErrorIsDamage() && codice != SQLITE_BUSY &&
+          codice != SQLITE_LOCKED && codice != SQLITE_INTERRUPT && GiornaleAccanto(percorso))
+        v.giornaleBloccato = v.dettaglio;
     } else {
       // Read through a memory map: the check reads every page once, and
       // mapped pages cost no copying (half its time).
       db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
-      v.integrita = db.CheckIntegrity(&v.dettaglio);
+      // The stop is looked at from the statement's first step: stopped
+      // before it began, the check does not begin at all (once it runs, the
+      // stop interrupts it).
+      db.SetStopSteps(1);
+      v.integrita = ferma->load() ? DbSQLite::Integrity::Unknown : db.CheckIntegrity(&v.dettaglio);
+      db.SetStopSteps(1000);
       // The opening asks next whether the delay history is complete: a
       // count over two whole tables, which this connection has just read.
       QString ignorato;
@@ -402,21 +450,6 @@ void Ripristina(DbSQLite& db, const QString& cartella, Guasto guasto, const QStr
 
 // ---- the user database --------------------------------------------------------------
 
-// The opening of the user database left for later, the file being held by
-// another program at the start: the folders it was asked for.
-struct AperturaSospesa {
-  QString cartellaDati;
-  QString cartellaSpedita;
-  // The opening stopped at a write (the tables made, the columns added, the
-  // version row): the file must be free for a write, not only for a reading,
-  // for it to go on. A reader's hold, or a writer's, lets it be read.
-  bool perScrittura = false;
-};
-AperturaSospesa& Sospesa() {
-  static AperturaSospesa s;
-  return s;
-}
-
 // What SQLite's check says of a damaged file, for the player: its error
 // said in Italian; the check's own report (pages and b-trees, in English)
 // is for the log alone.
@@ -530,7 +563,7 @@ void AvviaControlli(const QString& cartellaDati) {
   // or one with a journal to roll back, whose time grows with the file, runs
   // once the window has shown, so that it takes nothing from the window's
   // making (its processor, its memory, the disk): the opening's first look
-  // for the verdict (ControlloPerRiaperturaPronto) starts it.
+  // for the verdict (AvviaControlloUtente) starts it.
   const QString utente = cartellaDati + "UserData.s3db";
   if (DopoLaFinestra(utente)) Lascia(ControlloUtente());
   else Avvia(ControlloUtente(), utente, false);
@@ -539,14 +572,22 @@ void AvviaControlli(const QString& cartellaDati) {
 void DimenticaControlli() {
   Lascia(ControlloArchivio());
   // The user database's, which the opening waits for, goes on.
-  if (!AperturaUtenteSospesa()) Lascia(ControlloUtente());
+  if (!userDB::InAttesa()) Lascia(ControlloUtente());
   RiferimentoAnticipato() = {};
 }
 
 void FermaControlli() {
-  Lascia(ControlloArchivio());
-  Lascia(ControlloUtente());
+  LasciaAllaFine(ControlloArchivio());
+  LasciaAllaFine(ControlloUtente());
   RiferimentoAnticipato() = {};
+}
+
+void LasciaAllaFine(std::function<bool()> ancoraInCorso) { Lasciati().push_back(std::move(ancoraInCorso)); }
+
+bool LavoriLasciati() {
+  for (const auto& inCorso : Lasciati())
+    if (inCorso()) return true;
+  return false;
 }
 
 void LeggiRiferimentoInAnticipo(const QString& cartellaDati) {
@@ -734,9 +775,16 @@ EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   // The opening's own work then waits for a lock as any connection does;
   // from then on the window's handle waits only briefly, whatever page or
   // window reads the archive.
+  // No close can end a wait of the window's thread: the program's end,
+  // asked from outside, does (the opening then returns as held, having
+  // replaced and written nothing more).
   db.SetBusyTimeout(1);
-  const auto breve = qScopeGuard([&db] { db.SetBusyTimeout(mDB::kAttesaBreveMs); });
-  EsitoArchivio e = ApriSu(db, cartellaDati, true, nullptr, kAttesaAperturaArchivioMs);
+  db.SetStopFlag(DbSQLite::BandieraFine());
+  const auto breve = qScopeGuard([&db] {
+    db.SetStopFlag(nullptr);
+    db.SetBusyTimeout(mDB::kAttesaBreveMs);
+  });
+  EsitoArchivio e = ApriSu(db, cartellaDati, true, DbSQLite::BandieraFine(), kAttesaAperturaArchivioMs);
   if (e.occupato) mDB::SegnaInAttesa(db.pathDb);
   return e;
 }
@@ -849,9 +897,8 @@ bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
 
 }  // namespace
 
-EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
+EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita, bool ancoraTenuto) {
   EsitoUtente e;
-  Sospesa() = {};
   userDB::SegnaInAttesa(false);
   userDB::SegnaInControllo(false);
   userDB::SegnaDanneggiato(false);
@@ -864,23 +911,29 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   // The window's handle: another program's lock is waited for only briefly,
   // at start as on every page.
   user.SetBusyTimeout(userDB::kAttesaBreveMs);
+  // Done again on a file still held, the hold it meets again is not logged
+  // again (its opening, its writes refused).
+  user.Silenzioso = ancoraTenuto;
+  const auto parlante = qScopeGuard([&user] { user.Silenzioso = false; });
   const QString mostrato = Nativo(user.pathDbUser);
   const QString spedito = cartellaSpedita + "UserData.s3db";
 
   // Held by another program: nothing is read nor written now, the player is
   // told once, and the opening is done again when a page needs the file.
   auto occupato = [&](bool perScrittura = false) {
-    Log::Write("wMain.Open - archivio dei sistemi salvati occupato da un altro programma: " + user.pathDbUser +
-               " - " + Sql::ErrorLine(user));
+    if (!ancoraTenuto)
+      Log::Write("wMain.Open - archivio dei sistemi salvati occupato da un altro programma: " + user.pathDbUser +
+                 " - " + Sql::ErrorLine(user));
     user.Close();
     userDB::SegnaInAttesa(true);
-    Sospesa() = {cartellaDati, cartellaSpedita, perScrittura};
     e.aperto = false;
     e.occupato = true;
+    e.perScrittura = perScrittura;
     e.messaggi.clear();
     e.messaggi << Dialogo(kUtenteOccupato,
-                          mostrato + QStringLiteral("\nI sistemi salvati e gli algoritmi saranno letti quando apri la "
-                                                    "loro pagina, appena l'altro programma lascia libero il file."));
+                          mostrato + QStringLiteral("\nI sistemi salvati e gli algoritmi compaiono da soli appena "
+                                                    "l'altro programma lascia libero il file: chiudi l'altro "
+                                                    "programma."));
     return e;
   };
 
@@ -1068,24 +1121,14 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   return e;
 }
 
-bool AperturaUtenteSospesa() { return userDB::InAttesa() && !Sospesa().cartellaDati.isEmpty(); }
-
-bool FileUtenteOccupato() {
-  // While SQLite's check reads the file (and rolls back what a write left
-  // unfinished), the window's thread does not touch it.
-  if (!AperturaUtenteSospesa() || userDB::InControllo()) return false;
-  const QString file = Sospesa().cartellaDati + "UserData.s3db";
-  return Sospesa().perScrittura ? userDB::ScritturaImpedita(file) : userDB::TenutoDaAltri(file);
-}
-
-bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita) {
+bool RimandaDatabaseUtente(const QString& cartellaDati) {
   const QString percorso = cartellaDati + "UserData.s3db";
   if (!DopoLaFinestra(percorso)) return false;
   const bool giornale = GiornaleAccanto(percorso);
-  Sospesa() = {cartellaDati, cartellaSpedita, false};
   userDB::SegnaDanneggiato(false);
   userDB::SegnaSolaLettura(userDB::SolaLettura::No);
   userDB::SegnaColonneMancanti({}, {});
+  userDB::SegnaGiornaleBloccato(QString());
   DbSQLite& user = userDB::EnsureUDB();
   user.Close();
   user.pathDbUser = percorso;
@@ -1100,23 +1143,81 @@ bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaS
   return true;
 }
 
-bool ControlloPerRiaperturaPronto(int attesaMs) {
-  if (!AperturaUtenteSospesa()) return true;
+bool AvviaControlloUtente(const QString& percorso) {
   Controllo& c = ControlloUtente();
-  if (Avvia(c, Sospesa().cartellaDati + "UserData.s3db", false))
-    Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + c.percorso);
+  if (!Avvia(c, percorso, false)) return false;
+  Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + c.percorso);
+  return true;
+}
+
+bool ControlloUtentePronto(int attesaMs) {
+  const Controllo& c = ControlloUtente();
   if (!c.verdetto.valid()) return true;
   return c.verdetto.wait_for(std::chrono::milliseconds(std::max(0, attesaMs))) == std::future_status::ready;
 }
 
-EsitoUtente RiapriDatabaseUtente() {
-  if (!AperturaUtenteSospesa()) return {};
-  const AperturaSospesa s = Sospesa();
-  EsitoUtente e = ApriDatabaseUtente(s.cartellaDati, s.cartellaSpedita);
-  // Read once: a later opening checks again. Held again, the verdict stays
-  // for the next try, as long as the file stays as it was checked.
-  if (!e.occupato) Lascia(ControlloUtente());
-  return e;
+QString GiornaleNonAnnullato() {
+  const Controllo& c = ControlloUtente();
+  if (!c.verdetto.valid() || c.verdetto.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
+  return c.verdetto.get().giornaleBloccato;
+}
+
+void DimenticaControlloUtente() { Lascia(ControlloUtente()); }
+
+void FermaControlloUtente() { LasciaAllaFine(ControlloUtente()); }
+
+std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString& errore) {
+  if (!GiornaleAccanto(percorso)) return std::nullopt;
+  const userDB::SolaLettura permesso = userDB::PermessoDiScrittura(percorso);
+  // Known before any reading: rolling the journal back writes the file and
+  // removes the journal, which the program may not do. Otherwise only the
+  // reading that tried tells (`errore`).
+  if (permesso == userDB::SolaLettura::No && errore.isEmpty()) return std::nullopt;
+  const QString mostrato = Nativo(percorso);
+  const QString giornale = Nativo(percorso + QStringLiteral("-journal"));
+  // Why it cannot, and what the player is to do: said to them in the
+  // message (cosaFare), and in every refusal while it lasts (cosaFai).
+  QString perche, cosaFare, cosaFai;
+  switch (permesso) {
+    case userDB::SolaLettura::File:
+      perche = QStringLiteral("il programma non ha il permesso di scrivere il file");
+      cosaFare = QStringLiteral("dare il permesso di scrittura al file");
+      cosaFai = QStringLiteral("dai il permesso di scrittura al file");
+      break;
+    case userDB::SolaLettura::Cartella:
+      perche = QStringLiteral("il programma non ha il permesso di scrivere nella cartella dei dati (") +
+               Nativo(QFileInfo(percorso).absolutePath()) + QStringLiteral(")");
+      cosaFare = QStringLiteral("dare il permesso di scrittura alla cartella");
+      cosaFai = QStringLiteral("dai il permesso di scrittura alla cartella");
+      break;
+    case userDB::SolaLettura::No: {
+      const bool pieno = errore.startsWith(QString::number(SQLITE_FULL) + QStringLiteral(" - "));
+      perche = pieno ? QStringLiteral("il disco è pieno")
+                     : QStringLiteral("la lettura che doveva annullarlo non è riuscita (") +
+                           motivo::InItaliano(errore) + QStringLiteral(")");
+      cosaFare = pieno ? QStringLiteral("liberare spazio sul disco")
+                       : QStringLiteral("controllare i permessi del file e del suo giornale e lo spazio sul disco");
+      cosaFai = pieno ? QStringLiteral("libera spazio sul disco")
+                      : QStringLiteral("controlla i permessi del file e del suo giornale e lo spazio sul disco");
+      break;
+    }
+  }
+  Log::Write("wMain.Open - archivio dei sistemi salvati con una scrittura non finita che non si può annullare: " +
+             percorso + (errore.isEmpty() ? QString() : " - " + errore));
+  userDB::SegnaGiornaleBloccato(perche + QStringLiteral(": chiudi il programma, ") + cosaFai +
+                                QStringLiteral(" e riavvialo"));
+  return Dialogo(
+      "Il " + userDB::NomeFile() +
+          QStringLiteral(" non si può aprire: un salvataggio non finito non si può annullare."),
+      mostrato + QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso "
+                                "a forza o il computer spento) e vanno annullati prima di leggere il file, con il "
+                                "giornale che gli sta accanto:\n") +
+          giornale + QStringLiteral("\nAnnullarli non è possibile: ") + perche +
+          QStringLiteral(". Il file e il giornale restano come sono: i sistemi salvati, gli algoritmi e le impostazioni "
+                         "di stampa non si possono leggere né modificare.\nPer annullarlo, chiudere il programma, ") +
+          cosaFare +
+          QStringLiteral(" e riavviare il programma. Non cancellare né spostare il giornale: serve a riportare il file "
+                         "com'era."));
 }
 
 }  // namespace avvio

@@ -20,7 +20,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 
@@ -61,7 +63,9 @@ struct EsitoArchivio {
 // another program's lock: one held leaves the opening waiting (occupato,
 // mDB::InAttesa), AttendiArchivioLibero does it off the window's thread once
 // the file is free, RiapriArchivio takes its outcome. The rest of its work
-// waits for a lock as any connection does; once it returns, every statement
+// waits for a lock as any connection does, and ends at the program's end
+// asked from outside (DbSQLite::FinisciAttese): then it returns as held,
+// having replaced and written nothing more. Once it returns, every statement
 // on the handle waits at most mDB::kAttesaBreveMs.
 EsitoArchivio ApriArchivio(const QString& cartellaDati);
 // True while the archive's opening waits for the file another program held.
@@ -86,9 +90,13 @@ struct EsitoUtente {
   bool ricreato = false;     // the shipped empty one took its place
   bool danneggiato = false;  // SQLite found it damaged: left as it is (userDB::Danneggiato())
   // Another program held the file: nothing was read nor written, the
-  // handle is closed and the opening waits (userDB::InAttesa(),
-  // RiapriDatabaseUtente).
+  // handle is closed and the opening waits (userDB::InAttesa(); FileUtente
+  // does it again once the file is free).
   bool occupato = false;
+  // Held when the opening was to write (tables or columns to add, the
+  // version row): the file must be free to be written, not only read, for
+  // the opening to go on. A reader's hold, or a writer's, lets it be read.
+  bool perScrittura = false;
   // The name, in the data folder, under which another program's file, or a
   // folder in its place, was kept aside; empty when nothing was.
   QString messoDaParte;
@@ -98,37 +106,46 @@ struct EsitoUtente {
 // Opens the data folder's user database; `cartellaSpedita` holds the shipped
 // empty one ("UserData.s3db") that takes the place of one holding nothing.
 // Every statement on it waits at most userDB::kAttesaBreveMs for another
-// program's lock; a file held longer is told once (occupato).
-EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
-// True while the opening waits for the file another program held, or for
-// SQLite's check of it (RimandaDatabaseUtente).
-bool AperturaUtenteSospesa();
-// For the opening that waits: whether another program still holds the
-// file, asked without waiting and without a line in the debug log: so that
-// the file could be read, or, when the opening stopped at a write (tables or
-// columns to add, the version row), written. False while the check reads it.
-bool FileUtenteOccupato();
+// program's lock; a file held longer is told once (occupato). SQLite's
+// verdict on the file is the check's (AvviaControlloUtente) when it ran on
+// the very file, unchanged since. `ancoraTenuto`: done again on a file found
+// held before, whose hold, still there, is not logged again.
+EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita, bool ancoraTenuto = false);
 // At start, in place of ApriDatabaseUtente: true when the opening of the
-// data folder's user database is left for after the window shows, with the
-// verdict of SQLite's check begun then (AvviaControlli does not begin it),
-// since the file is large, or a journal left by a write that did not end
-// lies beside it (rolled back by the check's first reading): both take a
-// time that grows with the file. The opening then waits (AperturaUtenteSospesa,
-// userDB::InAttesa and userDB::InControllo: writes wait for it) with the
-// module handle closed, and RiapriDatabaseUtente does it once
-// ControlloPerRiaperturaPronto says the verdict is there. False, having
-// done nothing, otherwise.
-bool RimandaDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita);
-// For the opening that waits: starts SQLite's check of the file on a thread
-// of its own (once; a file of millions of columns takes a second or more)
-// and waits at most `attesaMs` for its verdict; true once the verdict is
-// there, so that RiapriDatabaseUtente runs without the check.
-bool ControlloPerRiaperturaPronto(int attesaMs);
-// The opening that waits, done again on the same folders (when the player
-// opens a page that reads the user database), with the check's verdict when
-// it is there; an empty outcome when none waits. Still held: occupato again,
-// with the same message, for the caller to say or not.
-EsitoUtente RiapriDatabaseUtente();
+// data folder's user database is left for after the window shows, once
+// SQLite's check of it, begun then, has its verdict: the file is large, or a
+// journal left by a write that did not end lies beside it (rolled back by
+// the check's first reading); both take a time that grows with the file. The
+// module handle is then pointed at the file and left closed, and
+// userDB::InAttesa and userDB::InControllo are set (writes wait for the
+// verdict). False, having done nothing, otherwise.
+bool RimandaDatabaseUtente(const QString& cartellaDati);
+// SQLite's check of the user database `percorso`, on a thread and a
+// connection of its own (a file of millions of columns takes a second or
+// more): started unless one goes on, or gave its verdict, on that very file
+// (true when it started one). ApriDatabaseUtente then takes its verdict.
+bool AvviaControlloUtente(const QString& percorso);
+// True once the check's verdict is there (or none runs), after waiting at
+// most `attesaMs`.
+bool ControlloUtentePronto(int attesaMs);
+// The check found a journal beside the file and could not roll it back:
+// SQLite's words ("<code> - <message>"); empty otherwise.
+QString GiornaleNonAnnullato();
+// The check forgotten, once its verdict was taken (or to start it anew):
+// stopped and waited for.
+void DimenticaControlloUtente();
+// The same at the program's end: stopped, waited for a moment, else left to
+// run out (LavoriLasciati).
+void FermaControlloUtente();
+// A journal lies beside the user database `percorso` that the program cannot
+// roll back: the file or its folder may not be written (known before any
+// reading), or the reading that tried failed with `errore` (a full disk,
+// say). Then the file cannot be read either (what it holds is half a write):
+// the program neither reads nor writes it (userDB::SegnaGiornaleBloccato),
+// and the player is told once, with the file, its journal and what to do;
+// nullopt, having done nothing, when no such journal lies there or it can
+// be rolled back.
+std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString& errore);
 
 // Runs `lavoro` on a thread of its own and gives the future of its result;
 // the last copy of that future waits for the thread when it goes. When the
@@ -151,8 +168,16 @@ void AvviaControlli(const QString& cartellaDati);
 // Forgets the checks started early: later openings check for themselves.
 // The user database's goes on while its opening waits for it.
 void DimenticaControlli();
-// Stops and waits for every check started early, the user database's too.
+// Stops every check started early, the user database's too, at the
+// program's end: interrupted, and waited for a moment (what no interruption
+// ends, the rollback of a large journal, is left to run out).
 void FermaControlli();
+// A thread the program's end does not wait for (`ancoraInCorso`: whether it
+// still runs); what it holds must outlive the program's objects.
+void LasciaAllaFine(std::function<bool()> ancoraInCorso);
+// True while a thread left at the end still runs: the program then ends
+// without the destruction of its objects, which that thread may still use.
+bool LavoriLasciati();
 // True when the early check ran on this very file, unchanged since, and
 // found it sound.
 bool IntegroAlControlloAnticipato(const QString& percorso);

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "Log.h"
 #include "Sql.h"
@@ -189,6 +191,7 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
     return false;
   }
   db_ = db;
+  RegistraInterruzione(true);
   sqlite3_extended_result_codes(db_, 0);
   if (busyTimeoutMs_ <= 0) busyTimeoutMs_ = 10000;
   ApplyWaits();
@@ -198,6 +201,7 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
   if ((queryOnly && !ExecSimple("pragma query_only = 1")) || !ExecSimple("select count(*) from sqlite_master")) {
     const int code = ErrorCode;
     const QString msg = ErrorMessage;
+    RegistraInterruzione(false);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     SetError(code, msg);
@@ -223,6 +227,7 @@ void DbSQLite::Close() {
   if (!db_) return;
   if (txDepth_ > 0 || !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   txDepth_ = 0;
+  RegistraInterruzione(false);
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -549,16 +554,58 @@ void DbSQLite::SetBusyTimeout(int milliseconds) {
   ApplyWaits();
 }
 
+namespace {
+
+// The open handles that have a stop flag, by their connection: what
+// Interrompi reaches. Guarded by its mutex, which a handle takes before its
+// connection closes.
+struct Interrompibili {
+  std::mutex m;
+  std::vector<std::pair<const std::atomic<bool>*, sqlite3*>> aperti;
+};
+Interrompibili& Registro() {
+  static Interrompibili* r = new Interrompibili;  // never destroyed: threads left at the end still reach it
+  return *r;
+}
+
+}  // namespace
+
+void DbSQLite::RegistraInterruzione(bool aperto) {
+  Interrompibili& r = Registro();
+  std::lock_guard<std::mutex> lock(r.m);
+  std::erase_if(r.aperti, [this](const auto& voce) { return voce.second == db_; });
+  if (aperto && db_ && bandiera_) r.aperti.emplace_back(bandiera_, db_);
+}
+
+void DbSQLite::Interrompi(const std::atomic<bool>* stop) {
+  if (!stop) return;
+  Interrompibili& r = Registro();
+  std::lock_guard<std::mutex> lock(r.m);
+  for (const auto& [bandiera, db] : r.aperti)
+    if (bandiera == stop) sqlite3_interrupt(db);
+}
+
 void DbSQLite::SetStopFlag(const std::atomic<bool>* stop) {
   if (!stop) {
     SetStopCheck({});
     return;
   }
   SetStopCheck([stop] { return stop->load(); });
+  bandiera_ = stop;
+  RegistraInterruzione(true);
 }
 
 void DbSQLite::SetStopCheck(std::function<bool()> fermato) {
   fermato_ = std::move(fermato);
+  if (bandiera_) {
+    RegistraInterruzione(false);
+    bandiera_ = nullptr;
+  }
+  ApplyWaits();
+}
+
+void DbSQLite::SetStopSteps(int steps) {
+  passiStop_ = std::max(1, steps);
   ApplyWaits();
 }
 
@@ -571,7 +618,7 @@ void DbSQLite::ApplyWaits() {
   if (!db_) return;
   if (fermato_)
     sqlite3_progress_handler(
-        db_, 1000, [](void* self) { return static_cast<DbSQLite*>(self)->fermato_() ? 1 : 0; }, this);
+        db_, passiStop_, [](void* self) { return static_cast<DbSQLite*>(self)->fermato_() ? 1 : 0; }, this);
   else
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
   if (fermato_ || busyBudgetLeftMs_ >= 0)
@@ -584,14 +631,15 @@ namespace {
 std::atomic<bool> g_atteseFinite{false};
 }  // namespace
 
-void DbSQLite::FinisciAttese() { g_atteseFinite = true; }
+void DbSQLite::FinisciAttese() { g_atteseFinite.store(true, std::memory_order_relaxed); }
 bool DbSQLite::AtteseFinite() { return g_atteseFinite; }
+const std::atomic<bool>* DbSQLite::BandieraFine() { return &g_atteseFinite; }
 
 int DbSQLite::BusyWait(void* p, int count) {
   auto* self = static_cast<DbSQLite*>(p);
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) self->busySince_ = now;
-  if (self->fermato_ && self->fermato_()) return 0;
+  // The program's end first: said, whatever else would have stopped it.
   if (g_atteseFinite.load(std::memory_order_relaxed)) {
     if (!self->Silenzioso)
       Log::Write(QStringLiteral("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si "
@@ -599,6 +647,7 @@ int DbSQLite::BusyWait(void* p, int count) {
                  self->DatabaseFile);
     return 0;
   }
+  if (self->fermato_ && self->fermato_()) return 0;
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
   if (waited >= self->busyTimeoutMs_) return 0;
   // Short sleeps, so that a stop request is seen within a few milliseconds.

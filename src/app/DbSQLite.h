@@ -173,14 +173,30 @@ class DbSQLite {
   // The same with a question asked instead of a flag read (a job's stop
   // request); an empty function removes the check.
   void SetStopCheck(std::function<bool()> fermato);
+  // Ends at once, from any thread, what every open handle whose stop flag is
+  // `stop` runs (SetStopFlag; the caller sets the flag first): also SQLite's
+  // check of a whole file, which runs as one step that no stop check is asked
+  // in. A handle that opens afterwards meets the flag at its first
+  // statement. (The first reading of a file whose last write did not end
+  // rolls it back before anything can end it.)
+  static void Interrompi(const std::atomic<bool>* stop);
+  // How many of SQLite's steps a statement takes between two looks at the
+  // stop (1000 unless set): 1 for a handle whose single statement must not
+  // begin once it is stopped.
+  void SetStopSteps(int steps);
 
   // The program is ending (asked from outside, a signal): from now on no
   // handle with a stop or a budget waits any more for another connection's
   // lock, in any thread; the statement that waited fails as for a lock held
   // (its transaction, if any, is rolled back by its owner: nothing is
   // written). What a handle is writing under its own lock goes on.
+  // Safe to call from a signal handler.
   static void FinisciAttese();
   static bool AtteseFinite();
+  // The flag FinisciAttese sets, for a handle's stop flag (SetStopFlag): the
+  // statements of a wait that no close can end (the window's thread held by
+  // it) end when the program is asked to end.
+  static const std::atomic<bool>* BandieraFine();
 
   // A handle that is never connected: every statement on it fails with
   // "database not connected". One per thread.
@@ -231,5 +247,9 @@ class DbSQLite {
   int busyTimeoutMs_ = 0;
   int busyBudgetLeftMs_ = -1;
   std::function<bool()> fermato_;
+  // The flag of SetStopFlag, for Interrompi.
+  const std::atomic<bool>* bandiera_ = nullptr;
+  int passiStop_ = 1000;
+  void RegistraInterruzione(bool aperto);
   std::chrono::steady_clock::time_point busySince_{};
 };

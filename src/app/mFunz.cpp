@@ -55,6 +55,15 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
   return false;
 }
 
+void ChiudiDialogo(const QString& message) {
+  std::function<void(const QString&)> close;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    close = CurrentHandler().closeDialog;
+  }
+  if (close) close(message);
+}
+
 std::optional<QDateTime> ToDate(const QString& text) {
   static const QRegularExpression sqlDate(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
   const QString t = text.trimmed().toLower();

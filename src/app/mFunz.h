@@ -13,6 +13,9 @@ namespace mFunz {
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question);
 // True only when the user chose the yes button.
 bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation);
+// A plain message still shown whose text is `message` goes, as if answered:
+// what it said is no longer so. Nothing happens when none is shown.
+void ChiudiDialogo(const QString& message);
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
 // it (tools, tests) a dialog is written to the debug log and a question is
@@ -20,6 +23,8 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
 struct DialogHandler {
   std::function<void(const QString&, const QString&, const QString&, bool)> showDialog;
   std::function<bool(const QString&, const QString&, const QString&)> askYesNo;
+  // Closes the shown message of that text (none: nothing to close).
+  std::function<void(const QString&)> closeDialog;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);
 

@@ -200,9 +200,9 @@ class wSync : public QDialog, public GridPalette {
 
   bool bChiusa = false;
   class LogModel* log_ = nullptr;
-  // Looks at the held user database while the list of saved systems waits
-  // for it; the log has said so once (elencoNonLetto_).
-  QTimer* tmrSistemi_ = nullptr;
+  // The list of saved systems waits for the held user database to be free
+  // (userDB::QuandoLibero); the log has said so once (elencoNonLetto_).
+  bool sistemiInAttesa_ = false;
   bool elencoNonLetto_ = false;
   // The replay's voice is silent (its engine did not answer in time, or is in error).
   bool senzaVoce_ = false;

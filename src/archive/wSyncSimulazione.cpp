@@ -146,20 +146,15 @@ void wSync::RiempiSistemi() {
     // (No row reads as none too: only a failed reading is said.)
     if (!userDB::UltimaLetturaFallita() && !userDB::InAttesa()) return;
     const bool tenuto = userDB::Occupato();
-    // Held, the list is read once the file is free; said once.
-    if (tenuto) {
-      if (!tmrSistemi_) {
-        tmrSistemi_ = new QTimer(this);
-        tmrSistemi_->setObjectName(QStringLiteral("tmrSistemi"));
-        tmrSistemi_->setInterval(userDB::kRiprovaMs);
-        connect(tmrSistemi_, &QTimer::timeout, this, [this] {
-          if (userDB::TenutoDaAltri(userDB::Resolve().DatabaseFile)) return;
-          tmrSistemi_->stop();
-          // A user database the start found held is opened first.
-          userDB::ConDatabaseAperto(this, [this] { RiempiSistemi(); });
-        });
-      }
-      tmrSistemi_->start();
+    // Held, the list is read once the file is free (looked at off the
+    // window's thread); said once.
+    if (tenuto && !sistemiInAttesa_) {
+      sistemiInAttesa_ = true;
+      userDB::QuandoLibero(this, [this] {
+        sistemiInAttesa_ = false;
+        // A user database the start found held is opened first.
+        userDB::ConDatabaseAperto(this, [this] { RiempiSistemi(); });
+      });
     }
     if (elencoNonLetto_ && tenuto) return;
     elencoNonLetto_ = true;
@@ -169,7 +164,6 @@ void wSync::RiempiSistemi() {
                        : userDB::Motivo() + QStringLiteral(".")));
     return;
   }
-  if (tmrSistemi_) tmrSistemi_->stop();
   if (std::exchange(elencoNonLetto_, false)) AddLogInfo(QStringLiteral("Elenco dei sistemi salvati letto."));
   if (rs->RecordCount() == 0) return;
   cboSistemi->clear();
@@ -187,7 +181,7 @@ void wSync::RiempiSistemi() {
   cmdSimulaSistema->setEnabled(libero);
 }
 
-bool wSync::SistemiInAttesa() const { return tmrSistemi_ && tmrSistemi_->isActive(); }
+bool wSync::SistemiInAttesa() const { return sistemiInAttesa_; }
 
 void wSync::cmdSimulaSistema_Action() {
   if (cboSistemi->currentIndex() < 0 || letturaSistema_) return;

@@ -553,6 +553,8 @@ class contCreaSistema : public QWidget, public GridPalette {
   // A save asked for while the user database's opening waits for its check:
   // it runs once the opening is done (attesaMostrata_: the page says so).
   bool salvataggioInAttesa_ = false;
+  // Held from a save's start to its end seen (userDB::LavoroDiScrittura).
+  std::shared_ptr<void> lavoroSalva_;
   bool attesaMostrata_ = false;
   bool bSalvataggio_ = false;
   userDB::Avanzamento avanzamento_;

@@ -261,19 +261,27 @@ void contCreaSistema::SalvaSistema() {
   // whose check goes on is written only after its verdict: the page says it
   // waits, and takes no other command meanwhile.
   salvataggioInAttesa_ = true;
-  userDB::ConDatabaseAperto(this, [this, record] {
-    if (std::exchange(salvataggioInAttesa_, false) && attesaMostrata_) {
-      attesaMostrata_ = false;
-      MostraStatoRisultato(QString());
-      AbilitaOggettiPerElaborazione(true);
-    }
-    AvviaSalvataggio(record);
-  });
+  // What waits for the file: SQLite's check of it, or a reading of the
+  // program's own (or the look at a file another program held).
+  const QString attesa = userDB::InControllo() ? "finisce il controllo del " + userDB::NomeFile()
+                         : userDB::LettureProprie()
+                             ? QStringLiteral("finisce la lettura in corso delle colonne di un sistema")
+                             : "il " + userDB::NomeFile() + QStringLiteral(" è disponibile");
+  userDB::ConDatabaseAperto(
+      this,
+      [this, record] {
+        if (std::exchange(salvataggioInAttesa_, false) && attesaMostrata_) {
+          attesaMostrata_ = false;
+          MostraStatoRisultato(QString());
+          AbilitaOggettiPerElaborazione(true);
+        }
+        AvviaSalvataggio(record);
+      },
+      QStringLiteral("il sistema \"%1\"").arg(record.SS01_NOME));
   if (salvataggioInAttesa_) {
     attesaMostrata_ = true;
     AbilitaOggettiPerElaborazione(false);
-    MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena finisce il controllo del %2.")
-                             .arg(record.SS01_NOME, userDB::NomeFile()));
+    MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena %2.").arg(record.SS01_NOME, attesa));
   }
 }
 
@@ -291,6 +299,9 @@ void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {
   // The worker writes the columns on its own connection; the page shows how
   // far it got and keeps the system as it is meanwhile.
   bSalvataggio_ = true;
+  // The readings the program starts itself after the file's opening wait
+  // for its end.
+  lavoroSalva_ = userDB::LavoroDiScrittura();
   avanzamento_.colonneScritte = 0;
   avanzamento_.ferma = false;
   colonneDaSalvare_ = Ridotte().Count();
@@ -355,12 +366,15 @@ void contCreaSistema::FineSalvataggio() {
   const QString titolo = QStringLiteral("Salva sistema");
   switch (esito.stato) {
     case salvataggio::EsitoSalvataggio::Annullato:
+      lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::Fermato:
       mFunz::ShowDialog(titolo, QStringLiteral("Salvataggio fermato"), esito.messaggio, false);
+      lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::NonSalvato:
       mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio, false);
+      lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::Salvato:
       break;
@@ -370,6 +384,7 @@ void contCreaSistema::FineSalvataggio() {
   if (principale && principale->cntSistSalvati())
     principale->cntSistSalvati()->SistemaAggiunto(esito.id, std::move(colonneSalvate_));
   colonneSalvate_.reset();
+  lavoroSalva_.reset();
 }
 
 void contCreaSistema::cmdVisualRidotto_Action() { VisualizzaRidotto(); }

@@ -1,5 +1,7 @@
 #include "contImpStampante.h"
 
+#include "ListGrid.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "CampiCalibrazione.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "ListGrid.h"
 #include "ImmaginiStampa.h"
 #include "Motivi.h"
 #include "data/user/userDB.h"
@@ -319,13 +322,40 @@ void contImpStampante::LoadSettings() {
     for (QLineEdit* f : Campi()) f->clear();
   MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: ") + nonLette_ + QStringLiteral("."));
   logDiLettura_ = true;
+  // A hold is said once for all the pages (the start's message, or the
+  // first page's); the line above stays.
   if (userDB::Occupato()) {
-    mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non lette."),
-                      QStringLiteral("Le impostazioni di stampa non sono state lette perché ") + nonLette_ +
-                          (letti_ ? QStringLiteral(". I campi mostrano i valori di prima.")
-                                  : QStringLiteral(". I campi restano vuoti finché non si possono leggere.")),
-                      false);
+    userDB::DiPresa(kTitolo, QStringLiteral("Impostazioni non lette."),
+                    QStringLiteral("Le impostazioni di stampa non sono state lette perché ") + nonLette_ +
+                        (letti_ ? QStringLiteral(". I campi mostrano i valori di prima.")
+                                : QStringLiteral(". I campi restano vuoti finché non si possono leggere.")));
   }
+}
+
+void contImpStampante::ImpostaAvviso(const QString& avviso) {
+  if (avviso == avviso_) return;
+  avviso_ = avviso;
+  const bool spento = !avviso.isEmpty();
+  if (!lblAvviso) lblAvviso = ListGrid::NuovoAvviso(this, QStringLiteral("lblAvviso"));
+  // No value stands in the fields while none could be read: never the
+  // form's 0 that a save would store. What the player typed stays.
+  for (QLineEdit* f : Campi()) {
+    if (spento && !letti_ && f->text() == QLatin1String("0")) f->clear();
+    f->setEnabled(!spento);
+  }
+  for (CustButton* b : {cmdSalvaImpStampa, cmdStampaDiProva, cmdResetDefault}) b->setEnabled(!spento);
+  lblAvviso->setText(avviso);
+  lblAvviso->setVisible(spento);
+  PosizionaAvviso();
+}
+
+void contImpStampante::PosizionaAvviso() {
+  if (!lblAvviso) return;
+  const QRect cornice = rct[0]->geometry();
+  const int w = std::max(40, cornice.width() - 20);
+  lblAvviso->setGeometry(cornice.x() + 10, cornice.y() + 8, w,
+                         std::min(lblAvviso->heightForWidth(w), std::max(40, cornice.height() - 16)));
+  lblAvviso->raise();
 }
 
 void contImpStampante::LeggiSeVuoti() {
@@ -475,20 +505,28 @@ void contImpStampante::ResizeObjects() {
 void contImpStampante::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ResizeObjects();
+  PosizionaAvviso();
 }
 
 // The commands open first a user database the start left waiting for
 // another program, when that program has let it go (userDB::ConDatabaseAperto).
 void contImpStampante::cmdSalvaImpStampa_Action() {
-  userDB::ConDatabaseAperto(this, [this] { SaveSettings(); });
+  if (!userDB::ConDatabaseAperto(this, [this] { SaveSettings(); }, QStringLiteral("le impostazioni di stampa")))
+    MostraLog(QStringLiteral("Le impostazioni di stampa saranno salvate appena il ") + userDB::NomeFile() +
+              QStringLiteral(" è disponibile."));
 }
 
 void contImpStampante::cmdStampaDiProva_Action() {
   // One print at a time: while another goes on, nothing is saved either.
   if (mStampa::StampaGiaInCorso(QStringLiteral("Prova di stampa schedina"))) return;
-  userDB::ConDatabaseAperto(this, [this] {
-    if (SaveSettings()) mStampa::AvviaTestDiStampa();
-  });
+  if (!userDB::ConDatabaseAperto(
+          this,
+          [this] {
+            if (SaveSettings()) mStampa::AvviaTestDiStampa();
+          },
+          QStringLiteral("le impostazioni di stampa")))
+    MostraLog(QStringLiteral("Le impostazioni di stampa saranno salvate, e la prova stampata, appena il ") +
+              userDB::NomeFile() + QStringLiteral(" è disponibile."));
 }
 
 void contImpStampante::cmdResetDefault_Action() { ResetDefaultSettings(); }

@@ -69,6 +69,13 @@ class contImpStampante : public QWidget {
   // LoadSettings for fields that never showed the stored calibration and
   // hold nothing typed since: what the player typed is never replaced.
   void LeggiSeVuoti();
+  // While the stored calibration cannot be read yet (SQLite's check of the
+  // file goes on, or it cannot be read at all): the page shows `avviso` over
+  // its fields, which stay closed, and its commands stay off; fields that
+  // never showed the stored calibration show nothing (not the form's 0).
+  // Empty: the page works again (its fields are then read by LoadSettings).
+  void ImpostaAvviso(const QString& avviso);
+  QString Avviso() const { return avviso_; }
   // Stores the fields as the calibration; false when a field was refused or
   // the row was not written. Fields left empty because the calibration could
   // not be read are read first; while it still cannot be, the save is
@@ -125,6 +132,10 @@ class contImpStampante : public QWidget {
   CustButton* cmdResetDefault = nullptr;
   QLabel* lblLog = nullptr;
   QWidget* cnvSchedina = nullptr;
+  // The notice of ImpostaAvviso, over the first frame.
+  QLabel* lblAvviso = nullptr;
+  QString avviso_;
+  void PosizionaAvviso();
 
   // The seventeen fields in the order of loading and saving.
   std::array<QLineEdit*, 17> Campi() const;

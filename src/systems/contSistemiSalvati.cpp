@@ -545,11 +545,12 @@ void contSistemiSalvati::PaginaMostrata() {
   if (concorsiDaRileggere_) ArchivioCambiato();
   if (!listaNonLetta_) return;
   RileggiLista();
+  // A hold is said once for all the pages (the start's message, or the
+  // first page's), and that message goes once the list is read.
   if (listaNonLetta_ && userDB::Occupato())
-    mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistemi salvati non letti"),
-                      QStringLiteral("L'elenco dei sistemi salvati non è stato letto perché ") +
-                          userDB::MotivoOccupato() + QStringLiteral("."),
-                      false);
+    userDB::DiPresa(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistemi salvati non letti"),
+                    QStringLiteral("L'elenco dei sistemi salvati non è stato letto perché ") +
+                        userDB::MotivoOccupato() + QStringLiteral("."));
 }
 
 void contSistemiSalvati::RileggiLista() {

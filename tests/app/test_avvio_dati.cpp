@@ -8,6 +8,7 @@
 // name, and the player is told where.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,9 +19,11 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "App.h"
 #include "AvvioDati.h"
+#include "FileUtente.h"
 #include "Log.h"
 #include "STARTUP.h"
 #include "TestSupport.h"
@@ -61,6 +64,15 @@ QStringList DelayHistory(DbSQLite& db) {
   for (int r = 0; rs && r < rs->RecordCount(); ++r)
     rows << rs->Field(r, 0).StringValue() + "," + rs->Field(r, 1).StringValue();
   return rows;
+}
+
+// FileUtente's watch hands its answers to the event loop of the thread that
+// made it.
+void EventLoop() {
+  static int argc = 1;
+  static char nome[] = "test_app_avvio";
+  static char* argv[] = {nome, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 qint64 SavedSystems() {
@@ -812,12 +824,15 @@ TEST_F(StartedData, ASavedSystemsTableLackingAColumnGetsItBack) {
 
 // Another program holds the user database at the start: the opening waits
 // for none of its statements (SQLite's 10 s each), reads and writes nothing,
-// says so once and is done again, on the same folders, once the file is free.
-// A hold that lets the file be read (a write in progress elsewhere, or a
-// reading in a transaction) lets it open, unless the start has something to
-// write: then the file is looked at, for as long as it is held, as the
-// opening needs it, and the hold's end is seen whatever its kind.
+// says so once and is done again, on the same folders, once the file is free
+// (FileUtente, which looks at it off the caller's thread). A hold that lets
+// the file be read (a write in progress elsewhere, or a reading in a
+// transaction) lets it open, unless the start has something to write: then
+// the opening waits for the file to be writable. A command given meanwhile
+// runs at once and finds the file held; once it is free, the next look
+// opens it, upgrades it and reads it.
 TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
+  EventLoop();
   ASSERT_TRUE(SaveSystem("Mio"));
   const QString path = folder + "UserData.s3db";
   userDB::uDB()->Close();
@@ -846,47 +861,59 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
     ASSERT_FALSE(other.Error) << other.ErrorMessage.toStdString();
     const QByteArray bytes = Bytes(path);
 
+    avvio::FileUtente file;
     QElapsedTimer t;
     t.start();
-    avvio::EsitoUtente e = avvio::ApriDatabaseUtente(folder, Shipped());
+    QList<avvio::Messaggio> said = file.Apri(folder, Shipped());
     // Far from SQLite's 10 s (a few short waits), with room for a loaded machine.
     EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_EQ(e.occupato, c.held);
+    EXPECT_EQ(file.StatoAttuale() == avvio::FileUtente::Stato::Tenuto, c.held);
     EXPECT_EQ(userDB::InAttesa(), c.held);
-    EXPECT_EQ(avvio::AperturaUtenteSospesa(), c.held);
     if (!c.held) {
-      EXPECT_TRUE(e.aperto);
-      EXPECT_TRUE(e.messaggi.isEmpty());
+      EXPECT_EQ(file.StatoAttuale(), avvio::FileUtente::Stato::Aperto);
+      EXPECT_TRUE(userDB::uDB()->IsConnected());
+      EXPECT_TRUE(said.isEmpty());
       EXPECT_EQ(SavedSystems(), 1);
       userDB::uDB()->Close();
       continue;
     }
-    EXPECT_FALSE(e.aperto);
     EXPECT_FALSE(userDB::uDB()->IsConnected());
-    ASSERT_EQ(Texts(e.messaggi), QStringList{kUserHeld});
-    EXPECT_TRUE(e.messaggi[0].spiegazione.contains(QDir::toNativeSeparators(path)));
+    ASSERT_EQ(Texts(said), QStringList{kUserHeld});
+    EXPECT_TRUE(said[0].spiegazione.contains(QDir::toNativeSeparators(path)));
     EXPECT_TRUE(userDB::Occupato()) << "a page's reading is told as a hold";
     EXPECT_FALSE(userDB::GetRs_SS01(0).has_value());
     EXPECT_EQ(userDB::Motivo(), userDB::MotivoOccupato());
     EXPECT_EQ(Bytes(path), bytes) << "nothing written";
 
-    // Still held: the same again.
-    EXPECT_TRUE(avvio::FileUtenteOccupato()) << "the hold the opening waits for is seen, whatever its kind";
-    e = avvio::RiapriDatabaseUtente();
-    EXPECT_TRUE(e.occupato);
+    // Still held: a command given now runs at once and finds it held; the
+    // file is looked at again a few times, and stays waited for.
+    bool ran = false, held = false;
+    file.Esegui(
+        &file,
+        [&ran, &held] {
+          ran = true;
+          held = userDB::Occupato();
+        },
+        QString());
+    ASSERT_TRUE(testsupport::WaitUntil([&ran] { return ran; }, 10000));
+    EXPECT_TRUE(held);
+    testsupport::WaitUntil([] { return false; }, 2500);
+    EXPECT_NE(file.StatoAttuale(), avvio::FileUtente::Stato::Aperto);
     EXPECT_TRUE(userDB::InAttesa());
+    EXPECT_EQ(Bytes(path), bytes) << "nothing written";
 
     // Free: SQLite's check on a thread of its own, then the opening with its
-    // verdict: opened, upgraded, read.
+    // verdict: opened, upgraded, read, with nothing to say.
+    QList<avvio::Messaggio> later;
+    QObject::connect(&file, &avvio::FileUtente::DaDire, [&later](const QList<avvio::Messaggio>& m) { later += m; });
+    bool opened = false;
+    QObject::connect(&file, &avvio::FileUtente::Aperto, [&opened] { opened = true; });
     other.SQLExecute("rollback");
-    EXPECT_FALSE(avvio::FileUtenteOccupato());
-    EXPECT_TRUE(avvio::ControlloPerRiaperturaPronto(20000));
-    e = avvio::RiapriDatabaseUtente();
-    EXPECT_FALSE(e.occupato);
-    EXPECT_TRUE(e.aperto);
-    EXPECT_TRUE(e.messaggi.isEmpty());
+    ASSERT_TRUE(testsupport::WaitUntil([&opened] { return opened; }, 20000));
+    EXPECT_EQ(file.StatoAttuale(), avvio::FileUtente::Stato::Aperto);
+    EXPECT_TRUE(userDB::uDB()->IsConnected());
+    EXPECT_TRUE(later.isEmpty()) << Texts(later).join("; ").toStdString();
     EXPECT_FALSE(userDB::InAttesa());
-    EXPECT_FALSE(avvio::AperturaUtenteSospesa());
     EXPECT_EQ(SavedSystems(), 1);
     EXPECT_TRUE(userDB::ChekIfTableExists("AL01_ALGORITMI"));
     AL01_ALGORITMI a;
@@ -895,7 +922,37 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
     EXPECT_TRUE(userDB::Insert_AL01(a)) << "every column is back";
     userDB::uDB()->Close();
   }
-  EXPECT_TRUE(avvio::RiapriDatabaseUtente().messaggi.isEmpty()) << "nothing waits";
+}
+
+// The look at a file another program holds, which the watch repeats every
+// second while the opening waits (for a reading, or for a write), takes no
+// lock that keeps anyone from reading: a reader that does not wait at all
+// never fails meanwhile, however often it is looked at.
+TEST_F(StartedData, TheLookAtAHeldFileKeepsNoOneFromReading) {
+  const QString path = folder + "UserData.s3db";
+  userDB::uDB()->Close();
+  std::atomic<bool> fine{false};
+  std::atomic<int> sguardi{0};
+  std::thread guarda([&] {
+    while (!fine) {
+      userDB::TenutoDaAltri(path, true);
+      userDB::TenutoDaAltri(path, false);
+      ++sguardi;
+    }
+  });
+  DbSQLite lettore(path);
+  ASSERT_TRUE(lettore.Connect());
+  lettore.SetBusyTimeout(0);
+  int fallite = 0;
+  QElapsedTimer t;
+  t.start();
+  for (int k = 0; k < 20000 && (sguardi < 200 || k < 2000) && t.elapsed() < 20000; ++k) {
+    if (!lettore.SQLSelect("select count(*) from SS01_SISTEMI")) ++fallite;
+  }
+  fine = true;
+  guarda.join();
+  EXPECT_GT(sguardi.load(), 0);
+  EXPECT_EQ(fallite, 0) << "readings refused while the file was looked at " << sguardi.load() << " times";
 }
 
 // ---- damaged data folders ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
@@ -358,6 +359,30 @@ TEST_F(Shell, MessageBoxesAreWideEnoughForTheirSentence) {
       EXPECT_LT(width, screen) << "the box is wider than the screen";
     }
   }
+  mFunz::DialogHandler h;
+  h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
+  mFunz::SetDialogHandler(h);
+}
+
+// A message whose cause has ended goes from the screen as if answered: the
+// box shown with that text closes, the call that showed it returns; another
+// text closes nothing.
+TEST_F(Shell, AMessageWhoseCauseEndedIsClosed) {
+  App::InstallGuiDialogs();
+  const QString testo = QString::fromUtf8("Il file è usato da un altro programma.");
+  bool chiusoAltro = false;
+  QTimer::singleShot(50, [&chiusoAltro] {
+    mFunz::ChiudiDialogo(QStringLiteral("Un altro messaggio."));
+    chiusoAltro = QApplication::activeModalWidget() != nullptr;
+  });
+  QTimer::singleShot(100, [testo] { mFunz::ChiudiDialogo(testo); });
+  QElapsedTimer t;
+  t.start();
+  mFunz::ShowDialog("Quintora", testo, "", false);
+  EXPECT_TRUE(chiusoAltro) << "another text closed it";
+  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  mFunz::ChiudiDialogo(testo);  // none shown: nothing happens
   mFunz::DialogHandler h;
   h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
   mFunz::SetDialogHandler(h);

@@ -465,21 +465,19 @@ TEST_F(ReplayWindow, AHeldUserDatabaseStartsNoReplayAndSaysWhy) {
     Open();
     EXPECT_EQ(w->cboSistemi->count(), 0);
     EXPECT_FALSE(w->cmdSimulaSistema->isEnabled());
-    ASSERT_FALSE(w->LogMessages().isEmpty());
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !w->LogMessages().isEmpty(); }, 10000));
     EXPECT_EQ(w->LogMessages().first(),
               "Elenco dei sistemi salvati non letto: il file dei sistemi salvati, degli algoritmi e delle impostazioni "
               "di stampa è usato da un altro programma. "
               "L'elenco sarà letto appena il file è libero.");
     EXPECT_TRUE(w->SistemiInAttesa());
     if (c.size == 15) guitest::SaveArtifact(w, "replay", "saved_systems_list_held.png");
-    // Still held while the window looks at the file twice: said once.
-    auto* sguardo = w->findChild<QTimer*>("tmrSistemi");
-    ASSERT_NE(sguardo, nullptr);
-    int sguardi = 0;
-    QObject::connect(sguardo, &QTimer::timeout, [&sguardi] { ++sguardi; });
+    // Still held while the file is looked at again (every second, off the
+    // window's thread): said once.
     const int righe = w->LogCount();
-    ASSERT_TRUE(guitest::WaitUntil([&] { return sguardi >= 2; }, 30000));
+    guitest::WaitUntil([] { return false; }, 2500);
     EXPECT_EQ(w->LogCount(), righe);
+    EXPECT_TRUE(w->SistemiInAttesa());
     EXPECT_EQ(w->cboSistemi->count(), 0);
     // Let go: the list fills by itself, the window still open.
     other.SQLExecute("rollback");

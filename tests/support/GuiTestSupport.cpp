@@ -46,6 +46,7 @@ DialogCapture::DialogCapture(bool answer) : answer(answer) {
     shown.append({t, m, e, true, MainWindowShown()});
     return this->answer;
   };
+  h.closeDialog = [this](const QString& m) { closed.append(m); };
   mFunz::SetDialogHandler(std::move(h));
 }
 

@@ -35,6 +35,8 @@ class DialogCapture {
 
   bool answer;
   QList<ShownDialog> shown;
+  // The messages the program closed, their cause ended (mFunz::ChiudiDialogo).
+  QStringList closed;
   QStringList Messages() const;
 };
 

@@ -232,11 +232,14 @@ TEST_P(HeldUserDatabaseReleasedAloneChild, DISABLED_Run) {
   wMain* w = wMain::Instance();
   auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
   {
+    // The start said it for every page: the page adds nothing, its list
+    // says why it is empty.
     guitest::DialogCapture dialoghi;
     guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
-    ASSERT_EQ(dialoghi.shown.size(), 1);
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
   }
   EXPECT_EQ(sistemi->ListCount(), 0);
+  EXPECT_TRUE(sistemi->Avviso().contains("è usato da un altro programma")) << sistemi->Avviso().toStdString();
   // Still held a while: nothing is said again, nor written to the debug log
   // at every look at the file.
   {

@@ -1,9 +1,10 @@
 // The program started while another program holds the user database (a
 // connection of its own in an exclusive transaction: not even a reading gets
-// through): the window comes at once and then, over it, says so once; the pages that read
-// the file say it again when they are opened while it is still held, and
-// read it once it is free; the download window's list of saved systems fills
-// by itself once it is free. A process of its own: the program starts once.
+// through): the window comes at once and then, over it, says so once; the
+// pages that read the file say nothing more (their lists say why they are
+// empty) and read it once it is free; the download window's list of saved
+// systems fills by itself once it is free. A process of its own: the program
+// starts once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -82,26 +83,26 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   EXPECT_EQ(menu->count(), 0);
   EXPECT_GT(guitest::Controllo<ListGrid>(w, "grdEstrazioni")->ListCount(), 0) << "the archive page is whole";
 
-  // Still held: each page that reads it says so when it is opened, at once.
-  struct Pagina {
-    const char* tab;
-    QString messaggio;
-  };
-  for (const Pagina& p : {Pagina{"cmdSistemiSalvati", "Sistemi salvati non letti"},
-                          Pagina{"cmdAlgoritmi", "Algoritmi non letti"}}) {
-    SCOPED_TRACE(p.tab);
+  // Still held: the pages that read it say nothing more (the start said it
+  // for them all), and their lists say why they are empty, at once.
+  const QString avviso = "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un "
+                         "altro programma: i sistemi salvati e gli algoritmi compaiono appena lo lascia libero.";
+  for (const char* tab : {"cmdSistemiSalvati", "cmdAlgoritmi"}) {
+    SCOPED_TRACE(tab);
     guitest::DialogCapture dialoghi;
     t.restart();
-    guitest::Controllo<CustTabButton>(w, p.tab)->Push();
+    guitest::Controllo<CustTabButton>(w, tab)->Push();
     EXPECT_LT(t.elapsed(), 2000);
-    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
-    EXPECT_EQ(dialoghi.shown[0].message, p.messaggio);
-    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()))
-        << dialoghi.shown[0].explanation.toStdString();
+    EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
   }
+  EXPECT_EQ(sistemi->Avviso(), avviso);
+  EXPECT_EQ(algoritmi->Avviso(), avviso);
   guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
   guitest::SaveArtifact(w, "systems", "start_while_held.png");
   EXPECT_EQ(sistemi->ListCount(), 0);
+  // The start's message on the hold is closed once the file is free: what
+  // it says ends with the hold.
+  guitest::DialogCapture chiusi;
 
   // The download window opened meanwhile: its list of saved systems says
   // why it is empty, and that it will be read once the file is free; it then
@@ -113,7 +114,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
     scarica->Prepara();
     scarica->show();
     EXPECT_EQ(scarica->cboSistemi->count(), 0);
-    ASSERT_FALSE(scarica->LogMessages().isEmpty());
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !scarica->LogMessages().isEmpty(); }, 10000));
     EXPECT_EQ(scarica->LogMessages().first(),
               "Elenco dei sistemi salvati non letto: il file dei sistemi salvati, degli algoritmi e delle impostazioni "
               "di stampa è usato da un altro programma. "
@@ -126,6 +127,9 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
     EXPECT_EQ(scarica->LogMessages().last(), "Elenco dei sistemi salvati letto.");
     EXPECT_TRUE(scarica->cmdSimulaSistema->isEnabled());
     EXPECT_FALSE(userDB::InAttesa());
+    EXPECT_EQ(chiusi.closed, QStringList{"Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa "
+                                         "è usato da un altro programma."});
+    EXPECT_TRUE(chiusi.shown.isEmpty()) << chiusi.Messages().join(" | ").toStdString();
     guitest::SaveArtifact(scarica, "archive", "download_window_list_released.png");
     scarica->close();
     ASSERT_TRUE(guitest::WaitUntil([&] { return scarica.isNull(); }, 5000));
@@ -137,6 +141,8 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
     guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
     EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
   }
+  EXPECT_EQ(sistemi->Avviso(), QString());
+  EXPECT_EQ(algoritmi->Avviso(), QString());
   EXPECT_FALSE(userDB::InAttesa());
   ASSERT_EQ(sistemi->ListCount(), 1);
   EXPECT_EQ(sistemi->Cell(0, 2), "Alfa");
@@ -152,6 +158,30 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   }
   // And it is written again.
   EXPECT_TRUE(userDB::Update_SS01(sistemi->RowTag(0).Field("SS01_ID").IntegerValue(), "Alfa 2"));
+
+  // Held again mid-session, by a writer this time: the lists cannot be read
+  // again. The first page shown says so, once for the hold; the other says
+  // nothing more; once the file is free, both lists are read by themselves
+  // and that message is closed.
+  auto scrittore = std::make_unique<DbSQLite>(file);
+  ASSERT_TRUE(scrittore->Connect());
+  scrittore->SQLExecute(QStringLiteral("begin exclusive"));
+  ASSERT_FALSE(scrittore->Error);
+  {
+    guitest::DialogCapture dialoghi;
+    w->cntSistSalvati()->RefreshData(0);
+    w->cntAlgoritmi()->RefreshData();
+    guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
+    guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+    ASSERT_EQ(dialoghi.Messages(), QStringList{"Sistemi salvati non letti"});
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
+    EXPECT_EQ(sistemi->Cell(0, 2), "Alfa") << "what the list showed stays";
+    scrittore.reset();
+    ASSERT_TRUE(guitest::WaitUntil([&dialoghi] { return !dialoghi.closed.isEmpty(); }, 30000));
+    EXPECT_EQ(dialoghi.closed, QStringList{"Sistemi salvati non letti"});
+    ASSERT_TRUE(guitest::WaitUntil([&] { return algoritmi->ListCount() == 1; }, 10000));
+    EXPECT_EQ(dialoghi.shown.size(), 1);
+  }
   w->cmdStorico_Action();
 }
 

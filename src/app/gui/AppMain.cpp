@@ -20,12 +20,14 @@
 #include <QTranslator>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <future>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "AvvioDati.h"
+#include "DbSQLite.h"
 #include "Log.h"
 #include "MessaggiQt.h"
 #include "MainMenuBar.h"
@@ -154,6 +156,9 @@ int g_richiestaFine[2] = {-1, -1};
 bool g_fineRichiesta = false;
 
 void SegnalaFine(int) {
+  // Every wait for a file ends at once, also one that holds the window's
+  // thread (the archive's opening), which then reads the pipe.
+  DbSQLite::FinisciAttese();
   const char byte = 1;
   [[maybe_unused]] const ssize_t scritti = ::write(g_richiestaFine[1], &byte, 1);
 }
@@ -195,6 +200,8 @@ void LeggiRichiesteDiFine(QObject* owner) {
 }  // namespace
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
+
+bool FineRichiesta() { return g_fineRichiesta; }
 
 void AscoltaFineDallEsterno(QObject* owner) {
   AscoltaRichiesteDiFine();
@@ -331,6 +338,12 @@ void InstallGuiDialogs() {
     box.exec();
     return box.clickedButton() == yes;
   };
+  h.closeDialog = [](const QString& message) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible() && box->text() == message) box->done(QMessageBox::Ok);
+    }
+  };
   mFunz::SetDialogHandler(std::move(h));
 }
 
@@ -382,8 +395,9 @@ void PreparaApplicazione() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-int Run(int argc, char** argv) {
-  Startup().start();
+namespace {
+
+int Esegui(int argc, char** argv) {
   IgnoreClosedOutput();
   // The debug log goes to its file in the program folder (QUINTORA_LOG
   // sends it to the terminal, or to another file), not to every session's
@@ -431,6 +445,22 @@ int Run(int argc, char** argv) {
   // waited for while everything they use is still there.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Event_Close();
+  return rc;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  Startup().start();
+  const int rc = Esegui(argc, argv);
+  // A thread the end did not wait for (SQLite rolling back a large journal
+  // left by a write that did not end, which nothing interrupts) may still
+  // use what the program's objects hold: the program ends without
+  // destroying them. The file keeps its journal until the next start.
+  if (avvio::LavoriLasciati()) {
+    Log::Write(QStringLiteral("App - fine del programma senza attendere un controllo del file ancora in corso"));
+    std::_Exit(rc);
+  }
   return rc;
 }
 

@@ -69,6 +69,9 @@ void PreparaContestoWeb();
 // its application object (`owner`, which the reading of the requests lives
 // in).
 void AscoltaFineDallEsterno(QObject* owner);
+// True once the program was asked to end from outside: nothing is asked of
+// the player any more, and nothing waits for them.
+bool FineRichiesta();
 // Started as the program starts (Run); not started when the program's parts
 // run without it (tests).
 const QElapsedTimer& StartupTimer();

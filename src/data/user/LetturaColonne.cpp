@@ -94,6 +94,8 @@ ColonneLette NonAperte(DbRef ref) {
 ColonneLette LeggiColonneDalFile(const QString& fileDatabase, qint64 idSistema, qint64 previste, int attesaMs,
                                  std::atomic<qint64>* lette, const std::atomic<bool>* ferma, qint64 massimo,
                                  std::atomic<bool>* aperta) {
+  // A command of the window waits for it, and a write that meets it says so.
+  const LetturaPropria propria;
   const std::unique_ptr<DbSQLite> db = ConnessioneDelLavoro(fileDatabase, attesaMs, ferma);
   if (!db->IsConnected()) {
     if (ferma && ferma->load()) {

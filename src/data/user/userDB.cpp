@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "App.h"
 #include "Log.h"
 #include "Motivi.h"
+#include "mFunz.h"
 #include "data/user/userDB_Internal.h"
 
 namespace userDB {
@@ -35,6 +37,9 @@ const char* const kSchema =
     ;
 
 void LogUpgradeError(const DbSQLite& db) {
+  // A handle that asks again and again meets the same hold: said once.
+  const int code = db.ErrorCode & 0xff;
+  if (db.Silenzioso && db.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) return;
   Log::Write("wMain.Open - ErrorCode: " + QString::number(db.ErrorCode) +
              " - ErrorMessage: " + db.ErrorMessage.trimmed());
 }
@@ -203,22 +208,19 @@ void SegnaInAttesa(bool inAttesa) { g_inAttesa = inAttesa; }
 bool InControllo() { return g_inAttesa && g_inControllo; }
 void SegnaInControllo(bool inControllo) { g_inControllo = inControllo; }
 
-bool TenutoDaAltri(const QString& file) {
+bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<bool>* ferma) {
   DbSQLite prova(file);
   prova.Silenzioso = true;
   prova.SetBusyTimeout(1);
-  return !prova.ConnectForWorker() && Occupato(prova);
-}
-
-bool ScritturaImpedita(const QString& file) {
-  DbSQLite prova(file);
-  prova.Silenzioso = true;
-  prova.SetBusyTimeout(1);
+  if (ferma) prova.SetStopFlag(ferma);
+  // Its opening reads the file under a shared lock, which keeps no one from
+  // reading.
   if (!prova.ConnectForWorker()) return Occupato(prova);
-  // The lock a write takes to end, asked for and given back at once: refused
-  // while another connection reads in a transaction, writes, or holds the
-  // file. Nothing is written.
-  prova.SQLExecute(QStringLiteral("begin exclusive"));
+  if (!perScrittura) return false;
+  // The lock a write takes to begin, asked for and given back at once:
+  // refused while another connection writes or holds the file; others go on
+  // reading meanwhile. Nothing is written.
+  prova.SQLExecute(QStringLiteral("begin immediate"));
   const bool tenuto = Occupato(prova);
   if (!prova.Error) prova.SQLExecute(QStringLiteral("rollback"));
   return tenuto;
@@ -227,26 +229,65 @@ bool ScritturaImpedita(const QString& file) {
 bool ScritturaInCorso() { return g_scritture.load() - t_scritture > 0; }
 
 namespace {
-Riapertura& LaRiapertura() {
-  static Riapertura r;
-  return r;
+Coordinamento& IlCoordinamento() {
+  static Coordinamento c;
+  return c;
 }
+std::atomic<int> g_lavoriDiScrittura{0};
+std::atomic<int> g_lettureProprie{0};
+QString g_giornaleBloccato;
 }  // namespace
 
-void ImpostaRiapertura(Riapertura riapertura) { LaRiapertura() = std::move(riapertura); }
+void ImpostaCoordinamento(Coordinamento coordinamento) { IlCoordinamento() = std::move(coordinamento); }
 
-void ConDatabaseAperto(QObject* contesto, std::function<void()> comando) {
-  if (!comando) return;
-  const DbSQLite* h = uDB();
-  if (!g_inAttesa || (h && h->IsConnected()) || !LaRiapertura()) {
+bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura) {
+  if (!comando) return true;
+  if (!IlCoordinamento().conDatabase) {
     comando();
-    return;
+    return true;
   }
-  LaRiapertura()(contesto, std::move(comando));
+  return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura);
 }
 
+void QuandoLibero(QObject* contesto, std::function<void()> comando) {
+  if (!comando) return;
+  if (IlCoordinamento().quandoLibero) {
+    IlCoordinamento().quandoLibero(contesto, std::move(comando));
+    return;
+  }
+  // Without a window that watches the file: looked at again in a moment.
+  QTimer::singleShot(kRiprovaMs, contesto, std::move(comando));
+}
+
+void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione) {
+  if (IlCoordinamento().diPresa) IlCoordinamento().diPresa(titolo, messaggio, spiegazione);
+  else mFunz::ShowDialog(titolo, messaggio, spiegazione, false);
+}
+
+std::shared_ptr<void> LavoroDiScrittura() {
+  g_lavoriDiScrittura.fetch_add(1);
+  return std::shared_ptr<void>(nullptr, [](void*) { g_lavoriDiScrittura.fetch_sub(1); });
+}
+bool LavoriDiScrittura() { return g_lavoriDiScrittura.load() > 0; }
+
+namespace {
+thread_local int t_lettureProprie = 0;
+}  // namespace
+LetturaPropria::LetturaPropria() {
+  g_lettureProprie.fetch_add(1);
+  ++t_lettureProprie;
+}
+LetturaPropria::~LetturaPropria() {
+  --t_lettureProprie;
+  g_lettureProprie.fetch_sub(1);
+}
+bool LettureProprie() { return g_lettureProprie.load() - t_lettureProprie > 0; }
+
+void SegnaGiornaleBloccato(const QString& motivo) { g_giornaleBloccato = motivo; }
+bool GiornaleBloccato() { return !g_giornaleBloccato.isEmpty(); }
+
 QString MotivoOccupato() {
-  if (ScritturaInCorso()) return ChiTieneIlFile() + QStringLiteral(": attendi che finisca e riprova");
+  if (ScritturaInCorso() || LettureProprie()) return ChiTieneIlFile() + QStringLiteral(": attendi che finisca e riprova");
   return ChiTieneIlFile() +
          QStringLiteral(": attendi che lo lasci libero (o chiudi l'altro programma) e riprova");
 }
@@ -254,6 +295,10 @@ QString MotivoOccupato() {
 QString ChiTieneIlFile() {
   if (ScritturaInCorso())
     return "il " + NomeFile() + QStringLiteral(" è occupato da un salvataggio o da un'eliminazione in corso");
+  // A reading of the program's own holds the file (a system's columns):
+  // said as such, not as another program's.
+  if (LettureProprie())
+    return "il " + NomeFile() + QStringLiteral(" è occupato da una lettura in corso delle colonne di un sistema");
   return "il " + NomeFile() + QStringLiteral(" è usato da un altro programma");
 }
 
@@ -325,6 +370,10 @@ QString MotivoNonAperto(DbRef ref) {
   if (g_inAttesa && g_inControllo && &Resolve(ref) == g_db && !g_db->IsConnected())
     return "il " + NomeFile() + QStringLiteral(" è in controllo: attendi qualche istante e riprova");
   if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();
+  if (GiornaleBloccato() && &Resolve(ref) == g_db && !g_db->IsConnected())
+    return "il " + NomeFile() +
+           QStringLiteral(" non si può aprire: un salvataggio non finito non si può annullare perché ") +
+           g_giornaleBloccato;
   return "il " + NomeFile() + QStringLiteral(" non è aperto");
 }
 

@@ -87,45 +87,89 @@ bool Occupato(DbRef ref = {});
 bool UltimaLetturaFallita(DbRef ref = {});
 
 // The start found the user database held by another program and left the
-// module handle closed: the opening is done again when the player next opens
-// a page that reads it (avvio::RiapriDatabaseUtente). Set by the start.
+// module handle closed: the opening is done again once the file is free
+// (avvio::FileUtente). Set by the start.
 bool InAttesa();
 void SegnaInAttesa(bool inAttesa);
 // The opening waits (InAttesa) not for another program but for SQLite's
-// check of the file, which runs off the window's thread after the window
-// shows (avvio::RimandaDatabaseUtente): nothing is read nor written
-// meanwhile, the commands that write wait for the opening, and Occupato()
-// is false. Cleared by the opening.
+// check of the file, which runs off the window's thread (after the window
+// shows, avvio::RimandaDatabaseUtente; or once another program let it go):
+// nothing is read nor written meanwhile, the commands wait for the opening
+// (ConDatabaseAperto), and Occupato() is false. Cleared by the opening.
 bool InControllo();
 void SegnaInControllo(bool inControllo);
 
-// Whether another connection keeps the user database `file` from being read
-// now: asked at once (no wait) and without a line in the debug log, for a
-// window that looks again every kRiprovaMs at a file it found held, to read
-// it once it is free without the player doing anything. For the window's
-// thread.
-bool TenutoDaAltri(const QString& file);
-// The same for a write: whether another connection keeps this program from
-// writing `file` now (an exclusive hold, a write of its own under way, or a
-// reading in a transaction, which a write waits for to end). Nothing is
-// written. For the window's thread.
-bool ScritturaImpedita(const QString& file);
+// What the hold watcher asks, on a thread of its own, of the user database
+// `file` that another program held: whether another connection still keeps
+// it from being read (`perScrittura`: from being written, by a write of its
+// own under way or an exclusive hold). Asked at once (no wait) and without a
+// line in the debug log, with no lock that keeps another program from
+// reading: a reading, or the beginning of a write (nothing is written).
+// `ferma` ends it at once. Never on the window's thread: the first reading of
+// a file whose last write did not end rolls it back, in a time that grows
+// with what that write had changed.
+bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<bool>* ferma = nullptr);
 inline constexpr int kRiprovaMs = 1000;
 
-// Runs a page's command that reads or writes the user database, after the
-// opening that waits for the file another program held at the start is done
-// again (the file may be free by now), so that no command refuses for a
-// cause that is gone: at once when the module handle is open or no opening
-// waits, or when the opening ends now (or finds the file still held: the
-// command then says so); after SQLite's check of the file when that takes a
-// moment, unless `contesto` is gone by then. How the opening is done again
-// is the main window's (ImpostaRiapertura); without it, the command runs at
-// once. For the window's thread.
-void ConDatabaseAperto(QObject* contesto, std::function<void()> comando);
-// The main window's way of doing the opening again and then running the
-// command (as ConDatabaseAperto says); an empty function removes it.
-using Riapertura = std::function<void(QObject* contesto, std::function<void()> comando)>;
-void ImpostaRiapertura(Riapertura riapertura);
+// Runs a page's command that reads or writes the user database once nothing
+// of the program's own keeps it from working: at once when the file is open
+// and free of the program's own readings; after the opening that waits for
+// SQLite's check of the file (the start's) or for another program's hold
+// (the file may be free by now: the command then says it is still held),
+// and after a reading of the program's own under way (a system's columns),
+// so that no command is refused for a cause that is gone, nor for the
+// program's own work. Commands that wait run in the order given, before any
+// reading the program starts itself once the file is open; `contesto` gone
+// by then, the command is dropped. `scrittura`, for a command that writes
+// what the player made, names it as a question says it ("il sistema
+// \"Alfa\""): a close while it waits asks first. True when the command ran
+// at once. How the waiting is done is the main window's
+// (ImpostaCoordinamento); without it, the command runs at once. For the
+// window's thread.
+bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura = QString());
+// A list another program's hold kept from being read, the file open: `comando`
+// runs once the file is free (looked at every kRiprovaMs off the window's
+// thread), unless `contesto` is gone by then.
+void QuandoLibero(QObject* contesto, std::function<void()> comando);
+// A page's message on a hold that keeps what it shows from being read (a
+// list, the print settings): shown once for one hold (the start's message on
+// it, or the first page's, says it for all), and closed once the hold ends.
+void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
+// The main window's ways of doing the above; empty functions remove them.
+struct Coordinamento {
+  std::function<bool(QObject*, std::function<void()>, const QString&)> conDatabase;
+  std::function<void(QObject*, std::function<void()>)> quandoLibero;
+  std::function<void(const QString&, const QString&, const QString&)> diPresa;
+};
+void ImpostaCoordinamento(Coordinamento coordinamento);
+
+// While one of these lives, a write of the program's own is about to start
+// or under way on a worker (a save of a system): the readings the program
+// starts itself once the file is opened wait for it to end. Taken on the
+// window's thread when the work is started, dropped when its end is seen.
+std::shared_ptr<void> LavoroDiScrittura();
+bool LavoriDiScrittura();
+// While one of these lives, a reading of the program's own holds the file
+// on a connection of its own (a system's columns, millions of rows taking
+// seconds): a command waits for it (ConDatabaseAperto), and a write that
+// meets it says so, not another program. LettureProprie() counts those of
+// the other threads.
+class LetturaPropria {
+ public:
+  LetturaPropria();
+  ~LetturaPropria();
+  LetturaPropria(const LetturaPropria&) = delete;
+  LetturaPropria& operator=(const LetturaPropria&) = delete;
+};
+bool LettureProprie();
+
+// A journal lies beside the user database that the program cannot roll back
+// (avvio::GiornaleBloccato): the file is neither read nor written, and every
+// refusal says why with `motivo` (why it cannot and what to do: "il
+// programma non ha il permesso ...: chiudi il programma, ... e riavvialo");
+// empty clears it. The start sets it.
+void SegnaGiornaleBloccato(const QString& motivo);
+bool GiornaleBloccato();
 
 // The one text that says the user database is held, for every message of
 // the pages ("il " + NomeFile() + " è usato da un altro programma:
@@ -133,8 +177,9 @@ void ImpostaRiapertura(Riapertura riapertura);
 // says that instead. Lower case, no full stop: it follows "perché".
 QString MotivoOccupato();
 // Its first part, who holds the file, without what the player is to do
-// ("il " + NomeFile() + " è usato da un altro programma"): for a
-// message whose window reads the file again by itself once it is free.
+// ("il " + NomeFile() + " è usato da un altro programma"; a reading or a
+// write of this program's own under way is said as such): for a message
+// whose window reads the file again by itself once it is free.
 QString ChiTieneIlFile();
 // The text that says the user database is damaged and only read, or, when
 // the start could not open it for damage, that it is neither read nor written;
@@ -166,7 +211,8 @@ QString RipristinoNonFinito(DbRef ref = {});
 // Why the handle is not connected, for the player: MotivoOccupato() while
 // its opening waits for the file another program held at the start (see
 // Occupato), MotivoDanneggiato() when the start could not open it for damage,
-// else "il " + NomeFile() + " non è aperto". Lower case, no full stop.
+// the journal it could not roll back (SegnaGiornaleBloccato), else "il " +
+// NomeFile() + " non è aperto". Lower case, no full stop.
 QString MotivoNonAperto(DbRef ref = {});
 // True while a save or a delete of this program writes the user database
 // on a connection of its own.

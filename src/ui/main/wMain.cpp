@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -109,14 +110,21 @@ bool wMain::HasInstance() { return !InstanceSlot().isNull(); }
 wMain::wMain() : QMainWindow(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   Layout();
-  // The pages' commands on the user database open it first when the start
-  // left its opening waiting for another program (userDB::ConDatabaseAperto).
-  userDB::ImpostaRiapertura([this](QObject* contesto, std::function<void()> comando) {
-    ConDatabaseUtente(contesto, std::move(comando));
+  // The user database's state from the start on; the pages' commands on it
+  // go through it (userDB::ConDatabaseAperto).
+  file_ = new avvio::FileUtente(this);
+  connect(file_, &avvio::FileUtente::StatoCambiato, this, &wMain::AggiornaAvvisi);
+  connect(file_, &avvio::FileUtente::DaDire, this, &wMain::DiDopoLAvvio);
+  connect(file_, &avvio::FileUtente::Aperto, this, &wMain::UtenteAperto);
+  connect(file_, &avvio::FileUtente::Libero, this, &wMain::UtenteLibero);
+  connect(file_, &avvio::FileUtente::PresaFinita, this, [this](const QString& messaggio) {
+    // Not said yet: no longer so.
+    messaggiAvvio_.removeIf([&messaggio](const avvio::Messaggio& m) { return m.testo == messaggio; });
   });
+  connect(file_, &avvio::FileUtente::ComandiFiniti, this, &wMain::ChiudiQuandoScritto);
 }
 
-wMain::~wMain() { userDB::ImpostaRiapertura({}); }
+wMain::~wMain() = default;
 
 void wMain::Layout() {
   setMenuBar(MainMenuBar::Instance());
@@ -328,7 +336,7 @@ void wMain::CostruisciPagina() {
   }
   --pagineDaCostruire_;
   costruendoPagina_ = false;
-  AggiornaAvvisoControllo();
+  AggiornaAvvisi();
 }
 
 namespace {
@@ -427,21 +435,12 @@ void wMain::Event_Open() {
   // their pages when they are built. A large one, or one whose last write
   // did not end, is opened once SQLite's check of it (begun once the window
   // has painted, on a thread of its own) has its verdict: the window does
-  // not wait for it.
-  aperturaFinestra_.start();
-  const bool dopoIlControllo = avvio::RimandaDatabaseUtente(dataFolder, CartellaSpedita());
-  bool utenteTenuto = false;
-  if (!dopoIlControllo) {
-    const avvio::EsitoUtente utente = avvio::ApriDatabaseUtente(dataFolder, CartellaSpedita());
-    messaggiAvvio_ += utente.messaggi;
-    utenteTenuto = utente.occupato;
-  }
+  // not wait for it. Held by another program, whatever its hold, the file is
+  // looked at again every moment, and the pages fill once it is let go.
+  messaggiAvvio_ += file_->Apri(dataFolder, CartellaSpedita());
+  AggiornaAvvisi();
   // Read once: later openings check for themselves.
   EndEarlyWork();
-  if (dopoIlControllo) AttendiControlloUtente();
-  // Held by another program, whatever its hold: the file is looked at again
-  // every moment, and the pages fill once it is let go.
-  if (utenteTenuto) AttendiFileUtenteLibero();
   setWindowTitle(App::TitoloApp + " - Ver. " + App::VersioneMaxjMin());
   RefreshDicGiocaOnline();
   // Held by another program: the window goes on without it, and the archive
@@ -498,28 +497,49 @@ void wMain::DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi) {
   else if (primi) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
 
-void wMain::AggiornaAvvisoControllo() {
+void wMain::AggiornaAvvisi() {
   // The pages that read the user database say why they are empty while its
-  // check goes on.
-  const QString avviso = userDB::InControllo()
-                             ? "Controllo del " + userDB::NomeFile() +
-                                   QStringLiteral(" in corso: i sistemi salvati e gli algoritmi compaiono appena "
-                                                  "finisce.")
-                             : QString();
+  // opening waits, and what comes next; none once it is open.
+  QString liste, stampa;
+  switch (file_->StatoAttuale()) {
+    case avvio::FileUtente::Stato::InControllo:
+      liste = "Controllo del " + userDB::NomeFile() +
+              QStringLiteral(" in corso: i sistemi salvati e gli algoritmi compaiono appena finisce.");
+      stampa = "Controllo del " + userDB::NomeFile() +
+               QStringLiteral(" in corso: le impostazioni di stampa compaiono appena finisce.");
+      break;
+    case avvio::FileUtente::Stato::Tenuto:
+      liste = "Il " + userDB::NomeFile() +
+              QStringLiteral(" è usato da un altro programma: i sistemi salvati e gli algoritmi compaiono appena "
+                             "lo lascia libero.");
+      break;
+    case avvio::FileUtente::Stato::GiornaleBloccato: {
+      QString perche = userDB::MotivoNonAperto();
+      if (!perche.isEmpty()) perche[0] = perche[0].toUpper();
+      liste = stampa = perche + QStringLiteral(".");
+      break;
+    }
+    case avvio::FileUtente::Stato::Aperto:
+      break;
+  }
   for (QWidget* pagina : {static_cast<QWidget*>(cntSistSalvati_), static_cast<QWidget*>(cntAlgoritmi_)}) {
     if (!pagina) continue;
     for (const char* nome : {"grdSistemi", "grdAlgoritmi"})
-      if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(avviso);
+      if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(liste);
   }
+  if (cntImpStampa_) cntImpStampa_->ImpostaAvviso(stampa);
 }
 
 void wMain::DiciMessaggiAvvio() {
-  messaggiAvvioDetti_ = true;
-  // Taken first: each message box runs the event loop, which may come here
-  // again (the first paint, the moment after it).
-  const QList<avvio::Messaggio> messaggi = std::exchange(messaggiAvvio_, {});
-  for (const avvio::Messaggio& m : messaggi) Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
-  Tell(messaggi);
+  // Each message box runs the event loop, which may come here again (the
+  // first paint, the moment after it): one at a time, each taken as it is
+  // said, so that one whose cause has ended meanwhile is dropped unsaid.
+  if (std::exchange(messaggiAvvioDetti_, true)) return;
+  while (!messaggiAvvio_.isEmpty()) {
+    const avvio::Messaggio m = messaggiAvvio_.takeFirst();
+    Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
+    Tell({m});
+  }
 }
 
 void wMain::OpenDatabases(const QString& dataFolder) {
@@ -536,10 +556,10 @@ bool wMain::OpenArchive(const QString& dataFolder) {
 }
 
 bool wMain::OpenUserDatabase(const QString& dataFolder) {
-  const QString shipped = CartellaSpedita();
-  const avvio::EsitoUtente outcome = avvio::ApriDatabaseUtente(dataFolder, shipped);
-  Tell(outcome.messaggi);
-  return outcome.aperto;
+  Tell(file_->Apri(dataFolder, CartellaSpedita()));
+  AggiornaAvvisi();
+  const DbSQLite* h = userDB::uDB();
+  return h && h->IsConnected();
 }
 
 void wMain::WaitBeforeOpening(std::shared_future<void> work) { PendingBeforeOpening() = std::move(work); }
@@ -675,7 +695,7 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
       if (scrivi) Log::Write(QStringLiteral("wMain - Avvio completato in %1 ms").arg(App::StartupTimer().elapsed()));
       // What the start left for after the window (the check of a large user
       // database) may begin.
-      finestraDipinta_ = true;
+      file_->FinestraDipinta();
     });
     // The player reads what the start has to tell over the window, painted.
     if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
@@ -700,142 +720,24 @@ void wMain::cmdStorico_Action() { ShowPage(cmdStorico, 0); }
 
 void wMain::cmdCreaSistema_Action() {
   // The builder's menu of algorithms comes from the user database too.
-  RiapriDatabaseUtente();
+  file_->Guarda();
   ShowPage(cmdCreaSistema, 1);
 }
 
-void wMain::ConDatabaseUtente(QObject* contesto, std::function<void()> comando) {
-  if (!RiapriDatabaseUtente()) {
-    comando();
-    return;
-  }
-  // SQLite's check of the file goes on: the command follows the opening.
-  dopoRiapertura_.append({QPointer<QObject>(contesto), std::move(comando)});
+void wMain::RileggiQuandoLibero() { file_->RileggiQuandoLibero(); }
+
+void wMain::UtenteAperto() {
+  // What could not be read before the opening, read now; the print settings
+  // for the page shown (it reads them whenever its tab is pushed).
+  cntSistSalvati()->RileggiLista();
+  cntAlgoritmi()->RileggiLista();
+  if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
 }
 
-bool wMain::RiapriDatabaseUtente() {
-  if (!avvio::AperturaUtenteSospesa()) return false;
-  if (avvio::FileUtenteOccupato()) {
-    // Still held: the page that reads it says so. Meanwhile the file is
-    // looked at again every moment, so that the pages fill once it is free
-    // without the player leaving them.
-    AttendiFileUtenteLibero();
-    return false;
-  }
-  // A small file is checked in a moment; a large one goes on checking while
-  // the window answers, and the opening follows. The check the start left
-  // running is not waited for at all.
-  if (!avvio::ControlloPerRiaperturaPronto(userDB::InControllo() ? 0 : 50)) {
-    AttendiControlloUtente();
-    return true;
-  }
-  FinisciRiapertura(false);
-  return false;
-}
-
-void wMain::AttendiFileUtenteLibero() {
-  if (!tmrAttesaUtente_) {
-    tmrAttesaUtente_ = new QTimer(this);
-    tmrAttesaUtente_->setInterval(userDB::kRiprovaMs);
-    connect(tmrAttesaUtente_, &QTimer::timeout, this, [this] {
-      if (!avvio::AperturaUtenteSospesa()) {
-        RileggiListe();
-        return;
-      }
-      // Not while an opening's check goes on (its end opens the file).
-      if (tmrRiapertura_ && tmrRiapertura_->isActive()) return;
-      // Asked without a line in the debug log while the file stays held, as
-      // the opening needs it: to be read, or written (a writer's hold, or a
-      // reader's, lets it be read but not given its columns).
-      if (avvio::FileUtenteOccupato()) return;
-      RiapriDatabaseUtente();
-    });
-  }
-  if (!tmrAttesaUtente_->isActive()) tmrAttesaUtente_->start();
-}
-
-void wMain::RileggiQuandoLibero() {
-  listeDaRileggere_ = true;
-  AttendiFileUtenteLibero();
-}
-
-void wMain::RileggiListe() {
-  const DbSQLite* h = userDB::uDB();
-  if (!listeDaRileggere_ || !h || !h->IsConnected()) {
-    listeDaRileggere_ = false;
-    tmrAttesaUtente_->stop();
-    return;
-  }
-  // Asked without a line in the debug log while the file stays held.
-  if (userDB::TenutoDaAltri(h->DatabaseFile)) return;
+void wMain::UtenteLibero() {
   // Held again meanwhile, a list asks again (RileggiQuandoLibero).
-  listeDaRileggere_ = false;
   if (cntSistSalvati_) cntSistSalvati_->RileggiLista();
   if (cntAlgoritmi_) cntAlgoritmi_->RileggiLista();
-  if (!listeDaRileggere_) tmrAttesaUtente_->stop();
-}
-
-void wMain::AttendiControlloUtente() {
-  if (!tmrRiapertura_) {
-    tmrRiapertura_ = new QTimer(this);
-    tmrRiapertura_->setInterval(50);
-    connect(tmrRiapertura_, &QTimer::timeout, this, [this] {
-      // The check the start left for after the window begins once the window
-      // has painted (a window never painted, a moment later all the same):
-      // nothing of the file is read while the window is made.
-      if (userDB::InControllo() && !finestraDipinta_ && aperturaFinestra_.isValid() &&
-          !aperturaFinestra_.hasExpired(kAttesaMessaggiAvvioMs))
-        return;
-      if (!avvio::ControlloPerRiaperturaPronto(0)) return;
-      tmrRiapertura_->stop();
-      FinisciRiapertura(true);
-    });
-  }
-  if (!tmrRiapertura_->isActive()) tmrRiapertura_->start();
-  AggiornaAvvisoControllo();
-}
-
-void wMain::FinisciRiapertura(bool dopoIlControllo) {
-  // The commands that waited for this opening run after it, whatever it
-  // found (still held, they say so).
-  const QList<ComandoInAttesa> comandi = std::exchange(dopoRiapertura_, {});
-  if (tmrRiapertura_) tmrRiapertura_->stop();
-  auto esegui = [&comandi] {
-    for (const ComandoInAttesa& c : comandi)
-      if (c.contesto) c.comando();
-  };
-  const bool allAvvio = userDB::InControllo();
-  const avvio::EsitoUtente outcome = avvio::RiapriDatabaseUtente();
-  AggiornaAvvisoControllo();
-  if (outcome.occupato) {
-    // Looked at again every moment, whatever the hold (a writer's lets the
-    // file be read), so that the pages fill once it is let go.
-    AttendiFileUtenteLibero();
-    if (allAvvio) DiDopoLAvvio(outcome.messaggi);
-    // Held again meanwhile: once the check went on by itself, the page shown
-    // says so, as it would have (otherwise the page about to be shown does).
-    if (dopoIlControllo && comandi.isEmpty()) {
-      if (stato_.iPagina == 2) cntSistSalvati()->PaginaMostrata();
-      if (stato_.iPagina == 3) cntAlgoritmi()->PaginaMostrata();
-      if (stato_.iPagina == 4 && impostazioniDaLeggere_) cntImpStampa()->LoadSettings();
-    }
-    impostazioniDaLeggere_ = false;
-    esegui();
-    return;
-  }
-  if (tmrAttesaUtente_) tmrAttesaUtente_->stop();
-  Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
-  if (allAvvio) DiDopoLAvvio(outcome.messaggi);
-  else Tell(outcome.messaggi);
-  cntSistSalvati()->RefreshData(0);
-  cntAlgoritmi()->RefreshData();
-  // The print settings are read again for the tab that asked for them; else
-  // only into fields that hold nothing typed.
-  if (stato_.iPagina == 4) {
-    if (std::exchange(impostazioniDaLeggere_, false)) cntImpStampa()->LoadSettings();
-    else cntImpStampa()->LeggiSeVuoti();
-  }
-  esegui();
 }
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
@@ -859,14 +761,14 @@ void wMain::cntStorico_AfterRefreshData() {
 
 void wMain::cmdSistemiSalvati_Action() {
   cntSistSalvati()->ParentWindow = this;
-  const bool inApertura = RiapriDatabaseUtente();
+  const bool inApertura = file_->Guarda();
   ShowPage(cmdSistemiSalvati, 2);
   // A list that could not be read before (the file held) is read now.
   if (!inApertura) cntSistSalvati_->PaginaMostrata();
 }
 
 void wMain::cmdAlgoritmi_Action() {
-  const bool inApertura = RiapriDatabaseUtente();
+  const bool inApertura = file_->Guarda();
   ShowPage(cmdAlgoritmi, 3);
   if (!inApertura) cntAlgoritmi_->PaginaMostrata();
 }
@@ -879,12 +781,9 @@ void wMain::cmdTestStampa_Action() {
   const QColor background = centralWidget() ? centralWidget()->palette().color(QPalette::Window) : stato_.cColorBackground;
   contImpStampante* page = cntImpStampa();
   page->ImpostaColori(background, cmdCreaSistema->ColorBackUnselected);
-  // While the user database is being opened, its calibration comes with it.
-  impostazioniDaLeggere_ = true;
-  if (!RiapriDatabaseUtente()) {
-    impostazioniDaLeggere_ = false;
-    page->LoadSettings();
-  }
+  // While the user database is being opened, its calibration comes with it
+  // (the page shows why it waits); one that cannot be read says so.
+  if (!file_->Guarda() && file_->StatoAttuale() != avvio::FileUtente::Stato::GiornaleBloccato) page->LoadSettings();
   tbPage->setCurrentIndex(4);
   stato_.iPagina = 4;
   page->MettiFuocoSulPrimoCampo();
@@ -907,14 +806,99 @@ void wMain::cmdGuida_Action() {
 }
 
 void wMain::closeEvent(QCloseEvent* event) {
+  if (!ChiusuraConsentita()) {
+    event->ignore();
+    return;
+  }
   Event_Close();
   event->accept();
   QApplication::quit();
 }
 
+namespace {
+
+// What waits to be written, in a list: "il sistema \"Alfa\"", "il sistema
+// \"Alfa\" e un nuovo algoritmo".
+QString ElencoScritture(const QStringList& cose) {
+  return cose.size() > 1 ? cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + " e " + cose.last()
+                         : cose.value(0);
+}
+
+}  // namespace
+
+bool wMain::ChiusuraConsentita() {
+  const QStringList inAttesa = file_->ScrittureInAttesa();
+  if (inAttesa.isEmpty()) return true;
+  const QString titolo = App::TitoloApp;
+  const QString cosa = QStringLiteral("In attesa di salvataggio: ") + ElencoScritture(inAttesa) + QStringLiteral(".");
+  // Asked from outside to end, nothing waits for the player: what waited is
+  // given up, and the debug log says so.
+  if (App::FineRichiesta()) {
+    file_->AbbandonaComandi(QStringLiteral("il programma si chiude, chiesto dall'esterno"));
+    return true;
+  }
+  // Nothing that waits runs while the player answers.
+  file_->Trattieni(true);
+  bool chiudi = false;
+  if (!chiudiDopoLeScritture_) {
+    const QString quando =
+        file_->StatoAttuale() == avvio::FileUtente::Stato::InControllo
+            ? "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
+                  QStringLiteral(", che è in corso.")
+            : "Il salvataggio avverrà appena il " + userDB::NomeFile() + QStringLiteral(" è disponibile.");
+    const bool attendi = mFunz::ShowQuestionYesNo(
+        titolo, cosa,
+        quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n«Sì»: il programma si chiude da solo "
+                                "appena ha salvato (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il "
+                                "programma si chiude subito, senza salvare."));
+    if (attendi) {
+      chiudiDopoLeScritture_ = true;
+      setWindowTitle(windowTitle() + QStringLiteral(" - si chiude appena ha salvato"));
+      // Said on the window too, beside the tabs, with the way back.
+      if (!lblChiusura) {
+        lblChiusura = ListGrid::NuovoAvviso(centralWidget(), QStringLiteral("lblChiusura"));
+        lblChiusura->setFont(SystemFont(11, false));
+        lblChiusura->setMargin(2);
+        lblChiusura->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      }
+      lblChiusura->setText(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza "
+                                          "salvare, chiudi di nuovo la finestra."));
+      lblChiusura->setGeometry(cmdAlgoritmi->geometry().right() + 10, 49,
+                               cmdTestStampa->x() - cmdAlgoritmi->geometry().right() - 20, 31);
+      lblChiusura->show();
+      lblChiusura->raise();
+      Log::Write(QStringLiteral("wMain - chiusura dopo il salvataggio in attesa: ") + inAttesa.join(", "));
+    } else {
+      chiudi = true;
+    }
+  } else {
+    chiudi = mFunz::ShowQuestionYesNo(
+        titolo, QStringLiteral("Chiudere subito senza salvare?"),
+        cosa + QStringLiteral(" Il programma si chiude da solo appena ha salvato.\n\nChiudendo subito, il salvataggio "
+                              "non avviene."));
+  }
+  file_->Trattieni(false);
+  if (!chiudi) return false;
+  file_->AbbandonaComandi(QStringLiteral("chiusura senza salvare, scelta dal giocatore"));
+  return true;
+}
+
+void wMain::ChiudiQuandoScritto() {
+  if (!chiudiDopoLeScritture_ || file_->ComandiInCorso()) return;
+  // Not from inside a message that the save's end shows.
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(200, this, &wMain::ChiudiQuandoScritto);
+    return;
+  }
+  chiudiDopoLeScritture_ = false;
+  QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void wMain::Event_Close() {
-  // An opening of the archive that waits for another program ends now.
+  // An opening of the archive that waits for another program ends now, and
+  // so does whatever the user database's opening waits for.
   aperturaArchivio_.reset();
+  file_->Ferma();
   if (mDB::DB) mDB::DB->Close();
   if (DbSQLite* user = userDB::uDB()) user->Close();
 }

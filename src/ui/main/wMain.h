@@ -6,21 +6,21 @@
 // page's named methods. The banner, the tabs and the panel are the window's own.
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <future>
 #include <memory>
 
 #include "AvvioDati.h"
+#include "FileUtente.h"
 #include "DbSQLite.h"
 
 class QCloseEvent;
 class QDateTime;
 class QFrame;
+class QLabel;
 class QPainter;
 class QStackedWidget;
 class QTimer;
@@ -175,24 +175,16 @@ class wMain : public QMainWindow {
   // True once the four hidden pages are built.
   bool PagineCostruite() const { return pagineDaCostruire_ == 0; }
 
-  // The user database the start found held by another program: opened now,
-  // as a page or window that reads it is opened, when the file is free (what
-  // the opening finds is told then, and both lists are read); nothing is said
-  // while it is still held: the page that cannot read says so. SQLite's
-  // check of the file runs first on a thread of its own: true while it goes
-  // on (a large file), the opening then follows by itself once it is done.
-  bool RiapriDatabaseUtente();
-  // A page's command on the user database, run once the opening above is
-  // done (userDB::ConDatabaseAperto): at once, or after the check when it
-  // goes on, unless `contesto` is gone by then.
-  void ConDatabaseUtente(QObject* contesto, std::function<void()> comando);
   // A page's list that another program's hold kept from being read, the file
-  // open (the saved systems, the algorithms): the file is looked at again
-  // every userDB::kRiprovaMs, without a line in the debug log, and the lists
-  // that were not read are read again, quietly, once it is free.
+  // open (the saved systems, the algorithms): read again, quietly, once the
+  // file is free (looked at off the window's thread).
   void RileggiQuandoLibero();
 
  protected:
+  // A close while a write waits for the user database (a save given during
+  // its check) asks first: the window stays until it is written, then
+  // closes by itself (closed again, it asks whether to give it up), or closes
+  // at once without it. Asked to end from outside, it gives it up, logged.
   void closeEvent(QCloseEvent* event) override;
   // Watches the archive page for its first paint (see Show).
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -216,10 +208,6 @@ class wMain : public QMainWindow {
   StatoFinestra stato_;
   bool firstPaintLogged_ = false;
   bool firstPaintSeen_ = false;
-  // The first paint done (the turn of the event loop after it).
-  bool finestraDipinta_ = false;
-  // Since the Open event.
-  QElapsedTimer aperturaFinestra_;
   // Hidden pages still to build, and whether one is being built now.
   int pagineDaCostruire_ = 4;
   bool costruendoPagina_ = false;
@@ -239,20 +227,12 @@ class wMain : public QMainWindow {
   void BindMenuHandlers();
   // Deselects every tab but `keep` and shows `page`.
   void ShowPage(CustTabButton* keep, int page);
-  void FinisciRiapertura(bool dopoIlControllo);
-  // The opening of the user database waits for the file another program
-  // holds: looked at again every userDB::kRiprovaMs, without a line in the
-  // debug log, and opened once free.
-  void AttendiFileUtenteLibero();
-  // For the look above once the file is open: the lists a hold kept from
-  // being read are read again when the file is free.
-  void RileggiListe();
-  // The opening waits for SQLite's check of the file (the start's, or a
-  // page's): looked at every 50 ms, the opening follows it.
-  void AttendiControlloUtente();
-  // The notice of the pages that read the user database while the start's
-  // check of it goes on (none after it).
-  void AggiornaAvvisoControllo();
+  // The file opened after the start: the pages read what they show.
+  void UtenteAperto();
+  // A hold that kept lists from being read has ended: they are read again.
+  void UtenteLibero();
+  // The notices of the pages that read the user database, from its state.
+  void AggiornaAvvisi();
   // What the opening left for after the window found, said as the start's
   // messages are.
   void DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi);
@@ -264,7 +244,6 @@ class wMain : public QMainWindow {
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
   bool messaggiAvvioDetti_ = false;
-  QTimer* tmrRiapertura_ = nullptr;
   // The archive's opening left for later, the file held by another program
   // at the start: done on a job of its own once the file is free (or ended
   // by the window's closing). `detto`: what the start says of the hold,
@@ -276,18 +255,18 @@ class wMain : public QMainWindow {
   // The opening's outcome: the window's handle connected, the banner, the
   // operators and the pages read; what it found is told.
   void ArchivioLibero(avvio::EsitoArchivio e);
-  // While the start's opening of the user database waits for another
-  // program's file, or a list waits to be read again (RileggiQuandoLibero):
-  // looks at the file again every userDB::kRiprovaMs.
-  QTimer* tmrAttesaUtente_ = nullptr;
-  bool listeDaRileggere_ = false;
-  struct ComandoInAttesa {
-    QPointer<QObject> contesto;
-    std::function<void()> comando;
-  };
-  QList<ComandoInAttesa> dopoRiapertura_;
-  // The print-settings tab asked for the calibration while the opening's
-  // check went on: the opening reads it into the page.
-  bool impostazioniDaLeggere_ = false;
+  // The user database from the start on (its opening, its check, the watch
+  // on another program's hold, the commands that wait for them): the window
+  // shows what it says.
+  avvio::FileUtente* file_ = nullptr;
+  // The close asked to wait for the writes that waited (the player said
+  // so): the window closes once they are done; a close meanwhile asks
+  // whether to give them up.
+  bool chiudiDopoLeScritture_ = false;
+  // What the window says meanwhile, beside the tabs, and how to give it up.
+  QLabel* lblChiusura = nullptr;
+  // Whether the window may close now: asks the player when a write waits.
+  bool ChiusuraConsentita();
+  void ChiudiQuandoScritto();
   static bool OpenProductPage(const QString& path);
 };

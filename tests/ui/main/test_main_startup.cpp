@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "AltroProgramma.h"
 #include "SistemaIntegraleSql.h"
@@ -31,6 +33,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "Log.h"
+#include "STARTUP.h"
 #include "SingleWindow.h"
 #include "algorithms/contAlgoritmi.h"
 #include "archive/contStorico.h"
@@ -468,6 +471,26 @@ TEST(MainStartUserDatabase, ALargeOneIsCheckedAfterTheWindowAndNotWritten) {
   EXPECT_EQ(Sha(file), prima) << "the file keeps every byte";
 }
 
+// What a save killed in the middle of a write leaves: the file written in
+// part, and beside it the journal that keeps what was there.
+void SalvataggioUcciso(const QString& file) {
+  // A write that changes every page, more than its cache holds: the file is
+  // written before the end, the journal keeps what was there. Its two files,
+  // taken in the middle, are what a kill there leaves.
+  QTemporaryDir altrove;
+  const QString scritto = altrove.filePath("UserData.s3db");
+  ASSERT_TRUE(QFile::copy(file, scritto));
+  DbSQLite db(scritto);
+  ASSERT_TRUE(db.Connect());
+  db.SQLExecute("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;");
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  ASSERT_GT(QFileInfo(scritto + "-journal").size(), 0);
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::copy(scritto, file));
+  ASSERT_TRUE(QFile::copy(scritto + "-journal", file + "-journal"));
+  db.SQLExecute("rollback");
+}
+
 // A save killed in the middle leaves its journal beside the user database:
 // the program shows its window at once, the journal is rolled back off the
 // window's thread by the check's first reading, the player is told, and
@@ -480,23 +503,7 @@ TEST(MainStartUserDatabase, AJournalLeftByAKilledSaveIsRolledBackAfterTheWindowA
   const qint64 colonne = Numero(file, "select count(*) from SS02_COLONNE");
   const qint64 somma = Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE");
   ASSERT_EQ(colonne, 134596);
-  {
-    // A write that changes every page, more than its cache holds: the file
-    // is written before the end, the journal keeps what was there. Its two
-    // files, taken in the middle, are what a kill there leaves.
-    QTemporaryDir altrove;
-    const QString scritto = altrove.filePath("UserData.s3db");
-    ASSERT_TRUE(QFile::copy(file, scritto));
-    DbSQLite db(scritto);
-    ASSERT_TRUE(db.Connect());
-    db.SQLExecute("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;");
-    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-    ASSERT_GT(QFileInfo(scritto + "-journal").size(), 0);
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QFile::copy(scritto, file));
-    ASSERT_TRUE(QFile::copy(scritto + "-journal", file + "-journal"));
-    db.SQLExecute("rollback");
-  }
+  SalvataggioUcciso(file);
   RealProgram p(home.path());
   ASSERT_TRUE(p.program.waitForStarted());
   ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è stato riportato com'era prima "
@@ -559,6 +566,159 @@ TEST(MainStartUserDatabase, AWritersHoldOnAnOlderFileIsNoticedOnceLetGo) {
   p.Signal(SIGTERM);
   ASSERT_TRUE(p.Ended()) << p.log.toStdString();
   EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+}
+
+// Asked to end while SQLite's check of a large user database runs (SIGTERM
+// as a session ends; SIGINT from a terminal: the same closing as the
+// player's), the program ends at once: the check is interrupted, whatever
+// the file's size, and the file keeps every byte. (How long it takes is
+// bench_large_user_start's.)
+TEST(MainStartUserDatabase, AnEndAskedDuringTheCheckEndsItAtOnce) {
+  QTemporaryDir home;
+  const QString file = CartellaConUtente(home) + "UserData.s3db";
+  QString errore;
+  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 42, "Integrale di 42 numeri", &errore), 0) << errore.toStdString();
+  const QByteArray prima = Sha(file);
+  for (int segnale : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(segnale);
+    RealProgram p(home.path());
+    ASSERT_TRUE(p.program.waitForStarted());
+    ASSERT_TRUE(p.WaitFor("wMain.Open - controllo del file dei sistemi salvati iniziato: ", 120000)) << p.log.toStdString();
+    p.Signal(segnale);
+    ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+    EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit) << p.log.toStdString();
+    EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+    // Ended before the verdict, as a check of 210 MB takes a while: said so.
+    if (!p.log.contains("wMain - archivio dei sistemi salvati aperto dopo l'avvio")) {
+      EXPECT_TRUE(p.log.contains("FileUtente - controllo del file interrotto dalla chiusura: ")) << p.log.toStdString();
+    }
+    EXPECT_EQ(Sha(file), prima) << "the file keeps every byte";
+  }
+}
+
+// A save killed in the middle left its journal beside the user database,
+// and the program may not roll it back: the data folder, or the file, may
+// only be read, or the journal may not even be read (the program runs as a
+// player without that permission; started as root, without the
+// capabilities that pass over it). It says so once, over its window, naming
+// the file and what to do, and reads nothing more of it: no check begun when
+// the permissions tell beforehand, none begun again; the file and its
+// journal stay as they are.
+TEST(MainStartUserDatabase, AJournalThatCannotBeRolledBackIsSaidOnce) {
+  enum class SoloLettura { Cartella, File, Giornale };
+  const struct {
+    const char* nome;
+    SoloLettura cosa;
+  } casi[] = {{"la cartella dei dati si può solo leggere", SoloLettura::Cartella},
+              {"il file si può solo leggere", SoloLettura::File},
+              {"il giornale non si può leggere", SoloLettura::Giornale}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir home;
+    // The program's files in place, as an earlier start leaves them.
+    STARTUP primo;
+    primo.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
+    primo.overrideAppData = home.filePath("it.quintora.Quintora/");
+    primo.CreaCartelleProgramma();
+    const QString folder = primo.pathAppIni();
+    const QString file = folder + "UserData.s3db";
+    ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 24, "Integrale di 24 numeri"), 0);
+    SalvataggioUcciso(file);
+    for (const QString& f : {file, file + "-journal"}) ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    const QByteArray fileDati = Sha(file), giornale = Sha(file + "-journal");
+    const QFileDevice::Permissions lettura = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    switch (c.cosa) {
+      case SoloLettura::Cartella:
+        ASSERT_TRUE(QFile::setPermissions(folder, lettura | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        break;
+      case SoloLettura::File:
+        ASSERT_TRUE(QFile::setPermissions(file, lettura));
+        break;
+      case SoloLettura::Giornale:
+        ASSERT_TRUE(QFile::setPermissions(file + "-journal", {}));
+        break;
+    }
+    const auto permessi = [&] {
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+      QFile::setPermissions(file + "-journal", QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const auto rimetti = qScopeGuard(permessi);
+    // Root passes over permissions: started without the capabilities that do.
+    const QStringList senzaPrivilegi =
+        ::geteuid() == 0 ? QStringList{"setpriv", "--inh-caps=-dac_override,-dac_read_search,-fowner",
+                                       "--bounding-set=-dac_override,-dac_read_search,-fowner"}
+                         : QStringList{};
+    RealProgram p(home.path(), senzaPrivilegi);
+    ASSERT_TRUE(p.program.waitForStarted());
+    const QString detto = "wMain - messaggio dell'avvio: Il file dei sistemi salvati, degli algoritmi e delle "
+                          "impostazioni di stampa non si può aprire: un salvataggio non finito non si può annullare.";
+    ASSERT_TRUE(p.WaitFor(detto)) << p.log.toStdString();
+    // A few moments more: nothing is tried again, nor said again.
+    QThread::msleep(3000);
+    p.Read();
+    EXPECT_EQ(p.log.count(detto), 1) << p.log.toStdString();
+    EXPECT_EQ(p.log.count("wMain.Open - archivio dei sistemi salvati con una scrittura non finita che non si può "
+                          "annullare: " + file),
+              1)
+        << p.log.toStdString();
+    // Known beforehand from the permissions, no check begins; else the one
+    // that found it, and no other.
+    EXPECT_EQ(p.log.count("controllo del file dei sistemi salvati iniziato"), c.cosa == SoloLettura::Giornale ? 1 : 0)
+        << p.log.toStdString();
+    EXPECT_FALSE(p.log.contains("disk I/O error")) << p.log.toStdString();
+    EXPECT_FALSE(p.log.contains("aperto dopo l'avvio")) << p.log.toStdString();
+    p.Signal(SIGTERM);
+    ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+    EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+    permessi();
+    EXPECT_EQ(Sha(file), fileDati) << "the file stays as it is";
+    EXPECT_EQ(Sha(file + "-journal"), giornale) << "and so does its journal";
+  }
+}
+
+// The archive's opening, on the window's thread, has a write to make (the
+// delay history of an archive that lacks rows is written anew) while another
+// program reads the archive in a transaction, which the write waits for
+// (SQLite's usual wait, 10 s). Asked to end meanwhile, the program ends at
+// once: its wait ends at the request, having written nothing, as every other
+// wait for a file does. The archive keeps its bytes.
+TEST(MainStartupOrder, AskedToEndWhileTheArchivesOpeningWaitsItEndsAtOnce) {
+  QTemporaryDir home;
+  STARTUP primo;
+  primo.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
+  primo.overrideAppData = home.filePath("it.quintora.Quintora/");
+  primo.CreaCartelleProgramma();
+  const QString archive = primo.pathAppIni() + "Quintora.s3db";
+  {
+    DbSQLite db(archive);
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("delete from ST05_NUM_RITARDI where ST05_ID in (select ST05_ID from ST05_NUM_RITARDI limit 6)");
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  }
+  const QByteArray before = Sha(archive);
+  DbSQLite reader(archive);
+  ASSERT_TRUE(reader.Connect());
+  reader.SQLExecute("begin; select count(*) from ES01_ESTRAZIONI;");
+  ASSERT_FALSE(reader.Error) << reader.ErrorMessage.toStdString();
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  // The opening is under way: its log's first lines are there, the window
+  // is not shown yet.
+  ASSERT_TRUE(p.WaitFor("##### COPIA FILES END #####")) << p.log.toStdString();
+  QThread::msleep(1500);
+  p.Read();
+  ASSERT_FALSE(p.log.contains("wMain - Avvio completato in ")) << "the opening did not wait\n" << p.log.toStdString();
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+  EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
+  EXPECT_TRUE(p.log.contains("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si "
+                             "chiude: " +
+                             archive))
+      << p.log.toStdString();
+  reader.SQLExecute("rollback");
+  reader.Close();
+  EXPECT_EQ(Sha(archive), before) << "nothing written";
 }
 
 }  // namespace
