@@ -15,20 +15,13 @@ using namespace pagina;
 
 namespace {
 
-// The stretch of the page in which a group's numbers are read.
-QStringView Stretch(QStringView page, const GruppoNumeri& g) {
-  const qsizetype from = std::clamp<qsizetype>(g.inizio, 0, page.size());
-  const qsizetype to = g.fine < 0 ? page.size() : std::clamp<qsizetype>(g.fine, from, page.size());
-  return page.mid(from, to - from);
-}
-
 // The numbers of a group as the rules read them, in a form two groups compare
 // by: the six numbers in ascending order (as read, blanks dropped, when one of
 // them is no number), then the Jolly and the SuperStar.
 QString NumbersOf(QStringView page, const GruppoNumeri& g) {
   Reader r(nullptr, nullptr);
   QStringList read;
-  ReadNumbers(r, Stretch(page, g), [&read](const QString&, QStringView v) { read << v.trimmed().toString(); });
+  ReadNumbers(r, Span(page, g.inizio, g.fine), [&read](const QString&, QStringView v) { read << v.trimmed().toString(); });
   QStringList six = read.mid(0, 6);
   QVector<qint64> values;
   for (const QString& n : six)
@@ -653,11 +646,15 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   const qsizetype to = part < 0 ? s.size : s.End(part);
   // The boxes of other draws, and what a browser does not show.
   Ranges out = s.hidden;
-  for (int e = 0; e < s.elements.size(); ++e)
+  for (int e = 0; e < s.elements.size(); ++e) {
+    const bool inPart = s.elements.at(e).begin < to && s.End(e) > from;
     if (c.altra.at(e) && !s.Holds(e, s.starts.at(g))) {
       out.push_back({s.elements.at(e).begin, s.End(e)});
-      if (s.elements.at(e).begin < to && s.End(e) > from) *regole |= c.perche.at(e);
+      if (inPart) *regole |= c.perche.at(e);
     }
+    // A box apart from the numbers that names the draw tells its values.
+    if (c.stessa.at(e) && !s.Holds(e, s.starts.at(g)) && inPart) *regole |= kStessaAParte;
+  }
   // The other groups of the part: the same numbers are the same draw; other
   // numbers are told apart (their statements name another draw, or the
   // draw's own name it and theirs do not, or a box naming the draw holds its
@@ -685,9 +682,6 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   }
   if (diversi > 1) return Dubbio(c, DueOPiu(diversi, QStringLiteral("gruppi di numeri diversi")));
   out = Merged(out);
-  for (int e = 0; e < s.elements.size(); ++e)
-    if (c.stessa.at(e) && !s.Holds(e, s.starts.at(g)) && s.elements.at(e).begin < to && s.End(e) > from)
-      *regole |= kStessaAParte;
 
   // Every marker of each kind in the part, its value cut as the rules cut it.
   Reader r(nullptr, nullptr, page.data(), &out);

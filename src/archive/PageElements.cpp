@@ -29,6 +29,10 @@ bool In(const Ranges& r, qsizetype pos) {
 
 namespace {
 
+// The elements whose content is never the page's markup: a browser runs it,
+// styles with it, keeps it for later, titles its window with it or edits it.
+const char* const kRawTextNames[] = {"script", "style", "template", "title", "textarea"};
+
 bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_'; }
 
 // Whether a new element closes the innermost open one, as HTML does: a block
@@ -103,9 +107,7 @@ void NameTag(QStringView raw, QString& buffer, Element* e) {
     for (const char* n : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
                           "track", "wbr"})
       add(n, kVoid);
-    // Their content is never the page's markup: a browser runs it, styles
-    // with it, keeps it for later, titles its window with it or edits it.
-    for (const char* n : {"script", "style", "template", "title", "textarea"}) add(n, kRawText);
+    for (const char* n : kRawTextNames) add(n, kRawText);
     add("p", 0, TagKind::P);
     add("li", 0, TagKind::Li);
     add("option", 0, TagKind::Option);
@@ -222,8 +224,11 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
 }
 
 Ranges HiddenRanges(QStringView page) {
-  static const QString raw[] = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("template"),
-                                QStringLiteral("title"), QStringLiteral("textarea")};
+  static const QStringList raw = [] {
+    QStringList names;
+    for (const char* n : kRawTextNames) names << QString::fromLatin1(n);
+    return names;
+  }();
   Ranges out;
   qsizetype i = 0;
   while ((i = page.indexOf(u'<', i)) >= 0) {

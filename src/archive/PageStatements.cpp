@@ -120,8 +120,7 @@ Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
   return {};
 }
 
-QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, const Ranges* hidden,
-                              bool testo) {
+QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, bool testo) {
   // The entries by their first letter (lower case, as the text is written):
   // one walk of the text tries, at each word's start, only the entries that
   // start with its letter. The letters of plain text are looked up in a table.
@@ -139,8 +138,6 @@ QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> s
     return t;
   }();
   QVector<Parola> out;
-  const bool skip = hidden && !hidden->isEmpty();
-  qsizetype hiddenAt = 0;
   bool previousIsWord = false;
   qsizetype taken = 0;  // the end of the last word found: a word inside it ("lotto" of "10 e lotto") is part of it
   const QChar* data = folded.data();
@@ -165,10 +162,6 @@ QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> s
     if (u < 128) entries = &byAscii[u];
     else if (const auto it = byOther.constFind(u); it != byOther.cend()) entries = &*it;
     if (!entries || entries->isEmpty()) continue;
-    if (skip) {
-      while (hiddenAt < hidden->size() && hidden->at(hiddenAt).second <= i) ++hiddenAt;
-      if (hiddenAt < hidden->size() && hidden->at(hiddenAt).first <= i) continue;
-    }
     Parola best;
     const QChar next = i + 1 < size ? data[i + 1] : QChar();
     for (const Voce* v : *entries) {
@@ -782,7 +775,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     const QVector<Parola> words = TutteLeParole(
         folded, {Senso::AltraEstrazione, Senso::Ultima, Senso::Concorso, Senso::Estrazione, Senso::Mese,
                  Senso::Settimana},
-        nullptr, true);
+        true);
     for (const Parola& w : words) {
       const qsizetype at = w.inizio;
       while (started + 1 < elements.size() && elements.at(started + 1).begin <= at) ++started;

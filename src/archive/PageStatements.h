@@ -81,10 +81,9 @@ Parola ParolaAlla(QStringView text, qsizetype at, Senso senso);
 // The first word of `senso` that stands whole at or after `from`, or none.
 Parola CercaParola(QStringView text, Senso senso, qsizetype from = 0);
 // Every word of the senses that stands whole in the text (written by Folded),
-// outside the hidden ranges, in text order; with `testo`, outside the tags of
-// a page too (words in a tag are no text).
-QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, const Ranges* hidden = nullptr,
-                              bool testo = false);
+// in text order; with `testo`, outside the tags of a page (words in a tag are
+// no text).
+QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, bool testo = false);
 // The words of one sense, in the table's order.
 QStringList Parole(Senso senso);
 
