@@ -106,17 +106,12 @@ QString NumbersSaid(const std::array<qint64, 6>& numbers, qint64 jolly, qint64 s
   return out;
 }
 
-// The jackpot, total winners and total won as one key; empty when all three
-// are 0 (prizes not out yet).
+// The jackpot, total winners and total won as one key, the amounts in cents
+// as the archive keeps them; empty when all three are 0 (prizes not out yet).
 QByteArray SummaryKey(const DrawValues& v) {
   if (v.jackpot == 0 && v.totalWinners == 0 && v.totalWon == 0) return {};
-  // (+ 0.0 writes a zero without its sign)
-  const double jackpot = v.jackpot + 0.0, won = v.totalWon + 0.0;
-  QByteArray key;
-  key.append(reinterpret_cast<const char*>(&jackpot), sizeof jackpot);
-  key.append(reinterpret_cast<const char*>(&v.totalWinners), sizeof v.totalWinners);
-  key.append(reinterpret_cast<const char*>(&won), sizeof won);
-  return key;
+  const std::array<qint64, 3> cents{qRound64(v.jackpot * 100), v.totalWinners, qRound64(v.totalWon * 100)};
+  return QByteArray(reinterpret_cast<const char*>(cents.data()), int(sizeof cents));
 }
 
 quint64 DrawKey(qint64 anno, qint64 concorso) { return (quint64(anno) << 32) | quint32(concorso); }
@@ -361,6 +356,16 @@ struct SameAsPage {
   const char* what;
   KnownDraws::Draw draw;
 };
+// What a page shows of a stored draw, in the words of a refusal ("i
+// numeri"), and that draw; its numbers looked at only with `numbers`.
+std::optional<SameAsPage> SameAsStored(const KnownDraws& draws, const DrawValues& v, bool numbers = true) {
+  if (numbers)
+    if (const auto d = draws.SameNumbers(v)) return SameAsPage{"i numeri", *d};
+  if (const auto d = draws.SameWinners(v)) return SameAsPage{"i vincitori", *d};
+  if (const auto d = draws.SameSummary(v)) return SameAsPage{"il riepilogo (jackpot, vincitori e totale vinto)", *d};
+  return std::nullopt;
+}
+
 std::optional<SameAsPage> SameAsAnotherPage(const KnownDraws* pages, const DrawValues& v) {
   if (!pages) return std::nullopt;
   if (const auto d = pages->SameNumbers(v)) return SameAsPage{"gli stessi numeri", *d};
@@ -445,21 +450,11 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   KnownDraws& known = options.known ? *options.known : ownRead;
   if (!known.IsRead() && !known.Read(ref))
     return stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
-  if (const auto same = known.SameNumbers(v))
-    return stop(Outcome::Refused,
-                QStringLiteral("Estrazione %1 non salvata: la pagina mostra i numeri dell'estrazione %2, già in "
-                               "archivio.")
-                    .arg(name, DrawName(same->concorso, same->anno)));
-  if (const auto same = known.SameWinners(v))
-    return stop(Outcome::Refused,
-                QStringLiteral("Estrazione %1 non salvata: la pagina mostra i vincitori dell'estrazione %2, già in "
-                               "archivio.")
-                    .arg(name, DrawName(same->concorso, same->anno)));
-  if (const auto same = known.SameSummary(v))
-    return stop(Outcome::Refused,
-                QStringLiteral("Estrazione %1 non salvata: la pagina mostra il riepilogo (jackpot, vincitori e "
-                               "totale vinto) dell'estrazione %2, già in archivio.")
-                    .arg(name, DrawName(same->concorso, same->anno)));
+  if (const auto same = SameAsStored(known, v))
+    return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 dell'estrazione %3, "
+                                                 "già in archivio.")
+                                      .arg(name, QString::fromUtf8(same->what),
+                                           DrawName(same->draw.concorso, same->draw.anno)));
 
   // Nor those another page of the same catch-up gives its own draw: one of
   // the two pages is another draw's, and neither can be believed.
@@ -615,27 +610,21 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   DrawValues asStored = v;
   asStored.anno = anno;
   asStored.concorso = concorso;
+  auto inArchive = [&](const SameAsPage& same) {
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 "
+                                                 "dell'estrazione %3, già in archivio; restano quelli in archivio.")
+                                      .arg(name, QString::fromUtf8(same.what),
+                                           DrawName(same.draw.concorso, same.draw.anno)));
+  };
   if (!sameNumbers) {
-    if (const auto same = draws.SameNumbers(asStored))
-      return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri "
-                                                   "dell'estrazione %2, già in archivio; restano quelli in archivio.")
-                                        .arg(name, DrawName(same->concorso, same->anno)));
+    if (const auto same = draws.SameNumbers(asStored)) return inArchive({"i numeri", *same});
     return stop(Outcome::Refused,
                 QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
                                "archivio l'estrazione ha %3; restano i premi in archivio.")
                     .arg(name, NumbersSaid(v.numbers, v.jolly, v.superstar),
                          NumbersSaid(ownNumbers, ownJolly, ownSuperStar)));
   }
-  if (const auto same = draws.SameWinners(asStored))
-    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i vincitori "
-                                                 "dell'estrazione %2, già in archivio; restano quelli in archivio.")
-                                      .arg(name, DrawName(same->concorso, same->anno)));
-  if (const auto same = draws.SameSummary(asStored))
-    return stop(Outcome::Refused,
-                QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra il riepilogo (jackpot, "
-                               "vincitori e totale vinto) dell'estrazione %2, già in archivio; restano quelli in "
-                               "archivio.")
-                    .arg(name, DrawName(same->concorso, same->anno)));
+  if (const auto same = SameAsStored(draws, asStored, false)) return inArchive(*same);
 
   // A page that gives nothing but zeros has no prizes to give (not yet, or no
   // more): the stored ones stay.

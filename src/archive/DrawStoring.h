@@ -239,7 +239,7 @@ struct Result {
   QStringList log;
   // The Italian message when the draw was not stored; empty otherwise.
   QString message;
-  // What was stored (valid when outcome is Stored).
+  // The draw's values as read and checked (set for Stored, Accepted and AlreadyStored).
   DrawValues values;
   mDB::StatisticheEstrazione stats;  // with the ranking positions
   QVector<DelayRow> delays;

@@ -925,12 +925,11 @@ void SyncChain::DopoEstrazione(const Trattenuta& next, const Salvataggio& done) 
     return;
   }
   if (trattenuta_) {
+    // (The task that read this page wrote the draw held, and said how.)
+    Q_ASSERT(done.held);
     const Trattenuta held = *trattenuta_;
     trattenuta_.reset();
-    if (!done.held || !DopoTrattenuta(held, *done.held, done.heldOccupato)) {
-      if (!done.held) Interrompi(QString());
-      return;
-    }
+    if (!DopoTrattenuta(held, *done.held, done.heldOccupato)) return;
   }
   // The page read ahead is the draw in hand now.
   trattenuta_ = next;

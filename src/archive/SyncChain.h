@@ -51,6 +51,8 @@
 // chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
 // the operators) being written is written whole first, then the next
 // dispatch ends the chain the same way. The draw held then is not stored.
+// (A stop while the last draw is written, the search having found no further
+// one, ends the update as done: nothing was left to do.)
 // Chiudi() drops everything
 // at once, for a window that closes, and returns without waiting for the
 // worker: a write it has under way gives up (a wait for another program's
