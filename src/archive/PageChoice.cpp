@@ -1,6 +1,7 @@
 // The choice of where a detail page shows the draw looked for, and whether
 // the page leaves its values in doubt.
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -170,11 +171,12 @@ enum Riquadro : quint8 {
   // on the page of the newest draw.
   kStessaAParte = 8,
   // A box headed by a short caption about the latest draw that names no draw
-  // ("Ultimo concorso", "Quote dell'ultimo concorso"), on the same terms as
-  // a box about the next or the previous draw: on the page of the newest draw
-  // it holds the draw's own values, which the rest of the page holds too. The
+  // ("Ultimo concorso", "Quote dell'ultimo concorso", "Ultima estrazione"),
+  // on the same terms as a box about the next or the previous draw, on every
+  // page but the site's newest draw's own (where it is the draw's). The
   // newest draw's summary in an <aside> before the content of a page without
-  // an <article>.
+  // an <article>; its prize pool alone at the top of a <main>, beside a draw
+  // whose own part has none.
   kUltima = 16,
 };
 
@@ -203,7 +205,8 @@ constexpr int kNessunRisultato = -2;
 // What the rules of the choice know of the page and of the draw looked for.
 class Contesto {
  public:
-  Contesto(const QString& pagina, const IdentitaPagina& identita, qint64 concorso, const QDate& giorno);
+  Contesto(const QString& pagina, const IdentitaPagina& identita, qint64 concorso, const QDate& giorno,
+           bool ultimaDelSito);
   Contesto(const Contesto&) = delete;
   Contesto& operator=(const Contesto&) = delete;
 
@@ -215,6 +218,7 @@ class Contesto {
   QVector<quint8> perche;              // per element: the rule that leaves it out of another draw's part
   QVector<bool> altra;                 // per element: a box of another draw (named, or captioned about one)
   QVector<bool> stessa;                // per element: a box that names the draw looked for, apart from all the numbers
+  QVector<bool> dentroStessa;          // per element: such a box, or inside one
   Tallies altrui, intestati;           // the boxes of other draws left out; and those of any draw
   bool stessi = true;                  // no box is headed by the draw itself
   QVector<Candidato> candidati;
@@ -231,6 +235,9 @@ class Contesto {
   QVector<bool> ereditata;
   QVector<int> conPremi;  // the groups that may be the draw: those whose part holds prizes (all, when none does)
   quint16 didascalie = 0;  // the rules of the captions that kept a box in
+  // A box captioned about the latest draw that holds numbers, when every
+  // group stands in a box of another draw: the page shows none of its own.
+  int ultimaConINumeri = -1;
 
   const QVector<Dichiarazione>& Detto(int g) const { return identita.gruppi.at(g).dichiarazioni; }
   const Dichiarazione* Contraddizione(int g) const { return Contradiction(Detto(g), concorso, giorno); }
@@ -252,9 +259,8 @@ class Contesto {
   QString Numeri(int g) const { return NumbersOf(pagina, identita.gruppi.at(g)); }
   // Whether a box that names the draw looked for holds the position.
   bool InStessa(qsizetype pos) const {
-    for (int e = Innermost(s->elements, s->size, pos); e >= 0; e = s->elements.at(e).parent)
-      if (stessa.at(e)) return true;
-    return false;
+    const int e = Innermost(s->elements, s->size, pos);
+    return e >= 0 && dentroStessa.at(e);
   }
   // Of the groups that may be the draw and pass `which`, the nearest to its prizes; -1: none.
   template <typename Which>
@@ -291,11 +297,16 @@ class Contesto {
   // Whether the rest of the page, without the element, still holds every
   // marker the rules read and some group's numbers.
   bool CompletaSenza(int e) const;
+  // Whether the element is the page's whole result: the rest of the page
+  // shows no summary or prize, and holds nothing at all or the element holds
+  // every marker the rules read.
+  bool TuttoIlRisultato(int e) const;
   // Whether a heading, "concorso" element or attributes heading the element say it is the draw looked for.
   bool NominataDa(int e) const;
 };
 
-Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint64 concorso_, const QDate& giorno_)
+Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint64 concorso_, const QDate& giorno_,
+                   bool ultimaDelSito)
     : pagina(pagina_), identita(identita_), concorso(concorso_), giorno(giorno_) {
   if (identita.gruppi.isEmpty() || !identita.struttura) return;
   s = identita.struttura.get();
@@ -313,26 +324,39 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
       perche[t.box] |= kAltraNominata;
     }
   }
-  // The boxes captioned about the next, the previous or the latest draw.
+  // The boxes captioned about the next, the previous or the latest draw,
+  // wherever they stand and whatever the draw's part holds without them.
   QVector<std::pair<int, Riquadro>> captioned;
   for (const auto& d : s->didascalie) {
+    const bool ultima = d.di == StrutturaPagina::Didascalia::Di::Ultima;
+    if (ultima && ultimaDelSito) {
+      didascalie |= kUltimaSullaSuaPagina;
+      continue;
+    }
     if (NominataDa(d.box)) {
       didascalie |= kNominaLaCercata;
       continue;
     }
-    if (!CompletaSenza(d.box)) {
+    if (TuttoIlRisultato(d.box)) {
       didascalie |= kRestoIncompleto;
       continue;
     }
-    captioned.push_back({d.box, d.di == StrutturaPagina::Didascalia::Di::Ultima ? kUltima : kProssimaOPrecedente});
+    captioned.push_back({d.box, ultima ? kUltima : kProssimaOPrecedente});
   }
   // The groups in the boxes of other draws: those captioned, and those named
   // when the rest of the page still holds every marker and some numbers (a
   // box named by another draw's day between the draw's numbers and its
   // summary; not the article of the page's own draw beside a ticker naming
-  // the draw looked for). Boxes that would take every group away are not
-  // believed: the page shows its draw somewhere.
+  // the draw looked for). Boxes of numbers about the next or the previous
+  // draw that would take every group away are not believed: the page shows
+  // its draw somewhere (a banner over the draw's own numbers). A box of the
+  // latest draw's numbers on another draw's page is: the page then shows no
+  // numbers of its own (NumeriAltrui). (A captioned box that holds no
+  // numbers stays out all the same: its values are another draw's.)
   fuori.fill(false, gruppi);
+  auto holdsAGroup = [this](int box) {
+    return std::any_of(s->starts.cbegin(), s->starts.cend(), [&](qsizetype at) { return s->Holds(box, at); });
+  };
   for (int g = 0; g < gruppi; ++g) {
     for (const auto& c : captioned)
       if (s->Holds(c.first, s->starts.at(g))) fuori[g] = true;
@@ -340,9 +364,16 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
       if (altra.at(e) && CompletaSenza(e)) fuori[g] = true;
   }
   if (std::all_of(fuori.cbegin(), fuori.cend(), [](bool f) { return f; })) {
-    if (!captioned.isEmpty()) didascalie |= kTuttiIGruppi;
-    captioned.clear();
-    fuori.fill(false);
+    for (const auto& c : captioned)
+      if (c.second == kUltima && holdsAGroup(c.first)) ultimaConINumeri = c.first;
+    if (ultimaConINumeri < 0) {
+      const auto before = captioned.size();
+      captioned.erase(std::remove_if(captioned.begin(), captioned.end(),
+                                     [&](const std::pair<int, Riquadro>& c) { return holdsAGroup(c.first); }),
+                      captioned.end());
+      if (captioned.size() != before) didascalie |= kTuttiIGruppi;
+      fuori.fill(false);
+    }
   }
   for (const auto& [box, why] : captioned) {
     altra[box] = byAny[box] = true;
@@ -354,6 +385,12 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
       stessa[e] = true;
     }
     stessi = stessi && byAny.at(e) == altra.at(e);
+  }
+  // Parents stand before their children.
+  dentroStessa.fill(false, elementi);
+  for (int e = 0; e < elementi; ++e) {
+    const int parent = s->elements.at(e).parent;
+    dentroStessa[e] = stessa.at(e) || (parent >= 0 && dentroStessa.at(parent));
   }
   altrui = Tallied(*s, altra);
   if (!stessi) intestati = Tallied(*s, byAny);
@@ -405,6 +442,18 @@ bool Contesto::CompletaSenza(int e) const {
   return s->starts.size() - CountIn(s->starts, from, to) > 0;
 }
 
+bool Contesto::TuttoIlRisultato(int e) const {
+  const qsizetype from = s->elements.at(e).begin, to = s->End(e);
+  bool whole = true, restShows = false;
+  for (int k = 0; k < kKinds; ++k) {
+    const qsizetype inside = CountIn(s->markers.at(k), from, to);
+    whole = whole && inside >= kTimes[k];
+    restShows = restShows || s->markers.at(k).size() > inside;
+  }
+  if (restShows) return false;
+  return whole || s->starts.size() == CountIn(s->starts, from, to);
+}
+
 bool Contesto::NominataDa(int e) const {
   return std::any_of(s->testate.cbegin(), s->testate.cend(), [&](const StrutturaPagina::Testata& t) {
     return t.box == e && !Contradicts(t.detto, concorso, giorno);
@@ -438,6 +487,18 @@ std::optional<Verdetto> NessunNumero(const Contesto& c) {
   if (c.s) return std::nullopt;
   if (c.TitoloContraddice()) return Altra(*c.identita.titolo);
   return Leggi(-1);
+}
+
+// Every group of numbers stands in a box of another draw, one of them a box
+// captioned about the latest draw: the page shows no numbers of its own. The
+// draw's own numbers missing, the newest draw's in a box "Ultima estrazione"
+// at the top of its <main>.
+std::optional<Verdetto> NumeriSoloAltrui(const Contesto& c) {
+  if (c.ultimaConINumeri < 0) return std::nullopt;
+  QString caption;
+  for (const auto& d : c.s->didascalie)
+    if (d.box == c.ultimaConINumeri) caption = d.testo;
+  return Verdetto{SceltaNumeri::Esito::NumeriAltrui, -1, QStringLiteral("\"%1\"").arg(caption)};
 }
 
 // A group names the draw, and another that reads the same prizes, at least as
@@ -571,6 +632,7 @@ const struct {
   Regola regola;
 } kRegole[] = {
     {"nessun numero", NessunNumero},
+    {"numeri solo nei riquadri di altre estrazioni", NumeriSoloAltrui},
     {"un'altra estrazione altrettanto vicina ai premi", AltraAltrettantoVicina},
     {"numeri muti altrettanto vicini ai premi", MutaAltrettantoVicina},
     {"due gruppi la nominano con numeri diversi", DueLaNominano},
@@ -590,17 +652,67 @@ const char* const kValoriDiversi = "valori diversi nella parte dell'estrazione";
 // ---- The values of the draw's part -------------------------------------------------------------
 //
 // Every value the reading rules read is gathered in the part of the group
-// read, outside the boxes of other draws: values that are all equal are read;
-// where they differ, only those standing in a box that names the draw looked
-// for (and not holding them all) are, when they agree; else the page is
-// refused, naming the values.
+// read, outside the boxes of other draws, each cut from the block its marker
+// opens: values that are all equal are read; where they differ, only those
+// standing in a box that names the draw looked for (and not holding them all)
+// are, when they agree; else the page is refused, naming the values. A block
+// that shows its marker but not its value is read, so that the reading says
+// it: another block's value is never taken in its place.
 
-// One value of a kind found in the part: where its marker stands, and the
-// value as it compares (amounts and counts as numbers).
+// One value of a kind found in the part: where its marker stands and its
+// block ends, and the value as it compares (amounts and counts as numbers;
+// empty when its block does not give it).
 struct Valore {
   qsizetype pos = -1;
+  qsizetype fine = -1;
   QString testo;
 };
+
+// Whether page[from, to) shows nothing but blanks: tags, what a browser does
+// not show and blanks. At most kGuarda characters of it are looked at, each
+// spent from *budget: a longer stretch, or one past the budget, counts as
+// showing something.
+bool NullaDaMostrare(QStringView page, const Ranges& hidden, qsizetype from, qsizetype to, qint64* budget) {
+  constexpr qsizetype kGuarda = 512;
+  if (to - from > kGuarda || *budget < to - from) return false;
+  *budget -= to - from;
+  for (qsizetype i = from; i < to;) {
+    if (In(hidden, i)) {
+      const auto it = std::upper_bound(hidden.cbegin(), hidden.cend(), i,
+                                       [](qsizetype p, const std::pair<qsizetype, qsizetype>& r) { return p < r.first; });
+      i = std::prev(it)->second;
+      continue;
+    }
+    if (page.at(i) == u'<') {
+      const qsizetype close = page.indexOf(u'>', i);
+      if (close < 0 || close >= to) return false;
+      i = close + 1;
+      continue;
+    }
+    const qsizetype blank = BlankAt(page, i);
+    if (blank == 0) return false;
+    i += blank;
+  }
+  return true;
+}
+
+// Where the block that the marker at `at` opens ends: the element whose start
+// tag holds the marker (its class names the block); for a marker in the text
+// (a label ending at `labelEnd`), the nearest element around it that shows
+// more than the label (a cell that holds only "Montepremi totale" is not the
+// row), or the row it stands in (a row of a table is one block, whatever it
+// shows). The end of the page when no element holds it.
+qsizetype FineDelBlocco(const StrutturaPagina& s, QStringView page, qsizetype at, qsizetype labelEnd, qint64* budget) {
+  int e = ElementAt(s.elements, at);
+  if (e < 0) {
+    e = Innermost(s.elements, s.size, at);
+    while (e >= 0 && s.elements.at(e).kind != TagKind::Tr &&
+           NullaDaMostrare(page, s.hidden, s.elements.at(e).tagEnd, at, budget) &&
+           NullaDaMostrare(page, s.hidden, labelEnd, s.End(e), budget))
+      e = s.elements.at(e).parent;
+  }
+  return e < 0 ? s.size : s.End(e);
+}
 
 // An amount or count as it compares: its number, or its cleaned text.
 QString Comparable(QStringView cut) {
@@ -609,25 +721,35 @@ QString Comparable(QStringView cut) {
   return clean;
 }
 
-// Which of the values to read: the position of the first of them when they
-// all agree, or of the first of those a box naming the draw holds (when they
-// agree and that box does not hold them all); -1 with *diversi the number of
-// different values when nothing tells.
-qsizetype Scegli(const Contesto& c, const QVector<Valore>& valori, int* diversi) {
+// Which of the values to read: the first block that does not give its value
+// (the reading then says so); else the first of them when they all agree, or
+// the first of those a box naming the draw holds (when they agree and that
+// box does not hold them all); none with *diversi the number of different
+// values when nothing tells.
+const Valore* Scegli(const Contesto& c, const QVector<Valore>& valori, int* diversi) {
   *diversi = 0;
-  if (valori.isEmpty()) return -1;
-  QStringList distinct;
-  for (const Valore& v : valori)
-    if (!distinct.contains(v.testo)) distinct << v.testo;
-  if (distinct.size() == 1) return valori.first().pos;
-  QVector<const Valore*> detti;
-  for (const Valore& v : valori)
-    if (c.InStessa(v.pos)) detti << &v;
-  if (!detti.isEmpty() && detti.size() < valori.size() &&
-      std::all_of(detti.cbegin(), detti.cend(), [&](const Valore* v) { return v->testo == detti.first()->testo; }))
-    return detti.first()->pos;
+  if (valori.isEmpty()) return nullptr;
+  QSet<QString> distinct;
+  for (const Valore& v : valori) {
+    if (v.testo.isEmpty()) return &v;
+    distinct.insert(v.testo);
+  }
+  if (distinct.size() == 1) return &valori.first();
+  const Valore* detto = nullptr;
+  qsizetype detti = 0;
+  for (const Valore& v : valori) {
+    if (!c.InStessa(v.pos)) continue;
+    if (detto && v.testo != detto->testo) {
+      detto = nullptr;
+      detti = valori.size();
+      break;
+    }
+    if (!detto) detto = &v;
+    ++detti;
+  }
+  if (detto && detti < valori.size()) return detto;
   *diversi = int(distinct.size());
-  return -1;
+  return nullptr;
 }
 
 // "due riepiloghi diversi", "più riepiloghi diversi".
@@ -683,37 +805,48 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   if (diversi > 1) return Dubbio(c, DueOPiu(diversi, QStringLiteral("gruppi di numeri diversi")));
   out = Merged(out);
 
-  // Every marker of each kind in the part, its value cut as the rules cut it.
+  // Every marker of each kind in the part, its value cut as the rules cut it
+  // inside the block the marker opens.
   Reader r(nullptr, nullptr, page.data(), &out);
-  auto view = [&](qsizetype pos) { return Span(page, pos, to); };
+  qint64 budget = 4 * qint64(s.size) + (qint64(1) << 20);  // the characters the blocks' bounds may look at
+  auto blockEnd = [&](qsizetype pos, qsizetype labelEnd) {
+    return std::min(to, FineDelBlocco(s, page, pos, labelEnd, &budget));
+  };
   auto found = [&](int kind) {
     QVector<qsizetype> at;
     for (const qsizetype p : s.markers.at(kind))
       if (p >= from && p < to && !In(out, p)) at << p;
     return at;
   };
-  auto elem2 = [&](qsizetype pos) { return Comparable(r.Value(r.At(view(pos), u"elem2"))); };
-  QVector<qsizetype> letture(kLetture, -1);
+  auto summary = [&](qsizetype pos, qsizetype markerSize) {
+    const qsizetype end = blockEnd(pos, pos + markerSize);
+    return Valore{pos, end, Comparable(r.BlockValue(Span(page, pos, end)))};
+  };
+  QVector<qsizetype> letture(kLetture, -1), blocchi(kLetture, -1);
+  auto settle = [&](int slot, const Valore* v) {
+    if (!v) return;
+    letture[slot] = v->pos;
+    blocchi[slot] = v->fine;
+  };
   QVector<Valore> winners, jackpots, totals;
-  for (const qsizetype p : found(kTotalWinners)) winners.push_back({p, elem2(p)});
+  for (const qsizetype p : found(kTotalWinners)) winners.push_back(summary(p, 13));
   const QVector<qsizetype> blocks = found(kJackpot);
-  for (int i = 0; i < blocks.size(); ++i) (i % 2 == 0 ? jackpots : totals).push_back({blocks.at(i), elem2(blocks.at(i))});
+  for (int i = 0; i < blocks.size(); ++i) (i % 2 == 0 ? jackpots : totals).push_back(summary(blocks.at(i), 14));
   int riepiloghi = blocks.size() > 2 && blocks.size() % 2 == 1 ? 2 : 0;
   for (const auto& [valori, slot] : {std::pair(&winners, 0), std::pair(&jackpots, 1), std::pair(&totals, 2)}) {
     int n = 0;
-    letture[slot] = Scegli(c, *valori, &n);
+    settle(slot, Scegli(c, *valori, &n));
     riepiloghi = std::max(riepiloghi, n);
   }
   if (riepiloghi > 0) return Dubbio(c, DueOPiu(riepiloghi, QStringLiteral("riepiloghi diversi")));
 
   QVector<Valore> pools;
   for (const qsizetype p : found(kMontepremi)) {
-    QStringView t = r.At(view(p), u"righty");
-    t = Reader::From(t, r.Find(t, u">") + 1);
-    pools.push_back({p, Comparable(r.Value(t))});
+    const qsizetype end = blockEnd(p, std::max(p, WordsEnd(page, p, kMontepremiTotale)));
+    pools.push_back({p, end, Comparable(r.PoolValue(Span(page, p, end)))});
   }
   int montepremi = 0;
-  letture[3] = Scegli(c, pools, &montepremi);
+  settle(3, Scegli(c, pools, &montepremi));
   if (montepremi > 0) return Dubbio(c, DueOPiu(montepremi, QStringLiteral("montepremi diversi")));
 
   // The prize rows: a prize nobody won may be written "-" or left out in one
@@ -733,15 +866,19 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     const Row& row = rows.at(i);
     QVector<Valore> valori;
     for (const qsizetype p : found(row.kind)) {
-      const auto [quota, vincitori] = r.Cells(view(LabelEnd(page, p, row.riga)));
+      const qsizetype label = LabelEnd(page, p, row.riga);
+      const qsizetype end = blockEnd(p, label);
+      const auto [quota, vincitori] = r.RowCells(Span(page, label, end));
       const QString won = Comparable(vincitori);
       QString prize = Comparable(quota);
       static const QStringList unwon{"", "-", "\u2013", "\u2014", "nd"};
       if (won == QLatin1String("0.00") && unwon.contains(prize)) prize = QStringLiteral("0.00");
-      valori.push_back({p, prize + u'|' + won});
+      // A row that does not give both its cells is read as it is, and said.
+      const bool given = !won.isEmpty() && !prize.isEmpty();
+      valori.push_back({p, end, given ? prize + u'|' + won : QString()});
     }
     int n = 0;
-    letture[4 + i] = Scegli(c, valori, &n);
+    settle(4 + i, Scegli(c, valori, &n));
     if (n == 0) continue;
     piu = std::max(piu, n);
     (row.riga == Riga::SuperStar ? superstar : main) << LabelText(row.digit, row.riga);
@@ -755,6 +892,7 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
 
   parte->escluse = out;
   parte->letture = letture;
+  parte->blocchi = blocchi;
   return std::nullopt;
 }
 
@@ -779,8 +917,8 @@ const QStringList& RegoleDeiRiquadri() {
 }
 
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
-                          const QDate& giorno) {
-  const Contesto c(pagina, identita, concorso, giorno);
+                          const QDate& giorno, bool ultimaDelSito) {
+  const Contesto c(pagina, identita, concorso, giorno, ultimaDelSito);
   SceltaNumeri out;
   out.didascalie = identita.didascalie;
   for (const QString& d : NomiDidascalie(c.didascalie))

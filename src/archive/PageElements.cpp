@@ -593,6 +593,43 @@ std::pair<QStringView, QStringView> Reader::Cells(QStringView t) {
   return {cell1, cell2};
 }
 
+QStringView Reader::BlockValue(QStringView block) {
+  const qsizetype elem2 = Find(block, u"elem2");
+  if (elem2 == 0) return {};
+  const QStringView rest = From(block, elem2);
+  const qsizetype open = Find(rest, u">");
+  if (open == 0) return {};
+  const QStringView value = From(rest, open + 1);
+  return First(value, Find(value, u"<") - 1);
+}
+
+QStringView Reader::PoolValue(QStringView row) {
+  const qsizetype righty = Find(row, u"righty");
+  if (righty == 0) return {};
+  QStringView rest = From(row, righty);
+  for (int k = 0; k < 2; ++k) {
+    const qsizetype open = Find(rest, u">");
+    if (open == 0) return {};
+    rest = From(rest, open + 1);
+  }
+  return First(rest, Find(rest, u"<") - 1);
+}
+
+std::pair<QStringView, QStringView> Reader::RowCells(QStringView row) {
+  std::pair<QStringView, QStringView> cells;
+  QStringView rest = row;
+  for (QStringView* cell : {&cells.first, &cells.second}) {
+    const qsizetype open = Find(rest, u"<td>");
+    if (open == 0) break;
+    rest = From(rest, open + 4);
+    const qsizetype close = Find(rest, u"</td>");
+    if (close == 0) break;
+    *cell = First(rest, close - 1);
+    rest = From(rest, close + 5);
+  }
+  return cells;
+}
+
 qsizetype Reader::ResumeAfter(QStringView text, qsizetype at) const {
   const qsizetype offset = text.data() - page_;
   const qsizetype pos = offset + at;

@@ -191,6 +191,17 @@ class Reader {
   QStringView Value(QStringView t);
   // The contents of the two cells that follow in t.
   std::pair<QStringView, QStringView> Cells(QStringView t);
+
+  // The cuts inside one block of the page (a view from its marker to the
+  // block's end), where a value the block lacks is never looked for further
+  // on: empty, the marker it lacks recorded.
+  // A summary block: between the first ">" after its "elem2" and the next "<".
+  QStringView BlockValue(QStringView block);
+  // The prize pool row: between the second ">" after its "righty" and the next "<".
+  QStringView PoolValue(QStringView row);
+  // A prize row, from right after its label: its two cells (each opened by
+  // "<td>" and closed by "</td>").
+  std::pair<QStringView, QStringView> RowCells(QStringView row);
   // Where `text` starts in the page (0 without a page).
   qsizetype Offset(QStringView text) const { return page_ ? text.data() - page_ : 0; }
 

@@ -26,8 +26,9 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   if (mancanti) mancanti->clear();
   if (chiaviMancanti) chiaviMancanti->clear();
   const QStringView whole(sPagina);
-  // Where the choice settled each value, or the first of each in the part.
-  const bool chosen = parte && parte->letture.size() == kLetture;
+  // Where the choice settled each value (and where its block ends), or the
+  // first of each in the part.
+  const bool chosen = parte && parte->letture.size() == kLetture && parte->blocchi.size() == kLetture;
   // Never read: the boxes of other draws, and what a browser does not show.
   const Ranges skip =
       chosen ? Ranges(parte->escluse) : Merged((parte ? Ranges(parte->escluse) : Ranges()) + HiddenRanges(whole));
@@ -38,16 +39,15 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   auto setAmount = [&d](const QString& key, QStringView value) { d.insert(key, Clean(value)); };
   // The draw's own part of the page: every search below starts in it.
   const QStringView page = parte ? Span(whole, parte->inizio, parte->fine) : whole;
-  const qsizetype end = parte ? parte->fine : -1;
-  // The text from where the choice settled value `k`; empty, with the
-  // marker missing, when the part has none.
+  // The block of value `k`, from where the choice settled it to the block's
+  // end; empty, with the marker missing, when the part has none.
   auto settled = [&](int k, QStringView marker) {
     const qsizetype at = parte->letture.at(k);
     if (at < 0) {
       r.Missing(marker);
       return QStringView();
     }
-    return Span(whole, at, end);
+    return Span(whole, at, parte->blocchi.at(k));
   };
 
   // 1. Date, year and number.
@@ -63,32 +63,42 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   // The value of a block: after the first "elem2" from the block's marker on.
   auto block = [&](QStringView from) { return from.isEmpty() ? QStringView() : r.Value(r.At(from, elem2)); };
 
+  // A block as the choice settled it: its value, inside it alone.
+  auto own = [&](int k, QStringView marker) {
+    const QStringView t = settled(k, marker);
+    return t.isEmpty() ? QStringView() : r.BlockValue(t);
+  };
+
   // 4. Winners.
   r.Key(QStringLiteral("numerototalevincite"));
   setAmount(QStringLiteral("numerototalevincite"),
-            chosen ? block(settled(0, u"total-winners")) : block(r.At(page, u"total-winners")));
+            chosen ? own(0, u"total-winners") : block(r.At(page, u"total-winners")));
   // 5. Total won: the second jackpot-amount block.
   r.Key(QStringLiteral("importototalevincite"));
   setAmount(QStringLiteral("importototalevincite"),
-            chosen ? block(settled(2, jackpotAmount))
-                   : block(r.At(r.At(r.At(page, jackpotAmount), elem2), jackpotAmount)));
+            chosen ? own(2, jackpotAmount) : block(r.At(r.At(r.At(page, jackpotAmount), elem2), jackpotAmount)));
   // 6. Video reference.
   set(QStringLiteral("yt"), QStringView());
   // 7. Prize pool: after the second ">" that follows "righty".
   r.Key(QStringLiteral("montepremi"));
-  {
-    QStringView t = chosen ? settled(3, u"Montepremi totale") : r.AtPool(page);
-    if (chosen && t.isEmpty()) {
-      setAmount(QStringLiteral("montepremi"), {});
-    } else {
-      t = r.At(t, u"righty");
-      t = Reader::From(t, r.Find(t, u">") + 1);
-      setAmount(QStringLiteral("montepremi"), r.Value(t));
-    }
+  if (chosen) {
+    const QStringView row = settled(3, u"Montepremi totale");
+    setAmount(QStringLiteral("montepremi"), row.isEmpty() ? QStringView() : r.PoolValue(row));
+  } else {
+    QStringView t = r.At(r.AtPool(page), u"righty");
+    t = Reader::From(t, r.Find(t, u">") + 1);
+    setAmount(QStringLiteral("montepremi"), r.Value(t));
   }
-  // 8. Jackpot: the first jackpot-amount block.
+  // 8. Jackpot: the first jackpot-amount block. (A block alone in the
+  // draw's part cannot say whether it is the jackpot or the total won:
+  // neither is read.)
   r.Key(QStringLiteral("jackpot"));
-  setAmount(QStringLiteral("jackpot"), chosen ? block(settled(1, jackpotAmount)) : block(r.At(page, jackpotAmount)));
+  if (chosen && parte->letture.at(1) >= 0 && parte->letture.at(2) < 0) {
+    r.Missing(jackpotAmount);
+    setAmount(QStringLiteral("jackpot"), {});
+  } else {
+    setAmount(QStringLiteral("jackpot"), chosen ? own(1, jackpotAmount) : block(r.At(page, jackpotAmount)));
+  }
 
   // 9 to 11. The prize rows, each at its row labelled exactly so (the row "5
   // punti", never "5 punti + Jolly": on a page that lists 6, 5 + Jolly, 5,
@@ -101,7 +111,7 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
       cells = r.Cells(r.AfterLabel(page, digit, riga));
     } else if (const QStringView t = settled(k, LabelText(digit, riga)); !t.isEmpty()) {
       const qsizetype label = t.data() - whole.data();
-      cells = r.Cells(Span(whole, LabelEnd(whole, label, riga), end));
+      cells = r.RowCells(Span(whole, LabelEnd(whole, label, riga), parte->blocchi.at(k)));
     }
     setAmount(QStringLiteral("vincitori_") + suffix, cells.second);
     setAmount(QStringLiteral("quota_") + suffix, cells.first);
@@ -111,6 +121,37 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   for (int c = 0; c <= 5; ++c) row(10 + c, c, Riga::SuperStar, QString::number(c) + QStringLiteral("ss"));
   return d;
 }
+
+namespace {
+
+// How a page may write the category of a prize row besides the labels the
+// reading rules read: its digit or its name, before or after "punti",
+// "numeri" ("6 punti", "Punti 6", "sei numeri"), "5+1" and "5 + Jolly" for
+// the Jolly's row, "+ SuperStar", "stella" or "★" for the SuperStar's.
+QString CategoriaInParole(int digit) {
+  static const char* const names[] = {"zero", "uno", "due", "tre", "quattro", "cinque", "sei"};
+  return QStringLiteral("(?:%1|%2)").arg(digit).arg(QString::fromLatin1(names[digit]));
+}
+const QString kPunti = QStringLiteral("(?:punti|punto|numeri|pt\\.?)");
+const QString kPiu = QStringLiteral("(?:\\+|e|più|con|&)");
+const QString kStella = QStringLiteral("(?:superstar|super star|stella|★|ss)");
+
+QString RigaPrincipale(int digit) {
+  const QString w = CategoriaInParole(digit);
+  // Not the Jolly's row nor a SuperStar's.
+  const QString notExtra = QStringLiteral("(?!\\s*%1?\\s*(?:il\\s*)?(?:jolly|%2))").arg(kPiu, kStella);
+  return QStringLiteral("(?:(?<![\\w+])%1\\s*%2(?!\\w)%3|(?<!\\w)%2\\s*%1(?![\\w+])%3)").arg(w, kPunti, notExtra);
+}
+QString RigaJolly() {
+  return QStringLiteral("(?<![\\w+])(?:5|cinque)\\s*%1?\\s*%2\\s*(?:il\\s*)?(?:jolly|1)(?!\\w)").arg(kPunti, kPiu);
+}
+QString RigaSuperStar(int digit) {
+  const QString w = CategoriaInParole(digit);
+  return QStringLiteral("(?:(?<![\\w+])%1\\s*%2?\\s*%3?\\s*%4(?!\\w)|(?<!\\w)%4\\s*%1(?!\\w))")
+      .arg(w, kPunti, kPiu, kStella);
+}
+
+}  // namespace
 
 QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti) {
   if (chiaviMancanti.isEmpty()) return {};
@@ -127,9 +168,12 @@ QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMa
   markup = Folded(markup);
   static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
   const QString shown = DecodeReferences(QString(markup).replace(tags, QStringLiteral(" "))).simplified();
-  auto inShown = [&shown](const QString& pattern) {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption).match(shown).hasMatch();
+  auto inShown = [&shown](const QString& pattern, qsizetype from = 0) {
+    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption).match(shown, from).hasMatch();
   };
+  // A second table of rows labelled like the main ones after the word
+  // "SuperStar" is the SuperStar's.
+  const qsizetype superstar = shown.indexOf(QRegularExpression(QStringLiteral("superstar|super star|stella")));
   QStringList out;
   for (const QString& key : chiaviMancanti) {
     bool present = false;
@@ -139,18 +183,22 @@ QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMa
                                                            : QStringLiteral("ball");
       present = markup.contains(QStringLiteral("class=\"") + cls + u'"');
     } else if (key == QLatin1String("numerototalevincite")) {
-      present = markup.contains(QStringLiteral("total-winners"));
-    } else if (key == QLatin1String("jackpot") || key == QLatin1String("importototalevincite")) {
-      present = markup.contains(QStringLiteral("jackpot-amount"));
+      present = markup.contains(QStringLiteral("total-winners")) ||
+                inShown(QStringLiteral("vincitori totali|totale (?:dei )?vincitori|vincitori in totale"));
+    } else if (key == QLatin1String("jackpot")) {
+      present = markup.contains(QStringLiteral("jackpot-amount")) || inShown(QStringLiteral("\\bjackpot\\b"));
+    } else if (key == QLatin1String("importototalevincite")) {
+      present = markup.contains(QStringLiteral("jackpot-amount")) ||
+                inShown(QStringLiteral("totale vinto|totale (?:delle )?vincite|vincite totali|importo totale"));
     } else if (key == QLatin1String("montepremi")) {
       present = shown.contains(QStringLiteral("montepremi"));
     } else if (key.startsWith(QLatin1String("vincitori_")) || key.startsWith(QLatin1String("quota_"))) {
       const QString category = key.section(u'_', 1);
-      const QString digit = category.left(1);
-      if (category == QLatin1String("5p")) present = inShown(QStringLiteral("(?<!\\d)5\\s*punti\\s*\\+\\s*jolly"));
+      const int digit = category.left(1).toInt();
+      if (category == QLatin1String("5p")) present = inShown(RigaJolly());
       else if (category.endsWith(QLatin1String("ss")))
-        present = inShown(QStringLiteral("(?<!\\d)%1\\s*punti\\s*\\+\\s*superstar").arg(digit));
-      else present = inShown(QStringLiteral("(?<!\\d)%1\\s*punti(?!\\s*\\+)").arg(digit));
+        present = inShown(RigaSuperStar(digit)) || (superstar >= 0 && inShown(RigaPrincipale(digit), superstar));
+      else present = inShown(RigaPrincipale(digit));
     }
     if (present) out << key;
   }
@@ -193,6 +241,26 @@ CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 ann
     const QString linked = pagina.mid(start, quote - start);
     if (linked == slug) out.concorsiDelloSlug << number;
     if (number == concorso) out.slugDelConcorso << linked;
+  }
+  return out;
+}
+
+std::optional<UltimaElencata> UltimaDellAnno(const QString& pagina, qint64 anno) {
+  std::optional<UltimaElencata> out;
+  // Every key of the year: ">" digits "/" the year's two digits "<".
+  const QString tail = u'/' + QString::number(anno).right(2) + u'<';
+  for (qsizetype at = pagina.indexOf(tail); at >= 0; at = pagina.indexOf(tail, at + tail.size())) {
+    qsizetype first = at;
+    while (first > 0 && pagina.at(first - 1).isDigit() && at - first < 6) --first;
+    if (first == at || first == 0 || pagina.at(first - 1) != u'>') continue;
+    const qint64 number = QStringView(pagina).mid(first, at - first).toLongLong();
+    if (number <= 0 || (out && number <= out->concorso)) continue;
+    const qsizetype link = pagina.indexOf(kLinkMarker, at, Qt::CaseInsensitive);
+    if (link < 0) break;  // no key further on has a link either
+    const qsizetype start = link + kLinkMarker.size();
+    const qsizetype quote = pagina.indexOf(u'"', start);
+    if (quote < 0) break;
+    out = UltimaElencata{number, pagina.mid(start, quote - start)};
   }
   return out;
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,6 +28,23 @@
 #include "DrawStoring.h"
 
 namespace mPageReader {
+
+// A reading can be stopped from another thread. While a FermoLettura lives
+// on a thread, the reader's walks on that thread look at the flag every few
+// thousand steps and, once it is set, end at once: what the reading then
+// returns is of no use, and the caller drops it.
+class FermoLettura {
+ public:
+  explicit FermoLettura(const std::atomic<bool>& fermo);
+  ~FermoLettura();
+  FermoLettura(const FermoLettura&) = delete;
+  FermoLettura& operator=(const FermoLettura&) = delete;
+
+ private:
+  const std::atomic<bool>* prima_;
+};
+// Whether the reading under way on this thread has been stopped.
+bool LetturaFermata();
 
 // The detail dictionary of one detail page (its 40 keys always present, see
 // mDrawStoring::DetailDictionary). The page is read by its fixed markers, in
@@ -145,9 +163,10 @@ inline constexpr int kLetture = 16;
 // `numeriFine` (its group's stretch), and its own part of the page, from
 // `inizio` to `fine` (-1: the end of the page), where its summary and prizes
 // are read, each value at the marker `letture` gives (its position in the
-// page; -1: the part has none); the boxes of other draws inside that part,
-// and what a browser does not show (`escluse`, sorted ranges of the page that
-// do not overlap), are never read.
+// page; -1: the part has none) and inside the block that marker opens, up to
+// `blocchi` (the block's end: a value is never cut from the next block); the
+// boxes of other draws inside that part, and what a browser does not show
+// (`escluse`, sorted ranges of the page that do not overlap), are never read.
 struct ParteEstrazione {
   qsizetype numeriInizio = 0;
   qsizetype numeriFine = -1;
@@ -155,6 +174,7 @@ struct ParteEstrazione {
   qsizetype fine = -1;
   QVector<std::pair<qsizetype, qsizetype>> escluse;
   QVector<qsizetype> letture;  // empty, or kLetture positions
+  QVector<qsizetype> blocchi;  // with letture: where each value's block ends
 };
 
 // Which draw of the page is the draw looked for (its number, the year and
@@ -166,6 +186,7 @@ struct SceltaNumeri {
     NumeriDiversi,    // another group says it is the draw looked for, with other numbers than the page's own
     Indistinte,       // two groups with prizes of their own and other numbers, and nothing says which is the draw
     Dubbio,           // two values of one kind differ in the draw's part, and nothing says which is the draw's
+    NumeriAltrui,     // every group of numbers stands in a box of another draw (`dichiarazione`: its caption, quoted)
   };
   Esito esito = Esito::Letta;
   int gruppo = -1;
@@ -193,11 +214,16 @@ struct SceltaNumeri {
 // the boxes of other draws, each by one of RegoleDeiRiquadri(): an element
 // that holds another group's numbers; one whose heading, caption, "concorso"
 // element or data attributes name another draw; one headed by a short
-// caption about the next, the previous or the latest draw, when the rest of
-// the page still holds every marker and nothing in the box names the draw
-// looked for: its group is never read either. Statements said around several
-// results (numbers with a summary or prizes) name the draw only for the
-// result standing right where they are said.
+// caption about the next, the previous or the latest draw (the latest but on
+// the page of the site's newest draw, `ultimaDelSito`, where such a box is
+// the draw's own), wherever it stands and whatever the draw's part holds,
+// unless something in the box names the draw looked for or the box is the
+// page's whole result: its group is never read either. Statements said
+// around several results (numbers with a summary or prizes) name the draw
+// only for the result standing right where they are said. A value is cut
+// only from the block its marker opens (the element whose start tag holds
+// the marker; for a label, the nearest element around it that holds more
+// than the label): a block without its value gives none.
 // The group read is then decided by the first of RegoleDellaScelta() that
 // gives a verdict. In the part of the group read, every value of each kind
 // (the group of numbers, the summary, the prize pool, each prize row) is
@@ -207,7 +233,7 @@ struct SceltaNumeri {
 // tells which is the draw's the page is refused (Dubbio). Nearness never
 // decides between two different values.
 SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita, qint64 concorso,
-                          const QDate& giorno);
+                          const QDate& giorno, bool ultimaDelSito = false);
 
 // The names of the rules of the choice, in the order they are tried; of the
 // rules that leave boxes out of a draw's part; of the rules that decide which
@@ -247,6 +273,15 @@ struct CollegamentiAnno {
   QStringList slugDelConcorso;
 };
 CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 anno, const QString& slug);
+
+// The newest draw a year page lists: the highest draw number of the year
+// among its keys, with the detail page it is linked to by the rule of
+// CercaEstrazione; none when the page lists no draw of the year with a link.
+struct UltimaElencata {
+  qint64 concorso = 0;
+  QString slug;
+};
+std::optional<UltimaElencata> UltimaDellAnno(const QString& pagina, qint64 anno);
 
 // True when the page holds at least one link to a detail page
 // (`href="/estrazioni/` followed by a day written dd-mm-yyyy).

@@ -525,6 +525,7 @@ const Nome kDidascalie[] = {
     {kNominaLaCercata, "il riquadro nomina l'estrazione cercata"},
     {kRestoIncompleto, "il resto della pagina non basta"},
     {kTuttiIGruppi, "tutti i gruppi di numeri"},
+    {kUltimaSullaSuaPagina, "l'ultima estrazione sulla sua pagina"},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ enum class Senso : quint8 {
   // The latest draw ("Ultimo concorso", "Quote dell'ultimo concorso"): a
   // short caption with one of these words and no draw number or day heads a
   // box of the site's newest draw, which is not the draw looked for but on
-  // the page of the newest draw, where it holds the same values.
+  // the page of the newest draw, where it holds the draw's own values.
   Ultima,
   // Another game of a portal ("Lotto concorso n. 47 del ..."): a heading or a
   // title that names one, and not the SuperEnalotto, says nothing of the
@@ -160,12 +160,19 @@ enum Didascalia : quint16 {
   // A box captioned about another draw that a heading, caption, "concorso"
   // element or data attributes say is the draw looked for is not left out.
   kNominaLaCercata = 32,
-  // A captioned box is left out only when the rest of the page still holds
-  // every marker the rules read and some numbers.
+  // A captioned box is left out wherever it stands, unless it is the page's
+  // whole result: the rest of the page shows no summary or prize, and holds
+  // nothing at all or the box holds every marker the rules read (a heading
+  // about the next draw first in the draw's own article, a banner over the
+  // whole content beside a ticker of numbers alone).
   kRestoIncompleto = 64,
-  // Boxes that would take every group of numbers away are not believed: the
-  // page shows its draw somewhere.
+  // Boxes of numbers that would take every group of numbers away are not
+  // believed: the page shows its draw somewhere.
   kTuttiIGruppi = 128,
+  // On the page of the site's newest draw, a box captioned about the latest
+  // draw is the draw's own: its values are gathered with the others of the
+  // draw's part (none of them wins where they differ).
+  kUltimaSullaSuaPagina = 256,
 };
 
 QStringList NomiAscolto(quint16 regole);

@@ -136,6 +136,43 @@ TEST(PageReader, MissingMarkersAreNamed) {
   }
 }
 
+// Of the values a page lacks, those it shows in a form the reading rules do
+// not read are told apart from those it does not show at all: prize rows
+// labelled "Punti 6", "sei numeri", "5+1", "5 stella" or listed in a second
+// table after the word "SuperStar", the summary under its own words.
+TEST(PageReader, ValuesShownInAnotherFormAreNotMissing) {
+  const QStringList main{"vincitori_6", "vincitori_4"}, jolly{"vincitori_5p"},
+      superstar{"vincitori_5ss", "vincitori_0ss"}, summary{"numerototalevincite", "jackpot", "importototalevincite"};
+  const QStringList all = main + jolly + superstar + summary;
+  auto table = [](const QStringList& labels) {
+    QString t = QStringLiteral("<table>");
+    for (const QString& l : labels) t += QStringLiteral("<tr><td>%1</td><td>€ 1,00</td><td>2</td></tr>").arg(l);
+    return t + QStringLiteral("</table>");
+  };
+  const struct {
+    const char* name;
+    QString page;
+    QStringList unreadable;
+  } cases[] = {
+      {"nothing of them", QStringLiteral("<p>Risultati non disponibili.</p>"), {}},
+      {"rows labelled with the word first and the Jolly's as 5+1",
+       table({"Punti 6", "Punti 4", "5+1", "Punti 5 SuperStar", "Punti 0 SuperStar"}), all.mid(0, 5)},
+      {"rows labelled in words, the SuperStar's as stella", table({"Sei numeri", "Quattro numeri", "5 + Jolly", "5 stella", "0 stella"}),
+       all.mid(0, 5)},
+      {"a second table after the word SuperStar",
+       table({"6 punti", "4 punti", "5 punti e Jolly"}) + "<h3>Quote SuperStar</h3>" + table({"5 punti", "0 punti"}),
+       all.mid(0, 5)},
+      {"the summary in its own words", QStringLiteral("<p>Vincitori totali: 12</p><p>Jackpot: € 1</p><p>Totale vinto: € 2</p>"),
+       summary},
+      {"a sentence about 16 punti and a row of 5 punti + Jolly alone", QStringLiteral("<p>16 punti</p>") + table({"5 punti + Jolly"}),
+       jolly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mPageReader::ChiaviIlleggibili("<html><body>" + c.page + "</body></html>", all), c.unreadable);
+  }
+}
+
 TEST(PageReader, AmountCleaner) {
   const struct {
     const char* text;
@@ -623,6 +660,19 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
                              "</h3>\n<span class=\"elem1\">Vincitori</span> <span class=\"elem2\">40.007</span>\n"
                              "<table><tr><td>Montepremi totale</td><td class=\"righty\"><b>€ 4.000.000,33</b></td></tr>"
                              "</table></div>\n";
+  // The draw's summary without its prize pool row, and boxes of the latest
+  // draw at the top of a <main>: its pool, and its jackpot.
+  const QString withoutPool = QString(own.summary).remove(QRegularExpression("<table><tr><td>Montepremi.*</table>\n"));
+  auto poolBoxOf = [](const QString& amount) {
+    return "<div class=\"quote-ultimo\"><h3>Quote dell'ultimo concorso</h3><table><tr><td>Montepremi totale</td>"
+           "<td class=\"righty\"><b>" + amount + "</b></td></tr></table></div>\n";
+  };
+  const QString poolBox = poolBoxOf("€ 7.654.321,00");
+  const QString ownPoolBox = poolBoxOf("€ " + ResultsSite::Italian(own.values.at("montepremi").toDouble(), 2));
+  const QString jackpotBox = "<div class=\"ultima-estrazione\"><h3>Ultima estrazione</h3><div class=\"jackpot-amount\">"
+                             "<span class=\"elem2\">€ 98.765.432,10</span></div></div>\n";
+  // The draw's first jackpot-amount block (its jackpot) without its class.
+  const QString jackpotWithoutClass = QString(own.summary).replace(own.summary.indexOf("jackpot-amount"), 14, "jackpot");
   // A box of another draw with a jackpot block, between the heading and the numbers.
   auto promo = [&](const char* tag) {
     return QStringLiteral("<%1 class=\"box-promo\"><h3>Concorso n. 162 del 09/10/2026: jackpot € 60.000.000,00</h3>"
@@ -636,8 +686,53 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
     E esito = E::Letta;
     QString said;        // what a refusal says
     QStringList lacking;  // the keys the draw's part lacks
+    bool ultima = false;  // the draw looked for is the site's newest
   } cases[] = {
       {"the draw alone", PageOf(title63, "", article(h63 + whole))},
+      // A box captioned about the latest draw is another draw's, wherever it
+      // stands and whatever the draw's part lacks; on the page of the site's
+      // newest draw it is the draw's own.
+      {"the prize pool only in a box \"Quote dell'ultimo concorso\" at the top of <main>",
+       PageOf(title63, "", "<main>" + poolBox + article(h63 + own.numbers + withoutPool + own.prizes) + "</main>"), E::Letta,
+       {}, {"montepremi"}},
+      {"... on the newest draw's own page, the box holding its pool",
+       PageOf(title63, "", "<main>" + ownPoolBox + article(h63 + own.numbers + withoutPool + own.prizes) + "</main>"),
+       E::Letta, {}, {}, true},
+      {"the jackpot only in a box \"Ultima estrazione\", the draw's own block without its class",
+       PageOf(title63, "", "<main>" + jackpotBox +
+                               article(h63 + own.numbers + jackpotWithoutClass + own.prizes) +
+                               "</main>"),
+       E::Letta, {}, {"importototalevincite", "jackpot"}},
+      {"the newest draw's numbers in a box \"Ultima estrazione\", none of the draw's own",
+       PageOf(title63, "", "<main><div class=\"ultima\"><h3>Ultima estrazione</h3>" + other.numbers + "</div>" +
+                               article(h63 + own.summary + own.prizes) + "</main>"),
+       E::NumeriAltrui, "\"Ultima estrazione\""},
+      {"... on the newest draw's own page, the box holding its numbers",
+       PageOf(title63, "", "<main><div class=\"ultima\"><h3>Ultima estrazione</h3>" + own.numbers + "</div>" +
+                               article(h63 + own.summary + own.prizes) + "</main>"),
+       E::Letta, {}, {}, true},
+      // A value comes from the block its marker opens, never from the next one.
+      {"the winners count outside an elem2, the jackpot's elem2 after it",
+       PageOf(title63, "", article(h63 + own.numbers +
+                                   QString(own.summary).replace(QRegularExpression("<span class=\"elem2\">([0-9.]+)</span></div>"),
+                                                                "<div class=\"valore conteggio\">\\1</div></div>") +
+                                   own.prizes)),
+       E::Letta, {}, {"numerototalevincite"}},
+      {"the pool row without its righty cell, another table's after it",
+       PageOf(title63, "", article(h63 + own.numbers + QString(own.summary).replace(" class=\"righty\"", "") +
+                                   "<table><tr><td>Fonte</td><td class=\"righty\"><b>SISAL</b></td></tr></table>\n" +
+                                   own.prizes)),
+       E::Letta, {}, {"montepremi"}},
+      {"a prize row without its cells, the next row's after it",
+       PageOf(title63, "", article(h63 + own.numbers + own.summary +
+                                   QString(own.prizes).replace(QRegularExpression("<th>4 punti</th><td>[^<]*</td><td>[^<]*</td>"),
+                                                               "<th>4 punti</th>"))),
+       E::Letta, {}, {"vincitori_4"}},
+      // The draw's own values after its article, in the same content: read.
+      {"the draw's prize tables after its article in the same <main>",
+       PageOf(title63, "", "<main>" + article(h63 + own.numbers + own.summary) + own.prizes + "</main>")},
+      {"its summary, pool and prizes after its article", PageOf(title63, "", "<main>" + article(h63 + own.numbers) +
+                                                                                 own.summary + own.prizes + "</main>")},
       {"only the markers of the reading rules", PageOf("SuperEnalotto", "", whole)},
       // Another draw's prizes and summary in boxes of their own before the draw.
       {"the newest draw's prize table in an aside before the article", PageOf(title63, prizeBox, article(h63 + whole))},
@@ -786,7 +881,7 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto identity = mPageReader::LeggiIdentitaPagina(c.page);
-    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, 63, QDate(2026, 5, 12));
+    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, 63, QDate(2026, 5, 12), c.ultima);
     EXPECT_EQ(chosen.esito, c.esito);
     EXPECT_EQ(chosen.dichiarazione, c.said);
     if (c.esito != E::Letta) continue;
@@ -849,8 +944,14 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
     QString riquadro;     // a rule that leaves a box out of the draw's part
     QString ascolto;      // a rule of what the numbers hear that the page needs
     QString didascalia;   // a rule of the captions that the page needs
+    bool ultima = false;  // the draw looked for is the site's newest
   } cases[] = {
       {"nessun numero", "an error page", PageOf("Errore", "", "<h1>Servizio non disponibile</h1>")},
+      {"numeri solo nei riquadri di altre estrazioni", "the newest draw's numbers in a box captioned \"Ultima "
+       "estrazione\", none of the draw's own",
+       PageOf(title63, "", "<main><div class=\"ultima\"><h3>Ultima estrazione</h3>" + other.numbers + "</div>" +
+                               article(h63 + own.summary + own.prizes) + "</main>"),
+       E::NumeriAltrui, "\"Ultima estrazione\""},
       {"nessun numero", "an error page titled with another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", "<p>-</p>"),
        E::AltraEstrazione, "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\""},
       {"un'altra estrazione altrettanto vicina ai premi", "a ticker naming the draw looked for on the page of another, no article",
@@ -975,9 +1076,18 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
       {"il gruppo che nomina l'estrazione", "a box captioned about the next draw that its attributes name the draw looked for",
        PageOf(title63, Ticker(""), "<div" + attributes63 + "><p>Prossima estrazione</p>" + whole + "</div>"), E::Letta, {}, {},
        {}, "il riquadro nomina l'estrazione cercata"},
-      {"due estrazioni che non dicono quale sono", "two results, each captioned about another draw",
-       PageOf("", "", "<div><p>Ultimo concorso</p>" + whole + "</div><div><p>Prossima estrazione</p>" + otherWhole + "</div>"),
+      {"due estrazioni che non dicono quale sono", "two results, each captioned about the previous or the next draw",
+       PageOf("", "", "<div><p>Estrazione precedente</p>" + whole + "</div><div><p>Prossima estrazione</p>" + otherWhole +
+                          "</div>"),
        E::Indistinte, {}, {}, {}, "tutti i gruppi di numeri"},
+      {"numeri solo nei riquadri di altre estrazioni", "two results, one captioned about the latest draw",
+       PageOf("", "", "<div><p>Ultimo concorso</p>" + whole + "</div><div><p>Prossima estrazione</p>" + otherWhole + "</div>"),
+       E::NumeriAltrui, "\"Ultimo concorso\""},
+      // On the page of the site's newest draw, a box about the latest draw is the draw's own.
+      {"il gruppo che nomina l'estrazione", "the newest draw's own summary alone in a box captioned \"Ultimo concorso\"",
+       PageOf(title63, "", "<main><div class=\"riquadro\"><p>Ultimo concorso</p>" + own.summary + "</div>\n" +
+                               article(h63 + own.numbers + own.prizes) + "</main>"),
+       E::Letta, {}, {}, {}, "l'ultima estrazione sulla sua pagina", true},
       // What the numbers hear.
       {"il gruppo che nomina l'estrazione", "a site heading naming another day over the draw's article",
        PageOf(title63, "<h1>Risultati del 09/10/2026</h1>", article(h63 + whole)), E::Letta, {}, {},
@@ -1002,7 +1112,7 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto identity = mPageReader::LeggiIdentitaPagina(c.page);
-    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, 63, QDate(2026, 5, 12));
+    const auto chosen = mPageReader::ScegliNumeri(c.page, identity, 63, QDate(2026, 5, 12), c.ultima);
     EXPECT_EQ(chosen.regola, QString::fromUtf8(c.regola));
     EXPECT_EQ(chosen.esito, c.esito);
     EXPECT_EQ(chosen.dichiarazione, c.said);
