@@ -2,6 +2,7 @@
 #include "DrawStoring.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -130,7 +131,10 @@ const Entry* Other(const Index& index, const Key& key, qint64 anno, qint64 conco
 
 QString DrawName(qint64 concorso, qint64 anno) { return QStringLiteral("%1/%2").arg(concorso).arg(anno); }
 
-bool KnownDraws::Read(DbRef ref) {
+namespace {
+
+// The stored draws with the values KnownDraws tells them by, `where` choosing them.
+QString KnownSelect(const QString& where = {}) {
   QString sql = QStringLiteral(
       "select e.ES01_ANNO, e.ES01_CONCORSO, e.ES01_NUM1, e.ES01_NUM2, e.ES01_NUM3, e.ES01_NUM4, e.ES01_NUM5,\n"
       "  e.ES01_NUM6, e.ES01_NUMJ, e.ES01_NUMSS");
@@ -140,9 +144,33 @@ bool KnownDraws::Read(DbRef ref) {
       ", p.ES02_JACKPOT, i.ES03_NUMTOTWIN, i.ES03_IMPTOTWIN\n"
       "from ES01_ESTRAZIONI e\n"
       "left join ES02_MONTEPREMI p on p.ES02_ANNO = e.ES01_ANNO and p.ES02_CONCORSO = e.ES01_CONCORSO\n"
-      "left join ES03_INFO i on i.ES03_ANNO = e.ES01_ANNO and i.ES03_CONCORSO = e.ES01_CONCORSO;");
+      "left join ES03_INFO i on i.ES03_ANNO = e.ES01_ANNO and i.ES03_CONCORSO = e.ES01_CONCORSO");
+  return sql + where + u';';
+}
+
+// One row of KnownSelect.
+DrawValues KnownRow(const RecordSet& rs, int r) {
+  DrawValues v;
+  v.anno = rs.Field(r, 0).IntegerValue();
+  v.concorso = rs.Field(r, 1).IntegerValue();
+  // Archives written by other versions may keep the numbers in the order drawn.
+  for (int i = 0; i < 6; ++i) v.numbers[size_t(i)] = rs.Field(r, 2 + i).IntegerValue();
+  std::sort(v.numbers.begin(), v.numbers.end());
+  v.jolly = rs.Field(r, 8).IntegerValue();
+  v.superstar = rs.Field(r, 9).IntegerValue();
+  for (size_t c = 0; c < kReadCategories; ++c) v.winners[c] = rs.Field(r, 10 + int(c)).IntegerValue();
+  const int summary = 10 + int(kReadCategories);
+  v.jackpot = rs.Field(r, summary).DoubleValue();
+  v.totalWinners = rs.Field(r, summary + 1).IntegerValue();
+  v.totalWon = rs.Field(r, summary + 2).DoubleValue();
+  return v;
+}
+
+}  // namespace
+
+bool KnownDraws::Read(DbRef ref) {
   DbSQLite& db = mDB::Resolve(ref);
-  const auto rs = db.SQLSelect(sql);
+  const auto rs = db.SQLSelect(KnownSelect());
   byNumbers_.clear();
   byWinners_.clear();
   bySummary_.clear();
@@ -156,22 +184,7 @@ bool KnownDraws::Read(DbRef ref) {
   byWinners_.reserve(rs->RecordCount());
   bySummary_.reserve(rs->RecordCount());
   keysOf_.reserve(rs->RecordCount());
-  for (int r = 0; r < rs->RecordCount(); ++r) {
-    DrawValues v;
-    v.anno = rs->Field(r, 0).IntegerValue();
-    v.concorso = rs->Field(r, 1).IntegerValue();
-    // Archives written by other versions may keep the numbers in the order drawn.
-    for (int i = 0; i < 6; ++i) v.numbers[size_t(i)] = rs->Field(r, 2 + i).IntegerValue();
-    std::sort(v.numbers.begin(), v.numbers.end());
-    v.jolly = rs->Field(r, 8).IntegerValue();
-    v.superstar = rs->Field(r, 9).IntegerValue();
-    for (size_t c = 0; c < kReadCategories; ++c) v.winners[c] = rs->Field(r, 10 + int(c)).IntegerValue();
-    const int summary = 10 + int(kReadCategories);
-    v.jackpot = rs->Field(r, summary).DoubleValue();
-    v.totalWinners = rs->Field(r, summary + 1).IntegerValue();
-    v.totalWon = rs->Field(r, summary + 2).DoubleValue();
-    Add(v);
-  }
+  for (int r = 0; r < rs->RecordCount(); ++r) Add(KnownRow(*rs, r));
   read_ = true;
   return true;
 }
@@ -355,15 +368,62 @@ namespace {
 struct SameAsPage {
   const char* what;
   KnownDraws::Draw draw;
+  enum class Kind { Numbers, Winners, Summary };
+  Kind kind = Kind::Numbers;
 };
 // What a page shows of a stored draw, in the words of a refusal ("i
 // numeri"), and that draw; its numbers looked at only with `numbers`.
 std::optional<SameAsPage> SameAsStored(const KnownDraws& draws, const DrawValues& v, bool numbers = true) {
+  using K = SameAsPage::Kind;
   if (numbers)
-    if (const auto d = draws.SameNumbers(v)) return SameAsPage{"i numeri", *d};
-  if (const auto d = draws.SameWinners(v)) return SameAsPage{"i vincitori", *d};
-  if (const auto d = draws.SameSummary(v)) return SameAsPage{"il riepilogo (jackpot, vincitori e totale vinto)", *d};
+    if (const auto d = draws.SameNumbers(v)) return SameAsPage{"i numeri", *d, K::Numbers};
+  if (const auto d = draws.SameWinners(v)) return SameAsPage{"i vincitori", *d, K::Winners};
+  if (const auto d = draws.SameSummary(v))
+    return SameAsPage{"il riepilogo (jackpot, vincitori e totale vinto)", *d, K::Summary};
   return std::nullopt;
+}
+
+// Whether the stored draw a page shows again holds, of the kind the page
+// shows, values the program did not ship: the reference copy beside the
+// working archive lacks the draw, or holds other values of that kind. Such a
+// draw was stored (or changed) by an earlier update, and it is the one in
+// doubt: the page may be right. False when the reference copy cannot be read.
+bool StoredByAnUpdate(DbSQLite& db, const SameAsPage& same) {
+  if (db.DatabaseFile.isEmpty()) return false;
+  const QFileInfo working(db.DatabaseFile);
+  const QString file = working.dir().filePath(QStringLiteral("Quintora_ini.s3db"));
+  if (!QFileInfo::exists(file) || QFileInfo(file) == working) return false;
+  const QString where = QStringLiteral("\nwhere e.ES01_ANNO = ? and e.ES01_CONCORSO = ?");
+  const QVariantList key{QVariant::fromValue(same.draw.anno), QVariant::fromValue(same.draw.concorso)};
+  const auto stored = db.SQLSelect(KnownSelect(where), key);
+  if (!stored || stored->RecordCount() == 0) return false;
+  DbSQLite reference(file);
+  if (!reference.ConnectForWorker(true)) return false;
+  const auto shipped = reference.SQLSelect(KnownSelect(where), key);
+  if (!shipped) return false;
+  if (shipped->RecordCount() == 0) return true;
+  const DrawValues a = KnownRow(*stored, 0), b = KnownRow(*shipped, 0);
+  switch (same.kind) {
+    case SameAsPage::Kind::Numbers:
+      return a.numbers != b.numbers || a.jolly != b.jolly || a.superstar != b.superstar;
+    case SameAsPage::Kind::Winners:
+      return !std::equal(a.winners.begin(), a.winners.begin() + kReadCategories, b.winners.begin());
+    case SameAsPage::Kind::Summary:
+      return SummaryKey(a) != SummaryKey(b);
+  }
+  return false;
+}
+
+// How a refusal names the stored draw a page shows again: "dell'estrazione
+// 62/2026, già in archivio", or, when an earlier update stored it, as the one
+// in doubt.
+QString StoredDrawSaid(DbSQLite& db, const SameAsPage& same) {
+  const QString name = DrawName(same.draw.concorso, same.draw.anno);
+  if (StoredByAnUpdate(db, same))
+    return QStringLiteral("dell'estrazione %1, salvata da un aggiornamento precedente: in dubbio è l'estrazione %1 "
+                          "in archivio")
+        .arg(name);
+  return QStringLiteral("dell'estrazione %1, già in archivio").arg(name);
 }
 
 std::optional<SameAsPage> SameAsAnotherPage(const KnownDraws* pages, const DrawValues& v) {
@@ -451,10 +511,8 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   if (!known.IsRead() && !known.Read(ref))
     return stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
   if (const auto same = SameAsStored(known, v))
-    return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 dell'estrazione %3, "
-                                                 "già in archivio.")
-                                      .arg(name, QString::fromUtf8(same->what),
-                                           DrawName(same->draw.concorso, same->draw.anno)));
+    return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 %3.")
+                                      .arg(name, QString::fromUtf8(same->what), StoredDrawSaid(db, *same)));
 
   // Nor those another page of the same catch-up gives its own draw: one of
   // the two pages is another draw's, and neither can be believed.
@@ -611,13 +669,12 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   asStored.anno = anno;
   asStored.concorso = concorso;
   auto inArchive = [&](const SameAsPage& same) {
-    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 "
-                                                 "dell'estrazione %3, già in archivio; restano quelli in archivio.")
-                                      .arg(name, QString::fromUtf8(same.what),
-                                           DrawName(same.draw.concorso, same.draw.anno)));
+    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 %3; "
+                                                 "restano quelli in archivio.")
+                                      .arg(name, QString::fromUtf8(same.what), StoredDrawSaid(db, same)));
   };
   if (!sameNumbers) {
-    if (const auto same = draws.SameNumbers(asStored)) return inArchive({"i numeri", *same});
+    if (const auto same = draws.SameNumbers(asStored)) return inArchive({"i numeri", *same, SameAsPage::Kind::Numbers});
     return stop(Outcome::Refused,
                 QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
                                "archivio l'estrazione ha %3; restano i premi in archivio.")

@@ -72,11 +72,13 @@ class SyncChain::Archivio {
     }
     return *db_;
   }
-  // Drops the tasks: the chain hears no more of them, their writes give up.
+  // Drops the tasks: the chain hears no more of them, their writes give up,
+  // a page being read is read no further.
   void Abbandona() {
     std::lock_guard<std::mutex> hold(lock_);
     chain_ = nullptr;
     fermato = true;
+    fermaLettura = true;
   }
   // Hands a result to the chain on its thread, unless the tasks were dropped
   // meanwhile (checked again there).
@@ -88,6 +90,9 @@ class SyncChain::Archivio {
   explicit Archivio(SyncChain* chain) : chain_(chain) {}
 
   std::atomic<bool> fermato{false};
+  // Set by the stop and by the drop: a page being read ends at once (a write
+  // under way goes on whole, unless dropped).
+  std::atomic<bool> fermaLettura{false};
   // The draws already in the archive, read by the first task that stores a
   // draw or refreshes prizes and told of every draw stored after: each page
   // of the run is checked against them without reading the archive again.
@@ -157,7 +162,9 @@ SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett");
   tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett");
   tmrSync1_ProgramData = MakeTimer(this, "tmrSync1_ProgramData");
+  tmrSync6_Ultima = MakeTimer(this, "tmrSync6_Ultima");
   connect(tmrSync1_ProgramData, &QTimer::timeout, this, &SyncChain::tmrSync1_ProgramData_Action);
+  connect(tmrSync6_Ultima, &QTimer::timeout, this, &SyncChain::tmrSync6_Ultima_Action);
   connect(tmrSync3_UpdLastDett, &QTimer::timeout, this, &SyncChain::tmrSync3_UpdLastDett_Action);
   connect(tmrSync4_Anno, &QTimer::timeout, this, &SyncChain::tmrSync4_Anno_Action);
   connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
@@ -170,7 +177,7 @@ SyncChain::~SyncChain() { FermaPassi(); }
 void SyncChain::Prepara() {
   FermaPassi();
   bInCorso = false;
-  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData}) {
+  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData, &cHttpUltima}) {
     delete *c;
     *c = new ClsHttp(this);
   }
@@ -182,7 +189,8 @@ void SyncChain::Prepara() {
   } steps[] = {{cHttpProgramData, tmrSync1_ProgramData, &SyncChain::tmrSync1_ProgramData_Action},
                {cHttpLastDett, tmrSync3_UpdLastDett, &SyncChain::tmrSync3_UpdLastDett_Action},
                {cHttpAnno, tmrSync4_Anno, &SyncChain::tmrSync4_Anno_Action},
-               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action}};
+               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action},
+               {cHttpUltima, tmrSync6_Ultima, &SyncChain::tmrSync6_Ultima_Action}};
   for (const auto& step : steps) {
     auto poke = [this, timer = step.timer, action = step.action] {
       QMetaObject::invokeMethod(
@@ -255,10 +263,12 @@ void SyncChain::Ferma() {
   Log::Write(QStringLiteral("FERMA"));
   FERMA = true;
   if (!bInCorso) return;
+  // A page being read is read no further: the task says so and the chain ends.
+  if (archivio_) archivio_->fermaLettura = true;
   // A page on its way (its step's timer waits for it) is not waited for: the
   // request ends now, and the chain with it. A write under way ends whole,
   // and the dispatch after it stops the chain.
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett}) {
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett, tmrSync6_Ultima}) {
     if (t && t->isActive()) {
       FermataUtente();
       return;
@@ -279,15 +289,19 @@ void SyncChain::Chiudi() {
 }
 
 void SyncChain::FermaPassi() {
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett, tmrSync6_Ultima})
     if (t) t->stop();
-  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
+  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett, cHttpUltima})
     if (c) c->CancelHttp();
   // A task under way ends on its own, its write whole or not at all.
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
   trattenuta_.reset();
   rigaTrovata_.clear();
+  paginaPremi_.reset();
+  ultima_.reset();
+  ultimaCercata_ = false;
+  letturaUltima_.reset();
 }
 
 void SyncChain::Termina(EsitoAggiornamento esito) {
@@ -296,19 +310,30 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
   emit Fine(esito);
 }
 
-void SyncChain::NonConclusa() {
-  if (!trattenuta_) return;
-  const QString name = mDrawStoring::DrawName(trattenuta_->concorso, trattenuta_->anno);
-  emit RigaLog((trattenuta_->premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati") :
-                                     QStringLiteral("Estrazione %1 non salvata"))
+void SyncChain::NonConclusa(const QString& rifiutata) {
+  // The latest stored draw's page fetched and not read yet waits like a held draw.
+  std::optional<std::pair<qint64, qint64>> prizes;
+  if (paginaPremi_) prizes = std::pair(paginaPremi_->anno, paginaPremi_->concorso);
+  else if (trattenuta_ && trattenuta_->premi) prizes = std::pair(trattenuta_->anno, trattenuta_->concorso);
+  const bool held = trattenuta_ || paginaPremi_;
+  if (!held) return;
+  const QString name = prizes ? mDrawStoring::DrawName(prizes->second, prizes->first)
+                              : mDrawStoring::DrawName(trattenuta_->concorso, trattenuta_->anno);
+  const QString why = rifiutata.isEmpty()
+                          ? QStringLiteral("la pagina dell'estrazione successiva non è stata letta")
+                          : QStringLiteral("la pagina dell'estrazione successiva è stata letta e rifiutata (%1)")
+                                .arg(rifiutata);
+  emit RigaLog((prizes ? QStringLiteral("Premi dell'estrazione %1 non aggiornati") :
+                         QStringLiteral("Estrazione %1 non salvata"))
                    .arg(name) +
-               QStringLiteral(": la pagina dell'estrazione successiva non è stata letta."));
+               QStringLiteral(": ") + why + u'.');
   trattenuta_.reset();
+  paginaPremi_.reset();
 }
 
-void SyncChain::Interrompi(const QString& message) {
+void SyncChain::Interrompi(const QString& message, const QString& rifiutata) {
   if (!message.isEmpty()) emit RigaLog(message);
-  NonConclusa();
+  NonConclusa(rifiutata);
   emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
   Termina(EsitoAggiornamento::Interrotto);
 }
@@ -452,7 +477,7 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   return Risposta::Attesa;
 }
 
-QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missingKeys, const QStringList& unreadable) {
+QString SyncChain::Mancanze(const QStringList& missingKeys, const QStringList& unreadable) {
   // The values of some keys in a player's words, each said once, in the
   // order a page shows them.
   auto words = [](const QStringList& keys) {
@@ -519,18 +544,25 @@ QString SyncChain::PaginaNonValida(const QString& what, const QStringList& missi
     parts << sentence(said, QStringLiteral("manca"), QStringLiteral("mancano"));
   if (const QStringList said = words(unreadable); !said.isEmpty())
     parts << sentence(said, QStringLiteral("non si legge"), QStringLiteral("non si leggono"));
-  if (parts.isEmpty()) return QStringLiteral("%1 non valida: pagina incompleta.").arg(what);
-  return QStringLiteral("%1 non valida: %2.").arg(what, parts.join(QStringLiteral("; ")));
+  if (parts.isEmpty()) return QStringLiteral("pagina incompleta");
+  return parts.join(QStringLiteral("; "));
 }
 
 SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso,
-                                             const QString& what) {
+                                             const QString& what, bool ultimaDelSito, const std::atomic<bool>& ferma) {
   Lettura out;
+  // "<what> non valida: <motivo>."
+  auto refuse = [&out, &what](const QString& motivo, const QString& how = QStringLiteral("non valida")) {
+    out.motivo = motivo;
+    out.why = QStringLiteral("%1 %2: %3.").arg(what, how, motivo);
+  };
   const auto day = mPageReader::DataDaSlug(slug);
   if (!day) {
-    out.why = QStringLiteral("%1 non valida: \"%2\" non è una data gg-mm-aaaa.").arg(what, mDrawStoring::ShownValue(slug));
+    refuse(QStringLiteral("\"%1\" non è una data gg-mm-aaaa").arg(mDrawStoring::ShownValue(slug)));
     return out;
   }
+  // A page of some megabytes is read no further once the update is stopped.
+  const mPageReader::FermoLettura stop(ferma);
   // The page may show other draws besides its own (a ticker of the newest
   // draw, a box of latest results, another draw's prizes or whole article)
   // and may say which draw each is (nothing obliges it to): every value read
@@ -538,28 +570,36 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
   // of another draw, and a page whose own draw is another than the one the
   // link promised (its number, year and day) is the wrong page.
   const mPageReader::IdentitaPagina identity = mPageReader::LeggiIdentitaPagina(page);
-  const mPageReader::SceltaNumeri chosen = mPageReader::ScegliNumeri(page, identity, concorso, *day);
+  const mPageReader::SceltaNumeri chosen =
+      mPageReader::ScegliNumeri(page, identity, concorso, *day, ultimaDelSito);
   QStringList missing, missingKeys;
   auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
+  QStringList unreadable;
+  if (!missing.isEmpty()) unreadable = mPageReader::ChiaviIlleggibili(page, missingKeys);
+  if (mPageReader::LetturaFermata()) {
+    out.fermata = true;
+    return out;
+  }
   if (!missing.isEmpty()) {
-    out.why = PaginaNonValida(what, missingKeys, mPageReader::ChiaviIlleggibili(page, missingKeys));
+    refuse(Mancanze(missingKeys, unreadable));
     return out;
   }
   switch (chosen.esito) {
     case mPageReader::SceltaNumeri::Esito::AltraEstrazione:
-      out.why = QStringLiteral("%1 non corrisponde all'estrazione cercata: %2.").arg(what, chosen.dichiarazione);
+      refuse(chosen.dichiarazione, QStringLiteral("non corrisponde all'estrazione cercata"));
       return out;
     case mPageReader::SceltaNumeri::Esito::NumeriDiversi:
-      out.why = QStringLiteral("%1 non valida: un riquadro %2, ma con numeri diversi da quelli della pagina.")
-                    .arg(what, chosen.dichiarazione);
+      refuse(QStringLiteral("un riquadro %1, ma con numeri diversi da quelli della pagina").arg(chosen.dichiarazione));
       return out;
     case mPageReader::SceltaNumeri::Esito::Indistinte:
-      out.why = QStringLiteral("%1 non valida: mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia "
-                               "quella cercata.")
-                    .arg(what);
+      refuse(QStringLiteral("mostra più estrazioni, ognuna con i suoi premi, e non dice quale sia quella cercata"));
       return out;
     case mPageReader::SceltaNumeri::Esito::Dubbio:
-      out.why = QStringLiteral("%1 non valida: %2.").arg(what, chosen.dichiarazione);
+      refuse(chosen.dichiarazione);
+      return out;
+    case mPageReader::SceltaNumeri::Esito::NumeriAltrui:
+      refuse(QStringLiteral("non si leggono i numeri estratti: la pagina li mostra solo nel riquadro %1")
+                 .arg(chosen.dichiarazione));
       return out;
     case mPageReader::SceltaNumeri::Esito::Letta:
       break;
@@ -649,31 +689,46 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
     Avvia2_ProcessoSync(false);
     return;
   }
-  // The page is read and checked now; its prizes are written once the next
-  // draw's page has been read too (or the search has found none).
+  // The page is read once the year page has said which draw is the site's
+  // newest (a caption about the latest draw speaks of that one); its prizes
+  // are written once the next draw's page has been read too (or the search
+  // has found none).
+  paginaPremi_ = PaginaPremi{page, UP01_LAST_DETTAGLIO, UP01_LAST_ANNO, UP01_LAST_CONCORSO};
+  Avvia2_ProcessoSync(false);
+}
+
+void SyncChain::LeggiPremi() {
+  const PaginaPremi p = *paginaPremi_;
+  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)")
+                           .arg(p.concorso)
+                           .arg(p.anno)
+                           .arg(p.slug);
   AParte<Salvataggio>(
-      [page, slug = UP01_LAST_DETTAGLIO, anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO, what,
-       tasks = Lavori()](DbSQLite& archive) {
+      [p, what, ultima = EUltimaDelSito(p.anno, p.concorso), tasks = Lavori()](DbSQLite& archive) {
         Salvataggio out;
-        out.read = LeggiDettaglio(page, slug, concorso, what);
+        out.read = LeggiDettaglio(p.page, p.slug, p.concorso, what, ultima, tasks->fermaLettura);
         if (out.read.detail) {
-          out.result = mDrawStoring::CheckPrizes(*out.read.detail, anno, concorso, archive, &tasks->noti);
+          out.result = mDrawStoring::CheckPrizes(*out.read.detail, p.anno, p.concorso, archive, &tasks->noti);
           out.occupato = out.result.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
           if (out.result.outcome == mDrawStoring::Outcome::Accepted) tasks->pagine.Add(out.result.values);
         }
         return out;
       },
       [this](const Salvataggio& done) { DopoPremi(done); },
-      QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati")
-          .arg(UP01_LAST_CONCORSO)
-          .arg(UP01_LAST_ANNO));
+      QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati").arg(p.concorso).arg(p.anno));
 }
 
 void SyncChain::DopoPremi(const Salvataggio& done) {
+  const PaginaPremi p = *paginaPremi_;
+  paginaPremi_.reset();
+  if (done.read.fermata) {
+    FermataUtente();
+    return;
+  }
   if (!done.read.detail) {
     emit RigaLog(done.read.why + QStringLiteral(" Premi non aggiornati."));
   } else if (done.result.outcome == mDrawStoring::Outcome::Accepted) {
-    trattenuta_ = Trattenuta{true, UP01_LAST_ANNO, UP01_LAST_CONCORSO, *done.read.detail, {}};
+    trattenuta_ = Trattenuta{true, p.anno, p.concorso, *done.read.detail, {}};
   } else {
     for (const QString& line : done.result.log) emit RigaLog(line);
     // Nothing more can be stored while another program holds the archive.
@@ -682,7 +737,7 @@ void SyncChain::DopoPremi(const Salvataggio& done) {
       return;
     }
   }
-  Avvia2_ProcessoSync(false);
+  Avanti(trovata_);
 }
 
 mDrawStoring::Result SyncChain::Concludi(const Trattenuta& held, DbSQLite& archive, Archivio& tasks, bool* occupato) {
@@ -769,11 +824,23 @@ void SyncChain::tmrSync4_Anno_Action() {
   const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
   auto fine = [this] {
     if (cHttpAnno) cHttpAnno->sData.clear();
-    FineAggiornamento();
+    Avanti(false);
   };
   // The search starts in the year of the newest draw the run has (held or
   // stored) and ends in the year after.
   const auto [ultimoAnno, ultimoConcorso] = UltimaNota();
+  if (got == Risposta::Pagina) {
+    // The newest draw the year page lists, when its link names a day of the
+    // year: the newest of the site, as far as the search has seen.
+    const auto newest = mPageReader::UltimaDellAnno(page, UP01_CURR_ANNO);
+    const auto day = newest ? mPageReader::DataDaSlug(newest->slug) : std::nullopt;
+    if (newest && day && day->year() == UP01_CURR_ANNO &&
+        (!ultima_ || ultima_->anno != UP01_CURR_ANNO || ultima_->concorso != newest->concorso)) {
+      ultima_ = UltimaDelSito{UP01_CURR_ANNO, newest->concorso, newest->slug};
+      ultimaCercata_ = false;
+      letturaUltima_.reset();
+    }
+  }
   if (got == Risposta::Errore) {
     // The year after the last stored draw's may have no page yet: no further draw.
     if (cHttpAnno->StatusHttp() == 404 && ultimoAnno < UP01_CURR_ANNO) {
@@ -815,14 +882,12 @@ void SyncChain::tmrSync4_Anno_Action() {
       }
       UP01_LAST_DETTAGLIO = UP01_CURR_DETTAGLIO;
       UP01_CURR_DETTAGLIO = found.slug;
-      // Said now, or once the draw held is written and this one taken in hand.
-      const QString row = QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
-                              .arg(UP01_CURR_CONCORSO)
-                              .arg(UP01_CURR_ANNO)
-                              .arg(found.slug.trimmed());
-      if (trattenuta_) rigaTrovata_ = row;
-      else emit RigaLog(row);
-      AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
+      // Said when the draw is taken in hand (once the draw held is written).
+      rigaTrovata_ = QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
+                         .arg(UP01_CURR_CONCORSO)
+                         .arg(UP01_CURR_ANNO)
+                         .arg(found.slug.trimmed());
+      Avanti(true);
       return;
     }
     case mPageReader::PaginaAnno::EsitoRicerca::Malformata:
@@ -865,10 +930,146 @@ void SyncChain::tmrSync4_Anno_Action() {
   AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
 }
 
+// ---- Between the year page and the draw -----------------------------------------------------------
+
+bool SyncChain::EUltimaDelSito(qint64 anno, qint64 concorso) const {
+  return ultima_ && ultima_->anno == anno && ultima_->concorso == concorso;
+}
+
+void SyncChain::Avanti(bool trovata) {
+  trovata_ = trovata;
+  if (FERMA) {
+    FermataUtente();
+    return;
+  }
+  // The latest stored draw's page, now that the newest draw is known.
+  if (paginaPremi_) {
+    LeggiPremi();
+    return;
+  }
+  // The site's newest draw's page, before any draw is written, when the draw
+  // found is not that one.
+  if (trovata && ultima_ && !ultimaCercata_ &&
+      std::pair(ultima_->anno, ultima_->concorso) > std::pair(UP01_CURR_ANNO, UP01_CURR_CONCORSO)) {
+    ultimaCercata_ = true;
+    emit RigaLog(QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
+                     .arg(ultima_->concorso)
+                     .arg(ultima_->anno)
+                     .arg(ultima_->slug));
+    AvviaPasso(tmrSync6_Ultima, &SyncChain::thrSync6_Ultima_Run);
+    return;
+  }
+  if (trovata) PrendiEstrazione();
+  else FineAggiornamento();
+}
+
+void SyncChain::thrSync6_Ultima_Run() {
+  Richiedi(cHttpUltima, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + ultima_->slug);
+}
+
+void SyncChain::tmrSync6_Ultima_Action() {
+  QString page;
+  const Risposta got = Prendi(cHttpUltima, tmrSync6_Ultima, &page);
+  if (got == Risposta::Attesa) return;
+  const UltimaDelSito u = *ultima_;
+  const QString what =
+      QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3").arg(u.concorso).arg(u.anno).arg(u.slug);
+  if (got == Risposta::Errore) {
+    // The update goes on with the checks it has; the page is asked for again
+    // when the search reaches its draw.
+    emit RigaLog(what + QStringLiteral(" non scaricata: %1. Le estrazioni precedenti non sono confrontate con "
+                                       "essa.")
+                            .arg(cHttpUltima->Errore()));
+    Avanti(true);
+    return;
+  }
+  Trattenuta newest;
+  newest.anno = u.anno;
+  newest.concorso = u.concorso;
+  newest.options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
+  AParte<Salvataggio>(
+      [page, slug = u.slug, what, newest, tasks = Lavori()](DbSQLite& archive) {
+        return LeggiEConcludi(std::nullopt, page, slug, what, true, newest, std::nullopt, archive, *tasks);
+      },
+      [this](const Salvataggio& done) { DopoUltima(done); },
+      QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(u.concorso).arg(u.anno));
+}
+
+void SyncChain::DopoUltima(const Salvataggio& done) {
+  if (done.read.fermata) {
+    FermataUtente();
+    return;
+  }
+  if (done.occupato) {
+    for (const QString& line : done.result.log) emit RigaLog(line);
+    Interrompi(QString());
+    return;
+  }
+  // Kept, read or refused, for when the search reaches its draw; a page
+  // refused now is said then.
+  letturaUltima_ = done.read;
+  Avanti(true);
+}
+
+void SyncChain::PrendiEstrazione() {
+  // Said now, or once the draw held is written and this one taken in hand.
+  if (!trattenuta_) emit RigaLog(std::exchange(rigaTrovata_, QString()));
+  if (!EUltimaDelSito(UP01_CURR_ANNO, UP01_CURR_CONCORSO) || !letturaUltima_ || ultima_->slug != UP01_CURR_DETTAGLIO) {
+    AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
+    return;
+  }
+  // The site's newest draw, its page read ahead: not fetched again.
+  const Lettura letta = *std::exchange(letturaUltima_, std::nullopt);
+  const Trattenuta next = NuovaEstrazione();
+  const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
+                           .arg(UP01_CURR_CONCORSO)
+                           .arg(UP01_CURR_ANNO)
+                           .arg(UP01_CURR_DETTAGLIO);
+  AParte<Salvataggio>(
+      [letta, what, slug = UP01_CURR_DETTAGLIO, next, held = trattenuta_, tasks = Lavori()](DbSQLite& archive) {
+        return LeggiEConcludi(letta, QString(), slug, what, true, next, held, archive, *tasks);
+      },
+      [this, next](const Salvataggio& done) { DopoEstrazione(next, done); },
+      QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
+}
+
 // ---- New draw -------------------------------------------------------------------------------------------
 
 void SyncChain::thrSync5_Dett_Run() {
   Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_CURR_DETTAGLIO);
+}
+
+SyncChain::Trattenuta SyncChain::NuovaEstrazione() const {
+  Trattenuta next;
+  next.anno = UP01_CURR_ANNO;
+  next.concorso = UP01_CURR_CONCORSO;
+  next.options.amounts = mDrawStoring::Amounts::AsPublished;
+  next.options.syncAnno = UP01_CURR_ANNO;
+  next.options.syncConcorso = UP01_CURR_CONCORSO;
+  next.options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
+  return next;
+}
+
+SyncChain::Salvataggio SyncChain::LeggiEConcludi(const std::optional<Lettura>& letta, const QString& page,
+                                                 const QString& slug, const QString& what, bool ultimaDelSito,
+                                                 const Trattenuta& next, const std::optional<Trattenuta>& held,
+                                                 DbSQLite& archive, Archivio& tasks) {
+  Salvataggio out;
+  out.read = letta ? *letta : LeggiDettaglio(page, slug, next.concorso, what, ultimaDelSito, tasks.fermaLettura);
+  // A stop while the page was read: the draw held is not written either.
+  if (tasks.fermaLettura) out.read.fermata = true;
+  if (out.read.fermata || !out.read.detail) return out;
+  mDrawStoring::Options options = next.options;
+  options.known = &tasks.noti;
+  out.result = mDrawStoring::CheckDraw(*out.read.detail, options, archive);
+  const auto outcome = out.result.outcome;
+  if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
+    out.occupato = outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
+    return out;
+  }
+  tasks.pagine.Add(out.result.values);
+  if (held) out.held = Concludi(*held, archive, tasks, &out.heldOccupato);
+  return out;
 }
 
 void SyncChain::tmrSync5_Dett_Action() {
@@ -885,43 +1086,46 @@ void SyncChain::tmrSync5_Dett_Action() {
   }
   // The page is read and checked against the archive; the draw held is
   // written after it, checked also against it, and this draw is held next.
-  Trattenuta next;
-  next.anno = UP01_CURR_ANNO;
-  next.concorso = UP01_CURR_CONCORSO;
-  next.options.amounts = mDrawStoring::Amounts::AsPublished;
-  next.options.syncAnno = UP01_CURR_ANNO;
-  next.options.syncConcorso = UP01_CURR_CONCORSO;
-  next.options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
+  const Trattenuta next = NuovaEstrazione();
   AParte<Salvataggio>(
-      [page, slug = UP01_CURR_DETTAGLIO, what, next, held = trattenuta_, tasks = Lavori()](DbSQLite& archive) {
-        Salvataggio out;
-        out.read = LeggiDettaglio(page, slug, next.concorso, what);
-        if (!out.read.detail) return out;
-        mDrawStoring::Options options = next.options;
-        options.known = &tasks->noti;
-        out.result = mDrawStoring::CheckDraw(*out.read.detail, options, archive);
-        const auto outcome = out.result.outcome;
-        if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
-          out.occupato = outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
-          return out;
-        }
-        tasks->pagine.Add(out.result.values);
-        if (held) out.held = Concludi(*held, archive, *tasks, &out.heldOccupato);
-        return out;
+      [page, slug = UP01_CURR_DETTAGLIO, what, next, ultima = EUltimaDelSito(next.anno, next.concorso),
+       held = trattenuta_, tasks = Lavori()](DbSQLite& archive) {
+        return LeggiEConcludi(std::nullopt, page, slug, what, ultima, next, held, archive, *tasks);
       },
       [this, next](const Salvataggio& done) { DopoEstrazione(next, done); },
       QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
 }
 
+// The reason a refusal of the storing gives, as a clause, its full stop
+// taken away: what follows "non salvata: " ("la pagina mostra i numeri
+// dell'estrazione 52/2026, già in archivio") or "non salvata. " ("importo
+// non valido ..."); the whole message otherwise.
+QString SyncChain::MotivoDi(const QString& message) {
+  QString m = message.trimmed();
+  for (const QString& after : {QStringLiteral(" non salvata: "), QStringLiteral(" non salvata. ")}) {
+    const qsizetype at = m.indexOf(after);
+    if (at < 0) continue;
+    m = m.mid(at + after.size());
+    if (!m.isEmpty() && after.endsWith(QLatin1String(". "))) m[0] = m.at(0).toLower();
+    break;
+  }
+  if (m.endsWith(u'.')) m.chop(1);
+  return m;
+}
+
 void SyncChain::DopoEstrazione(const Trattenuta& next, const Salvataggio& done) {
+  if (done.read.fermata) {
+    FermataUtente();
+    return;
+  }
   if (!done.read.detail) {
-    Interrompi(done.read.why + QStringLiteral(" Estrazione non salvata."));
+    Interrompi(done.read.why + QStringLiteral(" Estrazione non salvata."), done.read.motivo);
     return;
   }
   const auto outcome = done.result.outcome;
   if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
     for (const QString& line : done.result.log) emit RigaLog(line);
-    Interrompi(QString());
+    Interrompi(QString(), outcome == mDrawStoring::Outcome::Refused ? MotivoDi(done.result.message) : QString());
     return;
   }
   if (trattenuta_) {

@@ -10,16 +10,28 @@
 //   dispatcher -> ... until the year page has no further draw ("Fine
 //   aggiornamento.").
 //
-// A detail page is believed only once the page after it is read too. Each
-// page is fetched and read once, checked against the archive, and its draw
-// held: the latest stored draw's prizes are written again, and a new draw
-// stored (mDrawStoring::StoreDraw, one transaction), by the task that reads
-// the next draw's page, after it. The newest draw has none: the year page
-// search that finds no further draw stores it, then ends the update. The
-// page read ahead becomes the draw held next, never fetched again, and the
-// dispatcher goes on from it (the synchronisation pointer names the last
-// draw stored, which the labels show); its row "Sincronizzo estrazione n..."
-// comes when it is taken in hand, before the rows of its storing.
+// A detail page is believed only once the page after it is read too, and
+// the page of the site's newest draw. Each page is fetched and read once,
+// checked against the archive, and its draw held: the latest stored draw's
+// prizes are written again, and a new draw stored (mDrawStoring::StoreDraw,
+// one transaction), by the task that reads the next draw's page, after it.
+// The newest draw has none: the year page search that finds no further draw
+// stores it, then ends the update. The page read ahead becomes the draw held
+// next, never fetched again, and the dispatcher goes on from it (the
+// synchronisation pointer names the last draw stored, which the labels
+// show); its row "Sincronizzo estrazione n..." comes when it is taken in
+// hand, before the rows of its storing.
+//
+// Before any draw is written, the page of the newest draw that the year page
+// lists is read (a row says so) and checked: a page that shows a box of the
+// site's newest draw in place of its own values is caught by it wherever the
+// box stands. That page is kept for when the search reaches its draw. A
+// caption about the latest draw ("Ultima estrazione") speaks of that draw:
+// its box is the draw's own on that draw's page alone, so the latest stored
+// draw's page is read only once the year page has said which draw is the
+// newest. When the newest draw's page cannot be had, or is refused, the
+// update goes on with the checks it has (its draw is refused again when the
+// search reaches it).
 //
 // A detail page is read, and its draw stored, on a worker thread with a
 // connection of its own to the working archive, as are the operators of the
@@ -47,7 +59,8 @@
 // stored and each refresh written after; the values each page gave its draw
 // are kept beside them for the run.
 //
-// Ferma() stops the chain: a request on its way is ended at once, and the
+// Ferma() stops the chain: a request on its way is ended at once, and so is
+// a page being read (within half a second, whatever its shape), and the
 // chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
 // the operators) being written is written whole first, then the next
 // dispatch ends the chain the same way. The draw held then is not stored.
@@ -113,10 +126,12 @@ class SyncChain : public QObject {
   ClsHttp* cHttpDett = nullptr;
   ClsHttp* cHttpLastDett = nullptr;
   ClsHttp* cHttpProgramData = nullptr;
+  ClsHttp* cHttpUltima = nullptr;  // the site's newest draw's page, read first
   QTimer* tmrSync1_ProgramData = nullptr;
   QTimer* tmrSync3_UpdLastDett = nullptr;
   QTimer* tmrSync4_Anno = nullptr;
   QTimer* tmrSync5_Dett = nullptr;
+  QTimer* tmrSync6_Ultima = nullptr;
   // The day taken as today: a draw dated after it is not stored. Invalid:
   // the system's date.
   QDate Oggi;
@@ -161,6 +176,8 @@ class SyncChain : public QObject {
   void tmrSync4_Anno_Action();
   void thrSync5_Dett_Run();
   void tmrSync5_Dett_Action();
+  void thrSync6_Ultima_Run();
+  void tmrSync6_Ultima_Action();
 
  signals:
   // A row for the log list.
@@ -188,12 +205,18 @@ class SyncChain : public QObject {
   void Richiedi(ClsHttp* client, qint64 timeout, const QString& url);
   // A detail page read for the draw (concorso of the slug's year): its
   // dictionary, or none with `why` saying what is wrong with the page
-  // (missing markers, or another draw than the one expected).
+  // (missing markers, or another draw than the one expected) and `motivo`
+  // the same in a clause ("manca il jackpot"). `ultimaDelSito`: the draw is
+  // the site's newest, whose page a caption about the latest draw speaks of.
+  // `fermata`: the reading was stopped (Ferma(), the window's close).
   struct Lettura {
     std::optional<mDrawStoring::DetailDictionary> detail;
     QString why;
+    QString motivo;
+    bool fermata = false;
   };
-  static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what);
+  static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what,
+                                bool ultimaDelSito, const std::atomic<bool>& ferma);
   // What the worker tasks of one run share (see SyncChain.cpp): their
   // connection to the working archive and the stop.
   class Archivio;
@@ -224,8 +247,31 @@ class SyncChain : public QObject {
     std::optional<mDrawStoring::Result> held;
     bool heldOccupato = false;  // the held draw's write failed on another program's lock
   };
+  // The page of the draw `next` (fetched, or `letta` as read ahead) read,
+  // checked against the archive and kept among the run's pages, and the draw
+  // held written after it.
+  static Salvataggio LeggiEConcludi(const std::optional<Lettura>& letta, const QString& page, const QString& slug,
+                                    const QString& what, bool ultimaDelSito, const Trattenuta& next,
+                                    const std::optional<Trattenuta>& held, DbSQLite& archive, Archivio& tasks);
   void DopoEstrazione(const Trattenuta& next, const Salvataggio& done);
   void DopoPremi(const Salvataggio& done);
+  // What comes between the year page and the draw it found (or the end of
+  // the update): the latest stored draw's page read, the site's newest draw's
+  // page fetched and read; then the draw's page, or the end.
+  void Avanti(bool trovata);
+  // The latest stored draw's page read and checked on the worker.
+  void LeggiPremi();
+  // The site's newest draw's page read and checked on the worker.
+  void DopoUltima(const Salvataggio& done);
+  // The draw the year page found, to be held once its page is read.
+  Trattenuta NuovaEstrazione() const;
+  // The reason a refusal's message gives, as a clause.
+  static QString MotivoDi(const QString& message);
+  // The draw the year page found taken in hand: its page fetched, or the one
+  // read ahead as the site's newest used.
+  void PrendiEstrazione();
+  // Whether the draw is the site's newest, as the year page lists it.
+  bool EUltimaDelSito(qint64 anno, qint64 concorso) const;
   // Stores the held draw, or writes its prizes, on the worker, checked also
   // against the other pages read in the run.
   static mDrawStoring::Result Concludi(const Trattenuta& held, DbSQLite& archive, Archivio& tasks, bool* occupato);
@@ -234,8 +280,10 @@ class SyncChain : public QObject {
   // The year page has no further draw: the held draw is stored, then the
   // update ends ("Fine aggiornamento.").
   void FineAggiornamento();
-  // The row of the held draw the chain ends without, if any.
-  void NonConclusa();
+  // The row of the held draw (or of the latest stored draw's page not read
+  // yet) the chain ends without, if any: the page after it was not read, or,
+  // with `rifiutata`, it was read and refused for that reason.
+  void NonConclusa(const QString& rifiutata = {});
   // The program data read and their operators stored on the worker thread.
   struct DatiProgramma {
     QString why;  // what is wrong with the data; empty when they were read
@@ -272,18 +320,18 @@ class SyncChain : public QObject {
   // The newest draw the run has: the new draw held, else the last one
   // stored; the year page search starts from its year.
   std::pair<qint64, qint64> UltimaNota() const;
-  // Ends the chain: the message (when given) and "Aggiornamento interrotto.".
-  void Interrompi(const QString& message);
+  // Ends the chain: the message (when given) and "Aggiornamento interrotto.";
+  // `rifiutata`, the reason the page after the held draw was refused.
+  void Interrompi(const QString& message, const QString& rifiutata = {});
   void Termina(EsitoAggiornamento esito);
   // Aborts every pending reply, stops the step timers and drops the worker's
   // task in progress, without waiting for it.
   void FermaPassi();
-  // "... non valida: mancano i numeri estratti, ...": the values of the
-  // detail dictionary whose markers the page lacks, in a player's words;
-  // those of them the page shows in a form the reading rules do not read
-  // (`unreadable`) are said as not read ("non si legge la tabella dei
-  // premi"), never as missing.
-  static QString PaginaNonValida(const QString& what, const QStringList& missingKeys, const QStringList& unreadable);
+  // "mancano i numeri estratti, ...": the values of the detail dictionary
+  // whose markers the page lacks, in a player's words; those of them the
+  // page shows in a form the reading rules do not read (`unreadable`) are
+  // said as not read ("non si legge la tabella dei premi"), never as missing.
+  static QString Mancanze(const QStringList& missingKeys, const QStringList& unreadable);
 
   bool bInCorso = false;
   // Whether the archive holds the draw the synchronisation row names (read by
@@ -297,4 +345,24 @@ class SyncChain : public QObject {
   // The row that names the draw of the page on its way, said when the draw
   // is taken in hand (after the held one is written).
   QString rigaTrovata_;
+  // The latest stored draw's page, fetched and not read yet: it is read once
+  // the year page has said which draw is the site's newest.
+  struct PaginaPremi {
+    QString page;
+    QString slug;
+    qint64 anno = 0;
+    qint64 concorso = 0;
+  };
+  std::optional<PaginaPremi> paginaPremi_;
+  // The site's newest draw, as the last year page read lists it, and its page
+  // once read (kept for when the search reaches it: each page is fetched once).
+  struct UltimaDelSito {
+    qint64 anno = 0;
+    qint64 concorso = 0;
+    QString slug;
+  };
+  std::optional<UltimaDelSito> ultima_;
+  bool ultimaCercata_ = false;  // its page was asked for in this run
+  bool trovata_ = false;        // the year page found the draw looked for (else: no further draw)
+  std::optional<Lettura> letturaUltima_;
 };

@@ -59,6 +59,21 @@ const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
 const QString kPrizesOf62NotWritten =
     QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina dell'estrazione successiva non è stata letta.");
 
+// The row of the latest stored draw's prizes when the first new draw's page,
+// read while they are held, is refused with the row `refusal`: it says so,
+// with the refusal's reason.
+QString PrizesOf62Refused(const QString& refusal) {
+  static const QRegularExpression reason(QStringLiteral(
+      "^(?:.*? (?:non valida|non corrisponde all'estrazione cercata): (.*)\\. Estrazione non salvata\\."
+      "|Estrazione \\S+ non salvata: (.*)\\.|Estrazione non salvata\\. (.*)\\.)$"));
+  const auto m = reason.match(refusal);
+  QString why = m.captured(1) + m.captured(2);
+  if (why.isEmpty() && !m.captured(3).isEmpty()) why = m.captured(3).at(0).toLower() + m.captured(3).mid(1);
+  return QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina dell'estrazione successiva è stata "
+                        "letta e rifiutata (%1).")
+      .arg(why);
+}
+
 QString SlugOf(const mHistory::Draw& d) {
   const QString data = d.detail.value(QStringLiteral("data"));
   return data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
@@ -156,7 +171,7 @@ class DownloadWindow : public ::testing::Test {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     const QStringList last = faults.wrongPageFor == 63
-                                 ? QStringList({refusal, kPrizesOf62NotWritten, "Aggiornamento interrotto."})
+                                 ? QStringList({refusal, PrizesOf62Refused(refusal), "Aggiornamento interrotto."})
                                  : QStringList({refusal, "Aggiornamento interrotto."});
     ASSERT_GE(log.size(), last.size());
     EXPECT_EQ(log.mid(log.size() - last.size()), last) << log.join(u'\n').toStdString();
@@ -204,6 +219,8 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
 
   QStringList expected{QStringLiteral("Inizio Aggiornamento..."), QStringLiteral("Aggiorno dati programma - INI..."),
                        QStringLiteral("Aggiorno dati programma - END."),
+                       QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.162 - Anno 2026 - Data ") +
+                           SlugOf(Draw(total - 1)),
                        QStringLiteral("Aggiorno ultima estrazione - INI..."),
                        QStringLiteral("Aggiorno ultima estrazione - END.")};
   for (int i = base; i < total; ++i)
@@ -527,8 +544,12 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     const QStringList log = w->LogMessages();
     ASSERT_GE(log.size(), 3);
     // Every failure comes before draw 63's page is read and checked: the
-    // latest stored draw's prizes, held for it, are not written.
-    EXPECT_EQ(log.mid(log.size() - 3), QStringList({c.row, kPrizesOf62NotWritten, "Aggiornamento interrotto."}))
+    // latest stored draw's prizes, held for it, are not written, and their
+    // row says whether that page was read and refused, and why.
+    const bool yearPage = c.row.startsWith(QStringLiteral("Pagina delle ")) || c.row.startsWith(QStringLiteral("Pagina dell'anno"));
+    const bool read = !c.row.contains(QStringLiteral("non scaricata")) && !yearPage;
+    EXPECT_EQ(log.mid(log.size() - 3),
+              QStringList({c.row, read ? PrizesOf62Refused(c.row) : kPrizesOf62NotWritten, "Aggiornamento interrotto."}))
         << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     const QString name = QString::fromLatin1(c.name);
@@ -963,7 +984,8 @@ TEST_F(DownloadWindow, AfterAStopTheLabelNamesTheLastDrawStored) {
 // is free the next update goes on from where it stands.
 TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
   const int base = total - 100;
-  site.LimitDraws(base + 3);
+  // (Draw 66, the site's newest, is read first, before any draw is written.)
+  site.LimitDraws(base + 4);
   const QString held = QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
   const QString slug64 = SlugOf(Draw(base + 1));
   // Draw 64 is stored once draw 65's page is read: the hold begins as that page is asked for.
@@ -1057,7 +1079,7 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     RunUpdate(60000);
     EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-              synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "tenuto_65.s3db"),
+              synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 4, "tenuto_66.s3db"),
                                  kNoOperators));
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -1517,6 +1539,23 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
        Fault([](auto& f) { f.hiddenCopies = true; }), {}},
       {"prize labels written \"6&nbsp;punti\"", Fault([](auto& f) { f.labelBlank = F::LabelBlank::Nbsp; }), {}},
       {"prize labels written with two blanks", Fault([](auto& f) { f.labelBlank = F::LabelBlank::Two; }), {}},
+      // A box of the latest draw is another draw's wherever it stands, and a
+      // value comes from the block its marker opens: what the draw's own part
+      // lacks, or shows in a form the rules do not read, is said and the
+      // page refused (the newest draw's own page reads its box). The draw's
+      // own values after its article are its own.
+      {"the prize pool only in a box \"Quote dell'ultimo concorso\" of the newest draw",
+       Fault([](auto& f) { f.poolInLatestBox = true; }),
+       what63 + " non valida: non si legge il montepremi. Estrazione non salvata."},
+      {"the jackpot only in a box \"Ultima estrazione\", the draw's own block without its class",
+       Fault([](auto& f) { f.jackpotInLatestBox = true; }),
+       what63 + " non valida: non si leggono il jackpot e il totale delle vincite. Estrazione non salvata."},
+      {"the winners count outside an elem2", Fault([](auto& f) { f.winnersWithoutElem2 = true; }),
+       what63 + " non valida: non si legge il totale dei vincitori. Estrazione non salvata."},
+      {"the draw's own prize tables after its article", Fault([](auto& f) { f.afterArticle = F::AfterArticle::Prizes; }),
+       {}},
+      {"... its summary, prize pool and prize tables too", Fault([](auto& f) { f.afterArticle = F::AfterArticle::All; }),
+       {}},
       // Every value of the page the previous draw's, under the heading,
       // paragraph, title and data attributes of the draw looked for, or with
       // nothing saying which draw it is: the archive holds those values.
@@ -1675,15 +1714,85 @@ TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
   site.faults = {};
 }
 
+// A page wrong once, in place of its own values a bare box of the site's
+// newest draw's at the top of its <main>, before its article: draw 63's page
+// without its numbers, or without its summary; the newest stored draw's page
+// without its prize tables. The newest draw's page, read before any draw is
+// written, shows it: nothing wrong is stored, the row names both draws, and
+// once the site is right the next update catches up to a fresh build.
+TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  const QString newest = QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.65 - Anno 2026 - Data ") +
+                         SlugOf(Draw(base + 2));
+  using F = ResultsSite::Faults;
+  auto wrong = [](int draw, F::WrongPage how) {
+    return Fault([=](auto& f) {
+      f.wrongPageFor = draw;
+      f.wrongPage = how;
+    });
+  };
+  const struct {
+    const char* name;
+    F faults;
+    QString row;  // the row before "Aggiornamento interrotto."
+  } cases[] = {
+      {"draw 63's page without its numbers, the newest draw's in a bare box", wrong(63, F::WrongPage::NewestNumbersInstead),
+       "Estrazione 63/2026 non salvata: la pagina mostra gli stessi numeri della pagina dell'estrazione 65/2026."},
+      {"draw 63's page without its summary, the newest draw's in a bare box", wrong(63, F::WrongPage::NewestSummaryInstead),
+       "Estrazione 63/2026 non salvata: la pagina mostra lo stesso riepilogo (jackpot, vincitori e totale vinto) della "
+       "pagina dell'estrazione 65/2026."},
+      {"the newest stored draw's page without its prize tables, the newest draw's in a bare box",
+       wrong(62, F::WrongPage::NewestPrizesInstead),
+       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra gli stessi vincitori della pagina dell'estrazione "
+       "65/2026; restano quelli in archivio."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sbagliata_una_volta.s3db"));
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    QStringList log = w->LogMessages();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2), QStringList({c.row, "Aggiornamento interrotto."})) << log.join(u'\n').toStdString();
+    // The newest draw's page is read before any draw is written.
+    EXPECT_EQ(log.count(newest), 1);
+    EXPECT_LT(log.indexOf(newest), log.indexOf(c.row));
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
+    if (c.faults.wrongPage == F::WrongPage::NewestNumbersInstead)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riquadro_dell_ultima.png"));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    // The site right again: the next update catches up, each page fetched once.
+    site.faults = {};
+    const int asked = int(site.Requests().size());
+    RunUpdate(60000);
+    ExpectIdle();
+    log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    const QStringList requests = site.Requests().mid(asked);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(base + i))), 1) << i;
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+  }
+}
+
 // "Ferma aggiornamento" pressed while the page after a held draw trickles in
 // (draw 63 stored, draw 64's page read, draw 65's on its way): the request
 // ends at once, draw 64 is not stored and a row says so before the stop's,
 // the labels name draw 63 as the last stored and draw 64 as the one being
 // synchronised, and the archive is a fresh build of the draws up to 63. The
-// next update stores the rest, fetching each page once.
+// next update stores the rest, fetching each page once (the site's newest
+// draw's, 66, first of the new ones).
 TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
   const int base = total - 100;
-  site.LimitDraws(base + 3);
+  site.LimitDraws(base + 4);
   const QString path65 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 2));
   ResultsSite::Reply slow{200, ResultsSite::DetailPageOf(Draw(base + 2).detail)};
   slow.trickleMs = 50;  // 64 bytes every 50 ms: many seconds for the page
@@ -1721,9 +1830,10 @@ TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
   for (const QString& path : site.Requests().mid(asking))
     if (mPageReader::DataDaSlug(path.mid(12))) pages << path;
   EXPECT_EQ(pages, QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(base)),
+                                QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 3)),
                                 QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1)), path65}));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "tre_in_piu.s3db"),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 4, "quattro_in_piu.s3db"),
                                kNoOperators));
 }
 

@@ -1,6 +1,10 @@
 // Draws that cannot come from a real draw are refused before anything is
 // stored: each refusal names the value in Italian and leaves every table of
 // the archive as it was.
+#include <QFile>
+
+#include <functional>
+
 #include "ArchiveDetailFixture.h"
 
 using archivetest::ArchiveTest;
@@ -216,6 +220,60 @@ TEST_F(DrawRefusals, AnotherStoredDrawsValuesAreRefusedNamingIt) {
   EXPECT_EQ(r.message, QStringLiteral("Estrazione 4/2024 non salvata: la pagina mostra i numeri dell'estrazione "
                                       "3/2024, già in archivio."));
   EXPECT_EQ(Dump(), afterThird);
+}
+
+// A page that shows the values of a stored draw names that draw: as one the
+// archive holds when the program shipped it alike (the reference copy beside
+// the working archive holds it with the same values of that kind, or there is
+// no reference copy to read), as the one in doubt when an earlier update
+// stored it, or changed it since: the page may then be right.
+TEST_F(DrawRefusals, AStoredDrawAnUpdateWroteIsNamedAsTheOneInDoubt) {
+  const QString reference = dir.filePath(QStringLiteral("Quintora_ini.s3db"));
+  // Draw 3/2024, stored by an update after the reference copy was made.
+  ASSERT_EQ(Store(Detail(QStringLiteral("2024-01-06"), 3, {1, 2, 3, 4, 5, 6}, 7, 8)).outcome, Outcome::Stored);
+  auto page = [](std::array<int, 6> numbers, int jolly, int superstar) {
+    return Detail(QStringLiteral("2024-01-09"), 4, numbers, jolly, superstar);
+  };
+  const QString shipped = QStringLiteral("Estrazione 4/2024 non salvata: la pagina mostra i numeri dell'estrazione %1, "
+                                         "già in archivio.");
+  const QString inDoubt = QStringLiteral("Estrazione 4/2024 non salvata: la pagina mostra i numeri dell'estrazione %1, "
+                                         "salvata da un aggiornamento precedente: in dubbio è l'estrazione %1 in "
+                                         "archivio.");
+  const struct {
+    const char* name;
+    std::function<void()> reference;  // makes the reference copy
+    mDrawStoring::DetailDictionary detail;
+    QString message;
+  } cases[] = {
+      {"no reference copy", [] {}, page({1, 2, 3, 4, 5, 6}, 7, 8), shipped.arg("3/2024")},
+      {"a draw the reference copy holds alike", [&] { QFile::copy(db.DatabaseFile, reference); },
+       page({8, 11, 33, 44, 61, 75}, 20, 3), shipped.arg("2/2024")},
+      {"a draw the reference copy lacks", [&] {
+         QFile::copy(db.DatabaseFile, reference);
+         DbSQLite ref(reference);
+         ASSERT_TRUE(ref.Connect());
+         ref.SQLExecute(QStringLiteral("delete from ES01_ESTRAZIONI where ES01_ANNO = 2024 and ES01_CONCORSO = 3;"));
+       },
+       page({1, 2, 3, 4, 5, 6}, 7, 8), inDoubt.arg("3/2024")},
+      {"a draw the reference copy holds with other numbers", [&] {
+         QFile::copy(db.DatabaseFile, reference);
+         DbSQLite ref(reference);
+         ASSERT_TRUE(ref.Connect());
+         ref.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMJ = 9 where ES01_ANNO = 2024 and "
+                                       "ES01_CONCORSO = 2;"));
+       },
+       page({8, 11, 33, 44, 61, 75}, 20, 3), inDoubt.arg("2/2024")},
+  };
+  const QString before = Dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(reference);
+    c.reference();
+    const auto r = Store(c.detail);
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(Dump(), before);
+  }
 }
 
 // The summary of a page (jackpot, total winners and total won together) is

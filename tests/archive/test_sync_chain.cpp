@@ -58,9 +58,16 @@ class Chain : public ::testing::Test {
     qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
     qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
     base = int(synctest::History().size()) - 100;
-    site.LimitDraws(base + 2);
+    Publish(2);
     archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("catena.s3db"));
     synctest::UseArchive(archive);
+  }
+
+  // The site publishes `count` draws more than the archive holds.
+  void Publish(int count) {
+    QString error;
+    ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
+    site.LimitDraws(base + count);
   }
 
   QString Slug(int index) const {
@@ -88,6 +95,8 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
   EXPECT_EQ(rec.rows, QStringList({QStringLiteral("Inizio Aggiornamento..."),
                                    QStringLiteral("Aggiorno dati programma - INI..."),
                                    QStringLiteral("Aggiorno dati programma - END."),
+                                   QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.64 - Anno 2026 - Data ") +
+                                       Slug(base + 1),
                                    QStringLiteral("Aggiorno ultima estrazione - INI..."),
                                    QStringLiteral("Aggiorno ultima estrazione - END."),
                                    QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + Slug(base),
@@ -97,13 +106,16 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                    QStringLiteral("Sincronizzo estrazione - INI..."),
                                    QStringLiteral("Sincronizzo estrazione - END."),
                                    QStringLiteral("Fine aggiornamento.")}));
-  // Each page is fetched once: the page read ahead is the draw stored next.
+  // Each page is fetched once: the newest draw's first, before any draw is
+  // written, and kept for when the search reaches it; the page read ahead is
+  // the draw stored next.
   EXPECT_EQ(site.Requests(), QStringList({QStringLiteral("/get-program-data/"),
                                           QStringLiteral("/estrazioni/") + Slug(base - 1),
-                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/") + Slug(base),
                                           QStringLiteral("/estrazioni/2026"),
                                           QStringLiteral("/estrazioni/") + Slug(base + 1),
-                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2027")}));
+                                          QStringLiteral("/estrazioni/") + Slug(base),
+                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2026"),
+                                          QStringLiteral("/estrazioni/2027")}));
   EXPECT_EQ(rec.versions, QStringList({QString()}));  // the operators stored, no newer version
   EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
@@ -180,6 +192,8 @@ TEST_F(Chain, StopOrDropEndTheRequestInFlight) {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   }
   site.onRequest = nullptr;
+  // (A third new draw: the newest, read first, is not the page dropped.)
+  Publish(3);
   QString atDrop;
   {
     SyncChain chain;
@@ -212,6 +226,8 @@ TEST_F(Chain, StopOrDropEndTheRequestInFlight) {
 // it is done: the chain's thread goes on handling events meanwhile (the window
 // stays responsive), and the draw is stored once the file is free.
 TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
+  // (A third new draw: the newest, read first, is not the page after draw 63.)
+  Publish(3);
   SyncChain chain;
   Recording rec(chain);
   chain.Prepara();
@@ -239,11 +255,11 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
   site.onRequest = nullptr;
 
   ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
-  EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
+  EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026"), QStringLiteral("65/2026")}));
   EXPECT_EQ(rec.rows.value(rec.rows.size() - 1), QStringLiteral("Fine aggiornamento."));
   EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, "catena_occupata.s3db"),
+            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, "catena_occupata.s3db"),
                                kNoOperators));
 }
 
@@ -256,6 +272,8 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "catena_una_in_piu.s3db"), kNoOperators);
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  // (A third new draw: the newest, read first, is not the page after draw 63.)
+  Publish(3);
   for (const bool drop : {false, true}) {
     SCOPED_TRACE(drop ? "Chiudi" : "Ferma");
     archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("catena_ferma.s3db"));

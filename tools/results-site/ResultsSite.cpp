@@ -212,12 +212,18 @@ QString ResultsSite::Summary(const mDrawStoring::DetailDictionary& d, const Faul
         .arg(QString::fromLatin1(cls), head, value);
   };
   QString b;
-  b += block("total-winners", "Vincitori", CountOf(d, "numerototalevincite"));
-  b += block("jackpot-amount", "Jackpot", amount("jackpot"));
+  if (page.winnersWithoutElem2)
+    b += QStringLiteral("<div class=\"total-winners\"><span class=\"elem1\">Vincitori totali</span> "
+                        "<div class=\"valore conteggio\">%1</div></div>\n")
+             .arg(CountOf(d, "numerototalevincite"));
+  else
+    b += block("total-winners", "Vincitori", CountOf(d, "numerototalevincite"));
+  b += block(page.jackpotInLatestBox ? "jackpot" : "jackpot-amount", "Jackpot", amount("jackpot"));
   b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
-  b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
-                      "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
-           .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
+  if (!page.poolInLatestBox)
+    b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
+                        "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
+             .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
   return b;
 }
 
@@ -344,7 +350,7 @@ QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faul
          QStringLiteral("';</script>\n");
   }
   if (section) b += QStringLiteral("<section class=\"risultati\">\n");
-  b += Numbers(d, page, open);
+  if (page.instead != Faults::Instead::Numbers) b += Numbers(d, page, open);
   // Another draw's numbers alone between the draw's own and its summary.
   using Other = Faults::OtherNumbers;
   const auto& alone = page.otherNumbers == Other::PreviousDay ? mentions.previous : mentions.next;
@@ -386,7 +392,12 @@ QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faul
                                                                              : QString()) +
                  Prizes(*mentions.next, page, false) + QStringLiteral("</div>\n");
   if (page.summaryLeftOpen) b += QStringLiteral("<section class=\"riepilogo\">\n");
-  b += nextSummary + Summary(d, page) + nextPrizes + Prizes(d, page);
+  // (After the article, the page puts what stands there.)
+  using After = Faults::AfterArticle;
+  const bool summaryHere = page.instead != Faults::Instead::Summary && page.afterArticle != After::All;
+  const bool prizesHere = page.instead != Faults::Instead::Prizes && page.afterArticle == After::None;
+  b += nextSummary + (summaryHere ? Summary(d, page) : QString()) + nextPrizes +
+       (prizesHere ? Prizes(d, page) : QString());
   if (page.previousSection == Faults::PreviousSection::AfterPrizes) b += previous;
   if (section) b += QStringLiteral("</section>\n");
   if (!mentions.earlier.isEmpty())
@@ -452,6 +463,33 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   if (!bare && page.latestPrizes) boxes += PrizeBox(latest, page);
   if (!bare && page.latestSummary) boxes += SummaryBox(latest, page);
 
+  // Boxes of the newest draw at the top of the <main>: a bare one with what
+  // the draw's own content leaves out, its prize pool captioned "Quote
+  // dell'ultimo concorso", its jackpot captioned "Ultima estrazione".
+  using Instead = Faults::Instead;
+  if (page.instead == Instead::Numbers) boxes += Numbers(latest, page, QStringLiteral("<div class=\"riquadro\">\n"));
+  if (page.instead == Instead::Prizes)
+    boxes += QStringLiteral("<div class=\"riquadro\">\n") + Prizes(latest, page) + QStringLiteral("</div>\n");
+  if (page.instead == Instead::Summary) {
+    Faults plain = page;
+    plain.poolInLatestBox = plain.jackpotInLatestBox = plain.winnersWithoutElem2 = false;
+    boxes += QStringLiteral("<div class=\"riquadro\">\n") + Summary(latest, plain) + QStringLiteral("</div>\n");
+  }
+  if (page.poolInLatestBox)
+    boxes += QStringLiteral("<div class=\"quote-ultimo\"><h3>Quote dell'ultimo concorso</h3>\n<table><tr><td>Montepremi "
+                            "totale</td><td class=\"righty\"><strong>%1</strong></td></tr></table></div>\n")
+                 .arg(AmountOf(latest, "montepremi", page));
+  if (page.jackpotInLatestBox)
+    boxes += QStringLiteral("<div class=\"ultima-estrazione\"><h3>Ultima estrazione</h3>\n<div class=\"riquadro "
+                            "jackpot-amount\"><span class=\"elem1\">Jackpot</span> <span class=\"elem2\">%1</span>"
+                            "</div></div>\n")
+                 .arg(AmountOf(latest, "jackpot", page));
+  // The draw's own summary and prizes after its article.
+  QString tail;
+  if (page.afterArticle == Faults::AfterArticle::All) tail = Summary(d, page) + Prizes(d, page);
+  else if (page.afterArticle == Faults::AfterArticle::Prizes) tail = Prizes(d, page);
+  const bool ownMain = page.instead != Instead::None || page.poolInLatestBox || page.jackpotInLatestBox || !tail.isEmpty();
+
   QString b = Content(d, page, mentions);
   // The draw's own content in an article, or in a <main> (after a box of the
   // newest draw), unless the page is the markers only; the boxes of the
@@ -459,13 +497,13 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   // whole article next to it, in one <main> with it.
   const bool inMain = page.layout == Faults::Layout::MainWithBox || page.layout == Faults::Layout::Main;
   if (bare || page.noArticle) {
-    b = boxes + b;
+    b = boxes + b + tail;
   } else if (inMain) {
     if (page.layout == Faults::Layout::MainWithBox)
       b = QStringLiteral("<div class=\"ultima\"><h2>%1</h2><a href=\"/estrazioni/%2\">I numeri</a></div>\n")
               .arg(latestSaid, Slug(DateOf(latest))) +
           b;
-    b = QStringLiteral("<main>\n") + boxes + b + QStringLiteral("</main>\n");
+    b = QStringLiteral("<main>\n") + boxes + b + tail + QStringLiteral("</main>\n");
   } else {
     if (page.layout == Faults::Layout::Section) {
       const auto& named = mentions.headed ? *mentions.headed : d;
@@ -482,7 +520,9 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
       const QString other = QStringLiteral("<article class=\"estrazione\">\n") + Content(*mentions.previous, plain, Mentions()) +
                             QStringLiteral("</article>\n");
       b = page.otherArticle == Faults::OtherArticle::Before ? other + b : b + other;
-      b = QStringLiteral("<main>\n") + boxes + b + QStringLiteral("</main>\n");
+      b = QStringLiteral("<main>\n") + boxes + b + tail + QStringLiteral("</main>\n");
+    } else if (ownMain) {
+      b = QStringLiteral("<main>\n") + boxes + b + tail + QStringLiteral("</main>\n");
     } else {
       b = boxes + b;
     }
@@ -515,12 +555,13 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
     return out;
   };
   // The page of the draw at `shown`, with what it says of the others.
-  auto pageOf = [&](int shown, Mentions mentions, const mDrawStoring::DetailDictionary* values = nullptr) {
+  auto pageOf = [&](int shown, Mentions mentions, const mDrawStoring::DetailDictionary* values = nullptr,
+                    const Faults* written = nullptr) {
     mentions.newest = newestBut(shown);
     if (shown > 0) mentions.previous = draws_.at(shown - 1);
     if (shown + 1 < draws_.size()) mentions.next = draws_.at(shown + 1);
     mentions.latest = draws_.last();
-    return Page(values ? *values : draws_.at(shown), faults, mentions);
+    return Page(values ? *values : draws_.at(shown), written ? *written : faults, mentions);
   };
   const int newest = int(draws_.size()) - 1;
   if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor) {
@@ -541,6 +582,16 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
         mentions.titled = mentions.headed = draws_.at(index);
         mentions.attributes = true;
         return pageOf(std::max(0, index - 1), mentions);
+      case Faults::WrongPage::NewestNumbersInstead:
+      case Faults::WrongPage::NewestPrizesInstead:
+      case Faults::WrongPage::NewestSummaryInstead: {
+        // The draw's own page lacking one of its values, the newest draw's in a box instead.
+        Faults lacking = faults;
+        lacking.instead = faults.wrongPage == Faults::WrongPage::NewestNumbersInstead  ? Faults::Instead::Numbers
+                          : faults.wrongPage == Faults::WrongPage::NewestPrizesInstead ? Faults::Instead::Prizes
+                                                                                       : Faults::Instead::Summary;
+        return pageOf(index, mentions, nullptr, &lacking);
+      }
       case Faults::WrongPage::NextNumbers:
       case Faults::WrongPage::NextPrizes:
       case Faults::WrongPage::NextSummary: {

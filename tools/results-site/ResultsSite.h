@@ -192,12 +192,15 @@ class ResultsSite : public QObject {
     // and data attributes of the draw looked for.
     int wrongPageFor = 0;
     enum class WrongPage { Newest, PreviousUnderItsTitle, Next, PreviousUnderOwnHeading, NextNumbers, NextPrizes,
-                           NextSummary };
-    // (The last three: the page of the draw looked for, its own but for the
-    // next draw's numbers (balls, Jolly and SuperStar), its prize tables
-    // (winners and prizes of every category), or its summary (jackpot, total
-    // winners, total won and prize pool) in place of the draw's own; the
-    // newest draw's page, which has no next draw, is its own.)
+                           NextSummary, NewestNumbersInstead, NewestPrizesInstead, NewestSummaryInstead };
+    // (NextNumbers, NextPrizes, NextSummary: the page of the draw looked
+    // for, its own but for the next draw's numbers (balls, Jolly and
+    // SuperStar), its prize tables (winners and prizes of every category), or
+    // its summary (jackpot, total winners, total won and prize pool) in place
+    // of the draw's own; the newest draw's page, which has no next draw, is
+    // its own. The last three: the page of the draw looked for without its
+    // own numbers, prize tables or summary, and the site's newest draw's in a
+    // bare box at the top of its <main>, before its article.)
     WrongPage wrongPage = WrongPage::Newest;
     // How year pages write their draws: ">63/26<" as the search reads them,
     // or in forms it does not read, "63/2026" or "> 63/26 <".
@@ -249,6 +252,25 @@ class ResultsSite : public QObject {
     // two (a blank and a line break), as a browser shows them all alike.
     enum class LabelBlank { One, Nbsp, Two };
     LabelBlank labelBlank = LabelBlank::One;
+    // No prize pool row in the draw's own content, and the newest draw's
+    // alone at the top of the <main> in a box captioned "Quote dell'ultimo
+    // concorso";
+    bool poolInLatestBox = false;
+    // the draw's own jackpot block without its class ("jackpot", not
+    // "jackpot-amount"), and the newest draw's jackpot block at the top of the
+    // <main> in a box captioned "Ultima estrazione";
+    bool jackpotInLatestBox = false;
+    // the total winners block writing its count in a <div class="valore
+    // conteggio">, with no "elem2";
+    bool winnersWithoutElem2 = false;
+    // the draw's own prize tables, or its summary, prize pool and prize
+    // tables, after its article in the same <main>.
+    enum class AfterArticle { None, Prizes, All };
+    AfterArticle afterArticle = AfterArticle::None;
+    // (Set by the site for one page: what its content leaves out, which a
+    // box of the newest draw holds instead.)
+    enum class Instead { None, Numbers, Prizes, Summary };
+    Instead instead = Instead::None;
   };
   Faults faults;
 

@@ -18,6 +18,8 @@
 //                         [--quote-prossima intitolato|nudo]
 //                         [--numeri-altra ultimo|giorno|nudi|precedente]
 //                         [--ultima-senza-numero] [--copie-nascoste] [--spazi-etichette nbsp|doppi]
+//                         [--montepremi-ultima] [--jackpot-ultima] [--vincitori-conteggio]
+//                         [--dopo-articolo premi|tutto]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -125,9 +127,12 @@ int main(int argc, char** argv) {
                      "\":successiva\" la pagina dell'estrazione dopo, con \":valori-precedente\" i valori "
                      "dell'estrazione prima della N sotto titolo, intestazione e attributi della N; con "
                      "\":numeri-successiva\", \":premi-successiva\" o \":riepilogo-successiva\" la pagina della N "
-                     "con i numeri, la tabella dei premi o il riepilogo dell'estrazione dopo al posto dei suoi."),
+                     "con i numeri, la tabella dei premi o il riepilogo dell'estrazione dopo al posto dei suoi; con "
+                     "\":numeri-ultima\", \":premi-ultima\" o \":riepilogo-ultima\" la pagina della N senza i suoi "
+                     "numeri, la sua tabella dei premi o il suo riepilogo, e quelli dell'ultima estrazione in un "
+                     "riquadro nudo in cima al <main>."),
       QStringLiteral("N[:precedente|:successiva|:valori-precedente|:numeri-successiva|:premi-successiva|"
-                     ":riepilogo-successiva]"));
+                     ":riepilogo-successiva|:numeri-ultima|:premi-ultima|:riepilogo-ultima]"));
   const QCommandLineOption ticker(
       QStringLiteral("ultima-estrazione"),
       QStringLiteral("Riquadro dell'ultima estrazione del sito in cima a ogni pagina, con i contrassegni dei numeri: "
@@ -227,11 +232,28 @@ int main(int argc, char** argv) {
       QStringLiteral("Lo spazio tra la cifra e \"punti\" nelle righe dei premi: \"&nbsp;\" (nbsp) o due spazi con un "
                      "a capo (doppi)."),
       QStringLiteral("nbsp|doppi"));
+  const QCommandLineOption poolInLatest(
+      QStringLiteral("montepremi-ultima"),
+      QStringLiteral("Nessuna riga del montepremi nell'estrazione; quella dell'ultima estrazione in cima al <main>, in "
+                     "un riquadro intitolato \"Quote dell'ultimo concorso\"."));
+  const QCommandLineOption jackpotInLatest(
+      QStringLiteral("jackpot-ultima"),
+      QStringLiteral("Il jackpot dell'estrazione senza la sua classe (\"jackpot\"); quello dell'ultima estrazione in "
+                     "cima al <main>, in un riquadro intitolato \"Ultima estrazione\"."));
+  const QCommandLineOption winnersCount(
+      QStringLiteral("vincitori-conteggio"),
+      QStringLiteral("Il totale dei vincitori scritto in un <div class=\"valore conteggio\">, senza \"elem2\"."));
+  const QCommandLineOption afterArticle(
+      QStringLiteral("dopo-articolo"),
+      QStringLiteral("Le tabelle dei premi dell'estrazione (premi), o anche il suo riepilogo e il montepremi (tutto), "
+                     "dopo il suo articolo nello stesso <main>."),
+      QStringLiteral("premi|tutto"));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
-                  promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks});
+                  promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
+                  poolInLatest, jackpotInLatest, winnersCount, afterArticle});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -307,11 +329,15 @@ int main(int argc, char** argv) {
     else if (kind == QLatin1String("numeri-successiva")) site.faults.wrongPage = F::WrongPage::NextNumbers;
     else if (kind == QLatin1String("premi-successiva")) site.faults.wrongPage = F::WrongPage::NextPrizes;
     else if (kind == QLatin1String("riepilogo-successiva")) site.faults.wrongPage = F::WrongPage::NextSummary;
+    else if (kind == QLatin1String("numeri-ultima")) site.faults.wrongPage = F::WrongPage::NewestNumbersInstead;
+    else if (kind == QLatin1String("premi-ultima")) site.faults.wrongPage = F::WrongPage::NewestPrizesInstead;
+    else if (kind == QLatin1String("riepilogo-ultima")) site.faults.wrongPage = F::WrongPage::NewestSummaryInstead;
     else if (!kind.isEmpty()) ok = false;
     if (!ok || site.faults.wrongPageFor < 1)
       return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\", \":successiva\", "
-                                 "\":valori-precedente\", \":numeri-successiva\", \":premi-successiva\" o "
-                                 "\":riepilogo-successiva\"."));
+                                 "\":valori-precedente\", \":numeri-successiva\", \":premi-successiva\", "
+                                 "\":riepilogo-successiva\", \":numeri-ultima\", \":premi-ultima\" o "
+                                 "\":riepilogo-ultima\"."));
   }
   if (cli.isSet(ticker)) {
     const QString how = cli.value(ticker);
@@ -373,6 +399,15 @@ int main(int argc, char** argv) {
   }
   site.faults.latestUnnamed = cli.isSet(latestUnnamed);
   site.faults.hiddenCopies = cli.isSet(hiddenCopies);
+  site.faults.poolInLatestBox = cli.isSet(poolInLatest);
+  site.faults.jackpotInLatestBox = cli.isSet(jackpotInLatest);
+  site.faults.winnersWithoutElem2 = cli.isSet(winnersCount);
+  if (cli.isSet(afterArticle)) {
+    const QString how = cli.value(afterArticle);
+    if (how == QLatin1String("premi")) site.faults.afterArticle = F::AfterArticle::Prizes;
+    else if (how == QLatin1String("tutto")) site.faults.afterArticle = F::AfterArticle::All;
+    else return fail(QStringLiteral("--dopo-articolo: premi o tutto."));
+  }
   if (cli.isSet(labelBlanks)) {
     const QString how = cli.value(labelBlanks);
     if (how == QLatin1String("nbsp")) site.faults.labelBlank = F::LabelBlank::Nbsp;
