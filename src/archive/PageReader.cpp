@@ -224,9 +224,14 @@ PaginaAnno CercaEstrazione(const QString& pagina, qint64 concorso, qint64 anno) 
   return out;
 }
 
-CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 anno, const QString& slug) {
-  CollegamentiAnno out;
-  // Every key of the year: ">" digits "/" the year's two digits "<".
+namespace {
+
+// Every key of the year on a year page (">" digits "/" the year's two digits
+// "<") with the detail page it is linked to by the rule of CercaEstrazione:
+// each(number, slug), in page order, until a key has no link after it (no
+// key further on has one either).
+template <typename Each>
+void OgniChiave(const QString& pagina, qint64 anno, Each&& each) {
   const QString tail = u'/' + QString::number(anno).right(2) + u'<';
   for (qsizetype at = pagina.indexOf(tail); at >= 0; at = pagina.indexOf(tail, at + tail.size())) {
     qsizetype first = at;
@@ -234,34 +239,30 @@ CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 ann
     if (first == at || first == 0 || pagina.at(first - 1) != u'>') continue;
     const qint64 number = QStringView(pagina).mid(first, at - first).toLongLong();
     const qsizetype link = pagina.indexOf(kLinkMarker, at, Qt::CaseInsensitive);
-    if (link < 0) break;  // no key further on has a link either
+    if (link < 0) break;
     const qsizetype start = link + kLinkMarker.size();
     const qsizetype quote = pagina.indexOf(u'"', start);
     if (quote < 0) break;
-    const QString linked = pagina.mid(start, quote - start);
-    if (linked == slug) out.concorsiDelloSlug << number;
-    if (number == concorso) out.slugDelConcorso << linked;
+    each(number, QStringView(pagina).mid(start, quote - start));
   }
+}
+
+}  // namespace
+
+CollegamentiAnno Collegamenti(const QString& pagina, qint64 concorso, qint64 anno, const QString& slug) {
+  CollegamentiAnno out;
+  OgniChiave(pagina, anno, [&](qint64 number, QStringView linked) {
+    if (linked == slug) out.concorsiDelloSlug << number;
+    if (number == concorso) out.slugDelConcorso << linked.toString();
+  });
   return out;
 }
 
 std::optional<UltimaElencata> UltimaDellAnno(const QString& pagina, qint64 anno) {
   std::optional<UltimaElencata> out;
-  // Every key of the year: ">" digits "/" the year's two digits "<".
-  const QString tail = u'/' + QString::number(anno).right(2) + u'<';
-  for (qsizetype at = pagina.indexOf(tail); at >= 0; at = pagina.indexOf(tail, at + tail.size())) {
-    qsizetype first = at;
-    while (first > 0 && pagina.at(first - 1).isDigit() && at - first < 6) --first;
-    if (first == at || first == 0 || pagina.at(first - 1) != u'>') continue;
-    const qint64 number = QStringView(pagina).mid(first, at - first).toLongLong();
-    if (number <= 0 || (out && number <= out->concorso)) continue;
-    const qsizetype link = pagina.indexOf(kLinkMarker, at, Qt::CaseInsensitive);
-    if (link < 0) break;  // no key further on has a link either
-    const qsizetype start = link + kLinkMarker.size();
-    const qsizetype quote = pagina.indexOf(u'"', start);
-    if (quote < 0) break;
-    out = UltimaElencata{number, pagina.mid(start, quote - start)};
-  }
+  OgniChiave(pagina, anno, [&](qint64 number, QStringView linked) {
+    if (number > 0 && (!out || number > out->concorso)) out = UltimaElencata{number, linked.toString()};
+  });
   return out;
 }
 

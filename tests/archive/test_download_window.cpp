@@ -345,6 +345,15 @@ ResultsSite::Faults Fault(const std::function<void(ResultsSite::Faults&)>& set) 
   return f;
 }
 
+// The site serving the wrong page at the address of `draw`, in the way `how` says.
+ResultsSite::Faults WrongPageFor(int draw, ResultsSite::Faults::WrongPage how, bool markersOnly = false) {
+  return Fault([=](auto& f) {
+    f.wrongPageFor = draw;
+    f.wrongPage = how;
+    f.contractOnly = markersOnly;
+  });
+}
+
 }  // namespace
 
 // Each bad reply stores nothing, ends the update with a clear row and leaves
@@ -1658,13 +1667,6 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
 TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
   using F = ResultsSite::Faults;
-  auto wrong = [](int draw, F::WrongPage how, bool markersOnly = false) {
-    return Fault([=](auto& f) {
-      f.wrongPageFor = draw;
-      f.wrongPage = how;
-      f.contractOnly = markersOnly;
-    });
-  };
   const QString draw63 = QStringLiteral("Estrazione 63/2026 non salvata: la pagina mostra %1 della pagina "
                                         "dell'estrazione 64/2026.");
   const QString prizes62 = QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra %1 della "
@@ -1675,14 +1677,14 @@ TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
     F faults;
     QString row;  // the row before "Aggiornamento interrotto."
   } cases[] = {
-      {"draw 63's page with draw 64's numbers", wrong(63, F::WrongPage::NextNumbers),
+      {"draw 63's page with draw 64's numbers", WrongPageFor(63, F::WrongPage::NextNumbers),
        draw63.arg(QStringLiteral("gli stessi numeri"))},
-      {"... on pages of the markers only", wrong(63, F::WrongPage::NextNumbers, true),
+      {"... on pages of the markers only", WrongPageFor(63, F::WrongPage::NextNumbers, true),
        draw63.arg(QStringLiteral("gli stessi numeri"))},
-      {"draw 63's page with draw 64's summary", wrong(63, F::WrongPage::NextSummary), draw63.arg(summary)},
-      {"the newest stored draw's page with draw 63's prize tables", wrong(62, F::WrongPage::NextPrizes),
+      {"draw 63's page with draw 64's summary", WrongPageFor(63, F::WrongPage::NextSummary), draw63.arg(summary)},
+      {"the newest stored draw's page with draw 63's prize tables", WrongPageFor(62, F::WrongPage::NextPrizes),
        prizes62.arg(QStringLiteral("gli stessi vincitori"))},
-      {"the newest stored draw's page with draw 63's summary", wrong(62, F::WrongPage::NextSummary),
+      {"the newest stored draw's page with draw 63's summary", WrongPageFor(62, F::WrongPage::NextSummary),
        prizes62.arg(summary)},
   };
   for (const auto& c : cases) {
@@ -1729,24 +1731,18 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
   const QString newest = QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.65 - Anno 2026 - Data ") +
                          SlugOf(Draw(base + 2));
   using F = ResultsSite::Faults;
-  auto wrong = [](int draw, F::WrongPage how) {
-    return Fault([=](auto& f) {
-      f.wrongPageFor = draw;
-      f.wrongPage = how;
-    });
-  };
   const struct {
     const char* name;
     F faults;
     QString row;  // the row before "Aggiornamento interrotto."
   } cases[] = {
-      {"draw 63's page without its numbers, the newest draw's in a bare box", wrong(63, F::WrongPage::NewestNumbersInstead),
+      {"draw 63's page without its numbers, the newest draw's in a bare box", WrongPageFor(63, F::WrongPage::NewestNumbersInstead),
        "Estrazione 63/2026 non salvata: la pagina mostra gli stessi numeri della pagina dell'estrazione 65/2026."},
-      {"draw 63's page without its summary, the newest draw's in a bare box", wrong(63, F::WrongPage::NewestSummaryInstead),
+      {"draw 63's page without its summary, the newest draw's in a bare box", WrongPageFor(63, F::WrongPage::NewestSummaryInstead),
        "Estrazione 63/2026 non salvata: la pagina mostra lo stesso riepilogo (jackpot, vincitori e totale vinto) della "
        "pagina dell'estrazione 65/2026."},
       {"the newest stored draw's page without its prize tables, the newest draw's in a bare box",
-       wrong(62, F::WrongPage::NewestPrizesInstead),
+       WrongPageFor(62, F::WrongPage::NewestPrizesInstead),
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra gli stessi vincitori della pagina dell'estrazione "
        "65/2026; restano quelli in archivio."},
   };
