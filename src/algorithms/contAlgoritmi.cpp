@@ -391,18 +391,25 @@ bool contAlgoritmi::AlgoritmoSelezionato(AL01_ALGORITMI& a) const {
   return true;
 }
 
-bool contAlgoritmi::RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const {
+bool contAlgoritmi::RegolaDaControlli(AL02_REGOLE& r) const {
   const int i = grdRegole->ListIndex();
   if (i < 0) return false;
   r = RegolaDaTag(grdRegole->RowTag(i));
   r.AL02_COMANDO = cboComando->currentIndex();
   r.AL02_TIPO = cboTipologia->currentIndex();
-  r.AL02_DAL = mFunz::Val(txtDal->text());
-  r.AL02_AL = mFunz::Val(txtAl->text());
-  const QString errore = mRegole::ErroreRegola(r);
-  if (errore.isEmpty()) return true;
-  mFunz::ShowDialog(titolo, QStringLiteral("Regola non valida"), errore, false);
-  return false;
+  // A field the player did not type into holds the stored value, which
+  // goes back as it was read.
+  if (txtDal->isModified()) r.AL02_DAL = mFunz::Val(txtDal->text());
+  if (txtAl->isModified()) r.AL02_AL = mFunz::Val(txtAl->text());
+  return true;
+}
+
+mRegole::ValoriDati contAlgoritmi::ValoriDati(const AL02_REGOLE& r) const {
+  // Showing a rule sets both fields' texts, which clears their modified
+  // flags: the flags say what was typed since.
+  const int i = grdRegole->ListIndex();
+  const bool altraTipologia = i < 0 || r.AL02_TIPO != RegolaDaTag(grdRegole->RowTag(i)).AL02_TIPO;
+  return {txtDal->isModified() || altraTipologia, txtAl->isModified() || altraTipologia};
 }
 
 QWidget* contAlgoritmi::RiparoDelFuoco(const QWidget* w) const {
@@ -776,7 +783,14 @@ void contAlgoritmi::SalvaRegola() {
                       false);
     return;
   }
-  if (!RegolaDaControlli(r, QStringLiteral("Regola non salvata"))) return;
+  if (!RegolaDaControlli(r)) return;
+  // The values the player gave are checked; those the rule was read with
+  // (a range start of 0, say, or numbers up to 99) are the rule as it runs,
+  // and go back unchanged.
+  if (const QString errore = mRegole::ErroreRegola(r, ValoriDati(r)); !errore.isEmpty()) {
+    mFunz::ShowDialog(QStringLiteral("Regola non salvata"), QStringLiteral("Regola non valida"), errore, false);
+    return;
+  }
   if (!Breve([&r] { return userDB::Update_AL02(r); })) {
     // The edited values stay in the controls, to be saved again (not on a
     // damaged file).
@@ -807,8 +821,10 @@ void contAlgoritmi::SpostaRegola(int verso) {
   const int i = grdRegole->ListIndex();
   const int j = i + verso;
   if (!AlgoritmoSelezionato(a) || i < 0 || j < 0 || j >= grdRegole->ListCount()) return;
+  // The rule moves with what its controls hold, unsaved edits included, and
+  // no value of it is checked.
   AL02_REGOLE spostata;
-  if (!RegolaDaControlli(spostata, QStringLiteral("Regola non spostata"))) return;
+  if (!RegolaDaControlli(spostata)) return;
   AL02_REGOLE vicina = RegolaDaTag(grdRegole->RowTag(j));
   // Both rows are written in one transaction: never two rules at one place.
   if (!Breve([&] { return userDB::SpostaRegola(spostata, vicina); })) {

@@ -19,6 +19,7 @@
 #include "AnchorLayout.h"
 #include "GridPalette.h"
 #include "ListGrid.h"
+#include "algorithms/mRegole.h"
 #include "data/user/AL01_ALGORITMI.h"
 #include "data/user/AL02_REGOLE.h"
 #include "data/user/userDB.h"
@@ -85,12 +86,15 @@ class contAlgoritmi : public QWidget, public GridPalette {
   void RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola);
   // Appends a rule (command 0, kind 0, range 1 to 30) after the last one.
   void NuovaRegola();
-  // Stores the edited command, kind and range into the selected rule, once
-  // they pass the rule check; a refused rule is told and nothing is stored.
+  // Stores the edited command, kind and range into the selected rule. The
+  // range values the player gave (mRegole::ValoriDati) pass the rule check
+  // first, and a refused rule is told and nothing is stored; the values the
+  // rule was read with go back as they are, so a save that changes nothing
+  // stores the rule unchanged.
   void SalvaRegola();
-  // Moves the selected rule one place down or up: with the edited values
-  // (checked as for a save), it exchanges positions with its neighbour in one
-  // transaction.
+  // Moves the selected rule one place down or up: with the values of the
+  // editing controls, unchecked, it exchanges positions with its neighbour in
+  // one transaction.
   void SpostaRegolaGiu();
   void SpostaRegolaSu();
   // Deletes the selected rule at once; the others keep their positions.
@@ -172,9 +176,11 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // The selected algorithm's record; false when none is selected.
   bool AlgoritmoSelezionato(AL01_ALGORITMI& a) const;
   // The selected rule with the command, kind and range of the editing
-  // controls; false (after telling the user under `titolo`) when they do not
-  // pass the rule check.
-  bool RegolaDaControlli(AL02_REGOLE& r, const QString& titolo) const;
+  // controls; false when no rule is selected.
+  bool RegolaDaControlli(AL02_REGOLE& r) const;
+  // Which range values of the selected rule the player gave: the fields
+  // typed into since the rule was shown, both when another kind is chosen.
+  mRegole::ValoriDati ValoriDati(const AL02_REGOLE& r) const;
   void SpostaRegola(int verso);
   // Where the keyboard focus goes when a reload leaves its control disabled
   // or hidden: the list of the half of the page that control belongs to.

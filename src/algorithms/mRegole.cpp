@@ -32,13 +32,15 @@ QString CaptionTipologia(qint64 codice) { return Caption(Tipologie(), codice); }
 
 bool ConIntervallo(qint64 tipo) { return tipo != kGemelli && tipo != kDecadi; }
 
-QString ErroreRegola(const AL02_REGOLE& r) {
+QString ErroreRegola(const AL02_REGOLE& r, ValoriDati dati) {
   if (CaptionComando(r.AL02_COMANDO).isEmpty()) return QStringLiteral("Scegli un comando dall'elenco.");
   if (CaptionTipologia(r.AL02_TIPO).isEmpty()) return QStringLiteral("Scegli una tipologia dall'elenco.");
   if (!ConIntervallo(r.AL02_TIPO)) return QString();
-  if (r.AL02_DAL < 1) return QStringLiteral("Il valore \"Dal\" deve essere almeno 1.");
-  if (r.AL02_DAL > r.AL02_AL) return QStringLiteral("Il valore \"Dal\" non può superare il valore \"Al\".");
-  if (r.AL02_TIPO == kNumeriEsatti && r.AL02_AL > 90)
+  if (dati.dal && r.AL02_DAL < 1) return QStringLiteral("Il valore \"Dal\" deve essere almeno 1.");
+  if (dati.al && r.AL02_AL < 1) return QStringLiteral("Il valore \"Al\" deve essere almeno 1.");
+  if ((dati.dal || dati.al) && r.AL02_DAL > r.AL02_AL)
+    return QStringLiteral("Il valore \"Dal\" non può superare il valore \"Al\".");
+  if (r.AL02_TIPO == kNumeriEsatti && ((dati.dal && r.AL02_DAL > 90) || (dati.al && r.AL02_AL > 90)))
     return QStringLiteral("I numeri esatti vanno da 1 a 90.");
   return QString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The words of an algorithm's rules: the captions of the commands and of the
-// kinds (number sources), which kinds read a range, how a range field's text
-// is read, and the check a rule passes before it is stored.
+// kinds (number sources), which kinds read a range, and the check the values
+// the player gives a rule pass before it is stored.
 //
 // Commands (AL02_COMANDO): 0 "Seleziona", 1 "Deseleziona", 2 "Disabilita",
 // 3 "Inverti selezione".
@@ -44,10 +44,20 @@ QString CaptionTipologia(qint64 codice);
 // True for the kinds whose range (AL02_DAL to AL02_AL) means something.
 bool ConIntervallo(qint64 tipo);
 
+// The range values the player gave a rule in the editor, which the check
+// looks at: those typed into their fields, and both when another kind was
+// chosen (the range then means other numbers). A value the rule was read
+// with is stored again as it is, whatever it is.
+struct ValoriDati {
+  bool dal = true;
+  bool al = true;
+};
+
 // Why the rule cannot be stored, as a short Italian sentence for the user, or
 // the empty text when it can: a known command and kind and, for the kinds that
-// read a range, a start of at least 1, not above the end, and numbers no
-// higher than 90 where the range holds the numbers themselves.
-QString ErroreRegola(const AL02_REGOLE& r);
+// read a range, of the values given (`dati`) a start and an end of at least 1,
+// a start not above the end, and numbers no higher than 90 where the range
+// holds the numbers themselves.
+QString ErroreRegola(const AL02_REGOLE& r, ValoriDati dati = {});
 
 }  // namespace mRegole

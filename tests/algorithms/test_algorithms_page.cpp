@@ -127,11 +127,27 @@ class AlgorithmsPage : public ::testing::Test {
       }
     FAIL() << "no algorithm " << qPrintable(name);
   }
+  // Types `text` over what a range field holds, key by key as the player does.
+  void Type(const char* field, const QString& text) {
+    auto* f = guitest::Controllo<QLineEdit>(page, field);
+    f->selectAll();
+    if (text.isEmpty()) QTest::keyClick(f, Qt::Key_Delete);
+    else QTest::keyClicks(f, text);
+    ASSERT_EQ(f->text(), text) << field;
+  }
   void SetRule(int command, int kind, const QString& dal, const QString& al) {
     guitest::Controllo<QComboBox>(page, "cboComando")->setCurrentIndex(command);
     guitest::Controllo<QComboBox>(page, "cboTipologia")->setCurrentIndex(kind);
-    guitest::Controllo<QLineEdit>(page, "txtDal")->setText(dal);
-    guitest::Controllo<QLineEdit>(page, "txtAl")->setText(al);
+    Type("txtDal", dal);
+    Type("txtAl", al);
+  }
+  // One stored rule exactly as SQLite holds it: each value as a literal of its type.
+  static QString RowBytes(qint64 id, bool withPosition = true) {
+    return Text(QString("select quote(AL02_ID) || '|' || quote(AL02_ID_AL01) || '|' || %1 quote(AL02_COMANDO) || '|' "
+                        "|| quote(AL02_TIPO) || '|' || quote(AL02_DAL) || '|' || quote(AL02_AL) from AL02_REGOLE "
+                        "where AL02_ID = %2")
+                    .arg(withPosition ? "quote(AL02_POS) || '|' ||" : "")
+                    .arg(id));
   }
   bool RuleControlsEnabled() const {
     return guitest::Controllo<QComboBox>(page, "cboComando")->isEnabled() && guitest::Controllo<QComboBox>(page, "cboTipologia")->isEnabled() && guitest::Controllo<QLineEdit>(page, "txtDal")->isEnabled() &&
@@ -512,6 +528,113 @@ TEST_F(AlgorithmsPage, SavedRuleRangesAreCheckedAndRefusedOnesStoreNothing) {
   EXPECT_EQ(guitest::Controllo<ListGrid>(page, "grdRegole")->Cell(1, 5), "30");
 }
 
+// Rules the program reads and runs, with values the editor's check would
+// not let a player type: a start of -9 or 0, a start above the end, exact
+// numbers up to 95. They move and are saved unchanged as they are; the check
+// looks only at what the player gives them.
+TEST_F(AlgorithmsPage, RulesAsReadAreMovedAndSavedUnchangedAndOnlyTypedValuesAreChecked) {
+  const struct Case {
+    const char* name;
+    int command, kind, dal, al;
+    // Typed into a field ("cboTipologia": that kind chosen), then saved:
+    const char* refusedField;
+    const char* refusedText;
+    const char* refusal;  // the whole message
+    const char* keptField;
+    const char* keptText;
+    const char* kept;  // the stored rule after that save
+  } cases[] = {
+      {"Dal -9", 0, 0, -9, 30, "txtDal", "-9", "Il valore \"Dal\" deve essere almeno 1.", "txtAl", "40", "0/0/-9-40"},
+      {"Dal 0", 1, 2, 0, 5, "cboTipologia", "1", "Il valore \"Dal\" deve essere almeno 1.", "txtAl", "7", "1/2/0-7"},
+      {"Dal sopra Al", 2, 1, 40, 10, "txtAl", "20", "Il valore \"Dal\" non può superare il valore \"Al\".",
+       "cboComando", "0", "0/1/40-10"},
+      {"Numeri esatti fino a 95", 0, 4, 80, 95, "txtAl", "95", "I numeri esatti vanno da 1 a 90.", "txtDal", "85",
+       "0/4/85-95"},
+      {"Al 0", 3, 0, 1, 0, "txtAl", "0", "Il valore \"Al\" deve essere almeno 1.", "cboComando", "1", "1/0/1-0"},
+  };
+  ListGrid* g = guitest::Controllo<ListGrid>(page, "grdRegole");
+  auto give = [&](const char* field, const char* text) {
+    if (auto* menu = qobject_cast<QComboBox*>(guitest::Controllo<QWidget>(page, field)))
+      menu->setCurrentIndex(QString(text).toInt());
+    else
+      Type(field, text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from AL02_REGOLE; delete from AL01_ALGORITMI;");
+    const qint64 alg = AddAlgorithm("Alfa");
+    const qint64 rule = AddRule(alg, 1, c.command, c.kind, c.dal, c.al);
+    const qint64 other = AddRule(alg, 2, 1, 4, 5, 9);
+    page->RefreshData();
+    ASSERT_EQ(g->ListCount(), 2) << "listed";
+    ASSERT_EQ(g->ListIndex(), 0);
+    EXPECT_EQ(g->Cell(0, 4), QString::number(c.dal));
+    EXPECT_EQ(g->Cell(0, 5), QString::number(c.al));
+    const QString table = Dump("AL02_REGOLE");
+    const QString row = RowBytes(rule);
+    {
+      guitest::DialogCapture dialogs;
+      // Saved as shown: the row is written and keeps every byte.
+      Exec("create temp table writes (id integer); create temp trigger count_writes after update on AL02_REGOLE"
+           " begin insert into writes values (new.AL02_ID); end;");
+      Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
+      EXPECT_EQ(Text("select group_concat(id) from writes"), QString::number(rule));
+      Exec("drop trigger count_writes; drop table writes;");
+      EXPECT_EQ(RowBytes(rule), row);
+      EXPECT_EQ(g->ListIndex(), 0);
+      // Moved down and up again: the two exchange their places and nothing else.
+      const QString otherRow = RowBytes(other);
+      const QString ruleValues = RowBytes(rule, false), otherValues = RowBytes(other, false);
+      Click(guitest::Controllo<CustButton>(page, "cmdGiù"));
+      EXPECT_EQ(RowBytes(rule, false), ruleValues);
+      EXPECT_EQ(RowBytes(other, false), otherValues);
+      EXPECT_EQ(Text(QString("select group_concat(AL02_ID || '@' || AL02_POS, ' ') from (select * from AL02_REGOLE "
+                             "where AL02_ID_AL01 = %1 order by AL02_POS)")
+                         .arg(alg)),
+                QString("%1@1.0 %2@2.0").arg(other).arg(rule));
+      EXPECT_EQ(g->ListIndex(), 1);
+      EXPECT_EQ(g->RowTag(1).Field("AL02_ID").IntegerValue(), rule);
+      Click(guitest::Controllo<CustButton>(page, "cmdSu"));
+      EXPECT_EQ(RowBytes(rule), row);
+      EXPECT_EQ(RowBytes(other), otherRow);
+      EXPECT_EQ(Dump("AL02_REGOLE"), table);
+      EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join(" | ").toStdString();
+    }
+    if (c.dal < 1 || c.al > 90) {
+      wMain::Instance()->cmdAlgoritmi_Action();
+      ASSERT_EQ(g->ListIndex(), 0);
+      guitest::SaveArtifact(wMain::Instance(), "algorithms",
+                            QString("regola_come_letta_%1_%2.png").arg(c.dal).arg(c.al));
+    }
+    // The same value given by the player is refused, with its reason, and
+    // nothing is stored; the typed text stays in its field.
+    {
+      guitest::DialogCapture dialogs;
+      give(c.refusedField, c.refusedText);
+      Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
+      ASSERT_EQ(dialogs.shown.size(), 1);
+      EXPECT_EQ(dialogs.shown[0].title, "Regola non salvata");
+      EXPECT_EQ(dialogs.shown[0].message, "Regola non valida");
+      EXPECT_EQ(dialogs.shown[0].explanation, QString::fromUtf8(c.refusal));
+      EXPECT_EQ(RowBytes(rule), row);
+    }
+    // Another value typed is checked alone: the rule's own values go with it.
+    {
+      guitest::DialogCapture dialogs;
+      g->SetListIndex(1);
+      g->SetListIndex(0);
+      give(c.keptField, c.keptText);
+      Click(guitest::Controllo<CustButton>(page, "cmdSalvaRegola"));
+      EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join(" | ").toStdString();
+      EXPECT_EQ(Rules(alg).value(0), QString("1:") + c.kept);
+      EXPECT_EQ(Text(QString("select typeof(AL02_DAL) || typeof(AL02_AL) from AL02_REGOLE where AL02_ID = %1")
+                         .arg(rule)),
+                "integerinteger");
+    }
+  }
+  wMain::Instance()->cmdStorico_Action();
+}
+
 TEST_F(AlgorithmsPage, KindMenuShowsTheRangeOnlyForKindsThatReadOne) {
   const qint64 alg = AddAlgorithm("Alfa");
   AddRule(alg, 1, 0, 3, 1, 30);  // twins
@@ -639,17 +762,18 @@ TEST_F(AlgorithmsPage, MovesExchangeTwoPositionsInOneStep) {
   EXPECT_FALSE(guitest::Controllo<CustButton>(page, "cmdGiù")->isEnabled());
   EXPECT_TRUE(guitest::Controllo<CustButton>(page, "cmdSu")->isEnabled());
 
-  // A range the check refuses moves nothing.
-  const QString before = Dump("AL02_REGOLE");
+  // A move checks nothing: typed texts go as the numbers they begin with, 7
+  // from "7x" and 0 from an empty field, a start above its end.
   {
     guitest::DialogCapture dialogs;
-    guitest::Controllo<QLineEdit>(page, "txtDal")->setText("50");
-    guitest::Controllo<QLineEdit>(page, "txtAl")->setText("2");
+    Type("txtDal", "7x");
+    Type("txtAl", "");
     Click(guitest::Controllo<CustButton>(page, "cmdSu"));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].title, "Regola non spostata");
-    EXPECT_EQ(Dump("AL02_REGOLE"), before);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join(" | ").toStdString();
+    EXPECT_EQ(Rules(alg), (QStringList{"1:0/0/1-30", "4:3/0/7-0", "9:1/0/1-30"}));
+    EXPECT_EQ(g->ListIndex(), 1);
   }
+  const QString before = Dump("AL02_REGOLE");
   // The neighbour's write fails: neither rule moves, no two rules share a place.
   g->SetListIndex(0);
   Exec(QString("create trigger t_refuse before update on AL02_REGOLE when old.AL02_POS = 4"

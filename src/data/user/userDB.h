@@ -498,10 +498,12 @@ bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbRef ref = {});
 // A stored value of a rule that is not what its column holds: a NULL, a
 // text, bytes or a number with a fraction where a whole number belongs
 // (AL02_ID, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL), anything but a
-// number in AL02_POS, a command other than 0 to 3 or a kind other than 0 to
-// 7. No value could stand in for it (a NULL kind read as 0 would take the
-// most delayed numbers, a text range read as 0 would start from 0), so the
-// rules of its algorithm are neither used nor changed while it lasts.
+// whole number of at most 15 digits in AL02_POS, a command other than 0 to
+// 3, a kind other than 0 to 7 or a range value other than -9 to 99 (what
+// the editor's fields of two characters hold). No value could stand in for
+// it (a NULL kind read as 0 would take the most delayed numbers, a text
+// range read as 0 would start from 0), so the rules of its algorithm are
+// neither used nor changed while it lasts.
 struct ValoreIlleggibile {
   qint64 idAlgoritmo = 0;
   QString algoritmo;  // its name to show (NomeDaMostrare), where the reading knows it

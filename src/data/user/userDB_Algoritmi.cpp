@@ -369,8 +369,10 @@ std::pair<QString, QString> AvvisoValoriIlleggibili(const std::vector<ValoreIlle
     spiegazione += QStringLiteral("\nAlgoritmo \"") + nome(suoi) + QStringLiteral("\" (AL01_ID ") +
                    QString::number(id) + "): " + ElencoValoriIlleggibili(suoi) + ".";
   }
-  if (perAlgoritmo.size() > kAlgoritmiDetti)
-    spiegazione += QStringLiteral("\nE altri %1 algoritmi.").arg(perAlgoritmo.size() - kAlgoritmiDetti);
+  if (const size_t altri = perAlgoritmo.size() > kAlgoritmiDetti ? perAlgoritmo.size() - kAlgoritmiDetti : 0; altri == 1)
+    spiegazione += QStringLiteral("\nE un altro algoritmo.");
+  else if (altri > 1)
+    spiegazione += QStringLiteral("\nE altri %1 algoritmi.").arg(altri);
   spiegazione +=
       uno ? QStringLiteral("\nLe regole di questo algoritmo non si possono mostrare né applicare, e finché il file resta "
                            "così né l'algoritmo né le sue regole si possono modificare o eliminare.")

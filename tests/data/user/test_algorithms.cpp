@@ -276,6 +276,35 @@ TEST_F(AlgorithmsTest, EveryUnreadableValueIsToldWithItsRuleAndAlgorithm) {
   EXPECT_TRUE(userDB::ElencoValoriIlleggibili(userDB::LeggiRegole(a).illeggibili).endsWith(", e altri 4 valori"));
 }
 
+// The start names five algorithms and counts the others, one in the singular.
+TEST_F(AlgorithmsTest, TheStartCountsTheAlgorithmsItDoesNotName) {
+  const struct {
+    int algorithms;
+    const char* tail;  // the line after the fifth algorithm's, or nullptr for none
+  } cases[] = {{5, nullptr}, {6, "E un altro algoritmo."}, {7, "E altri 2 algoritmi."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.algorithms);
+    std::vector<userDB::ValoreIlleggibile> values;
+    for (int i = 1; i <= c.algorithms; ++i) {
+      userDB::ValoreIlleggibile v;
+      v.idAlgoritmo = i;
+      v.algoritmo = QString("Alg %1").arg(i);
+      v.regola = "la regola in posizione 1 (AL02_ID 1)";
+      v.colonna = "AL02_TIPO";
+      v.valore = "12";
+      v.atteso = "una tipologia (da 0 a 7)";
+      values.push_back(v);
+    }
+    const QStringList lines = userDB::AvvisoValoriIlleggibili(values, "/dati/UserData.s3db").second.split('\n');
+    ASSERT_EQ(lines.size(), c.tail ? 8 : 7) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(lines[5].startsWith("Algoritmo \"Alg 5\" (AL01_ID 5): ")) << lines[5].toStdString();
+    if (c.tail) {
+      EXPECT_EQ(lines[6], c.tail);
+    }
+    EXPECT_TRUE(lines.last().startsWith("Le regole di questi algoritmi non si possono mostrare"));
+  }
+}
+
 // Rules that share a position are read in the order they were added, and a
 // move gives every rule of the algorithm its own place in one step, so that
 // it takes effect; a move among distinct positions exchanges two, as ever.
