@@ -188,11 +188,12 @@ void BM_CloseDuringLockedWrite(benchmark::State& state) {
     // Another connection holds the archive from the first new draw's page on.
     std::atomic<bool> release{false}, holding{false};
     std::thread other;
-    // The first page is the last stored draw's, read again; the first new
-    // draw is stored once the page after it, the third, is read.
+    // The first page is the last stored draw's, read again, the second the
+    // site's newest draw's; the first new draw is stored once the page after
+    // it, the fourth, is read.
     int pages = 0;
     site.onRequest = [&](const QString& path) {
-      if (other.joinable() || path.size() != QStringLiteral("/estrazioni/dd-mm-yyyy").size() || ++pages < 3) return;
+      if (other.joinable() || path.size() != QStringLiteral("/estrazioni/dd-mm-yyyy").size() || ++pages < 4) return;
       other = std::thread([&] {
         DbSQLite db(work);
         if (db.Connect() && db.BeginTransaction()) {
