@@ -256,7 +256,12 @@ class Contesto {
   bool DettaPiuDi(int g, int h) const { return Forza(g) > Forza(h); }
   bool TitoloNomina() const { return identita.titolo && !Contradicts(*identita.titolo, concorso, giorno); }
   bool TitoloContraddice() const { return identita.titolo && Contradicts(*identita.titolo, concorso, giorno); }
-  QString Numeri(int g) const { return NumbersOf(pagina, identita.gruppi.at(g)); }
+  // A group's numbers as they compare, read once.
+  const QString& Numeri(int g) const {
+    if (numeri_.isEmpty()) numeri_.resize(identita.gruppi.size());
+    if (!numeri_.at(g)) numeri_[g] = NumbersOf(pagina, identita.gruppi.at(g));
+    return *numeri_.at(g);
+  }
   // Whether a box that names the draw looked for holds the position.
   bool InStessa(qsizetype pos) const {
     const int e = Innermost(s->elements, s->size, pos);
@@ -294,6 +299,7 @@ class Contesto {
   }
 
  private:
+  mutable QVector<std::optional<QString>> numeri_;
   // Whether the rest of the page, without the element, still holds every
   // marker the rules read and some group's numbers.
   bool CompletaSenza(int e) const;
@@ -575,16 +581,32 @@ std::optional<Verdetto> PiuRisultatiSottoUnNome(const Contesto& c) {
 // a box of the latest results as whole as the draw's own part): nearness to
 // the prizes cannot tell which is the draw looked for.
 std::optional<Verdetto> DueMute(const Contesto& c) {
+  // Two of them differ in their part, their prizes and their numbers alike
+  // when the pairs that share none of the three are more than none: all the
+  // pairs, less those that share one of them, plus those that share two,
+  // less those that share all three (counted by key, not pair by pair).
   const QVector<int> silent = c.Mute();
-  for (int i = 0; i < silent.size(); ++i) {
-    for (int j = i + 1; j < silent.size(); ++j) {
-      const Candidato& a = c.candidati.at(silent.at(i));
-      const Candidato& b = c.candidati.at(silent.at(j));
-      if (a.part == b.part || a.prizes == b.prizes) continue;
-      if (c.Numeri(silent.at(i)) == c.Numeri(silent.at(j))) continue;
-      return Verdetto{SceltaNumeri::Esito::Indistinte, -1, {}};
-    }
+  QHash<QString, qint64> part, prizes, numbers, partPrizes, partNumbers, prizesNumbers, all;
+  for (const int g : silent) {
+    const QString p = QString::number(c.candidati.at(g).part), z = QString::number(c.candidati.at(g).prizes);
+    const QString& n = c.Numeri(g);
+    ++part[p];
+    ++prizes[z];
+    ++numbers[n];
+    ++partPrizes[p + u'|' + z];
+    ++partNumbers[p + u'|' + n];
+    ++prizesNumbers[z + u'|' + n];
+    ++all[p + u'|' + z + u'|' + n];
   }
+  auto pairs = [](const QHash<QString, qint64>& counts) {
+    qint64 n = 0;
+    for (const qint64 k : counts) n += k * (k - 1) / 2;
+    return n;
+  };
+  const qint64 k = silent.size();
+  const qint64 apart = k * (k - 1) / 2 - pairs(part) - pairs(prizes) - pairs(numbers) + pairs(partPrizes) +
+                       pairs(partNumbers) + pairs(prizesNumbers) - pairs(all);
+  if (apart > 0) return Verdetto{SceltaNumeri::Esito::Indistinte, -1, {}};
   return std::nullopt;
 }
 
