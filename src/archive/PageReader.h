@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,6 +28,20 @@
 #include "DrawStoring.h"
 
 namespace mPageReader {
+
+// A reading can be stopped from another thread. While a FermoLettura lives
+// on a thread, the reader's walks on that thread look at the flag every few
+// thousand steps and, once it is set, end at once: what the reading then
+// returns is of no use, and the caller drops it.
+class FermoLettura {
+ public:
+  explicit FermoLettura(const std::atomic<bool>& fermo);
+  ~FermoLettura();
+  FermoLettura(const FermoLettura&) = delete;
+  FermoLettura& operator=(const FermoLettura&) = delete;
+};
+// Whether the reading under way on this thread has been stopped.
+bool LetturaFermata();
 
 // The detail dictionary of one detail page (its 40 keys always present, see
 // mDrawStoring::DetailDictionary). The page is read by its fixed markers, in
