@@ -442,6 +442,10 @@ constexpr qsizetype kMarkEvery = 32;
 }  // namespace
 
 QString ElementTexts::Of(const Element& e) {
+  // A page of a few such elements is read element by element; the page
+  // without its tags is made only for one of many.
+  constexpr int kFew = 1000;
+  if (marks_.isEmpty() && ++asked_ <= kFew) return ElementText(page_, e);
   if (marks_.isEmpty()) {
     // (The same walk as ElementText's, over the whole page: right after a
     // ">", where every element's text starts, it is out of a tag.)

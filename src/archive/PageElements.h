@@ -99,10 +99,10 @@ Ranges HiddenRanges(QStringView page);
 // taken away, character references decoded, blanks made single.
 QString ElementText(QStringView page, const Element& e);
 
-// The texts of the elements of one page, as ElementText gives them: the
-// page with its tags taken away is made once, so that each of thousands of
-// elements nested in one another costs what its own text costs, not what
-// the markup of the elements inside it costs.
+// The texts of the elements of one page, as ElementText gives them: past the
+// first thousand, from the page with its tags taken away, made once, so that
+// each of thousands of elements nested in one another costs what its own
+// text costs, not what the markup of the elements inside it costs.
 class ElementTexts {
  public:
   explicit ElementTexts(QStringView page) : page_(page) {}
@@ -119,6 +119,7 @@ class ElementTexts {
   // whether it stands in a tag (the lowest bit).
   QString shown_;
   QVector<quint64> marks_;
+  int asked_ = 0;
 };
 
 // The element whose start tag holds the position, or -1.

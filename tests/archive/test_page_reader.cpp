@@ -1388,6 +1388,10 @@ TEST(PageReader, ElementsHoldWhatTheirTagsSay) {
   for (const QString& t : texts) {
     const QVector<Element> elements = ScanElements(t);
     ElementTexts cut(t);
+    // (Past the first thousand, from the page made once.)
+    for (int round = 0; round < 2; ++round)
+      for (const Element& x : elements) EXPECT_EQ(cut.Of(x), ElementText(t, x)) << x.begin;
+    for (int k = 0; k < 1000; ++k) cut.Of(elements.first());
     for (const Element& x : elements) EXPECT_EQ(cut.Of(x), ElementText(t, x)) << x.begin;
   }
 }
