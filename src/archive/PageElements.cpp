@@ -402,7 +402,10 @@ class HiddenOnly {
 QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
   QVector<Element> out;
   // Room for an element at each "<" but those of closing tags.
-  out.reserve(std::max<qsizetype>(0, page.count(u'<') - page.count(u"</")));
+  qsizetype starts = 0;
+  const char16_t* c = reinterpret_cast<const char16_t*>(page.data());
+  for (qsizetype i = 0; i + 1 < page.size(); ++i) starts += qsizetype(c[i] == u'<') & qsizetype(c[i + 1] != u'/');
+  out.reserve(starts);
   Scan scan(&out, hidden);
   WalkTags(page, scan);
   scan.Finish();

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -642,6 +643,28 @@ bool IsNavigation(const QString& name) {
 // prossima estrazione si terrà sabato ..." says nothing of the box it is in).
 constexpr qsizetype kParoleDidascalia = 12;
 
+// The nearest of `e` and the elements around it for which `test` holds, or
+// -1 (none, or `e` -1); what is found is kept in `known` for each element
+// walked, so that the elements inside one find it there at once.
+template <typename Test>
+int NearestKept(const QVector<Element>& elements, int e, QHash<int, int>& known, Test&& test) {
+  QVarLengthArray<int, 32> walked;
+  int found = -1;
+  for (int x = e; x >= 0; x = elements.at(x).parent) {
+    if (const auto k = known.constFind(x); k != known.cend()) {
+      found = *k;
+      break;
+    }
+    walked.push_back(x);
+    if (test(x)) {
+      found = x;
+      break;
+    }
+  }
+  for (const int x : walked) known.insert(x, found);
+  return found;
+}
+
 // The groups of ball markers, in page order, each as the indexes of its balls
 // (into `balls`). A group takes six balls, then the balls that follow in the
 // same box with no Jolly or SuperStar marker before them (a seventh ball
@@ -840,18 +863,10 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   }
 
   // Whether an element is, or lies in, one of those whose words are the
-  // page's own navigation (worked out once for every element, the first
-  // time it is asked).
-  QVector<bool> navigationAround;
+  // page's own navigation (kept for each element asked and those around it).
+  QHash<int, int> navigationAround;
   auto inNavigation = [&](int e) {
-    if (navigationAround.isEmpty()) {
-      navigationAround.resize(elements.size());
-      for (int x = 0; x < elements.size(); ++x) {
-        const int p = elements.at(x).parent;
-        navigationAround[x] = IsNavigation(elements.at(x).name) || (p >= 0 && navigationAround.at(p));
-      }
-    }
-    return navigationAround.at(e);
+    return NearestKept(elements, e, navigationAround, [&](int x) { return IsNavigation(elements.at(x).name); }) >= 0;
   };
 
   // The captions: a short text standing first in a box (before its markers)
@@ -941,17 +956,10 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
            talkers.cbegin();
   };
   // The nearest box of its own around each element (not itself), or -1
-  // (worked out once for every element, the first time it is asked).
-  QVector<int> ownBoxes;
+  // (kept for each element asked and those around it).
+  QHash<int, int> ownBoxes;
   auto ownBoxAround = [&](int e) {
-    if (ownBoxes.isEmpty()) {
-      ownBoxes.resize(elements.size());
-      for (int x = 0; x < elements.size(); ++x) {
-        const int p = elements.at(x).parent;
-        ownBoxes[x] = p < 0 ? -1 : IsBox(elements.at(p).name) ? p : ownBoxes.at(p);
-      }
-    }
-    return ownBoxes.at(e);
+    return NearestKept(elements, elements.at(e).parent, ownBoxes, [&](int x) { return IsBox(elements.at(x).name); });
   };
   // A speaker that does not stand around the numbers is heard at a level
   // (an element around both, or the page) by what lies between it and the
