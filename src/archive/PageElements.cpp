@@ -308,7 +308,6 @@ class Scan {
     out_->push_back(e);
     Element& added = out_->last();
     added.parent = open_.isEmpty() ? -1 : open_.last();
-    added.last = index;
     if (added.parent < 0) {
       added.depth = 1;
       added.jump = -1;
@@ -342,19 +341,11 @@ class Scan {
     if (hidden_) hidden_->push_back({from, to});
   }
 
-  // The elements still open hold everything after them.
-  void Finish() {
-    for (const int e : open_) (*out_)[e].last = int(out_->size()) - 1;
-  }
-
  private:
   // Closes the open elements from the one at `depth` of the stack on.
   void Close(qsizetype depth, qsizetype at) {
-    const int last = int(out_->size()) - 1;
     while (open_.size() > depth) {
-      Element& closed = (*out_)[open_.last()];
-      closed.end = at;
-      closed.last = last;
+      (*out_)[open_.last()].end = at;
       --count_[openIds_.last()];
       open_.removeLast();
       openIds_.removeLast();
@@ -408,7 +399,6 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
   out.reserve(starts);
   Scan scan(&out, hidden);
   WalkTags(page, scan);
-  scan.Finish();
   if (hidden) *hidden = Merged(*hidden);
   return out;
 }
@@ -504,7 +494,11 @@ int ElementAt(const QVector<Element>& elements, qsizetype at) {
 }
 
 bool Within(const QVector<Element>& elements, int e, int ancestor) {
-  return e >= 0 && ancestor >= 0 && ancestor <= e && e <= elements.at(ancestor).last;
+  // (What starts after an element's start and before its end lies inside it.)
+  if (e < 0 || ancestor < 0) return false;
+  const Element& a = elements.at(ancestor);
+  const qsizetype at = elements.at(e).begin;
+  return a.begin <= at && (a.end < 0 || at < a.end);
 }
 
 int Around(const QVector<Element>& elements, int a, int b) {

@@ -61,12 +61,9 @@ struct Element {
   qsizetype tagEnd = 0;     // right after the ">" of its start tag
   qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
   int parent = -1;
-  // The elements are in the order their start tags stand, so that what lies
-  // inside an element follows it: its last element inside (itself when
-  // none). How many elements hold it, itself included (1: one the page holds
+  // How many elements hold it, itself included (1: one the page holds
   // right). A further element around it, for the walks out from an element
   // to end in a number of steps that grows with the log of its depth.
-  int last = 0;
   int depth = 1;
   int jump = -1;
   quint8 flags = 0;

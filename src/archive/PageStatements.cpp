@@ -3,7 +3,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -644,24 +643,26 @@ bool IsNavigation(const QString& name) {
 constexpr qsizetype kParoleDidascalia = 12;
 
 // The nearest of `e` and the elements around it for which `test` holds, or
-// -1 (none, or `e` -1); what is found is kept in `known` for each element
-// walked, so that the elements inside one find it there at once.
+// -1 (none, or `e` -1); what is found is kept in `known` (one for each
+// element, -2: not known yet; made the first time) for each element walked,
+// so that the elements inside one find it there at once.
 template <typename Test>
-int NearestKept(const QVector<Element>& elements, int e, QHash<int, int>& known, Test&& test) {
-  QVarLengthArray<int, 32> walked;
-  int found = -1;
-  for (int x = e; x >= 0; x = elements.at(x).parent) {
-    if (const auto k = known.constFind(x); k != known.cend()) {
-      found = *k;
+int NearestKept(const QVector<Element>& elements, int e, QVector<int>& known, Test&& test) {
+  if (known.isEmpty()) known.fill(-2, elements.size());
+  int found = -1, x = e;
+  for (; x >= 0; x = elements.at(x).parent) {
+    if (known.at(x) != -2) {
+      found = known.at(x);
       break;
     }
-    walked.push_back(x);
     if (test(x)) {
       found = x;
       break;
     }
   }
-  for (const int x : walked) known.insert(x, found);
+  // (Walked again up to where it was found, each element keeping it.)
+  for (int y = e; y != x; y = elements.at(y).parent) known[y] = found;
+  if (x >= 0) known[x] = found;
   return found;
 }
 
@@ -727,16 +728,15 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   Passi passi;
 
   // The title of the page (not one of a drawing). An element lies in a
-  // drawing when a drawing before it holds it: its last element inside
-  // stands at or after it.
-  int drawingUpTo = -1;
+  // drawing when it starts before the end of a drawing that starts before it.
+  qsizetype drawingUpTo = -1;
   for (int e = 0; e < elements.size(); ++e) {
     if (elements.at(e).name == QLatin1String("svg")) {
-      drawingUpTo = std::max(drawingUpTo, elements.at(e).last);
+      drawingUpTo = std::max(drawingUpTo, structure->End(e));
       continue;
     }
     if (elements.at(e).name != QLatin1String("title")) continue;
-    if (drawingUpTo >= e) continue;
+    if (elements.at(e).begin < drawingUpTo) continue;
     const Dichiarazione d = Statement(Dichiarazione::Fonte::Titolo,
                                       DecodeReferences(page.mid(elements.at(e).tagEnd,
                                                                 structure->End(e) - elements.at(e).tagEnd))
@@ -864,7 +864,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
 
   // Whether an element is, or lies in, one of those whose words are the
   // page's own navigation (kept for each element asked and those around it).
-  QHash<int, int> navigationAround;
+  QVector<int> navigationAround;
   auto inNavigation = [&](int e) {
     return NearestKept(elements, e, navigationAround, [&](int x) { return IsNavigation(elements.at(x).name); }) >= 0;
   };
@@ -957,7 +957,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   };
   // The nearest box of its own around each element (not itself), or -1
   // (kept for each element asked and those around it).
-  QHash<int, int> ownBoxes;
+  QVector<int> ownBoxes;
   auto ownBoxAround = [&](int e) {
     return NearestKept(elements, elements.at(e).parent, ownBoxes, [&](int x) { return IsBox(elements.at(x).name); });
   };
