@@ -1,17 +1,25 @@
 // Reading one detail page as the download does, on its worker thread: what
 // the page says of its draws, the choice of the draw's own part, the reading
-// of its 40 values. The local site's ordinary page, then pages of the size
-// the HTTP client takes at most (4 MB): the ordinary page padded after the
-// draw with a table of every draw of the history (a "concorso" cell and a
-// link each), written again and again; the page with every box of other
+// of its 40 values, and, when some are missing, which of them the page shows
+// in a form the rules do not read. The local site's ordinary page, then pages
+// of the size the HTTP client takes at most (4 MB): the ordinary page padded
+// after the draw with a table of every draw of the history (a "concorso" cell
+// and a link each), written again and again; the page with every box of other
 // draws the site can write, padded the same way; a page that shows 5,000
 // other draws (about 2 MB) before the draw's own, each with its heading, its
-// numbers and its summary, as an archive page of results would; the
-// ordinary page after 4 MB of comment; the ordinary page after 4 MB of rows
-// whose every cell speaks of the previous or the next draw ("Estrazione
-// precedente n. ...", "prossima"), each a word the reader looks at. Goal:
-// under 100 ms for every page (the update reads one page per draw, on a
+// numbers and its summary, as an archive page of results would; the ordinary
+// page after 4 MB of comment; the ordinary page after 4 MB of rows whose every
+// cell speaks of the previous or the next draw ("Estrazione precedente n.
+// ...", "prossima"), each a word the reader looks at (the page of words).
+// Goal: under 100 ms for every page (the update reads one page per draw, on a
 // worker thread).
+//
+// Then pages of 3.9 MB made to be slow, each within 3 times the page of
+// words: summary markers with no value after them before the draw's summary;
+// 10,000 elements left open and then closing tags that close none of them;
+// headings deep in nesting before the draw's numbers, in its article; rows
+// "2 punti" with prizes that all differ in the draw's prize table. What the
+// reader makes of these (read or refused) is not the point: how long it takes.
 #include <QDate>
 #include <benchmark/benchmark.h>
 
@@ -23,6 +31,10 @@
 namespace {
 
 constexpr qsizetype kCap = 4 * 1024 * 1024;
+constexpr qsizetype kSlow = 3'900'000;
+// The kinds of page: the ordinary ones, then those made to be slow.
+constexpr int kOrdinary = 6;
+constexpr int kKinds = 10;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -111,27 +123,89 @@ QString PageOfKind(int kind) {
   }
 }
 
+// The ordinary page with `filler(i)`, i = 0, 1, ..., inserted after `at`
+// until the page reaches kSlow characters, `before` and `after` around the fill.
+template <typename Filler>
+QString Filled(const QString& at, const QString& before, Filler filler, const QString& after) {
+  QString page = QString::fromUtf8(ResultsSite::DetailPageOf(History().at(History().size() - 2).detail));
+  QString fill = before;
+  for (int i = 0; page.size() + fill.size() + after.size() < kSlow; ++i) fill += filler(i);
+  page.insert(page.indexOf(at) + at.size(), fill + after);
+  return page;
+}
+
+QString SlowPage(int kind) {
+  const QString article = QStringLiteral("<article class=\"estrazione\">\n");
+  switch (kind) {
+    case 6:
+      // Blocks of the summary without their values, before the draw's own.
+      return Filled(
+          article, QString(),
+          [](int) {
+            return QStringLiteral("<div class=\"total-winners\"><span class=\"elem1\">Vincitori</span></div>"
+                                  "<div class=\"jackpot-amount\"></div><div class=\"jackpot-amount\"></div>"
+                                  "<p>Montepremi totale</p>\n");
+          },
+          QString());
+    case 7:
+      // 10,000 elements left open, then closing tags of elements none of them is.
+      return Filled(
+          QStringLiteral("<body>\n"), QStringLiteral("<div>").repeated(10'000),
+          [](int i) {
+            static const QString names[] = {"span", "b", "i", "em", "a", "li", "td", "p"};
+            return QStringLiteral("</") + names[i % 8] + u'>';
+          },
+          QString());
+    case 8:
+      // Headings naming draws, 10,000 elements deep, in the draw's article before its numbers.
+      return Filled(
+          article, QStringLiteral("<div>").repeated(10'000),
+          [](int i) {
+            const auto& d = History().at(i % History().size()).detail;
+            return QStringLiteral("<h3>Concorso n. %1 del %2</h3>\n")
+                .arg(d.value(QStringLiteral("concorso")), d.value(QStringLiteral("data")));
+          },
+          QStringLiteral("</div>").repeated(10'000));
+    default:
+      // Rows "2 punti" whose prizes all differ, in the draw's prize table.
+      return Filled(
+          QStringLiteral("<th>Vincitori</th></tr>\n"), QString(),
+          [](int i) {
+            return QStringLiteral("<tr><th>2 punti</th><td>\u20AC %1,%2</td><td>%3</td></tr>\n")
+                .arg(i / 100)
+                .arg(i % 100, 2, 10, QLatin1Char('0'))
+                .arg(i);
+          },
+          QString());
+  }
+}
+
 void BM_ReadDetailPage(benchmark::State& state) {
-  const QString page = PageOfKind(int(state.range(0)));
+  const int kind = int(state.range(0));
+  const QString page = kind < kOrdinary ? PageOfKind(kind) : SlowPage(kind);
   const auto& draw = History().at(History().size() - 2).detail;
   const QString slug = Slug(draw);
   const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
   const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
   bool read = true;
   for (auto _ : state) {
+    // As the download reads a page (SyncChain::LeggiDettaglio).
     const auto identity = mPageReader::LeggiIdentitaPagina(page);
     const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
-    QStringList missing;
-    const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, nullptr, &chosen.parte);
+    QStringList missing, missingKeys;
+    const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
+    if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys));
     read = read && missing.isEmpty() && chosen.esito == mPageReader::SceltaNumeri::Esito::Letta &&
            d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
            d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
     benchmark::DoNotOptimize(d);
   }
-  if (!read) state.SkipWithError("the page was not read as its draw");
+  // The ordinary pages are read as their draw; a page made to be slow may be refused.
+  if (!read && kind < kOrdinary) state.SkipWithError("the page was not read as its draw");
   state.counters["caratteri"] = double(page.size());
+  state.counters["letta"] = read ? 1 : 0;
 }
-BENCHMARK(BM_ReadDetailPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDetailPage)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

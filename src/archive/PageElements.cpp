@@ -29,6 +29,64 @@ bool In(const Ranges& r, qsizetype pos) {
 
 namespace {
 
+// Whether the page's character is the marker's (ASCII, lower case), letters
+// compared without regard to case as QString compares them (by case folding).
+inline bool SameFolded(QChar c, char16_t m) {
+  const char16_t u = c.unicode();
+  if (u < 128) return (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) == m;
+  return c.toCaseFolded().unicode() == m;
+}
+
+}  // namespace
+
+qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from) {
+  from = std::max<qsizetype>(from, 0);
+  const qsizetype size = marker.size();
+  // A long marker, or one with other characters than ASCII ones, is looked
+  // for the usual way.
+  std::array<char16_t, 64> folded;
+  if (size > qsizetype(folded.size())) return text.indexOf(marker, from, Qt::CaseInsensitive);
+  qsizetype anchor = -1;  // a character of the marker that has no case, if any
+  for (qsizetype k = 0; k < size; ++k) {
+    const char16_t u = marker.at(k).unicode();
+    if (u >= 128) return text.indexOf(marker, from, Qt::CaseInsensitive);
+    const bool upper = u >= u'A' && u <= u'Z';
+    const bool letter = upper || (u >= u'a' && u <= u'z');
+    folded[k] = upper ? char16_t(u + 32) : u;
+    if (!letter && anchor < 0) anchor = k;
+  }
+  if (size == 0) return from <= text.size() ? from : -1;
+  const char16_t* m = folded.data();
+  const QChar* t = text.data();
+  auto matchAt = [&](qsizetype at) {
+    for (qsizetype k = 0; k < size; ++k)
+      if (!SameFolded(t[at + k], m[k])) return false;
+    return true;
+  };
+  const qsizetype lastStart = text.size() - size;
+  if (anchor >= 0) {
+    // Where the character without case stands (a search as fast as the
+    // plain one), the rest of the marker around it.
+    const QChar a(m[anchor]);
+    for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
+      const qsizetype at = i - anchor;
+      if (at > lastStart) return -1;
+      if (matchAt(at)) return at;
+    }
+    return -1;
+  }
+  // Letters only: each character against the first, in either case.
+  const char16_t first = m[0];
+  for (qsizetype at = from; at <= lastStart; ++at) {
+    const char16_t u = t[at].unicode();
+    if (u < 128 && (u | 0x20) != first) continue;
+    if (matchAt(at)) return at;
+  }
+  return -1;
+}
+
+namespace {
+
 // The elements whose content is never the page's markup: a browser runs it,
 // styles with it, keeps it for later, titles its window with it or edits it.
 const char* const kRawTextNames[] = {"script", "style", "template", "title", "textarea"};
@@ -79,20 +137,24 @@ qsizetype TagEnd(QStringView page, qsizetype at) {
   return page.size();
 }
 
-// The name of a tag in lower case (written into `buffer`), with what the
-// scan knows of it, into `e`. The names pages use most share one text each,
-// so that a page of many elements does not make a text for each.
-void NameTag(QStringView raw, QString& buffer, Element* e) {
-  struct Known {
-    QString name;
-    quint8 flags;
-    TagKind kind;
-  };
+// The names of tags the scan knows, each with what it knows of it: the names
+// pages use most share one text each, so that a page of many elements does
+// not make a text for each, and each has a number of its own.
+struct Known {
+  QString name;
+  int id = 0;
+  quint8 flags = 0;
+  TagKind kind = TagKind::Other;
+};
+
+const QHash<QString, Known>& KnownNames() {
   static const QHash<QString, Known> known = [] {
     QHash<QString, Known> h;
     auto add = [&h](const char* n, quint8 flags, TagKind kind = TagKind::Other) {
       const QString name = QString::fromLatin1(n);
+      const bool added = !h.contains(name);
       Known& k = h[name];
+      if (added) k.id = int(h.size()) - 1;
       k.name = name;
       k.flags |= flags;
       if (kind != TagKind::Other) k.kind = kind;
@@ -118,21 +180,31 @@ void NameTag(QStringView raw, QString& buffer, Element* e) {
     add("tr", 0, TagKind::Tr);
     return h;
   }();
+  return known;
+}
+
+// The name of a tag in lower case (written into `buffer`), with what the
+// scan knows of it, into `e` (a closing tag's only into `buffer`); its
+// number among the known names, or -1.
+int NameTag(QStringView raw, QString& buffer, Element* e, bool closing) {
+  static const QHash<QString, Known>& known = KnownNames();
   buffer.resize(raw.size());
   for (qsizetype k = 0; k < raw.size(); ++k) {
     const char16_t u = raw.at(k).unicode();
     buffer[k] = u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : raw.at(k).toLower();
   }
   const auto it = known.constFind(buffer);
+  if (closing) return it == known.cend() ? -1 : it->id;
   if (it == known.cend()) {
     e->name = QString(buffer.constData(), buffer.size());
     e->flags = 0;
     e->kind = TagKind::Other;
-    return;
+    return -1;
   }
   e->name = it->name;
   e->flags = it->flags;
   e->kind = it->kind;
+  return it->id;
 }
 
 // Right after the comment that starts at `at` ("<!--" ... "-->"); the end of
@@ -149,26 +221,32 @@ qsizetype RawTextEnd(QStringView page, const QString& name, qsizetype tagEnd) {
   return end < 0 ? page.size() : end;
 }
 
-}  // namespace
-
-QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
-  QVector<Element> out;
-  out.reserve(page.count(u'<'));
+// The one walk over the tags of a page, for the elements and for what a
+// browser does not show: comments, doctype and processing instructions, the
+// start and closing tags (a "<" that starts no name is text; quoted attribute
+// values are part of their tag), and the content of the raw-text elements,
+// which is never markup. `visit` hears of each tag:
+//   Start(e, known, opens): a start tag, its element in `e` (begin, tagEnd,
+//     name and what is known of it; `end` set for those that open nothing),
+//     `known` its name's number among the known names (-1: another name);
+//     `opens`: the element holds what follows, up to its closing tag;
+//   End(known, name, at): a closing tag at `at`, its name in lower case
+//     (only for a visitor whose kClosingTags is true);
+//   Hidden(from, to): what a browser does not show as the page's text.
+// The walk ends early when the reading is stopped.
+template <typename Visitor>
+void WalkTags(QStringView page, Visitor& visit) {
   QString buffer;
-  QVector<int> open;  // indexes into out, innermost last
-  auto close = [&](int depth, qsizetype at) {
-    while (open.size() > depth) {
-      out[open.last()].end = at;
-      open.removeLast();
-    }
-  };
+  Element e;
+  Passi passi;
   qsizetype i = 0;
   while ((i = page.indexOf(u'<', i)) >= 0) {
+    if (passi.Fermata()) return;
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
       const qsizetype from = i;
       i = CommentEnd(page, i);
-      if (hidden) hidden->push_back({from, i});
+      visit.Hidden(from, i);
       continue;
     }
     if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
@@ -183,80 +261,152 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
       ++i;  // a "<" of the text
       continue;
     }
-    Element e;
-    NameTag(page.mid(nameStart, n - nameStart), buffer, &e);
     const qsizetype tagEnd = TagEnd(page, i);
     if (closing) {
-      for (qsizetype d = open.size() - 1; d >= 0; --d) {
-        const QString& name = out.at(open.at(d)).name;
-        if (name.constData() == e.name.constData() || name == e.name) {
-          close(int(d), i);
-          break;
-        }
+      if constexpr (Visitor::kClosingTags) {
+        const int known = NameTag(page.mid(nameStart, n - nameStart), buffer, &e, true);
+        visit.End(known, buffer, i);
       }
       i = tagEnd;
       continue;
     }
-    while (!open.isEmpty() && ClosesOpen(e, out.at(open.last()))) close(int(open.size()) - 1, i);
+    const int known = NameTag(page.mid(nameStart, n - nameStart), buffer, &e, false);
     e.begin = i;
     e.tagEnd = tagEnd;
-    e.parent = open.isEmpty() ? -1 : open.last();
-    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>';
-    out.push_back(e);
+    e.end = -1;
     i = tagEnd;
+    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>';
     if ((e.flags & kVoid) != 0 || selfClosing) {
-      out.last().end = tagEnd;
+      e.end = tagEnd;
+      visit.Start(e, known, false);
       continue;
     }
     // Text that holds no tags: its element ends at its own closing tag, and
     // none of it is the page's text.
     if ((e.flags & kRawText) != 0) {
-      const qsizetype end = RawTextEnd(page, e.name, tagEnd);
-      out.last().end = end;
-      i = end < page.size() ? TagEnd(page, end) : page.size();
-      if (hidden) hidden->push_back({e.begin, i});
+      e.end = RawTextEnd(page, e.name, tagEnd);
+      i = e.end < page.size() ? TagEnd(page, e.end) : page.size();
+      visit.Start(e, known, false);
+      visit.Hidden(e.begin, i);
       continue;
     }
-    open.push_back(int(out.size()) - 1);
+    visit.Start(e, known, true);
   }
+}
+
+// What the elements need of the walk: the elements open, innermost last,
+// each with its name's number, and how many of each name are open, so that a
+// closing tag that closes none is let go at once.
+class Scan {
+ public:
+  static constexpr bool kClosingTags = true;
+  Scan(QVector<Element>* out, Ranges* hidden) : out_(out), hidden_(hidden) {}
+
+  void Start(const Element& e, int known, bool opens) {
+    while (!open_.isEmpty() && ClosesOpen(e, out_->at(open_.last()))) Close(open_.size() - 1, e.begin);
+    const int index = int(out_->size());
+    out_->push_back(e);
+    Element& added = out_->last();
+    added.parent = open_.isEmpty() ? -1 : open_.last();
+    if (added.parent < 0) {
+      added.depth = 1;
+      added.jump = -1;
+    } else {
+      // The further element around it: its parent's, two steps up, when the
+      // two steps below are as long; else its parent.
+      const Element& parent = out_->at(added.parent);
+      added.depth = parent.depth + 1;
+      const int j = parent.jump;
+      const int jDepth = j < 0 ? 0 : out_->at(j).depth;
+      const int jj = j < 0 ? -1 : out_->at(j).jump;
+      const int jjDepth = jj < 0 ? 0 : out_->at(jj).depth;
+      added.jump = j >= 0 && parent.depth - jDepth == jDepth - jjDepth ? jj : added.parent;
+    }
+    if (!opens) return;
+    const int id = Id(e.name, known, true);
+    open_.push_back(index);
+    openIds_.push_back(id);
+    ++count_[id];
+  }
+
+  void End(int known, const QString& name, qsizetype at) {
+    const int id = Id(name, known, false);
+    if (id < 0 || count_.at(id) == 0) return;
+    qsizetype d = openIds_.size() - 1;
+    while (openIds_.at(d) != id) --d;
+    Close(d, at);
+  }
+
+  void Hidden(qsizetype from, qsizetype to) {
+    if (hidden_) hidden_->push_back({from, to});
+  }
+
+ private:
+  // Closes the open elements from the one at `depth` of the stack on.
+  void Close(qsizetype depth, qsizetype at) {
+    while (open_.size() > depth) {
+      (*out_)[open_.last()].end = at;
+      --count_[openIds_.last()];
+      open_.removeLast();
+      openIds_.removeLast();
+    }
+  }
+
+  // The number of a name: a known name's own, another name's given the first
+  // time an element opens with it; -1 for a name no open element has had.
+  int Id(const QString& name, int known, bool add) {
+    static const int kKnown = int(KnownNames().size());
+    int id = known;
+    if (id < 0) {
+      const auto it = others_.constFind(name);
+      if (it != others_.cend()) id = *it;
+      else if (!add) return -1;
+      else id = int(others_.insert(name, kKnown + int(others_.size())).value());
+    }
+    if (id >= count_.size()) count_.resize(std::max<qsizetype>(id + 1, kKnown), 0);
+    return id;
+  }
+
+  QVector<Element>* out_;
+  Ranges* hidden_;
+  QVector<int> open_;
+  QVector<int> openIds_;
+  QVector<int> count_;
+  QHash<QString, int> others_;
+};
+
+// What a browser does not show, from the walk alone.
+class HiddenOnly {
+ public:
+  static constexpr bool kClosingTags = false;
+  explicit HiddenOnly(Ranges* hidden) : hidden_(hidden) {}
+  void Start(const Element&, int, bool) {}
+  void End(int, const QString&, qsizetype) {}
+  void Hidden(qsizetype from, qsizetype to) { hidden_->push_back({from, to}); }
+
+ private:
+  Ranges* hidden_;
+};
+
+}  // namespace
+
+QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
+  QVector<Element> out;
+  // Room for an element at each "<" but those of closing tags.
+  qsizetype starts = 0;
+  const char16_t* c = reinterpret_cast<const char16_t*>(page.data());
+  for (qsizetype i = 0; i + 1 < page.size(); ++i) starts += qsizetype(c[i] == u'<') & qsizetype(c[i + 1] != u'/');
+  out.reserve(starts);
+  Scan scan(&out, hidden);
+  WalkTags(page, scan);
   if (hidden) *hidden = Merged(*hidden);
   return out;
 }
 
 Ranges HiddenRanges(QStringView page) {
-  static const QStringList raw = [] {
-    QStringList names;
-    for (const char* n : kRawTextNames) names << QString::fromLatin1(n);
-    return names;
-  }();
   Ranges out;
-  qsizetype i = 0;
-  while ((i = page.indexOf(u'<', i)) >= 0) {
-    const QStringView rest = page.mid(i);
-    if (rest.startsWith(u"<!--")) {
-      const qsizetype from = i;
-      i = CommentEnd(page, i);
-      out.push_back({from, i});
-      continue;
-    }
-    const QString* found = nullptr;
-    for (const QString& name : raw) {
-      if (rest.size() > name.size() + 1 && rest.mid(1, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
-          !IsNameChar(rest.at(name.size() + 1))) {
-        found = &name;
-        break;
-      }
-    }
-    if (!found) {
-      ++i;
-      continue;
-    }
-    const qsizetype tagEnd = TagEnd(page, i);
-    const qsizetype end = RawTextEnd(page, *found, tagEnd);
-    const qsizetype from = i;
-    i = end < page.size() ? TagEnd(page, end) : page.size();
-    out.push_back({from, i});
-  }
+  HiddenOnly walk(&out);
+  WalkTags(page, walk);
   return Merged(out);
 }
 
@@ -278,6 +428,63 @@ QString ElementText(QStringView page, const Element& e) {
   return DecodeReferences(text).simplified();
 }
 
+namespace {
+
+constexpr qsizetype kMarkEvery = 32;
+
+}  // namespace
+
+QString ElementTexts::Of(const Element& e) {
+  // A page of a few such elements is read element by element; the page
+  // without its tags is made only for one of many.
+  constexpr int kFew = 1000;
+  if (marks_.isEmpty() && ++asked_ <= kFew) return ElementText(page_, e);
+  if (marks_.isEmpty()) {
+    // (The same walk as ElementText's, over the whole page: right after a
+    // ">", where every element's text starts, it is out of a tag.)
+    shown_.reserve(page_.size());
+    marks_.reserve(page_.size() / kMarkEvery + 1);
+    bool inTag = false;
+    for (qsizetype i = 0; i < page_.size(); ++i) {
+      if (i % kMarkEvery == 0) marks_ << (quint64(shown_.size()) << 1 | quint64(inTag));
+      const QChar c = page_.at(i);
+      if (c == u'<') inTag = true;
+      if (!inTag) shown_ += c;
+      if (c == u'>') {
+        inTag = false;
+        shown_ += u' ';
+      }
+    }
+    marks_ << (quint64(shown_.size()) << 1 | quint64(inTag));
+  }
+  constexpr qsizetype kMost = 600;
+  const qsizetype end = e.end < 0 ? page_.size() : e.end;
+  const qsizetype from = ShownBefore(e.tagEnd);
+  const qsizetype to = ShownBefore(e.tagEnd + std::min(kMost, std::max<qsizetype>(0, end - e.tagEnd)));
+  // (Blanks at the ends go, as they would after the references are decoded.)
+  const QStringView text = QStringView(shown_).mid(from, to - from).trimmed();
+  if (text.isEmpty()) return QString();
+  return DecodeReferences(text).simplified();
+}
+
+qsizetype ElementTexts::ShownBefore(qsizetype at) const {
+  at = std::clamp<qsizetype>(at, 0, page_.size());
+  const qsizetype k = at / kMarkEvery;
+  if (k >= marks_.size() - 1) return qsizetype(marks_.last() >> 1);
+  qsizetype count = qsizetype(marks_.at(k) >> 1);
+  bool inTag = (marks_.at(k) & 1) != 0;
+  for (qsizetype i = k * kMarkEvery; i < at; ++i) {
+    const QChar c = page_.at(i);
+    if (c == u'<') inTag = true;
+    if (!inTag) ++count;
+    if (c == u'>') {
+      inTag = false;
+      ++count;
+    }
+  }
+  return count;
+}
+
 int ElementAt(const QVector<Element>& elements, qsizetype at) {
   auto after = std::upper_bound(elements.cbegin(), elements.cend(), at,
                                 [](qsizetype pos, const Element& e) { return pos < e.begin; });
@@ -287,32 +494,35 @@ int ElementAt(const QVector<Element>& elements, qsizetype at) {
 }
 
 bool Within(const QVector<Element>& elements, int e, int ancestor) {
-  for (int p = e; p >= 0; p = elements.at(p).parent)
-    if (p == ancestor) return true;
-  return false;
+  // (What starts after an element's start and before its end lies inside it.)
+  if (e < 0 || ancestor < 0) return false;
+  const Element& a = elements.at(ancestor);
+  const qsizetype at = elements.at(e).begin;
+  return a.begin <= at && (a.end < 0 || at < a.end);
 }
 
 int Around(const QVector<Element>& elements, int a, int b) {
-  for (int p = a; p >= 0; p = elements.at(p).parent)
-    if (Within(elements, b, p)) return p;
-  return -1;
+  if (b < 0) return -1;
+  return Outwards(elements, a, [&](int p) { return Within(elements, b, p); });
 }
 
 int Innermost(const QVector<Element>& elements, qsizetype pageSize, qsizetype at) {
   auto after = std::upper_bound(elements.cbegin(), elements.cend(), at,
                                 [](qsizetype pos, const Element& e) { return pos < e.begin; });
   if (after == elements.cbegin()) return -1;
-  for (int e = int(std::prev(after) - elements.cbegin()); e >= 0; e = elements.at(e).parent) {
+  // The element whose start tag stands last before the position, or the
+  // nearest around it that has not ended there.
+  return Outwards(elements, int(std::prev(after) - elements.cbegin()), [&](int e) {
     const Element& el = elements.at(e);
-    if (at < (el.end < 0 ? pageSize : el.end)) return e;
-  }
-  return -1;
+    return at < (el.end < 0 ? pageSize : el.end);
+  });
 }
 
-int Depth(const QVector<Element>& elements, int e) {
-  int d = 0;
-  for (int p = e; p >= 0; p = elements.at(p).parent) ++d;
-  return d;
+int Depth(const QVector<Element>& elements, int e) { return e < 0 ? 0 : elements.at(e).depth; }
+
+int AtDepth(const QVector<Element>& elements, int e, int depth) {
+  if (depth <= 0) return -1;
+  return Outwards(elements, e, [&](int p) { return elements.at(p).depth <= depth; });
 }
 
 // ---- Text ----------------------------------------------------------------------------------------
@@ -387,7 +597,8 @@ QVector<qsizetype> Positions(QStringView folded, QStringView marker, const Range
   const QString m = Folded(marker);
   QVector<qsizetype> out;
   const bool skip = hidden && !hidden->isEmpty();
-  for (qsizetype at = folded.indexOf(m); at >= 0; at = folded.indexOf(m, at + m.size()))
+  Passi passi;
+  for (qsizetype at = folded.indexOf(m); at >= 0 && !passi.Fermata(); at = folded.indexOf(m, at + m.size()))
     if (!skip || !In(*hidden, at)) out << at;
   return out;
 }
@@ -480,8 +691,9 @@ qsizetype LabelEnd(QStringView page, qsizetype at, Riga riga) {
 
 qsizetype FindLabel(QStringView page, qsizetype from, qsizetype to, int digit, Riga riga, const Ranges* skip) {
   const QChar d = QChar(u'0' + digit);
-  for (qsizetype at = page.indexOf(u"punti", from, Qt::CaseInsensitive); at >= 0 && at < to;
-       at = page.indexOf(u"punti", at + 5, Qt::CaseInsensitive)) {
+  Passi passi;
+  for (qsizetype at = IndexOfNoCase(page, u"punti", from); at >= 0 && at < to && !passi.Fermata();
+       at = IndexOfNoCase(page, u"punti", at + 5)) {
     const qsizetype blanks = BlanksBefore(page, at);
     if (blanks == at || blanks <= from || page.at(blanks - 1) != d) continue;
     const qsizetype label = blanks - 1;
@@ -500,7 +712,9 @@ Markers FindMarkers(QStringView page, const Ranges& hidden) {
   m[kJackpot] = Positions(page, u"jackpot-amount", &hidden);
   for (const qsizetype at : Positions(page, u"montepremi", &hidden))
     if (WordsEnd(page, at, kMontepremiTotale) >= 0) m[kMontepremi] << at;
+  Passi passi;
   for (const qsizetype at : Positions(page, u"punti", &hidden)) {
+    if (passi.Fermata()) break;
     const qsizetype blanks = BlanksBefore(page, at);
     if (blanks == at || blanks == 0) continue;
     const QChar digit = page.at(blanks - 1);
@@ -531,9 +745,14 @@ bool Complete(Tally t) {
 // ---- The cuts of the reading rules ----------------------------------------------------------------
 
 qsizetype Reader::Find(QStringView text, QStringView marker) {
+  // A reading stopped looks for nothing more.
+  if (LetturaFermata()) {
+    Missing(marker);
+    return 0;
+  }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = text.indexOf(marker, from, Qt::CaseInsensitive);
+    const qsizetype at = IndexOfNoCase(text, marker, from);
     if (at < 0) {
       Missing(marker);
       return 0;
@@ -550,9 +769,13 @@ void Reader::Missing(QStringView marker) {
 }
 
 QStringView Reader::AtPool(QStringView text) {
+  if (LetturaFermata()) {
+    Missing(u"Montepremi totale");
+    return text;
+  }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = text.indexOf(u"montepremi", from, Qt::CaseInsensitive);
+    const qsizetype at = IndexOfNoCase(text, u"montepremi", from);
     if (at < 0) {
       Missing(u"Montepremi totale");
       return text;

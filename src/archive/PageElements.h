@@ -18,7 +18,19 @@
 #include <limits>
 #include <utility>
 
+#include "PageReader.h"
+
 namespace mPageReader::pagina {
+
+// Counts the steps of a walk over the page and tells, once every 4,096 of
+// them, whether the reading under way has been stopped (LetturaFermata).
+class Passi {
+ public:
+  bool Fermata() { return (++passi_ & 0xFFFu) == 0 && LetturaFermata(); }
+
+ private:
+  quint32 passi_ = 0;
+};
 
 // Stretches of the page, [first, second), sorted and not overlapping.
 using Ranges = QVector<std::pair<qsizetype, qsizetype>>;
@@ -27,6 +39,12 @@ using Ranges = QVector<std::pair<qsizetype, qsizetype>>;
 Ranges Merged(Ranges r);
 // Whether a position stands in one of the ranges.
 bool In(const Ranges& r, qsizetype pos);
+
+// The first occurrence of the marker in the text from `from` on, letters
+// compared without regard to case, or -1: what QStringView::indexOf finds,
+// faster for the markers of the reading rules (ASCII, mostly with a
+// character that has no case).
+qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from = 0);
 
 // ---- The elements ------------------------------------------------------------------------------
 
@@ -43,9 +61,20 @@ struct Element {
   qsizetype tagEnd = 0;     // right after the ">" of its start tag
   qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
   int parent = -1;
+  // How many elements hold it, itself included (1: one the page holds
+  // right). A further element around it, for the walks out from an element
+  // to end in a number of steps that grows with the log of its depth.
+  int depth = 1;
+  int jump = -1;
   quint8 flags = 0;
   TagKind kind = TagKind::Other;
 };
+
+}  // namespace mPageReader::pagina
+
+Q_DECLARE_TYPEINFO(mPageReader::pagina::Element, Q_RELOCATABLE_TYPE);
+
+namespace mPageReader::pagina {
 
 // The elements of the page, in the order their start tags stand. Comments,
 // doctype and processing instructions are skipped, and so is the content of
@@ -54,15 +83,41 @@ struct Element {
 // open; void elements and "/>" open nothing; a paragraph, an item of a list,
 // a cell, a row or an option closes the one of its kind that is open right
 // before it, as HTML does. What a browser does not show as the page's text
-// (comments, and whole raw-text elements) goes to `hidden`.
+// (comments, and whole raw-text elements) goes to `hidden`. Each tag costs
+// the same however many elements are open.
 QVector<Element> ScanElements(QStringView page, Ranges* hidden = nullptr);
-// Only the ranges a browser does not show as the page's text, found without
-// the elements.
+// Only the ranges a browser does not show as the page's text: those of
+// ScanElements, found by the same walk over the tags without keeping the
+// elements (a "<script>" in an attribute's value is no element, and hides
+// nothing).
 Ranges HiddenRanges(QStringView page);
 
 // The text of an element (at most some hundreds of characters of it): tags
 // taken away, character references decoded, blanks made single.
 QString ElementText(QStringView page, const Element& e);
+
+// The texts of the elements of one page, as ElementText gives them: past the
+// first thousand, from the page with its tags taken away, made once, so that
+// each of thousands of elements nested in one another costs what its own
+// text costs, not what the markup of the elements inside it costs.
+class ElementTexts {
+ public:
+  explicit ElementTexts(QStringView page) : page_(page) {}
+  QString Of(const Element& e);
+
+ private:
+  // How many characters of shown_ the page before `at` gives.
+  qsizetype ShownBefore(qsizetype at) const;
+
+  QStringView page_;
+  // The page with what stands between "<" and ">" taken away and a blank
+  // after each ">", made the first time a text is asked for; for every 32nd
+  // position of the page, how many characters of it stand before it, and
+  // whether it stands in a tag (the lowest bit).
+  QString shown_;
+  QVector<quint64> marks_;
+  int asked_ = 0;
+};
 
 // The element whose start tag holds the position, or -1.
 int ElementAt(const QVector<Element>& elements, qsizetype at);
@@ -73,6 +128,21 @@ int Around(const QVector<Element>& elements, int a, int b);
 // The innermost element whose text or start tag holds the position, or -1.
 int Innermost(const QVector<Element>& elements, qsizetype pageSize, qsizetype at);
 int Depth(const QVector<Element>& elements, int e);
+// The element around `e` (or `e` itself) that holds `depth` elements, itself
+// included; -1 for a depth of 0 (the page).
+int AtDepth(const QVector<Element>& elements, int e, int depth);
+
+// The nearest of `e` and the elements around it for which `test` holds, or
+// -1 (the page) when none does; `test` must hold for an element whenever it
+// holds for one inside it. A few steps for any depth.
+template <typename Test>
+int Outwards(const QVector<Element>& elements, int e, Test&& test) {
+  while (e >= 0 && !test(e)) {
+    const int j = elements.at(e).jump;
+    e = j >= 0 && !test(j) ? j : elements.at(e).parent;
+  }
+  return e;
+}
 
 // ---- Text ----------------------------------------------------------------------------------------
 

@@ -154,7 +154,7 @@ QString RigaSuperStar(int digit) {
 }  // namespace
 
 QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti) {
-  if (chiaviMancanti.isEmpty()) return {};
+  if (chiaviMancanti.isEmpty() || LetturaFermata()) return {};
   // The page as a browser shows it, tags taken away, in lower case: where the
   // labels and words are looked for; and its markup without what is not shown.
   const Ranges hidden = HiddenRanges(pagina);

@@ -39,9 +39,6 @@ class FermoLettura {
   ~FermoLettura();
   FermoLettura(const FermoLettura&) = delete;
   FermoLettura& operator=(const FermoLettura&) = delete;
-
- private:
-  const std::atomic<bool>* prima_;
 };
 // Whether the reading under way on this thread has been stopped.
 bool LetturaFermata();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace mPageReader {
 
@@ -51,10 +52,14 @@ const Voce kParole[] = {
 };
 
 // A letter or digit a word may not touch ("nº" and "1ª" end their word).
-bool IsWordChar(QChar c) {
+bool IsOtherWordChar(QChar c) {
+  const char16_t u = c.unicode();
+  return c.isLetterOrNumber() && u != u'\u00BA' && u != u'\u00AA';
+}
+inline bool IsWordChar(QChar c) {
   const char16_t u = c.unicode();
   if (u < 128) return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
-  return c.isLetterOrNumber() && u != u'\u00BA' && u != u'\u00AA';
+  return IsOtherWordChar(c);
 }
 
 // Where `word` (a table entry) ends when it stands whole at `at`, or -1.
@@ -108,7 +113,8 @@ Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
   for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
     const QChar c = text.at(i);
     if (!IsWordChar(c) || (i > 0 && IsWordChar(text.at(i - 1)))) continue;
-    const char16_t first = c.toLower().unicode();
+    const char16_t u = c.unicode();
+    const char16_t first = u < 128 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower().unicode();
     Parola best;
     for (const Voce* v : entries) {
       if (v->testo.front() != QChar(first)) continue;
@@ -119,6 +125,51 @@ Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
   }
   return {};
 }
+
+namespace {
+
+// Every word of the table that stands whole in a text: at each word's start,
+// the longest word of each sense there, in text order. What CercaParola finds
+// in the text, found in one walk for every sense a statement looks for.
+class Indice {
+ public:
+  explicit Indice(QStringView text) {
+    // The entries by their first letter.
+    static const QHash<char16_t, QVector<const Voce*>> byFirst = [] {
+      QHash<char16_t, QVector<const Voce*>> h;
+      for (const Voce& v : kParole) h[v.testo.front().unicode()] << &v;
+      return h;
+    }();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text.at(i);
+      if (!IsWordChar(c) || (i > 0 && IsWordChar(text.at(i - 1)))) continue;
+      const char16_t u = c.unicode();
+      const char16_t first = u < 128 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower().unicode();
+      const auto entries = byFirst.constFind(first);
+      if (entries == byFirst.cend()) continue;
+      std::array<Parola, int(Senso::Settimana) + 1> best;
+      for (const Voce* v : *entries) {
+        const qsizetype end = WordEnd(text, i, v->testo);
+        Parola& b = best[int(v->senso)];
+        if (end > b.fine) b = {i, end, v->valore, v->senso};
+      }
+      for (const Parola& b : best)
+        if (b.Trovata()) parole_ << b;
+    }
+  }
+  // The first word of `senso` that stands whole at or after `from`, or none.
+  Parola Cerca(Senso senso, qsizetype from = 0) const {
+    for (const Parola& p : parole_)
+      if (p.senso == senso && p.inizio >= from) return p;
+    return {};
+  }
+  bool Ha(Senso senso) const { return Cerca(senso).Trovata(); }
+
+ private:
+  QVector<Parola> parole_;
+};
+
+}  // namespace
 
 QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> sensi, bool testo) {
   // The entries by their first letter (lower case, as the text is written):
@@ -142,7 +193,9 @@ QVector<Parola> TutteLeParole(QStringView folded, std::initializer_list<Senso> s
   qsizetype taken = 0;  // the end of the last word found: a word inside it ("lotto" of "10 e lotto") is part of it
   const QChar* data = folded.data();
   const qsizetype size = folded.size();
+  Passi passi;
   for (qsizetype i = 0; i < size; ++i) {
+    if (passi.Fermata()) break;
     const char16_t u = data[i].unicode();
     if (testo && u == u'<') {
       // A tag: its words are no text.
@@ -290,11 +343,11 @@ std::optional<Numero> NumberAfterWord(QStringView t, const Parola& w) {
 
 // The draw number, and the year with it, that the text states; `bare` also
 // takes "63/26" and a number alone, as an element of class "concorso" writes them.
-void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
+void ReadDraw(const QString& text, const Indice& words, bool bare, Dichiarazione* out) {
   const QStringView t(text);
   // The first word of either kind that a number follows.
-  Parola concorso = CercaParola(t, Senso::Concorso);
-  Parola estrazione = CercaParola(t, Senso::Estrazione);
+  Parola concorso = words.Cerca(Senso::Concorso);
+  Parola estrazione = words.Cerca(Senso::Estrazione);
   while (concorso.Trovata() || estrazione.Trovata()) {
     const bool first = concorso.Trovata() && (!estrazione.Trovata() || concorso.inizio < estrazione.inizio);
     Parola& w = first ? concorso : estrazione;
@@ -304,7 +357,7 @@ void ReadDraw(const QString& text, bool bare, Dichiarazione* out) {
       else SetYear(YearAfter(t, n->fine), out);
       return;
     }
-    w = CercaParola(t, w.senso, w.fine);
+    w = words.Cerca(w.senso, w.fine);
   }
   if (!bare) return;
   static const QRegularExpression slash(QStringLiteral("(?<![\\d/])(\\d{1,4})\\s*/\\s*(\\d{4}|\\d{2})(?![\\d/])"));
@@ -337,7 +390,7 @@ struct Giorno {
   std::optional<QDate> data;
   std::optional<Dichiarazione::SenzaAnno> senzaAnno;
 };
-Giorno FirstDay(const QString& text) {
+Giorno FirstDay(const QString& text, const Indice& words) {
   const QStringView t(text);
   static const QRegularExpression numeric(
       QStringLiteral("(?<![\\d/.-])(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})(?![\\d/.-]?\\d)"));
@@ -355,12 +408,12 @@ Giorno FirstDay(const QString& text) {
     take(n.capturedStart(), {d, std::nullopt}, d.isValid());
   }
   // The day of the week whose word ends right before `at` (blanks between), or 0.
-  auto weekdayBefore = [&t](qsizetype at, qsizetype* from) {
+  auto weekdayBefore = [&t, &words](qsizetype at, qsizetype* from) {
     qsizetype b = at;
     while (b > 0 && t.at(b - 1).isSpace()) --b;
     if (b == at) return 0;
-    for (Parola w = CercaParola(t, Senso::Settimana); w.Trovata() && w.inizio < b;
-         w = CercaParola(t, Senso::Settimana, w.fine))
+    for (Parola w = words.Cerca(Senso::Settimana); w.Trovata() && w.inizio < b;
+         w = words.Cerca(Senso::Settimana, w.fine))
       if (w.fine == b) {
         *from = w.inizio;
         return w.valore;
@@ -368,7 +421,7 @@ Giorno FirstDay(const QString& text) {
     return 0;
   };
   // Months: the day before them, the year after them.
-  for (Parola m = CercaParola(t, Senso::Mese); m.Trovata(); m = CercaParola(t, Senso::Mese, m.fine)) {
+  for (Parola m = words.Cerca(Senso::Mese); m.Trovata(); m = words.Cerca(Senso::Mese, m.fine)) {
     qsizetype b = m.inizio;
     while (b > 0 && t.at(b - 1).isSpace()) --b;
     if (b == m.inizio) continue;
@@ -389,14 +442,14 @@ Giorno FirstDay(const QString& text) {
     take(from, {std::nullopt, Dichiarazione::SenzaAnno{day, m.valore, weekday}}, QDate(2000, m.valore, day).isValid());
   }
   // A day of the week with the day of the month alone.
-  for (Parola w = CercaParola(t, Senso::Settimana); w.Trovata(); w = CercaParola(t, Senso::Settimana, w.fine)) {
+  for (Parola w = words.Cerca(Senso::Settimana); w.Trovata(); w = words.Cerca(Senso::Settimana, w.fine)) {
     const qsizetype d = Spaces(t, w.fine);
     const qsizetype n = DigitsAt(t, d);
     if (d == w.fine || n == 0 || n > 2) continue;
     qsizetype after = d + n;
     if (after < t.size() && (t.at(after) == u'/' || t.at(after) == u'.' || t.at(after) == u'-')) continue;
     if (after < t.size() && (t.at(after) == u'\u00B0' || t.at(after) == u'\u00BA')) ++after;
-    if (CercaParola(t, Senso::Mese, after).inizio == Spaces(t, after) && Spaces(t, after) > d + n) continue;
+    if (words.Cerca(Senso::Mese, after).inizio == Spaces(t, after) && Spaces(t, after) > d + n) continue;
     const int day = t.mid(d, n).toInt();
     take(w.inizio, {std::nullopt, Dichiarazione::SenzaAnno{day, 0, w.valore}}, day >= 1 && day <= 31);
   }
@@ -404,22 +457,20 @@ Giorno FirstDay(const QString& text) {
   return out;
 }
 
-bool HasWord(const QString& text, Senso senso) { return CercaParola(text, senso).Trovata(); }
-
-// A text about another game of a portal, not about the SuperEnalotto.
-bool AnotherGame(const QString& text) { return HasWord(text, Senso::AltroGioco) && !HasWord(text, Senso::Gioco); }
-
 }  // namespace
 
-bool AboutAnotherDraw(const QString& text) { return HasWord(text, Senso::AltraEstrazione); }
+bool AboutAnotherDraw(const QString& text) { return CercaParola(text, Senso::AltraEstrazione).Trovata(); }
 
 Dichiarazione Statement(Dichiarazione::Fonte fonte, const QString& text, bool bare) {
   Dichiarazione d;
   d.fonte = fonte;
   d.testo = text;
-  if (AnotherGame(text) || AboutAnotherDraw(text)) return d;
-  ReadDraw(text, bare, &d);
-  const Giorno day = FirstDay(text);
+  const Indice words(text);
+  // A text about another game of a portal (not about the SuperEnalotto), or
+  // about the draw before or after, names nothing of the numbers.
+  if ((words.Ha(Senso::AltroGioco) && !words.Ha(Senso::Gioco)) || words.Ha(Senso::AltraEstrazione)) return d;
+  ReadDraw(text, words, bare, &d);
+  const Giorno day = FirstDay(text, words);
   d.giorno = day.data;
   d.giornoSenzaAnno = day.senzaAnno;
   return d;
@@ -592,6 +643,30 @@ bool IsNavigation(const QString& name) {
 // prossima estrazione si terrà sabato ..." says nothing of the box it is in).
 constexpr qsizetype kParoleDidascalia = 12;
 
+// The nearest of `e` and the elements around it for which `test` holds, or
+// -1 (none, or `e` -1); what is found is kept in `known` (one for each
+// element, -2: not known yet; made the first time) for each element walked,
+// so that the elements inside one find it there at once.
+template <typename Test>
+int NearestKept(const QVector<Element>& elements, int e, QVector<int>& known, Test&& test) {
+  if (known.isEmpty()) known.fill(-2, elements.size());
+  int found = -1, x = e;
+  for (; x >= 0; x = elements.at(x).parent) {
+    if (known.at(x) != -2) {
+      found = known.at(x);
+      break;
+    }
+    if (test(x)) {
+      found = x;
+      break;
+    }
+  }
+  // (Walked again up to where it was found, each element keeping it.)
+  for (int y = e; y != x; y = elements.at(y).parent) known[y] = found;
+  if (x >= 0) known[x] = found;
+  return found;
+}
+
 // The groups of ball markers, in page order, each as the indexes of its balls
 // (into `balls`). A group takes six balls, then the balls that follow in the
 // same box with no Jolly or SuperStar marker before them (a seventh ball
@@ -609,8 +684,9 @@ QVector<QVector<int>> GroupBalls(QStringView folded, const Ranges& hidden, const
     return it != closers.cend() && *it < to;
   };
   QVector<QVector<int>> groups;
+  Passi passi;
   int i = 0;
-  while (i < balls.size()) {
+  while (i < balls.size() && !passi.Fermata()) {
     QVector<int> g;
     const int six = std::min<int>(i + 6, int(balls.size()));
     int box = ElementAt(elements, balls.at(i));
@@ -644,18 +720,24 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   const QStringView page(pagina);
   auto structure = std::make_shared<StrutturaPagina>();
   structure->elements = ScanElements(page, &structure->hidden);
+  // A reading stopped: nothing of what follows is of use.
+  if (LetturaFermata()) return {};
   structure->size = page.size();
   const QVector<Element>& elements = structure->elements;
   const Ranges& hidden = structure->hidden;
   quint16 ascolto = 0, didascalie = 0;
+  Passi passi;
 
-  // The title of the page (not one of a drawing).
+  // The title of the page (not one of a drawing). An element lies in a
+  // drawing when it starts before the end of a drawing that starts before it.
+  qsizetype drawingUpTo = -1;
   for (int e = 0; e < elements.size(); ++e) {
+    if (elements.at(e).name == QLatin1String("svg")) {
+      drawingUpTo = std::max(drawingUpTo, structure->End(e));
+      continue;
+    }
     if (elements.at(e).name != QLatin1String("title")) continue;
-    bool inDrawing = false;
-    for (int p = elements.at(e).parent; p >= 0 && !inDrawing; p = elements.at(p).parent)
-      inDrawing = elements.at(p).name == QLatin1String("svg");
-    if (inDrawing) continue;
+    if (elements.at(e).begin < drawingUpTo) continue;
     const Dichiarazione d = Statement(Dichiarazione::Fonte::Titolo,
                                       DecodeReferences(page.mid(elements.at(e).tagEnd,
                                                                 structure->End(e) - elements.at(e).tagEnd))
@@ -667,11 +749,13 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
 
   const QString folded = Folded(page);
   const QVector<qsizetype> balls = Positions(folded, kBall, &hidden);
-  if (balls.isEmpty()) return out;
+  if (balls.isEmpty() || LetturaFermata()) return out;
   const QVector<QVector<int>> groups = GroupBalls(folded, hidden, elements, balls);
+  if (LetturaFermata()) return {};
 
   // The markers of the summary and the prizes.
   structure->markers = FindMarkers(folded, hidden);
+  if (LetturaFermata()) return {};
   for (const auto& kind : structure->markers) structure->anyMarker += kind;
   structure->anyMarker += balls;
   std::sort(structure->anyMarker.begin(), structure->anyMarker.end());
@@ -679,6 +763,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   structure->firstDirect.fill(kNowhere, elements.size() + 1);
   for (int k = 0; k < kKinds; ++k)
     for (const qsizetype at : structure->markers.at(k)) {
+      if (passi.Fermata()) return {};
       const int e = Innermost(elements, page.size(), at);
       const int slot = e < 0 ? int(elements.size()) : e;
       structure->direct[slot] = Sum(structure->direct.at(slot), Tally(1) << (2 * k));
@@ -693,19 +778,37 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     const qsizetype own = std::lower_bound(first, last, to) - std::lower_bound(first, last, from);
     return CountIn(balls, from, to) > own;
   };
+  // The nearest element around an element (itself included) that holds a
+  // marker; -1: none, only the page. (Kept for the elements around which it
+  // was looked for: the elements inside one, the headings of a long list,
+  // find it there at once.)
+  QVector<int> boxAround(elements.size(), -2);
+  auto boxOf = [&](int e) {
+    if (structure->HoldsMarker(e)) return e;
+    const int p = elements.at(e).parent;
+    if (p < 0) return -1;
+    if (boxAround.at(p) == -2)
+      boxAround[p] = Outwards(elements, p, [&](int x) { return structure->HoldsMarker(x); });
+    return boxAround.at(p);
+  };
 
   // The headings and the elements of class "concorso" of the page, with what
   // each says; and every heading, caption, "concorso" element and carrier of
   // data attributes that names a draw, with the box it heads.
+  //
+  // What each heading, table caption and "concorso" element read below
+  // that names something says (but its words), in page order.
+  std::vector<Dichiarazione> says;
   struct Speaker {
     int element;
-    Dichiarazione said;
-    int box;  // the nearest element around it that holds a marker, -1: none
+    int said;  // in `says`
+    int box;   // the nearest element around it that holds a marker, -1: none
+    const Dichiarazione& Said(const std::vector<Dichiarazione>& says) const { return says.at(said); }
   };
   QVector<Speaker> speakers;
-  // What each heading and table caption read below says (read once: the
-  // captions' walk looks at them again).
-  QHash<int, Dichiarazione> headingSays;
+  // What each heading and table caption that names something says, in
+  // `says` (-1: none; read once: the captions' walk looks at them again).
+  QVector<int> headingSays(elements.size(), -1);
   // Only what can speak of some group's numbers, or head a box apart from
   // some group, is read: a page may hold thousands of such elements after its
   // numbers (a table of every draw), each a box of the whole page.
@@ -714,31 +817,43 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   auto apart = [&](int box) {
     return box >= 0 && !(structure->Holds(box, firstStart) && structure->Holds(box, lastStart));
   };
+  ElementTexts texts(page);
   // The start tags that write "concorso" or "data-" (one search of the page each).
   QVector<quint8> writes(elements.size(), 0);
   for (const qsizetype at : Positions(folded, u"concorso"))
     if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 1;
   for (const qsizetype at : Positions(folded, u"data-"))
     if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 2;
+  if (LetturaFermata()) return {};
   for (int e = 0; e < elements.size(); ++e) {
+    if (passi.Fermata()) return {};
     const Element& el = elements.at(e);
     const bool isHeading = IsHeading(el.name);
     const bool isCaption = el.name == QLatin1String("caption");
     if (!isHeading && !isCaption && writes.at(e) == 0) continue;
     const QStringView startTag = page.mid(el.begin, el.tagEnd - el.begin);
     if (isHeading || isCaption || (writes.at(e) & 1) != 0) {
-      int box = e;
-      while (box >= 0 && !structure->HoldsMarker(box)) box = elements.at(box).parent;
+      const int box = boxOf(e);
       const bool heads = apart(box);
       const bool speaks = !isCaption && el.begin < lastStart;
       const bool isConcorso = (heads || speaks) && !isHeading && !isCaption && HasClassConcorso(startTag);
       if (isHeading || isCaption || isConcorso) {
-        const QString text = ElementText(page, el);
+        const QString text = texts.Of(el);
         const auto fonte = isConcorso ? Dichiarazione::Fonte::Concorso : Dichiarazione::Fonte::Intestazione;
-        const Dichiarazione d = Statement(fonte, text, isConcorso);
-        if (!isConcorso) headingSays.insert(e, d);
-        if (speaks) speakers.push_back({e, d, box});
-        if (heads && d.Parti() > 0) structure->testate.push_back({d, box});
+        Dichiarazione d = Statement(fonte, text, isConcorso);
+        // (One that names nothing is never heard nor heads a box: the
+        // captions' walk reads its text again if it needs it.)
+        if (d.Parti() > 0) {
+          if (heads) structure->testate.push_back({d, box});
+          // (Its words are kept by the page, and cut again where they are
+          // needed: thousands of headings nested in one another each hold
+          // the words of those inside.)
+          d.testo.clear();
+          says.push_back(std::move(d));
+          const int said = int(says.size()) - 1;
+          if (!isConcorso) headingSays[e] = said;
+          if (speaks) speakers.push_back({e, said, box});
+        }
       }
     }
     if ((writes.at(e) & 2) != 0 && apart(e) && structure->HoldsMarker(e))
@@ -748,36 +863,33 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
       }
   }
 
+  // Whether an element is, or lies in, one of those whose words are the
+  // page's own navigation (kept for each element asked and those around it).
+  QVector<int> navigationAround;
+  auto inNavigation = [&](int e) {
+    return NearestKept(elements, e, navigationAround, [&](int x) { return IsNavigation(elements.at(x).name); }) >= 0;
+  };
+
   // The captions: a short text standing first in a box (before its markers)
   // that speaks of the next, the previous or the latest draw, or that names
   // a draw by its number or its day, in any element that carries it but a
   // link, a button or a form's. Each is found by one of its words (in the
   // text of the page, not in a tag nor in what a browser does not show); a
   // page may hold the words thousands of times: each costs a few lookups, and
-  // the box of each element is found once.
+  // the box and the words of each element are looked at once.
   {
-    // The nearest element around each element (itself included) that holds a
-    // marker: -1 none, -2 not known yet.
-    QVector<int> boxOf(elements.size(), -2);
-    auto boxFor = [&](int e) {
-      QVector<int> path;
-      int box = e;
-      while (box >= 0 && boxOf.at(box) == -2 && !structure->HoldsMarker(box)) {
-        path << box;
-        box = elements.at(box).parent;
-      }
-      if (box >= 0 && boxOf.at(box) != -2) box = boxOf.at(box);
-      else if (box >= 0) boxOf[box] = box;
-      for (const int p : path) boxOf[p] = box;
-      return box;
-    };
     QVector<int> headedBy(elements.size(), -1);  // the caption that heads each box
+    // The elements whose words were weighed as a caption already: their
+    // other words weigh the same.
+    QVector<bool> weighed(elements.size(), false);
     int started = -1;  // the element whose start tag stands last before the word
     const QVector<Parola> words = TutteLeParole(
         folded, {Senso::AltraEstrazione, Senso::Ultima, Senso::Concorso, Senso::Estrazione, Senso::Mese,
                  Senso::Settimana},
         true);
+    if (LetturaFermata()) return {};
     for (const Parola& w : words) {
+      if (passi.Fermata()) return {};
       const qsizetype at = w.inizio;
       while (started + 1 < elements.size() && elements.at(started + 1).begin <= at) ++started;
       if (started < 0 || at < elements.at(started).tagEnd) continue;  // in a tag, or before any
@@ -785,15 +897,16 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         didascalie |= kNascoste;
         continue;
       }
-      int caption = started;
-      while (caption >= 0 && at >= structure->End(caption)) caption = elements.at(caption).parent;
+      const int caption = Outwards(elements, started, [&](int p) { return at < structure->End(p); });
       if (caption < 0) continue;
-      const int box = boxFor(caption);
+      const int box = boxOf(caption);
       if (box < 0) continue;
       if (headedBy.at(box) >= 0) {
         if (headedBy.at(box) != caption) didascalie |= kPrimaDidascalia;
         continue;
       }
+      if (weighed.at(caption)) continue;
+      weighed[caption] = true;
       // A caption heads what follows it: words after a box's first marker
       // (a marker of the box's own start tag, its class, aside) say nothing
       // of the box.
@@ -805,15 +918,12 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
           continue;
         }
       }
-      bool navigation = false;
-      for (int p = caption; p >= 0 && !navigation; p = elements.at(p).parent)
-        navigation = IsNavigation(elements.at(p).name);
-      if (navigation) {
+      if (inNavigation(caption)) {
         didascalie |= kNavigazione;
         continue;
       }
-      const auto said = headingSays.constFind(caption);
-      const QString text = said != headingSays.cend() ? said->testo : ElementText(page, elements.at(caption));
+      const Dichiarazione* said = headingSays.at(caption) >= 0 ? &says.at(headingSays.at(caption)) : nullptr;
+      const QString text = texts.Of(elements.at(caption));
       if (text.count(u' ') + 1 > kParoleDidascalia) {
         didascalie |= kFrase;
         continue;
@@ -824,13 +934,11 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         structure->didascalie.push_back({Di::ProssimaOPrecedente, caption, box, text});
         continue;
       }
-      const Dichiarazione d = said != headingSays.cend()
-                                  ? *said
-                                  : Statement(Dichiarazione::Fonte::Didascalia, text, false);
+      const Dichiarazione d = said ? *said : Statement(Dichiarazione::Fonte::Didascalia, text, false);
       if (d.Parti() > 0) {
         headedBy[box] = caption;
         // (A heading's is among the statements heading boxes already.)
-        if (apart(box) && said == headingSays.cend()) structure->testate.push_back({d, box});
+        if (apart(box) && !said) structure->testate.push_back({d, box});
       } else if (CercaParola(text, Senso::Ultima).Trovata()) {
         headedBy[box] = caption;
         structure->didascalie.push_back({Di::Ultima, caption, box, text});
@@ -838,67 +946,176 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     }
   }
 
+  // What the groups hear: the speakers (those that say something), in page order.
+  QVector<const Speaker*> talkers;
+  for (const Speaker& sp : speakers) talkers << &sp;
+  auto talkerStart = [&elements](const Speaker* sp) { return elements.at(sp->element).begin; };
+  // The first speaker standing after a position.
+  auto talkerAfter = [&](qsizetype at) {
+    return std::upper_bound(talkers.cbegin(), talkers.cend(), at,
+                            [&](qsizetype pos, const Speaker* sp) { return pos < talkerStart(sp); }) -
+           talkers.cbegin();
+  };
+  // The nearest box of its own around each element (not itself), or -1
+  // (kept for each element asked and those around it).
+  QVector<int> ownBoxes;
+  auto ownBoxAround = [&](int e) {
+    return NearestKept(elements, elements.at(e).parent, ownBoxes, [&](int x) { return IsBox(elements.at(x).name); });
+  };
+  // A speaker that does not stand around the numbers is heard at a level
+  // (an element around both, or the page) by what lies between it and the
+  // level, never by which numbers they are: the box of its own nearest
+  // around it, the nearest element around it that holds balls (whose balls
+  // stand before the numbers, so are another group's) and the nearest that
+  // holds a marker (the box it heads) hide it at every level they lie
+  // inside. For each speaker, how many elements hold each of those (0:
+  // none).
+  struct Soglie {
+    int box = 0;      // the box of its own around it
+    int numeri = 0;   // the nearest element around it (itself included) that holds balls
+    int testata = 0;  // the box it heads
+    quint16 Nasconde(int level) const {
+      return quint16((level < box ? kRiquadroProprio : 0) | (level < numeri ? kAltriNumeri : 0) |
+                     (level < testata ? kIntestazioneAltrui : 0));
+    }
+  };
+  QVector<Soglie> soglie(talkers.size());
+  for (int t = 0; t < talkers.size(); ++t) {
+    const int e = talkers.at(t)->element;
+    soglie[t].box = Depth(elements, ownBoxAround(e));
+    soglie[t].numeri = Depth(elements, Outwards(elements, e, [&](int p) {
+                                return CountIn(balls, elements.at(p).begin, structure->End(p)) > 0;
+                              }));
+    soglie[t].testata = Depth(elements, talkers.at(t)->box);
+  }
+  // What the speakers of a level say, from the first speaker inside the
+  // level's element up to some speaker, gathered one speaker at a time: the
+  // groups after them take it as it stands, and those further on go on from
+  // there (each level is gathered once, however many groups it speaks to).
+  struct Livello {
+    int element = -1;
+    qsizetype from = 0, upTo = 0;  // the speakers gathered, [from, upTo)
+    quint16 nascosti = 0;          // the rules that hid some of them
+    int heading = -1, rank = 7, headings = 0;
+    int lastDirect = -1;       // the last "concorso" element standing right in the level
+    QHash<int, int> lastIn;    // the last "concorso" element in each block of the level
+    QHash<int, int> asideIn;   // how many "concorso" elements stand deeper in each block
+    int aside = 0;
+    int BlockOf(const QVector<Element>& elements, int e) const {
+      return AtDepth(elements, e, Depth(elements, element) + 1);
+    }
+  };
+  QHash<int, Livello> livelli;
+  auto gather = [&](Livello& l, qsizetype upTo) {
+    const int depth = Depth(elements, l.element);
+    for (; l.upTo < upTo; ++l.upTo) {
+      const int e = talkers.at(l.upTo)->element;
+      if (const quint16 hidden = soglie.at(l.upTo).Nasconde(depth)) {
+        l.nascosti |= hidden;
+        continue;
+      }
+      if (IsHeading(elements.at(e).name)) {
+        ++l.headings;
+        const int r = elements.at(e).name.at(1).unicode() - u'0';
+        if (r <= l.rank) {
+          l.heading = int(l.upTo);
+          l.rank = r;
+        }
+        continue;
+      }
+      const int block = l.BlockOf(elements, e);
+      if (block == e) {
+        l.lastDirect = int(l.upTo);
+      } else {
+        ++l.aside;
+        ++l.asideIn[block];
+      }
+      l.lastIn[block] = int(l.upTo);
+    }
+  };
+  // The nearest element around each element (itself included) whose start
+  // tag writes "data-", or -1.
+  QVector<int> writesData(elements.size(), -1);
+  for (int e = 0; e < elements.size(); ++e) {
+    const int p = elements.at(e).parent;
+    writesData[e] = (writes.at(e) & 2) != 0 ? e : p < 0 ? -1 : writesData.at(p);
+  }
+  // What the data attributes of the start tags that write "data-" say (read
+  // once, the first time they are asked), and the nearest element around
+  // each of those (itself included) whose attributes name something, or -1.
+  QHash<int, std::optional<Dichiarazione>> attributes;
+  QHash<int, int> carrier;
+  auto carrierOf = [&](int e) {
+    QVector<int> asked;
+    int found = -1;
+    for (int x = e < 0 ? -1 : writesData.at(e); x >= 0;) {
+      if (const auto known = carrier.constFind(x); known != carrier.cend()) {
+        found = *known;
+        break;
+      }
+      asked << x;
+      const QStringView startTag = page.mid(elements.at(x).begin, elements.at(x).tagEnd - elements.at(x).begin);
+      const auto d = attributes.insert(x, AttributeStatement(startTag));
+      if (*d) {
+        found = x;
+        break;
+      }
+      x = elements.at(x).parent < 0 ? -1 : writesData.at(elements.at(x).parent);
+    }
+    for (const int x : asked) carrier.insert(x, found);
+    return found;
+  };
+
   structure->groupElement.resize(groups.size());
-  QVector<int> level(elements.size(), -1);
   for (int g = 0; g < groups.size(); ++g) {
+    if (passi.Fermata()) return {};
     GruppoNumeri gruppo;
     gruppo.inizio = balls.at(groups.at(g).first());
     gruppo.fine = g + 1 < groups.size() ? balls.at(groups.at(g + 1).first()) : -1;
     structure->groupElement[g] = Innermost(elements, page.size(), gruppo.inizio);
     const int marker = ElementAt(elements, gruppo.inizio);
     if (marker >= 0) {
-      // The elements around the numbers, innermost first, each a level; the
-      // page itself is the last.
-      QVector<int> chain;
-      for (int p = marker; p >= 0; p = elements.at(p).parent) chain << p;
-      for (int k = 0; k < chain.size(); ++k) level[chain.at(k)] = k;
-      // Walking out, level by level, the heading (of the highest rank, then
-      // the nearest) and the nearest "concorso" element before the numbers,
-      // of the first level where one of them speaks. The speakers of a level
-      // are those inside its element and not inside the one it encloses (that
-      // one included).
-      int spoke = -1;  // the level that spoke
-      for (int k = 1; k <= chain.size() && gruppo.dichiarazioni.isEmpty(); ++k) {
-        const int levelElement = k < chain.size() ? chain.at(k) : -1;
-        const qsizetype after = k < chain.size() ? elements.at(chain.at(k)).begin : -1;
-        const qsizetype upTo = elements.at(chain.at(k - 1)).begin;
-        auto byStart = [&elements](const Speaker& sp, qsizetype at) { return elements.at(sp.element).begin < at; };
-        auto it = std::lower_bound(speakers.cbegin(), speakers.cend(), after + 1, byStart);
-        // The speakers of the level that speak of these numbers, each with
-        // the element of the level it stands in (itself, when it stands right
-        // in the level).
-        QVector<std::pair<const Speaker*, int>> heard;
-        for (; it != speakers.cend() && elements.at(it->element).begin <= upTo; ++it) {
-          const Speaker& sp = *it;
-          const int e = sp.element;
-          if (sp.said.Parti() == 0) continue;
-          // On the way to the level, a box of its own or one of another group hides it.
-          quint16 hiddenBy = 0;
-          int block = e;
-          for (int p = elements.at(e).parent; p >= 0 && level.at(p) < 0; p = elements.at(p).parent) {
-            if (IsBox(elements.at(p).name)) hiddenBy |= kRiquadroProprio;
-            if (holdsOthers(p, g)) hiddenBy |= kAltriNumeri;
-            block = p;
-          }
-          if (holdsOthers(e, g)) hiddenBy |= kAltriNumeri;
-          // The heading of a box of numbers or prizes that are not these is not said of them either.
-          if (sp.box >= 0 && !structure->Holds(sp.box, gruppo.inizio)) hiddenBy |= kIntestazioneAltrui;
-          if (hiddenBy != 0) {
-            ascolto |= hiddenBy;
-            continue;
-          }
-          heard.push_back({&sp, block});
+      // The elements around the numbers, innermost first, are each a level;
+      // the page itself is the last. Walking out, level by level, the
+      // heading (of the highest rank, then the nearest) and the nearest
+      // "concorso" element before the numbers, of the first level where one
+      // of them speaks. The speakers of a level are those inside its element
+      // and not inside the one it encloses (that one included): walking back
+      // from the numbers through the speakers before them, the level of each
+      // is the nearest element around both it and the numbers, and the
+      // levels come one after the other, each whole; the speaker that is the
+      // element the level encloses, around the numbers, comes last.
+      int spoke = -1;  // the element of the level that spoke (-1: the page, or none)
+      qsizetype next = talkerAfter(elements.at(marker).begin);
+      while (next > 0 && gruppo.dichiarazioni.isEmpty()) {
+        if (passi.Fermata()) return {};
+        const int nearest = talkers.at(next - 1)->element;
+        const bool around = Within(elements, marker, nearest);
+        const int levelElement = around ? elements.at(nearest).parent : Around(elements, nearest, marker);
+        const qsizetype upTo = around ? next - 1 : next;
+        const qsizetype from = levelElement < 0 ? 0 : talkerAfter(elements.at(levelElement).begin);
+        auto it = livelli.find(levelElement);
+        if (it == livelli.end() || it->from != from || it->upTo > upTo) {
+          Livello l;
+          l.element = levelElement;
+          l.from = l.upTo = from;
+          it = livelli.insert(levelElement, l);
         }
-        // The heading: a higher rank decides, then the later one, which is nearer.
-        const std::pair<const Speaker*, int>* heading = nullptr;
-        int rank = 7, headings = 0;
-        for (const auto& h : heard) {
-          if (!IsHeading(elements.at(h.first->element).name)) continue;
-          ++headings;
-          const int r = elements.at(h.first->element).name.at(1).unicode() - u'0';
-          if (r <= rank) {
-            heading = &h;
-            rank = r;
+        Livello& level = *it;
+        gather(level, upTo);
+        ascolto |= level.nascosti;
+        int heading = level.heading, headings = level.headings;
+        // The speaker around the numbers, hidden only by other groups' balls
+        // inside it; it stands right in the level, the nearest of all.
+        bool own = false;
+        if (around) {
+          if (holdsOthers(nearest, g)) {
+            ascolto |= kAltriNumeri;
+          } else if (IsHeading(elements.at(nearest).name)) {
+            ++headings;
+            if (elements.at(nearest).name.at(1).unicode() - u'0' <= level.rank) heading = int(upTo);
+          } else {
+            own = true;
           }
         }
         if (headings > 1) ascolto |= kRangoPiuAlto;
@@ -906,45 +1123,32 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         // in the level, or beside the heading that speaks; one inside a box of
         // its own, a box between the draw's heading and its numbers, speaks
         // only for that box, as the box's heading does.
-        const std::pair<const Speaker*, int>* concorso = nullptr;
-        for (const auto& h : heard) {
-          if (IsHeading(elements.at(h.first->element).name)) continue;
-          if (h.second == h.first->element || (heading && h.second == heading->second)) concorso = &h;
-          else ascolto |= kConcorsoAccanto;
-        }
-        for (const auto* said : {heading, concorso}) {
-          if (!said) continue;
-          Dichiarazione d = said->first->said;
+        const int headingBlock = heading >= 0 ? level.BlockOf(elements, talkers.at(heading)->element) : -2;
+        int concorso = level.lastDirect;
+        if (headingBlock != -2) concorso = std::max(concorso, level.lastIn.value(headingBlock, -1));
+        if (own) concorso = int(upTo);
+        if (level.aside - (headingBlock != -2 ? level.asideIn.value(headingBlock, 0) : 0) > 0)
+          ascolto |= kConcorsoAccanto;
+        for (const int said : {heading, concorso}) {
+          if (said < 0) continue;
+          Dichiarazione d = talkers.at(said)->Said(says);
+          d.testo = texts.Of(elements.at(talkers.at(said)->element));
           d.elemento = levelElement;
           gruppo.dichiarazioni << d;
-          spoke = k;
+          spoke = levelElement;
         }
+        next = from;
       }
       // Someone speaking further out is not heard by numbers a nearer level speaks of.
-      if (spoke >= 0 && spoke < chain.size())
-        for (const Speaker& sp : speakers) {
-          if (elements.at(sp.element).begin >= elements.at(chain.at(spoke)).begin) break;
-          if (sp.said.Parti() > 0) {
-            ascolto |= kLivelloPiuVicino;
-            break;
-          }
-        }
+      if (spoke >= 0 && !talkers.isEmpty() && talkerStart(talkers.first()) < elements.at(spoke).begin)
+        ascolto |= kLivelloPiuVicino;
       // The attributes of the nearest element that carries them.
-      bool carried = false;
-      for (const int e : chain) {
-        const Element& el = elements.at(e);
-        if ((writes.at(e) & 2) == 0) continue;
-        if (auto d = AttributeStatement(page.mid(el.begin, el.tagEnd - el.begin))) {
-          if (carried) {
-            ascolto |= kDatiPiuVicini;
-            break;
-          }
-          d->elemento = e;
-          gruppo.dichiarazioni << *d;
-          carried = true;
-        }
+      if (const int e = carrierOf(marker); e >= 0) {
+        Dichiarazione d = *attributes.value(e);
+        d.elemento = e;
+        gruppo.dichiarazioni << d;
+        if (carrierOf(elements.at(e).parent) >= 0) ascolto |= kDatiPiuVicini;
       }
-      for (const int p : chain) level[p] = -1;
     }
     out.gruppi << gruppo;
   }

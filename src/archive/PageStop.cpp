@@ -1,15 +1,23 @@
-// Stopping a reading under way from another thread.
+// Stopping a reading of a page from another thread.
+#include <vector>
+
 #include "PageReader.h"
 
 namespace mPageReader {
 
 namespace {
-thread_local const std::atomic<bool>* tFermo = nullptr;
+
+// The flags of the FermoLettura living on this thread, the innermost last:
+// they nest (a reading made inside another one's), and when one ends the one
+// around it holds again. None: the reading cannot be stopped.
+thread_local std::vector<const std::atomic<bool>*> tFermi;
+
 }  // namespace
 
-FermoLettura::FermoLettura(const std::atomic<bool>& fermo) : prima_(tFermo) { tFermo = &fermo; }
-FermoLettura::~FermoLettura() { tFermo = prima_; }
+FermoLettura::FermoLettura(const std::atomic<bool>& fermo) { tFermi.push_back(&fermo); }
 
-bool LetturaFermata() { return tFermo && tFermo->load(std::memory_order_relaxed); }
+FermoLettura::~FermoLettura() { tFermi.pop_back(); }
+
+bool LetturaFermata() { return !tFermi.empty() && tFermi.back()->load(std::memory_order_relaxed); }
 
 }  // namespace mPageReader

@@ -2,10 +2,14 @@
 // rules, the amount cleaner, the year page search, the slug, the product
 // site's program data, and the local site's pages read back into the values
 // of the history file they were made from.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "ArchiveDetailFixture.h"
 #include "HistoryFile.h"
@@ -1347,4 +1351,404 @@ TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
     for (size_t c = 0; c < got->quotas.size(); ++c) EXPECT_EQ(cents(got->quotas[c]), cents(want->quotas[c])) << c;
   }
   EXPECT_GT(lire, 300);  // the draws in lire were read back from lire
+}
+
+// ---- One walk over the tags, at any depth, and a reading that can be stopped ----------------------
+
+// What a browser does not show is decided by the walk that finds the
+// elements: a "<script>" or a "<!--" inside an attribute's value, quoted, is
+// part of its tag, hides nothing and leaves the markers after it to be read.
+TEST(PageReader, ElementsAndHiddenMarkupAreFoundByOneWalk) {
+  using namespace mPageReader::pagina;
+  const struct {
+    const char* name;
+    QString page;
+    Ranges hidden;  // as pairs of (start, end) of what is hidden
+  } cases[] = {
+      {"a script tag in an attribute", R"(<div title="<script>">x</div><p>y</p>)", {}},
+      {"a script tag in a single-quoted attribute", R"(<div data-x='<style>'>x</div>)", {}},
+      {"a comment opened in an attribute", R"(<a title="<!-- x">y</a> -->z)", {}},
+      {"a doctype naming a script", R"(<!DOCTYPE html "<script>"><p>x</p>)", {}},
+      {"a script", R"(<p>x</p><script>var a = "<div>";</script>y)", {{8, 41}}},
+      {"a script written in capitals", R"(<SCRIPT>a</SCRIPT>b)", {{0, 18}}},
+      {"a comment holding a script tag", R"(<!-- <script> -->x<style>p{}</style>)", {{0, 17}, {18, 36}}},
+      {"a text area and a template", R"(<textarea><b>x</b></textarea><template><p>y</p></template>)", {{0, 58}}},
+      {"a script never closed", R"(<p>x</p><script>var a;)", {{8, 22}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ranges scanned;
+    ScanElements(c.page, &scanned);
+    EXPECT_EQ(HiddenRanges(c.page), c.hidden);
+    EXPECT_EQ(scanned, c.hidden);
+  }
+  // A page read whole (without the choice's part) and through the choice
+  // reads the markers that stand after such an attribute.
+  const DrawOnPage own = DrawOf(1);
+  const QString page = PageOf("", R"(<div class="x" title="<script>"></div>)", own.numbers + own.summary + own.prizes);
+  QStringList missing;
+  const auto whole = mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u'|').toStdString();
+  const auto identity = mPageReader::LeggiIdentitaPagina(page);
+  const auto chosen = mPageReader::ScegliNumeri(page, identity, 63, QDate(2026, 5, 12));
+  ASSERT_EQ(chosen.esito, mPageReader::SceltaNumeri::Esito::Letta);
+  const auto read =
+      mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing, nullptr, &chosen.parte);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u'|').toStdString();
+  for (const auto& [key, value] : own.values) {
+    EXPECT_EQ(whole.value(key), value) << key.toStdString();
+    EXPECT_EQ(read.value(key), value) << key.toStdString();
+  }
+}
+
+// A closing tag closes the nearest open element of its name and whatever is
+// open inside it, however many elements are open, and one that closes none
+// is let go; what holds what is then known at any depth as walking out
+// element by element finds it.
+TEST(PageReader, ElementsHoldWhatTheirTagsSay) {
+  using namespace mPageReader::pagina;
+  {
+    const QString page = R"(<div><span><b>x</span>y</i><div>z</div></div><p>w)";
+    const QVector<Element> e = ScanElements(page);
+    ASSERT_EQ(e.size(), 5);
+    EXPECT_EQ(e.at(2).name, "b");
+    EXPECT_EQ(e.at(2).end, page.indexOf("</span>"));  // closed with its span
+    EXPECT_EQ(e.at(1).end, page.indexOf("</span>"));
+    EXPECT_EQ(e.at(3).parent, 0);                      // "</i>" closed nothing
+    EXPECT_EQ(e.at(3).end, page.indexOf("</div>"));
+    EXPECT_EQ(e.at(0).end, page.lastIndexOf("</div>"));
+    EXPECT_EQ(e.at(4).end, -1);
+  }
+  // 1,000 elements left open, closing tags of other names, then elements
+  // that close some of them.
+  QString page = QStringLiteral("<div>").repeated(1000) + QStringLiteral("</span></li></td></p></b>").repeated(200) +
+                 "<section><p>a<p>b</section><ul><li>c<li>d</ul>" + QStringLiteral("</div>").repeated(10) + "<i>e</i>";
+  // A tree of every shape: elements opened and closed at random, some left
+  // open, some closed by an element of another name further out.
+  quint32 seed = 7;
+  auto next = [&seed](quint32 n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const char* names[] = {"div", "span", "section", "p", "li", "td", "tr", "table", "b"};
+  QStringList open;
+  for (int i = 0; i < 4000; ++i) {
+    const quint32 r = next(10);
+    if (r < 5 || open.isEmpty()) {
+      open << QString::fromLatin1(names[next(9)]);
+      page += "<" + open.last() + ">t";
+    } else if (r < 9) {
+      page += "</" + open.takeLast() + ">u";
+    } else {
+      const int k = int(next(quint32(open.size())));
+      page += "</" + open.at(k) + ">v";
+      open = open.mid(0, k);
+    }
+  }
+  const QVector<Element> e = ScanElements(page);
+  ASSERT_GT(e.size(), 3000);
+  EXPECT_EQ(e.at(999).end, page.indexOf("</div>"));
+  EXPECT_EQ(e.at(990).end, page.indexOf("</div>") + 9 * 6);
+  // Walking out element by element, as a browser's tree is walked.
+  auto depth = [&](int x) {
+    int d = 0;
+    for (int p = x; p >= 0; p = e.at(p).parent) ++d;
+    return d;
+  };
+  auto within = [&](int x, int ancestor) {
+    for (int p = x; p >= 0; p = e.at(p).parent)
+      if (p == ancestor) return true;
+    return false;
+  };
+  auto around = [&](int a, int b) {
+    for (int p = a; p >= 0; p = e.at(p).parent)
+      if (within(b, p)) return p;
+    return -1;
+  };
+  auto innermost = [&](qsizetype at) {
+    int x = -1;
+    for (int k = 0; k < e.size() && e.at(k).begin <= at; ++k) x = k;
+    for (; x >= 0; x = e.at(x).parent)
+      if (at < (e.at(x).end < 0 ? page.size() : e.at(x).end)) return x;
+    return -1;
+  };
+  for (int k = 0; k < 300; ++k) {
+    const int a = 900 + int(next(quint32(e.size() - 900)));
+    const int b = 900 + int(next(quint32(e.size() - 900)));
+    const qsizetype at = e.at(900).begin + qsizetype(next(quint32(page.size() - e.at(900).begin)));
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(a).arg(b).arg(at).toStdString());
+    EXPECT_EQ(Depth(e, a), depth(a));
+    EXPECT_EQ(Within(e, a, b), within(a, b));
+    EXPECT_EQ(Within(e, b, a), within(b, a));
+    EXPECT_EQ(Around(e, a, b), around(a, b));
+    EXPECT_EQ(Innermost(e, page.size(), at), innermost(at));
+    const int d = 1 + int(next(quint32(depth(a))));
+    int up = a;
+    while (depth(up) > d) up = e.at(up).parent;
+    EXPECT_EQ(AtDepth(e, a, d), up);
+  }
+  // The texts of the elements, cut from the page made once, are those cut
+  // element by element: with the text's own "<" and ">", quoted ">" in
+  // attributes, references, elements left open, a page cut in a tag.
+  const QString texts[] = {
+      page,
+      R"(<h1 title="a>b">Concorso&nbsp;n. 63 <b>del</b> 12 > 11 < 13</h1><h2> x <i>y</h2>&euro; 5<p)",
+      QStringLiteral("<h3>Concorso n. 1 ").repeated(200) + "<h3",
+  };
+  for (const QString& t : texts) {
+    const QVector<Element> elements = ScanElements(t);
+    ElementTexts cut(t);
+    // (Past the first thousand, from the page made once.)
+    for (int round = 0; round < 2; ++round)
+      for (const Element& x : elements) EXPECT_EQ(cut.Of(x), ElementText(t, x)) << x.begin;
+    for (int k = 0; k < 1000; ++k) cut.Of(elements.first());
+    for (const Element& x : elements) EXPECT_EQ(cut.Of(x), ElementText(t, x)) << x.begin;
+  }
+}
+
+// The markers are found where a search of the text without regard to case
+// finds them, whatever characters stand around them.
+TEST(PageReader, MarkersAreFoundWhereASearchWithoutCaseFindsThem) {
+  using mPageReader::pagina::IndexOfNoCase;
+  const QString texts[] = {
+      "<div class=\"Total-Winners\"><span class=\"ELEM2\">12</span></div>",
+      "elem elem2 ELEM2 eLeM2",
+      QStringLiteral("\u212Aelvin \u017Funti PUNTI p\u00FAnti punti\U0001F600punti \u0130"),
+      QStringLiteral("Montepremi\u00A0totale MONTEPREMI totale, montepremi \u00E8"),
+      "<td>x</TD><TD>y</td>",
+      "",
+  };
+  const char* markers[] = {"total-winners", "elem2", "punti", "montepremi", "<td>", "</td>", ">", "<", "kelvin",
+                           "class=\"ball\"", "sunti", "e"};
+  for (const QString& text : texts)
+    for (const char* m : markers)
+      for (qsizetype from = 0; from <= text.size(); from += 3) {
+        const QString marker = QString::fromLatin1(m);
+        EXPECT_EQ(IndexOfNoCase(text, marker, from), QStringView(text).indexOf(marker, from, Qt::CaseInsensitive))
+            << text.toStdString() << " / " << m << " from " << from;
+        EXPECT_EQ(IndexOfNoCase(text, marker.toUpper(), from),
+                  QStringView(text).indexOf(marker.toUpper(), from, Qt::CaseInsensitive))
+            << text.toStdString() << " / " << m << " from " << from;
+      }
+}
+
+// A page reads the same however deep its content stands: wrapped in
+// thousands of elements left open, after closing tags that close none of
+// them, every page shape gives the same statements, the same choice and the
+// same values.
+TEST(PageReader, ThePageReadsTheSameAtAnyDepth) {
+  QString error;
+  ResultsSite site;
+  ASSERT_TRUE(site.LoadHistory(testsupport::SourcePath("resources/superenalotto-history.csv"), &error))
+      << error.toStdString();
+  const auto draws = mHistory::ReadHistoryFile(testsupport::SourcePath("resources/superenalotto-history.csv"), &error);
+  ASSERT_TRUE(draws);
+  const auto& draw = draws->at(draws->size() - 2).detail;
+  const QString data = draw.value(QStringLiteral("data"));
+  const QString slug = data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
+  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
+  const QDate day = QDate::fromString(data, Qt::ISODate);
+  using F = ResultsSite::Faults;
+  QVector<F> shapes(10);
+  shapes[1].latestPrizes = shapes[1].latestSummary = true;
+  shapes[1].otherArticle = F::OtherArticle::Before;
+  shapes[1].promo = F::Promo::Div;
+  shapes[1].ticker = F::Ticker::WithHeading;
+  shapes[1].newestBox = F::NewestBox::CellsBefore;
+  shapes[2].identity = F::Identity::Attributes;
+  shapes[2].layout = F::Layout::Section;
+  shapes[2].nextBanner = shapes[2].yearSelector = shapes[2].siteHeader = true;
+  shapes[3].contractOnly = true;
+  shapes[3].latestAlongside = true;
+  shapes[4].layout = F::Layout::MainWithBox;
+  shapes[4].previousSection = F::PreviousSection::BeforeSummary;
+  shapes[4].nextJackpot = true;
+  shapes[5].otherNumbers = F::OtherNumbers::NextDay;
+  shapes[5].nextSummary = F::NextBox::Captioned;
+  shapes[5].headingInHeader = true;
+  shapes[6].wrongPageFor = int(concorso);
+  shapes[7].ticker = F::Ticker::Bare;
+  shapes[7].promo = F::Promo::Aside;
+  shapes[7].promoConcorso = true;
+  shapes[8].nextSummary = F::NextBox::Bare;
+  shapes[9].portalHeading = shapes[9].previousLink = true;
+  shapes[9].newestBox = F::NewestBox::RowsAfter;
+  shapes[9].title = F::Title::Other;
+  QStringList pages;
+  for (const F& f : shapes) {
+    site.faults = f;
+    pages << QString::fromUtf8(site.DetailPage(slug));
+  }
+  // Shapes of what the numbers hear, by hand.
+  const DrawOnPage own = DrawOf(1), other = DrawOf(40);
+  const QString whole = own.numbers + own.summary + own.prizes;
+  const QString otherWhole = other.numbers + other.summary + other.prizes;
+  const QString h63 =
+      QStringLiteral("<h1>Estrazione SuperEnalotto del 12/05/2026</h1>\n<p class=\"concorso\">Concorso n. 63/26</p>\n");
+  const QString h62 = QStringLiteral("<h1>Estrazione SuperEnalotto del 09/05/2026</h1>\n");
+  pages << PageOf("", "<h1>Risultati del 09/10/2026</h1>", "<article>" + h63 + whole + "</article>")
+        << PageOf("", "<table><tr><td class=\"concorso\">162/26</td></tr></table>", whole)
+        << PageOf("", "", "<div>" + h62 + otherWhole + "</div>" + h63 + whole)
+        << PageOf("", "", "<div><h3>Quote del concorso n. 162</h3>" + other.prizes + "</div>" + h63 + whole)
+        << PageOf("", "",
+                  "<article data-concorso=\"63\">" + h63 + "<div data-concorso=\"63\" data-anno=\"2026\">" + whole +
+                      "</div></article>")
+        << PageOf("", "",
+                  "<div><h2>Concorso n. 63</h2><ul><li><h3>Concorso n. 64</h3></li></ul><section><h3>n. 162 del "
+                  "2026</h3><div>" + whole + "</div></section></div>");
+  const QString depth =
+      QStringLiteral("<div>").repeated(3000) + QStringLiteral("</span></td></li></b></p>").repeated(100);
+  for (int i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QString& page = pages.at(i);
+    const QString deep = QString(page).insert(page.indexOf("<body>") + 6, depth);
+    const qint64 number = i < shapes.size() ? concorso : 63;
+    const QDate when = i < shapes.size() ? day : QDate(2026, 5, 12);
+    const QString itsSlug = i < shapes.size() ? slug : QStringLiteral("12-05-2026");
+    struct Reading {
+      QStringList said, ascolto, didascalie, riquadri, missing;
+      QString regola, dichiarazione;
+      mPageReader::SceltaNumeri::Esito esito;
+      mDrawStoring::DetailDictionary values;
+    };
+    auto readingOf = [&](const QString& p) {
+      Reading r;
+      const auto identity = mPageReader::LeggiIdentitaPagina(p);
+      for (const auto& g : identity.gruppi)
+        for (const auto& d : g.dichiarazioni) r.said << QString::number(int(d.fonte)) + u':' + d.testo;
+      r.said << QStringLiteral("|%1 groups").arg(identity.gruppi.size());
+      r.ascolto = identity.ascolto;
+      const auto chosen = mPageReader::ScegliNumeri(p, identity, number, when);
+      r.didascalie = chosen.didascalie;
+      r.riquadri = chosen.riquadri;
+      r.regola = chosen.regola;
+      r.dichiarazione = chosen.dichiarazione;
+      r.esito = chosen.esito;
+      r.values = mPageReader::LeggiPaginaDettaglio(p, itsSlug, number, &r.missing, nullptr, &chosen.parte);
+      return r;
+    };
+    const Reading shallow = readingOf(page), wrapped = readingOf(deep);
+    EXPECT_EQ(wrapped.said, shallow.said);
+    EXPECT_EQ(wrapped.ascolto, shallow.ascolto);
+    EXPECT_EQ(wrapped.didascalie, shallow.didascalie);
+    EXPECT_EQ(wrapped.riquadri, shallow.riquadri);
+    EXPECT_EQ(wrapped.regola, shallow.regola);
+    EXPECT_EQ(wrapped.dichiarazione, shallow.dichiarazione);
+    EXPECT_EQ(wrapped.esito, shallow.esito);
+    EXPECT_EQ(wrapped.missing, shallow.missing);
+    EXPECT_EQ(wrapped.values, shallow.values);
+  }
+}
+
+// What the numbers hear, walking out from them level by level: the first
+// level where someone speaks, each speaker at the level of the nearest
+// element around both it and the numbers (a speaker around the numbers at
+// the level around it), and the same however deep the page is.
+TEST(PageReader, TheNumbersHearTheNearestLevelThatSpeaks) {
+  const DrawOnPage own = DrawOf(1);
+  const QString rest = own.summary + own.prizes;
+  const struct {
+    const char* name;
+    QString page;
+    QVector<qint64> heard;  // the draw numbers the statements heard name, in order
+    const char* rule;       // a rule of hearing the page sets off
+  } cases[] = {
+      {"the article's heading and paragraph, a site heading further out",
+       PageOf("", "<h1>Concorso n. 70</h1>", "<article><h1>Concorso n. 63</h1><p class=\"concorso\">63/26</p>" +
+                                                   own.numbers + rest + "</article>"),
+       {63, 63}, "il livello più vicino che parla"},
+      {"a \"concorso\" element around the numbers, beside the article's heading",
+       PageOf("", "", "<article><h2>Concorso n. 63</h2><div class=\"concorso\">62/26 " + own.numbers + "</div>" + rest +
+                          "</article>"),
+       {63, 62}, nullptr},
+      {"a heading in a list of its own before the numbers",
+       PageOf("", "", "<div><ul><li><h3>Concorso n. 64</h3></li></ul>" + own.numbers + rest + "</div>"), {},
+       "chi parla in un riquadro suo"},
+      {"the attributes of the numbers' block before the article's",
+       PageOf("", "", "<article data-concorso=\"61\">" + DrawOf(1, "<div data-concorso=\"63\">").numbers + rest +
+                          "</article>"),
+       {63}, "i dati dell'elemento più vicino"},
+  };
+  for (const auto& c : cases) {
+    for (const int depth : {0, 2000}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2 deep").arg(QString::fromUtf8(c.name)).arg(depth).toStdString());
+      const QString page =
+          QString(c.page).insert(c.page.indexOf("<body>") + 6, QStringLiteral("<div>").repeated(depth));
+      const auto identity = mPageReader::LeggiIdentitaPagina(page);
+      ASSERT_EQ(identity.gruppi.size(), 1);
+      QVector<qint64> heard;
+      for (const auto& d : identity.gruppi.first().dichiarazioni) heard << d.concorso.value_or(-1);
+      EXPECT_EQ(heard, c.heard);
+      if (c.rule) {
+        EXPECT_TRUE(identity.ascolto.contains(QString::fromUtf8(c.rule))) << identity.ascolto.join(u'|').toStdString();
+      }
+    }
+  }
+}
+
+namespace {
+
+// A page of 4 MB that costs the reader most: headings naming draws, deep in
+// elements left open, before the draw's own.
+QString SlowPage() {
+  const DrawOnPage own = DrawOf(1);
+  QString before = QStringLiteral("<div>").repeated(10000);
+  for (int i = 0; before.size() < 4'000'000; ++i)
+    before += QStringLiteral("<h3>Concorso n. %1 del 12/05/2026</h3>\n").arg(i % 200);
+  return PageOf("", before + QStringLiteral("</div>").repeated(10000), own.numbers + own.summary + own.prizes);
+}
+
+}  // namespace
+
+// A reading can be stopped from another thread: once the flag of the
+// FermoLettura living on the reading's thread is set, the reader's walks end
+// at once, and what they give says nothing of the page (no numbers, every
+// value missing). FermoLettura nest: the one made last holds while it lives.
+TEST(PageReader, AReadingEndsSoonAfterItIsStopped) {
+  std::atomic<bool> stop{true}, go{false};
+  EXPECT_FALSE(mPageReader::LetturaFermata());
+  {
+    mPageReader::FermoLettura outer(stop);
+    EXPECT_TRUE(mPageReader::LetturaFermata());
+    {
+      mPageReader::FermoLettura inner(go);
+      EXPECT_FALSE(mPageReader::LetturaFermata());
+    }
+    EXPECT_TRUE(mPageReader::LetturaFermata());
+  }
+  EXPECT_FALSE(mPageReader::LetturaFermata());
+
+  const QString page = SlowPage();
+  {
+    // Stopped before it starts: nothing is read.
+    mPageReader::FermoLettura fermo(stop);
+    const auto identity = mPageReader::LeggiIdentitaPagina(page);
+    EXPECT_TRUE(identity.gruppi.isEmpty());
+    EXPECT_EQ(identity.struttura, nullptr);
+    const auto chosen = mPageReader::ScegliNumeri(page, identity, 63, QDate(2026, 5, 12));
+    QStringList missing;
+    mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing, nullptr, &chosen.parte);
+    EXPECT_GE(missing.size(), 10) << missing.join(u'|').toStdString();
+  }
+  // Stopped from another thread while it reads: it ends within half a
+  // second of the flag, however far it had gone.
+  std::atomic<bool> fermo{false};
+  std::atomic<qint64> setAt{0};
+  QElapsedTimer clock;
+  clock.start();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    setAt = clock.nsecsElapsed();
+    fermo = true;
+  });
+  {
+    mPageReader::FermoLettura f(fermo);
+    const auto identity = mPageReader::LeggiIdentitaPagina(page);
+    const auto chosen = mPageReader::ScegliNumeri(page, identity, 63, QDate(2026, 5, 12));
+    QStringList missing;
+    mPageReader::LeggiPaginaDettaglio(page, QStringLiteral("12-05-2026"), 63, &missing, nullptr, &chosen.parte);
+  }
+  const qint64 endedAt = clock.nsecsElapsed();
+  stopper.join();
+  EXPECT_LT((endedAt - setAt) / 1'000'000, 500);
 }
