@@ -194,7 +194,7 @@ void BM_ReadDetailPage(benchmark::State& state) {
     const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
     QStringList missing, missingKeys;
     const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
-    if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys));
+    if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
     read = read && missing.isEmpty() && chosen.esito == mPageReader::SceltaNumeri::Esito::Letta &&
            d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
            d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));

@@ -737,10 +737,25 @@ qsizetype FineDelBlocco(const StrutturaPagina& s, QStringView page, qsizetype at
 }
 
 // An amount or count as it compares: its number, or its cleaned text.
+// A plain decimal number (digits, at most one "." before further digits) is
+// written in one form for one value: no leading zeros, at least two decimals,
+// no further trailing zeros ("007,5" and "7,50" are "7.50"); anything else
+// stays as cleaned.
 QString Comparable(QStringView cut) {
   const QString clean = Clean(cut);
-  if (const auto v = mDrawStoring::AmountValue(clean)) return QString::number(*v, 'f', 2);
-  return clean;
+  const qsizetype dot = clean.indexOf(u'.');
+  const QStringView whole = QStringView(clean).left(dot < 0 ? clean.size() : dot);
+  QStringView decimals = dot < 0 ? QStringView() : QStringView(clean).mid(dot + 1);
+  auto digits = [](QStringView t) {
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (whole.isEmpty() || !digits(whole) || (dot >= 0 && (decimals.isEmpty() || !digits(decimals)))) return clean;
+  qsizetype lead = 0;
+  while (lead + 1 < whole.size() && whole.at(lead) == u'0') ++lead;
+  while (decimals.size() > 2 && decimals.endsWith(u'0')) decimals.chop(1);
+  QString out = whole.mid(lead).toString() + u'.' + decimals.toString();
+  while (out.size() - out.indexOf(u'.') - 1 < 2) out += u'0';
+  return out;
 }
 
 // Which of the values to read: the first block that does not give its value
@@ -831,8 +846,12 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   // inside the block the marker opens.
   Reader r(nullptr, nullptr, page.data(), &out);
   qint64 budget = 4 * qint64(s.size) + (qint64(1) << 20);  // the characters the blocks' bounds may look at
+  // A block ends where the next block's marker stands, at the latest (of
+  // any kind, in any box): a value never comes from after it.
   auto blockEnd = [&](qsizetype pos, qsizetype labelEnd) {
-    return std::min(to, FineDelBlocco(s, page, pos, labelEnd, &budget));
+    const auto next = std::upper_bound(s.anyMarker.cbegin(), s.anyMarker.cend(), pos);
+    const qsizetype nextMarker = next == s.anyMarker.cend() ? to : *next;
+    return std::min({to, nextMarker, FineDelBlocco(s, page, pos, labelEnd, &budget)});
   };
   auto found = [&](int kind) {
     QVector<qsizetype> at;
@@ -942,6 +961,11 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
                           const QDate& giorno, bool ultimaDelSito) {
   const Contesto c(pagina, identita, concorso, giorno, ultimaDelSito);
   SceltaNumeri out;
+  // What a browser does not show is never read, whatever the verdict.
+  if (identita.struttura) {
+    out.parte.escluse = identita.struttura->hidden;
+    out.parte.nascoste = true;
+  }
   out.didascalie = identita.didascalie;
   for (const QString& d : NomiDidascalie(c.didascalie))
     if (!out.didascalie.contains(d)) out.didascalie << d;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "PageElements.h"
+#include "PageStatements.h"
 
 namespace mPageReader {
 
@@ -30,8 +31,9 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
   // first of each in the part.
   const bool chosen = parte && parte->letture.size() == kLetture && parte->blocchi.size() == kLetture;
   // Never read: the boxes of other draws, and what a browser does not show.
-  const Ranges skip =
-      chosen ? Ranges(parte->escluse) : Merged((parte ? Ranges(parte->escluse) : Ranges()) + HiddenRanges(whole));
+  const Ranges skip = chosen || (parte && parte->nascoste)
+                          ? Ranges(parte->escluse)
+                          : Merged((parte ? Ranges(parte->escluse) : Ranges()) + HiddenRanges(whole));
   Reader r(mancanti, chiaviMancanti, whole.data(), &skip);
   mDrawStoring::DetailDictionary d;
   d.reserve(int(mDrawStoring::kDetailKeys.size()));
@@ -153,11 +155,11 @@ QString RigaSuperStar(int digit) {
 
 }  // namespace
 
-QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti) {
+QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti, const IdentitaPagina* identita) {
   if (chiaviMancanti.isEmpty() || LetturaFermata()) return {};
   // The page as a browser shows it, tags taken away, in lower case: where the
   // labels and words are looked for; and its markup without what is not shown.
-  const Ranges hidden = HiddenRanges(pagina);
+  const Ranges hidden = identita && identita->struttura ? identita->struttura->hidden : HiddenRanges(pagina);
   QString markup;
   qsizetype from = 0;
   for (const auto& [a, b] : hidden) {
@@ -166,14 +168,29 @@ QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMa
   }
   markup += QStringView(pagina).mid(from);
   markup = Folded(markup);
-  static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-  const QString shown = DecodeReferences(QString(markup).replace(tags, QStringLiteral(" "))).simplified();
+  // Each tag a blank, in one pass.
+  QString text;
+  text.reserve(markup.size());
+  for (qsizetype i = 0; i < markup.size();) {
+    const qsizetype open = markup.indexOf(u'<', i);
+    text += QStringView(markup).mid(i, (open < 0 ? markup.size() : open) - i);
+    if (open < 0) break;
+    text += u' ';
+    const qsizetype close = markup.indexOf(u'>', open);
+    if (close < 0) break;
+    i = close + 1;
+  }
+  const QString shown = DecodeReferences(text).simplified();
   auto inShown = [&shown](const QString& pattern, qsizetype from = 0) {
     return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption).match(shown, from).hasMatch();
   };
   // A second table of rows labelled like the main ones after the word
-  // "SuperStar" is the SuperStar's.
-  const qsizetype superstar = shown.indexOf(QRegularExpression(QStringLiteral("superstar|super star|stella")));
+  // "SuperStar" is the SuperStar's (looked for once, when needed).
+  std::optional<qsizetype> superstarAt;
+  auto superstar = [&] {
+    if (!superstarAt) superstarAt = shown.indexOf(QRegularExpression(QStringLiteral("superstar|super star|stella")));
+    return *superstarAt;
+  };
   QStringList out;
   for (const QString& key : chiaviMancanti) {
     bool present = false;
@@ -197,7 +214,7 @@ QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMa
       const int digit = category.left(1).toInt();
       if (category == QLatin1String("5p")) present = inShown(RigaJolly());
       else if (category.endsWith(QLatin1String("ss")))
-        present = inShown(RigaSuperStar(digit)) || (superstar >= 0 && inShown(RigaPrincipale(digit), superstar));
+        present = inShown(RigaSuperStar(digit)) || (superstar() >= 0 && inShown(RigaPrincipale(digit), superstar()));
       else present = inShown(RigaPrincipale(digit));
     }
     if (present) out << key;

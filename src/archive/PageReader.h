@@ -73,7 +73,10 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
 // marker or label the page shows all the same, in some other form or in a
 // place the draw is not read from: their value could not be read, rather than
 // being missing. In the order given.
-QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti);
+// (`identita`, when given, is the page's as LeggiIdentitaPagina read it.)
+struct IdentitaPagina;
+QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMancanti,
+                              const IdentitaPagina* identita = nullptr);
 
 // An amount or count of a page as a plain decimal text: the HTML character
 // references decoded ("&euro;", "&#8364;", "&#x20AC;", "&nbsp;", ...), every
@@ -172,6 +175,7 @@ struct ParteEstrazione {
   QVector<std::pair<qsizetype, qsizetype>> escluse;
   QVector<qsizetype> letture;  // empty, or kLetture positions
   QVector<qsizetype> blocchi;  // with letture: where each value's block ends
+  bool nascoste = false;       // `escluse` holds what a browser does not show
 };
 
 // Which draw of the page is the draw looked for (its number, the year and

@@ -575,7 +575,7 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
   QStringList missing, missingKeys;
   auto detail = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
   QStringList unreadable;
-  if (!missing.isEmpty()) unreadable = mPageReader::ChiaviIlleggibili(page, missingKeys);
+  if (!missing.isEmpty()) unreadable = mPageReader::ChiaviIlleggibili(page, missingKeys, &identity);
   if (mPageReader::LetturaFermata()) {
     out.fermata = true;
     return out;
