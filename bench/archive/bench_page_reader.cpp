@@ -18,7 +18,8 @@
 // words: summary markers with no value after them before the draw's summary;
 // 10,000 elements left open and then closing tags that close none of them;
 // headings deep in nesting before the draw's numbers, in its article; rows
-// "2 punti" with prizes that all differ in the draw's prize table. What the
+// "2 punti" with prizes that all differ in the draw's prize table; groups of
+// numbers alone under 10,000 elements left open, before the draw's own. What the
 // reader makes of these (read or refused) is not the point: how long it takes.
 #include <QDate>
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 10;
+constexpr int kKinds = 11;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -166,6 +167,16 @@ QString SlowPage(int kind) {
                 .arg(d.value(QStringLiteral("concorso")), d.value(QStringLiteral("data")));
           },
           QStringLiteral("</div>").repeated(10'000));
+    case 10:
+      // Groups of numbers alone, each in a box of its own, under 10,000 elements left open.
+      return Filled(
+          QStringLiteral("<body>\n"), QStringLiteral("<div>").repeated(10'000),
+          [](int i) {
+            QString g = QStringLiteral("<div class=\"numeri\">");
+            for (int n = 1; n <= 6; ++n) g += QStringLiteral("<span class=\"ball\">%1</span>").arg(n + i % 80);
+            return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
+          },
+          QString());
     default:
       // Rows "2 punti" whose prizes all differ, in the draw's prize table.
       return Filled(

@@ -54,6 +54,11 @@ struct Tallies {
   QVector<bool> leftOut;  // the boxes named
   QVector<Tally> children;
   QVector<qsizetype> firstInChildren;
+  // For each element, the nearest element around it that adds a marker
+  // (right in it, or in its children seen), -1 when none does but the page:
+  // the walks out from a group's numbers step over those that add nothing.
+  QVector<int> up;
+  bool Adds(const StrutturaPagina& s, int slot) const { return s.direct.at(slot) != 0 || children.at(slot) != 0; }
 };
 
 Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
@@ -86,6 +91,12 @@ Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
       t.firstInChildren[parent] = std::min(t.firstInChildren.at(parent), first);
     }
   }
+  // Parents come before their children.
+  t.up.fill(-1, count);
+  for (int e = 0; e < count; ++e) {
+    const int parent = s.elements.at(e).parent;
+    if (parent >= 0) t.up[e] = t.Adds(s, parent) ? parent : t.up.at(parent);
+  }
   return t;
 }
 
@@ -112,7 +123,8 @@ bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c) {
   c->tallies = &t;
   c->part = -1;
   bool complete = false;
-  for (int p = s.groupElement.at(g);; p = s.elements.at(p).parent) {
+  // (The elements that add nothing leave `held` as it is: stepped over.)
+  for (int p = s.groupElement.at(g);; p = p < 0 ? -1 : t.up.at(p)) {
     const int slot = p < 0 ? page : p;
     held = Sum(Sum(held, s.direct.at(slot)), t.children.at(slot));
     first = std::min({first, s.firstDirect.at(slot), t.firstInChildren.at(slot)});
@@ -360,15 +372,23 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   // numbers of its own (NumeriAltrui). (A captioned box that holds no
   // numbers stays out all the same: its values are another draw's.)
   fuori.fill(false, gruppi);
-  auto holdsAGroup = [this](int box) {
-    return std::any_of(s->starts.cbegin(), s->starts.cend(), [&](qsizetype at) { return s->Holds(box, at); });
+  auto holdsAGroup = [this](int box) { return CountIn(s->starts, s->elements.at(box).begin, s->End(box)) > 0; };
+  // Each group is out when an element around its numbers is a captioned box,
+  // or a named one the rest of the page does without (parents come before
+  // their children: each element knows whether one around it is).
+  auto fuoriDa = [&] {
+    QVector<bool> box(elementi, false), dentro(elementi, false);
+    for (const auto& c : captioned) box[c.first] = true;
+    for (int e = 0; e < elementi; ++e) {
+      const int parent = s->elements.at(e).parent;
+      dentro[e] = box.at(e) || (altra.at(e) && CompletaSenza(e)) || (parent >= 0 && dentro.at(parent));
+    }
+    for (int g = 0; g < gruppi; ++g) {
+      const int e = Innermost(s->elements, s->size, s->starts.at(g));
+      fuori[g] = e >= 0 && dentro.at(e);
+    }
   };
-  for (int g = 0; g < gruppi; ++g) {
-    for (const auto& c : captioned)
-      if (s->Holds(c.first, s->starts.at(g))) fuori[g] = true;
-    for (int e = Innermost(s->elements, s->size, s->starts.at(g)); e >= 0 && !fuori.at(g); e = s->elements.at(e).parent)
-      if (altra.at(e) && CompletaSenza(e)) fuori[g] = true;
-  }
+  fuoriDa();
   if (std::all_of(fuori.cbegin(), fuori.cend(), [](bool f) { return f; })) {
     for (const auto& c : captioned)
       if (c.second == kUltima && holdsAGroup(c.first)) ultimaConINumeri = c.first;
@@ -407,29 +427,26 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   // stand in each element.
   risultato.fill(kNessunRisultato, gruppi);
   for (int g = 0; g < gruppi; ++g) {
-    Tally held = 0;
-    for (int p = s->groupElement.at(g);; p = s->elements.at(p).parent) {
-      const int slot = p < 0 ? elementi : p;
-      held = Sum(Sum(held, s->direct.at(slot)), altrui.children.at(slot));
-      if (held != 0) {
-        risultato[g] = p;
-        break;
-      }
-      if (p < 0) break;
-    }
+    // The nearest element around the numbers (themselves included) that adds a marker.
+    int p = s->groupElement.at(g);
+    if (p >= 0 && !altrui.Adds(*s, p)) p = altrui.up.at(p);
+    if (p >= 0 || altrui.Adds(*s, elementi)) risultato[g] = p;
   }
-  QHash<int, int> risultati;  // element -> results in it
+  // How many results stand in an element: those whose element starts in it.
+  QVector<qsizetype> risultati;
   int risultatiPagina = 0;
   for (int g = 0; g < gruppi; ++g) {
     if (risultato.at(g) == kNessunRisultato || fuori.at(g) || Contraddizione(g)) continue;
     ++risultatiPagina;
-    for (int p = risultato.at(g); p >= 0; p = s->elements.at(p).parent) ++risultati[p];
+    if (risultato.at(g) >= 0) risultati << s->elements.at(risultato.at(g)).begin;
   }
+  std::sort(risultati.begin(), risultati.end());
   ereditata.fill(false, gruppi);
   for (int g = 0; g < gruppi; ++g) {
     if (Detto(g).isEmpty() || Contraddizione(g)) continue;
     ereditata[g] = std::all_of(Detto(g).cbegin(), Detto(g).cend(), [&](const Dichiarazione& d) {
-      const int around = d.elemento < 0 ? risultatiPagina : risultati.value(d.elemento);
+      const int around = d.elemento < 0 ? risultatiPagina
+                                        : int(CountIn(risultati, s->elements.at(d.elemento).begin, s->End(d.elemento)));
       return around >= 2 && risultato.at(g) != d.elemento;
     });
   }
@@ -831,9 +848,11 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
       ++diversi;
       continue;
     }
-    int box = s.groupElement.at(h);
-    while (box >= 0 && s.elements.at(box).parent >= 0 && !s.Holds(s.elements.at(box).parent, s.starts.at(g)))
-      box = s.elements.at(box).parent;
+    // The largest element around their numbers that does not hold the
+    // draw's: the one right under the nearest element around both.
+    const int around = s.groupElement.at(h);
+    const int both = Around(s.elements, around, Innermost(s.elements, s.size, s.starts.at(g)));
+    const int box = around < 0 ? -1 : AtDepth(s.elements, around, Depth(s.elements, both) + 1);
     if (box >= 0 && !s.Holds(box, s.starts.at(g))) {
       out.push_back({s.elements.at(box).begin, s.End(box)});
       *regole |= kAltriNumeri;
