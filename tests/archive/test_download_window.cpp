@@ -1127,6 +1127,61 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
             synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators));
 }
 
+// "Ferma aggiornamento", or the window's close, while draw 64's page of 3.9
+// MB (headings 10,000 elements deep) is taken and read, draw 63 held: the
+// update ends within half a second, the reading with it; draw 63 is not
+// stored and, after the stop, the rows say so; nothing of the page comes later.
+TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString path64 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1));
+  QByteArray page = ResultsSite::DetailPageOf(Draw(base + 1).detail);
+  QByteArray headings = QByteArray("<div>").repeated(10'000);
+  for (int i = 0; page.size() + headings.size() < 3'850'000; ++i)
+    headings += QStringLiteral("<h3>Concorso n. %1 del 2025</h3>\n").arg(i % 160 + 1).toUtf8();
+  page.insert(page.indexOf("<article class=\"estrazione\">") + 29, headings + QByteArray("</div>").repeated(10'000));
+  site.SetReply(path64, {200, page});
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "the window's close" : "Ferma aggiornamento");
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("pagina_grande.s3db"));
+    Open(archive);
+    QElapsedTimer clock;
+    site.onRequest = [&](const QString& path) {
+      if (path != path64) return;
+      // The page is on its way, then read on the worker.
+      QTimer::singleShot(60, w, [&] {
+        clock.start();
+        if (close) w->close();
+        else w->cmdFerma->Push();
+      });
+    };
+    w->cmdSync->Push();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return clock.isValid(); }, 30000));
+    if (close) {
+      ASSERT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 1000));
+      EXPECT_TRUE(SyncChain::AttendiLavori(500));
+      EXPECT_LT(clock.elapsed(), 600);
+    } else {
+      ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 1000));
+      EXPECT_LT(clock.elapsed(), 500);
+      ExpectIdle();
+      const QStringList log = w->LogMessages();
+      EXPECT_EQ(log.mid(log.size() - 2),
+                QStringList({"Estrazione 63/2026 non salvata: la pagina dell'estrazione successiva non è stata letta.",
+                             "Aggiornamento fermato dall'utente."}))
+          << log.join(u'\n').toStdString();
+      const int rows = w->LogCount();
+      guitest::WaitUntil([] { return false; }, 1000);  // nothing of the page comes later
+      EXPECT_EQ(w->LogCount(), rows);
+      w->close();
+      ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    }
+    site.onRequest = nullptr;
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  }
+}
+
 // Run by KillMidCatchUp in a process of its own (disabled, so that only that
 // test starts it): the catch-up of the archive named by
 // QUINTORA_TEST_ARCHIVIO_FIGLIO, with no main window.
