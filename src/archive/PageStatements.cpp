@@ -825,6 +825,14 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
   for (const qsizetype at : Positions(folded, u"data-"))
     if (const int e = ElementAt(elements, at); e >= 0) writes[e] |= 2;
   if (LetturaFermata()) return {};
+  {
+    // Room for what they say: a page may hold a hundred thousand headings.
+    qsizetype candidates = 0;
+    for (int e = 0; e < elements.size(); ++e)
+      candidates += writes.at(e) != 0 || IsHeading(elements.at(e).name) || elements.at(e).name == QLatin1String("caption");
+    says.reserve(size_t(candidates));
+    speakers.reserve(candidates);
+  }
   for (int e = 0; e < elements.size(); ++e) {
     if (passi.Fermata()) return {};
     const Element& el = elements.at(e);
@@ -980,10 +988,11 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     }
   };
   QVector<Soglie> soglie(talkers.size());
+  QVector<int> ballsAround;  // kept for each element asked and those around it
   for (int t = 0; t < talkers.size(); ++t) {
     const int e = talkers.at(t)->element;
     soglie[t].box = Depth(elements, ownBoxAround(e));
-    soglie[t].numeri = Depth(elements, Outwards(elements, e, [&](int p) {
+    soglie[t].numeri = Depth(elements, NearestKept(elements, e, ballsAround, [&](int p) {
                                 return CountIn(balls, elements.at(p).begin, structure->End(p)) > 0;
                               }));
     soglie[t].testata = Depth(elements, talkers.at(t)->box);
