@@ -69,6 +69,10 @@ class contImpStampante : public QWidget {
   // LoadSettings for fields that never showed the stored calibration and
   // hold nothing typed since: what the player typed is never replaced.
   void LeggiSeVuoti();
+  // A reading that failed (the file held by another program) is done again
+  // once the file is free, unless the player typed into the fields since:
+  // what was typed is never replaced.
+  void RileggiSeNonLette();
   // While the stored calibration cannot be read yet (SQLite's check of the
   // file goes on, or it cannot be read at all): the page shows `avviso` over
   // its fields, which stay closed, and its commands stay off; fields that
@@ -149,6 +153,8 @@ class contImpStampante : public QWidget {
   // told of the last save before that (empty: none yet).
   bool logDiLettura_ = false;
   QString logSalvataggio_;
+  // What the fields held when the last reading failed.
+  QStringList campiNonLetti_;
   // Where the log line stands: `rigaLog_` holds one line of its text, and a
   // longer text wraps inside `spazioLog_`.
   QRect rigaLog_;

@@ -554,7 +554,18 @@ void contSistemiSalvati::PaginaMostrata() {
 }
 
 void contSistemiSalvati::RileggiLista() {
-  if (!listaNonLetta_) return;
+  if (listaNonLetta_) {
+    Rileggi();
+    return;
+  }
+  // The columns of the system shown, which the hold kept from being read,
+  // are read now (a reading already under way answers for itself).
+  if (stato_.colonne == Colonne::Illeggibili && colonneOccupate_ && !lettura_ && grdSistemi->ListIndex() >= 0 &&
+      IdDellaRiga(grdSistemi->ListIndex()) == idCaricato_)
+    AggiornaVisualizzazione(false);
+}
+
+void contSistemiSalvati::Rileggi() {
   const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
   RefreshData(scelto >= 0 ? scelto : 0);
 }
@@ -588,6 +599,8 @@ void contSistemiSalvati::TornaAlSistemaMostrato(const QString& motivo) {
     colonneOccupate_ = true;
     ColonneIlleggibili(perche + QStringLiteral(" Sceglilo di nuovo per riprovare."));
     MostraNumeri();
+    // Read by themselves once the file is free.
+    if (ParentWindow) ParentWindow->RileggiQuandoLibero();
     return;
   }
   {
@@ -607,8 +620,9 @@ void contSistemiSalvati::TornaAlSistemaMostrato(const QString& motivo) {
   AggiornaAvvisoColonne();
   AbilitaComandi(true);
   grdSistemi->viewport()->update();
-  mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
-                    perche + QStringLiteral(" La pagina mostra ancora il sistema di prima."), false);
+  // One hold, one message, closed once the hold ends (on every page).
+  userDB::DiPresa(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
+                  perche + QStringLiteral(" La pagina mostra ancora il sistema di prima."));
 }
 
 void contSistemiSalvati::cboConcorso_Change() {
@@ -829,10 +843,12 @@ void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
     case userDB::ColonneLette::Errore: {
       QString testo;
       if (e.occupato) {
-        // On the worker, the file stayed held: read again at the next chance.
+        // On the worker, the file stayed held: read again at the next chance,
+        // and by themselves once the file is free.
         colonneOccupate_ = true;
         ColonneIlleggibili(QStringLiteral("Le colonne di questo sistema non sono state lette perché ") + e.motivo +
                            QStringLiteral(". Sceglilo di nuovo per riprovare."));
+        if (ParentWindow) ParentWindow->RileggiQuandoLibero();
         return;
       }
       if (e.danno)
