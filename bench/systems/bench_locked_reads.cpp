@@ -202,6 +202,11 @@ void Misurato(benchmark::State& state, const std::function<void()>& prepara, con
   Misura peggiore;
   for (auto _ : state) {
     g_scena->Rilascia();
+    // The program notices the end of the hold before the next one (it looks
+    // every userDB::kRiprovaMs): each is a hold of its own, said anew.
+    QElapsedTimer libero;
+    libero.start();
+    while (libero.elapsed() < userDB::kRiprovaMs + 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     prepara();
     QApplication::processEvents();
     if (!g_scena->Trattieni()) state.SkipWithError("the file could not be held");

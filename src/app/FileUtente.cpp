@@ -582,10 +582,9 @@ void FileUtente::DiPresa(const QString& titolo, const QString& messaggio, const 
   // The end of the hold is looked for, whatever becomes of the message.
   if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
   avviatiAllaPresa_ = sentinella_->Avviati();
-  // A statement of the window's handle ran to its end since the hold was
-  // said: that hold is over, whether the watch has seen it yet or not, and
-  // this is another.
-  const qint64 riusciti = userDB::uDB() ? userDB::uDB()->Riusciti() : 0;
+  // The file was read since the hold was said: that hold is over, whether
+  // the watch has seen it yet or not, and this is another.
+  const qint64 riusciti = userDB::LettureRiuscite();
   if (presaDetta_ && stato_ == Stato::Aperto && riusciti != riuscitiAllaPresa_) FinePresa();
   riuscitiAllaPresa_ = riusciti;
   // One hold, one message: the start's, or the first page's; the others

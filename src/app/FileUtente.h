@@ -213,8 +213,8 @@ class FileUtente : public QObject {
   bool presaDetta_ = false;
   QString messaggioPresa_;
   std::optional<Messaggio> presaDaDire_;
-  // The statements of the window's handle that had run to their end when
-  // the hold was last met (DbSQLite::Riusciti).
+  // The readings of the file that had got through when the hold was last
+  // met (userDB::LettureRiuscite).
   qint64 riuscitiAllaPresa_ = 0;
   // The watch's looks begun when the hold was last met: an answer of one
   // begun before says nothing of it.

@@ -816,6 +816,8 @@ void contSistemiSalvati::FineLetturaColonne(const userDB::ColonneLette& e) {
 void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
   switch (e.stato) {
     case userDB::ColonneLette::Lette: {
+      // The file could be read: a hold met before has ended.
+      userDB::SegnaLetto();
       // A system whose columns are all missing (a user database that lost
       // its table of columns) is said so, not shown as an empty grid with no
       // wins.

@@ -241,6 +241,7 @@ Coordinamento& IlCoordinamento() {
 std::atomic<int> g_lavoriDiScrittura{0};
 std::atomic<int> g_lettureProprie{0};
 std::atomic<qint64> g_scrittureNonRiuscite{0};
+std::atomic<qint64> g_letture{0};
 StatoApertura Stato() {
   const Coordinamento& c = IlCoordinamento();
   return c.stato ? c.stato() : StatoApertura{};
@@ -298,6 +299,9 @@ LetturaPropria::~LetturaPropria() {
   g_lettureProprie.fetch_sub(1);
 }
 bool LettureProprie() { return g_lettureProprie.load() - t_lettureProprie > 0; }
+
+void SegnaLetto() { g_letture.fetch_add(1); }
+qint64 LettureRiuscite() { return g_letture.load() + (g_db ? g_db->Riusciti() : 0); }
 
 void SegnaScritturaNonRiuscita() { g_scrittureNonRiuscite.fetch_add(1); }
 qint64 ScrittureNonRiuscite() {

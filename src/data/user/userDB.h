@@ -192,6 +192,14 @@ bool LettureProprie();
 void SegnaScritturaNonRiuscita();
 qint64 ScrittureNonRiuscite();
 
+// The readings of the file that got through: each statement of the module
+// handle that ran to its end (DbSQLite::Riusciti), and each reading of a
+// page's worker on a connection of its own that read what it was to read
+// (SegnaLetto, on the window's thread once it is seen). A hold met before
+// one of them has ended. For the window's thread.
+void SegnaLetto();
+qint64 LettureRiuscite();
+
 // A journal lies beside the user database that the program cannot roll back
 // (avvio::GiornaleBloccato, StatoApertura): the file is neither read nor
 // written, and every refusal says why.

@@ -285,11 +285,7 @@ void wMain::CostruisciPagineDopo() {
   QTimer::singleShot(0, this, [this] {
     if (PagineCostruite() || costruendoPagina_) return;
     CostruisciPagina();
-    if (!PagineCostruite()) {
-      CostruisciPagineDopo();
-    } else if (App::StartupTimer().isValid()) {
-      Log::Write(QStringLiteral("wMain - Pagine pronte in %1 ms").arg(App::StartupTimer().elapsed()));
-    }
+    if (!PagineCostruite()) CostruisciPagineDopo();
   });
 }
 
@@ -339,6 +335,10 @@ void wMain::CostruisciPagina() {
   --pagineDaCostruire_;
   costruendoPagina_ = false;
   AggiornaAvvisi();
+  // The last one, built one at a time after the first paint or at once for
+  // a page asked for: the debug log says when.
+  if (PagineCostruite() && App::StartupTimer().isValid())
+    Log::Write(QStringLiteral("wMain - Pagine pronte in %1 ms").arg(App::StartupTimer().elapsed()));
 }
 
 namespace {
@@ -869,6 +869,11 @@ void wMain::closeEvent(QCloseEvent* event) {
   if (!ChiusuraConsentita()) {
     chiusuraDopoLeScritture_ = false;
     event->ignore();
+    return;
+  }
+  // Closed meanwhile, while its question was open (a request from outside).
+  if (chiusa_) {
+    event->accept();
     return;
   }
   // Who closed it, for the debug log.
