@@ -193,6 +193,8 @@ class FileUtente::Apertura {
     c_->owner = proprietario;
     std::thread(&Apertura::Lavoro, c_, std::move(r)).detach();
   }
+  // Its result names it: one of an opening gone is dropped.
+  const void* Id() const { return c_.get(); }
   // A later opening takes its place: this one's result is dropped, its work
   // stopped and left to end by itself.
   ~Apertura() {
@@ -218,7 +220,8 @@ class FileUtente::Apertura {
     c->cv.notify_all();
     if (QObject* owner = c->owner) {
       auto* p = static_cast<FileUtente*>(owner);
-      QMetaObject::invokeMethod(p, [p, esito] { p->FinisciApertura(esito); }, Qt::QueuedConnection);
+      const void* id = c.get();
+      QMetaObject::invokeMethod(p, [p, id, esito] { p->FinisciApertura(id, esito); }, Qt::QueuedConnection);
     }
   }
 
@@ -359,8 +362,8 @@ void FileUtente::AvviaApertura() {
   if (!tmr_->isActive()) tmr_->start();
 }
 
-void FileUtente::FinisciApertura(std::shared_ptr<EsitoApertura> esito) {
-  if (fermato_ || !apertura_) return;
+void FileUtente::FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> esito) {
+  if (fermato_ || !apertura_ || apertura_->Id() != id) return;
   apertura_.reset();
   verdetto_ = esito->verdetto;
   if (esito->giornale) {

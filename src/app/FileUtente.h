@@ -171,7 +171,7 @@ class FileUtente : public QObject {
   // Whether the verdict of the last check counts for the file as it lies
   // now (no new check is needed).
   bool VerdettoValido() const;
-  void FinisciApertura(std::shared_ptr<EsitoApertura> esito);
+  void FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> esito);
   void Blocca(const GiornaleNonAnnullabile& giornale, bool dire);
   void Tieni(bool perScrittura);
   void Riapri();

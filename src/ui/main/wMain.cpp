@@ -120,7 +120,9 @@ wMain::wMain() : QMainWindow(nullptr) {
   connect(file_, &avvio::FileUtente::Libero, this, &wMain::UtenteLibero);
   connect(file_, &avvio::FileUtente::PresaFinita, this, [this](const QString& messaggio) {
     // Not said yet: no longer so.
-    messaggiAvvio_.removeIf([&messaggio](const avvio::Messaggio& m) { return m.testo == messaggio; });
+    auto questo = [&messaggio](const avvio::Messaggio& m) { return m.testo == messaggio; };
+    messaggiAvvio_.removeIf(questo);
+    messaggiDopo_.removeIf(questo);
   });
   connect(file_, &avvio::FileUtente::ComandiFiniti, this, &wMain::ChiudiQuandoScritto);
 }
@@ -474,9 +476,8 @@ void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
   for (const avvio::Messaggio& m : std::exchange(messaggiAttesa_, {}))
     if (messaggiAvvio_.removeAll(m) == 0) presaArchivioDaChiudere_ << m.testo;
   // What the opening found is said with the start's messages when they are
-  // still to come, at once otherwise.
-  if (!messaggiAvvioDetti_) messaggiAvvio_ += e.messaggi;
-  else Tell(e.messaggi);
+  // still to come, from the event loop otherwise.
+  DiDopoLAvvio(e.messaggi);
   if (!e.aperto) return;
   Log::Write(QStringLiteral("wMain - archivio delle estrazioni aperto dopo l'avvio"));
   // The banner, the operators and the archive page (read on a worker): the
@@ -983,9 +984,15 @@ void wMain::ChiudiQuandoScritto() {
   // the close is given up, and the window stays to save it again.
   if (userDB::ScrittureNonRiuscite() != scrittureNonRiuscitePrima_) {
     setWindowTitle(titoloPrimaDellaChiusura_);
-    DiChiusura(QStringLiteral("Il programma non si è chiuso: un salvataggio in attesa non è riuscito. Ciò che non è "
-                              "stato salvato è ancora qui, da salvare di nuovo."));
+    const QString detto = QStringLiteral(
+        "Il programma non si è chiuso: un salvataggio in attesa non è riuscito. Ciò che non è stato salvato è ancora "
+        "qui, da salvare di nuovo.");
+    DiChiusura(detto);
     Log::Write(QStringLiteral("wMain - chiusura annullata: un salvataggio in attesa non è riuscito"));
+    // Said for a minute, unless something else is said there meanwhile.
+    QTimer::singleShot(kChiusuraAnnullataMs, lblChiusura, [l = lblChiusura, detto] {
+      if (l->text() == detto) l->hide();
+    });
     return;
   }
   if (lblChiusura) lblChiusura->hide();

@@ -286,6 +286,8 @@ class wMain : public QMainWindow {
   // What the window says meanwhile, beside the tabs, and how to give it up.
   QLabel* lblChiusura = nullptr;
   void DiChiusura(const QString& testo);
+  // How long the window says that its close was given up.
+  static constexpr int kChiusuraAnnullataMs = 60000;
   // Whether the window may close now: asks the player when a write waits.
   bool ChiusuraConsentita();
   void ChiudiQuandoScritto();
