@@ -453,8 +453,11 @@ void FileUtente::Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annu
     else giornaleAnnullato_ = true;
   }
   if (tenuto) {
-    // Commands given while held say so, now.
-    if (stato_ == Stato::Tenuto) PostaCoda();
+    // Commands given while held, before this look began, say so now.
+    if (stato_ == Stato::Tenuto) {
+      ultimoSguardoTenuto_ = avvio;
+      PostaCoda();
+    }
     return;
   }
   switch (stato_) {
@@ -493,7 +496,8 @@ bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const 
     comando();
     return true;
   }
-  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede, stato_ == Stato::Tenuto});
+  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede, stato_ == Stato::Tenuto,
+                 sentinella_->Avviati()});
   emit CodaCambiata();
   switch (stato_) {
     case Stato::Aperto:
@@ -536,8 +540,9 @@ void FileUtente::EseguiCoda() {
     if (stato_ == Stato::InControllo) break;
     if (stato_ == Stato::Tenuto) {
       // Those that waited for the opening wait on; those given while held
-      // run, and say so.
-      while (i < coda_.size() && !coda_[i].duranteLaPresa) ++i;
+      // run once a look begun after them found the file still held, and
+      // say so.
+      while (i < coda_.size() && !(coda_[i].duranteLaPresa && coda_[i].sguardi < ultimoSguardoTenuto_)) ++i;
       if (i == coda_.size()) break;
     }
     // The program's own reading of the file (a system's columns) ends first.
@@ -576,7 +581,7 @@ void FileUtente::RileggiQuandoLibero() {
 
 void FileUtente::QuandoLibero(QObject* contesto, std::function<void()> comando) {
   if (fermato_) return;
-  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString(), false});
+  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString(), false, 0});
   if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
 }
 

@@ -159,6 +159,8 @@ class FileUtente : public QObject {
     // looked (and says so, when still held). The others wait for the
     // opening.
     bool duranteLaPresa = false;
+    // The watch's looks begun when it was given: one begun later tells.
+    quint64 sguardi = 0;
   };
   class Sentinella;
   class Apertura;
@@ -219,6 +221,8 @@ class FileUtente : public QObject {
   // The watch's looks begun when the hold was last met: an answer of one
   // begun before says nothing of it.
   quint64 avviatiAllaPresa_ = 0;
+  // The last look that found the file held (its number, as begun).
+  quint64 ultimoSguardoTenuto_ = 0;
   quint64 ultimaGestita_ = 0;
   // Ferma has ended everything: nothing more is started nor run.
   bool fermato_ = false;

@@ -291,6 +291,12 @@ void contImpStampante::AdattaLog() {
 }
 
 bool contImpStampante::LeggiCampi() {
+  // While the file's opening waits (another program held it at the start),
+  // there is nothing to read yet: why is said as for any reading.
+  if (!userDB::Resolve().IsConnected() && userDB::InAttesa()) {
+    nonLette_ = userDB::MotivoNonAperto();
+    return false;
+  }
   const auto p = userDB::GetClass_IM01();
   if (!p) {
     nonLette_ = userDB::Motivo();

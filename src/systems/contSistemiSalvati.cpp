@@ -497,10 +497,13 @@ qint64 contSistemiSalvati::IdDellaRiga(int row) const {
 // ---- List of saved systems ----------------------------------------------------------
 
 void contSistemiSalvati::RefreshData(qint64 id) {
-  std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
+  // While the file's opening waits (another program held it at the start),
+  // there is nothing to read yet: the opening reads the list.
+  const bool inAttesa = !userDB::Resolve().IsConnected() && userDB::InAttesa();
+  std::optional<RecordSet> result = inAttesa ? std::nullopt : userDB::GetRs_SS01(3000);
   // A list that cannot be read (the user database kept busy by another
   // program, say) is left as it is: nothing shown vanishes while it is stored.
-  listaNonLetta_ = !result && userDB::UltimaLetturaFallita();
+  listaNonLetta_ = inAttesa || (!result && userDB::UltimaLetturaFallita());
   if (listaNonLetta_ && userDB::Occupato() && ParentWindow) ParentWindow->RileggiQuandoLibero();
   if (listaNonLetta_ && grdSistemi->ListCount() > 0) return;
   grdSistemi->DeleteAllRows();

@@ -825,7 +825,9 @@ void wMain::cmdSistemiSalvati_Action() {
 void wMain::cmdAlgoritmi_Action() {
   const bool inApertura = file_->Guarda();
   ShowPage(cmdAlgoritmi, 3);
-  if (!inApertura) cntAlgoritmi_->PaginaMostrata();
+  // Held since the start, the file has nothing to read yet: its opening
+  // reads the list, and the page's notice says why it is empty.
+  if (!inApertura && file_->StatoAttuale() != avvio::FileUtente::Stato::Tenuto) cntAlgoritmi_->PaginaMostrata();
 }
 
 void wMain::cmdTestStampa_Action() {
