@@ -163,6 +163,9 @@ void LasciaAllaFine(Controllo& c) {
   c = {};
 }
 
+// The checks begun early, as the program starts (AvviaControlli): the
+// archive's, and a small user database's. A user database opened after the
+// window is checked by its opening (FileUtente), not here.
 Controllo& ControlloArchivio() {
   static Controllo c;
   return c;
@@ -564,8 +567,8 @@ void AvviaControlli(const QString& cartellaDati) {
   // The start waits only for a small user database's check; a larger one's,
   // or one with a journal to roll back, whose time grows with the file, runs
   // once the window has shown, so that it takes nothing from the window's
-  // making (its processor, its memory, the disk): the opening's first look
-  // for the verdict (AvviaControlloUtente) starts it.
+  // making (its processor, its memory, the disk): the opening after the
+  // window (FileUtente) checks it off the window's thread.
   const QString utente = cartellaDati + "UserData.s3db";
   if (DopoLaFinestra(utente)) Lascia(ControlloUtente());
   else Avvia(ControlloUtente(), utente, false);

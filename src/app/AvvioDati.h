@@ -89,7 +89,7 @@ struct VerdettoUtente;
 
 // How the user database's opening ended.
 struct EsitoUtente {
-  bool aperto = false;       // userDB::uDB() is connected
+  bool aperto = false;       // the handle is connected (userDB::uDB(), or the one given)
   bool ricreato = false;     // the shipped empty one took its place
   bool danneggiato = false;  // SQLite found it damaged: left as it is (userDB::Danneggiato())
   // Another program held the file: nothing was read nor written, the

@@ -358,6 +358,7 @@ void FileUtente::AvviaApertura() {
   r.ancoraTenuto = tenutoPrima_;
   r.giornaleAnnullato = giornaleAnnullato_;
   r.verdetto = verdetto_;
+  ++aperture_;
   apertura_ = std::make_shared<Apertura>(this, std::move(r));
   if (!tmr_->isActive()) tmr_->start();
 }
@@ -374,7 +375,9 @@ void FileUtente::FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> 
   tenutoPrima_ = e.occupato;
   if (e.occupato) {
     // Held meanwhile: waited for again, and said once for the hold. The
-    // commands that waited for the check wait for the hold too.
+    // commands that waited for the check wait for the hold too; those given
+    // while held before this opening began say so.
+    ultimaAperturaTenuta_ = aperture_;
     Tieni(e.perScrittura);
     emit StatoCambiato();
     if (!presaDetta_ && !e.messaggi.isEmpty()) {
@@ -497,7 +500,7 @@ bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const 
     return true;
   }
   coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede, stato_ == Stato::Tenuto,
-                 sentinella_->Avviati()});
+                 sentinella_->Avviati(), aperture_});
   emit CodaCambiata();
   switch (stato_) {
     case Stato::Aperto:
@@ -542,7 +545,10 @@ void FileUtente::EseguiCoda() {
       // Those that waited for the opening wait on; those given while held
       // run once a look begun after them found the file still held, and
       // say so.
-      while (i < coda_.size() && !(coda_[i].duranteLaPresa && coda_[i].sguardi < ultimoSguardoTenuto_)) ++i;
+      auto dopo = [this](const Comando& c) {
+        return c.sguardi < ultimoSguardoTenuto_ || c.aperture < ultimaAperturaTenuta_;
+      };
+      while (i < coda_.size() && !(coda_[i].duranteLaPresa && dopo(coda_[i]))) ++i;
       if (i == coda_.size()) break;
     }
     // The program's own reading of the file (a system's columns) ends first.
@@ -581,7 +587,7 @@ void FileUtente::RileggiQuandoLibero() {
 
 void FileUtente::QuandoLibero(QObject* contesto, std::function<void()> comando) {
   if (fermato_) return;
-  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString(), false, 0});
+  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString(), false, 0, 0});
   if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
 }
 

@@ -159,8 +159,10 @@ class FileUtente : public QObject {
     // looked (and says so, when still held). The others wait for the
     // opening.
     bool duranteLaPresa = false;
-    // The watch's looks begun when it was given: one begun later tells.
+    // The watch's looks, and the openings, begun when it was given: one
+    // begun later that finds the file held tells.
     quint64 sguardi = 0;
+    quint64 aperture = 0;
   };
   class Sentinella;
   class Apertura;
@@ -221,8 +223,11 @@ class FileUtente : public QObject {
   // The watch's looks begun when the hold was last met: an answer of one
   // begun before says nothing of it.
   quint64 avviatiAllaPresa_ = 0;
-  // The last look that found the file held (its number, as begun).
+  // The last look that found the file held (its number, as begun); the
+  // openings begun, and the last one that found the file held.
   quint64 ultimoSguardoTenuto_ = 0;
+  quint64 aperture_ = 0;
+  quint64 ultimaAperturaTenuta_ = 0;
   quint64 ultimaGestita_ = 0;
   // Ferma has ended everything: nothing more is started nor run.
   bool fermato_ = false;

@@ -212,7 +212,6 @@ bool Occupato(DbRef ref) {
 
 bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
 
-
 bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<bool>* ferma) {
   DbSQLite prova(file);
   prova.Silenzioso = true;
