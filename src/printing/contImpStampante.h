@@ -74,9 +74,10 @@ class contImpStampante : public QWidget {
   // what was typed is never replaced.
   void RileggiSeNonLette();
   // While the stored calibration cannot be read yet (SQLite's check of the
-  // file goes on, or it cannot be read at all): the page shows `avviso` over
-  // its fields, which stay closed, and its commands stay off; fields that
-  // never showed the stored calibration show nothing (not the form's 0).
+  // file goes on, or it cannot be read at all): the page shows `avviso` where
+  // its log line stands, under the commands, its fields closed and its
+  // commands off; fields that never showed the stored calibration show
+  // nothing (not the form's 0).
   // Empty: the page works again (its fields are then read by LoadSettings).
   void ImpostaAvviso(const QString& avviso);
   QString Avviso() const { return avviso_; }
@@ -136,7 +137,7 @@ class contImpStampante : public QWidget {
   CustButton* cmdResetDefault = nullptr;
   QLabel* lblLog = nullptr;
   QWidget* cnvSchedina = nullptr;
-  // The notice of ImpostaAvviso, over the first frame.
+  // The notice of ImpostaAvviso, in the log line's place.
   QLabel* lblAvviso = nullptr;
   QString avviso_;
   void PosizionaAvviso();
