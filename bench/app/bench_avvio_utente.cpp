@@ -71,12 +71,10 @@ void Open(benchmark::State& state, bool early) {
         state.SkipWithError("the opening was not left for after the window");
         break;
       }
-      avvio::AvviaControlloUtente(b.folder + "UserData.s3db");
-      while (!avvio::ControlloUtentePronto(100)) {
-      }
+      const avvio::VerdettoUtente verdetto = avvio::ControllaFileUtente(b.folder + "UserData.s3db", nullptr);
       state.ResumeTiming();
-      e = avvio::ApriDatabaseUtente(b.folder, b.shipped);
-      avvio::DimenticaControlloUtente();
+      e = avvio::ApriDatabaseUtenteSu(userDB::EnsureUDB(), b.folder, b.shipped, false, &verdetto);
+      avvio::SegnaEsitoUtente(e);
     } else {
       e = avvio::ApriDatabaseUtente(b.folder, b.shipped);
     }

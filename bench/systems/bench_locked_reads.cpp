@@ -16,6 +16,16 @@
 //   BM_Algoritmo       an algorithm clicked in the list;
 //   BM_Esegui          "Esegui" of an algorithm on the builder page;
 //   told               1 when the player was told that the file is held;
+//   BM_FileVecchioLetturaLunga
+//                      an older user database (a column of the saved systems
+//                      missing, its version row 2.40) that another program
+//                      reads in a transaction lasting seconds: it can be read,
+//                      not given its column, so its opening waits for it to
+//                      be writable, tried again every second off the window's
+//                      thread; the window is watched for 3.5 s of it, the
+//                      start's own first try left out (it runs before the
+//                      window shows), and opened tells it was opened once
+//                      the reading ended;
 //   BM_Apertura        the start's opening of the user database alone, free
 //                      and held: opening_ms.
 
@@ -192,6 +202,11 @@ void Misurato(benchmark::State& state, const std::function<void()>& prepara, con
   Misura peggiore;
   for (auto _ : state) {
     g_scena->Rilascia();
+    // The program notices the end of the hold before the next one (it looks
+    // every userDB::kRiprovaMs): each is a hold of its own, said anew.
+    QElapsedTimer libero;
+    libero.start();
+    while (libero.elapsed() < userDB::kRiprovaMs + 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     prepara();
     QApplication::processEvents();
     if (!g_scena->Trattieni()) state.SkipWithError("the file could not be held");
@@ -256,6 +271,54 @@ void BM_Esegui(benchmark::State& state) {
       [b] { guitest::Controllo<CustButton>(b, "cmdEseguiAlgoritmo")->Push(); });
 }
 BENCHMARK(BM_Esegui)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest gap of the user-interface thread over `ms` milliseconds.
+double OsservaPer(int ms) {
+  benchsupport::UiTicker watch;
+  watch.Start();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QApplication::processEvents();
+  watch.Stop();
+  return watch.LongestMs();
+}
+
+void BM_FileVecchioLetturaLunga(benchmark::State& state) {
+  wMain* w = g_scena->main;
+  const QString cartella = App::cStart()->pathAppIni();
+  double peggiore = 0;
+  bool aperto = true;
+  for (auto _ : state) {
+    g_scena->Rilascia();
+    userDB::uDB()->Close();
+    {
+      DbSQLite db(g_scena->file);
+      db.Connect();
+      db.SQLExecute(QStringLiteral("alter table SS01_SISTEMI drop column SS01_GRUPPO3_NUMS; "
+                                   "update IM00_SETTINGS set IM00_VERSION = '2.40' where IM00_ID = 1;"));
+      if (db.Error) state.SkipWithError("the older file could not be made");
+    }
+    DbSQLite lettore(g_scena->file);
+    lettore.Connect();
+    lettore.SQLExecute(QStringLiteral("begin; select count(*) from SS01_SISTEMI;"));
+    if (lettore.Error) state.SkipWithError("the file could not be read in a transaction");
+    w->OpenUserDatabase(cartella);
+    if (!userDB::InAttesa()) state.SkipWithError("the opening did not wait for the file to be writable");
+    const double ms = OsservaPer(3500);
+    state.SetIterationTime(ms / 1000.0);
+    peggiore = std::max(peggiore, ms);
+    lettore.SQLExecute(QStringLiteral("rollback"));
+    lettore.Close();
+    QElapsedTimer t;
+    t.start();
+    while (userDB::InAttesa() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    aperto = aperto && !userDB::InAttesa();
+  }
+  state.counters["ui_max_stall_ms"] = peggiore;
+  state.counters["opened"] = aperto ? 1 : 0;
+}
+BENCHMARK(BM_FileVecchioLetturaLunga)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The start's opening of the user database alone (avvio::ApriDatabaseUtente),
 // the file held or free: opening_ms (SQLite's own wait would be 10 s a

@@ -508,12 +508,13 @@ void contAlgoritmi::grdAlgoritmi_Change() {
         grdAlgoritmi->SetListIndex(riga);
       }
       grdAlgoritmi->viewport()->update();
-      mFunz::ShowDialog(QStringLiteral("Algoritmi"), QStringLiteral("Algoritmo non mostrato"),
-                        perche + QStringLiteral(" La pagina mostra ancora l'algoritmo di prima."), false);
+      // One hold, one message, closed once the hold ends (on every page).
+      userDB::DiPresa(QStringLiteral("Algoritmi"), QStringLiteral("Algoritmo non mostrato"),
+                      perche + QStringLiteral(" La pagina mostra ancora l'algoritmo di prima."));
       return;
     }
-    mFunz::ShowDialog(QStringLiteral("Algoritmi"), QStringLiteral("Regole non lette"),
-                      perche + QStringLiteral(" Sceglilo di nuovo per riprovare."), false);
+    userDB::DiPresa(QStringLiteral("Algoritmi"), QStringLiteral("Regole non lette"),
+                    perche + QStringLiteral(" Sceglilo di nuovo per riprovare."));
   }
   stato_.idAlgoritmo = a.AL01_ID;
   cmdNuovaRegola->setEnabled(true);
@@ -629,7 +630,8 @@ void contAlgoritmi::EliminaAlgoritmo() {
 // Each command opens first a user database the start left waiting for
 // another program, when that program has let it go (userDB::ConDatabaseAperto).
 void contAlgoritmi::cmdNuovoAlgoritmo_Action() {
-  userDB::ConDatabaseAperto(this, [this] { NuovoAlgoritmo(); }, QStringLiteral("un nuovo algoritmo"));
+  userDB::ConDatabaseAperto(this, [this] { NuovoAlgoritmo(); }, QStringLiteral("un nuovo algoritmo"),
+                            QStringLiteral("il nome del nuovo algoritmo"));
 }
 void contAlgoritmi::cmdSalvaAgoritmo_Action() {
   userDB::ConDatabaseAperto(this, [this] { SalvaAlgoritmo(); });

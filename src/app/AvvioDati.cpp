@@ -82,15 +82,6 @@ void SpostaCompagni(const QString& da, const QString& a) {
   }
 }
 
-// Whether a journal with something in it lies beside the database: a write
-// under way elsewhere, or one that did not end (the program or the computer
-// stopped in the middle), which the next reading of the file rolls back, in
-// a time that grows with what the write had changed.
-bool GiornaleAccanto(const QString& percorso) {
-  const QFileInfo giornale(percorso + QStringLiteral("-journal"));
-  return giornale.exists() && giornale.size() > 0;
-}
-
 // Whether the user database `percorso` is opened only after the window
 // shows, once SQLite's check of it, then begun, has its verdict: a file
 // larger than a few milliseconds of reading, or one beside which a journal
@@ -172,6 +163,9 @@ void LasciaAllaFine(Controllo& c) {
   c = {};
 }
 
+// The checks begun early, as the program starts (AvviaControlli): the
+// archive's, and a small user database's. A user database opened after the
+// window is checked by its opening (FileUtente), not here.
 Controllo& ControlloArchivio() {
   static Controllo c;
   return c;
@@ -189,6 +183,56 @@ bool SulloStessoFile(const Controllo& c, const QString& percorso) {
   const Impronta ora = ImprontaDi(percorso);
   if (ora == c.impronta) return true;
   return c.verdetto.wait_for(std::chrono::seconds(0)) == std::future_status::ready && c.verdetto.get().dopo == ora;
+}
+
+// SQLite's check of the file `percorso` on a connection of the calling
+// thread's own (a worker's), which `ferma` stops; for the archive, also the
+// counts its opening asks next.
+Verdetto Controlla(const QString& percorso, bool archivio, const std::atomic<bool>* ferma) {
+  // The tables and columns the opening compares the file with are made
+  // here, off the window's thread.
+  if (archivio) mDB::SchemaArchivio();
+  else userDB::ColonneDelloSchema(QString());
+  // Seen before the connection, whose opening may roll it back.
+  const bool giornale = GiornaleAccanto(percorso);
+  // A connection of this thread alone. Another program's lock on the user
+  // database is not waited for: the opening asks again, briefly, and tells.
+  // One on the archive is, until the check is let go.
+  const std::unique_ptr<DbSQLite> conn =
+      archivio ? mDB::ConnessioneDelLavoro(percorso, mDB::kAttesaLavoroMs, ferma)
+               : userDB::ConnessioneDelLavoro(percorso, userDB::kAttesaBreveMs, ferma);
+  DbSQLite& db = *conn;
+  Verdetto v;
+  if (!db.IsConnected()) {
+    v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
+    v.dettaglio = Sql::ErrorLine(db);
+    // A journal its first reading could not roll back, for a cause of
+    // the file's or the disk's, not another program's nor the stop.
+    const int codice = db.ErrorCode & 0xff;
+    if (!archivio && giornale && !(ferma && ferma->load()) && !db.ErrorIsDamage() && codice != SQLITE_BUSY &&
+        codice != SQLITE_LOCKED && codice != SQLITE_INTERRUPT && GiornaleAccanto(percorso))
+      v.giornaleBloccato = v.dettaglio;
+  } else {
+    // Read through a memory map: the check reads every page once, and
+    // mapped pages cost no copying (half its time).
+    db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
+    // The stop is looked at from the statement's first step: stopped
+    // before it began, the check does not begin at all (once it runs, the
+    // stop interrupts it).
+    db.SetStopSteps(1);
+    v.integrita = (ferma && ferma->load()) ? DbSQLite::Integrity::Unknown : db.CheckIntegrity(&v.dettaglio);
+    db.SetStopSteps(1000);
+    // The opening asks next whether the delay history is complete: a
+    // count over two whole tables, which this connection has just read.
+    QString ignorato;
+    if (archivio && v.integrita == DbSQLite::Integrity::Intact) {
+      v.mancanze = mDB::MancanzeArchivio(db);
+      v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
+    }
+  }
+  v.giornaleAnnullato = giornale && v.integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(percorso);
+  v.dopo = ImprontaDi(percorso);
+  return v;
 }
 
 // Starts the check `c` on `percorso` unless one goes on, or gave its
@@ -210,52 +254,7 @@ bool Avvia(Controllo& c, const QString& percorso, bool archivio) {
   c.impronta = ImprontaDi(percorso);
   if (!c.impronta.esiste || QFileInfo(percorso).isDir()) return false;
   c.ferma = std::make_shared<std::atomic<bool>>(false);
-  c.verdetto = SulSuoThread([percorso, archivio, ferma = c.ferma] {
-    // The tables and columns the opening compares the file with are made
-    // here, off the window's thread.
-    if (archivio) mDB::SchemaArchivio();
-    else userDB::ColonneDelloSchema(QString());
-    // Seen before the connection, whose opening may roll it back.
-    const bool giornale = GiornaleAccanto(percorso);
-    // A connection of this thread alone. Another program's lock on the user
-    // database is not waited for: the opening asks again, briefly, and tells.
-    // One on the archive is, until the check is let go.
-    const std::unique_ptr<DbSQLite> conn =
-        archivio ? mDB::ConnessioneDelLavoro(percorso, mDB::kAttesaLavoroMs, ferma.get())
-                 : userDB::ConnessioneDelLavoro(percorso, userDB::kAttesaBreveMs, ferma.get());
-    DbSQLite& db = *conn;
-    Verdetto v;
-    if (!db.IsConnected()) {
-      v.integrita = db.ErrorIsDamage() ? DbSQLite::Integrity::Damaged : DbSQLite::Integrity::Unknown;
-      v.dettaglio = Sql::ErrorLine(db);
-      // A journal its first reading could not roll back, for a cause of
-      // the file's or the disk's, not another program's nor the stop.
-      const int codice = db.ErrorCode & 0xff;
-      if (!archivio && giornale && !ferma->load() && !db.ErrorIsDamage() && codice != SQLITE_BUSY &&
-          codice != SQLITE_LOCKED && codice != SQLITE_INTERRUPT && GiornaleAccanto(percorso))
-        v.giornaleBloccato = v.dettaglio;
-    } else {
-      // Read through a memory map: the check reads every page once, and
-      // mapped pages cost no copying (half its time).
-      db.SQLSelect(QStringLiteral("pragma mmap_size = 268435456;"));
-      // The stop is looked at from the statement's first step: stopped
-      // before it began, the check does not begin at all (once it runs, the
-      // stop interrupts it).
-      db.SetStopSteps(1);
-      v.integrita = ferma->load() ? DbSQLite::Integrity::Unknown : db.CheckIntegrity(&v.dettaglio);
-      db.SetStopSteps(1000);
-      // The opening asks next whether the delay history is complete: a
-      // count over two whole tables, which this connection has just read.
-      QString ignorato;
-      if (archivio && v.integrita == DbSQLite::Integrity::Intact) {
-        v.mancanze = mDB::MancanzeArchivio(db);
-        v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
-      }
-    }
-    v.giornaleAnnullato = giornale && v.integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(percorso);
-    v.dopo = ImprontaDi(percorso);
-    return v;
-  });
+  c.verdetto = SulSuoThread([percorso, archivio, ferma = c.ferma] { return Controlla(percorso, archivio, ferma.get()); });
   return true;
 }
 
@@ -537,6 +536,12 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
 
 // ---- names ------------------------------------------------------------------------------
 
+bool GiornaleAccanto(const QString& percorso) {
+  const QFileInfo giornale(percorso + QStringLiteral("-journal"));
+  return giornale.exists() && giornale.size() > 0;
+}
+
+
 QString NomeLibero(const QString& cartella, const QString& base, const QDateTime& quando, const QString& estensione) {
   const QString data = quando.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
   QString nome = base + "-" + data + estensione;
@@ -562,8 +567,8 @@ void AvviaControlli(const QString& cartellaDati) {
   // The start waits only for a small user database's check; a larger one's,
   // or one with a journal to roll back, whose time grows with the file, runs
   // once the window has shown, so that it takes nothing from the window's
-  // making (its processor, its memory, the disk): the opening's first look
-  // for the verdict (AvviaControlloUtente) starts it.
+  // making (its processor, its memory, the disk): the opening after the
+  // window (FileUtente) checks it off the window's thread.
   const QString utente = cartellaDati + "UserData.s3db";
   if (DopoLaFinestra(utente)) Lascia(ControlloUtente());
   else Avvia(ControlloUtente(), utente, false);
@@ -571,8 +576,7 @@ void AvviaControlli(const QString& cartellaDati) {
 
 void DimenticaControlli() {
   Lascia(ControlloArchivio());
-  // The user database's, which the opening waits for, goes on.
-  if (!userDB::InAttesa()) Lascia(ControlloUtente());
+  Lascia(ControlloUtente());
   RiferimentoAnticipato() = {};
 }
 
@@ -848,7 +852,8 @@ bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
   if (!senzaNumeri && userDB::Occupato(user)) return false;
   const std::optional<QStringList> senzaRegole = userDB::ColonneMancantiRegole(user);
   if (!senzaRegole && userDB::Occupato(user)) return false;
-  userDB::SegnaColonneMancanti(senzaNumeri.value_or(QStringList()), senzaRegole.value_or(QStringList()));
+  e.colonneSS02 = senzaNumeri.value_or(QStringList());
+  e.regoleMancanti = senzaRegole.value_or(QStringList());
   if (senzaNumeri && !senzaNumeri->isEmpty()) {
     Log::Write("wMain.Open - tabella delle colonne dei sistemi senza " + senzaNumeri->join(", ") + ": " +
                user.pathDbUser);
@@ -898,18 +903,28 @@ bool ColonneIlleggibili(DbSQLite& user, EsitoUtente& e) {
 }  // namespace
 
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita, bool ancoraTenuto) {
+  // What an opening before this one found no longer holds.
+  SegnaEsitoUtente({});
+  const EsitoUtente e = ApriDatabaseUtenteSu(userDB::EnsureUDB(), cartellaDati, cartellaSpedita, ancoraTenuto, nullptr);
+  SegnaEsitoUtente(e);
+  return e;
+}
+
+void SegnaEsitoUtente(const EsitoUtente& e) {
+  userDB::SegnaDanneggiato(e.danneggiato);
+  userDB::SegnaSolaLettura(e.solaLettura);
+  userDB::SegnaColonneMancanti(e.colonneSS02, e.regoleMancanti);
+}
+
+EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, const QString& cartellaSpedita,
+                                 bool ancoraTenuto, const VerdettoUtente* verdetto) {
   EsitoUtente e;
-  userDB::SegnaInAttesa(false);
-  userDB::SegnaInControllo(false);
-  userDB::SegnaDanneggiato(false);
-  userDB::SegnaSolaLettura(userDB::SolaLettura::No);
-  userDB::SegnaColonneMancanti({}, {});
-  DbSQLite& user = userDB::EnsureUDB();
   user.Close();
   user.pathDbUser = cartellaDati + "UserData.s3db";
   user.DatabaseFile = user.pathDbUser;
-  // The window's handle: another program's lock is waited for only briefly,
-  // at start as on every page.
+  // Another program's lock is waited for only briefly, on the window's
+  // handle at start as on every page, and on the opening's own connection
+  // off the window's thread (the watch tries it again in a moment).
   user.SetBusyTimeout(userDB::kAttesaBreveMs);
   // Done again on a file still held, the hold it meets again is not logged
   // again (its opening, its writes refused).
@@ -925,7 +940,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
       Log::Write("wMain.Open - archivio dei sistemi salvati occupato da un altro programma: " + user.pathDbUser +
                  " - " + Sql::ErrorLine(user));
     user.Close();
-    userDB::SegnaInAttesa(true);
+    e = {};
     e.aperto = false;
     e.occupato = true;
     e.perScrittura = perScrittura;
@@ -949,7 +964,6 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
     // A file that is no database, or one SQLite cannot read for damage: as
     // for a damaged one, it is left as it is and a copy of it is the cure.
     e.danneggiato = user.ErrorIsDamage();
-    userDB::SegnaDanneggiato(e.danneggiato);
     if (e.danneggiato) {
       Log::Write("wMain.Open - archivio dei sistemi salvati illeggibile: " + user.pathDbUser + " - " +
                  Sql::ErrorLine(user));
@@ -968,25 +982,31 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
 
   // A damaged user database is never replaced nor written: the player is
   // told, and a copy of it put back is the only cure.
+  // SQLite's verdict: the check's, given or begun early, when it ran on the
+  // very file as it lies now; otherwise a check now.
   QString dettaglio;
-  const DbSQLite::Integrity integrita = Integrita(user, &dettaglio);
-  if (integrita == DbSQLite::Integrity::Unknown && userDB::Occupato(user)) return occupato();
-  const Verdetto* early = VerdettoAnticipato(user.pathDbUser);
-  if ((early && early->giornaleAnnullato) ||
-      (giornale && integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(user.pathDbUser))) {
-    Log::Write("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: " +
-               user.pathDbUser);
-    e.messaggi << Dialogo(
-        "Il " + userDB::NomeFile() + QStringLiteral(" è stato riportato com'era prima di un salvataggio non finito."),
-        mostrato + QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso "
-                                  "a forza o il computer spento): quella modifica è stata annullata. I sistemi "
-                                  "salvati e gli algoritmi di prima sono tutti al loro posto; il sistema di quel "
-                                  "salvataggio va salvato di nuovo."));
+  DbSQLite::Integrity integrita = DbSQLite::Integrity::Unknown;
+  bool annullato = false;
+  if (verdetto) {
+    annullato = verdetto->giornaleAnnullato;
+    if (verdetto->percorso == user.pathDbUser && verdetto->integrita != DbSQLite::Integrity::Unknown &&
+        ImprontaDi(user.pathDbUser) == verdetto->dopo) {
+      integrita = verdetto->integrita;
+      dettaglio = verdetto->dettaglio;
+    } else {
+      integrita = user.CheckIntegrity(&dettaglio);
+    }
+  } else {
+    integrita = Integrita(user, &dettaglio);
+    const Verdetto* early = VerdettoAnticipato(user.pathDbUser);
+    annullato = early && early->giornaleAnnullato;
   }
+  if (integrita == DbSQLite::Integrity::Unknown && userDB::Occupato(user)) return occupato();
+  if (annullato || (giornale && integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(user.pathDbUser)))
+    e.messaggi << RiportatoComEra(user.pathDbUser);
   if (integrita == DbSQLite::Integrity::Damaged) {
     Log::Write("wMain.Open - archivio dei sistemi salvati danneggiato: " + user.pathDbUser + " - " + dettaglio);
     e.danneggiato = true;
-    userDB::SegnaDanneggiato(true);
     e.messaggi << Dialogo(
         "Il " + userDB::NomeFile() + QStringLiteral(" è danneggiato."),
         motivo::ConDettaglio(
@@ -1006,7 +1026,7 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
   const userDB::SolaLettura sola =
       user.ReadOnly() ? userDB::SolaLettura::File : userDB::PermessoDiScrittura(user.pathDbUser);
   if (sola != userDB::SolaLettura::No) {
-    userDB::SegnaSolaLettura(sola);
+    e.solaLettura = sola;
     const bool cartella = sola == userDB::SolaLettura::Cartella;
     Log::Write(QStringLiteral("wMain.Open - archivio dei sistemi salvati in sola lettura (") +
                (cartella ? QStringLiteral("cartella") : QStringLiteral("file")) + "): " + user.pathDbUser);
@@ -1128,14 +1148,11 @@ bool RimandaDatabaseUtente(const QString& cartellaDati) {
   userDB::SegnaDanneggiato(false);
   userDB::SegnaSolaLettura(userDB::SolaLettura::No);
   userDB::SegnaColonneMancanti({}, {});
-  userDB::SegnaGiornaleBloccato(QString());
   DbSQLite& user = userDB::EnsureUDB();
   user.Close();
   user.pathDbUser = percorso;
   user.DatabaseFile = percorso;
   user.SetBusyTimeout(userDB::kAttesaBreveMs);
-  userDB::SegnaInAttesa(true);
-  userDB::SegnaInControllo(true);
   Log::Write(QStringLiteral("wMain.Open - archivio dei sistemi salvati aperto dopo il controllo del file (") +
              (giornale ? QStringLiteral("scrittura non finita da annullare")
                       : QStringLiteral("%1 byte").arg(ImprontaDi(percorso).dimensione)) +
@@ -1143,30 +1160,31 @@ bool RimandaDatabaseUtente(const QString& cartellaDati) {
   return true;
 }
 
-bool AvviaControlloUtente(const QString& percorso) {
-  Controllo& c = ControlloUtente();
-  if (!Avvia(c, percorso, false)) return false;
-  Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + c.percorso);
-  return true;
+VerdettoUtente ControllaFileUtente(const QString& percorso, const std::atomic<bool>* ferma) {
+  const Verdetto v = Controlla(percorso, false, ferma);
+  VerdettoUtente out;
+  out.percorso = percorso;
+  out.integrita = v.integrita;
+  out.dettaglio = v.dettaglio;
+  out.dopo = v.dopo;
+  out.giornaleAnnullato = v.giornaleAnnullato;
+  out.giornaleBloccato = v.giornaleBloccato;
+  return out;
 }
 
-bool ControlloUtentePronto(int attesaMs) {
-  const Controllo& c = ControlloUtente();
-  if (!c.verdetto.valid()) return true;
-  return c.verdetto.wait_for(std::chrono::milliseconds(std::max(0, attesaMs))) == std::future_status::ready;
+Messaggio RiportatoComEra(const QString& percorso) {
+  Log::Write("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: " +
+             percorso);
+  return Dialogo(
+      "Il " + userDB::NomeFile() + QStringLiteral(" è stato riportato com'era prima di un salvataggio non finito."),
+      Nativo(percorso) +
+          QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso a forza "
+                         "o il computer spento): quella modifica è stata annullata. I sistemi salvati e gli "
+                         "algoritmi di prima sono tutti al loro posto; il sistema di quel salvataggio va salvato di "
+                         "nuovo."));
 }
 
-QString GiornaleNonAnnullato() {
-  const Controllo& c = ControlloUtente();
-  if (!c.verdetto.valid() || c.verdetto.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
-  return c.verdetto.get().giornaleBloccato;
-}
-
-void DimenticaControlloUtente() { Lascia(ControlloUtente()); }
-
-void FermaControlloUtente() { LasciaAllaFine(ControlloUtente()); }
-
-std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString& errore) {
+std::optional<GiornaleNonAnnullabile> GiornaleBloccato(const QString& percorso, const QString& errore) {
   if (!GiornaleAccanto(percorso)) return std::nullopt;
   const userDB::SolaLettura permesso = userDB::PermessoDiScrittura(percorso);
   // Known before any reading: rolling the journal back writes the file and
@@ -1204,9 +1222,9 @@ std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString
   }
   Log::Write("wMain.Open - archivio dei sistemi salvati con una scrittura non finita che non si può annullare: " +
              percorso + (errore.isEmpty() ? QString() : " - " + errore));
-  userDB::SegnaGiornaleBloccato(perche + QStringLiteral(": chiudi il programma, ") + cosaFai +
-                                QStringLiteral(" e riavvialo"));
-  return Dialogo(
+  GiornaleNonAnnullabile g;
+  g.motivo = perche + QStringLiteral(": chiudi il programma, ") + cosaFai + QStringLiteral(" e riavvialo");
+  g.messaggio = Dialogo(
       "Il " + userDB::NomeFile() +
           QStringLiteral(" non si può aprire: un salvataggio non finito non si può annullare."),
       mostrato + QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso "
@@ -1218,6 +1236,7 @@ std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString
           cosaFare +
           QStringLiteral(" e riavviare il programma. Non cancellare né spostare il giornale: serve a riportare il file "
                          "com'era."));
+  return g;
 }
 
 }  // namespace avvio

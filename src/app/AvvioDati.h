@@ -27,6 +27,7 @@
 #include <type_traits>
 
 #include "DbSQLite.h"
+#include "data/user/userDB.h"
 
 namespace avvio {
 
@@ -84,9 +85,11 @@ EsitoArchivio AttendiArchivioLibero(const QString& cartellaDati, const std::atom
 // opening still waits, nothing to say. An empty outcome when none waits.
 EsitoArchivio RiapriArchivio(EsitoArchivio e);
 
+struct VerdettoUtente;
+
 // How the user database's opening ended.
 struct EsitoUtente {
-  bool aperto = false;       // userDB::uDB() is connected
+  bool aperto = false;       // the handle is connected (userDB::uDB(), or the one given)
   bool ricreato = false;     // the shipped empty one took its place
   bool danneggiato = false;  // SQLite found it damaged: left as it is (userDB::Danneggiato())
   // Another program held the file: nothing was read nor written, the
@@ -100,52 +103,70 @@ struct EsitoUtente {
   // The name, in the data folder, under which another program's file, or a
   // folder in its place, was kept aside; empty when nothing was.
   QString messoDaParte;
+  // What the opening found the program may not write (the file, or its
+  // folder), and the columns it found missing in the saved columns' and the
+  // rules' tables: marked for the whole program by SegnaEsitoUtente.
+  userDB::SolaLettura solaLettura = userDB::SolaLettura::No;
+  QStringList colonneSS02;
+  QStringList regoleMancanti;
   QList<Messaggio> messaggi;
 };
 
-// Opens the data folder's user database; `cartellaSpedita` holds the shipped
+// Opens the data folder's user database on the module handle
+// (userDB::EnsureUDB), on the calling thread, and marks what it found for
+// the whole program (SegnaEsitoUtente); `cartellaSpedita` holds the shipped
 // empty one ("UserData.s3db") that takes the place of one holding nothing.
 // Every statement on it waits at most userDB::kAttesaBreveMs for another
 // program's lock; a file held longer is told once (occupato). SQLite's
-// verdict on the file is the check's (AvviaControlloUtente) when it ran on
+// verdict on the file is the early check's (AvviaControlli) when it ran on
 // the very file, unchanged since. `ancoraTenuto`: done again on a file found
 // held before, whose hold, still there, is not logged again.
 EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& cartellaSpedita, bool ancoraTenuto = false);
+// The same work on a handle of the caller's (a connection a thread of its
+// own makes, which the module handle may take over once it is done:
+// DbSQLite::Adotta), marking nothing: `verdetto`, when given, is SQLite's
+// check of the file (ControllaFileUtente), taken when it ran on the very file
+// as it lies now, and a journal it rolled back is told; otherwise the file is
+// checked on the handle. Safe on any thread, the handle being the caller's.
+EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, const QString& cartellaSpedita,
+                                 bool ancoraTenuto, const VerdettoUtente* verdetto);
+// What an opening found, marked for the whole program: damaged, only to be
+// read, columns missing (userDB::SegnaDanneggiato and the like), on the
+// module handle as it is connected now. An empty outcome clears them. For
+// the window's thread.
+void SegnaEsitoUtente(const EsitoUtente& e);
 // At start, in place of ApriDatabaseUtente: true when the opening of the
 // data folder's user database is left for after the window shows, once
-// SQLite's check of it, begun then, has its verdict: the file is large, or a
-// journal left by a write that did not end lies beside it (rolled back by
-// the check's first reading); both take a time that grows with the file. The
-// module handle is then pointed at the file and left closed, and
-// userDB::InAttesa and userDB::InControllo are set (writes wait for the
-// verdict). False, having done nothing, otherwise.
+// SQLite's check of it, begun then off the window's thread, has its verdict
+// (FileUtente): the file is large, or a journal left by a write that did not
+// end lies beside it (rolled back by the check's first reading); both take a
+// time that grows with the file. The module handle is then pointed at the
+// file and left closed. False, having done nothing, otherwise.
 bool RimandaDatabaseUtente(const QString& cartellaDati);
-// SQLite's check of the user database `percorso`, on a thread and a
-// connection of its own (a file of millions of columns takes a second or
-// more): started unless one goes on, or gave its verdict, on that very file
-// (true when it started one). ApriDatabaseUtente then takes its verdict.
-bool AvviaControlloUtente(const QString& percorso);
-// True once the check's verdict is there (or none runs), after waiting at
-// most `attesaMs`.
-bool ControlloUtentePronto(int attesaMs);
-// The check found a journal beside the file and could not roll it back:
-// SQLite's words ("<code> - <message>"); empty otherwise.
-QString GiornaleNonAnnullato();
-// The check forgotten, once its verdict was taken (or to start it anew):
-// stopped and waited for.
-void DimenticaControlloUtente();
-// The same at the program's end: stopped, waited for a moment, else left to
-// run out (LavoriLasciati).
-void FermaControlloUtente();
 // A journal lies beside the user database `percorso` that the program cannot
 // roll back: the file or its folder may not be written (known before any
 // reading), or the reading that tried failed with `errore` (a full disk,
 // say). Then the file cannot be read either (what it holds is half a write):
-// the program neither reads nor writes it (userDB::SegnaGiornaleBloccato),
-// and the player is told once, with the file, its journal and what to do;
-// nullopt, having done nothing, when no such journal lies there or it can
-// be rolled back.
-std::optional<Messaggio> GiornaleBloccato(const QString& percorso, const QString& errore);
+// the program neither reads nor writes it, and the player is told once, with
+// the file, its journal and what to do (the message), and every refusal says
+// why (the reason: why it cannot and what to do, "il programma non ha il
+// permesso ...: chiudi il programma, ... e riavvialo"); nullopt, having done
+// nothing, when no such journal lies there or it can be rolled back. Logged.
+// Safe on any thread.
+struct GiornaleNonAnnullabile {
+  Messaggio messaggio;
+  QString motivo;
+};
+std::optional<GiornaleNonAnnullabile> GiornaleBloccato(const QString& percorso, const QString& errore);
+// The user database `percorso` was brought back as it was before a write
+// that did not end (its journal rolled back): what the player is told,
+// logged.
+Messaggio RiportatoComEra(const QString& percorso);
+// Whether a journal with something in it lies beside the database: a write
+// under way elsewhere, or one that did not end (the program or the computer
+// stopped in the middle), which the next reading of the file rolls back, in
+// a time that grows with what the write had changed.
+bool GiornaleAccanto(const QString& percorso);
 
 // Runs `lavoro` on a thread of its own and gives the future of its result;
 // the last copy of that future waits for the thread when it goes. When the
@@ -166,11 +187,10 @@ std::shared_future<std::invoke_result_t<Lavoro&>> SulSuoThread(Lavoro lavoro) {
 // not now.
 void AvviaControlli(const QString& cartellaDati);
 // Forgets the checks started early: later openings check for themselves.
-// The user database's goes on while its opening waits for it.
 void DimenticaControlli();
-// Stops every check started early, the user database's too, at the
-// program's end: interrupted, and waited for a moment (what no interruption
-// ends, the rollback of a large journal, is left to run out).
+// Stops every check started early at the program's end: interrupted, and
+// waited for a moment (what no interruption ends, the rollback of a large
+// journal, is left to run out).
 void FermaControlli();
 // A thread the program's end does not wait for (`ancoraInCorso`: whether it
 // still runs); what it holds must outlive the program's objects.
@@ -198,6 +218,27 @@ struct Impronta {
   bool operator==(const Impronta&) const = default;
 };
 Impronta ImprontaDi(const QString& percorso);
+
+// SQLite's verdict on the user database, from its check.
+struct VerdettoUtente {
+  QString percorso;
+  DbSQLite::Integrity integrita = DbSQLite::Integrity::Unknown;
+  QString dettaglio;
+  // The file as it lay once the check ended (its first reading may have
+  // rolled a journal back, which changes the file).
+  Impronta dopo;
+  // The check's reading found a journal beside the file and rolled it back.
+  bool giornaleAnnullato = false;
+  // It found one and could not roll it back (a file or a folder it may not
+  // write, a full disk): SQLite's words; empty otherwise.
+  QString giornaleBloccato;
+};
+// SQLite's check of the user database `percorso`, on the calling thread and
+// a connection of its own (a file of millions of columns takes a second or
+// more: never on the window's thread); `ferma` ends it at once (its wait for
+// another program's lock too, which lasts at most userDB::kAttesaBreveMs:
+// the verdict is then Unknown).
+VerdettoUtente ControllaFileUtente(const QString& percorso, const std::atomic<bool>* ferma);
 
 // A name not yet taken in the folder, dated: "<base>-<yyyy-MM-dd_HHmmss><ext>",
 // with "-2", "-3", ... after the date when that is taken.

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +61,20 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int col) {
     default:
       return QVariant();
   }
+}
+
+// Whether a statement's text writes: its first word is one of SQLite's
+// writing statements (a write whose text could not even be prepared, the
+// file held by another program, counts as a write that failed).
+bool TestoDiScrittura(const char* sql) {
+  while (*sql == ' ' || *sql == '\t' || *sql == '\r' || *sql == '\n' || *sql == '(') ++sql;
+  static const char* const kParole[] = {"insert", "update", "delete", "replace", "create", "alter", "drop"};
+  for (const char* parola : kParole) {
+    const size_t n = std::strlen(parola);
+    if (qstrnicmp(sql, parola, n) == 0 && !std::isalnum(static_cast<unsigned char>(sql[n])))
+      return true;
+  }
+  return false;
 }
 
 bool IsBlank(const char* p) {
@@ -223,6 +240,25 @@ bool DbSQLite::CreateDatabaseFile() {
   return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
 }
 
+bool DbSQLite::Adotta(DbSQLite& altro) {
+  Close();
+  ClearError();
+  if (!altro.db_) {
+    SetError(SQLITE_MISUSE, "database not connected");
+    return false;
+  }
+  // The other handle's stop and waits go with it: this handle's own are set
+  // on the connection.
+  altro.RegistraInterruzione(false);
+  db_ = std::exchange(altro.db_, nullptr);
+  altro.txDepth_ = 0;
+  txDepth_ = sqlite3_get_autocommit(db_) ? 0 : 1;
+  RegistraInterruzione(true);
+  if (busyTimeoutMs_ <= 0) busyTimeoutMs_ = 10000;
+  ApplyWaits();
+  return true;
+}
+
 void DbSQLite::Close() {
   if (!db_) return;
   if (txDepth_ > 0 || !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -288,6 +324,7 @@ void DbSQLite::SQLExecute(const QString& sql) {
     int rc = sqlite3_prepare_v2(db_, tail, -1, &stmt, &next);
     if (rc != SQLITE_OK) {
       SetErrorFromDb(rc);
+      if (TestoDiScrittura(tail)) ++scrittureFallite_;
       return;
     }
     tail = next;
@@ -299,11 +336,15 @@ void DbSQLite::SQLExecute(const QString& sql) {
       SetErrorFromDb(rc);
       const bool scrittura = !sqlite3_stmt_readonly(stmt);
       sqlite3_finalize(stmt);
-      if (scrittura) RipristinaDopoErrore();
+      if (scrittura) {
+        ++scrittureFallite_;
+        RipristinaDopoErrore();
+      }
       return;
     }
     sqlite3_finalize(stmt);
   }
+  ++riusciti_;
 }
 
 void DbSQLite::SQLExecute(const QString& sql, const QVariantList& params) {
@@ -340,6 +381,7 @@ void DbSQLite::Statement::Prepare(const QByteArray& sql) {
   const int rc = sqlite3_prepare_v2(db_.db_, sql.constData(), static_cast<int>(sql.size()), &st_, &tail);
   if (rc != SQLITE_OK) {
     Failed(rc);
+    if (TestoDiScrittura(sql.constData())) ++db_.scrittureFallite_;
     return;
   }
   if (!st_) {
@@ -419,10 +461,14 @@ bool DbSQLite::Statement::Execute() {
   if (rc != SQLITE_DONE) {
     Failed(rc);
     sqlite3_reset(st_);
-    if (!sqlite3_stmt_readonly(st_)) db_.RipristinaDopoErrore();
+    if (!sqlite3_stmt_readonly(st_)) {
+      ++db_.scrittureFallite_;
+      db_.RipristinaDopoErrore();
+    }
     return false;
   }
   sqlite3_reset(st_);
+  ++db_.riusciti_;
   return true;
 }
 
@@ -474,6 +520,7 @@ std::optional<RecordSet> DbSQLite::Statement::ReadAll() {
     }
   }
   if (failed_) return std::nullopt;
+  ++db_.riusciti_;
   return RecordSet(std::move(names), std::move(values));
 }
 
@@ -482,7 +529,10 @@ void DbSQLite::Commit() {
   // Nothing to commit: leave the error state of the statement before alone.
   if (txDepth_ > 0 || sqlite3_get_autocommit(db_)) return;
   ClearError();
-  if (!ExecSimple("COMMIT")) RipristinaDopoErrore();
+  if (!ExecSimple("COMMIT")) {
+    ++scrittureFallite_;
+    RipristinaDopoErrore();
+  }
 }
 
 void DbSQLite::Rollback() {
@@ -502,6 +552,9 @@ bool DbSQLite::BeginTransaction() {
                       ? ExecSimple("BEGIN IMMEDIATE")
                       : ExecSimple(QByteArray("SAVEPOINT q_sp_" + QByteArray::number(txDepth_)).constData());
   if (ok) ++txDepth_;
+  // A write that cannot begin (the file held by another program) is one
+  // that failed.
+  else if (txDepth_ == 0) ++scrittureFallite_;
   return ok;
 }
 
@@ -514,7 +567,10 @@ bool DbSQLite::CommitTransaction() {
   bool ok;
   if (txDepth_ == 1) {
     ok = ExecSimple("COMMIT");
-    if (!ok) RipristinaDopoErrore();
+    if (!ok) {
+      ++scrittureFallite_;
+      RipristinaDopoErrore();
+    }
   } else {
     ok = ExecSimple(QByteArray("RELEASE q_sp_" + QByteArray::number(txDepth_ - 1)).constData());
   }

@@ -64,6 +64,19 @@ class DbSQLite {
   bool CreateDatabaseFile();
   void Close();
   bool IsConnected() const { return db_ != nullptr; }
+  // Takes over the connection `altro` opened (Connect: for any thread) and
+  // read: this handle is connected to it from now on, with its own waits and
+  // stop, and `altro` is left unconnected. For a connection made and read on
+  // a thread of its own, so that the handle's thread does not read the file
+  // again. False, this handle left unconnected, when `altro` is not connected.
+  bool Adotta(DbSQLite& altro);
+  // The writes on this handle that failed since it was made (a statement
+  // that writes, the beginning or the end of a transaction), whatever
+  // connection it had then.
+  qint64 ScrittureFallite() const { return scrittureFallite_; }
+  // The statements on this handle that ran to their end since it was made:
+  // the file could be read (or written) then.
+  qint64 Riusciti() const { return riusciti_; }
   // True when the open file can only be read (SQLite opens a file it may not
   // write that way): every write on it fails.
   bool ReadOnly() const;
@@ -243,6 +256,8 @@ class DbSQLite {
 
   sqlite3* db_ = nullptr;
   int txDepth_ = 0;
+  qint64 scrittureFallite_ = 0;
+  qint64 riusciti_ = 0;
   bool ripristinoIncompleto_ = false;
   int busyTimeoutMs_ = 0;
   int busyBudgetLeftMs_ = -1;

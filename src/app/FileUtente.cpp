@@ -16,16 +16,42 @@ namespace avvio {
 
 namespace {
 
-// How often the window's thread looks at what it waits for: the check's
-// verdict, the end of the program's own reading or writing.
+// How often the window's thread looks at what it waits for: the window's
+// first paint, the end of the program's own reading or writing.
 constexpr int kPassoMs = 50;
-// How long a page's command, or a page shown, waits for the watch's answer
-// on a held file, and then for a small file's check, before it leaves them
-// to come on their own.
-constexpr int kAttesaSubitoMs = 50;
-// How long the end waits for the watch's thread: what it may be doing past
-// that (the rollback of a journal another program left) runs out on its own.
+// How long the end waits for the threads of the watch and of the opening:
+// what they may be doing past that (the rollback of a journal another
+// program left) runs out on its own.
 constexpr int kAttesaFineMs = 200;
+// A message of a hold that finds another message open is said once that one
+// is closed: looked at so often meanwhile.
+constexpr int kAttesaMessaggioMs = 200;
+
+// A thread's work whose result goes to an object of the window's thread by a
+// queued call, and which may outlive that object: the end clears `owner`
+// under the lock, so that nothing is posted to an object gone.
+struct Consegna {
+  std::mutex m;
+  std::condition_variable cv;
+  QObject* owner = nullptr;
+  bool finita = false;
+  std::atomic<bool> ferma{false};
+};
+
+// Waits at most kAttesaFineMs for the thread of `c` to end, its owner
+// cleared and its work stopped; one still busy is left to run out.
+void FinisciConsegna(const std::shared_ptr<Consegna>& c, const QString& riga) {
+  std::unique_lock<std::mutex> lock(c->m);
+  c->owner = nullptr;
+  c->ferma.store(true);
+  DbSQLite::Interrompi(&c->ferma);
+  if (c->cv.wait_for(lock, std::chrono::milliseconds(kAttesaFineMs), [&] { return c->finita; })) return;
+  if (!riga.isEmpty()) Log::Write(riga);
+  LasciaAllaFine([c] {
+    std::lock_guard<std::mutex> l(c->m);
+    return !c->finita;
+  });
+}
 
 }  // namespace
 
@@ -56,24 +82,17 @@ class FileUtente::Sentinella {
     std::lock_guard<std::mutex> lock(stato_->m);
     stato_->attiva = false;
   }
-  bool Attiva() const {
+  // The looks begun so far: an answer carries the number of its own.
+  quint64 Avviati() const {
     std::lock_guard<std::mutex> lock(stato_->m);
-    return stato_->attiva;
+    return stato_->avviati;
   }
-  // Asks for a look now; the number of the request.
-  quint64 Subito() {
+  // A look now, while it watches; its answer comes as the others do.
+  void Subito() {
     std::lock_guard<std::mutex> lock(stato_->m);
+    if (!stato_->attiva) return;
     stato_->subito = true;
     stato_->cv.notify_all();
-    return ++stato_->richiesta;
-  }
-  // The answer to request `n`, waiting at most `attesaMs`: whether the file
-  // is held, and the number of the look that found it.
-  std::optional<std::pair<bool, quint64>> Attendi(quint64 n, int attesaMs) {
-    std::unique_lock<std::mutex> lock(stato_->m);
-    if (!stato_->cv.wait_for(lock, std::chrono::milliseconds(attesaMs), [&] { return stato_->risposta >= n; }))
-      return std::nullopt;
-    return std::make_pair(stato_->tenuto, stato_->sguardi);
   }
   // The end: the thread stops (its look interrupted) and is waited for a
   // moment; one still busy is left to run out.
@@ -104,12 +123,8 @@ class FileUtente::Sentinella {
     bool subito = false;
     bool fine = false;
     bool finita = false;
-    // Looks asked for now (Subito), and the last of them answered; looks
-    // made, each answer carrying its number.
-    quint64 richiesta = 0;
-    quint64 risposta = 0;
     quint64 sguardi = 0;
-    bool tenuto = true;
+    quint64 avviati = 0;
     std::atomic<bool> ferma{false};
   };
 
@@ -119,24 +134,28 @@ class FileUtente::Sentinella {
       if (s->attiva && !s->subito)
         s->cv.wait_for(lock, std::chrono::milliseconds(userDB::kRiprovaMs), [&] { return s->fine || s->subito; });
       else if (!s->attiva)
-        s->cv.wait(lock, [&] { return s->fine || (s->attiva && s->subito) || (s->subito && s->richiesta > s->risposta); });
+        s->cv.wait(lock, [&] { return s->fine || s->attiva; });
       if (s->fine) break;
-      if (!s->attiva && !(s->subito && s->richiesta > s->risposta)) continue;
-      const quint64 n = s->richiesta;
+      if (!s->attiva) continue;
       const QString file = s->file;
       const bool perScrittura = s->perScrittura;
       s->subito = false;
+      const quint64 avvio = ++s->avviati;
       lock.unlock();
+      // A journal left beside the file by a write that did not end is
+      // rolled back by the look's reading, once no one holds the file: the
+      // player is told.
+      const bool giornale = !file.isEmpty() && GiornaleAccanto(file);
       const bool tenuto = !file.isEmpty() && userDB::TenutoDaAltri(file, perScrittura, &s->ferma);
+      const bool annullato = giornale && !tenuto && !GiornaleAccanto(file);
       lock.lock();
       if (s->fine) break;
-      s->tenuto = tenuto;
-      s->risposta = n;
       const quint64 sguardo = ++s->sguardi;
-      s->cv.notify_all();
       // Posted under the lock: the end, which takes it, cannot come between.
       if (FileUtente* p = s->proprietario)
-        QMetaObject::invokeMethod(p, [p, tenuto, sguardo] { p->Risposta(tenuto, sguardo); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            p, [p, tenuto, sguardo, avvio, annullato] { p->Risposta(tenuto, sguardo, avvio, annullato); },
+            Qt::QueuedConnection);
     }
     s->finita = true;
     s->cv.notify_all();
@@ -145,19 +164,117 @@ class FileUtente::Sentinella {
   std::shared_ptr<Condiviso> stato_;
 };
 
+// What an opening off the window's thread gives back.
+struct FileUtente::EsitoApertura {
+  // A journal that cannot be rolled back: nothing else was done.
+  std::optional<GiornaleNonAnnullabile> giornale;
+  EsitoUtente esito;
+  VerdettoUtente verdetto;
+  // The connection the opening made and read the file on, for the module
+  // handle to take over (none when the file was not opened).
+  std::unique_ptr<DbSQLite> connessione;
+};
+
+// The opening off the window's thread: SQLite's check of the file, unless
+// its verdict on the very file, unchanged, is given, then the opening with
+// that verdict on a connection of its own. Its result is posted to the
+// FileUtente; the end stops it (its wait for a lock and its reading end at
+// once) and leaves what no stop ends to run out.
+class FileUtente::Apertura {
+ public:
+  struct Richiesta {
+    QString cartellaDati, cartellaSpedita, percorso;
+    bool ancoraTenuto = false;
+    bool giornaleAnnullato = false;
+    std::optional<VerdettoUtente> verdetto;
+  };
+
+  Apertura(FileUtente* proprietario, Richiesta r) : c_(std::make_shared<Consegna>()) {
+    c_->owner = proprietario;
+    std::thread(&Apertura::Lavoro, c_, std::move(r)).detach();
+  }
+  // Its result names it: one of an opening gone is dropped.
+  const void* Id() const { return c_.get(); }
+  // A later opening takes its place: this one's result is dropped, its work
+  // stopped and left to end by itself.
+  ~Apertura() {
+    std::lock_guard<std::mutex> lock(c_->m);
+    c_->owner = nullptr;
+    c_->ferma.store(true);
+    DbSQLite::Interrompi(&c_->ferma);
+  }
+  // At the end: stopped, and waited for a moment.
+  void Fine(const QString& percorso) {
+    Log::Write(QStringLiteral("FileUtente - controllo del file interrotto dalla chiusura: ") + percorso);
+    FinisciConsegna(c_, QStringLiteral("FileUtente - controllo del file non finito alla chiusura, lasciato al "
+                                       "sistema: ") +
+                            percorso);
+  }
+
+ private:
+  static void Lavoro(std::shared_ptr<Consegna> c, Richiesta r) {
+    auto esito = std::make_shared<EsitoApertura>();
+    Svolgi(*c, r, *esito);
+    std::lock_guard<std::mutex> lock(c->m);
+    c->finita = true;
+    c->cv.notify_all();
+    if (QObject* owner = c->owner) {
+      auto* p = static_cast<FileUtente*>(owner);
+      const void* id = c.get();
+      QMetaObject::invokeMethod(p, [p, id, esito] { p->FinisciApertura(id, esito); }, Qt::QueuedConnection);
+    }
+  }
+
+  static void Svolgi(Consegna& c, const Richiesta& r, EsitoApertura& out) {
+    // A journal the program may not roll back is known from the permissions,
+    // before any reading.
+    if ((out.giornale = GiornaleBloccato(r.percorso, QString()))) return;
+    const bool valido = r.verdetto && r.verdetto->percorso == r.percorso &&
+                        r.verdetto->integrita != DbSQLite::Integrity::Unknown &&
+                        ImprontaDi(r.percorso) == r.verdetto->dopo;
+    if (valido) {
+      out.verdetto = *r.verdetto;
+    } else {
+      Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + r.percorso);
+      out.verdetto = ControllaFileUtente(r.percorso, &c.ferma);
+    }
+    if (c.ferma.load()) {
+      out.esito.occupato = true;
+      return;
+    }
+    if (!out.verdetto.giornaleBloccato.isEmpty() &&
+        (out.giornale = GiornaleBloccato(r.percorso, out.verdetto.giornaleBloccato)))
+      return;
+    if (r.giornaleAnnullato) out.verdetto.giornaleAnnullato = true;
+    auto conn = std::make_unique<DbSQLite>();
+    conn->SetBusyTimeout(userDB::kAttesaBreveMs);
+    conn->SetStopFlag(&c.ferma);
+    out.esito = ApriDatabaseUtenteSu(*conn, r.cartellaDati, r.cartellaSpedita, r.ancoraTenuto, &out.verdetto);
+    conn->SetStopFlag(nullptr);
+    if (c.ferma.load()) {
+      out.esito = {};
+      out.esito.occupato = true;
+      return;
+    }
+    if (conn->IsConnected() && !out.esito.occupato) out.connessione = std::move(conn);
+  }
+
+  std::shared_ptr<Consegna> c_;
+};
+
 FileUtente::FileUtente(QObject* parent) : QObject(parent) {
   tmr_ = new QTimer(this);
   tmr_->setInterval(kPassoMs);
   connect(tmr_, &QTimer::timeout, this, &FileUtente::Tick);
   sentinella_ = std::make_shared<Sentinella>(this);
   userDB::Coordinamento c;
-  c.conDatabase = [this](QObject* contesto, std::function<void()> comando, const QString& scrittura) {
-    return Esegui(contesto, std::move(comando), scrittura);
-  };
+  c.conDatabase = [this](QObject* contesto, std::function<void()> comando, const QString& scrittura,
+                         const QString& chiede) { return Esegui(contesto, std::move(comando), scrittura, chiede); };
   c.quandoLibero = [this](QObject* contesto, std::function<void()> comando) {
     QuandoLibero(contesto, std::move(comando));
   };
   c.diPresa = [this](const QString& t, const QString& m, const QString& s) { DiPresa(t, m, s); };
+  c.stato = [this] { return StatoPerIModuli(); };
   userDB::ImpostaCoordinamento(std::move(c));
 }
 
@@ -166,25 +283,37 @@ FileUtente::~FileUtente() {
   userDB::ImpostaCoordinamento({});
 }
 
+userDB::StatoApertura FileUtente::StatoPerIModuli() const {
+  userDB::StatoApertura s;
+  s.inAttesa = stato_ == Stato::InControllo || stato_ == Stato::Tenuto;
+  s.inControllo = stato_ == Stato::InControllo;
+  if (stato_ == Stato::GiornaleBloccato) s.giornaleBloccato = giornaleBloccato_;
+  return s;
+}
+
+QString FileUtente::File() const { return percorso_.isEmpty() ? userDB::Resolve().DatabaseFile : percorso_; }
+
 QList<Messaggio> FileUtente::Apri(const QString& cartellaDati, const QString& cartellaSpedita) {
   // Whatever an opening before this one waited for is over.
   sentinella_->Sospendi();
   tmr_->stop();
-  if (controlloIniziato_) DimenticaControlloUtente();
-  controlloIniziato_ = letturePendenti_ = listeDaRileggere_ = presaDetta_ = false;
+  apertura_.reset();
+  verdetto_.reset();
+  giornaleAnnullato_ = letturePendenti_ = listeDaRileggere_ = presaDetta_ = false;
   messaggioPresa_.clear();
+  presaDaDire_.reset();
+  giornaleBloccato_.clear();
   stato_ = Stato::Aperto;
   cartellaDati_ = cartellaDati;
   cartellaSpedita_ = cartellaSpedita;
   percorso_ = cartellaDati + QStringLiteral("UserData.s3db");
   dallApertura_.start();
-  userDB::SegnaGiornaleBloccato(QString());
   if (RimandaDatabaseUtente(cartellaDati)) {
     // A journal the program may not roll back is said at once: no check
     // would read the file.
-    if (const std::optional<Messaggio> m = GiornaleBloccato(percorso_, QString())) {
-      Blocca(*m, false);
-      return {*m};
+    if (const std::optional<GiornaleNonAnnullabile> g = GiornaleBloccato(percorso_, QString())) {
+      Blocca(*g, false);
+      return {g->messaggio};
     }
     stato_ = Stato::InControllo;
     tmr_->start();
@@ -203,65 +332,76 @@ QList<Messaggio> FileUtente::Apri(const QString& cartellaDati, const QString& ca
 
 void FileUtente::FinestraDipinta() {
   finestraDipinta_ = true;
-  if (stato_ == Stato::InControllo && !controlloIniziato_) Tick();
+  if (stato_ == Stato::InControllo && !apertura_) Tick();
 }
 
 void FileUtente::Tick() {
   if (fermato_) return;
-  if (stato_ == Stato::InControllo) {
-    if (!controlloIniziato_) {
-      // Nothing of the file is read while the window is made.
-      if (!finestraDipinta_ && !dallApertura_.hasExpired(kAttesaFinestraMs)) return;
-      AvviaControllo();
-      if (stato_ != Stato::InControllo) return;
-    }
-    if (!ControlloUtentePronto(0)) return;
-    FinisciApertura();
-    return;
+  if (stato_ == Stato::InControllo && !apertura_) {
+    // Nothing of the file is read while the window is made.
+    if (!finestraDipinta_ && !dallApertura_.hasExpired(kAttesaFinestraMs)) return;
+    AvviaApertura();
   }
   Avanza();
 }
 
-bool FileUtente::AvviaControllo() {
-  controlloIniziato_ = true;
-  if (const std::optional<Messaggio> m = GiornaleBloccato(percorso_, QString())) {
-    Blocca(*m, true);
-    return false;
-  }
-  const bool iniziato = AvviaControlloUtente(percorso_);
-  if (!tmr_->isActive()) tmr_->start();
-  return iniziato;
+bool FileUtente::VerdettoValido() const {
+  return verdetto_ && verdetto_->percorso == percorso_ && verdetto_->integrita != DbSQLite::Integrity::Unknown &&
+         ImprontaDi(percorso_) == verdetto_->dopo;
 }
 
-void FileUtente::FinisciApertura() {
-  // A journal the check could not roll back: said once, the file left as it is.
-  if (const QString errore = GiornaleNonAnnullato(); !errore.isEmpty()) {
-    DimenticaControlloUtente();
-    if (const std::optional<Messaggio> m = GiornaleBloccato(percorso_, errore)) {
-      Blocca(*m, true);
-      return;
-    }
+void FileUtente::AvviaApertura() {
+  Apertura::Richiesta r;
+  r.cartellaDati = cartellaDati_;
+  r.cartellaSpedita = cartellaSpedita_;
+  r.percorso = percorso_;
+  r.ancoraTenuto = tenutoPrima_;
+  r.giornaleAnnullato = giornaleAnnullato_;
+  r.verdetto = verdetto_;
+  ++aperture_;
+  apertura_ = std::make_shared<Apertura>(this, std::move(r));
+  if (!tmr_->isActive()) tmr_->start();
+}
+
+void FileUtente::FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> esito) {
+  if (fermato_ || !apertura_ || apertura_->Id() != id) return;
+  apertura_.reset();
+  verdetto_ = esito->verdetto;
+  if (esito->giornale) {
+    Blocca(*esito->giornale, true);
+    return;
   }
-  const bool daDire = !presaDetta_;
-  const EsitoUtente e = ApriDatabaseUtente(cartellaDati_, cartellaSpedita_, tenutoPrima_);
+  const EsitoUtente& e = esito->esito;
   tenutoPrima_ = e.occupato;
-  controlloIniziato_ = false;
-  if (!e.occupato) DimenticaControlloUtente();
   if (e.occupato) {
-    // Held again meanwhile: waited for again, and said once for the hold.
+    // Held meanwhile: waited for again, and said once for the hold. The
+    // commands that waited for the check wait for the hold too; those given
+    // while held before this opening began say so.
+    ultimaAperturaTenuta_ = aperture_;
     Tieni(e.perScrittura);
     emit StatoCambiato();
-    if (daDire && !e.messaggi.isEmpty()) {
+    if (!presaDetta_ && !e.messaggi.isEmpty()) {
       presaDetta_ = true;
       messaggioPresa_ = e.messaggi.value(0).testo;
       emit DaDire(e.messaggi);
     }
-    // The commands that waited say so.
-    EseguiCoda();
+    PostaCoda();
     return;
   }
+  // The module handle takes the connection the opening read the file on:
+  // nothing of the file is read again on the window's thread.
+  DbSQLite& h = userDB::EnsureUDB();
+  h.Close();
+  h.pathDbUser = percorso_;
+  h.DatabaseFile = percorso_;
+  h.SetBusyTimeout(userDB::kAttesaBreveMs);
+  if (esito->connessione) h.Adotta(*esito->connessione);
+  SegnaEsitoUtente(e);
   stato_ = Stato::Aperto;
   sentinella_->Sospendi();
+  // Said by this opening's messages.
+  giornaleAnnullato_ = false;
+  if (verdetto_) verdetto_->giornaleAnnullato = false;
   Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aperto dopo l'avvio"));
   // The pages read then (Aperto), whatever they could not read before.
   letturePendenti_ = true;
@@ -269,21 +409,20 @@ void FileUtente::FinisciApertura() {
   emit StatoCambiato();
   FinePresa();
   if (!e.messaggi.isEmpty()) emit DaDire(e.messaggi);
-  EseguiCoda();
+  PostaCoda();
 }
 
-void FileUtente::Blocca(const Messaggio& messaggio, bool dire) {
+void FileUtente::Blocca(const GiornaleNonAnnullabile& giornale, bool dire) {
   stato_ = Stato::GiornaleBloccato;
-  controlloIniziato_ = false;
+  giornaleBloccato_ = giornale.motivo;
+  apertura_.reset();
   sentinella_->Sospendi();
-  userDB::SegnaInAttesa(false);
-  userDB::SegnaInControllo(false);
   if (DbSQLite* h = userDB::uDB()) h->Close();
   emit StatoCambiato();
   FinePresa();
-  if (dire) emit DaDire({messaggio});
+  if (dire) emit DaDire({giornale.messaggio});
   // The commands that waited say why they cannot work.
-  EseguiCoda();
+  PostaCoda();
 }
 
 void FileUtente::Tieni(bool perScrittura) {
@@ -294,96 +433,137 @@ void FileUtente::Tieni(bool perScrittura) {
 void FileUtente::Riapri() {
   sentinella_->Sospendi();
   stato_ = Stato::InControllo;
-  userDB::SegnaInAttesa(true);
-  userDB::SegnaInControllo(true);
   // The pages say it only when a check begins: the verdict on the very file,
   // unchanged since it was found held, is taken at once.
-  if (AvviaControllo()) emit StatoCambiato();
+  const bool controllo = !VerdettoValido();
+  AvviaApertura();
+  if (controllo) emit StatoCambiato();
 }
 
-void FileUtente::Risposta(bool tenuto, quint64 sguardo) {
+void FileUtente::Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annullato) {
   if (fermato_ || sguardo <= ultimaGestita_) return;
   ultimaGestita_ = sguardo;
-  GestisciRisposta(tenuto);
-}
-
-void FileUtente::GestisciRisposta(bool tenuto) {
+  // A look begun before the hold said now was met tells nothing of it: the
+  // file is looked at again.
+  if (!tenuto && stato_ == Stato::Aperto && presaDetta_ && avvio <= avviatiAllaPresa_) {
+    sentinella_->Subito();
+    return;
+  }
+  if (annullato) {
+    // The file changed under the check's verdict.
+    verdetto_.reset();
+    if (stato_ == Stato::Aperto) emit DaDire({RiportatoComEra(File())});
+    else giornaleAnnullato_ = true;
+  }
   if (tenuto) {
-    // Commands given while held say so, now.
-    if (stato_ == Stato::Tenuto && !coda_.isEmpty()) EseguiCoda();
+    // Commands given while held, before this look began, say so now.
+    if (stato_ == Stato::Tenuto) {
+      ultimoSguardoTenuto_ = avvio;
+      PostaCoda();
+    }
     return;
   }
   switch (stato_) {
     case Stato::Tenuto:
-      // The opening follows the check; the hold's message goes once it is done.
+      // The opening follows, off the window's thread; the hold's message
+      // goes once it is done.
       Riapri();
       break;
     case Stato::Aperto:
       sentinella_->Sospendi();
       FinePresa();
-      if (std::exchange(listeDaRileggere_, false)) emit Libero();
+      listeDaRileggere_ = false;
+      emit Libero();
       break;
     default:
       return;
   }
   for (const Comando& c : std::exchange(quandoLibero_, {}))
-    if (c.contesto) c.comando();
-}
-
-void FileUtente::SondaOra(int attesaMs) {
-  if (!sentinella_) return;
-  const quint64 n = sentinella_->Subito();
-  const auto risposta = sentinella_->Attendi(n, attesaMs);
-  if (!risposta) return;  // handled when it comes
-  ultimaGestita_ = std::max(ultimaGestita_, risposta->second);
-  GestisciRisposta(risposta->first);
+    if (c.contesto) QTimer::singleShot(0, c.contesto, c.comando);
 }
 
 bool FileUtente::Guarda() {
   if (fermato_) return false;
-  if (stato_ == Stato::Tenuto) {
-    SondaOra(kAttesaSubitoMs);
-    // Free: a small file's check takes a moment, which is waited for.
-    if (stato_ == Stato::InControllo && ControlloUtentePronto(kAttesaSubitoMs)) FinisciApertura();
-  }
+  // Looked at now, off the window's thread: free, it is opened, and the
+  // pages read then.
+  if (stato_ == Stato::Tenuto) sentinella_->Subito();
   return InApertura();
 }
 
-bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura) {
+bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
+                        const QString& chiede) {
   if (fermato_) return false;  // the program ends
-  const quint64 id = ++ultimoComando_;
-  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, id});
+  const bool subito = (stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato) && coda_.isEmpty() &&
+                      !eseguendo_ && !trattenuto_ && !(stato_ == Stato::Aperto && userDB::LettureProprie());
+  if (subito) {
+    comando();
+    return true;
+  }
+  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede, stato_ == Stato::Tenuto,
+                 sentinella_->Avviati(), aperture_});
+  emit CodaCambiata();
   switch (stato_) {
     case Stato::Aperto:
     case Stato::GiornaleBloccato:
-      EseguiCoda();
+      PostaCoda();
       break;
     case Stato::InControllo:
       break;
     case Stato::Tenuto:
       // Looked at now: still held, the command says so; free, it follows
-      // the opening (at once for a small file).
-      SondaOra(kAttesaSubitoMs);
-      if (stato_ == Stato::InControllo && ControlloUtentePronto(kAttesaSubitoMs)) FinisciApertura();
+      // the opening.
+      sentinella_->Subito();
       break;
   }
-  return std::none_of(coda_.cbegin(), coda_.cend(), [id](const Comando& c) { return c.id == id; });
+  if (!tmr_->isActive()) tmr_->start();
+  return false;
+}
+
+void FileUtente::PostaCoda() {
+  if (fermato_ || codaPostata_) return;
+  codaPostata_ = true;
+  QTimer::singleShot(0, this, [this] {
+    codaPostata_ = false;
+    EseguiCoda();
+  });
 }
 
 void FileUtente::EseguiCoda() {
-  if (eseguendo_ || trattenuto_) return;
+  if (fermato_ || eseguendo_ || trattenuto_) return;
+  // Over a message the player has still to read, nothing runs: it would
+  // open its own question beneath it. Looked at again in a moment.
+  if (!coda_.isEmpty() && mFunz::DialogoAperto()) {
+    if (!tmr_->isActive()) tmr_->start();
+    return;
+  }
   eseguendo_ = true;
-  while (!coda_.isEmpty()) {
+  bool cambiata = false;
+  while (!coda_.isEmpty() && !fermato_ && !trattenuto_) {
+    qsizetype i = 0;
+    if (stato_ == Stato::InControllo) break;
+    if (stato_ == Stato::Tenuto) {
+      // Those that waited for the opening wait on; those given while held
+      // run once a look begun after them found the file still held, and
+      // say so.
+      auto dopo = [this](const Comando& c) {
+        return c.sguardi < ultimoSguardoTenuto_ || c.aperture < ultimaAperturaTenuta_;
+      };
+      while (i < coda_.size() && !(coda_[i].duranteLaPresa && dopo(coda_[i]))) ++i;
+      if (i == coda_.size()) break;
+    }
     // The program's own reading of the file (a system's columns) ends first.
     if (stato_ == Stato::Aperto && userDB::LettureProprie()) break;
-    const Comando c = coda_.takeFirst();
+    const Comando c = coda_.takeAt(i);
+    cambiata = true;
     if (c.contesto) c.comando();
   }
   eseguendo_ = false;
+  if (cambiata && !fermato_) emit CodaCambiata();
   DopoComandi();
 }
 
 void FileUtente::DopoComandi() {
+  if (fermato_) return;
   if (!coda_.isEmpty() || userDB::LavoriDiScrittura()) {
     if (!tmr_->isActive()) tmr_->start();
     return;
@@ -393,42 +573,68 @@ void FileUtente::DopoComandi() {
 }
 
 void FileUtente::Avanza() {
-  if (!coda_.isEmpty() && stato_ != Stato::InControllo && stato_ != Stato::Tenuto) EseguiCoda();
+  if (!coda_.isEmpty() && stato_ != Stato::InControllo) EseguiCoda();
   else if (coda_.isEmpty()) DopoComandi();
-  if (coda_.isEmpty() && !userDB::LavoriDiScrittura() && !letturePendenti_) tmr_->stop();
+  if (coda_.isEmpty() && !userDB::LavoriDiScrittura() && !letturePendenti_ && stato_ != Stato::InControllo)
+    tmr_->stop();
 }
 
 void FileUtente::RileggiQuandoLibero() {
   if (fermato_) return;
   listeDaRileggere_ = true;
-  if (stato_ == Stato::Aperto) sentinella_->Guarda(percorso_.isEmpty() ? userDB::Resolve().DatabaseFile : percorso_, false);
+  if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
 }
 
 void FileUtente::QuandoLibero(QObject* contesto, std::function<void()> comando) {
   if (fermato_) return;
-  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString()});
-  if (stato_ == Stato::Aperto) sentinella_->Guarda(percorso_.isEmpty() ? userDB::Resolve().DatabaseFile : percorso_, false);
+  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString(), false, 0, 0});
+  if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
 }
 
 void FileUtente::DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione) {
-  // One hold, one message: the start's, or the first page's.
+  if (fermato_) return;
+  // The end of the hold is looked for, whatever becomes of the message.
+  if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
+  avviatiAllaPresa_ = sentinella_->Avviati();
+  // The file was read since the hold was said: that hold is over, whether
+  // the watch has seen it yet or not, and this is another.
+  const qint64 riusciti = userDB::LettureRiuscite();
+  if (presaDetta_ && stato_ == Stato::Aperto && riusciti != riuscitiAllaPresa_) FinePresa();
+  riuscitiAllaPresa_ = riusciti;
+  // One hold, one message: the start's, or the first page's; the others
+  // join it.
   if (presaDetta_) return;
   presaDetta_ = true;
   messaggioPresa_ = messaggio;
-  mFunz::ShowDialog(titolo, messaggio, spiegazione, false);
+  presaDaDire_ = Messaggio{titolo, messaggio, spiegazione};
+  // Said from the event loop, not inside the page's handler.
+  QTimer::singleShot(0, this, &FileUtente::DiciPresa);
+}
+
+void FileUtente::DiciPresa() {
+  if (fermato_ || !presaDaDire_) return;
+  // Messages do not stack: said once the one open is closed, if the hold
+  // still lasts then.
+  if (mFunz::DialogoAperto()) {
+    QTimer::singleShot(kAttesaMessaggioMs, this, &FileUtente::DiciPresa);
+    return;
+  }
+  const Messaggio m = *std::exchange(presaDaDire_, std::nullopt);
+  mFunz::ShowDialog(m.titolo, m.testo, m.spiegazione, false);
 }
 
 void FileUtente::FinePresa() {
   if (!std::exchange(presaDetta_, false)) return;
+  presaDaDire_.reset();
   const QString messaggio = std::exchange(messaggioPresa_, QString());
   mFunz::ChiudiDialogo(messaggio);
   emit PresaFinita(messaggio);
 }
 
-QStringList FileUtente::ScrittureInAttesa() const {
-  QStringList out;
+QList<FileUtente::Scrittura> FileUtente::ScrittureInAttesa(const QObject* contesto) const {
+  QList<Scrittura> out;
   for (const Comando& c : coda_)
-    if (c.contesto && !c.scrittura.isEmpty()) out << c.scrittura;
+    if (c.contesto && !c.scrittura.isEmpty() && (!contesto || c.contesto == contesto)) out.append({c.scrittura, c.chiede});
   return out;
 }
 
@@ -436,11 +642,12 @@ void FileUtente::AbbandonaComandi(const QString& perche) {
   for (const Comando& c : std::exchange(coda_, {}))
     if (c.contesto && !c.scrittura.isEmpty())
       Log::Write(QStringLiteral("FileUtente - non scritto ") + c.scrittura + QStringLiteral(": ") + perche);
+  emit CodaCambiata();
 }
 
 void FileUtente::Trattieni(bool trattieni) {
   trattenuto_ = trattieni;
-  if (!trattieni && !coda_.isEmpty() && (stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato)) EseguiCoda();
+  if (!trattieni && !coda_.isEmpty()) PostaCoda();
 }
 
 bool FileUtente::ComandiInCorso() const { return !coda_.isEmpty() || eseguendo_ || userDB::LavoriDiScrittura(); }
@@ -450,14 +657,12 @@ void FileUtente::Ferma() {
   tmr_->stop();
   coda_.clear();
   quandoLibero_.clear();
+  presaDaDire_.reset();
   if (sentinella_) {
     sentinella_->Fine();
     sentinella_.reset();
   }
-  if (stato_ == Stato::InControllo && controlloIniziato_) {
-    Log::Write(QStringLiteral("FileUtente - controllo del file interrotto dalla chiusura: ") + percorso_);
-    FermaControlloUtente();
-  }
+  if (auto a = std::exchange(apertura_, nullptr)) a->Fine(percorso_);
 }
 
 }  // namespace avvio

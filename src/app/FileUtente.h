@@ -1,27 +1,39 @@
 #pragma once
 // The user database of the data folder from the start on, in one place: its
 // opening (at once for a small file; after the window, once SQLite's check
-// of the file off the window's thread has its verdict, for a large one or one
-// whose last write did not end), the watch on another program's hold, a
-// journal that cannot be rolled back, and the pages' commands that wait for
-// any of them. The window only shows what it says: its signals give the
-// state for the pages' notices, the messages for the player, the moment the
-// pages may read the file, and what a close would leave unsaved.
+// of the file has its verdict, for a large one or one whose last write did
+// not end), the watch on another program's hold, a journal that cannot be
+// rolled back, the one message a hold brings, and the pages' commands that
+// wait for any of them. The window only shows what it says: its signals give
+// the state for the pages' notices, the messages for the player, the moment
+// the pages may read the file, and what a close would leave unsaved.
+//
+// Every try on the file but the start's first one runs off the window's
+// thread: the check, the opening that follows it (on a connection of its
+// own, which the module handle then takes over) and the watch's looks.
+// Nothing the window's thread does here waits for them, nor for a rollback.
 //
 // Order once the file opens: the commands that waited run first, in the
-// order given, and the readings the program starts itself (the lists, the
-// print settings) come only after them and after the writes they started,
-// so that no command meets the program's own reading and is refused for it.
-// A command also waits while a reading of the program's own holds the file
-// (a system's columns).
+// order given, from the event loop (never inside the page's handler that
+// gave one, nor over a message the player has still to read), and the
+// readings the program starts itself (the lists, the print settings) come
+// only after them and after the writes they started, so that no command
+// meets the program's own reading and is refused for it. A command also
+// waits while a reading of the program's own holds the file (a system's
+// columns). A command that waited for the check keeps waiting through a hold
+// met when the check ends; one given while the file is known to be held
+// runs once the watch has looked, and says so when it is still held.
 //
-// The watch looks at the held file every userDB::kRiprovaMs on a thread of
-// its own, with no lock that keeps another program from reading; nothing of
-// the file is opened, read or locked on the window's thread meanwhile.
+// One hold, one message: the first page that meets it says so (DiPresa), the
+// others join that message; the watch looks at the file every
+// userDB::kRiprovaMs until the hold ends, whether the message is still open
+// or not; then the message closes and the pages read again what they could
+// not (Libero). A later hold is said again.
 //
 // For the window's thread. The main window owns the one instance; it sets
 // userDB's coordination (userDB::ConDatabaseAperto and the like) while it
-// lives.
+// lives, and userDB asks it the opening's state (userDB::InAttesa and the
+// like).
 
 #include <QElapsedTimer>
 #include <QList>
@@ -46,8 +58,9 @@ class FileUtente : public QObject {
     // The opening is done: the file open, or not to be opened (damaged, not
     // a database, ...: the opening's messages said so).
     Aperto,
-    // SQLite's check of the file runs, or waits for the window's first
-    // paint: the opening follows its verdict.
+    // The opening runs off the window's thread (SQLite's check of the file,
+    // then the opening with its verdict), or waits for the window's first
+    // paint to begin.
     InControllo,
     // Another program holds the file: the opening follows once it is free.
     Tenuto,
@@ -72,25 +85,36 @@ class FileUtente : public QObject {
   // True while the opening, or the readings the program starts itself after
   // it, are still to come: a page opened now is read by them.
   bool InApertura() const { return stato_ == Stato::InControllo || letturePendenti_; }
+  // The opening's state as userDB asks it (userDB::InAttesa and the like).
+  userDB::StatoApertura StatoPerIModuli() const;
 
   // A page that reads the file is shown: a file another program held is
-  // looked at now (off the window's thread, waited for a moment) and, when
-  // free, opened, after its check. True while the opening goes on (the page
-  // is read when it is done: Aperto).
+  // looked at now, off the window's thread, and opened once free (the page
+  // is read then: Aperto). True while the opening goes on.
   bool Guarda();
   // A page's command (userDB::ConDatabaseAperto): at once, or once nothing
   // keeps it from working; true when it ran at once.
-  bool Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura);
+  bool Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
+              const QString& chiede = QString());
   // A list a hold kept from being read, the file open: read again once the
   // file is free (Libero, and `comando` for QuandoLibero).
   void RileggiQuandoLibero();
   void QuandoLibero(QObject* contesto, std::function<void()> comando);
-  // A page's message on a hold (userDB::DiPresa): once for one hold.
+  // A page met another program's hold (userDB::DiPresa): said once for one
+  // hold, from the event loop and over no other message, closed once the
+  // hold ends, which the watch looks for from now on.
   void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
 
-  // What the commands that wait would write, as a question names it ("il
-  // sistema \"Alfa\""), in their order.
-  QStringList ScrittureInAttesa() const;
+  // A write that waits, as a question names it ("il sistema \"Alfa\""), and
+  // what its command still asks the player before it writes ("il nome del
+  // nuovo algoritmo"; empty when nothing).
+  struct Scrittura {
+    QString cosa;
+    QString chiede;
+  };
+  // The writes that wait, in their order; those of one page (`contesto`)
+  // alone when given.
+  QList<Scrittura> ScrittureInAttesa(const QObject* contesto = nullptr) const;
   // The commands that wait dropped, each written one said in the debug log
   // with `perche` (the program closes).
   void AbbandonaComandi(const QString& perche);
@@ -100,20 +124,24 @@ class FileUtente : public QObject {
   // True while a command waits or a write of the program's runs.
   bool ComandiInCorso() const;
 
-  // Everything ends at once: the check interrupted, the watch stopped, the
-  // commands that wait dropped. What no interruption ends (the rollback of a
-  // large journal) is left to run out (avvio::LavoriLasciati).
+  // Everything ends at once: the opening interrupted, the watch stopped,
+  // the commands that wait dropped, nothing run any more. What no
+  // interruption ends (the rollback of a large journal) is left to run out
+  // (avvio::LavoriLasciati).
   void Ferma();
 
  signals:
   // The state changed (the pages' notices follow it).
   void StatoCambiato();
-  // What the opening found, or a journal that cannot be rolled back, to be
-  // said to the player.
+  // The commands that wait changed (the pages' notices name them).
+  void CodaCambiata();
+  // What the opening found, a journal that cannot be rolled back, or one
+  // rolled back, to be said to the player.
   void DaDire(const QList<avvio::Messaggio>& messaggi);
   // The file opened after the start: the pages read what they show.
   void Aperto();
-  // A hold that kept lists from being read, the file open, has ended.
+  // A hold met with the file open has ended: the pages read again what it
+  // kept from being read.
   void Libero();
   // The message said of a hold is no longer so: closed if shown, dropped if
   // still to be said.
@@ -126,48 +154,82 @@ class FileUtente : public QObject {
     QPointer<QObject> contesto;
     std::function<void()> comando;
     QString scrittura;
-    quint64 id = 0;
+    QString chiede;
+    // Given while the file was known to be held: it runs once the watch has
+    // looked (and says so, when still held). The others wait for the
+    // opening.
+    bool duranteLaPresa = false;
+    // The watch's looks, and the openings, begun when it was given: one
+    // begun later that finds the file held tells.
+    quint64 sguardi = 0;
+    quint64 aperture = 0;
   };
   class Sentinella;
+  class Apertura;
+  struct EsitoApertura;
 
   void Tick();
-  // Begins SQLite's check of the file (true), or takes its verdict on the
-  // file unchanged since (false); a journal it may not roll back blocks it.
-  bool AvviaControllo();
-  void FinisciApertura();
-  void Blocca(const Messaggio& messaggio, bool dire);
+  // Starts the opening off the window's thread: the check (unless its
+  // verdict on the very file is there), then the opening with the verdict.
+  void AvviaApertura();
+  // Whether the verdict of the last check counts for the file as it lies
+  // now (no new check is needed).
+  bool VerdettoValido() const;
+  void FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> esito);
+  void Blocca(const GiornaleNonAnnullabile& giornale, bool dire);
   void Tieni(bool perScrittura);
   void Riapri();
-  void Risposta(bool tenuto, quint64 sguardo);
-  void GestisciRisposta(bool tenuto);
-  // Asks the watch to look now and waits at most `attesaMs` for its answer
-  // (handled then, here).
-  void SondaOra(int attesaMs);
+  void Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annullato);
+  void PostaCoda();
   void EseguiCoda();
   void DopoComandi();
+  void DiciPresa();
   void FinePresa();
   void Avanza();
+  QString File() const;
 
   Stato stato_ = Stato::Aperto;
   QString cartellaDati_, cartellaSpedita_, percorso_;
+  // Why a journal cannot be rolled back, and what to do (GiornaleBloccato).
+  QString giornaleBloccato_;
   // The last opening found the file held (a new one that does too is not
   // logged again).
   bool tenutoPrima_ = false;
   bool finestraDipinta_ = false;
-  bool controlloIniziato_ = false;
   QElapsedTimer dallApertura_;
   QTimer* tmr_ = nullptr;
+  // The opening under way off the window's thread, and the verdict of the
+  // last check (the next opening takes it on the very file, unchanged).
+  std::shared_ptr<Apertura> apertura_;
+  std::optional<VerdettoUtente> verdetto_;
+  // The watch's look rolled back a journal left beside the file: said with
+  // the opening that follows.
+  bool giornaleAnnullato_ = false;
   QList<Comando> coda_;
+  bool codaPostata_ = false;
   bool eseguendo_ = false;
   bool trattenuto_ = false;
   bool letturePendenti_ = false;
   bool listeDaRileggere_ = false;
   QList<Comando> quandoLibero_;
+  // The message of the hold under way: said (or to be said), its text, and
+  // what is still to be shown.
   bool presaDetta_ = false;
   QString messaggioPresa_;
+  std::optional<Messaggio> presaDaDire_;
+  // The readings of the file that had got through when the hold was last
+  // met (userDB::LettureRiuscite).
+  qint64 riuscitiAllaPresa_ = 0;
+  // The watch's looks begun when the hold was last met: an answer of one
+  // begun before says nothing of it.
+  quint64 avviatiAllaPresa_ = 0;
+  // The last look that found the file held (its number, as begun); the
+  // openings begun, and the last one that found the file held.
+  quint64 ultimoSguardoTenuto_ = 0;
+  quint64 aperture_ = 0;
+  quint64 ultimaAperturaTenuta_ = 0;
   quint64 ultimaGestita_ = 0;
-  quint64 ultimoComando_ = 0;
-  // Ferma has ended everything: nothing more is started.
+  // Ferma has ended everything: nothing more is started nor run.
   bool fermato_ = false;
   std::shared_ptr<Sentinella> sentinella_;
 };

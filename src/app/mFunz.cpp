@@ -55,6 +55,15 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
   return false;
 }
 
+bool DialogoAperto() {
+  std::function<bool()> open;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    open = CurrentHandler().dialogOpen;
+  }
+  return open && open();
+}
+
 void ChiudiDialogo(const QString& message) {
   std::function<void(const QString&)> close;
   {

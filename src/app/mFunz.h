@@ -16,6 +16,9 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
 // A plain message still shown whose text is `message` goes, as if answered:
 // what it said is no longer so. Nothing happens when none is shown.
 void ChiudiDialogo(const QString& message);
+// True while a message or a question of the program's is open: what would
+// open another over it waits. False without a window layer.
+bool DialogoAperto();
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
 // it (tools, tests) a dialog is written to the debug log and a question is
@@ -25,6 +28,8 @@ struct DialogHandler {
   std::function<bool(const QString&, const QString&, const QString&)> askYesNo;
   // Closes the shown message of that text (none: nothing to close).
   std::function<void(const QString&)> closeDialog;
+  // Whether a message or a question is open (none: never).
+  std::function<bool()> dialogOpen;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);
 

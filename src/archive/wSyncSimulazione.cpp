@@ -140,7 +140,10 @@ void wSync::cboSistemi_Open() {
 }
 
 void wSync::RiempiSistemi() {
-  const std::optional<RecordSet> rs = userDB::GetRs_SS01(3000);
+  // While the file's opening waits (another program held it at the start),
+  // there is nothing to read yet: said as a failed reading is.
+  const bool inAttesa = !userDB::Resolve().IsConnected() && userDB::InAttesa();
+  const std::optional<RecordSet> rs = inAttesa ? std::nullopt : userDB::GetRs_SS01(3000);
   if (!rs) {
     // Said where the player looks, not left as an empty list with no reason.
     // (No row reads as none too: only a failed reading is said.)

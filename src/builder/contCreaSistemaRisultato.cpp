@@ -281,6 +281,9 @@ void contCreaSistema::SalvaSistema() {
   if (salvataggioInAttesa_) {
     attesaMostrata_ = true;
     AbilitaOggettiPerElaborazione(false);
+    // Nothing runs yet that "Ferma" could stop: the save waits (a close
+    // asks whether to give it up).
+    cmdFerma->setEnabled(false);
     MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena %2.").arg(record.SS01_NOME, attesa));
   }
 }
@@ -288,13 +291,21 @@ void contCreaSistema::SalvaSistema() {
 void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {
   const QString titolo = QStringLiteral("Salva sistema");
   // Whatever the dialog's time allowed, only the system of the page is saved.
-  if (!SistemaPronto(*this, true, titolo)) return;
+  // A save refused is one the player asked for that did not happen (a close
+  // that waited for it stays).
+  if (!SistemaPronto(*this, true, titolo)) {
+    userDB::SegnaScritturaNonRiuscita();
+    return;
+  }
 
   // The worker opens a connection of its own to the file: its opening, like
   // its writes, may wait for another program's lock, which the window never
   // does.
   const DbSQLite& db = userDB::Resolve();
-  if (!PuoiSalvare(titolo, true)) return;
+  if (!PuoiSalvare(titolo, true)) {
+    userDB::SegnaScritturaNonRiuscita();
+    return;
+  }
 
   // The worker writes the columns on its own connection; the page shows how
   // far it got and keeps the system as it is meanwhile.
@@ -369,10 +380,12 @@ void contCreaSistema::FineSalvataggio() {
       lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::Fermato:
+      userDB::SegnaScritturaNonRiuscita();
       mFunz::ShowDialog(titolo, QStringLiteral("Salvataggio fermato"), esito.messaggio, false);
       lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::NonSalvato:
+      userDB::SegnaScritturaNonRiuscita();
       mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio, false);
       lavoroSalva_.reset();
       return;

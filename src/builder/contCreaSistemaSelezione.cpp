@@ -226,9 +226,23 @@ std::optional<QList<qint64>> contCreaSistema::NumeriDellaRegola(qint64 tipo, qin
 }
 
 void contCreaSistema::cmdEseguiAlgoritmo_Action() {
-  // With no algorithm chosen there is nothing to run: the grid stays as it is.
+  // With no algorithm chosen there is nothing to run: the grid stays as it
+  // is. While the user database's opening waits, none is offered yet: said,
+  // with when they come.
   const int riga = cboAlgoritmi->currentIndex();
-  if (riga < 0) return;
+  if (riga < 0) {
+    if (userDB::InAttesa())
+      mFunz::ShowDialog(
+          QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmi non ancora letti"),
+          (userDB::InControllo()
+               ? "Il controllo del " + userDB::NomeFile() +
+                     QStringLiteral(" è in corso: gli algoritmi compaiono appena finisce, e si possono applicare allora.")
+               : "Il " + userDB::NomeFile() +
+                     QStringLiteral(" è usato da un altro programma: gli algoritmi compaiono appena lo lascia libero.")) +
+              QStringLiteral(" I numeri scelti sono rimasti come erano."),
+          false);
+    return;
+  }
   const QVariantMap tag = cboAlgoritmi->itemData(riga, Qt::UserRole).toMap();
   bool ok = false;
   const qint64 id = tag.value(QStringLiteral("AL01_ID")).toLongLong(&ok);

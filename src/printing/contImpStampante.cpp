@@ -291,6 +291,12 @@ void contImpStampante::AdattaLog() {
 }
 
 bool contImpStampante::LeggiCampi() {
+  // While the file's opening waits (another program held it at the start),
+  // there is nothing to read yet: why is said as for any reading.
+  if (!userDB::Resolve().IsConnected() && userDB::InAttesa()) {
+    nonLette_ = userDB::MotivoNonAperto();
+    return false;
+  }
   const auto p = userDB::GetClass_IM01();
   if (!p) {
     nonLette_ = userDB::Motivo();
@@ -322,6 +328,8 @@ void contImpStampante::LoadSettings() {
     for (QLineEdit* f : Campi()) f->clear();
   MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: ") + nonLette_ + QStringLiteral("."));
   logDiLettura_ = true;
+  campiNonLetti_.clear();
+  for (QLineEdit* f : Campi()) campiNonLetti_ << f->text();
   // A hold is said once for all the pages (the start's message, or the
   // first page's); the line above stays.
   if (userDB::Occupato()) {
@@ -346,16 +354,39 @@ void contImpStampante::ImpostaAvviso(const QString& avviso) {
   for (CustButton* b : {cmdSalvaImpStampa, cmdStampaDiProva, cmdResetDefault}) b->setEnabled(!spento);
   lblAvviso->setText(avviso);
   lblAvviso->setVisible(spento);
+  // The notice stands where the log line does, which it replaces meanwhile;
+  // the line comes back with it when it has something to say.
+  if (spento) lblLog->hide();
+  else if (!lblLog->text().isEmpty() && (logDiLettura_ || !logSalvataggio_.isEmpty())) lblLog->show();
   PosizionaAvviso();
 }
 
 void contImpStampante::PosizionaAvviso() {
   if (!lblAvviso) return;
-  const QRect cornice = rct[0]->geometry();
-  const int w = std::max(40, cornice.width() - 20);
-  lblAvviso->setGeometry(cornice.x() + 10, cornice.y() + 8, w,
-                         std::min(lblAvviso->heightForWidth(w), std::max(40, cornice.height() - 16)));
+  // In the log line's place, over no caption nor field: its room, in a
+  // smaller font when that is not enough, never cut.
+  const QRect r = rigaLog_.isValid() ? rigaLog_ : kLog;
+  const QRect spazio = spazioLog_.isValid() ? spazioLog_ : r;
+  const int room = spazio.height();
+  lblAvviso->setWordWrap(true);
+  lblAvviso->setMargin(3);
+  QFont f = OpenSans(12);
+  lblAvviso->setFont(f);
+  int need = lblAvviso->heightForWidth(spazio.width());
+  for (int px = 11; need > room && px >= 8; --px) {
+    f = OpenSans(px);
+    lblAvviso->setFont(f);
+    need = lblAvviso->heightForWidth(spazio.width());
+  }
+  lblAvviso->setGeometry(spazio.x(), spazio.y(), spazio.width(), std::clamp(need, std::min(r.height(), room), room));
   lblAvviso->raise();
+}
+
+void contImpStampante::RileggiSeNonLette() {
+  if (!logDiLettura_ || nonLette_.isEmpty()) return;
+  QStringList ora;
+  for (QLineEdit* f : Campi()) ora << f->text();
+  if (ora == campiNonLetti_) LoadSettings();
 }
 
 void contImpStampante::LeggiSeVuoti() {
@@ -511,7 +542,14 @@ void contImpStampante::resizeEvent(QResizeEvent* event) {
 // The commands open first a user database the start left waiting for
 // another program, when that program has let it go (userDB::ConDatabaseAperto).
 void contImpStampante::cmdSalvaImpStampa_Action() {
-  if (!userDB::ConDatabaseAperto(this, [this] { SaveSettings(); }, QStringLiteral("le impostazioni di stampa")))
+  // A save that waited and then could not be made is one the player asked
+  // for that did not happen (a close that waited for it stays).
+  if (!userDB::ConDatabaseAperto(
+          this,
+          [this] {
+            if (!SaveSettings()) userDB::SegnaScritturaNonRiuscita();
+          },
+          QStringLiteral("le impostazioni di stampa")))
     MostraLog(QStringLiteral("Le impostazioni di stampa saranno salvate appena il ") + userDB::NomeFile() +
               QStringLiteral(" è disponibile."));
 }
@@ -523,6 +561,7 @@ void contImpStampante::cmdStampaDiProva_Action() {
           this,
           [this] {
             if (SaveSettings()) mStampa::AvviaTestDiStampa();
+            else userDB::SegnaScritturaNonRiuscita();
           },
           QStringLiteral("le impostazioni di stampa")))
     MostraLog(QStringLiteral("Le impostazioni di stampa saranno salvate, e la prova stampata, appena il ") +

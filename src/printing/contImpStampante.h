@@ -69,10 +69,15 @@ class contImpStampante : public QWidget {
   // LoadSettings for fields that never showed the stored calibration and
   // hold nothing typed since: what the player typed is never replaced.
   void LeggiSeVuoti();
+  // A reading that failed (the file held by another program) is done again
+  // once the file is free, unless the player typed into the fields since:
+  // what was typed is never replaced.
+  void RileggiSeNonLette();
   // While the stored calibration cannot be read yet (SQLite's check of the
-  // file goes on, or it cannot be read at all): the page shows `avviso` over
-  // its fields, which stay closed, and its commands stay off; fields that
-  // never showed the stored calibration show nothing (not the form's 0).
+  // file goes on, or it cannot be read at all): the page shows `avviso` where
+  // its log line stands, under the commands, its fields closed and its
+  // commands off; fields that never showed the stored calibration show
+  // nothing (not the form's 0).
   // Empty: the page works again (its fields are then read by LoadSettings).
   void ImpostaAvviso(const QString& avviso);
   QString Avviso() const { return avviso_; }
@@ -132,7 +137,7 @@ class contImpStampante : public QWidget {
   CustButton* cmdResetDefault = nullptr;
   QLabel* lblLog = nullptr;
   QWidget* cnvSchedina = nullptr;
-  // The notice of ImpostaAvviso, over the first frame.
+  // The notice of ImpostaAvviso, in the log line's place.
   QLabel* lblAvviso = nullptr;
   QString avviso_;
   void PosizionaAvviso();
@@ -149,6 +154,8 @@ class contImpStampante : public QWidget {
   // told of the last save before that (empty: none yet).
   bool logDiLettura_ = false;
   QString logSalvataggio_;
+  // What the fields held when the last reading failed.
+  QStringList campiNonLetti_;
   // Where the log line stands: `rigaLog_` holds one line of its text, and a
   // longer text wraps inside `spazioLog_`.
   QRect rigaLog_;

@@ -497,10 +497,13 @@ qint64 contSistemiSalvati::IdDellaRiga(int row) const {
 // ---- List of saved systems ----------------------------------------------------------
 
 void contSistemiSalvati::RefreshData(qint64 id) {
-  std::optional<RecordSet> result = userDB::GetRs_SS01(3000);
+  // While the file's opening waits (another program held it at the start),
+  // there is nothing to read yet: the opening reads the list.
+  const bool inAttesa = !userDB::Resolve().IsConnected() && userDB::InAttesa();
+  std::optional<RecordSet> result = inAttesa ? std::nullopt : userDB::GetRs_SS01(3000);
   // A list that cannot be read (the user database kept busy by another
   // program, say) is left as it is: nothing shown vanishes while it is stored.
-  listaNonLetta_ = !result && userDB::UltimaLetturaFallita();
+  listaNonLetta_ = inAttesa || (!result && userDB::UltimaLetturaFallita());
   if (listaNonLetta_ && userDB::Occupato() && ParentWindow) ParentWindow->RileggiQuandoLibero();
   if (listaNonLetta_ && grdSistemi->ListCount() > 0) return;
   grdSistemi->DeleteAllRows();
@@ -554,7 +557,18 @@ void contSistemiSalvati::PaginaMostrata() {
 }
 
 void contSistemiSalvati::RileggiLista() {
-  if (!listaNonLetta_) return;
+  if (listaNonLetta_) {
+    Rileggi();
+    return;
+  }
+  // The columns of the system shown, which the hold kept from being read,
+  // are read now (a reading already under way answers for itself).
+  if (stato_.colonne == Colonne::Illeggibili && colonneOccupate_ && !lettura_ && grdSistemi->ListIndex() >= 0 &&
+      IdDellaRiga(grdSistemi->ListIndex()) == idCaricato_)
+    AggiornaVisualizzazione(false);
+}
+
+void contSistemiSalvati::Rileggi() {
   const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
   RefreshData(scelto >= 0 ? scelto : 0);
 }
@@ -588,6 +602,8 @@ void contSistemiSalvati::TornaAlSistemaMostrato(const QString& motivo) {
     colonneOccupate_ = true;
     ColonneIlleggibili(perche + QStringLiteral(" Sceglilo di nuovo per riprovare."));
     MostraNumeri();
+    // Read by themselves once the file is free.
+    if (ParentWindow) ParentWindow->RileggiQuandoLibero();
     return;
   }
   {
@@ -607,8 +623,9 @@ void contSistemiSalvati::TornaAlSistemaMostrato(const QString& motivo) {
   AggiornaAvvisoColonne();
   AbilitaComandi(true);
   grdSistemi->viewport()->update();
-  mFunz::ShowDialog(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
-                    perche + QStringLiteral(" La pagina mostra ancora il sistema di prima."), false);
+  // One hold, one message, closed once the hold ends (on every page).
+  userDB::DiPresa(QStringLiteral("Sistemi salvati"), QStringLiteral("Sistema non mostrato"),
+                  perche + QStringLiteral(" La pagina mostra ancora il sistema di prima."));
 }
 
 void contSistemiSalvati::cboConcorso_Change() {
@@ -802,6 +819,8 @@ void contSistemiSalvati::FineLetturaColonne(const userDB::ColonneLette& e) {
 void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
   switch (e.stato) {
     case userDB::ColonneLette::Lette: {
+      // The file could be read: a hold met before has ended.
+      userDB::SegnaLetto();
       // A system whose columns are all missing (a user database that lost
       // its table of columns) is said so, not shown as an empty grid with no
       // wins.
@@ -829,10 +848,12 @@ void contSistemiSalvati::FineLettura(const userDB::ColonneLette& e) {
     case userDB::ColonneLette::Errore: {
       QString testo;
       if (e.occupato) {
-        // On the worker, the file stayed held: read again at the next chance.
+        // On the worker, the file stayed held: read again at the next chance,
+        // and by themselves once the file is free.
         colonneOccupate_ = true;
         ColonneIlleggibili(QStringLiteral("Le colonne di questo sistema non sono state lette perché ") + e.motivo +
                            QStringLiteral(". Sceglilo di nuovo per riprovare."));
+        if (ParentWindow) ParentWindow->RileggiQuandoLibero();
         return;
       }
       if (e.danno)

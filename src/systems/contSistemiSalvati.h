@@ -132,10 +132,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // the player is told when the file is still held.
   void PaginaMostrata();
   // A list whose last reading failed is read again, quietly, the system
-  // shown kept selected; nothing otherwise. A list another program's hold
-  // kept from being read is read again by itself once the file is free
+  // shown kept selected; nothing otherwise; and so are the columns of the
+  // system shown that a hold kept from being read. A list another program's
+  // hold kept from being read is read again by itself once the file is free
   // (wMain::RileggiQuandoLibero).
   void RileggiLista();
+  // The list read anew, whatever its last reading gave, the system shown
+  // kept selected (the file opened after the start).
+  void Rileggi();
   // The system being deleted (on a worker), -1 when none.
   qint64 SistemaInEliminazione() const { return idInEliminazione_; }
   // A large system's columns are being scored (on a worker): their "Ris."

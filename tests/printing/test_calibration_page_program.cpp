@@ -135,6 +135,9 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
     printpath::AltroProgramma altro;
     guitest::DialogCapture dialogs;
     guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+    // Said from the event loop, once.
+    ASSERT_TRUE(guitest::WaitUntil([&dialogs] { return !dialogs.shown.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Impostazioni di stampa");
     EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non lette.");
@@ -229,6 +232,8 @@ TEST(CalibrationPageInProgram, FirstOpenedWhileTheFileIsHeldFocusesTheZoomAndSho
   {
     printpath::AltroProgramma altro;
     guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+    // Said from the event loop, while the file is held.
+    ASSERT_TRUE(guitest::WaitUntil([&boxes] { return !boxes.isEmpty(); }, 10000));
   }
   answer.stop();
   ASSERT_EQ(boxes, QStringList{"Impostazioni non lette."});

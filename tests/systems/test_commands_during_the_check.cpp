@@ -227,12 +227,16 @@ struct Chiusura {
   bool restaAperta;
   // Whether the system is in the file at the end.
   bool salvato;
+  // The request from outside comes while the question is open (and closes
+  // it): the save is given up, said as the request's, not the player's.
+  bool segnaleNellaDomanda = false;
 };
 const Chiusura kChiusure[] = {
     {"SalvaPrimaDiChiudere", false, {true}, true, true},
     {"ChiudiSenzaSalvare", false, {false}, false, false},
     {"SalvaPrimaPoiRinuncia", false, {true, true}, true, false},
     {"Segnale", true, {}, false, false},
+    {"SegnaleNellaDomanda", false, {false}, false, false, true},
 };
 void PrintTo(const Chiusura& c, std::ostream* os) { *os << c.nome; }
 
@@ -266,9 +270,16 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
   };
   gestore.askYesNo = [&](const QString& t, const QString& m, const QString& e) {
     domande.append({t, m, e, true, true});
+    if (c.segnaleNellaDomanda) {
+      // The request is read while the question waits for its answer, which
+      // the closing of every window then gives as "No".
+      ::kill(::getpid(), SIGTERM);
+      guitest::WaitUntil([] { return App::FineRichiesta(); }, 10000);
+    }
     return risposta < c.risposte.size() && c.risposte[risposta++];
   };
   mFunz::SetDialogHandler(std::move(gestore));
+  if (c.segnaleNellaDomanda) App::AscoltaFineDallEsterno(qApp);
   if (c.segnale) {
     App::AscoltaFineDallEsterno(qApp);
     // Once the check has begun (the window's next moments begin it).
@@ -318,9 +329,20 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
   ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 180000))
       << log.Lines().join('\n').toStdString();
   EXPECT_EQ(Numero(file, "select count(*) from SS01_SISTEMI where SS01_NOME = 'Alla chiusura'"), c.salvato ? 1 : 0);
-  if (!c.salvato) {
+  if (c.segnaleNellaDomanda) {
+    EXPECT_TRUE(log.Contains(
+        "FileUtente - non scritto il sistema \"Alla chiusura\": il programma si chiude, chiesto dall'esterno"))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(log.AnyStartsWith("FileUtente - non scritto il sistema \"Alla chiusura\": chiusura senza salvare"))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(log.Contains("wMain - finestra chiusa, chiesto dall'esterno")) << log.Lines().join('\n').toStdString();
+  } else if (!c.salvato) {
     EXPECT_TRUE(log.Contains(
         "FileUtente - non scritto il sistema \"Alla chiusura\": chiusura senza salvare, scelta dal giocatore"))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(log.Contains("wMain - finestra chiusa, chiesto dal giocatore")) << log.Lines().join('\n').toStdString();
+  } else {
+    EXPECT_TRUE(log.Contains("wMain - finestra chiusa, da sola dopo i salvataggi in attesa"))
         << log.Lines().join('\n').toStdString();
   }
   EXPECT_EQ(domande.size(), c.risposte.size()) << "no message but the questions";

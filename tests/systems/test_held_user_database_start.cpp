@@ -173,6 +173,9 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
     w->cntAlgoritmi()->RefreshData();
     guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
     guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+    // Said from the event loop, once for both pages.
+    ASSERT_TRUE(guitest::WaitUntil([&dialoghi] { return !dialoghi.shown.isEmpty(); }, 10000));
+    QApplication::processEvents();
     ASSERT_EQ(dialoghi.Messages(), QStringList{"Sistemi salvati non letti"});
     EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
     EXPECT_EQ(sistemi->Cell(0, 2), "Alfa") << "what the list showed stays";

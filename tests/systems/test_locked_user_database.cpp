@@ -444,6 +444,81 @@ TEST_F(LockedUserDatabase, EveryReadingOfThePagesWaitsBrieflySaysWhyAndLeavesThe
 
 namespace {
 
+// A hold begun while the program runs, met on three pages one after the
+// other (a saved system chosen, an algorithm chosen, the print settings
+// opened): one message, which the other pages join; once the other program
+// lets go, the message closes by itself and the print settings fill by
+// themselves, the player staying on their page. A second hold is said again.
+TEST_F(LockedUserDatabase, AHoldMetOnThreePagesIsSaidOnceAndEndsEverywhere) {
+  ASSERT_GT(testsupport::SalvaAlgoritmoDiProva("Frequenti", QDate(2024, 3, 6), {{5, 7}}), 0);
+  w->cntAlgoritmi()->RefreshData();
+  auto algoritmi = [this] { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); };
+  auto clicca = [](ListGrid* g, int riga) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(riga, 2)).center());
+  };
+  contImpStampante* stampa = w->cntImpStampa();
+  auto* zoom = guitest::Controllo<QLineEdit>(stampa, "txtZoomX");
+  auto* riga = guitest::Controllo<QLabel>(stampa, "lblLog");
+  const QString file = userDB::uDB()->DatabaseFile;
+  for (int volta = 1; volta <= 2; ++volta) {
+    SCOPED_TRACE(volta);
+    // The pages as the player left them: the first system and the first
+    // algorithm shown; the print settings never read the first time, read
+    // the second.
+    w->cmdSistemiSalvati_Action();
+    Sistemi()->SetListIndex(0);
+    ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
+    w->cmdAlgoritmi_Action();
+    algoritmi()->SetListIndex(0);
+    if (volta == 1) {
+      for (QLineEdit* campo : stampa->findChildren<QLineEdit*>()) campo->clear();
+    } else {
+      w->cmdTestStampa_Action();
+      ASSERT_FALSE(zoom->text().isEmpty());
+    }
+    w->cmdStorico_Action();
+    QApplication::processEvents();
+
+    guitest::DialogCapture dialoghi;
+    auto altro = std::make_unique<AltroProgramma>(file, QStringLiteral("begin exclusive"));
+    w->cmdSistemiSalvati_Action();
+    clicca(Sistemi(), 1);
+    // The columns are read on a worker, which answers once it gives up.
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !dialoghi.shown.isEmpty(); }, 30000));
+    w->cmdAlgoritmi_Action();
+    clicca(algoritmi(), 1);
+    w->cmdTestStampa_Action();
+    guitest::WaitUntil([] { return false; }, 300);
+    ASSERT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(dialoghi.shown[0].message, "Sistema non mostrato");
+    EXPECT_TRUE(dialoghi.shown[0].explanation.contains(userDB::MotivoOccupato()));
+    EXPECT_TRUE(riga->isVisibleTo(stampa) && riga->text().startsWith("Impossibile leggere le impostazioni di stampa"))
+        << riga->text().toStdString();
+    EXPECT_EQ(algoritmi()->ListIndex(), 0) << "the algorithm shown stays";
+    guitest::SaveArtifact(w, "systems", QStringLiteral("hold_on_three_pages_%1.png").arg(volta));
+
+    // Let go: the message closes by itself, the print settings fill, on
+    // the page the player stays on; nothing more is said.
+    altro.reset();
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&] {
+          return dialoghi.closed.contains("Sistema non mostrato") && !zoom->text().isEmpty() &&
+                 !(riga->isVisibleTo(stampa) && riga->text().startsWith("Impossibile leggere"));
+        },
+        10000))
+        << dialoghi.closed.join(" | ").toStdString() << " / " << riga->text().toStdString();
+    EXPECT_EQ(dialoghi.shown.size(), 1) << dialoghi.Messages().join(" | ").toStdString();
+    EXPECT_EQ(w->Stato().iPagina, 4);
+    EXPECT_NE(zoom->text(), "0");
+    guitest::SaveArtifact(w, "systems", QStringLiteral("hold_on_three_pages_%1_let_go.png").arg(volta));
+  }
+  w->cmdStorico_Action();
+}
+
+}  // namespace
+
+namespace {
+
 // Columns another program kept from being read stay said on the page; once
 // the hold ends, the next command that needs them reads them and works at
 // once, without the system being chosen again: the export, the check against

@@ -322,6 +322,9 @@ void InstallGuiDialogs() {
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
       label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
+    // The window it was said over takes the keyboard back, with the field
+    // that had it (a message may come after the page showed).
+    if (QWidget* sopra = box.parentWidget(); sopra && sopra->isVisible()) sopra->activateWindow();
   };
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
     if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
@@ -343,6 +346,12 @@ void InstallGuiDialogs() {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (box && box->isVisible() && box->text() == message) box->done(QMessageBox::Ok);
     }
+  };
+  // A message or a question of the program's is open over its windows.
+  h.dialogOpen = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return true;
+    return false;
   };
   mFunz::SetDialogHandler(std::move(h));
 }

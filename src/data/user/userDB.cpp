@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -59,16 +60,24 @@ bool EseguiNellUpgrade(DbSQLite& db, const QString& sql) {
 std::atomic<bool> g_danneggiato{false};
 // And so damaged that the module handle could not be opened on it.
 std::atomic<bool> g_danneggiatoChiuso{false};
-// The file the marking found damaged (the module handle's).
-QString g_fileDanneggiato;
-std::atomic<bool> g_inAttesa{false};
-std::atomic<bool> g_inControllo{false};
 // The file the start found it may not write (SegnaSolaLettura), and why.
 std::atomic<int> g_solaLettura{static_cast<int>(SolaLettura::No)};
-QString g_fileSolaLettura;
-// What the start found missing in the saved columns' and the rules' tables.
-QStringList g_colonneMancanti;
-QStringList g_regoleMancanti;
+// What the markings name, written on the window's thread and read by the
+// workers as they open their connections (SoloLettura): behind a lock.
+struct Segnati {
+  std::mutex m;
+  // The file the marking found damaged (the module handle's).
+  QString fileDanneggiato;
+  // The file marked as one the program may not write.
+  QString fileSolaLettura;
+  // What the start found missing in the saved columns' and the rules' tables.
+  QStringList colonneMancanti;
+  QStringList regoleMancanti;
+};
+Segnati& Segni() {
+  static Segnati s;
+  return s;
+}
 // Saves and deletes writing on connections of their own, on any thread, and
 // whether the calling thread's is one of them.
 std::atomic<int> g_scritture{0};
@@ -196,17 +205,12 @@ AttesaBreve::~AttesaBreve() { h_.SetBusyTimeout(prima_); }
 
 bool Occupato(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
-  if (g_inAttesa && &h == g_db && !h.IsConnected()) return !g_inControllo;
+  if (&h == g_db && !h.IsConnected() && InAttesa()) return !InControllo();
   const int code = h.ErrorCode & 0xff;
   return h.Error && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
 
 bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
-
-bool InAttesa() { return g_inAttesa; }
-void SegnaInAttesa(bool inAttesa) { g_inAttesa = inAttesa; }
-bool InControllo() { return g_inAttesa && g_inControllo; }
-void SegnaInControllo(bool inControllo) { g_inControllo = inControllo; }
 
 bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<bool>* ferma) {
   DbSQLite prova(file);
@@ -235,18 +239,30 @@ Coordinamento& IlCoordinamento() {
 }
 std::atomic<int> g_lavoriDiScrittura{0};
 std::atomic<int> g_lettureProprie{0};
-QString g_giornaleBloccato;
+std::atomic<qint64> g_scrittureNonRiuscite{0};
+std::atomic<qint64> g_letture{0};
+StatoApertura Stato() {
+  const Coordinamento& c = IlCoordinamento();
+  return c.stato ? c.stato() : StatoApertura{};
+}
 }  // namespace
 
 void ImpostaCoordinamento(Coordinamento coordinamento) { IlCoordinamento() = std::move(coordinamento); }
 
-bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura) {
+bool InAttesa() { return Stato().inAttesa; }
+bool InControllo() {
+  const StatoApertura s = Stato();
+  return s.inAttesa && s.inControllo;
+}
+
+bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura,
+                       const QString& chiede) {
   if (!comando) return true;
   if (!IlCoordinamento().conDatabase) {
     comando();
     return true;
   }
-  return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura);
+  return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura, chiede);
 }
 
 void QuandoLibero(QObject* contesto, std::function<void()> comando) {
@@ -283,8 +299,15 @@ LetturaPropria::~LetturaPropria() {
 }
 bool LettureProprie() { return g_lettureProprie.load() - t_lettureProprie > 0; }
 
-void SegnaGiornaleBloccato(const QString& motivo) { g_giornaleBloccato = motivo; }
-bool GiornaleBloccato() { return !g_giornaleBloccato.isEmpty(); }
+void SegnaLetto() { g_letture.fetch_add(1); }
+qint64 LettureRiuscite() { return g_letture.load() + (g_db ? g_db->Riusciti() : 0); }
+
+void SegnaScritturaNonRiuscita() { g_scrittureNonRiuscite.fetch_add(1); }
+qint64 ScrittureNonRiuscite() {
+  return g_scrittureNonRiuscite.load() + (g_db ? g_db->ScrittureFallite() : 0);
+}
+
+bool GiornaleBloccato() { return !Stato().giornaleBloccato.isEmpty(); }
 
 QString MotivoOccupato() {
   if (ScritturaInCorso() || LettureProprie()) return ChiTieneIlFile() + QStringLiteral(": attendi che finisca e riprova");
@@ -367,13 +390,14 @@ QString MotivoConDettaglio(DbRef ref) {
 
 QString MotivoNonAperto(DbRef ref) {
   if (Occupato(ref)) return MotivoOccupato();
-  if (g_inAttesa && g_inControllo && &Resolve(ref) == g_db && !g_db->IsConnected())
+  const bool modulo = &Resolve(ref) == g_db && !g_db->IsConnected();
+  if (modulo && InControllo())
     return "il " + NomeFile() + QStringLiteral(" è in controllo: attendi qualche istante e riprova");
   if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();
-  if (GiornaleBloccato() && &Resolve(ref) == g_db && !g_db->IsConnected())
+  if (modulo && GiornaleBloccato())
     return "il " + NomeFile() +
            QStringLiteral(" non si può aprire: un salvataggio non finito non si può annullare perché ") +
-           g_giornaleBloccato;
+           Stato().giornaleBloccato;
   return "il " + NomeFile() + QStringLiteral(" non è aperto");
 }
 
@@ -430,7 +454,10 @@ bool Danneggiato() { return g_danneggiato; }
 void SegnaDanneggiato(bool danneggiato) {
   g_danneggiato = danneggiato;
   g_danneggiatoChiuso = danneggiato && g_db && !g_db->IsConnected();
-  g_fileDanneggiato = danneggiato && g_db ? g_db->DatabaseFile : QString();
+  {
+    std::lock_guard<std::mutex> lock(Segni().m);
+    Segni().fileDanneggiato = danneggiato && g_db ? g_db->DatabaseFile : QString();
+  }
   if (g_db) QueryOnly(*g_db, danneggiato);
 }
 
@@ -438,14 +465,23 @@ bool SoloLettura(const QString& file) {
   auto stesso = [&file](const QString& segnato) {
     return segnato.isEmpty() || QFileInfo(file).canonicalFilePath() == QFileInfo(segnato).canonicalFilePath();
   };
-  return (g_danneggiato && stesso(g_fileDanneggiato)) ||
-         (g_solaLettura.load() != static_cast<int>(SolaLettura::No) && stesso(g_fileSolaLettura));
+  QString danneggiato, solaLettura;
+  {
+    std::lock_guard<std::mutex> lock(Segni().m);
+    danneggiato = Segni().fileDanneggiato;
+    solaLettura = Segni().fileSolaLettura;
+  }
+  return (g_danneggiato && stesso(danneggiato)) ||
+         (g_solaLettura.load() != static_cast<int>(SolaLettura::No) && stesso(solaLettura));
 }
 
 SolaLettura InSolaLettura() { return static_cast<SolaLettura>(g_solaLettura.load()); }
 
 void SegnaSolaLettura(SolaLettura perche) {
-  g_fileSolaLettura = perche != SolaLettura::No && g_db ? g_db->DatabaseFile : QString();
+  {
+    std::lock_guard<std::mutex> lock(Segni().m);
+    Segni().fileSolaLettura = perche != SolaLettura::No && g_db ? g_db->DatabaseFile : QString();
+  }
   g_solaLettura = static_cast<int>(perche);
   // A damaged file keeps its own protection.
   if (g_db && !g_danneggiato) QueryOnly(*g_db, perche != SolaLettura::No);
@@ -467,18 +503,29 @@ QString MotivoNonScrivibile() {
   const DbSQLite& h = Resolve();
   // An opening that waits for the file another program held is no refusal
   // known beforehand: the file may be free by now.
-  if (!h.IsConnected()) return g_inAttesa ? QString() : MotivoNonAperto();
+  if (!h.IsConnected()) return InAttesa() ? QString() : MotivoNonAperto();
   if (g_danneggiato) return MotivoDanneggiato();
   if (InSolaLettura() != SolaLettura::No) return MotivoSolaLettura();
   return QString();
 }
 
 void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& regole) {
-  g_colonneMancanti = colonneSS02;
-  g_regoleMancanti = regole;
+  std::lock_guard<std::mutex> lock(Segni().m);
+  Segni().colonneMancanti = colonneSS02;
+  Segni().regoleMancanti = regole;
 }
 
-QStringList RegoleNonLeggibili() { return g_regoleMancanti; }
+QStringList RegoleNonLeggibili() {
+  std::lock_guard<std::mutex> lock(Segni().m);
+  return Segni().regoleMancanti;
+}
+
+namespace {
+QStringList ColonneNonLeggibili() {
+  std::lock_guard<std::mutex> lock(Segni().m);
+  return Segni().colonneMancanti;
+}
+}  // namespace
 
 QString ElencoColonneMancanti(const QStringList& colonne) {
   QStringList tabelle;
@@ -502,16 +549,18 @@ QString ElencoColonneMancanti(const QStringList& colonne) {
 }
 
 QString MotivoColonneNonLeggibili() {
-  if (g_colonneMancanti.isEmpty()) return QString();
+  const QStringList mancanti = ColonneNonLeggibili();
+  if (mancanti.isEmpty()) return QString();
   return QStringLiteral("le colonne dei sistemi salvati non si possono leggere: nel ") + NomeFile() + " " +
-         ElencoColonneMancanti(g_colonneMancanti) +
+         ElencoColonneMancanti(mancanti) +
          QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
 }
 
 QString MotivoRegoleNonLeggibili() {
-  if (g_regoleMancanti.isEmpty()) return QString();
+  const QStringList mancanti = RegoleNonLeggibili();
+  if (mancanti.isEmpty()) return QString();
   return QStringLiteral("le regole degli algoritmi non si possono leggere: nel ") + NomeFile() + " " +
-         ElencoColonneMancanti(g_regoleMancanti) +
+         ElencoColonneMancanti(mancanti) +
          QStringLiteral(" (va rimessa al suo posto una copia di sicurezza del file)");
 }
 
@@ -660,7 +709,9 @@ bool UpgradeUserDatabase(DbSQLite& db) {
 
   // Every column that can be given is there: the version row may now say so.
   if (numero >= App::NonReleaseVersion) return true;
-  const QString ver = App::VersioneMaxjMin().trimmed();
+  // The text made afresh: the upgrade may run off the window's thread (the
+  // opening after the check), which owns the one App keeps.
+  const QString ver = App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed();
   if (!AggiornaVersioneDatabase(ver, db)) return false;
   if (GetDatabaseVersion(db).isEmpty()) {
     // A version table without its row: the row is written now.

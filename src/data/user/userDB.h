@@ -86,18 +86,30 @@ bool Occupato(DbRef ref = {});
 // both for no row and for a failure is told apart by it).
 bool UltimaLetturaFallita(DbRef ref = {});
 
-// The start found the user database held by another program and left the
-// module handle closed: the opening is done again once the file is free
-// (avvio::FileUtente). Set by the start.
+// The opening of the user database as its owner (avvio::FileUtente) tells
+// it, through the coordination (ImpostaCoordinamento): whether the module
+// handle is left closed while the opening waits (for another program's hold,
+// or for SQLite's check of the file), and a journal that cannot be rolled
+// back. Without an owner, none of them.
+struct StatoApertura {
+  bool inAttesa = false;
+  // The opening waits not for another program but for SQLite's check of the
+  // file and the opening after it, which run off the window's thread.
+  bool inControllo = false;
+  // Why a journal beside the file cannot be rolled back, and what to do
+  // (avvio::GiornaleBloccato's reason); empty while none.
+  QString giornaleBloccato;
+};
+// The module handle is left closed while its opening waits: for the file
+// another program held (at the start, or when the check ended), or for
+// SQLite's check of it (InControllo). For the window's thread.
 bool InAttesa();
-void SegnaInAttesa(bool inAttesa);
 // The opening waits (InAttesa) not for another program but for SQLite's
 // check of the file, which runs off the window's thread (after the window
 // shows, avvio::RimandaDatabaseUtente; or once another program let it go):
 // nothing is read nor written meanwhile, the commands wait for the opening
-// (ConDatabaseAperto), and Occupato() is false. Cleared by the opening.
+// (ConDatabaseAperto), and Occupato() is false. For the window's thread.
 bool InControllo();
-void SegnaInControllo(bool inControllo);
 
 // What the hold watcher asks, on a thread of its own, of the user database
 // `file` that another program held: whether another connection still keeps
@@ -114,32 +126,41 @@ inline constexpr int kRiprovaMs = 1000;
 // Runs a page's command that reads or writes the user database once nothing
 // of the program's own keeps it from working: at once when the file is open
 // and free of the program's own readings; after the opening that waits for
-// SQLite's check of the file (the start's) or for another program's hold
-// (the file may be free by now: the command then says it is still held),
-// and after a reading of the program's own under way (a system's columns),
-// so that no command is refused for a cause that is gone, nor for the
-// program's own work. Commands that wait run in the order given, before any
-// reading the program starts itself once the file is open; `contesto` gone
-// by then, the command is dropped. `scrittura`, for a command that writes
-// what the player made, names it as a question says it ("il sistema
-// \"Alfa\""): a close while it waits asks first. True when the command ran
-// at once. How the waiting is done is the main window's
+// SQLite's check of the file (the start's, and through a hold met as it
+// ends), or, given while another program is known to hold the file, once it
+// has been looked at (the file may be free by now: the command then says it
+// is still held), and after a reading of the program's own under way (a
+// system's columns), so that no command is refused for a cause that is gone,
+// nor for the program's own work. Commands that wait run in the order given,
+// from the event loop, before any reading the program starts itself once the
+// file is open; `contesto` gone by then, the command is dropped.
+// `scrittura`, for a command that writes what the player made, names it as a
+// question says it ("il sistema \"Alfa\""): a close while it waits asks
+// first; `chiede`, what such a command still asks the player before it
+// writes ("il nome del nuovo algoritmo"), which the question names too. True
+// when the command ran at once. How the waiting is done is the main window's
 // (ImpostaCoordinamento); without it, the command runs at once. For the
 // window's thread.
-bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura = QString());
+bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura = QString(),
+                       const QString& chiede = QString());
 // A list another program's hold kept from being read, the file open: `comando`
 // runs once the file is free (looked at every kRiprovaMs off the window's
 // thread), unless `contesto` is gone by then.
 void QuandoLibero(QObject* contesto, std::function<void()> comando);
-// A page's message on a hold that keeps what it shows from being read (a
-// list, the print settings): shown once for one hold (the start's message on
-// it, or the first page's, says it for all), and closed once the hold ends.
+// A page's message on another program's hold that keeps what it shows from
+// being read (a list, a system's columns, an algorithm's rules, the print
+// settings): said once for one hold (the start's message on it, or the first
+// page's, says it for all; a later hold is said again), never over another
+// message, and closed once the hold ends, which is looked for from then on
+// (the pages then read again what they could not).
 void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
-// The main window's ways of doing the above; empty functions remove them.
+// The owner's ways of doing the above, and of telling the opening's state;
+// empty functions remove them. Called on the window's thread only.
 struct Coordinamento {
-  std::function<bool(QObject*, std::function<void()>, const QString&)> conDatabase;
+  std::function<bool(QObject*, std::function<void()>, const QString&, const QString&)> conDatabase;
   std::function<void(QObject*, std::function<void()>)> quandoLibero;
   std::function<void(const QString&, const QString&, const QString&)> diPresa;
+  std::function<StatoApertura()> stato;
 };
 void ImpostaCoordinamento(Coordinamento coordinamento);
 
@@ -163,12 +184,25 @@ class LetturaPropria {
 };
 bool LettureProprie();
 
+// Writes the player asked for that did not happen: each failed write of the
+// module handle (DbSQLite::ScrittureFallite), and each save or delete on a
+// worker, or a command that refused before it wrote, that says so
+// (SegnaScritturaNonRiuscita). Only its growth counts: a close that waited
+// for the writes stays when it grew meanwhile.
+void SegnaScritturaNonRiuscita();
+qint64 ScrittureNonRiuscite();
+
+// The readings of the file that got through: each statement of the module
+// handle that ran to its end (DbSQLite::Riusciti), and each reading of a
+// page's worker on a connection of its own that read what it was to read
+// (SegnaLetto, on the window's thread once it is seen). A hold met before
+// one of them has ended. For the window's thread.
+void SegnaLetto();
+qint64 LettureRiuscite();
+
 // A journal lies beside the user database that the program cannot roll back
-// (avvio::GiornaleBloccato): the file is neither read nor written, and every
-// refusal says why with `motivo` (why it cannot and what to do: "il
-// programma non ha il permesso ...: chiudi il programma, ... e riavvialo");
-// empty clears it. The start sets it.
-void SegnaGiornaleBloccato(const QString& motivo);
+// (avvio::GiornaleBloccato, StatoApertura): the file is neither read nor
+// written, and every refusal says why.
 bool GiornaleBloccato();
 
 // The one text that says the user database is held, for every message of
@@ -211,7 +245,7 @@ QString RipristinoNonFinito(DbRef ref = {});
 // Why the handle is not connected, for the player: MotivoOccupato() while
 // its opening waits for the file another program held at the start (see
 // Occupato), MotivoDanneggiato() when the start could not open it for damage,
-// the journal it could not roll back (SegnaGiornaleBloccato), else "il " +
+// the journal it could not roll back (GiornaleBloccato), else "il " +
 // NomeFile() + " non è aperto". Lower case, no full stop.
 QString MotivoNonAperto(DbRef ref = {});
 // True while a save or a delete of this program writes the user database

@@ -114,12 +114,15 @@ wMain::wMain() : QMainWindow(nullptr) {
   // go through it (userDB::ConDatabaseAperto).
   file_ = new avvio::FileUtente(this);
   connect(file_, &avvio::FileUtente::StatoCambiato, this, &wMain::AggiornaAvvisi);
+  connect(file_, &avvio::FileUtente::CodaCambiata, this, &wMain::AggiornaAvvisi);
   connect(file_, &avvio::FileUtente::DaDire, this, &wMain::DiDopoLAvvio);
   connect(file_, &avvio::FileUtente::Aperto, this, &wMain::UtenteAperto);
   connect(file_, &avvio::FileUtente::Libero, this, &wMain::UtenteLibero);
   connect(file_, &avvio::FileUtente::PresaFinita, this, [this](const QString& messaggio) {
     // Not said yet: no longer so.
-    messaggiAvvio_.removeIf([&messaggio](const avvio::Messaggio& m) { return m.testo == messaggio; });
+    auto questo = [&messaggio](const avvio::Messaggio& m) { return m.testo == messaggio; };
+    messaggiAvvio_.removeIf(questo);
+    messaggiDopo_.removeIf(questo);
   });
   connect(file_, &avvio::FileUtente::ComandiFiniti, this, &wMain::ChiudiQuandoScritto);
 }
@@ -284,11 +287,7 @@ void wMain::CostruisciPagineDopo() {
   QTimer::singleShot(0, this, [this] {
     if (PagineCostruite() || costruendoPagina_) return;
     CostruisciPagina();
-    if (!PagineCostruite()) {
-      CostruisciPagineDopo();
-    } else if (App::StartupTimer().isValid()) {
-      Log::Write(QStringLiteral("wMain - Pagine pronte in %1 ms").arg(App::StartupTimer().elapsed()));
-    }
+    if (!PagineCostruite()) CostruisciPagineDopo();
   });
 }
 
@@ -318,7 +317,8 @@ void wMain::CostruisciPagina() {
       cntSistSalvati_->ColorCellTextSel = QColor(0xFF, 0xFE, 0xFE);
       cntSistSalvati_->ColorTextPosSel = QColor(0x44, 0x44, 0x44);
       cntStorico_EstrazioneScelta();
-      cntSistSalvati_->RefreshData(0);
+      // A file still being opened is read by its opening (UtenteAperto).
+      if (file_->StatoAttuale() == avvio::FileUtente::Stato::Aperto) cntSistSalvati_->RefreshData(0);
       break;
     case 2:
       cntAlgoritmi_ = new contAlgoritmi(nullptr);
@@ -326,7 +326,7 @@ void wMain::CostruisciPagina() {
       cntAlgoritmi_Open();
       // Its algorithms go to the builder's menu too; then the builder's
       // conditions back to their defaults.
-      cntAlgoritmi_->RefreshData();
+      if (file_->StatoAttuale() == avvio::FileUtente::Stato::Aperto) cntAlgoritmi_->RefreshData();
       cntCreaSist_->AzzeraCondizioni();
       break;
     case 3:
@@ -337,6 +337,10 @@ void wMain::CostruisciPagina() {
   --pagineDaCostruire_;
   costruendoPagina_ = false;
   AggiornaAvvisi();
+  // The last one, built one at a time after the first paint or at once for
+  // a page asked for: the debug log says when.
+  if (PagineCostruite() && App::StartupTimer().isValid())
+    Log::Write(QStringLiteral("wMain - Pagine pronte in %1 ms").arg(App::StartupTimer().elapsed()));
 }
 
 namespace {
@@ -467,12 +471,13 @@ void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
     AttendiArchivio(cartellaArchivio_, messaggiAttesa_);
     return;
   }
-  // What the start was to say of the hold, not said yet, is no longer so.
-  for (const avvio::Messaggio& m : std::exchange(messaggiAttesa_, {})) messaggiAvvio_.removeAll(m);
+  // What the start was to say of the hold, not said yet, is no longer so;
+  // said already, it closes once the page has read the draws.
+  for (const avvio::Messaggio& m : std::exchange(messaggiAttesa_, {}))
+    if (messaggiAvvio_.removeAll(m) == 0) presaArchivioDaChiudere_ << m.testo;
   // What the opening found is said with the start's messages when they are
-  // still to come, at once otherwise.
-  if (!messaggiAvvioDetti_) messaggiAvvio_ += e.messaggi;
-  else Tell(e.messaggi);
+  // still to come, from the event loop otherwise.
+  DiDopoLAvvio(e.messaggi);
   if (!e.aperto) return;
   Log::Write(QStringLiteral("wMain - archivio delle estrazioni aperto dopo l'avvio"));
   // The banner, the operators and the archive page (read on a worker): the
@@ -486,9 +491,12 @@ void wMain::ArchivioLibero(avvio::EsitoArchivio e) {
 void wMain::DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi) {
   if (messaggi.isEmpty()) return;
   // With the start's messages when they are still to come (in their order,
-  // over the painted window), at once otherwise.
+  // over the painted window), from the event loop otherwise, one after the
+  // other, never over another message.
   if (messaggiAvvioDetti_) {
-    Tell(messaggi);
+    const bool primi = messaggiDopo_.isEmpty();
+    messaggiDopo_ += messaggi;
+    if (primi) QTimer::singleShot(0, this, &wMain::DiciMessaggiDopo);
     return;
   }
   const bool primi = messaggiAvvio_.isEmpty();
@@ -496,6 +504,33 @@ void wMain::DiDopoLAvvio(const QList<avvio::Messaggio>& messaggi) {
   if (primi && firstPaintSeen_) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
   else if (primi) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
+
+namespace {
+
+// What waits to be written, in a list: "il sistema \"Alfa\"", "il sistema
+// \"Alfa\" e un nuovo algoritmo".
+QString ElencoScritture(const QStringList& cose) {
+  return cose.size() > 1 ? cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + " e " + cose.last()
+                         : cose.value(0);
+}
+
+// A page's commands that wait, as its notice adds them: " In attesa: un
+// nuovo algoritmo. Allora il programma chiederà il nome del nuovo
+// algoritmo."
+QString InAttesaSullaPagina(const QList<avvio::FileUtente::Scrittura>& scritture) {
+  if (scritture.isEmpty()) return QString();
+  QStringList cose, chiede;
+  for (const avvio::FileUtente::Scrittura& s : scritture) {
+    cose << s.cosa;
+    if (!s.chiede.isEmpty()) chiede << s.chiede;
+  }
+  return QStringLiteral(" In attesa: ") + ElencoScritture(cose) + QStringLiteral(".") +
+         (chiede.isEmpty() ? QString()
+                           : QStringLiteral(" Allora il programma chiederà ") + ElencoScritture(chiede) +
+                                 QStringLiteral("."));
+}
+
+}  // namespace
 
 void wMain::AggiornaAvvisi() {
   // The pages that read the user database say why they are empty while its
@@ -524,10 +559,25 @@ void wMain::AggiornaAvvisi() {
   }
   for (QWidget* pagina : {static_cast<QWidget*>(cntSistSalvati_), static_cast<QWidget*>(cntAlgoritmi_)}) {
     if (!pagina) continue;
+    // A command of the page's that waits for the opening says so there.
+    QString avviso = liste;
+    if (!avviso.isEmpty()) avviso += InAttesaSullaPagina(file_->ScrittureInAttesa(pagina));
     for (const char* nome : {"grdSistemi", "grdAlgoritmi"})
-      if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(liste);
+      if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(avviso);
   }
   if (cntImpStampa_) cntImpStampa_->ImpostaAvviso(stampa);
+}
+
+void wMain::DiciMessaggiDopo() {
+  if (App::FineRichiesta()) return;
+  if (mFunz::DialogoAperto()) {
+    QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::DiciMessaggiDopo);
+    return;
+  }
+  while (!messaggiDopo_.isEmpty()) {
+    const avvio::Messaggio m = messaggiDopo_.takeFirst();
+    Tell({m});
+  }
 }
 
 void wMain::DiciMessaggiAvvio() {
@@ -727,17 +777,19 @@ void wMain::cmdCreaSistema_Action() {
 void wMain::RileggiQuandoLibero() { file_->RileggiQuandoLibero(); }
 
 void wMain::UtenteAperto() {
-  // What could not be read before the opening, read now; the print settings
-  // for the page shown (it reads them whenever its tab is pushed).
-  cntSistSalvati()->RileggiLista();
-  cntAlgoritmi()->RileggiLista();
+  // The file the lists came from, if any, is the one opened now: read anew,
+  // the system shown kept; the print settings for the page shown (it reads
+  // them whenever its tab is pushed).
+  cntSistSalvati()->Rileggi();
+  cntAlgoritmi()->RefreshData();
   if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
 }
 
 void wMain::UtenteLibero() {
-  // Held again meanwhile, a list asks again (RileggiQuandoLibero).
+  // Held again meanwhile, a page asks again (RileggiQuandoLibero, DiPresa).
   if (cntSistSalvati_) cntSistSalvati_->RileggiLista();
   if (cntAlgoritmi_) cntAlgoritmi_->RileggiLista();
+  if (cntImpStampa_) cntImpStampa_->RileggiSeNonLette();
 }
 
 void wMain::MostraCreaSistema() { cmdCreaSistema->Push(); }
@@ -755,6 +807,9 @@ void wMain::cntStorico_EstrazioneScelta() {
 }
 
 void wMain::cntStorico_AfterRefreshData() {
+  // The draws are read: the message of the hold that kept them is no longer so.
+  if (mDB::DB && mDB::DB->IsConnected())
+    for (const QString& m : std::exchange(presaArchivioDaChiudere_, {})) mFunz::ChiudiDialogo(m);
   // A saved-systems page not built yet reads the archive when it is.
   if (cntSistSalvati_) cntSistSalvati_->ArchivioCambiato();
 }
@@ -770,7 +825,9 @@ void wMain::cmdSistemiSalvati_Action() {
 void wMain::cmdAlgoritmi_Action() {
   const bool inApertura = file_->Guarda();
   ShowPage(cmdAlgoritmi, 3);
-  if (!inApertura) cntAlgoritmi_->PaginaMostrata();
+  // Held since the start, the file has nothing to read yet: its opening
+  // reads the list, and the page's notice says why it is empty.
+  if (!inApertura && file_->StatoAttuale() != avvio::FileUtente::Stato::Tenuto) cntAlgoritmi_->PaginaMostrata();
 }
 
 void wMain::cmdTestStampa_Action() {
@@ -806,39 +863,54 @@ void wMain::cmdGuida_Action() {
 }
 
 void wMain::closeEvent(QCloseEvent* event) {
+  // Closed already (a request from outside while a question of the close
+  // was open): nothing more to do.
+  if (chiusa_) {
+    event->accept();
+    return;
+  }
   if (!ChiusuraConsentita()) {
+    chiusuraDopoLeScritture_ = false;
     event->ignore();
     return;
   }
+  // Closed meanwhile, while its question was open (a request from outside).
+  if (chiusa_) {
+    event->accept();
+    return;
+  }
+  // Who closed it, for the debug log.
+  Log::Write(QStringLiteral("wMain - finestra chiusa, ") +
+             (App::FineRichiesta()              ? QStringLiteral("chiesto dall'esterno")
+              : chiusuraDopoLeScritture_ ? QStringLiteral("da sola dopo i salvataggi in attesa")
+                                                 : QStringLiteral("chiesto dal giocatore")));
   Event_Close();
   event->accept();
   QApplication::quit();
 }
 
-namespace {
-
-// What waits to be written, in a list: "il sistema \"Alfa\"", "il sistema
-// \"Alfa\" e un nuovo algoritmo".
-QString ElencoScritture(const QStringList& cose) {
-  return cose.size() > 1 ? cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + " e " + cose.last()
-                         : cose.value(0);
-}
-
-}  // namespace
-
 bool wMain::ChiusuraConsentita() {
-  const QStringList inAttesa = file_->ScrittureInAttesa();
-  if (inAttesa.isEmpty()) return true;
-  const QString titolo = App::TitoloApp;
-  const QString cosa = QStringLiteral("In attesa di salvataggio: ") + ElencoScritture(inAttesa) + QStringLiteral(".");
+  const QList<avvio::FileUtente::Scrittura> scritture = file_->ScrittureInAttesa();
+  if (scritture.isEmpty()) return true;
   // Asked from outside to end, nothing waits for the player: what waited is
-  // given up, and the debug log says so.
+  // given up, and the debug log says so (also when the request comes while
+  // the player is being asked).
   if (App::FineRichiesta()) {
     file_->AbbandonaComandi(QStringLiteral("il programma si chiude, chiesto dall'esterno"));
     return true;
   }
+  // A second close while the question is open waits for its answer.
+  if (chiedendoChiusura_) return false;
+  QStringList cose, chiede;
+  for (const avvio::FileUtente::Scrittura& s : scritture) {
+    cose << s.cosa;
+    if (!s.chiede.isEmpty()) chiede << s.chiede;
+  }
+  const QString titolo = App::TitoloApp;
+  const QString cosa = QStringLiteral("In attesa di salvataggio: ") + ElencoScritture(cose) + QStringLiteral(".");
   // Nothing that waits runs while the player answers.
   file_->Trattieni(true);
+  chiedendoChiusura_ = true;
   bool chiudi = false;
   if (!chiudiDopoLeScritture_) {
     const QString quando =
@@ -846,28 +918,27 @@ bool wMain::ChiusuraConsentita() {
             ? "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
                   QStringLiteral(", che è in corso.")
             : "Il salvataggio avverrà appena il " + userDB::NomeFile() + QStringLiteral(" è disponibile.");
+    // A command that still needs the player says so: "Sì" brings its
+    // question before the close.
+    const QString si = chiede.isEmpty()
+                           ? QStringLiteral("«Sì»: il programma si chiude da solo appena ha salvato")
+                           : QStringLiteral("«Sì»: il programma chiede ") + ElencoScritture(chiede) +
+                                 QStringLiteral(", salva e poi si chiude da solo");
     const bool attendi = mFunz::ShowQuestionYesNo(
         titolo, cosa,
-        quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n«Sì»: il programma si chiude da solo "
-                                "appena ha salvato (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il "
-                                "programma si chiude subito, senza salvare."));
-    if (attendi) {
+        quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n") + si +
+            QStringLiteral(" (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il programma si chiude "
+                           "subito, senza salvare."));
+    if (App::FineRichiesta()) {
+      chiudi = true;
+    } else if (attendi) {
       chiudiDopoLeScritture_ = true;
-      setWindowTitle(windowTitle() + QStringLiteral(" - si chiude appena ha salvato"));
-      // Said on the window too, beside the tabs, with the way back.
-      if (!lblChiusura) {
-        lblChiusura = ListGrid::NuovoAvviso(centralWidget(), QStringLiteral("lblChiusura"));
-        lblChiusura->setFont(SystemFont(11, false));
-        lblChiusura->setMargin(2);
-        lblChiusura->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      }
-      lblChiusura->setText(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza "
-                                          "salvare, chiudi di nuovo la finestra."));
-      lblChiusura->setGeometry(cmdAlgoritmi->geometry().right() + 10, 49,
-                               cmdTestStampa->x() - cmdAlgoritmi->geometry().right() - 20, 31);
-      lblChiusura->show();
-      lblChiusura->raise();
-      Log::Write(QStringLiteral("wMain - chiusura dopo il salvataggio in attesa: ") + inAttesa.join(", "));
+      scrittureNonRiuscitePrima_ = userDB::ScrittureNonRiuscite();
+      titoloPrimaDellaChiusura_ = windowTitle();
+      setWindowTitle(titoloPrimaDellaChiusura_ + QStringLiteral(" - si chiude appena ha salvato"));
+      DiChiusura(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza salvare, "
+                                "chiudi di nuovo la finestra."));
+      Log::Write(QStringLiteral("wMain - chiusura dopo il salvataggio in attesa: ") + cose.join(", "));
     } else {
       chiudi = true;
     }
@@ -876,11 +947,31 @@ bool wMain::ChiusuraConsentita() {
         titolo, QStringLiteral("Chiudere subito senza salvare?"),
         cosa + QStringLiteral(" Il programma si chiude da solo appena ha salvato.\n\nChiudendo subito, il salvataggio "
                               "non avviene."));
+    if (App::FineRichiesta()) chiudi = true;
   }
+  chiedendoChiusura_ = false;
   file_->Trattieni(false);
   if (!chiudi) return false;
-  file_->AbbandonaComandi(QStringLiteral("chiusura senza salvare, scelta dal giocatore"));
+  // Who gave it up, for the debug log: the player, or a request from outside
+  // that came while the question was open (and closed it).
+  file_->AbbandonaComandi(App::FineRichiesta() ? QStringLiteral("il programma si chiude, chiesto dall'esterno")
+                                               : QStringLiteral("chiusura senza salvare, scelta dal giocatore"));
   return true;
+}
+
+void wMain::DiChiusura(const QString& testo) {
+  // Said on the window, beside the tabs.
+  if (!lblChiusura) {
+    lblChiusura = ListGrid::NuovoAvviso(centralWidget(), QStringLiteral("lblChiusura"));
+    lblChiusura->setFont(SystemFont(11, false));
+    lblChiusura->setMargin(2);
+    lblChiusura->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  lblChiusura->setText(testo);
+  lblChiusura->setGeometry(cmdAlgoritmi->geometry().right() + 10, 49,
+                           cmdTestStampa->x() - cmdAlgoritmi->geometry().right() - 20, 31);
+  lblChiusura->show();
+  lblChiusura->raise();
 }
 
 void wMain::ChiudiQuandoScritto() {
@@ -891,10 +982,28 @@ void wMain::ChiudiQuandoScritto() {
     return;
   }
   chiudiDopoLeScritture_ = false;
+  // What the player asked to keep was not all written (a full disk, say):
+  // the close is given up, and the window stays to save it again.
+  if (userDB::ScrittureNonRiuscite() != scrittureNonRiuscitePrima_) {
+    setWindowTitle(titoloPrimaDellaChiusura_);
+    const QString detto = QStringLiteral(
+        "Il programma non si è chiuso: un salvataggio in attesa non è riuscito. Ciò che non è stato salvato è ancora "
+        "qui, da salvare di nuovo.");
+    DiChiusura(detto);
+    Log::Write(QStringLiteral("wMain - chiusura annullata: un salvataggio in attesa non è riuscito"));
+    // Said for a minute, unless something else is said there meanwhile.
+    QTimer::singleShot(kChiusuraAnnullataMs, lblChiusura, [l = lblChiusura, detto] {
+      if (l->text() == detto) l->hide();
+    });
+    return;
+  }
+  if (lblChiusura) lblChiusura->hide();
+  chiusuraDopoLeScritture_ = true;
   QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void wMain::Event_Close() {
+  chiusa_ = true;
   // An opening of the archive that waits for another program ends now, and
   // so does whatever the user database's opening waits for.
   aperturaArchivio_.reset();

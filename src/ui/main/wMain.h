@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <future>
 #include <memory>
@@ -244,6 +245,12 @@ class wMain : public QMainWindow {
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
   bool messaggiAvvioDetti_ = false;
+  // What the opening found once the start's messages were said: said one
+  // after the other from the event loop, each once no other message is
+  // open (looked at every kAttesaMessaggioMs meanwhile).
+  QList<avvio::Messaggio> messaggiDopo_;
+  static constexpr int kAttesaMessaggioMs = 200;
+  void DiciMessaggiDopo();
   // The archive's opening left for later, the file held by another program
   // at the start: done on a job of its own once the file is free (or ended
   // by the window's closing). `detto`: what the start says of the hold,
@@ -251,6 +258,9 @@ class wMain : public QMainWindow {
   std::unique_ptr<Compito> aperturaArchivio_;
   QString cartellaArchivio_;
   QList<avvio::Messaggio> messaggiAttesa_;
+  // What the start said of the archive's hold, closed once the archive
+  // page has read the draws.
+  QStringList presaArchivioDaChiudere_;
   void AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto);
   // The opening's outcome: the window's handle connected, the banner, the
   // operators and the pages read; what it found is told.
@@ -263,8 +273,21 @@ class wMain : public QMainWindow {
   // so): the window closes once they are done; a close meanwhile asks
   // whether to give them up.
   bool chiudiDopoLeScritture_ = false;
+  // The writes that had failed when the player said so, and the window's
+  // title then: a write that fails meanwhile gives the close up, and the
+  // window stays (ChiudiQuandoScritto).
+  qint64 scrittureNonRiuscitePrima_ = 0;
+  QString titoloPrimaDellaChiusura_;
+  // The close under way is the one that follows the writes that waited.
+  bool chiusuraDopoLeScritture_ = false;
+  // A question of the close is open; the window is closed (Event_Close).
+  bool chiedendoChiusura_ = false;
+  bool chiusa_ = false;
   // What the window says meanwhile, beside the tabs, and how to give it up.
   QLabel* lblChiusura = nullptr;
+  void DiChiusura(const QString& testo);
+  // How long the window says that its close was given up.
+  static constexpr int kChiusuraAnnullataMs = 60000;
   // Whether the window may close now: asks the player when a write waits.
   bool ChiusuraConsentita();
   void ChiudiQuandoScritto();

@@ -152,10 +152,14 @@ TEST(HeldArchiveStart, TheWindowComesSaysItAndReadsTheArchiveOnceFree) {
   EXPECT_FALSE(log.Contains("bSovrascriviDB: SI"));
 
   // The other program lets it go: the start's work on it is done, and the
-  // window reads it, with no command given.
+  // window reads it, with no command given; the start's message on the
+  // hold, said already, closes once the draws are read.
+  guitest::DialogCapture chiusi;
   altro.reset();
   ASSERT_TRUE(guitest::WaitUntil([&] { return draws->ListCount() > 0 && w->Stato().dTotJackpot > 0; }, 30000))
       << log.Lines().join(u'\n').toStdString();
+  EXPECT_EQ(chiusi.closed, QStringList{"L'archivio delle estrazioni è usato da un altro programma."});
+  EXPECT_TRUE(chiusi.shown.isEmpty()) << chiusi.Messages().join(" | ").toStdString();
   EXPECT_FALSE(mDB::InAttesa());
   EXPECT_TRUE(log.Contains("bSovrascriviDB: SI")) << "the replacement due is made once the archive is free";
   EXPECT_EQ(Version(archive), "2.48");

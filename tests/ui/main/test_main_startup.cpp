@@ -465,6 +465,9 @@ TEST(MainStartUserDatabase, ALargeOneIsCheckedAfterTheWindowAndNotWritten) {
   std::printf("A user database of 5,245,786 columns: first paint %s ms after main()\n",
               qPrintable(avvio.match(p.log).captured(1)));
   EXPECT_FALSE(p.log.contains("wMain - messaggio dell'avvio: ")) << p.log.toStdString();
+  // The pages built during the check read nothing of it: its opening reads
+  // them.
+  EXPECT_FALSE(p.log.contains("database not connected")) << p.log.toStdString();
   p.Signal(SIGTERM);
   ASSERT_TRUE(p.Ended()) << p.log.toStdString();
   EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
@@ -528,6 +531,54 @@ TEST(MainStartUserDatabase, AJournalLeftByAKilledSaveIsRolledBackAfterTheWindowA
   ASSERT_TRUE(db.Connect());
   EXPECT_EQ(db.CheckIntegrity(), DbSQLite::Integrity::Intact);
   db.Close();
+  EXPECT_EQ(Numero(file, "select count(*) from SS02_COLONNE"), colonne) << "nothing lost";
+  EXPECT_EQ(Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE"), somma);
+}
+
+// Another program holds the user database, beside which a save killed in
+// the middle left its journal, from before the start: the journal cannot be
+// rolled back while the hold lasts (the hold is the lock a writer takes,
+// held by a process of its own that is not SQLite, so that nothing of it
+// reads the file). Once the other program lets go, the program's first
+// reading of the file rolls the journal back, and the player is told so, as
+// after a start without the hold; nothing saved before is lost.
+TEST(MainStartUserDatabase, AJournalRolledBackOnceAnotherProgramLetsGoIsSaid) {
+  QTemporaryDir home;
+  const QString folder = CartellaConUtente(home);
+  const QString file = folder + "UserData.s3db";
+  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 20, "Integrale di 20 numeri"), 0);
+  const qint64 colonne = Numero(file, "select count(*) from SS02_COLONNE");
+  const qint64 somma = Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE");
+  SalvataggioUcciso(file);
+  ASSERT_GT(QFileInfo(file + "-journal").size(), 0);
+  // The write lock SQLite's writers take (its pending byte and the bytes of
+  // its readers), held by a process of its own until its input closes.
+  QProcess altro;
+  altro.start("python3", {"-c",
+                          "import fcntl, os, sys\n"
+                          "fd = os.open(sys.argv[1], os.O_RDWR)\n"
+                          "fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x40000000)\n"
+                          "fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 510, 0x40000002)\n"
+                          "print('tenuto', flush=True)\n"
+                          "sys.stdin.read()\n",
+                          file});
+  ASSERT_TRUE(altro.waitForReadyRead(10000)) << altro.readAllStandardError().toStdString();
+  RealProgram p(home.path());
+  ASSERT_TRUE(p.program.waitForStarted());
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Il file dei sistemi salvati, degli algoritmi e delle "
+                        "impostazioni di stampa è usato da un altro programma.",
+                        60000))
+      << p.log.toStdString();
+  EXPECT_GT(QFileInfo(file + "-journal").size(), 0) << "not rolled back while held";
+  altro.closeWriteChannel();
+  ASSERT_TRUE(altro.waitForFinished(10000));
+  ASSERT_TRUE(p.WaitFor("wMain - archivio dei sistemi salvati aperto dopo l'avvio", 60000)) << p.log.toStdString();
+  EXPECT_TRUE(p.log.contains(
+      "wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: " + file))
+      << p.log.toStdString();
+  EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0) << "rolled back";
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.Ended()) << p.log.toStdString();
   EXPECT_EQ(Numero(file, "select count(*) from SS02_COLONNE"), colonne) << "nothing lost";
   EXPECT_EQ(Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE"), somma);
 }
