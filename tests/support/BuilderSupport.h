@@ -7,9 +7,17 @@
 #include <QWidget>
 #include <vector>
 
+#include <QLabel>
+#include <gtest/gtest.h>
+
 #include "Controlli.h"
+#include "CustButton.h"
+#include "CustTabButton.h"
+#include "DialogAnswer.h"
 #include "builder/contCreaSistema.h"
+#include "builder/wNomeSistema.h"
 #include "contCheckBox.h"
+#include "ui/main/wMain.h"
 
 namespace testsupport {
 
@@ -67,6 +75,23 @@ inline QList<QWidget*> DipendentiDi(const QObject* pagina, const contCheckBox* c
 template <class P>
 QList<QWidget*> DipendentiDi(const P& pagina, const contCheckBox* casella) {
   return DipendentiDi(static_cast<const QObject*>(&*pagina), casella);
+}
+
+// "Salva sistema" on the builder, the name given; returns once the page has
+// taken it (the save itself may wait).
+inline void SalvaSistema(wMain* w, const QString& nome) {
+  guitest::NamingAnswer<wNomeSistema> risposta([nome](wNomeSistema& d) {
+    d.txtNome->setText(nome);
+    d.cmdSalva->Push();
+  });
+  guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
+  guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
+  EXPECT_TRUE(risposta.opened);
+}
+
+// What the builder's result label says.
+inline QString StatoRisultato(wMain* w) {
+  return guitest::Controllo<QLabel>(w->cntCreaSist(), "lblStatoRisultato")->text();
 }
 
 }  // namespace testsupport

@@ -29,6 +29,7 @@
 #include <ostream>
 #include <vector>
 
+#include "BuilderSupport.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -99,21 +100,8 @@ QString AvviaConIlControlloInCorso(const QString& appData) {
   return file;
 }
 
-// "Salva sistema" on the builder, the name given; returns once the page has
-// taken it (the save itself may wait).
-void SalvaSistema(wMain* w, const QString& nome) {
-  guitest::NamingAnswer<wNomeSistema> risposta([nome](wNomeSistema& d) {
-    d.txtNome->setText(nome);
-    d.cmdSalva->Push();
-  });
-  guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
-  guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
-  EXPECT_TRUE(risposta.opened);
-}
-
-QString StatoRisultato(wMain* w) {
-  return guitest::Controllo<QLabel>(w->cntCreaSist(), "lblStatoRisultato")->text();
-}
+using testsupport::SalvaSistema;
+using testsupport::StatoRisultato;
 
 TEST(CommandsDuringTheCheck, LandAfterTheVerdictAndBeforeTheProgramsOwnReading) {
   PreparaFileGrande();

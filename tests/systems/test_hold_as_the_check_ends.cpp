@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "AltroProgramma.h"
+#include "BuilderSupport.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -98,21 +99,8 @@ struct NuovoAlgoritmo {
   guitest::NamingAnswer<wNomeAlgoritmo> risposta;
 };
 
-// "Salva sistema" on the builder, the name given; returns once the page has
-// taken it (the save itself may wait).
-void SalvaSistema(wMain* w, const QString& nome) {
-  guitest::NamingAnswer<wNomeSistema> risposta([nome](wNomeSistema& d) {
-    d.txtNome->setText(nome);
-    d.cmdSalva->Push();
-  });
-  guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
-  guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
-  EXPECT_TRUE(risposta.opened);
-}
-
-QString StatoRisultato(wMain* w) {
-  return guitest::Controllo<QLabel>(w->cntCreaSist(), "lblStatoRisultato")->text();
-}
+using testsupport::SalvaSistema;
+using testsupport::StatoRisultato;
 
 // Until the check has found the file held and the opening waits for the
 // other program.
