@@ -984,6 +984,7 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
   if (identita.struttura) {
     out.parte.escluse = identita.struttura->hidden;
     out.parte.nascoste = true;
+    out.parte.struttura = identita.struttura;
   }
   out.didascalie = identita.didascalie;
   for (const QString& d : NomiDidascalie(c.didascalie))

@@ -795,7 +795,20 @@ QStringView Reader::AfterLabel(QStringView text, int digit, Riga riga) {
   // whether it is one.
   const qsizetype offset = Offset(text);
   const QStringView upToEnd = page_ ? QStringView(page_, offset + text.size()) : text;
-  const qsizetype label = FindLabel(upToEnd, offset, upToEnd.size(), digit, riga, skip_);
+  qsizetype label = -1;
+  const int kind = riga == Riga::Jolly ? kJollyRow : riga == Riga::SuperStar ? kSuperStarRow + digit : kPunti + digit - 2;
+  if (labels_ && page_ && kind >= 0 && kind < kKinds) {
+    // The first label of the row found in the page that stands in the text.
+    const QVector<qsizetype>& at = labels_->at(kind);
+    for (auto it = std::lower_bound(at.cbegin(), at.cend(), offset); it != at.cend() && label < 0; ++it) {
+      if (skip_ && In(*skip_, *it)) continue;
+      const qsizetype end = LabelEnd(upToEnd, *it, riga);
+      if (end < 0 || end > upToEnd.size()) break;
+      label = *it;
+    }
+  } else {
+    label = FindLabel(upToEnd, offset, upToEnd.size(), digit, riga, skip_);
+  }
   if (label < 0) {
     Missing(LabelText(digit, riga));
     return text;

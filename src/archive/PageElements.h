@@ -236,6 +236,9 @@ class Reader {
  public:
   Reader(QStringList* missing, QStringList* missingKeys, const QChar* page = nullptr, const Ranges* skip = nullptr)
       : missing_(missing), missingKeys_(missingKeys), page_(page), skip_(skip && !skip->isEmpty() ? skip : nullptr) {}
+  // The labels of the prize rows where they stand in the page (FindMarkers),
+  // when they are known: AfterLabel looks them up there rather than in the text.
+  void Labels(const Markers* labels) { labels_ = labels; }
   // The key whose value the next cuts read.
   void Key(const QString& key) { key_ = key; }
 
@@ -284,6 +287,7 @@ class Reader {
   QStringList* missingKeys_;
   const QChar* page_;
   const Ranges* skip_;
+  const Markers* labels_ = nullptr;
   QString key_;
 };
 

@@ -35,6 +35,7 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
                           ? Ranges(parte->escluse)
                           : Merged((parte ? Ranges(parte->escluse) : Ranges()) + HiddenRanges(whole));
   Reader r(mancanti, chiaviMancanti, whole.data(), &skip);
+  if (parte && parte->struttura) r.Labels(&parte->struttura->markers);
   mDrawStoring::DetailDictionary d;
   d.reserve(int(mDrawStoring::kDetailKeys.size()));
   auto set = [&d](const QString& key, QStringView value) { d.insert(key, value.toString()); };

@@ -176,6 +176,8 @@ struct ParteEstrazione {
   QVector<qsizetype> letture;  // empty, or kLetture positions
   QVector<qsizetype> blocchi;  // with letture: where each value's block ends
   bool nascoste = false;       // `escluse` holds what a browser does not show
+  // The page's elements and markers as the choice read them (none: not read).
+  std::shared_ptr<const StrutturaPagina> struttura;
 };
 
 // Which draw of the page is the draw looked for (its number, the year and
