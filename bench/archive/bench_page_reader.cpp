@@ -19,7 +19,8 @@
 // 10,000 elements left open and then closing tags that close none of them;
 // headings deep in nesting before the draw's numbers, in its article; rows
 // "2 punti" with prizes that all differ in the draw's prize table; groups of
-// numbers alone under 10,000 elements left open, before the draw's own. What the
+// numbers alone under 10,000 elements left open, before the draw's own;
+// headings left open, one after the other, before the draw's numbers. What the
 // reader makes of these (read or refused) is not the point: how long it takes.
 #include <QDate>
 #include <benchmark/benchmark.h>
@@ -35,7 +36,7 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 11;
+constexpr int kKinds = 12;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -167,6 +168,11 @@ QString SlowPage(int kind) {
                 .arg(d.value(QStringLiteral("concorso")), d.value(QStringLiteral("data")));
           },
           QStringLiteral("</div>").repeated(10'000));
+    case 11:
+      // Headings naming draws, each left open, before the draw's numbers in its article.
+      return Filled(
+          article, QString(),
+          [](int i) { return QStringLiteral("<h3>Concorso n. %1 del 2025\n").arg(i % 160 + 1); }, QString());
     case 10:
       // Groups of numbers alone, each in a box of its own, under 10,000 elements left open.
       return Filled(

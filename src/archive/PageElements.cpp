@@ -95,7 +95,8 @@ bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u':'
 
 // Whether a new element closes the innermost open one, as HTML does: a block
 // closes a paragraph, an item an item, an option an option, a term or a
-// definition either, a cell or a row a cell, a row a row.
+// definition either, a cell or a row a cell, a row a row, a heading a
+// heading (one left open right before it: "<h3>Concorso n. 1 <h3>...").
 bool ClosesOpen(const Element& opening, const Element& open) {
   using K = TagKind;
   switch (open.kind) {
@@ -111,6 +112,8 @@ bool ClosesOpen(const Element& opening, const Element& open) {
     case K::Td:
     case K::Th:
       return opening.kind == K::Td || opening.kind == K::Th || opening.kind == K::Tr;
+    case K::H:
+      return opening.kind == K::H;
     case K::Other:
       break;
   }
@@ -171,6 +174,7 @@ const QHash<QString, Known>& KnownNames() {
       add(n, kVoid);
     for (const char* n : kRawTextNames) add(n, kRawText);
     add("p", 0, TagKind::P);
+    for (const char* n : {"h1", "h2", "h3", "h4", "h5", "h6"}) add(n, 0, TagKind::H);
     add("li", 0, TagKind::Li);
     add("option", 0, TagKind::Option);
     add("dt", 0, TagKind::Dt);

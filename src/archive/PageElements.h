@@ -53,7 +53,7 @@ qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from = 0
 // markup (raw text: scripts, styles, templates, the title, text areas), and
 // the kinds that close one of their kind left open.
 enum TagFlag : quint8 { kVoid = 1, kBlock = 2, kRawText = 4 };
-enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr };
+enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr, H };
 
 struct Element {
   QString name;             // lower case

@@ -1419,6 +1419,17 @@ TEST(PageReader, ElementsHoldWhatTheirTagsSay) {
     EXPECT_EQ(e.at(0).end, page.lastIndexOf("</div>"));
     EXPECT_EQ(e.at(4).end, -1);
   }
+  {
+    // A heading left open is closed by the next one (the one right before it
+    // only), as a browser closes it.
+    const QString page = R"(<h3>Concorso n. 1 <h3>Concorso n. 2 <h2><b>x<h4>y</h4></b></h2>)";
+    const QVector<Element> e = ScanElements(page);
+    ASSERT_EQ(e.size(), 5);
+    EXPECT_EQ(e.at(0).end, page.indexOf("<h3>", 1));
+    EXPECT_EQ(e.at(1).end, page.indexOf("<h2>"));
+    EXPECT_EQ(e.at(1).parent, -1);
+    EXPECT_EQ(e.at(4).parent, 3);  // inside the <b>: the <h2> is not the one right before it
+  }
   // 1,000 elements left open, closing tags of other names, then elements
   // that close some of them.
   QString page = QStringLiteral("<div>").repeated(1000) + QStringLiteral("</span></li></td></p></b>").repeated(200) +
