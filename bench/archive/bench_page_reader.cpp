@@ -169,10 +169,11 @@ QString SlowPage(int kind) {
           },
           QStringLiteral("</div>").repeated(10'000));
     case 11:
-      // Headings naming draws, each left open, before the draw's numbers in its article.
+      // Headings naming draws, each another and left open, before the draw's numbers in its article.
       return Filled(
           article, QString(),
-          [](int i) { return QStringLiteral("<h3>Concorso n. %1 del 2025\n").arg(i % 160 + 1); }, QString());
+          [](int i) { return QStringLiteral("<h3>Concorso n. %1 del %2\n").arg(i % 9000 + 1).arg(1998 + i / 9000); },
+          QString());
     case 10:
       // Groups of numbers alone, each in a box of its own, under 10,000 elements left open.
       return Filled(
