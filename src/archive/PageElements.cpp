@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QStringMatcher>
 
 #include <optional>
 
@@ -446,20 +447,24 @@ QString ElementTexts::Of(const Element& e) {
   if (marks_.isEmpty()) {
     // (The same walk as ElementText's, over the whole page: right after a
     // ">", where every element's text starts, it is out of a tag.)
-    shown_.reserve(page_.size());
-    marks_.reserve(page_.size() / kMarkEvery + 1);
+    // (Written straight into its room: each character gives at most two.)
+    shown_.resize(2 * page_.size());
+    marks_.reserve(page_.size() / kMarkEvery + 2);
+    char16_t* const room = reinterpret_cast<char16_t*>(shown_.data());
+    const char16_t* const c = reinterpret_cast<const char16_t*>(page_.data());
+    qsizetype n = 0;
     bool inTag = false;
     for (qsizetype i = 0; i < page_.size(); ++i) {
-      if (i % kMarkEvery == 0) marks_ << (quint64(shown_.size()) << 1 | quint64(inTag));
-      const QChar c = page_.at(i);
-      if (c == u'<') inTag = true;
-      if (!inTag) shown_ += c;
-      if (c == u'>') {
+      if (i % kMarkEvery == 0) marks_ << (quint64(n) << 1 | quint64(inTag));
+      if (c[i] == u'<') inTag = true;
+      if (!inTag) room[n++] = c[i];
+      if (c[i] == u'>') {
         inTag = false;
-        shown_ += u' ';
+        room[n++] = u' ';
       }
     }
-    marks_ << (quint64(shown_.size()) << 1 | quint64(inTag));
+    shown_.truncate(n);
+    marks_ << (quint64(n) << 1 | quint64(inTag));
   }
   constexpr qsizetype kMost = 600;
   const qsizetype end = e.end < 0 ? page_.size() : e.end;
@@ -599,10 +604,12 @@ QString Folded(QStringView text) {
 
 QVector<qsizetype> Positions(QStringView folded, QStringView marker, const Ranges* hidden) {
   const QString m = Folded(marker);
+  // (One matcher for every search: a marker may stand a hundred thousand times.)
+  const QStringMatcher matcher(m);
   QVector<qsizetype> out;
   const bool skip = hidden && !hidden->isEmpty();
   Passi passi;
-  for (qsizetype at = folded.indexOf(m); at >= 0 && !passi.Fermata(); at = folded.indexOf(m, at + m.size()))
+  for (qsizetype at = matcher.indexIn(folded); at >= 0 && !passi.Fermata(); at = matcher.indexIn(folded, at + m.size()))
     if (!skip || !In(*hidden, at)) out << at;
   return out;
 }

@@ -89,26 +89,38 @@ qsizetype WordEnd(QStringView text, qsizetype at, QStringView word) {
   return i;
 }
 
-}  // namespace
-
-Parola ParolaAlla(QStringView text, qsizetype at, Senso senso) {
-  Parola best;
-  for (const Voce& v : kParole) {
-    if (v.senso != senso) continue;
-    const qsizetype end = WordEnd(text, at, v.testo);
-    if (end > best.fine) best = {at, end, v.valore, senso};
-  }
-  return best;
-}
-
-Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
-  // The entries of each sense, read once.
+// The entries of a sense (the table read once).
+const QVector<const Voce*>& VociDi(Senso senso) {
   static const QVector<QVector<const Voce*>> bySense = [] {
     QVector<QVector<const Voce*>> out(int(Senso::Settimana) + 1);
     for (const Voce& v : kParole) out[int(v.senso)] << &v;
     return out;
   }();
-  const QVector<const Voce*>& entries = bySense.at(int(senso));
+  return bySense.at(int(senso));
+}
+
+// A character as the table writes it (lower case).
+inline char16_t Lower(QChar c) {
+  const char16_t u = c.unicode();
+  return u < 128 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower().unicode();
+}
+
+}  // namespace
+
+Parola ParolaAlla(QStringView text, qsizetype at, Senso senso) {
+  Parola best;
+  if (at < 0 || at >= text.size()) return best;
+  const char16_t first = Lower(text.at(at));
+  for (const Voce* v : VociDi(senso)) {
+    if (v->testo.front() != QChar(first)) continue;
+    const qsizetype end = WordEnd(text, at, v->testo);
+    if (end > best.fine) best = {at, end, v->valore, senso};
+  }
+  return best;
+}
+
+Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
+  const QVector<const Voce*>& entries = VociDi(senso);
   // Each word's start, from `from` on, against the entries that start with its letter.
   for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
     const QChar c = text.at(i);
@@ -134,21 +146,27 @@ namespace {
 class Indice {
  public:
   explicit Indice(QStringView text) {
-    // The entries by their first letter.
-    static const QHash<char16_t, QVector<const Voce*>> byFirst = [] {
-      QHash<char16_t, QVector<const Voce*>> h;
-      for (const Voce& v : kParole) h[v.testo.front().unicode()] << &v;
-      return h;
+    // The entries by their first letter (each a lower-case letter of plain text).
+    static const std::array<QVector<const Voce*>, 128> byFirst = [] {
+      std::array<QVector<const Voce*>, 128> t;
+      for (const Voce& v : kParole) {
+        Q_ASSERT(v.testo.front().unicode() < 128);
+        t[v.testo.front().unicode()] << &v;
+      }
+      return t;
     }();
+    parole_.reserve(8);
     for (qsizetype i = 0; i < text.size(); ++i) {
       const QChar c = text.at(i);
       if (!IsWordChar(c) || (i > 0 && IsWordChar(text.at(i - 1)))) continue;
-      const char16_t u = c.unicode();
-      const char16_t first = u < 128 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower().unicode();
-      const auto entries = byFirst.constFind(first);
-      if (entries == byFirst.cend()) continue;
+      const char16_t first = Lower(c);
+      if (first >= 128 || byFirst[first].isEmpty()) continue;
+      const char16_t next = i + 1 < text.size() ? Lower(text.at(i + 1)) : char16_t(0);
       std::array<Parola, int(Senso::Settimana) + 1> best;
-      for (const Voce* v : *entries) {
+      for (const Voce* v : byFirst[first]) {
+        // (The second letter tells most entries off before they are matched.)
+        const char16_t second = v->testo.size() > 1 ? v->testo.at(1).unicode() : char16_t(0);
+        if (second != 0 && second != u' ' && second != u'\'' && second != next) continue;
         const qsizetype end = WordEnd(text, i, v->testo);
         Parola& b = best[int(v->senso)];
         if (end > b.fine) b = {i, end, v->valore, v->senso};
@@ -403,10 +421,18 @@ Giorno FirstDay(const QString& text, const Indice& words) {
     out = g;
     valid = ok;
   };
-  if (const auto n = numeric.match(text); n.hasMatch()) {
-    const QDate d(n.capturedView(4).toInt(), n.capturedView(3).toInt(), n.capturedView(1).toInt());
-    take(n.capturedStart(), {d, std::nullopt}, d.isValid());
-  }
+  // (Only a text with a digit, a separator and a digit in a row can hold one.)
+  auto mayHoldNumeric = [&t] {
+    for (qsizetype i = 1; i + 1 < t.size(); ++i)
+      if ((t.at(i) == u'/' || t.at(i) == u'.' || t.at(i) == u'-') && IsDigit(t.at(i - 1)) && IsDigit(t.at(i + 1)))
+        return true;
+    return false;
+  };
+  if (mayHoldNumeric())
+    if (const auto n = numeric.match(text); n.hasMatch()) {
+      const QDate d(n.capturedView(4).toInt(), n.capturedView(3).toInt(), n.capturedView(1).toInt());
+      take(n.capturedStart(), {d, std::nullopt}, d.isValid());
+    }
   // The day of the week whose word ends right before `at` (blanks between), or 0.
   auto weekdayBefore = [&t, &words](qsizetype at, qsizetype* from) {
     qsizetype b = at;
