@@ -18,9 +18,10 @@ namespace {
 
 // The numbers of a group as the rules read them, in a form two groups compare
 // by: the six numbers in ascending order (as read, blanks dropped, when one of
-// them is no number), then the Jolly and the SuperStar.
-QString NumbersOf(QStringView page, const GruppoNumeri& g) {
-  Reader r(nullptr, nullptr);
+// them is no number), then the Jolly and the SuperStar. What a browser does
+// not show (`hidden`) is passed over, as the reading passes over it.
+QString NumbersOf(QStringView page, const GruppoNumeri& g, const Ranges& hidden) {
+  Reader r(nullptr, nullptr, page.data(), &hidden);
   QStringList read;
   ReadNumbers(r, Span(page, g.inizio, g.fine), [&read](const QString&, QStringView v) { read << v.trimmed().toString(); });
   QStringList six = read.mid(0, 6);
@@ -271,7 +272,7 @@ class Contesto {
   // A group's numbers as they compare, read once.
   const QString& Numeri(int g) const {
     if (numeri_.isEmpty()) numeri_.resize(identita.gruppi.size());
-    if (!numeri_.at(g)) numeri_[g] = NumbersOf(pagina, identita.gruppi.at(g));
+    if (!numeri_.at(g)) numeri_[g] = NumbersOf(pagina, identita.gruppi.at(g), s->hidden);
     return *numeri_.at(g);
   }
   // Whether a box that names the draw looked for holds the position.
@@ -384,7 +385,7 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
       dentro[e] = box.at(e) || (altra.at(e) && CompletaSenza(e)) || (parent >= 0 && dentro.at(parent));
     }
     for (int g = 0; g < gruppi; ++g) {
-      const int e = Innermost(s->elements, s->size, s->starts.at(g));
+      const int e = s->groupElement.at(g);
       fuori[g] = e >= 0 && dentro.at(e);
     }
   };
@@ -831,6 +832,8 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     // A box apart from the numbers that names the draw tells its values.
     if (c.stessa.at(e) && !s.Holds(e, s.starts.at(g)) && inPart) *regole |= kStessaAParte;
   }
+  // (In order and merged, as In() looks them up.)
+  out = Merged(out);
   // The other groups of the part: the same numbers are the same draw; other
   // numbers are told apart (their statements name another draw, or the
   // draw's own name it and theirs do not, or a box naming the draw holds its
@@ -851,7 +854,7 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     // The largest element around their numbers that does not hold the
     // draw's: the one right under the nearest element around both.
     const int around = s.groupElement.at(h);
-    const int both = Around(s.elements, around, Innermost(s.elements, s.size, s.starts.at(g)));
+    const int both = Around(s.elements, around, s.groupElement.at(g));
     const int box = around < 0 ? -1 : AtDepth(s.elements, around, Depth(s.elements, both) + 1);
     if (box >= 0 && !s.Holds(box, s.starts.at(g))) {
       out.push_back({s.elements.at(box).begin, s.End(box)});
@@ -927,8 +930,10 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     QVector<Valore> valori;
     for (const qsizetype p : found(row.kind)) {
       const qsizetype label = LabelEnd(page, p, row.riga);
-      const qsizetype end = blockEnd(p, label);
-      const auto [quota, vincitori] = r.RowCells(Span(page, label, end));
+      const qsizetype end = label < 0 ? p : blockEnd(p, label);
+      // (A label that does not end there gives no cells, never the page's first.)
+      const auto [quota, vincitori] =
+          label < 0 ? std::pair<QStringView, QStringView>() : r.RowCells(Span(page, label, end));
       const QString won = Comparable(vincitori);
       QString prize = Comparable(quota);
       static const QStringList unwon{"", "-", "\u2013", "\u2014", "nd"};

@@ -113,8 +113,8 @@ mDrawStoring::DetailDictionary LeggiPaginaDettaglio(const QString& sPagina, cons
     if (!chosen) {
       cells = r.Cells(r.AfterLabel(page, digit, riga));
     } else if (const QStringView t = settled(k, LabelText(digit, riga)); !t.isEmpty()) {
-      const qsizetype label = t.data() - whole.data();
-      cells = r.RowCells(Span(whole, LabelEnd(whole, label, riga), parte->blocchi.at(k)));
+      const qsizetype label = LabelEnd(whole, t.data() - whole.data(), riga);
+      if (label >= 0) cells = r.RowCells(Span(whole, label, parte->blocchi.at(k)));
     }
     setAmount(QStringLiteral("vincitori_") + suffix, cells.second);
     setAmount(QStringLiteral("quota_") + suffix, cells.first);
@@ -251,15 +251,20 @@ namespace {
 template <typename Each>
 void OgniChiave(const QString& pagina, qint64 anno, Each&& each) {
   const QString tail = u'/' + QString::number(anno).right(2) + u'<';
+  // The link after a key is the first one at or after it: found again only
+  // for a key past it (thousands of keys may stand before one far link).
+  qsizetype link = -1, start = -1, quote = -1;
   for (qsizetype at = pagina.indexOf(tail); at >= 0; at = pagina.indexOf(tail, at + tail.size())) {
     qsizetype first = at;
     while (first > 0 && pagina.at(first - 1).isDigit() && at - first < 6) --first;
     if (first == at || first == 0 || pagina.at(first - 1) != u'>') continue;
     const qint64 number = QStringView(pagina).mid(first, at - first).toLongLong();
-    const qsizetype link = pagina.indexOf(kLinkMarker, at, Qt::CaseInsensitive);
-    if (link < 0) break;
-    const qsizetype start = link + kLinkMarker.size();
-    const qsizetype quote = pagina.indexOf(u'"', start);
+    if (link < at) {
+      link = pagina.indexOf(kLinkMarker, at, Qt::CaseInsensitive);
+      if (link < 0) break;
+      start = link + kLinkMarker.size();
+      quote = pagina.indexOf(u'"', start);
+    }
     if (quote < 0) break;
     each(number, QStringView(pagina).mid(start, quote - start));
   }

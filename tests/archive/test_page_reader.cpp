@@ -854,6 +854,15 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
                       own.summary + own.prizes))},
       {"... on a page of the markers only",
        PageOf("", "<template>" + other.numbers + other.summary + other.prizes + "</template>", whole)},
+      // Nor is a ball in a comment among the draw's numbers: they are the
+      // same as their copy further on in the article.
+      {"a ball in a comment among the draw's numbers, a copy of them after its prizes",
+       PageOf(title63, "",
+              article(h63 +
+                      QString(own.numbers)
+                          .replace("</span><span class=\"ball\">",
+                                   "</span><!-- <span class=\"ball\">77</span> --><span class=\"ball\">") +
+                      own.summary + own.prizes + "<div class=\"ripetuti\">" + own.numbers + "</div>\n"))},
       // Pages about another draw: nothing is read.
       {"the previous draw's article alone, a box of the draw looked for's prizes",
        PageOf(title63, "<aside><h3>Quote del concorso n. 63 del 12/05/2026</h3>" + own.prizes + "</aside>",
