@@ -538,7 +538,10 @@ void contAlgoritmi::NuovoAlgoritmo() {
   // algorithm, nor does one whose rules cannot be read, one that another
   // program holds or one that cannot be read: said at once, before a name is
   // asked. Rules of another algorithm that cannot be read are no reason.
+  // (Each refusal is a save that did not happen: a close that waited for it
+  // is given up.)
   if (const QString perche = MotivoSenzaScrittura(false); !perche.isEmpty()) {
+    userDB::SegnaScritturaNonRiuscita();
     mFunz::ShowDialog(titolo, nonSalvato, nonCreato + QStringLiteral(" perché ") + perche + ".", false);
     return;
   }
@@ -547,6 +550,7 @@ void contAlgoritmi::NuovoAlgoritmo() {
   a.AL01_DATA = oggi;
   const qint64 ultimo = Breve([] { return userDB::GetRs_LastAL01(); });
   if (userDB::UltimaLetturaFallita()) {
+    userDB::SegnaScritturaNonRiuscita();
     NonScritto(titolo, nonSalvato, nonCreato);
     return;
   }

@@ -563,7 +563,9 @@ void FileUtente::EseguiCoda() {
 }
 
 void FileUtente::DopoComandi() {
-  if (fermato_) return;
+  // (A command still running, under its own question, is not done: the
+  // program's own readings come after it.)
+  if (fermato_ || eseguendo_) return;
   if (!coda_.isEmpty() || userDB::LavoriDiScrittura()) {
     if (!tmr_->isActive()) tmr_->start();
     return;

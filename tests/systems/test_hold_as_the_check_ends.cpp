@@ -9,7 +9,8 @@
 //  - A close while they wait names them, the name still to be given
 //    included; "Sì", then the save fails on a full disk: the close is given
 //    up, the window stays open and says so, the system is still in the
-//    builder, and once there is room it is saved.
+//    builder, and once there is room it is saved. So too when the new
+//    algorithm is refused once the file opens (its rules cannot be read).
 // Each case starts the program in a process of its own (it starts once).
 #include <gtest/gtest.h>
 
@@ -61,9 +62,10 @@ qint64 Numero(const QString& file, const QString& sql) {
 // The program on a data folder of its own, a system of `numeri` ready on the
 // builder; then its user database becomes one of more than 8 MB, which
 // another program holds (`altro`), and the opening, as the start does it,
-// is left for after SQLite's check of the file. Returns the file.
+// is left for after SQLite's check of the file; `prima`, when given, is run
+// on the file before the other program takes it. Returns the file.
 QString AvviaConLaPresa(const QString& appData, const std::vector<qint64>& numeri,
-                        std::unique_ptr<AltroProgramma>& altro) {
+                        std::unique_ptr<AltroProgramma>& altro, const QString& prima = QString()) {
   const QString folder = damagedfolders::FirstStart(appData);
   guitest::StartProgramIn(appData);
   wMain* w = wMain::Instance();
@@ -78,6 +80,12 @@ QString AvviaConLaPresa(const QString& appData, const std::vector<qint64>& numer
   QString errore;
   EXPECT_GT(testsupport::SalvaIntegraleConSql(file, 26, "Integrale di 26 numeri", &errore), 0) << errore.toStdString();
   EXPECT_GT(QFile(file).size(), 8LL << 20);
+  if (!prima.isEmpty()) {
+    DbSQLite db(file);
+    EXPECT_TRUE(db.Connect());
+    db.SQLExecute(prima);
+    EXPECT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  }
   altro = std::make_unique<AltroProgramma>(file, QStringLiteral("begin exclusive"));
   guitest::DialogCapture nessuno;
   w->OpenUserDatabase(folder);
@@ -269,6 +277,74 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_DiscoPieno) {
   EXPECT_EQ(Numero(file, "select count(*) from SS02_COLONNE where SS02_ID_SS01 = (select SS01_ID from SS01_SISTEMI "
                          "where SS01_NOME = 'Grande')"),
             74613);
+  guitest::DialogCapture nessuno;
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 10000));
+  EXPECT_TRUE(nessuno.shown.isEmpty()) << nessuno.Messages().join(" | ").toStdString();
+}
+
+TEST(HoldAsTheCheckEnds, ARefusedNewAlgorithmBehindYesKeepsTheWindowOpen) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("HoldAsTheCheckEndsChild.DISABLED_AlgoritmoRifiutato", &output))
+      << output.toStdString();
+}
+
+TEST(HoldAsTheCheckEndsChild, DISABLED_AlgoritmoRifiutato) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Log::Capture log;
+  std::unique_ptr<AltroProgramma> altro;
+  const QString file = AvviaConLaPresa(dir.filePath("data/"), {3, 8, 15, 22, 41, 57, 70}, altro,
+                                       QStringLiteral("alter table AL02_REGOLE drop column AL02_DAL"));
+  QPointer<wMain> w = wMain::Instance();
+  const QString titolo = w->windowTitle();
+
+  NuovoAlgoritmo nuovo(QStringLiteral("Mai creato"));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  ASSERT_TRUE(AttendiLaPresa()) << log.Lines().join('\n').toStdString();
+
+  QList<guitest::ShownDialog> detti;
+  mFunz::DialogHandler gestore;
+  gestore.showDialog = [&detti](const QString& t, const QString& m, const QString& e, bool q) {
+    detti.append({t, m, e, q, true});
+  };
+  gestore.askYesNo = [&detti](const QString& t, const QString& m, const QString& e) {
+    detti.append({t, m, e, true, true});
+    return true;
+  };
+  gestore.closeDialog = [](const QString&) {};
+  const mFunz::DialogHandler prima = mFunz::SetDialogHandler(gestore);
+
+  w->close();
+  ASSERT_EQ(detti.size(), 1) << "the question";
+  EXPECT_EQ(detti[0].message, "In attesa di salvataggio: un nuovo algoritmo.");
+  ASSERT_TRUE(!w.isNull() && w->isVisible());
+
+  // Let go: the file opens, its rules cannot be read, the new algorithm is
+  // refused before its name is asked. The close is given up and said.
+  altro.reset();
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        for (const guitest::ShownDialog& d : detti)
+          if (d.message == "Algoritmo non salvato") return true;
+        return false;
+      },
+      60000))
+      << log.Lines().join('\n').toStdString();
+  guitest::WaitUntil([] { return false; }, 1500);
+  EXPECT_FALSE(nuovo.risposta.opened);
+  ASSERT_TRUE(!w.isNull() && w->isVisible()) << log.Lines().join('\n').toStdString();
+  EXPECT_EQ(w->windowTitle(), titolo);
+  auto* detto = w->findChild<QLabel*>("lblChiusura");
+  ASSERT_NE(detto, nullptr);
+  EXPECT_TRUE(detto->isVisible());
+  EXPECT_TRUE(detto->text().startsWith("Il programma non si è chiuso: un salvataggio in attesa non è riuscito."))
+      << detto->text().toStdString();
+  EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI where AL01_NOME = 'Mai creato'"), 0);
+
+  // Closed again, nothing waits: it closes without a question.
+  mFunz::SetDialogHandler(prima);
   guitest::DialogCapture nessuno;
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 10000));
