@@ -194,10 +194,7 @@ const QHash<QString, Known>& KnownNames() {
 int NameTag(QStringView raw, QString& buffer, Element* e, bool closing) {
   static const QHash<QString, Known>& known = KnownNames();
   buffer.resize(raw.size());
-  for (qsizetype k = 0; k < raw.size(); ++k) {
-    const char16_t u = raw.at(k).unicode();
-    buffer[k] = u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : raw.at(k).toLower();
-  }
+  for (qsizetype k = 0; k < raw.size(); ++k) buffer[k] = Lowered(raw.at(k));
   const auto it = known.constFind(buffer);
   if (closing) return it == known.cend() ? -1 : it->id;
   if (it == known.cend()) {
@@ -595,10 +592,7 @@ QString DecodeReferences(QStringView text) {
 QString Folded(QStringView text) {
   QString out(text.size(), Qt::Uninitialized);
   QChar* to = out.data();
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    *to++ = u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower();
-  }
+  for (const QChar c : text) *to++ = Lowered(c);
   return out;
 }
 

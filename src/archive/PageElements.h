@@ -40,6 +40,13 @@ Ranges Merged(Ranges r);
 // Whether a position stands in one of the ranges.
 bool In(const Ranges& r, qsizetype pos);
 
+// A character in lower case, as the reader compares words and names (the
+// letters of plain text without a table lookup).
+inline QChar Lowered(QChar c) {
+  const char16_t u = c.unicode();
+  return u < 128 ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower();
+}
+
 // The first occurrence of the marker in the text from `from` on, letters
 // compared without regard to case, or -1: what QStringView::indexOf finds,
 // faster for the markers of the reading rules (ASCII, mostly with a

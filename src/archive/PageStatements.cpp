@@ -100,10 +100,7 @@ const QVector<const Voce*>& VociDi(Senso senso) {
 }
 
 // A character as the table writes it (lower case).
-inline char16_t Lower(QChar c) {
-  const char16_t u = c.unicode();
-  return u < 128 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower().unicode();
-}
+inline char16_t Lower(QChar c) { return Lowered(c).unicode(); }
 
 }  // namespace
 
@@ -125,8 +122,7 @@ Parola CercaParola(QStringView text, Senso senso, qsizetype from) {
   for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
     const QChar c = text.at(i);
     if (!IsWordChar(c) || (i > 0 && IsWordChar(text.at(i - 1)))) continue;
-    const char16_t u = c.unicode();
-    const char16_t first = u < 128 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower().unicode();
+    const char16_t first = Lower(c);
     Parola best;
     for (const Voce* v : entries) {
       if (v->testo.front() != QChar(first)) continue;
