@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,34 @@ struct NuovoAlgoritmo {
   bool apertoAllaDomanda = false;
   guitest::NamingAnswer<wNomeAlgoritmo> risposta;
 };
+
+// Every message and question from now on, kept in `detti`; each question
+// answered "Sì". Returns the handler it replaces.
+mFunz::DialogHandler AccettaTutto(QList<guitest::ShownDialog>& detti) {
+  mFunz::DialogHandler gestore;
+  gestore.showDialog = [&detti](const QString& t, const QString& m, const QString& e, bool q) {
+    detti.append({t, m, e, q, true});
+  };
+  gestore.askYesNo = [&detti](const QString& t, const QString& m, const QString& e) {
+    detti.append({t, m, e, true, true});
+    return true;
+  };
+  gestore.closeDialog = [](const QString&) {};
+  return mFunz::SetDialogHandler(std::move(gestore));
+}
+
+bool Detto(const QList<guitest::ShownDialog>& detti, const QString& messaggio) {
+  return std::any_of(detti.cbegin(), detti.cend(), [&](const guitest::ShownDialog& d) { return d.message == messaggio; });
+}
+
+// The window says, beside its tabs, that its close was given up.
+void DettaLaChiusuraAnnullata(wMain* w) {
+  auto* detto = w->findChild<QLabel*>("lblChiusura");
+  ASSERT_NE(detto, nullptr);
+  EXPECT_TRUE(detto->isVisible());
+  EXPECT_TRUE(detto->text().startsWith("Il programma non si è chiuso: un salvataggio in attesa non è riuscito."))
+      << detto->text().toStdString();
+}
 
 using testsupport::SalvaSistema;
 using testsupport::StatoRisultato;
@@ -215,16 +244,7 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_DiscoPieno) {
   ASSERT_TRUE(disco.LasciaLiberi(1024 * 1024));
 
   QList<guitest::ShownDialog> detti;
-  mFunz::DialogHandler gestore;
-  gestore.showDialog = [&detti](const QString& t, const QString& m, const QString& e, bool q) {
-    detti.append({t, m, e, q, true});
-  };
-  gestore.askYesNo = [&detti](const QString& t, const QString& m, const QString& e) {
-    detti.append({t, m, e, true, true});
-    return true;
-  };
-  gestore.closeDialog = [](const QString&) {};
-  const mFunz::DialogHandler prima = mFunz::SetDialogHandler(gestore);
+  const mFunz::DialogHandler prima = AccettaTutto(detti);
 
   // The close names what waits, and what "Sì" asks first.
   w->close();
@@ -240,23 +260,14 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_DiscoPieno) {
   // fails on the full disk. The close is given up: the window stays, says
   // so, and the system is still the builder's.
   altro.reset();
-  ASSERT_TRUE(guitest::WaitUntil(
-      [&] {
-        for (const guitest::ShownDialog& d : detti)
-          if (d.message == "Sistema non salvato") return !p->SalvataggioInCorso();
-        return false;
-      },
-      120000))
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Detto(detti, "Sistema non salvato") && !p->SalvataggioInCorso(); },
+                                  120000))
       << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(nuovo.risposta.opened);
   guitest::WaitUntil([] { return false; }, 1500);
   ASSERT_TRUE(!w.isNull() && w->isVisible()) << log.Lines().join('\n').toStdString();
   EXPECT_EQ(w->windowTitle(), titolo);
-  auto* detto = w->findChild<QLabel*>("lblChiusura");
-  ASSERT_NE(detto, nullptr);
-  EXPECT_TRUE(detto->isVisible());
-  EXPECT_TRUE(detto->text().startsWith("Il programma non si è chiuso: un salvataggio in attesa non è riuscito."))
-      << detto->text().toStdString();
+  DettaLaChiusuraAnnullata(w);
   EXPECT_TRUE(log.Contains("wMain - chiusura annullata: un salvataggio in attesa non è riuscito"));
   bool pieno = false;
   for (const guitest::ShownDialog& d : detti)
@@ -305,16 +316,7 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_AlgoritmoRifiutato) {
   ASSERT_TRUE(AttendiLaPresa()) << log.Lines().join('\n').toStdString();
 
   QList<guitest::ShownDialog> detti;
-  mFunz::DialogHandler gestore;
-  gestore.showDialog = [&detti](const QString& t, const QString& m, const QString& e, bool q) {
-    detti.append({t, m, e, q, true});
-  };
-  gestore.askYesNo = [&detti](const QString& t, const QString& m, const QString& e) {
-    detti.append({t, m, e, true, true});
-    return true;
-  };
-  gestore.closeDialog = [](const QString&) {};
-  const mFunz::DialogHandler prima = mFunz::SetDialogHandler(gestore);
+  const mFunz::DialogHandler prima = AccettaTutto(detti);
 
   w->close();
   ASSERT_EQ(detti.size(), 1) << "the question";
@@ -324,23 +326,13 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_AlgoritmoRifiutato) {
   // Let go: the file opens, its rules cannot be read, the new algorithm is
   // refused before its name is asked. The close is given up and said.
   altro.reset();
-  ASSERT_TRUE(guitest::WaitUntil(
-      [&] {
-        for (const guitest::ShownDialog& d : detti)
-          if (d.message == "Algoritmo non salvato") return true;
-        return false;
-      },
-      60000))
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Detto(detti, "Algoritmo non salvato"); }, 60000))
       << log.Lines().join('\n').toStdString();
   guitest::WaitUntil([] { return false; }, 1500);
   EXPECT_FALSE(nuovo.risposta.opened);
   ASSERT_TRUE(!w.isNull() && w->isVisible()) << log.Lines().join('\n').toStdString();
   EXPECT_EQ(w->windowTitle(), titolo);
-  auto* detto = w->findChild<QLabel*>("lblChiusura");
-  ASSERT_NE(detto, nullptr);
-  EXPECT_TRUE(detto->isVisible());
-  EXPECT_TRUE(detto->text().startsWith("Il programma non si è chiuso: un salvataggio in attesa non è riuscito."))
-      << detto->text().toStdString();
+  DettaLaChiusuraAnnullata(w);
   EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI where AL01_NOME = 'Mai creato'"), 0);
 
   // Closed again, nothing waits: it closes without a question.
