@@ -363,24 +363,10 @@ bool RebuildDelayHistory(DbRef ref) {
 
 namespace {
 
-// What a page shows that another page of the same catch-up gives its own
-// draw, in the words of a refusal ("gli stessi numeri"), and that draw.
-struct SameAsPage {
-  const char* what;
-  KnownDraws::Draw draw;
-  enum class Kind { Numbers, Winners, Summary };
-  Kind kind = Kind::Numbers;
-};
 // What a page shows of a stored draw, in the words of a refusal ("i
 // numeri"), and that draw; its numbers looked at only with `numbers`.
-std::optional<SameAsPage> SameAsStored(const KnownDraws& draws, const DrawValues& v, bool numbers = true) {
-  using K = SameAsPage::Kind;
-  if (numbers)
-    if (const auto d = draws.SameNumbers(v)) return SameAsPage{"i numeri", *d, K::Numbers};
-  if (const auto d = draws.SameWinners(v)) return SameAsPage{"i vincitori", *d, K::Winners};
-  if (const auto d = draws.SameSummary(v))
-    return SameAsPage{"il riepilogo (jackpot, vincitori e totale vinto)", *d, K::Summary};
-  return std::nullopt;
+std::optional<StessiValori> SameAsStored(const KnownDraws& draws, const DrawValues& v, bool numbers = true) {
+  return StessiValoriDi(draws, v, numbers);
 }
 
 // Whether the stored draw a page shows again holds, of the kind the page
@@ -388,7 +374,7 @@ std::optional<SameAsPage> SameAsStored(const KnownDraws& draws, const DrawValues
 // working archive lacks the draw, or holds other values of that kind. Such a
 // draw was stored (or changed) by an earlier update, and it is the one in
 // doubt: the page may be right. False when the reference copy cannot be read.
-bool StoredByAnUpdate(DbSQLite& db, const SameAsPage& same) {
+bool StoredByAnUpdate(DbSQLite& db, const StessiValori& same) {
   if (db.DatabaseFile.isEmpty()) return false;
   const QFileInfo working(db.DatabaseFile);
   const QString file = working.dir().filePath(QStringLiteral("Quintora_ini.s3db"));
@@ -402,38 +388,77 @@ bool StoredByAnUpdate(DbSQLite& db, const SameAsPage& same) {
   const auto shipped = reference.SQLSelect(KnownSelect(where), key);
   if (!shipped) return false;
   if (shipped->RecordCount() == 0) return true;
-  const DrawValues a = KnownRow(*stored, 0), b = KnownRow(*shipped, 0);
-  switch (same.kind) {
-    case SameAsPage::Kind::Numbers:
-      return a.numbers != b.numbers || a.jolly != b.jolly || a.superstar != b.superstar;
-    case SameAsPage::Kind::Winners:
-      return !std::equal(a.winners.begin(), a.winners.begin() + kReadCategories, b.winners.begin());
-    case SameAsPage::Kind::Summary:
-      return SummaryKey(a) != SummaryKey(b);
-  }
-  return false;
+  return ValoriDiversi(same.genere, KnownRow(*stored, 0), KnownRow(*shipped, 0));
 }
 
 // How a refusal names the stored draw a page shows again: "dell'estrazione
 // 62/2026, già in archivio", or, when an earlier update stored it, as the one
 // in doubt.
-QString StoredDrawSaid(DbSQLite& db, const SameAsPage& same) {
+QString StoredDrawSaid(const StessiValori& same, bool byAnUpdate) {
   const QString name = DrawName(same.draw.concorso, same.draw.anno);
-  if (StoredByAnUpdate(db, same))
+  if (byAnUpdate)
     return QStringLiteral("dell'estrazione %1, salvata da un aggiornamento precedente: in dubbio è l'estrazione %1 "
                           "in archivio")
         .arg(name);
   return QStringLiteral("dell'estrazione %1, già in archivio").arg(name);
 }
 
-std::optional<SameAsPage> SameAsAnotherPage(const KnownDraws* pages, const DrawValues& v) {
+// What a page shows that another page of the same catch-up gives its own
+// draw, and that draw.
+std::optional<StessiValori> SameAsAnotherPage(const KnownDraws* pages, const DrawValues& v) {
   if (!pages) return std::nullopt;
-  if (const auto d = pages->SameNumbers(v)) return SameAsPage{"gli stessi numeri", *d};
-  if (const auto d = pages->SameWinners(v)) return SameAsPage{"gli stessi vincitori", *d};
-  if (const auto d = pages->SameSummary(v))
-    return SameAsPage{"lo stesso riepilogo (jackpot, vincitori e totale vinto)", *d};
+  return StessiValoriDi(*pages, v);
+}
+
+// "gli stessi numeri", "lo stesso riepilogo (...)".
+QString GliStessi(Genere genere) {
+  switch (genere) {
+    case Genere::Numeri:
+      return QStringLiteral("gli stessi numeri");
+    case Genere::Vincitori:
+      return QStringLiteral("gli stessi vincitori");
+    case Genere::Riepilogo:
+      break;
+  }
+  return QStringLiteral("lo stesso riepilogo (jackpot, vincitori e totale vinto)");
+}
+
+}  // namespace
+
+std::optional<StessiValori> StessiValoriDi(const KnownDraws& draws, const DrawValues& v, bool numeri) {
+  if (numeri)
+    if (const auto d = draws.SameNumbers(v)) return StessiValori{Genere::Numeri, *d};
+  if (const auto d = draws.SameWinners(v)) return StessiValori{Genere::Vincitori, *d};
+  if (const auto d = draws.SameSummary(v)) return StessiValori{Genere::Riepilogo, *d};
   return std::nullopt;
 }
+
+QString ValoriDi(Genere genere) {
+  switch (genere) {
+    case Genere::Numeri:
+      return QStringLiteral("i numeri");
+    case Genere::Vincitori:
+      return QStringLiteral("i vincitori");
+    case Genere::Riepilogo:
+      break;
+  }
+  return QStringLiteral("il riepilogo (jackpot, vincitori e totale vinto)");
+}
+
+bool ValoriDiversi(Genere genere, const DrawValues& a, const DrawValues& b) {
+  switch (genere) {
+    case Genere::Numeri:
+      return a.numbers != b.numbers || a.jolly != b.jolly ||
+             (a.superstar != 0 && b.superstar != 0 && a.superstar != b.superstar);
+    case Genere::Vincitori:
+      return !std::equal(a.winners.begin(), a.winners.begin() + kReadCategories, b.winners.begin());
+    case Genere::Riepilogo:
+      break;
+  }
+  return SummaryKey(a) != SummaryKey(b);
+}
+
+namespace {
 
 // The checks of StoreDraw, in its order, nothing written: the draw's values
 // when it may be stored; otherwise none, with `res` ended (its outcome and
@@ -473,24 +498,31 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   if (same->RecordCount() > 0)
     return stop(Outcome::AlreadyStored,
                 QStringLiteral("Estrazione %1 già presente in archivio: nessuna modifica.").arg(name));
-  if (newest->RecordCount() > 0) {
-    const qint64 a = newest->Field(0, QStringLiteral("ES01_ANNO")).IntegerValue();
-    const qint64 c = newest->Field(0, QStringLiteral("ES01_CONCORSO")).IntegerValue();
-    const QDate d = QDate::fromString(newest->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
+  // (In a catch-up checked before it is stored, the draw before it is the one it follows.)
+  if (options.dopo || newest->RecordCount() > 0) {
+    const qint64 a = options.dopo ? options.dopo->anno : newest->Field(0, QStringLiteral("ES01_ANNO")).IntegerValue();
+    const qint64 c =
+        options.dopo ? options.dopo->concorso : newest->Field(0, QStringLiteral("ES01_CONCORSO")).IntegerValue();
+    const QDate d = options.dopo ? options.dopo->data
+                                 : QDate::fromString(newest->Field(0, QStringLiteral("ES01_DATA")).StringValue().left(10),
+                                                     Qt::ISODate);
+    // The draw it follows, as the refusals name it.
+    const QString before = options.dopo ? QStringLiteral("l'estrazione che la precede") : QStringLiteral("l'ultima in archivio");
     if (v.anno > a + 1)
       return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
-                                                   "(l'ultima in archivio è del %2).")
+                                                   "(%3 è del %2).")
                                         .arg(v.anno)
-                                        .arg(a));
+                                        .arg(a)
+                                        .arg(before));
     if (a > v.anno || (a == v.anno && c >= v.concorso))
-      return stop(Outcome::Refused, QStringLiteral("Estrazione %1 precedente all'ultima in archivio (%2): non salvata.")
-                                        .arg(name, DrawName(c, a)));
+      return stop(Outcome::Refused, QStringLiteral("Estrazione %1 precedente al%3 (%2): non salvata.")
+                                        .arg(name, DrawName(c, a), before));
     if (d.isValid() && v.data <= d)
       return stop(Outcome::Refused,
                   QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
-                                 "al %3 dell'ultima in archivio (%4).")
+                                 "al %3 del%5 (%4).")
                       .arg(name, mFunz::LongEuropeanDate(v.data, QStringLiteral("/")),
-                           mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a)));
+                           mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a), before));
   } else if (v.anno > QDate::currentDate().year() + 1) {
     return stop(Outcome::Refused,
                 QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
@@ -510,9 +542,11 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   KnownDraws& known = options.known ? *options.known : ownRead;
   if (!known.IsRead() && !known.Read(ref))
     return stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
-  if (const auto same = SameAsStored(known, v))
+  if (const auto same = SameAsStored(known, v)) {
+    res.archivio = Result::InArchivio{*same, StoredByAnUpdate(db, *same)};
     return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 %3.")
-                                      .arg(name, QString::fromUtf8(same->what), StoredDrawSaid(db, *same)));
+                                      .arg(name, ValoriDi(same->genere), StoredDrawSaid(*same, res.archivio->daAggiornamento)));
+  }
 
   // Nor those another page of the same catch-up gives its own draw: one of
   // the two pages is another draw's, and neither can be believed.
@@ -520,8 +554,7 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
     res.contradicted = true;
     return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 della pagina "
                                                  "dell'estrazione %3.")
-                                      .arg(name, QString::fromUtf8(same->what),
-                                           DrawName(same->draw.concorso, same->draw.anno)));
+                                      .arg(name, GliStessi(same->genere), DrawName(same->draw.concorso, same->draw.anno)));
   }
   return values;
 }
@@ -668,13 +701,14 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   DrawValues asStored = v;
   asStored.anno = anno;
   asStored.concorso = concorso;
-  auto inArchive = [&](const SameAsPage& same) {
+  auto inArchive = [&](const StessiValori& same) {
+    res.archivio = Result::InArchivio{same, StoredByAnUpdate(db, same)};
     return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 %3; "
                                                  "restano quelli in archivio.")
-                                      .arg(name, QString::fromUtf8(same.what), StoredDrawSaid(db, same)));
+                                      .arg(name, ValoriDi(same.genere), StoredDrawSaid(same, res.archivio->daAggiornamento)));
   };
   if (!sameNumbers) {
-    if (const auto same = draws.SameNumbers(asStored)) return inArchive({"i numeri", *same, SameAsPage::Kind::Numbers});
+    if (const auto same = draws.SameNumbers(asStored)) return inArchive({Genere::Numeri, *same});
     return stop(Outcome::Refused,
                 QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
                                "archivio l'estrazione ha %3; restano i premi in archivio.")
@@ -696,8 +730,7 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
     res.contradicted = true;
     return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 della "
                                                  "pagina dell'estrazione %3; restano quelli in archivio.")
-                                      .arg(name, QString::fromUtf8(same->what),
-                                           DrawName(same->draw.concorso, same->draw.anno)));
+                                      .arg(name, GliStessi(same->genere), DrawName(same->draw.concorso, same->draw.anno)));
   }
   // The draw as it will be stored: its own numbers, the page's prizes.
   asStored.numbers = ownNumbers;

@@ -205,6 +205,26 @@ class KnownDraws {
 // "63/2026": a draw as the rows of the log name it.
 QString DrawName(qint64 concorso, qint64 anno);
 
+// The values of a draw by which no two real draws are alike: its six numbers
+// with the Jolly, its winners of every category, its summary (jackpot, total
+// winners and total won together). A value two real draws can share (a
+// jackpot, a prize pool) tells no draw from another.
+enum class Genere { Numeri, Vincitori, Riepilogo };
+// A draw whose values of one kind are those a page gives.
+struct StessiValori {
+  Genere genere = Genere::Numeri;
+  KnownDraws::Draw draw;
+};
+// The draw of `draws`, other than the draw of `v` itself, whose numbers,
+// winners or summary (looked at in this order; the numbers only with
+// `numeri`) are those of `v`.
+std::optional<StessiValori> StessiValoriDi(const KnownDraws& draws, const DrawValues& v, bool numeri = true);
+// The values of a kind in a player's words: "i numeri", "i vincitori", "il
+// riepilogo (jackpot, vincitori e totale vinto)".
+QString ValoriDi(Genere genere);
+// Whether the values of that kind `v` gives differ from those of `w`.
+bool ValoriDiversi(Genere genere, const DrawValues& v, const DrawValues& w);
+
 enum class Outcome {
   Stored,         // every row written and committed
   AlreadyStored,  // the draw is in the archive: nothing changed
@@ -231,6 +251,16 @@ struct Options {
   // (the page read ahead included): a draw that shows those of another page
   // is refused, and the refusal names that page's draw. None: not looked at.
   const KnownDraws* pages = nullptr;
+  // The draw this one comes right after, when the draws of a catch-up are
+  // checked before any of them is stored: its order (by year and number, and
+  // by date) is checked against it rather than against the newest stored
+  // draw. None: against the newest stored draw.
+  struct Precedente {
+    qint64 anno = 0;
+    qint64 concorso = 0;
+    QDate data;
+  };
+  std::optional<Precedente> dopo;
 };
 
 struct Result {
@@ -246,6 +276,15 @@ struct Result {
   // Refused because another page of the same catch-up gives these values to
   // another draw: the two pages contradict each other.
   bool contradicted = false;
+  // Refused because the page shows the values of a stored draw: that draw and
+  // which of its values, and whether an earlier update stored them (the
+  // reference copy beside the archive lacks the draw, or holds other values
+  // of that kind): such a draw may be the one stored wrong.
+  struct InArchivio {
+    StessiValori stessi;
+    bool daAggiornamento = false;
+  };
+  std::optional<InArchivio> archivio;
   bool stored() const { return outcome == Outcome::Stored; }
 };
 

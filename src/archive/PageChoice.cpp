@@ -16,11 +16,16 @@ using namespace pagina;
 
 namespace {
 
-// The numbers of a group as the rules read them, in a form two groups compare
-// by: the six numbers in ascending order (as read, blanks dropped, when one of
-// them is no number), then the Jolly and the SuperStar. What a browser does
-// not show (`hidden`) is passed over, as the reading passes over it.
-QString NumbersOf(QStringView page, const GruppoNumeri& g, const Ranges& hidden) {
+// The numbers of a group as the rules read them, in the form two groups are
+// compared by: the six numbers in ascending order (as read, blanks dropped,
+// when one of them is no number) with the Jolly, and the SuperStar apart.
+// What a browser does not show (`hidden`) is passed over, as the reading
+// passes over it.
+struct NumeriLetti {
+  QString sei;        // the six numbers and the Jolly
+  QString superstar;  // empty: the group shows none
+};
+NumeriLetti NumbersOf(QStringView page, const GruppoNumeri& g, const Ranges& hidden) {
   Reader r(nullptr, nullptr, page.data(), &hidden);
   QStringList read;
   ReadNumbers(r, Span(page, g.inizio, g.fine), [&read](const QString&, QStringView v) { read << v.trimmed().toString(); });
@@ -33,12 +38,23 @@ QString NumbersOf(QStringView page, const GruppoNumeri& g, const Ranges& hidden)
     six.clear();
     for (const qint64 v : values) six << QString::number(v);
   }
-  QStringList rest;
-  for (const QString& n : read.mid(6)) {
+  auto number = [](const QString& n) {
     const auto v = mDrawStoring::PlainWholeNumber(n);
-    rest << (v ? QString::number(*v) : n);
-  }
-  return six.join(u' ') + u'|' + rest.join(u' ');
+    return v ? QString::number(*v) : n;
+  };
+  NumeriLetti out;
+  out.sei = six.join(u' ') + u'|' + number(read.value(6));
+  out.superstar = number(read.value(7));
+  if (out.superstar == QLatin1String("0")) out.superstar.clear();
+  return out;
+}
+
+// Whether two groups show different numbers: their six numbers or their
+// Jolly differ, or both show a SuperStar and the two differ (a box that
+// leaves the SuperStar out shows the same draw). The one judgement of every
+// rule that tells groups apart by their numbers.
+bool Diversi(const NumeriLetti& a, const NumeriLetti& b) {
+  return a.sei != b.sei || (!a.superstar.isEmpty() && !b.superstar.isEmpty() && a.superstar != b.superstar);
 }
 
 // ---- The parts of the page ---------------------------------------------------------------------
@@ -115,9 +131,9 @@ struct Candidato {
 };
 
 // The group's part with the boxes of `t` left out: the innermost element
-// around its numbers that holds every marker, else the whole page; false
-// when not even the whole page does.
-bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c) {
+// around its numbers that holds every marker, else the whole page (`limit`,
+// when not -1: no element around it); false when not even that does.
+bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c, int limit) {
   const int page = int(s.elements.size());
   Tally held = 0;
   qsizetype first = kNowhere;
@@ -126,6 +142,11 @@ bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c) {
   bool complete = false;
   // (The elements that add nothing leave `held` as it is: stepped over.)
   for (int p = s.groupElement.at(g);; p = p < 0 ? -1 : t.up.at(p)) {
+    // The draw's own part holds its numbers: the walk goes no further out.
+    if (limit >= 0 && (p < 0 || !Within(s.elements, p, limit))) {
+      c->part = limit;
+      break;
+    }
     const int slot = p < 0 ? page : p;
     held = Sum(Sum(held, s.direct.at(slot)), t.children.at(slot));
     first = std::min({first, s.firstDirect.at(slot), t.firstInChildren.at(slot)});
@@ -139,11 +160,11 @@ bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c) {
   return complete;
 }
 
-Candidato Evaluate(const StrutturaPagina& s, int g, const Tallies& others, const Tallies& headed) {
+Candidato Evaluate(const StrutturaPagina& s, int g, const Tallies& others, const Tallies& headed, int limit) {
   Candidato c;
   // The boxes of this draw apart from its numbers are left out too when its
   // part holds every marker without them.
-  if (&headed == &others || !PartOf(s, g, headed, &c)) PartOf(s, g, others, &c);
+  if (&headed == &others || !PartOf(s, g, headed, &c, limit)) PartOf(s, g, others, &c, limit);
   if (c.prizes >= 0) {
     const int around = s.groupElement.at(g);
     const int shared = around < 0 ? -1 : Around(s.elements, around, Innermost(s.elements, s.size, c.prizes));
@@ -252,7 +273,34 @@ class Contesto {
   // group stands in a box of another draw: the page shows none of its own.
   int ultimaConINumeri = -1;
 
-  const QVector<Dichiarazione>& Detto(int g) const { return identita.gruppi.at(g).dichiarazioni; }
+  // The draw's own part, where the page says it is: each element whose own
+  // statements (a heading, a "concorso" element, a caption, data attributes,
+  // none of them in a box of its own inside it) name the draw looked for,
+  // from the first of them to the element's end (its article, its section);
+  // and, after it, what follows in the same content up to anything about
+  // another draw (`seguito`: its end), where a value the element lacks is
+  // read (the draw's prizes after its article). Several such elements are
+  // one part; none: the page names the draw nowhere (a page of the markers
+  // only), and the part is where its numbers stand.
+  struct ParteNominata {
+    int box = -1;  // the element; -1: the page
+    qsizetype from = 0, to = 0;
+    qsizetype seguito = 0;
+  };
+  QVector<ParteNominata> proprie;
+  // The own part that holds the position, or -1.
+  int ParteDi(qsizetype pos) const {
+    const auto it = std::upper_bound(proprie.cbegin(), proprie.cend(), pos,
+                                     [](qsizetype at, const ParteNominata& p) { return at < p.from; });
+    if (it == proprie.cbegin() || pos >= std::prev(it)->to) return -1;
+    return int(std::prev(it) - proprie.cbegin());
+  }
+  // What each group hears, and what the row of a table of draws it stands
+  // in says of it.
+  QVector<QVector<Dichiarazione>> detti;
+  QVector<bool> riga;  // what the group hears is its row's
+
+  const QVector<Dichiarazione>& Detto(int g) const { return detti.at(g); }
   const Dichiarazione* Contraddizione(int g) const { return Contradiction(Detto(g), concorso, giorno); }
   bool Nomina(int g) const { return !Detto(g).isEmpty() && !Contraddizione(g) && !ereditata.at(g); }
   bool Muta(int g) const { return Detto(g).isEmpty(); }
@@ -270,11 +318,12 @@ class Contesto {
   bool TitoloNomina() const { return identita.titolo && !Contradicts(*identita.titolo, concorso, giorno); }
   bool TitoloContraddice() const { return identita.titolo && Contradicts(*identita.titolo, concorso, giorno); }
   // A group's numbers as they compare, read once.
-  const QString& Numeri(int g) const {
+  const NumeriLetti& Numeri(int g) const {
     if (numeri_.isEmpty()) numeri_.resize(identita.gruppi.size());
     if (!numeri_.at(g)) numeri_[g] = NumbersOf(pagina, identita.gruppi.at(g), s->hidden);
     return *numeri_.at(g);
   }
+  bool NumeriDiversi(int g, int h) const { return Diversi(Numeri(g), Numeri(h)); }
   // Whether a box that names the draw looked for holds the position.
   bool InStessa(qsizetype pos) const {
     const int e = Innermost(s->elements, s->size, pos);
@@ -312,7 +361,7 @@ class Contesto {
   }
 
  private:
-  mutable QVector<std::optional<QString>> numeri_;
+  mutable QVector<std::optional<NumeriLetti>> numeri_;
   // Whether the rest of the page, without the element, still holds every
   // marker the rules read and some group's numbers.
   bool CompletaSenza(int e) const;
@@ -322,6 +371,11 @@ class Contesto {
   bool TuttoIlRisultato(int e) const;
   // Whether a heading, "concorso" element or attributes heading the element say it is the draw looked for.
   bool NominataDa(int e) const;
+  // The statements of the rows of a table of draws, into `detti`.
+  void Righe();
+  // The draw's own part, into `proprie`; `ultimaDelSito`: a box captioned
+  // about the latest draw is the draw's own.
+  void Proprie(bool ultimaDelSito);
 };
 
 Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint64 concorso_, const QDate& giorno_,
@@ -331,6 +385,10 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   s = identita.struttura.get();
   const int elementi = int(s->elements.size());
   const int gruppi = int(identita.gruppi.size());
+  detti.reserve(gruppi);
+  for (const GruppoNumeri& g : identita.gruppi) detti << g.dichiarazioni;
+  riga.fill(false, gruppi);
+  Righe();
   perche.fill(0, elementi);
   altra.fill(false, elementi);
   stessa.fill(false, elementi);
@@ -419,10 +477,21 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
     const int parent = s->elements.at(e).parent;
     dentroStessa[e] = stessa.at(e) || (parent >= 0 && dentroStessa.at(parent));
   }
+  // The draw's own part, where the page names it: its numbers are read there
+  // alone, and no group outside it is the draw's.
+  Proprie(ultimaDelSito);
+  for (int g = 0; g < gruppi; ++g)
+    if (!proprie.isEmpty() && ParteDi(s->starts.at(g)) < 0) fuori[g] = true;
+  // The rows of a table of draws that name another draw are set aside.
+  for (int g = 0; g < gruppi; ++g)
+    if (riga.at(g) && Contraddizione(g)) fuori[g] = true;
   altrui = Tallied(*s, altra);
   if (!stessi) intestati = Tallied(*s, byAny);
   candidati.reserve(gruppi);
-  for (int g = 0; g < gruppi; ++g) candidati << Evaluate(*s, g, altrui, stessi ? altrui : intestati);
+  for (int g = 0; g < gruppi; ++g) {
+    const int own = ParteDi(s->starts.at(g));
+    candidati << Evaluate(*s, g, altrui, stessi ? altrui : intestati, own < 0 ? -1 : proprie.at(own).box);
+  }
 
   // The results, and how many of those that say nothing else of themselves
   // stand in each element.
@@ -457,6 +526,119 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   if (conPremi.isEmpty())
     for (int g = 0; g < gruppi; ++g)
       if (!fuori.at(g)) conPremi << g;
+}
+
+void Contesto::Righe() {
+  // A table or a carousel of the latest draws: each group in a row of its own
+  // (the largest element around its numbers that holds no other group's),
+  // among others that hold a group each, whose words name its draw by its
+  // number and year ("162/26") or its day. The row's draw is its numbers'.
+  constexpr qsizetype kRigaCorta = 300;  // a row's words: a number, a day, the numbers
+  ElementTexts texts(pagina);
+  for (int g = 0; g < identita.gruppi.size(); ++g) {
+    if (!detti.at(g).isEmpty()) continue;
+    // (A row stands a few elements around its numbers at most: a cell, a row.)
+    constexpr int kLivelliRiga = 6;
+    int row = -1, levels = 0;
+    for (int x = s->groupElement.at(g); x >= 0 && levels < kLivelliRiga; x = s->elements.at(x).parent, ++levels) {
+      if (CountIn(s->starts, s->elements.at(x).begin, s->End(x)) > 1) break;
+      row = x;
+    }
+    if (row >= 0 && levels == kLivelliRiga) continue;
+    if (row < 0 || s->elements.at(row).parent < 0) continue;
+    if (s->End(row) - s->elements.at(row).begin > 4 * kRigaCorta) continue;
+    const QString text = texts.Of(s->elements.at(row));
+    if (text.size() > kRigaCorta) continue;
+    Dichiarazione d = Statement(Dichiarazione::Fonte::Concorso, text, true);
+    // (Its number alone, or a day without its year, says too little of a draw among draws.)
+    if (!((d.concorso && (d.anno || d.anno2)) || d.giorno)) continue;
+    d.elemento = row;
+    detti[g] << d;
+    riga[g] = true;
+  }
+}
+
+void Contesto::Proprie(bool ultimaDelSito) {
+  const QVector<Element>& elements = s->elements;
+  // The statements that name the draw looked for, and on the page of the
+  // site's newest draw the captions about the latest draw: where each
+  // stands, and the box it heads.
+  struct Nomina {
+    int element, box;
+    bool ultima;  // a caption about the latest draw
+  };
+  QVector<Nomina> naming;
+  for (const auto& d : s->dette)
+    if (!Contradicts(d.detto, concorso, giorno)) naming.push_back({d.element, d.box, false});
+  if (ultimaDelSito)
+    for (const auto& d : s->didascalie)
+      if (d.di == StrutturaPagina::Didascalia::Di::Ultima) naming.push_back({d.element, d.box, true});
+  if (naming.isEmpty()) return;
+  // An element is, or lies in, an <aside> (parents come before their children).
+  QVector<bool> inAside(elements.size(), false);
+  for (int e = 0; e < elements.size(); ++e) {
+    const int parent = elements.at(e).parent;
+    inAside[e] = elements.at(e).name == QLatin1String("aside") || (parent >= 0 && inAside.at(parent));
+  }
+  // The nearest box of its own around each element (not itself), or -1
+  // (parents come before their children).
+  QVector<int> ownBox(elements.size(), -1);
+  for (int e = 0; e < elements.size(); ++e) {
+    const int parent = elements.at(e).parent;
+    if (parent >= 0) ownBox[e] = IsBox(elements.at(parent).name) ? parent : ownBox.at(parent);
+  }
+  QVector<ParteNominata> found;
+  bool outsideAsides = false;
+  for (const auto& [element, box, ultima] : naming) {
+    // Said in a box of its own inside the element it would head (a row of a
+    // table of draws, an item of a list): that box's, not the element's.
+    const int apart = element == box ? -1 : ownBox.at(element);
+    if (apart >= 0 && apart != box && (box < 0 || Within(elements, apart, box))) continue;
+    // The part of a draw holds some of its summary or prizes: a box of its
+    // numbers alone (a ticker headed by it) is not where the page shows it
+    // (but for the box of the latest draw on its own page).
+    const qsizetype from = box < 0 ? 0 : elements.at(box).begin, to = box < 0 ? s->size : s->End(box);
+    bool prizes = ultima;
+    for (int k = 0; k < kKinds && !prizes; ++k) prizes = CountIn(s->markers.at(k), from, to) > 0;
+    if (!prizes) continue;
+    found.push_back({box, elements.at(element).begin, to, 0});
+    outsideAsides = outsideAsides || box < 0 || !inAside.at(box);
+  }
+  // A sidebar is never where a page shows its draw: an <aside> that names it
+  // is of the draw's part only beside the content that names it too.
+  if (!outsideAsides) found.clear();
+  // Those that overlap are one part: the outermost element, from the first statement.
+  std::sort(found.begin(), found.end(), [](const ParteNominata& a, const ParteNominata& b) { return a.from < b.from; });
+  for (const ParteNominata& p : found) {
+    if (!proprie.isEmpty() && p.from < proprie.last().to) {
+      ParteNominata& q = proprie.last();
+      if (p.to > q.to) {
+        q.to = p.to;
+        q.box = p.box;
+      }
+      continue;
+    }
+    proprie << p;
+  }
+  if (proprie.isEmpty()) return;
+  // Where anything about another draw starts: its box, its statement, a
+  // group of numbers outside the draw's part.
+  QVector<qsizetype> altrove;
+  for (int e = 0; e < elements.size(); ++e)
+    if (altra.at(e)) altrove << elements.at(e).begin;
+  for (const auto& d : s->dette)
+    if (Contradicts(d.detto, concorso, giorno)) altrove << elements.at(d.element).begin;
+  for (const qsizetype start : s->starts)
+    if (ParteDi(start) < 0) altrove << start;
+  std::sort(altrove.begin(), altrove.end());
+  for (ParteNominata& p : proprie) {
+    p.seguito = p.to;
+    if (p.box < 0) continue;
+    const int content = elements.at(p.box).parent;
+    const qsizetype end = content < 0 ? s->size : s->End(content);
+    const auto next = std::lower_bound(altrove.cbegin(), altrove.cend(), p.to);
+    p.seguito = std::max(p.to, std::min(end, next == altrove.cend() ? end : *next));
+  }
 }
 
 bool Contesto::CompletaSenza(int e) const {
@@ -525,6 +707,17 @@ std::optional<Verdetto> NumeriSoloAltrui(const Contesto& c) {
   return Verdetto{SceltaNumeri::Esito::NumeriAltrui, -1, QStringLiteral("\"%1\"").arg(caption)};
 }
 
+// The group read is none: the page names the draw looked for, and none of
+// its groups of numbers stands in the part it names (its own numbers left
+// out, another draw's in a box before its article or in an aside after it).
+// The part is read without numbers, so that the reading says what it lacks.
+constexpr int kSenzaNumeri = -3;
+std::optional<Verdetto> NumeriFuoriDallaParte(const Contesto& c) {
+  if (c.proprie.isEmpty() || !std::all_of(c.fuori.cbegin(), c.fuori.cend(), [](bool f) { return f; }))
+    return std::nullopt;
+  return Verdetto{SceltaNumeri::Esito::Letta, kSenzaNumeri, {}};
+}
+
 // A group names the draw, and another that reads the same prizes, at least as
 // near to them, names another draw: the page's numbers are another draw's. The
 // wrong page at a draw's address, holding a box of earlier draws that names
@@ -551,7 +744,7 @@ std::optional<Verdetto> MutaAltrettantoVicina(const Contesto& c) {
   for (const int h : c.conPremi) {
     const Candidato& other = c.candidati.at(h);
     if (h == named || other.prizes != chosen.prizes || other.near < chosen.near || !c.Muta(h)) continue;
-    if (c.Numeri(h) != c.Numeri(named))
+    if (c.NumeriDiversi(h, named))
       return Verdetto{SceltaNumeri::Esito::NumeriDiversi, -1, SaysOfItself(c.Detto(named).first())};
   }
   return std::nullopt;
@@ -572,7 +765,7 @@ std::optional<Verdetto> DueLaNominano(const Contesto& c) {
   for (const int g : named)
     if (c.Forza(g) == most) strongest << g;
   for (int i = 1; i < strongest.size(); ++i)
-    if (c.Numeri(strongest.at(i)) != c.Numeri(strongest.first()))
+    if (c.NumeriDiversi(strongest.at(i), strongest.first()))
       return Dubbio(c, QStringLiteral("due gruppi di numeri diversi"));
   return std::nullopt;
 }
@@ -607,7 +800,7 @@ std::optional<Verdetto> DueMute(const Contesto& c) {
   QHash<QString, qint64> part, prizes, numbers, partPrizes, partNumbers, prizesNumbers, all;
   for (const int g : silent) {
     const QString p = QString::number(c.candidati.at(g).part), z = QString::number(c.candidati.at(g).prizes);
-    const QString& n = c.Numeri(g);
+    const QString& n = c.Numeri(g).sei;
     ++part[p];
     ++prizes[z];
     ++numbers[n];
@@ -653,9 +846,8 @@ std::optional<Verdetto> TitoloDiUnAltra(const Contesto& c) {
 // A box naming the draw looked for, with other numbers and no prizes.
 std::optional<Verdetto> UnAltroLaNomina(const Contesto& c) {
   const int own = c.Propria();
-  const QString numbers = c.Numeri(own);
   for (int g = 0; g < c.identita.gruppi.size(); ++g) {
-    if (g == own || c.fuori.at(g) || !c.Nomina(g) || c.Numeri(g) == numbers) continue;
+    if (g == own || c.fuori.at(g) || !c.Nomina(g) || !c.NumeriDiversi(g, own)) continue;
     return Verdetto{SceltaNumeri::Esito::NumeriDiversi, -1, SaysOfItself(c.Detto(g).first())};
   }
   return std::nullopt;
@@ -673,6 +865,7 @@ const struct {
 } kRegole[] = {
     {"nessun numero", NessunNumero},
     {"numeri solo nei riquadri di altre estrazioni", NumeriSoloAltrui},
+    {"nessun numero nella parte dell'estrazione", NumeriFuoriDallaParte},
     {"un'altra estrazione altrettanto vicina ai premi", AltraAltrettantoVicina},
     {"numeri muti altrettanto vicini ai premi", MutaAltrettantoVicina},
     {"due gruppi la nominano con numeri diversi", DueLaNominano},
@@ -818,19 +1011,48 @@ QString DueOPiu(int diversi, const QString& cosa) {
 std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte, quint8* regole) {
   const StrutturaPagina& s = *c.s;
   const QStringView page(c.pagina);
-  const int part = c.candidati.at(g).part;
-  const qsizetype from = part < 0 ? 0 : s.elements.at(part).begin;
-  const qsizetype to = part < 0 ? s.size : s.End(part);
-  // The boxes of other draws, and what a browser does not show.
+  // Where the values are read: the draw's own part as the page names it, and
+  // for a value it lacks what follows it; on a page that names it nowhere,
+  // the part of its numbers. (`g` -1: no group of numbers is the draw's.)
+  Ranges dove, seguito;
+  if (!c.proprie.isEmpty()) {
+    for (const auto& p : c.proprie) {
+      dove.push_back({p.from, p.to});
+      if (p.seguito > p.to) seguito.push_back({p.to, p.seguito});
+    }
+  } else {
+    const int part = c.candidati.at(g).part;
+    dove.push_back({part < 0 ? 0 : s.elements.at(part).begin, part < 0 ? s.size : s.End(part)});
+  }
+  const bool ownNumbers = g >= 0;
+  auto holdsNumbers = [&](int e) { return ownNumbers && s.Holds(e, s.starts.at(g)); };
+  // The first stretch of `ranges` (sorted, apart) that ends after `pos`.
+  auto after = [](const Ranges& ranges, qsizetype pos) {
+    return std::upper_bound(ranges.cbegin(), ranges.cend(), pos,
+                            [](qsizetype at, const std::pair<qsizetype, qsizetype>& r) { return at < r.second; });
+  };
+  auto overlaps = [&](const Ranges& ranges, int e) {
+    const auto it = after(ranges, s.elements.at(e).begin);
+    return it != ranges.cend() && it->first < s.End(e);
+  };
+  // The end of the stretch of `ranges` that holds the position.
+  auto endOf = [&](const Ranges& ranges, qsizetype pos) {
+    const auto it = after(ranges, pos);
+    return it != ranges.cend() && it->first <= pos ? it->second : pos;
+  };
+  // The boxes of other draws, the asides outside the draw's own part, and
+  // what a browser does not show.
   Ranges out = s.hidden;
   for (int e = 0; e < s.elements.size(); ++e) {
-    const bool inPart = s.elements.at(e).begin < to && s.End(e) > from;
-    if (c.altra.at(e) && !s.Holds(e, s.starts.at(g))) {
+    const bool inPart = overlaps(dove, e) || overlaps(seguito, e);
+    if (c.altra.at(e) && !holdsNumbers(e)) {
       out.push_back({s.elements.at(e).begin, s.End(e)});
       if (inPart) *regole |= c.perche.at(e);
     }
     // A box apart from the numbers that names the draw tells its values.
-    if (c.stessa.at(e) && !s.Holds(e, s.starts.at(g)) && inPart) *regole |= kStessaAParte;
+    if (c.stessa.at(e) && !holdsNumbers(e) && inPart) *regole |= kStessaAParte;
+    if (!c.proprie.isEmpty() && s.elements.at(e).name == QLatin1String("aside") && !overlaps(dove, e))
+      out.push_back({s.elements.at(e).begin, s.End(e)});
   }
   // (In order and merged, as In() looks them up.)
   out = Merged(out);
@@ -839,13 +1061,11 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   // draw's own name it and theirs do not, or a box naming the draw holds its
   // numbers and not theirs), and what stands with them in their box is
   // theirs; or the page leaves it in doubt.
-  const QString own = c.Numeri(g);
   int diversi = 1;
-  for (int h = 0; h < c.identita.gruppi.size(); ++h) {
+  for (int h = 0; ownNumbers && h < c.identita.gruppi.size(); ++h) {
     const qsizetype start = s.starts.at(h);
-    if (h == g || c.fuori.at(h) || start < from || start >= to || In(out, start)) continue;
-    const QString theirs = c.Numeri(h);
-    if (theirs == own) continue;
+    if (h == g || c.fuori.at(h) || !In(dove, start) || In(out, start)) continue;
+    if (!c.NumeriDiversi(g, h)) continue;
     const bool told = c.Contraddizione(h) || c.DettaPiuDi(g, h) || (c.InStessa(s.starts.at(g)) && !c.InStessa(start));
     if (!told) {
       ++diversi;
@@ -869,16 +1089,22 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   Reader r(nullptr, nullptr, page.data(), &out);
   qint64 budget = 4 * qint64(s.size) + (qint64(1) << 20);  // the characters the blocks' bounds may look at
   // A block ends where the next block's marker stands, at the latest (of
-  // any kind, in any box): a value never comes from after it.
+  // any kind, in any box), and with the stretch it stands in: a value never
+  // comes from after it.
   auto blockEnd = [&](qsizetype pos, qsizetype labelEnd) {
+    const qsizetype to = In(dove, pos) ? endOf(dove, pos) : endOf(seguito, pos);
     const auto next = std::upper_bound(s.anyMarker.cbegin(), s.anyMarker.cend(), pos);
     const qsizetype nextMarker = next == s.anyMarker.cend() ? to : *next;
     return std::min({to, nextMarker, FineDelBlocco(s, page, pos, labelEnd, &budget)});
   };
+  // The markers of a kind in the draw's part; where it has none, in what follows it.
   auto found = [&](int kind) {
     QVector<qsizetype> at;
-    for (const qsizetype p : s.markers.at(kind))
-      if (p >= from && p < to && !In(out, p)) at << p;
+    for (const Ranges* where : {&dove, &seguito}) {
+      for (const qsizetype p : s.markers.at(kind))
+        if (In(*where, p) && !In(out, p)) at << p;
+      if (!at.isEmpty()) break;
+    }
     return at;
   };
   auto summary = [&](qsizetype pos, qsizetype markerSize) {
@@ -1001,20 +1227,30 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
     out.esito = v->esito;
     out.dichiarazione = v->detto;
     if (v->esito != SceltaNumeri::Esito::Letta) return out;
-    if (v->gruppo < 0) return out;  // no group: the page read whole
-    // The group read, in its own part of the page.
+    if (v->gruppo == -1) return out;  // no group: the page read whole
+    // The group read, in its own part of the page (or none, in the part the page names).
     const int g = v->gruppo;
-    const Candidato& cand = c.candidati.at(g);
-    const GruppoNumeri& group = identita.gruppi.at(g);
-    out.gruppo = g;
-    out.parte.inizio = cand.part < 0 ? 0 : c.s->elements.at(cand.part).begin;
-    out.parte.fine = cand.part < 0 ? -1 : c.s->End(cand.part);
-    out.parte.numeriInizio = group.inizio;
-    out.parte.numeriFine = out.parte.fine < 0 ? group.fine
-                           : group.fine < 0   ? out.parte.fine
-                                              : std::min(group.fine, out.parte.fine);
+    if (g >= 0) {
+      const Candidato& cand = c.candidati.at(g);
+      const GruppoNumeri& group = identita.gruppi.at(g);
+      out.gruppo = g;
+      out.parte.inizio = cand.part < 0 ? 0 : c.s->elements.at(cand.part).begin;
+      out.parte.fine = cand.part < 0 ? -1 : c.s->End(cand.part);
+      if (const int own = c.ParteDi(group.inizio); own >= 0) {
+        out.parte.inizio = c.proprie.at(own).from;
+        out.parte.fine = c.proprie.at(own).to;
+      }
+      out.parte.numeriInizio = group.inizio;
+      out.parte.numeriFine = out.parte.fine < 0 ? group.fine
+                             : group.fine < 0   ? out.parte.fine
+                                                : std::min(group.fine, out.parte.fine);
+    } else {
+      out.parte.inizio = c.proprie.first().from;
+      out.parte.fine = c.proprie.first().to;
+      out.parte.numeriInizio = out.parte.numeriFine = out.parte.inizio;
+    }
     quint8 regole = 0;
-    if (const auto dubbio = Valori(c, g, &out.parte, &regole)) {
+    if (const auto dubbio = Valori(c, std::max(g, -1), &out.parte, &regole)) {
       out.regola = QString::fromUtf8(kValoriDiversi);
       out.esito = dubbio->esito;
       out.dichiarazione = dubbio->detto;

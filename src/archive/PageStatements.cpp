@@ -606,6 +606,11 @@ const Nome kDidascalie[] = {
 QStringList NomiAscolto(quint16 regole) { return Names(kAscolto, regole); }
 QStringList NomiDidascalie(quint16 regole) { return Names(kDidascalie, regole); }
 
+bool IsBox(const QString& name) {
+  static const QStringList names{"aside", "nav", "footer", "table", "ul", "ol", "dl", "select", "form", "iframe"};
+  return names.contains(name);
+}
+
 // ---- Statements of elements ----------------------------------------------------------------------
 
 namespace {
@@ -635,11 +640,6 @@ bool IsHeading(const QString& name) {
   return name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6';
 }
 
-// A box of its own: what it holds is not said of the numbers outside it.
-bool IsBox(const QString& name) {
-  static const QStringList names{"aside", "nav", "footer", "table", "ul", "ol", "dl", "select", "form", "iframe"};
-  return names.contains(name);
-}
 
 bool HasClassConcorso(QStringView startTag) {
   if (!startTag.contains(u"concorso", Qt::CaseInsensitive)) return false;
@@ -875,6 +875,8 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         // captions' walk reads its text again if it needs it.)
         if (d.Parti() > 0) {
           if (heads) structure->testate.push_back({d, box});
+          structure->dette.push_back({d, e, box});
+          structure->dette.last().detto.testo.clear();
           // (Its words are kept by the page, and cut again where they are
           // needed: thousands of headings nested in one another each hold
           // the words of those inside.)
@@ -886,10 +888,11 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         }
       }
     }
-    if ((writes.at(e) & 2) != 0 && apart(e) && structure->HoldsMarker(e))
+    if ((writes.at(e) & 2) != 0 && structure->HoldsMarker(e))
       if (auto d = AttributeStatement(startTag)) {
         d->elemento = e;
-        structure->testate.push_back({*d, e});
+        if (apart(e)) structure->testate.push_back({*d, e});
+        structure->dette.push_back({*d, e, e});
       }
   }
 
@@ -969,6 +972,7 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
         headedBy[box] = caption;
         // (A heading's is among the statements heading boxes already.)
         if (apart(box) && !said) structure->testate.push_back({d, box});
+        if (!said) structure->dette.push_back({d, caption, box});
       } else if (CercaParola(text, Senso::Ultima).Trovata()) {
         headedBy[box] = caption;
         structure->didascalie.push_back({Di::Ultima, caption, box, text});
@@ -1183,6 +1187,11 @@ IdentitaPagina LeggiIdentitaPagina(const QString& pagina) {
     }
     out.gruppi << gruppo;
   }
+  // (The captions' statements were found after the others: all in page order.)
+  std::stable_sort(structure->dette.begin(), structure->dette.end(),
+                   [&elements](const StrutturaPagina::Detta& a, const StrutturaPagina::Detta& b) {
+                     return elements.at(a.element).begin < elements.at(b.element).begin;
+                   });
   out.ascolto = NomiAscolto(ascolto);
   out.didascalie = NomiDidascalie(didascalie);
   out.struttura = std::move(structure);

@@ -176,6 +176,10 @@ enum Didascalia : quint16 {
 };
 
 QStringList NomiAscolto(quint16 regole);
+
+// A box of its own (an aside, a navigation bar, a footer, a table, a list, a
+// form, a choice, a frame): what it holds is not said of what stands outside it.
+bool IsBox(const QString& name);
 QStringList NomiDidascalie(quint16 regole);
 
 }  // namespace pagina
@@ -210,6 +214,16 @@ struct StrutturaPagina {
     QString testo;
   };
   QVector<Didascalia> didascalie;
+  // Every heading, caption, "concorso" element and carrier of data
+  // attributes that names a draw, wherever it stands, in page order: the
+  // element that says it (the carrier, for attributes) and the box it heads,
+  // as for `testate`. Where the page says which part of it is the draw's own.
+  struct Detta {
+    Dichiarazione detto;  // its words left out
+    int element = -1;
+    int box = -1;
+  };
+  QVector<Detta> dette;
   // For each element, and last for the page around them, the markers that
   // stand right in it (not inside an element of its own): how many of each
   // kind, and the first of them (kNowhere: none).

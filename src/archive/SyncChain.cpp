@@ -1,5 +1,5 @@
-// The chain of download steps: dispatcher, program data, refresh of the
-// latest stored draw, year page search and new draw.
+// The chain of download steps: program data, the latest stored draw's page,
+// the year pages, every new draw's page, their check, and the writes.
 #include "SyncChain.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "App.h"
@@ -20,6 +21,20 @@
 #include "ProgramData.h"
 #include "data/archive/mDB.h"
 #include "mFunz.h"
+
+
+// TEMPORARY: the archive rebuild (wired to its module once it lands).
+namespace mRicostruzione {
+struct Esito {
+  bool ok = false;
+  bool occupato = false;
+  QString motivo = QStringLiteral("ricostruzione non disponibile");
+  qint64 anno = 0, concorso = 0;
+};
+inline Esito Prepara(const QString&, qint64, qint64, const std::atomic<bool>*) { return {}; }
+inline bool MettiAlPosto(const QString&, QString* why) { *why = QStringLiteral("non disponibile"); return false; }
+inline void Scarta(const QString&) {}
+}  // namespace mRicostruzione
 
 namespace {
 
@@ -72,6 +87,9 @@ class SyncChain::Archivio {
     }
     return *db_;
   }
+  // Closes the connection (the archive file is about to be replaced); the
+  // next task opens it again.
+  void Chiudi() { db_.reset(); }
   // Drops the tasks: the chain hears no more of them, their writes give up,
   // a page being read is read no further.
   void Abbandona() {
@@ -93,13 +111,11 @@ class SyncChain::Archivio {
   // Set by the stop and by the drop: a page being read ends at once (a write
   // under way goes on whole, unless dropped).
   std::atomic<bool> fermaLettura{false};
-  // The draws already in the archive, read by the first task that stores a
-  // draw or refreshes prizes and told of every draw stored after: each page
-  // of the run is checked against them without reading the archive again.
-  // Only the task running touches it.
+  // The draws already in the archive, read by the check of the pages and
+  // told of every draw stored after: each page of the run is checked against
+  // them without reading the archive again. Only the task running touches it.
   mDrawStoring::KnownDraws noti;
-  // The values each page of the run gave its own draw, once read and checked
-  // against the archive, whether stored yet or not: a held draw is written
+  // The values each page of the run gave its own draw: a draw is written
   // only when no other page gives another draw its values.
   mDrawStoring::KnownDraws pagine;
 
@@ -139,6 +155,16 @@ void SyncChain::AParte(std::function<T(DbSQLite&)> work, std::function<void(cons
   const QString file = mDB::FileDelLavoro();
   Workers().start([this, tasks, file, work = std::move(work), then = std::move(then), nonFatto] {
     if (tasks->fermato) return;
+    // (A page is read without the archive: another program's hold on it
+    // holds no reading.)
+    if (nonFatto.isEmpty()) {
+      DbSQLite none;
+      T result = work(none);
+      tasks->Consegna([tasks, then, result = std::move(result)] {
+        if (!tasks->fermato) then(result);
+      });
+      return;
+    }
     DbSQLite& archive = tasks->Db(file);
     if (!archive.IsConnected() && mDB::Occupato(archive)) {
       // Held by another program for the whole budget: nothing of the step is done.
@@ -162,9 +188,7 @@ SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett");
   tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett");
   tmrSync1_ProgramData = MakeTimer(this, "tmrSync1_ProgramData");
-  tmrSync6_Ultima = MakeTimer(this, "tmrSync6_Ultima");
   connect(tmrSync1_ProgramData, &QTimer::timeout, this, &SyncChain::tmrSync1_ProgramData_Action);
-  connect(tmrSync6_Ultima, &QTimer::timeout, this, &SyncChain::tmrSync6_Ultima_Action);
   connect(tmrSync3_UpdLastDett, &QTimer::timeout, this, &SyncChain::tmrSync3_UpdLastDett_Action);
   connect(tmrSync4_Anno, &QTimer::timeout, this, &SyncChain::tmrSync4_Anno_Action);
   connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
@@ -177,7 +201,7 @@ SyncChain::~SyncChain() { FermaPassi(); }
 void SyncChain::Prepara() {
   FermaPassi();
   bInCorso = false;
-  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData, &cHttpUltima}) {
+  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData}) {
     delete *c;
     *c = new ClsHttp(this);
   }
@@ -189,8 +213,7 @@ void SyncChain::Prepara() {
   } steps[] = {{cHttpProgramData, tmrSync1_ProgramData, &SyncChain::tmrSync1_ProgramData_Action},
                {cHttpLastDett, tmrSync3_UpdLastDett, &SyncChain::tmrSync3_UpdLastDett_Action},
                {cHttpAnno, tmrSync4_Anno, &SyncChain::tmrSync4_Anno_Action},
-               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action},
-               {cHttpUltima, tmrSync6_Ultima, &SyncChain::tmrSync6_Ultima_Action}};
+               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action}};
   for (const auto& step : steps) {
     auto poke = [this, timer = step.timer, action = step.action] {
       QMetaObject::invokeMethod(
@@ -268,7 +291,7 @@ void SyncChain::Ferma() {
   // A page on its way (its step's timer waits for it) is not waited for: the
   // request ends now, and the chain with it. A write under way ends whole,
   // and the dispatch after it stops the chain.
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett, tmrSync6_Ultima}) {
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett}) {
     if (t && t->isActive()) {
       FermataUtente();
       return;
@@ -278,7 +301,7 @@ void SyncChain::Ferma() {
 
 void SyncChain::FermataUtente() {
   if (cHttpAnno) cHttpAnno->sData.clear();
-  NonConclusa();
+  NonSalvate(-1, QStringLiteral("l'aggiornamento è stato fermato"));
   emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
   Termina(EsitoAggiornamento::Fermato);
 }
@@ -289,19 +312,23 @@ void SyncChain::Chiudi() {
 }
 
 void SyncChain::FermaPassi() {
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett, tmrSync6_Ultima})
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
     if (t) t->stop();
-  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett, cHttpUltima})
+  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
     if (c) c->CancelHttp();
   // A task under way ends on its own, its write whole or not at all.
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
-  trattenuta_.reset();
-  rigaTrovata_.clear();
   paginaPremi_.reset();
-  ultima_.reset();
-  ultimaCercata_ = false;
-  letturaUltima_.reset();
+  pagine_.clear();
+  ordine_.clear();
+  prossima_ = 0;
+  lette_.clear();
+  esame_ = Esame();
+  rilettura_.reset();
+  ricostruzioni_ = 0;
+  scritte_ = 0;
+  daScrivere_ = -1;
 }
 
 void SyncChain::Termina(EsitoAggiornamento esito) {
@@ -310,30 +337,8 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
   emit Fine(esito);
 }
 
-void SyncChain::NonConclusa(const QString& rifiutata) {
-  // The latest stored draw's page fetched and not read yet waits like a held draw.
-  std::optional<std::pair<qint64, qint64>> prizes;
-  if (paginaPremi_) prizes = std::pair(paginaPremi_->anno, paginaPremi_->concorso);
-  else if (trattenuta_ && trattenuta_->premi) prizes = std::pair(trattenuta_->anno, trattenuta_->concorso);
-  const bool held = trattenuta_ || paginaPremi_;
-  if (!held) return;
-  const QString name = prizes ? mDrawStoring::DrawName(prizes->second, prizes->first)
-                              : mDrawStoring::DrawName(trattenuta_->concorso, trattenuta_->anno);
-  const QString why = rifiutata.isEmpty()
-                          ? QStringLiteral("la pagina dell'estrazione successiva non è stata letta")
-                          : QStringLiteral("la pagina dell'estrazione successiva è stata letta e rifiutata (%1)")
-                                .arg(rifiutata);
-  emit RigaLog((prizes ? QStringLiteral("Premi dell'estrazione %1 non aggiornati") :
-                         QStringLiteral("Estrazione %1 non salvata"))
-                   .arg(name) +
-               QStringLiteral(": ") + why + u'.');
-  trattenuta_.reset();
-  paginaPremi_.reset();
-}
-
-void SyncChain::Interrompi(const QString& message, const QString& rifiutata) {
+void SyncChain::Interrompi(const QString& message) {
   if (!message.isEmpty()) emit RigaLog(message);
-  NonConclusa(rifiutata);
   emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
   Termina(EsitoAggiornamento::Interrotto);
 }
@@ -384,15 +389,7 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
 void SyncChain::ScriviEtichette(bool withDate) {
   QString last = QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(UP01_LAST_CONCORSO).arg(UP01_LAST_ANNO);
   if (withDate) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
-  const bool held = trattenuta_ && !trattenuta_->premi;
-  emit Etichette(last, QStringLiteral("Sincronizzazione corrente: %1 - %2")
-                           .arg(held ? trattenuta_->concorso : UP01_CURR_CONCORSO)
-                           .arg(held ? trattenuta_->anno : UP01_CURR_ANNO));
-}
-
-std::pair<qint64, qint64> SyncChain::UltimaNota() const {
-  if (trattenuta_ && !trattenuta_->premi) return {trattenuta_->anno, trattenuta_->concorso};
-  return {UP01_LAST_ANNO, UP01_LAST_CONCORSO};
+  emit Etichette(last, QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
 }
 
 void SyncChain::Avvia1_SyncDatiProgramma(bool) {
@@ -432,10 +429,11 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   if (p.data) UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(*p.data, QStringLiteral("-"));
   const bool stored = p.data.has_value();
   bUltimaInArchivio = stored;
-  // The search goes on after the newest draw the run has, held or stored.
-  const auto [anno, concorso] = UltimaNota();
-  UP01_CURR_ANNO = anno;
-  UP01_CURR_CONCORSO = concorso + 1;
+  // The search starts after the newest stored draw.
+  ultimoAnno_ = UP01_LAST_ANNO;
+  ultimoConcorso_ = UP01_LAST_CONCORSO;
+  UP01_CURR_ANNO = UP01_LAST_ANNO;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
   ScriviEtichette(first && stored);
   if (first && stored) {
     AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
@@ -667,151 +665,71 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
 }
 
-// ---- Latest stored draw ---------------------------------------------------------------------------
+// ---- The latest stored draw's page ----------------------------------------------------------------
 
 void SyncChain::thrSync3_UpdLastDett_Run() {
-  Richiedi(cHttpLastDett, iTimeOutRisultati,
-           App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_LAST_DETTAGLIO);
+  // The latest stored draw's page, or the page of a stored draw in doubt, read again.
+  const QString slug = rilettura_ ? rilettura_->slug : UP01_LAST_DETTAGLIO;
+  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + slug);
 }
 
 void SyncChain::tmrSync3_UpdLastDett_Action() {
   QString page;
   const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
   if (got == Risposta::Attesa) return;
-  // The prizes of the stored draw are not needed to look for new draws: a
-  // refresh that fails keeps them as they are, says so, and the search goes on.
-  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)")
-                           .arg(UP01_LAST_CONCORSO)
-                           .arg(UP01_LAST_ANNO)
-                           .arg(UP01_LAST_DETTAGLIO);
-  if (got == Risposta::Errore) {
-    emit RigaLog(what + QStringLiteral(" non scaricata: %1. Premi non aggiornati.").arg(cHttpLastDett->Errore()));
-    Avvia2_ProcessoSync(false);
-    return;
-  }
-  // The page is read once the year page has said which draw is the site's
-  // newest (a caption about the latest draw speaks of that one); its prizes
-  // are written once the next draw's page has been read too (or the search
-  // has found none).
-  paginaPremi_ = PaginaPremi{page, UP01_LAST_DETTAGLIO, UP01_LAST_ANNO, UP01_LAST_CONCORSO};
-  Avvia2_ProcessoSync(false);
-}
-
-void SyncChain::LeggiPremi() {
-  const PaginaPremi p = *paginaPremi_;
-  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)")
-                           .arg(p.concorso)
-                           .arg(p.anno)
-                           .arg(p.slug);
-  AParte<Salvataggio>(
-      [p, what, ultima = EUltimaDelSito(p.anno, p.concorso), tasks = Lavori()](DbSQLite& archive) {
-        Salvataggio out;
-        out.read = LeggiDettaglio(p.page, p.slug, p.concorso, what, ultima, tasks->fermaLettura);
-        if (out.read.detail) {
-          out.result = mDrawStoring::CheckPrizes(*out.read.detail, p.anno, p.concorso, archive, &tasks->noti);
-          out.occupato = out.result.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
-          if (out.result.outcome == mDrawStoring::Outcome::Accepted) tasks->pagine.Add(out.result.values);
-        }
-        return out;
-      },
-      [this](const Salvataggio& done) { DopoPremi(done); },
-      QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati").arg(p.concorso).arg(p.anno));
-}
-
-void SyncChain::DopoPremi(const Salvataggio& done) {
-  const PaginaPremi p = *paginaPremi_;
-  paginaPremi_.reset();
-  if (done.read.fermata) {
-    FermataUtente();
-    return;
-  }
-  if (!done.read.detail) {
-    emit RigaLog(done.read.why + QStringLiteral(" Premi non aggiornati."));
-  } else if (done.result.outcome == mDrawStoring::Outcome::Accepted) {
-    trattenuta_ = Trattenuta{true, p.anno, p.concorso, *done.read.detail, {}};
-  } else {
-    for (const QString& line : done.result.log) emit RigaLog(line);
-    // Nothing more can be stored while another program holds the archive.
-    if (done.occupato) {
-      Interrompi(QString());
+  if (rilettura_) {
+    // The page of the stored draw in doubt: read on the worker, then judged.
+    const Esame::DaRileggere r = *rilettura_;
+    const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
+                             .arg(r.stessi.draw.concorso)
+                             .arg(r.stessi.draw.anno)
+                             .arg(r.slug);
+    if (got == Risposta::Errore) {
+      Rilettura none;
+      none.riga = what + QStringLiteral(" non scaricata: %1. L'estrazione in archivio resta com'è.")
+                             .arg(cHttpLastDett->Errore());
+      DopoRilettura(none);
       return;
     }
-  }
-  Avanti(trovata_);
-}
-
-mDrawStoring::Result SyncChain::Concludi(const Trattenuta& held, DbSQLite& archive, Archivio& tasks, bool* occupato) {
-  mDrawStoring::Result r;
-  if (held.premi) {
-    r = mDrawStoring::UpdatePrizes(held.detail, held.anno, held.concorso, archive, &tasks.noti, &tasks.pagine);
-  } else {
-    mDrawStoring::Options options = held.options;
-    options.known = &tasks.noti;
-    options.pages = &tasks.pagine;
-    r = mDrawStoring::StoreDraw(held.detail, options, archive);
-    // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
-    if (r.outcome == mDrawStoring::Outcome::AlreadyStored)
-      mDB::Update_UP01(options.syncAnno, options.syncConcorso, archive);
-  }
-  *occupato = r.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
-  return r;
-}
-
-bool SyncChain::DopoTrattenuta(const Trattenuta& held, const mDrawStoring::Result& r, bool occupato) {
-  for (const QString& line : r.log) emit RigaLog(line);
-  if (held.premi) {
-    // The prizes of the stored draw are not needed to look for new draws: a
-    // refresh refused keeps them and the search goes on, unless another page
-    // of the update contradicts its page, or another program holds the archive.
-    if (occupato || r.contradicted) {
-      Interrompi(QString());
-      return false;
-    }
-    if (r.stored()) emit PremiAggiornati(held.anno, held.concorso);
-    return true;
-  }
-  if (r.outcome != mDrawStoring::Outcome::AlreadyStored && !r.stored()) {
-    Interrompi(QString());
-    return false;
-  }
-  if (r.stored()) emit EstrazioneSalvata(r.values.anno, r.values.concorso);
-  // The draw is in the archive and the pointer on it: the labels say so now,
-  // also when a stop ends the chain at the dispatch that follows.
-  UP01_LAST_ANNO = held.anno;
-  UP01_LAST_CONCORSO = held.concorso;
-  return true;
-}
-
-void SyncChain::FineAggiornamento() {
-  auto fine = [this] {
-    emit RigaLog(QStringLiteral("Fine aggiornamento."));
-    Termina(EsitoAggiornamento::Completato);
-  };
-  if (!trattenuta_) {
-    fine();
+    const qint64 concorso = r.stessi.draw.concorso;
+    AParte<Lettura>(
+        [page, slug = r.slug, concorso, what, tasks = Lavori()](DbSQLite&) {
+          return LeggiDettaglio(page, slug, concorso, what, false, tasks->fermaLettura);
+        },
+        [this](const Lettura& letta) {
+          if (letta.fermata) {
+            FermataUtente();
+            return;
+          }
+          lette_.insert(rilettura_->slug, letta);
+          Rileggi();
+        },
+        QString());
     return;
   }
-  // The newest draw: no page comes after it.
-  const Trattenuta held = *trattenuta_;
-  trattenuta_.reset();
-  AParte<Salvataggio>(
-      [held, tasks = Lavori()](DbSQLite& archive) {
-        Salvataggio out;
-        out.held = Concludi(held, archive, *tasks, &out.heldOccupato);
-        return out;
-      },
-      [this, held, fine](const Salvataggio& done) {
-        if (!DopoTrattenuta(held, *done.held, done.heldOccupato)) return;
-        ScriviEtichette(false);
-        fine();
-      },
-      held.premi ? QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati")
-                       .arg(held.concorso)
-                       .arg(held.anno)
-                 : QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(held.concorso).arg(held.anno));
+  // The prizes of the stored draw are not needed to look for new draws: a
+  // page that cannot be had keeps them as they are, says so, and the search
+  // goes on. A page had is read once the year pages have said which draw is
+  // the site's newest (a caption about the latest draw speaks of that one).
+  if (got == Risposta::Errore) {
+    emit RigaLog(QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3) non scaricata: %4. Premi "
+                                "non aggiornati.")
+                     .arg(UP01_LAST_CONCORSO)
+                     .arg(UP01_LAST_ANNO)
+                     .arg(UP01_LAST_DETTAGLIO, cHttpLastDett->Errore()));
+  } else {
+    paginaPremi_ = page;
+    Pagina premi;
+    premi.premi = true;
+    premi.anno = UP01_LAST_ANNO;
+    premi.concorso = UP01_LAST_CONCORSO;
+    premi.slug = UP01_LAST_DETTAGLIO;
+    pagine_.prepend(premi);
+  }
+  AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
 }
 
-// ---- Year page ----------------------------------------------------------------------------------------
+// ---- Year pages ----------------------------------------------------------------------------------------
 
 void SyncChain::thrSync4_Anno_Run() {
   Richiedi(cHttpAnno, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/%1").arg(UP01_CURR_ANNO));
@@ -821,108 +739,98 @@ void SyncChain::tmrSync4_Anno_Action() {
   QString page;
   const Risposta got = Prendi(cHttpAnno, tmrSync4_Anno, &page);
   if (got == Risposta::Attesa) return;
-  const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
-  auto fine = [this] {
-    if (cHttpAnno) cHttpAnno->sData.clear();
-    Avanti(false);
-  };
-  // The search starts in the year of the newest draw the run has (held or
-  // stored) and ends in the year after.
-  const auto [ultimoAnno, ultimoConcorso] = UltimaNota();
-  if (got == Risposta::Pagina) {
-    // The newest draw the year page lists, when its link names a day of the
-    // year: the newest of the site, as far as the search has seen.
-    const auto newest = mPageReader::UltimaDellAnno(page, UP01_CURR_ANNO);
-    const auto day = newest ? mPageReader::DataDaSlug(newest->slug) : std::nullopt;
-    if (newest && day && day->year() == UP01_CURR_ANNO &&
-        (!ultima_ || ultima_->anno != UP01_CURR_ANNO || ultima_->concorso != newest->concorso)) {
-      ultima_ = UltimaDelSito{UP01_CURR_ANNO, newest->concorso, newest->slug};
-      ultimaCercata_ = false;
-      letturaUltima_.reset();
-    }
-  }
   if (got == Risposta::Errore) {
-    // The year after the last stored draw's may have no page yet: no further draw.
-    if (cHttpAnno->StatusHttp() == 404 && ultimoAnno < UP01_CURR_ANNO) {
-      fine();
+    // The year after the newest draw's may have no page yet: no further draw.
+    if (cHttpAnno->StatusHttp() == 404 && ultimoAnno_ < UP01_CURR_ANNO) {
+      cHttpAnno->sData.clear();
+      LeggiPagine();
       return;
     }
-    Interrompi(what + QStringLiteral(" non scaricata: %1.").arg(cHttpAnno->Errore()));
+    Interrompi(QStringLiteral("Pagina delle estrazioni del %1 non scaricata: %2.")
+                   .arg(UP01_CURR_ANNO)
+                   .arg(cHttpAnno->Errore()));
     return;
   }
-  const mPageReader::PaginaAnno found = mPageReader::CercaEstrazione(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO);
-  switch (found.esito) {
-    case mPageReader::PaginaAnno::EsitoRicerca::Trovata: {
-      const auto date = mPageReader::DataDaSlug(found.slug);
-      if (!date || date->year() != UP01_CURR_ANNO) {
-        Interrompi(what + QStringLiteral(" non valida: il collegamento dell'estrazione n.%1 porta a \"%2\", che non è "
-                                         "una data gg-mm-aaaa del %3.")
-                              .arg(UP01_CURR_CONCORSO)
-                              .arg(mDrawStoring::ShownValue(found.slug))
-                              .arg(UP01_CURR_ANNO));
-        return;
-      }
-      // A page that links the same detail page to two draws, or the draw to
-      // two pages, cannot say which draw a page holds.
-      const auto links = mPageReader::Collegamenti(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO, found.slug);
-      for (const qint64 other : links.concorsiDelloSlug) {
-        if (other == UP01_CURR_CONCORSO) continue;
-        Interrompi(what + QStringLiteral(" non valida: collega la pagina %1 sia all'estrazione n.%2 sia alla n.%3.")
-                              .arg(found.slug)
-                              .arg(UP01_CURR_CONCORSO)
-                              .arg(other));
-        return;
-      }
-      for (const QString& other : links.slugDelConcorso) {
-        if (other == found.slug) continue;
-        Interrompi(what + QStringLiteral(" non valida: collega l'estrazione n.%1 a due pagine, %2 e %3.")
-                              .arg(UP01_CURR_CONCORSO)
-                              .arg(found.slug, mDrawStoring::ShownValue(other)));
-        return;
-      }
-      UP01_LAST_DETTAGLIO = UP01_CURR_DETTAGLIO;
-      UP01_CURR_DETTAGLIO = found.slug;
-      // Said when the draw is taken in hand (once the draw held is written).
-      rigaTrovata_ = QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3")
-                         .arg(UP01_CURR_CONCORSO)
-                         .arg(UP01_CURR_ANNO)
-                         .arg(found.slug.trimmed());
-      Avanti(true);
-      return;
-    }
-    case mPageReader::PaginaAnno::EsitoRicerca::Malformata:
+  CercaNellAnno(page);
+}
+
+void SyncChain::CercaNellAnno(const QString& page) {
+  const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
+  // Every draw the page lists after the newest one the search has, one after
+  // the other: its link names a day of the year, and the page links it to one
+  // detail page that it links to no other draw.
+  bool listed = false;
+  for (;;) {
+    const mPageReader::PaginaAnno found = mPageReader::CercaEstrazione(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO);
+    if (found.esito == mPageReader::PaginaAnno::EsitoRicerca::Malformata) {
       Interrompi(what +
                  QStringLiteral(" non valida: manca il collegamento dell'estrazione n.%1.").arg(UP01_CURR_CONCORSO));
       return;
-    case mPageReader::PaginaAnno::EsitoRicerca::NonTrovata:
-      break;
-  }
-  // A page that lists draws, but none in the form the search reads, cannot
-  // say whether the draw is there: the update does not take it for the end.
-  const QString unread = QStringLiteral("Pagina dell'anno %1 non riconosciuta: ").arg(UP01_CURR_ANNO);
-  if (ultimoAnno < UP01_CURR_ANNO) {
-    if (mPageReader::HaLinkEstrazioni(page) && !mPageReader::HaChiaviEstrazioni(page)) {
-      Interrompi(unread + QStringLiteral("elenca delle estrazioni, ma nessuna scritta come %1.")
-                              .arg(mPageReader::ChiaveConcorso(UP01_CURR_CONCORSO, UP01_CURR_ANNO).mid(1).chopped(1)));
+    }
+    if (found.esito != mPageReader::PaginaAnno::EsitoRicerca::Trovata) break;
+    const auto date = mPageReader::DataDaSlug(found.slug);
+    if (!date || date->year() != UP01_CURR_ANNO) {
+      Interrompi(what + QStringLiteral(" non valida: il collegamento dell'estrazione n.%1 porta a \"%2\", che non è "
+                                       "una data gg-mm-aaaa del %3.")
+                            .arg(UP01_CURR_CONCORSO)
+                            .arg(mDrawStoring::ShownValue(found.slug))
+                            .arg(UP01_CURR_ANNO));
       return;
     }
-    fine();
-    return;
+    // A page that links the same detail page to two draws, or the draw to
+    // two pages, cannot say which draw a page holds.
+    const auto links = mPageReader::Collegamenti(page, UP01_CURR_CONCORSO, UP01_CURR_ANNO, found.slug);
+    for (const qint64 other : links.concorsiDelloSlug) {
+      if (other == UP01_CURR_CONCORSO) continue;
+      Interrompi(what + QStringLiteral(" non valida: collega la pagina %1 sia all'estrazione n.%2 sia alla n.%3.")
+                            .arg(found.slug)
+                            .arg(UP01_CURR_CONCORSO)
+                            .arg(other));
+      return;
+    }
+    for (const QString& other : links.slugDelConcorso) {
+      if (other == found.slug) continue;
+      Interrompi(what + QStringLiteral(" non valida: collega l'estrazione n.%1 a due pagine, %2 e %3.")
+                            .arg(UP01_CURR_CONCORSO)
+                            .arg(found.slug, mDrawStoring::ShownValue(other)));
+      return;
+    }
+    Pagina p;
+    p.anno = UP01_CURR_ANNO;
+    p.concorso = UP01_CURR_CONCORSO;
+    p.slug = found.slug;
+    pagine_ << p;
+    ultimoAnno_ = UP01_CURR_ANNO;
+    ultimoConcorso_ = UP01_CURR_CONCORSO;
+    ++UP01_CURR_CONCORSO;
+    listed = true;
   }
-  // The page of the newest draw's year lists that draw: a page without any
-  // draw is not a year page, and one without that draw in the form the
-  // search reads is not read right.
-  if (ultimoConcorso > 0 && !mPageReader::HaLinkEstrazioni(page)) {
-    Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
-    return;
-  }
-  const bool held = trattenuta_ && !trattenuta_->premi;
-  if (ultimoConcorso > 0 && (held || bUltimaInArchivio) &&
-      !page.contains(mPageReader::ChiaveConcorso(ultimoConcorso, ultimoAnno), Qt::CaseInsensitive)) {
-    Interrompi(unread + QStringLiteral("manca l'estrazione %1 %2.")
-                            .arg(mPageReader::ChiaveConcorso(ultimoConcorso, ultimoAnno).mid(1).chopped(1),
-                                 held ? QStringLiteral("appena letta") : QStringLiteral("già in archivio")));
-    return;
+  if (!listed) {
+    // A page that lists draws, but none in the form the search reads, cannot
+    // say whether the draw is there: the update does not take it for the end.
+    const QString unread = QStringLiteral("Pagina dell'anno %1 non riconosciuta: ").arg(UP01_CURR_ANNO);
+    if (ultimoAnno_ < UP01_CURR_ANNO) {
+      if (mPageReader::HaLinkEstrazioni(page) && !mPageReader::HaChiaviEstrazioni(page)) {
+        Interrompi(unread + QStringLiteral("elenca delle estrazioni, ma nessuna scritta come %1.")
+                                .arg(mPageReader::ChiaveConcorso(UP01_CURR_CONCORSO, UP01_CURR_ANNO).mid(1).chopped(1)));
+        return;
+      }
+      LeggiPagine();
+      return;
+    }
+    // The page of the newest stored draw's year lists that draw: a page
+    // without any draw is not a year page, and one without that draw in the
+    // form the search reads is not read right.
+    if (ultimoConcorso_ > 0 && !mPageReader::HaLinkEstrazioni(page)) {
+      Interrompi(what + QStringLiteral(" non valida: nessuna estrazione elencata."));
+      return;
+    }
+    if (ultimoConcorso_ > 0 && bUltimaInArchivio &&
+        !page.contains(mPageReader::ChiaveConcorso(ultimoConcorso_, ultimoAnno_), Qt::CaseInsensitive)) {
+      Interrompi(unread + QStringLiteral("manca l'estrazione %1 già in archivio.")
+                              .arg(mPageReader::ChiaveConcorso(ultimoConcorso_, ultimoAnno_).mid(1).chopped(1)));
+      return;
+    }
   }
   UP01_CURR_ANNO += 1;
   UP01_CURR_CONCORSO = 1;
@@ -930,170 +838,622 @@ void SyncChain::tmrSync4_Anno_Action() {
   AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
 }
 
-// ---- Between the year page and the draw -----------------------------------------------------------
+// ---- The pages of the draws ------------------------------------------------------------------------
 
-bool SyncChain::EUltimaDelSito(qint64 anno, qint64 concorso) const {
-  return ultima_ && ultima_->anno == anno && ultima_->concorso == concorso;
+QString SyncChain::Pagina::Cosa() const {
+  if (premi)
+    return QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)").arg(concorso).arg(anno).arg(slug);
+  return QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3").arg(concorso).arg(anno).arg(slug);
 }
 
-void SyncChain::Avanti(bool trovata) {
-  trovata_ = trovata;
+void SyncChain::LeggiPagine() {
+  if (cHttpAnno) cHttpAnno->sData.clear();
+  // Where the search ended: the draw the labels name once the update is done.
+  fineRicerca_ = {UP01_CURR_ANNO, UP01_CURR_CONCORSO};
+  // The site's newest draw's page first, when it is not the next one: a page
+  // that shows a box of it in place of its own values is caught by it
+  // whatever else goes wrong. Then the latest stored draw's page, then the
+  // new draws in order.
+  ordine_.clear();
+  const int first = !pagine_.isEmpty() && pagine_.first().premi ? 1 : 0;
+  const int last = int(pagine_.size()) - 1;
+  if (last - first >= 1) ordine_ << last;
+  if (first == 1) ordine_ << 0;
+  for (int i = first; i <= last; ++i)
+    if (!ordine_.contains(i)) ordine_ << i;
+  prossima_ = 0;
+  LeggiProssima();
+}
+
+void SyncChain::LeggiProssima() {
   if (FERMA) {
     FermataUtente();
     return;
   }
-  // The latest stored draw's page, now that the newest draw is known.
-  if (paginaPremi_) {
-    LeggiPremi();
+  // Pages read earlier in the run (before the archive was taken back) are not fetched again.
+  while (prossima_ < ordine_.size()) {
+    Pagina& p = pagine_[ordine_.at(prossima_)];
+    if (p.premi || !lette_.contains(p.slug)) break;
+    p.lettura = lette_.value(p.slug);
+    ++prossima_;
+  }
+  if (prossima_ >= ordine_.size()) {
+    Esamina();
     return;
   }
-  // The site's newest draw's page, before any draw is written, when the draw
-  // found is not that one.
-  if (trovata && ultima_ && !ultimaCercata_ &&
-      std::pair(ultima_->anno, ultima_->concorso) > std::pair(UP01_CURR_ANNO, UP01_CURR_CONCORSO)) {
-    ultimaCercata_ = true;
-    emit RigaLog(QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
-                     .arg(ultima_->concorso)
-                     .arg(ultima_->anno)
-                     .arg(ultima_->slug));
-    AvviaPasso(tmrSync6_Ultima, &SyncChain::thrSync6_Ultima_Run);
+  const int index = ordine_.at(prossima_);
+  const Pagina& p = pagine_.at(index);
+  if (p.premi) {
+    const QString page = *paginaPremi_;
+    paginaPremi_.reset();
+    LeggiPagina(index, page);
     return;
   }
-  if (trovata) PrendiEstrazione();
-  else FineAggiornamento();
+  const bool ahead = prossima_ == 0 && index == pagine_.size() - 1 && index > (pagine_.first().premi ? 1 : 0);
+  emit RigaLog((ahead ? QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
+                      : QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3"))
+                   .arg(p.concorso)
+                   .arg(p.anno)
+                   .arg(p.slug));
+  UP01_CURR_ANNO = p.anno;
+  UP01_CURR_CONCORSO = p.concorso;
+  UP01_CURR_DETTAGLIO = p.slug;
+  ScriviEtichette(false);
+  emit PassoAvviato();
+  AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
 }
-
-void SyncChain::thrSync6_Ultima_Run() {
-  Richiedi(cHttpUltima, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + ultima_->slug);
-}
-
-void SyncChain::tmrSync6_Ultima_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpUltima, tmrSync6_Ultima, &page);
-  if (got == Risposta::Attesa) return;
-  const UltimaDelSito u = *ultima_;
-  const QString what =
-      QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3").arg(u.concorso).arg(u.anno).arg(u.slug);
-  if (got == Risposta::Errore) {
-    // The update goes on with the checks it has; the page is asked for again
-    // when the search reaches its draw.
-    emit RigaLog(what + QStringLiteral(" non scaricata: %1. Le estrazioni precedenti non sono confrontate con "
-                                       "essa.")
-                            .arg(cHttpUltima->Errore()));
-    Avanti(true);
-    return;
-  }
-  Trattenuta newest;
-  newest.anno = u.anno;
-  newest.concorso = u.concorso;
-  newest.options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
-  AParte<Salvataggio>(
-      [page, slug = u.slug, what, newest, tasks = Lavori()](DbSQLite& archive) {
-        return LeggiEConcludi(std::nullopt, page, slug, what, true, newest, std::nullopt, archive, *tasks);
-      },
-      [this](const Salvataggio& done) { DopoUltima(done); },
-      QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(u.concorso).arg(u.anno));
-}
-
-void SyncChain::DopoUltima(const Salvataggio& done) {
-  if (done.read.fermata) {
-    FermataUtente();
-    return;
-  }
-  if (done.occupato) {
-    for (const QString& line : done.result.log) emit RigaLog(line);
-    Interrompi(QString());
-    return;
-  }
-  // Kept, read or refused, for when the search reaches its draw; a page
-  // refused now is said then.
-  letturaUltima_ = done.read;
-  Avanti(true);
-}
-
-void SyncChain::PrendiEstrazione() {
-  // Said now, or once the draw held is written and this one taken in hand.
-  if (!trattenuta_) emit RigaLog(std::exchange(rigaTrovata_, QString()));
-  if (!EUltimaDelSito(UP01_CURR_ANNO, UP01_CURR_CONCORSO) || !letturaUltima_ || ultima_->slug != UP01_CURR_DETTAGLIO) {
-    AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
-    return;
-  }
-  // The site's newest draw, its page read ahead: not fetched again.
-  const Lettura letta = *std::exchange(letturaUltima_, std::nullopt);
-  const Trattenuta next = NuovaEstrazione();
-  const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
-                           .arg(UP01_CURR_CONCORSO)
-                           .arg(UP01_CURR_ANNO)
-                           .arg(UP01_CURR_DETTAGLIO);
-  AParte<Salvataggio>(
-      [letta, what, slug = UP01_CURR_DETTAGLIO, next, held = trattenuta_, tasks = Lavori()](DbSQLite& archive) {
-        return LeggiEConcludi(letta, QString(), slug, what, true, next, held, archive, *tasks);
-      },
-      [this, next](const Salvataggio& done) { DopoEstrazione(next, done); },
-      QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
-}
-
-// ---- New draw -------------------------------------------------------------------------------------------
 
 void SyncChain::thrSync5_Dett_Run() {
   Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_CURR_DETTAGLIO);
-}
-
-SyncChain::Trattenuta SyncChain::NuovaEstrazione() const {
-  Trattenuta next;
-  next.anno = UP01_CURR_ANNO;
-  next.concorso = UP01_CURR_CONCORSO;
-  next.options.amounts = mDrawStoring::Amounts::AsPublished;
-  next.options.syncAnno = UP01_CURR_ANNO;
-  next.options.syncConcorso = UP01_CURR_CONCORSO;
-  next.options.oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
-  return next;
-}
-
-SyncChain::Salvataggio SyncChain::LeggiEConcludi(const std::optional<Lettura>& letta, const QString& page,
-                                                 const QString& slug, const QString& what, bool ultimaDelSito,
-                                                 const Trattenuta& next, const std::optional<Trattenuta>& held,
-                                                 DbSQLite& archive, Archivio& tasks) {
-  Salvataggio out;
-  out.read = letta ? *letta : LeggiDettaglio(page, slug, next.concorso, what, ultimaDelSito, tasks.fermaLettura);
-  // A stop while the page was read: the draw held is not written either.
-  if (tasks.fermaLettura) out.read.fermata = true;
-  if (out.read.fermata || !out.read.detail) return out;
-  mDrawStoring::Options options = next.options;
-  options.known = &tasks.noti;
-  out.result = mDrawStoring::CheckDraw(*out.read.detail, options, archive);
-  const auto outcome = out.result.outcome;
-  if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
-    out.occupato = outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
-    return out;
-  }
-  tasks.pagine.Add(out.result.values);
-  if (held) out.held = Concludi(*held, archive, tasks, &out.heldOccupato);
-  return out;
 }
 
 void SyncChain::tmrSync5_Dett_Action() {
   QString page;
   const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
   if (got == Risposta::Attesa) return;
-  const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
-                           .arg(UP01_CURR_CONCORSO)
-                           .arg(UP01_CURR_ANNO)
-                           .arg(UP01_CURR_DETTAGLIO);
+  const int index = ordine_.at(prossima_);
   if (got == Risposta::Errore) {
-    Interrompi(what + QStringLiteral(" non scaricata: %1. Estrazione non salvata.").arg(cHttpDett->Errore()));
+    // Without this page the draws before it cannot be checked against it:
+    // the pages read are checked, and the draws before the first one in
+    // doubt (this one at the latest) written.
+    pagine_[index].nonScaricata = cHttpDett->Errore();
+    prossima_ = int(ordine_.size());
+    Esamina();
     return;
   }
-  // The page is read and checked against the archive; the draw held is
-  // written after it, checked also against it, and this draw is held next.
-  const Trattenuta next = NuovaEstrazione();
-  AParte<Salvataggio>(
-      [page, slug = UP01_CURR_DETTAGLIO, what, next, ultima = EUltimaDelSito(next.anno, next.concorso),
-       held = trattenuta_, tasks = Lavori()](DbSQLite& archive) {
-        return LeggiEConcludi(std::nullopt, page, slug, what, ultima, next, held, archive, *tasks);
+  LeggiPagina(index, page);
+}
+
+void SyncChain::LeggiPagina(int index, const QString& page) {
+  const Pagina& p = pagine_.at(index);
+  // The site's newest draw, whose page a caption about the latest draw speaks of.
+  const bool ultimaDelSito = index == pagine_.size() - 1;
+  AParte<Lettura>(
+      [page, slug = p.slug, concorso = p.concorso, what = p.Cosa(), ultimaDelSito, tasks = Lavori()](DbSQLite&) {
+        return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
       },
-      [this, next](const Salvataggio& done) { DopoEstrazione(next, done); },
-      QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
+      [this, index](const Lettura& letta) {
+        if (letta.fermata) {
+          FermataUtente();
+          return;
+        }
+        Pagina& p = pagine_[index];
+        p.lettura = letta;
+        lette_.insert(p.slug, letta);
+        ++prossima_;
+        LeggiProssima();
+      },
+      QString());
+}
+
+// ---- The check of every page ---------------------------------------------------------------------------
+
+namespace {
+
+// The six numbers, Jolly and SuperStar as the player reads them.
+QString NumeriDetti(const mDrawStoring::DrawValues& v) {
+  QStringList six;
+  for (const qint64 n : v.numbers) six << QString::number(n);
+  QString out = six.join(u' ') + QStringLiteral(", Jolly %1").arg(v.jolly);
+  if (v.superstar != 0) out += QStringLiteral(", SuperStar %1").arg(v.superstar);
+  return out;
+}
+
+// A stored draw's values as KnownDraws tells them, read from the archive.
+std::optional<mDrawStoring::DrawValues> Salvata(DbSQLite& archive, qint64 anno, qint64 concorso) {
+  mDrawStoring::KnownDraws one;
+  const auto rs = mDB::GetRs_ESXX(anno, concorso, archive);
+  if (!rs) return std::nullopt;
+  mDrawStoring::DrawValues v;
+  v.anno = anno;
+  v.concorso = concorso;
+  for (int i = 0; i < 6; ++i)
+    v.numbers[size_t(i)] = rs->Field(QStringLiteral("ES01_NUM%1").arg(i + 1)).IntegerValue();
+  std::sort(v.numbers.begin(), v.numbers.end());
+  v.jolly = rs->Field(QStringLiteral("ES01_NUMJ")).IntegerValue();
+  v.superstar = rs->Field(QStringLiteral("ES01_NUMSS")).IntegerValue();
+  for (size_t c = 0; c < mDrawStoring::kCategoryCount; ++c)
+    v.winners[c] = rs->Field(QStringLiteral("ES02_NUMWIN_") + QString::fromLatin1(mDrawStoring::kCategoryKeys[c]).toUpper())
+                       .IntegerValue();
+  v.jackpot = rs->Field(QStringLiteral("ES02_JACKPOT")).DoubleValue();
+  v.totalWinners = rs->Field(QStringLiteral("ES03_NUMTOTWIN")).IntegerValue();
+  v.totalWon = rs->Field(QStringLiteral("ES03_IMPTOTWIN")).DoubleValue();
+  v.data = QDate::fromString(rs->Field(QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
+  return v;
+}
+
+}  // namespace
+
+QString SyncChain::StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStoring::Genere genere) {
+  // Neither page can be believed: one of the two is another draw's, and
+  // nothing tells which.
+  const QString what = mDrawStoring::ValoriDi(genere);
+  const QString same = what.startsWith(QLatin1String("il ")) ? QStringLiteral("lo stesso ") + what.mid(3)
+                                                              : QStringLiteral("gli stessi ") + what.mid(2);
+  const QString nameA = mDrawStoring::DrawName(a.concorso, a.anno), nameB = mDrawStoring::DrawName(b.concorso, b.anno);
+  const QString why = QStringLiteral("le loro pagine mostrano %1, e una delle due non è la pagina della sua estrazione")
+                          .arg(same);
+  if (a.premi)
+    return QStringLiteral("Premi dell'estrazione %1 non aggiornati ed estrazione %2 non salvata: %3; restano i premi in "
+                          "archivio.")
+        .arg(nameA, nameB, why);
+  return QStringLiteral("Estrazioni %1 e %2 non salvate: %3.").arg(nameA, nameB, why);
+}
+
+SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& oggi, DbSQLite& archive,
+                                    Archivio& tasks) {
+  Esame out;
+  out.voci.resize(pagine.size());
+  auto failed = [&out, &archive] {
+    out.occupato = mDB::Occupato(archive);
+    out.motivoDb = MotivoDb(archive);
+    return out;
+  };
+  mDrawStoring::KnownDraws& noti = tasks.noti;
+  if (!noti.IsRead() && !noti.Read(archive)) return failed();
+  // The archive as the writes will find it: the latest stored draw with the
+  // prizes its page gives.
+  mDrawStoring::KnownDraws archivio = noti;
+  QVector<std::optional<mDrawStoring::DrawValues>> valori(pagine.size());
+  std::optional<mDrawStoring::Options::Precedente> prima;  // the draw before the next new one
+  auto candidate = [&out](int index, const mDrawStoring::Result& r) {
+    if (out.rileggere || !r.archivio || !r.archivio->daAggiornamento) return;
+    out.rileggere = Esame::DaRileggere{index, r.archivio->stessi, {}, {}};
+  };
+
+  // 1. Each page on its own, against the archive and the draw before it.
+  for (int i = 0; i < pagine.size(); ++i) {
+    const Pagina& p = pagine.at(i);
+    Esame::Voce& v = out.voci[i];
+    const QString outcome = p.premi ? QStringLiteral(" Premi non aggiornati.") : QStringLiteral(" Estrazione non salvata.");
+    if (!p.premi) {
+      // (Its order is checked against the draw before it, read or not.)
+      const auto before = prima;
+      const auto day = mPageReader::DataDaSlug(p.slug);
+      prima = mDrawStoring::Options::Precedente{p.anno, p.concorso, day.value_or(QDate())};
+      if (!p.lettura) {
+        v.dubbio = true;
+        if (!p.nonScaricata.isEmpty()) {
+          v.riga = p.Cosa() + QStringLiteral(" non scaricata: %1.").arg(p.nonScaricata) + outcome;
+          v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
+        } else {
+          v.motivo = QStringLiteral("la sua pagina non è stata letta");
+        }
+        continue;
+      }
+      if (!p.lettura->detail) {
+        v.dubbio = true;
+        v.riga = p.lettura->why + outcome;
+        v.motivo = p.lettura->motivo;
+        continue;
+      }
+      v.detail = *p.lettura->detail;
+      mDrawStoring::Options options;
+      options.amounts = mDrawStoring::Amounts::AsPublished;
+      options.oggi = oggi;
+      options.known = &archivio;
+      options.dopo = before;
+      options.syncAnno = p.anno;
+      options.syncConcorso = p.concorso;
+      const mDrawStoring::Result r = mDrawStoring::CheckDraw(v.detail, options, archive);
+      switch (r.outcome) {
+        case mDrawStoring::Outcome::Accepted:
+        case mDrawStoring::Outcome::AlreadyStored:
+          v.scrivere = true;
+          valori[i] = r.values;
+          break;
+        case mDrawStoring::Outcome::Refused:
+          v.dubbio = true;
+          v.riga = r.message;
+          v.motivo = MotivoDi(r.message);
+          if (r.values.anno != 0) valori[i] = r.values;
+          candidate(i, r);
+          break;
+        case mDrawStoring::Outcome::Failed:
+        case mDrawStoring::Outcome::Stored:  // (a check writes nothing)
+          return failed();
+      }
+      continue;
+    }
+    // The latest stored draw's prizes: a page that cannot be read, or that
+    // shows what the archive cannot take, keeps the stored ones, and the
+    // update goes on.
+    if (!p.lettura) continue;
+    if (!p.lettura->detail) {
+      v.riga = p.lettura->why + outcome;
+      continue;
+    }
+    v.detail = *p.lettura->detail;
+    const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive, &noti);
+    if (r.outcome == mDrawStoring::Outcome::Failed) return failed();
+    if (r.outcome != mDrawStoring::Outcome::Accepted) {
+      v.riga = r.message;
+      candidate(i, r);
+      continue;
+    }
+    v.scrivere = true;
+    valori[i] = r.values;
+    archivio.Replace(r.values);
+  }
+
+  // 2. Every page against the others: two pages that give two draws the
+  // same values are both in doubt.
+  mDrawStoring::KnownDraws& viste = tasks.pagine;
+  viste = mDrawStoring::KnownDraws();
+  for (const auto& v : valori)
+    if (v) viste.Add(*v);
+  for (int i = 0; i < pagine.size(); ++i) {
+    if (!valori.at(i)) continue;
+    const auto same = mDrawStoring::StessiValoriDi(viste, *valori.at(i));
+    if (!same) continue;
+    int j = -1;
+    for (int k = 0; k < pagine.size() && j < 0; ++k)
+      if (k != i && valori.at(k) && valori.at(k)->anno == same->draw.anno && valori.at(k)->concorso == same->draw.concorso)
+        j = k;
+    if (j < 0) continue;
+    const int a = std::min(i, j), b = std::max(i, j);
+    const QString row = StessiValoriRiga(pagine.at(a), pagine.at(b), same->genere);
+    for (const int k : {a, b}) {
+      Esame::Voce& v = out.voci[k];
+      if (v.dubbio && !v.riga.isEmpty()) continue;
+      v.dubbio = true;
+      v.scrivere = false;
+      v.riga = row;
+      v.motivo = MotivoDi(row);
+    }
+  }
+
+  // 3. The first draw in doubt; a stored draw to read again, when a page
+  // before it (or it) shows that draw's values.
+  for (int i = 0; i < out.voci.size() && out.primoDubbio < 0; ++i)
+    if (out.voci.at(i).dubbio) out.primoDubbio = i;
+  if (out.rileggere && out.primoDubbio >= 0 && out.rileggere->pagina > out.primoDubbio &&
+      !pagine.at(out.rileggere->pagina).premi)
+    out.rileggere.reset();
+  if (out.rileggere) {
+    const auto stored = Salvata(archive, out.rileggere->stessi.draw.anno, out.rileggere->stessi.draw.concorso);
+    if (!stored) return failed();
+    out.rileggere->data = stored->data;
+    out.rileggere->slug = mFunz::LongEuropeanDate(stored->data, QStringLiteral("-"));
+  }
+  return out;
+}
+
+void SyncChain::Esamina() {
+  emit RigaLog(QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."));
+  AParte<Esame>([pagine = pagine_, oggi = Oggi.isValid() ? Oggi : QDate::currentDate(),
+                 tasks = Lavori()](DbSQLite& archive) { return Esamina(pagine, oggi, archive, *tasks); },
+                [this](const Esame& esame) { DopoEsame(esame); }, QStringLiteral("Estrazioni non salvate"));
+}
+
+void SyncChain::DopoEsame(const Esame& esame) {
+  if (FERMA) {
+    FermataUtente();
+    return;
+  }
+  esame_ = esame;
+  if (esame.occupato || !esame.motivoDb.isEmpty()) {
+    Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), esame.occupato, esame.motivoDb));
+    return;
+  }
+  // A stored draw in doubt: its page read again (a few times a run at most:
+  // each time the archive goes back further).
+  constexpr int kRicostruzioni = 8;
+  if (esame.rileggere && ricostruzioni_ < kRicostruzioni) {
+    rilettura_ = esame.rileggere;
+    if (lette_.contains(rilettura_->slug)) {
+      Rileggi();
+      return;
+    }
+    emit RigaLog(QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in archivio")
+                     .arg(rilettura_->stessi.draw.concorso)
+                     .arg(rilettura_->stessi.draw.anno)
+                     .arg(rilettura_->slug));
+    AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
+    return;
+  }
+  Scrivi(0);
+}
+
+// ---- A stored draw in doubt ----------------------------------------------------------------------------
+
+SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettura& letta,
+                                        const QVector<Pagina>& pagine, DbSQLite& archive, Archivio& tasks) {
+  Rilettura out;
+  const auto& draw = r.stessi.draw;
+  const QString name = mDrawStoring::DrawName(draw.concorso, draw.anno);
+  const QString kept = QStringLiteral(" L'estrazione in archivio resta com'è.");
+  if (!letta.detail) {
+    out.riga = letta.why + kept;
+    return out;
+  }
+  QString why;
+  const auto page = mDrawStoring::ReadDetail(*letta.detail, mDrawStoring::Amounts::AsPublished, &why);
+  if (!page || page->anno != draw.anno || page->concorso != draw.concorso) {
+    out.riga = QStringLiteral("Pagina dell'estrazione %1 non valida: %2.").arg(name, why) + kept;
+    return out;
+  }
+  const auto stored = Salvata(archive, draw.anno, draw.concorso);
+  if (!stored) {
+    out.occupato = mDB::Occupato(archive);
+    return out;
+  }
+  if (!mDrawStoring::ValoriDiversi(r.stessi.genere, *page, *stored)) {
+    out.confermata = true;
+    return out;
+  }
+  // Its page now says otherwise: believed when no draw kept before it and no
+  // other page of the update gives those values.
+  const QString notReplaced = QStringLiteral("Estrazione %1 in archivio non sostituita: la sua pagina ora mostra %2 ");
+  if (const auto same = mDrawStoring::StessiValoriDi(tasks.noti, *page))
+    if (std::pair(same->draw.anno, same->draw.concorso) < std::pair(draw.anno, draw.concorso)) {
+      out.riga = notReplaced.arg(name, mDrawStoring::ValoriDi(same->genere)) +
+                 QStringLiteral("dell'estrazione %1, già in archivio.").arg(mDrawStoring::DrawName(same->draw.concorso, same->draw.anno));
+      return out;
+    }
+  for (const Pagina& other : pagine) {
+    if (!other.lettura || !other.lettura->detail || (other.anno == draw.anno && other.concorso == draw.concorso)) continue;
+    const auto theirs = mDrawStoring::ReadDetail(*other.lettura->detail, mDrawStoring::Amounts::AsPublished, &why);
+    if (!theirs) continue;
+    mDrawStoring::KnownDraws one;
+    one.Add(*theirs);
+    if (const auto same = mDrawStoring::StessiValoriDi(one, *page)) {
+      out.riga = notReplaced.arg(name, mDrawStoring::ValoriDi(same->genere)) +
+                 QStringLiteral("della pagina dell'estrazione %1.").arg(mDrawStoring::DrawName(other.concorso, other.anno));
+      return out;
+    }
+  }
+  // The archive taken back to the draw before it, beside the archive; put in
+  // its place by the chain, once every connection to it is closed.
+  mRicostruzione::Esito done =
+      mRicostruzione::Prepara(archive.DatabaseFile, draw.anno, draw.concorso, &tasks.fermato);
+  if (!done.ok) {
+    out.fermata = tasks.fermato;
+    out.occupato = done.occupato;
+    out.riga = QStringLiteral("Estrazione %1 in archivio non sostituita: %2.").arg(name, done.motivo);
+    return out;
+  }
+  out.sostituita = true;
+  out.anno = done.anno;
+  out.concorso = done.concorso;
+  QString now, before;
+  switch (r.stessi.genere) {
+    case mDrawStoring::Genere::Numeri:
+      now = QStringLiteral("i numeri ") + NumeriDetti(*page);
+      before = NumeriDetti(*stored);
+      break;
+    case mDrawStoring::Genere::Vincitori:
+      now = QStringLiteral("altri vincitori");
+      break;
+    case mDrawStoring::Genere::Riepilogo:
+      now = QStringLiteral("un altro riepilogo (jackpot, vincitori e totale vinto)");
+      break;
+  }
+  out.riga = QStringLiteral("Estrazione %1 in archivio sostituita: la sua pagina ora mostra %2%3. L'archivio "
+                            "riparte dall'estrazione %4 e l'aggiornamento riprende da lì.")
+                 .arg(name, now,
+                      before.isEmpty() ? QString() : QStringLiteral(" (in archivio: %1)").arg(before),
+                      mDrawStoring::DrawName(done.concorso, done.anno));
+  return out;
+}
+
+void SyncChain::Rileggi() {
+  const Esame::DaRileggere r = *rilettura_;
+  const Lettura letta = lette_.value(r.slug);
+  AParte<Rilettura>(
+      [r, letta, pagine = pagine_, tasks = Lavori()](DbSQLite& archive) {
+        Rilettura out = Rileggi(r, letta, pagine, archive, *tasks);
+        // Every connection of the run to the archive closed before it is replaced.
+        if (out.sostituita) tasks->Chiudi();
+        return out;
+      },
+      [this](const Rilettura& done) { DopoRilettura(done); },
+      QStringLiteral("Estrazione %1 in archivio non sostituita")
+          .arg(mDrawStoring::DrawName(r.stessi.draw.concorso, r.stessi.draw.anno)));
+}
+
+void SyncChain::DopoRilettura(const Rilettura& r) {
+  const std::optional<Esame::DaRileggere> riletta = std::exchange(rilettura_, std::nullopt);
+  if (r.fermata || FERMA) {
+    if (r.sostituita) mRicostruzione::Scarta(mDB::FileDelLavoro());
+    FermataUtente();
+    return;
+  }
+  if (r.occupato) {
+    Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), true, QString()));
+    return;
+  }
+  if (r.sostituita) {
+    // The archive in its place, the window's handle on it again; the update
+    // starts again from the draw the archive now ends with.
+    QString why;
+    if (!mRicostruzione::MettiAlPosto(mDB::FileDelLavoro(), &why)) {
+      Interrompi(QStringLiteral("Estrazione %1/%2 in archivio non sostituita: %3.")
+                     .arg(riletta->stessi.draw.concorso)
+                     .arg(riletta->stessi.draw.anno)
+                     .arg(why));
+      return;
+    }
+    emit RigaLog(r.riga);
+    emit ArchivioRicostruito(r.anno, r.concorso);
+    ++ricostruzioni_;
+    if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
+    pagine_.clear();
+    ordine_.clear();
+    prossima_ = 0;
+    esame_ = Esame();
+    UP01_LAST_ANNO = r.anno;
+    UP01_LAST_CONCORSO = r.concorso;
+    Avvia2_ProcessoSync(false);
+    return;
+  }
+  if (!r.riga.isEmpty()) emit RigaLog(r.riga);
+  // Its page shows what the archive holds: the page that contradicts it is
+  // the one refused.
+  if (r.confermata && riletta) {
+    Esame::Voce& v = esame_.voci[riletta->pagina];
+    const Pagina& p = pagine_.at(riletta->pagina);
+    const QString name = mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno);
+    const QString shows = QStringLiteral("la pagina mostra %1 dell'estrazione %2, già in archivio, che la sua pagina "
+                                         "conferma")
+                              .arg(mDrawStoring::ValoriDi(riletta->stessi.genere), name);
+    v.riga = p.premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
+                           .arg(mDrawStoring::DrawName(p.concorso, p.anno), shows)
+                     : QStringLiteral("Estrazione %1 non salvata: %2.").arg(mDrawStoring::DrawName(p.concorso, p.anno), shows);
+    v.motivo = shows;
+  }
+  Scrivi(0);
+}
+
+// ---- The writes ---------------------------------------------------------------------------------------------
+
+void SyncChain::Scrivi(int index) {
+  daScrivere_ = index;
+  if (FERMA) {
+    FermataUtente();
+    return;
+  }
+  // A refresh that is not written (its page refused, the stored prizes kept) says so and the writes go on.
+  while (index < esame_.voci.size() && !esame_.voci.at(index).dubbio && !esame_.voci.at(index).scrivere) {
+    if (!esame_.voci.at(index).riga.isEmpty()) emit RigaLog(esame_.voci.at(index).riga);
+    daScrivere_ = ++index;
+  }
+  if (index >= esame_.voci.size() || esame_.voci.at(index).dubbio) {
+    Concludi();
+    return;
+  }
+  const Pagina p = pagine_.at(index);
+  const mDrawStoring::DetailDictionary detail = esame_.voci.at(index).detail;
+  if (!p.premi) {
+    emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3").arg(p.concorso).arg(p.anno).arg(p.slug));
+    UP01_CURR_ANNO = p.anno;
+    UP01_CURR_CONCORSO = p.concorso;
+    ScriviEtichette(false);
+  }
+  emit PassoAvviato();
+  const QDate oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
+  AParte<std::pair<mDrawStoring::Result, bool>>(
+      [p, detail, oggi, tasks = Lavori()](DbSQLite& archive) {
+        mDrawStoring::Result r;
+        if (p.premi) {
+          r = mDrawStoring::UpdatePrizes(detail, p.anno, p.concorso, archive, &tasks->noti, &tasks->pagine);
+        } else {
+          mDrawStoring::Options options;
+          options.amounts = mDrawStoring::Amounts::AsPublished;
+          options.oggi = oggi;
+          options.known = &tasks->noti;
+          options.pages = &tasks->pagine;
+          options.syncAnno = p.anno;
+          options.syncConcorso = p.concorso;
+          r = mDrawStoring::StoreDraw(detail, options, archive);
+          // The archive is ahead of its pointer: the pointer catches up, nothing else changes.
+          if (r.outcome == mDrawStoring::Outcome::AlreadyStored) mDB::Update_UP01(p.anno, p.concorso, archive);
+        }
+        const bool occupato = r.outcome == mDrawStoring::Outcome::Failed && mDB::Occupato(archive);
+        return std::pair(r, occupato);
+      },
+      [this, index](const std::pair<mDrawStoring::Result, bool>& done) {
+        DopoScrittura(index, done.first, done.second);
+      },
+      p.premi ? QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati").arg(p.concorso).arg(p.anno)
+              : QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(p.concorso).arg(p.anno));
+}
+
+void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occupato) {
+  const Pagina& p = pagine_.at(index);
+  for (const QString& line : r.log) emit RigaLog(line);
+  if (p.premi) {
+    // The prizes of the stored draw are not needed to look for new draws: a
+    // refresh refused keeps them and the writes go on, unless another program
+    // holds the archive.
+    if (occupato) {
+      NonSalvate(index + 1, QStringLiteral("l'archivio non si può scrivere"));
+      Interrompi(QString());
+      return;
+    }
+    if (r.stored()) emit PremiAggiornati(p.anno, p.concorso);
+    Scrivi(index + 1);
+    return;
+  }
+  if (r.outcome != mDrawStoring::Outcome::AlreadyStored && !r.stored()) {
+    NonSalvate(index + 1, QStringLiteral("vengono dopo l'estrazione %1, non salvata")
+                              .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
+    Interrompi(QString());
+    return;
+  }
+  ++scritte_;
+  if (r.stored()) emit EstrazioneSalvata(p.anno, p.concorso);
+  // The draw is in the archive and the pointer on it: the labels say so now,
+  // also when a stop ends the chain right after.
+  UP01_LAST_ANNO = p.anno;
+  UP01_LAST_CONCORSO = p.concorso;
+  ScriviEtichette(false);
+  Scrivi(index + 1);
+}
+
+void SyncChain::NonSalvate(int from, const QString& why) {
+  if (from < 0) from = daScrivere_ >= 0 ? daScrivere_ : 0;
+  from = std::max(from, 0);
+  QVector<const Pagina*> left;
+  for (int i = from; i < pagine_.size(); ++i) {
+    if (pagine_.at(i).premi) {
+      emit RigaLog(QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.")
+                       .arg(mDrawStoring::DrawName(pagine_.at(i).concorso, pagine_.at(i).anno), why));
+      continue;
+    }
+    left << &pagine_.at(i);
+  }
+  if (left.isEmpty()) return;
+  const QString first = mDrawStoring::DrawName(left.first()->concorso, left.first()->anno);
+  const QString last = mDrawStoring::DrawName(left.last()->concorso, left.last()->anno);
+  emit RigaLog(left.size() == 1 ? QStringLiteral("Estrazione %1 non salvata: %2.").arg(first, why)
+                                : QStringLiteral("Estrazioni dalla %1 alla %2 non salvate: %3.").arg(first, last, why));
+}
+
+void SyncChain::Concludi() {
+  const int doubt = esame_.primoDubbio;
+  if (doubt < 0 || doubt >= pagine_.size()) {
+    std::tie(UP01_CURR_ANNO, UP01_CURR_CONCORSO) = fineRicerca_;
+    ScriviEtichette(false);
+    emit RigaLog(QStringLiteral("Fine aggiornamento."));
+    Termina(EsitoAggiornamento::Completato);
+    return;
+  }
+  // The draws after the first one in doubt, read and not written; then why
+  // that one is in doubt.
+  const Pagina& p = pagine_.at(doubt);
+  const QString row = esame_.voci.at(doubt).riga;
+  int after = doubt + 1;
+  // (A draw the row names with it is not named again.)
+  while (after < pagine_.size() && esame_.voci.at(after).riga == row && !row.isEmpty()) ++after;
+  if (after < pagine_.size())
+    NonSalvate(after, p.premi ? QStringLiteral("vengono dopo l'estrazione %1, i cui premi sono in dubbio")
+                                    .arg(mDrawStoring::DrawName(p.concorso, p.anno))
+                              : QStringLiteral("vengono dopo l'estrazione %1, non salvata")
+                                    .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
+  Interrompi(row.isEmpty() ? QStringLiteral("Estrazione %1 non salvata: %2.")
+                                 .arg(mDrawStoring::DrawName(p.concorso, p.anno), esame_.voci.at(doubt).motivo)
+                           : row);
 }
 
 // The reason a refusal of the storing gives, as a clause, its full stop
@@ -1102,7 +1462,8 @@ void SyncChain::tmrSync5_Dett_Action() {
 // non valido ..."); the whole message otherwise.
 QString SyncChain::MotivoDi(const QString& message) {
   QString m = message.trimmed();
-  for (const QString& after : {QStringLiteral(" non salvata: "), QStringLiteral(" non salvata. ")}) {
+  for (const QString& after : {QStringLiteral(" non salvata: "), QStringLiteral(" non salvata. "),
+                               QStringLiteral(" non salvate: ")}) {
     const qsizetype at = m.indexOf(after);
     if (at < 0) continue;
     m = m.mid(at + after.size());
@@ -1111,34 +1472,4 @@ QString SyncChain::MotivoDi(const QString& message) {
   }
   if (m.endsWith(u'.')) m.chop(1);
   return m;
-}
-
-void SyncChain::DopoEstrazione(const Trattenuta& next, const Salvataggio& done) {
-  if (done.read.fermata) {
-    FermataUtente();
-    return;
-  }
-  if (!done.read.detail) {
-    Interrompi(done.read.why + QStringLiteral(" Estrazione non salvata."), done.read.motivo);
-    return;
-  }
-  const auto outcome = done.result.outcome;
-  if (outcome != mDrawStoring::Outcome::Accepted && outcome != mDrawStoring::Outcome::AlreadyStored) {
-    for (const QString& line : done.result.log) emit RigaLog(line);
-    Interrompi(QString(), outcome == mDrawStoring::Outcome::Refused ? MotivoDi(done.result.message) : QString());
-    return;
-  }
-  if (trattenuta_) {
-    // (The task that read this page wrote the draw held, and said how.)
-    Q_ASSERT(done.held);
-    const Trattenuta held = *trattenuta_;
-    trattenuta_.reset();
-    if (!DopoTrattenuta(held, *done.held, done.heldOccupato)) return;
-  }
-  // The page read ahead is the draw in hand now.
-  trattenuta_ = next;
-  trattenuta_->detail = *done.read.detail;
-  if (!rigaTrovata_.isEmpty()) emit RigaLog(std::exchange(rigaTrovata_, QString()));
-  ScriviEtichette(false);
-  Avvia2_ProcessoSync(false);
 }

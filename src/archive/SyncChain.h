@@ -2,77 +2,62 @@
 // The chain of steps that brings the archive up to date, without widgets: the
 // download window shows what it says and offers its start and stop.
 //
-// An update is a chain of steps, each one request of one of the four HTTP
-// clients and a 1000 ms poll timer that handles the reply on the thread that
-// owns the chain (and is also run as soon as the reply arrives):
-//   program data (product site) -> dispatcher -> refresh of the latest stored
-//   draw's prizes -> dispatcher -> year page search <-> new draw ->
-//   dispatcher -> ... until the year page has no further draw ("Fine
-//   aggiornamento.").
+// An update is a chain of steps, each one request of one of the HTTP clients
+// and a 1000 ms poll timer that handles the reply on the thread that owns the
+// chain (and is also run as soon as the reply arrives):
+//   program data (product site) -> dispatcher -> the latest stored draw's
+//   page -> the year pages, from the year of the newest stored draw on,
+//   listing every draw after it up to the site's newest, across the change of
+//   year -> every listed draw's page, read and kept -> the check of them all
+//   -> the writes, in order -> "Fine aggiornamento.".
 //
-// A detail page is believed only once the page after it is read too, and
-// the page of the site's newest draw. Each page is fetched and read once,
-// checked against the archive, and its draw held: the latest stored draw's
-// prizes are written again, and a new draw stored (mDrawStoring::StoreDraw,
-// one transaction), by the task that reads the next draw's page, after it.
-// The newest draw has none: the year page search that finds no further draw
-// stores it, then ends the update. The page read ahead becomes the draw held
-// next, never fetched again, and the dispatcher goes on from it (the
-// synchronisation pointer names the last draw stored, which the labels
-// show); its row "Sincronizzo estrazione n..." comes when it is taken in
-// hand, before the rows of its storing.
+// Nothing is written before every page of the update is read and checked.
+// Each page is fetched once and read on a worker; what it gives is kept as
+// the values of its draw, not as the page. The site's newest draw's page is
+// read first (a row says so): a caption about the latest draw ("Ultima
+// estrazione") speaks of that draw, so the latest stored draw's page is read
+// once the year pages have said which draw is the newest. Then each draw is
+// checked against all the others and against the archive: its numbers with
+// the Jolly, its winners of every category, its summary (no two real draws
+// share any of them; a value two draws can share, a jackpot, is never alone
+// a refusal), its order and its date. The latest stored draw's prizes are
+// then written again and the new draws stored (mDrawStoring::StoreDraw, one
+// transaction each), in order, up to the first draw in doubt: a page that
+// could not be had, a page the reader refuses, or one whose values are
+// another page's or a stored draw's. Its row names why (both draws, when two
+// pages show the same values: one of them is another draw's page, and
+// nothing tells which), a row names the draws read and left unwritten after
+// it, and the update ends with "Aggiornamento interrotto.".
 //
-// Before any draw is written, the page of the newest draw that the year page
-// lists is read (a row says so) and checked: a page that shows a box of the
-// site's newest draw in place of its own values is caught by it wherever the
-// box stands. That page is kept for when the search reaches its draw. A
-// caption about the latest draw ("Ultima estrazione") speaks of that draw:
-// its box is the draw's own on that draw's page alone, so the latest stored
-// draw's page is read only once the year page has said which draw is the
-// newest. When the newest draw's page cannot be had, or is refused, the
-// update goes on with the checks it has (its draw is refused again when the
-// search reaches it).
-//
-// A detail page is read, and its draw stored, on a worker thread with a
-// connection of its own to the working archive, as are the operators of the
-// program data: a page of some megabytes takes longer to read than the
-// user-interface thread may be held, and a write waits for the disk. The rows
-// and signals of what the worker did follow on the chain's thread.
+// A page that shows the values of a draw an earlier update stored (the
+// reference copy beside the archive lacks it, or holds it otherwise) puts
+// that draw in doubt: its page is read again. When it now shows other values
+// than the archive holds, and they pass every check above, the archive is
+// taken back to the draw before it (mRicostruzione: rebuilt beside the
+// archive from the draws it keeps, and put in its place whole), a row says
+// so ("Estrazione 152/2026 in archivio sostituita: ..."), and the update
+// starts again from there, reading no page twice. When it shows what the
+// archive holds, the page that contradicts it is the one refused. A draw of
+// the reference copy is never replaced.
 //
 // Every outcome is said in a log row. The program data and the prize refresh
 // of the latest stored draw are not needed to bring the draws up to date: when
-// they fail, a row says so and the chain goes on. A failure in the year page
-// search or in a new draw (no reply, a bad status, a transfer cut short, a
-// page without the markers the reading rules read, a page that says it is
-// another draw than the one the year page promised, a page that shows the
-// numbers, the winners or the summary of a draw already stored, a year page
-// whose links contradict each other, a value that cannot be read, a draw
-// dated after today or not after the newest stored one) stores nothing,
-// writes a row that says why and "Aggiornamento interrotto.", and ends the
-// chain. So does a held draw (or refresh) whose numbers with the Jolly,
-// winners of every category or summary another page of the same update gives
-// its own draw: one of the two pages is another draw's, and neither is
-// written. A held draw left unwritten because the chain ends before the page
-// after it is read (a stop, a failure of the year page or of that page, that
-// page refused) is said in a row before the last. The draws already stored
-// are read once per run (mDrawStoring::KnownDraws) and told of each draw
-// stored and each refresh written after; the values each page gave its draw
-// are kept beside them for the run.
+// they fail, a row says so and the chain goes on. A year page that cannot be
+// had or read, or whose links contradict each other, ends the update before
+// anything is written.
 //
 // Ferma() stops the chain: a request on its way is ended at once, and so is
-// a page being read (within half a second, whatever its shape), and the
-// chain with "Aggiornamento fermato dall'utente."; a draw (or the prizes, or
-// the operators) being written is written whole first, then the next
-// dispatch ends the chain the same way. The draw held then is not stored.
-// (A stop while the last draw is written, the search having found no further
-// one, ends the update as done: nothing was left to do.)
-// Chiudi() drops everything
-// at once, for a window that closes, and returns without waiting for the
-// worker: a write it has under way gives up (a wait for another program's
-// lock ends at once, a statement running is interrupted) and is rolled back
-// whole, unless it is already committed; nothing after it is started and no
-// result of it reaches the chain. What the worker uses belongs to its task,
-// not to the chain, so the chain may go while the task ends.
+// a page being read (within half a second, whatever its shape) and a rebuild
+// of the archive (the archive as it was), and the chain with "Aggiornamento
+// fermato dall'utente."; nothing read and not yet written is written. A draw
+// (or the prizes, or the operators) being written is written whole first,
+// then the chain ends the same way. Chiudi() drops everything at once, for a
+// window that closes, and returns without waiting for the worker: a write it
+// has under way gives up (a wait for another program's lock ends at once, a
+// statement running is interrupted) and is rolled back whole, unless it is
+// already committed; nothing after it is started and no result of it reaches
+// the chain. What the worker uses belongs to its task, not to the chain, so
+// the chain may go while the task ends.
 //
 // The archive held by another program never holds the thread of the chain:
 // its reads and writes are the worker's, and every wait of a run for another
@@ -82,6 +67,7 @@
 // step; the next update starts where the archive stands.
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -126,12 +112,10 @@ class SyncChain : public QObject {
   ClsHttp* cHttpDett = nullptr;
   ClsHttp* cHttpLastDett = nullptr;
   ClsHttp* cHttpProgramData = nullptr;
-  ClsHttp* cHttpUltima = nullptr;  // the site's newest draw's page, read first
   QTimer* tmrSync1_ProgramData = nullptr;
   QTimer* tmrSync3_UpdLastDett = nullptr;
   QTimer* tmrSync4_Anno = nullptr;
   QTimer* tmrSync5_Dett = nullptr;
-  QTimer* tmrSync6_Ultima = nullptr;
   // The day taken as today: a draw dated after it is not stored. Invalid:
   // the system's date.
   QDate Oggi;
@@ -142,7 +126,7 @@ class SyncChain : public QObject {
   // may last in all, in milliseconds.
   static constexpr int kAttesaArchivioMs = 10000;
 
-  // Four new clients, the synchronisation pointer read (or made when the
+  // New clients, the synchronisation pointer read (or made when the
   // archive has none) and the two label texts; a chain in flight is dropped.
   // An archive another program holds is not waited for now: the pointer is
   // read (or the row says why not) as soon as the event loop runs again.
@@ -176,8 +160,6 @@ class SyncChain : public QObject {
   void tmrSync4_Anno_Action();
   void thrSync5_Dett_Run();
   void tmrSync5_Dett_Action();
-  void thrSync6_Ultima_Run();
-  void tmrSync6_Ultima_Action();
 
  signals:
   // A row for the log list.
@@ -193,6 +175,9 @@ class SyncChain : public QObject {
   void PremiAggiornati(qint64 anno, qint64 concorso);
   // A new draw is stored with all its statistics.
   void EstrazioneSalvata(qint64 anno, qint64 concorso);
+  // The archive was taken back to the draw (anno, concorso), the draws after
+  // it dropped: what shows the archive reads it again.
+  void ArchivioRicostruito(qint64 anno, qint64 concorso);
   // The chain has ended (not after Chiudi()).
   void Fine(SyncChain::EsitoAggiornamento esito);
 
@@ -226,64 +211,91 @@ class SyncChain : public QObject {
   // chain's thread; neither runs once the steps are stopped meanwhile. When
   // the archive cannot even be opened for another program's lock, `work`
   // does not run: the chain ends with `nonFatto` ("Estrazione ... non
-  // salvata") and the reason.
+  // salvata") and the reason. With `nonFatto` empty the work needs no
+  // archive (a page read): it runs on an unconnected handle.
   template <typename T>
   void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then, const QString& nonFatto);
-  // A draw whose page is read and checked, held until the page after it is
-  // read too: the latest stored draw's prizes, or a new draw.
-  struct Trattenuta {
+
+  // A draw of the update: the latest stored draw, whose prizes are written
+  // again, or a draw a year page lists after it; its page, once read, kept
+  // as what it gave.
+  struct Pagina {
     bool premi = false;
     qint64 anno = 0;
     qint64 concorso = 0;
-    mDrawStoring::DetailDictionary detail;
-    mDrawStoring::Options options;  // a new draw's storing
+    QString slug;
+    // What its page gave (none: not read, the update ended first); why it
+    // could not be had.
+    std::optional<Lettura> lettura;
+    QString nonScaricata;
+    QString Cosa() const;  // "Pagina dell'estrazione n.63 - Anno 2026 - Data 12-05-2026"
   };
-  // A detail page read on the worker thread and checked against the archive,
-  // and what writing the held draw there gave.
-  struct Salvataggio {
-    Lettura read;
-    mDrawStoring::Result result;  // the page's check
-    bool occupato = false;        // the check failed on another program's lock
-    std::optional<mDrawStoring::Result> held;
-    bool heldOccupato = false;  // the held draw's write failed on another program's lock
+  // What the check of every page read found, on the worker: for each page,
+  // whether it may be written and the row that says why not; the first draw
+  // in doubt; and a stored draw to read again (an earlier update stored it,
+  // and a page shows its values).
+  struct Esame {
+    struct Voce {
+      bool scrivere = false;  // it may be written (a refresh refused keeps the prizes and is not in doubt)
+      bool dubbio = false;    // it is in doubt: nothing from it on is written
+      QString riga;           // why not, a whole row
+      QString motivo;         // the same as a clause, for the draws after it
+      mDrawStoring::DetailDictionary detail;
+    };
+    QVector<Voce> voci;
+    int primoDubbio = -1;
+    bool occupato = false;  // the check met another program's lock
+    QString motivoDb;
+    // The stored draw to read again, and what of it the page `pagina` shows.
+    struct DaRileggere {
+      int pagina = -1;
+      mDrawStoring::StessiValori stessi;
+      QString slug;  // its page
+      QDate data;
+    };
+    std::optional<DaRileggere> rileggere;
   };
-  // The page of the draw `next` (fetched, or `letta` as read ahead) read,
-  // checked against the archive and kept among the run's pages, and the draw
-  // held written after it.
-  static Salvataggio LeggiEConcludi(const std::optional<Lettura>& letta, const QString& page, const QString& slug,
-                                    const QString& what, bool ultimaDelSito, const Trattenuta& next,
-                                    const std::optional<Trattenuta>& held, DbSQLite& archive, Archivio& tasks);
-  void DopoEstrazione(const Trattenuta& next, const Salvataggio& done);
-  void DopoPremi(const Salvataggio& done);
-  // What comes between the year page and the draw it found (or the end of
-  // the update): the latest stored draw's page read, the site's newest draw's
-  // page fetched and read; then the draw's page, or the end.
-  void Avanti(bool trovata);
-  // The latest stored draw's page read and checked on the worker.
-  void LeggiPremi();
-  // The site's newest draw's page read and checked on the worker.
-  void DopoUltima(const Salvataggio& done);
-  // The draw the year page found, to be held once its page is read.
-  Trattenuta NuovaEstrazione() const;
+  // The check of every page read (see the file comment).
+  static Esame Esamina(const QVector<Pagina>& pagine, const QDate& oggi, DbSQLite& archive, Archivio& tasks);
+  // What the stored draw's page read again says: whether the draw is
+  // replaced (the archive taken back to the draw before it), and the row.
+  struct Rilettura {
+    bool sostituita = false;
+    bool confermata = false;  // its page shows what the archive holds
+    bool fermata = false;
+    bool occupato = false;
+    QString riga;
+    qint64 anno = 0, concorso = 0;  // the draw the archive now ends with
+  };
+  static Rilettura Rileggi(const Esame::DaRileggere& r, const Lettura& letta, const QVector<Pagina>& pagine,
+                           DbSQLite& archive, Archivio& tasks);
+
+  // The year page search: what it lists after the newest draw known.
+  void CercaNellAnno(const QString& page);
+  // The pages of the update read, one after the other (the site's newest first).
+  void LeggiPagine();
+  void LeggiProssima();
+  // The page of the draw read on the worker.
+  void LeggiPagina(int index, const QString& page);
+  // Every page read: checked on the worker.
+  void Esamina();
+  void DopoEsame(const Esame& esame);
+  // The stored draw in doubt: its page fetched again and read.
+  void Rileggi();
+  void DopoRilettura(const Rilettura& r);
+  // The writes, in order, up to the first draw in doubt.
+  void Scrivi(int index);
+  void DopoScrittura(int index, const mDrawStoring::Result& r, bool occupato);
+  // The end: rows for what was read and not written, then the last row.
+  void Concludi();
+  // The row of the draws read and not written from `from` on, when any, for `why`.
+  void NonSalvate(int from, const QString& why);
+  // "Aggiornamento interrotto." after the message (when given).
+  void Interrompi(const QString& message);
   // The reason a refusal's message gives, as a clause.
   static QString MotivoDi(const QString& message);
-  // The draw the year page found taken in hand: its page fetched, or the one
-  // read ahead as the site's newest used.
-  void PrendiEstrazione();
-  // Whether the draw is the site's newest, as the year page lists it.
-  bool EUltimaDelSito(qint64 anno, qint64 concorso) const;
-  // Stores the held draw, or writes its prizes, on the worker, checked also
-  // against the other pages read in the run.
-  static mDrawStoring::Result Concludi(const Trattenuta& held, DbSQLite& archive, Archivio& tasks, bool* occupato);
-  // Says and signals what that gave; false when the chain ended on it.
-  bool DopoTrattenuta(const Trattenuta& held, const mDrawStoring::Result& r, bool occupato);
-  // The year page has no further draw: the held draw is stored, then the
-  // update ends ("Fine aggiornamento.").
-  void FineAggiornamento();
-  // The row of the held draw (or of the latest stored draw's page not read
-  // yet) the chain ends without, if any: the page after it was not read, or,
-  // with `rifiutata`, it was read and refused for that reason.
-  void NonConclusa(const QString& rifiutata = {});
+  // "Estrazioni 63/2026 e 65/2026 non salvate: ...": two pages that give the same values.
+  static QString StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStoring::Genere genere);
   // The program data read and their operators stored on the worker thread.
   struct DatiProgramma {
     QString why;  // what is wrong with the data; empty when they were read
@@ -315,17 +327,11 @@ class SyncChain : public QObject {
   // "Aggiornamento fermato dall'utente." and the end of the chain.
   void FermataUtente();
   // The labels: the last draw stored, and the draw being synchronised (the
-  // new draw held, else the one looked for).
+  // one read or written, else the one looked for).
   void ScriviEtichette(bool withDate);
-  // The newest draw the run has: the new draw held, else the last one
-  // stored; the year page search starts from its year.
-  std::pair<qint64, qint64> UltimaNota() const;
-  // Ends the chain: the message (when given) and "Aggiornamento interrotto.";
-  // `rifiutata`, the reason the page after the held draw was refused.
-  void Interrompi(const QString& message, const QString& rifiutata = {});
   void Termina(EsitoAggiornamento esito);
   // Aborts every pending reply, stops the step timers and drops the worker's
-  // task in progress, without waiting for it.
+  // task in progress, without waiting for it; forgets what the run read.
   void FermaPassi();
   // "mancano i numeri estratti, ...": the values of the detail dictionary
   // whose markers the page lacks, in a player's words; those of them the
@@ -340,29 +346,27 @@ class SyncChain : public QObject {
   // The tasks of the run in progress (one at a time: each step waits for the
   // result of the one before), from its first task until the steps stop.
   std::shared_ptr<Archivio> archivio_;
-  // The draw held, from its page's reading until the page after it is read.
-  std::optional<Trattenuta> trattenuta_;
-  // The row that names the draw of the page on its way, said when the draw
-  // is taken in hand (after the held one is written).
-  QString rigaTrovata_;
   // The latest stored draw's page, fetched and not read yet: it is read once
-  // the year page has said which draw is the site's newest.
-  struct PaginaPremi {
-    QString page;
-    QString slug;
-    qint64 anno = 0;
-    qint64 concorso = 0;
-  };
-  std::optional<PaginaPremi> paginaPremi_;
-  // The site's newest draw, as the last year page read lists it, and its page
-  // once read (kept for when the search reaches it: each page is fetched once).
-  struct UltimaDelSito {
-    qint64 anno = 0;
-    qint64 concorso = 0;
-    QString slug;
-  };
-  std::optional<UltimaDelSito> ultima_;
-  bool ultimaCercata_ = false;  // its page was asked for in this run
-  bool trovata_ = false;        // the year page found the draw looked for (else: no further draw)
-  std::optional<Lettura> letturaUltima_;
+  // the year pages have said which draw is the site's newest.
+  std::optional<QString> paginaPremi_;
+  // The draws of the update: the latest stored draw's prizes (when its page
+  // was fetched), then the draws the year pages list, in order.
+  QVector<Pagina> pagine_;
+  // The year pages searched: the newest draw the search has (listed, else
+  // stored), and whether the page of the year being searched listed any.
+  qint64 ultimoAnno_ = 0, ultimoConcorso_ = 0;
+  // The order the pages are read in (indexes of pagine_), and the next one.
+  QVector<int> ordine_;
+  int prossima_ = 0;
+  // What every page read in the run gave, by its slug, kept across a
+  // rebuild of the archive: no page is fetched twice.
+  QHash<QString, Lettura> lette_;
+  // What the check of the pages found, for the writes.
+  Esame esame_;
+  // The stored draw in doubt whose page is read again.
+  std::optional<Esame::DaRileggere> rilettura_;
+  int ricostruzioni_ = 0;  // how many times the run took the archive back
+  int scritte_ = 0;        // the draws written
+  int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
+  std::pair<qint64, qint64> fineRicerca_;  // the year and draw the search ended at
 };

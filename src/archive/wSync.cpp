@@ -250,6 +250,8 @@ void wSync::SeguiCatena() {
     if (wMain* main = MainWindow()) main->RefreshMontepremio();
   });
   connect(sync, &SyncChain::EstrazioneSalvata, this, &wSync::DopoEstrazione);
+  // The archive taken back to a draw: the pages that show it follow it.
+  connect(sync, &SyncChain::ArchivioRicostruito, this, &wSync::DopoEstrazione);
 }
 
 bool wSync::AggiornamentoInCorso() const { return sync && sync->InCorso(); }

@@ -683,6 +683,14 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
                           "<div class=\"jackpot-amount\"><span class=\"elem2\">€ 60.000.000,00</span></div></%1>\n")
         .arg(QString::fromLatin1(tag));
   };
+  const QString otherWhole = other.numbers + other.summary + other.prizes;
+  // The rows of a table of the five newest draws: number, day and numbers,
+  // the draw's own (63) the third.
+  QString lastFive;
+  for (const int n : {65, 64, 63, 62, 61}) {
+    const QString numbers = n == 63 ? own.numbers : DrawOf(100 + n).numbers;
+    lastFive += QStringLiteral("<tr><td>%1/26</td><td>%2/05/2026</td><td>").arg(n).arg(n - 51) + numbers + "</td></tr>\n";
+  }
   using E = mPageReader::SceltaNumeri::Esito;
   const struct {
     const char* name;
@@ -890,6 +898,50 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
       {"the prize table only in the box of another draw",
        PageOf(title63, prizeBox, article(h63 + own.numbers + own.summary + own.prizes.mid(own.prizes.indexOf("</table>") + 9))),
        E::Letta, {}, {"vincitori_2", "vincitori_3", "vincitori_4", "vincitori_5", "vincitori_6", "vincitori_5p"}},
+      // The draw's own part is where the page names it: what it lacks is
+      // never taken from before its heading, from an <aside> or from a box of
+      // another draw, captioned or bare; what follows it in the same content
+      // gives only what it lacks, up to anything about another draw.
+      {"the draw's numbers missing, another draw's in a bare box at the top of <main>",
+       PageOf(title63, "", "<main><div class=\"riquadro\">" + other.numbers + "</div>" +
+                               article(h63 + own.summary + own.prizes) + "</main>"),
+       E::Letta, {}, {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"}},
+      {"... in an <aside> after the article",
+       PageOf(title63, "", "<main>" + article(h63 + own.summary + own.prizes) + "<aside>" + other.numbers + "</aside></main>"),
+       E::Letta, {}, {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"}},
+      {"... in a bare box after the article, with its summary and prizes",
+       PageOf(title63, "", "<main>" + article(h63 + own.summary + own.prizes) + "<div>" + otherWhole + "</div></main>"),
+       E::Letta, {}, {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"}},
+      {"the draw's jackpot and prize pool missing, another draw's in bare boxes before the article",
+       PageOf(title63, "", "<main><div class=\"jackpot-amount\"><span class=\"elem2\">€ 98.765.432,10</span></div>"
+                           "<table><tr><td>Montepremi totale</td><td class=\"righty\"><b>€ 7.654.321,00</b></td></tr></table>" +
+                               article(h63 + own.numbers + QString(jackpotWithoutClass).remove(
+                                                               QRegularExpression("<table><tr><td>Montepremi.*</table>\n")) +
+                                       own.prizes) +
+                               "</main>"),
+       E::Letta, {}, {"importototalevincite", "montepremi", "jackpot"}},
+      {"... the draw's own summary before its heading, outside any box",
+       PageOf(title63, "", "<main>" + own.summary + "<h1>Estrazione SuperEnalotto del 12/05/2026</h1>" + own.numbers +
+                               own.prizes + "</main>"),
+       E::Letta, {}, {"numerototalevincite", "importototalevincite", "montepremi", "jackpot"}},
+      {"the draw's prize tables after its article, then the next draw's under its heading",
+       PageOf(title63, "", "<main>" + article(h63 + own.numbers + own.summary) + own.prizes +
+                               "<h2>Concorso n. 64 del 14/05/2026</h2>" + other.prizes + "</main>")},
+      {"... the next draw's first",
+       PageOf(title63, "", "<main>" + article(h63 + own.numbers + own.summary) + "<h2>Concorso n. 64 del 14/05/2026</h2>" +
+                               other.prizes + own.prizes + "</main>"),
+       E::Letta, {}, {"vincitori_2", "vincitori_3", "vincitori_4", "vincitori_5", "vincitori_6", "vincitori_5p",
+                      "vincitori_0ss", "vincitori_1ss", "vincitori_2ss", "vincitori_3ss", "vincitori_4ss", "vincitori_5ss"}},
+      // A table of the latest draws, each row naming its draw, the draw's own
+      // among them: the other rows are set aside, the draw's row agrees.
+      {"a table of the last five draws at the top of <main>, on the newest draw's page",
+       PageOf(title63, "", "<main><div><h2>Ultimi 5 concorsi</h2><table>" + lastFive + "</table></div>" +
+                               article(h63 + whole) + "</main>"),
+       E::Letta, {}, {}, true},
+      {"... captioned \"Archivio recente\", on another page",
+       PageOf(title63, "", "<main><div><h2>Archivio recente</h2><table>" + lastFive + "</table></div>" +
+                               article(h63 + whole) + "</main>")},
+      {"... on a page of the markers only", PageOf("", "<table>" + lastFive + "</table>", whole)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -965,6 +1017,10 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
        PageOf(title63, "", "<main><div class=\"ultima\"><h3>Ultima estrazione</h3>" + other.numbers + "</div>" +
                                article(h63 + own.summary + own.prizes) + "</main>"),
        E::NumeriAltrui, "\"Ultima estrazione\""},
+      {"nessun numero nella parte dell'estrazione", "the draw's article without its numbers, another draw's in a bare box "
+       "before it",
+       PageOf(title63, "", "<main><div class=\"riquadro\">" + other.numbers + "</div>" + article(h63 + own.summary + own.prizes) +
+                               "</main>")},
       {"nessun numero", "an error page titled with another draw", PageOf("Estrazione n. 162 del 09/10/2026", "", "<p>-</p>"),
        E::AltraEstrazione, "il titolo della pagina dice \"Estrazione n. 162 del 09/10/2026\""},
       {"un'altra estrazione altrettanto vicina ai premi", "a ticker naming the draw looked for on the page of another, no article",
@@ -1021,10 +1077,13 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
        E::Dubbio, doubt("due righe dei 4 punti diverse")},
       // The boxes left out of the draw's part, or telling its values.
       {"il gruppo che nomina l'estrazione", "a bare ticker of another draw's numbers in the article, before its heading",
-       PageOf(title63, "", article(Ticker("") + h63 + whole)), E::Letta, {}, kAltriNumeri},
-      {"il gruppo che nomina l'estrazione", "another draw's prize table in an aside naming it, before the draw, no article",
-       PageOf(title63, "<aside><h3>Quote dell'ultimo concorso n. 162 del 09/10/2026</h3>" + other.prizes + "</aside>",
-              h63 + whole),
+       PageOf(title63, "", article(Ticker("") + h63 + whole))},
+      {"il gruppo che nomina l'estrazione", "numbers under a heading that names only the draw's number, after its own",
+       PageOf(title63, "", apart("<div class=\"altra\"><h4>Concorso n. 63</h4>" + other.numbers + "</div>\n")), E::Letta,
+       {}, kAltriNumeri},
+      {"il gruppo che nomina l'estrazione", "another draw's prize table in an aside naming it, after the draw, no article",
+       PageOf(title63, "", h63 + whole + "<aside><h3>Quote dell'ultimo concorso n. 162 del 09/10/2026</h3>" + other.prizes +
+                               "</aside>"),
        E::Letta, {}, kAltra},
       {"il gruppo che nomina l'estrazione", "the next draw's numbers alone captioned by its day without the year",
        PageOf(title63, "", apart("<div class=\"altra\"><p>Estrazione di giovedì 14 maggio</p>" + other.numbers + "</div>\n")),
@@ -1047,7 +1106,7 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
        PageOf("", "", "<div>" + whole + "<div class=\"altra\"><span>Estrazione precedente</span>" + otherWhole + "</div></div>"),
        E::Letta, {}, kProssima},
       {"il gruppo che nomina l'estrazione", "the next draw's jackpot box captioned by a <p>, no article",
-       PageOf(title63, "", "<main>" + nextJackpot + h63 + whole + "</main>"), E::Letta, {}, kProssima},
+       PageOf(title63, "", "<main>" + h63 + nextJackpot + whole + "</main>"), E::Letta, {}, kProssima},
       {"la più vicina ai premi", "... on a page of the markers only", PageOf("", "", "<main>" + nextJackpot + whole + "</main>"),
        E::Letta, {}, kProssima},
       {"il gruppo che nomina l'estrazione", "a box of the draw's own prizes, rows in their own order, before it in <main>",
@@ -1109,12 +1168,13 @@ TEST(PageReader, EveryRuleOfTheChoiceHasItsShape) {
        PageOf("SuperEnalotto", "<table class=\"ultime\"><tr><td class=\"concorso\">162/26</td><td>09/10/2026</td></tr></table>",
               whole),
        E::Letta, {}, {}, "chi parla in un riquadro suo"},
+      // (Before the draw's own heading: never the draw's part, whatever the box says.)
       {"il gruppo che nomina l'estrazione", "the previous draw's whole result in a box before the draw's heading",
-       PageOf(title63, "", "<div>" + h62 + otherWhole + "</div>" + h63 + whole), E::Letta, {}, kAltra,
+       PageOf(title63, "", "<div>" + h62 + otherWhole + "</div>" + h63 + whole), E::Letta, {}, {},
        "chi parla tra altri numeri"},
       {"il gruppo che nomina l'estrazione", "a box of another draw's prizes headed by its number, in a plain <div>",
        PageOf(title63, "", "<div><h3>Quote del concorso n. 162</h3>" + other.prizes + "</div>" + h63 + whole), E::Letta, {},
-       kAltra, "l'intestazione di un altro riquadro"},
+       {}, "l'intestazione di un altro riquadro"},
       {"il gruppo che nomina l'estrazione", "the numbers' block and the article both carry data attributes",
        PageOf(title63, "",
               article(h63 + DrawOf(1, "<div class=\"numeri\"" + attributes63 + ">").numbers + own.summary + own.prizes,

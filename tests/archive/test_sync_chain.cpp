@@ -97,6 +97,8 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                    QStringLiteral("Aggiorno dati programma - END."),
                                    QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.64 - Anno 2026 - Data ") +
                                        Slug(base + 1),
+                                   QStringLiteral("Leggo la pagina dell'estrazione n.63 - Anno 2026 - Data ") + Slug(base),
+                                   QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."),
                                    QStringLiteral("Aggiorno ultima estrazione - INI..."),
                                    QStringLiteral("Aggiorno ultima estrazione - END."),
                                    QStringLiteral("Sincronizzo estrazione n.63 - Anno 2026 - Data ") + Slug(base),
@@ -106,20 +108,18 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                    QStringLiteral("Sincronizzo estrazione - INI..."),
                                    QStringLiteral("Sincronizzo estrazione - END."),
                                    QStringLiteral("Fine aggiornamento.")}));
-  // Each page is fetched once: the newest draw's first, before any draw is
-  // written, and kept for when the search reaches it; the page read ahead is
-  // the draw stored next.
+  // Each page is fetched once, every one before any draw is written: the
+  // latest stored draw's, the year pages up to the year after the newest
+  // draw's, the newest draw's page first, then the others in order.
   EXPECT_EQ(site.Requests(), QStringList({QStringLiteral("/get-program-data/"),
                                           QStringLiteral("/estrazioni/") + Slug(base - 1),
-                                          QStringLiteral("/estrazioni/2026"),
+                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2027"),
                                           QStringLiteral("/estrazioni/") + Slug(base + 1),
-                                          QStringLiteral("/estrazioni/") + Slug(base),
-                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2026"),
-                                          QStringLiteral("/estrazioni/2027")}));
+                                          QStringLiteral("/estrazioni/") + Slug(base)}));
   EXPECT_EQ(rec.versions, QStringList({QString()}));  // the operators stored, no newer version
   EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
-  EXPECT_EQ(rec.steps, 4);  // a dispatch after the program data, the refresh and each stored draw
+  EXPECT_EQ(rec.steps, 6);  // the dispatch after the program data, each page read and each write
   EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
   EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 64 - 2026"),
                                      QStringLiteral("Sincronizzazione corrente: 1 - 2027")}));
@@ -212,14 +212,14 @@ TEST_F(Chain, StopOrDropEndTheRequestInFlight) {
     atDrop = synctest::DumpFile(archive, kNoOperators);
     WaitUntil([] { return false; }, 1000);  // the late page has come and gone
     EXPECT_EQ(rec.rows.size(), rows);
-    // Before the drop the prizes were written again once draw 63's page was
-    // read; draw 63 waited for draw 64's page, and is dropped with it.
-    EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
+    // Nothing is written before every page is read: neither the prizes nor a draw.
+    EXPECT_TRUE(rec.refreshed.isEmpty());
     EXPECT_TRUE(rec.stored.isEmpty());
     EXPECT_TRUE(rec.ends.isEmpty());
   }
   site.onRequest = nullptr;
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), atDrop);
+  EXPECT_EQ(atDrop, synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators));
 }
 
 // Another program writing to the archive file holds the draw's storing until
@@ -233,13 +233,8 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
   chain.Prepara();
   DbSQLite other(archive);
   ASSERT_TRUE(other.Connect());
-  // Draw 63 is stored once draw 64's page is read.
-  const QString path64 = QStringLiteral("/estrazioni/") + Slug(base + 1);
-  site.onRequest = [&](const QString& path) {
-    if (path == path64) {
-      ASSERT_TRUE(other.BeginTransaction());
-    }
-  };
+  // The file held once the latest stored draw's prizes are written: draw 63's write waits.
+  QObject::connect(&chain, &SyncChain::PremiAggiornati, &chain, [&] { ASSERT_TRUE(other.BeginTransaction()); });
   Log::Capture log;
   chain.Avvia();
   ASSERT_TRUE(WaitUntil([&] { return log.Contains(QStringLiteral("Sincronizzo estrazione - INI...")); }, 30000));
@@ -252,7 +247,6 @@ TEST_F(Chain, ADrawWaitingForABusyArchiveLeavesTheThreadFree) {
   EXPECT_TRUE(chain.InCorso());
   EXPECT_TRUE(rec.stored.isEmpty());
   other.RollbackTransaction();
-  site.onRequest = nullptr;
 
   ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026"), QStringLiteral("65/2026")}));
@@ -282,13 +276,11 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
     Recording rec(chain);
     chain.Prepara();
     BusyFile other;
-    // Draw 63 is stored once draw 64's page is read.
-    const QString path64 = QStringLiteral("/estrazioni/") + Slug(base + 1);
-    site.onRequest = [&](const QString& path) {
-      if (path == path64 && !other.Holding()) other.Hold(archive);
-    };
+    // Every page read and the prizes written again, the file is held: draw 63's write waits for it.
+    QObject::connect(&chain, &SyncChain::PremiAggiornati, &chain, [&] {
+      if (!other.Holding()) other.Hold(archive);
+    });
     chain.Avvia();
-    // The page taken (its step's timer stopped), the worker reads it and waits for the file to store draw 63.
     ASSERT_TRUE(WaitUntil([&] { return other.Holding() && !chain.tmrSync5_Dett->isActive(); }, 30000));
     WaitUntil([] { return false; }, 300);
     ASSERT_TRUE(rec.stored.isEmpty());
@@ -314,17 +306,15 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
       chain.Ferma();
       ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 30000));
       EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026")}));
-      // Draw 64, whose page was read, waited for the page after it: not stored.
+      // Draws 64 and 65, read and checked, are not written after the stop.
       EXPECT_EQ(rec.rows.mid(rows),
                 QStringList({QStringLiteral("Sincronizzo estrazione - INI..."),
                              QStringLiteral("Sincronizzo estrazione - END."),
-                             QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + Slug(base + 1),
-                             QStringLiteral("Estrazione 64/2026 non salvata: la pagina dell'estrazione successiva non "
-                                            "è stata letta."),
+                             QStringLiteral("Estrazioni dalla 64/2026 alla 65/2026 non salvate: l'aggiornamento è "
+                                            "stato fermato."),
                              QStringLiteral("Aggiornamento fermato dall'utente.")}));
       EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Fermato}));
       EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
     }
-    site.onRequest = nullptr;
   }
 }

@@ -467,28 +467,63 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   // the draw's own content leaves out, its prize pool captioned "Quote
   // dell'ultimo concorso", its jackpot captioned "Ultima estrazione".
   using Instead = Faults::Instead;
-  if (page.instead == Instead::Numbers) boxes += Numbers(latest, page, QStringLiteral("<div class=\"riquadro\">\n"));
+  // (The draw a page cached while it was the site's newest shows in place of its own values.)
+  const auto& instead = mentions.later ? *mentions.later : latest;
+  QString insteadBoxes;
+  if (page.instead == Instead::Numbers && !page.hiddenResult)
+    insteadBoxes += Numbers(instead, page, QStringLiteral("<div class=\"riquadro\">\n"));
   if (page.instead == Instead::Prizes)
-    boxes += QStringLiteral("<div class=\"riquadro\">\n") + Prizes(latest, page) + QStringLiteral("</div>\n");
+    insteadBoxes += QStringLiteral("<div class=\"riquadro\">\n") + Prizes(instead, page) + QStringLiteral("</div>\n");
   if (page.instead == Instead::Summary) {
     Faults plain = page;
     plain.poolInLatestBox = plain.jackpotInLatestBox = plain.winnersWithoutElem2 = false;
-    boxes += QStringLiteral("<div class=\"riquadro\">\n") + Summary(latest, plain) + QStringLiteral("</div>\n");
+    insteadBoxes += QStringLiteral("<div class=\"riquadro\">\n") + Summary(instead, plain) + QStringLiteral("</div>\n");
   }
+  QString asideAfter;
+  if (page.insteadInAside && !insteadBoxes.isEmpty())
+    asideAfter = QStringLiteral("<aside class=\"laterale\">\n") + insteadBoxes + QStringLiteral("</aside>\n");
+  else boxes += insteadBoxes;
+  // The newest draw's whole result where a browser does not show it: after
+  // a raw-text element written self-closing, up to its closing tag.
+  if (page.hiddenResult) {
+    const char* raw = page.selfClosing == Faults::SelfClosing::Script     ? "script"
+                      : page.selfClosing == Faults::SelfClosing::Textarea ? "textarea"
+                                                                          : "title";
+    Faults plain = page;
+    plain.instead = Instead::None;
+    plain.hiddenResult = false;
+    boxes += QStringLiteral("<%1/>\n<div class=\"riquadro\">\n").arg(QLatin1String(raw)) +
+             Numbers(instead, plain, QStringLiteral("<div>\n")) + Summary(instead, plain) + Prizes(instead, plain) +
+             QStringLiteral("</div>\n</%1>\n").arg(QLatin1String(raw));
+  }
+  const QString poolCaption = page.latestBoxesBare ? QString() : QStringLiteral("<h3>Quote dell'ultimo concorso</h3>\n");
+  const QString jackpotCaption = page.latestBoxesBare ? QString() : QStringLiteral("<h3>Ultima estrazione</h3>\n");
   if (page.poolInLatestBox)
-    boxes += QStringLiteral("<div class=\"quote-ultimo\"><h3>Quote dell'ultimo concorso</h3>\n<table><tr><td>Montepremi "
+    boxes += QStringLiteral("<div class=\"quote-ultimo\">%2<table><tr><td>Montepremi "
                             "totale</td><td class=\"righty\"><strong>%1</strong></td></tr></table></div>\n")
-                 .arg(AmountOf(latest, "montepremi", page));
+                 .arg(AmountOf(latest, "montepremi", page), poolCaption);
   if (page.jackpotInLatestBox)
-    boxes += QStringLiteral("<div class=\"ultima-estrazione\"><h3>Ultima estrazione</h3>\n<div class=\"riquadro "
+    boxes += QStringLiteral("<div class=\"ultima-estrazione\">%2<div class=\"riquadro "
                             "jackpot-amount\"><span class=\"elem1\">Jackpot</span> <span class=\"elem2\">%1</span>"
                             "</div></div>\n")
-                 .arg(AmountOf(latest, "jackpot", page));
+                 .arg(AmountOf(latest, "jackpot", page), jackpotCaption);
+  // A table of the site's five newest draws, at the top of the <main>.
+  if (page.lastFive != Faults::LastFive::None && !mentions.lastFive.isEmpty()) {
+    QString t = QStringLiteral("<div class=\"ultimi\">\n<h2>%1</h2>\n<table class=\"ultimi\">\n")
+                    .arg(page.lastFive == Faults::LastFive::Captioned ? QStringLiteral("Ultimi 5 concorsi")
+                                                                      : QStringLiteral("Archivio recente"));
+    for (const auto& row : mentions.lastFive)
+      t += QStringLiteral("<tr><td>%1</td><td>%2</td><td>").arg(DrawKey(row), Day(DateOf(row))) +
+           Numbers(row, page, QStringLiteral("<div class=\"palline\">\n")) + QStringLiteral("</td></tr>\n");
+    boxes = t + QStringLiteral("</table>\n</div>\n") + boxes;
+  }
   // The draw's own summary and prizes after its article.
   QString tail;
   if (page.afterArticle == Faults::AfterArticle::All) tail = Summary(d, page) + Prizes(d, page);
   else if (page.afterArticle == Faults::AfterArticle::Prizes) tail = Prizes(d, page);
-  const bool ownMain = page.instead != Instead::None || page.poolInLatestBox || page.jackpotInLatestBox || !tail.isEmpty();
+  tail += asideAfter;
+  const bool ownMain = page.instead != Instead::None || page.poolInLatestBox || page.jackpotInLatestBox ||
+                       page.lastFive != Faults::LastFive::None || page.hiddenResult || !tail.isEmpty();
 
   QString b = Content(d, page, mentions);
   // The draw's own content in an article, or in a <main> (after a box of the
@@ -561,10 +596,13 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
     if (shown > 0) mentions.previous = draws_.at(shown - 1);
     if (shown + 1 < draws_.size()) mentions.next = draws_.at(shown + 1);
     mentions.latest = draws_.last();
+    if (faults.insteadLater > 0) mentions.later = draws_.at(std::min<int>(int(draws_.size()) - 1, shown + faults.insteadLater));
+    for (int i = int(draws_.size()) - 1; i >= 0 && mentions.lastFive.size() < 5; --i) mentions.lastFive << draws_.at(i);
     return Page(values ? *values : draws_.at(shown), written ? *written : faults, mentions);
   };
   const int newest = int(draws_.size()) - 1;
-  if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor) {
+  if (faults.wrongPageFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.wrongPageFor &&
+      (faults.wrongPageYear == 0 || Get(draws_.at(index), "anno").trimmed().toInt() == faults.wrongPageYear)) {
     Mentions mentions;
     switch (faults.wrongPage) {
       case Faults::WrongPage::Newest:
@@ -590,6 +628,12 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
         lacking.instead = faults.wrongPage == Faults::WrongPage::NewestNumbersInstead  ? Faults::Instead::Numbers
                           : faults.wrongPage == Faults::WrongPage::NewestPrizesInstead ? Faults::Instead::Prizes
                                                                                        : Faults::Instead::Summary;
+        return pageOf(index, mentions, nullptr, &lacking);
+      }
+      case Faults::WrongPage::NewestAfterSelfClosing: {
+        Faults lacking = faults;
+        lacking.instead = Faults::Instead::Numbers;
+        lacking.hiddenResult = true;
         return pageOf(index, mentions, nullptr, &lacking);
       }
       case Faults::WrongPage::NextNumbers:

@@ -192,15 +192,19 @@ class ResultsSite : public QObject {
     // and data attributes of the draw looked for.
     int wrongPageFor = 0;
     enum class WrongPage { Newest, PreviousUnderItsTitle, Next, PreviousUnderOwnHeading, NextNumbers, NextPrizes,
-                           NextSummary, NewestNumbersInstead, NewestPrizesInstead, NewestSummaryInstead };
+                           NextSummary, NewestNumbersInstead, NewestPrizesInstead, NewestSummaryInstead,
+                           NewestAfterSelfClosing };
     // (NextNumbers, NextPrizes, NextSummary: the page of the draw looked
     // for, its own but for the next draw's numbers (balls, Jolly and
     // SuperStar), its prize tables (winners and prizes of every category), or
     // its summary (jackpot, total winners, total won and prize pool) in place
     // of the draw's own; the newest draw's page, which has no next draw, is
-    // its own. The last three: the page of the draw looked for without its
-    // own numbers, prize tables or summary, and the site's newest draw's in a
-    // bare box at the top of its <main>, before its article.)
+    // its own. NewestNumbersInstead, NewestPrizesInstead and
+    // NewestSummaryInstead: the page of the draw looked for without its own
+    // numbers, prize tables or summary, and the site's newest draw's in a
+    // bare box at the top of its <main>, before its article. The last: the
+    // page without its own numbers, and the newest draw's whole result
+    // hidden after a raw-text element written self-closing.)
     WrongPage wrongPage = WrongPage::Newest;
     // How year pages write their draws: ">63/26<" as the search reads them,
     // or in forms it does not read, "63/2026" or "> 63/26 <".
@@ -271,6 +275,29 @@ class ResultsSite : public QObject {
     // box of the newest draw holds instead.)
     enum class Instead { None, Numbers, Prizes, Summary };
     Instead instead = Instead::None;
+    // For the wrong pages whose values a bare box of the newest draw holds
+    // (NewestNumbersInstead ...): the box of the draw `insteadLater` draws
+    // after the page's own in its place (0: the newest; a page cached while
+    // that draw was the site's newest), at the top of the <main> or in an
+    // <aside> after the article; and the wrong page only in the year
+    // `wrongPageYear` (0: in any year).
+    int insteadLater = 0;
+    bool insteadInAside = false;
+    int wrongPageYear = 0;
+    // The boxes of poolInLatestBox and jackpotInLatestBox without their captions.
+    bool latestBoxesBare = false;
+    // A table of the site's five newest draws at the top of the <main>, each
+    // row its number "162/26", its day and its numbers (the rules' own
+    // markers): captioned "Ultimi 5 concorsi", or "Archivio recente".
+    enum class LastFive { None, Captioned, Uncaptioned };
+    LastFive lastFive = LastFive::None;
+    // For the wrong page NewestAfterSelfClosing: the raw-text element written
+    // self-closing ("<script/>", "<textarea/>", "<title/>") after which the
+    // newest draw's whole result stands, up to the element's closing tag.
+    enum class SelfClosing { Script, Textarea, Title };
+    SelfClosing selfClosing = SelfClosing::Script;
+    // (Set by the site for that page.)
+    bool hiddenResult = false;
   };
   Faults faults;
 
@@ -319,6 +346,8 @@ class ResultsSite : public QObject {
     std::optional<mDrawStoring::DetailDictionary> titled;    // the draw the title names, when not the page's
     std::optional<mDrawStoring::DetailDictionary> headed;    // the draw heading, paragraph and attributes name, when not the page's
     std::optional<mDrawStoring::DetailDictionary> next;      // the draw after the page's
+    std::optional<mDrawStoring::DetailDictionary> later;     // the draw whose box stands in place of the page's values
+    QVector<mDrawStoring::DetailDictionary> lastFive;        // the site's five newest draws, newest first
   };
   static QByteArray Page(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
   // The draw's own content (statements, numbers, summary and prizes), not yet

@@ -20,6 +20,8 @@
 //                         [--ultima-senza-numero] [--copie-nascoste] [--spazi-etichette nbsp|doppi]
 //                         [--montepremi-ultima] [--jackpot-ultima] [--vincitori-conteggio]
 //                         [--dopo-articolo premi|tutto]
+//                         [--riquadro-di N] [--riquadro-laterale] [--anno-sbagliata AAAA]
+//                         [--riquadri-nudi] [--ultimi-cinque titolo|archivio]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -130,9 +132,33 @@ int main(int argc, char** argv) {
                      "con i numeri, la tabella dei premi o il riepilogo dell'estrazione dopo al posto dei suoi; con "
                      "\":numeri-ultima\", \":premi-ultima\" o \":riepilogo-ultima\" la pagina della N senza i suoi "
                      "numeri, la sua tabella dei premi o il suo riepilogo, e quelli dell'ultima estrazione in un "
-                     "riquadro nudo in cima al <main>."),
+                     "riquadro nudo in cima al <main>; con \":dopo-script\", \":dopo-textarea\" o \":dopo-title\" la "
+                     "pagina della N senza i suoi numeri, e l'intero risultato dell'ultima estrazione dopo un "
+                     "<script/>, un <textarea/> o un <title/> scritto chiuso, fino al suo tag di chiusura."),
       QStringLiteral("N[:precedente|:successiva|:valori-precedente|:numeri-successiva|:premi-successiva|"
-                     ":riepilogo-successiva|:numeri-ultima|:premi-ultima|:riepilogo-ultima]"));
+                     ":riepilogo-successiva|:numeri-ultima|:premi-ultima|:riepilogo-ultima|:dopo-script|"
+                     ":dopo-textarea|:dopo-title]"));
+  const QCommandLineOption insteadLater(
+      QStringLiteral("riquadro-di"),
+      QStringLiteral("Con --pagina-sbagliata :numeri-ultima, :premi-ultima o :riepilogo-ultima: il riquadro nudo "
+                     "mostra l'estrazione N dopo quella della pagina (una pagina rimasta com'era quando quella era "
+                     "l'ultima), non l'ultima del sito."),
+      QStringLiteral("N"));
+  const QCommandLineOption insteadAside(
+      QStringLiteral("riquadro-laterale"),
+      QStringLiteral("Con --pagina-sbagliata :numeri-ultima, ...: il riquadro nudo in un <aside> dopo l'articolo."));
+  const QCommandLineOption wrongYear(QStringLiteral("anno-sbagliata"),
+                                     QStringLiteral("--pagina-sbagliata vale solo per l'estrazione N di quell'anno."),
+                                     QStringLiteral("AAAA"));
+  const QCommandLineOption bareBoxes(
+      QStringLiteral("riquadri-nudi"),
+      QStringLiteral("I riquadri di --montepremi-ultima e --jackpot-ultima senza intestazione."));
+  const QCommandLineOption lastFive(
+      QStringLiteral("ultimi-cinque"),
+      QStringLiteral("Una tabella delle cinque ultime estrazioni del sito in cima al <main>, ognuna col suo numero, "
+                     "il suo giorno e i suoi numeri: intitolata \"Ultimi 5 concorsi\" (titolo) o \"Archivio "
+                     "recente\" (archivio)."),
+      QStringLiteral("titolo|archivio"));
   const QCommandLineOption ticker(
       QStringLiteral("ultima-estrazione"),
       QStringLiteral("Riquadro dell'ultima estrazione del sito in cima a ogni pagina, con i contrassegni dei numeri: "
@@ -253,7 +279,8 @@ int main(int argc, char** argv) {
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
-                  poolInLatest, jackpotInLatest, winnersCount, afterArticle});
+                  poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
+                  bareBoxes, lastFive});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -332,12 +359,36 @@ int main(int argc, char** argv) {
     else if (kind == QLatin1String("numeri-ultima")) site.faults.wrongPage = F::WrongPage::NewestNumbersInstead;
     else if (kind == QLatin1String("premi-ultima")) site.faults.wrongPage = F::WrongPage::NewestPrizesInstead;
     else if (kind == QLatin1String("riepilogo-ultima")) site.faults.wrongPage = F::WrongPage::NewestSummaryInstead;
-    else if (!kind.isEmpty()) ok = false;
+    else if (kind.startsWith(QLatin1String("dopo-"))) {
+      site.faults.wrongPage = F::WrongPage::NewestAfterSelfClosing;
+      if (kind == QLatin1String("dopo-script")) site.faults.selfClosing = F::SelfClosing::Script;
+      else if (kind == QLatin1String("dopo-textarea")) site.faults.selfClosing = F::SelfClosing::Textarea;
+      else if (kind == QLatin1String("dopo-title")) site.faults.selfClosing = F::SelfClosing::Title;
+      else ok = false;
+    } else if (!kind.isEmpty()) ok = false;
     if (!ok || site.faults.wrongPageFor < 1)
       return fail(QStringLiteral("--pagina-sbagliata: un numero di concorso, con \":precedente\", \":successiva\", "
                                  "\":valori-precedente\", \":numeri-successiva\", \":premi-successiva\", "
-                                 "\":riepilogo-successiva\", \":numeri-ultima\", \":premi-ultima\" o "
-                                 "\":riepilogo-ultima\"."));
+                                 "\":riepilogo-successiva\", \":numeri-ultima\", \":premi-ultima\", "
+                                 "\":riepilogo-ultima\", \":dopo-script\", \":dopo-textarea\" o \":dopo-title\"."));
+  }
+  if (cli.isSet(insteadLater)) {
+    bool ok = false;
+    site.faults.insteadLater = cli.value(insteadLater).toInt(&ok);
+    if (!ok || site.faults.insteadLater < 1) return fail(QStringLiteral("--riquadro-di: un numero di estrazioni, 1 o più."));
+  }
+  site.faults.insteadInAside = cli.isSet(insteadAside);
+  if (cli.isSet(wrongYear)) {
+    bool ok = false;
+    site.faults.wrongPageYear = cli.value(wrongYear).toInt(&ok);
+    if (!ok || site.faults.wrongPageYear < 1997) return fail(QStringLiteral("--anno-sbagliata: un anno, dal 1997."));
+  }
+  site.faults.latestBoxesBare = cli.isSet(bareBoxes);
+  if (cli.isSet(lastFive)) {
+    const QString how = cli.value(lastFive);
+    if (how == QLatin1String("titolo")) site.faults.lastFive = F::LastFive::Captioned;
+    else if (how == QLatin1String("archivio")) site.faults.lastFive = F::LastFive::Uncaptioned;
+    else return fail(QStringLiteral("--ultimi-cinque: titolo o archivio."));
   }
   if (cli.isSet(ticker)) {
     const QString how = cli.value(ticker);
