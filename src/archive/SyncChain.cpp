@@ -301,6 +301,14 @@ void SyncChain::Ferma() {
 
 void SyncChain::FermataUtente() {
   if (cHttpAnno) cHttpAnno->sData.clear();
+  // The labels: the last draw written, and the first one left unwritten.
+  for (int i = std::max(daScrivere_, 0); daScrivere_ >= 0 && i < pagine_.size(); ++i) {
+    if (pagine_.at(i).premi) continue;
+    UP01_CURR_ANNO = pagine_.at(i).anno;
+    UP01_CURR_CONCORSO = pagine_.at(i).concorso;
+    ScriviEtichette(false);
+    break;
+  }
   NonSalvate(-1, QStringLiteral("l'aggiornamento è stato fermato"));
   emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
   Termina(EsitoAggiornamento::Fermato);
@@ -329,6 +337,7 @@ void SyncChain::FermaPassi() {
   ricostruzioni_ = 0;
   scritte_ = 0;
   daScrivere_ = -1;
+  nonSalvateDette_ = false;
 }
 
 void SyncChain::Termina(EsitoAggiornamento esito) {
@@ -339,6 +348,8 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
 
 void SyncChain::Interrompi(const QString& message) {
   if (!message.isEmpty()) emit RigaLog(message);
+  // What was listed or read and is not written, unless said already.
+  if (!nonSalvateDette_) NonSalvate(-1, QStringLiteral("l'aggiornamento si è interrotto"));
   emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
   Termina(EsitoAggiornamento::Interrotto);
 }
@@ -1011,10 +1022,13 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
   };
   mDrawStoring::KnownDraws& noti = tasks.noti;
   if (!noti.IsRead() && !noti.Read(archive)) return failed();
-  // The archive as the writes will find it: the latest stored draw with the
-  // prizes its page gives.
-  mDrawStoring::KnownDraws archivio = noti;
+  // The latest stored draw's prizes as its page gives them, when they are
+  // written again: what a new page shows of the old ones is no longer in the
+  // archive when it is stored.
+  std::optional<mDrawStoring::DrawValues> premi;
   QVector<std::optional<mDrawStoring::DrawValues>> valori(pagine.size());
+  // The stored draw whose values each page shows in place of its own, if any.
+  QVector<std::optional<mDrawStoring::KnownDraws::Draw>> inArchivio(pagine.size());
   std::optional<mDrawStoring::Options::Precedente> prima;  // the draw before the next new one
   auto candidate = [&out](int index, const mDrawStoring::Result& r) {
     if (out.rileggere || !r.archivio || !r.archivio->daAggiornamento) return;
@@ -1051,11 +1065,16 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       mDrawStoring::Options options;
       options.amounts = mDrawStoring::Amounts::AsPublished;
       options.oggi = oggi;
-      options.known = &archivio;
+      options.known = &noti;
       options.dopo = before;
       options.syncAnno = p.anno;
       options.syncConcorso = p.concorso;
-      const mDrawStoring::Result r = mDrawStoring::CheckDraw(v.detail, options, archive);
+      mDrawStoring::Result r = mDrawStoring::CheckDraw(v.detail, options, archive);
+      if (r.outcome == mDrawStoring::Outcome::Refused && r.archivio && premi &&
+          r.archivio->stessi.genere != mDrawStoring::Genere::Numeri &&
+          r.archivio->stessi.draw.anno == premi->anno && r.archivio->stessi.draw.concorso == premi->concorso &&
+          mDrawStoring::ValoriDiversi(r.archivio->stessi.genere, *premi, r.values))
+        r.outcome = mDrawStoring::Outcome::Accepted;  // (checked against the other pages below)
       switch (r.outcome) {
         case mDrawStoring::Outcome::Accepted:
         case mDrawStoring::Outcome::AlreadyStored:
@@ -1067,6 +1086,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
           v.riga = r.message;
           v.motivo = MotivoDi(r.message);
           if (r.values.anno != 0) valori[i] = r.values;
+          if (r.archivio) inArchivio[i] = r.archivio->stessi.draw;
           candidate(i, r);
           break;
         case mDrawStoring::Outcome::Failed:
@@ -1093,7 +1113,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
     }
     v.scrivere = true;
     valori[i] = r.values;
-    archivio.Replace(r.values);
+    premi = r.values;
   }
 
   // 2. Every page against the others: two pages that give two draws the
@@ -1111,6 +1131,13 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       if (k != i && valori.at(k) && valori.at(k)->anno == same->draw.anno && valori.at(k)->concorso == same->draw.concorso)
         j = k;
     if (j < 0) continue;
+    // A page that shows a stored draw's values is refused for it: the page of
+    // that draw, which shows them too, agrees with the archive.
+    auto isDrawOf = [&](int page, int other) {
+      return inArchivio.at(page) && inArchivio.at(page)->anno == pagine.at(other).anno &&
+             inArchivio.at(page)->concorso == pagine.at(other).concorso;
+    };
+    if (isDrawOf(i, j) || isDrawOf(j, i)) continue;
     const int a = std::min(i, j), b = std::max(i, j);
     const QString row = StessiValoriRiga(pagine.at(a), pagine.at(b), same->genere);
     for (const int k : {a, b}) {
@@ -1387,7 +1414,7 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
     // refresh refused keeps them and the writes go on, unless another program
     // holds the archive.
     if (occupato) {
-      NonSalvate(index + 1, QStringLiteral("l'archivio non si può scrivere"));
+      NonSalvate(index + 1, QStringLiteral("l'aggiornamento si è interrotto"));
       Interrompi(QString());
       return;
     }
@@ -1412,6 +1439,7 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
 }
 
 void SyncChain::NonSalvate(int from, const QString& why) {
+  nonSalvateDette_ = true;
   if (from < 0) from = daScrivere_ >= 0 ? daScrivere_ : 0;
   from = std::max(from, 0);
   QVector<const Pagina*> left;
@@ -1426,7 +1454,10 @@ void SyncChain::NonSalvate(int from, const QString& why) {
   if (left.isEmpty()) return;
   const QString first = mDrawStoring::DrawName(left.first()->concorso, left.first()->anno);
   const QString last = mDrawStoring::DrawName(left.last()->concorso, left.last()->anno);
-  emit RigaLog(left.size() == 1 ? QStringLiteral("Estrazione %1 non salvata: %2.").arg(first, why)
+  // ("vengono dopo" of several draws, "viene dopo" of one.)
+  QString one = why;
+  if (one.startsWith(QLatin1String("vengono "))) one.replace(0, 7, QStringLiteral("viene"));
+  emit RigaLog(left.size() == 1 ? QStringLiteral("Estrazione %1 non salvata: %2.").arg(first, one)
                                 : QStringLiteral("Estrazioni dalla %1 alla %2 non salvate: %3.").arg(first, last, why));
 }
 
@@ -1439,10 +1470,12 @@ void SyncChain::Concludi() {
     Termina(EsitoAggiornamento::Completato);
     return;
   }
-  // The draws after the first one in doubt, read and not written; then why
-  // that one is in doubt.
+  // Why the first draw in doubt is, then the draws after it, read and not written.
   const Pagina& p = pagine_.at(doubt);
   const QString row = esame_.voci.at(doubt).riga;
+  emit RigaLog(row.isEmpty() ? QStringLiteral("Estrazione %1 non salvata: %2.")
+                                   .arg(mDrawStoring::DrawName(p.concorso, p.anno), esame_.voci.at(doubt).motivo)
+                             : row);
   int after = doubt + 1;
   // (A draw the row names with it is not named again.)
   while (after < pagine_.size() && esame_.voci.at(after).riga == row && !row.isEmpty()) ++after;
@@ -1451,9 +1484,7 @@ void SyncChain::Concludi() {
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno))
                               : QStringLiteral("vengono dopo l'estrazione %1, non salvata")
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
-  Interrompi(row.isEmpty() ? QStringLiteral("Estrazione %1 non salvata: %2.")
-                                 .arg(mDrawStoring::DrawName(p.concorso, p.anno), esame_.voci.at(doubt).motivo)
-                           : row);
+  Interrompi(QString());
 }
 
 // The reason a refusal of the storing gives, as a clause, its full stop

@@ -369,4 +369,5 @@ class SyncChain : public QObject {
   int scritte_ = 0;        // the draws written
   int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
   std::pair<qint64, qint64> fineRicerca_;  // the year and draw the search ended at
+  bool nonSalvateDette_ = false;           // the draws left unwritten are said
 };

@@ -54,25 +54,14 @@ namespace {
 
 const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
 
-// The row of the latest stored draw's prizes when the update ends before the
-// first new draw's page is read: they are written only after it.
+// The row of the latest stored draw's prizes when the update ends before its
+// pages are read: nothing is written before every page is read and checked.
 const QString kPrizesOf62NotWritten =
-    QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina dell'estrazione successiva non è stata letta.");
-
-// The row of the latest stored draw's prizes when the first new draw's page,
-// read while they are held, is refused with the row `refusal`: it says so,
-// with the refusal's reason.
-QString PrizesOf62Refused(const QString& refusal) {
-  static const QRegularExpression reason(QStringLiteral(
-      "^(?:.*? (?:non valida|non corrisponde all'estrazione cercata): (.*)\\. Estrazione non salvata\\."
-      "|Estrazione \\S+ non salvata: (.*)\\.|Estrazione non salvata\\. (.*)\\.)$"));
-  const auto m = reason.match(refusal);
-  QString why = m.captured(1) + m.captured(2);
-  if (why.isEmpty() && !m.captured(3).isEmpty()) why = m.captured(3).at(0).toLower() + m.captured(3).mid(1);
-  return QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina dell'estrazione successiva è stata "
-                        "letta e rifiutata (%1).")
-      .arg(why);
-}
+    QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: l'aggiornamento si è interrotto.");
+// The row of the draws after draw 63, when its page is refused: read and
+// checked, they are not written.
+const QString kDrawsAfter63NotWritten = QStringLiteral(
+    "Estrazioni dalla 64/2026 alla 162/2026 non salvate: vengono dopo l'estrazione 63/2026, non salvata.");
 
 QString SlugOf(const mHistory::Draw& d) {
   const QString data = d.detail.value(QStringLiteral("data"));
@@ -155,13 +144,19 @@ class DownloadWindow : public ::testing::Test {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
   }
 
+  // The row of the draws after draw 63 that the site publishes, when its
+  // page is refused: read and checked, they are not written.
+  QString DrawsAfter63NotWritten() const {
+    return QStringLiteral("Estrazioni dalla 64/2026 alla %1/2026 non salvate: vengono dopo l'estrazione 63/2026, non "
+                          "salvata.")
+        .arg(site.Draws().last().value(QStringLiteral("concorso")));
+  }
+
   // The site serving its pages with `faults` to an archive 100 behind (copied
-  // to `name`): the update stops at draw 63's page with `refusal`, stores
-  // nothing, and the archive's dump stays `before`. A page of another draw
-  // served at draw 63's address leaves the latest stored draw's page as it
-  // is: its prizes, held for draw 63's page, are not written, and a row says
-  // so; a shape of every page refuses that page too, and nothing is held. The
-  // window is grabbed to `artifact` when one is named.
+  // to `name`): the update stops at draw 63's page with `refusal`, stores no
+  // draw (the latest stored draw's prizes, written again, are those it
+  // holds), and the archive's dump stays `before`. The window is grabbed to
+  // `artifact` when one is named.
   void RefusedPage(const ResultsSite::Faults& faults, const QString& name, const QString& refusal,
                    const QString& before, const QString& artifact) {
     site.faults = faults;
@@ -170,9 +165,7 @@ class DownloadWindow : public ::testing::Test {
     RunUpdate(60000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
-    const QStringList last = faults.wrongPageFor == 63
-                                 ? QStringList({refusal, PrizesOf62Refused(refusal), "Aggiornamento interrotto."})
-                                 : QStringList({refusal, "Aggiornamento interrotto."});
+    const QStringList last{refusal, DrawsAfter63NotWritten(), "Aggiornamento interrotto."};
     ASSERT_GE(log.size(), last.size());
     EXPECT_EQ(log.mid(log.size() - last.size()), last) << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
@@ -220,9 +213,13 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   QStringList expected{QStringLiteral("Inizio Aggiornamento..."), QStringLiteral("Aggiorno dati programma - INI..."),
                        QStringLiteral("Aggiorno dati programma - END."),
                        QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.162 - Anno 2026 - Data ") +
-                           SlugOf(Draw(total - 1)),
-                       QStringLiteral("Aggiorno ultima estrazione - INI..."),
-                       QStringLiteral("Aggiorno ultima estrazione - END.")};
+                           SlugOf(Draw(total - 1))};
+  // Every page read, the newest first, then checked, before anything is written.
+  for (int i = base; i < total - 1; ++i)
+    expected << QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno 2026 - Data %2")
+                    .arg(Draw(i).detail.value(QStringLiteral("concorso")), SlugOf(Draw(i)));
+  expected << QStringLiteral("Confronto le pagine lette con l'archivio e tra loro.")
+           << QStringLiteral("Aggiorno ultima estrazione - INI...") << QStringLiteral("Aggiorno ultima estrazione - END.");
   for (int i = base; i < total; ++i)
     expected << QStringLiteral("Sincronizzo estrazione n.%1 - Anno 2026 - Data %2")
                     .arg(Draw(i).detail.value(QStringLiteral("concorso")), SlugOf(Draw(i)))
@@ -237,12 +234,15 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
                                                        QStringLiteral("/"))));
   EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 162 - 2026"));
   EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 1 - 2027"));
+  // The program data, the latest stored draw's page, the year pages, then
+  // every draw's page once, the newest first.
   const QStringList requests = site.Requests();
-  ASSERT_GE(requests.size(), 3);
-  EXPECT_EQ(requests.mid(0, 3), QStringList({QStringLiteral("/get-program-data/"),
+  ASSERT_EQ(requests.size(), 4 + 100);
+  EXPECT_EQ(requests.mid(0, 5), QStringList({QStringLiteral("/get-program-data/"),
                                               QStringLiteral("/estrazioni/") + SlugOf(last),
-                                              QStringLiteral("/estrazioni/2026")}));
-  EXPECT_EQ(requests.last(), QStringLiteral("/estrazioni/2027"));
+                                              QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2027"),
+                                              QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1))}));
+  EXPECT_EQ(requests.last(), QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 2)));
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_dopo_aggiornamento.png"));
 
   // Table by table the archive of the whole history (the operators come from
@@ -552,13 +552,13 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     ASSERT_GE(log.size(), 3);
-    // Every failure comes before draw 63's page is read and checked: the
-    // latest stored draw's prizes, held for it, are not written, and their
-    // row says whether that page was read and refused, and why.
+    // A year page that fails ends the update before any page is read: the
+    // latest stored draw's prizes are not written again. A detail page that
+    // fails puts its draw in doubt: the prizes are written again, and the
+    // draws after it, read and checked, are said unwritten.
     const bool yearPage = c.row.startsWith(QStringLiteral("Pagina delle ")) || c.row.startsWith(QStringLiteral("Pagina dell'anno"));
-    const bool read = !c.row.contains(QStringLiteral("non scaricata")) && !yearPage;
-    EXPECT_EQ(log.mid(log.size() - 3),
-              QStringList({c.row, read ? PrizesOf62Refused(c.row) : kPrizesOf62NotWritten, "Aggiornamento interrotto."}))
+    EXPECT_EQ(log.mid(log.size() - 3), QStringList({c.row, yearPage ? kPrizesOf62NotWritten : kDrawsAfter63NotWritten,
+                                                    "Aggiornamento interrotto."}))
         << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     const QString name = QString::fromLatin1(c.name);
@@ -933,11 +933,15 @@ TEST_F(DownloadWindow, StopEndsTheRequestInFlightAtOnce) {
   ASSERT_TRUE(guitest::WaitUntil([&] { return w->LogCount() > rows && !w->AggiornamentoInCorso(); }, 1000));
   EXPECT_LT(clock.elapsed(), 1000);
   ExpectIdle();
-  // The latest stored draw's prizes, held for draw 63's page, stay as they are.
+  // Nothing is written before every page is read: the latest stored draw's
+  // prizes stay as they are, and no draw is stored.
   EXPECT_EQ(w->LogMessages().mid(rows),
-            QStringList({kPrizesOf62NotWritten, QStringLiteral("Aggiornamento fermato dall'utente.")}));
+            QStringList({QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: l'aggiornamento è stato fermato."),
+                         QStringLiteral("Estrazioni dalla 63/2026 alla 65/2026 non salvate: l'aggiornamento è stato "
+                                        "fermato."),
+                         QStringLiteral("Aggiornamento fermato dall'utente.")}));
   guitest::WaitUntil([] { return false; }, 1000);  // nothing of the dropped page comes later
-  EXPECT_EQ(w->LogCount(), rows + 2);
+  EXPECT_EQ(w->LogCount(), rows + 3);
   EXPECT_EQ(site.Requests().count(QStringLiteral("/get-program-data/")), 1);
   EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/") + slug63);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
@@ -993,12 +997,9 @@ TEST_F(DownloadWindow, AfterAStopTheLabelNamesTheLastDrawStored) {
 // is free the next update goes on from where it stands.
 TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
   const int base = total - 100;
-  // (Draw 66, the site's newest, is read first, before any draw is written.)
   site.LimitDraws(base + 4);
   const QString held = QStringLiteral(" perché ") + mDB::MotivoOccupato() + QStringLiteral(".");
   const QString slug64 = SlugOf(Draw(base + 1));
-  // Draw 64 is stored once draw 65's page is read: the hold begins as that page is asked for.
-  const QString slug65 = SlugOf(Draw(base + 2));
   const struct {
     const char* name;
     const char* hold;
@@ -1014,6 +1015,8 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
       {"a write begun, from draw 64", "begin immediate", true,
        {QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + slug64,
         QStringLiteral("Sincronizzo estrazione - INI..."), QStringLiteral("Estrazione 64/2026 non salvata") + held,
+        QStringLiteral("Estrazioni dalla 65/2026 alla 66/2026 non salvate: vengono dopo l'estrazione 64/2026, non "
+                       "salvata."),
         QStringLiteral("Aggiornamento interrotto.")}},
   };
   for (const auto& c : cases) {
@@ -1028,9 +1031,6 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     };
     synctest::UseArchive(archive);  // opened by the program before the other one took it
     if (!c.fromDraw64) hold();
-    site.onRequest = [&](const QString& path) {
-      if (c.fromDraw64 && path == QStringLiteral("/estrazioni/") + slug65) hold();
-    };
 
     // The longest the window's thread does not answer, from the opening to the end.
     QElapsedTimer clock;
@@ -1045,6 +1045,14 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     clock.start();
     tick.start();
     OpenWindow();
+    // Every page read and checked, draw 63 stored: the hold begins before draw 64 is written.
+    bool held64 = false;
+    QObject::connect(w->sync, &SyncChain::EstrazioneSalvata, w, [&] {
+      if (c.fromDraw64 && !held64) {
+        held64 = true;
+        hold();
+      }
+    });
     if (QString::fromLatin1(c.hold) == QLatin1String("begin exclusive") && !c.fromDraw64) {
       // The pointer cannot be read: said once the window is up, and the labels claim nothing.
       ASSERT_TRUE(guitest::WaitUntil([this] { return w->LogCount() > 0; }, 1000));
@@ -1084,7 +1092,6 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
       EXPECT_EQ(synctest::DumpFile(archive), before);
 
     // Free again: the next update goes on from the archive as it stands.
-    site.onRequest = nullptr;
     RunUpdate(60000);
     EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
@@ -1128,9 +1135,9 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
 }
 
 // "Ferma aggiornamento", or the window's close, while draw 64's page of 3.9
-// MB (headings 10,000 elements deep) is taken and read, draw 63 held: the
-// update ends within half a second, the reading with it; draw 63 is not
-// stored and, after the stop, the rows say so; nothing of the page comes later.
+// MB (headings 10,000 elements deep) is taken and read: the update ends
+// within half a second, the reading with it; nothing is written and, after
+// the stop, the rows say so; nothing of the page comes later.
 TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
@@ -1167,8 +1174,9 @@ TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
       EXPECT_LT(clock.elapsed(), 500);
       ExpectIdle();
       const QStringList log = w->LogMessages();
-      EXPECT_EQ(log.mid(log.size() - 2),
-                QStringList({"Estrazione 63/2026 non salvata: la pagina dell'estrazione successiva non è stata letta.",
+      EXPECT_EQ(log.mid(log.size() - 3),
+                QStringList({"Premi dell'estrazione 62/2026 non aggiornati: l'aggiornamento è stato fermato.",
+                             "Estrazioni dalla 63/2026 alla 65/2026 non salvate: l'aggiornamento è stato fermato.",
                              "Aggiornamento fermato dall'utente."}))
           << log.join(u'\n').toStdString();
       const int rows = w->LogCount();
@@ -1201,12 +1209,22 @@ TEST(DownloadChild, DISABLED_CatchUp) {
 
 // A catch-up killed at several moments (waiting for a page, storing a draw)
 // leaves each time the archive of the history's first draws, whatever their
-// number, and catches up afterwards to the archive of the whole history.
+// number, and catches up afterwards to the archive of the whole history. (No
+// draw is written before every page is read: the kills while pages come
+// leave the archive as it was, those once draws are stored leave a prefix.)
 TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
   const QString base = synctest::ArchiveWithout(100);
   const QString archive = synctest::Copy(base, QStringLiteral("ucciso.s3db"));
   mDB::DB->Close();  // the children write it
-  auto runChild = [&](int killAfterPage, int delayMs) {
+  auto storedDraws = [&] {
+    DbSQLite db(archive);
+    EXPECT_TRUE(db.Connect());
+    auto rs = db.SQLSelect(QStringLiteral("select count(*) from ES01_ESTRAZIONI"));
+    return rs ? int(rs->Field(0, 0).IntegerValue()) : -1;
+  };
+  // The child killed `delayMs` after the page `killAfterPage` is asked for,
+  // or once it has stored `killAtStored` draws (the archive read meanwhile).
+  auto runChild = [&](int killAfterPage, int delayMs, int killAtStored = -1) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUINTORA_TEST_ARCHIVIO_FIGLIO"), archive);
@@ -1217,29 +1235,30 @@ TEST_F(DownloadWindow, KillMidCatchUpLeavesAConsistentArchive) {
       if (mPageReader::DataDaSlug(path.mid(12)) && ++pages == killAfterPage)
         QTimer::singleShot(delayMs, &child, [&child] { child.kill(); });
     };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &child, [&] {
+      if (killAtStored >= 0 && storedDraws() >= killAtStored) child.kill();
+    });
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
                  QStringLiteral("--gtest_filter=DownloadChild.DISABLED_CatchUp")});
     EXPECT_TRUE(child.waitForStarted());
+    watch.start(2);
     EXPECT_TRUE(guitest::WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 240000));
+    watch.stop();
     site.onRequest = nullptr;
     return std::make_pair(child.exitStatus(), child.exitCode());
-  };
-  auto storedDraws = [&] {
-    DbSQLite db(archive);
-    EXPECT_TRUE(db.Connect());
-    auto rs = db.SQLSelect(QStringLiteral("select count(*) from ES01_ESTRAZIONI"));
-    return rs ? int(rs->Field(0, 0).IntegerValue()) : -1;
   };
 
   int previous = total - 100;
   const struct {
     int page;
     int delayMs;
-  } kills[] = {{3, 1}, {6, 2}, {10, 4}, {14, 6}, {18, 9}, {24, 13}};
+    int stored;
+  } kills[] = {{3, 1, -1}, {10, 4, -1}, {24, 13, -1}, {-1, 0, total - 95}, {-1, 0, total - 60}, {-1, 0, total - 20}};
   for (const auto& k : kills) {
-    SCOPED_TRACE(k.page);
-    const auto [status, code] = runChild(k.page, k.delayMs);
+    SCOPED_TRACE(k.page >= 0 ? k.page : k.stored);
+    const auto [status, code] = runChild(k.page, k.delayMs, k.stored);
     EXPECT_EQ(status, QProcess::CrashExit);
     const int stored = storedDraws();  // the open rolls back what a kill left half done
     EXPECT_GE(stored, previous);
@@ -1687,9 +1706,9 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
     RefusedPage(c.faults, QStringLiteral("parte_altrui.s3db"), c.refusal, before, artifact);
   }
 
-  // The page of draw 64 shows the values of draw 63, read just before it in
-  // the same update: one of the two pages is another draw's, so neither is
-  // stored, and the row names both draws; the archive stays as it was.
+  // The page of draw 64 shows the values of draw 63, read in the same update:
+  // one of the two pages is another draw's, so neither is stored, and the row
+  // names both draws; the archive stays as it was.
   site.faults = Fault([](auto& f) {
     f.wrongPageFor = 64;
     f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
@@ -1699,10 +1718,13 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
   RunUpdate(60000);
   ExpectIdle();
   const QStringList log = w->LogMessages();
-  ASSERT_GE(log.size(), 2);
-  EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-  EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("Estrazione 63/2026 non salvata: la pagina mostra gli stessi "
-                                                   "numeri della pagina dell'estrazione 64/2026."));
+  ASSERT_GE(log.size(), 3);
+  EXPECT_EQ(log.mid(log.size() - 3),
+            QStringList({"Estrazioni 63/2026 e 64/2026 non salvate: le loro pagine mostrano gli stessi numeri, e una "
+                         "delle due non è la pagina della sua estrazione.",
+                         "Estrazione 65/2026 non salvata: viene dopo l'estrazione 63/2026, non salvata.",
+                         "Aggiornamento interrotto."}))
+      << log.join(u'\n').toStdString();
   EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -1715,32 +1737,38 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
 // a full page and on one of the markers only, or its summary; the page of the
 // newest stored draw with the winners of every category (its prize tables)
 // or the summary of the draw after it. No check against the archive can see
-// it, the next draw not being stored yet: the page after it, read before the
-// draw is written, shows it. Nothing is stored nor written again, the update
-// stops, its row names both draws, the label still names the last draw
-// stored, and the archive stays as it was.
+// it, the next draw not being stored yet: the next draw's page, read before
+// any draw is written, shows it. Neither draw is stored nor written again,
+// the update stops, its row names both draws, the label still names the last
+// draw stored, and the archive stays as it was.
 TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
   using F = ResultsSite::Faults;
-  const QString draw63 = QStringLiteral("Estrazione 63/2026 non salvata: la pagina mostra %1 della pagina "
-                                        "dell'estrazione 64/2026.");
-  const QString prizes62 = QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra %1 della "
-                                          "pagina dell'estrazione 63/2026; restano quelli in archivio.");
+  const QString draws = QStringLiteral("Estrazioni 63/2026 e 64/2026 non salvate: le loro pagine mostrano %1, e una "
+                                       "delle due non è la pagina della sua estrazione.");
+  const QString prizes = QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati ed estrazione 63/2026 non "
+                                        "salvata: le loro pagine mostrano %1, e una delle due non è la pagina della sua "
+                                        "estrazione; restano i premi in archivio.");
+  const QString after63 = QStringLiteral("Estrazioni dalla 65/2026 alla 162/2026 non salvate: vengono dopo "
+                                         "l'estrazione 63/2026, non salvata.");
+  const QString after62 = QStringLiteral("Estrazioni dalla 64/2026 alla 162/2026 non salvate: vengono dopo "
+                                         "l'estrazione 62/2026, i cui premi sono in dubbio.");
   const QString summary = QStringLiteral("lo stesso riepilogo (jackpot, vincitori e totale vinto)");
   const struct {
     const char* name;
     F faults;
-    QString row;  // the row before "Aggiornamento interrotto."
+    QStringList rows;  // the rows before "Aggiornamento interrotto."
   } cases[] = {
       {"draw 63's page with draw 64's numbers", WrongPageFor(63, F::WrongPage::NextNumbers),
-       draw63.arg(QStringLiteral("gli stessi numeri"))},
+       {draws.arg(QStringLiteral("gli stessi numeri")), after63}},
       {"... on pages of the markers only", WrongPageFor(63, F::WrongPage::NextNumbers, true),
-       draw63.arg(QStringLiteral("gli stessi numeri"))},
-      {"draw 63's page with draw 64's summary", WrongPageFor(63, F::WrongPage::NextSummary), draw63.arg(summary)},
+       {draws.arg(QStringLiteral("gli stessi numeri")), after63}},
+      {"draw 63's page with draw 64's summary", WrongPageFor(63, F::WrongPage::NextSummary),
+       {draws.arg(summary), after63}},
       {"the newest stored draw's page with draw 63's prize tables", WrongPageFor(62, F::WrongPage::NextPrizes),
-       prizes62.arg(QStringLiteral("gli stessi vincitori"))},
+       {prizes.arg(QStringLiteral("gli stessi vincitori")), after62}},
       {"the newest stored draw's page with draw 63's summary", WrongPageFor(62, F::WrongPage::NextSummary),
-       prizes62.arg(summary)},
+       {prizes.arg(summary), after62}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1755,8 +1783,8 @@ TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
     RunUpdate(60000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.mid(log.size() - 2), QStringList({c.row, "Aggiornamento interrotto."})) << log.join(u'\n').toStdString();
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.mid(log.size() - 3), c.rows + QStringList{"Aggiornamento interrotto."}) << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     EXPECT_EQ(signalled, 0);
     EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 62 - 2026"));
@@ -1774,32 +1802,44 @@ TEST_F(DownloadWindow, APageWithTheNextDrawsValuesStoresNothing) {
 // A page wrong once, in place of its own values a bare box of the site's
 // newest draw's at the top of its <main>, before its article: draw 63's page
 // without its numbers, or without its summary; the newest stored draw's page
-// without its prize tables. The newest draw's page, read before any draw is
-// written, shows it: nothing wrong is stored, the row names both draws, and
-// once the site is right the next update catches up to a fresh build.
+// without its prize tables. The value is not in the page's part of its draw:
+// the page is refused in words that say so (the newest stored draw's prizes
+// stay as they are, and the draws are stored), nothing wrong is stored, and
+// once the site is right the next update catches up to a fresh build,
+// fetching each page once.
 TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
-  const QString newest = QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.65 - Anno 2026 - Data ") +
-                         SlugOf(Draw(base + 2));
+  const QString what63 = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data ") + SlugOf(Draw(base));
+  const QString after63 = QStringLiteral("Estrazioni dalla 64/2026 alla 65/2026 non salvate: vengono dopo l'estrazione "
+                                         "63/2026, non salvata.");
   using F = ResultsSite::Faults;
   const struct {
     const char* name;
     F faults;
-    QString row;  // the row before "Aggiornamento interrotto."
+    QStringList rows;  // the last rows of the update
+    bool stored;       // the draws are stored all the same
   } cases[] = {
       {"draw 63's page without its numbers, the newest draw's in a bare box", WrongPageFor(63, F::WrongPage::NewestNumbersInstead),
-       "Estrazione 63/2026 non salvata: la pagina mostra gli stessi numeri della pagina dell'estrazione 65/2026."},
+       {what63 + " non valida: non si leggono i numeri estratti, il numero Jolly e il numero SuperStar. Estrazione non "
+                 "salvata.",
+        after63, "Aggiornamento interrotto."},
+       false},
       {"draw 63's page without its summary, the newest draw's in a bare box", WrongPageFor(63, F::WrongPage::NewestSummaryInstead),
-       "Estrazione 63/2026 non salvata: la pagina mostra lo stesso riepilogo (jackpot, vincitori e totale vinto) della "
-       "pagina dell'estrazione 65/2026."},
+       {what63 + " non valida: non si leggono il totale dei vincitori, il jackpot, il totale delle vincite e il "
+                 "montepremi. Estrazione non salvata.",
+        after63, "Aggiornamento interrotto."},
+       false},
       {"the newest stored draw's page without its prize tables, the newest draw's in a bare box",
        WrongPageFor(62, F::WrongPage::NewestPrizesInstead),
-       "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra gli stessi vincitori della pagina dell'estrazione "
-       "65/2026; restano quelli in archivio."},
+       {QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1) non valida: non si leggono la "
+                       "tabella dei premi e la tabella dei premi SuperStar. Premi non aggiornati.")
+            .arg(SlugOf(Draw(base - 1))),
+        "Sincronizzo estrazione n.63 - Anno 2026 - Data " + SlugOf(Draw(base))},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1809,15 +1849,20 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
     RunUpdate(60000);
     ExpectIdle();
     QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log.mid(log.size() - 2), QStringList({c.row, "Aggiornamento interrotto."})) << log.join(u'\n').toStdString();
-    // The newest draw's page is read before any draw is written.
-    EXPECT_EQ(log.count(newest), 1);
-    EXPECT_LT(log.indexOf(newest), log.indexOf(c.row));
-    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
+    if (c.stored) {
+      const int row = int(log.indexOf(c.rows.first()));
+      ASSERT_GE(row, 0) << log.join(u'\n').toStdString();
+      EXPECT_EQ(log.mid(row, c.rows.size()), c.rows);
+      EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+    } else {
+      ASSERT_GE(log.size(), c.rows.size());
+      EXPECT_EQ(log.mid(log.size() - c.rows.size()), c.rows) << log.join(u'\n').toStdString();
+      EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    }
     if (c.faults.wrongPage == F::WrongPage::NewestNumbersInstead)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riquadro_dell_ultima.png"));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
     // The site right again: the next update catches up, each page fetched once.
     site.faults = {};
     const int asked = int(site.Requests().size());
@@ -1826,7 +1871,7 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
     log = w->LogMessages();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     const QStringList requests = site.Requests().mid(asked);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && !c.stored; ++i)
       EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(base + i))), 1) << i;
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
@@ -1861,17 +1906,16 @@ TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
   ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 1000));
   ExpectIdle();
   EXPECT_EQ(w->LogMessages().mid(rows),
-            QStringList({QStringLiteral("Estrazione 64/2026 non salvata: la pagina dell'estrazione successiva non è "
-                                        "stata letta."),
+            QStringList({QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: l'aggiornamento è stato fermato."),
+                         QStringLiteral("Estrazioni dalla 63/2026 alla 66/2026 non salvate: l'aggiornamento è stato "
+                                        "fermato."),
                          QStringLiteral("Aggiornamento fermato dall'utente.")}));
-  EXPECT_EQ(w->LogMessages().count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
-  EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 63 - 2026"));
-  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 64 - 2026"));
+  EXPECT_EQ(w->LogMessages().count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
+  EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 62 - 2026"));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 65 - 2026"));
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato_in_mano.png"));
   site.onRequest = nullptr;
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-            synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1, "uno_in_piu.s3db"),
-                               kNoOperators));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators));
 
   site.ClearReplies();
   const qsizetype asking = site.Requests().size();
@@ -1880,8 +1924,9 @@ TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
   QStringList pages;
   for (const QString& path : site.Requests().mid(asking))
     if (mPageReader::DataDaSlug(path.mid(12))) pages << path;
-  EXPECT_EQ(pages, QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(base)),
+  EXPECT_EQ(pages, QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(base - 1)),
                                 QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 3)),
+                                QStringLiteral("/estrazioni/") + SlugOf(Draw(base)),
                                 QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1)), path65}));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
             synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 4, "quattro_in_piu.s3db"),
@@ -1929,15 +1974,13 @@ TEST_F(DownloadWindow, TheNextYearsPageIsReadOrSaidUnreadable) {
     if (c.last.isEmpty()) {
       EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
     } else {
-      // The newest stored draw's prizes were held for the next draw's page.
+      // Nothing is written before the year pages are read: nor the newest stored draw's prizes.
       EXPECT_EQ(log.mid(log.size() - 3),
-                QStringList({c.last,
-                             "Premi dell'estrazione 162/2026 non aggiornati: la pagina dell'estrazione successiva "
-                             "non è stata letta.",
+                QStringList({c.last, "Premi dell'estrazione 162/2026 non aggiornati: l'aggiornamento si è interrotto.",
                              "Aggiornamento interrotto."}));
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_anno_non_riconosciuto.png"));
     }
-    EXPECT_EQ(site.Requests().last(), QStringLiteral("/estrazioni/2027"));
+    EXPECT_TRUE(site.Requests().contains(QStringLiteral("/estrazioni/2027")));
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
@@ -1988,11 +2031,10 @@ TEST_F(DownloadWindow, ClosingDuringALockedWriteReturnsAtOnce) {
   const QString before = synctest::DumpFile(archive, kNoOperators);
   Open(archive);
   synctest::BusyFile other;
-  // Draw 63 is written once draw 64's page is read.
-  const QString path64 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1));
-  site.onRequest = [&](const QString& path) {
-    if (path == path64 && !other.Holding()) other.Hold(archive);
-  };
+  // Every page read and the prizes written again: draw 63's write waits for the file.
+  QObject::connect(w->sync, &SyncChain::PremiAggiornati, w, [&] {
+    if (!other.Holding()) other.Hold(archive);
+  });
   Log::Capture debug;
   w->cmdSync->Push();
   ASSERT_TRUE(guitest::WaitUntil(
@@ -2006,7 +2048,6 @@ TEST_F(DownloadWindow, ClosingDuringALockedWriteReturnsAtOnce) {
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
   EXPECT_TRUE(SyncChain::AttendiLavori(2000));
   EXPECT_LT(clock.elapsed(), 3000);  // the write gave up; the other program still holds the file
-  site.onRequest = nullptr;
   other.ReleaseIn(0);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
 }
@@ -2096,4 +2137,209 @@ TEST_F(DownloadWindow, TheDesktopsProxyCarriesTheRequests) {
   EXPECT_EQ(proxy.requests.size(), seen);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
   synctest::WithoutProxy();
+}
+
+// A page that lacks one of its own values, with another draw's in its place
+// (a bare box of the draw four later, as a page cached while that draw was
+// the site's newest shows it; at the top of the <main>, or in an <aside>
+// after the article; the newest draw's jackpot and prize pool in bare boxes
+// before the article; another draw's whole result hidden after a raw-text
+// element written self-closing): the draw's own part lacks the value, so the
+// page is refused in words that say so, and the draws before it are stored.
+// On a page of the markers only, where nothing tells the box from the draw's
+// own part, the other page that shows the same numbers is read in the same
+// update: both draws are named, neither is stored. The site right again, the
+// next update ends equal to a fresh build.
+TEST_F(DownloadWindow, APageWithoutItsOwnValuesIsNeverStoredWrong) {
+  const int base = total - 100;
+  site.LimitDraws(base + 20);
+  const QString fresh = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 20, QStringLiteral("venti_in_piu.s3db")), kNoOperators);
+  const QString upTo68 = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 5, QStringLiteral("fino_alla_67.s3db")), kNoOperators);
+  const QString upTo62 = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+  const QString what68 = QStringLiteral("Pagina dell'estrazione n.68 - Anno 2026 - Data ") + SlugOf(Draw(base + 5));
+  const QString what63 = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data ") + SlugOf(Draw(base));
+  using F = ResultsSite::Faults;
+  auto fourLater = [](bool aside, bool markersOnly) {
+    return Fault([=](auto& f) {
+      f.wrongPageFor = 68;
+      f.wrongPage = F::WrongPage::NewestNumbersInstead;
+      f.insteadLater = 4;
+      f.insteadInAside = aside;
+      f.contractOnly = markersOnly;
+    });
+  };
+  auto hidden = [](F::SelfClosing how) {
+    return Fault([=](auto& f) {
+      f.wrongPageFor = 68;
+      f.wrongPage = F::WrongPage::NewestAfterSelfClosing;
+      f.selfClosing = how;
+    });
+  };
+  const QString numbersUnread = what68 + " non valida: non si leggono i numeri estratti, il numero Jolly e il numero "
+                                         "SuperStar. Estrazione non salvata.";
+  const QString numbersMissing = what68 + " non valida: mancano i numeri estratti, il numero Jolly e il numero "
+                                          "SuperStar. Estrazione non salvata.";
+  const struct {
+    const char* name;
+    F faults;
+    QString row;     // the row before the draws left unwritten
+    QString stored;  // the archive after the update
+  } cases[] = {
+      {"draw 68's page without its numbers, draw 72's in a bare box at the top of <main>", fourLater(false, false),
+       numbersUnread, upTo68},
+      {"... in an <aside> after the article", fourLater(true, false), numbersUnread, upTo68},
+      {"... on pages of the markers only", fourLater(false, true),
+       "Estrazioni 68/2026 e 72/2026 non salvate: le loro pagine mostrano gli stessi numeri, e una delle due non è la "
+       "pagina della sua estrazione.",
+       upTo68},
+      {"draw 68's page without its numbers, the newest draw's whole result after a <script/>",
+       hidden(F::SelfClosing::Script), numbersMissing, upTo68},
+      {"... after a <textarea/>", hidden(F::SelfClosing::Textarea), numbersMissing, upTo68},
+      {"... after a <title/>", hidden(F::SelfClosing::Title), numbersMissing, upTo68},
+      {"every page without its jackpot and prize pool, the newest draw's in bare boxes before the article",
+       Fault([](auto& f) { f.poolInLatestBox = f.jackpotInLatestBox = f.latestBoxesBare = true; }),
+       what63 + " non valida: non si leggono il jackpot, il totale delle vincite e il montepremi. Estrazione non "
+                "salvata.",
+       upTo62},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults = c.faults;
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("senza_i_propri.s3db"));
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    QStringList log = w->LogMessages();
+    const int row = int(log.indexOf(c.row));
+    EXPECT_GE(row, 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    EXPECT_EQ(row, log.size() - 3) << log.join(u'\n').toStdString();
+    if (c.faults.wrongPage == F::WrongPage::NewestNumbersInstead && c.faults.insteadInAside)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_numeri_nel_riquadro_di_un_altra.png"));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), c.stored);
+    // The site right again: the next update ends equal to a fresh build.
+    site.faults = {};
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+}
+
+// A catch-up across New Year (165 draws missing: from 206/2025 to 162/2026)
+// where one page of 2025 lacks its own numbers, summary or prize tables and
+// shows the site's newest draw's (162/2026) in a bare box instead, on pages
+// of the markers only: every page of both years is read before any draw is
+// written, so the newest draw's page shows it; nothing after 205/2025 is
+// stored, and the next update on the right site ends equal to a fresh build.
+TEST_F(DownloadWindow, ACatchUpAcrossNewYearChecksEveryPageOfBothYears) {
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(165), kNoOperators);
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  using F = ResultsSite::Faults;
+  const QString same = QStringLiteral("Estrazioni 206/2025 e 162/2026 non salvate: le loro pagine mostrano %1, e una "
+                                      "delle due non è la pagina della sua estrazione.");
+  const struct {
+    F::WrongPage how;
+    QString row;
+  } cases[] = {
+      {F::WrongPage::NewestNumbersInstead, same.arg(QStringLiteral("gli stessi numeri"))},
+      {F::WrongPage::NewestSummaryInstead, same.arg(QStringLiteral("lo stesso riepilogo (jackpot, vincitori e totale vinto)"))},
+      {F::WrongPage::NewestPrizesInstead, same.arg(QStringLiteral("gli stessi vincitori"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.how));
+    site.faults = Fault([&](auto& f) {
+      f.wrongPageFor = 206;
+      f.wrongPageYear = 2025;
+      f.wrongPage = c.how;
+      f.contractOnly = true;
+    });
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(165), QStringLiteral("capodanno.s3db"));
+    Open(archive);
+    RunUpdate(300000);
+    ExpectIdle();
+    QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    site.faults = {};
+    RunUpdate(300000);
+    log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+}
+
+// A table of the site's five newest draws at the top of every page's <main>,
+// each row with its number, day and numbers, the page's own draw among them
+// on the newest pages: captioned "Ultimi 5 concorsi" or with a caption that
+// names nothing. Every draw is read right, the newest included.
+TEST_F(DownloadWindow, ATableOfTheLatestDrawsOnEveryPage) {
+  const int base = total - 100;
+  site.LimitDraws(base + 3);
+  const QString expected = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
+  using F = ResultsSite::Faults;
+  for (const F::LastFive how : {F::LastFive::Captioned, F::LastFive::Uncaptioned}) {
+    SCOPED_TRACE(int(how));
+    CatchUpOfThree(Fault([&](auto& f) { f.lastFive = how; }), QStringLiteral("ultimi_cinque.s3db"), expected);
+  }
+}
+
+// A draw an earlier update stored wrong (draw 67 with draw 71's numbers, the
+// reference copy beside the archive holding the draws up to 62): once the
+// site is right, draw 71's page shows them again, draw 67's page is read
+// again and shows its own, so the archive is taken back to draw 66 (a row
+// says so) and the update goes on from there, ending equal to a fresh build.
+// Where the stored draw's page shows what the archive holds, nothing is
+// replaced and the page that contradicts it is refused; a draw of the
+// reference copy is never put in doubt.
+TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
+  const int base = total - 100;
+  site.LimitDraws(base + 12);
+  const QString fresh = synctest::DumpFile(
+      synctest::ExtendTo(synctest::ArchiveWithout(100), base + 12, QStringLiteral("dodici_in_piu.s3db")), kNoOperators);
+  // The working archive and its reference copy in a folder of their own.
+  QTemporaryDir dir;
+  const QString archive = dir.filePath(QStringLiteral("Quintora.s3db"));
+  ASSERT_TRUE(QFile::copy(synctest::ArchiveWithout(100), archive));
+  ASSERT_TRUE(QFile::copy(synctest::ArchiveWithout(100), dir.filePath(QStringLiteral("Quintora_ini.s3db"))));
+  QFile(archive).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  {
+    DbSQLite db(archive);
+    ASSERT_TRUE(db.Connect());
+    for (int i = base; i < base + 9; ++i) {
+      mDrawStoring::DetailDictionary d = Draw(i).detail;
+      if (i == base + 4)
+        for (const QString& key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
+          d.insert(key, Draw(base + 8).detail.value(key));
+      mDrawStoring::Options o;
+      o.amounts = mDrawStoring::Amounts::InEuro;
+      ASSERT_TRUE(mDrawStoring::StoreDraw(d, o, db).stored());
+    }
+  }
+  Open(archive);
+  RunUpdate(120000);
+  ExpectIdle();
+  const QStringList log = w->LogMessages();
+  const QString replaced = QStringLiteral("Estrazione 67/2026 in archivio sostituita: la sua pagina ora mostra i numeri ");
+  EXPECT_EQ(std::count_if(log.cbegin(), log.cend(), [&](const QString& r) { return r.startsWith(replaced); }), 1)
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
+  // Each page of the run fetched once.
+  const QStringList requests = site.Requests();
+  for (int i = base + 4; i < base + 12; ++i)
+    EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral(".ricostruzione")));
 }
