@@ -711,10 +711,11 @@ Outcome PutInPlace(Prepared& p) {
   if (!versione || versione->RecordCount() == 0) return fallita(MotivoDi(req, db));
   if (versione->Field(0, 0).IntegerValue() != s.versioneDati || !(IdentitaDi(req.archive) == s.archivio))
     return fallita(ConMotivo(req, QStringLiteral("l'archivio è cambiato dopo che la ricostruzione lo ha letto")));
-  if (const int altre = AltreAperture(req.archive); altre > 0)
-    return fallita(ConMotivo(req, QStringLiteral("l'archivio è ancora aperto nel programma (%1 %2)")
-                                      .arg(altre)
-                                      .arg(altre == 1 ? QStringLiteral("connessione") : QStringLiteral("connessioni"))));
+  if (const int altre = AltreAperture(req.archive); altre > 0) {
+    Log::Write(QStringLiteral("mArchiveRebuild.PutInPlace - connessioni del programma ancora aperte sull'archivio: %1")
+                   .arg(altre));
+    return fallita(ConMotivo(req, QStringLiteral("l'archivio è ancora aperto in un'altra parte del programma")));
+  }
   if (!(IdentitaDi(s.temp) == s.nuovo))
     return fallita(ConMotivo(req, QStringLiteral("il file del nuovo archivio %1 non è più quello della ricostruzione")
                                       .arg(QDir::toNativeSeparators(s.temp))));

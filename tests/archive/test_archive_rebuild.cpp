@@ -140,10 +140,11 @@ Request Richiesta(const QString& archivio, int dropped) {
   return r;
 }
 
-// Both steps, the window's handle closed in between as the caller closes it.
-Outcome Ricostruisci(const Request& r) {
+// Both steps, with what happens between them.
+Outcome Ricostruisci(const Request& r, const std::function<void()>& traIPassi = {}) {
   mArchiveRebuild::Prepared p = mArchiveRebuild::Prepare(r);
   if (!p.Ready()) return p.outcome();
+  if (traIPassi) traIPassi();
   return mArchiveRebuild::PutInPlace(p);
 }
 
@@ -273,10 +274,8 @@ TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
        "usato da un altro programma"},
       {"held at the swap",
        [&](Request& r) {
-         auto p = mArchiveRebuild::Prepare(r);
-         EXPECT_TRUE(p.Ready()) << p.outcome().message.toStdString();
-         testsupport::AltroProgramma altro(f.archivio, QStringLiteral("begin immediate"));
-         return mArchiveRebuild::PutInPlace(p);
+         std::optional<testsupport::AltroProgramma> altro;
+         return Ricostruisci(r, [&] { altro.emplace(f.archivio, QStringLiteral("begin immediate")); });
        },
        "usato da un altro programma"},
       {"a folder it may not write",
@@ -303,38 +302,28 @@ TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
          return Ricostruisci(r);
        },
        "ricostruzione fermata"},
-      {"stopped before the swap",
-       [&](Request& r) {
-         auto p = mArchiveRebuild::Prepare(r);
-         EXPECT_TRUE(p.Ready()) << p.outcome().message.toStdString();
-         stop = true;
-         return mArchiveRebuild::PutInPlace(p);
-       },
+      {"stopped before the swap", [&](Request& r) { return Ricostruisci(r, [&] { stop = true; }); },
        "ricostruzione fermata"},
       {"an operator written after the build",
        [&](Request& r) {
-         auto p = mArchiveRebuild::Prepare(r);
-         EXPECT_TRUE(p.Ready()) << p.outcome().message.toStdString();
-         DbSQLite altro(f.archivio);
-         EXPECT_TRUE(altro.Connect());
-         altro.SQLExecute(QStringLiteral("insert into TB01_GIOCAONLINE (TB01_ID, TB01_CODICE, TB01_URL) values (8, "
-                                         "'NUOVO', 'https://www.example.it/nuovo');"));
-         EXPECT_FALSE(altro.Error);
-         altro.Close();
-         prima = Impronta(f.archivio);
-         return mArchiveRebuild::PutInPlace(p);
+         return Ricostruisci(r, [&] {
+           DbSQLite altro(f.archivio);
+           EXPECT_TRUE(altro.Connect());
+           altro.SQLExecute(QStringLiteral("insert into TB01_GIOCAONLINE (TB01_ID, TB01_CODICE, TB01_URL) values "
+                                           "(8, 'NUOVO', 'https://www.example.it/nuovo');"));
+           EXPECT_FALSE(altro.Error);
+           altro.Close();
+           prima = Impronta(f.archivio);
+         });
        },
        "è cambiato"},
       {"the window's handle left open",
        [&](Request& r) {
-         auto p = mArchiveRebuild::Prepare(r);
-         EXPECT_TRUE(p.Ready()) << p.outcome().message.toStdString();
-         synctest::UseArchive(f.archivio);
-         const Outcome o = mArchiveRebuild::PutInPlace(p);
+         const Outcome o = Ricostruisci(r, [&] { synctest::UseArchive(f.archivio); });
          mArchiveRebuild::CloseWindowHandle();
          return o;
        },
-       "ancora aperto nel programma"},
+       "ancora aperto in un'altra parte del programma"},
   };
   for (const Caso& c : cases) {
     SCOPED_TRACE(c.name);
