@@ -578,12 +578,14 @@ Prepared Prepare(const Request& req) {
   if (!copiato) return fallita(messaggio);
   // Opened again on the copy, as the archive it is to become: with the
   // journal SQLite deletes at every commit (an archive in write-ahead mode
-  // goes back to it; the copy took its mode), then rebuilt as above. The
-  // archive's own triggers, if it has any, do not fire while it is rebuilt.
+  // goes back to it; the copy took its mode), then rebuilt as above, with a
+  // cache that holds the whole file (some megabytes), which every draw
+  // stored reads again. The archive's own triggers, if it has any, do not
+  // fire while it is rebuilt.
   nuovo.Close();
   if (nuovo.Connect())
     nuovo.SQLExecute(QStringLiteral("pragma journal_mode = delete; pragma synchronous = off; "
-                                    "pragma journal_mode = memory;"));
+                                    "pragma journal_mode = memory; pragma cache_size = -65536;"));
   if (!nuovo.IsConnected() || nuovo.Error) return fallita(MotivoDi(req, nuovo));
   sqlite3_db_config(nuovo.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   Passo(req, Step::Copied);

@@ -157,9 +157,10 @@ class ArchiveRebuild : public ::testing::Test {
 };
 
 // Back into the current year, back to the last draw of the previous year,
-// back to the reference copy's last draw: from the reference copy's rows;
-// and with every draw stored again, with no reference copy or one whose draws
-// are not the archive's.
+// back to the reference copy's last draw, and an archive in write-ahead mode
+// (the new one in the journal mode of every archive, no log of the old one
+// left beside it): from the reference copy's rows; and with every draw
+// stored again beside a reference copy whose draws are not the archive's.
 TEST_F(ArchiveRebuild, EqualsAFreshBuildOfTheKeptDraws) {
   enum class Rif { Presente, Diversa };
   const struct {
