@@ -1,0 +1,473 @@
+// Taking the archive back to the draw before one in doubt: the archive of the
+// whole history, with operators, another version row, tables and columns of
+// its own, a trigger and prizes that a refresh rewrote, beside a reference
+// copy of the history without its last 165 draws. A rebuild ends equal to a
+// fresh build of the kept draws carrying the same additions, whether from the
+// reference copy's rows or with every draw stored again; a draw of the
+// reference copy is never dropped; every failure, and a kill at any moment,
+// leaves the old archive byte for byte, or the new one whole.
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <csignal>
+
+#include "AltroProgramma.h"
+#include "ArchiveRebuild.h"
+#include "Log.h"
+#include "SyncTestSupport.h"
+
+namespace {
+
+using mArchiveRebuild::Outcome;
+using mArchiveRebuild::Request;
+using mArchiveRebuild::Step;
+
+// The draws the reference copy of these tests lacks.
+constexpr int kFuoriRiferimento = 165;
+
+int Totale() { return int(synctest::History().size()); }
+
+// The history's draw at `index` (from 0), as the archive keys it.
+std::pair<qint64, qint64> Chiave(int index) {
+  const auto& d = synctest::History().at(index).detail;
+  return {d.value(QStringLiteral("anno")).toLongLong(), d.value(QStringLiteral("concorso")).toLongLong()};
+}
+QDate Data(int index) {
+  return QDate::fromString(synctest::History().at(index).detail.value(QStringLiteral("data")), Qt::ISODate);
+}
+
+// What a player's archive holds besides the draws: operators, another
+// version row, a table and a column of its own, a trigger on the draws, and
+// prizes a refresh rewrote (one draw of the reference copy's, one
+// downloaded after it, one that a rebuild to 100 or more draws back drops).
+// Written the same way into the archive and into the fresh build it is
+// compared with: there the dropped draws are missing, and so are their rows.
+void Personalizza(const QString& file) {
+  DbSQLite db(file);
+  ASSERT_TRUE(db.Connect());
+  db.SQLExecute(QStringLiteral(
+      "insert into TB01_GIOCAONLINE (TB01_ID, TB01_CODICE, TB01_URL) values (7, 'LOTTOMATICA', "
+      "'https://www.example.it/gioca');\n"
+      "update IM01_SETTINGS set IM01_VERSION = '2.47' where IM01_ID = 1;\n"
+      "create table NOTE_GIOCATORE (NOTA_ID integer primary key autoincrement, TESTO text not null);\n"
+      "insert into NOTE_GIOCATORE (TESTO) values ('numeri fortunati: 7 21 45'), ('sistema del venerdì');\n"
+      "create table CONTEGGIO (N integer not null);\n"
+      "insert into CONTEGGIO values (0);\n"
+      "create trigger CONTA_ESTRAZIONI after insert on ES01_ESTRAZIONI begin update CONTEGGIO set N = N + 1; end;\n"
+      "alter table ES01_ESTRAZIONI add column NOTA text default '';"));
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  const int total = Totale();
+  for (const int i : {5, total - 150, total - 20}) {
+    const auto [anno, concorso] = Chiave(i);
+    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set NOTA = ? where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
+                  {QStringLiteral("nota %1").arg(i), anno, concorso});
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  }
+  for (const int i : {10, total - 140, total - 10}) {
+    const auto [anno, concorso] = Chiave(i);
+    mDB::Montepremi premi;
+    premi.Montepremio = 9876543.21 + i;
+    premi.Jackpot = 12345678.9 + i;
+    for (size_t c = 0; c < 12; ++c) {
+      premi.NumWin[c] = qint64(c + 1) * 1000 + i;
+      premi.Quota[c] = 0.1 * double(c + 1) + i;
+    }
+    ASSERT_TRUE(mDB::Update_ES02(anno, concorso, Data(i), premi, &db));
+    ASSERT_TRUE(mDB::Update_ES03(anno, concorso, Data(i), 4321 + i, 98765.4321 + i, QStringLiteral("v%1").arg(i), &db));
+  }
+  db.Close();
+}
+
+// Every object of the file's schema (tables, indexes, triggers), as text.
+QString Schema(const QString& file) {
+  DbSQLite db(file);
+  EXPECT_TRUE(db.Connect());
+  auto rs = db.SQLSelect(QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by type, name;"));
+  EXPECT_TRUE(rs.has_value());
+  QString out;
+  for (int r = 0; rs && r < rs->RecordCount(); ++r)
+    for (int c = 0; c < 4; ++c) out += rs->Field(r, c).StringValue() + (c == 3 ? u'\n' : u'|');
+  return out;
+}
+
+QByteArray Impronta(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A data folder: the working archive of the whole history with Personalizza,
+// and the reference copy of the history without its last 165 draws.
+struct Cartella {
+  Cartella() {
+    EXPECT_TRUE(dir.isValid());
+    archivio = dir.filePath(QStringLiteral("Quintora.s3db"));
+    riferimento = dir.filePath(QStringLiteral("Quintora_ini.s3db"));
+    EXPECT_TRUE(QFile::copy(synctest::ReferenceArchive(), archivio));
+    QFile::setPermissions(archivio, QFile::ReadOwner | QFile::WriteOwner);
+    Personalizza(archivio);
+    EXPECT_TRUE(QFile::copy(synctest::ArchiveWithout(kFuoriRiferimento), riferimento));
+    QFile::setPermissions(riferimento, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  // What a rebuild leaves beside the archive: nothing of its own.
+  QStringList Accanto() const {
+    QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    names.removeAll(QStringLiteral("Quintora.s3db"));
+    names.removeAll(QStringLiteral("Quintora_ini.s3db"));
+    return names;
+  }
+  QTemporaryDir dir;
+  QString archivio, riferimento;
+};
+
+// A fresh build of the history without its last `dropped` draws, with the
+// same additions as the archive.
+QString Atteso(int dropped) {
+  const QString name = QStringLiteral("atteso-%1.s3db").arg(dropped);
+  const QString fresh =
+      dropped == 100 || dropped == kFuoriRiferimento
+          ? synctest::Copy(synctest::ArchiveWithout(dropped), name)
+          : synctest::ExtendTo(synctest::ArchiveWithout(kFuoriRiferimento), Totale() - dropped, name);
+  Personalizza(fresh);
+  return fresh;
+}
+
+Request Richiesta(const QString& archivio, int dropped) {
+  Request r;
+  r.archive = archivio;
+  std::tie(r.anno, r.concorso) = Chiave(Totale() - dropped);
+  return r;
+}
+
+// Both steps, with what happens between them.
+Outcome Ricostruisci(const Request& r, const std::function<void()>& traIPassi = {}) {
+  mArchiveRebuild::Prepared p = mArchiveRebuild::Prepare(r);
+  if (!p.Ready()) return p.outcome();
+  if (traIPassi) traIPassi();
+  return mArchiveRebuild::PutInPlace(p);
+}
+
+class ArchiveRebuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetSink([](const QString&) {});
+    if (mDB::DB) mDB::DB->Close();
+  }
+};
+
+// Back into the current year, back to the last draw of the previous year,
+// back to the reference copy's last draw, and an archive in write-ahead mode
+// (the new one in the journal mode of every archive, no log of the old one
+// left beside it): from the reference copy's rows; and with every draw
+// stored again beside a reference copy whose draws are not the archive's.
+TEST_F(ArchiveRebuild, EqualsAFreshBuildOfTheKeptDraws) {
+  enum class Rif { Presente, Diversa };
+  const struct {
+    const char* name;
+    int dropped;
+    Rif riferimento;
+    bool wal;
+  } cases[] = {
+      {"back into the current year", 100, Rif::Presente, false},
+      {"back to the last draw of the previous year", kFuoriRiferimento - 3, Rif::Presente, false},
+      {"back to the reference copy's last draw", kFuoriRiferimento, Rif::Presente, false},
+      {"an archive in write-ahead mode", 100, Rif::Presente, true},
+      {"a reference copy whose draws differ", kFuoriRiferimento - 3, Rif::Diversa, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cartella f;
+    if (c.riferimento == Rif::Diversa) {
+      DbSQLite db(f.riferimento);
+      ASSERT_TRUE(db.Connect());
+      db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMJ = 90 - ES01_NUMJ where rowid = 50;"));
+      ASSERT_FALSE(db.Error);
+    }
+    if (c.wal) {
+      DbSQLite db(f.archivio);
+      ASSERT_TRUE(db.Connect());
+      db.SQLExecute(QStringLiteral("pragma journal_mode = wal;"));
+      db.SQLExecute(QStringLiteral("update TB01_GIOCAONLINE set TB01_URL = TB01_URL where 0;"));
+      ASSERT_FALSE(db.Error);
+    }
+    const QByteArray riferimentoPrima = Impronta(f.riferimento);
+    const Outcome o = Ricostruisci(Richiesta(f.archivio, c.dropped));
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+
+    const int kept = Totale() - c.dropped;
+    EXPECT_EQ(o.kept, kept);
+    EXPECT_EQ(o.last.anno, Chiave(kept - 1).first);
+    EXPECT_EQ(o.last.concorso, Chiave(kept - 1).second);
+    EXPECT_EQ(o.last.data, Data(kept - 1));
+    const bool veloce = c.riferimento == Rif::Presente;
+    EXPECT_EQ(o.fromReference, veloce);
+    EXPECT_EQ(o.stored, veloce ? kept - (Totale() - kFuoriRiferimento) : kept);
+
+    const QString atteso = Atteso(c.dropped);
+    EXPECT_EQ(synctest::DumpFile(f.archivio), synctest::DumpFile(atteso));
+    EXPECT_EQ(Schema(f.archivio), Schema(atteso));
+    EXPECT_EQ(f.Accanto(), QStringList());
+    EXPECT_EQ(Impronta(f.riferimento), riferimentoPrima);
+    DbSQLite db(f.archivio);
+    ASSERT_TRUE(db.Connect());
+    EXPECT_EQ(db.CheckIntegrity(), DbSQLite::Integrity::Intact);
+    EXPECT_EQ(db.SQLSelect(QStringLiteral("pragma journal_mode;"))->Field(0, 0).StringValue(), QStringLiteral("delete"));
+  }
+}
+
+// A draw the reference copy holds is never dropped, nor is anything done
+// where there is nothing to drop: the archive stays byte for byte.
+TEST_F(ArchiveRebuild, RefusesWhatItMustNotDrop) {
+  Cartella f;
+  const QByteArray prima = Impronta(f.archivio);
+  const struct {
+    const char* name;
+    Request request;
+    const char* said;
+  } cases[] = {
+      {"the reference copy's last draw", Richiesta(f.archivio, kFuoriRiferimento + 1),
+       "la copia di riferimento del programma"},
+      {"a draw of 1998", [&] {
+         Request r = Richiesta(f.archivio, 0);
+         r.anno = 1998;
+         r.concorso = 40;
+         return r;
+       }(), "la copia di riferimento del programma"},
+      {"a draw after the last one", [&] {
+         Request r = Richiesta(f.archivio, 1);
+         r.concorso += 1;
+         return r;
+       }(), "né estrazioni successive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Ricostruisci(c.request);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.said))) << o.message.toStdString();
+    EXPECT_TRUE(o.message.contains(QStringLiteral("archivio non modificato"))) << o.message.toStdString();
+    EXPECT_EQ(Impronta(f.archivio), prima);
+    EXPECT_EQ(f.Accanto(), QStringList());
+  }
+}
+
+// Each failure says why and leaves the archive as it was, with nothing
+// beside it: another program holds the archive while it is read or at the
+// swap; the folder cannot be written; the stop, before and during the
+// build; an operator written between the build and the swap (kept, not lost);
+// the window's handle left open. Afterwards a rebuild goes through.
+TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
+  Cartella f;
+  const QString atteso = synctest::DumpFile(Atteso(100));
+  std::atomic<bool> stop{false};
+  QByteArray prima;
+  struct Caso {
+    const char* name;
+    std::function<Outcome(Request&)> run;
+    const char* said;
+  };
+  const Caso cases[] = {
+      {"held while it is read",
+       [&](Request& r) {
+         testsupport::AltroProgramma altro(f.archivio);
+         return Ricostruisci(r);
+       },
+       "usato da un altro programma"},
+      {"held at the swap",
+       [&](Request& r) {
+         std::optional<testsupport::AltroProgramma> altro;
+         return Ricostruisci(r, [&] { altro.emplace(f.archivio, QStringLiteral("begin immediate")); });
+       },
+       "usato da un altro programma"},
+      {"a folder it may not write",
+       [&](Request& r) {
+         testsupport::PermissionsBind bound;
+         const auto pieni = QFile::permissions(f.dir.path());
+         EXPECT_TRUE(QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+         const Outcome o = Ricostruisci(r);
+         QFile::setPermissions(f.dir.path(), pieni);
+         return o;
+       },
+       "permesso di scrivere nella cartella"},
+      {"stopped before it starts",
+       [&](Request& r) {
+         stop = true;
+         return Ricostruisci(r);
+       },
+       "ricostruzione fermata"},
+      {"stopped while draws are stored",
+       [&](Request& r) {
+         r.progress = [&](Step s, int n) {
+           if (s == Step::Stored && n == 20) stop = true;
+         };
+         return Ricostruisci(r);
+       },
+       "ricostruzione fermata"},
+      {"stopped before the swap", [&](Request& r) { return Ricostruisci(r, [&] { stop = true; }); },
+       "ricostruzione fermata"},
+      {"an operator written after the build",
+       [&](Request& r) {
+         return Ricostruisci(r, [&] {
+           DbSQLite altro(f.archivio);
+           EXPECT_TRUE(altro.Connect());
+           altro.SQLExecute(QStringLiteral("insert into TB01_GIOCAONLINE (TB01_ID, TB01_CODICE, TB01_URL) values "
+                                           "(8, 'NUOVO', 'https://www.example.it/nuovo');"));
+           EXPECT_FALSE(altro.Error);
+           altro.Close();
+           prima = Impronta(f.archivio);
+         });
+       },
+       "è cambiato"},
+      {"the window's handle left open",
+       [&](Request& r) {
+         const Outcome o = Ricostruisci(r, [&] { synctest::UseArchive(f.archivio); });
+         mArchiveRebuild::CloseWindowHandle();
+         return o;
+       },
+       "ancora aperto in un'altra parte del programma"},
+  };
+  for (const Caso& c : cases) {
+    SCOPED_TRACE(c.name);
+    stop = false;
+    prima = Impronta(f.archivio);
+    Request r = Richiesta(f.archivio, 100);
+    r.stop = &stop;
+    r.attesaMs = r.budgetMs = 300;
+    const Outcome o = c.run(r);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.said))) << o.message.toStdString();
+    EXPECT_EQ(Impronta(f.archivio), prima);
+    EXPECT_EQ(f.Accanto(), QStringList());
+  }
+  DbSQLite db(f.archivio);
+  ASSERT_TRUE(db.Connect());
+  EXPECT_EQ(db.SQLSelect(QStringLiteral("select TB01_CODICE from TB01_GIOCAONLINE where TB01_ID = 8;"))
+                ->Field(0, 0)
+                .StringValue(),
+            QStringLiteral("NUOVO"));
+  db.SQLExecute(QStringLiteral("delete from TB01_GIOCAONLINE where TB01_ID = 8;"));
+  db.Close();
+
+  const Outcome o = Ricostruisci(Richiesta(f.archivio, 100));
+  ASSERT_TRUE(o.ok) << o.message.toStdString();
+  EXPECT_EQ(synctest::DumpFile(f.archivio), atteso);
+}
+
+// The window's handle across the swap: closed, then open on the new archive.
+TEST_F(ArchiveRebuild, TheWindowHandleReopensOnTheNewArchive) {
+  Cartella f;
+  synctest::UseArchive(f.archivio);
+  auto p = mArchiveRebuild::Prepare(Richiesta(f.archivio, 100));
+  ASSERT_TRUE(p.Ready()) << p.outcome().message.toStdString();
+  mArchiveRebuild::CloseWindowHandle();
+  ASSERT_TRUE(mArchiveRebuild::PutInPlace(p).ok);
+  ASSERT_TRUE(mArchiveRebuild::ReopenWindowHandle());
+  const auto rs = mDB::GetRs_UP01();
+  ASSERT_TRUE(rs.has_value());
+  EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue(), Chiave(Totale() - 101).first);
+  EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue(), Chiave(Totale() - 101).second);
+  mDB::DB->Close();
+}
+
+// Run by KillAtAnyMoment in a process of its own (disabled, so that only that
+// test starts it): a rebuild of the archive QUINTORA_TEST_RICOSTRUZIONE names
+// back to 100 draws before its last, the process killing itself at the step
+// QUINTORA_TEST_UCCIDI_AL_PASSO counts (none when 0).
+TEST(RebuildChild, DISABLED_Rebuild) {
+  const QString archivio = qEnvironmentVariable("QUINTORA_TEST_RICOSTRUZIONE");
+  if (archivio.isEmpty()) GTEST_SKIP() << "started by ArchiveRebuild.KillAtAnyMoment";
+  Log::SetSink([](const QString&) {});
+  const int uccidi = qEnvironmentVariableIntValue("QUINTORA_TEST_UCCIDI_AL_PASSO");
+  Request r = Richiesta(archivio, 100);
+  int passi = 0;
+  r.progress = [&](Step, int) {
+    if (++passi == uccidi) std::raise(SIGKILL);
+  };
+  const Outcome o = Ricostruisci(r);
+  EXPECT_TRUE(o.ok) << o.message.toStdString();
+  std::printf("passi %d\n", passi);
+}
+
+// A rebuild killed at each of its steps, and at random moments, leaves the
+// old archive (until the rename) or the new one (from it on), never a mix,
+// with no journal beside it; the next rebuild removes what the killed one
+// left and ends with the new archive.
+TEST_F(ArchiveRebuild, KillAtAnyMomentLeavesTheOldOrTheNewArchive) {
+  Cartella f;
+  const QString vecchio = f.dir.filePath(QStringLiteral("vecchio.s3db"));
+  ASSERT_TRUE(QFile::copy(f.archivio, vecchio));
+  const QString dumpVecchio = synctest::DumpFile(vecchio);
+  const QString dumpNuovo = synctest::DumpFile(Atteso(100));
+  const QString temp = mArchiveRebuild::TemporaryFile(f.archivio);
+
+  // How a child ended, and what it printed.
+  struct Figlio {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString output;
+  };
+  auto figlio = [&](int passo, int uccidiDopoMs) {
+    QFile::remove(f.archivio);
+    EXPECT_TRUE(QFile::copy(vecchio, f.archivio));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUINTORA_TEST_RICOSTRUZIONE"), f.archivio);
+    env.insert(QStringLiteral("QUINTORA_TEST_UCCIDI_AL_PASSO"), QString::number(passo));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=RebuildChild.DISABLED_Rebuild")});
+    EXPECT_TRUE(child.waitForStarted());
+    if (uccidiDopoMs >= 0 && !child.waitForFinished(uccidiDopoMs)) child.kill();
+    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
+    return Figlio{child.exitStatus(), QString::fromUtf8(child.readAll())};
+  };
+  auto dopo = [&](const char* atteso) {
+    const QString dump = synctest::DumpFile(f.archivio);
+    EXPECT_TRUE(dump == dumpVecchio || dump == dumpNuovo) << "neither the old archive nor the new one";
+    if (atteso) {
+      EXPECT_EQ(dump, QString::fromUtf8(atteso) == "vecchio" ? dumpVecchio : dumpNuovo);
+    }
+    for (const char* s : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(QFileInfo::exists(f.archivio + s)) << s;
+  };
+
+  // A whole run tells how many steps a rebuild takes, and how long.
+  QElapsedTimer clock;
+  clock.start();
+  const Figlio intero = figlio(0, -1);
+  const qint64 durata = clock.elapsed();
+  EXPECT_EQ(intero.status, QProcess::NormalExit);
+  dopo("nuovo");
+  const int passi = intero.output.section(QStringLiteral("passi "), 1).section(u'\n', 0, 0).toInt();
+  // Copied, the 65 draws after the reference copy's, Built, OnDisk, Locked, Renamed.
+  ASSERT_EQ(passi, 1 + 65 + 4) << intero.output.toStdString();
+
+  const struct {
+    int passo;
+    const char* atteso;
+  } kills[] = {{1, "vecchio"},  {2, "vecchio"},      {33, "vecchio"},       {66, "vecchio"}, {67, "vecchio"},
+               {passi, "nuovo"}, {passi - 2, "vecchio"}, {passi - 1, "vecchio"}};
+  for (const auto& k : kills) {
+    SCOPED_TRACE(k.passo);
+    EXPECT_EQ(figlio(k.passo, -1).status, QProcess::CrashExit);
+    dopo(k.atteso);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int ms = int(QRandomGenerator::global()->bounded(qint64(durata) + 1));
+    SCOPED_TRACE(ms);
+    figlio(0, ms);
+    dopo(nullptr);
+  }
+
+  // The last kill left the whole new archive beside the old one, unused.
+  figlio(passi - 1, -1);
+  dopo("vecchio");
+  EXPECT_TRUE(QFileInfo::exists(temp));
+  const Outcome o = Ricostruisci(Richiesta(f.archivio, 100));
+  ASSERT_TRUE(o.ok) << o.message.toStdString();
+  EXPECT_EQ(synctest::DumpFile(f.archivio), dumpNuovo);
+  EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+}  // namespace
