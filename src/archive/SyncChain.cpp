@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "App.h"
+#include "ArchiveRebuild.h"
 #include "ClsHttp.h"
 #include "Log.h"
 #include "Motivi.h"
@@ -23,18 +24,6 @@
 #include "mFunz.h"
 
 
-// TEMPORARY: the archive rebuild (wired to its module once it lands).
-namespace mRicostruzione {
-struct Esito {
-  bool ok = false;
-  bool occupato = false;
-  QString motivo = QStringLiteral("ricostruzione non disponibile");
-  qint64 anno = 0, concorso = 0;
-};
-inline Esito Prepara(const QString&, qint64, qint64, const std::atomic<bool>*) { return {}; }
-inline bool MettiAlPosto(const QString&, QString* why) { *why = QStringLiteral("non disponibile"); return false; }
-inline void Scarta(const QString&) {}
-}  // namespace mRicostruzione
 
 namespace {
 
@@ -1252,17 +1241,23 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
   }
   // The archive taken back to the draw before it, beside the archive; put in
   // its place by the chain, once every connection to it is closed.
-  mRicostruzione::Esito done =
-      mRicostruzione::Prepara(archive.DatabaseFile, draw.anno, draw.concorso, &tasks.fermato);
-  if (!done.ok) {
+  mArchiveRebuild::Request request;
+  request.archive = archive.DatabaseFile;
+  request.anno = draw.anno;
+  request.concorso = draw.concorso;
+  request.stop = &tasks.fermato;
+  request.attesaMs = request.budgetMs = kAttesaArchivioMs;
+  auto prepared = std::make_shared<mArchiveRebuild::Prepared>(mArchiveRebuild::Prepare(request));
+  if (!prepared->Ready()) {
     out.fermata = tasks.fermato;
-    out.occupato = done.occupato;
-    out.riga = QStringLiteral("Estrazione %1 in archivio non sostituita: %2.").arg(name, done.motivo);
+    out.riga = QStringLiteral("Estrazione %1 in archivio non sostituita: %2").arg(name, prepared->outcome().message);
+    if (!out.riga.endsWith(u'.')) out.riga += u'.';
     return out;
   }
   out.sostituita = true;
-  out.anno = done.anno;
-  out.concorso = done.concorso;
+  out.ricostruito = prepared;
+  out.anno = prepared->outcome().last.anno;
+  out.concorso = prepared->outcome().last.concorso;
   QString now, before;
   switch (r.stessi.genere) {
     case mDrawStoring::Genere::Numeri:
@@ -1280,7 +1275,7 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
                             "riparte dall'estrazione %4 e l'aggiornamento riprende da lì.")
                  .arg(name, now,
                       before.isEmpty() ? QString() : QStringLiteral(" (in archivio: %1)").arg(before),
-                      mDrawStoring::DrawName(done.concorso, done.anno));
+                      mDrawStoring::DrawName(out.concorso, out.anno));
   return out;
 }
 
@@ -1302,7 +1297,7 @@ void SyncChain::Rileggi() {
 void SyncChain::DopoRilettura(const Rilettura& r) {
   const std::optional<Esame::DaRileggere> riletta = std::exchange(rilettura_, std::nullopt);
   if (r.fermata || FERMA) {
-    if (r.sostituita) mRicostruzione::Scarta(mDB::FileDelLavoro());
+    if (r.ricostruito) r.ricostruito->Discard();
     FermataUtente();
     return;
   }
@@ -1311,27 +1306,39 @@ void SyncChain::DopoRilettura(const Rilettura& r) {
     return;
   }
   if (r.sostituita) {
-    // The archive in its place, the window's handle on it again; the update
-    // starts again from the draw the archive now ends with.
-    QString why;
-    if (!mRicostruzione::MettiAlPosto(mDB::FileDelLavoro(), &why)) {
-      Interrompi(QStringLiteral("Estrazione %1/%2 in archivio non sostituita: %3.")
-                     .arg(riletta->stessi.draw.concorso)
-                     .arg(riletta->stessi.draw.anno)
-                     .arg(why));
-      return;
-    }
-    emit RigaLog(r.riga);
-    emit ArchivioRicostruito(r.anno, r.concorso);
-    ++ricostruzioni_;
-    if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
-    pagine_.clear();
-    ordine_.clear();
-    prossima_ = 0;
-    esame_ = Esame();
-    UP01_LAST_ANNO = r.anno;
-    UP01_LAST_CONCORSO = r.concorso;
-    Avvia2_ProcessoSync(false);
+    // The new archive put in its place on the worker (another program's hold
+    // on the file is waited for there), the window's handle closed meanwhile
+    // and opened again on it after; the update starts again from the draw
+    // the archive now ends with.
+    mArchiveRebuild::CloseWindowHandle();
+    AParte<mArchiveRebuild::Outcome>(
+        [prepared = r.ricostruito](DbSQLite&) { return mArchiveRebuild::PutInPlace(*prepared); },
+        [this, r, riletta](const mArchiveRebuild::Outcome& done) {
+          mArchiveRebuild::ReopenWindowHandle();
+          if (!done.ok) {
+            if (FERMA) {
+              FermataUtente();
+              return;
+            }
+            QString why = done.message;
+            if (!why.endsWith(u'.')) why += u'.';
+            Interrompi(QStringLiteral("Estrazione %1 in archivio non sostituita: %2")
+                           .arg(mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno), why));
+            return;
+          }
+          emit RigaLog(r.riga);
+          emit ArchivioRicostruito(r.anno, r.concorso);
+          ++ricostruzioni_;
+          if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
+          pagine_.clear();
+          ordine_.clear();
+          prossima_ = 0;
+          esame_ = Esame();
+          UP01_LAST_ANNO = r.anno;
+          UP01_LAST_CONCORSO = r.concorso;
+          Avvia2_ProcessoSync(false);
+        },
+        QString());
     return;
   }
   if (!r.riga.isEmpty()) emit RigaLog(r.riga);

@@ -33,7 +33,7 @@
 // reference copy beside the archive lacks it, or holds it otherwise) puts
 // that draw in doubt: its page is read again. When it now shows other values
 // than the archive holds, and they pass every check above, the archive is
-// taken back to the draw before it (mRicostruzione: rebuilt beside the
+// taken back to the draw before it (mArchiveRebuild: rebuilt beside the
 // archive from the draws it keeps, and put in its place whole), a row says
 // so ("Estrazione 152/2026 in archivio sostituita: ..."), and the update
 // starts again from there, reading no page twice. When it shows what the
@@ -81,6 +81,9 @@
 
 class ClsHttp;
 class QTimer;
+namespace mArchiveRebuild {
+class Prepared;
+}
 
 class SyncChain : public QObject {
   Q_OBJECT
@@ -266,6 +269,8 @@ class SyncChain : public QObject {
     bool occupato = false;
     QString riga;
     qint64 anno = 0, concorso = 0;  // the draw the archive now ends with
+    // The new archive, built beside the working one, to be put in its place.
+    std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
   };
   static Rilettura Rileggi(const Esame::DaRileggere& r, const Lettura& letta, const QVector<Pagina>& pagine,
                            DbSQLite& archive, Archivio& tasks);

@@ -2315,7 +2315,7 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
   {
     DbSQLite db(archive);
     ASSERT_TRUE(db.Connect());
-    for (int i = base; i < base + 9; ++i) {
+    for (int i = base; i < base + 8; ++i) {
       mDrawStoring::DetailDictionary d = Draw(i).detail;
       if (i == base + 4)
         for (const QString& key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})

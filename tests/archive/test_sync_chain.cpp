@@ -6,6 +6,7 @@
 // thread free meanwhile, and a stop or a drop while it is stored keeps it
 // whole.
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
@@ -317,4 +318,40 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
       EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
     }
   }
+}
+
+// The same page shape as the latest stored draw's page, whose prizes are
+// written again, and as a new draw's: the rows give the same reason in the
+// same words (here, prize rows written "Punti 6" and the SuperStar table left
+// out, and the winners' block without its value).
+TEST_F(Chain, TheRefreshAndANewDrawSayAPageAlike) {
+  Publish(1);
+  auto shaped = [](const mDrawStoring::DetailDictionary& d) {
+    QString page = QString::fromUtf8(ResultsSite::DetailPageOf(d));
+    for (int points = 2; points <= 6; ++points)
+      page.replace(QStringLiteral(">%1 punti<").arg(points), QStringLiteral(">Punti %1<").arg(points));
+    page.remove(QRegularExpression(QStringLiteral("<table class=\"quote-superstar\">.*?</table>\n"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    page.replace(QRegularExpression(QStringLiteral("(<div class=\"total-winners\">.*?)<span class=\"elem2\">[^<]*</span>")),
+                 QStringLiteral("\\1"));
+    return page.toUtf8();
+  };
+  site.SetReply(QStringLiteral("/estrazioni/") + Slug(base - 1), {200, shaped(synctest::History().at(base - 1).detail)});
+  site.SetReply(QStringLiteral("/estrazioni/") + Slug(base), {200, shaped(synctest::History().at(base).detail)});
+  SyncChain chain;
+  Recording rec(chain);
+  chain.Prepara();
+  chain.Avvia();
+  ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
+  const QString refresh = QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1) non valida: ").arg(Slug(base - 1));
+  const QString draw = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data %1 non valida: ").arg(Slug(base));
+  QString said62, said63;
+  for (const QString& row : rec.rows) {
+    if (row.startsWith(refresh)) said62 = row.mid(refresh.size()).section(QStringLiteral(". "), 0, 0);
+    if (row.startsWith(draw)) said63 = row.mid(draw.size()).section(QStringLiteral(". "), 0, 0);
+  }
+  EXPECT_FALSE(said62.isEmpty()) << rec.rows.join(u'\n').toStdString();
+  EXPECT_EQ(said62, said63) << rec.rows.join(u'\n').toStdString();
+  EXPECT_EQ(said63, QStringLiteral("manca la tabella dei premi SuperStar; non si leggono il totale dei vincitori e i "
+                                   "premi di 6, 5, 4, 3 e 2 punti"));
 }
