@@ -31,6 +31,7 @@
 #include <functional>
 
 #include "App.h"
+#include "ArchiveRebuild.h"
 #include "AppMain.h"
 #include "ClsHttp.h"
 #include "CustButton.h"
@@ -2297,49 +2298,73 @@ TEST_F(DownloadWindow, ATableOfTheLatestDrawsOnEveryPage) {
 // reference copy beside the archive holding the draws up to 62): once the
 // site is right, draw 71's page shows them again, draw 67's page is read
 // again and shows its own, so the archive is taken back to draw 66 (a row
-// says so) and the update goes on from there, ending equal to a fresh build.
-// Where the stored draw's page shows what the archive holds, nothing is
-// replaced and the page that contradicts it is refused; a draw of the
-// reference copy is never put in doubt.
+// says so) and the update goes on from there, ending equal to a fresh build,
+// each page fetched once. Where the stored draw's page shows what the archive
+// holds (draw 67 stored right, draw 71's page showing its numbers), nothing
+// is replaced and the page that contradicts it is the one refused.
 TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
   const int base = total - 100;
   site.LimitDraws(base + 12);
   const QString fresh = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 12, QStringLiteral("dodici_in_piu.s3db")), kNoOperators);
-  // The working archive and its reference copy in a folder of their own.
-  QTemporaryDir dir;
-  const QString archive = dir.filePath(QStringLiteral("Quintora.s3db"));
-  ASSERT_TRUE(QFile::copy(synctest::ArchiveWithout(100), archive));
-  ASSERT_TRUE(QFile::copy(synctest::ArchiveWithout(100), dir.filePath(QStringLiteral("Quintora_ini.s3db"))));
-  QFile(archive).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  {
-    DbSQLite db(archive);
-    ASSERT_TRUE(db.Connect());
-    for (int i = base; i < base + 8; ++i) {
-      mDrawStoring::DetailDictionary d = Draw(i).detail;
-      if (i == base + 4)
-        for (const QString& key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
-          d.insert(key, Draw(base + 8).detail.value(key));
-      mDrawStoring::Options o;
-      o.amounts = mDrawStoring::Amounts::InEuro;
-      ASSERT_TRUE(mDrawStoring::StoreDraw(d, o, db).stored());
+  const QStringList numberKeys{"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"};
+  for (const bool storedWrong : {true, false}) {
+    SCOPED_TRACE(storedWrong ? "draw 67 stored wrong" : "draw 71's page wrong");
+    site.ClearReplies();
+    // The working archive and its reference copy in a folder of their own,
+    // draws 63 to 70 stored by an earlier update.
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("Quintora.s3db"));
+    ASSERT_TRUE(QFile::copy(synctest::ArchiveWithout(100), archive));
+    ASSERT_TRUE(QFile::copy(synctest::ArchiveWithout(100), dir.filePath(QStringLiteral("Quintora_ini.s3db"))));
+    QFile(archive).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+      DbSQLite db(archive);
+      ASSERT_TRUE(db.Connect());
+      for (int i = base; i < base + 8; ++i) {
+        mDrawStoring::DetailDictionary d = Draw(i).detail;
+        if (i == base + 4 && storedWrong)
+          for (const QString& key : numberKeys) d.insert(key, Draw(base + 8).detail.value(key));
+        mDrawStoring::Options o;
+        o.amounts = mDrawStoring::Amounts::InEuro;
+        ASSERT_TRUE(mDrawStoring::StoreDraw(d, o, db).stored());
+      }
     }
+    const QString before = synctest::DumpFile(archive, kNoOperators);
+    if (!storedWrong) {
+      mDrawStoring::DetailDictionary d = Draw(base + 8).detail;
+      for (const QString& key : numberKeys) d.insert(key, Draw(base + 4).detail.value(key));
+      site.SetReply(QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 8)), {200, ResultsSite::DetailPageOf(d)});
+    }
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    const QString replaced = QStringLiteral("Estrazione 67/2026 in archivio sostituita: la sua pagina ora mostra i numeri ");
+    const auto replacements = std::count_if(log.cbegin(), log.cend(), [&](const QString& r) { return r.startsWith(replaced); });
+    if (storedWrong) {
+      EXPECT_EQ(replacements, 1) << log.join(u'\n').toStdString();
+      EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
+      // Each page of the run fetched once, the replaced draw's and those after it included.
+      const QStringList requests = site.Requests().mid(asked);
+      for (int i = base + 4; i < base + 12; ++i)
+        EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
+    } else {
+      EXPECT_EQ(replacements, 0);
+      EXPECT_EQ(log.mid(log.size() - 3),
+                QStringList({"Estrazione 71/2026 non salvata: la pagina mostra i numeri dell'estrazione 67/2026, già in "
+                             "archivio, che la sua pagina conferma.",
+                             "Estrazioni dalla 72/2026 alla 74/2026 non salvate: vengono dopo l'estrazione 71/2026, non "
+                             "salvata.",
+                             "Aggiornamento interrotto."}))
+          << log.join(u'\n').toStdString();
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), storedWrong ? fresh : before);
+    EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(archive)));
   }
-  Open(archive);
-  RunUpdate(120000);
-  ExpectIdle();
-  const QStringList log = w->LogMessages();
-  const QString replaced = QStringLiteral("Estrazione 67/2026 in archivio sostituita: la sua pagina ora mostra i numeri ");
-  EXPECT_EQ(std::count_if(log.cbegin(), log.cend(), [&](const QString& r) { return r.startsWith(replaced); }), 1)
-      << log.join(u'\n').toStdString();
-  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
-  // Each page of the run fetched once.
-  const QStringList requests = site.Requests();
-  for (int i = base + 4; i < base + 12; ++i)
-    EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
-  w->close();
-  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
-  EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral(".ricostruzione")));
+  site.ClearReplies();
 }
