@@ -1479,6 +1479,11 @@ void SyncChain::Concludi() {
   }
   // Why the first draw in doubt is, then the draws after it, read and not written.
   const Pagina& p = pagine_.at(doubt);
+  if (!p.premi) {
+    UP01_CURR_ANNO = p.anno;
+    UP01_CURR_CONCORSO = p.concorso;
+    ScriviEtichette(false);
+  }
   const QString row = esame_.voci.at(doubt).riga;
   emit RigaLog(row.isEmpty() ? QStringLiteral("Estrazione %1 non salvata: %2.")
                                    .arg(mDrawStoring::DrawName(p.concorso, p.anno), esame_.voci.at(doubt).motivo)
