@@ -20,8 +20,18 @@
 // headings deep in nesting before the draw's numbers, in its article; rows
 // "2 punti" with prizes that all differ in the draw's prize table; groups of
 // numbers alone under 10,000 elements left open, before the draw's own;
-// headings left open, one after the other, before the draw's numbers. What the
-// reader makes of these (read or refused) is not the point: how long it takes.
+// headings left open, one after the other, before the draw's numbers; a
+// <title> of "&" that end no character reference; the same run as the
+// draw's total winners; start tags each writing "data-concorso=" and 20,000
+// blanks, around the draw; groups of numbers under 5,000 levels, each level
+// with a heading in a table of its own; rows "5 punti" and the words
+// "Montepremi totale" with nothing after them; runs of "<" that start no tag
+// and a comment, a tag and a quote never closed; 200,000 elements left open;
+// a <title> of words that name no draw ("concorso", "maggio", "sabato");
+// boxes each captioned about the next draw and headed by another draw's
+// number; start tags each with one long attribute value or a class written
+// again and again. What the reader makes of these (read or refused) is not
+// the point: how long it takes.
 #include <QDate>
 #include <benchmark/benchmark.h>
 
@@ -36,7 +46,7 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 12;
+constexpr int kKinds = 23;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -126,13 +136,14 @@ QString PageOfKind(int kind) {
 }
 
 // The ordinary page with `filler(i)`, i = 0, 1, ..., inserted after `at`
-// until the page reaches kSlow characters, `before` and `after` around the fill.
+// (right before it, with `ahead`) until the page reaches kSlow characters,
+// `before` and `after` around the fill.
 template <typename Filler>
-QString Filled(const QString& at, const QString& before, Filler filler, const QString& after) {
+QString Filled(const QString& at, const QString& before, Filler filler, const QString& after, bool ahead = false) {
   QString page = QString::fromUtf8(ResultsSite::DetailPageOf(History().at(History().size() - 2).detail));
   QString fill = before;
   for (int i = 0; page.size() + fill.size() + after.size() < kSlow; ++i) fill += filler(i);
-  page.insert(page.indexOf(at) + at.size(), fill + after);
+  page.insert(page.indexOf(at) + (ahead ? 0 : at.size()), fill + after);
   return page;
 }
 
@@ -184,6 +195,88 @@ QString SlowPage(int kind) {
             return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
           },
           QString());
+    case 12:
+      // A title of "&" with no ";" after them.
+      return Filled(QStringLiteral("<title>"), QString(), [](int) { return QString(1000, u'&'); }, QString());
+    case 13:
+      // The same run as the draw's total winners.
+      return Filled(QStringLiteral("<span class=\"elem1\">Vincitori</span> <span class=\"elem2\">"), QString(),
+                    [](int) { return QString(1000, u'&'); }, QString());
+    case 14:
+      // Start tags that each write "data-concorso=" and 20,000 blanks, around the draw.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(),
+          [](int) { return QStringLiteral("<div data-concorso=") + QString(20'000, u' ') + QStringLiteral(">\n"); },
+          QString());
+    case 15:
+      // Groups of numbers, each at a level of its own under the previous
+      // one's, each level with a heading in a table of its own.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(),
+          [](int i) {
+            QString g = QStringLiteral("<div><table><tr><td><h3>Concorso n. %1 del 2025</h3></td></tr></table>"
+                                       "<div class=\"numeri\">")
+                            .arg(i % 160 + 1);
+            for (int n = 1; n <= 6; ++n) g += QStringLiteral("<span class=\"ball\">%1</span>").arg(n + i % 80);
+            return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
+          },
+          QString());
+    case 16:
+      // Rows "5 punti" and the words "Montepremi totale" with nothing after
+      // them, before the draw's summary.
+      return Filled(
+          article, QString(),
+          [](int) { return QStringLiteral("<p>5 punti</p><p>5 punti + Jolly</p><p>Montepremi totale</p>\n"); },
+          QString());
+    case 17:
+      // Runs of "<" that start no tag before the draw, and after it a comment,
+      // a tag and a quote that are never closed.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(), [](int) { return QString(1000, u'<') + u' '; },
+          QStringLiteral("<!-- <div title=\"") + QString(1000, u'<'));
+    case 18:
+      // 200,000 elements left open before the draw's numbers.
+      return Filled(
+          article, QString(), [](int i) { return i < 200'000 ? QStringLiteral("<b>") : QStringLiteral("<i></i>"); },
+          QString());
+    case 19:
+      // A title of words that name no draw.
+      return Filled(
+          QStringLiteral("<title>"), QString(),
+          [](int) { return QStringLiteral("concorso estrazione n. maggio sabato 1/ 12 maggio "); }, QString());
+    case 20:
+      // Boxes each captioned about the next draw and headed by another
+      // draw's number, each with a summary marker.
+      return Filled(
+          article, QString(),
+          [](int i) {
+            return QStringLiteral("<div><h4>Concorso n. %1</h4><p>Prossima estrazione</p>"
+                                  "<span class=\"total-winners\"></span></div>\n")
+                .arg(i % 900 + 1);
+          },
+          QString());
+    case 21:
+      // Start tags each with one long attribute value, and a class written again and again.
+      return Filled(
+          article, QString(),
+          [](int i) {
+            return i % 2 == 0 ? QStringLiteral("<p class=\"concorso\" title=\"") + QString(20'000, u'x') +
+                                    QStringLiteral("\">1</p>\n")
+                              : QStringLiteral("<p ") + QStringLiteral("class=").repeated(3'000) +
+                                    QStringLiteral(" concorso>2</p>\n");
+          },
+          QString());
+    case 22:
+      // A "concorso" element and a heading in every cell of a table of the
+      // draws, under the draw's numbers in its own article.
+      return Filled(
+          QStringLiteral("<div class=\"total-winners\">"), QStringLiteral("<table>\n"),
+          [](int i) {
+            return QStringLiteral("<tr><td class=\"concorso\">%1/25</td><td><h5>sabato %2 maggio</h5></td></tr>\n")
+                .arg(i % 900 + 1)
+                .arg(i % 28 + 1);
+          },
+          QStringLiteral("</table>\n"), true);
     default:
       // Rows "2 punti" whose prizes all differ, in the draw's prize table.
       return Filled(

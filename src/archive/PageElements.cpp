@@ -45,12 +45,17 @@ qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from) {
   const qsizetype size = marker.size();
   // A long marker, or one with other characters than ASCII ones, is looked
   // for the usual way.
-  std::array<char16_t, 64> folded;
-  if (size > qsizetype(folded.size())) return text.indexOf(marker, from, Qt::CaseInsensitive);
+  std::array<char16_t, 64> folded{};
+  // (Each such search is counted as the whole text from `from`.)
+  auto plain = [&] {
+    Lavoro(text.size() - from);
+    return text.indexOf(marker, from, Qt::CaseInsensitive);
+  };
+  if (size > qsizetype(folded.size())) return plain();
   qsizetype anchor = -1;  // a character of the marker that has no case, if any
   for (qsizetype k = 0; k < size; ++k) {
     const char16_t u = marker.at(k).unicode();
-    if (u >= 128) return text.indexOf(marker, from, Qt::CaseInsensitive);
+    if (u >= 128) return plain();
     const bool upper = u >= u'A' && u <= u'Z';
     const bool letter = upper || (u >= u'a' && u <= u'z');
     folded[k] = upper ? char16_t(u + 32) : u;
@@ -65,25 +70,39 @@ qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from) {
     return true;
   };
   const qsizetype lastStart = text.size() - size;
+  // (A search stopped finds nothing: what the reading then gives is dropped.)
+  Passi passi;
   if (anchor >= 0) {
     // Where the character without case stands (a search as fast as the
     // plain one), the rest of the marker around it.
     const QChar a(m[anchor]);
+    qsizetype looked = from + anchor;
     for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
+      if (passi.Fermata(i + size - looked)) return -1;
+      looked = i + size;
       const qsizetype at = i - anchor;
       if (at > lastStart) return -1;
       if (matchAt(at)) return at;
     }
+    passi.Fermata(text.size() - looked);
     return -1;
   }
   // Letters only: each character against the first, in either case.
   const char16_t first = m[0];
   for (qsizetype at = from; at <= lastStart; ++at) {
+    if (passi.Fermata()) return -1;
     const char16_t u = t[at].unicode();
     if (u < 128 && (u | 0x20) != first) continue;
     if (matchAt(at)) return at;
   }
   return -1;
+}
+
+bool MarkerAt(QStringView text, qsizetype at, QStringView marker) {
+  if (at < 0 || at > text.size() - marker.size()) return false;
+  for (qsizetype k = 0; k < marker.size(); ++k)
+    if (!SameFolded(text.at(at + k), marker.at(k).unicode())) return false;
+  return true;
 }
 
 namespace {
@@ -164,7 +183,7 @@ const QHash<QString, Known>& KnownNames() {
       if (kind != TagKind::Other) k.kind = kind;
     };
     for (const char* n : {"a", "abbr", "b", "body", "button", "caption", "em", "head", "html", "i", "iframe", "label",
-                          "select", "small", "span", "strong", "svg", "tbody", "tfoot", "thead", "time", "u"})
+                          "math", "select", "small", "span", "strong", "svg", "tbody", "tfoot", "thead", "time", "u"})
       add(n, 0);
     for (const char* n : {"address", "article", "aside", "blockquote", "div", "dl", "fieldset", "figure", "footer",
                           "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "nav", "ol", "p", "pre",
@@ -227,23 +246,28 @@ qsizetype RawTextEnd(QStringView page, const QString& name, qsizetype tagEnd) {
 // browser does not show: comments, doctype and processing instructions, the
 // start and closing tags (a "<" that starts no name is text; quoted attribute
 // values are part of their tag), and the content of the raw-text elements,
-// which is never markup. `visit` hears of each tag:
+// which is never markup. A raw-text element written as if it closed itself
+// ("<script/>", "<title/>") opens all the same, as in a browser, and what
+// follows is its content up to its closing tag; inside a drawing or a
+// formula (<svg>, <math>: `visit.Foreign()`) such a tag closes itself.
+// `visit` hears of each tag:
 //   Start(e, known, opens): a start tag, its element in `e` (begin, tagEnd,
 //     name and what is known of it; `end` set for those that open nothing),
 //     `known` its name's number among the known names (-1: another name);
 //     `opens`: the element holds what follows, up to its closing tag;
-//   End(known, name, at): a closing tag at `at`, its name in lower case
-//     (only for a visitor whose kClosingTags is true);
+//   End(known, name, at): a closing tag at `at`, its name in lower case;
 //   Hidden(from, to): what a browser does not show as the page's text.
-// The walk ends early when the reading is stopped.
+// The walk counts the characters it passes, and ends early when the reading
+// is stopped.
 template <typename Visitor>
 void WalkTags(QStringView page, Visitor& visit) {
   QString buffer;
   Element e;
   Passi passi;
-  qsizetype i = 0;
+  qsizetype i = 0, passed = 0;
   while ((i = page.indexOf(u'<', i)) >= 0) {
-    if (passi.Fermata()) return;
+    if (passi.Fermata(i - passed + 1)) return;
+    passed = i;
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
       const qsizetype from = i;
@@ -265,10 +289,8 @@ void WalkTags(QStringView page, Visitor& visit) {
     }
     const qsizetype tagEnd = TagEnd(page, i);
     if (closing) {
-      if constexpr (Visitor::kClosingTags) {
-        const int known = NameTag(page.mid(nameStart, n - nameStart), buffer, &e, true);
-        visit.End(known, buffer, i);
-      }
+      const int known = NameTag(page.mid(nameStart, n - nameStart), buffer, &e, true);
+      visit.End(known, buffer, i);
       i = tagEnd;
       continue;
     }
@@ -277,7 +299,8 @@ void WalkTags(QStringView page, Visitor& visit) {
     e.tagEnd = tagEnd;
     e.end = -1;
     i = tagEnd;
-    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>';
+    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>' &&
+                             ((e.flags & kRawText) == 0 || visit.Foreign());
     if ((e.flags & kVoid) != 0 || selfClosing) {
       e.end = tagEnd;
       visit.Start(e, known, false);
@@ -301,8 +324,14 @@ void WalkTags(QStringView page, Visitor& visit) {
 // closing tag that closes none is let go at once.
 class Scan {
  public:
-  static constexpr bool kClosingTags = true;
   Scan(QVector<Element>* out, Ranges* hidden) : out_(out), hidden_(hidden) {}
+
+  // Whether a drawing or a formula is open (<svg>, <math>).
+  bool Foreign() const {
+    static const int svg = KnownNames().value(QStringLiteral("svg")).id;
+    static const int math = KnownNames().value(QStringLiteral("math")).id;
+    return (svg < count_.size() && count_.at(svg) > 0) || (math < count_.size() && count_.at(math) > 0);
+  }
 
   void Start(const Element& e, int known, bool opens) {
     while (!open_.isEmpty() && ClosesOpen(e, out_->at(open_.last()))) Close(open_.size() - 1, e.begin);
@@ -377,19 +406,6 @@ class Scan {
   QHash<QString, int> others_;
 };
 
-// What a browser does not show, from the walk alone.
-class HiddenOnly {
- public:
-  static constexpr bool kClosingTags = false;
-  explicit HiddenOnly(Ranges* hidden) : hidden_(hidden) {}
-  void Start(const Element&, int, bool) {}
-  void End(int, const QString&, qsizetype) {}
-  void Hidden(qsizetype from, qsizetype to) { hidden_->push_back({from, to}); }
-
- private:
-  Ranges* hidden_;
-};
-
 }  // namespace
 
 QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
@@ -398,6 +414,7 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
   qsizetype starts = 0;
   const char16_t* c = reinterpret_cast<const char16_t*>(page.data());
   for (qsizetype i = 0; i + 1 < page.size(); ++i) starts += qsizetype(c[i] == u'<') & qsizetype(c[i + 1] != u'/');
+  if (Lavoro(page.size())) return out;
   out.reserve(starts);
   Scan scan(&out, hidden);
   WalkTags(page, scan);
@@ -406,10 +423,10 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
 }
 
 Ranges HiddenRanges(QStringView page) {
+  // (The elements tell whether a drawing is open, where "<script/>" closes itself.)
   Ranges out;
-  HiddenOnly walk(&out);
-  WalkTags(page, walk);
-  return Merged(out);
+  ScanElements(page, &out);
+  return out;
 }
 
 QString ElementText(QStringView page, const Element& e) {
@@ -418,6 +435,7 @@ QString ElementText(QStringView page, const Element& e) {
   const QStringView inside = page.mid(e.tagEnd, std::min(kMost, std::max<qsizetype>(0, end - e.tagEnd)));
   QString text;
   text.reserve(inside.size());
+  Lavoro(inside.size());
   bool inTag = false;
   for (const QChar c : inside) {
     if (c == u'<') inTag = true;
@@ -451,8 +469,13 @@ QString ElementTexts::Of(const Element& e) {
     const char16_t* const c = reinterpret_cast<const char16_t*>(page_.data());
     qsizetype n = 0;
     bool inTag = false;
+    Passi passi;
     for (qsizetype i = 0; i < page_.size(); ++i) {
-      if (i % kMarkEvery == 0) marks_ << (quint64(n) << 1 | quint64(inTag));
+      if (i % kMarkEvery == 0) {
+        // (A reading stopped makes do with the page so far: what it gives is dropped.)
+        if (passi.Fermata(kMarkEvery)) break;
+        marks_ << (quint64(n) << 1 | quint64(inTag));
+      }
       if (c[i] == u'<') inTag = true;
       if (!inTag) room[n++] = c[i];
       if (c[i] == u'>') {
@@ -479,6 +502,7 @@ qsizetype ElementTexts::ShownBefore(qsizetype at) const {
   if (k >= marks_.size() - 1) return qsizetype(marks_.last() >> 1);
   qsizetype count = qsizetype(marks_.at(k) >> 1);
   bool inTag = (marks_.at(k) & 1) != 0;
+  Lavoro(at - k * kMarkEvery);
   for (qsizetype i = k * kMarkEvery; i < at; ++i) {
     const QChar c = page_.at(i);
     if (c == u'<') inTag = true;
@@ -535,6 +559,10 @@ int AtDepth(const QVector<Element>& elements, int e, int depth) {
 
 namespace {
 
+// The most characters after "&" that a reference the decoder reads has, its
+// ";" included: a name or a number (leading zeros allowed).
+constexpr qsizetype kLongestReference = 12;
+
 // The character a named reference stands for, or none for a name the pages
 // have no use for.
 std::optional<char16_t> NamedCharacter(QStringView name) {
@@ -553,19 +581,32 @@ std::optional<char16_t> NamedCharacter(QStringView name) {
 }  // namespace
 
 QString DecodeReferences(QStringView text) {
-  if (!text.contains(u'&')) return text.toString();
+  qsizetype i = text.indexOf(u'&');
+  if (i < 0) {
+    Lavoro(text.size());
+    return text.toString();
+  }
   QString out;
   out.reserve(text.size());
-  qsizetype i = 0;
-  while (i < text.size()) {
-    const QChar c = text.at(i);
-    const qsizetype end = c == u'&' ? text.indexOf(u';', i + 1) : -1;
-    if (end < 0 || end - i > 12) {
-      out += c;
-      ++i;
+  Passi passi;
+  qsizetype copied = 0;  // the text before it is in `out`
+  while (i >= 0 && i < text.size()) {
+    // (A decoding stopped gives what it has: the reading's values are dropped.)
+    if (passi.Fermata(i - copied + 1)) return out;
+    out += text.mid(copied, i - copied);
+    copied = i;
+    // The ";" that ends a reference stands within the longest one the
+    // decoder reads ("&" and 11 characters, numbers with leading zeros
+    // included): looked for no further, so that a run of "&" costs its length.
+    const qsizetype end = text.mid(i + 1, kLongestReference).indexOf(u';');
+    if (end < 0) {
+      out += u'&';
+      copied = ++i;
+      i = text.indexOf(u'&', i);
       continue;
     }
-    const QStringView body = text.mid(i + 1, end - i - 1);
+    const qsizetype semicolon = i + 1 + end;
+    const QStringView body = text.mid(i + 1, end);
     bool ok = false;
     char32_t code = 0;
     if (body.startsWith(u'#')) {
@@ -579,17 +620,21 @@ QString DecodeReferences(QStringView text) {
       code = *named;
     }
     if (!ok) {
-      out += c;
-      ++i;
-      continue;
+      out += u'&';
+      copied = ++i;
+    } else {
+      out += QString::fromUcs4(&code, 1);
+      copied = i = semicolon + 1;
     }
-    out += QString::fromUcs4(&code, 1);
-    i = end + 1;
+    i = text.indexOf(u'&', i);
   }
+  out += text.mid(copied);
+  passi.Fermata(text.size() - copied);
   return out;
 }
 
 QString Folded(QStringView text) {
+  Lavoro(text.size());
   QString out(text.size(), Qt::Uninitialized);
   QChar* to = out.data();
   for (const QChar c : text) *to++ = Lowered(c);
@@ -603,8 +648,13 @@ QVector<qsizetype> Positions(QStringView folded, QStringView marker, const Range
   QVector<qsizetype> out;
   const bool skip = hidden && !hidden->isEmpty();
   Passi passi;
-  for (qsizetype at = matcher.indexIn(folded); at >= 0 && !passi.Fermata(); at = matcher.indexIn(folded, at + m.size()))
+  qsizetype looked = 0;
+  for (qsizetype at = matcher.indexIn(folded); at >= 0; at = matcher.indexIn(folded, at + m.size())) {
+    if (passi.Fermata(at + m.size() - looked)) return out;
+    looked = at + m.size();
     if (!skip || !In(*hidden, at)) out << at;
+  }
+  passi.Fermata(folded.size() - looked);
   return out;
 }
 
@@ -618,12 +668,18 @@ qsizetype BlankAt(QStringView page, qsizetype i) {
   return 0;
 }
 
+// (A run of blanks is counted as work when it is long.)
+constexpr qsizetype kRunCounted = 64;
+
 qsizetype SkipBlanks(QStringView page, qsizetype i) {
+  const qsizetype from = i;
   for (qsizetype n; (n = BlankAt(page, i)) > 0;) i += n;
+  if (i - from > kRunCounted) Lavoro(i - from);
   return i;
 }
 
 qsizetype BlanksBefore(QStringView page, qsizetype i) {
+  const qsizetype from = i;
   for (;;) {
     if (i > 0 && page.at(i - 1).isSpace()) {
       --i;
@@ -636,6 +692,7 @@ qsizetype BlanksBefore(QStringView page, qsizetype i) {
         continue;
       }
     }
+    if (from - i > kRunCounted) Lavoro(from - i);
     return i;
   }
 }
@@ -697,7 +754,7 @@ qsizetype LabelEnd(QStringView page, qsizetype at, Riga riga) {
 qsizetype FindLabel(QStringView page, qsizetype from, qsizetype to, int digit, Riga riga, const Ranges* skip) {
   const QChar d = QChar(u'0' + digit);
   Passi passi;
-  for (qsizetype at = IndexOfNoCase(page, u"punti", from); at >= 0 && at < to && !passi.Fermata();
+  for (qsizetype at = IndexOfNoCase(page, u"punti", from); at >= 0 && at < to && !passi.Fermata(8);
        at = IndexOfNoCase(page, u"punti", at + 5)) {
     const qsizetype blanks = BlanksBefore(page, at);
     if (blanks == at || blanks <= from || page.at(blanks - 1) != d) continue;
@@ -719,7 +776,7 @@ Markers FindMarkers(QStringView page, const Ranges& hidden) {
     if (WordsEnd(page, at, kMontepremiTotale) >= 0) m[kMontepremi] << at;
   Passi passi;
   for (const qsizetype at : Positions(page, u"punti", &hidden)) {
-    if (passi.Fermata()) break;
+    if (passi.Fermata(16)) break;
     const qsizetype blanks = BlanksBefore(page, at);
     if (blanks == at || blanks == 0) continue;
     const QChar digit = page.at(blanks - 1);
@@ -758,7 +815,7 @@ qsizetype Reader::Find(QStringView text, QStringView marker) {
   qsizetype from = 0;
   for (;;) {
     const qsizetype at = IndexOfNoCase(text, marker, from);
-    if (at < 0) {
+    if (at < 0 || Lavoro(1)) {
       Missing(marker);
       return 0;
     }
@@ -781,7 +838,7 @@ QStringView Reader::AtPool(QStringView text) {
   qsizetype from = 0;
   for (;;) {
     const qsizetype at = IndexOfNoCase(text, u"montepremi", from);
-    if (at < 0) {
+    if (at < 0 || Lavoro(16)) {
       Missing(u"Montepremi totale");
       return text;
     }
@@ -805,7 +862,9 @@ QStringView Reader::AfterLabel(QStringView text, int digit, Riga riga) {
   if (labels_ && page_ && kind >= 0 && kind < kKinds) {
     // The first label of the row found in the page that stands in the text.
     const QVector<qsizetype>& at = labels_->at(kind);
+    Passi passi;
     for (auto it = std::lower_bound(at.cbegin(), at.cend(), offset); it != at.cend() && label < 0; ++it) {
+      if (passi.Fermata(16)) break;
       if (skip_ && In(*skip_, *it)) continue;
       const qsizetype end = LabelEnd(upToEnd, *it, riga);
       if (end < 0 || end > upToEnd.size()) break;
@@ -888,6 +947,7 @@ QStringView Span(QStringView page, qsizetype from, qsizetype to) {
 }
 
 QString Clean(QStringView text) {
+  // (The decoding counts the work of the whole cleaning.)
   QString t = DecodeReferences(text);
   t.remove(QStringLiteral("€"));
   t.remove(u'.');
