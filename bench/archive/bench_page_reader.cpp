@@ -33,6 +33,8 @@
 // again and again. What the reader makes of these (read or refused) is not
 // the point: how long it takes.
 #include <QDate>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 #include "HistoryFile.h"
@@ -301,11 +303,17 @@ void BM_ReadDetailPage(benchmark::State& state) {
   bool read = true;
   for (auto _ : state) {
     // As the download reads a page (SyncChain::LeggiDettaglio).
+    QElapsedTimer t; t.start();
     const auto identity = mPageReader::LeggiIdentitaPagina(page);
+    qint64 a = t.nsecsElapsed();
     const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
+    qint64 b = t.nsecsElapsed();
     QStringList missing, missingKeys;
     const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
+    qint64 c = t.nsecsElapsed();
     if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
+    qint64 e = t.nsecsElapsed();
+    if (getenv("FASI")) fprintf(stderr, "identity %lld choice %lld detail %lld illeggibili %lld (missing %d)\n", a/1000000, (b-a)/1000000, (c-b)/1000000, (e-c)/1000000, int(missingKeys.size()));
     read = read && missing.isEmpty() && chosen.esito == mPageReader::SceltaNumeri::Esito::Letta &&
            d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
            d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));

@@ -77,12 +77,18 @@ qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from) {
     // plain one), the rest of the marker around it.
     const QChar a(m[anchor]);
     qsizetype looked = from + anchor;
-    for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
+    for (qsizetype i = text.indexOf(a, from + anchor); i >= 0;) {
       if (passi.Fermata(i + size - looked)) return -1;
       looked = i + size;
       const qsizetype at = i - anchor;
       if (at > lastStart) return -1;
       if (matchAt(at)) return at;
+      // The next one: among the next few characters by hand (a page may
+      // write the character over and over), else by the search.
+      const qsizetype near = std::min(text.size(), i + 33);
+      for (++i; i < near && t[i] != a; ++i) {
+      }
+      if (i == near) i = near < text.size() ? text.indexOf(a, near) : -1;
     }
     passi.Fermata(text.size() - looked);
     return -1;
@@ -173,12 +179,18 @@ struct Known {
 const QHash<QString, Known>& KnownNames() {
   static const QHash<QString, Known> known = [] {
     QHash<QString, Known> h;
+    // (The elements' names are views of these texts, which live as long as
+    // the program: an element copies its name without counting references.)
+    static QStringList texts;
     auto add = [&h](const char* n, quint8 flags, TagKind kind = TagKind::Other) {
       const QString name = QString::fromLatin1(n);
       const bool added = !h.contains(name);
       Known& k = h[name];
-      if (added) k.id = int(h.size()) - 1;
-      k.name = name;
+      if (added) {
+        k.id = int(h.size()) - 1;
+        texts << name;
+        k.name = QString::fromRawData(texts.last().constData(), texts.last().size());
+      }
       k.flags |= flags;
       if (kind != TagKind::Other) k.kind = kind;
     };
@@ -217,7 +229,7 @@ int NameTag(QStringView raw, QString& buffer, Element* e, bool closing) {
   const auto it = known.constFind(buffer);
   if (closing) return it == known.cend() ? -1 : it->id;
   if (it == known.cend()) {
-    e->name = QString(buffer.constData(), buffer.size());
+    e->name = QString();
     e->flags = 0;
     e->kind = TagKind::Other;
     return -1;
@@ -251,10 +263,11 @@ qsizetype RawTextEnd(QStringView page, const QString& name, qsizetype tagEnd) {
 // follows is its content up to its closing tag; inside a drawing or a
 // formula (<svg>, <math>: `visit.Foreign()`) such a tag closes itself.
 // `visit` hears of each tag:
-//   Start(e, known, opens): a start tag, its element in `e` (begin, tagEnd,
-//     name and what is known of it; `end` set for those that open nothing),
-//     `known` its name's number among the known names (-1: another name);
-//     `opens`: the element holds what follows, up to its closing tag;
+//   Start(e, known, name, opens): a start tag, its element in `e` (begin,
+//     tagEnd, name and what is known of it; `end` set for those that open
+//     nothing), `known` its name's number among the known names (-1: another
+//     name), `name` its name in lower case; `opens`: the element holds what
+//     follows, up to its closing tag;
 //   End(known, name, at): a closing tag at `at`, its name in lower case;
 //   Hidden(from, to): what a browser does not show as the page's text.
 // The walk counts the characters it passes, and ends early when the reading
@@ -268,6 +281,13 @@ void WalkTags(QStringView page, Visitor& visit) {
   while ((i = page.indexOf(u'<', i)) >= 0) {
     if (passi.Fermata(i - passed + 1)) return;
     passed = i;
+    // A "<" that starts no tag, comment or declaration is text (told at once:
+    // a page may write thousands of them in a row).
+    if (const QChar next = i + 1 < page.size() ? page.at(i + 1) : QChar();
+        !next.isLetter() && next != u'/' && next != u'!' && next != u'?') {
+      ++i;
+      continue;
+    }
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
       const qsizetype from = i;
@@ -303,7 +323,7 @@ void WalkTags(QStringView page, Visitor& visit) {
                              ((e.flags & kRawText) == 0 || visit.Foreign());
     if ((e.flags & kVoid) != 0 || selfClosing) {
       e.end = tagEnd;
-      visit.Start(e, known, false);
+      visit.Start(e, known, buffer, false);
       continue;
     }
     // Text that holds no tags: its element ends at its own closing tag, and
@@ -311,11 +331,11 @@ void WalkTags(QStringView page, Visitor& visit) {
     if ((e.flags & kRawText) != 0) {
       e.end = RawTextEnd(page, e.name, tagEnd);
       i = e.end < page.size() ? TagEnd(page, e.end) : page.size();
-      visit.Start(e, known, false);
+      visit.Start(e, known, buffer, false);
       visit.Hidden(e.begin, i);
       continue;
     }
-    visit.Start(e, known, true);
+    visit.Start(e, known, buffer, true);
   }
 }
 
@@ -333,7 +353,7 @@ class Scan {
     return (svg < count_.size() && count_.at(svg) > 0) || (math < count_.size() && count_.at(math) > 0);
   }
 
-  void Start(const Element& e, int known, bool opens) {
+  void Start(const Element& e, int known, const QString& name, bool opens) {
     while (!open_.isEmpty() && ClosesOpen(e, out_->at(open_.last()))) Close(open_.size() - 1, e.begin);
     const int index = int(out_->size());
     out_->push_back(e);
@@ -354,7 +374,7 @@ class Scan {
       added.jump = j >= 0 && parent.depth - jDepth == jDepth - jjDepth ? jj : added.parent;
     }
     if (!opens) return;
-    const int id = Id(e.name, known, true);
+    const int id = Id(name, known, true);
     open_.push_back(index);
     openIds_.push_back(id);
     ++count_[id];
@@ -806,6 +826,33 @@ bool Complete(Tally t) {
 
 // ---- The cuts of the reading rules ----------------------------------------------------------------
 
+qsizetype Reader::IndexOf(QStringView text, QStringView marker, qsizetype from) {
+  if (!page_) return IndexOfNoCase(text, marker, from);
+  const qsizetype offset = Offset(text), start = offset + from, end = offset + text.size();
+  // (What a search found holds for any search from a place between where it
+  // started and what it found; what it did not find, for any search inside it.)
+  int same = 0;
+  for (const Search& s : searches_) {
+    if (s.marker != marker) continue;
+    ++same;
+    if (start >= s.from && s.found >= 0 && start <= s.found) return s.found + marker.size() <= end ? s.found - offset : -1;
+    if (start >= s.from && s.found < 0 && end <= s.to) return -1;
+  }
+  const qsizetype at = IndexOfNoCase(text, marker, from);
+  // (A few searches of each marker are kept, the oldest giving way.)
+  constexpr int kKept = 4;
+  const Search found{marker.toString(), start, end, at < 0 ? -1 : offset + at, ++searched_};
+  if (same < kKept) {
+    searches_.push_back(found);
+  } else {
+    Search* oldest = nullptr;
+    for (Search& s : searches_)
+      if (s.marker == marker && (!oldest || s.when < oldest->when)) oldest = &s;
+    *oldest = found;
+  }
+  return at;
+}
+
 qsizetype Reader::Find(QStringView text, QStringView marker) {
   // A reading stopped looks for nothing more.
   if (LetturaFermata()) {
@@ -814,7 +861,7 @@ qsizetype Reader::Find(QStringView text, QStringView marker) {
   }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = IndexOfNoCase(text, marker, from);
+    const qsizetype at = IndexOf(text, marker, from);
     if (at < 0 || Lavoro(1)) {
       Missing(marker);
       return 0;
@@ -837,7 +884,7 @@ QStringView Reader::AtPool(QStringView text) {
   }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = IndexOfNoCase(text, u"montepremi", from);
+    const qsizetype at = IndexOf(text, u"montepremi", from);
     if (at < 0 || Lavoro(16)) {
       Missing(u"Montepremi totale");
       return text;

@@ -92,7 +92,10 @@ enum TagFlag : quint8 { kVoid = 1, kBlock = 2, kRawText = 4 };
 enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr, H };
 
 struct Element {
-  QString name;             // lower case
+  // Its name in lower case when the reader knows it (a text that is never
+  // copied: it lives as long as the program); empty for another name (a
+  // page may hold a million elements of names of its own).
+  QString name;
   qsizetype begin = 0;      // the "<" of its start tag
   qsizetype tagEnd = 0;     // right after the ">" of its start tag
   qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
@@ -319,6 +322,20 @@ class Reader {
   // Where (in `text`) the search goes on when the occurrence at `at` stands
   // in a range left out; -1 when it does not.
   qsizetype ResumeAfter(QStringView text, qsizetype at) const;
+  // IndexOfNoCase, remembering for each marker the last searches made in
+  // the page: the cuts of many missing values each look again for the same
+  // marker from the same place, and a page of some megabytes that lacks it
+  // would be looked through each time.
+  qsizetype IndexOf(QStringView text, QStringView marker, qsizetype from);
+  // A search of the page: `marker` looked for in [from, to), first found at
+  // `found` (-1: not there).
+  struct Search {
+    QString marker;
+    qsizetype from = 0, to = 0, found = -1;
+    quint64 when = 0;
+  };
+  QVector<Search> searches_;
+  quint64 searched_ = 0;
 
   QStringList* missing_;
   QStringList* missingKeys_;

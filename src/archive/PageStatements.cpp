@@ -737,12 +737,12 @@ std::optional<Dichiarazione> AttributeStatement(QStringView startTag) {
   return d;
 }
 
-bool IsHeading(const QString& name) {
+bool IsHeading(QStringView name) {
   return name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6';
 }
 
 // A box of its own: what it holds is not said of the numbers outside it.
-bool IsBox(const QString& name) {
+bool IsBox(QStringView name) {
   static const QStringList names{"aside", "nav", "footer", "table", "ul", "ol", "dl", "select", "form", "iframe"};
   return names.contains(name);
 }
@@ -787,7 +787,7 @@ bool HasClassConcorso(QStringView startTag) {
 // The elements whose words are the page's own navigation (links, buttons,
 // forms and their choices), never a caption of a box: "« Estrazione
 // precedente" is a link to another page.
-bool IsNavigation(const QString& name) {
+bool IsNavigation(QStringView name) {
   static const QStringList names{"a", "nav", "button", "select", "option", "form"};
   return names.contains(name);
 }
