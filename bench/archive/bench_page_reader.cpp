@@ -48,7 +48,7 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 23;
+constexpr int kKinds = 24;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -252,7 +252,7 @@ QString SlowPage(int kind) {
       return Filled(
           article, QString(),
           [](int i) {
-            return QStringLiteral("<div><h4>Concorso n. %1</h4><p>Prossima estrazione</p>"
+            return QStringLiteral("<div><p>Prossima estrazione</p><h4>Concorso n. %1</h4>"
                                   "<span class=\"total-winners\"></span></div>\n")
                 .arg(i % 900 + 1);
           },
@@ -279,6 +279,18 @@ QString SlowPage(int kind) {
                 .arg(i % 28 + 1);
           },
           QStringLiteral("</table>\n"), true);
+    case 23:
+      // 20,000 levels, each an element with a summary marker, then groups of
+      // numbers alone under them all, before the draw's own.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(),
+          [](int i) {
+            if (i < 20'000) return QStringLiteral("<div><span class=\"total-winners\"></span>\n");
+            QString g = QStringLiteral("<div class=\"numeri\">");
+            for (int n = 1; n <= 6; ++n) g += QStringLiteral("<span class=\"ball\">%1</span>").arg(n + i % 80);
+            return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
+          },
+          QString());
     default:
       // Rows "2 punti" whose prizes all differ, in the draw's prize table.
       return Filled(
