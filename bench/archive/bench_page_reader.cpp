@@ -23,18 +23,24 @@
 // headings left open, one after the other, before the draw's numbers; a
 // <title> of "&" that end no character reference; the same run as the
 // draw's total winners; start tags each writing "data-concorso=" and 20,000
-// blanks, around the draw; groups of numbers under 5,000 levels, each level
-// with a heading in a table of its own; rows "5 punti" and the words
-// "Montepremi totale" with nothing after them; runs of "<" that start no tag
-// and a comment, a tag and a quote never closed; 200,000 elements left open;
-// a <title> of words that name no draw ("concorso", "maggio", "sabato");
-// boxes each captioned about the next draw and headed by another draw's
-// number; start tags each with one long attribute value or a class written
-// again and again. What the reader makes of these (read or refused) is not
-// the point: how long it takes.
+// blanks, around the draw; groups of numbers each at a level of its own
+// under the one before, each level with a heading in a table of its own;
+// rows "5 punti" and the words "Montepremi totale" with nothing after them;
+// runs of "<" that start no tag, then a comment, a tag and a quote never
+// closed; 200,000 elements left open; a <title> of words that name no draw
+// ("concorso", "maggio", "sabato"); boxes each captioned about the next draw
+// and headed by another draw's number; start tags each with one long
+// attribute value, or "class=" written again and again; a "concorso" element
+// and a heading in every row of a table under the draw's numbers; 20,000
+// levels each with a summary marker, over groups of numbers alone. What the
+// reader makes of these (read or refused) is not the point: how long it
+// takes. Each of them, its reading stopped 50 ms in, ends within 500 ms of
+// the stop (BM_StopDetailPage).
 #include <QDate>
 #include <QElapsedTimer>
-#include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <benchmark/benchmark.h>
 
 #include "HistoryFile.h"
@@ -315,17 +321,11 @@ void BM_ReadDetailPage(benchmark::State& state) {
   bool read = true;
   for (auto _ : state) {
     // As the download reads a page (SyncChain::LeggiDettaglio).
-    QElapsedTimer t; t.start();
     const auto identity = mPageReader::LeggiIdentitaPagina(page);
-    qint64 a = t.nsecsElapsed();
     const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
-    qint64 b = t.nsecsElapsed();
     QStringList missing, missingKeys;
     const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
-    qint64 c = t.nsecsElapsed();
     if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
-    qint64 e = t.nsecsElapsed();
-    if (getenv("FASI")) fprintf(stderr, "identity %lld choice %lld detail %lld illeggibili %lld (missing %d)\n", a/1000000, (b-a)/1000000, (c-b)/1000000, (e-c)/1000000, int(missingKeys.size()));
     read = read && missing.isEmpty() && chosen.esito == mPageReader::SceltaNumeri::Esito::Letta &&
            d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
            d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
@@ -337,6 +337,47 @@ void BM_ReadDetailPage(benchmark::State& state) {
   state.counters["letta"] = read ? 1 : 0;
 }
 BENCHMARK(BM_ReadDetailPage)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond);
+
+// The reading of a page made to be slow, stopped from another thread 50 ms
+// in, as "Ferma" stops it: the time reported is from the flag to the end of
+// the reading (what the window waits for).
+void BM_StopDetailPage(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const QString page = SlowPage(kind);
+  const auto& draw = History().at(History().size() - 2).detail;
+  const QString slug = Slug(draw);
+  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
+  const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
+  bool stopped = true;
+  for (auto _ : state) {
+    std::atomic<bool> flag{false};
+    std::atomic<qint64> setAt{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      setAt = clock.nsecsElapsed();
+      flag = true;
+    });
+    {
+      // As the download reads a page, under the stop of its update.
+      const mPageReader::FermoLettura fermo(flag);
+      const auto identity = mPageReader::LeggiIdentitaPagina(page);
+      const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
+      QStringList missing, missingKeys;
+      const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
+      if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
+      benchmark::DoNotOptimize(d);
+      stopped = stopped && mPageReader::LetturaFermata();
+    }
+    const qint64 endedAt = clock.nsecsElapsed();
+    stopper.join();
+    state.SetIterationTime(double(std::max<qint64>(0, endedAt - setAt)) / 1e9);
+  }
+  // (A reading that ends before the flag has nothing to stop.)
+  state.counters["fermata"] = stopped ? 1 : 0;
+}
+BENCHMARK(BM_StopDetailPage)->DenseRange(kOrdinary, kKinds - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -992,6 +992,7 @@ class LetturaIdentita {
       if (d.Parti() > 0) out_.titolo = d;
       break;
     }
+    if (Fermata()) return false;
 
     folded_ = Folded(page_);
     balls_ = Positions(folded_, kBall, &s_.hidden);
