@@ -311,25 +311,40 @@ QString SlowPage(int kind) {
   }
 }
 
+// What the download makes of a page (SyncChain::LeggiDettaglio), for the
+// draw the pages show: its values, the choice's verdict, whether none is
+// missing.
+struct Lettura {
+  mDrawStoring::DetailDictionary d;
+  mPageReader::SceltaNumeri::Esito esito = mPageReader::SceltaNumeri::Esito::Letta;
+  bool completa = false;
+};
+Lettura ReadAsTheDownload(const QString& page) {
+  const auto& draw = History().at(History().size() - 2).detail;
+  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
+  const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
+  const auto identity = mPageReader::LeggiIdentitaPagina(page);
+  const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
+  QStringList missing, missingKeys;
+  Lettura out;
+  out.d = mPageReader::LeggiPaginaDettaglio(page, Slug(draw), concorso, &missing, &missingKeys, &chosen.parte);
+  if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
+  out.esito = chosen.esito;
+  out.completa = missing.isEmpty();
+  return out;
+}
+
 void BM_ReadDetailPage(benchmark::State& state) {
   const int kind = int(state.range(0));
   const QString page = kind < kOrdinary ? PageOfKind(kind) : SlowPage(kind);
   const auto& draw = History().at(History().size() - 2).detail;
-  const QString slug = Slug(draw);
-  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
-  const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
   bool read = true;
   for (auto _ : state) {
-    // As the download reads a page (SyncChain::LeggiDettaglio).
-    const auto identity = mPageReader::LeggiIdentitaPagina(page);
-    const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
-    QStringList missing, missingKeys;
-    const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
-    if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
-    read = read && missing.isEmpty() && chosen.esito == mPageReader::SceltaNumeri::Esito::Letta &&
-           d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
-           d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
-    benchmark::DoNotOptimize(d);
+    const Lettura r = ReadAsTheDownload(page);
+    read = read && r.completa && r.esito == mPageReader::SceltaNumeri::Esito::Letta &&
+           r.d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
+           r.d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
+    benchmark::DoNotOptimize(r);
   }
   // The ordinary pages are read as their draw; a page made to be slow may be refused.
   if (!read && kind < kOrdinary) state.SkipWithError("the page was not read as its draw");
@@ -342,37 +357,27 @@ BENCHMARK(BM_ReadDetailPage)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillis
 // in, as "Ferma" stops it: the time reported is from the flag to the end of
 // the reading (what the window waits for).
 void BM_StopDetailPage(benchmark::State& state) {
-  const int kind = int(state.range(0));
-  const QString page = SlowPage(kind);
-  const auto& draw = History().at(History().size() - 2).detail;
-  const QString slug = Slug(draw);
-  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
-  const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
+  const QString page = SlowPage(int(state.range(0)));
   bool stopped = true;
   for (auto _ : state) {
+    QElapsedTimer clock;
     std::atomic<bool> flag{false};
     std::atomic<qint64> setAt{0};
-    QElapsedTimer clock;
-    clock.start();
-    std::thread stopper([&] {
+    auto stop = [&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       setAt = clock.nsecsElapsed();
       flag = true;
-    });
+    };
+    clock.start();
+    std::thread stopper(stop);
     {
-      // As the download reads a page, under the stop of its update.
+      // Under the stop of its update, as the download reads it.
       const mPageReader::FermoLettura fermo(flag);
-      const auto identity = mPageReader::LeggiIdentitaPagina(page);
-      const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
-      QStringList missing, missingKeys;
-      const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
-      if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
-      benchmark::DoNotOptimize(d);
+      benchmark::DoNotOptimize(ReadAsTheDownload(page));
       stopped = stopped && mPageReader::LetturaFermata();
     }
-    const qint64 endedAt = clock.nsecsElapsed();
+    state.SetIterationTime(double(std::max<qint64>(0, clock.nsecsElapsed() - setAt)) / 1e9);
     stopper.join();
-    state.SetIterationTime(double(std::max<qint64>(0, endedAt - setAt)) / 1e9);
   }
   // (A reading that ends before the flag has nothing to stop.)
   state.counters["fermata"] = stopped ? 1 : 0;
