@@ -1137,17 +1137,20 @@ TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
   site.LimitDraws(base + 3);
   const QString path64 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1));
   const QByteArray ordinary = ResultsSite::DetailPageOf(Draw(base + 1).detail);
-  QByteArray page = ordinary;
-  QByteArray headings = QByteArray("<div>").repeated(10'000);
-  for (int i = 0; page.size() + headings.size() < 3'850'000; ++i)
-    headings += QStringLiteral("<h3>Concorso n. %1 del 2025</h3>\n").arg(i % 160 + 1).toUtf8();
-  page.insert(page.indexOf("<article class=\"estrazione\">") + 29, headings + QByteArray("</div>").repeated(10'000));
+  auto deep = [&](qsizetype size) {
+    QByteArray page = ordinary;
+    QByteArray headings = QByteArray("<div>").repeated(10'000);
+    for (int i = 0; page.size() + headings.size() < size; ++i)
+      headings += QStringLiteral("<h3>Concorso n. %1 del 2025</h3>\n").arg(i % 160 + 1).toUtf8();
+    return page.insert(page.indexOf("<article class=\"estrazione\">") + 29, headings + QByteArray("</div>").repeated(10'000));
+  };
   // Besides headings deep in nesting, the pages that held the reader: a
   // title of "&" that end no reference, the same run as the total winners,
-  // tags each writing "data-concorso=" and 20,000 blanks, groups of numbers
-  // under many levels each headed in a table of its own.
-  auto after = [&](const char* at, const QByteArray& what) {
-    return QByteArray(ordinary).insert(ordinary.indexOf(at) + qsizetype(strlen(at)), what);
+  // tags each writing "data-concorso=" and 20,000 blanks (read at once now:
+  // with headings, so that the stop finds the page still read), groups of
+  // numbers under many levels each headed in a table of its own.
+  auto after = [&](const char* at, const QByteArray& what, const QByteArray& page) {
+    return QByteArray(page).insert(page.indexOf(at) + qsizetype(strlen(at)), what);
   };
   QByteArray levels;
   for (int i = 0; levels.size() < 3'850'000; ++i)
@@ -1158,12 +1161,12 @@ TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
                   .arg(i % 160 + 1)
                   .toUtf8();
   const std::pair<const char*, QByteArray> pages[] = {
-      {"headings deep in nesting", page},
-      {"a title of \"&\"", after("<title>", QByteArray(3'850'000, '&'))},
-      {"a run of \"&\" as the total winners", after("<span class=\"elem2\">", QByteArray(3'850'000, '&'))},
+      {"headings deep in nesting", deep(3'850'000)},
+      {"a title of \"&\"", after("<title>", QByteArray(3'850'000, '&'), ordinary)},
+      {"a run of \"&\" as the total winners", after("<span class=\"elem2\">", QByteArray(3'850'000, '&'), ordinary)},
       {"\"data-concorso=\" and 20,000 blanks in every tag",
-       after("<body>", ("<div data-concorso=" + QByteArray(20'000, ' ') + '>').repeated(190))},
-      {"groups under many levels", after("<body>", levels)},
+       after("<body>", ("<div data-concorso=" + QByteArray(20'000, ' ') + '>').repeated(95), deep(1'900'000))},
+      {"groups under many levels", after("<body>", levels, ordinary)},
   };
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
   QVector<std::tuple<const char*, QByteArray, bool>> runs;
