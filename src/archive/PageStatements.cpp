@@ -1412,9 +1412,11 @@ class LetturaIdentita {
       // Walked out of this level hearing nothing: from here on the walk is
       // the one another group's walk took already, if any did.
       if (const auto known = oltre_.constFind(levelElement); known != oltre_.cend()) {
-        for (const auto& [said, level] : known->detti) gruppo->dichiarazioni << Heard(said, level);
-        for (const int l : passed) oltre_.insert(l, *known);
-        return known->spoke;
+        // (A copy: the table grows below.)
+        const Oltre tail = *known;
+        for (const auto& [said, level] : tail.detti) gruppo->dichiarazioni << Heard(said, level);
+        for (const int l : passed) oltre_.insert(l, tail);
+        return tail.spoke;
       }
       passed << levelElement;
     }
