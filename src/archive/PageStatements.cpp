@@ -1031,16 +1031,16 @@ class LetturaIdentita {
   }
 
   // The nearest element around an element (itself included) that holds a
-  // marker; -1: none, only the page. (Kept for the elements around which it
-  // was looked for: the elements inside one, the headings of a long list,
-  // find it there at once.)
+  // marker; -1: none, only the page. (Kept for each element asked and its
+  // parent: the words of one element, the elements inside one, the headings
+  // of a long list, find it there at once.)
   int BoxOf(int e) {
-    if (s_.HoldsMarker(e)) return e;
+    if (boxOf_.isEmpty()) boxOf_.fill(-2, Elements().size());
+    if (boxOf_.at(e) != -2) return boxOf_.at(e);
     const int p = Elements().at(e).parent;
-    if (p < 0) return -1;
-    if (boxAround_.isEmpty()) boxAround_.fill(-2, Elements().size());
-    if (boxAround_.at(p) == -2) boxAround_[p] = Outwards(Elements(), p, [&](int x) { return s_.HoldsMarker(x); });
-    return boxAround_.at(p);
+    if (s_.HoldsMarker(e) || p < 0) return boxOf_[e] = s_.HoldsMarker(e) ? e : -1;
+    if (boxOf_.at(p) == -2) boxOf_[p] = Outwards(Elements(), p, [&](int x) { return s_.HoldsMarker(x); });
+    return boxOf_[e] = boxOf_.at(p);
   }
 
   // Only what can speak of some group's numbers, or head a box apart from
@@ -1437,7 +1437,7 @@ class LetturaIdentita {
   QVector<qsizetype> balls_;
   QVector<QVector<int>> groups_;
   qsizetype firstStart_ = 0, lastStart_ = 0;
-  QVector<int> boxAround_;
+  QVector<int> boxOf_;
 
   std::vector<Dichiarazione> says_;
   QVector<Speaker> speakers_;
