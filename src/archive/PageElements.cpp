@@ -830,24 +830,29 @@ qsizetype Reader::IndexOf(QStringView text, QStringView marker, qsizetype from) 
   if (!page_) return IndexOfNoCase(text, marker, from);
   const qsizetype offset = Offset(text), start = offset + from, end = offset + text.size();
   // (What a search found holds for any search from a place between where it
-  // started and what it found; what it did not find, for any search inside it.)
+  // started and what it found; what it did not find, for any search inside
+  // it. The markers are the reading rules' own texts: one is told by where
+  // it is written.)
   int same = 0;
   for (const Search& s : searches_) {
-    if (s.marker != marker) continue;
+    if (s.marker != marker.data() || s.size != marker.size()) continue;
     ++same;
     if (start >= s.from && s.found >= 0 && start <= s.found) return s.found + marker.size() <= end ? s.found - offset : -1;
     if (start >= s.from && s.found < 0 && end <= s.to) return -1;
   }
   const qsizetype at = IndexOfNoCase(text, marker, from);
-  // (A few searches of each marker are kept, the oldest giving way.)
+  // Only a search that looked far is kept, a few of each marker, the oldest
+  // giving way: a cut inside a block looks at a few characters.
+  constexpr qsizetype kFar = 4096;
   constexpr int kKept = 4;
-  const Search found{marker.toString(), start, end, at < 0 ? -1 : offset + at, ++searched_};
+  if ((at < 0 ? text.size() : at) - from <= kFar) return at;
+  const Search found{marker.data(), marker.size(), start, end, at < 0 ? -1 : offset + at, ++searched_};
   if (same < kKept) {
     searches_.push_back(found);
   } else {
     Search* oldest = nullptr;
     for (Search& s : searches_)
-      if (s.marker == marker && (!oldest || s.when < oldest->when)) oldest = &s;
+      if (s.marker == marker.data() && s.size == marker.size() && (!oldest || s.when < oldest->when)) oldest = &s;
     *oldest = found;
   }
   return at;

@@ -323,14 +323,17 @@ class Reader {
   // in a range left out; -1 when it does not.
   qsizetype ResumeAfter(QStringView text, qsizetype at) const;
   // IndexOfNoCase, remembering for each marker the last searches made in
-  // the page: the cuts of many missing values each look again for the same
-  // marker from the same place, and a page of some megabytes that lacks it
-  // would be looked through each time.
+  // the page that looked far: the cuts of many missing values each look
+  // again for the same marker from the same place, and a page of some
+  // megabytes that lacks it would be looked through each time. (A marker is
+  // told by where its text is written: the cuts' markers are texts written
+  // in the program, that live as long as it.)
   qsizetype IndexOf(QStringView text, QStringView marker, qsizetype from);
   // A search of the page: `marker` looked for in [from, to), first found at
   // `found` (-1: not there).
   struct Search {
-    QString marker;
+    const QChar* marker = nullptr;
+    qsizetype size = 0;
     qsizetype from = 0, to = 0, found = -1;
     quint64 when = 0;
   };
