@@ -609,47 +609,50 @@ QString DecodeReferences(QStringView text) {
   QString out;
   out.reserve(text.size());
   Passi passi;
-  qsizetype copied = 0;  // the text before it is in `out`
-  while (i >= 0 && i < text.size()) {
+  // The text before `copied` is in `out`: what is no reference is copied a
+  // stretch at a time, up to the next reference decoded.
+  qsizetype copied = 0, looked = 0;
+  while (i >= 0) {
     // (A decoding stopped gives what it has: the reading's values are dropped.)
-    if (passi.Fermata(i - copied + 1)) return out;
-    out += text.mid(copied, i - copied);
-    copied = i;
+    if (passi.Fermata(i - looked + 1)) return out;
+    looked = i;
     // The ";" that ends a reference stands within the longest one the
     // decoder reads ("&" and 11 characters, numbers with leading zeros
-    // included): looked for no further, so that a run of "&" costs its length.
-    const qsizetype end = text.mid(i + 1, kLongestReference).indexOf(u';');
-    if (end < 0) {
-      out += u'&';
-      copied = ++i;
-      i = text.indexOf(u'&', i);
-      continue;
-    }
-    const qsizetype semicolon = i + 1 + end;
-    const QStringView body = text.mid(i + 1, end);
+    // included), and before any other "&": looked for no further, so that a
+    // run of "&" costs its length.
+    qsizetype end = -1;
+    const qsizetype last = std::min(text.size(), i + 1 + kLongestReference);
+    for (qsizetype k = i + 1; k < last && text.at(k) != u'&'; ++k)
+      if (text.at(k) == u';') {
+        end = k;
+        break;
+      }
     bool ok = false;
     char32_t code = 0;
-    if (body.startsWith(u'#')) {
-      const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
-      const QStringView digits = body.mid(hex ? 2 : 1);
-      const uint v = digits.isEmpty() ? 0 : digits.toUInt(&ok, hex ? 16 : 10);
-      ok = ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
-      code = v;
-    } else if (const auto named = NamedCharacter(body)) {
-      ok = true;
-      code = *named;
+    if (end >= 0) {
+      const QStringView body = text.mid(i + 1, end - i - 1);
+      if (body.startsWith(u'#')) {
+        const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
+        const QStringView digits = body.mid(hex ? 2 : 1);
+        const uint v = digits.isEmpty() ? 0 : digits.toUInt(&ok, hex ? 16 : 10);
+        ok = ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
+        code = v;
+      } else if (const auto named = NamedCharacter(body)) {
+        ok = true;
+        code = *named;
+      }
     }
     if (!ok) {
-      out += u'&';
-      copied = ++i;
-    } else {
-      out += QString::fromUcs4(&code, 1);
-      copied = i = semicolon + 1;
+      i = text.indexOf(u'&', i + 1);
+      continue;
     }
-    i = text.indexOf(u'&', i);
+    out += text.mid(copied, i - copied);
+    out += QString::fromUcs4(&code, 1);
+    copied = end + 1;
+    i = text.indexOf(u'&', copied);
   }
   out += text.mid(copied);
-  passi.Fermata(text.size() - copied);
+  passi.Fermata(text.size() - looked);
   return out;
 }
 
