@@ -229,7 +229,7 @@ int NameTag(QStringView raw, QString& buffer, Element* e, bool closing) {
   const auto it = known.constFind(buffer);
   if (closing) return it == known.cend() ? -1 : it->id;
   if (it == known.cend()) {
-    e->name = QString();
+    e->name = QString(buffer.constData(), buffer.size());
     e->flags = 0;
     e->kind = TagKind::Other;
     return -1;

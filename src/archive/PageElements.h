@@ -92,10 +92,8 @@ enum TagFlag : quint8 { kVoid = 1, kBlock = 2, kRawText = 4 };
 enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr, H };
 
 struct Element {
-  // Its name in lower case when the reader knows it (a view of a text that
-  // lives as long as the program: copied without counting references);
-  // empty for another name (a page may hold a million elements of names of
-  // its own).
+  // Its name in lower case (a name the reader knows: a view of a text that
+  // lives as long as the program, copied without counting references).
   QString name;
   qsizetype begin = 0;      // the "<" of its start tag
   qsizetype tagEnd = 0;     // right after the ">" of its start tag
