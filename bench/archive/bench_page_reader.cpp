@@ -20,9 +20,27 @@
 // headings deep in nesting before the draw's numbers, in its article; rows
 // "2 punti" with prizes that all differ in the draw's prize table; groups of
 // numbers alone under 10,000 elements left open, before the draw's own;
-// headings left open, one after the other, before the draw's numbers. What the
-// reader makes of these (read or refused) is not the point: how long it takes.
+// headings left open, one after the other, before the draw's numbers; a
+// <title> of "&" that end no character reference; the same run as the
+// draw's total winners; start tags each writing "data-concorso=" and 20,000
+// blanks, around the draw; groups of numbers each at a level of its own
+// under the one before, each level with a heading in a table of its own;
+// rows "5 punti" and the words "Montepremi totale" with nothing after them;
+// runs of "<" that start no tag, then a comment, a tag and a quote never
+// closed; 200,000 elements left open; a <title> of words that name no draw
+// ("concorso", "maggio", "sabato"); boxes each captioned about the next draw
+// and headed by another draw's number; start tags each with one long
+// attribute value, or "class=" written again and again; a "concorso" element
+// and a heading in every row of a table under the draw's numbers; 20,000
+// levels each with a summary marker, over groups of numbers alone. What the
+// reader makes of these (read or refused) is not the point: how long it
+// takes. Each of them, its reading stopped 50 ms in, ends within 500 ms of
+// the stop (BM_StopDetailPage).
 #include <QDate>
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <benchmark/benchmark.h>
 
 #include "HistoryFile.h"
@@ -36,7 +54,7 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 12;
+constexpr int kKinds = 24;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -126,13 +144,14 @@ QString PageOfKind(int kind) {
 }
 
 // The ordinary page with `filler(i)`, i = 0, 1, ..., inserted after `at`
-// until the page reaches kSlow characters, `before` and `after` around the fill.
+// (right before it, with `ahead`) until the page reaches kSlow characters,
+// `before` and `after` around the fill.
 template <typename Filler>
-QString Filled(const QString& at, const QString& before, Filler filler, const QString& after) {
+QString Filled(const QString& at, const QString& before, Filler filler, const QString& after, bool ahead = false) {
   QString page = QString::fromUtf8(ResultsSite::DetailPageOf(History().at(History().size() - 2).detail));
   QString fill = before;
   for (int i = 0; page.size() + fill.size() + after.size() < kSlow; ++i) fill += filler(i);
-  page.insert(page.indexOf(at) + at.size(), fill + after);
+  page.insert(page.indexOf(at) + (ahead ? 0 : at.size()), fill + after);
   return page;
 }
 
@@ -184,6 +203,100 @@ QString SlowPage(int kind) {
             return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
           },
           QString());
+    case 12:
+      // A title of "&" with no ";" after them.
+      return Filled(QStringLiteral("<title>"), QString(), [](int) { return QString(1000, u'&'); }, QString());
+    case 13:
+      // The same run as the draw's total winners.
+      return Filled(QStringLiteral("<span class=\"elem1\">Vincitori</span> <span class=\"elem2\">"), QString(),
+                    [](int) { return QString(1000, u'&'); }, QString());
+    case 14:
+      // Start tags that each write "data-concorso=" and 20,000 blanks, around the draw.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(),
+          [](int) { return QStringLiteral("<div data-concorso=") + QString(20'000, u' ') + QStringLiteral(">\n"); },
+          QString());
+    case 15:
+      // Groups of numbers, each at a level of its own under the previous
+      // one's, each level with a heading in a table of its own.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(),
+          [](int i) {
+            QString g = QStringLiteral("<div><table><tr><td><h3>Concorso n. %1 del 2025</h3></td></tr></table>"
+                                       "<div class=\"numeri\">")
+                            .arg(i % 160 + 1);
+            for (int n = 1; n <= 6; ++n) g += QStringLiteral("<span class=\"ball\">%1</span>").arg(n + i % 80);
+            return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
+          },
+          QString());
+    case 16:
+      // Rows "5 punti" and the words "Montepremi totale" with nothing after
+      // them, before the draw's summary.
+      return Filled(
+          article, QString(),
+          [](int) { return QStringLiteral("<p>5 punti</p><p>5 punti + Jolly</p><p>Montepremi totale</p>\n"); },
+          QString());
+    case 17:
+      // Runs of "<" that start no tag before the draw, and after it a comment,
+      // a tag and a quote that are never closed.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(), [](int) { return QString(1000, u'<') + u' '; },
+          QStringLiteral("<!-- <div title=\"") + QString(1000, u'<'));
+    case 18:
+      // 200,000 elements left open before the draw's numbers.
+      return Filled(
+          article, QString(), [](int i) { return i < 200'000 ? QStringLiteral("<b>") : QStringLiteral("<i></i>"); },
+          QString());
+    case 19:
+      // A title of words that name no draw.
+      return Filled(
+          QStringLiteral("<title>"), QString(),
+          [](int) { return QStringLiteral("concorso estrazione n. maggio sabato 1/ 12 maggio "); }, QString());
+    case 20:
+      // Boxes each captioned about the next draw and headed by another
+      // draw's number, each with a summary marker.
+      return Filled(
+          article, QString(),
+          [](int i) {
+            return QStringLiteral("<div><p>Prossima estrazione</p><h4>Concorso n. %1</h4>"
+                                  "<span class=\"total-winners\"></span></div>\n")
+                .arg(i % 900 + 1);
+          },
+          QString());
+    case 21:
+      // Start tags each with one long attribute value, and a class written again and again.
+      return Filled(
+          article, QString(),
+          [](int i) {
+            return i % 2 == 0 ? QStringLiteral("<p class=\"concorso\" title=\"") + QString(20'000, u'x') +
+                                    QStringLiteral("\">1</p>\n")
+                              : QStringLiteral("<p ") + QStringLiteral("class=").repeated(3'000) +
+                                    QStringLiteral(" concorso>2</p>\n");
+          },
+          QString());
+    case 22:
+      // A "concorso" element and a heading in every cell of a table of the
+      // draws, under the draw's numbers in its own article.
+      return Filled(
+          QStringLiteral("<div class=\"total-winners\">"), QStringLiteral("<table>\n"),
+          [](int i) {
+            return QStringLiteral("<tr><td class=\"concorso\">%1/25</td><td><h5>sabato %2 maggio</h5></td></tr>\n")
+                .arg(i % 900 + 1)
+                .arg(i % 28 + 1);
+          },
+          QStringLiteral("</table>\n"), true);
+    case 23:
+      // 20,000 levels, each an element with a summary marker, then groups of
+      // numbers alone under them all, before the draw's own.
+      return Filled(
+          QStringLiteral("<body>\n"), QString(),
+          [](int i) {
+            if (i < 20'000) return QStringLiteral("<div><span class=\"total-winners\"></span>\n");
+            QString g = QStringLiteral("<div class=\"numeri\">");
+            for (int n = 1; n <= 6; ++n) g += QStringLiteral("<span class=\"ball\">%1</span>").arg(n + i % 80);
+            return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
+          },
+          QString());
     default:
       // Rows "2 punti" whose prizes all differ, in the draw's prize table.
       return Filled(
@@ -198,25 +311,40 @@ QString SlowPage(int kind) {
   }
 }
 
+// What the download makes of a page (SyncChain::LeggiDettaglio), for the
+// draw the pages show: its values, the choice's verdict, whether none is
+// missing.
+struct Lettura {
+  mDrawStoring::DetailDictionary d;
+  mPageReader::SceltaNumeri::Esito esito = mPageReader::SceltaNumeri::Esito::Letta;
+  bool completa = false;
+};
+Lettura ReadAsTheDownload(const QString& page) {
+  const auto& draw = History().at(History().size() - 2).detail;
+  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
+  const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
+  const auto identity = mPageReader::LeggiIdentitaPagina(page);
+  const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
+  QStringList missing, missingKeys;
+  Lettura out;
+  out.d = mPageReader::LeggiPaginaDettaglio(page, Slug(draw), concorso, &missing, &missingKeys, &chosen.parte);
+  if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
+  out.esito = chosen.esito;
+  out.completa = missing.isEmpty();
+  return out;
+}
+
 void BM_ReadDetailPage(benchmark::State& state) {
   const int kind = int(state.range(0));
   const QString page = kind < kOrdinary ? PageOfKind(kind) : SlowPage(kind);
   const auto& draw = History().at(History().size() - 2).detail;
-  const QString slug = Slug(draw);
-  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
-  const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
   bool read = true;
   for (auto _ : state) {
-    // As the download reads a page (SyncChain::LeggiDettaglio).
-    const auto identity = mPageReader::LeggiIdentitaPagina(page);
-    const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
-    QStringList missing, missingKeys;
-    const auto d = mPageReader::LeggiPaginaDettaglio(page, slug, concorso, &missing, &missingKeys, &chosen.parte);
-    if (!missing.isEmpty()) benchmark::DoNotOptimize(mPageReader::ChiaviIlleggibili(page, missingKeys, &identity));
-    read = read && missing.isEmpty() && chosen.esito == mPageReader::SceltaNumeri::Esito::Letta &&
-           d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
-           d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
-    benchmark::DoNotOptimize(d);
+    const Lettura r = ReadAsTheDownload(page);
+    read = read && r.completa && r.esito == mPageReader::SceltaNumeri::Esito::Letta &&
+           r.d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
+           r.d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
+    benchmark::DoNotOptimize(r);
   }
   // The ordinary pages are read as their draw; a page made to be slow may be refused.
   if (!read && kind < kOrdinary) state.SkipWithError("the page was not read as its draw");
@@ -224,6 +352,37 @@ void BM_ReadDetailPage(benchmark::State& state) {
   state.counters["letta"] = read ? 1 : 0;
 }
 BENCHMARK(BM_ReadDetailPage)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond);
+
+// The reading of a page made to be slow, stopped from another thread 50 ms
+// in, as "Ferma" stops it: the time reported is from the flag to the end of
+// the reading (what the window waits for).
+void BM_StopDetailPage(benchmark::State& state) {
+  const QString page = SlowPage(int(state.range(0)));
+  bool stopped = true;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    std::atomic<bool> flag{false};
+    std::atomic<qint64> setAt{0};
+    auto stop = [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      setAt = clock.nsecsElapsed();
+      flag = true;
+    };
+    clock.start();
+    std::thread stopper(stop);
+    {
+      // Under the stop of its update, as the download reads it.
+      const mPageReader::FermoLettura fermo(flag);
+      benchmark::DoNotOptimize(ReadAsTheDownload(page));
+      stopped = stopped && mPageReader::LetturaFermata();
+    }
+    state.SetIterationTime(double(std::max<qint64>(0, clock.nsecsElapsed() - setAt)) / 1e9);
+    stopper.join();
+  }
+  // (A reading that ends before the flag has nothing to stop.)
+  state.counters["fermata"] = stopped ? 1 : 0;
+}
+BENCHMARK(BM_StopDetailPage)->DenseRange(kOrdinary, kKinds - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

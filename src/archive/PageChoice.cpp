@@ -75,7 +75,18 @@ struct Tallies {
   // (right in it, or in its children seen), -1 when none does but the page:
   // the walks out from a group's numbers step over those that add nothing.
   QVector<int> up;
+  // For each element, what it and the elements around it add up to its
+  // further element (Element::jump, not included): the markers, and the first
+  // of them; so that a walk out from a group's numbers to the first element
+  // that holds every marker takes a few steps for any depth.
+  QVector<Tally> upToJump;
+  QVector<qsizetype> firstUpToJump;
   bool Adds(const StrutturaPagina& s, int slot) const { return s.direct.at(slot) != 0 || children.at(slot) != 0; }
+  // The markers an element (or the page: `slot` the number of elements) adds, and the first of them.
+  Tally Added(const StrutturaPagina& s, int slot) const { return Sum(s.direct.at(slot), children.at(slot)); }
+  qsizetype FirstAdded(const StrutturaPagina& s, int slot) const {
+    return std::min(s.firstDirect.at(slot), firstInChildren.at(slot));
+  }
 };
 
 Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
@@ -110,9 +121,20 @@ Tallies Tallied(const StrutturaPagina& s, QVector<bool> leftOut) {
   }
   // Parents come before their children.
   t.up.fill(-1, count);
+  t.upToJump.resize(count);
+  t.firstUpToJump.resize(count);
   for (int e = 0; e < count; ++e) {
     const int parent = s.elements.at(e).parent;
     if (parent >= 0) t.up[e] = t.Adds(s, parent) ? parent : t.up.at(parent);
+    // (Its further element is its parent's, two steps up, or its parent.)
+    t.upToJump[e] = t.Added(s, e);
+    t.firstUpToJump[e] = t.FirstAdded(s, e);
+    const int jump = s.elements.at(e).jump;
+    if (parent >= 0 && jump != parent) {
+      const int j = s.elements.at(parent).jump;
+      t.upToJump[e] = Sum(t.upToJump.at(e), Sum(t.upToJump.at(parent), t.upToJump.at(j)));
+      t.firstUpToJump[e] = std::min({t.firstUpToJump.at(e), t.firstUpToJump.at(parent), t.firstUpToJump.at(j)});
+    }
   }
   return t;
 }
@@ -140,21 +162,31 @@ bool PartOf(const StrutturaPagina& s, int g, const Tallies& t, Candidato* c, int
   c->tallies = &t;
   c->part = -1;
   bool complete = false;
-  // (The elements that add nothing leave `held` as it is: stepped over.)
-  for (int p = s.groupElement.at(g);; p = p < 0 ? -1 : t.up.at(p)) {
+  // (Where the elements up to an element's further one leave it incomplete,
+  // they are passed in one step.)
+  for (int p = s.groupElement.at(g);;) {
     // The draw's own part holds its numbers: the walk goes no further out.
     if (limit >= 0 && (p < 0 || !Within(s.elements, p, limit))) {
       c->part = limit;
       break;
     }
+    const int jump = p < 0 ? -1 : s.elements.at(p).jump;
+    const bool jumpInside = limit < 0 || (jump >= 0 && Within(s.elements, jump, limit));
+    if (p >= 0 && jumpInside && !Complete(Sum(held, t.upToJump.at(p)))) {
+      held = Sum(held, t.upToJump.at(p));
+      first = std::min(first, t.firstUpToJump.at(p));
+      p = jump;
+      continue;
+    }
     const int slot = p < 0 ? page : p;
-    held = Sum(Sum(held, s.direct.at(slot)), t.children.at(slot));
-    first = std::min({first, s.firstDirect.at(slot), t.firstInChildren.at(slot)});
+    held = Sum(held, t.Added(s, slot));
+    first = std::min(first, t.FirstAdded(s, slot));
     complete = Complete(held);
     if (complete || p < 0) {
       c->part = complete ? p : -1;
       break;
     }
+    p = s.elements.at(p).parent;
   }
   c->prizes = first == kNowhere ? -1 : first;
   return complete;
@@ -370,7 +402,9 @@ class Contesto {
   // every marker the rules read.
   bool TuttoIlRisultato(int e) const;
   // Whether a heading, "concorso" element or attributes heading the element say it is the draw looked for.
-  bool NominataDa(int e) const;
+  bool NominataDa(int e) const { return e >= 0 && nominata_.at(e); }
+  // Per element: so headed (each looked up at once: a page may caption thousands of boxes).
+  QVector<bool> nominata_;
   // The statements of the rows of a table of draws, into `detti`.
   void Righe();
   // The draw's own part, into `proprie`; `ultimaDelSito`: a box captioned
@@ -393,12 +427,15 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   altra.fill(false, elementi);
   stessa.fill(false, elementi);
   QVector<bool> byAny(elementi, false);
+  nominata_.fill(false, elementi);
   for (const auto& t : s->testate) {
     if (t.box < 0) continue;
     byAny[t.box] = true;
     if (Contradicts(t.detto, concorso, giorno)) {
       altra[t.box] = true;
       perche[t.box] |= kAltraNominata;
+    } else {
+      nominata_[t.box] = true;
     }
   }
   // The boxes captioned about the next, the previous or the latest draw,
@@ -658,12 +695,6 @@ bool Contesto::TuttoIlRisultato(int e) const {
   }
   if (restShows) return false;
   return whole || s->starts.size() == CountIn(s->starts, from, to);
-}
-
-bool Contesto::NominataDa(int e) const {
-  return std::any_of(s->testate.cbegin(), s->testate.cend(), [&](const StrutturaPagina::Testata& t) {
-    return t.box == e && !Contradicts(t.detto, concorso, giorno);
-  });
 }
 
 // ---- The rules of the choice -------------------------------------------------------------------

@@ -45,12 +45,17 @@ qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from) {
   const qsizetype size = marker.size();
   // A long marker, or one with other characters than ASCII ones, is looked
   // for the usual way.
-  std::array<char16_t, 64> folded;
-  if (size > qsizetype(folded.size())) return text.indexOf(marker, from, Qt::CaseInsensitive);
+  std::array<char16_t, 64> folded{};
+  // (Each such search is counted as the whole text from `from`.)
+  auto plain = [&] {
+    Lavoro(text.size() - from);
+    return text.indexOf(marker, from, Qt::CaseInsensitive);
+  };
+  if (size > qsizetype(folded.size())) return plain();
   qsizetype anchor = -1;  // a character of the marker that has no case, if any
   for (qsizetype k = 0; k < size; ++k) {
     const char16_t u = marker.at(k).unicode();
-    if (u >= 128) return text.indexOf(marker, from, Qt::CaseInsensitive);
+    if (u >= 128) return plain();
     const bool upper = u >= u'A' && u <= u'Z';
     const bool letter = upper || (u >= u'a' && u <= u'z');
     folded[k] = upper ? char16_t(u + 32) : u;
@@ -65,25 +70,45 @@ qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from) {
     return true;
   };
   const qsizetype lastStart = text.size() - size;
+  // (A search stopped finds nothing: what the reading then gives is dropped.)
+  Passi passi;
   if (anchor >= 0) {
     // Where the character without case stands (a search as fast as the
     // plain one), the rest of the marker around it.
     const QChar a(m[anchor]);
-    for (qsizetype i = text.indexOf(a, from + anchor); i >= 0; i = text.indexOf(a, i + 1)) {
+    qsizetype looked = from + anchor;
+    for (qsizetype i = text.indexOf(a, from + anchor); i >= 0;) {
+      if (passi.Fermata(i + size - looked)) return -1;
+      looked = i + size;
       const qsizetype at = i - anchor;
       if (at > lastStart) return -1;
       if (matchAt(at)) return at;
+      // The next one: among the next few characters by hand (a page may
+      // write the character over and over), else by the search.
+      const qsizetype near = std::min(text.size(), i + 33);
+      for (++i; i < near && t[i] != a; ++i) {
+      }
+      if (i == near) i = near < text.size() ? text.indexOf(a, near) : -1;
     }
+    passi.Fermata(text.size() - looked);
     return -1;
   }
   // Letters only: each character against the first, in either case.
   const char16_t first = m[0];
   for (qsizetype at = from; at <= lastStart; ++at) {
+    if (passi.Fermata()) return -1;
     const char16_t u = t[at].unicode();
     if (u < 128 && (u | 0x20) != first) continue;
     if (matchAt(at)) return at;
   }
   return -1;
+}
+
+bool MarkerAt(QStringView text, qsizetype at, QStringView marker) {
+  if (at < 0 || at > text.size() - marker.size()) return false;
+  for (qsizetype k = 0; k < marker.size(); ++k)
+    if (!SameFolded(text.at(at + k), marker.at(k).unicode())) return false;
+  return true;
 }
 
 namespace {
@@ -154,17 +179,23 @@ struct Known {
 const QHash<QString, Known>& KnownNames() {
   static const QHash<QString, Known> known = [] {
     QHash<QString, Known> h;
+    // (The elements' names are views of these texts, which live as long as
+    // the program: an element copies its name without counting references.)
+    static QStringList texts;
     auto add = [&h](const char* n, quint8 flags, TagKind kind = TagKind::Other) {
       const QString name = QString::fromLatin1(n);
       const bool added = !h.contains(name);
       Known& k = h[name];
-      if (added) k.id = int(h.size()) - 1;
-      k.name = name;
+      if (added) {
+        k.id = int(h.size()) - 1;
+        texts << name;
+        k.name = QString::fromRawData(texts.last().constData(), texts.last().size());
+      }
       k.flags |= flags;
       if (kind != TagKind::Other) k.kind = kind;
     };
     for (const char* n : {"a", "abbr", "b", "body", "button", "caption", "em", "head", "html", "i", "iframe", "label",
-                          "select", "small", "span", "strong", "svg", "tbody", "tfoot", "thead", "time", "u"})
+                          "math", "select", "small", "span", "strong", "svg", "tbody", "tfoot", "thead", "time", "u"})
       add(n, 0);
     for (const char* n : {"address", "article", "aside", "blockquote", "div", "dl", "fieldset", "figure", "footer",
                           "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "nav", "ol", "p", "pre",
@@ -227,23 +258,36 @@ qsizetype RawTextEnd(QStringView page, const QString& name, qsizetype tagEnd) {
 // browser does not show: comments, doctype and processing instructions, the
 // start and closing tags (a "<" that starts no name is text; quoted attribute
 // values are part of their tag), and the content of the raw-text elements,
-// which is never markup. `visit` hears of each tag:
-//   Start(e, known, opens): a start tag, its element in `e` (begin, tagEnd,
-//     name and what is known of it; `end` set for those that open nothing),
-//     `known` its name's number among the known names (-1: another name);
-//     `opens`: the element holds what follows, up to its closing tag;
-//   End(known, name, at): a closing tag at `at`, its name in lower case
-//     (only for a visitor whose kClosingTags is true);
+// which is never markup. A raw-text element written as if it closed itself
+// ("<script/>", "<title/>") opens all the same, as in a browser, and what
+// follows is its content up to its closing tag; inside a drawing or a
+// formula (<svg>, <math>: `visit.Foreign()`) such a tag closes itself.
+// `visit` hears of each tag:
+//   Start(e, known, name, opens): a start tag, its element in `e` (begin,
+//     tagEnd, name and what is known of it; `end` set for those that open
+//     nothing), `known` its name's number among the known names (-1: another
+//     name), `name` its name in lower case; `opens`: the element holds what
+//     follows, up to its closing tag;
+//   End(known, name, at): a closing tag at `at`, its name in lower case;
 //   Hidden(from, to): what a browser does not show as the page's text.
-// The walk ends early when the reading is stopped.
+// The walk counts the characters it passes, and ends early when the reading
+// is stopped.
 template <typename Visitor>
 void WalkTags(QStringView page, Visitor& visit) {
   QString buffer;
   Element e;
   Passi passi;
-  qsizetype i = 0;
+  qsizetype i = 0, passed = 0;
   while ((i = page.indexOf(u'<', i)) >= 0) {
-    if (passi.Fermata()) return;
+    if (passi.Fermata(i - passed + 1)) return;
+    passed = i;
+    // A "<" that starts no tag, comment or declaration is text (told at once:
+    // a page may write thousands of them in a row).
+    if (const QChar next = i + 1 < page.size() ? page.at(i + 1) : QChar();
+        !next.isLetter() && next != u'/' && next != u'!' && next != u'?') {
+      ++i;
+      continue;
+    }
     const QStringView rest = page.mid(i);
     if (rest.startsWith(u"<!--")) {
       const qsizetype from = i;
@@ -265,10 +309,8 @@ void WalkTags(QStringView page, Visitor& visit) {
     }
     const qsizetype tagEnd = TagEnd(page, i);
     if (closing) {
-      if constexpr (Visitor::kClosingTags) {
-        const int known = NameTag(page.mid(nameStart, n - nameStart), buffer, &e, true);
-        visit.End(known, buffer, i);
-      }
+      const int known = NameTag(page.mid(nameStart, n - nameStart), buffer, &e, true);
+      visit.End(known, buffer, i);
       i = tagEnd;
       continue;
     }
@@ -277,10 +319,11 @@ void WalkTags(QStringView page, Visitor& visit) {
     e.tagEnd = tagEnd;
     e.end = -1;
     i = tagEnd;
-    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>';
+    const bool selfClosing = tagEnd >= 2 && page.at(tagEnd - 2) == u'/' && page.at(tagEnd - 1) == u'>' &&
+                             ((e.flags & kRawText) == 0 || visit.Foreign());
     if ((e.flags & kVoid) != 0 || selfClosing) {
       e.end = tagEnd;
-      visit.Start(e, known, false);
+      visit.Start(e, known, buffer, false);
       continue;
     }
     // Text that holds no tags: its element ends at its own closing tag, and
@@ -288,11 +331,11 @@ void WalkTags(QStringView page, Visitor& visit) {
     if ((e.flags & kRawText) != 0) {
       e.end = RawTextEnd(page, e.name, tagEnd);
       i = e.end < page.size() ? TagEnd(page, e.end) : page.size();
-      visit.Start(e, known, false);
+      visit.Start(e, known, buffer, false);
       visit.Hidden(e.begin, i);
       continue;
     }
-    visit.Start(e, known, true);
+    visit.Start(e, known, buffer, true);
   }
 }
 
@@ -301,10 +344,16 @@ void WalkTags(QStringView page, Visitor& visit) {
 // closing tag that closes none is let go at once.
 class Scan {
  public:
-  static constexpr bool kClosingTags = true;
   Scan(QVector<Element>* out, Ranges* hidden) : out_(out), hidden_(hidden) {}
 
-  void Start(const Element& e, int known, bool opens) {
+  // Whether a drawing or a formula is open (<svg>, <math>).
+  bool Foreign() const {
+    static const int svg = KnownNames().value(QStringLiteral("svg")).id;
+    static const int math = KnownNames().value(QStringLiteral("math")).id;
+    return (svg < count_.size() && count_.at(svg) > 0) || (math < count_.size() && count_.at(math) > 0);
+  }
+
+  void Start(const Element& e, int known, const QString& name, bool opens) {
     while (!open_.isEmpty() && ClosesOpen(e, out_->at(open_.last()))) Close(open_.size() - 1, e.begin);
     const int index = int(out_->size());
     out_->push_back(e);
@@ -325,7 +374,7 @@ class Scan {
       added.jump = j >= 0 && parent.depth - jDepth == jDepth - jjDepth ? jj : added.parent;
     }
     if (!opens) return;
-    const int id = Id(e.name, known, true);
+    const int id = Id(name, known, true);
     open_.push_back(index);
     openIds_.push_back(id);
     ++count_[id];
@@ -377,19 +426,6 @@ class Scan {
   QHash<QString, int> others_;
 };
 
-// What a browser does not show, from the walk alone.
-class HiddenOnly {
- public:
-  static constexpr bool kClosingTags = false;
-  explicit HiddenOnly(Ranges* hidden) : hidden_(hidden) {}
-  void Start(const Element&, int, bool) {}
-  void End(int, const QString&, qsizetype) {}
-  void Hidden(qsizetype from, qsizetype to) { hidden_->push_back({from, to}); }
-
- private:
-  Ranges* hidden_;
-};
-
 }  // namespace
 
 QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
@@ -398,6 +434,7 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
   qsizetype starts = 0;
   const char16_t* c = reinterpret_cast<const char16_t*>(page.data());
   for (qsizetype i = 0; i + 1 < page.size(); ++i) starts += qsizetype(c[i] == u'<') & qsizetype(c[i + 1] != u'/');
+  if (Lavoro(page.size())) return out;
   out.reserve(starts);
   Scan scan(&out, hidden);
   WalkTags(page, scan);
@@ -406,10 +443,10 @@ QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
 }
 
 Ranges HiddenRanges(QStringView page) {
+  // (The elements tell whether a drawing is open, where "<script/>" closes itself.)
   Ranges out;
-  HiddenOnly walk(&out);
-  WalkTags(page, walk);
-  return Merged(out);
+  ScanElements(page, &out);
+  return out;
 }
 
 QString ElementText(QStringView page, const Element& e) {
@@ -418,6 +455,7 @@ QString ElementText(QStringView page, const Element& e) {
   const QStringView inside = page.mid(e.tagEnd, std::min(kMost, std::max<qsizetype>(0, end - e.tagEnd)));
   QString text;
   text.reserve(inside.size());
+  Lavoro(inside.size());
   bool inTag = false;
   for (const QChar c : inside) {
     if (c == u'<') inTag = true;
@@ -451,8 +489,13 @@ QString ElementTexts::Of(const Element& e) {
     const char16_t* const c = reinterpret_cast<const char16_t*>(page_.data());
     qsizetype n = 0;
     bool inTag = false;
+    Passi passi;
     for (qsizetype i = 0; i < page_.size(); ++i) {
-      if (i % kMarkEvery == 0) marks_ << (quint64(n) << 1 | quint64(inTag));
+      if (i % kMarkEvery == 0) {
+        // (A reading stopped makes do with the page so far: what it gives is dropped.)
+        if (passi.Fermata(kMarkEvery)) break;
+        marks_ << (quint64(n) << 1 | quint64(inTag));
+      }
       if (c[i] == u'<') inTag = true;
       if (!inTag) room[n++] = c[i];
       if (c[i] == u'>') {
@@ -479,6 +522,7 @@ qsizetype ElementTexts::ShownBefore(qsizetype at) const {
   if (k >= marks_.size() - 1) return qsizetype(marks_.last() >> 1);
   qsizetype count = qsizetype(marks_.at(k) >> 1);
   bool inTag = (marks_.at(k) & 1) != 0;
+  Lavoro(at - k * kMarkEvery);
   for (qsizetype i = k * kMarkEvery; i < at; ++i) {
     const QChar c = page_.at(i);
     if (c == u'<') inTag = true;
@@ -535,6 +579,10 @@ int AtDepth(const QVector<Element>& elements, int e, int depth) {
 
 namespace {
 
+// The most characters after "&" that a reference the decoder reads has, its
+// ";" included: a name or a number (leading zeros allowed).
+constexpr qsizetype kLongestReference = 12;
+
 // The character a named reference stands for, or none for a name the pages
 // have no use for.
 std::optional<char16_t> NamedCharacter(QStringView name) {
@@ -553,43 +601,63 @@ std::optional<char16_t> NamedCharacter(QStringView name) {
 }  // namespace
 
 QString DecodeReferences(QStringView text) {
-  if (!text.contains(u'&')) return text.toString();
+  qsizetype i = text.indexOf(u'&');
+  if (i < 0) {
+    Lavoro(text.size());
+    return text.toString();
+  }
   QString out;
   out.reserve(text.size());
-  qsizetype i = 0;
-  while (i < text.size()) {
-    const QChar c = text.at(i);
-    const qsizetype end = c == u'&' ? text.indexOf(u';', i + 1) : -1;
-    if (end < 0 || end - i > 12) {
-      out += c;
-      ++i;
-      continue;
-    }
-    const QStringView body = text.mid(i + 1, end - i - 1);
+  Passi passi;
+  // The text before `copied` is in `out`: what is no reference is copied a
+  // stretch at a time, up to the next reference decoded.
+  qsizetype copied = 0, looked = 0;
+  while (i >= 0) {
+    // (A decoding stopped gives what it has: the reading's values are dropped.)
+    if (passi.Fermata(i - looked + 1)) return out;
+    looked = i;
+    // The ";" that ends a reference stands within the longest one the
+    // decoder reads ("&" and 11 characters, numbers with leading zeros
+    // included), and before any other "&": looked for no further, so that a
+    // run of "&" costs its length.
+    qsizetype end = -1;
+    const qsizetype last = std::min(text.size(), i + 1 + kLongestReference);
+    for (qsizetype k = i + 1; k < last && text.at(k) != u'&'; ++k)
+      if (text.at(k) == u';') {
+        end = k;
+        break;
+      }
     bool ok = false;
     char32_t code = 0;
-    if (body.startsWith(u'#')) {
-      const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
-      const QStringView digits = body.mid(hex ? 2 : 1);
-      const uint v = digits.isEmpty() ? 0 : digits.toUInt(&ok, hex ? 16 : 10);
-      ok = ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
-      code = v;
-    } else if (const auto named = NamedCharacter(body)) {
-      ok = true;
-      code = *named;
+    if (end >= 0) {
+      const QStringView body = text.mid(i + 1, end - i - 1);
+      if (body.startsWith(u'#')) {
+        const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
+        const QStringView digits = body.mid(hex ? 2 : 1);
+        const uint v = digits.isEmpty() ? 0 : digits.toUInt(&ok, hex ? 16 : 10);
+        ok = ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
+        code = v;
+      } else if (const auto named = NamedCharacter(body)) {
+        ok = true;
+        code = *named;
+      }
     }
     if (!ok) {
-      out += c;
-      ++i;
+      i = text.indexOf(u'&', i + 1);
       continue;
     }
+    out += text.mid(copied, i - copied);
     out += QString::fromUcs4(&code, 1);
-    i = end + 1;
+    copied = end + 1;
+    i = text.indexOf(u'&', copied);
   }
+  out += text.mid(copied);
+  passi.Fermata(text.size() - looked);
   return out;
 }
 
 QString Folded(QStringView text) {
+  Lavoro(text.size());
   QString out(text.size(), Qt::Uninitialized);
   QChar* to = out.data();
   for (const QChar c : text) *to++ = Lowered(c);
@@ -603,8 +671,13 @@ QVector<qsizetype> Positions(QStringView folded, QStringView marker, const Range
   QVector<qsizetype> out;
   const bool skip = hidden && !hidden->isEmpty();
   Passi passi;
-  for (qsizetype at = matcher.indexIn(folded); at >= 0 && !passi.Fermata(); at = matcher.indexIn(folded, at + m.size()))
+  qsizetype looked = 0;
+  for (qsizetype at = matcher.indexIn(folded); at >= 0; at = matcher.indexIn(folded, at + m.size())) {
+    if (passi.Fermata(at + m.size() - looked)) return out;
+    looked = at + m.size();
     if (!skip || !In(*hidden, at)) out << at;
+  }
+  passi.Fermata(folded.size() - looked);
   return out;
 }
 
@@ -618,12 +691,18 @@ qsizetype BlankAt(QStringView page, qsizetype i) {
   return 0;
 }
 
+// (A run of blanks is counted as work when it is long.)
+constexpr qsizetype kRunCounted = 64;
+
 qsizetype SkipBlanks(QStringView page, qsizetype i) {
+  const qsizetype from = i;
   for (qsizetype n; (n = BlankAt(page, i)) > 0;) i += n;
+  if (i - from > kRunCounted) Lavoro(i - from);
   return i;
 }
 
 qsizetype BlanksBefore(QStringView page, qsizetype i) {
+  const qsizetype from = i;
   for (;;) {
     if (i > 0 && page.at(i - 1).isSpace()) {
       --i;
@@ -636,6 +715,7 @@ qsizetype BlanksBefore(QStringView page, qsizetype i) {
         continue;
       }
     }
+    if (from - i > kRunCounted) Lavoro(from - i);
     return i;
   }
 }
@@ -697,7 +777,7 @@ qsizetype LabelEnd(QStringView page, qsizetype at, Riga riga) {
 qsizetype FindLabel(QStringView page, qsizetype from, qsizetype to, int digit, Riga riga, const Ranges* skip) {
   const QChar d = QChar(u'0' + digit);
   Passi passi;
-  for (qsizetype at = IndexOfNoCase(page, u"punti", from); at >= 0 && at < to && !passi.Fermata();
+  for (qsizetype at = IndexOfNoCase(page, u"punti", from); at >= 0 && at < to && !passi.Fermata(8);
        at = IndexOfNoCase(page, u"punti", at + 5)) {
     const qsizetype blanks = BlanksBefore(page, at);
     if (blanks == at || blanks <= from || page.at(blanks - 1) != d) continue;
@@ -719,7 +799,7 @@ Markers FindMarkers(QStringView page, const Ranges& hidden) {
     if (WordsEnd(page, at, kMontepremiTotale) >= 0) m[kMontepremi] << at;
   Passi passi;
   for (const qsizetype at : Positions(page, u"punti", &hidden)) {
-    if (passi.Fermata()) break;
+    if (passi.Fermata(16)) break;
     const qsizetype blanks = BlanksBefore(page, at);
     if (blanks == at || blanks == 0) continue;
     const QChar digit = page.at(blanks - 1);
@@ -749,6 +829,38 @@ bool Complete(Tally t) {
 
 // ---- The cuts of the reading rules ----------------------------------------------------------------
 
+qsizetype Reader::IndexOf(QStringView text, QStringView marker, qsizetype from) {
+  if (!page_) return IndexOfNoCase(text, marker, from);
+  const qsizetype offset = Offset(text), start = offset + from, end = offset + text.size();
+  // (What a search found holds for any search from a place between where it
+  // started and what it found; what it did not find, for any search inside
+  // it. The markers are the reading rules' own texts: one is told by where
+  // it is written.)
+  int same = 0;
+  for (const Search& s : searches_) {
+    if (s.marker != marker.data() || s.size != marker.size()) continue;
+    ++same;
+    if (start >= s.from && s.found >= 0 && start <= s.found) return s.found + marker.size() <= end ? s.found - offset : -1;
+    if (start >= s.from && s.found < 0 && end <= s.to) return -1;
+  }
+  const qsizetype at = IndexOfNoCase(text, marker, from);
+  // Only a search that looked far is kept, a few of each marker, the oldest
+  // giving way: a cut inside a block looks at a few characters.
+  constexpr qsizetype kFar = 4096;
+  constexpr int kKept = 4;
+  if ((at < 0 ? text.size() : at) - from <= kFar) return at;
+  const Search found{marker.data(), marker.size(), start, end, at < 0 ? -1 : offset + at, ++searched_};
+  if (same < kKept) {
+    searches_.push_back(found);
+  } else {
+    Search* oldest = nullptr;
+    for (Search& s : searches_)
+      if (s.marker == marker.data() && s.size == marker.size() && (!oldest || s.when < oldest->when)) oldest = &s;
+    *oldest = found;
+  }
+  return at;
+}
+
 qsizetype Reader::Find(QStringView text, QStringView marker) {
   // A reading stopped looks for nothing more.
   if (LetturaFermata()) {
@@ -757,8 +869,8 @@ qsizetype Reader::Find(QStringView text, QStringView marker) {
   }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = IndexOfNoCase(text, marker, from);
-    if (at < 0) {
+    const qsizetype at = IndexOf(text, marker, from);
+    if (at < 0 || Lavoro(1)) {
       Missing(marker);
       return 0;
     }
@@ -780,8 +892,8 @@ QStringView Reader::AtPool(QStringView text) {
   }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = IndexOfNoCase(text, u"montepremi", from);
-    if (at < 0) {
+    const qsizetype at = IndexOf(text, u"montepremi", from);
+    if (at < 0 || Lavoro(16)) {
       Missing(u"Montepremi totale");
       return text;
     }
@@ -805,7 +917,9 @@ QStringView Reader::AfterLabel(QStringView text, int digit, Riga riga) {
   if (labels_ && page_ && kind >= 0 && kind < kKinds) {
     // The first label of the row found in the page that stands in the text.
     const QVector<qsizetype>& at = labels_->at(kind);
+    Passi passi;
     for (auto it = std::lower_bound(at.cbegin(), at.cend(), offset); it != at.cend() && label < 0; ++it) {
+      if (passi.Fermata(16)) break;
       if (skip_ && In(*skip_, *it)) continue;
       const qsizetype end = LabelEnd(upToEnd, *it, riga);
       if (end < 0 || end > upToEnd.size()) break;
@@ -888,6 +1002,7 @@ QStringView Span(QStringView page, qsizetype from, qsizetype to) {
 }
 
 QString Clean(QStringView text) {
+  // (The decoding counts the work of the whole cleaning.)
   QString t = DecodeReferences(text);
   t.remove(QStringLiteral("€"));
   t.remove(u'.');

@@ -22,14 +22,40 @@
 
 namespace mPageReader::pagina {
 
-// Counts the steps of a walk over the page and tells, once every 4,096 of
-// them, whether the reading under way has been stopped (LetturaFermata).
+// The work of the reading under way on this thread, counted in what was
+// actually done: characters looked at by a scan, a search, a decoding or a
+// cut, and turns of a walk over the elements or the words. Every walk, scan
+// and cut over the page adds its work here as it goes, and the reading is
+// looked at (LetturaFermata) every few thousand of it, so a reading stopped
+// ends within that much work whatever the page's shape. True once the
+// reading has been stopped: from then on every walk ends at its next count.
+bool Lavoro(qsizetype fatto);
+
+// The work of one walk, counted as it goes and handed to Lavoro every 4,096
+// of it (and what is left when the walk ends): whether the reading under way
+// has been stopped, once it is, at every count after.
 class Passi {
  public:
-  bool Fermata() { return (++passi_ & 0xFFFu) == 0 && LetturaFermata(); }
+  Passi() = default;
+  Passi(const Passi&) = delete;
+  Passi& operator=(const Passi&) = delete;
+  ~Passi() {
+    if (fatto_ > 0) Lavoro(fatto_);
+  }
+  // `fatto` more characters or steps done (one turn of a walk by default).
+  bool Fermata(qsizetype fatto = 1) {
+    if (fermata_) return true;
+    fatto_ += fatto;
+    if (fatto_ < kOgni) return false;
+    fermata_ = Lavoro(fatto_);
+    fatto_ = 0;
+    return fermata_;
+  }
 
  private:
-  quint32 passi_ = 0;
+  static constexpr qsizetype kOgni = 4096;
+  qsizetype fatto_ = 0;
+  bool fermata_ = false;
 };
 
 // Stretches of the page, [first, second), sorted and not overlapping.
@@ -52,6 +78,9 @@ inline QChar Lowered(QChar c) {
 // faster for the markers of the reading rules (ASCII, mostly with a
 // character that has no case).
 qsizetype IndexOfNoCase(QStringView text, QStringView marker, qsizetype from = 0);
+// Whether the marker (ASCII, lower case) stands at `at` in the text, letters
+// compared as IndexOfNoCase compares them.
+bool MarkerAt(QStringView text, qsizetype at, QStringView marker);
 
 // ---- The elements ------------------------------------------------------------------------------
 
@@ -63,7 +92,9 @@ enum TagFlag : quint8 { kVoid = 1, kBlock = 2, kRawText = 4 };
 enum class TagKind : quint8 { Other, P, Li, Option, Dt, Dd, Td, Th, Tr, H };
 
 struct Element {
-  QString name;             // lower case
+  // Its name in lower case (a name the reader knows: a view of a text that
+  // lives as long as the program, copied without counting references).
+  QString name;
   qsizetype begin = 0;      // the "<" of its start tag
   qsizetype tagEnd = 0;     // right after the ">" of its start tag
   qsizetype end = -1;       // the "<" of the tag that closed it; -1: open to the end of the page
@@ -87,15 +118,16 @@ namespace mPageReader::pagina {
 // doctype and processing instructions are skipped, and so is the content of
 // the raw-text elements; a closing tag closes the nearest open element of its
 // name and whatever was left open inside it, and is ignored when none is
-// open; void elements and "/>" open nothing; a paragraph, an item of a list,
-// a cell, a row or an option closes the one of its kind that is open right
-// before it, as HTML does. What a browser does not show as the page's text
-// (comments, and whole raw-text elements) goes to `hidden`. Each tag costs
-// the same however many elements are open.
+// open; void elements and "/>" open nothing, but for a raw-text element
+// outside a drawing or a formula, which a browser opens all the same
+// ("<script/>" hides what follows up to "</script>"); a paragraph, an item of
+// a list, a cell, a row or an option closes the one of its kind that is open
+// right before it, as HTML does. What a browser does not show as the page's
+// text (comments, and whole raw-text elements) goes to `hidden`. Each tag
+// costs the same however many elements are open.
 QVector<Element> ScanElements(QStringView page, Ranges* hidden = nullptr);
 // Only the ranges a browser does not show as the page's text: those of
-// ScanElements, found by the same walk over the tags without keeping the
-// elements (a "<script>" in an attribute's value is no element, and hides
+// ScanElements (a "<script>" in an attribute's value is no element, and hides
 // nothing).
 Ranges HiddenRanges(QStringView page);
 
@@ -289,6 +321,23 @@ class Reader {
   // Where (in `text`) the search goes on when the occurrence at `at` stands
   // in a range left out; -1 when it does not.
   qsizetype ResumeAfter(QStringView text, qsizetype at) const;
+  // IndexOfNoCase, remembering for each marker the last searches made in
+  // the page that looked far: the cuts of many missing values each look
+  // again for the same marker from the same place, and a page of some
+  // megabytes that lacks it would be looked through each time. (A marker is
+  // told by where its text is written: the cuts' markers are texts written
+  // in the program, that live as long as it.)
+  qsizetype IndexOf(QStringView text, QStringView marker, qsizetype from);
+  // A search of the page: `marker` looked for in [from, to), first found at
+  // `found` (-1: not there).
+  struct Search {
+    const QChar* marker = nullptr;
+    qsizetype size = 0;
+    qsizetype from = 0, to = 0, found = -1;
+    quint64 when = 0;
+  };
+  QVector<Search> searches_;
+  quint64 searched_ = 0;
 
   QStringList* missing_;
   QStringList* missingKeys_;

@@ -172,28 +172,52 @@ QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMa
   // Each tag a blank, in one pass.
   QString text;
   text.reserve(markup.size());
+  Passi passi;
   for (qsizetype i = 0; i < markup.size();) {
     const qsizetype open = markup.indexOf(u'<', i);
     text += QStringView(markup).mid(i, (open < 0 ? markup.size() : open) - i);
     if (open < 0) break;
     text += u' ';
     const qsizetype close = markup.indexOf(u'>', open);
-    if (close < 0) break;
+    if (close < 0 || passi.Fermata(close + 1 - i)) break;
     i = close + 1;
   }
   const QString shown = DecodeReferences(text).simplified();
+  if (LetturaFermata()) return {};
+  // A pattern is looked for a stretch of the text at a time, the reading
+  // looked at between stretches. What a pattern matches holds a few words
+  // and the blanks between them (one each, the text made single-spaced, but
+  // for blanks that the text keeps and the patterns take, such as U+180E):
+  // each stretch is searched with what follows it up to kOverlap characters
+  // that are no blank, and only a match that starts in it counts.
   auto inShown = [&shown](const QString& pattern, qsizetype from = 0) {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption).match(shown, from).hasMatch();
+    constexpr qsizetype kStretch = 1 << 16, kOverlap = 256;
+    const QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption);
+    auto blank = [](QChar c) { return c.isSpace() || c == u'\u180E'; };
+    for (qsizetype at = std::max<qsizetype>(from, 0); at < shown.size(); at += kStretch) {
+      qsizetype end = std::min(shown.size(), at + kStretch);
+      for (qsizetype words = 0; end < shown.size() && words < kOverlap; ++end) words += !blank(shown.at(end));
+      if (Lavoro(end - at)) return false;
+      const QRegularExpressionMatch m = re.match(QStringView(shown).left(end), at);
+      if (m.hasMatch() && m.capturedStart() < at + kStretch) return true;
+    }
+    return false;
   };
   // A second table of rows labelled like the main ones after the word
   // "SuperStar" is the SuperStar's (looked for once, when needed).
   std::optional<qsizetype> superstarAt;
   auto superstar = [&] {
-    if (!superstarAt) superstarAt = shown.indexOf(QRegularExpression(QStringLiteral("superstar|super star|stella")));
+    if (!superstarAt) {
+      qsizetype first = -1;
+      for (const QStringView word : {QStringView(u"superstar"), QStringView(u"super star"), QStringView(u"stella")})
+        if (const qsizetype at = shown.indexOf(word); at >= 0 && (first < 0 || at < first)) first = at;
+      superstarAt = first;
+    }
     return *superstarAt;
   };
   QStringList out;
   for (const QString& key : chiaviMancanti) {
+    if (LetturaFermata()) return {};
     bool present = false;
     if (key.startsWith(QLatin1String("num_"))) {
       const QString cls = key == QLatin1String("num_j")    ? QStringLiteral("jolly")

@@ -12,7 +12,9 @@
 // Text searches compare letters without regard to case; positions count from
 // 1. The page is read through views of the one text received (no cut copies
 // what follows it), its markers found in one pass each and its elements
-// scanned once, so a page of some megabytes reads in tens of milliseconds.
+// scanned once, so a page of some megabytes reads in tens of milliseconds,
+// and every walk, cut, decoding and search costs what the page's size costs,
+// whatever its shape.
 // What a browser does not show as text (comments, scripts, styles,
 // templates) is never read.
 
@@ -30,9 +32,12 @@
 namespace mPageReader {
 
 // A reading can be stopped from another thread. While a FermoLettura lives
-// on a thread, the reader's walks on that thread look at the flag every few
-// thousand steps and, once it is set, end at once: what the reading then
-// returns is of no use, and the caller drops it.
+// on a thread, the reader counts the work it does on that thread (characters
+// passed by its walks, scans, searches, decodings and cuts, turns of its
+// walks over the elements and the words) and looks at the flag every few
+// thousand of it, inside every one of those; once the flag is set, each ends
+// at its next count: what the reading then returns is of no use, and the
+// caller drops it (LetturaFermata() tells it).
 class FermoLettura {
  public:
   explicit FermoLettura(const std::atomic<bool>& fermo);

@@ -179,7 +179,7 @@ QStringList NomiAscolto(quint16 regole);
 
 // A box of its own (an aside, a navigation bar, a footer, a table, a list, a
 // form, a choice, a frame): what it holds is not said of what stands outside it.
-bool IsBox(const QString& name);
+bool IsBox(QStringView name);
 QStringList NomiDidascalie(quint16 regole);
 
 }  // namespace pagina

@@ -1136,21 +1136,54 @@ TEST_F(DownloadWindow, ClosingDuringAStep) {
 }
 
 // "Ferma aggiornamento", or the window's close, while draw 64's page of 3.9
-// MB (headings 10,000 elements deep) is taken and read: the update ends
-// within half a second, the reading with it; nothing is written and, after
-// the stop, the rows say so; nothing of the page comes later.
+// MB (headings 10,000 elements deep, or another shape that held the reader)
+// is taken and read: the update ends within half a second, the reading with
+// it; nothing is written and, after the stop, the rows say so; nothing of the
+// page comes later.
 TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
   const QString path64 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1));
-  QByteArray page = ResultsSite::DetailPageOf(Draw(base + 1).detail);
-  QByteArray headings = QByteArray("<div>").repeated(10'000);
-  for (int i = 0; page.size() + headings.size() < 3'850'000; ++i)
-    headings += QStringLiteral("<h3>Concorso n. %1 del 2025</h3>\n").arg(i % 160 + 1).toUtf8();
-  page.insert(page.indexOf("<article class=\"estrazione\">") + 29, headings + QByteArray("</div>").repeated(10'000));
-  site.SetReply(path64, {200, page});
+  const QByteArray ordinary = ResultsSite::DetailPageOf(Draw(base + 1).detail);
+  auto deep = [&](qsizetype size) {
+    QByteArray page = ordinary;
+    QByteArray headings = QByteArray("<div>").repeated(10'000);
+    for (int i = 0; page.size() + headings.size() < size; ++i)
+      headings += QStringLiteral("<h3>Concorso n. %1 del 2025</h3>\n").arg(i % 160 + 1).toUtf8();
+    return page.insert(page.indexOf("<article class=\"estrazione\">") + 29, headings + QByteArray("</div>").repeated(10'000));
+  };
+  // Besides headings deep in nesting, the pages that held the reader: a
+  // title of "&" that end no reference, the same run as the total winners,
+  // tags each writing "data-concorso=" and 20,000 blanks (read at once now:
+  // with headings, so that the stop finds the page still read), groups of
+  // numbers under many levels each headed in a table of its own.
+  auto after = [&](const char* at, const QByteArray& what, const QByteArray& page) {
+    return QByteArray(page).insert(page.indexOf(at) + qsizetype(strlen(at)), what);
+  };
+  QByteArray levels;
+  for (int i = 0; levels.size() < 3'850'000; ++i)
+    levels += QStringLiteral("<div><table><tr><td><h3>Concorso n. %1 del 2025</h3></td></tr></table><div class=\"numeri\">"
+                             "<span class=\"ball\">1</span><span class=\"ball\">2</span><span class=\"ball\">3</span>"
+                             "<span class=\"ball\">4</span><span class=\"ball\">5</span><span class=\"ball\">6</span>"
+                             "<span class=\"jolly\">7</span><span class=\"superstar\">8</span></div>\n")
+                  .arg(i % 160 + 1)
+                  .toUtf8();
+  const std::pair<const char*, QByteArray> pages[] = {
+      {"headings deep in nesting", deep(3'850'000)},
+      {"a title of \"&\"", after("<title>", QByteArray(3'850'000, '&'), ordinary)},
+      {"a run of \"&\" as the total winners", after("<span class=\"elem2\">", QByteArray(3'850'000, '&'), ordinary)},
+      {"\"data-concorso=\" and 20,000 blanks in every tag",
+       after("<body>", ("<div data-concorso=" + QByteArray(20'000, ' ') + '>').repeated(95), deep(1'900'000))},
+      {"groups under many levels", after("<body>", levels, ordinary)},
+  };
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
-  for (const bool close : {false, true}) {
+  QVector<std::tuple<const char*, QByteArray, bool>> runs;
+  for (const auto& [shape, reply] : pages)
+    for (const bool close : {false, true}) runs.push_back({shape, reply, close});
+  for (const auto& [shape, reply, closing] : runs) {
+    const bool close = closing;
+    SCOPED_TRACE(shape);
+    site.SetReply(path64, {200, reply});
     SCOPED_TRACE(close ? "the window's close" : "Ferma aggiornamento");
     const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("pagina_grande.s3db"));
     Open(archive);

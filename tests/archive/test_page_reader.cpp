@@ -942,6 +942,21 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
        PageOf(title63, "", "<main><div><h2>Archivio recente</h2><table>" + lastFive + "</table></div>" +
                                article(h63 + whole) + "</main>")},
       {"... on a page of the markers only", PageOf("", "<table>" + lastFive + "</table>", whole)},
+      // What a browser hides after a raw-text element written self-closing,
+      // up to its closing tag, is never read: another draw's results there.
+      {"the prizes only after a <script/>, up to </script>",
+       PageOf(title63, "", article(h63 + own.numbers + own.summary + "<script/>" + other.prizes + "</script>")), E::Letta,
+       {},
+       {"vincitori_2", "vincitori_3", "vincitori_4", "vincitori_5", "vincitori_6", "vincitori_5p", "vincitori_0ss",
+        "vincitori_1ss", "vincitori_2ss", "vincitori_3ss", "vincitori_4ss", "vincitori_5ss"}},
+      {"the numbers and the summary only after a <textarea/> and a <title/>",
+       PageOf(title63, "",
+              article(h63 + "<textarea/>" + other.numbers + "</textarea><title/>" + other.summary + "</title>" +
+                      own.prizes)),
+       E::Letta, {},
+       {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss", "numerototalevincite",
+        "importototalevincite", "montepremi", "jackpot"}},
+      {"... not in a drawing, where a <script/> closes itself", PageOf(title63, "", article(h63 + "<svg><script/></svg>" + whole))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1443,6 +1458,15 @@ TEST(PageReader, ElementsAndHiddenMarkupAreFoundByOneWalk) {
       {"a comment holding a script tag", R"(<!-- <script> -->x<style>p{}</style>)", {{0, 17}, {18, 36}}},
       {"a text area and a template", R"(<textarea><b>x</b></textarea><template><p>y</p></template>)", {{0, 58}}},
       {"a script never closed", R"(<p>x</p><script>var a;)", {{8, 22}}},
+      // A raw-text element written as if it closed itself opens all the same,
+      // as in a browser; in a drawing or a formula it closes itself.
+      {"a script written self-closing", R"(<p>x</p><script/><p>y</p></script>z)", {{8, 34}}},
+      {"a title, a text area and a template written self-closing",
+       R"(<title/>a</title><textarea />b</textarea><template/>c</template>d)", {{0, 64}}},
+      {"a style written self-closing, never closed", R"(<style/><p>x</p>)", {{0, 16}}},
+      {"a script written self-closing in a drawing", R"(<svg><script/></svg><p>x</p>)", {}},
+      {"a style written self-closing in a formula", R"(<math><style/><p>x</p></math>)", {}},
+      {"a script written self-closing after a drawing", R"(<svg></svg><script/>x</script>)", {{11, 30}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1778,6 +1802,35 @@ QString SlowPage() {
   return PageOf("", before + QStringLiteral("</div>").repeated(10000), own.numbers + own.summary + own.prizes);
 }
 
+// Pages of 4 MB made to hold the reader, each in a step of its own: a title
+// of "&" that end no character reference (its decoding); the same run as
+// the draw's total winners (its cleaning); start tags each writing
+// "data-concorso=" and 20,000 blanks around the draw (its attributes);
+// groups of numbers under many levels, each level with a heading in a table
+// of its own (what each group hears); rows "5 punti" with nothing after them
+// and runs of "<" that start no tag (the markers, the cuts of a page read
+// whole).
+QVector<std::pair<const char*, QString>> HostilePages() {
+  constexpr qsizetype kSize = 4'000'000;
+  const DrawOnPage own = DrawOf(1);
+  const QString whole = own.numbers + own.summary + own.prizes;
+  QVector<std::pair<const char*, QString>> pages;
+  pages.push_back({"a title of \"&\"", PageOf(QString(kSize, u'&'), "", whole)});
+  QString summary = own.summary;
+  summary.insert(summary.indexOf("<span class=\"elem2\">") + 20, QString(kSize, u'&'));
+  pages.push_back({"a run of \"&\" as the total winners", PageOf("", "", own.numbers + summary + own.prizes)});
+  const QString blanks = QStringLiteral("<div data-concorso=") + QString(20'000, u' ') + u'>';
+  pages.push_back({"\"data-concorso=\" and 20,000 blanks in every tag", PageOf("", blanks.repeated(200), whole)});
+  QString levels;
+  for (int i = 0; levels.size() < kSize; ++i)
+    levels += QStringLiteral("<div><table><tr><td><h3>Concorso n. %1 del 2025</h3></td></tr></table>").arg(i % 160 + 1) +
+              Numbers(1 + i % 80);
+  pages.push_back({"groups under many levels, each headed in a table of its own", PageOf("", levels, whole)});
+  pages.push_back({"rows \"5 punti\" and runs of \"<\"",
+                   PageOf("", QStringLiteral("<p>5 punti</p>") + QString(1000, u'<').repeated(kSize / 1000), "")});
+  return pages;
+}
+
 }  // namespace
 
 // A reading can be stopped from another thread: once the flag of the
@@ -1831,4 +1884,40 @@ TEST(PageReader, AReadingEndsSoonAfterItIsStopped) {
   const qint64 endedAt = clock.nsecsElapsed();
   stopper.join();
   EXPECT_LT((endedAt - setAt) / 1'000'000, 500);
+
+  // The same on the pages made to hold the reader, wherever the stop finds
+  // it: inside a decoding, a cleaning, a scan of attributes or a walk. (How
+  // soon is the bench's to tell; here, that it ends well within the bound.)
+  for (const auto& [name, hostile] : HostilePages()) {
+    SCOPED_TRACE(name);
+    bool caught = false;
+    for (const int after : {20, 120}) {
+      std::atomic<bool> flag{false};
+      std::atomic<qint64> at{0};
+      QElapsedTimer timer;
+      timer.start();
+      std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(after));
+        at = timer.nsecsElapsed();
+        flag = true;
+      });
+      bool stopped = false;
+      {
+        mPageReader::FermoLettura f(flag);
+        const auto identity = mPageReader::LeggiIdentitaPagina(hostile);
+        const auto chosen = mPageReader::ScegliNumeri(hostile, identity, 63, QDate(2026, 5, 12));
+        QStringList missing, keys;
+        mPageReader::LeggiPaginaDettaglio(hostile, QStringLiteral("12-05-2026"), 63, &missing, &keys, &chosen.parte);
+        if (!missing.isEmpty()) mPageReader::ChiaviIlleggibili(hostile, keys, &identity);
+        stopped = mPageReader::LetturaFermata();
+      }
+      const qint64 ended = timer.nsecsElapsed();
+      setter.join();
+      // (A reading that ended before the flag was set has nothing to stop.)
+      if (!stopped) continue;
+      caught = true;
+      EXPECT_LT((ended - at) / 1'000'000, 500) << "stopped after " << after << " ms";
+    }
+    EXPECT_TRUE(caught);
+  }
 }
