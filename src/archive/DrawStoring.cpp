@@ -410,19 +410,6 @@ std::optional<StessiValori> SameAsAnotherPage(const KnownDraws* pages, const Dra
   return StessiValoriDi(*pages, v);
 }
 
-// "gli stessi numeri", "lo stesso riepilogo (...)".
-QString GliStessi(Genere genere) {
-  switch (genere) {
-    case Genere::Numeri:
-      return QStringLiteral("gli stessi numeri");
-    case Genere::Vincitori:
-      return QStringLiteral("gli stessi vincitori");
-    case Genere::Riepilogo:
-      break;
-  }
-  return QStringLiteral("lo stesso riepilogo (jackpot, vincitori e totale vinto)");
-}
-
 }  // namespace
 
 std::optional<StessiValori> StessiValoriDi(const KnownDraws& draws, const DrawValues& v, bool numeri) {
@@ -443,6 +430,12 @@ QString ValoriDi(Genere genere) {
       break;
   }
   return QStringLiteral("il riepilogo (jackpot, vincitori e totale vinto)");
+}
+
+QString GliStessi(Genere genere) {
+  const QString what = ValoriDi(genere);
+  return what.startsWith(QLatin1String("il ")) ? QStringLiteral("lo stesso ") + what.mid(3)
+                                                : QStringLiteral("gli stessi ") + what.mid(2);
 }
 
 bool ValoriDiversi(Genere genere, const DrawValues& a, const DrawValues& b) {

@@ -222,6 +222,9 @@ std::optional<StessiValori> StessiValoriDi(const KnownDraws& draws, const DrawVa
 // The values of a kind in a player's words: "i numeri", "i vincitori", "il
 // riepilogo (jackpot, vincitori e totale vinto)".
 QString ValoriDi(Genere genere);
+// The same values of a kind, as a refusal names them: "gli stessi numeri",
+// "lo stesso riepilogo (jackpot, vincitori e totale vinto)".
+QString GliStessi(Genere genere);
 // Whether the values of that kind `v` gives differ from those of `w`.
 bool ValoriDiversi(Genere genere, const DrawValues& v, const DrawValues& w);
 

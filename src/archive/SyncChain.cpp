@@ -987,9 +987,7 @@ std::optional<mDrawStoring::DrawValues> Salvata(DbSQLite& archive, qint64 anno, 
 QString SyncChain::StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStoring::Genere genere) {
   // Neither page can be believed: one of the two is another draw's, and
   // nothing tells which.
-  const QString what = mDrawStoring::ValoriDi(genere);
-  const QString same = what.startsWith(QLatin1String("il ")) ? QStringLiteral("lo stesso ") + what.mid(3)
-                                                              : QStringLiteral("gli stessi ") + what.mid(2);
+  const QString same = mDrawStoring::GliStessi(genere);
   const QString nameA = mDrawStoring::DrawName(a.concorso, a.anno), nameB = mDrawStoring::DrawName(b.concorso, b.anno);
   const QString why = QStringLiteral("le loro pagine mostrano %1, e una delle due non è la pagina della sua estrazione")
                           .arg(same);

@@ -176,6 +176,18 @@ class DownloadWindow : public ::testing::Test {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   }
 
+  // The site right again: the next update ends with "Fine aggiornamento.",
+  // and once the window is closed the archive's dump is `fresh`.
+  void RightAgainCatchesUp(const QString& archive, const QString& fresh, int timeoutMs) {
+    site.faults = {};
+    RunUpdate(timeoutMs);
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+
   ResultsSite site;
   QPointer<wSync> w;
   guitest::DialogCapture dialogs;
@@ -2253,14 +2265,7 @@ TEST_F(DownloadWindow, APageWithoutItsOwnValuesIsNeverStoredWrong) {
     if (c.faults.wrongPage == F::WrongPage::NewestNumbersInstead && c.faults.insteadInAside)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_numeri_nel_riquadro_di_un_altra.png"));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), c.stored);
-    // The site right again: the next update ends equal to a fresh build.
-    site.faults = {};
-    RunUpdate(120000);
-    log = w->LogMessages();
-    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-    w->close();
-    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+    RightAgainCatchesUp(archive, fresh, 120000);
   }
 }
 
@@ -2296,18 +2301,12 @@ TEST_F(DownloadWindow, ACatchUpAcrossNewYearChecksEveryPageOfBothYears) {
     Open(archive);
     RunUpdate(300000);
     ExpectIdle();
-    QStringList log = w->LogMessages();
+    const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
-    site.faults = {};
-    RunUpdate(300000);
-    log = w->LogMessages();
-    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-    w->close();
-    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+    RightAgainCatchesUp(archive, fresh, 300000);
   }
 }
 
