@@ -1243,11 +1243,11 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
   request.archive = archive.DatabaseFile;
   request.anno = draw.anno;
   request.concorso = draw.concorso;
-  request.stop = &tasks.fermato;
+  request.stop = &tasks.fermaLettura;  // ("Ferma" gives the rebuild up, the archive as it was)
   request.attesaMs = request.budgetMs = kAttesaArchivioMs;
   auto prepared = std::make_shared<mArchiveRebuild::Prepared>(mArchiveRebuild::Prepare(request));
   if (!prepared->Ready()) {
-    out.fermata = tasks.fermato;
+    out.fermata = tasks.fermaLettura;
     out.riga = QStringLiteral("Estrazione %1 in archivio non sostituita: %2").arg(name, prepared->outcome().message);
     if (!out.riga.endsWith(u'.')) out.riga += u'.';
     return out;
