@@ -16,8 +16,10 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
 // A plain message still shown whose text is `message` goes, as if answered:
 // what it said is no longer so. Nothing happens when none is shown.
 void ChiudiDialogo(const QString& message);
-// True while a message or a question of the program's is open: what would
-// open another over it waits. False without a window layer.
+// True while a dialog the player has to answer is open, whatever its kind (a
+// message, a question, a name prompt, a file or print dialog): what the
+// program would open by itself over it waits until it is closed, so that a
+// click or a key meant for it goes to it. False without a window layer.
 bool DialogoAperto();
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
@@ -28,7 +30,7 @@ struct DialogHandler {
   std::function<bool(const QString&, const QString&, const QString&)> askYesNo;
   // Closes the shown message of that text (none: nothing to close).
   std::function<void(const QString&)> closeDialog;
-  // Whether a message or a question is open (none: never).
+  // Whether a dialog the player has to answer is open (none: never).
   std::function<bool()> dialogOpen;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);

@@ -326,10 +326,18 @@ void contImpStampante::LoadSettings() {
   // others keep what they showed.
   if (!letti_)
     for (QLineEdit* f : Campi()) f->clear();
+  DiNonLette(true);
+}
+
+void contImpStampante::DiNonLette(bool nuovaBase) {
   MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: ") + nonLette_ + QStringLiteral("."));
   logDiLettura_ = true;
-  campiNonLetti_.clear();
-  for (QLineEdit* f : Campi()) campiNonLetti_ << f->text();
+  // What the fields show now, for what the player types from now on to be
+  // told apart (a base kept while fields typed into still wait).
+  if (nuovaBase) {
+    campiNonLetti_.clear();
+    for (QLineEdit* f : Campi()) campiNonLetti_ << f->text();
+  }
   // A hold is said once for all the pages (the start's message, or the
   // first page's); the line above stays.
   if (userDB::Occupato()) {
@@ -338,6 +346,33 @@ void contImpStampante::LoadSettings() {
                         (letti_ ? QStringLiteral(". I campi mostrano i valori di prima.")
                                 : QStringLiteral(". I campi restano vuoti finché non si possono leggere.")));
   }
+}
+
+void contImpStampante::LeggiTenendoIlDigitato() {
+  const auto fields = Campi();
+  // The fields the player typed into since the reading failed keep what was
+  // typed; the others get the stored calibration.
+  QList<int> scritti;
+  QStringList ora;
+  for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+    ora << fields[i]->text();
+    if (logDiLettura_ && fields[i]->text() != campiNonLetti_.value(i)) scritti << i;
+  }
+  if (scritti.isEmpty()) {
+    LoadSettings();
+    return;
+  }
+  if (!LeggiCampi()) {
+    DiNonLette(false);
+    return;
+  }
+  for (int i : scritti) fields[i]->setText(ora[i]);
+  // The line says what the fields show: nothing of the hold any more.
+  MostraLog(scritti.size() == 1
+                ? QStringLiteral("Impostazioni di stampa lette: il campo scritto nel frattempo mostra ciò che è "
+                                 "stato scritto, non ancora salvato.")
+                : QStringLiteral("Impostazioni di stampa lette: i campi scritti nel frattempo mostrano ciò che è "
+                                 "stato scritto, non ancora salvato."));
 }
 
 void contImpStampante::ImpostaAvviso(const QString& avviso) {
@@ -384,9 +419,7 @@ void contImpStampante::PosizionaAvviso() {
 
 void contImpStampante::RileggiSeNonLette() {
   if (!logDiLettura_ || nonLette_.isEmpty()) return;
-  QStringList ora;
-  for (QLineEdit* f : Campi()) ora << f->text();
-  if (ora == campiNonLetti_) LoadSettings();
+  LeggiTenendoIlDigitato();
 }
 
 void contImpStampante::LeggiSeVuoti() {
@@ -431,6 +464,21 @@ bool contImpStampante::SaveSettings() {
     }
     rec.*(campi[i].Valore) = *value;
   }
+  // A file not yet given the program's layout at its opening (a full disk)
+  // is given it first; while it cannot be, nothing is tried, and the page
+  // says why.
+  if (!userDB::AggiornamentoMancato().isEmpty()) {
+    if (const QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) {
+      logDiLettura_ = false;
+      logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
+      MostraLog(logSalvataggio_);
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
+                        QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") + perche +
+                            QStringLiteral(". I campi mostrano ancora ciò che è stato scritto."),
+                        false);
+      return false;
+    }
+  }
   bool saved = false;
   // A database kept busy by another program is waited for only briefly, then
   // told; the fields keep what was typed.
@@ -455,14 +503,15 @@ bool contImpStampante::SaveSettings() {
   const QString perche = userDB::Motivo();
   logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
   MostraLog(logSalvataggio_);
-  mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
+  // Refused for another program's hold: the hold's one message, or nothing
+  // more when it is said already (the line above says it).
+  userDB::DiRifiuto(kTitolo, QStringLiteral("Impostazioni non salvate."),
                     motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
                                              perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto.") +
                                              (userDB::RipristinoNonFinito().isEmpty()
                                                   ? QString()
                                                   : QStringLiteral(" ") + userDB::RipristinoNonFinito()),
-                                         userDB::Dettaglio()),
-                    false);
+                                         userDB::Dettaglio()));
   return false;
 }
 

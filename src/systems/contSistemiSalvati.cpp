@@ -1461,12 +1461,13 @@ void contSistemiSalvati::RinominaSistema() {
     return userDB::Update_SS01(id, dlg.NomeSistema);
   }();
   if (!salvato) {
-    mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
+    // Refused for another program's hold: the hold's one message, or
+    // nothing more when it is said already.
+    userDB::DiRifiuto(titolo, QStringLiteral("Nome non salvato"),
                       motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") +
                                                userDB::Motivo() +
                                                QStringLiteral(": il sistema mantiene il nome di prima."),
-                                           userDB::Dettaglio()),
-                      false);
+                                           userDB::Dettaglio()));
     return;
   }
   userDB::AttesaBreve attesa;
