@@ -142,10 +142,14 @@ class contImpStampante : public QWidget {
   CustButton* cmdResetDefault = nullptr;
   QLabel* lblLog = nullptr;
   QWidget* cnvSchedina = nullptr;
-  // The notice of ImpostaAvviso, in the log line's place.
+  // The notice of ImpostaAvviso, in the log line's place under the buttons
+  // (`spazioAvviso_`, ResizeObjects), in the page's type.
   QLabel* lblAvviso = nullptr;
   QString avviso_;
+  QRect spazioAvviso_;
   void PosizionaAvviso();
+  // How high the notice stands at that width, whole.
+  int AltezzaAvviso(int larghezza) const;
 
   // The seventeen fields in the order of loading and saving.
   std::array<QLineEdit*, 17> Campi() const;
