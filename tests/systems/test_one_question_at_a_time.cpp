@@ -234,4 +234,44 @@ TEST(OneQuestionAtATimeChild, DISABLED_DomandaDellaChiusura) {
             7);
 }
 
+// "Nuovo algoritmo" waits for the check; the window is closed and the
+// player answers "Sì" (save, then close). Once the check ends the name is
+// asked, and the player gives it up with Escape: nothing is written, the
+// program closes by itself, and the debug log says the save was given up,
+// not done.
+TEST(OneQuestionAtATime, AnEscapeAtTheNameAfterYesIsLoggedAsTheSaveGivenUp) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("OneQuestionAtATimeChild.DISABLED_EscDopoSi", &output)) << output.toStdString();
+}
+
+TEST(OneQuestionAtATimeChild, DISABLED_EscDopoSi) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = damagedfolders::FirstStart(dir.filePath("data/"));
+  Log::Capture log;
+  guitest::StartProgramIn(dir.filePath("data/"));
+  QPointer<wMain> w = wMain::Instance();
+  const QString file = folder + "UserData.s3db";
+  userDB::uDB()->Close();
+  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 26, "Integrale di 26 numeri"), 0);
+  ControlloInCorso(w, folder);
+  guitest::DialogCapture dialoghi(true);
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  guitest::DialogAnswer<wNomeAlgoritmo> esc([](wNomeAlgoritmo& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  w->close();
+  ASSERT_EQ(dialoghi.shown.size(), 1);
+  EXPECT_EQ(dialoghi.shown[0].message, "In attesa di salvataggio: un nuovo algoritmo.");
+  ASSERT_TRUE(!w.isNull() && w->isVisible());
+  avvio::FileUtente::TrattieniAperture(false);
+  ASSERT_TRUE(guitest::WaitUntil([&] { return w.isNull() || !w->isVisible(); }, 120000))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(esc.opened);
+  EXPECT_TRUE(log.Contains("wMain - finestra chiusa, da sola, nulla salvato: salvataggio abbandonato dal giocatore con "
+                           "Esc al nome (un nuovo algoritmo)"))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_FALSE(log.Contains("wMain - finestra chiusa, da sola dopo i salvataggi in attesa"));
+  EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI"), 0);
+}
+
 }  // namespace
