@@ -68,14 +68,37 @@ void SistemaPronto(wMain* w) {
   ASSERT_TRUE(p->SistemaDisponibile());
 }
 
-// The user database opened again as the start opens one that SQLite is to
-// check first (a file of more than 8 MB, or one beside which a write that did
-// not end left its journal), the check held back: under way until the test
-// lets it go.
-void ControlloInCorso(wMain* w, const QString& folder) {
+// What the user database is made before it is opened again.
+struct FileDaControllare {
+  // The numbers of the integral system added (26: more than 8 MB).
+  int numeri = 26;
+  // The journal of a save killed in the middle beside it.
+  bool ucciso = false;
+  // A system of seven numbers made on the builder first.
+  bool sistema = false;
+};
+
+// The program started on a data folder of its own in `dir`; its user
+// database then made one that SQLite is to check first (a file of more than
+// 8 MB, or one beside which a write that did not end left its journal) and
+// opened again as the start opens it, the check held back: under way until
+// the test lets it go. Returns the file.
+QString ConIlControlloInCorso(const QTemporaryDir& dir, const FileDaControllare& come) {
+  const QString folder = damagedfolders::FirstStart(dir.filePath("data/"));
+  guitest::StartProgramIn(dir.filePath("data/"));
+  wMain* w = wMain::Instance();
+  if (come.sistema) SistemaPronto(w);
+  const QString file = folder + "UserData.s3db";
+  userDB::uDB()->Close();
+  EXPECT_GT(testsupport::SalvaIntegraleConSql(file, come.numeri, QStringLiteral("Integrale")), 0);
+  QString errore;
+  if (come.ucciso) {
+    EXPECT_TRUE(testsupport::SalvataggioUcciso(file, &errore)) << errore.toStdString();
+  }
   avvio::FileUtente::TrattieniAperture(true);
   w->OpenUserDatabase(folder);
-  ASSERT_TRUE(userDB::InControllo());
+  EXPECT_TRUE(userDB::InControllo());
+  return file;
 }
 
 // Types `testo` into the name field of the dialog on top, as the player
@@ -98,15 +121,8 @@ TEST(OneQuestionAtATime, AQueuedQuestionWaitsForTheNamePromptOpen) {
 TEST(OneQuestionAtATimeChild, DISABLED_NomeAperto) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString folder = damagedfolders::FirstStart(dir.filePath("data/"));
-  guitest::StartProgramIn(dir.filePath("data/"));
+  const QString file = ConIlControlloInCorso(dir, {26, false, true});
   wMain* w = wMain::Instance();
-  SistemaPronto(w);
-  const QString file = folder + "UserData.s3db";
-  userDB::uDB()->Close();
-  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 26, "Integrale di 26 numeri"), 0);
-  ASSERT_GT(QFile(file).size(), 8LL << 20);
-  ControlloInCorso(w, folder);
   guitest::DialogCapture dialoghi;
 
   // A new algorithm waits for the check: its name is asked once it ends.
@@ -148,23 +164,6 @@ TEST(OneQuestionAtATimeChild, DISABLED_NomeAperto) {
   guitest::SaveArtifact(w, "systems", "one_question_at_a_time_names.png");
 }
 
-// What a save killed in the middle of a write leaves: the file written in
-// part, and beside it the journal that keeps what was there.
-void SalvataggioUcciso(const QString& file) {
-  QTemporaryDir altrove;
-  const QString scritto = altrove.filePath("UserData.s3db");
-  ASSERT_TRUE(QFile::copy(file, scritto));
-  DbSQLite db(scritto);
-  ASSERT_TRUE(db.Connect());
-  db.SQLExecute("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;");
-  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-  ASSERT_GT(QFileInfo(scritto + "-journal").size(), 0);
-  ASSERT_TRUE(QFile::remove(file));
-  ASSERT_TRUE(QFile::copy(scritto, file));
-  ASSERT_TRUE(QFile::copy(scritto + "-journal", file + "-journal"));
-  db.SQLExecute("rollback");
-}
-
 TEST(OneQuestionAtATime, TheStartsMessageComesAfterTheClosesQuestionWhoseYesIsTaken) {
   QString output;
   EXPECT_TRUE(guitest::RunInOwnProcess("OneQuestionAtATimeChild.DISABLED_DomandaDellaChiusura", &output))
@@ -174,16 +173,9 @@ TEST(OneQuestionAtATime, TheStartsMessageComesAfterTheClosesQuestionWhoseYesIsTa
 TEST(OneQuestionAtATimeChild, DISABLED_DomandaDellaChiusura) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString folder = damagedfolders::FirstStart(dir.filePath("data/"));
   Log::Capture log;
-  guitest::StartProgramIn(dir.filePath("data/"));
+  const QString file = ConIlControlloInCorso(dir, {12, true, true});
   QPointer<wMain> w = wMain::Instance();
-  SistemaPronto(w);
-  const QString file = folder + "UserData.s3db";
-  userDB::uDB()->Close();
-  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 12, "Integrale di 12 numeri"), 0);
-  SalvataggioUcciso(file);
-  ControlloInCorso(w, folder);
   // From now on the program's own message boxes, answered below as the
   // player does.
   App::InstallGuiDialogs();
@@ -247,14 +239,9 @@ TEST(OneQuestionAtATime, AnEscapeAtTheNameAfterYesIsLoggedAsTheSaveGivenUp) {
 TEST(OneQuestionAtATimeChild, DISABLED_EscDopoSi) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString folder = damagedfolders::FirstStart(dir.filePath("data/"));
   Log::Capture log;
-  guitest::StartProgramIn(dir.filePath("data/"));
+  const QString file = ConIlControlloInCorso(dir, {});
   QPointer<wMain> w = wMain::Instance();
-  const QString file = folder + "UserData.s3db";
-  userDB::uDB()->Close();
-  ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 26, "Integrale di 26 numeri"), 0);
-  ControlloInCorso(w, folder);
   guitest::DialogCapture dialoghi(true);
   guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
   guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();

@@ -477,21 +477,8 @@ TEST(MainStartUserDatabase, ALargeOneIsCheckedAfterTheWindowAndNotWritten) {
 // What a save killed in the middle of a write leaves: the file written in
 // part, and beside it the journal that keeps what was there.
 void SalvataggioUcciso(const QString& file) {
-  // A write that changes every page, more than its cache holds: the file is
-  // written before the end, the journal keeps what was there. Its two files,
-  // taken in the middle, are what a kill there leaves.
-  QTemporaryDir altrove;
-  const QString scritto = altrove.filePath("UserData.s3db");
-  ASSERT_TRUE(QFile::copy(file, scritto));
-  DbSQLite db(scritto);
-  ASSERT_TRUE(db.Connect());
-  db.SQLExecute("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;");
-  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-  ASSERT_GT(QFileInfo(scritto + "-journal").size(), 0);
-  ASSERT_TRUE(QFile::remove(file));
-  ASSERT_TRUE(QFile::copy(scritto, file));
-  ASSERT_TRUE(QFile::copy(scritto + "-journal", file + "-journal"));
-  db.SQLExecute("rollback");
+  QString errore;
+  ASSERT_TRUE(testsupport::SalvataggioUcciso(file, &errore)) << errore.toStdString();
 }
 
 // A save killed in the middle leaves its journal beside the user database:
