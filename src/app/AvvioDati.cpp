@@ -341,12 +341,20 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e, bool anticipati) {
                            "riavviare il programma."));
     return;
   }
-  if (mDrawStoring::RebuildDelayHistory(db)) return;
+  // Written only while no other program holds the file, which is held
+  // whole from the first statement (the rewrite's own transaction runs inside
+  // this one): nothing waits beside another program's reading.
+  Transaction tx(db, std::nullopt, Transaction::Inizio::SenzaAttesa);
+  if (tx.Active() && mDrawStoring::RebuildDelayHistory(db) && tx.Commit()) return;
+  const bool tenuto = !tx.Active() && Tenuto(db);
+  tx.Rollback();
   e.storicoRitardiIncompleto = true;
   e.messaggi << Dialogo(
       QStringLiteral("Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."),
-      "Motivo: " + motivo::ErroreDatabase(db) + "\n" + conseguenza +
-          QStringLiteral("\nIl programma riprova al prossimo avvio."));
+      "Motivo: " +
+          (tenuto ? QStringLiteral("l'archivio delle estrazioni è usato da un altro programma.")
+                  : motivo::ErroreDatabase(db)) +
+          "\n" + conseguenza + QStringLiteral("\nIl programma riprova al prossimo avvio."));
 }
 
 // An archive file the program may not write is read as it is, and no new
@@ -754,9 +762,19 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   // replacement it was due failed: then the next start tries it again.
   if (db.IsConnected() && versioneArchivio < App::NonReleaseVersion && (!dovuta || e.sostituito)) {
     if (versioneArchivio <= 212) Log::Write("iDbAppVersion <= 212");
+    // Written only while no other program holds the file, held whole from
+    // the first statement (a write that waits beside another program's
+    // reading keeps a third one from reading the file, and the reader from
+    // writing it): held, the row is written at the next start.
+    Transaction tx(db, std::nullopt, Transaction::Inizio::SenzaAttesa);
     // The text made afresh (the property's own keeps the last one built, on
     // the window's thread): the opening may run on a thread of its own.
-    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed(), &db);
+    if (tx.Active() &&
+        mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed(), &db))
+      tx.Commit();
+    else if (!tx.Active())
+      Log::Write("wMain.Open - riga della versione dell'archivio non aggiornata, il file è usato da un altro "
+                 "programma (al prossimo avvio): " + db.pathDb);
   }
 
   if (!db.IsConnected()) {

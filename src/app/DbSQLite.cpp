@@ -644,10 +644,10 @@ bool DbSQLite::BeginTransactionLibero() {
     ++scrittureFallite_;
     return false;
   }
-  // No wait: a lock met now (taken since the look) is given back at once.
-  sqlite3_busy_handler(db_, nullptr, nullptr);
+  // The file held whole from the beginning: nothing waits at the commit.
+  // The handle's own wait is for this program's own readings (another
+  // connection of its own, which the look above does not see).
   const bool ok = ExecSimple("BEGIN EXCLUSIVE");
-  ApplyWaits();
   if (ok) ++txDepth_;
   else ++scrittureFallite_;
   return ok;

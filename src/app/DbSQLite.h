@@ -174,12 +174,14 @@ class DbSQLite {
   bool BeginTransaction();
   // BeginTransaction for a write that must keep no other program from the
   // file: begun only while no other program holds any lock on it
-  // (PresaDiAltri), and then with the file held whole at once, never waited
-  // for: no journal is made, and no lock is left waiting beside another
-  // program's reading (which would keep a third one from reading, and the
-  // reader from writing). Refused with the error state of a lock held
-  // (SQLITE_BUSY) when another program holds the file, or takes it
-  // meanwhile. Nested: a savepoint, as BeginTransaction.
+  // (PresaDiAltri), and then with the file held whole at once (BEGIN
+  // EXCLUSIVE), so that nothing waits at its commit: no lock is left waiting
+  // beside another program's reading (which would keep a third one from
+  // reading the file, and the reader from writing it), and no journal is
+  // made. Refused at once with the error state of a lock held (SQLITE_BUSY)
+  // when another program holds the file; the handle's own wait is left for
+  // this program's own readings, which the look does not see. Nested: a
+  // savepoint, as BeginTransaction.
   bool BeginTransactionLibero();
   bool CommitTransaction();
   void RollbackTransaction();

@@ -32,8 +32,8 @@ struct DbRef {
 class Transaction {
  public:
   // How it begins: as any write does (waiting a moment for another
-  // connection's lock), or only while no other program holds the file,
-  // never waiting (DbSQLite::BeginTransactionLibero).
+  // connection's lock), or only while no other program holds the file, then
+  // holding it whole (DbSQLite::BeginTransactionLibero).
   enum class Inizio { Solito, SenzaAttesa };
   explicit Transaction(DbSQLite& db,
                        std::optional<QString> logPrefix = QStringLiteral("Transaction - "),

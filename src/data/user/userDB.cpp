@@ -435,8 +435,8 @@ QString MotivoNonAperto(DbRef ref) {
 QString SchemaSql() { return QString::fromUtf8(kSchema) + interno::SchemaCalibrazione(); }
 
 bool CreateUserDatabase(DbSQLite& db) {
-  // Only while no other program holds the file (never waited for): it is
-  // left as it is meanwhile, and the caller tries again.
+  // Only while no other program holds the file (DbSQLite::BeginTransactionLibero):
+  // it is left as it is meanwhile, and the caller tries again.
   Transaction tx(db, QString(), Transaction::Inizio::SenzaAttesa);
   if (!tx.Active()) return false;
   db.SQLExecute(SchemaSql());
@@ -711,10 +711,11 @@ QString Dichiarazione(const QString& tabella, const QString& colonna) {
 bool UpgradeUserDatabase(DbSQLite& db, bool* scritto) {
   if (scritto) *scritto = false;
   // What is to be done is read first; the writes, if any, then run in one
-  // transaction, begun only while no other program holds the file and never
-  // waited for, so that a file another program reads is left untouched (no
-  // journal beside it, no lock that would keep a third program from reading
-  // it or its reader from writing): the caller tries again later. A failure
+  // transaction, begun only while no other program holds the file, which it
+  // holds whole from the beginning (DbSQLite::BeginTransactionLibero), so
+  // that a file another program reads is left untouched (no journal beside
+  // it, no lock that would keep a third program from reading it or its
+  // reader from writing): the caller tries again later. A failure
   // leaves the file as it was, version row included.
   const bool conVersione = ChekIfTableExists(QStringLiteral("IM00_SETTINGS"), db);
   if (db.Error) {

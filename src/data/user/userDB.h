@@ -394,8 +394,8 @@ const QStringList& ColonneScritteSS01();
 // but SS02_COLONNE and AL02_REGOLE every column of the schema
 // (ColonneDelloSchema: all the program reads) that they lack, and, when the
 // stored version is older than the program's, writes the program's version:
-// all in one transaction, begun only while no other program holds the file
-// and never waited for (DbSQLite::BeginTransactionLibero). Held by another
+// all in one transaction, begun only while no other program holds the file,
+// which it then holds whole (DbSQLite::BeginTransactionLibero). Held by another
 // program, even for reading, the file is neither written nor locked: false,
 // with the error state of a lock held (Occupato), to be tried again later.
 // SS02_COLONNE and AL02_REGOLE are never given a column (see

@@ -1020,8 +1020,10 @@ void wMain::DiChiusura(const QString& testo) {
 
 void wMain::ChiudiQuandoScritto() {
   if (!chiudiDopoLeScritture_ || file_->ComandiInCorso()) return;
-  // Not from inside a message that the save's end shows.
-  if (QApplication::activeModalWidget()) {
+  // Not from inside a message that the save's end shows, nor before what
+  // the start still has to say (a file brought back as it was, say) is said.
+  const bool daDire = (!messaggiAvvioDetti_ && !messaggiAvvio_.isEmpty()) || !messaggiDopo_.isEmpty();
+  if (QApplication::activeModalWidget() || daDire) {
     QTimer::singleShot(200, this, &wMain::ChiudiQuandoScritto);
     return;
   }
