@@ -13,6 +13,12 @@ namespace mFunz {
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question);
 // True only when the user chose the yes button.
 bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation);
+// A message the program says by itself, not in answer to what the player has
+// just done (the end of work done off the window's thread): it waits, the
+// event loop turning, until no dialog the player has open is left
+// (DialogoAperto), then shows as ShowDialog does; it returns once the player
+// has closed it.
+void DiDaSolo(const QString& title, const QString& message, const QString& explanation);
 // A plain message still shown whose text is `message` goes, as if answered:
 // what it said is no longer so. Nothing happens when none is shown.
 void ChiudiDialogo(const QString& message);

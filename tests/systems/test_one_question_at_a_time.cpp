@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -259,6 +260,57 @@ TEST(OneQuestionAtATimeChild, DISABLED_EscDopoSi) {
       << log.Lines().join('\n').toStdString();
   EXPECT_FALSE(log.Contains("wMain - finestra chiusa, da sola dopo i salvataggi in attesa"));
   EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI"), 0);
+}
+
+// A run of the builder ends while the player has a name prompt open (a new
+// algorithm's, asked meanwhile): the run's message waits for the prompt,
+// and comes once the name is given.
+TEST(OneQuestionAtATime, TheEndOfARunWaitsForTheNamePromptOpen) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("OneQuestionAtATimeChild.DISABLED_FineElaborazione", &output))
+      << output.toStdString();
+}
+
+TEST(OneQuestionAtATimeChild, DISABLED_FineElaborazione) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  damagedfolders::FirstStart(dir.filePath("data/"));
+  guitest::StartProgramIn(dir.filePath("data/"));
+  wMain* w = wMain::Instance();
+  contCreaSistema* p = w->cntCreaSist();
+  guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
+  p->ImportaNumeri({3, 8, 15, 22, 41, 57, 70});
+  guitest::DialogCapture dialoghi;
+
+  // The prompt open, the run begun (as if given just before) and ended: the
+  // player, looking at the prompt, finds nothing over it, then gives the
+  // name.
+  bool sopra = true;
+  QTimer giocatore;
+  QPointer<wNomeAlgoritmo> prompt;
+  QElapsedTimer finita;
+  QObject::connect(&giocatore, &QTimer::timeout, [&] {
+    if (!prompt || p->ElaborazioneInCorso()) return;
+    if (!finita.isValid()) finita.start();
+    // A few turns of the event loop after the run's end.
+    if (!finita.hasExpired(500)) return;
+    giocatore.stop();
+    sopra = !dialoghi.shown.isEmpty();
+    prompt->txtNome->setText(QStringLiteral("Durante l'elaborazione"));
+    prompt->cmdSalva->Push();
+  });
+  guitest::DialogAnswer<wNomeAlgoritmo> nome([&](wNomeAlgoritmo& d) {
+    prompt = &d;
+    guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+    giocatore.start(20);
+  });
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  ASSERT_TRUE(nome.opened);
+  EXPECT_FALSE(sopra) << dialoghi.Messages().join(" | ").toStdString();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !dialoghi.shown.isEmpty(); }, 60000));
+  EXPECT_EQ(dialoghi.shown[0].title, "Elaborazione sistema");
+  EXPECT_TRUE(p->SistemaDisponibile());
 }
 
 }  // namespace
