@@ -101,8 +101,9 @@ class FileUtente : public QObject {
   userDB::StatoApertura StatoPerIModuli() const;
 
   // A page that reads the file is shown: a file another program held is
-  // looked at now, off the window's thread, and opened once free (the page
-  // is read then: Aperto). True while the opening goes on.
+  // looked at by the watch (once a second, off the window's thread) and
+  // opened once free (the page is read then: Aperto). True while the
+  // opening goes on.
   bool Guarda();
   // A page's command (userDB::ConDatabaseAperto): at once, or once nothing
   // keeps it from working; true when it ran at once. While another program
