@@ -96,12 +96,12 @@ class FuocoTrattenuto {
 };
 
 // What the user is told when a write of the page did not reach the user
-// database: what was not done, and why.
+// database: what was not done, and why. Refused for another program's hold,
+// it is the hold's one message, or nothing more when that is said already.
 void NonScritto(const QString& titolo, const QString& messaggio, const QString& cosa, const QString& poi = {}) {
-  mFunz::ShowDialog(titolo, messaggio,
+  userDB::DiRifiuto(titolo, messaggio,
                     cosa + QStringLiteral(" perché ") + userDB::MotivoConDettaglio() +
-                        (poi.isEmpty() ? QString() : QStringLiteral("\n\n") + poi),
-                    false);
+                        (poi.isEmpty() ? QString() : QStringLiteral("\n\n") + poi));
 }
 
 // Runs a reading or a writing of the user database with a short wait for a
@@ -562,7 +562,11 @@ void contAlgoritmi::NuovoAlgoritmo() {
   dlg.txtNome->setText(a.AL01_NOME);
   dlg.bDaSalvare = false;
   dlg.ShowModalWithin(owner);
-  if (!dlg.bDaSalvare) return;
+  if (!dlg.bDaSalvare) {
+    // No name, no algorithm: a close that waited for it says it was given up.
+    userDB::SegnaRinuncia(QStringLiteral("un nuovo algoritmo"));
+    return;
+  }
   a.AL01_NOME = dlg.NomeAlgoritmo;
   if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
     NonScritto(titolo, nonSalvato, nonCreato);

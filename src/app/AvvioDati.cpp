@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "App.h"
 #include "Log.h"
@@ -340,12 +341,20 @@ void CompletaStoricoRitardi(DbSQLite& db, EsitoArchivio& e, bool anticipati) {
                            "riavviare il programma."));
     return;
   }
-  if (mDrawStoring::RebuildDelayHistory(db)) return;
+  // Written only while no other program holds the file, which is held
+  // whole from the first statement (the rewrite's own transaction runs inside
+  // this one): nothing waits beside another program's reading.
+  Transaction tx(db, std::nullopt, Transaction::Inizio::SenzaAttesa);
+  if (tx.Active() && mDrawStoring::RebuildDelayHistory(db) && tx.Commit()) return;
+  const bool tenuto = !tx.Active() && Tenuto(db);
+  tx.Rollback();
   e.storicoRitardiIncompleto = true;
   e.messaggi << Dialogo(
       QStringLiteral("Non è stato possibile completare lo storico dei ritardi dell'archivio delle estrazioni."),
-      "Motivo: " + motivo::ErroreDatabase(db) + "\n" + conseguenza +
-          QStringLiteral("\nIl programma riprova al prossimo avvio."));
+      "Motivo: " +
+          (tenuto ? QStringLiteral("l'archivio delle estrazioni è usato da un altro programma.")
+                  : motivo::ErroreDatabase(db)) +
+          "\n" + conseguenza + QStringLiteral("\nIl programma riprova al prossimo avvio."));
 }
 
 // An archive file the program may not write is read as it is, and no new
@@ -753,9 +762,19 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   // replacement it was due failed: then the next start tries it again.
   if (db.IsConnected() && versioneArchivio < App::NonReleaseVersion && (!dovuta || e.sostituito)) {
     if (versioneArchivio <= 212) Log::Write("iDbAppVersion <= 212");
+    // Written only while no other program holds the file, held whole from
+    // the first statement (a write that waits beside another program's
+    // reading keeps a third one from reading the file, and the reader from
+    // writing it): held, the row is written at the next start.
+    Transaction tx(db, std::nullopt, Transaction::Inizio::SenzaAttesa);
     // The text made afresh (the property's own keeps the last one built, on
     // the window's thread): the opening may run on a thread of its own.
-    mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed(), &db);
+    if (tx.Active() &&
+        mDB::AggiornaVersioneDatabase(App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed(), &db))
+      tx.Commit();
+    else if (!tx.Active())
+      Log::Write("wMain.Open - riga della versione dell'archivio non aggiornata, il file è usato da un altro "
+                 "programma (al prossimo avvio): " + db.pathDb);
   }
 
   if (!db.IsConnected()) {
@@ -841,6 +860,48 @@ EsitoArchivio RiapriArchivio(EsitoArchivio e) {
 
 namespace {
 
+// Whether the disk that holds `file` has no room left for a write (less
+// than a journal of a few pages).
+bool DiscoPieno(const QString& file) {
+  struct statvfs s {};
+  if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &s) != 0) return false;
+  return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize) < 64 * 1024;
+}
+
+// The opening could not give the user database the tables or columns of
+// the program's layout (`user`'s error says why: a full disk, say): the
+// player is told once, with the file and what to do, and every write the
+// program would refuse says why (EsitoUtente::aggiornamentoMancato) until
+// the layout, tried again by itself, is complete.
+void NonAggiornato(const DbSQLite& user, EsitoUtente& e) {
+  Log::Write("wMain.Open - archivio dei sistemi salvati non aggiornato alla versione del programma: " +
+             user.pathDbUser + " - " + Sql::ErrorLine(user));
+  // A full disk may also fail the journal's making (a file that cannot be
+  // opened): the disk's room tells.
+  const bool pieno = (user.ErrorCode & 0xff) == SQLITE_FULL || DiscoPieno(user.pathDbUser);
+  const QString perche = pieno ? QStringLiteral("il disco è pieno")
+                               : QStringLiteral("la scrittura non è riuscita (") +
+                                     motivo::Database(user.ErrorCode, user.ErrorMessage) + QStringLiteral(")");
+  const QString cosaFai = pieno ? QStringLiteral("libera spazio sul disco")
+                                : QStringLiteral("controlla lo spazio sul disco e i permessi del file");
+  e.aggiornamentoMancato = "il " + userDB::NomeFile() +
+                           QStringLiteral(" non è ancora aggiornato alla versione del programma perché ") + perche +
+                           QStringLiteral(": ") + cosaFai + QStringLiteral(" e riprova");
+  QString cosaFare = cosaFai;
+  cosaFare[0] = cosaFare[0].toUpper();
+  e.messaggi << Dialogo(
+      "Il " + userDB::NomeFile() + QStringLiteral(" non è stato aggiornato alla versione del programma."),
+      Nativo(user.pathDbUser) +
+          QStringLiteral("\nIl programma deve aggiungere al file le tabelle e le colonne della sua versione e non ha "
+                         "potuto farlo: ") +
+          perche +
+          QStringLiteral(". Il file è rimasto com'era.\nFinché non è aggiornato, i sistemi salvati e gli algoritmi si "
+                         "possono vedere, verificare, stampare, esportare e applicare, ma non si possono salvare né "
+                         "modificare, e così le impostazioni di stampa.\n") +
+          cosaFare +
+          QStringLiteral(": il programma riprova da solo, e da allora si può salvare di nuovo senza riavviarlo."));
+}
+
 // A table of columns without their numbers (or their number, or their
 // system), and a table of rules without one of its columns, are not made
 // whole with zeros: they stay as they are, their rows are not read, and the
@@ -914,6 +975,7 @@ void SegnaEsitoUtente(const EsitoUtente& e) {
   userDB::SegnaDanneggiato(e.danneggiato);
   userDB::SegnaSolaLettura(e.solaLettura);
   userDB::SegnaColonneMancanti(e.colonneSS02, e.regoleMancanti);
+  userDB::SegnaAggiornamentoMancato(e.aggiornamentoMancato);
 }
 
 EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, const QString& cartellaSpedita,
@@ -932,6 +994,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
   const auto parlante = qScopeGuard([&user] { user.Silenzioso = false; });
   const QString mostrato = Nativo(user.pathDbUser);
   const QString spedito = cartellaSpedita + "UserData.s3db";
+  // The tables or columns to add could not be written (a full disk).
+  bool nonAggiornato = false;
 
   // Held by another program: nothing is read nor written now, the player is
   // told once, and the opening is done again when a page needs the file.
@@ -1124,7 +1188,10 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
     Log::Write("wMain.Open - archivio dei sistemi salvati incompleto: creo le tabelle mancanti");
     const bool senzaColonne = !userDB::ChekIfTableExists(QStringLiteral("SS02_COLONNE"), user);
     const qint64 sistemi = senzaColonne ? SistemiSalvati(user) : 0;
-    if (!userDB::CreateUserDatabase(user) && userDB::Occupato(user)) return occupato(true);
+    if (!userDB::CreateUserDatabase(user)) {
+      if (userDB::Occupato(user)) return occupato(true);
+      nonAggiornato = true;
+    }
     if (sistemi > 0) {
       // Their columns are gone: the systems are listed without them, and
       // the player is told once why.
@@ -1136,9 +1203,40 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
                              "questo file; i sistemi salvati da ora in poi hanno le loro colonne."));
     }
   }
-  if (!userDB::UpgradeUserDatabase(user) && userDB::Occupato(user)) return occupato(true);
+  bool aggiornato = false;
+  if (!nonAggiornato && !userDB::UpgradeUserDatabase(user, &aggiornato)) {
+    if (userDB::Occupato(user)) return occupato(true);
+    nonAggiornato = true;
+  }
+  if (aggiornato)
+    Log::Write("wMain.Open - archivio dei sistemi salvati aggiornato alla versione del programma: " + user.pathDbUser);
+  // Not brought up to the program's layout for a cause of the disk or of
+  // the file: said once, and tried again by itself; the file is read
+  // meanwhile.
+  if (nonAggiornato) NonAggiornato(user, e);
   if (!ColonneIlleggibili(user, e)) return occupato();
   return e;
+}
+
+bool CompletaDatabaseUtente(const QString& percorso, int* codice, QString* errore) {
+  auto esito = [codice, errore](int c, const QString& m) {
+    if (codice) *codice = c;
+    if (errore) *errore = m;
+    return false;
+  };
+  const DbSQLite::Presa presa = DbSQLite::PresaDiAltri(percorso);
+  if (presa != DbSQLite::Presa::Nessuna && presa != DbSQLite::Presa::Sconosciuta)
+    return esito(SQLITE_BUSY, QStringLiteral("database is locked"));
+  DbSQLite db(percorso);
+  db.Silenzioso = true;
+  db.SetBusyTimeout(1);
+  if (!db.Connect()) return esito(db.ErrorCode, db.ErrorMessage);
+  const int presenti = userDB::TabelleUtentePresenti(db);
+  const bool ok = (presenti >= 0 && presenti < userDB::TabelleUtente().size() ? userDB::CreateUserDatabase(db)
+                                                                                  : presenti >= 0) &&
+                  userDB::UpgradeUserDatabase(db);
+  if (!ok) return esito(db.ErrorCode, db.ErrorMessage);
+  return true;
 }
 
 bool RimandaDatabaseUtente(const QString& cartellaDati) {
@@ -1148,6 +1246,7 @@ bool RimandaDatabaseUtente(const QString& cartellaDati) {
   userDB::SegnaDanneggiato(false);
   userDB::SegnaSolaLettura(userDB::SolaLettura::No);
   userDB::SegnaColonneMancanti({}, {});
+  userDB::SegnaAggiornamentoMancato(QString());
   DbSQLite& user = userDB::EnsureUDB();
   user.Close();
   user.pathDbUser = percorso;

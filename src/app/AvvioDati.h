@@ -109,6 +109,12 @@ struct EsitoUtente {
   userDB::SolaLettura solaLettura = userDB::SolaLettura::No;
   QStringList colonneSS02;
   QStringList regoleMancanti;
+  // The tables or columns the opening was to give the file and could not,
+  // for a cause of the disk or of the file (a full disk), not another
+  // program's hold: why, as a refusal says it (userDB::AggiornamentoMancato);
+  // empty when none. Said once in the messages, tried again by itself
+  // (CompletaDatabaseUtente).
+  QString aggiornamentoMancato;
   QList<Messaggio> messaggi;
 };
 
@@ -130,6 +136,13 @@ EsitoUtente ApriDatabaseUtente(const QString& cartellaDati, const QString& carte
 // checked on the handle. Safe on any thread, the handle being the caller's.
 EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, const QString& cartellaSpedita,
                                  bool ancoraTenuto, const VerdettoUtente* verdetto);
+// The tables and columns an opening could not give the user database
+// `percorso` (EsitoUtente::aggiornamentoMancato), given now on a connection
+// of its own, in one transaction: true once the file has them all. Never
+// waits: while another program holds the file nothing is tried (false,
+// `codice` SQLITE_BUSY); otherwise a failure gives SQLite's code and words.
+// Any thread.
+bool CompletaDatabaseUtente(const QString& percorso, int* codice = nullptr, QString* errore = nullptr);
 // What an opening found, marked for the whole program: damaged, only to be
 // read, columns missing (userDB::SegnaDanneggiato and the like), on the
 // module handle as it is connected now. An empty outcome clears them. For

@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <mutex>
 #include <vector>
@@ -106,6 +108,81 @@ const char* FirstStatementAt(const char* p, const char* end) {
 }
 
 }  // namespace
+
+// ---- another program's locks ------------------------------------------------
+
+namespace {
+
+// Where SQLite's locks lie on a database file (its Unix locking): a reader
+// holds a read lock on the shared range; a write under way a write lock on
+// the reserved byte; a write that ends, and a connection that holds the file
+// whole, a write lock on the pending byte and then on the shared range.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kReservedByte = kPendingByte + 1;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
+
+// A descriptor of `file` for looking at its locks, one per file for the
+// program's life: closing any descriptor of a file drops every lock this
+// process holds on it (the Unix rule), those of SQLite's own connections
+// too, so one is never closed while a connection could use the file. One of
+// a file deleted since is closed: no connection can open that file again.
+// -1 when the file cannot be opened.
+int DescrittoreDegliSguardi(const QString& file) {
+  static std::mutex m;
+  static auto* aperti = new std::map<std::pair<dev_t, ino_t>, int>;  // never destroyed: any thread may look
+  struct stat st {};
+  const QByteArray percorso = QFile::encodeName(file);
+  if (::stat(percorso.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  std::lock_guard<std::mutex> lock(m);
+  for (auto it = aperti->begin(); it != aperti->end();) {
+    struct stat fst {};
+    if (::fstat(it->second, &fst) == 0 && fst.st_nlink == 0) {
+      ::close(it->second);
+      it = aperti->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const auto chiave = std::make_pair(st.st_dev, st.st_ino);
+  if (const auto it = aperti->find(chiave); it != aperti->end()) return it->second;
+  const int fd = ::open(percorso.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat fst {};
+  if (::fstat(fd, &fst) != 0 || fst.st_dev != st.st_dev || fst.st_ino != st.st_ino) {
+    // Replaced meanwhile: the next look finds the new file.
+    ::close(fd);
+    return -1;
+  }
+  aperti->emplace(chiave, fd);
+  return fd;
+}
+
+// Whether another process holds a lock on the bytes that `tipo` would meet
+// (F_RDLCK: a write lock; F_WRLCK: any lock); nothing is taken.
+bool Bloccato(int fd, short tipo, off_t da, off_t quanti) {
+  struct flock fl {};
+  fl.l_type = tipo;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = da;
+  fl.l_len = quanti;
+  return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+DbSQLite::Presa DbSQLite::PresaDiAltri(const QString& file) {
+  const int fd = DescrittoreDegliSguardi(file);
+  if (fd < 0) return Presa::Sconosciuta;
+  // The header's read and write versions are 2 in a write-ahead log's file.
+  unsigned char versioni[2] = {0, 0};
+  if (::pread(fd, versioni, 2, 18) == 2 && (versioni[0] == 2 || versioni[1] == 2)) return Presa::Sconosciuta;
+  if (Bloccato(fd, F_RDLCK, kPendingByte, 1) || Bloccato(fd, F_RDLCK, kSharedFirst, kSharedSize))
+    return Presa::Esclusiva;
+  if (Bloccato(fd, F_RDLCK, kReservedByte, 1)) return Presa::Scrittura;
+  if (Bloccato(fd, F_WRLCK, kSharedFirst, kSharedSize)) return Presa::Lettura;
+  return Presa::Nessuna;
+}
 
 DbSQLite::~DbSQLite() { Close(); }
 
@@ -555,6 +632,24 @@ bool DbSQLite::BeginTransaction() {
   // A write that cannot begin (the file held by another program) is one
   // that failed.
   else if (txDepth_ == 0) ++scrittureFallite_;
+  return ok;
+}
+
+bool DbSQLite::BeginTransactionLibero() {
+  if (!db_ || txDepth_ > 0) return BeginTransaction();
+  ClearError();
+  const Presa presa = PresaDiAltri(DatabaseFile);
+  if (presa != Presa::Nessuna && presa != Presa::Sconosciuta) {
+    SetError(SQLITE_BUSY, QStringLiteral("database is locked"));
+    ++scrittureFallite_;
+    return false;
+  }
+  // The file held whole from the beginning: nothing waits at the commit.
+  // The handle's own wait is for this program's own readings (another
+  // connection of its own, which the look above does not see).
+  const bool ok = ExecSimple("BEGIN EXCLUSIVE");
+  if (ok) ++txDepth_;
+  else ++scrittureFallite_;
   return ok;
 }
 

@@ -87,6 +87,18 @@ class DbSQLite {
   enum class Permesso { Scrittura, FileSoloLettura, CartellaSoloLettura };
   static Permesso PermessoDiScrittura(const QString& file);
 
+  // What other programs hold of the database `file` at this moment, as
+  // SQLite's locks on it say, asked without taking any lock and without
+  // reading the file (a look that keeps no one from reading or writing it):
+  // nothing; a reading (the file can be read and a write begun, not ended);
+  // a write under way (it can still be read); or the file whole, or a write
+  // ending (not even read). This process's own connections are not counted.
+  // Sconosciuta when the locks say nothing sure: the file cannot be opened,
+  // or it keeps its journal as a write-ahead log, whose readers never keep a
+  // write from ending (SQLite itself is then to be asked). Any thread.
+  enum class Presa { Nessuna, Lettura, Scrittura, Esclusiva, Sconosciuta };
+  static Presa PresaDiAltri(const QString& file);
+
   // One statement prepared once and run as often as needed, its values bound
   // to the "?" placeholders (counted from 1). Every failure (prepare, bind,
   // step) sets the handle's error state; a statement whose prepare or a bind
@@ -160,6 +172,17 @@ class DbSQLite {
 
   // A transaction owned by the caller. Nested calls become savepoints.
   bool BeginTransaction();
+  // BeginTransaction for a write that must keep no other program from the
+  // file: begun only while no other program holds any lock on it
+  // (PresaDiAltri), and then with the file held whole at once (BEGIN
+  // EXCLUSIVE), so that nothing waits at its commit: no lock is left waiting
+  // beside another program's reading (which would keep a third one from
+  // reading the file, and the reader from writing it), and no journal is
+  // made. Refused at once with the error state of a lock held (SQLITE_BUSY)
+  // when another program holds the file; the handle's own wait is left for
+  // this program's own readings, which the look does not see. Nested: a
+  // savepoint, as BeginTransaction.
+  bool BeginTransactionLibero();
   bool CommitTransaction();
   void RollbackTransaction();
   int TransactionDepth() const { return txDepth_; }

@@ -1,5 +1,7 @@
 #include "FileUtente.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -7,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include <sys/statvfs.h>
 
 #include "Log.h"
 #include "data/user/userDB.h"
@@ -53,12 +57,46 @@ void FinisciConsegna(const std::shared_ptr<Consegna>& c, const QString& riga) {
   });
 }
 
+// The openings held back (FileUtente::TrattieniAperture).
+struct Trattenute {
+  std::mutex m;
+  std::condition_variable cv;
+  bool si = false;
+};
+Trattenute& LeTrattenute() {
+  static auto* t = new Trattenute;  // never destroyed: a thread left at the end may wait on it
+  return *t;
+}
+
+// An opening held back waits here, before it reads anything, until it is
+// let go or stopped.
+void AttendiSeTrattenute(const std::atomic<bool>& ferma) {
+  Trattenute& t = LeTrattenute();
+  std::unique_lock<std::mutex> lock(t.m);
+  while (t.si && !ferma.load()) t.cv.wait_for(lock, std::chrono::milliseconds(10));
+}
+
 }  // namespace
 
-// The watch: on a thread of its own, looks at the held file every
-// userDB::kRiprovaMs (or at once when asked), and hands its answer to the
-// window's thread. Its state is shared with the thread, which may outlive the
-// FileUtente when the end leaves it to run out.
+namespace {
+std::atomic<quint64> g_sguardiRisposti{0};
+}  // namespace
+
+quint64 FileUtente::SguardiRisposti() { return g_sguardiRisposti.load(); }
+
+void FileUtente::TrattieniAperture(bool trattieni) {
+  Trattenute& t = LeTrattenute();
+  std::lock_guard<std::mutex> lock(t.m);
+  t.si = trattieni;
+  t.cv.notify_all();
+}
+
+// The watch: on a thread of its own, looks at the held file once every
+// userDB::kRiprovaMs, never more often however often it is asked (a second
+// after the last look began, at the soonest), and hands its answer to the
+// window's thread. A look takes no lock on the file (userDB::TenutoDaAltri).
+// Its state is shared with the thread, which may outlive the FileUtente when
+// the end leaves it to run out.
 class FileUtente::Sentinella {
  public:
   explicit Sentinella(FileUtente* proprietario) {
@@ -72,27 +110,18 @@ class FileUtente::Sentinella {
     std::lock_guard<std::mutex> lock(stato_->m);
     stato_->file = file;
     stato_->perScrittura = perScrittura;
-    if (!stato_->attiva) {
-      stato_->attiva = true;
-      stato_->subito = true;
-    }
+    stato_->attiva = true;
     stato_->cv.notify_all();
   }
   void Sospendi() {
     std::lock_guard<std::mutex> lock(stato_->m);
     stato_->attiva = false;
+    stato_->cv.notify_all();
   }
   // The looks begun so far: an answer carries the number of its own.
   quint64 Avviati() const {
     std::lock_guard<std::mutex> lock(stato_->m);
     return stato_->avviati;
-  }
-  // A look now, while it watches; its answer comes as the others do.
-  void Subito() {
-    std::lock_guard<std::mutex> lock(stato_->m);
-    if (!stato_->attiva) return;
-    stato_->subito = true;
-    stato_->cv.notify_all();
   }
   // The end: the thread stops (its look interrupted) and is waited for a
   // moment; one still busy is left to run out.
@@ -120,7 +149,6 @@ class FileUtente::Sentinella {
     QString file;
     bool perScrittura = false;
     bool attiva = false;
-    bool subito = false;
     bool fine = false;
     bool finita = false;
     quint64 sguardi = 0;
@@ -129,17 +157,22 @@ class FileUtente::Sentinella {
   };
 
   static void Giro(std::shared_ptr<Condiviso> s) {
+    using Orologio = std::chrono::steady_clock;
+    std::optional<Orologio::time_point> ultimo;
     std::unique_lock<std::mutex> lock(s->m);
     for (;;) {
-      if (s->attiva && !s->subito)
-        s->cv.wait_for(lock, std::chrono::milliseconds(userDB::kRiprovaMs), [&] { return s->fine || s->subito; });
-      else if (!s->attiva)
-        s->cv.wait(lock, [&] { return s->fine || s->attiva; });
+      s->cv.wait(lock, [&] { return s->fine || s->attiva; });
       if (s->fine) break;
-      if (!s->attiva) continue;
+      if (ultimo) {
+        const auto quando = *ultimo + std::chrono::milliseconds(userDB::kRiprovaMs);
+        if (Orologio::now() < quando) {
+          s->cv.wait_until(lock, quando, [&] { return s->fine || !s->attiva; });
+          continue;
+        }
+      }
+      ultimo = Orologio::now();
       const QString file = s->file;
       const bool perScrittura = s->perScrittura;
-      s->subito = false;
       const quint64 avvio = ++s->avviati;
       lock.unlock();
       // A journal left beside the file by a write that did not end is
@@ -233,9 +266,11 @@ class FileUtente::Apertura {
                         r.verdetto->integrita != DbSQLite::Integrity::Unknown &&
                         ImprontaDi(r.percorso) == r.verdetto->dopo;
     if (valido) {
+      AttendiSeTrattenute(c.ferma);
       out.verdetto = *r.verdetto;
     } else {
       Log::Write(QStringLiteral("wMain.Open - controllo del file dei sistemi salvati iniziato: ") + r.percorso);
+      AttendiSeTrattenute(c.ferma);
       out.verdetto = ControllaFileUtente(r.percorso, &c.ferma);
     }
     if (c.ferma.load()) {
@@ -263,6 +298,13 @@ class FileUtente::Apertura {
 };
 
 FileUtente::FileUtente(QObject* parent) : QObject(parent) {
+  tmrAggiornamento_ = new QTimer(this);
+  tmrAggiornamento_->setInterval(userDB::kRiprovaMs);
+  connect(tmrAggiornamento_, &QTimer::timeout, this, [this] {
+    // Tried again once the disk has more room than at the last try, or a
+    // while after it: never a write a second on a disk that stays full.
+    if (SpazioLibero() > spazioAllaProva_ || dallaProva_.hasExpired(kRiprovaAggiornamentoMs)) RiprovaAggiornamento();
+  });
   tmr_ = new QTimer(this);
   tmr_->setInterval(kPassoMs);
   connect(tmr_, &QTimer::timeout, this, &FileUtente::Tick);
@@ -274,7 +316,9 @@ FileUtente::FileUtente(QObject* parent) : QObject(parent) {
     QuandoLibero(contesto, std::move(comando));
   };
   c.diPresa = [this](const QString& t, const QString& m, const QString& s) { DiPresa(t, m, s); };
+  c.rifiutoPerPresa = [this](const QString& t, const QString& m, const QString& s) { RifiutoPerPresa(t, m, s); };
   c.stato = [this] { return StatoPerIModuli(); };
+  c.riprovaAggiornamento = [this] { return RiprovaAggiornamento(); };
   userDB::ImpostaCoordinamento(std::move(c));
 }
 
@@ -320,6 +364,7 @@ QList<Messaggio> FileUtente::Apri(const QString& cartellaDati, const QString& ca
     return {};
   }
   const EsitoUtente e = ApriDatabaseUtente(cartellaDati, cartellaSpedita);
+  AttendiAggiornamento();
   tenutoPrima_ = e.occupato;
   if (e.occupato) {
     Tieni(e.perScrittura);
@@ -358,7 +403,6 @@ void FileUtente::AvviaApertura() {
   r.ancoraTenuto = tenutoPrima_;
   r.giornaleAnnullato = giornaleAnnullato_;
   r.verdetto = verdetto_;
-  ++aperture_;
   apertura_ = std::make_shared<Apertura>(this, std::move(r));
   if (!tmr_->isActive()) tmr_->start();
 }
@@ -375,9 +419,7 @@ void FileUtente::FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> 
   tenutoPrima_ = e.occupato;
   if (e.occupato) {
     // Held meanwhile: waited for again, and said once for the hold. The
-    // commands that waited for the check wait for the hold too; those given
-    // while held before this opening began say so.
-    ultimaAperturaTenuta_ = aperture_;
+    // commands that waited for the check wait for the hold too.
     Tieni(e.perScrittura);
     emit StatoCambiato();
     if (!presaDetta_ && !e.messaggi.isEmpty()) {
@@ -385,7 +427,6 @@ void FileUtente::FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> 
       messaggioPresa_ = e.messaggi.value(0).testo;
       emit DaDire(e.messaggi);
     }
-    PostaCoda();
     return;
   }
   // The module handle takes the connection the opening read the file on:
@@ -397,6 +438,7 @@ void FileUtente::FinisciApertura(const void* id, std::shared_ptr<EsitoApertura> 
   h.SetBusyTimeout(userDB::kAttesaBreveMs);
   if (esito->connessione) h.Adotta(*esito->connessione);
   SegnaEsitoUtente(e);
+  AttendiAggiornamento();
   stato_ = Stato::Aperto;
   sentinella_->Sospendi();
   // Said by this opening's messages.
@@ -443,26 +485,17 @@ void FileUtente::Riapri() {
 void FileUtente::Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annullato) {
   if (fermato_ || sguardo <= ultimaGestita_) return;
   ultimaGestita_ = sguardo;
+  g_sguardiRisposti.fetch_add(1);
   // A look begun before the hold said now was met tells nothing of it: the
-  // file is looked at again.
-  if (!tenuto && stato_ == Stato::Aperto && presaDetta_ && avvio <= avviatiAllaPresa_) {
-    sentinella_->Subito();
-    return;
-  }
+  // next look tells.
+  if (!tenuto && stato_ == Stato::Aperto && presaDetta_ && avvio <= avviatiAllaPresa_) return;
   if (annullato) {
     // The file changed under the check's verdict.
     verdetto_.reset();
     if (stato_ == Stato::Aperto) emit DaDire({RiportatoComEra(File())});
     else giornaleAnnullato_ = true;
   }
-  if (tenuto) {
-    // Commands given while held, before this look began, say so now.
-    if (stato_ == Stato::Tenuto) {
-      ultimoSguardoTenuto_ = avvio;
-      PostaCoda();
-    }
-    return;
-  }
+  if (tenuto) return;
   switch (stato_) {
     case Stato::Tenuto:
       // The opening follows, off the window's thread; the hold's message
@@ -484,37 +517,28 @@ void FileUtente::Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annu
 
 bool FileUtente::Guarda() {
   if (fermato_) return false;
-  // Looked at now, off the window's thread: free, it is opened, and the
-  // pages read then.
-  if (stato_ == Stato::Tenuto) sentinella_->Subito();
+  // Held, the watch looks at it (once a second): free, it is opened, and
+  // the pages read then.
   return InApertura();
 }
 
 bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
                         const QString& chiede) {
   if (fermato_) return false;  // the program ends
-  const bool subito = (stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato) && coda_.isEmpty() &&
-                      !eseguendo_ && !trattenuto_ && !(stato_ == Stato::Aperto && userDB::LettureProprie());
+  // Another program holds the file: a write the player made waits for it
+  // to let go (its page says so, and a close asks first); any other command
+  // runs now, and is refused for the hold, which is said once for all.
+  const bool tenutoERifiutato = stato_ == Stato::Tenuto && scrittura.isEmpty();
+  const bool subito = tenutoERifiutato ||
+                      ((stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato) && coda_.isEmpty() &&
+                       !eseguendo_ && !trattenuto_ && !(stato_ == Stato::Aperto && userDB::LettureProprie()));
   if (subito) {
     comando();
     return true;
   }
-  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede, stato_ == Stato::Tenuto,
-                 sentinella_->Avviati(), aperture_});
+  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede});
   emit CodaCambiata();
-  switch (stato_) {
-    case Stato::Aperto:
-    case Stato::GiornaleBloccato:
-      PostaCoda();
-      break;
-    case Stato::InControllo:
-      break;
-    case Stato::Tenuto:
-      // Looked at now: still held, the command says so; free, it follows
-      // the opening.
-      sentinella_->Subito();
-      break;
-  }
+  if (stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato) PostaCoda();
   if (!tmr_->isActive()) tmr_->start();
   return false;
 }
@@ -539,21 +563,11 @@ void FileUtente::EseguiCoda() {
   eseguendo_ = true;
   bool cambiata = false;
   while (!coda_.isEmpty() && !fermato_ && !trattenuto_) {
-    qsizetype i = 0;
-    if (stato_ == Stato::InControllo) break;
-    if (stato_ == Stato::Tenuto) {
-      // Those that waited for the opening wait on; those given while held
-      // run once a look begun after them found the file still held, and
-      // say so.
-      auto dopo = [this](const Comando& c) {
-        return c.sguardi < ultimoSguardoTenuto_ || c.aperture < ultimaAperturaTenuta_;
-      };
-      while (i < coda_.size() && !(coda_[i].duranteLaPresa && dopo(coda_[i]))) ++i;
-      if (i == coda_.size()) break;
-    }
+    // They wait for the opening, through a hold too.
+    if (stato_ == Stato::InControllo || stato_ == Stato::Tenuto) break;
     // The program's own reading of the file (a system's columns) ends first.
     if (stato_ == Stato::Aperto && userDB::LettureProprie()) break;
-    const Comando c = coda_.takeAt(i);
+    const Comando c = coda_.takeFirst();
     cambiata = true;
     if (c.contesto) c.comando();
   }
@@ -589,12 +603,11 @@ void FileUtente::RileggiQuandoLibero() {
 
 void FileUtente::QuandoLibero(QObject* contesto, std::function<void()> comando) {
   if (fermato_) return;
-  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString(), false, 0, 0});
+  quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString()});
   if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
 }
 
-void FileUtente::DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione) {
-  if (fermato_) return;
+bool FileUtente::NuovaPresa(const QString& messaggio) {
   // The end of the hold is looked for, whatever becomes of the message.
   if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
   avviatiAllaPresa_ = sentinella_->Avviati();
@@ -605,12 +618,30 @@ void FileUtente::DiPresa(const QString& titolo, const QString& messaggio, const 
   riuscitiAllaPresa_ = riusciti;
   // One hold, one message: the start's, or the first page's; the others
   // join it.
-  if (presaDetta_) return;
+  if (presaDetta_) return false;
   presaDetta_ = true;
   messaggioPresa_ = messaggio;
+  return true;
+}
+
+void FileUtente::DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione) {
+  if (fermato_ || !NuovaPresa(messaggio)) return;
   presaDaDire_ = Messaggio{titolo, messaggio, spiegazione};
   // Said from the event loop, not inside the page's handler.
   QTimer::singleShot(0, this, &FileUtente::DiciPresa);
+}
+
+void FileUtente::RifiutoPerPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione) {
+  if (fermato_) return;
+  if (!NuovaPresa(messaggio)) {
+    // The hold is said already: its one message stands for this refusal too.
+    Log::Write(QStringLiteral("FileUtente - rifiutato, il file è usato da un altro programma (già detto): ") +
+               titolo + QStringLiteral(" - ") + messaggio);
+    return;
+  }
+  // The player's command is answered now, as the hold's one message: closed
+  // once the hold ends.
+  mFunz::ShowDialog(titolo, messaggio, spiegazione, false);
 }
 
 void FileUtente::DiciPresa() {
@@ -654,9 +685,39 @@ void FileUtente::Trattieni(bool trattieni) {
 
 bool FileUtente::ComandiInCorso() const { return !coda_.isEmpty() || eseguendo_ || userDB::LavoriDiScrittura(); }
 
+void FileUtente::AttendiAggiornamento() {
+  if (userDB::AggiornamentoMancato().isEmpty()) {
+    tmrAggiornamento_->stop();
+    return;
+  }
+  spazioAllaProva_ = SpazioLibero();
+  dallaProva_.start();
+  tmrAggiornamento_->start();
+}
+
+qint64 FileUtente::SpazioLibero() const {
+  struct statvfs s {};
+  if (::statvfs(QFile::encodeName(QFileInfo(percorso_).absolutePath()).constData(), &s) != 0) return -1;
+  return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize);
+}
+
+bool FileUtente::RiprovaAggiornamento() {
+  if (userDB::AggiornamentoMancato().isEmpty()) return true;
+  if (fermato_ || stato_ != Stato::Aperto) return false;
+  spazioAllaProva_ = SpazioLibero();
+  dallaProva_.start();
+  if (!CompletaDatabaseUtente(percorso_)) return false;
+  userDB::SegnaAggiornamentoMancato(QString());
+  tmrAggiornamento_->stop();
+  Log::Write(QStringLiteral("wMain - archivio dei sistemi salvati aggiornato alla versione del programma: ") +
+             percorso_);
+  return true;
+}
+
 void FileUtente::Ferma() {
   if (std::exchange(fermato_, true)) return;
   tmr_->stop();
+  tmrAggiornamento_->stop();
   coda_.clear();
   quandoLibero_.clear();
   presaDaDire_.reset();

@@ -15,20 +15,23 @@
 //
 // Order once the file opens: the commands that waited run first, in the
 // order given, from the event loop (never inside the page's handler that
-// gave one, nor over a message the player has still to read), and the
-// readings the program starts itself (the lists, the print settings) come
-// only after them and after the writes they started, so that no command
-// meets the program's own reading and is refused for it. A command also
-// waits while a reading of the program's own holds the file (a system's
-// columns). A command that waited for the check keeps waiting through a hold
-// met when the check ends; one given while the file is known to be held
-// runs once the watch has looked, and says so when it is still held.
+// gave one, nor over any dialog the player has open), and the readings the
+// program starts itself (the lists, the print settings) come only after
+// them and after the writes they started, so that no command meets the
+// program's own reading and is refused for it. A command also waits while a
+// reading of the program's own holds the file (a system's columns). A
+// command that waited for the check keeps waiting through a hold met when
+// the check ends. While the file is known to be held, a write the player
+// made (a command that names it) waits for the release, as its page says;
+// any other command runs at once and is refused for the hold.
 //
 // One hold, one message: the first page that meets it says so (DiPresa), the
-// others join that message; the watch looks at the file every
+// others join that message; the watch looks at the file once every
 // userDB::kRiprovaMs until the hold ends, whether the message is still open
-// or not; then the message closes and the pages read again what they could
-// not (Libero). A later hold is said again.
+// or not, without a lock that would keep another program from the file; an
+// opening that finds it held again is tried again only at the next look.
+// Then the message closes and the pages read again what they could not
+// (Libero). A later hold is said again.
 //
 // For the window's thread. The main window owns the one instance; it sets
 // userDB's coordination (userDB::ConDatabaseAperto and the like) while it
@@ -81,6 +84,15 @@ class FileUtente : public QObject {
   void FinestraDipinta();
   static constexpr int kAttesaFinestraMs = 2000;
 
+  // For the tests that need the opening off the window's thread still under
+  // way at a given moment (SQLite's check of the file "in corso"): while
+  // held back, an opening begins its work only once let go (or stopped at
+  // the end), whatever the load of the machine.
+  static void TrattieniAperture(bool trattieni);
+  // How many looks of the watch have been answered so far, in the whole
+  // program: a test waits for some looks at a held file.
+  static quint64 SguardiRisposti();
+
   Stato StatoAttuale() const { return stato_; }
   // True while the opening, or the readings the program starts itself after
   // it, are still to come: a page opened now is read by them.
@@ -89,11 +101,13 @@ class FileUtente : public QObject {
   userDB::StatoApertura StatoPerIModuli() const;
 
   // A page that reads the file is shown: a file another program held is
-  // looked at now, off the window's thread, and opened once free (the page
-  // is read then: Aperto). True while the opening goes on.
+  // looked at by the watch (once a second, off the window's thread) and
+  // opened once free (the page is read then: Aperto). True while the
+  // opening goes on.
   bool Guarda();
   // A page's command (userDB::ConDatabaseAperto): at once, or once nothing
-  // keeps it from working; true when it ran at once.
+  // keeps it from working; true when it ran at once. While another program
+  // holds the file, only a write that names itself (`scrittura`) waits.
   bool Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
               const QString& chiede = QString());
   // A list a hold kept from being read, the file open: read again once the
@@ -104,6 +118,10 @@ class FileUtente : public QObject {
   // hold, from the event loop and over no other message, closed once the
   // hold ends, which the watch looks for from now on.
   void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
+  // A page's command refused because another program holds the file
+  // (userDB::RifiutoPerPresa): said now, as the hold's one message (closed
+  // once it ends), unless the hold is said already.
+  void RifiutoPerPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
 
   // A write that waits, as a question names it ("il sistema \"Alfa\""), and
   // what its command still asks the player before it writes ("il nome del
@@ -155,20 +173,22 @@ class FileUtente : public QObject {
     std::function<void()> comando;
     QString scrittura;
     QString chiede;
-    // Given while the file was known to be held: it runs once the watch has
-    // looked (and says so, when still held). The others wait for the
-    // opening.
-    bool duranteLaPresa = false;
-    // The watch's looks, and the openings, begun when it was given: one
-    // begun later that finds the file held tells.
-    quint64 sguardi = 0;
-    quint64 aperture = 0;
   };
   class Sentinella;
   class Apertura;
   struct EsitoApertura;
 
   void Tick();
+  // The layout the opening could not give the file (a full disk): tried
+  // again by itself from now on, and at every write that asks
+  // (userDB::MotivoNonScrivibile), until it is complete.
+  void AttendiAggiornamento();
+  bool RiprovaAggiornamento();
+  qint64 SpazioLibero() const;
+  QTimer* tmrAggiornamento_ = nullptr;
+  qint64 spazioAllaProva_ = 0;
+  QElapsedTimer dallaProva_;
+  static constexpr int kRiprovaAggiornamentoMs = 30000;
   // Starts the opening off the window's thread: the check (unless its
   // verdict on the very file is there), then the opening with the verdict.
   void AvviaApertura();
@@ -183,6 +203,8 @@ class FileUtente : public QObject {
   void PostaCoda();
   void EseguiCoda();
   void DopoComandi();
+  // A hold met: false when it is said already (this one joins it).
+  bool NuovaPresa(const QString& messaggio);
   void DiciPresa();
   void FinePresa();
   void Avanza();
@@ -223,11 +245,7 @@ class FileUtente : public QObject {
   // The watch's looks begun when the hold was last met: an answer of one
   // begun before says nothing of it.
   quint64 avviatiAllaPresa_ = 0;
-  // The last look that found the file held (its number, as begun); the
-  // openings begun, and the last one that found the file held.
-  quint64 ultimoSguardoTenuto_ = 0;
-  quint64 aperture_ = 0;
-  quint64 ultimaAperturaTenuta_ = 0;
+  // The last answer of the watch taken (an older one is dropped).
   quint64 ultimaGestita_ = 0;
   // Ferma has ended everything: nothing more is started nor run.
   bool fermato_ = false;

@@ -10,9 +10,9 @@ DbSQLite& DbRef::Or(DbSQLite* moduleHandle) const {
 
 // ---- transactions -----------------------------------------------------------
 
-Transaction::Transaction(DbSQLite& db, std::optional<QString> logPrefix)
+Transaction::Transaction(DbSQLite& db, std::optional<QString> logPrefix, Inizio inizio)
     : db_(&db), logPrefix_(std::move(logPrefix)) {
-  active_ = db_->BeginTransaction();
+  active_ = inizio == Inizio::SenzaAttesa ? db_->BeginTransactionLibero() : db_->BeginTransaction();
   if (!active_) LogFailure();
 }
 

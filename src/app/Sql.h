@@ -31,8 +31,13 @@ struct DbRef {
 // prefix the caller logs it: the handle's error state tells it).
 class Transaction {
  public:
+  // How it begins: as any write does (waiting a moment for another
+  // connection's lock), or only while no other program holds the file, then
+  // holding it whole (DbSQLite::BeginTransactionLibero).
+  enum class Inizio { Solito, SenzaAttesa };
   explicit Transaction(DbSQLite& db,
-                       std::optional<QString> logPrefix = QStringLiteral("Transaction - "));
+                       std::optional<QString> logPrefix = QStringLiteral("Transaction - "),
+                       Inizio inizio = Inizio::Solito);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

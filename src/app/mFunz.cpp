@@ -3,7 +3,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +13,10 @@
 
 namespace mFunz {
 namespace {
+
+// How often a message the program says by itself looks whether the
+// player's dialog is closed.
+constexpr int kGiroAttesaDialogoMs = 50;
 
 QMutex& HandlerMutex() {
   static QMutex m;
@@ -53,6 +59,22 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
   if (ask) return ask(title, message, explanation);
   Log::Write("mFunz.ShowQuestionYesNo - " + title + " - " + message + " - " + explanation);
   return false;
+}
+
+void DiDaSolo(const QString& title, const QString& message, const QString& explanation) {
+  if (DialogoAperto()) {
+    // Over the dialog the player answers nothing opens: a key or a click
+    // meant for it would go to this one.
+    QEventLoop attesa;
+    QTimer giro;
+    giro.setInterval(kGiroAttesaDialogoMs);
+    QObject::connect(&giro, &QTimer::timeout, &attesa, [&attesa] {
+      if (!DialogoAperto()) attesa.quit();
+    });
+    giro.start();
+    attesa.exec();
+  }
+  ShowDialog(title, message, explanation, false);
 }
 
 bool DialogoAperto() {

@@ -13,11 +13,19 @@ namespace mFunz {
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question);
 // True only when the user chose the yes button.
 bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation);
+// A message the program says by itself, not in answer to what the player has
+// just done (the end of work done off the window's thread): it waits, the
+// event loop turning, until no dialog the player has open is left
+// (DialogoAperto), then shows as ShowDialog does; it returns once the player
+// has closed it.
+void DiDaSolo(const QString& title, const QString& message, const QString& explanation);
 // A plain message still shown whose text is `message` goes, as if answered:
 // what it said is no longer so. Nothing happens when none is shown.
 void ChiudiDialogo(const QString& message);
-// True while a message or a question of the program's is open: what would
-// open another over it waits. False without a window layer.
+// True while a dialog the player has to answer is open, whatever its kind (a
+// message, a question, a name prompt, a file or print dialog): what the
+// program would open by itself over it waits until it is closed, so that a
+// click or a key meant for it goes to it. False without a window layer.
 bool DialogoAperto();
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
@@ -28,7 +36,7 @@ struct DialogHandler {
   std::function<bool(const QString&, const QString&, const QString&)> askYesNo;
   // Closes the shown message of that text (none: nothing to close).
   std::function<void(const QString&)> closeDialog;
-  // Whether a message or a question is open (none: never).
+  // Whether a dialog the player has to answer is open (none: never).
   std::function<bool()> dialogOpen;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);

@@ -256,7 +256,8 @@ void contCreaSistema::FineElaborazione() {
   bInCorso_ = false;
   AbilitaOggettiPerElaborazione(true);
   const engine::EsitoElaborazione esito = oMotore.UltimoEsito();
-  mFunz::ShowDialog(kTitolo, esito.messaggio, esito.spiegazione, false);
+  // The run ends by itself: a dialog the player opened meanwhile is answered first.
+  mFunz::DiDaSolo(kTitolo, esito.messaggio, esito.spiegazione);
 }
 
 void contCreaSistema::FermaElaborazione() {

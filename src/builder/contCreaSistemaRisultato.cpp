@@ -381,12 +381,12 @@ void contCreaSistema::FineSalvataggio() {
       return;
     case salvataggio::EsitoSalvataggio::Fermato:
       userDB::SegnaScritturaNonRiuscita();
-      mFunz::ShowDialog(titolo, QStringLiteral("Salvataggio fermato"), esito.messaggio, false);
+      mFunz::DiDaSolo(titolo, QStringLiteral("Salvataggio fermato"), esito.messaggio);
       lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::NonSalvato:
       userDB::SegnaScritturaNonRiuscita();
-      mFunz::ShowDialog(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio, false);
+      mFunz::DiDaSolo(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio);
       lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::Salvato:

@@ -231,16 +231,17 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
   // with when they come.
   const int riga = cboAlgoritmi->currentIndex();
   if (riga < 0) {
+    // Held by another program, it is the hold's one message (or nothing
+    // more, the hold said already).
     if (userDB::InAttesa())
-      mFunz::ShowDialog(
+      userDB::DiRifiuto(
           QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmi non ancora letti"),
           (userDB::InControllo()
                ? "Il controllo del " + userDB::NomeFile() +
                      QStringLiteral(" è in corso: gli algoritmi compaiono appena finisce, e si possono applicare allora.")
                : "Il " + userDB::NomeFile() +
                      QStringLiteral(" è usato da un altro programma: gli algoritmi compaiono appena lo lascia libero.")) +
-              QStringLiteral(" I numeri scelti sono rimasti come erano."),
-          false);
+              QStringLiteral(" I numeri scelti sono rimasti come erano."));
     return;
   }
   const QVariantMap tag = cboAlgoritmi->itemData(riga, Qt::UserRole).toMap();
@@ -270,12 +271,13 @@ void contCreaSistema::cmdEseguiAlgoritmo_Action() {
   // (the user database held by another program) leave the numbers chosen.
   userDB::RegoleLette lette = userDB::LeggiRegole(algoritmo);
   if (lette.fallita) {
-    mFunz::ShowDialog(QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmo non eseguito"),
+    // Refused for another program's hold: the hold's one message, or nothing
+    // more when it is said already; closed once the hold ends.
+    userDB::DiRifiuto(QStringLiteral("Esegui algoritmo"), QStringLiteral("Algoritmo non eseguito"),
                       motivo::ConDettaglio(QStringLiteral("Le regole dell'algoritmo non sono state lette perché ") +
                                                userDB::Motivo() +
                                                QStringLiteral(". I numeri scelti sono rimasti come erano."),
-                                           userDB::Dettaglio()),
-                      false);
+                                           userDB::Dettaglio()));
     return;
   }
   // A stored value that is not what its column holds (a NULL kind, a text

@@ -195,7 +195,7 @@ void StampaInCorso::Termina(const QString& messaggio, const QString& spiegazione
   if (Corrente() == this) Corrente() = nullptr;
   emit Finita();
   deleteLater();
-  if (!messaggio.isEmpty()) mFunz::ShowDialog(titolo_, messaggio, spiegazione, false);
+  if (!messaggio.isEmpty()) mFunz::DiDaSolo(titolo_, messaggio, spiegazione);
 }
 
 }  // namespace mStampa

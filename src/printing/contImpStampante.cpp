@@ -68,6 +68,9 @@ constexpr int kFramesLeast = 530;
 constexpr QRect kSlip(707, 20, 300, 660);
 constexpr QRect kHelp23(1019, 20, 221, 411);
 constexpr QRect kLog(5, 679, 689, 28);
+// The top of the column of buttons on a page too low or too narrow for their
+// row, at the latest.
+constexpr int kColonnaPulsanti = 485;
 
 // Focus order, by index into calibrazione::Campi(): reading order, frame by frame.
 constexpr std::array<int, 17> kOrdineFocus{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -326,10 +329,18 @@ void contImpStampante::LoadSettings() {
   // others keep what they showed.
   if (!letti_)
     for (QLineEdit* f : Campi()) f->clear();
+  DiNonLette(true);
+}
+
+void contImpStampante::DiNonLette(bool nuovaBase) {
   MostraLog(QStringLiteral("Impossibile leggere le impostazioni di stampa: ") + nonLette_ + QStringLiteral("."));
   logDiLettura_ = true;
-  campiNonLetti_.clear();
-  for (QLineEdit* f : Campi()) campiNonLetti_ << f->text();
+  // What the fields show now, for what the player types from now on to be
+  // told apart (a base kept while fields typed into still wait).
+  if (nuovaBase) {
+    campiNonLetti_.clear();
+    for (QLineEdit* f : Campi()) campiNonLetti_ << f->text();
+  }
   // A hold is said once for all the pages (the start's message, or the
   // first page's); the line above stays.
   if (userDB::Occupato()) {
@@ -338,6 +349,33 @@ void contImpStampante::LoadSettings() {
                         (letti_ ? QStringLiteral(". I campi mostrano i valori di prima.")
                                 : QStringLiteral(". I campi restano vuoti finché non si possono leggere.")));
   }
+}
+
+void contImpStampante::LeggiTenendoIlDigitato() {
+  const auto fields = Campi();
+  // The fields the player typed into since the reading failed keep what was
+  // typed; the others get the stored calibration.
+  QList<int> scritti;
+  QStringList ora;
+  for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+    ora << fields[i]->text();
+    if (logDiLettura_ && fields[i]->text() != campiNonLetti_.value(i)) scritti << i;
+  }
+  if (scritti.isEmpty()) {
+    LoadSettings();
+    return;
+  }
+  if (!LeggiCampi()) {
+    DiNonLette(false);
+    return;
+  }
+  for (int i : scritti) fields[i]->setText(ora[i]);
+  // The line says what the fields show: nothing of the hold any more.
+  MostraLog(scritti.size() == 1
+                ? QStringLiteral("Impostazioni di stampa lette: il campo scritto nel frattempo mostra ciò che è "
+                                 "stato scritto, non ancora salvato.")
+                : QStringLiteral("Impostazioni di stampa lette: i campi scritti nel frattempo mostrano ciò che è "
+                                 "stato scritto, non ancora salvato."));
 }
 
 void contImpStampante::ImpostaAvviso(const QString& avviso) {
@@ -354,39 +392,34 @@ void contImpStampante::ImpostaAvviso(const QString& avviso) {
   for (CustButton* b : {cmdSalvaImpStampa, cmdStampaDiProva, cmdResetDefault}) b->setEnabled(!spento);
   lblAvviso->setText(avviso);
   lblAvviso->setVisible(spento);
-  // The notice stands where the log line does, which it replaces meanwhile;
-  // the line comes back with it when it has something to say.
+  // The notice stands under the buttons, where the log line does, which it
+  // replaces meanwhile; the line comes back with it when it has something to
+  // say. The buttons make room for it (ResizeObjects).
   if (spento) lblLog->hide();
   else if (!lblLog->text().isEmpty() && (logDiLettura_ || !logSalvataggio_.isEmpty())) lblLog->show();
-  PosizionaAvviso();
+  ResizeObjects();
 }
 
 void contImpStampante::PosizionaAvviso() {
   if (!lblAvviso) return;
-  // In the log line's place, over no caption nor field: its room, in a
-  // smaller font when that is not enough, never cut.
-  const QRect r = rigaLog_.isValid() ? rigaLog_ : kLog;
-  const QRect spazio = spazioLog_.isValid() ? spazioLog_ : r;
-  const int room = spazio.height();
+  // Under the buttons, whole, in the page's type: the buttons stand where
+  // there is room for it (ResizeObjects).
+  lblAvviso->setGeometry(spazioAvviso_.x(), spazioAvviso_.y(), spazioAvviso_.width(),
+                         std::min(AltezzaAvviso(spazioAvviso_.width()), spazioAvviso_.height()));
+  lblAvviso->raise();
+}
+
+int contImpStampante::AltezzaAvviso(int larghezza) const {
+  if (!lblAvviso) return 0;
   lblAvviso->setWordWrap(true);
   lblAvviso->setMargin(3);
-  QFont f = OpenSans(12);
-  lblAvviso->setFont(f);
-  int need = lblAvviso->heightForWidth(spazio.width());
-  for (int px = 11; need > room && px >= 8; --px) {
-    f = OpenSans(px);
-    lblAvviso->setFont(f);
-    need = lblAvviso->heightForWidth(spazio.width());
-  }
-  lblAvviso->setGeometry(spazio.x(), spazio.y(), spazio.width(), std::clamp(need, std::min(r.height(), room), room));
-  lblAvviso->raise();
+  lblAvviso->setFont(OpenSans(12));
+  return std::max(kLog.height(), lblAvviso->heightForWidth(larghezza));
 }
 
 void contImpStampante::RileggiSeNonLette() {
   if (!logDiLettura_ || nonLette_.isEmpty()) return;
-  QStringList ora;
-  for (QLineEdit* f : Campi()) ora << f->text();
-  if (ora == campiNonLetti_) LoadSettings();
+  LeggiTenendoIlDigitato();
 }
 
 void contImpStampante::LeggiSeVuoti() {
@@ -431,6 +464,21 @@ bool contImpStampante::SaveSettings() {
     }
     rec.*(campi[i].Valore) = *value;
   }
+  // A file not yet given the program's layout at its opening (a full disk)
+  // is given it first; while it cannot be, nothing is tried, and the page
+  // says why.
+  if (!userDB::AggiornamentoMancato().isEmpty()) {
+    if (const QString perche = userDB::MotivoNonScrivibile(); !perche.isEmpty()) {
+      logDiLettura_ = false;
+      logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
+      MostraLog(logSalvataggio_);
+      mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
+                        QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") + perche +
+                            QStringLiteral(". I campi mostrano ancora ciò che è stato scritto."),
+                        false);
+      return false;
+    }
+  }
   bool saved = false;
   // A database kept busy by another program is waited for only briefly, then
   // told; the fields keep what was typed.
@@ -455,14 +503,15 @@ bool contImpStampante::SaveSettings() {
   const QString perche = userDB::Motivo();
   logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
   MostraLog(logSalvataggio_);
-  mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
+  // Refused for another program's hold: the hold's one message, or nothing
+  // more when it is said already (the line above says it).
+  userDB::DiRifiuto(kTitolo, QStringLiteral("Impostazioni non salvate."),
                     motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
                                              perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto.") +
                                              (userDB::RipristinoNonFinito().isEmpty()
                                                   ? QString()
                                                   : QStringLiteral(" ") + userDB::RipristinoNonFinito()),
-                                         userDB::Dettaglio()),
-                    false);
+                                         userDB::Dettaglio()));
   return false;
 }
 
@@ -488,7 +537,7 @@ void contImpStampante::ResizeObjects() {
   // The help text and the log line keep their distance from the right edge.
   const int helpLeft = cnvSchedina->geometry().right() + 1 + (kHelp23.left() - kSlip.right() - 1);
   lbl[23]->setGeometry(helpLeft, kHelp23.top(), std::max(0, width() - helpLeft - (kFormWidth - kHelp23.right() - 1)),
-                       kHelp23.height());
+                       lbl[23]->height());
 
   const bool full = h >= 681;
   if (full) {
@@ -502,41 +551,64 @@ void contImpStampante::ResizeObjects() {
     for (size_t i = 0; i < 4; ++i) rct[i]->resize(rct[i]->width(), kHeights[i]);
     for (size_t k = 1; k < 4; ++k) rct[k]->move(rct[k]->x(), rct[k - 1]->y() + rct[k - 1]->height() + 5);
   }
-  // The row of buttons under the frames needs their design width; otherwise
-  // the buttons stand in a column under the help text.
-  if (full && shift == 0) {
+  // The row of buttons under the frames needs their design width and the
+  // room of the log line under it, and the room of the notice, when there is
+  // one, across the page; otherwise the buttons stand in a column under the
+  // help text: from 20 points under its last line (at 485 at the latest), so
+  // that the log line and the notice under them have room for their text in
+  // the page's type at any height, the smallest window's included.
+  const int sottoRiga = 650 + cmdSalvaImpStampa->height();
+  const QRect avvisoSottoRiga(kLog.left(), sottoRiga, std::max(0, width() - kLog.left() - (kFormWidth - kHelp23.right() - 1)),
+                              h - sottoRiga);
+  const bool inRiga = full && shift == 0 && h >= kLog.bottom() + 1 &&
+                      (avviso_.isEmpty() || AltezzaAvviso(avvisoSottoRiga.width()) <= avvisoSottoRiga.height());
+  if (inRiga) {
+    lbl[23]->resize(lbl[23]->width(), kHelp23.height());
+    lbl[23]->show();
     cmdSalvaImpStampa->setGeometry(5, 650, 225, cmdSalvaImpStampa->height());
     cmdStampaDiProva->setGeometry(242, cmdSalvaImpStampa->y(), 220, cmdStampaDiProva->height());
     cmdResetDefault->setGeometry(474, cmdSalvaImpStampa->y(), 220, cmdResetDefault->height());
   } else {
-    cmdSalvaImpStampa->setGeometry(helpLeft, 485, 210, cmdSalvaImpStampa->height());
+    // The help text as high as its lines: the column stands under them. A
+    // notice too long for the room under them takes the help text's room
+    // while it stands (the page can do nothing meanwhile); the help text
+    // comes back with it.
+    const int testo = std::clamp(lbl[23]->heightForWidth(lbl[23]->width()), 0, kHelp23.height());
+    const int colonna = 3 * cmdSalvaImpStampa->height() + 2 * 10;
+    const bool senzaAiuto =
+        !avviso_.isEmpty() && kHelp23.top() + testo + 20 + colonna + 10 + AltezzaAvviso(lbl[23]->width()) > h;
+    lbl[23]->resize(lbl[23]->width(), testo);
+    lbl[23]->setVisible(!senzaAiuto);
+    const int sopra = senzaAiuto ? kHelp23.top() : std::min(kColonnaPulsanti, kHelp23.top() + testo + 20);
+    cmdSalvaImpStampa->setGeometry(helpLeft, sopra, 210, cmdSalvaImpStampa->height());
     const QRect s = cmdSalvaImpStampa->geometry();
     cmdStampaDiProva->setGeometry(s.x(), s.y() + s.height() + 10, s.width(), cmdStampaDiProva->height());
     const QRect p = cmdStampaDiProva->geometry();
     cmdResetDefault->setGeometry(s.x(), p.y() + p.height() + 10, s.width(), cmdResetDefault->height());
   }
-  // The log line stands under the frames when the page is high enough to
-  // show it there, else between the help text and the buttons.
-  if (h >= kLog.bottom() + 1) {
+  // The log line stands under the buttons: under the row where the form puts
+  // it, or under the column, as wide as the help text. A wrapped text takes
+  // the room from there to the page's bottom. The notice stands there too:
+  // under the row, across the page.
+  if (inRiga) {
     rigaLog_ = QRect(kLog.left(), kLog.top(), std::max(0, width() - kLog.left() - (kFormWidth - kLog.right() - 1)),
                      kLog.height());
-    // A wrapped text takes the room from under the row of buttons (or the
-    // frames) to the page's bottom.
-    const int sopra = std::max(kLog.top(), (full && shift == 0 ? cmdSalvaImpStampa->geometry().bottom() + 1 : 0));
+    const int sopra = std::max(kLog.top(), sottoRiga);
     spazioLog_ = QRect(rigaLog_.left(), sopra, rigaLog_.width(), std::max(kLog.height(), h - sopra));
+    spazioAvviso_ = avvisoSottoRiga;
   } else {
-    // Two lines of its font fit between the help text (to 431) and the
-    // column of buttons (from 485).
-    rigaLog_ = QRect(helpLeft, kHelp23.bottom() + 5, lbl[23]->width(), 46);
-    spazioLog_ = rigaLog_;
+    const int sotto = cmdResetDefault->geometry().bottom() + 1 + 10;
+    rigaLog_ = QRect(helpLeft, sotto, lbl[23]->width(), kLog.height());
+    spazioLog_ = QRect(helpLeft, sotto, lbl[23]->width(), std::max(kLog.height(), h - sotto));
+    spazioAvviso_ = spazioLog_;
   }
   AdattaLog();
+  PosizionaAvviso();
 }
 
 void contImpStampante::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ResizeObjects();
-  PosizionaAvviso();
 }
 
 // The commands open first a user database the start left waiting for

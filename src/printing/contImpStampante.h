@@ -70,9 +70,14 @@ class contImpStampante : public QWidget {
   // hold nothing typed since: what the player typed is never replaced.
   void LeggiSeVuoti();
   // A reading that failed (the file held by another program) is done again
-  // once the file is free, unless the player typed into the fields since:
-  // what was typed is never replaced.
+  // once the file is free: the fields the player typed into since keep what
+  // was typed, the others show the stored calibration, and the log line says
+  // so (nothing of the hold any more).
   void RileggiSeNonLette();
+  // The same whatever was read before: the stored calibration into the
+  // fields the player did not type into since a reading failed (all of
+  // them, when none failed).
+  void LeggiTenendoIlDigitato();
   // While the stored calibration cannot be read yet (SQLite's check of the
   // file goes on, or it cannot be read at all): the page shows `avviso` where
   // its log line stands, under the commands, its fields closed and its
@@ -137,15 +142,23 @@ class contImpStampante : public QWidget {
   CustButton* cmdResetDefault = nullptr;
   QLabel* lblLog = nullptr;
   QWidget* cnvSchedina = nullptr;
-  // The notice of ImpostaAvviso, in the log line's place.
+  // The notice of ImpostaAvviso, in the log line's place under the buttons
+  // (`spazioAvviso_`, ResizeObjects), in the page's type.
   QLabel* lblAvviso = nullptr;
   QString avviso_;
+  QRect spazioAvviso_;
   void PosizionaAvviso();
+  // How high the notice stands at that width, whole.
+  int AltezzaAvviso(int larghezza) const;
 
   // The seventeen fields in the order of loading and saving.
   std::array<QLineEdit*, 17> Campi() const;
 
   StatoPagina stato_;
+  // A reading that failed, said on the log line (and of a hold, to the
+  // player once): `nuovaBase`, what the fields show now is what typing is
+  // told apart from.
+  void DiNonLette(bool nuovaBase);
   // The fields have shown the stored calibration at least once.
   bool letti_ = false;
   // Why the last reading failed; empty when it worked.

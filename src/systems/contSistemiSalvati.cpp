@@ -1421,16 +1421,15 @@ void contSistemiSalvati::FineEliminazione(const userDB::EsitoScrittura& esito) {
   AbilitaComandi(grdSistemi->ListIndex() >= 0);
   if (!esito.ok) {
     // Refused: nothing was deleted, and the list stays as it was.
-    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione non riuscita"),
-                      esito.messaggio, false);
+    mFunz::DiDaSolo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione non riuscita"),
+                    esito.messaggio);
     return;
   }
   if (esito.testate > 0) {
-    mFunz::ShowDialog(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
-                      QStringLiteral("Il sistema è stato eliminato."), false);
+    mFunz::DiDaSolo(QStringLiteral("Sistema Eliminato"), QStringLiteral("Eliminazione terminata"),
+                    QStringLiteral("Il sistema è stato eliminato."));
   } else {
-    mFunz::ShowDialog(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.messaggio,
-                      false);
+    mFunz::DiDaSolo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione terminata"), esito.messaggio);
   }
   // The list shows what the database holds; another system chosen meanwhile
   // stays chosen.
@@ -1461,12 +1460,13 @@ void contSistemiSalvati::RinominaSistema() {
     return userDB::Update_SS01(id, dlg.NomeSistema);
   }();
   if (!salvato) {
-    mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
+    // Refused for another program's hold: the hold's one message, or
+    // nothing more when it is said already.
+    userDB::DiRifiuto(titolo, QStringLiteral("Nome non salvato"),
                       motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") +
                                                userDB::Motivo() +
                                                QStringLiteral(": il sistema mantiene il nome di prima."),
-                                           userDB::Dettaglio()),
-                      false);
+                                           userDB::Dettaglio()));
     return;
   }
   userDB::AttesaBreve attesa;
@@ -1535,13 +1535,12 @@ void contSistemiSalvati::FineEsportazione(const verifica::EsitoCsv& esito) {
   if (esito.ok) return;
   if (esito.fermata) {
     Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - fermata - ") + path);
-    mFunz::ShowDialog(titolo, QStringLiteral("Esportazione fermata"),
-                      QStringLiteral("L'esportazione è stata fermata: il file ") + path +
-                          (cEraGiaEsportazione_
-                               ? QStringLiteral(" non è stato scritto (il file che c'era già con quel nome è rimasto "
-                                                "com'era).")
-                               : QStringLiteral(" non è stato scritto.")),
-                      false);
+    mFunz::DiDaSolo(titolo, QStringLiteral("Esportazione fermata"),
+                    QStringLiteral("L'esportazione è stata fermata: il file ") + path +
+                        (cEraGiaEsportazione_
+                             ? QStringLiteral(" non è stato scritto (il file che c'era già con quel nome è rimasto "
+                                              "com'era).")
+                             : QStringLiteral(" non è stato scritto.")));
     return;
   }
   DiEsportazioneNonRiuscita(esito);
@@ -1553,15 +1552,14 @@ void contSistemiSalvati::DiEsportazioneNonRiuscita(const verifica::EsitoCsv& esi
   const bool spazio = esito.errore == QFileDevice::ResourceError || esito.errore == QFileDevice::WriteError;
   const QString reason = spazio ? QStringLiteral("forse il disco è pieno") : motivo::File(esito.errore, path);
   Log::Write(QStringLiteral("contSistemiSalvati.EsportaInCSV - ") + path + QStringLiteral(" - ") + esito.testoErrore);
-  mFunz::ShowDialog(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
-                    motivo::ConDettaglio(QStringLiteral("Il file ") + path + QStringLiteral(" non è stato scritto: ") +
-                                             reason + QStringLiteral(".") +
-                                             (cEraGiaEsportazione_
-                                                  ? QStringLiteral(" Il file che c'era già con quel nome è rimasto "
-                                                                   "com'era.")
-                                                  : QString()),
-                                         esito.testoErrore),
-                    false);
+  mFunz::DiDaSolo(QStringLiteral("Esporta sistema in CSV"), QStringLiteral("Esportazione non riuscita"),
+                  motivo::ConDettaglio(QStringLiteral("Il file ") + path + QStringLiteral(" non è stato scritto: ") +
+                                           reason + QStringLiteral(".") +
+                                           (cEraGiaEsportazione_
+                                                ? QStringLiteral(" Il file che c'era già con quel nome è rimasto "
+                                                                 "com'era.")
+                                                : QString()),
+                                       esito.testoErrore));
 }
 
 // ---- Print, restore and online play ----------------------------------------------------

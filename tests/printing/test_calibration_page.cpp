@@ -449,51 +449,77 @@ TEST_F(CalibrationPageTest, AnUnreadableCalibrationLeavesTheFieldsAndSaysSo) {
             "tabella o una colonna).");
 }
 
-// Full arrangement from 681 pixels up, compact at 680 and below; the way
-// back restores the form exactly. At the design width the slip picture, the
-// help text and the log line keep their places while the page is high enough
-// for them; on a shorter page the picture shrinks to stay whole and the log
-// line moves between the help text and the buttons.
+// Full arrangement of the frames from 681 pixels up, compact at 680 and
+// below; the way back restores the form exactly. At the design width and
+// from 707 pixels up the buttons stand in their row under the frames and the
+// log line under them, where the form puts them; on a shorter page the
+// picture shrinks to stay whole, the buttons stand in a column under the
+// help text's last line (at 485 at the latest), and the log line under them,
+// as wide as the help text, with the room down to the page's bottom.
 TEST_F(CalibrationPageTest, FramesAndButtonsFollowThePageHeight) {
-  const std::vector<QRect> full = {{5, 25, 690, 130}, {5, 165, 690, 70}, {5, 245, 690, 190}, {5, 445, 690, 190},
-                                   {5, 650, 225, 30}, {242, 650, 220, 30}, {474, 650, 220, 30}};
-  const std::vector<QRect> compact = {{5, 25, 690, 125},   {5, 155, 690, 65},   {5, 225, 690, 185},
-                                      {5, 415, 690, 185},  {1019, 485, 210, 30}, {1019, 525, 210, 30},
-                                      {1019, 565, 210, 30}};
+  const std::vector<QRect> full = {{5, 25, 690, 130}, {5, 165, 690, 70}, {5, 245, 690, 190}, {5, 445, 690, 190}};
+  const std::vector<QRect> compact = {{5, 25, 690, 125}, {5, 155, 690, 65}, {5, 225, 690, 185}, {5, 415, 690, 185}};
+  const std::vector<QRect> riga = {{5, 650, 225, 30}, {242, 650, 220, 30}, {474, 650, 220, 30}};
   contImpStampante& p = page();
-  auto geometry = [&p] {
-    return std::vector<QRect>{guitest::Controllo<contImpStampanteFrame>(p, "rct0")->geometry(),          guitest::Controllo<contImpStampanteFrame>(p, "rct1")->geometry(),
-                              guitest::Controllo<contImpStampanteFrame>(p, "rct2")->geometry(),          guitest::Controllo<contImpStampanteFrame>(p, "rct3")->geometry(),
-                              guitest::Controllo<CustButton>(p, "cmdSalvaImpStampa")->geometry(), guitest::Controllo<CustButton>(p, "cmdStampaDiProva")->geometry(),
-                              guitest::Controllo<CustButton>(p, "cmdResetDefault")->geometry()};
+  auto frames = [&p] {
+    std::vector<QRect> out;
+    for (const char* nome : {"rct0", "rct1", "rct2", "rct3"})
+      out.push_back(guitest::Controllo<contImpStampanteFrame>(p, nome)->geometry());
+    return out;
+  };
+  auto buttons = [&p] {
+    std::vector<QRect> out;
+    for (const char* nome : {"cmdSalvaImpStampa", "cmdStampaDiProva", "cmdResetDefault"})
+      out.push_back(guitest::Controllo<CustButton>(p, nome)->geometry());
+    return out;
   };
   const struct {
     int width, height;
-    bool full;
+    bool full, inRiga;
     int schedLargTop, colDistYTop, marcDistYTop;
-    QRect slip, log;
-  } steps[] = {{1260, 719, true, 193, 395, 595, {707, 20, 300, 660}, {5, 679, 689, 28}},
-               {1300, 707, true, 193, 395, 595, {707, 20, 300, 660}, {5, 679, 729, 28}},
-               {1260, 681, true, 193, 395, 595, {707, 20, 300, 660}, {1019, 435, 221, 46}},
-               {1260, 680, false, 183, 375, 565, {707, 20, 300, 660}, {1019, 435, 221, 46}},
-               {1260, 605, false, 183, 375, 565, {707, 20, 266, 585}, {985, 435, 255, 46}},
-               {1260, 719, true, 193, 395, 595, {707, 20, 300, 660}, {5, 679, 689, 28}}};
+    QRect slip;
+  } steps[] = {{1260, 719, true, true, 193, 395, 595, {707, 20, 300, 660}},
+               {1300, 707, true, true, 193, 395, 595, {707, 20, 300, 660}},
+               {1260, 681, true, false, 193, 395, 595, {707, 20, 300, 660}},
+               {1260, 680, false, false, 183, 375, 565, {707, 20, 300, 660}},
+               {1260, 605, false, false, 183, 375, 565, {707, 20, 266, 585}},
+               {1100, 605, false, false, 183, 375, 565, {547, 20, 266, 585}},
+               {1260, 719, true, true, 193, 395, 595, {707, 20, 300, 660}}};
   p.show();  // a hidden page gets its resize events when shown
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
     p.resize(s.width, s.height);
+    // Narrower than the design width, the frames give up as much of their
+    // empty right part.
     std::vector<QRect> want = s.full ? full : compact;
-    const int helpLeft = s.slip.right() + 13;
-    if (!s.full)
-      for (size_t i = 4; i < 7; ++i) want[i].moveLeft(helpLeft);
-    EXPECT_EQ(geometry(), want);
+    for (QRect& r : want) r.setWidth(690 - std::max(0, 1260 - s.width));
+    EXPECT_EQ(frames(), want);
     EXPECT_EQ(OnPage(p, Field(p, "txtSchedLarg")).top(), s.schedLargTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtColDistY")).top(), s.colDistYTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtMarcDistY")).top(), s.marcDistYTop);
     EXPECT_EQ(OnPage(p, Field(p, "txtZoomX")).top(), 53);
     EXPECT_EQ(guitest::Controllo<QWidget>(p, "cnvSchedina")->geometry(), s.slip);
     // The help text follows the right edge, 12 right of the picture.
-    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lbl23")->geometry(), QRect(helpLeft, 20, s.width - 20 - helpLeft, 411));
-    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblLog")->geometry(), s.log);
+    const int helpLeft = s.slip.right() + 13;
+    // Over the column of buttons, as high as its lines.
+    auto* help = guitest::Controllo<QLabel>(p, "lbl23");
+    const int alta = s.inRiga ? 411 : std::min(411, help->heightForWidth(s.width - 20 - helpLeft));
+    EXPECT_EQ(help->geometry(), QRect(helpLeft, 20, s.width - 20 - helpLeft, alta));
+    const QRect log = guitest::Controllo<QLabel>(p, "lblLog")->geometry();
+    const std::vector<QRect> b = buttons();
+    if (s.inRiga) {
+      EXPECT_EQ(b, riga);
+      EXPECT_EQ(log, QRect(5, 679, s.width - 20 - 5 - 546, 28));
+      continue;
+    }
+    // A column under the help text's last line, 10 apart.
+    EXPECT_GT(b[0].top(), help->geometry().bottom());
+    EXPECT_LE(b[0].top(), 485);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(b[i], QRect(helpLeft, b[0].top() + static_cast<int>(i) * 40, 210, 30)) << i;
+    }
+    // The log line under the last button, as wide as the help text.
+    EXPECT_EQ(log, QRect(helpLeft, b[2].bottom() + 11, help->width(), 28));
+    EXPECT_LE(log.bottom(), s.height - 1);
   }
 }

@@ -87,4 +87,38 @@ TEST_F(CalibrationPageLayout, DefaultSizeKeepsTheDesignedPlaces) {
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
+// The notice that stands in the log line's place while the calibration
+// cannot be read stands under the buttons at every size, the smallest
+// window's included, whole, in the log line's own type (12 pixels), never in
+// a smaller one; the log line comes back with it once it goes.
+TEST_F(CalibrationPageLayout, TheNoticeStandsUnderTheButtonsInThePagesTypeAtEverySize) {
+  // The longest notice the page shows.
+  const QString avviso = QStringLiteral(
+      "Il programma non ha il permesso di scrivere nella cartella dei dati (/home/giocatore/.local/share/"
+      "it.quintora.Quintora/IniFiles): chiudi il programma, dai il permesso di scrittura alla cartella e riavvialo.");
+  page->ImpostaAvviso(avviso);
+  auto* notice = guitest::Controllo<QLabel>(page, "lblAvviso");
+  const QSize sizes[] = {{1100, 686}, {1180, 743}, {1100, 800}, {1259, 762}, {1260, 761}, {1260, 787}, {1260, 800},
+                         {1500, 950}};
+  for (const QSize& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.width() << " x " << s.height());
+    Client(s.width(), s.height());
+    ASSERT_TRUE(notice->isVisible());
+    int sotto = 0;
+    for (const char* b : {"cmdSalvaImpStampa", "cmdStampaDiProva", "cmdResetDefault"})
+      sotto = std::max(sotto, guitest::Controllo<CustButton>(page, b)->geometry().bottom());
+    const QRect r = notice->geometry();
+    EXPECT_GT(r.top(), sotto) << "under the buttons";
+    EXPECT_LE(r.bottom(), page->height() - 1);
+    EXPECT_EQ(notice->font().pixelSize(), 12);
+    EXPECT_GE(r.height(), notice->heightForWidth(r.width())) << "whole";
+    const QStringList problems = guitest::LayoutProblems(page, Rules());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    if (s == QSize(1100, 686)) guitest::SaveArtifact(main, "printing", "impostazioni_stampa_avviso_minimum.png");
+  }
+  page->ImpostaAvviso(QString());
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_TRUE(guitest::Controllo<QLabel>(page, "lblLog")->isVisible());
+}
+
 }  // namespace

@@ -168,6 +168,40 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_libero.png");
 }
 
+// Held at the first opening; the player types into one field meanwhile.
+// Once the other program lets go, the page reads by itself: the field typed
+// into keeps what was typed, the sixteen others show the stored calibration,
+// the hold's message is closed, and the log line says what the fields show
+// (nothing of the hold any more). Nothing is saved.
+TEST(CalibrationPageInProgram, WhatWasTypedWhileHeldStaysAndTheOthersAreReadOnceFree) {
+  if (guitest::RanInAFreshProgram()) return;  // the page must not have been opened yet
+  wMain* w = guitest::StartProgramActive();
+  contImpStampante* page = w->cntImpStampa();
+  auto* log = guitest::Controllo<QLabel>(page, "lblLog");
+  const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
+  guitest::DialogCapture dialogs;
+  {
+    printpath::AltroProgramma altro;
+    guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+    ASSERT_TRUE(guitest::WaitUntil([&dialogs] { return !dialogs.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(Testi(page), QStringList(17, QString()));
+    Field(page, "txtOffsetX")->setText("2,25");
+  }
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !Field(page, "txtZoomX")->text().isEmpty(); }, 30000))
+      << log->text().toStdString();
+  EXPECT_EQ(Field(page, "txtOffsetX")->text(), "2,25");
+  EXPECT_EQ(Field(page, "txtZoomX")->text(), "1.0111");
+  EXPECT_EQ(Field(page, "txtMarcDistY")->text(), "3.50");
+  EXPECT_FALSE(Testi(page).contains(QString())) << Testi(page).join(" | ").toStdString();
+  EXPECT_EQ(log->text(), "Impostazioni di stampa lette: il campo scritto nel frattempo mostra ciò che è stato "
+                         "scritto, non ancora salvato.");
+  ExpectLogIntero(page);
+  EXPECT_EQ(dialogs.closed, QStringList{"Impostazioni non lette."});
+  EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.Messages().join("; ").toStdString();
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, salvate.IM01_OFFSET_LEFT);
+  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_scritto_durante_la_presa.png");
+}
+
 // Held at the first opening, then let go: "Salva" reads the calibration
 // into the fields left empty, keeps what was typed into the others, and
 // saves; a save refused by the hold says why on a line that is not cut.

@@ -47,6 +47,9 @@ DialogCapture::DialogCapture(bool answer) : answer(answer) {
     return this->answer;
   };
   h.closeDialog = [this](const QString& m) { closed.append(m); };
+  // The captured messages are never open; the program's real dialogs (a
+  // name prompt, a file dialog) are, as for the player.
+  h.dialogOpen = &App::DialogoSulloSchermo;
   mFunz::SetDialogHandler(std::move(h));
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // A saved system of every six of the numbers 1 to n (the integral system:
 // 5,245,786 columns for n = 42, some 210 MB), written into a user database
-// by SQL alone, for the tests and benchmarks of large files.
+// by SQL alone, for the tests and benchmarks of large files; and what a save
+// killed in the middle leaves of such a file.
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "DbSQLite.h"
 
@@ -43,6 +47,32 @@ inline qint64 SalvaIntegraleConSql(const QString& file, int n, const QString& no
   }
   auto rs = db.SQLSelect(QStringLiteral("select max(SS01_ID) from SS01_SISTEMI"));
   return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : -1;
+}
+
+// What a save killed in the middle of a write leaves of the user database
+// `file`: the file written in part, and beside it the journal that keeps
+// what was there. False when it could not be made (`errore` says why).
+inline bool SalvataggioUcciso(const QString& file, QString* errore = nullptr) {
+  auto fallito = [errore](const QString& perche) {
+    if (errore) *errore = perche;
+    return false;
+  };
+  // A write that changes every page, more than its cache holds: the file is
+  // written before the end, the journal keeps what was there. Its two files,
+  // taken in the middle, are what a kill there leaves.
+  QTemporaryDir altrove;
+  const QString scritto = altrove.filePath(QStringLiteral("UserData.s3db"));
+  if (!QFile::copy(file, scritto)) return fallito(QStringLiteral("not copied"));
+  DbSQLite db(scritto);
+  if (!db.Connect()) return fallito(db.ErrorMessage);
+  db.SQLExecute(
+      QStringLiteral("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;"));
+  if (db.Error) return fallito(db.ErrorMessage);
+  if (QFileInfo(scritto + QStringLiteral("-journal")).size() <= 0) return fallito(QStringLiteral("no journal"));
+  const bool copiati = QFile::remove(file) && QFile::copy(scritto, file) &&
+                       QFile::copy(scritto + QStringLiteral("-journal"), file + QStringLiteral("-journal"));
+  db.SQLExecute(QStringLiteral("rollback"));
+  return copiati || fallito(QStringLiteral("not copied back"));
 }
 
 }  // namespace testsupport

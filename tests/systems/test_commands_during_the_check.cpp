@@ -13,7 +13,9 @@
 //    again; never dropped without a word. A signal asks nothing: the save is
 //    given up, the check interrupted, and the debug log says so.
 // Each case starts the program in a process of its own (the program starts
-// once, and a close ends it); the large file is made once by the parent.
+// once, and a close ends it); the large file is made once by the parent. The
+// check is held back by the test (avvio::FileUtente::TrattieniAperture)
+// until the case lets it give its verdict, whatever the machine's load.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include "DamagedDataFolders.h"
 #include "DbSQLite.h"
 #include "DialogAnswer.h"
+#include "FileUtente.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
 #include "Log.h"
@@ -77,8 +80,8 @@ void PreparaFileGrande() {
 
 // The program started on a data folder of its own, a system of seven numbers
 // ready on the builder; then its user database becomes the large one, and
-// the opening, as the start does it, waits for SQLite's check of it. Returns
-// the file.
+// the opening, as the start does it, waits for SQLite's check of it, held
+// back until the case lets it go (Verdetto). Returns the file.
 QString AvviaConIlControlloInCorso(const QString& appData) {
   const QString folder = damagedfolders::FirstStart(appData);
   guitest::StartProgramIn(appData);
@@ -93,12 +96,16 @@ QString AvviaConIlControlloInCorso(const QString& appData) {
   userDB::uDB()->Close();
   QFile::remove(file);
   EXPECT_TRUE(QFile::copy(qEnvironmentVariable(kGrande), file));
+  avvio::FileUtente::TrattieniAperture(true);
   guitest::DialogCapture nessuno;
   w->OpenUserDatabase(folder);
   EXPECT_TRUE(nessuno.shown.isEmpty()) << nessuno.Messages().join(" | ").toStdString();
   EXPECT_TRUE(userDB::InControllo());
   return file;
 }
+
+// The check let go: it gives its verdict as soon as it has read the file.
+void Verdetto() { avvio::FileUtente::TrattieniAperture(false); }
 
 using testsupport::SalvaSistema;
 using testsupport::StatoRisultato;
@@ -155,6 +162,7 @@ TEST(CommandsDuringTheCheckChild, DISABLED_Comandi) {
   ASSERT_TRUE(userDB::InControllo());
 
   // The verdict: both land, in their order, and nothing is refused.
+  Verdetto();
   auto* sistemi = guitest::Controllo<ListGrid>(w->cntSistSalvati(), "grdSistemi");
   auto* algoritmi = guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi");
   ASSERT_TRUE(guitest::WaitUntil(
@@ -314,6 +322,7 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
         << domande[1].explanation.toStdString();
   }
   // The window goes: at once, or by itself once the save is done.
+  Verdetto();
   ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 180000))
       << log.Lines().join('\n').toStdString();
   EXPECT_EQ(Numero(file, "select count(*) from SS01_SISTEMI where SS01_NOME = 'Alla chiusura'"), c.salvato ? 1 : 0);

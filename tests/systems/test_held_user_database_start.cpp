@@ -1,5 +1,5 @@
 // The program started while another program holds the user database (a
-// connection of its own in an exclusive transaction: not even a reading gets
+// process of its own in an exclusive transaction: not even a reading gets
 // through): the window comes at once and then, over it, says so once; the
 // pages that read the file say nothing more (their lists say why they are
 // empty) and read it once it is free; the download window's list of saved
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "AltroProgramma.h"
 #include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
@@ -56,10 +57,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   }
 
   // Another program holds the file for the whole start.
-  auto altro = std::make_unique<DbSQLite>(file);
-  ASSERT_TRUE(altro->Connect());
-  altro->SQLExecute(QStringLiteral("begin exclusive"));
-  ASSERT_FALSE(altro->Error) << altro->ErrorMessage.toStdString();
+  auto altro = std::make_unique<testsupport::AltroProgramma>(file, QStringLiteral("begin exclusive"));
 
   QElapsedTimer t;
   t.start();
@@ -163,10 +161,7 @@ TEST(HeldUserDatabaseStart, TheWindowComesAtOnceSaysItOnceAndReadsTheFileWhenItI
   // again. The first page shown says so, once for the hold; the other says
   // nothing more; once the file is free, both lists are read by themselves
   // and that message is closed.
-  auto scrittore = std::make_unique<DbSQLite>(file);
-  ASSERT_TRUE(scrittore->Connect());
-  scrittore->SQLExecute(QStringLiteral("begin exclusive"));
-  ASSERT_FALSE(scrittore->Error);
+  auto scrittore = std::make_unique<testsupport::AltroProgramma>(file, QStringLiteral("begin exclusive"));
   {
     guitest::DialogCapture dialoghi;
     w->cntSistSalvati()->RefreshData(0);

@@ -11,6 +11,10 @@
 //    up, the window stays open and says so, the system is still in the
 //    builder, and once there is room it is saved. So too when the new
 //    algorithm is refused once the file opens (its rules cannot be read).
+// The check is held back by the test (avvio::FileUtente::TrattieniAperture)
+// until the commands that are to wait for it are given, whatever the
+// machine's load: each case gives them while the check is under way, then
+// lets it go and waits for the hold it meets.
 // Each case starts the program in a process of its own (it starts once).
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 #include "DbSQLite.h"
 #include "DialogAnswer.h"
 #include "DiscoPiccolo.h"
+#include "FileUtente.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
 #include "Log.h"
@@ -63,8 +68,9 @@ qint64 Numero(const QString& file, const QString& sql) {
 // The program on a data folder of its own, a system of `numeri` ready on the
 // builder; then its user database becomes one of more than 8 MB, which
 // another program holds (`altro`), and the opening, as the start does it,
-// is left for after SQLite's check of the file; `prima`, when given, is run
-// on the file before the other program takes it. Returns the file.
+// is left for after SQLite's check of the file, held back until the case
+// lets it go (SiaFinitoIlControllo); `prima`, when given, is run on the file
+// before the other program takes it. Returns the file.
 QString AvviaConLaPresa(const QString& appData, const std::vector<qint64>& numeri,
                         std::unique_ptr<AltroProgramma>& altro, const QString& prima = QString()) {
   const QString folder = damagedfolders::FirstStart(appData);
@@ -88,6 +94,7 @@ QString AvviaConLaPresa(const QString& appData, const std::vector<qint64>& numer
     EXPECT_FALSE(db.Error) << db.ErrorMessage.toStdString();
   }
   altro = std::make_unique<AltroProgramma>(file, QStringLiteral("begin exclusive"));
+  avvio::FileUtente::TrattieniAperture(true);
   guitest::DialogCapture nessuno;
   w->OpenUserDatabase(folder);
   EXPECT_TRUE(nessuno.shown.isEmpty()) << nessuno.Messages().join(" | ").toStdString();
@@ -139,9 +146,10 @@ void DettaLaChiusuraAnnullata(wMain* w) {
 using testsupport::SalvaSistema;
 using testsupport::StatoRisultato;
 
-// Until the check has found the file held and the opening waits for the
-// other program.
-bool AttendiLaPresa() {
+// The check let go; until it has found the file held and the opening waits
+// for the other program.
+bool SiaFinitoIlControllo() {
+  avvio::FileUtente::TrattieniAperture(false);
   return guitest::WaitUntil([] { return userDB::InAttesa() && !userDB::InControllo(); }, 60000);
 }
 
@@ -188,7 +196,7 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_ComandiInAttesa) {
 
   // The check ends on the held file: said once, and the commands wait on,
   // a few looks at the file later too.
-  ASSERT_TRUE(AttendiLaPresa()) << log.Lines().join('\n').toStdString();
+  ASSERT_TRUE(SiaFinitoIlControllo()) << log.Lines().join('\n').toStdString();
   ASSERT_TRUE(guitest::WaitUntil([&] { return dialoghi.shown.size() == 2; }, 10000))
       << dialoghi.Messages().join(" | ").toStdString();
   EXPECT_EQ(dialoghi.shown[1].message, kTenuto);
@@ -240,7 +248,7 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_DiscoPieno) {
   guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
   guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
   SalvaSistema(w, QStringLiteral("Grande"));
-  ASSERT_TRUE(AttendiLaPresa()) << log.Lines().join('\n').toStdString();
+  ASSERT_TRUE(SiaFinitoIlControllo()) << log.Lines().join('\n').toStdString();
   ASSERT_TRUE(disco.LasciaLiberi(1024 * 1024));
 
   QList<guitest::ShownDialog> detti;
@@ -313,7 +321,7 @@ TEST(HoldAsTheCheckEndsChild, DISABLED_AlgoritmoRifiutato) {
   NuovoAlgoritmo nuovo(QStringLiteral("Mai creato"));
   guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
   guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
-  ASSERT_TRUE(AttendiLaPresa()) << log.Lines().join('\n').toStdString();
+  ASSERT_TRUE(SiaFinitoIlControllo()) << log.Lines().join('\n').toStdString();
 
   QList<guitest::ShownDialog> detti;
   const mFunz::DialogHandler prima = AccettaTutto(detti);

@@ -347,13 +347,22 @@ void InstallGuiDialogs() {
       if (box && box->isVisible() && box->text() == message) box->done(QMessageBox::Ok);
     }
   };
-  // A message or a question of the program's is open over its windows.
-  h.dialogOpen = [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return true;
-    return false;
-  };
+  h.dialogOpen = &DialogoSulloSchermo;
   mFunz::SetDialogHandler(std::move(h));
+}
+
+bool DialogoSulloSchermo() {
+  // Qt's own dialogs and the program's that ask something; what waits for a
+  // dialog does not wait for the program's windows.
+  static const char* const kDialoghi[] = {"QMessageBox",  "QFileDialog",  "QAbstractPrintDialog", "QPageSetupDialog",
+                                          "QInputDialog", "QColorDialog", "QFontDialog",          "QErrorMessage",
+                                          "wNomeBase",    "wGruppiNumeri"};
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    for (const char* tipo : kDialoghi)
+      if (w->inherits(tipo)) return true;
+  }
+  return false;
 }
 
 bool InstallItalianQtTexts() {

@@ -37,6 +37,11 @@ void Event_Close();
 
 // Modal message boxes for mFunz's dialogs.
 void InstallGuiDialogs();
+// Whether a dialog the player has to answer is shown, whatever its kind: a
+// message or a question, a name prompt, the group picker, a file, print or
+// page dialog. The program's windows (the statistics, the download window)
+// are not dialogs. What InstallGuiDialogs answers for mFunz::DialogoAperto.
+bool DialogoSulloSchermo();
 
 // Qt's own texts (file, print and page-setup dialogs, the menus of text
 // fields, message-box buttons) in Italian whatever the desktop's language:

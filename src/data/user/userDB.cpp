@@ -45,18 +45,6 @@ void LogUpgradeError(const DbSQLite& db) {
              " - ErrorMessage: " + db.ErrorMessage.trimmed());
 }
 
-// Runs the statements of `sql` in one transaction; a failure is logged as
-// the upgrade logs it and undoes them all.
-bool EseguiNellUpgrade(DbSQLite& db, const QString& sql) {
-  Transaction tx(db, std::nullopt);
-  if (tx.Active()) {
-    db.SQLExecute(sql);
-    if (!db.Error && tx.Commit()) return true;
-  }
-  LogUpgradeError(db);
-  return false;
-}
-
 std::atomic<bool> g_danneggiato{false};
 // And so damaged that the module handle could not be opened on it.
 std::atomic<bool> g_danneggiatoChiuso{false};
@@ -73,6 +61,8 @@ struct Segnati {
   // What the start found missing in the saved columns' and the rules' tables.
   QStringList colonneMancanti;
   QStringList regoleMancanti;
+  // Why the opening could not bring the file up to the program's layout.
+  QString aggiornamentoMancato;
 };
 Segnati& Segni() {
   static Segnati s;
@@ -213,6 +203,27 @@ bool Occupato(DbRef ref) {
 bool UltimaLetturaFallita(DbRef ref) { return Resolve(ref).Error; }
 
 bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<bool>* ferma) {
+  // SQLite's locks on the file tell, without a lock taken nor a byte read:
+  // the look keeps no other program from reading the file, nor its holder
+  // from writing it.
+  bool annullaGiornale = false;
+  switch (DbSQLite::PresaDiAltri(file)) {
+    case DbSQLite::Presa::Esclusiva:
+      return true;
+    case DbSQLite::Presa::Scrittura:
+    case DbSQLite::Presa::Lettura:
+      return perScrittura;
+    case DbSQLite::Presa::Nessuna: {
+      // A journal beside a file no one holds is a write that did not end:
+      // the reading below rolls it back. Otherwise nothing to do.
+      const QFileInfo giornale(file + QStringLiteral("-journal"));
+      if (!giornale.exists() || giornale.size() == 0) return false;
+      annullaGiornale = true;
+      break;
+    }
+    case DbSQLite::Presa::Sconosciuta:
+      break;
+  }
   DbSQLite prova(file);
   prova.Silenzioso = true;
   prova.SetBusyTimeout(1);
@@ -220,7 +231,7 @@ bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<boo
   // Its opening reads the file under a shared lock, which keeps no one from
   // reading.
   if (!prova.ConnectForWorker()) return Occupato(prova);
-  if (!perScrittura) return false;
+  if (!perScrittura || annullaGiornale) return false;
   // The lock a write takes to begin, asked for and given back at once:
   // refused while another connection writes or holds the file; others go on
   // reading meanwhile. Nothing is written.
@@ -280,6 +291,14 @@ void DiPresa(const QString& titolo, const QString& messaggio, const QString& spi
   else mFunz::ShowDialog(titolo, messaggio, spiegazione, false);
 }
 
+void DiRifiuto(const QString& titolo, const QString& messaggio, const QString& spiegazione, DbRef ref) {
+  if (Occupato(ref) && !ScritturaInCorso() && !LettureProprie() && IlCoordinamento().rifiutoPerPresa) {
+    IlCoordinamento().rifiutoPerPresa(titolo, messaggio, spiegazione);
+    return;
+  }
+  mFunz::ShowDialog(titolo, messaggio, spiegazione, false);
+}
+
 std::shared_ptr<void> LavoroDiScrittura() {
   g_lavoriDiScrittura.fetch_add(1);
   return std::shared_ptr<void>(nullptr, [](void*) { g_lavoriDiScrittura.fetch_sub(1); });
@@ -303,6 +322,16 @@ void SegnaLetto() { g_letture.fetch_add(1); }
 qint64 LettureRiuscite() { return g_letture.load() + (g_db ? g_db->Riusciti() : 0); }
 
 void SegnaScritturaNonRiuscita() { g_scrittureNonRiuscite.fetch_add(1); }
+
+namespace {
+QStringList& LeRinunce() {
+  static QStringList rinunce;
+  return rinunce;
+}
+}  // namespace
+
+void SegnaRinuncia(const QString& cosa) { LeRinunce() << cosa; }
+QStringList Rinunce() { return LeRinunce(); }
 qint64 ScrittureNonRiuscite() {
   return g_scrittureNonRiuscite.load() + (g_db ? g_db->ScrittureFallite() : 0);
 }
@@ -406,7 +435,9 @@ QString MotivoNonAperto(DbRef ref) {
 QString SchemaSql() { return QString::fromUtf8(kSchema) + interno::SchemaCalibrazione(); }
 
 bool CreateUserDatabase(DbSQLite& db) {
-  Transaction tx(db, QString());
+  // Only while no other program holds the file (DbSQLite::BeginTransactionLibero):
+  // it is left as it is meanwhile, and the caller tries again.
+  Transaction tx(db, QString(), Transaction::Inizio::SenzaAttesa);
   if (!tx.Active()) return false;
   db.SQLExecute(SchemaSql());
   if (db.Error) {
@@ -506,7 +537,23 @@ QString MotivoNonScrivibile() {
   if (!h.IsConnected()) return InAttesa() ? QString() : MotivoNonAperto();
   if (g_danneggiato) return MotivoDanneggiato();
   if (InSolaLettura() != SolaLettura::No) return MotivoSolaLettura();
+  // The layout the opening could not give is tried again first: room made
+  // on the disk since, the write goes ahead.
+  if (const QString mancato = AggiornamentoMancato(); !mancato.isEmpty()) {
+    const Coordinamento& c = IlCoordinamento();
+    if (!c.riprovaAggiornamento || !c.riprovaAggiornamento()) return AggiornamentoMancato();
+  }
   return QString();
+}
+
+void SegnaAggiornamentoMancato(const QString& motivo) {
+  std::lock_guard<std::mutex> lock(Segni().m);
+  Segni().aggiornamentoMancato = motivo;
+}
+
+QString AggiornamentoMancato() {
+  std::lock_guard<std::mutex> lock(Segni().m);
+  return Segni().aggiornamentoMancato;
 }
 
 void SegnaColonneMancanti(const QStringList& colonneSS02, const QStringList& regole) {
@@ -661,17 +708,27 @@ QString Dichiarazione(const QString& tabella, const QString& colonna) {
 
 }  // namespace
 
-bool UpgradeUserDatabase(DbSQLite& db) {
-  // The version table, with its first row, or neither.
-  if (!ChekIfTableExists(QStringLiteral("IM00_SETTINGS"), db)) {
-    EseguiNellUpgrade(db, "CREATE TABLE [IM00_SETTINGS] (" + kEol +
-                              "[IM00_ID] INTEGER  PRIMARY KEY AUTOINCREMENT NOT NULL," + kEol +
-                              "[IM00_VERSION] VARCHAR(10)  NULL" + kEol + ");" + kEol +
-                              "insert into [IM00_SETTINGS]" + kEol + "([IM00_ID],[IM00_VERSION])" + kEol + "values" +
-                              kEol + "(1, '1.00')" + kEol);
+bool UpgradeUserDatabase(DbSQLite& db, bool* scritto) {
+  if (scritto) *scritto = false;
+  // What is to be done is read first; the writes, if any, then run in one
+  // transaction, begun only while no other program holds the file, which it
+  // holds whole from the beginning (DbSQLite::BeginTransactionLibero), so
+  // that a file another program reads is left untouched (no journal beside
+  // it, no lock that would keep a third program from reading it or its
+  // reader from writing): the caller tries again later. A failure
+  // leaves the file as it was, version row included.
+  const bool conVersione = ChekIfTableExists(QStringLiteral("IM00_SETTINGS"), db);
+  if (db.Error) {
+    LogUpgradeError(db);
+    return false;
   }
-
-  const qint64 numero = NumeroVersione(GetDatabaseVersion(db));
+  const QString versione = conVersione ? GetDatabaseVersion(db) : QString();
+  if (db.Error) {
+    LogUpgradeError(db);
+    return false;
+  }
+  // A version table made now reads 1.00.
+  const qint64 numero = conVersione ? NumeroVersione(versione) : NumeroVersione(QStringLiteral("1.00"));
 
   // The columns each table lacks: of the saved-systems table every column
   // the program writes (a table without one of them refuses every save,
@@ -705,22 +762,48 @@ bool UpgradeUserDatabase(DbSQLite& db) {
       alter += "alter table [" + tabella + "]" + kEol + "add COLUMN [" + nome + "] " + Dichiarazione(tabella, nome) +
                ";" + kEol;
   }
-  if (!alter.isEmpty() && !EseguiNellUpgrade(db, alter)) return false;
+  // Once every column that can be given is there, the version row may say so.
+  const bool scriviVersione = numero < App::NonReleaseVersion;
+  if (conVersione && alter.isEmpty() && !scriviVersione) return true;  // up to date: nothing written
 
-  // Every column that can be given is there: the version row may now say so.
-  if (numero >= App::NonReleaseVersion) return true;
-  // The text made afresh: the upgrade may run off the window's thread (the
-  // opening after the check), which owns the one App keeps.
-  const QString ver = App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed();
-  if (!AggiornaVersioneDatabase(ver, db)) return false;
-  if (GetDatabaseVersion(db).isEmpty()) {
+  Transaction tx(db, std::nullopt, Transaction::Inizio::SenzaAttesa);
+  if (!tx.Active()) {
+    LogUpgradeError(db);
+    return false;
+  }
+  auto esegui = [&db](const QString& sql) {
+    db.SQLExecute(sql);
+    if (!db.Error) return true;
+    LogUpgradeError(db);
+    return false;
+  };
+  // The version table, with its first row.
+  if (!conVersione && !esegui("CREATE TABLE [IM00_SETTINGS] (" + kEol +
+                              "[IM00_ID] INTEGER  PRIMARY KEY AUTOINCREMENT NOT NULL," + kEol +
+                              "[IM00_VERSION] VARCHAR(10)  NULL" + kEol + ");" + kEol + "insert into [IM00_SETTINGS]" +
+                              kEol + "([IM00_ID],[IM00_VERSION])" + kEol + "values" + kEol + "(1, '1.00')" + kEol))
+    return false;
+  if (!alter.isEmpty() && !esegui(alter)) return false;
+  if (scriviVersione) {
+    // The text made afresh: the upgrade may run off the window's thread (the
+    // opening after the check), which owns the one App keeps.
+    const QString ver = App::VersioneMaxjMin(App::MajorVersion, App::MinorVersion).trimmed();
+    if (!AggiornaVersioneDatabase(ver, db)) return false;
     // A version table without its row: the row is written now.
-    db.SQLExecute("insert or ignore into [IM00_SETTINGS] ([IM00_ID], [IM00_VERSION]) values (1, ?)", {ver});
-    if (db.Error) {
-      LogUpgradeError(db);
-      return false;
+    if (conVersione && versione.isEmpty()) {
+      db.SQLExecute(QStringLiteral("insert or ignore into [IM00_SETTINGS] ([IM00_ID], [IM00_VERSION]) values (1, ?)"),
+                    {ver});
+      if (db.Error) {
+        LogUpgradeError(db);
+        return false;
+      }
     }
   }
+  if (!tx.Commit()) {
+    LogUpgradeError(db);
+    return false;
+  }
+  if (scritto) *scritto = true;
   return true;
 }
 

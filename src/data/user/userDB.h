@@ -112,12 +112,14 @@ bool InAttesa();
 bool InControllo();
 
 // What the hold watcher asks, on a thread of its own, of the user database
-// `file` that another program held: whether another connection still keeps
-// it from being read (`perScrittura`: from being written, by a write of its
-// own under way or an exclusive hold). Asked at once (no wait) and without a
-// line in the debug log, with no lock that keeps another program from
-// reading: a reading, or the beginning of a write (nothing is written).
-// `ferma` ends it at once. Never on the window's thread: the first reading of
+// `file` that another program held: whether another program still keeps it
+// from being read (`perScrittura`: from being written to the end, which any
+// hold of another's does, a reading's too). Asked at once (no wait) and
+// without a line in the debug log, from SQLite's locks on the file without
+// taking one (DbSQLite::PresaDiAltri): the look keeps no other program from
+// reading the file, nor its holder from writing it. Only a journal left
+// beside a file no one holds is read, to roll it back (as is a file kept as
+// a write-ahead log, whose locks say nothing sure). `ferma` ends it at once. Never on the window's thread: the first reading of
 // a file whose last write did not end rolls it back, in a time that grows
 // with what that write had changed.
 bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<bool>* ferma = nullptr);
@@ -127,11 +129,12 @@ inline constexpr int kRiprovaMs = 1000;
 // of the program's own keeps it from working: at once when the file is open
 // and free of the program's own readings; after the opening that waits for
 // SQLite's check of the file (the start's, and through a hold met as it
-// ends), or, given while another program is known to hold the file, once it
-// has been looked at (the file may be free by now: the command then says it
-// is still held), and after a reading of the program's own under way (a
-// system's columns), so that no command is refused for a cause that is gone,
-// nor for the program's own work. Commands that wait run in the order given,
+// ends), and after a reading of the program's own under way (a system's
+// columns), so that no command is refused for a cause that is gone, nor for
+// the program's own work. Given while another program is known to hold the
+// file, a command that names a write (`scrittura`) waits for the release and
+// the opening after it (its page says so); any other runs at once, and is
+// refused for the hold (said once, DiPresa). Commands that wait run in the order given,
 // from the event loop, before any reading the program starts itself once the
 // file is open; `contesto` gone by then, the command is dropped.
 // `scrittura`, for a command that writes what the player made, names it as a
@@ -154,13 +157,24 @@ void QuandoLibero(QObject* contesto, std::function<void()> comando);
 // message, and closed once the hold ends, which is looked for from then on
 // (the pages then read again what they could not).
 void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
+// A page's command refused because another program holds the file
+// (Occupato, not for the program's own work): said now, as the hold's one
+// message, closed once the hold ends; nothing more when the hold is said
+// already (its message, or a page's, stands for this one too). Any other
+// refusal is a message of its own (mFunz::ShowDialog). For the window's
+// thread.
+void DiRifiuto(const QString& titolo, const QString& messaggio, const QString& spiegazione, DbRef ref = {});
 // The owner's ways of doing the above, and of telling the opening's state;
 // empty functions remove them. Called on the window's thread only.
 struct Coordinamento {
   std::function<bool(QObject*, std::function<void()>, const QString&, const QString&)> conDatabase;
   std::function<void(QObject*, std::function<void()>)> quandoLibero;
   std::function<void(const QString&, const QString&, const QString&)> diPresa;
+  std::function<void(const QString&, const QString&, const QString&)> rifiutoPerPresa;
   std::function<StatoApertura()> stato;
+  // The layout the opening could not give the file (AggiornamentoMancato),
+  // tried again now: true once it is complete.
+  std::function<bool()> riprovaAggiornamento;
 };
 void ImpostaCoordinamento(Coordinamento coordinamento);
 
@@ -191,6 +205,13 @@ bool LettureProprie();
 // for the writes stays when it grew meanwhile.
 void SegnaScritturaNonRiuscita();
 qint64 ScrittureNonRiuscite();
+// Writes that waited for the file and that the player gave up when they came
+// due (Esc at the name they asked): each named as a question names it ("un
+// nuovo algoritmo"), in order. Only its growth counts: a close that waited
+// for the writes names them in the debug log as given up. For the window's
+// thread.
+void SegnaRinuncia(const QString& cosa);
+QStringList Rinunce();
 
 // The readings of the file that got through: each statement of the module
 // handle that ran to its end (DbSQLite::Riusciti), and each reading of a
@@ -257,7 +278,9 @@ bool ScritturaInCorso();
 // The statements that make a user database at the program's version.
 QString SchemaSql();
 // Runs the schema on a connected handle (tables that exist are kept) in one
-// transaction. False, with the log line, when it fails.
+// transaction, begun only while no other program holds the file and never
+// waited for (as UpgradeUserDatabase). False, with the log line, when it
+// fails.
 bool CreateUserDatabase(DbSQLite& db);
 
 // The number of a version text: the first "." removed, the rest read as a
@@ -310,10 +333,19 @@ SolaLettura PermessoDiScrittura(const QString& file);
 // Why no write can reach the user database, known before one is tried: the
 // module handle not connected (MotivoNonAperto; not while the opening waits
 // for the file another program held, which may be free by now), the file
-// damaged (MotivoDanneggiato) or only to be read (MotivoSolaLettura). Empty
-// when a write may be tried. Lower case, no full stop. A command asks it
-// before it asks the player anything.
+// damaged (MotivoDanneggiato) or only to be read (MotivoSolaLettura), or the
+// program's layout not yet given to it (AggiornamentoMancato, tried again
+// first). Empty when a write may be tried. Lower case, no full stop. A
+// command asks it before it asks the player anything.
 QString MotivoNonScrivibile();
+// The tables or columns of the program's layout that the opening could not
+// give the file for a cause of the disk or of the file (a full disk, not
+// another program's hold): why, as a refusal says it ("il " + NomeFile() +
+// " non è ancora aggiornato ...: libera spazio sul disco e riprova"); empty
+// while the layout is complete. Marked by the opening, cleared once the
+// layout, tried again, is complete.
+void SegnaAggiornamentoMancato(const QString& motivo);
+QString AggiornamentoMancato();
 
 // How long a worker's write (a save, a delete) waits for another
 // connection's lock before it gives up and says why: the window goes on
@@ -360,17 +392,21 @@ const QStringList& ColonneScritteSS01();
 // that the table lacks (ColonneScritteSS01, declared as the schema declares
 // it; those of ColonneAggiunteSS01 in their order) and to the other tables
 // but SS02_COLONNE and AL02_REGOLE every column of the schema
-// (ColonneDelloSchema: all the program reads) that they lack, all in one
-// transaction, and then, when the
-// stored version is older than the program's, writes the program's version.
+// (ColonneDelloSchema: all the program reads) that they lack, and, when the
+// stored version is older than the program's, writes the program's version:
+// all in one transaction, begun only while no other program holds the file,
+// which it then holds whole (DbSQLite::BeginTransactionLibero). Held by another
+// program, even for reading, the file is neither written nor locked: false,
+// with the error state of a lock held (Occupato), to be tried again later.
 // SS02_COLONNE and AL02_REGOLE are never given a column (see
 // ColonneMancantiSS02, ColonneMancantiRegole); AL01_ALGORITMI is given its
 // date, name and description, which an algorithm may lack (no date, no name,
 // no description), never its key.
 // A failure is logged as "wMain.Open - ErrorCode: ... - ErrorMessage: ...",
-// leaves the version row as it was (so the next start tries again) and gives
-// false. A database already up to date is not written at all.
-bool UpgradeUserDatabase(DbSQLite& db);
+// leaves the file as it was, version row included (so it is tried again),
+// and gives false. A database already up to date is not written at all;
+// `scritto`, when given, tells whether anything was.
+bool UpgradeUserDatabase(DbSQLite& db, bool* scritto = nullptr);
 // The columns of the schema (ColonneDelloSchema) that the saved columns'
 // table SS02_COLONNE of a connected database lacks, by name in capitals: a
 // column's numbers, its number and its system have no value that could stand

@@ -581,10 +581,17 @@ void wMain::DiciMessaggiDopo() {
 }
 
 void wMain::DiciMessaggiAvvio() {
+  if (messaggiAvvioDetti_) return;
+  // Never over a dialog the player has open (the close's question, a name
+  // prompt): said once it is closed, so that the answer given to it is its.
+  if (mFunz::DialogoAperto()) {
+    if (!App::FineRichiesta()) QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::DiciMessaggiAvvio);
+    return;
+  }
   // Each message box runs the event loop, which may come here again (the
   // first paint, the moment after it): one at a time, each taken as it is
   // said, so that one whose cause has ended meanwhile is dropped unsaid.
-  if (std::exchange(messaggiAvvioDetti_, true)) return;
+  messaggiAvvioDetti_ = true;
   while (!messaggiAvvio_.isEmpty()) {
     const avvio::Messaggio m = messaggiAvvio_.takeFirst();
     Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
@@ -782,7 +789,8 @@ void wMain::UtenteAperto() {
   // them whenever its tab is pushed).
   cntSistSalvati()->Rileggi();
   cntAlgoritmi()->RefreshData();
-  if (stato_.iPagina == 4) cntImpStampa()->LoadSettings();
+  // What the player typed meanwhile into the print settings stays.
+  if (stato_.iPagina == 4) cntImpStampa()->LeggiTenendoIlDigitato();
 }
 
 void wMain::UtenteLibero() {
@@ -869,6 +877,14 @@ void wMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // The close's question waits for a dialog the player has open (a message
+  // of the start, say): asked once it is closed, one after the other.
+  if (!App::FineRichiesta() && !chiedendoChiusura_ && !file_->ScrittureInAttesa().isEmpty() &&
+      mFunz::DialogoAperto()) {
+    event->ignore();
+    if (!std::exchange(chiusuraRimandata_, true)) QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::ChiudiDopoIlDialogo);
+    return;
+  }
   if (!ChiusuraConsentita()) {
     chiusuraDopoLeScritture_ = false;
     event->ignore();
@@ -879,11 +895,24 @@ void wMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // Who closed it, for the debug log.
-  Log::Write(QStringLiteral("wMain - finestra chiusa, ") +
-             (App::FineRichiesta()              ? QStringLiteral("chiesto dall'esterno")
-              : chiusuraDopoLeScritture_ ? QStringLiteral("da sola dopo i salvataggi in attesa")
-                                                 : QStringLiteral("chiesto dal giocatore")));
+  // Who closed it, for the debug log; a write that waited and that the
+  // player gave up meanwhile (Esc at its name) is named as given up.
+  QString chi;
+  if (App::FineRichiesta()) {
+    chi = QStringLiteral("chiesto dall'esterno");
+  } else if (chiusuraDopoLeScritture_) {
+    const QStringList rinunce = userDB::Rinunce().mid(rinunceAllaChiusura_);
+    if (rinunce.isEmpty())
+      chi = QStringLiteral("da sola dopo i salvataggi in attesa");
+    else
+      chi = (rinunce.size() < scrittureAllaChiusura_ ? QStringLiteral("da sola dopo i salvataggi in attesa, ")
+                                                     : QStringLiteral("da sola, nulla salvato: ")) +
+            QStringLiteral("salvataggio abbandonato dal giocatore con Esc al nome (") + rinunce.join(", ") +
+            QStringLiteral(")");
+  } else {
+    chi = QStringLiteral("chiesto dal giocatore");
+  }
+  Log::Write(QStringLiteral("wMain - finestra chiusa, ") + chi);
   Event_Close();
   event->accept();
   QApplication::quit();
@@ -934,6 +963,8 @@ bool wMain::ChiusuraConsentita() {
     } else if (attendi) {
       chiudiDopoLeScritture_ = true;
       scrittureNonRiuscitePrima_ = userDB::ScrittureNonRiuscite();
+      rinunceAllaChiusura_ = userDB::Rinunce().size();
+      scrittureAllaChiusura_ = scritture.size();
       titoloPrimaDellaChiusura_ = windowTitle();
       setWindowTitle(titoloPrimaDellaChiusura_ + QStringLiteral(" - si chiude appena ha salvato"));
       DiChiusura(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza salvare, "
@@ -959,6 +990,19 @@ bool wMain::ChiusuraConsentita() {
   return true;
 }
 
+void wMain::ChiudiDopoIlDialogo() {
+  if (chiusa_ || App::FineRichiesta()) {
+    chiusuraRimandata_ = false;
+    return;
+  }
+  if (mFunz::DialogoAperto()) {
+    QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::ChiudiDopoIlDialogo);
+    return;
+  }
+  chiusuraRimandata_ = false;
+  close();
+}
+
 void wMain::DiChiusura(const QString& testo) {
   // Said on the window, beside the tabs.
   if (!lblChiusura) {
@@ -976,8 +1020,10 @@ void wMain::DiChiusura(const QString& testo) {
 
 void wMain::ChiudiQuandoScritto() {
   if (!chiudiDopoLeScritture_ || file_->ComandiInCorso()) return;
-  // Not from inside a message that the save's end shows.
-  if (QApplication::activeModalWidget()) {
+  // Not from inside a message that the save's end shows, nor before what
+  // the start still has to say (a file brought back as it was, say) is said.
+  const bool daDire = (!messaggiAvvioDetti_ && !messaggiAvvio_.isEmpty()) || !messaggiDopo_.isEmpty();
+  if (QApplication::activeModalWidget() || daDire) {
     QTimer::singleShot(200, this, &wMain::ChiudiQuandoScritto);
     return;
   }

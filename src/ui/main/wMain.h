@@ -282,6 +282,14 @@ class wMain : public QMainWindow {
   bool chiusuraDopoLeScritture_ = false;
   // A question of the close is open; the window is closed (Event_Close).
   bool chiedendoChiusura_ = false;
+  // A close that needed its question came while the player had a dialog
+  // open: done again once it is closed.
+  bool chiusuraRimandata_ = false;
+  void ChiudiDopoIlDialogo();
+  // The writes the player gave up (userDB::Rinunce) when "Sì" was answered:
+  // those given up since are named as such when the window closes.
+  qsizetype rinunceAllaChiusura_ = 0;
+  qsizetype scrittureAllaChiusura_ = 0;
   bool chiusa_ = false;
   // What the window says meanwhile, beside the tabs, and how to give it up.
   QLabel* lblChiusura = nullptr;

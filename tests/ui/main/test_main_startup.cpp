@@ -477,21 +477,8 @@ TEST(MainStartUserDatabase, ALargeOneIsCheckedAfterTheWindowAndNotWritten) {
 // What a save killed in the middle of a write leaves: the file written in
 // part, and beside it the journal that keeps what was there.
 void SalvataggioUcciso(const QString& file) {
-  // A write that changes every page, more than its cache holds: the file is
-  // written before the end, the journal keeps what was there. Its two files,
-  // taken in the middle, are what a kill there leaves.
-  QTemporaryDir altrove;
-  const QString scritto = altrove.filePath("UserData.s3db");
-  ASSERT_TRUE(QFile::copy(file, scritto));
-  DbSQLite db(scritto);
-  ASSERT_TRUE(db.Connect());
-  db.SQLExecute("pragma cache_size = 8; begin; update SS02_COLONNE set SS02_NUM1 = 0, SS02_NUM6 = 0;");
-  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-  ASSERT_GT(QFileInfo(scritto + "-journal").size(), 0);
-  ASSERT_TRUE(QFile::remove(file));
-  ASSERT_TRUE(QFile::copy(scritto, file));
-  ASSERT_TRUE(QFile::copy(scritto + "-journal", file + "-journal"));
-  db.SQLExecute("rollback");
+  QString errore;
+  ASSERT_TRUE(testsupport::SalvataggioUcciso(file, &errore)) << errore.toStdString();
 }
 
 // A save killed in the middle leaves its journal beside the user database:
@@ -728,13 +715,16 @@ TEST(MainStartUserDatabase, AJournalThatCannotBeRolledBackIsSaidOnce) {
   }
 }
 
-// The archive's opening, on the window's thread, has a write to make (the
-// delay history of an archive that lacks rows is written anew) while another
-// program reads the archive in a transaction, which the write waits for
-// (SQLite's usual wait, 10 s). Asked to end meanwhile, the program ends at
-// once: its wait ends at the request, having written nothing, as every other
-// wait for a file does. The archive keeps its bytes.
-TEST(MainStartupOrder, AskedToEndWhileTheArchivesOpeningWaitsItEndsAtOnce) {
+// The archive's opening has a write to make (the delay history of an
+// archive that lacks rows is written anew) while another program reads the
+// archive in a transaction. The write is not begun: it would wait for that
+// reading holding a lock that keeps every other program from reading the
+// archive, and the reader from writing it, and hold the window meanwhile.
+// The window comes at once, the player is told that the history could not
+// be completed because another program uses the archive, and the next start
+// tries again; the archive keeps its bytes, and a request to end ends the
+// program at once.
+TEST(MainStartupOrder, AnArchiveAnotherProgramReadsIsNeitherWaitedForNorWrittenAtTheStart) {
   QTemporaryDir home;
   STARTUP primo;
   primo.overrideContIni = testsupport::BinaryPath("share/quintora/IniFiles/");
@@ -748,27 +738,17 @@ TEST(MainStartupOrder, AskedToEndWhileTheArchivesOpeningWaitsItEndsAtOnce) {
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
   }
   const QByteArray before = Sha(archive);
-  DbSQLite reader(archive);
-  ASSERT_TRUE(reader.Connect());
-  reader.SQLExecute("begin; select count(*) from ES01_ESTRAZIONI;");
-  ASSERT_FALSE(reader.Error) << reader.ErrorMessage.toStdString();
+  testsupport::AltroProgramma reader(archive, QStringLiteral("begin"));
   RealProgram p(home.path());
   ASSERT_TRUE(p.program.waitForStarted());
-  // The opening is under way: its log's first lines are there, the window
-  // is not shown yet.
-  ASSERT_TRUE(p.WaitFor("##### COPIA FILES END #####")) << p.log.toStdString();
-  QThread::msleep(1500);
-  p.Read();
-  ASSERT_FALSE(p.log.contains("wMain - Avvio completato in ")) << "the opening did not wait\n" << p.log.toStdString();
+  ASSERT_TRUE(p.WaitFor("wMain - messaggio dell'avvio: Non è stato possibile completare lo storico dei ritardi "
+                        "dell'archivio delle estrazioni."))
+      << p.log.toStdString();
+  EXPECT_TRUE(p.log.contains("wMain - Avvio completato in ")) << p.log.toStdString();
+  EXPECT_EQ(Sha(archive), before) << "nothing written";
   p.Signal(SIGTERM);
   ASSERT_TRUE(p.Ended()) << p.log.toStdString();
   EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
-  EXPECT_TRUE(p.log.contains("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si "
-                             "chiude: " +
-                             archive))
-      << p.log.toStdString();
-  reader.SQLExecute("rollback");
-  reader.Close();
   EXPECT_EQ(Sha(archive), before) << "nothing written";
 }
 
