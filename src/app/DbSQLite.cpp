@@ -128,13 +128,21 @@ constexpr off_t kSharedSize = 510;
 // too, so one is never closed while a connection could use the file. One of
 // a file deleted since is closed: no connection can open that file again.
 // -1 when the file cannot be opened.
-int DescrittoreDegliSguardi(const QString& file) {
+std::mutex& SguardiMutex() {
   static std::mutex m;
+  return m;
+}
+std::map<std::pair<dev_t, ino_t>, int>& Sguardi() {
   static auto* aperti = new std::map<std::pair<dev_t, ino_t>, int>;  // never destroyed: any thread may look
+  return *aperti;
+}
+
+int DescrittoreDegliSguardi(const QString& file) {
+  auto* aperti = &Sguardi();
   struct stat st {};
   const QByteArray percorso = QFile::encodeName(file);
   if (::stat(percorso.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  std::lock_guard<std::mutex> lock(m);
+  std::lock_guard<std::mutex> lock(SguardiMutex());
   for (auto it = aperti->begin(); it != aperti->end();) {
     struct stat fst {};
     if (::fstat(it->second, &fst) == 0 && fst.st_nlink == 0) {
@@ -170,6 +178,13 @@ bool Bloccato(int fd, short tipo, off_t da, off_t quanti) {
 }
 
 }  // namespace
+
+bool DbSQLite::DescrittoreDiSguardo(int fd) {
+  std::lock_guard<std::mutex> lock(SguardiMutex());
+  for (const auto& [chiave, aperto] : Sguardi())
+    if (aperto == fd) return true;
+  return false;
+}
 
 DbSQLite::Presa DbSQLite::PresaDiAltri(const QString& file) {
   const int fd = DescrittoreDegliSguardi(file);

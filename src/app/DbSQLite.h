@@ -98,6 +98,9 @@ class DbSQLite {
   // write from ending (SQLite itself is then to be asked). Any thread.
   enum class Presa { Nessuna, Lettura, Scrittura, Esclusiva, Sconosciuta };
   static Presa PresaDiAltri(const QString& file);
+  // Whether `fd` is the descriptor these looks keep open on a file: it reads
+  // and writes nothing, and is no handle that would go on with an old file.
+  static bool DescrittoreDiSguardo(int fd);
 
   // One statement prepared once and run as often as needed, its values bound
   // to the "?" placeholders (counted from 1). Every failure (prepare, bind,

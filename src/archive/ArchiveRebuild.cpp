@@ -77,8 +77,9 @@ void TogliCompagni(const QString& file) {
 }
 
 // How many open files of this process are `file`, beside the one the
-// rebuild's own connection holds: the handles of the program that would go
-// on with the old file after the swap. 0 where it cannot be told.
+// rebuild's own connection holds and the one kept for looking at other
+// programs' locks: the handles of the program that would go on with the old
+// file after the swap. 0 where it cannot be told.
 int AltreAperture(const QString& file) {
 #ifdef Q_OS_LINUX
   const QString target = QFileInfo(file).canonicalFilePath();
@@ -87,6 +88,9 @@ int AltreAperture(const QString& file) {
   QDirIterator fds(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
   while (fds.hasNext()) {
     fds.next();
+    bool numero = false;
+    const int fd = fds.fileName().toInt(&numero);
+    if (numero && DbSQLite::DescrittoreDiSguardo(fd)) continue;
     if (fds.fileInfo().symLinkTarget() == target) ++n;
   }
   return std::max(0, n - 1);

@@ -354,14 +354,23 @@ TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
 }
 
 // The window's handle across the swap: closed, then open on the new archive.
+// The program's looks at other programs' locks on the archive (taken at every
+// start) are no handle that keeps the swap from happening.
 TEST_F(ArchiveRebuild, TheWindowHandleReopensOnTheNewArchive) {
   Cartella f;
   synctest::UseArchive(f.archivio);
+  ASSERT_EQ(DbSQLite::PresaDiAltri(f.archivio), DbSQLite::Presa::Nessuna);
   auto p = mArchiveRebuild::Prepare(Richiesta(f.archivio, 100));
   ASSERT_TRUE(p.Ready()) << p.outcome().message.toStdString();
   mArchiveRebuild::CloseWindowHandle();
-  ASSERT_TRUE(mArchiveRebuild::PutInPlace(p).ok);
+  const Outcome o = mArchiveRebuild::PutInPlace(p);
+  ASSERT_TRUE(o.ok) << o.message.toStdString();
   ASSERT_TRUE(mArchiveRebuild::ReopenWindowHandle());
+  {
+    testsupport::AltroProgramma altro(f.archivio, QStringLiteral("begin immediate"));
+    EXPECT_EQ(DbSQLite::PresaDiAltri(f.archivio), DbSQLite::Presa::Scrittura);
+  }
+  EXPECT_EQ(DbSQLite::PresaDiAltri(f.archivio), DbSQLite::Presa::Nessuna);
   const auto rs = mDB::GetRs_UP01();
   ASSERT_TRUE(rs.has_value());
   EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue(), Chiave(Totale() - 101).first);
