@@ -702,6 +702,10 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   };
   if (!sameNumbers) {
     if (const auto same = draws.SameNumbers(asStored)) return inArchive({Genere::Numeri, *same});
+    // Its own page now shows other numbers than were stored for it: the
+    // stored ones may be what an earlier update read wrong.
+    const StessiValori own{Genere::Numeri, KnownDraws::Draw{anno, concorso}};
+    res.archivio = Result::InArchivio{own, StoredByAnUpdate(db, own)};
     return stop(Outcome::Refused,
                 QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
                                "archivio l'estrazione ha %3; restano i premi in archivio.")

@@ -279,10 +279,12 @@ struct Result {
   // Refused because another page of the same catch-up gives these values to
   // another draw: the two pages contradict each other.
   bool contradicted = false;
-  // Refused because the page shows the values of a stored draw: that draw and
-  // which of its values, and whether an earlier update stored them (the
-  // reference copy beside the archive lacks the draw, or holds other values
-  // of that kind): such a draw may be the one stored wrong.
+  // Refused because the page shows the values of a stored draw, or (a page
+  // of prizes) because it shows its own draw with other numbers than the
+  // archive holds: that draw and which of its values, and whether an earlier
+  // update stored them (the reference copy beside the archive lacks the draw,
+  // or holds other values of that kind): such a draw may be the one stored
+  // wrong.
   struct InArchivio {
     StessiValori stessi;
     bool daAggiornamento = false;

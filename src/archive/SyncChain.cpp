@@ -1341,8 +1341,10 @@ void SyncChain::DopoRilettura(const Rilettura& r) {
   }
   if (!r.riga.isEmpty()) emit RigaLog(r.riga);
   // Its page shows what the archive holds: the page that contradicts it is
-  // the one refused.
-  if (r.confermata && riletta) {
+  // the one refused (a page of the draw itself keeps its own row).
+  if (r.confermata && riletta &&
+      !(pagine_.at(riletta->pagina).anno == riletta->stessi.draw.anno &&
+        pagine_.at(riletta->pagina).concorso == riletta->stessi.draw.concorso)) {
     Esame::Voce& v = esame_.voci[riletta->pagina];
     const Pagina& p = pagine_.at(riletta->pagina);
     const QString name = mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno);

@@ -30,8 +30,9 @@
 // it, and the update ends with "Aggiornamento interrotto.".
 //
 // A page that shows the values of a draw an earlier update stored (the
-// reference copy beside the archive lacks it, or holds it otherwise) puts
-// that draw in doubt: its page is read again. When it now shows other values
+// reference copy beside the archive lacks it, or holds it otherwise), or the
+// latest stored draw's own page showing other numbers than were stored for
+// it, puts that draw in doubt: its page is read again. When it now shows other values
 // than the archive holds, and they pass every check above, the archive is
 // taken back to the draw before it (mArchiveRebuild: rebuilt beside the
 // archive from the draws it keeps, and put in its place whole), a row says

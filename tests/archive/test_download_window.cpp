@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTcpServer>
@@ -2331,17 +2332,31 @@ TEST_F(DownloadWindow, ATableOfTheLatestDrawsOnEveryPage) {
 // site is right, draw 71's page shows them again, draw 67's page is read
 // again and shows its own, so the archive is taken back to draw 66 (a row
 // says so) and the update goes on from there, ending equal to a fresh build,
-// each page fetched once. Where the stored draw's page shows what the archive
+// each page fetched once. The same when the wrong draw is the latest stored
+// (draw 70 with a number of no draw's): its own page, read for its prizes,
+// shows other numbers. Where the stored draw's page shows what the archive
 // holds (draw 67 stored right, draw 71's page showing its numbers), nothing
-// is replaced and the page that contradicts it is the one refused.
+// is replaced and the page that contradicts it is the one refused. The
+// program has looked at the archive's locks, as it does at every start.
 TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
   const int base = total - 100;
   site.LimitDraws(base + 12);
   const QString fresh = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 12, QStringLiteral("dodici_in_piu.s3db")), kNoOperators);
   const QStringList numberKeys{"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"};
-  for (const bool storedWrong : {true, false}) {
-    SCOPED_TRACE(storedWrong ? "draw 67 stored wrong" : "draw 71's page wrong");
+  enum class Caso { StoredWrong, LatestStoredWrong, PageWrong };
+  const struct {
+    Caso caso;
+    const char* name;
+    int wrong;  // the draw stored wrong or shown by a wrong page
+  } cases[] = {
+      {Caso::StoredWrong, "draw 67 stored wrong", base + 4},
+      {Caso::LatestStoredWrong, "draw 70, the latest stored, stored wrong", base + 7},
+      {Caso::PageWrong, "draw 71's page wrong", base + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool storedWrong = c.caso != Caso::PageWrong;
     site.ClearReplies();
     // The working archive and its reference copy in a folder of their own,
     // draws 63 to 70 stored by an earlier update.
@@ -2355,8 +2370,16 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
       ASSERT_TRUE(db.Connect());
       for (int i = base; i < base + 8; ++i) {
         mDrawStoring::DetailDictionary d = Draw(i).detail;
-        if (i == base + 4 && storedWrong)
+        if (i == c.wrong && c.caso == Caso::StoredWrong)
           for (const QString& key : numberKeys) d.insert(key, Draw(base + 8).detail.value(key));
+        if (i == c.wrong && c.caso == Caso::LatestStoredWrong) {
+          // Its first number one that is not among its own.
+          QSet<qint64> own;
+          for (const QString& key : numberKeys.mid(0, 7)) own.insert(d.value(key).toLongLong());
+          qint64 other = 1;
+          while (own.contains(other)) ++other;
+          d.insert(QStringLiteral("num_1"), QString::number(other));
+        }
         mDrawStoring::Options o;
         o.amounts = mDrawStoring::Amounts::InEuro;
         ASSERT_TRUE(mDrawStoring::StoreDraw(d, o, db).stored());
@@ -2368,20 +2391,23 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
       for (const QString& key : numberKeys) d.insert(key, Draw(base + 4).detail.value(key));
       site.SetReply(QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 8)), {200, ResultsSite::DetailPageOf(d)});
     }
+    ASSERT_EQ(DbSQLite::PresaDiAltri(archive), DbSQLite::Presa::Nessuna);
     const qsizetype asked = site.Requests().size();
     Open(archive);
     RunUpdate(120000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
-    const QString replaced = QStringLiteral("Estrazione 67/2026 in archivio sostituita: la sua pagina ora mostra i numeri ");
+    const QString replaced = QStringLiteral("Estrazione %1/2026 in archivio sostituita: la sua pagina ora mostra i numeri ")
+                                 .arg(c.wrong - base + 63);
     const auto replacements = std::count_if(log.cbegin(), log.cend(), [&](const QString& r) { return r.startsWith(replaced); });
     if (storedWrong) {
       EXPECT_EQ(replacements, 1) << log.join(u'\n').toStdString();
       EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
+      if (c.caso == Caso::StoredWrong)
+        guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
       // Each page of the run fetched once, the replaced draw's and those after it included.
       const QStringList requests = site.Requests().mid(asked);
-      for (int i = base + 4; i < base + 12; ++i)
+      for (int i = c.wrong; i < base + 12; ++i)
         EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
     } else {
       EXPECT_EQ(replacements, 0);
