@@ -344,22 +344,6 @@ void WalkTags(QStringView page, Visitor& visit) {
   }
 }
 
-// The table of a page of very many elements (hundreds of thousands of tags)
-// in memory pages of 2 MB where the system has them: filled with some
-// hundred times fewer faults of memory, which on such a page cost as much as
-// the scan itself.
-void EnGrandiPagine(void* data, size_t bytes) {
-#ifdef Q_OS_LINUX
-  constexpr uintptr_t kGrande = uintptr_t(2) << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kGrande - 1) & ~(kGrande - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kGrande - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-  Q_UNUSED(data);
-  Q_UNUSED(bytes);
-#endif
-}
-
 // What the elements need of the walk: the elements open, innermost last,
 // each with its name's number, and how many of each name are open, so that a
 // closing tag that closes none is let go at once.
@@ -448,6 +432,18 @@ class Scan {
 };
 
 }  // namespace
+
+void EnGrandiPagine(void* data, size_t bytes) {
+#ifdef Q_OS_LINUX
+  constexpr uintptr_t kGrande = uintptr_t(2) << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kGrande - 1) & ~(kGrande - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kGrande - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  Q_UNUSED(data);
+  Q_UNUSED(bytes);
+#endif
+}
 
 QVector<Element> ScanElements(QStringView page, Ranges* hidden) {
   QVector<Element> out;

@@ -114,6 +114,13 @@ Q_DECLARE_TYPEINFO(mPageReader::pagina::Element, Q_RELOCATABLE_TYPE);
 
 namespace mPageReader::pagina {
 
+// Asks for memory pages of 2 MB (where the system has them) under the room
+// reserved at `data` for `bytes`, before anything is written there: the
+// tables of a page of very many tags or headings are then filled with some
+// hundred times fewer faults of memory, which would otherwise cost as much as
+// the reading itself. Nothing where the room is smaller.
+void EnGrandiPagine(void* data, size_t bytes);
+
 // The elements of the page, in the order their start tags stand. Comments,
 // doctype and processing instructions are skipped, and so is the content of
 // the raw-text elements; a closing tag closes the nearest open element of its

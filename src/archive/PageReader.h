@@ -128,6 +128,13 @@ struct Dichiarazione {
   }
 };
 
+}  // namespace mPageReader
+
+// (Lists of statements grow by moving their memory.)
+Q_DECLARE_TYPEINFO(mPageReader::Dichiarazione, Q_RELOCATABLE_TYPE);
+
+namespace mPageReader {
+
 // One group of the reading rules' number markers: six `class="ball"` (and
 // any further ball of the same box before its Jolly), then the
 // `class="jolly"` and `class="superstar"` that follow them before the next

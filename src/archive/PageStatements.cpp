@@ -886,13 +886,21 @@ class LetturaIdentita {
       : page_(pagina), structure_(std::make_shared<StrutturaPagina>()), s_(*structure_), texts_(page_) {}
 
   IdentitaPagina Leggi() {
-    if (!TitoloEMarcatori() || !Parlanti() || !Didascalie() || !Ascolto())
-      return fermata_ ? IdentitaPagina() : std::move(out_);
-    // (The captions' statements were found after the others: all in page order.)
-    std::stable_sort(s_.dette.begin(), s_.dette.end(),
-                     [this](const StrutturaPagina::Detta& a, const StrutturaPagina::Detta& b) {
-                       return s_.elements.at(a.element).begin < s_.elements.at(b.element).begin;
-                     });
+    if (!TitoloEMarcatori() || !Parlanti()) return fermata_ ? IdentitaPagina() : std::move(out_);
+    const qsizetype parlate = s_.dette.size();
+    if (!Didascalie() || !Ascolto()) return fermata_ ? IdentitaPagina() : std::move(out_);
+    // All in page order. The captions' statements were found after the
+    // others, which stand in page order already: the few of them sorted and
+    // merged in (a page may name draws in a hundred thousand headings).
+    auto prima = [this](const StrutturaPagina::Detta& a, const StrutturaPagina::Detta& b) {
+      return s_.elements.at(a.element).begin < s_.elements.at(b.element).begin;
+    };
+    const auto mezzo = s_.dette.begin() + parlate;
+    if (!std::is_sorted(s_.dette.begin(), mezzo, prima)) std::stable_sort(s_.dette.begin(), mezzo, prima);
+    if (mezzo != s_.dette.end()) {
+      std::stable_sort(mezzo, s_.dette.end(), prima);
+      std::inplace_merge(s_.dette.begin(), mezzo, s_.dette.end(), prima);
+    }
     out_.ascolto = NomiAscolto(ascolto_);
     out_.didascalie = NomiDidascalie(didascalie_);
     out_.struttura = std::move(structure_);
@@ -1075,6 +1083,9 @@ class LetturaIdentita {
         candidates +=
             writes_.at(e) != 0 || IsHeading(elements.at(e).name) || elements.at(e).name == QLatin1String("caption");
       says_.reserve(size_t(candidates));
+      EnGrandiPagine(says_.data(), says_.capacity() * sizeof(Dichiarazione));
+      s_.dette.reserve(candidates);
+      EnGrandiPagine(s_.dette.data(), size_t(s_.dette.capacity()) * sizeof(StrutturaPagina::Detta));
       speakers_.reserve(candidates);
     }
     for (int e = 0; e < elements.size(); ++e) {

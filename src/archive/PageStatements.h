@@ -237,3 +237,8 @@ struct StrutturaPagina {
 };
 
 }  // namespace mPageReader
+
+// (A page may name a draw in a hundred thousand headings: the lists of them
+// grow by moving their memory, not by copying each statement.)
+Q_DECLARE_TYPEINFO(mPageReader::StrutturaPagina::Testata, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(mPageReader::StrutturaPagina::Detta, Q_RELOCATABLE_TYPE);
