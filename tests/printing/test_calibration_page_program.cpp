@@ -281,4 +281,9 @@ TEST(CalibrationPageInProgram, FirstOpenedWhileTheFileIsHeldFocusesTheZoomAndSho
   // The two diagonals of the zoom mark cross at the middle of the slip.
   EXPECT_EQ(slip.pixelColor(slip.width() / 2, slip.height() / 2), QColor(Qt::black));
   guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_occupato_dopo.png");
+  // The other program has let go: the page fills by itself at its next look.
+  ASSERT_TRUE(guitest::WaitUntil([zoom] { return !zoom->text().isEmpty(); }, 10000));
+  auto* log = guitest::Controllo<QLabel>(page, "lblLog");
+  EXPECT_FALSE(log->isVisible()) << log->text().toStdString();
+  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_liberato.png");
 }
