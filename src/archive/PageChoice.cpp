@@ -740,12 +740,17 @@ std::optional<Verdetto> NumeriSoloAltrui(const Contesto& c) {
 
 // The group read is none: the page names the draw looked for, and none of
 // its groups of numbers stands in the part it names (its own numbers left
-// out, another draw's in a box before its article or in an aside after it).
-// The part is read without numbers, so that the reading says what it lacks.
+// out, another draw's in a box before its article or in an aside after it);
+// or it names the draw nowhere, and each of its groups is a row of a table
+// of draws that names another draw (the rows of the next draws alone). The
+// part (the whole page, where it names none) is read without numbers, so
+// that the reading says what it lacks.
 constexpr int kSenzaNumeri = -3;
 std::optional<Verdetto> NumeriFuoriDallaParte(const Contesto& c) {
-  if (c.proprie.isEmpty() || !std::all_of(c.fuori.cbegin(), c.fuori.cend(), [](bool f) { return f; }))
-    return std::nullopt;
+  if (!std::all_of(c.fuori.cbegin(), c.fuori.cend(), [](bool f) { return f; })) return std::nullopt;
+  if (c.proprie.isEmpty())
+    for (int g = 0; g < c.identita.gruppi.size(); ++g)
+      if (!c.riga.at(g) || !c.Contraddizione(g)) return std::nullopt;
   return Verdetto{SceltaNumeri::Esito::Letta, kSenzaNumeri, {}};
 }
 
@@ -1052,7 +1057,7 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
       if (p.seguito > p.to) seguito.push_back({p.to, p.seguito});
     }
   } else {
-    const int part = c.candidati.at(g).part;
+    const int part = g < 0 ? -1 : c.candidati.at(g).part;
     dove.push_back({part < 0 ? 0 : s.elements.at(part).begin, part < 0 ? s.size : s.End(part)});
   }
   const bool ownNumbers = g >= 0;
@@ -1275,10 +1280,13 @@ SceltaNumeri ScegliNumeri(const QString& pagina, const IdentitaPagina& identita,
       out.parte.numeriFine = out.parte.fine < 0 ? group.fine
                              : group.fine < 0   ? out.parte.fine
                                                 : std::min(group.fine, out.parte.fine);
-    } else {
+    } else if (!c.proprie.isEmpty()) {
       out.parte.inizio = c.proprie.first().from;
       out.parte.fine = c.proprie.first().to;
       out.parte.numeriInizio = out.parte.numeriFine = out.parte.inizio;
+    } else {
+      out.parte.inizio = out.parte.numeriInizio = out.parte.numeriFine = 0;
+      out.parte.fine = -1;
     }
     quint8 regole = 0;
     if (const auto dubbio = Valori(c, std::max(g, -1), &out.parte, &regole)) {

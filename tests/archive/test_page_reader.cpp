@@ -691,6 +691,11 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
     const QString numbers = n == 63 ? own.numbers : DrawOf(100 + n).numbers;
     lastFive += QStringLiteral("<tr><td>%1/26</td><td>%2/05/2026</td><td>").arg(n).arg(n - 51) + numbers + "</td></tr>\n";
   }
+  // ... only those of the two draws after it (which no archive holds yet).
+  QString nextTwo;
+  for (const int n : {65, 64})
+    nextTwo += QStringLiteral("<tr><td>%1/26</td><td>%2/05/2026</td><td>").arg(n).arg(n - 51) + DrawOf(100 + n).numbers +
+               "</td></tr>\n";
   using E = mPageReader::SceltaNumeri::Esito;
   const struct {
     const char* name;
@@ -942,6 +947,13 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
        PageOf(title63, "", "<main><div><h2>Archivio recente</h2><table>" + lastFive + "</table></div>" +
                                article(h63 + whole) + "</main>")},
       {"... on a page of the markers only", PageOf("", "<table>" + lastFive + "</table>", whole)},
+      // Rows of other draws alone are never the draw's numbers, whatever else
+      // the page says or does not say of itself.
+      {"the rows of the two next draws only, on a page of the markers only without the draw's numbers",
+       PageOf("", "<table>" + nextTwo + "</table>", own.summary + own.prizes), E::Letta, {},
+       {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"}},
+      {"... under the draw's heading, which both hear", PageOf(title63, "", article(h63 + "<table>" + nextTwo + "</table>" + own.summary + own.prizes)),
+       E::Dubbio, "la pagina mostra due gruppi di numeri diversi e nulla dice quale è dell'estrazione 63/2026"},
       // What a browser hides after a raw-text element written self-closing,
       // up to its closing tag, is never read: another draw's results there.
       {"the prizes only after a <script/>, up to </script>",
