@@ -1309,10 +1309,29 @@ void SyncChain::DopoRilettura(const Rilettura& r) {
     // and opened again on it after; the update starts again from the draw
     // the archive now ends with.
     mArchiveRebuild::CloseWindowHandle();
+    // The window's handle is opened again whatever becomes of the swap, also
+    // when the window is closed meanwhile and the chain drops its end: the
+    // task's last word, on the window's thread.
+    struct Riapri {
+      ~Riapri() {
+        if (QCoreApplication::instance())
+          QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            if (mDB::DB && !mDB::DB->IsConnected()) mArchiveRebuild::ReopenWindowHandle();
+          }, Qt::QueuedConnection);
+      }
+    };
     AParte<mArchiveRebuild::Outcome>(
-        [prepared = r.ricostruito](DbSQLite&) { return mArchiveRebuild::PutInPlace(*prepared); },
+        [prepared = r.ricostruito, riapri = std::make_shared<Riapri>()](DbSQLite&) {
+          return mArchiveRebuild::PutInPlace(*prepared);
+        },
         [this, r, riletta](const mArchiveRebuild::Outcome& done) {
-          mArchiveRebuild::ReopenWindowHandle();
+          if (!mArchiveRebuild::ReopenWindowHandle()) {
+            QString why = motivo::DatabaseNonAperto(*mDB::DB);
+            if (!why.endsWith(u'.')) why += u'.';
+            Interrompi(QStringLiteral("Archivio non riaperto dopo la sostituzione dell'estrazione %1. %2")
+                           .arg(mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno), why));
+            return;
+          }
           if (!done.ok) {
             if (FERMA) {
               FermataUtente();
