@@ -15,7 +15,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "App.h"
 #include "Log.h"
@@ -860,14 +859,6 @@ EsitoArchivio RiapriArchivio(EsitoArchivio e) {
 
 namespace {
 
-// Whether the disk that holds `file` has no room left for a write (less
-// than a journal of a few pages).
-bool DiscoPieno(const QString& file) {
-  struct statvfs s {};
-  if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &s) != 0) return false;
-  return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize) < 64 * 1024;
-}
-
 // The opening could not give the user database the tables or columns of
 // the program's layout (`user`'s error says why: a full disk, say): the
 // player is told once, with the file and what to do, and every write the
@@ -878,7 +869,7 @@ void NonAggiornato(const DbSQLite& user, EsitoUtente& e) {
              user.pathDbUser + " - " + Sql::ErrorLine(user));
   // A full disk may also fail the journal's making (a file that cannot be
   // opened): the disk's room tells.
-  const bool pieno = (user.ErrorCode & 0xff) == SQLITE_FULL || DiscoPieno(user.pathDbUser);
+  const bool pieno = (user.ErrorCode & 0xff) == SQLITE_FULL || motivo::DiscoPieno(user.pathDbUser);
   const QString perche = pieno ? QStringLiteral("il disco è pieno")
                                : QStringLiteral("la scrittura non è riuscita (") +
                                      motivo::Database(user.ErrorCode, user.ErrorMessage) + QStringLiteral(")");

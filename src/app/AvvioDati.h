@@ -138,7 +138,9 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
                                  bool ancoraTenuto, const VerdettoUtente* verdetto);
 // The tables and columns an opening could not give the user database
 // `percorso` (EsitoUtente::aggiornamentoMancato), given now on a connection
-// of its own, in one transaction: true once the file has them all. Never
+// of its own (the missing tables in one transaction, then the missing
+// columns in another; a pass cut short is simply tried again): true once
+// the file has them all. Never
 // waits: while another program holds the file nothing is tried (false,
 // `codice` SQLITE_BUSY); otherwise a failure gives SQLite's code and words.
 // Any thread.

@@ -122,12 +122,7 @@ constexpr off_t kReservedByte = kPendingByte + 1;
 constexpr off_t kSharedFirst = kPendingByte + 2;
 constexpr off_t kSharedSize = 510;
 
-// A descriptor of `file` for looking at its locks, one per file for the
-// program's life: closing any descriptor of a file drops every lock this
-// process holds on it (the Unix rule), those of SQLite's own connections
-// too, so one is never closed while a connection could use the file. One of
-// a file deleted since is closed: no connection can open that file again.
-// -1 when the file cannot be opened.
+// The descriptors kept for looking at files' locks, by file, and what guards them.
 std::mutex& SguardiMutex() {
   static std::mutex m;
   return m;
@@ -137,12 +132,17 @@ std::map<std::pair<dev_t, ino_t>, int>& Sguardi() {
   return *aperti;
 }
 
+// A descriptor of `file` for looking at its locks, one per file for the
+// program's life: closing any descriptor of a file drops every lock this
+// process holds on it (the Unix rule), those of SQLite's own connections
+// too, so one is never closed while a connection could use the file. One of
+// a file deleted since is closed: no connection can open that file again.
+// -1 when the file cannot be opened. With SguardiMutex() held.
 int DescrittoreDegliSguardi(const QString& file) {
   auto* aperti = &Sguardi();
   struct stat st {};
   const QByteArray percorso = QFile::encodeName(file);
   if (::stat(percorso.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  std::lock_guard<std::mutex> lock(SguardiMutex());
   for (auto it = aperti->begin(); it != aperti->end();) {
     struct stat fst {};
     if (::fstat(it->second, &fst) == 0 && fst.st_nlink == 0) {
@@ -187,6 +187,9 @@ bool DbSQLite::DescrittoreDiSguardo(int fd) {
 }
 
 DbSQLite::Presa DbSQLite::PresaDiAltri(const QString& file) {
+  // (Held through the look: another thread's may close a descriptor of a
+  // file deleted since, whose number an opening could then take.)
+  std::lock_guard<std::mutex> lock(SguardiMutex());
   const int fd = DescrittoreDegliSguardi(file);
   if (fd < 0) return Presa::Sconosciuta;
   // The header's read and write versions are 2 in a write-ahead log's file.

@@ -1,7 +1,6 @@
 #include "FileUtente.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -10,9 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include <sys/statvfs.h>
 
 #include "Log.h"
+#include "Motivi.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 
@@ -341,6 +340,7 @@ QList<Messaggio> FileUtente::Apri(const QString& cartellaDati, const QString& ca
   // Whatever an opening before this one waited for is over.
   sentinella_->Sospendi();
   tmr_->stop();
+  tmrAggiornamento_->stop();
   apertura_.reset();
   verdetto_.reset();
   giornaleAnnullato_ = letturePendenti_ = listeDaRileggere_ = presaDetta_ = false;
@@ -695,14 +695,13 @@ void FileUtente::AttendiAggiornamento() {
   tmrAggiornamento_->start();
 }
 
-qint64 FileUtente::SpazioLibero() const {
-  struct statvfs s {};
-  if (::statvfs(QFile::encodeName(QFileInfo(percorso_).absolutePath()).constData(), &s) != 0) return -1;
-  return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize);
-}
+qint64 FileUtente::SpazioLibero() const { return motivo::SpazioLibero(percorso_); }
 
 bool FileUtente::RiprovaAggiornamento() {
-  if (userDB::AggiornamentoMancato().isEmpty()) return true;
+  if (userDB::AggiornamentoMancato().isEmpty()) {
+    tmrAggiornamento_->stop();
+    return true;
+  }
   if (fermato_ || stato_ != Stato::Aperto) return false;
   spazioAllaProva_ = SpazioLibero();
   dallaProva_.start();

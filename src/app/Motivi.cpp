@@ -90,11 +90,19 @@ QString ScritturaFallita(const QFileDevice& file, const QString& path) {
   static const QString nessuno = QFile().errorString();
   const QString detto = file.errorString();
   if (file.error() != QFileDevice::NoError && !detto.isEmpty() && detto != nessuno) return detto;
-  struct statvfs disco {};
-  if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disco) == 0 &&
-      static_cast<qint64>(disco.f_bavail) * static_cast<qint64>(disco.f_frsize) < 64 * 1024)
-    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+  if (DiscoPieno(path)) return QString::fromLocal8Bit(std::strerror(ENOSPC));
   return QStringLiteral("scrittura incompleta");
+}
+
+qint64 SpazioLibero(const QString& path) {
+  struct statvfs disco {};
+  if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disco) != 0) return -1;
+  return static_cast<qint64>(disco.f_bavail) * static_cast<qint64>(disco.f_frsize);
+}
+
+bool DiscoPieno(const QString& path) {
+  const qint64 libero = SpazioLibero(path);
+  return libero >= 0 && libero < 64 * 1024;
 }
 
 QString DatabaseNonAperto(const DbSQLite& db) {

@@ -25,6 +25,11 @@ QString File(QFileDevice::FileError error, const QString& path);
 // system's words for a full disk if the disk of `path` has no room left,
 // else "scrittura incompleta".
 QString ScritturaFallita(const QFileDevice& file, const QString& path);
+// The room left, in bytes, on the disk of the folder that holds `path`; -1
+// when the system cannot say.
+qint64 SpazioLibero(const QString& path);
+// Whether the disk of `path` has no room left for a write (under 64 KiB).
+bool DiscoPieno(const QString& path);
 
 // Why a database file could not be opened: its folder could not be created,
 // the file is missing, or Database() of the handle's error.

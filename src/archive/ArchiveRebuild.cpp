@@ -727,6 +727,9 @@ Outcome PutInPlace(Prepared& p) {
                                       .arg(QDir::toNativeSeparators(s.temp))));
   Passo(req, Step::Locked);
   if (Fermato(req)) return fallita(MessaggioFermato(req));
+  // What lies beside the old file goes while it is held whole: after the
+  // rename the name is the new file's, whose journal a program may be writing.
+  TogliCompagni(req.archive);
 
   // One step: whoever opens the name finds the old file or the new one.
   if (::rename(QFile::encodeName(s.temp).constData(), QFile::encodeName(req.archive).constData()) != 0) {
@@ -738,7 +741,6 @@ Outcome PutInPlace(Prepared& p) {
   }
   s.messo = true;
   SulDisco(QFileInfo(req.archive).absolutePath());
-  TogliCompagni(req.archive);
   Passo(req, Step::Renamed);
   // The lock was on the old file, which no name leads to any more.
   db.Close();

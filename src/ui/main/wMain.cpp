@@ -584,8 +584,13 @@ void wMain::DiciMessaggiAvvio() {
   if (messaggiAvvioDetti_) return;
   // Never over a dialog the player has open (the close's question, a name
   // prompt): said once it is closed, so that the answer given to it is its.
+  // (One look again at a time, however many ask meanwhile.)
   if (mFunz::DialogoAperto()) {
-    if (!App::FineRichiesta()) QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::DiciMessaggiAvvio);
+    if (!App::FineRichiesta() && !std::exchange(messaggiAvvioRimandati_, true))
+      QTimer::singleShot(kAttesaMessaggioMs, this, [this] {
+        messaggiAvvioRimandati_ = false;
+        DiciMessaggiAvvio();
+      });
     return;
   }
   // Each message box runs the event loop, which may come here again (the

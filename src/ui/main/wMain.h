@@ -245,6 +245,7 @@ class wMain : public QMainWindow {
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
   bool messaggiAvvioDetti_ = false;
+  bool messaggiAvvioRimandati_ = false;  // a look again at the start's messages to come
   // What the opening found once the start's messages were said: said one
   // after the other from the event loop, each once no other message is
   // open (looked at every kAttesaMessaggioMs meanwhile).
