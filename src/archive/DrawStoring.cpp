@@ -131,6 +131,8 @@ const Entry* Other(const Index& index, const Key& key, qint64 anno, qint64 conco
 
 QString DrawName(qint64 concorso, qint64 anno) { return QStringLiteral("%1/%2").arg(concorso).arg(anno); }
 
+QString NumbersSaid(const DrawValues& v) { return NumbersSaid(v.numbers, v.jolly, v.superstar); }
+
 namespace {
 
 // The stored draws with the values KnownDraws tells them by, `where` choosing them.

@@ -204,6 +204,9 @@ class KnownDraws {
 
 // "63/2026": a draw as the rows of the log name it.
 QString DrawName(qint64 concorso, qint64 anno);
+// A draw's six numbers, Jolly and SuperStar as the player reads them: "3 15
+// 16 44 45 90, Jolly 11, SuperStar 4" (no SuperStar where it has none).
+QString NumbersSaid(const DrawValues& v);
 
 // The values of a draw by which no two real draws are alike: its six numbers
 // with the Jolly, its winners of every category, its summary (jackpot, total

@@ -950,18 +950,8 @@ void SyncChain::LeggiPagina(int index, const QString& page) {
 
 namespace {
 
-// The six numbers, Jolly and SuperStar as the player reads them.
-QString NumeriDetti(const mDrawStoring::DrawValues& v) {
-  QStringList six;
-  for (const qint64 n : v.numbers) six << QString::number(n);
-  QString out = six.join(u' ') + QStringLiteral(", Jolly %1").arg(v.jolly);
-  if (v.superstar != 0) out += QStringLiteral(", SuperStar %1").arg(v.superstar);
-  return out;
-}
-
 // A stored draw's values as KnownDraws tells them, read from the archive.
 std::optional<mDrawStoring::DrawValues> Salvata(DbSQLite& archive, qint64 anno, qint64 concorso) {
-  mDrawStoring::KnownDraws one;
   const auto rs = mDB::GetRs_ESXX(anno, concorso, archive);
   if (!rs) return std::nullopt;
   mDrawStoring::DrawValues v;
@@ -1259,8 +1249,8 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
   QString now, before;
   switch (r.stessi.genere) {
     case mDrawStoring::Genere::Numeri:
-      now = QStringLiteral("i numeri ") + NumeriDetti(*page);
-      before = NumeriDetti(*stored);
+      now = QStringLiteral("i numeri ") + mDrawStoring::NumbersSaid(*page);
+      before = mDrawStoring::NumbersSaid(*stored);
       break;
     case mDrawStoring::Genere::Vincitori:
       now = QStringLiteral("altri vincitori");
