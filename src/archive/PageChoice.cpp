@@ -1056,6 +1056,9 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
       dove.push_back({p.from, p.to});
       if (p.seguito > p.to) seguito.push_back({p.to, p.seguito});
     }
+    // (What follows a part may run over a later part deeper in the page: the
+    // lookups below want the stretches sorted and apart.)
+    seguito = Merged(seguito);
   } else {
     const int part = g < 0 ? -1 : c.candidati.at(g).part;
     dove.push_back({part < 0 ? 0 : s.elements.at(part).begin, part < 0 ? s.size : s.End(part)});
