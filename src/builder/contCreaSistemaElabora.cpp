@@ -197,13 +197,14 @@ void contCreaSistema::MostraStadio(int stadio, qint64 ora) {
 void contCreaSistema::ChiudiStadio(int stadio) {
   TimerStadio(stadio)->stop();
   Log::Write(QString::fromLatin1(kNomiTimer[stadio]) + " - end");
-  if (stadio == 0) {
-    prgMat->setRange(0, 100);  // the busy bar stops with its stage
-    prgMat->setValue(0);
-  } else {
-    QProgressBar* const barre[4] = {prgMat, prgInt, prgCond, prgRid};
-    barre[stadio]->setValue(0);
-  }
+  // A stage that has ended shows a full bar beside its count, until the next
+  // run starts (or a stop empties them all). The matrix's busy bar stops with
+  // its stage, and so does the busy bar of a stage that had nothing to go
+  // through (a maximum of 0).
+  QProgressBar* const barre[4] = {prgMat, prgInt, prgCond, prgRid};
+  QProgressBar* b = barre[stadio];
+  if (stadio == 0 || b->maximum() <= 0) b->setRange(0, 100);
+  b->setValue(b->maximum());
 }
 
 void contCreaSistema::AggiornaStadio(int stadio) {
