@@ -20,6 +20,7 @@
 #include "CampiCalibrazione.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "DbSQLite.h"
 #include "ListGrid.h"
 #include "ImmaginiStampa.h"
 #include "Motivi.h"
@@ -539,13 +540,26 @@ void contImpStampante::AttendiFinePresa(const QString& riga) {
     return;
   }
   // Held by another program: the main window watches the file, and says
-  // when it is free.
+  // when it can be read again.
   userDB::QuandoLibero(this, [this, riga] { FinePresaSulLog(riga); });
 }
 
 void contImpStampante::FinePresaSulLog(const QString& riga) {
   // A later save, or reading, has said something else meanwhile.
   if (logSalvataggio_ != riga) return;
+  // A file that can be read may still be held for a reading of another
+  // program's, which keeps a write from ending: the line stays while any
+  // hold does, looked at again from SQLite's locks (a look that takes none).
+  switch (DbSQLite::PresaDiAltri(userDB::Resolve().DatabaseFile)) {
+    case DbSQLite::Presa::Lettura:
+    case DbSQLite::Presa::Scrittura:
+    case DbSQLite::Presa::Esclusiva:
+      QTimer::singleShot(userDB::kRiprovaMs, this, [this, riga] { FinePresaSulLog(riga); });
+      return;
+    case DbSQLite::Presa::Nessuna:
+    case DbSQLite::Presa::Sconosciuta:
+      break;
+  }
   logSalvataggio_ = QStringLiteral("Impostazioni non ancora salvate: il ") + userDB::NomeFile() +
                     QStringLiteral(" ora è libero, i campi mostrano ciò che è stato scritto.");
   if (lblLog->text() != riga) return;

@@ -1,9 +1,10 @@
 #pragma once
 // The print-settings page (page 4 of the main window): the printer calibration
 // for five-column play slips. Seventeen fields in four frames, a picture of
-// the slip that marks what the focused field measures, a help text, and the
-// buttons that save the calibration, save it and print the test page, or put
-// the factory values back into the fields.
+// the slip that marks what the focused field measures and tells its value as
+// the field holds it, a help text, and the buttons that save the calibration,
+// save it and print the test page, or put the factory values back into the
+// fields.
 //
 // Fields show their numbers with a decimal point whatever the system's
 // language, and read either a point or a comma. A save refuses a field that holds no number, or a size,
