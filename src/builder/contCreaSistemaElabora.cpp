@@ -197,14 +197,14 @@ void contCreaSistema::MostraStadio(int stadio, qint64 ora) {
 void contCreaSistema::ChiudiStadio(int stadio) {
   TimerStadio(stadio)->stop();
   Log::Write(QString::fromLatin1(kNomiTimer[stadio]) + " - end");
-  // A stage that has ended shows a full bar beside its count, until the next
-  // run starts (or a stop empties them all). The matrix's busy bar stops with
-  // its stage, and so does the busy bar of a stage that had nothing to go
-  // through (a maximum of 0).
+  // A stage that has ended leaves its bar empty for the next run. A bar with
+  // nothing to count (the matrix's, or a stage that had no column to go
+  // through: a maximum of 0) is a busy bar while its stage runs; it stops
+  // with its stage rather than going on as if work were still under way.
   QProgressBar* const barre[4] = {prgMat, prgInt, prgCond, prgRid};
   QProgressBar* b = barre[stadio];
   if (stadio == 0 || b->maximum() <= 0) b->setRange(0, 100);
-  b->setValue(b->maximum());
+  b->setValue(0);
 }
 
 void contCreaSistema::AggiornaStadio(int stadio) {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "CampiCalibrazione.h"
@@ -203,12 +202,6 @@ contImpStampante::contImpStampante(QWidget* parent) : QWidget(parent) {
   const auto all = Campi();
   for (size_t i = 1; i < kOrdineFocus.size(); ++i)
     QWidget::setTabOrder(all[static_cast<size_t>(kOrdineFocus[i - 1])], all[static_cast<size_t>(kOrdineFocus[i])]);
-  // The value told under the mark follows its field as it changes: typed,
-  // loaded or reset.
-  for (size_t i = 0; i < all.size(); ++i)
-    connect(all[i], &QLineEdit::textChanged, this, [this, i] {
-      if (campoFuoco_ == static_cast<int>(i)) cnvSchedina->update();
-    });
 
   auto makeButton = [this](const char* name, const QRect& r, const QString& caption) {
     auto* b = new CustButton(this, name, caption);
@@ -264,7 +257,6 @@ void contImpStampante::MettiFuocoSulPrimoCampo() {
   txtZoomX->setFocus(Qt::OtherFocusReason);
   // The mark does not wait for the focus to arrive.
   stato_.iCurrfocus = calibrazione::Campi()[0].IndiceFocus;
-  campoFuoco_ = 0;
   cnvSchedina->update();
 }
 
@@ -710,7 +702,6 @@ bool contImpStampante::eventFilter(QObject* watched, QEvent* event) {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (fields[i] == watched) {
         stato_.iCurrfocus = campi[i].IndiceFocus;
-        campoFuoco_ = static_cast<int>(i);
         cnvSchedina->update();
         break;
       }
@@ -735,82 +726,6 @@ void contImpStampante::cnvSchedina_Paint(QPainter& g) {
   }
   g.drawImage(QPoint(0, 0), slip);
   DisegnaSegno(g, stato_.iCurrfocus, slip.width(), slip.height());
-  DisegnaMisura(g, MisuraMostrata(), slip.width(), slip.height());
-}
-
-contImpStampante::Misura contImpStampante::MisuraMostrata() const {
-  // Told with the mark: none while the picture shows none.
-  if (campoFuoco_ < 0 || stato_.iCurrfocus < 0 || stato_.iCurrfocus > 14) return {};
-  const auto fields = Campi();
-  return MisuraDi(static_cast<size_t>(campoFuoco_), fields[static_cast<size_t>(campoFuoco_)]->text(), letti_);
-}
-
-contImpStampante::Misura contImpStampante::MisuraDi(size_t campo, const QString& testo, bool letto) {
-  const auto& campi = calibrazione::Campi();
-  if (campo >= campi.size()) return {};
-  const calibrazione::Campo& c = campi[campo];
-  Misura m;
-  m.didascalia = QString::fromUtf8(c.Didascalia);
-  const QString scritto = testo.trimmed();
-  if (scritto.isEmpty() && !letto) {
-    // The stored calibration could not be read yet: a save reads it first.
-    m.valore = QStringLiteral("non ancora letto");
-    return m;
-  }
-  const std::optional<double> v = calibrazione::LeggiNumero(scritto);
-  if (!v) {
-    // As a save would say it; what was typed is shown as it stands.
-    m.valore = scritto;
-    m.rifiuto = QStringLiteral("non contiene un numero");
-    return m;
-  }
-  // The number as a save keeps it: the decimals the database keeps, without
-  // the zeros beyond those the field shows.
-  QString numero = calibrazione::TestoCampo(*v, calibrazione::DecimaliSalvati(c));
-  if (const qsizetype punto = numero.indexOf(QLatin1Char('.')); punto >= 0)
-    while (numero.size() > punto + 1 + c.DecimaliMostrati && numero.endsWith(QLatin1Char('0'))) numero.chop(1);
-  const bool mm = m.didascalia.endsWith(QStringLiteral("(mm)"));
-  m.valore = numero + (mm ? QStringLiteral(" mm") : QString());
-  m.rifiuto = calibrazione::Rifiuto(c, *v);
-  return m;
-}
-
-void contImpStampante::DisegnaMisura(QPainter& g, const Misura& m, int w, int h) {
-  if (m.didascalia.isEmpty()) return;
-  g.save();
-  g.setRenderHint(QPainter::Antialiasing, true);
-  g.setRenderHint(QPainter::TextAntialiasing, true);
-  // At the foot of the slip, over the operator's area, clear of the marks
-  // of the column panels and of the line down the right side.
-  const double sx = w / 300.0;
-  const double sy = h / 660.0;
-  const QRectF box(24 * sx, 506 * sy, 228 * sx, 82 * sy);
-  const bool rifiutato = !m.rifiuto.isEmpty();
-  const QColor inchiostro = rifiutato ? QColor(0xC0, 0x00, 0x00) : QColor(0x22, 0x22, 0x22);
-  g.setPen(QPen(inchiostro, 1));
-  g.setBrush(QColor(0xFF, 0xFF, 0xFF));
-  g.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-  // Each line as large as it fits, down to a smallest size; a typed text
-  // still too long at that size is shortened in the middle.
-  const double larghezza = box.width() - 12;
-  auto riga = [&g, larghezza](const QString& testo, int px, bool grassetto, const QColor& colore, double y) {
-    QFont f;
-    for (; px > 7; --px) {
-      f = ctlpaint::MakeFont(QStringLiteral("Open Sans"), px, grassetto, false);
-      if (QFontMetricsF(f).horizontalAdvance(testo) <= larghezza) break;
-    }
-    f = ctlpaint::MakeFont(QStringLiteral("Open Sans"), px, grassetto, false);
-    const QFontMetricsF fm(f);
-    g.setFont(f);
-    g.setPen(colore);
-    g.drawText(QPointF(0, y), fm.elidedText(testo, Qt::ElideMiddle, larghezza));
-  };
-  const double x = box.left() + 6;
-  g.translate(x, 0);
-  riga(m.didascalia, 13, false, QColor(0x33, 0x33, 0x33), box.top() + 20 * sy);
-  riga(m.valore, 17, true, inchiostro, box.top() + 44 * sy);
-  if (rifiutato) riga(m.rifiuto, 13, false, inchiostro, box.top() + 68 * sy);
-  g.restore();
 }
 
 void contImpStampante::DisegnaSegno(QPainter& g, qint64 index, int w, int h) {

@@ -1,10 +1,9 @@
 #pragma once
 // The print-settings page (page 4 of the main window): the printer calibration
 // for five-column play slips. Seventeen fields in four frames, a picture of
-// the slip that marks what the focused field measures and tells its value as
-// the field holds it, a help text, and the buttons that save the calibration,
-// save it and print the test page, or put the factory values back into the
-// fields.
+// the slip that marks what the focused field measures, a help text, and the
+// buttons that save the calibration, save it and print the test page, or put
+// the factory values back into the fields.
 //
 // Fields show their numbers with a decimal point whatever the system's
 // language, and read either a point or a comma. A save refuses a field that holds no number, or a size,
@@ -111,24 +110,6 @@ class contImpStampante : public QWidget {
   // for an index outside 0..14.
   static void DisegnaSegno(QPainter& g, qint64 index, int w, int h);
 
-  // Under the mark the slip picture tells the value of the field that last
-  // had the focus as the field holds it now (typed or loaded, saved or not):
-  // its caption, the number a save would store, and, in red, why a save
-  // would refuse it (no number in the field, a size no printer takes, ...).
-  struct Misura {
-    QString didascalia;  // the field's caption; empty: nothing is shown
-    QString valore;      // "99.0 mm", "1.0111"; or what stands in place of a number
-    QString rifiuto;     // why a save would refuse it; empty when it would not
-  };
-  // What the picture shows now.
-  Misura MisuraMostrata() const;
-  // What it shows for field `campo` (in the order of loading and saving)
-  // holding `testo`; `letto`: the fields have shown the stored calibration
-  // (an empty field that never did is still to be read, not refused).
-  static Misura MisuraDi(size_t campo, const QString& testo, bool letto);
-  // Draws it at the foot of a slip picture of w x h pixels.
-  static void DisegnaMisura(QPainter& g, const Misura& m, int w, int h);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -174,9 +155,6 @@ class contImpStampante : public QWidget {
   std::array<QLineEdit*, 17> Campi() const;
 
   StatoPagina stato_;
-  // The field (index into Campi()) that last had the focus: its value is
-  // told under the mark; -1 before any.
-  int campoFuoco_ = -1;
   // The log line told that the file was held when a save was refused
   // (`riga`): once the file is free, it says so instead (never a hold that
   // has ended).

@@ -313,11 +313,10 @@ TEST(BuilderRun, ClosingThePageStopsItsRun) {
   EXPECT_TRUE(dialoghi.shown.isEmpty());
 }
 
-// A run that ends shows each stage's bar full beside its count, until the
-// next run: also a stage that had nothing to go through (no column meets
-// the sum), whose bar stops being a busy one. The same bars are grabbed
-// before and after the run.
-TEST(BuilderRun, FinishedRunShowsItsBarsFull) {
+// A run that ends leaves no busy bar: also a stage that had nothing to go
+// through (no column meets the sum), whose bar had no maximum while it ran.
+// The counts stay beside the emptied bars until the next run.
+TEST(BuilderRun, AFinishedRunLeavesNoBusyBar) {
   const struct {
     const char* nome;
     int garanzia;
@@ -342,35 +341,19 @@ TEST(BuilderRun, FinishedRunShowsItsBarsFull) {
       guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText(QString::number(c.sommaMin));
     }
     guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(c.garanzia);
-    std::vector<QProgressBar*> barre;
-    std::vector<QImage> prima;
-    for (const char* nome : {"prgMat", "prgInt", "prgCond", "prgRid"}) {
-      barre.push_back(guitest::Controllo<QProgressBar>(p, nome));
-      prima.push_back(barre.back()->grab().toImage());
-    }
     ASSERT_TRUE(EseguiFinoAllaFine(*p));
     EXPECT_EQ(dialoghi.Messages(), QStringList{QString::fromUtf8(c.messaggio)});
     EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColIntegraliNum")->text(), c.integrali);
     EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColCondizionateNum")->text(), c.condizionate);
     EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColRidottoNum")->text(),
               QLocale(QLocale::Italian, QLocale::Italy).toString(p->Ridotte().Count()));
-    for (size_t i = 0; i < barre.size(); ++i) {
-      QProgressBar* b = barre[i];
-      SCOPED_TRACE(b->objectName().toStdString());
+    for (const char* nome : {"prgMat", "prgInt", "prgCond", "prgRid"}) {
+      auto* b = guitest::Controllo<QProgressBar>(p, nome);
+      SCOPED_TRACE(nome);
       EXPECT_GT(b->maximum(), 0);  // no busy bar
-      EXPECT_EQ(b->value(), b->maximum());
-      // Grabbed again: its far end is filled now, empty before the run.
-      const QImage dopo = b->grab().toImage();
-      const QPoint fine(dopo.width() - 6, dopo.height() / 2);
-      EXPECT_NE(dopo.pixelColor(fine), prima[i].pixelColor(fine));
+      EXPECT_EQ(b->value(), 0);
     }
     guitest::SaveArtifact(p.get(), "builder", QStringLiteral("builder_bars_after_run_%1.png").arg(c.nome));
-
-    // The next run starts them empty again.
-    guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
-    ASSERT_TRUE(p->ElaborazioneInCorso());
-    for (QProgressBar* b : {barre[1], barre[2], barre[3]}) EXPECT_EQ(b->value(), 0) << b->objectName().toStdString();
-    ASSERT_TRUE(guitest::WaitUntil([&p] { return !p->ElaborazioneInCorso(); }));
   }
 }
 

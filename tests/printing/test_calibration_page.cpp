@@ -266,40 +266,20 @@ void Type(QLineEdit* field, const QString& text) {
   ASSERT_EQ(field->text(), text);
 }
 
-std::string Detta(const contImpStampante::Misura& m) {
-  return (m.didascalia + " | " + m.valore + " | " + m.rifiuto).toStdString();
-}
-
-// Pixels of the box at the slip picture's foot, where the field's value is
-// told, in the red of a value a save would refuse.
-int Rossi(const QImage& img) {
-  int n = 0;
-  for (int y = img.height() * 508 / 660; y < img.height() * 586 / 660; ++y)
-    for (int x = img.width() * 26 / 300; x < img.width() * 250 / 300; ++x) {
-      const QColor c = img.pixelColor(x, y);
-      if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++n;
-    }
-  return n;
-}
-
 }  // namespace
 
-// The slip picture tells the value of the field that last had the focus as
-// the field holds it, typed or loaded, saved or not. After "Salva" refused a
-// 5 mm slip, the same picture, grabbed again, says why; once 99.0 is typed
-// back it shows 99.0 mm again, exactly as when the stored 99.0 was loaded,
-// though nothing was saved meanwhile.
-TEST_F(CalibrationPageTest, TheSlipPictureFollowsTheFieldAsItStands) {
+// The slip picture marks what the focused field measures and never its
+// value: after "Salva" refused a 5 mm slip and 99.0 was typed back, the same
+// picture, grabbed again, is the one the stored 99.0 showed, and it showed no
+// 5 either. Nothing is saved meanwhile.
+TEST_F(CalibrationPageTest, TheSlipPictureKeepsNothingOfARefusedValue) {
   contImpStampante& p = page();
-  EXPECT_TRUE(p.MisuraMostrata().didascalia.isEmpty());  // no field has had the focus
   ShowActive(p);
   auto* canvas = guitest::Controllo<QWidget>(p, "cnvSchedina");
   p.LoadSettings();
   QLineEdit* larghezza = Field(p, "txtSchedLarg");
   Focus(larghezza);
-  EXPECT_EQ(Detta(p.MisuraMostrata()), "Larghezza schedina (mm) | 99.0 mm | ");
   const QImage caricata = guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_caricata.png");
-  EXPECT_EQ(Rossi(caricata), 0);
   const QString prima = Dump("IM01_IMP_STAMPANTE");
 
   Type(larghezza, "5");
@@ -311,73 +291,17 @@ TEST_F(CalibrationPageTest, TheSlipPictureFollowsTheFieldAsItStands) {
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::focusWidget(), larghezza);
-  EXPECT_EQ(Detta(p.MisuraMostrata()), "Larghezza schedina (mm) | 5.0 mm | deve essere tra 20 e 1000 mm");
-  const QImage rifiutata = guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_rifiutata.png");
-  EXPECT_GT(Rossi(rifiutata), 50);
+  EXPECT_TRUE(guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_rifiutata.png") == caricata);
 
   Type(larghezza, "99.0");
-  EXPECT_EQ(Detta(p.MisuraMostrata()), "Larghezza schedina (mm) | 99.0 mm | ");
-  const QImage riscritta = guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_riscritta.png");
-  EXPECT_EQ(Rossi(riscritta), 0);
-  EXPECT_TRUE(riscritta == caricata) << "the picture does not show the 99.0 typed back";
-  EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), prima);  // nothing saved meanwhile
+  EXPECT_TRUE(guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_riscritta.png") == caricata);
+  EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), prima);
 
-  // Loading and resetting change the field, and the picture with it; another
-  // field's value is told only once it has the focus.
-  Type(larghezza, "120");
-  Type(Field(p, "txtSchedAlt"), "300");
-  EXPECT_EQ(Detta(p.MisuraMostrata()), "Altezza schedina (mm) | 300.0 mm | ");
-  p.ResetDefaultSettings();
-  EXPECT_EQ(Detta(p.MisuraMostrata()), "Altezza schedina (mm) | 220.0 mm | ");
-  EXPECT_TRUE(canvas->grab().toImage() != riscritta);
+  // Another field's mark once it has the focus; back on the width, its own.
+  Focus(Field(p, "txtSchedAlt"));
+  EXPECT_TRUE(canvas->grab().toImage() != caricata);
   Focus(larghezza);
   EXPECT_TRUE(canvas->grab().toImage() == caricata);
-}
-
-// What the picture tells of each kind of text: the number as a save keeps
-// it, or, in red, why a save refuses it (the save's own words). Two fields
-// that share a mark each tell their own value.
-TEST_F(CalibrationPageTest, TheSlipPictureTellsWhatASaveWouldKeepOrRefuse) {
-  const struct {
-    const char* field;
-    const char* typed;
-    const char* told;  // caption | value | refusal
-  } cases[] = {
-      {"txtSchedLarg", "99.37", "Larghezza schedina (mm) | 99.37 mm | "},
-      {"txtOffsetX", "1,5", "Offset dal lato sinistro (mm) | 1.50 mm | "},
-      {"txtColLarg", "2.345", "Larghezza colonna (mm) | 2.3 mm | "},
-      {"txtZoomX", "1.23457", "Zoom in larghezza (%) | 1.2346 | "},
-      {"txtZoomY", " 1,0011 ", "Zoom in altezza (%) | 1.0011 | "},
-      {"txtMarcIniY", "0", "Inizio marcatore dall'alto (mm) | 0.00 mm | "},
-      {"txtZoomX", "abc", "Zoom in larghezza (%) | abc | non contiene un numero"},
-      {"txtMarcLarg", "", "Larghezza marcatore (mm) |  | non contiene un numero"},
-      {"txtMarcDistX", "1.234,5", "Distanza marcatori orizzontale (mm) | 1.234,5 | non contiene un numero"},
-      {"txtColDistY", "0,04", "Distanza tra le colonne (mm) | 0.0 mm | deve essere maggiore di zero"},
-      {"txtMarcAlt", "-0,5", "Altezza marcatore (mm) | -0.50 mm | deve essere maggiore di zero"},
-      {"txtSchedAlt", "1000,01", "Altezza schedina (mm) | 1000.01 mm | deve essere tra 20 e 1000 mm"},
-      {"txtSchedLarg", "19,99", "Larghezza schedina (mm) | 19.99 mm | deve essere tra 20 e 1000 mm"},
-  };
-  contImpStampante& p = page();
-  ShowActive(p);
-  p.LoadSettings();
-  auto* canvas = guitest::Controllo<QWidget>(p, "cnvSchedina");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field + std::string(" = ") + c.typed);
-    Type(Field(p, c.field), QString::fromUtf8(c.typed));
-    EXPECT_EQ(Detta(p.MisuraMostrata()), c.told);
-    const bool rifiuto = !QString::fromUtf8(c.told).endsWith(" | ");
-    EXPECT_EQ(Rossi(canvas->grab().toImage()) > 0, rifiuto);
-    p.LoadSettings();
-  }
-  // A text far too long for the picture is shortened there, never cut off
-  // by the picture's edge: the refusal still shows whole.
-  Type(Field(p, "txtColIniX"), QString(300, QLatin1Char('9')) + "x");
-  guitest::SaveArtifact(canvas, "printing", "schedina_testo_lungo.png");
-  EXPECT_EQ(p.MisuraMostrata().rifiuto, "non contiene un numero");
-  // A field never read (the calibration could not be read) is no refusal:
-  // a save reads it first.
-  const contImpStampante::Misura nonLetto = contImpStampante::MisuraDi(4, QString(), false);
-  EXPECT_EQ(Detta(nonLetto), "Larghezza schedina (mm) | non ancora letto | ");
 }
 
 // The fields are written with a decimal point whatever the language the
