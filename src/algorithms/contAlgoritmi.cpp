@@ -420,8 +420,17 @@ QWidget* contAlgoritmi::RiparoDelFuoco(const QWidget* w) const {
 // ---- algorithms list --------------------------------------------------------------------------
 
 void contAlgoritmi::grdAlgoritmi_Open() {
+  // The headings stand from the start: also while the user database is
+  // still being checked or held, and the list waits for its first reading.
+  ColonneAlgoritmi();
   AbilitaCampiAlgoritmo(false);
   cmdNuovaRegola->setEnabled(false);
+}
+
+void contAlgoritmi::ColonneAlgoritmi() {
+  Colonne(grdAlgoritmi,
+          {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
+          QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
 }
 
 void contAlgoritmi::RefreshData() {
@@ -435,9 +444,7 @@ void contAlgoritmi::RefreshData() {
   if (listaNonLetta_ && userDB::Occupato() && ParentWindow) ParentWindow->RileggiQuandoLibero();
   if (listaNonLetta_ && grdAlgoritmi->ListCount() > 0) return;
   grdAlgoritmi->DeleteAllRows();
-  Colonne(grdAlgoritmi,
-          {QStringLiteral("ID"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Descrizione")},
-          QStringLiteral("0,80,200,*"), {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft});
+  ColonneAlgoritmi();
   if (!letti || letti->RecordCount() < 1) {
     // The builder offers no algorithm either.
     if (builder) builder->ImpostaAlgoritmi(voci);

@@ -171,6 +171,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
 
   StatoPagina stato_;
 
+  // The four columns of the algorithms list: headings, widths, alignments.
+  void ColonneAlgoritmi();
   // Enables the two moves as the selected row allows.
   void AbilitaSpostamenti();
   // The selected algorithm's record; false when none is selected.

@@ -508,7 +508,7 @@ class contCreaSistema : public QWidget, public GridPalette {
   void FineLavoro();
   // Writes a stage's counts, elapsed time (up to `ora`) and progress.
   void MostraStadio(int stadio, qint64 ora);
-  // The shown stage has ended: its timer off, its bar back to 0.
+  // The shown stage has ended: its timer off, its bar back to 0 (never left busy).
   void ChiudiStadio(int stadio);
   void AggiornaStadio(int stadio);
   QTimer* TimerStadio(int stadio) const;

@@ -197,13 +197,14 @@ void contCreaSistema::MostraStadio(int stadio, qint64 ora) {
 void contCreaSistema::ChiudiStadio(int stadio) {
   TimerStadio(stadio)->stop();
   Log::Write(QString::fromLatin1(kNomiTimer[stadio]) + " - end");
-  if (stadio == 0) {
-    prgMat->setRange(0, 100);  // the busy bar stops with its stage
-    prgMat->setValue(0);
-  } else {
-    QProgressBar* const barre[4] = {prgMat, prgInt, prgCond, prgRid};
-    barre[stadio]->setValue(0);
-  }
+  // A stage that has ended leaves its bar empty for the next run. A bar with
+  // nothing to count (the matrix's, or a stage that had no column to go
+  // through: a maximum of 0) is a busy bar while its stage runs; it stops
+  // with its stage rather than going on as if work were still under way.
+  QProgressBar* const barre[4] = {prgMat, prgInt, prgCond, prgRid};
+  QProgressBar* b = barre[stadio];
+  if (stadio == 0 || b->maximum() <= 0) b->setRange(0, 100);
+  b->setValue(0);
 }
 
 void contCreaSistema::AggiornaStadio(int stadio) {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "CampiCalibrazione.h"
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "DbSQLite.h"
 #include "ListGrid.h"
 #include "ImmaginiStampa.h"
 #include "Motivi.h"
@@ -71,6 +73,9 @@ constexpr QRect kLog(5, 679, 689, 28);
 // The top of the column of buttons on a page too low or too narrow for their
 // row, at the latest.
 constexpr int kColonnaPulsanti = 485;
+// How often the end of the program's own work on the user database is
+// looked for, when it kept a save from being written.
+constexpr int kAttesaLavoroMs = 200;
 
 // Focus order, by index into calibrazione::Campi(): reading order, frame by frame.
 constexpr std::array<int, 17> kOrdineFocus{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -503,6 +508,7 @@ bool contImpStampante::SaveSettings() {
   const QString perche = userDB::Motivo();
   logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
   MostraLog(logSalvataggio_);
+  if (userDB::Occupato()) AttendiFinePresa(logSalvataggio_);
   // Refused for another program's hold: the hold's one message, or nothing
   // more when it is said already (the line above says it).
   userDB::DiRifiuto(kTitolo, QStringLiteral("Impostazioni non salvate."),
@@ -513,6 +519,49 @@ bool contImpStampante::SaveSettings() {
                                                   : QStringLiteral(" ") + userDB::RipristinoNonFinito()),
                                          userDB::Dettaglio()));
   return false;
+}
+
+void contImpStampante::AttendiFinePresa(const QString& riga) {
+  // Held by the program's own work (a system's save, a reading of its
+  // columns): looked at again in a moment, until it ends.
+  if (userDB::ScritturaInCorso() || userDB::LettureProprie()) {
+    QTimer::singleShot(kAttesaLavoroMs, this, [this, riga] {
+      if (userDB::ScritturaInCorso() || userDB::LettureProprie()) AttendiFinePresa(riga);
+      else FinePresaSulLog(riga);
+    });
+    return;
+  }
+  // Held by another program: the main window watches the file, and says
+  // when it can be read again.
+  userDB::QuandoLibero(this, [this, riga] { FinePresaSulLog(riga); });
+}
+
+void contImpStampante::FinePresaSulLog(const QString& riga) {
+  // A later save, or reading, has said something else meanwhile.
+  if (logSalvataggio_ != riga) return;
+  // A file that can be read may still be held for a reading of another
+  // program's, which keeps a write from ending: the line stays while any
+  // hold does, looked at again from SQLite's locks (a look that takes none).
+  switch (DbSQLite::PresaDiAltri(userDB::Resolve().DatabaseFile)) {
+    case DbSQLite::Presa::Lettura:
+    case DbSQLite::Presa::Scrittura:
+    case DbSQLite::Presa::Esclusiva:
+      QTimer::singleShot(userDB::kRiprovaMs, this, [this, riga] { FinePresaSulLog(riga); });
+      return;
+    case DbSQLite::Presa::Nessuna:
+    case DbSQLite::Presa::Sconosciuta:
+      break;
+  }
+  logSalvataggio_ = QStringLiteral("Impostazioni non ancora salvate: il ") + userDB::NomeFile() +
+                    QStringLiteral(" ora è libero, i campi mostrano ciò che è stato scritto.");
+  if (lblLog->text() != riga) return;
+  // Under a notice the line waits for the notice to go (ImpostaAvviso).
+  if (avviso_.isEmpty()) {
+    MostraLog(logSalvataggio_);
+  } else {
+    lblLog->setText(logSalvataggio_);
+    AdattaLog();
+  }
 }
 
 void contImpStampante::ResetDefaultSettings() {

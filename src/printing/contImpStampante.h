@@ -155,6 +155,11 @@ class contImpStampante : public QWidget {
   std::array<QLineEdit*, 17> Campi() const;
 
   StatoPagina stato_;
+  // The log line told that the file was held when a save was refused
+  // (`riga`): once the file is free, it says so instead (never a hold that
+  // has ended).
+  void AttendiFinePresa(const QString& riga);
+  void FinePresaSulLog(const QString& riga);
   // A reading that failed, said on the log line (and of a hold, to the
   // player once): `nuovaBase`, what the fields show now is what typing is
   // told apart from.

@@ -133,6 +133,16 @@ GridMark BadgePill(int mark, const QMargins& inset) {
   return GridMark::Pill(inset, 6, Rgb(b.fill), Rgb(b.outline)).SetText(Rgb(0xE9E9E9), true);
 }
 
+// The columns of the list of saved systems: widths, headings, alignments.
+void ColonneSistemi(ListGrid* g) {
+  g->SetColumnWidths(QStringLiteral("0,80,*,100,100,100,100"));
+  const char* const headings[] = {"ID", "Data", "Nome", "Tot.Numeri", "Garanzia del", "con X numeri", "Tot.Colonne"};
+  for (int c = 0; c < 7; ++c) g->SetHeading(c, QString::fromLatin1(headings[c]));
+  for (int c = 0; c < g->ColumnCount(); ++c) g->SetColumnAlignment(c, Qt::AlignHCenter);
+  g->SetColumnAlignment(0, Qt::AlignRight);
+  g->SetColumnAlignment(2, Qt::AlignLeft);
+}
+
 }  // namespace
 
 contSistemiSalvati::FileChooser& contSistemiSalvati::ScegliFileCsv() {
@@ -396,6 +406,10 @@ void contSistemiSalvati::CreateControls() {
     return Estratto(stato_.estrazione, verifica::LeggiNumero(lstNumeri->Cell(row, column))) ? 1 : 0;
   });
 
+  // grdSistemi's columns stand from the start: also while the list waits for
+  // its first reading (the file still being checked, or held).
+  ColonneSistemi(grdSistemi);
+
   // grdColonne opening: widths, headings, alignments.
   grdColonne->DeleteAllRows();
   grdColonne->SetColumnWidths(QStringLiteral("50,35,35,35,35,35,35,40"));
@@ -507,12 +521,7 @@ void contSistemiSalvati::RefreshData(qint64 id) {
   if (listaNonLetta_ && userDB::Occupato() && ParentWindow) ParentWindow->RileggiQuandoLibero();
   if (listaNonLetta_ && grdSistemi->ListCount() > 0) return;
   grdSistemi->DeleteAllRows();
-  grdSistemi->SetColumnWidths(QStringLiteral("0,80,*,100,100,100,100"));
-  const char* const headings[] = {"ID", "Data", "Nome", "Tot.Numeri", "Garanzia del", "con X numeri", "Tot.Colonne"};
-  for (int c = 0; c < 7; ++c) grdSistemi->SetHeading(c, QString::fromLatin1(headings[c]));
-  for (int c = 0; c < grdSistemi->ColumnCount(); ++c) grdSistemi->SetColumnAlignment(c, Qt::AlignHCenter);
-  grdSistemi->SetColumnAlignment(0, Qt::AlignRight);
-  grdSistemi->SetColumnAlignment(2, Qt::AlignLeft);
+  ColonneSistemi(grdSistemi);
 
   if (!result || result->RecordCount() == 0) return;
   auto rs = std::make_shared<const RecordSet>(std::move(*result));

@@ -313,6 +313,50 @@ TEST(BuilderRun, ClosingThePageStopsItsRun) {
   EXPECT_TRUE(dialoghi.shown.isEmpty());
 }
 
+// A run that ends leaves no busy bar: also a stage that had nothing to go
+// through (no column meets the sum), whose bar had no maximum while it ran.
+// The counts stay beside the emptied bars until the next run.
+TEST(BuilderRun, AFinishedRunLeavesNoBusyBar) {
+  const struct {
+    const char* nome;
+    int garanzia;
+    int sommaMin;  // 0: the sum condition off
+    const char* integrali;
+    const char* condizionate;
+    const char* messaggio;
+  } casi[] = {
+      {"g3", 3, 0, "924", "924", "Elaborazione terminata"},
+      {"g6", 0, 0, "924", "924", "Elaborazione terminata"},
+      // 6 of 1..12 add up to 57 at most.
+      {"nessuna_colonna", 3, 60, "924", "0", "Sistema vuoto"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    guitest::DialogCapture dialoghi;
+    auto p = NuovaPagina();
+    p->oMotore.ImpostaRandom(std::make_shared<engine::RandomSeminato>(924));
+    SelezionaDa1A(*p, 12);
+    if (c.sommaMin > 0) {
+      guitest::Controllo<contCheckBox>(p, "chkSomme")->SetValue(true);
+      guitest::Controllo<QLineEdit>(p, "txtSommaMin")->setText(QString::number(c.sommaMin));
+    }
+    guitest::Controllo<QComboBox>(p, "cboRiduzione")->setCurrentIndex(c.garanzia);
+    ASSERT_TRUE(EseguiFinoAllaFine(*p));
+    EXPECT_EQ(dialoghi.Messages(), QStringList{QString::fromUtf8(c.messaggio)});
+    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColIntegraliNum")->text(), c.integrali);
+    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColCondizionateNum")->text(), c.condizionate);
+    EXPECT_EQ(guitest::Controllo<QLabel>(p, "lblColRidottoNum")->text(),
+              QLocale(QLocale::Italian, QLocale::Italy).toString(p->Ridotte().Count()));
+    for (const char* nome : {"prgMat", "prgInt", "prgCond", "prgRid"}) {
+      auto* b = guitest::Controllo<QProgressBar>(p, nome);
+      SCOPED_TRACE(nome);
+      EXPECT_GT(b->maximum(), 0);  // no busy bar
+      EXPECT_EQ(b->value(), 0);
+    }
+    guitest::SaveArtifact(p.get(), "builder", QStringLiteral("builder_bars_after_run_%1.png").arg(c.nome));
+  }
+}
+
 // The page in the program's window, with the real archive, before and after a run.
 TEST(BuilderRun, PicturesOfThePageBeforeAndAfterARun) {
   guitest::StartProgram();

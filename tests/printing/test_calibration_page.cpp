@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 
 #include "UserDbFixture.h"
@@ -252,6 +253,55 @@ TEST(SlipPreview, EachIndexDrawsItsMarkInsideThePicture) {
   EXPECT_NEAR(column.box.bottom(), 137 + 3, 1);
   // No mark before any field had the focus, nor for an index out of range.
   for (qint64 none : {-1LL, 15LL, 99LL, -7LL}) EXPECT_TRUE(Mark(none, 100, 100).box.isNull()) << none;
+}
+
+namespace {
+
+// Types `text` over what a field holds, key by key as the player does.
+void Type(QLineEdit* field, const QString& text) {
+  Focus(field);
+  field->selectAll();
+  if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Delete);
+  else QTest::keyClicks(field, text);
+  ASSERT_EQ(field->text(), text);
+}
+
+}  // namespace
+
+// The slip picture marks what the focused field measures and never its
+// value: after "Salva" refused a 5 mm slip and 99.0 was typed back, the same
+// picture, grabbed again, is the one the stored 99.0 showed, and it showed no
+// 5 either. Nothing is saved meanwhile.
+TEST_F(CalibrationPageTest, TheSlipPictureKeepsNothingOfARefusedValue) {
+  contImpStampante& p = page();
+  ShowActive(p);
+  auto* canvas = guitest::Controllo<QWidget>(p, "cnvSchedina");
+  p.LoadSettings();
+  QLineEdit* larghezza = Field(p, "txtSchedLarg");
+  Focus(larghezza);
+  const QImage caricata = guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_caricata.png");
+  const QString prima = Dump("IM01_IMP_STAMPANTE");
+
+  Type(larghezza, "5");
+  {
+    guitest::DialogCapture dialogs;
+    guitest::Controllo<CustButton>(p, "cmdSalvaImpStampa")->Push();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, "\"Larghezza schedina (mm)\" deve essere tra 20 e 1000 mm.");
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), larghezza);
+  EXPECT_TRUE(guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_rifiutata.png") == caricata);
+
+  Type(larghezza, "99.0");
+  EXPECT_TRUE(guitest::SaveArtifact(canvas, "printing", "schedina_larghezza_riscritta.png") == caricata);
+  EXPECT_EQ(Dump("IM01_IMP_STAMPANTE"), prima);
+
+  // Another field's mark once it has the focus; back on the width, its own.
+  Focus(Field(p, "txtSchedAlt"));
+  EXPECT_TRUE(canvas->grab().toImage() != caricata);
+  Focus(larghezza);
+  EXPECT_TRUE(canvas->grab().toImage() == caricata);
 }
 
 // The fields are written with a decimal point whatever the language the

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "AltroProgramma.h"
 #include "AppMain.h"
 #include "CustButton.h"
 #include "DbSQLite.h"
@@ -238,6 +240,67 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   EXPECT_TRUE(dialogs.shown.back().explanation.contains(userDB::MotivoOccupato() + ". "))
       << dialogs.shown.back().explanation.toStdString();
   guitest::SaveArtifact(w, "printing", "impostazioni_stampa_salvataggio_rifiutato.png");
+  bool ok = false;
+  userDB::Update_IM01(salvate, &ok);
+  EXPECT_TRUE(ok);
+}
+
+// A save refused because another program, begun while the program runs,
+// holds the user database, for the whole file or for a reading of its own
+// (which keeps a write from ending, not a reading): the log line says so
+// while the hold lasts. Once the file is free the line no longer speaks of
+// the hold (nor of a save that did not happen as if it had): it says that
+// what was typed is still to be saved, and the hold's message is closed. The
+// same page is grabbed while held and again after; a save then is told as
+// ever.
+TEST(CalibrationPageInProgram, TheHoldLineGoesWithTheHold) {
+  if (guitest::RanInAFreshProgram()) return;
+  wMain* w = guitest::StartProgramActive();
+  contImpStampante* page = w->cntImpStampa();
+  auto* log = guitest::Controllo<QLabel>(page, "lblLog");
+  guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
+  const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
+  const QString presa = "Impostazioni non salvate: " + userDB::MotivoOccupato() + ".";
+  const struct {
+    const char* nome;
+    const char* begin;
+    const char* scritto;
+  } casi[] = {
+      {"esclusiva", "begin exclusive", "3"},
+      {"lettura", "begin", "4"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    guitest::DialogCapture dialogs;
+    {
+      testsupport::AltroProgramma altro(userDB::Resolve().DatabaseFile, QString::fromLatin1(c.begin));
+      Field(page, "txtOffsetX")->setText(QString::fromLatin1(c.scritto));
+      guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+      EXPECT_EQ(log->text(), presa);
+      ASSERT_FALSE(dialogs.shown.isEmpty());
+      EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non salvate.");
+      // Still so a few looks at the file later, while the hold lasts.
+      QElapsedTimer attesa;
+      attesa.start();
+      guitest::WaitUntil([&attesa] { return attesa.elapsed() > 2500; }, 5000);
+      EXPECT_EQ(log->text(), presa);
+      guitest::SaveArtifact(w, "printing", QStringLiteral("impostazioni_stampa_salvataggio_tenuto_%1.png").arg(c.nome));
+    }
+    ASSERT_TRUE(guitest::WaitUntil([log, &presa] { return log->text() != presa; }, 10000)) << "the hold's line stayed";
+    EXPECT_EQ(log->text(), "Impostazioni non ancora salvate: il " + userDB::NomeFile() +
+                               " ora è libero, i campi mostrano ciò che è stato scritto.");
+    ExpectLogIntero(page);
+    EXPECT_EQ(dialogs.closed, QStringList{"Impostazioni non salvate."});
+    EXPECT_EQ(Field(page, "txtOffsetX")->text(), QString::fromLatin1(c.scritto));
+    EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, salvate.IM01_OFFSET_LEFT);
+    guitest::SaveArtifact(w, "printing", QStringLiteral("impostazioni_stampa_presa_finita_%1.png").arg(c.nome));
+  }
+
+  guitest::DialogCapture dialogs;
+  guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+  EXPECT_TRUE(log->text().endsWith(" - Impostazioni salvate correttamente.")) << log->text().toStdString();
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 4.0);
+  EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
   bool ok = false;
   userDB::Update_IM01(salvate, &ok);
   EXPECT_TRUE(ok);
