@@ -38,7 +38,9 @@
 // the stop (BM_StopDetailPage).
 #include <QDate>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <thread>
 #include <benchmark/benchmark.h>
@@ -54,7 +56,7 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 24;
+constexpr int kKinds = 27;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -297,6 +299,30 @@ QString SlowPage(int kind) {
             return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
           },
           QString());
+    case 24:
+    case 25:
+    case 26: {
+      // The page without its row "5 punti + Jolly" (24), or without its
+      // SuperStar table (25), or without both (26), then runs of a "5" (and
+      // of "5 punti" in 26) and thousands of blanks a pattern takes for
+      // blanks: U+180E, which a browser's text keeps as it is; in 26 every
+      // blank of the kind in turn, written as characters and as references.
+      QString page = QString::fromUtf8(ResultsSite::DetailPageOf(History().at(History().size() - 2).detail));
+      if (kind != 25) page.remove(QRegularExpression(QStringLiteral("<tr><th>5 punti \\+ Jolly</th>.*</tr>\n")));
+      if (kind != 24) page.remove(QRegularExpression(QStringLiteral("<table class=\"quote-superstar\">.*?</table>\n"),
+                                                     QRegularExpression::DotMatchesEverythingOption));
+      static const char16_t kBlanks[] = {u'\u180E', u'\u00A0', u'\u1680', u'\u2000', u'\u2003', u'\u200A', u'\u2028',
+                                         u'\u2029', u'\u202F', u'\u205F', u'\u3000', u'\u0085', u'\t'};
+      QString fill = QStringLiteral("<p>");
+      for (int i = 0; page.size() + fill.size() < kSlow - 4'020; ++i) {
+        fill += kind == 26 && i % 2 ? QStringLiteral("5 punti") : QStringLiteral("5");
+        const QChar blank = kind == 26 ? QChar(kBlanks[i % std::size(kBlanks)]) : QChar(u'\u180E');
+        fill += i % 4 == 3 && kind == 26 ? QStringLiteral("&#x%1;").arg(blank.unicode(), 0, 16).repeated(400)
+                                          : QString(4'000, blank);
+      }
+      page.insert(page.indexOf(QStringLiteral("</body>")), fill + QStringLiteral("</p>\n"));
+      return page;
+    }
     default:
       // Rows "2 punti" whose prizes all differ, in the draw's prize table.
       return Filled(
