@@ -32,13 +32,21 @@
 // and headed by another draw's number; start tags each with one long
 // attribute value, or "class=" written again and again; a "concorso" element
 // and a heading in every row of a table under the draw's numbers; 20,000
-// levels each with a summary marker, over groups of numbers alone. What the
+// levels each with a summary marker, over groups of numbers alone; the page
+// without its row "5 punti + Jolly", its SuperStar table or both, and runs of
+// a "5" (or "5 punti") and 4,000 U+180E (a blank a browser's text keeps and a
+// pattern takes) or every other blank in turn, as characters and as
+// references; read as the page of the site's newest draw, boxes captioned
+// about the latest draws, each inside the one before, each with an <aside>
+// and a table of two draws whose rows carry a jackpot block. What the
 // reader makes of these (read or refused) is not the point: how long it
 // takes. Each of them, its reading stopped 50 ms in, ends within 500 ms of
 // the stop (BM_StopDetailPage).
 #include <QDate>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <thread>
 #include <benchmark/benchmark.h>
@@ -54,7 +62,9 @@ constexpr qsizetype kCap = 4 * 1024 * 1024;
 constexpr qsizetype kSlow = 3'900'000;
 // The kinds of page: the ordinary ones, then those made to be slow.
 constexpr int kOrdinary = 6;
-constexpr int kKinds = 24;
+constexpr int kKinds = 28;
+// The kinds read as the page of the site's newest draw.
+constexpr int kNewest = 27;
 
 const QVector<mHistory::Draw>& History() {
   static const QVector<mHistory::Draw> draws = [] {
@@ -297,6 +307,48 @@ QString SlowPage(int kind) {
             return g + QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div>\n");
           },
           QString());
+    case 24:
+    case 25:
+    case 26: {
+      // The page without its row "5 punti + Jolly" (24), or without its
+      // SuperStar table (25), or without both (26), then runs of a "5" (and
+      // of "5 punti" in 26) and thousands of blanks a pattern takes for
+      // blanks: U+180E, which a browser's text keeps as it is; in 26 every
+      // blank of the kind in turn, written as characters and as references.
+      QString page = QString::fromUtf8(ResultsSite::DetailPageOf(History().at(History().size() - 2).detail));
+      if (kind != 25) page.remove(QRegularExpression(QStringLiteral("<tr><th>5 punti \\+ Jolly</th>.*</tr>\n")));
+      if (kind != 24) page.remove(QRegularExpression(QStringLiteral("<table class=\"quote-superstar\">.*?</table>\n"),
+                                                     QRegularExpression::DotMatchesEverythingOption));
+      static const char16_t kBlanks[] = {u'\u180E', u'\u00A0', u'\u1680', u'\u2000', u'\u2003', u'\u200A', u'\u2028',
+                                         u'\u2029', u'\u202F', u'\u205F', u'\u3000', u'\u0085', u'\t'};
+      QString fill = QStringLiteral("<p>");
+      for (int i = 0; page.size() + fill.size() < kSlow - 4'020; ++i) {
+        fill += kind == 26 && i % 2 ? QStringLiteral("5 punti") : QStringLiteral("5");
+        const QChar blank = kind == 26 ? QChar(kBlanks[i % std::size(kBlanks)]) : QChar(u'\u180E');
+        fill += i % 4 == 3 && kind == 26 ? QStringLiteral("&#x%1;").arg(blank.unicode(), 0, 16).repeated(400)
+                                          : QString(4'000, blank);
+      }
+      page.insert(page.indexOf(QStringLiteral("</body>")), fill + QStringLiteral("</p>\n"));
+      return page;
+    }
+    case kNewest:
+      // Read as the page of the site's newest draw: boxes captioned about the
+      // latest draws, each inside the one before, each with an <aside> and
+      // two groups of numbers that differ, rows of a table of draws naming
+      // them, and a jackpot block in every row.
+      return Filled(
+          article, QString(),
+          [](int i) {
+            QString g = QStringLiteral("<div><p>Ultimi concorsi</p><aside><table>");
+            for (int r = 0; r < 2; ++r) {
+              g += QStringLiteral("<tr><td>%1/25</td><td><div>").arg(i % 900 + 1 + r);
+              for (int n = 1; n <= 6; ++n) g += QStringLiteral("<span class=\"ball\">%1</span>").arg(n + (i + r) % 80);
+              g += QStringLiteral("<span class=\"jolly\">89</span><span class=\"superstar\">90</span></div></td>"
+                                  "<td><div class=\"jackpot-amount\"><span class=\"elem2\">1</span></div></td></tr>");
+            }
+            return g + QStringLiteral("</table></aside>\n");
+          },
+          QString());
     default:
       // Rows "2 punti" whose prizes all differ, in the draw's prize table.
       return Filled(
@@ -319,12 +371,12 @@ struct Lettura {
   mPageReader::SceltaNumeri::Esito esito = mPageReader::SceltaNumeri::Esito::Letta;
   bool completa = false;
 };
-Lettura ReadAsTheDownload(const QString& page) {
+Lettura ReadAsTheDownload(const QString& page, bool newest = false) {
   const auto& draw = History().at(History().size() - 2).detail;
   const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
   const QDate day = QDate::fromString(draw.value(QStringLiteral("data")), Qt::ISODate);
   const auto identity = mPageReader::LeggiIdentitaPagina(page);
-  const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day);
+  const auto chosen = mPageReader::ScegliNumeri(page, identity, concorso, day, newest);
   QStringList missing, missingKeys;
   Lettura out;
   out.d = mPageReader::LeggiPaginaDettaglio(page, Slug(draw), concorso, &missing, &missingKeys, &chosen.parte);
@@ -340,7 +392,7 @@ void BM_ReadDetailPage(benchmark::State& state) {
   const auto& draw = History().at(History().size() - 2).detail;
   bool read = true;
   for (auto _ : state) {
-    const Lettura r = ReadAsTheDownload(page);
+    const Lettura r = ReadAsTheDownload(page, kind == kNewest);
     read = read && r.completa && r.esito == mPageReader::SceltaNumeri::Esito::Letta &&
            r.d.value(QStringLiteral("num_1")) == draw.value(QStringLiteral("num_1")) &&
            r.d.value(QStringLiteral("quota_5")) == draw.value(QStringLiteral("quota_5"));
@@ -373,7 +425,7 @@ void BM_StopDetailPage(benchmark::State& state) {
     {
       // Under the stop of its update, as the download reads it.
       const mPageReader::FermoLettura fermo(flag);
-      benchmark::DoNotOptimize(ReadAsTheDownload(page));
+      benchmark::DoNotOptimize(ReadAsTheDownload(page, state.range(0) == kNewest));
       stopped = stopped && mPageReader::LetturaFermata();
     }
     state.SetIterationTime(double(std::max<qint64>(0, clock.nsecsElapsed() - setAt)) / 1e9);

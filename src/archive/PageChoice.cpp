@@ -285,6 +285,9 @@ class Contesto {
   QVector<bool> altra;                 // per element: a box of another draw (named, or captioned about one)
   QVector<bool> stessa;                // per element: a box that names the draw looked for, apart from all the numbers
   QVector<bool> dentroStessa;          // per element: such a box, or inside one
+  // Per element: on the page of the site's newest draw, a box captioned
+  // about the latest draw that shows that one draw (the draw's own).
+  QVector<bool> ultimaPropria;
   Tallies altrui, intestati;           // the boxes of other draws left out; and those of any draw
   bool stessi = true;                  // no box is headed by the draw itself
   QVector<Candidato> candidati;
@@ -405,6 +408,15 @@ class Contesto {
   bool NominataDa(int e) const { return e >= 0 && nominata_.at(e); }
   // Per element: so headed (each looked up at once: a page may caption thousands of boxes).
   QVector<bool> nominata_;
+  // Whether the groups of numbers that stand in the element all show one
+  // draw (or none stands there): a box captioned about the latest draw that
+  // shows several ("Ultimi 5 concorsi" over a table of draws) is a list of
+  // draws, not the latest draw's own box.
+  bool UnaSolaEstrazione(int e) const;
+  // For each group, where the run of groups showing its numbers (its six
+  // numbers and Jolly) that it starts ends: the first group after it whose
+  // numbers differ from those of the one before (made when first needed).
+  mutable QVector<int> finoA_;
   // The statements of the rows of a table of draws, into `detti`.
   void Righe();
   // The draw's own part, into `proprie`; `ultimaDelSito`: a box captioned
@@ -426,6 +438,7 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   perche.fill(0, elementi);
   altra.fill(false, elementi);
   stessa.fill(false, elementi);
+  ultimaPropria.fill(false, elementi);
   QVector<bool> byAny(elementi, false);
   nominata_.fill(false, elementi);
   for (const auto& t : s->testate) {
@@ -443,8 +456,9 @@ Contesto::Contesto(const QString& pagina_, const IdentitaPagina& identita_, qint
   QVector<std::pair<int, Riquadro>> captioned;
   for (const auto& d : s->didascalie) {
     const bool ultima = d.di == StrutturaPagina::Didascalia::Di::Ultima;
-    if (ultima && ultimaDelSito) {
+    if (ultima && ultimaDelSito && UnaSolaEstrazione(d.box)) {
       didascalie |= kUltimaSullaSuaPagina;
+      ultimaPropria[d.box] = true;
       continue;
     }
     if (NominataDa(d.box)) {
@@ -609,7 +623,8 @@ void Contesto::Proprie(bool ultimaDelSito) {
     if (!Contradicts(d.detto, concorso, giorno)) naming.push_back({d.element, d.box, false});
   if (ultimaDelSito)
     for (const auto& d : s->didascalie)
-      if (d.di == StrutturaPagina::Didascalia::Di::Ultima) naming.push_back({d.element, d.box, true});
+      if (d.di == StrutturaPagina::Didascalia::Di::Ultima && UnaSolaEstrazione(d.box))
+        naming.push_back({d.element, d.box, true});
   if (naming.isEmpty()) return;
   // An element is, or lies in, an <aside> (parents come before their children).
   QVector<bool> inAside(elements.size(), false);
@@ -676,6 +691,23 @@ void Contesto::Proprie(bool ultimaDelSito) {
     const auto next = std::lower_bound(altrove.cbegin(), altrove.cend(), p.to);
     p.seguito = std::max(p.to, std::min(end, next == altrove.cend() ? end : *next));
   }
+}
+
+bool Contesto::UnaSolaEstrazione(int e) const {
+  const auto first = std::lower_bound(s->starts.cbegin(), s->starts.cend(), s->elements.at(e).begin);
+  const int from = int(first - s->starts.cbegin());
+  const int to = int(std::lower_bound(first, s->starts.cend(), s->End(e)) - s->starts.cbegin());
+  if (to - from < 2) return true;
+  if (finoA_.isEmpty()) {
+    // (Runs of groups showing the same six numbers and Jolly, from the last
+    // group back: each box is then told in one look, however many boxes
+    // hold however many groups.)
+    const int groups = int(s->starts.size());
+    finoA_.resize(groups);
+    for (int g = groups - 1; g >= 0; --g)
+      finoA_[g] = g + 1 < groups && Numeri(g + 1).sei == Numeri(g).sei ? finoA_.at(g + 1) : g + 1;
+  }
+  return finoA_.at(from) >= to;
 }
 
 bool Contesto::CompletaSenza(int e) const {
@@ -1079,8 +1111,31 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     const auto it = after(ranges, pos);
     return it != ranges.cend() && it->first <= pos ? it->second : pos;
   };
-  // The boxes of other draws, the asides outside the draw's own part, and
-  // what a browser does not show.
+  // A sidebar is never where a page shows its draw: what an <aside> holds
+  // gives no value (and so casts no doubt on one), unless the aside says it
+  // is the draw looked for (a heading, caption, "concorso" element or data
+  // attributes of a box in it, or around it, name it; on the page of the
+  // site's newest draw, a caption about the latest draw heads it) or holds
+  // the draw's numbers. (Children come after their parents: each element
+  // knows at once whether a box inside it names the draw.)
+  QVector<bool> nominaDentro(s.elements.size(), false);
+  for (int e = int(s.elements.size()) - 1; e >= 0; --e) {
+    if (!c.stessa.at(e) && !c.ultimaPropria.at(e) && !nominaDentro.at(e)) continue;
+    nominaDentro[e] = true;
+    if (const int parent = s.elements.at(e).parent; parent >= 0) nominaDentro[parent] = true;
+  }
+  // (And whether one around it does: parents come before their children.)
+  QVector<bool> nominaFuori(s.elements.size(), false);
+  for (int e = 0; e < s.elements.size(); ++e) {
+    const int parent = s.elements.at(e).parent;
+    nominaFuori[e] = parent >= 0 && (c.stessa.at(parent) || c.ultimaPropria.at(parent) || nominaFuori.at(parent));
+  }
+  auto asideMuta = [&](int e) {
+    return s.elements.at(e).name == QLatin1String("aside") && !holdsNumbers(e) && !nominaDentro.at(e) &&
+           !nominaFuori.at(e);
+  };
+  // The boxes of other draws, the asides outside the draw's own part and
+  // those that do not name it, and what a browser does not show.
   Ranges out = s.hidden;
   for (int e = 0; e < s.elements.size(); ++e) {
     const bool inPart = overlaps(dove, e) || overlaps(seguito, e);
@@ -1090,7 +1145,7 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     }
     // A box apart from the numbers that names the draw tells its values.
     if (c.stessa.at(e) && !holdsNumbers(e) && inPart) *regole |= kStessaAParte;
-    if (!c.proprie.isEmpty() && s.elements.at(e).name == QLatin1String("aside") && !overlaps(dove, e))
+    if ((!c.proprie.isEmpty() && s.elements.at(e).name == QLatin1String("aside") && !overlaps(dove, e)) || asideMuta(e))
       out.push_back({s.elements.at(e).begin, s.End(e)});
   }
   // (In order and merged, as In() looks them up.)
@@ -1136,12 +1191,28 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
     const qsizetype nextMarker = next == s.anyMarker.cend() ? to : *next;
     return std::min({to, nextMarker, FineDelBlocco(s, page, pos, labelEnd, &budget)});
   };
+  // The rows of a table of draws (two rows or more side by side, each
+  // naming its draw and showing its numbers) list the draws: what else a
+  // row shows (a jackpot beside the numbers) is the list's, and gives no
+  // value, the draw's own row included: its result stands elsewhere.
+  Ranges righe;
+  {
+    QHash<int, int> perTabella;
+    for (int h = 0; h < c.identita.gruppi.size(); ++h)
+      if (c.riga.at(h)) ++perTabella[s.elements.at(c.Detto(h).last().elemento).parent];
+    for (int h = 0; h < c.identita.gruppi.size(); ++h) {
+      if (!c.riga.at(h)) continue;
+      const int row = c.Detto(h).last().elemento;
+      if (perTabella.value(s.elements.at(row).parent) >= 2) righe.push_back({s.elements.at(row).begin, s.End(row)});
+    }
+    righe = Merged(righe);
+  }
   // The markers of a kind in the draw's part; where it has none, in what follows it.
   auto found = [&](int kind) {
     QVector<qsizetype> at;
     for (const Ranges* where : {&dove, &seguito}) {
       for (const qsizetype p : s.markers.at(kind))
-        if (In(*where, p) && !In(out, p)) at << p;
+        if (In(*where, p) && !In(out, p) && !In(righe, p)) at << p;
       if (!at.isEmpty()) break;
     }
     return at;

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <vector>
 
 #include "PageElements.h"
 #include "PageStatements.h"
@@ -139,19 +140,70 @@ const QString kPunti = QStringLiteral("(?:punti|punto|numeri|pt\\.?)");
 const QString kPiu = QStringLiteral("(?:\\+|e|più|con|&)");
 const QString kStella = QStringLiteral("(?:superstar|super star|stella|★|ss)");
 
+// (The blanks between the words: each run taken whole, never given back,
+// and an optional word with the blanks after it, never the blanks before it,
+// so that no two parts of a pattern can take the same blanks: a run of
+// thousands costs its length once, however many of the parts around it are
+// missing. The words never start with a blank.)
 QString RigaPrincipale(int digit) {
   const QString w = CategoriaInParole(digit);
   // Not the Jolly's row nor a SuperStar's.
-  const QString notExtra = QStringLiteral("(?!\\s*%1?\\s*(?:il\\s*)?(?:jolly|%2))").arg(kPiu, kStella);
-  return QStringLiteral("(?:(?<![\\w+])%1\\s*%2(?!\\w)%3|(?<!\\w)%2\\s*%1(?![\\w+])%3)").arg(w, kPunti, notExtra);
+  const QString notExtra = QStringLiteral("(?!\\s*+(?:%1\\s*+)?(?:il\\s*+)?(?:jolly|%2))").arg(kPiu, kStella);
+  return QStringLiteral("(?:(?<![\\w+])%1\\s*+%2(?!\\w)%3|(?<!\\w)%2\\s*+%1(?![\\w+])%3)").arg(w, kPunti, notExtra);
 }
 QString RigaJolly() {
-  return QStringLiteral("(?<![\\w+])(?:5|cinque)\\s*%1?\\s*%2\\s*(?:il\\s*)?(?:jolly|1)(?!\\w)").arg(kPunti, kPiu);
+  return QStringLiteral("(?<![\\w+])(?:5|cinque)\\s*+(?:%1\\s*+)?%2\\s*+(?:il\\s*+)?(?:jolly|1)(?!\\w)").arg(kPunti, kPiu);
 }
 QString RigaSuperStar(int digit) {
   const QString w = CategoriaInParole(digit);
-  return QStringLiteral("(?:(?<![\\w+])%1\\s*%2?\\s*%3?\\s*%4(?!\\w)|(?<!\\w)%4\\s*%1(?!\\w))")
+  return QStringLiteral("(?:(?<![\\w+])%1\\s*+(?:%2\\s*+)?(?:%3\\s*+)?%4(?!\\w)|(?<!\\w)%4\\s*+%1(?!\\w))")
       .arg(w, kPunti, kPiu, kStella);
+}
+
+// Whether a pattern's "\\s" takes the character, as the patterns over a
+// page are compiled (with Unicode properties): for the characters of the
+// first plane, asked of the pattern engine itself once (it takes some that
+// QChar::isSpace() does not, U+180E among them); beyond it, where the
+// engine takes the separators alone, as QChar::isSpace() says. So the text
+// the patterns run over holds no blank they take but a plain space.
+bool SpazioDeiModelli(char32_t c) {
+  static const std::vector<bool> bmp = [] {
+    std::vector<bool> t(0x10000, false);
+    const QRegularExpression blank(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
+    QString all(0x10000, Qt::Uninitialized);
+    for (char32_t u = 0; u < 0x10000; ++u) all[qsizetype(u)] = QChar(char16_t(u >= 0xD800 && u <= 0xDFFF ? 0 : u));
+    for (auto it = blank.globalMatch(all); it.hasNext();) t[all.at(it.next().capturedStart()).unicode()] = true;
+    return t;
+  }();
+  return c < 0x10000 ? bmp[c] : QChar::isSpace(c);
+}
+
+// The text with every run of blanks (those QChar::isSpace() sees and those
+// the patterns' "\\s" takes) one plain space, and none at its ends.
+QString SpaziSemplici(QStringView text) {
+  // The length of the blank at `i`, 0 when there is none.
+  auto blankAt = [&text](qsizetype i) -> qsizetype {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+      return SpazioDeiModelli(QChar::surrogateToUcs4(c, text.at(i + 1))) ? 2 : 0;
+    return c.isSpace() || SpazioDeiModelli(c.unicode()) ? 1 : 0;
+  };
+  QString out;
+  out.reserve(text.size());
+  Passi passi;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    // A run of blanks, then the words up to the next one, copied at once.
+    const qsizetype run = i;
+    for (qsizetype n; i < text.size() && (n = blankAt(i)) > 0;) i += n;
+    if (i == text.size()) break;
+    if (i > run && !out.isEmpty()) out += u' ';
+    const qsizetype words = i;
+    while (i < text.size() && blankAt(i) == 0) ++i;
+    out += text.mid(words, i - words);
+    if (passi.Fermata(i - run)) break;
+  }
+  return out;
 }
 
 }  // namespace
@@ -182,18 +234,18 @@ QStringList ChiaviIlleggibili(const QString& pagina, const QStringList& chiaviMa
     if (close < 0 || passi.Fermata(close + 1 - i)) break;
     i = close + 1;
   }
-  const QString shown = DecodeReferences(text).simplified();
+  const QString shown = SpaziSemplici(DecodeReferences(text));
   if (LetturaFermata()) return {};
   // A pattern is looked for a stretch of the text at a time, the reading
   // looked at between stretches. What a pattern matches holds a few words
-  // and the blanks between them (one each, the text made single-spaced, but
-  // for blanks that the text keeps and the patterns take, such as U+180E):
-  // each stretch is searched with what follows it up to kOverlap characters
-  // that are no blank, and only a match that starts in it counts.
+  // and the blanks between them (one each, the text made single-spaced,
+  // every blank a pattern takes a plain space): each stretch is searched
+  // with what follows it up to kOverlap characters that are no blank, and
+  // only a match that starts in it counts.
   auto inShown = [&shown](const QString& pattern, qsizetype from = 0) {
     constexpr qsizetype kStretch = 1 << 16, kOverlap = 256;
     const QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption);
-    auto blank = [](QChar c) { return c.isSpace() || c == u'\u180E'; };
+    auto blank = [](QChar c) { return c == u' '; };
     for (qsizetype at = std::max<qsizetype>(from, 0); at < shown.size(); at += kStretch) {
       qsizetype end = std::min(shown.size(), at + kStretch);
       for (qsizetype words = 0; end < shown.size() && words < kOverlap; ++end) words += !blank(shown.at(end));

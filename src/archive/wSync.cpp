@@ -148,6 +148,17 @@ void wSync::Layout() {
   cboSistemi->setGeometry(475, 62, 394, 30);
   cboSistemi->addItem(QStringLiteral("Elenco sistemi"));
   cboSistemi->setCurrentIndex(0);
+  // The list is filled with the saved systems as the window opens, the
+  // form's item "Elenco sistemi" taken away; while it lists none (none is
+  // saved, or the list is still to be read) it shows those words all the
+  // same, written as its items are.
+  cboSistemi->setPlaceholderText(QStringLiteral("Elenco sistemi"));
+  {
+    QPalette p = cboSistemi->palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      p.setBrush(g, QPalette::PlaceholderText, p.brush(g, QPalette::ButtonText));
+    cboSistemi->setPalette(p);
+  }
   cmdPausaEstraz = MakeButton(this, "cmdPausaEstraz", QStringLiteral("Pausa/Riprendi Estrazione"), 475, 20);
   cmdPausaVerSist = MakeButton(this, "cmdPausaVerSist", QStringLiteral("Pausa/Riprendi Verifica"), 475, 96);
 

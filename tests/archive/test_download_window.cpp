@@ -2314,16 +2314,36 @@ TEST_F(DownloadWindow, ACatchUpAcrossNewYearChecksEveryPageOfBothYears) {
 // A table of the site's five newest draws at the top of every page's <main>,
 // each row with its number, day and numbers, the page's own draw among them
 // on the newest pages: captioned "Ultimi 5 concorsi" or with a caption that
-// names nothing. Every draw is read right, the newest included.
+// names nothing; each row also with its draw's jackpot block, on full pages
+// and on pages of the markers only. And the draw's summary in a box that
+// also holds, in an <aside>, another prize pool. Every draw is read right,
+// the newest included.
 TEST_F(DownloadWindow, ATableOfTheLatestDrawsOnEveryPage) {
   const int base = total - 100;
   site.LimitDraws(base + 3);
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 3, QStringLiteral("tre_in_piu.s3db")), kNoOperators);
   using F = ResultsSite::Faults;
-  for (const F::LastFive how : {F::LastFive::Captioned, F::LastFive::Uncaptioned}) {
-    SCOPED_TRACE(int(how));
-    CatchUpOfThree(Fault([&](auto& f) { f.lastFive = how; }), QStringLiteral("ultimi_cinque.s3db"), expected);
+  const struct {
+    const char* name;
+    F faults;
+  } cases[] = {
+      {"captioned \"Ultimi 5 concorsi\"", Fault([](auto& f) { f.lastFive = F::LastFive::Captioned; })},
+      {"captioned \"Archivio recente\"", Fault([](auto& f) { f.lastFive = F::LastFive::Uncaptioned; })},
+      {"each row with its jackpot", Fault([](auto& f) {
+         f.lastFive = F::LastFive::Captioned;
+         f.lastFiveJackpot = true;
+       })},
+      {"each row with its jackpot, \"Archivio recente\", pages of the markers only", Fault([](auto& f) {
+         f.lastFive = F::LastFive::Uncaptioned;
+         f.lastFiveJackpot = f.contractOnly = true;
+       })},
+      {"another prize pool in an <aside> of the summary's box", Fault([](auto& f) { f.poolAside = true; })},
+      {"... on pages of the markers only", Fault([](auto& f) { f.poolAside = f.contractOnly = true; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CatchUpOfThree(c.faults, QStringLiteral("ultimi_cinque.s3db"), expected);
   }
 }
 

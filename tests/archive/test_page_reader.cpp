@@ -170,6 +170,10 @@ TEST(PageReader, ValuesShownInAnotherFormAreNotMissing) {
        summary},
       {"a sentence about 16 punti and a row of 5 punti + Jolly alone", QStringLiteral("<p>16 punti</p>") + table({"5 punti + Jolly"}),
        jolly},
+      // Any blank a browser or a pattern takes for one, between the words.
+      {"rows labelled with other blanks between their words",
+       table({"Punti\u180E6", "Punti&#x180E;&#x180E;4", "5\u180E+\u30001", "5\u2003punti\u180E+\u00A0stella", "0\u2028stella"}),
+       all.mid(0, 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -691,6 +695,19 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
     const QString numbers = n == 63 ? own.numbers : DrawOf(100 + n).numbers;
     lastFive += QStringLiteral("<tr><td>%1/26</td><td>%2/05/2026</td><td>").arg(n).arg(n - 51) + numbers + "</td></tr>\n";
   }
+  // ... each row with its draw's jackpot block too, the draw's own row first
+  // (the page of the site's newest draw).
+  QString lastFiveJackpots;
+  for (const int n : {63, 62, 61, 60, 59}) {
+    const DrawOnPage row = n == 63 ? own : DrawOf(100 + n);
+    lastFiveJackpots += QStringLiteral("<tr><td>%1/26</td><td>%2/05/2026</td><td>").arg(n).arg(n - 51) + row.numbers +
+                        "</td><td><div class=\"jackpot-amount\"><span class=\"elem1\">Jackpot</span> <span "
+                        "class=\"elem2\">€ " + ResultsSite::Italian(row.values.at("jackpot").toDouble(), 2) +
+                        "</span></div></td></tr>\n";
+  }
+  // The draw's summary in a box that holds, in an <aside>, another prize pool.
+  const QString otherPoolRow = "<table><tr><td>Montepremi totale</td><td class=\"righty\"><b>€ 9.999.999,00</b></td></tr></table>";
+  const QString poolAside = "<div class=\"riepilogo\">" + own.summary + "<aside>" + otherPoolRow + "</aside></div>\n";
   // ... only those of the two draws after it (which no archive holds yet).
   QString nextTwo;
   for (const int n : {65, 64})
@@ -947,6 +964,29 @@ TEST(PageReader, EveryValueComesFromTheDrawsOwnPart) {
        PageOf(title63, "", "<main><div><h2>Archivio recente</h2><table>" + lastFive + "</table></div>" +
                                article(h63 + whole) + "</main>")},
       {"... on a page of the markers only", PageOf("", "<table>" + lastFive + "</table>", whole)},
+      // Rows that also show their draw's jackpot: a row lists a draw, its
+      // values are none of the draw's own (its own row included).
+      {"a table of the last five draws, each row with its jackpot, on the newest draw's page",
+       PageOf(title63, "", "<main><div><h2>Ultimi 5 concorsi</h2><table>" + lastFiveJackpots + "</table></div>" +
+                               article(h63 + whole) + "</main>"),
+       E::Letta, {}, {}, true},
+      {"... captioned \"Archivio recente\", on a page of the markers only",
+       PageOf("", "<div><h2>Archivio recente</h2><table>" + lastFiveJackpots + "</table></div>", whole), E::Letta, {}, {},
+       true},
+      {"... uncaptioned, after the draw, on a page of the markers only",
+       PageOf("", "", whole, "<table>" + lastFiveJackpots + "</table>")},
+      // What an <aside> holds gives no value where it does not name the
+      // draw: it casts no doubt on the draw's own, and never stands for it.
+      {"the summary's box holding another prize pool in an <aside>",
+       PageOf(title63, "", article(h63 + own.numbers + poolAside + own.prizes))},
+      {"... on a page of the markers only", PageOf("", "", own.numbers + poolAside + own.prizes)},
+      {"another draw's summary and prizes in an <aside> of the article saying nothing",
+       PageOf(title63, "", article(h63 + own.numbers + "<aside>" + other.summary + other.prizes + "</aside>" + own.summary +
+                                   own.prizes))},
+      {"the prize pool only in an <aside> of the summary's box",
+       PageOf(title63, "", article(h63 + own.numbers + "<div>" + withoutPool + "<aside>" + otherPoolRow + "</aside></div>" +
+                                   own.prizes)),
+       E::Letta, {}, {"montepremi"}},
       // Rows of other draws alone are never the draw's numbers, whatever else
       // the page says or does not say of itself.
       {"the rows of the two next draws only, on a page of the markers only without the draw's numbers",
@@ -1821,7 +1861,8 @@ QString SlowPage() {
 // groups of numbers under many levels, each level with a heading in a table
 // of its own (what each group hears); rows "5 punti" with nothing after them
 // and runs of "<" that start no tag (the markers, the cuts of a page read
-// whole).
+// whole); a page without a prize row and with runs of a "5" and thousands of
+// U+180E (the look for its row in another form).
 QVector<std::pair<const char*, QString>> HostilePages() {
   constexpr qsizetype kSize = 4'000'000;
   const DrawOnPage own = DrawOf(1);
@@ -1840,6 +1881,14 @@ QVector<std::pair<const char*, QString>> HostilePages() {
   pages.push_back({"groups under many levels, each headed in a table of its own", PageOf("", levels, whole)});
   pages.push_back({"rows \"5 punti\" and runs of \"<\"",
                    PageOf("", QStringLiteral("<p>5 punti</p>") + QString(1000, u'<').repeated(kSize / 1000), "")});
+  // No row "5 punti + Jolly", and runs of a "5" and of 60,000 U+180E, a blank the
+  // text a browser shows keeps and a pattern's "\s" takes (the look for
+  // the row in another form).
+  QString prizes = own.prizes;
+  prizes.remove(QRegularExpression(QStringLiteral("<tr><th>5 punti \\+ Jolly</th>.*</tr>\n")));
+  pages.push_back({"no row \"5 punti + Jolly\", runs of \"5\" and of U+180E",
+                   PageOf("", "", own.numbers + own.summary + prizes + QStringLiteral("<p>") +
+                                      (u'5' + QString(60'000, u'\u180E')).repeated(kSize / 60'001) + QStringLiteral("</p>"))});
   return pages;
 }
 
@@ -1900,36 +1949,57 @@ TEST(PageReader, AReadingEndsSoonAfterItIsStopped) {
   // The same on the pages made to hold the reader, wherever the stop finds
   // it: inside a decoding, a cleaning, a scan of attributes or a walk. (How
   // soon is the bench's to tell; here, that it ends well within the bound.)
+  // `read` under a stop set `after` ms in: whether it was stopped, and how
+  // many ms it went on after the flag.
+  auto stopping = [](int after, const std::function<void()>& read) {
+    std::atomic<bool> flag{false};
+    std::atomic<qint64> at{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::thread setter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(after));
+      at = timer.nsecsElapsed();
+      flag = true;
+    });
+    bool stopped = false;
+    {
+      mPageReader::FermoLettura f(flag);
+      read();
+      stopped = mPageReader::LetturaFermata();
+    }
+    const qint64 ended = timer.nsecsElapsed();
+    setter.join();
+    return std::pair(stopped, (ended - at) / 1'000'000);
+  };
   for (const auto& [name, hostile] : HostilePages()) {
     SCOPED_TRACE(name);
     bool caught = false;
     for (const int after : {20, 120}) {
-      std::atomic<bool> flag{false};
-      std::atomic<qint64> at{0};
-      QElapsedTimer timer;
-      timer.start();
-      std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(after));
-        at = timer.nsecsElapsed();
-        flag = true;
-      });
-      bool stopped = false;
-      {
-        mPageReader::FermoLettura f(flag);
+      const auto [stopped, late] = stopping(after, [&hostile = hostile] {
         const auto identity = mPageReader::LeggiIdentitaPagina(hostile);
         const auto chosen = mPageReader::ScegliNumeri(hostile, identity, 63, QDate(2026, 5, 12));
         QStringList missing, keys;
         mPageReader::LeggiPaginaDettaglio(hostile, QStringLiteral("12-05-2026"), 63, &missing, &keys, &chosen.parte);
         if (!missing.isEmpty()) mPageReader::ChiaviIlleggibili(hostile, keys, &identity);
-        stopped = mPageReader::LetturaFermata();
-      }
-      const qint64 ended = timer.nsecsElapsed();
-      setter.join();
+      });
       // (A reading that ended before the flag was set has nothing to stop.)
       if (!stopped) continue;
       caught = true;
-      EXPECT_LT((ended - at) / 1'000'000, 500) << "stopped after " << after << " ms";
+      EXPECT_LT(late, 500) << "stopped after " << after << " ms";
     }
     EXPECT_TRUE(caught);
+    // The last step alone, the look for what the page lacks in another form,
+    // stopped wherever it stands.
+    const auto identity = mPageReader::LeggiIdentitaPagina(hostile);
+    const auto chosen = mPageReader::ScegliNumeri(hostile, identity, 63, QDate(2026, 5, 12));
+    QStringList missing, keys;
+    mPageReader::LeggiPaginaDettaglio(hostile, QStringLiteral("12-05-2026"), 63, &missing, &keys, &chosen.parte);
+    if (keys.isEmpty()) continue;
+    for (const int after : {20, 150, 400}) {
+      const auto [stopped, late] = stopping(after, [&hostile = hostile, &keys, &identity] {
+        mPageReader::ChiaviIlleggibili(hostile, keys, &identity);
+      });
+      if (stopped) EXPECT_LT(late, 500) << "the look for the values in another form, stopped after " << after << " ms";
+    }
   }
 }

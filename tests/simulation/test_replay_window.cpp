@@ -566,6 +566,39 @@ TEST_F(ReplayWindow, TheSystemCommandsComeOnOnlyWithASavedSystem) {
   }
 }
 
+// The list of saved systems shows "Elenco sistemi" while it lists none,
+// drawn as a list holding that one item selected would be (enabled, and
+// disabled during an update), and the first system once one is saved.
+TEST_F(ReplayWindow, TheListOfSystemsShowsItsCaptionWhileItListsNone) {
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "a system saved" : "no system saved");
+    QString numbers;
+    if (saved) SaveSystem(LatestDraw(), "Elencato", &numbers);
+    Open();
+    for (const bool running : {false, true}) {
+      SCOPED_TRACE(running ? "during an update" : "idle");
+      w->AbilitaPulsantiPerSync(!running);
+      // The same list as the form makes it, with the one item it shows.
+      QComboBox shown(w);
+      shown.setGeometry(w->cboSistemi->geometry());
+      shown.setFont(w->cboSistemi->font());
+      shown.setPalette(w->cboSistemi->palette());
+      shown.addItem(saved ? w->cboSistemi->itemText(0) : QStringLiteral("Elenco sistemi"));
+      shown.setCurrentIndex(0);
+      shown.setEnabled(!running);
+      shown.show();
+      const QImage list = w->cboSistemi->grab().toImage(), expected = shown.grab().toImage();
+      EXPECT_EQ(list, expected);
+      EXPECT_EQ(w->cboSistemi->count(), saved ? 1 : 0);
+      if (saved) EXPECT_TRUE(w->cboSistemi->currentText().contains("Elencato"));
+    }
+    w->AbilitaPulsantiPerSync(true);
+    if (!saved) guitest::SaveArtifact(w, "replay", "wSync_elenco_sistemi_vuoto.png");
+    else guitest::SaveArtifact(w, "replay", "wSync_elenco_sistemi.png");
+    Close();
+  }
+}
+
 // The program's voice over an engine that blocks at its first text until the
 // test lets it go, as speech-dispatcher does without a sound server. With a
 // time-out longer than the test, the replay still runs to its end with the

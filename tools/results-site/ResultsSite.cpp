@@ -396,8 +396,18 @@ QString ResultsSite::Content(const mDrawStoring::DetailDictionary& d, const Faul
   using After = Faults::AfterArticle;
   const bool summaryHere = page.instead != Faults::Instead::Summary && page.afterArticle != After::All;
   const bool prizesHere = page.instead != Faults::Instead::Prizes && page.afterArticle == After::None;
-  b += nextSummary + (summaryHere ? Summary(d, page) : QString()) + nextPrizes +
-       (prizesHere ? Prizes(d, page) : QString());
+  QString summary = summaryHere ? Summary(d, page) : QString();
+  // The summary's box with a second prize pool, another amount, in an <aside>.
+  if (page.poolAside && summaryHere) {
+    auto other = d;
+    other.insert(QStringLiteral("montepremi"),
+                 QString::number(mDrawStoring::NumericValue(Get(d, "montepremi")) + 1234567.0, 'f', 2));
+    summary = (bare ? QStringLiteral("<div>\n") : QStringLiteral("<div class=\"riepilogo\">\n")) + summary +
+              QStringLiteral("<aside class=\"nota\"><table><tr><td>Montepremi totale</td><td class=\"righty\">"
+                             "<strong>%1</strong></td></tr></table></aside>\n</div>\n")
+                  .arg(AmountOf(other, "montepremi", page));
+  }
+  b += nextSummary + summary + nextPrizes + (prizesHere ? Prizes(d, page) : QString());
   if (page.previousSection == Faults::PreviousSection::AfterPrizes) b += previous;
   if (section) b += QStringLiteral("</section>\n");
   if (!mentions.earlier.isEmpty())
@@ -512,9 +522,15 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
     QString t = QStringLiteral("<div class=\"ultimi\">\n<h2>%1</h2>\n<table class=\"ultimi\">\n")
                     .arg(page.lastFive == Faults::LastFive::Captioned ? QStringLiteral("Ultimi 5 concorsi")
                                                                       : QStringLiteral("Archivio recente"));
-    for (const auto& row : mentions.lastFive)
+    for (const auto& row : mentions.lastFive) {
       t += QStringLiteral("<tr><td>%1</td><td>%2</td><td>").arg(DrawKey(row), Day(DateOf(row))) +
-           Numbers(row, page, QStringLiteral("<div class=\"palline\">\n")) + QStringLiteral("</td></tr>\n");
+           Numbers(row, page, QStringLiteral("<div class=\"palline\">\n")) + QStringLiteral("</td>");
+      if (page.lastFiveJackpot)
+        t += QStringLiteral("<td><div class=\"riquadro jackpot-amount\"><span class=\"elem1\">Jackpot</span> "
+                            "<span class=\"elem2\">%1</span></div></td>")
+                 .arg(AmountOf(row, "jackpot", page));
+      t += QStringLiteral("</tr>\n");
+    }
     boxes = t + QStringLiteral("</table>\n</div>\n") + boxes;
   }
   // The draw's own summary and prizes after its article.

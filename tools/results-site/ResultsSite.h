@@ -291,6 +291,12 @@ class ResultsSite : public QObject {
     // markers): captioned "Ultimi 5 concorsi", or "Archivio recente".
     enum class LastFive { None, Captioned, Uncaptioned };
     LastFive lastFive = LastFive::None;
+    // Each row of that table also carrying its draw's jackpot, in a
+    // "jackpot-amount" block of its own.
+    bool lastFiveJackpot = false;
+    // The draw's summary in a box that also holds, in an <aside>, a second
+    // "Montepremi totale" row with its "righty" cell, another amount.
+    bool poolAside = false;
     // For the wrong page NewestAfterSelfClosing: the raw-text element written
     // self-closing ("<script/>", "<textarea/>", "<title/>") after which the
     // newest draw's whole result stands, up to the element's closing tag.

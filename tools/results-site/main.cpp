@@ -21,7 +21,8 @@
 //                         [--montepremi-ultima] [--jackpot-ultima] [--vincitori-conteggio]
 //                         [--dopo-articolo premi|tutto]
 //                         [--riquadro-di N] [--riquadro-laterale] [--anno-sbagliata AAAA]
-//                         [--riquadri-nudi] [--ultimi-cinque titolo|archivio]
+//                         [--riquadri-nudi] [--ultimi-cinque titolo|archivio] [--ultimi-cinque-jackpot]
+//                         [--montepremi-laterale]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -159,6 +160,14 @@ int main(int argc, char** argv) {
                      "il suo giorno e i suoi numeri: intitolata \"Ultimi 5 concorsi\" (titolo) o \"Archivio "
                      "recente\" (archivio)."),
       QStringLiteral("titolo|archivio"));
+  const QCommandLineOption lastFiveJackpot(
+      QStringLiteral("ultimi-cinque-jackpot"),
+      QStringLiteral("Con --ultimi-cinque: ogni riga della tabella anche col riquadro del jackpot della sua estrazione "
+                     "(\"jackpot-amount\")."));
+  const QCommandLineOption poolAside(
+      QStringLiteral("montepremi-laterale"),
+      QStringLiteral("Il riepilogo dell'estrazione in un riquadro che tiene anche, in un <aside>, un secondo "
+                     "\"Montepremi totale\" con un altro importo."));
   const QCommandLineOption ticker(
       QStringLiteral("ultima-estrazione"),
       QStringLiteral("Riquadro dell'ultima estrazione del sito in cima a ogni pagina, con i contrassegni dei numeri: "
@@ -280,7 +289,7 @@ int main(int argc, char** argv) {
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -390,6 +399,8 @@ int main(int argc, char** argv) {
     else if (how == QLatin1String("archivio")) site.faults.lastFive = F::LastFive::Uncaptioned;
     else return fail(QStringLiteral("--ultimi-cinque: titolo o archivio."));
   }
+  site.faults.lastFiveJackpot = cli.isSet(lastFiveJackpot);
+  site.faults.poolAside = cli.isSet(poolAside);
   if (cli.isSet(ticker)) {
     const QString how = cli.value(ticker);
     if (how == QLatin1String("titolo")) site.faults.ticker = F::Ticker::WithHeading;
