@@ -566,8 +566,7 @@ void contAlgoritmi::NuovoAlgoritmo() {
   auto* dlg = new wNomeAlgoritmo(owner);
   dlg->txtNome->setText(a.AL01_NOME);
   dlg->bDaSalvare = false;
-  dlg->Chiedi(owner, [pagina = QPointer<contAlgoritmi>(this), dlg, a, titolo, nonSalvato, nonCreato,
-                         lavoro = userDB::LavoroDiScrittura()]() mutable {
+  dlg->Chiedi(owner, [pagina = QPointer<contAlgoritmi>(this), dlg, a, lavoro = userDB::LavoroDiScrittura()]() mutable {
     if (!dlg->bDaSalvare) {
       // No name, no algorithm: a close that waited for it says it was given up.
       userDB::SegnaRinuncia(QStringLiteral("un nuovo algoritmo"));
@@ -576,12 +575,17 @@ void contAlgoritmi::NuovoAlgoritmo() {
     // The page went with its window meanwhile: nothing is stored for it.
     if (!pagina) return;
     a.AL01_NOME = dlg->NomeAlgoritmo;
-    if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
-      NonScritto(titolo, nonSalvato, nonCreato);
-      return;
-    }
-    Breve([&pagina] { pagina->RefreshData(); });
+    pagina->ScriviNuovoAlgoritmo(a);
   });
+}
+
+void contAlgoritmi::ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a) {
+  if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
+    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
+               QStringLiteral("L'algoritmo non è stato creato"));
+    return;
+  }
+  Breve([this] { RefreshData(); });
 }
 
 void contAlgoritmi::SalvaAlgoritmo() {

@@ -553,7 +553,7 @@ void FileUtente::EseguiCoda() {
   if (fermato_ || eseguendo_ || trattenuto_) return;
   // Over a message the player has still to read, nothing runs: it would
   // open its own question beneath it. Looked at again in a moment.
-  if (!coda_.isEmpty() && mFunz::DialogoAperto()) {
+  if (!coda_.isEmpty() && mFunz::DialogoApertoSopra(coda_.first().contesto)) {
     if (!tmr_->isActive()) tmr_->start();
     return;
   }
@@ -572,8 +572,9 @@ void FileUtente::EseguiCoda() {
       c.comando();
     }
     // One that opened a dialog of its own (a name prompt) is under way: the
-    // next waits until the player has closed it.
-    if (mFunz::DialogoAperto()) break;
+    // next waits until the player has closed it. (A window's own command,
+    // its list say, does not wait for that window.)
+    if (!coda_.isEmpty() && mFunz::DialogoApertoSopra(coda_.first().contesto)) break;
   }
   eseguendo_ = false;
   if (cambiata && !fermato_) emit CodaCambiata();

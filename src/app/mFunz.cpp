@@ -76,6 +76,8 @@ struct Coda {
   bool finiti = false;
   QString perche;
   int comandiInCoda = 0;
+  // Dialogs open that no window layer may see (DialogoInCorso).
+  int dialoghiInCorso = 0;
 };
 
 Coda& LaCoda() {
@@ -178,7 +180,7 @@ void Avanza() {
   while (!c.corrente && !c.voci.isEmpty() && !c.finiti) {
     // Over a dialog the player has open nothing opens: a key or a click
     // meant for it would go to this one.
-    if (DialogoDelGestore()) {
+    if (c.dialoghiInCorso > 0 || DialogoDelGestore()) {
       PostaGiro();
       break;
     }
@@ -308,12 +310,32 @@ ComandoInCoda::ComandoInCoda() { ++LaCoda().comandiInCoda; }
 ComandoInCoda::~ComandoInCoda() { --LaCoda().comandiInCoda; }
 bool InComandoInCoda() { return LaCoda().comandiInCoda > 0; }
 
+std::shared_ptr<void> DialogoInCorso() {
+  ++LaCoda().dialoghiInCorso;
+  return std::shared_ptr<void>(nullptr, [](void*) {
+    --LaCoda().dialoghiInCorso;
+    GuardaCoda();
+  });
+}
+
 bool DialogoAperto() {
   const Coda& c = LaCoda();
-  if (c.corrente) return true;
+  if (c.corrente || c.dialoghiInCorso > 0) return true;
   // What waits in the queue has its turn first; inside a turn, it follows.
   if (!c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti) return true;
   return DialogoDelGestore();
+}
+
+bool DialogoApertoSopra(const QObject* contesto) {
+  const Coda& c = LaCoda();
+  if (c.corrente || c.dialoghiInCorso > 0) return true;
+  if (!c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti) return true;
+  std::function<bool(const QObject*)> sopra;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    sopra = CurrentHandler().dialogOpenOver;
+  }
+  return sopra ? sopra(contesto) : DialogoDelGestore();
 }
 
 void ChiudiDialogo(const QString& message) {

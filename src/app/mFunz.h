@@ -7,6 +7,7 @@
 
 class QObject;
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mFunz {
@@ -68,6 +69,10 @@ class ComandoInCoda {
 // True while a ComandoInCoda lives: what the command asks is asked without a
 // nested event loop too (a name prompt opened with open()).
 bool InComandoInCoda();
+// While one lives, a dialog opened without a nested event loop (a name
+// prompt of a command that waited) is open, whatever the window layer says:
+// what waits its turn waits for it too.
+std::shared_ptr<void> DialogoInCorso();
 
 // A plain message still shown whose text is `message` goes, as if answered:
 // what it said is no longer so. One still waiting in the queue is dropped
@@ -81,6 +86,10 @@ void ChiudiDialogo(const QString& message);
 // a window layer and with nothing queued. What runs in the queue's turn
 // (QuandoNessunDialogo, a continuation) sees only the dialogs.
 bool DialogoAperto();
+// The same for what `contesto` (a page, a window) would open or do now: a
+// window's own work is not kept waiting by that window, only by a dialog
+// over it or elsewhere.
+bool DialogoApertoSopra(const QObject* contesto);
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
 // it (tools, tests) a dialog is written to the debug log and a question is
@@ -101,6 +110,9 @@ struct DialogHandler {
   // queue asks with askYesNo.
   std::function<bool(const QString&, const QString&, const QString&, std::function<void(bool)> risposta)>
       openQuestion;
+  // Whether a dialog is open other than the window `contesto` belongs to
+  // (none: dialogOpen).
+  std::function<bool(const QObject*)> dialogOpenOver;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);
 

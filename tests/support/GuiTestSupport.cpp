@@ -50,6 +50,7 @@ DialogCapture::DialogCapture(bool answer) : answer(answer) {
   // The captured messages are never open; the program's real dialogs (a
   // name prompt, a file dialog) are, as for the player.
   h.dialogOpen = &App::DialogoSulloSchermo;
+  h.dialogOpenOver = &App::DialogoSulloSchermoSopra;
   mFunz::SetDialogHandler(std::move(h));
 }
 

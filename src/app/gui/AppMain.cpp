@@ -479,6 +479,7 @@ void InstallGuiDialogs() {
     }
   };
   h.dialogOpen = &DialogoSulloSchermo;
+  h.dialogOpenOver = &DialogoSulloSchermoSopra;
   mFunz::SetDialogHandler(std::move(h));
   // The queue of messages looks again as soon as one of the windows hides.
   static QPointer<QObject> vedetta;
@@ -489,21 +490,33 @@ void InstallGuiDialogs() {
   AscoltaChiusureBloccate();
 }
 
-bool DialogoSulloSchermo() {
-  // Qt's own dialogs and the program's that ask something, and every window
-  // of the program's that blocks the main window (the about window, the
-  // download window, the statistics windows): what the program opens by
-  // itself waits for each of them.
+namespace {
+
+// Qt's own dialogs and the program's that ask something, and every window of
+// the program's that blocks the main window (the about window, the download
+// window, the statistics windows): what the program opens by itself waits
+// for each of them. `tranne`: the window whose own work asks (not kept
+// waiting by itself).
+bool DialogoSulloSchermoTranne(const QWidget* tranne) {
   static const char* const kDialoghi[] = {"QMessageBox",  "QFileDialog",  "QAbstractPrintDialog", "QPageSetupDialog",
                                           "QInputDialog", "QColorDialog", "QFontDialog",          "QErrorMessage",
                                           "wNomeBase",    "wGruppiNumeri"};
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible()) continue;
+    if (!w->isVisible() || w == tranne) continue;
     if (w->isModal()) return true;
     for (const char* tipo : kDialoghi)
       if (w->inherits(tipo)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool DialogoSulloSchermo() { return DialogoSulloSchermoTranne(nullptr); }
+
+bool DialogoSulloSchermoSopra(const QObject* contesto) {
+  const auto* widget = qobject_cast<const QWidget*>(contesto);
+  return DialogoSulloSchermoTranne(widget ? widget->window() : nullptr);
 }
 
 void ChiusuraDalSistema(QWidget* finestra) {

@@ -48,6 +48,10 @@ void InstallGuiDialogs();
 // about window, the download window, the statistics windows). What
 // InstallGuiDialogs answers for mFunz::DialogoAperto.
 bool DialogoSulloSchermo();
+// The same but for the window `contesto` (a page, a window) belongs to: that
+// window's own work is not kept waiting by it. What InstallGuiDialogs
+// answers for mFunz::DialogoApertoSopra.
+bool DialogoSulloSchermoSopra(const QObject* contesto);
 // The window system asked `finestra` to close (its close button, Alt+F4):
 // Qt drops such a request while a modal dialog blocks the window. For the
 // main window it is made all the same, and the window keeps it until the

@@ -92,10 +92,13 @@ void wNomeBase::ShowModalWithin(QWidget* owner) {
 
 void wNomeBase::ApriSopra(QWidget* owner, std::function<void()> fatto) {
   Prepara(owner);
-  connect(this, &QDialog::finished, this, [this, fatto = std::move(fatto)] {
-    deleteLater();
-    if (fatto) fatto();
-  });
+  // Open until it is answered, for whatever waits its turn.
+  connect(this, &QDialog::finished, this,
+          [this, aperto = mFunz::DialogoInCorso(), fatto = std::move(fatto)]() mutable {
+            aperto.reset();
+            deleteLater();
+            if (fatto) fatto();
+          });
   open();
 }
 

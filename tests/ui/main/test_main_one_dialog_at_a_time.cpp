@@ -337,10 +337,13 @@ bool ChiediChiusuraComeIlGestore(WId finestra) {
   e.type = atomo("WM_PROTOCOLS");
   e.data.data32[0] = atomo("WM_DELETE_WINDOW");
   e.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-  xcb_flush(c);
+  // Waited for: the server has taken it before the connection goes.
+  xcb_generic_error_t* errore = xcb_request_check(
+      c, xcb_send_event_checked(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e)));
+  const bool inviato = errore == nullptr;
+  std::free(errore);
   xcb_disconnect(c);
-  return e.type != XCB_NONE;
+  return inviato && e.type != XCB_NONE;
 }
 
 TEST(OneDialogAtATimeUnderX, TheWindowManagersCloseDuringAMessageIsKept) {
