@@ -19,6 +19,9 @@ PACKAGES=(
   # CUPS-PDF queue of a scheduler they start themselves.
   poppler-utils
   cups printer-driver-cups-pdf
+  # The window system's close requests, read under X (libxcb), and the test
+  # that sends one as a window manager does, on a display of its own (Xvfb).
+  libxcb1-dev xvfb
 )
 
 # One question to dpkg for them all (one per package takes seconds).

@@ -564,19 +564,32 @@ void contAlgoritmi::NuovoAlgoritmo() {
   a.AL01_NOME = QStringLiteral("Algoritmo n.") + QString::number(ultimo + 1);
   a.AL01_DESCR = QStringLiteral("Algoritmo salvato in data ") + QLocale().toString(oggi, QLocale::LongFormat);
 
+  // The name is asked, without a nested event loop for a command that
+  // waited and comes from its queue: the algorithm is stored once the prompt
+  // is closed. Meanwhile the command counts as a write under way, so that
+  // the program's own readings and a close that waits for the writes come
+  // after it.
   QWidget* owner = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
-  wNomeAlgoritmo dlg(owner);
-  dlg.txtNome->setText(a.AL01_NOME);
-  dlg.bDaSalvare = false;
-  dlg.ShowModalWithin(owner);
-  if (!dlg.bDaSalvare) {
-    // No name, no algorithm: a close that waited for it says it was given up.
-    userDB::SegnaRinuncia(QStringLiteral("un nuovo algoritmo"));
-    return;
-  }
-  a.AL01_NOME = dlg.NomeAlgoritmo;
+  auto* dlg = new wNomeAlgoritmo(owner);
+  dlg->txtNome->setText(a.AL01_NOME);
+  dlg->bDaSalvare = false;
+  dlg->Chiedi(owner, [pagina = QPointer<contAlgoritmi>(this), dlg, a, lavoro = userDB::LavoroDiScrittura()]() mutable {
+    if (!dlg->bDaSalvare) {
+      // No name, no algorithm: a close that waited for it says it was given up.
+      userDB::SegnaRinuncia(QStringLiteral("un nuovo algoritmo"));
+      return;
+    }
+    // The page went with its window meanwhile: nothing is stored for it.
+    if (!pagina) return;
+    a.AL01_NOME = dlg->NomeAlgoritmo;
+    pagina->ScriviNuovoAlgoritmo(a);
+  });
+}
+
+void contAlgoritmi::ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a) {
   if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
-    NonScritto(titolo, nonSalvato, nonCreato);
+    NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
+               QStringLiteral("L'algoritmo non è stato creato"));
     return;
   }
   Breve([this] { RefreshData(); });

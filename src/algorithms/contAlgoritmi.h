@@ -198,6 +198,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // that cannot be read, unless `delScelto` is false: a new algorithm has
   // nothing to do with them); empty when a write may be tried.
   QString MotivoSenzaScrittura(bool delScelto = true) const;
+  // The new algorithm named by the player, stored.
+  void ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a);
   // The values that keep the selected algorithm's rules from being read
   // (userDB::LeggiRegole); empty while they can be.
   std::vector<userDB::ValoreIlleggibile> regoleIlleggibili_;

@@ -26,9 +26,6 @@ constexpr int kPassoMs = 50;
 // what they may be doing past that (the rollback of a journal another
 // program left) runs out on its own.
 constexpr int kAttesaFineMs = 200;
-// A message of a hold that finds another message open is said once that one
-// is closed: looked at so often meanwhile.
-constexpr int kAttesaMessaggioMs = 200;
 
 // A thread's work whose result goes to an object of the window's thread by a
 // queued call, and which may outlive that object: the end clears `owner`
@@ -556,7 +553,7 @@ void FileUtente::EseguiCoda() {
   if (fermato_ || eseguendo_ || trattenuto_) return;
   // Over a message the player has still to read, nothing runs: it would
   // open its own question beneath it. Looked at again in a moment.
-  if (!coda_.isEmpty() && mFunz::DialogoAperto()) {
+  if (!coda_.isEmpty() && mFunz::DialogoApertoSopra(coda_.first().contesto)) {
     if (!tmr_->isActive()) tmr_->start();
     return;
   }
@@ -569,7 +566,15 @@ void FileUtente::EseguiCoda() {
     if (stato_ == Stato::Aperto && userDB::LettureProprie()) break;
     const Comando c = coda_.takeFirst();
     cambiata = true;
-    if (c.contesto) c.comando();
+    if (c.contesto) {
+      // What it says goes to the queue of messages: no nested event loop.
+      mFunz::ComandoInCoda inCoda;
+      c.comando();
+    }
+    // One that opened a dialog of its own (a name prompt) is under way: the
+    // next waits until the player has closed it. (A window's own command,
+    // its list say, does not wait for that window.)
+    if (!coda_.isEmpty() && mFunz::DialogoApertoSopra(coda_.first().contesto)) break;
   }
   eseguendo_ = false;
   if (cambiata && !fermato_) emit CodaCambiata();
@@ -646,14 +651,10 @@ void FileUtente::RifiutoPerPresa(const QString& titolo, const QString& messaggio
 
 void FileUtente::DiciPresa() {
   if (fermato_ || !presaDaDire_) return;
-  // Messages do not stack: said once the one open is closed, if the hold
-  // still lasts then.
-  if (mFunz::DialogoAperto()) {
-    QTimer::singleShot(kAttesaMessaggioMs, this, &FileUtente::DiciPresa);
-    return;
-  }
+  // Messages do not stack: said in the queue of messages, once the one open
+  // is closed; dropped unsaid if the hold has ended by then (FinePresa).
   const Messaggio m = *std::exchange(presaDaDire_, std::nullopt);
-  mFunz::ShowDialog(m.titolo, m.testo, m.spiegazione, false);
+  mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
 }
 
 void FileUtente::FinePresa() {

@@ -3,9 +3,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,8 +16,9 @@
 namespace mFunz {
 namespace {
 
-// How often a message the program says by itself looks whether the
-// player's dialog is closed.
+// How often the queue looks, while it waits, whether the dialog that keeps
+// its first entry waiting has been closed (it also looks as soon as the
+// window layer says that one of its windows has hidden, GuardaCoda).
 constexpr int kGiroAttesaDialogoMs = 50;
 
 QMutex& HandlerMutex() {
@@ -28,6 +31,184 @@ DialogHandler& CurrentHandler() {
   return h;
 }
 
+DialogHandler Gestore() {
+  QMutexLocker lock(&HandlerMutex());
+  return CurrentHandler();
+}
+
+bool DialogoDelGestore() {
+  std::function<bool()> open;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    open = CurrentHandler().dialogOpen;
+  }
+  return open && open();
+}
+
+// An entry of the queue: a message, a question, or work that waits for its
+// turn as they do.
+struct Voce {
+  enum class Tipo { Messaggio, Domanda, Azione };
+  quint64 id = 0;
+  Tipo tipo = Tipo::Messaggio;
+  QString titolo, messaggio, spiegazione;
+  bool conContesto = false;
+  QPointer<QObject> contesto;
+  std::function<void()> dopo;
+  std::function<void(bool)> risposta;
+  bool ContestoPerso() const { return conContesto && contesto.isNull(); }
+};
+
+struct Coda {
+  QList<Voce> voci;
+  // The entry on screen, waiting for the player.
+  std::optional<Voce> corrente;
+  quint64 ultimoId = 0;
+  // While an entry's turn runs (its work, or what follows the player's
+  // answer to it), what it queues comes next, before what waited already:
+  // it is part of that turn.
+  int nelTurno = 0;
+  qsizetype inserisciA = 0;
+  bool avanzando = false;
+  bool avanzaPostato = false;
+  bool giroPostato = false;
+  // The main window has closed: nothing more is shown.
+  bool finiti = false;
+  QString perche;
+  int comandiInCoda = 0;
+  // Dialogs open that no window layer may see (DialogoInCorso).
+  int dialoghiInCorso = 0;
+};
+
+Coda& LaCoda() {
+  static Coda c;
+  return c;
+}
+
+class Turno {
+ public:
+  Turno() {
+    if (LaCoda().nelTurno++ == 0) LaCoda().inserisciA = 0;
+  }
+  ~Turno() { --LaCoda().nelTurno; }
+  Turno(const Turno&) = delete;
+  Turno& operator=(const Turno&) = delete;
+};
+
+void Avanza();
+
+void PostaAvanza() {
+  Coda& c = LaCoda();
+  if (c.avanzaPostato || !QCoreApplication::instance()) return;
+  c.avanzaPostato = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    LaCoda().avanzaPostato = false;
+    Avanza();
+  });
+}
+
+void PostaGiro() {
+  Coda& c = LaCoda();
+  if (c.giroPostato || !QCoreApplication::instance()) return;
+  c.giroPostato = true;
+  QTimer::singleShot(kGiroAttesaDialogoMs, QCoreApplication::instance(), [] {
+    LaCoda().giroPostato = false;
+    Avanza();
+  });
+}
+
+// The entry on screen has been closed (`si`: the answer to a question): what
+// follows it runs in its turn, then the next entry comes.
+void Chiusa(quint64 id, bool si) {
+  Coda& c = LaCoda();
+  if (!c.corrente || c.corrente->id != id) return;
+  Voce v = std::move(*c.corrente);
+  c.corrente.reset();
+  if (!v.ContestoPerso()) {
+    Turno turno;
+    if (v.tipo == Voce::Tipo::Messaggio && v.dopo) v.dopo();
+    if (v.tipo == Voce::Tipo::Domanda && v.risposta) v.risposta(si);
+  }
+  // Not from inside the window layer's own handling of the box just closed.
+  if (!c.avanzando) PostaAvanza();
+}
+
+void NonMostrato(const Voce& v, const QString& perche) {
+  if (v.tipo == Voce::Tipo::Azione) return;
+  Log::Write(RigaNonMostrato(perche, v.titolo, v.messaggio, v.spiegazione));
+}
+
+void Mostra(Voce v) {
+  Coda& c = LaCoda();
+  // A question nobody is left to take the answer of is not asked.
+  if (v.tipo == Voce::Tipo::Domanda && v.ContestoPerso()) return;
+  const DialogHandler h = Gestore();
+  const quint64 id = v.id;
+  const bool domanda = v.tipo == Voce::Tipo::Domanda;
+  const QString t = v.titolo, m = v.messaggio, e = v.spiegazione;
+  c.corrente = std::move(v);
+  bool aperto = false;
+  if (!domanda && h.openDialog) {
+    aperto = h.openDialog(t, m, e, [id] { Chiusa(id, false); });
+  } else if (domanda && h.openQuestion) {
+    aperto = h.openQuestion(t, m, e, [id](bool si) { Chiusa(id, si); });
+  } else if (!domanda) {
+    // A window layer that shows a message and returns once it is answered
+    // (a test's capture), or none (the debug log).
+    if (h.showDialog) h.showDialog(t, m, e, false);
+    else Log::Write("mFunz.ShowDialog - " + t + " - " + m + " - " + e);
+    Chiusa(id, false);
+    return;
+  } else {
+    bool si = false;
+    if (h.askYesNo) si = h.askYesNo(t, m, e);
+    else Log::Write("mFunz.ShowQuestionYesNo - " + t + " - " + m + " - " + e);
+    Chiusa(id, si);
+    return;
+  }
+  if (!aperto && c.corrente && c.corrente->id == id) {
+    // The program is ending: nothing is shown any more.
+    NonMostrato(*c.corrente, QStringLiteral("il programma si chiude"));
+    c.corrente.reset();
+  }
+}
+
+void Avanza() {
+  Coda& c = LaCoda();
+  if (c.avanzando || c.corrente || c.finiti) return;
+  c.avanzando = true;
+  while (!c.corrente && !c.voci.isEmpty() && !c.finiti) {
+    // Over a dialog the player has open nothing opens: a key or a click
+    // meant for it would go to this one.
+    if (c.dialoghiInCorso > 0 || DialogoDelGestore()) {
+      PostaGiro();
+      break;
+    }
+    Voce v = c.voci.takeFirst();
+    if (v.tipo == Voce::Tipo::Azione) {
+      if (!v.ContestoPerso() && v.dopo) {
+        Turno turno;
+        v.dopo();
+      }
+    } else {
+      Mostra(std::move(v));
+    }
+  }
+  c.avanzando = false;
+}
+
+void Accoda(Voce v) {
+  Coda& c = LaCoda();
+  if (c.finiti) {
+    NonMostrato(v, c.perche);
+    return;
+  }
+  v.id = ++c.ultimoId;
+  if (c.nelTurno > 0) c.voci.insert(std::min(c.inserisciA++, c.voci.size()), std::move(v));
+  else c.voci.append(std::move(v));
+  Avanza();
+}
+
 }  // namespace
 
 DialogHandler SetDialogHandler(DialogHandler handler) {
@@ -38,6 +219,10 @@ DialogHandler SetDialogHandler(DialogHandler handler) {
 }
 
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question) {
+  if (!question && LaCoda().comandiInCoda > 0) {
+    DiDaSolo(title, message, explanation);
+    return;
+  }
   std::function<void(const QString&, const QString&, const QString&, bool)> show;
   {
     QMutexLocker lock(&HandlerMutex());
@@ -61,32 +246,102 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
   return false;
 }
 
-void DiDaSolo(const QString& title, const QString& message, const QString& explanation) {
-  if (DialogoAperto()) {
-    // Over the dialog the player answers nothing opens: a key or a click
-    // meant for it would go to this one.
-    QEventLoop attesa;
-    QTimer giro;
-    giro.setInterval(kGiroAttesaDialogoMs);
-    QObject::connect(&giro, &QTimer::timeout, &attesa, [&attesa] {
-      if (!DialogoAperto()) attesa.quit();
-    });
-    giro.start();
-    attesa.exec();
-  }
-  ShowDialog(title, message, explanation, false);
+void DiDaSolo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
+              std::function<void()> dopo) {
+  Voce v;
+  v.tipo = Voce::Tipo::Messaggio;
+  v.titolo = title;
+  v.messaggio = message;
+  v.spiegazione = explanation;
+  v.conContesto = contesto != nullptr;
+  v.contesto = contesto;
+  v.dopo = std::move(dopo);
+  Accoda(std::move(v));
+}
+
+void ChiediDaSolo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
+                  std::function<void(bool)> risposta) {
+  Voce v;
+  v.tipo = Voce::Tipo::Domanda;
+  v.titolo = title;
+  v.messaggio = message;
+  v.spiegazione = explanation;
+  v.conContesto = contesto != nullptr;
+  v.contesto = contesto;
+  v.risposta = std::move(risposta);
+  Accoda(std::move(v));
+}
+
+void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto) {
+  Voce v;
+  v.tipo = Voce::Tipo::Azione;
+  v.conContesto = contesto != nullptr;
+  v.contesto = contesto;
+  v.dopo = std::move(fatto);
+  Accoda(std::move(v));
+}
+
+void GuardaCoda() {
+  if (!LaCoda().voci.isEmpty()) PostaAvanza();
+}
+
+int InCoda() { return static_cast<int>(LaCoda().voci.size()); }
+
+QString RigaNonMostrato(const QString& perche, const QString& title, const QString& message,
+                        const QString& explanation) {
+  return QStringLiteral("mFunz - messaggio non mostrato (") + perche + QStringLiteral("): ") + title +
+         QStringLiteral(" - ") + message + QStringLiteral(" - ") + explanation;
+}
+
+void FinisciMessaggi(const QString& perche) {
+  Coda& c = LaCoda();
+  c.finiti = true;
+  c.perche = perche;
+  for (const Voce& v : std::exchange(c.voci, {})) NonMostrato(v, perche);
+}
+
+void IniziaMessaggi() {
+  Coda& c = LaCoda();
+  c.finiti = false;
+  c.perche.clear();
+}
+
+ComandoInCoda::ComandoInCoda() { ++LaCoda().comandiInCoda; }
+ComandoInCoda::~ComandoInCoda() { --LaCoda().comandiInCoda; }
+bool InComandoInCoda() { return LaCoda().comandiInCoda > 0; }
+
+std::shared_ptr<void> DialogoInCorso() {
+  ++LaCoda().dialoghiInCorso;
+  return std::shared_ptr<void>(nullptr, [](void*) {
+    --LaCoda().dialoghiInCorso;
+    GuardaCoda();
+  });
 }
 
 bool DialogoAperto() {
-  std::function<bool()> open;
+  const Coda& c = LaCoda();
+  if (c.corrente || c.dialoghiInCorso > 0) return true;
+  // What waits in the queue has its turn first; inside a turn, it follows.
+  if (!c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti) return true;
+  return DialogoDelGestore();
+}
+
+bool DialogoApertoSopra(const QObject* contesto) {
+  const Coda& c = LaCoda();
+  if (c.corrente || c.dialoghiInCorso > 0) return true;
+  if (!c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti) return true;
+  std::function<bool(const QObject*)> sopra;
   {
     QMutexLocker lock(&HandlerMutex());
-    open = CurrentHandler().dialogOpen;
+    sopra = CurrentHandler().dialogOpenOver;
   }
-  return open && open();
+  return sopra ? sopra(contesto) : DialogoDelGestore();
 }
 
 void ChiudiDialogo(const QString& message) {
+  // Still to be shown: no longer so, never said.
+  LaCoda().voci.removeIf(
+      [&message](const Voce& v) { return v.tipo == Voce::Tipo::Messaggio && v.messaggio == message; });
   std::function<void(const QString&)> close;
   {
     QMutexLocker lock(&HandlerMutex());

@@ -4,29 +4,92 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+
+class QObject;
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mFunz {
 
 // A plain message (question flag false) or the same with Yes/No captions.
+// Shown at once and answered before it returns: for a direct answer to what
+// the player has just done. Said while a command that waited runs from its
+// queue (ComandoInCoda), a plain message is queued as DiDaSolo says it.
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question);
 // True only when the user chose the yes button.
 bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation);
-// A message the program says by itself, not in answer to what the player has
-// just done (the end of work done off the window's thread): it waits, the
-// event loop turning, until no dialog the player has open is left
-// (DialogoAperto), then shows as ShowDialog does; it returns once the player
-// has closed it.
-void DiDaSolo(const QString& title, const QString& message, const QString& explanation);
+
+// The queue of what the program says by itself, not in answer to what the
+// player has just done (the end of work done off the window's thread, the
+// start's messages, a hold met): first in, first out, each shown (without a
+// nested event loop: the window layer opens it and returns) once no dialog
+// the player has open is left (the handler's dialogOpen) and the one before
+// it has been closed. Nothing here blocks its caller. For the window's thread.
+//
+// A message. `dopo`, when given, runs once the player has closed it, unless
+// `contesto` is gone by then; it never runs for a message not shown.
+void DiDaSolo(const QString& title, const QString& message, const QString& explanation,
+              QObject* contesto = nullptr, std::function<void()> dopo = {});
+// A question with Yes/No captions, asked in its turn as DiDaSolo says;
+// `risposta` gets true for yes, unless `contesto` is gone by then. Asked
+// nothing (the window closed first), it never runs.
+void ChiediDaSolo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
+                  std::function<void(bool)> risposta);
+// `fatto` runs in its turn, as a message of the queue would be shown: once no
+// dialog is open and whatever was queued before it has been closed; dropped
+// when `contesto` is gone by then.
+void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto);
+// The queue looks again whether its turn has come (the window layer calls it
+// as one of its windows hides; it also looks by itself every moment while it
+// waits).
+void GuardaCoda();
+// How many of the queue's entries wait to be shown (the one shown excluded).
+int InCoda();
+// What waits in the queue is given up, each message written to the debug log
+// as not shown, with `perche` ("la finestra si è chiusa"); from now on what
+// comes is logged the same way, never shown (a window no longer there has
+// nothing to show it over). IniziaMessaggi shows them again (a new main
+// window).
+void FinisciMessaggi(const QString& perche);
+void IniziaMessaggi();
+// The debug log's line of a message not shown.
+QString RigaNonMostrato(const QString& perche, const QString& title, const QString& message,
+                        const QString& explanation);
+// While one lives, a plain ShowDialog goes to the queue (DiDaSolo): a command
+// that waited and runs from its own queue says what it has to say without a
+// nested event loop.
+class ComandoInCoda {
+ public:
+  ComandoInCoda();
+  ~ComandoInCoda();
+  ComandoInCoda(const ComandoInCoda&) = delete;
+  ComandoInCoda& operator=(const ComandoInCoda&) = delete;
+};
+// True while a ComandoInCoda lives: what the command asks is asked without a
+// nested event loop too (a name prompt opened with open()).
+bool InComandoInCoda();
+// While one lives, a dialog opened without a nested event loop (a name
+// prompt of a command that waited) is open, whatever the window layer says:
+// what waits its turn waits for it too.
+std::shared_ptr<void> DialogoInCorso();
+
 // A plain message still shown whose text is `message` goes, as if answered:
-// what it said is no longer so. Nothing happens when none is shown.
+// what it said is no longer so. One still waiting in the queue is dropped
+// unsaid. Nothing happens when none is.
 void ChiudiDialogo(const QString& message);
 // True while a dialog the player has to answer is open, whatever its kind (a
-// message, a question, a name prompt, a file or print dialog): what the
-// program would open by itself over it waits until it is closed, so that a
-// click or a key meant for it goes to it. False without a window layer.
+// message, a question, a name prompt, a file or print dialog, a window of
+// the program's that blocks the main window), or while the queue holds what
+// waits for its turn: what the program would open by itself waits until it
+// is closed, so that a click or a key meant for it goes to it. False without
+// a window layer and with nothing queued. What runs in the queue's turn
+// (QuandoNessunDialogo, a continuation) sees only the dialogs.
 bool DialogoAperto();
+// The same for what `contesto` (a page, a window) would open or do now: a
+// window's own work is not kept waiting by that window, only by a dialog
+// over it or elsewhere.
+bool DialogoApertoSopra(const QObject* contesto);
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
 // it (tools, tests) a dialog is written to the debug log and a question is
@@ -38,6 +101,18 @@ struct DialogHandler {
   std::function<void(const QString&)> closeDialog;
   // Whether a dialog the player has to answer is open (none: never).
   std::function<bool()> dialogOpen;
+  // Opens a plain message and returns at once, true; `chiuso` runs once the
+  // player has closed it (or it went with its window). False when it
+  // cannot be shown (the program is ending): `chiuso` never runs. None: the
+  // queue shows its messages with showDialog.
+  std::function<bool(const QString&, const QString&, const QString&, std::function<void()> chiuso)> openDialog;
+  // The same for a Yes/No question: `risposta` gets true for yes. None: the
+  // queue asks with askYesNo.
+  std::function<bool(const QString&, const QString&, const QString&, std::function<void(bool)> risposta)>
+      openQuestion;
+  // Whether a dialog is open other than the window `contesto` belongs to
+  // (none: dialogOpen).
+  std::function<bool(const QObject*)> dialogOpenOver;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);
 

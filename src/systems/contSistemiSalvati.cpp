@@ -821,7 +821,8 @@ void contSistemiSalvati::FineLetturaColonne(const userDB::ColonneLette& e) {
   if (stato_.colonne == Colonne::Pronte) {
     if (comando->comando) comando->comando();
   } else if (stato_.colonne == Colonne::Illeggibili) {
-    mFunz::ShowDialog(comando->titolo, QStringLiteral("Colonne non leggibili"), stato_.motivoColonne, false);
+    // Said when the reading ends, by itself: in the queue of messages.
+    mFunz::DiDaSolo(comando->titolo, QStringLiteral("Colonne non leggibili"), stato_.motivoColonne);
   }
 }
 

@@ -394,6 +394,107 @@ TEST_F(Shell, CloseReleasesTheNotificationCentre) {
   EXPECT_EQ(App::macNotifyCenterDelegate(), nullptr);
 }
 
+// What the program says by itself waits in one queue: nothing opens over a
+// dialog the player has open, and then one at a time, in the order said,
+// each once the one before is closed (the window layer opens it and
+// returns: no caller waits). What follows a message runs once it is closed,
+// unless its object has gone; a message whose cause ended while it waited is
+// dropped unsaid; what a command run from its queue says joins the queue;
+// once the window has gone, nothing is shown and the debug log keeps what
+// was not.
+TEST(MessageQueue, OneAtATimeInOrderAfterTheDialogOpen) {
+  bool aperto = true;
+  QStringList mostrati, seguiti, chiesti;
+  QList<std::function<void()>> daChiudere;
+  std::function<void(bool)> risposta;
+  mFunz::DialogHandler h;
+  h.showDialog = [&](const QString&, const QString& m, const QString&, bool) { mostrati << "subito " + m; };
+  h.dialogOpen = [&aperto] { return aperto; };
+  h.openDialog = [&](const QString&, const QString& m, const QString&, std::function<void()> chiuso) {
+    mostrati << m;
+    daChiudere << std::move(chiuso);
+    return true;
+  };
+  h.openQuestion = [&](const QString&, const QString& m, const QString&, std::function<void(bool)> r) {
+    chiesti << m;
+    risposta = std::move(r);
+    return true;
+  };
+  const mFunz::DialogHandler prima = mFunz::SetDialogHandler(h);
+  mFunz::IniziaMessaggi();
+  auto chiudiIlPrimo = [&] { daChiudere.takeFirst()(); };
+  auto pausa = [] { testsupport::WaitUntil([] { return false; }, 150); };
+
+  // Said while the player's dialog is open: nothing comes, nobody waits.
+  QObject pagina;
+  mFunz::DiDaSolo("T", "Primo", "", &pagina, [&] { seguiti << "dopo il primo"; });
+  mFunz::DiDaSolo("T", "Secondo", "");
+  mFunz::ChiediDaSolo("T", "Terzo?", "", &pagina, [&](bool si) { seguiti << (si ? "sì" : "no"); });
+  pausa();
+  EXPECT_TRUE(mostrati.isEmpty());
+  EXPECT_EQ(mFunz::InCoda(), 3);
+  EXPECT_TRUE(mFunz::DialogoAperto()) << "what waits counts as open for whoever waits too";
+  // The dialog closed: the first, alone, until it is closed.
+  aperto = false;
+  mFunz::GuardaCoda();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return mostrati.size() == 1; }, 2000));
+  pausa();
+  EXPECT_EQ(mostrati, QStringList{"Primo"});
+  chiudiIlPrimo();
+  EXPECT_EQ(seguiti, QStringList{"dopo il primo"});
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return mostrati.size() == 2; }, 2000));
+  chiudiIlPrimo();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return chiesti.size() == 1; }, 2000));
+  EXPECT_EQ(chiesti, QStringList{"Terzo?"});
+  std::exchange(risposta, nullptr)(true);
+  EXPECT_EQ(seguiti, (QStringList{"dopo il primo", "sì"}));
+  EXPECT_EQ(mostrati, (QStringList{"Primo", "Secondo"}));
+  EXPECT_FALSE(mFunz::DialogoAperto());
+
+  // Its cause ended while it waited: dropped unsaid; what follows a message
+  // whose object has gone does not run.
+  aperto = true;
+  {
+    QObject andata;
+    mFunz::DiDaSolo("T", "Finito prima", "");
+    mFunz::DiDaSolo("T", "Quarto", "", &andata, [&] { seguiti << "dopo il quarto"; });
+  }
+  mFunz::ChiudiDialogo("Finito prima");
+  EXPECT_EQ(mFunz::InCoda(), 1);
+  aperto = false;
+  mFunz::GuardaCoda();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return mostrati.size() == 3; }, 2000));
+  EXPECT_EQ(mostrati.last(), "Quarto");
+  chiudiIlPrimo();
+  EXPECT_EQ(seguiti.size(), 2);
+
+  // A command run from its queue: its plain message joins the queue.
+  {
+    mFunz::ComandoInCoda inCoda;
+    mFunz::ShowDialog("T", "Dal comando", "", false);
+  }
+  EXPECT_EQ(mostrati.last(), "Dal comando");
+  chiudiIlPrimo();
+  mFunz::ShowDialog("T", "Diretto", "", false);
+  EXPECT_EQ(mostrati.last(), "subito Diretto") << "a direct answer is shown at once";
+
+  // The window gone: what waited and what comes after is logged, not shown.
+  Log::Capture log;
+  aperto = true;
+  mFunz::DiDaSolo("T", "Quinto", "detto");
+  mFunz::FinisciMessaggi(QStringLiteral("la finestra si è chiusa"));
+  aperto = false;
+  mFunz::DiDaSolo("T", "Sesto", "detto");
+  mFunz::GuardaCoda();
+  pausa();
+  EXPECT_EQ(mostrati.size(), 5);
+  EXPECT_EQ(log.Lines().filter("mFunz - messaggio non mostrato"),
+            (QStringList{"mFunz - messaggio non mostrato (la finestra si è chiusa): T - Quinto - detto",
+                         "mFunz - messaggio non mostrato (la finestra si è chiusa): T - Sesto - detto"}));
+  mFunz::IniziaMessaggi();
+  mFunz::SetDialogHandler(prima);
+}
+
 // A program started with its output piped to a reader that has gone (a log
 // viewer closed, `| head`) went on until its next log line, then ended without
 // a word. Now the write fails and the program carries on.

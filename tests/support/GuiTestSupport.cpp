@@ -50,6 +50,7 @@ DialogCapture::DialogCapture(bool answer) : answer(answer) {
   // The captured messages are never open; the program's real dialogs (a
   // name prompt, a file dialog) are, as for the player.
   h.dialogOpen = &App::DialogoSulloSchermo;
+  h.dialogOpenOver = &App::DialogoSulloSchermoSopra;
   mFunz::SetDialogHandler(std::move(h));
 }
 
@@ -147,10 +148,11 @@ bool StartAnswered::WaitFor(int count) {
                    30000);
 }
 
-bool RunInOwnProcess(const QString& filter, QString* output) {
+bool RunInOwnProcess(const QString& filter, QString* output, const QMap<QString, QString>& environment) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (auto i = environment.cbegin(); i != environment.cend(); ++i) env.insert(i.key(), i.value());
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),

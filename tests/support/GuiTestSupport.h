@@ -3,6 +3,7 @@
 // temporary data folder, the dialogs captured, pictures kept for a person.
 
 #include <QImage>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -63,8 +64,9 @@ QString StartProgramOn(const QString& appDataFolder);
 // entry, "Suite.DISABLED_Name") in a process of its own, with the offscreen
 // platform, and waits for its end: each starts the program once, whatever
 // started in this process before. True when it passed; `output` gets what it
-// printed.
-bool RunInOwnProcess(const QString& filter, QString* output);
+// printed. `environment` adds to (or changes) the child's environment (a
+// display of its own, say).
+bool RunInOwnProcess(const QString& filter, QString* output, const QMap<QString, QString>& environment = {});
 // StartProgram, then the main window made the active one, as for a user
 // working in it (keys reach the dialogs it opens); returns it.
 wMain* StartProgramActive();

@@ -1,5 +1,6 @@
 #include "AppMain.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFont>
 #include <QFileDialog>
@@ -17,13 +18,16 @@
 #include <QSurfaceFormat>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 
 #include <fcntl.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 #include "AvvioDati.h"
@@ -290,6 +294,68 @@ void LargaQuantoLaSpiegazione(QMessageBox& box) {
 
 namespace {
 
+// Looks again at the queue of messages as soon as a window hides: the one
+// that kept its first message waiting may have been it.
+class FinestreChiuse : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+      mFunz::GuardaCoda();
+    return false;
+  }
+};
+
+// The X window system's request to close a window (its close button, Alt+F4,
+// the taskbar's "Chiudi"), which the window manager sends as a
+// WM_DELETE_WINDOW client message: seen before Qt handles it, which it then
+// does as ever (ChiusuraDalSistema).
+class RichiesteDiChiusuraX : public QAbstractNativeEventFilter {
+ public:
+  RichiesteDiChiusuraX(xcb_connection_t* connessione)
+      : protocolli_(Atomo(connessione, "WM_PROTOCOLS")), chiudi_(Atomo(connessione, "WM_DELETE_WINDOW")) {}
+
+  bool nativeEventFilter(const QByteArray& tipo, void* messaggio, qintptr*) override {
+    if (tipo != "xcb_generic_event_t" || !messaggio || protocolli_ == XCB_NONE || chiudi_ == XCB_NONE) return false;
+    const auto* evento = static_cast<const xcb_generic_event_t*>(messaggio);
+    if ((evento->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(evento);
+    if (m->format != 32 || m->type != protocolli_ || m->data.data32[0] != chiudi_) return false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->internalWinId() == static_cast<WId>(m->window)) {
+        ChiusuraDalSistema(w);
+        break;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static xcb_atom_t Atomo(xcb_connection_t* c, const char* nome) {
+    if (!c) return XCB_NONE;
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 1, static_cast<uint16_t>(qstrlen(nome)), nome);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_NONE;
+    std::free(r);
+    return a;
+  }
+
+  xcb_atom_t protocolli_;
+  xcb_atom_t chiudi_;
+};
+
+void AscoltaChiusureBloccate() {
+  static bool fatto = false;
+  if (fatto || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  fatto = true;
+  // Lives as long as the program.
+  QCoreApplication::instance()->installNativeEventFilter(new RichiesteDiChiusuraX(x11->connection()));
+}
+
 // The window a message box belongs to: the active one, or the main window
 // while it is shown but not yet active (the start's messages come as it is
 // first painted, before the desktop has made it active).
@@ -300,14 +366,57 @@ QWidget* FinestraDelMessaggio() {
 
 }  // namespace
 
+namespace {
+
+// A message box made as the program's boxes are: its title, text and
+// explanation, as wide as the explanation, which can be selected.
+void PreparaMessaggio(QMessageBox& box, const QString& title, const QString& message, const QString& explanation) {
+  box.setWindowTitle(title);
+  box.setText(message);
+  box.setInformativeText(explanation);
+}
+
+void RendiLeggibile(QMessageBox& box) {
+  LargaQuantoLaSpiegazione(box);
+  // What the explanation gives to copy (a file's path, an address to open
+  // by hand) can be selected with the mouse.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+// The window a message of the queue is said over: the main window while it
+// is shown (the program's own messages belong to it), else the active one.
+QWidget* FinestraDellaCoda() {
+  if (wMain::HasInstance() && wMain::Instance()->isVisible()) return wMain::Instance();
+  return QApplication::activeWindow();
+}
+
+// Opens `box` without waiting for it (open(): modal to the window it is said
+// over, no event loop of its own) and deletes it once closed; `fine` runs
+// once, as it closes or goes with its window.
+void ApriSenzaAttendere(QMessageBox* box, std::function<void()> fine) {
+  auto una = std::make_shared<std::function<void()>>(std::move(fine));
+  QObject::connect(box, &QDialog::finished, box, [box, una] {
+    // The window it was said over takes the keyboard back.
+    if (QWidget* sopra = box->parentWidget(); sopra && sopra->isVisible()) sopra->activateWindow();
+    box->deleteLater();
+    if (auto f = std::exchange(*una, nullptr)) f();
+  });
+  QObject::connect(box, &QObject::destroyed, QCoreApplication::instance(), [una] {
+    // Gone with its window: what follows comes from the event loop.
+    if (auto f = std::exchange(*una, nullptr)) QTimer::singleShot(0, QCoreApplication::instance(), f);
+  });
+  box->open();
+}
+
+}  // namespace
+
 void InstallGuiDialogs() {
   mFunz::DialogHandler h;
   h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
     if (g_fineRichiesta) return;  // the program is ending
     QMessageBox box(FinestraDelMessaggio());
-    box.setWindowTitle(title);
-    box.setText(message);
-    box.setInformativeText(explanation);
+    PreparaMessaggio(box, title, message, explanation);
     if (question) {
       box.setIcon(QMessageBox::Question);
       box.addButton(kYes(), QMessageBox::AcceptRole);
@@ -316,11 +425,7 @@ void InstallGuiDialogs() {
       box.setIcon(QMessageBox::Information);
       box.setStandardButtons(QMessageBox::Ok);
     }
-    LargaQuantoLaSpiegazione(box);
-    // What the explanation gives to copy (a file's path, an address to open
-    // by hand) can be selected with the mouse.
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-      label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    RendiLeggibile(box);
     box.exec();
     // The window it was said over takes the keyboard back, with the field
     // that had it (a message may come after the page showed).
@@ -329,9 +434,7 @@ void InstallGuiDialogs() {
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
     if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
     QMessageBox box(FinestraDelMessaggio());
-    box.setWindowTitle(title);
-    box.setText(message);
-    box.setInformativeText(explanation);
+    PreparaMessaggio(box, title, message, explanation);
     box.setIcon(QMessageBox::Question);
     QPushButton* no = box.addButton("No", QMessageBox::RejectRole);
     QPushButton* yes = box.addButton(kYes(), QMessageBox::AcceptRole);
@@ -341,6 +444,34 @@ void InstallGuiDialogs() {
     box.exec();
     return box.clickedButton() == yes;
   };
+  h.openDialog = [](const QString& title, const QString& message, const QString& explanation,
+                    std::function<void()> chiuso) {
+    if (g_fineRichiesta) return false;  // the program is ending
+    auto* box = new QMessageBox(FinestraDellaCoda());
+    PreparaMessaggio(*box, title, message, explanation);
+    box->setIcon(QMessageBox::Information);
+    box->setStandardButtons(QMessageBox::Ok);
+    RendiLeggibile(*box);
+    ApriSenzaAttendere(box, std::move(chiuso));
+    return true;
+  };
+  h.openQuestion = [](const QString& title, const QString& message, const QString& explanation,
+                      std::function<void(bool)> risposta) {
+    if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
+    auto* box = new QMessageBox(FinestraDellaCoda());
+    PreparaMessaggio(*box, title, message, explanation);
+    box->setIcon(QMessageBox::Question);
+    QPushButton* no = box->addButton("No", QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(kYes(), QMessageBox::AcceptRole);
+    box->setDefaultButton(yes);
+    box->setEscapeButton(no);
+    LargaQuantoLaSpiegazione(*box);
+    QPointer<QPushButton> si = yes;
+    ApriSenzaAttendere(box, [box = QPointer<QMessageBox>(box), si, risposta = std::move(risposta)] {
+      risposta(box && si && box->clickedButton() == si);
+    });
+    return true;
+  };
   h.closeDialog = [](const QString& message) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
@@ -348,21 +479,56 @@ void InstallGuiDialogs() {
     }
   };
   h.dialogOpen = &DialogoSulloSchermo;
+  h.dialogOpenOver = &DialogoSulloSchermoSopra;
   mFunz::SetDialogHandler(std::move(h));
+  // The queue of messages looks again as soon as one of the windows hides.
+  static QPointer<QObject> vedetta;
+  if (!vedetta) {
+    vedetta = new FinestreChiuse(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(vedetta);
+  }
+  AscoltaChiusureBloccate();
 }
 
-bool DialogoSulloSchermo() {
-  // Qt's own dialogs and the program's that ask something; what waits for a
-  // dialog does not wait for the program's windows.
+namespace {
+
+// Qt's own dialogs and the program's that ask something, and every window of
+// the program's that blocks the main window (the about window, the download
+// window, the statistics windows): what the program opens by itself waits
+// for each of them. `tranne`: the window whose own work asks (not kept
+// waiting by itself).
+bool DialogoSulloSchermoTranne(const QWidget* tranne) {
   static const char* const kDialoghi[] = {"QMessageBox",  "QFileDialog",  "QAbstractPrintDialog", "QPageSetupDialog",
                                           "QInputDialog", "QColorDialog", "QFontDialog",          "QErrorMessage",
                                           "wNomeBase",    "wGruppiNumeri"};
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible()) continue;
+    if (!w->isVisible() || w == tranne) continue;
+    if (w->isModal()) return true;
     for (const char* tipo : kDialoghi)
       if (w->inherits(tipo)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool DialogoSulloSchermo() { return DialogoSulloSchermoTranne(nullptr); }
+
+bool DialogoSulloSchermoSopra(const QObject* contesto) {
+  const auto* widget = qobject_cast<const QWidget*>(contesto);
+  return DialogoSulloSchermoTranne(widget ? widget->window() : nullptr);
+}
+
+void ChiusuraDalSistema(QWidget* finestra) {
+  // Qt drops the request of a window a modal one blocks, without a word: the
+  // main window is asked to close all the same, and keeps the request until
+  // the dialog is closed (wMain::closeEvent). Any other window is left to
+  // Qt: closed under its own dialog, it would go under a caller.
+  if (!finestra || !wMain::HasInstance() || finestra != wMain::Instance()) return;
+  if (!QApplication::activeModalWidget()) return;  // not blocked: Qt delivers it
+  QTimer::singleShot(0, finestra, [f = QPointer<QWidget>(finestra)] {
+    if (f) f->close();
+  });
 }
 
 bool InstallItalianQtTexts() {

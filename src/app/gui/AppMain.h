@@ -14,6 +14,7 @@
 #include "data/archive/TB01_GIOCAONLINE.h"
 
 class QObject;
+class QWidget;
 
 namespace App {
 
@@ -35,13 +36,27 @@ void Event_Open();
 // The application's Close event: releases the notification centre and its delegate.
 void Event_Close();
 
-// Modal message boxes for mFunz's dialogs.
+// Modal message boxes for mFunz's dialogs: ShowDialog's and
+// ShowQuestionYesNo's answered before they return, the queue's opened and
+// left to the player (mFunz::DiDaSolo). The queue looks again as soon as a
+// window hides. Under X, the window system's requests to close the main
+// window reach it also while a dialog blocks it (ChiusuraDalSistema).
 void InstallGuiDialogs();
 // Whether a dialog the player has to answer is shown, whatever its kind: a
 // message or a question, a name prompt, the group picker, a file, print or
-// page dialog. The program's windows (the statistics, the download window)
-// are not dialogs. What InstallGuiDialogs answers for mFunz::DialogoAperto.
+// page dialog, or any window of the program's that blocks the others (the
+// about window, the download window, the statistics windows). What
+// InstallGuiDialogs answers for mFunz::DialogoAperto.
 bool DialogoSulloSchermo();
+// The same but for the window `contesto` (a page, a window) belongs to: that
+// window's own work is not kept waiting by it. What InstallGuiDialogs
+// answers for mFunz::DialogoApertoSopra.
+bool DialogoSulloSchermoSopra(const QObject* contesto);
+// The window system asked `finestra` to close (its close button, Alt+F4):
+// Qt drops such a request while a modal dialog blocks the window. For the
+// main window it is made all the same, and the window keeps it until the
+// dialog is closed (wMain::closeEvent); any other window is left to Qt.
+void ChiusuraDalSistema(QWidget* finestra);
 
 // Qt's own texts (file, print and page-setup dialogs, the menus of text
 // fields, message-box buttons) in Italian whatever the desktop's language:

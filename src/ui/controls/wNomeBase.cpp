@@ -8,6 +8,7 @@
 
 #include "ControlPaint.h"
 #include "CustButton.h"
+#include "mFunz.h"
 
 namespace {
 
@@ -75,14 +76,40 @@ QPoint wNomeBase::PosizioneSu(const QRect& owner, const QSize& dialog) {
   return {static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top))};
 }
 
-void wNomeBase::ShowModalWithin(QWidget* owner) {
+void wNomeBase::Prepara(QWidget* owner) {
   if (owner) {
     const QPoint at = PosizioneSu(owner->geometry(), size());
     setGeometry(at.x(), at.y(), width(), height());
   }
   txtNome->selectAll();
   txtNome->setFocus();
+}
+
+void wNomeBase::ShowModalWithin(QWidget* owner) {
+  Prepara(owner);
   exec();
+}
+
+void wNomeBase::ApriSopra(QWidget* owner, std::function<void()> fatto) {
+  Prepara(owner);
+  // Open until it is answered, for whatever waits its turn.
+  connect(this, &QDialog::finished, this,
+          [this, aperto = mFunz::DialogoInCorso(), fatto = std::move(fatto)]() mutable {
+            aperto.reset();
+            deleteLater();
+            if (fatto) fatto();
+          });
+  open();
+}
+
+void wNomeBase::Chiedi(QWidget* owner, std::function<void()> fatto) {
+  if (mFunz::InComandoInCoda()) {
+    ApriSopra(owner, std::move(fatto));
+    return;
+  }
+  ShowModalWithin(owner);
+  if (fatto) fatto();
+  deleteLater();
 }
 
 void wNomeBase::Conferma() {

@@ -2,7 +2,8 @@
 // The small modal dialog that asks for a name (of a system, of an algorithm).
 // The caller creates it, writes the proposed name into txtNome, sets
 // bDaSalvare to false, calls ShowModalWithin and then reads bDaSalvare and the
-// name its subclass hands back. It stores nothing itself.
+// name its subclass hands back (or ApriSopra, and reads them in what it runs
+// once the dialog is closed). It stores nothing itself.
 //
 // "Salva" (the button, or releasing Return in the name field) confirms the
 // name trimmed and cut to 255 characters; "Annulla" (the button, Escape or
@@ -13,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +34,17 @@ class wNomeBase : public QDialog {
   // Centres the dialog over owner's content area, selects the proposed name
   // and runs the dialog modally; returns once it has hidden itself.
   void ShowModalWithin(QWidget* owner);
+  // The same without waiting for it: shown with open() (modal to its owner,
+  // no event loop of its own), it returns at once; `fatto` runs once the
+  // dialog has hidden itself, bDaSalvare and the name set, and the dialog
+  // then deletes itself. For a dialog made with `new`.
+  void ApriSopra(QWidget* owner, std::function<void()> fatto);
+  // Asks for the name as its command comes: for one that waited and runs
+  // from its queue (mFunz::ComandoInCoda), as ApriSopra does, with no
+  // nested event loop; for a direct answer to what the player has just
+  // done, as ShowModalWithin does, `fatto` run before it returns. Either
+  // way the dialog then deletes itself. For a dialog made with `new`.
+  void Chiedi(QWidget* owner, std::function<void()> fatto);
   // Where the dialog's content area goes over an owner's content area: the
   // centred place, each coordinate truncated toward zero.
   static QPoint PosizioneSu(const QRect& owner, const QSize& dialog);
@@ -65,6 +78,10 @@ class wNomeBase : public QDialog {
   void Conferma();
   // Receives the name handed back: the confirmed one, or "" on a cancel.
   virtual void ImpostaNome(const QString& nome) = 0;
+
+ private:
+  // Placed over owner's content area, the proposed name selected.
+  void Prepara(QWidget* owner);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -109,6 +109,8 @@ bool wMain::HasInstance() { return !InstanceSlot().isNull(); }
 
 wMain::wMain() : QMainWindow(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // The program's messages have a window to be said over again.
+  mFunz::IniziaMessaggi();
   Layout();
   // The user database's state from the start on; the pages' commands on it
   // go through it (userDB::ConDatabaseAperto).
@@ -401,9 +403,11 @@ const QImage& Icona() {
   return icon;
 }
 
-// The player is told, in order, what the start-up did with the databases.
+// The player is told, in order, what the start-up did with the databases:
+// each in its turn in the queue of messages, once no dialog is open and the
+// one before is closed.
 void Tell(const QList<avvio::Messaggio>& messages) {
-  for (const avvio::Messaggio& m : messages) mFunz::ShowDialog(m.titolo, m.testo, m.spiegazione, false);
+  for (const avvio::Messaggio& m : messages) mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
 }
 
 }  // namespace
@@ -569,36 +573,18 @@ void wMain::AggiornaAvvisi() {
 }
 
 void wMain::DiciMessaggiDopo() {
-  if (App::FineRichiesta()) return;
-  if (mFunz::DialogoAperto()) {
-    QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::DiciMessaggiDopo);
-    return;
-  }
-  while (!messaggiDopo_.isEmpty()) {
-    const avvio::Messaggio m = messaggiDopo_.takeFirst();
-    Tell({m});
-  }
+  // In the queue of messages, after whatever waits there already.
+  Tell(std::exchange(messaggiDopo_, {}));
 }
 
 void wMain::DiciMessaggiAvvio() {
   if (messaggiAvvioDetti_) return;
-  // Never over a dialog the player has open (the close's question, a name
-  // prompt): said once it is closed, so that the answer given to it is its.
-  // (One look again at a time, however many ask meanwhile.)
-  if (mFunz::DialogoAperto()) {
-    if (!App::FineRichiesta() && !std::exchange(messaggiAvvioRimandati_, true))
-      QTimer::singleShot(kAttesaMessaggioMs, this, [this] {
-        messaggiAvvioRimandati_ = false;
-        DiciMessaggiAvvio();
-      });
-    return;
-  }
-  // Each message box runs the event loop, which may come here again (the
-  // first paint, the moment after it): one at a time, each taken as it is
-  // said, so that one whose cause has ended meanwhile is dropped unsaid.
+  // In the queue of messages, in their order: never over a dialog the player
+  // has open (the close's question, a name prompt), so that the answer given
+  // to it is its, each once the one before is closed. One whose cause ends
+  // before it is shown is dropped unsaid (mFunz::ChiudiDialogo).
   messaggiAvvioDetti_ = true;
-  while (!messaggiAvvio_.isEmpty()) {
-    const avvio::Messaggio m = messaggiAvvio_.takeFirst();
+  for (const avvio::Messaggio& m : std::exchange(messaggiAvvio_, {})) {
     Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
     Tell({m});
   }
@@ -882,12 +868,13 @@ void wMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // The close's question waits for a dialog the player has open (a message
-  // of the start, say): asked once it is closed, one after the other.
-  if (!App::FineRichiesta() && !chiedendoChiusura_ && !file_->ScrittureInAttesa().isEmpty() &&
-      mFunz::DialogoAperto()) {
+  // A close asked while the player has a dialog open (a message of the
+  // start, a name prompt, the download or the about window, the close's own
+  // question): kept, and done once it is closed, after every message that
+  // waited before it; its question, if any, comes then.
+  if (!App::FineRichiesta() && mFunz::DialogoAperto()) {
     event->ignore();
-    if (!std::exchange(chiusuraRimandata_, true)) QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::ChiudiDopoIlDialogo);
+    RimandaChiusura();
     return;
   }
   if (!ChiusuraConsentita()) {
@@ -923,6 +910,16 @@ void wMain::closeEvent(QCloseEvent* event) {
   QApplication::quit();
 }
 
+void wMain::RimandaChiusura() {
+  // However many closes come meanwhile, one is kept.
+  if (std::exchange(chiusuraRimandata_, true)) return;
+  Log::Write(QStringLiteral("wMain - chiusura chiesta con un dialogo aperto: fatta appena è chiuso"));
+  mFunz::QuandoNessunDialogo(this, [this] {
+    chiusuraRimandata_ = false;
+    if (!chiusa_ && !App::FineRichiesta()) close();
+  });
+}
+
 bool wMain::ChiusuraConsentita() {
   const QList<avvio::FileUtente::Scrittura> scritture = file_->ScrittureInAttesa();
   if (scritture.isEmpty()) return true;
@@ -945,8 +942,9 @@ bool wMain::ChiusuraConsentita() {
   // Nothing that waits runs while the player answers.
   file_->Trattieni(true);
   chiedendoChiusura_ = true;
-  bool chiudi = false;
-  if (!chiudiDopoLeScritture_) {
+  const bool primaDomanda = !chiudiDopoLeScritture_;
+  QString messaggio, spiegazione;
+  if (primaDomanda) {
     const QString quando =
         file_->StatoAttuale() == avvio::FileUtente::Stato::InControllo
             ? "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
@@ -958,34 +956,51 @@ bool wMain::ChiusuraConsentita() {
                            ? QStringLiteral("«Sì»: il programma si chiude da solo appena ha salvato")
                            : QStringLiteral("«Sì»: il programma chiede ") + ElencoScritture(chiede) +
                                  QStringLiteral(", salva e poi si chiude da solo");
-    const bool attendi = mFunz::ShowQuestionYesNo(
-        titolo, cosa,
-        quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n") + si +
-            QStringLiteral(" (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il programma si chiude "
-                           "subito, senza salvare."));
-    if (App::FineRichiesta()) {
-      chiudi = true;
-    } else if (attendi) {
-      chiudiDopoLeScritture_ = true;
-      scrittureNonRiuscitePrima_ = userDB::ScrittureNonRiuscite();
-      rinunceAllaChiusura_ = userDB::Rinunce().size();
-      scrittureAllaChiusura_ = scritture.size();
-      titoloPrimaDellaChiusura_ = windowTitle();
-      setWindowTitle(titoloPrimaDellaChiusura_ + QStringLiteral(" - si chiude appena ha salvato"));
-      DiChiusura(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza salvare, "
-                                "chiudi di nuovo la finestra."));
-      Log::Write(QStringLiteral("wMain - chiusura dopo il salvataggio in attesa: ") + cose.join(", "));
-    } else {
-      chiudi = true;
-    }
+    messaggio = cosa;
+    spiegazione = quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n") + si +
+                  QStringLiteral(" (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il programma si chiude "
+                                 "subito, senza salvare.");
   } else {
-    chiudi = mFunz::ShowQuestionYesNo(
-        titolo, QStringLiteral("Chiudere subito senza salvare?"),
-        cosa + QStringLiteral(" Il programma si chiude da solo appena ha salvato.\n\nChiudendo subito, il salvataggio "
-                              "non avviene."));
-    if (App::FineRichiesta()) chiudi = true;
+    messaggio = QStringLiteral("Chiudere subito senza salvare?");
+    spiegazione = cosa + QStringLiteral(" Il programma si chiude da solo appena ha salvato.\n\nChiudendo subito, il "
+                                        "salvataggio non avviene.");
   }
+  // Asked in the queue's turn, without a nested event loop: an answer given
+  // while this close is still under way (a window layer that answers at once)
+  // decides it; a later one closes the window, or keeps it, by itself.
+  struct Attesa {
+    bool dentro = true;
+    bool chiudi = false;
+  };
+  auto attesa = std::make_shared<Attesa>();
+  mFunz::ChiediDaSolo(titolo, messaggio, spiegazione, this,
+                      [this, attesa, primaDomanda, scritture, cose](bool risposta) {
+                        const bool chiudi = RispostaAllaChiusura(primaDomanda, risposta, scritture.size(), cose);
+                        if (attesa->dentro) attesa->chiudi = chiudi;
+                        else if (chiudi) QTimer::singleShot(0, this, &QWidget::close);
+                      });
+  attesa->dentro = false;
+  return attesa->chiudi;
+}
+
+bool wMain::RispostaAllaChiusura(bool primaDomanda, bool risposta, qsizetype scritture, const QStringList& cose) {
   chiedendoChiusura_ = false;
+  bool chiudi = false;
+  if (App::FineRichiesta()) {
+    chiudi = true;
+  } else if (primaDomanda && risposta) {
+    chiudiDopoLeScritture_ = true;
+    scrittureNonRiuscitePrima_ = userDB::ScrittureNonRiuscite();
+    rinunceAllaChiusura_ = userDB::Rinunce().size();
+    scrittureAllaChiusura_ = scritture;
+    titoloPrimaDellaChiusura_ = windowTitle();
+    setWindowTitle(titoloPrimaDellaChiusura_ + QStringLiteral(" - si chiude appena ha salvato"));
+    DiChiusura(QStringLiteral("Il programma si chiude appena ha salvato. Per chiuderlo subito, senza salvare, "
+                              "chiudi di nuovo la finestra."));
+    Log::Write(QStringLiteral("wMain - chiusura dopo il salvataggio in attesa: ") + cose.join(", "));
+  } else {
+    chiudi = primaDomanda ? true : risposta;
+  }
   file_->Trattieni(false);
   if (!chiudi) return false;
   // Who gave it up, for the debug log: the player, or a request from outside
@@ -993,19 +1008,6 @@ bool wMain::ChiusuraConsentita() {
   file_->AbbandonaComandi(App::FineRichiesta() ? QStringLiteral("il programma si chiude, chiesto dall'esterno")
                                                : QStringLiteral("chiusura senza salvare, scelta dal giocatore"));
   return true;
-}
-
-void wMain::ChiudiDopoIlDialogo() {
-  if (chiusa_ || App::FineRichiesta()) {
-    chiusuraRimandata_ = false;
-    return;
-  }
-  if (mFunz::DialogoAperto()) {
-    QTimer::singleShot(kAttesaMessaggioMs, this, &wMain::ChiudiDopoIlDialogo);
-    return;
-  }
-  chiusuraRimandata_ = false;
-  close();
 }
 
 void wMain::DiChiusura(const QString& testo) {
@@ -1028,7 +1030,7 @@ void wMain::ChiudiQuandoScritto() {
   // Not from inside a message that the save's end shows, nor before what
   // the start still has to say (a file brought back as it was, say) is said.
   const bool daDire = (!messaggiAvvioDetti_ && !messaggiAvvio_.isEmpty()) || !messaggiDopo_.isEmpty();
-  if (QApplication::activeModalWidget() || daDire) {
+  if (QApplication::activeModalWidget() || mFunz::DialogoAperto() || daDire) {
     QTimer::singleShot(200, this, &wMain::ChiudiQuandoScritto);
     return;
   }
@@ -1055,6 +1057,12 @@ void wMain::ChiudiQuandoScritto() {
 
 void wMain::Event_Close() {
   chiusa_ = true;
+  // What was still to be said goes with the window, each written to the
+  // debug log as not shown: nothing is shown over no window.
+  const QString perche = QStringLiteral("la finestra si è chiusa");
+  for (const avvio::Messaggio& m : std::exchange(messaggiAvvio_, {}) + std::exchange(messaggiDopo_, {}))
+    Log::Write(mFunz::RigaNonMostrato(perche, m.titolo, m.testo, m.spiegazione));
+  mFunz::FinisciMessaggi(perche);
   // An opening of the archive that waits for another program ends now, and
   // so does whatever the user database's opening waits for.
   aperturaArchivio_.reset();

@@ -182,7 +182,9 @@ class wMain : public QMainWindow {
   void RileggiQuandoLibero();
 
  protected:
-  // A close while a write waits for the user database (a save given during
+  // A close while the player has a dialog open (a message, a prompt, the
+  // download or the about window) is kept and done once it is closed. A
+  // close while a write waits for the user database (a save given during
   // its check) asks first: the window stays until it is written, then
   // closes by itself (closed again, it asks whether to give it up), or closes
   // at once without it. Asked to end from outside, it gives it up, logged.
@@ -245,12 +247,9 @@ class wMain : public QMainWindow {
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
   bool messaggiAvvioDetti_ = false;
-  bool messaggiAvvioRimandati_ = false;  // a look again at the start's messages to come
-  // What the opening found once the start's messages were said: said one
-  // after the other from the event loop, each once no other message is
-  // open (looked at every kAttesaMessaggioMs meanwhile).
+  // What the opening found once the start's messages were said: handed to
+  // the queue of messages from the event loop, after them.
   QList<avvio::Messaggio> messaggiDopo_;
-  static constexpr int kAttesaMessaggioMs = 200;
   void DiciMessaggiDopo();
   // The archive's opening left for later, the file held by another program
   // at the start: done on a job of its own once the file is free (or ended
@@ -283,10 +282,10 @@ class wMain : public QMainWindow {
   bool chiusuraDopoLeScritture_ = false;
   // A question of the close is open; the window is closed (Event_Close).
   bool chiedendoChiusura_ = false;
-  // A close that needed its question came while the player had a dialog
-  // open: done again once it is closed.
+  // A close came while the player had a dialog open: done again once it is
+  // closed, in the queue of messages' turn (mFunz::QuandoNessunDialogo).
   bool chiusuraRimandata_ = false;
-  void ChiudiDopoIlDialogo();
+  void RimandaChiusura();
   // The writes the player gave up (userDB::Rinunce) when "Sì" was answered:
   // those given up since are named as such when the window closes.
   qsizetype rinunceAllaChiusura_ = 0;
@@ -297,8 +296,13 @@ class wMain : public QMainWindow {
   void DiChiusura(const QString& testo);
   // How long the window says that its close was given up.
   static constexpr int kChiusuraAnnullataMs = 60000;
-  // Whether the window may close now: asks the player when a write waits.
+  // Whether the window may close now: asks the player when a write waits
+  // (false meanwhile: the answer closes the window, or keeps it).
   bool ChiusuraConsentita();
+  // The answer to the close's question (`primaDomanda`: whether to save
+  // first; otherwise whether to close without saving): true when the window
+  // is to close now, what waited given up.
+  bool RispostaAllaChiusura(bool primaDomanda, bool risposta, qsizetype scritture, const QStringList& cose);
   void ChiudiQuandoScritto();
   static bool OpenProductPage(const QString& path);
 };
