@@ -204,7 +204,8 @@ TEST(CalibrationPageInProgram, WhatWasTypedWhileHeldStaysAndTheOthersAreReadOnce
 
 // Held at the first opening, then let go: "Salva" reads the calibration
 // into the fields left empty, keeps what was typed into the others, and
-// saves; a save refused by the hold says why on a line that is not cut.
+// saves; a save given while the file is held again waits for it, saying so on
+// a line that is not cut, and saves what was typed once it is free.
 TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   if (guitest::RanInAFreshProgram()) return;  // the page must not have been opened yet
   wMain* w = guitest::StartProgramActive();
@@ -226,18 +227,22 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_ZOOMX, salvate.IM01_ZOOMX);
   EXPECT_TRUE(log->text().endsWith(" - Impostazioni salvate correttamente.")) << log->text().toStdString();
 
-  // A save the hold refuses: the reason whole on the line, with its full stop.
+  // A save while the file is held waits: said whole on the line, with its
+  // full stop; nothing more is said, and it is saved once the file is free.
   {
     printpath::AltroProgramma altro;
     Field(page, "txtOffsetX")->setText("3");
     guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+    EXPECT_EQ(log->text(), "Le impostazioni di stampa saranno salvate appena il " + userDB::NomeFile() +
+                               " è disponibile.");
+    ExpectLogIntero(page);
+    guitest::SaveArtifact(w, "printing", "impostazioni_stampa_salvataggio_in_attesa.png");
   }
-  EXPECT_EQ(log->text(), "Impostazioni non salvate: " + userDB::MotivoOccupato() + ".");
-  ExpectLogIntero(page);
-  ASSERT_FALSE(dialogs.shown.isEmpty());
-  EXPECT_TRUE(dialogs.shown.back().explanation.contains(userDB::MotivoOccupato() + ". "))
-      << dialogs.shown.back().explanation.toStdString();
-  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_salvataggio_rifiutato.png");
+  ASSERT_TRUE(guitest::WaitUntil([log] { return log->text().endsWith(" - Impostazioni salvate correttamente."); },
+                                 30000))
+      << log->text().toStdString();
+  EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 3.0);
   bool ok = false;
   userDB::Update_IM01(salvate, &ok);
   EXPECT_TRUE(ok);
