@@ -17,6 +17,7 @@
 #include "DbSQLite.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "DiscoPiccolo.h"
 #include "PrintPath.h"
 #include "PrintRecorder.h"
 #include "data/user/userDB.h"
@@ -120,9 +121,10 @@ void ExpectLogIntero(contImpStampante* page) {
 
 // The print-settings tab first clicked while another program holds the user
 // database: the fields stay empty (no value a 0 would pretend), the message
-// and the log line say why, whole; "Salva impostazioni di stampa" refuses
-// with that reason and writes nothing. Once the file is free, the tab reads
-// the calibration and the line of the failed reading goes.
+// and the log line say why, whole; "Salva impostazioni di stampa" writes
+// nothing while the hold lasts and says on its line that it waits. Once the
+// file is free, the save reads the stored calibration into the empty fields
+// and saves it as it was, and the tab reads the calibration.
 TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   if (guitest::RanInAFreshProgram()) return;  // the page must not have been opened yet
   wMain* w = guitest::StartProgramActive();
@@ -149,12 +151,20 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
     guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_occupato.png");
 
     dialogs.shown.clear();
+    const testsupport::FileSulDisco prima = testsupport::Fotografa(userDB::uDB()->DatabaseFile);
     guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non salvate: i campi sono vuoti.");
-    EXPECT_EQ(dialogs.shown[0].explanation, letto + " Nulla è stato salvato.");
+    guitest::WaitUntil([] { return false; }, 1200);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
+    EXPECT_EQ(log->text(), "Le impostazioni di stampa saranno salvate appena il " + userDB::NomeFile() +
+                               " è disponibile.");
+    ExpectLogIntero(page);
     EXPECT_EQ(Testi(page), QStringList(17, QString()));
+    EXPECT_EQ(testsupport::Fotografa(userDB::uDB()->DatabaseFile), prima) << "nothing written while held";
   }
+  ASSERT_TRUE(guitest::WaitUntil([log] { return log->text().endsWith(" - Impostazioni salvate correttamente."); },
+                                 30000))
+      << log->text().toStdString();
+  EXPECT_EQ(Field(page, "txtZoomX")->text(), "1.0111") << "the stored calibration, read into the empty fields";
   const IM01_IMP_STAMPANTE dopo = *userDB::GetClass_IM01();
   EXPECT_DOUBLE_EQ(dopo.IM01_ZOOMX, salvate.IM01_ZOOMX);
   EXPECT_DOUBLE_EQ(dopo.IM01_OFFSET_LEFT, salvate.IM01_OFFSET_LEFT);
@@ -164,7 +174,7 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
   EXPECT_EQ(Field(page, "txtZoomX")->text(), "1.0111");
   EXPECT_EQ(Field(page, "txtMarcDistY")->text(), "3.50");
-  EXPECT_FALSE(log->isVisible()) << log->text().toStdString();
+  EXPECT_FALSE(log->text().startsWith("Impossibile leggere")) << log->text().toStdString();
   guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_libero.png");
 }
 
@@ -241,7 +251,8 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   ASSERT_TRUE(guitest::WaitUntil([log] { return log->text().endsWith(" - Impostazioni salvate correttamente."); },
                                  30000))
       << log->text().toStdString();
-  EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
+  // (The first hold's own message may come now: no refusal of the save.)
+  EXPECT_FALSE(dialogs.Messages().contains("Impostazioni non salvate.")) << dialogs.Messages().join("; ").toStdString();
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 3.0);
   bool ok = false;
   userDB::Update_IM01(salvate, &ok);

@@ -264,7 +264,7 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesUnderAHoldWaitsForItOrIsRefusedIn
               << dialoghi.Messages().join(" | ").toStdString();
           EXPECT_TRUE(c.detto(w).contains(c.attesa)) << c.detto(w).toStdString();
           if (QString::fromLatin1(presa) == "begin")
-            guitest::SaveArtifact(w, "systems", QString("write_waiting_under_a_hold_%1.png").arg(c.cosa));
+            guitest::SaveArtifact(w, "systems", QString("write_waiting_under_a_hold_%1.png").arg(QString::fromLatin1(c.cosa).replace(u' ', u'_')));
         } else {
           ASSERT_EQ(dialoghi.Messages().count(c.messaggio), 1) << dialoghi.Messages().join(" | ").toStdString();
           const guitest::ShownDialog& detto =
@@ -645,10 +645,10 @@ QByteArray Impronta(const QString& path) {
 }
 
 // Asked to end from outside (SIGTERM as the session ends) while "Salva
-// sistema" waits for the file another program holds: the save gives up at
-// once, not when its wait would have ended, the window closes, and the file
-// keeps every byte. In a process of its own, since the request holds for the
-// whole process.
+// sistema" waits for the file another program holds (for the release, not
+// inside SQLite): the save is given up at once, said in the debug log, the
+// window closes, and the file keeps every byte. In a process of its own,
+// since the request holds for the whole process.
 TEST(LockedUserDatabaseEnd, ASignalWhileASaveWaitsEndsItAtOnceWritingNothing) {
   QString output;
   EXPECT_TRUE(guitest::RunInOwnProcess(QStringLiteral("LockedUserDatabaseEnd.DISABLED_SignalWhileASaveWaits"), &output))
@@ -684,7 +684,8 @@ TEST(LockedUserDatabaseEnd, DISABLED_SignalWhileASaveWaits) {
     guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
     ASSERT_TRUE(nome.opened);
   }
-  ASSERT_TRUE(p->SalvataggioInCorso());
+  // It waits for the release: nothing begun, not even on a worker.
+  ASSERT_FALSE(p->SalvataggioInCorso());
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
   // The window closes and goes, with its pages (the save's end waited for),
   // while the other program still holds the file.
@@ -696,9 +697,9 @@ TEST(LockedUserDatabaseEnd, DISABLED_SignalWhileASaveWaits) {
       },
       60000))
       << debug.Lines().join("\n").toStdString();
-  EXPECT_TRUE(debug.AnyStartsWith(
-      QStringLiteral("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si chiude: ")))
-      << "the save's wait was given up on the request, not waited out\n"
+  EXPECT_TRUE(debug.Contains(QStringLiteral("FileUtente - non scritto il sistema \"Mai scritto\": il programma si "
+                                            "chiude, chiesto dall'esterno")))
+      << "the save's wait was given up on the request\n"
       << debug.Lines().join("\n").toStdString();
   EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
   EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0);

@@ -176,7 +176,7 @@ TEST_F(WritesWhileHeld, AWriteUnderAnotherProgramsReadingWaitsForItsEndAndKeepsN
     // A few of the watch's looks at the held file.
     guitest::WaitUntil([] { return false; }, 2500);
     EXPECT_TRUE(c.detto().contains(c.attesa)) << c.detto().toStdString();
-    guitest::SaveArtifact(w, "systems", QStringLiteral("write_waits_for_a_reading_%1.png").arg(c.nome));
+    guitest::SaveArtifact(w, "systems", QStringLiteral("write_waits_for_a_reading_%1.png").arg(QString::fromLatin1(c.nome).replace(u' ', u'_')));
     EXPECT_EQ(Fotografa(file), prima) << "nothing written while the other program reads";
     EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
     const TerzoLettore::Conto conto = lettore.Ferma();
@@ -193,7 +193,7 @@ TEST_F(WritesWhileHeld, AWriteUnderAnotherProgramsReadingWaitsForItsEndAndKeepsN
     EXPECT_FALSE(c.detto().contains(c.attesa)) << "the page no longer says it waits";
     EXPECT_FALSE(debug.Lines().join("\n").contains("database is locked")) << debug.Lines().join("\n").toStdString();
     EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0);
-    guitest::SaveArtifact(w, "systems", QStringLiteral("write_done_after_the_reading_%1.png").arg(c.nome));
+    guitest::SaveArtifact(w, "systems", QStringLiteral("write_done_after_the_reading_%1.png").arg(QString::fromLatin1(c.nome).replace(u' ', u'_')));
   }
   w->cmdStorico_Action();
 }
