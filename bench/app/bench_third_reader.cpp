@@ -31,7 +31,8 @@
 //   letture_attesa_*, rifiutate_attesa_*: the readings while the command
 //     waits (goal: refused no more often than closed);
 //   giornale_attesa_*: readings beside which a journal stood meanwhile (goal: 0);
-//   scritto_ms_*: from the holder's letting go to the row written;
+//   scritto_ms_*: from the holder's letting go (half-way between two of the
+//     program's looks at the file, once a second) to the row written;
 //   letture_rilascio_*, rifiutate_rilascio_*: the readings from the letting go
 //     to half a second after the row is written (the write itself holds the
 //     file for a moment);
@@ -358,6 +359,8 @@ void BM_PlayersWritesUnderAReadHold(benchmark::State& state) {
       state.SkipWithError("sistema non elaborato");
       return;
     }
+    // (The run's own end message is no message of the writes.)
+    messaggi = 0;
     struct Comando {
       const char* nome;
       std::function<void()> premi;
@@ -393,6 +396,9 @@ void BM_PlayersWritesUnderAReadHold(benchmark::State& state) {
         state.SkipWithError("scritto mentre il file era tenuto");
         return;
       }
+      // Let go half-way between two of the program's looks at the file
+      // (once a second from the command on).
+      SpinUntil([] { return false; }, 500);
       Lettore lettore(file);
       QElapsedTimer t;
       t.start();

@@ -202,6 +202,17 @@ DbSQLite::Presa DbSQLite::PresaDiAltri(const QString& file) {
   return Presa::Nessuna;
 }
 
+DbSQLite::Presa DbSQLite::PresaDurevoleDiAltri(const QString& file) {
+  Presa presa = PresaDiAltri(file);
+  const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttesaLettureAltruiMs);
+  while ((presa == Presa::Lettura || presa == Presa::Scrittura || presa == Presa::Esclusiva) &&
+         std::chrono::steady_clock::now() < fine) {
+    sqlite3_sleep(2);
+    presa = PresaDiAltri(file);
+  }
+  return presa;
+}
+
 DbSQLite::~DbSQLite() { Close(); }
 
 void DbSQLite::ClearError() {
@@ -676,25 +687,31 @@ bool DbSQLite::BeginTransactionLibero(bool lettureLibere) {
     presaAltrui_ = true;
     return false;
   };
-  if (TenutoDaAltri(PresaDiAltri(DatabaseFile))) return rifiutata();
   // The file held whole from the beginning: nothing waits at the commit
   // (or, with lettureLibere, held as a write under way, its end waiting for
   // another program's reading of a moment only). The handle's own wait is
-  // for this program's own connections (which the look above does not see);
-  // a lock another program took since the look ends the begin at its first
+  // for this program's own connections (which the look does not see); a
+  // lock another program took since the look ends the begin at its first
   // wait (BusyWait), whatever the lock SQLite has taken meanwhile, which it
-  // gives back.
-  tolleranzaAltri_ = 0;
-  presaVista_ = false;
-  ApplyWaits();
-  const bool ok = ExecSimple(lettureLibere ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE");
-  tolleranzaAltri_ = ok && lettureLibere ? kAttesaLettureAltruiMs : -1;
-  ApplyWaits();
-  if (ok) {
-    ++txDepth_;
-    return true;
+  // gives back at once. Looked at again then: a reading of a moment (a third
+  // program reading in a loop) is over and the begin is made again; a hold
+  // that lasts refuses the write.
+  for (int volta = 1;; ++volta) {
+    if (TenutoDaAltri(PresaDurevoleDiAltri(DatabaseFile))) return rifiutata();
+    tolleranzaAltri_ = 0;
+    presaVista_ = false;
+    ApplyWaits();
+    const bool ok = ExecSimple(lettureLibere ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE");
+    tolleranzaAltri_ = ok && lettureLibere ? kAttesaLettureAltruiMs : -1;
+    ApplyWaits();
+    if (ok) {
+      ++txDepth_;
+      return true;
+    }
+    if (!presaVista_ || (ErrorCode & 0xff) != SQLITE_BUSY) break;
+    if (volta == 3) return rifiutata();
+    ClearError();
   }
-  if (presaVista_ && (ErrorCode & 0xff) == SQLITE_BUSY) return rifiutata();
   ++scrittureFallite_;
   return false;
 }

@@ -106,6 +106,12 @@ class DbSQLite {
   // write from ending (SQLite itself is then to be asked). Any thread.
   enum class Presa { Nessuna, Lettura, Scrittura, Esclusiva, Sconosciuta };
   static Presa PresaDiAltri(const QString& file);
+  // The same for a hold that lasts: while PresaDiAltri says another program
+  // holds the file, it is looked at again every 2 ms, for at most
+  // kAttesaLettureAltruiMs; Nessuna as soon as a look finds it free (a
+  // reading of a moment, a third program's in a loop say, is over), else
+  // what the last look found. At once when the first look finds it free.
+  static Presa PresaDurevoleDiAltri(const QString& file);
   // Whether `fd` is the descriptor these looks keep open on a file: it reads
   // and writes nothing, and is no handle that would go on with an old file.
   static bool DescrittoreDiSguardo(int fd);

@@ -529,7 +529,8 @@ bool FileUtente::Guarda() {
 }
 
 bool FileUtente::AltroTiene() const {
-  switch (DbSQLite::PresaDiAltri(File())) {
+  // (A reading of a moment, a third program's in a loop, is no hold.)
+  switch (DbSQLite::PresaDurevoleDiAltri(File())) {
     case DbSQLite::Presa::Lettura:
     case DbSQLite::Presa::Scrittura:
     case DbSQLite::Presa::Esclusiva:

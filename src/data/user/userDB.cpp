@@ -222,7 +222,8 @@ bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<boo
   // the look keeps no other program from reading the file, nor its holder
   // from writing it.
   bool annullaGiornale = false;
-  switch (DbSQLite::PresaDiAltri(file)) {
+  // (A reading of a moment, a third program's in a loop, is no hold.)
+  switch (DbSQLite::PresaDurevoleDiAltri(file)) {
     case DbSQLite::Presa::Esclusiva:
       return true;
     case DbSQLite::Presa::Scrittura:
@@ -292,7 +293,7 @@ bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const Q
 }
 
 bool TenutoDaUnAltro(const QString& file) {
-  switch (DbSQLite::PresaDiAltri(file.isEmpty() ? Resolve().DatabaseFile : file)) {
+  switch (DbSQLite::PresaDurevoleDiAltri(file.isEmpty() ? Resolve().DatabaseFile : file)) {
     case DbSQLite::Presa::Lettura:
     case DbSQLite::Presa::Scrittura:
     case DbSQLite::Presa::Esclusiva:

@@ -114,9 +114,10 @@ bool InControllo();
 // What the hold watcher asks, on a thread of its own, of the user database
 // `file` that another program held: whether another program still keeps it
 // from being read (`perScrittura`: from being written to the end, which any
-// hold of another's does, a reading's too). Asked at once (no wait) and
-// without a line in the debug log, from SQLite's locks on the file without
-// taking one (DbSQLite::PresaDiAltri): the look keeps no other program from
+// hold of another's does, a reading's too). Asked without a wait for a lock
+// (a hold that lasts: a reading of a moment is none) and without a line in
+// the debug log, from SQLite's locks on the file without taking one
+// (DbSQLite::PresaDurevoleDiAltri): the look keeps no other program from
 // reading the file, nor its holder from writing it. Only a journal left
 // beside a file no one holds is read, to roll it back (as is a file kept as
 // a write-ahead log, whose locks say nothing sure). `ferma` ends it at once. Never on the window's thread: the first reading of
@@ -147,9 +148,10 @@ inline constexpr int kRiprovaMs = 1000;
 // window's thread.
 bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura = QString(),
                        const QString& chiede = QString());
-// Whether another program holds the user database now, for reading too
-// (DbSQLite::PresaDiAltri), asked without a lock, a wait or a reading: a
-// write begun now would be refused (NonIniziataPerPresa). The module
+// Whether another program holds the user database now, for reading too,
+// and keeps it (DbSQLite::PresaDurevoleDiAltri: a reading of a moment is no
+// hold), asked without a lock or a reading, in at most a few tens of
+// milliseconds: a write begun now would be refused (NonIniziataPerPresa). The module
 // handle's file unless `file` is given (any thread then). For a command
 // that cannot wait, to refuse before it asks the player anything.
 bool TenutoDaUnAltro(const QString& file = QString());
