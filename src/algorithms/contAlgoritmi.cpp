@@ -96,12 +96,28 @@ class FuocoTrattenuto {
 };
 
 // What the user is told when a write of the page did not reach the user
-// database: what was not done, and why. Refused for another program's hold,
-// it is the hold's one message, or nothing more when that is said already.
+// database: what was not done, and why, in a message of its own that stays
+// until the player closes it (never one that the end of a hold closes).
 void NonScritto(const QString& titolo, const QString& messaggio, const QString& cosa, const QString& poi = {}) {
-  userDB::DiRifiuto(titolo, messaggio,
+  mFunz::ShowDialog(titolo, messaggio,
                     cosa + QStringLiteral(" perché ") + userDB::MotivoConDettaglio() +
-                        (poi.isEmpty() ? QString() : QStringLiteral("\n\n") + poi));
+                        (poi.isEmpty() ? QString() : QStringLiteral("\n\n") + poi),
+                    false);
+}
+
+// A write that cannot wait for another program's hold (it changes what the
+// page shows: a delete, a move, a new rule) is refused while one lasts,
+// before anything is asked, in a message that stays; true when it was.
+bool RifiutataSeTenuto(const QString& titolo, const QString& messaggio, const QString& cosa) {
+  if (!userDB::TenutoDaUnAltro()) return false;
+  mFunz::ShowDialog(titolo, messaggio, cosa + QStringLiteral(" perché ") + userDB::MotivoOccupato() + QStringLiteral("."),
+                    false);
+  return true;
+}
+
+// How a write that waits for the file names what it writes.
+QString NomeAlgoritmo(const AL01_ALGORITMI& a) {
+  return QStringLiteral("\"") + userDB::NomeDaMostrare(a.AL01_ID, a.AL01_NOME) + QStringLiteral("\"");
 }
 
 // Runs a reading or a writing of the user database with a short wait for a
@@ -588,6 +604,13 @@ void contAlgoritmi::NuovoAlgoritmo() {
 
 void contAlgoritmi::ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a) {
   if (!Breve([&a] { return userDB::Insert_AL01(a); })) {
+    // Another program took the file while the name was asked: written once
+    // it lets go, as the page says meanwhile.
+    if (userDB::NonIniziataPerPresa()) {
+      userDB::AttendiRilascio(this, [this, a] { ScriviNuovoAlgoritmo(a); },
+                              QStringLiteral("il nuovo algoritmo ") + NomeAlgoritmo(a));
+      return;
+    }
     NonScritto(QStringLiteral("Nuovo algoritmo"), QStringLiteral("Algoritmo non salvato"),
                QStringLiteral("L'algoritmo non è stato creato"));
     return;
@@ -598,17 +621,48 @@ void contAlgoritmi::ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a) {
 void contAlgoritmi::SalvaAlgoritmo() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
+  const QString cosa = QStringLiteral("il nome e la descrizione dell'algoritmo ") + NomeAlgoritmo(a);
   // The stored date goes back as it is; a row without one keeps none (NULL).
+  // What the fields hold now is what is written, also when the write waits
+  // for the file (the page may show another algorithm by then).
   a.AL01_NOME = txtNome->text().trimmed();
   a.AL01_DESCR = txtDescrizione->toPlainText().trimmed();
-  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
-    mFunz::ShowDialog(QStringLiteral("Salva algoritmo"), QStringLiteral("Algoritmo non salvato"),
-                      QStringLiteral("Il nome e la descrizione non sono stati salvati perché ") + perche +
-                          QStringLiteral(".\n\nRestano nei campi come scritti."),
-                      false);
-    return;
-  }
+  // A refusal known now comes now, before any wait.
+  if (!RifiutoAlgoritmo(MotivoSenzaScrittura()))
+    userDB::ConDatabaseAperto(this, [this, a, cosa] { ScriviAlgoritmo(a, cosa); }, cosa);
+}
+
+bool contAlgoritmi::RifiutoAlgoritmo(const QString& perche) {
+  if (perche.isEmpty()) return false;
+  // (A save the player asked for that did not happen: a close that waited
+  // for it stays.)
+  userDB::SegnaScritturaNonRiuscita();
+  mFunz::ShowDialog(QStringLiteral("Salva algoritmo"), QStringLiteral("Algoritmo non salvato"),
+                    QStringLiteral("Il nome e la descrizione non sono stati salvati perché ") + perche +
+                        QStringLiteral(".\n\nRestano nei campi come scritti."),
+                    false);
+  return true;
+}
+
+QString contAlgoritmi::MotivoSenzaScritturaPer(qint64 idAlgoritmo) const {
+  if (idAlgoritmo == stato_.idAlgoritmo) return MotivoSenzaScrittura(true);
+  if (QString perche = MotivoSenzaScrittura(false); !perche.isEmpty()) return perche;
+  // Another algorithm is shown by now: its own rules tell.
+  AL01_ALGORITMI a;
+  a.AL01_ID = idAlgoritmo;
+  const userDB::RegoleLette lette = Breve([&a] { return userDB::LeggiRegole(a); });
+  return lette.MotivoIlleggibili();
+}
+
+void contAlgoritmi::ScriviAlgoritmo(const AL01_ALGORITMI& a, const QString& cosa) {
+  if (RifiutoAlgoritmo(MotivoSenzaScritturaPer(a.AL01_ID))) return;
   if (!Breve([&a] { return userDB::Update_AL01(a); })) {
+    // Another program took the file since the command looked: written once
+    // it lets go.
+    if (userDB::NonIniziataPerPresa()) {
+      userDB::AttendiRilascio(this, [this, a, cosa] { ScriviAlgoritmo(a, cosa); }, cosa);
+      return;
+    }
     // What was typed stays in the fields, to be saved again (not on a
     // damaged file, which takes nothing).
     NonScritto(QStringLiteral("Salva algoritmo"), QStringLiteral("Algoritmo non salvato"),
@@ -632,6 +686,9 @@ void contAlgoritmi::EliminaAlgoritmo() {
                       false);
     return;
   }
+  if (RifiutataSeTenuto(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
+                        QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano")))
+    return;
   if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Algoritmo"), QStringLiteral("Eliminazione Algoritmo"),
                                 QStringLiteral("Stai per eliminare questo algoritmo.\n\n"
                                                "Se prosegui non potrai più recuperarlo.\n\n"
@@ -662,6 +719,8 @@ void contAlgoritmi::cmdNuovoAlgoritmo_Action() {
                             QStringLiteral("il nome del nuovo algoritmo"));
 }
 void contAlgoritmi::cmdSalvaAgoritmo_Action() {
+  // (A write named for the player: it waits for a file another program
+  // holds, SalvaAlgoritmo.)
   userDB::ConDatabaseAperto(this, [this] { SalvaAlgoritmo(); });
 }
 void contAlgoritmi::cmdEliminaAlgoritmo_Action() {
@@ -767,6 +826,9 @@ void contAlgoritmi::NuovaRegola() {
                       QStringLiteral("La regola non è stata aggiunta perché ") + perche + QStringLiteral("."), false);
     return;
   }
+  if (RifiutataSeTenuto(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
+                        QStringLiteral("La regola non è stata aggiunta")))
+    return;
   AL02_REGOLE r;
   r.AL02_ID_AL01 = a.AL01_ID;
   const userDB::AttesaBreve attesa;
@@ -821,7 +883,27 @@ void contAlgoritmi::SalvaRegola() {
     mFunz::ShowDialog(QStringLiteral("Regola non salvata"), QStringLiteral("Regola non valida"), errore, false);
     return;
   }
+  // The rule as the fields hold it now is what is written, also when the
+  // write waits for a file another program holds.
+  const QString cosa = QStringLiteral("la regola in posizione ") + QString::number(r.AL02_POS, 'f', 0) +
+                       QStringLiteral(" dell'algoritmo ") + NomeAlgoritmo(a);
+  userDB::ConDatabaseAperto(this, [this, a, r, cosa] { ScriviRegola(a, r, cosa); }, cosa);
+}
+
+void contAlgoritmi::ScriviRegola(const AL01_ALGORITMI& a, const AL02_REGOLE& r, const QString& cosa) {
+  if (const QString perche = MotivoSenzaScritturaPer(a.AL01_ID); !perche.isEmpty()) {
+    userDB::SegnaScritturaNonRiuscita();
+    mFunz::ShowDialog(QStringLiteral("Salva regola"), QStringLiteral("Regola non salvata"),
+                      QStringLiteral("La regola non è stata salvata perché ") + perche + QStringLiteral("."), false);
+    return;
+  }
   if (!Breve([&r] { return userDB::Update_AL02(r); })) {
+    // Another program took the file since the command looked: written once
+    // it lets go.
+    if (userDB::NonIniziataPerPresa()) {
+      userDB::AttendiRilascio(this, [this, a, r, cosa] { ScriviRegola(a, r, cosa); }, cosa);
+      return;
+    }
     // The edited values stay in the controls, to be saved again (not on a
     // damaged file).
     NonScritto(QStringLiteral("Salva regola"), QStringLiteral("Regola non salvata"),
@@ -830,13 +912,17 @@ void contAlgoritmi::SalvaRegola() {
                                      : QStringLiteral("I valori scelti restano nei campi: si possono salvare di nuovo."));
     return;
   }
-  Breve([&] { RefreshDataRegole(&a, &r); });
+  // The rules are listed again when the page still shows that algorithm.
+  if (stato_.idAlgoritmo == a.AL01_ID) Breve([&] { RefreshDataRegole(&a, &r); });
 }
 
 void contAlgoritmi::EliminaRegola() {
   AL01_ALGORITMI a;
   const int i = grdRegole->ListIndex();
   if (!AlgoritmoSelezionato(a) || i < 0) return;
+  if (RifiutataSeTenuto(QStringLiteral("Elimina regola"), QStringLiteral("Regola non eliminata"),
+                        QStringLiteral("La regola non è stata eliminata")))
+    return;
   const AL02_REGOLE r = RegolaDaTag(grdRegole->RowTag(i));
   if (!Breve([&r] { return userDB::Delete_AL02(r); })) {
     NonScritto(QStringLiteral("Elimina regola"), QStringLiteral("Regola non eliminata"),
@@ -851,6 +937,9 @@ void contAlgoritmi::SpostaRegola(int verso) {
   const int i = grdRegole->ListIndex();
   const int j = i + verso;
   if (!AlgoritmoSelezionato(a) || i < 0 || j < 0 || j >= grdRegole->ListCount()) return;
+  if (RifiutataSeTenuto(verso > 0 ? QStringLiteral("Sposta dopo") : QStringLiteral("Sposta prima"),
+                        QStringLiteral("Regola non spostata"), QStringLiteral("Le regole sono rimaste al loro posto")))
+    return;
   // The rule moves with what its controls hold, unsaved edits included, and
   // no value of it is checked.
   AL02_REGOLE spostata;
@@ -872,6 +961,8 @@ void contAlgoritmi::cmdNuovaRegola_Action() {
   userDB::ConDatabaseAperto(this, [this] { NuovaRegola(); });
 }
 void contAlgoritmi::cmdSalvaRegola_Action() {
+  // (A write named for the player: it waits for a file another program
+  // holds, SalvaRegola.)
   userDB::ConDatabaseAperto(this, [this] { SalvaRegola(); });
 }
 void contAlgoritmi::cmdEliminaRegola_Action() {

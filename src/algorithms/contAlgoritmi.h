@@ -78,7 +78,9 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // transaction and says what happened.
   void EliminaAlgoritmo();
   void AzzeraCampiAlgoritmo();
-  // Stores the typed name and description (trimmed) of the selected algorithm.
+  // Stores the typed name and description (trimmed) of the selected
+  // algorithm, as the fields hold them now: at once, or, while another
+  // program holds the file, once it lets go (the page says so meanwhile).
   void SalvaAlgoritmo();
   // Lists the rules of algoritmo (none: an empty list) and selects regola,
   // matched by AL02_ID, or the first rule when regola is none. Rules that
@@ -90,7 +92,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // range values the player gave (mRegole::ValoriDati) pass the rule check
   // first, and a refused rule is told and nothing is stored; the values the
   // rule was read with go back as they are, so a save that changes nothing
-  // stores the rule unchanged.
+  // stores the rule unchanged. While another program holds the file, the
+  // rule checked now is written once it lets go (the page says so).
   void SalvaRegola();
   // Moves the selected rule one place down or up: with the values of the
   // editing controls, unchecked, it exchanges positions with its neighbour in
@@ -198,8 +201,18 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // that cannot be read, unless `delScelto` is false: a new algorithm has
   // nothing to do with them); empty when a write may be tried.
   QString MotivoSenzaScrittura(bool delScelto = true) const;
-  // The new algorithm named by the player, stored.
+  // The same for the algorithm `idAlgoritmo`, shown or not (a write that
+  // waited for the file may find another one shown).
+  QString MotivoSenzaScritturaPer(qint64 idAlgoritmo) const;
+  // The writes themselves, once nothing keeps them from the file: each one
+  // whose begin meets another program's hold waits for the release
+  // (userDB::AttendiRilascio) and is made then. `cosa` names it as the
+  // page's notice and a close's question say it.
   void ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a);
+  // "Algoritmo non salvato" for `perche`, unless it is empty; true when said.
+  bool RifiutoAlgoritmo(const QString& perche);
+  void ScriviAlgoritmo(const AL01_ALGORITMI& a, const QString& cosa);
+  void ScriviRegola(const AL01_ALGORITMI& a, const AL02_REGOLE& r, const QString& cosa);
   // The values that keep the selected algorithm's rules from being read
   // (userDB::LeggiRegole); empty while they can be.
   std::vector<userDB::ValoreIlleggibile> regoleIlleggibili_;

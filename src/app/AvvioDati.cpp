@@ -193,7 +193,9 @@ Verdetto Controlla(const QString& percorso, bool archivio, const std::atomic<boo
   // here, off the window's thread.
   if (archivio) mDB::SchemaArchivio();
   else userDB::ColonneDelloSchema(QString());
-  // Seen before the connection, whose opening may roll it back.
+  // Seen before the connection, whose opening may roll it back. One that
+  // SQLite leaves alone is removed first, once no write holds the file.
+  const bool morto = !archivio && RimuoviGiornaleMorto(percorso);
   const bool giornale = GiornaleAccanto(percorso);
   // A connection of this thread alone. Another program's lock on the user
   // database is not waited for: the opening asks again, briefly, and tells.
@@ -230,7 +232,8 @@ Verdetto Controlla(const QString& percorso, bool archivio, const std::atomic<boo
       v.storicoRitardiCompleto = mDrawStoring::DelayHistoryComplete(db, &ignorato);
     }
   }
-  v.giornaleAnnullato = giornale && v.integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(percorso);
+  v.giornaleAnnullato =
+      morto || (giornale && v.integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(percorso));
   v.dopo = ImprontaDi(percorso);
   return v;
 }
@@ -545,8 +548,34 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
 // ---- names ------------------------------------------------------------------------------
 
 bool GiornaleAccanto(const QString& percorso) {
-  const QFileInfo giornale(percorso + QStringLiteral("-journal"));
-  return giornale.exists() && giornale.size() > 0;
+  QFile giornale(percorso + QStringLiteral("-journal"));
+  if (!giornale.exists() || giornale.size() <= 0) return false;
+  // SQLite plays a journal back only when its first byte is not 0 (its
+  // header written, before the write's first page reached the file).
+  if (!giornale.open(QIODevice::ReadOnly)) return true;
+  char primo = 0;
+  return giornale.read(&primo, 1) != 1 || primo != 0;
+}
+
+bool RimuoviGiornaleMorto(const QString& percorso) {
+  const QString giornale = percorso + QStringLiteral("-journal");
+  if (!QFileInfo(giornale).isFile() || GiornaleAccanto(percorso)) return false;
+  DbSQLite db(percorso);
+  db.Silenzioso = true;
+  db.SetBusyTimeout(1);
+  if (!db.ConnectForWorker()) return false;
+  // The lock a write takes (others go on reading meanwhile): refused while
+  // another write, of this program or another, is under way, whose journal
+  // this could be.
+  db.SQLExecute(QStringLiteral("begin immediate"));
+  if (db.Error) return false;
+  const bool rimosso = QFileInfo(giornale).isFile() && !GiornaleAccanto(percorso) && QFile::remove(giornale);
+  db.SQLExecute(QStringLiteral("rollback"));
+  if (rimosso)
+    Log::Write(QStringLiteral("wMain.Open - giornale di una scrittura interrotta prima di cambiare il file rimosso, "
+                              "il file è com'era: ") +
+               giornale);
+  return rimosso;
 }
 
 
@@ -988,6 +1017,11 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
   // The tables or columns to add could not be written (a full disk).
   bool nonAggiornato = false;
 
+  // A journal that SQLite leaves alone (of a write killed before it changed
+  // the file) is removed, once no write holds the file: the file is as it
+  // was, and the player is told so once, as for one rolled back.
+  const bool morto = !QFileInfo(user.pathDbUser).isDir() && RimuoviGiornaleMorto(user.pathDbUser);
+
   // Held by another program: nothing is read nor written now, the player is
   // told once, and the opening is done again when a page needs the file.
   auto occupato = [&](bool perScrittura = false) {
@@ -1004,6 +1038,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
                           mostrato + QStringLiteral("\nI sistemi salvati e gli algoritmi compaiono da soli appena "
                                                     "l'altro programma lascia libero il file: chiudi l'altro "
                                                     "programma."));
+    // A journal removed just before is said all the same.
+    if (morto) e.messaggi << RiportatoComEra(user.pathDbUser);
     return e;
   };
 
@@ -1057,7 +1093,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
     annullato = early && early->giornaleAnnullato;
   }
   if (integrita == DbSQLite::Integrity::Unknown && userDB::Occupato(user)) return occupato();
-  if (annullato || (giornale && integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(user.pathDbUser)))
+  if (morto || annullato ||
+      (giornale && integrita != DbSQLite::Integrity::Unknown && !GiornaleAccanto(user.pathDbUser)))
     e.messaggi << RiportatoComEra(user.pathDbUser);
   if (integrita == DbSQLite::Integrity::Damaged) {
     Log::Write("wMain.Open - archivio dei sistemi salvati danneggiato: " + user.pathDbUser + " - " + dettaglio);

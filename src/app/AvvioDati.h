@@ -177,11 +177,25 @@ std::optional<GiornaleNonAnnullabile> GiornaleBloccato(const QString& percorso, 
 // that did not end (its journal rolled back): what the player is told,
 // logged.
 Messaggio RiportatoComEra(const QString& percorso);
-// Whether a journal with something in it lies beside the database: a write
+// Whether a journal that SQLite plays back lies beside the database: a write
 // under way elsewhere, or one that did not end (the program or the computer
-// stopped in the middle), which the next reading of the file rolls back, in
-// a time that grows with what the write had changed.
+// stopped in the middle) after it had begun to change the file, which the
+// next reading of the file rolls back, in a time that grows with what the
+// write had changed. SQLite writes a journal's header (its first bytes)
+// only before the first page of the file is written: a journal whose header
+// is still zeros is of a write that changed nothing of the file, and SQLite
+// leaves it alone (RimuoviGiornaleMorto). One that cannot be read counts.
 bool GiornaleAccanto(const QString& percorso);
+// A journal beside the database that SQLite leaves alone (empty, or its
+// header still zeros: GiornaleAccanto is false) is removed, once no write
+// holds the file (the lock a write takes, asked for at once and given back:
+// no write of this program or another is under way, so the journal is
+// no one's): it is what a write killed before it changed the file leaves, the
+// file being as it was, and it would otherwise stay there for good. True
+// when one was removed (logged); false, having done nothing, when there is
+// none, a write holds the file or the journal cannot be removed. Any thread;
+// never while a write of this program's own is under way on the file.
+bool RimuoviGiornaleMorto(const QString& percorso);
 
 // Runs `lavoro` on a thread of its own and gives the future of its result;
 // the last copy of that future waits for the thread when it goes. When the

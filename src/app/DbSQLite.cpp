@@ -202,6 +202,17 @@ DbSQLite::Presa DbSQLite::PresaDiAltri(const QString& file) {
   return Presa::Nessuna;
 }
 
+DbSQLite::Presa DbSQLite::PresaDurevoleDiAltri(const QString& file) {
+  Presa presa = PresaDiAltri(file);
+  const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttesaLettureAltruiMs);
+  while ((presa == Presa::Lettura || presa == Presa::Scrittura || presa == Presa::Esclusiva) &&
+         std::chrono::steady_clock::now() < fine) {
+    sqlite3_sleep(2);
+    presa = PresaDiAltri(file);
+  }
+  return presa;
+}
+
 DbSQLite::~DbSQLite() { Close(); }
 
 void DbSQLite::ClearError() {
@@ -209,6 +220,7 @@ void DbSQLite::ClearError() {
   ErrorCode = 0;
   ErrorMessage.clear();
   ripristinoIncompleto_ = false;
+  presaAltrui_ = false;
 }
 
 bool DbSQLite::GiornaleCaldo() const {
@@ -358,6 +370,7 @@ void DbSQLite::Close() {
   if (!db_) return;
   if (txDepth_ > 0 || !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   txDepth_ = 0;
+  tolleranzaAltri_ = -1;
   RegistraInterruzione(false);
   sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -635,6 +648,7 @@ void DbSQLite::Rollback() {
   ClearError();
   ExecSimple("ROLLBACK");
   txDepth_ = 0;
+  FineTransazione();
 }
 
 bool DbSQLite::BeginTransaction() {
@@ -653,22 +667,59 @@ bool DbSQLite::BeginTransaction() {
   return ok;
 }
 
-bool DbSQLite::BeginTransactionLibero() {
+namespace {
+
+// Whether another program holds any lock on the file (a reading too).
+bool TenutoDaAltri(DbSQLite::Presa presa) {
+  return presa == DbSQLite::Presa::Lettura || presa == DbSQLite::Presa::Scrittura ||
+         presa == DbSQLite::Presa::Esclusiva;
+}
+
+}  // namespace
+
+bool DbSQLite::BeginTransactionLibero(bool lettureLibere) {
   if (!db_ || txDepth_ > 0) return BeginTransaction();
   ClearError();
-  const Presa presa = PresaDiAltri(DatabaseFile);
-  if (presa != Presa::Nessuna && presa != Presa::Sconosciuta) {
+  // (A write not begun for another program's hold waits for its end: it is
+  // no write that failed.)
+  auto rifiutata = [this] {
     SetError(SQLITE_BUSY, QStringLiteral("database is locked"));
-    ++scrittureFallite_;
+    presaAltrui_ = true;
     return false;
+  };
+  // The file held whole from the beginning: nothing waits at the commit
+  // (or, with lettureLibere, held as a write under way, its end waiting for
+  // another program's reading of a moment only). The handle's own wait is
+  // for this program's own connections (which the look does not see); a
+  // lock another program took since the look ends the begin at its first
+  // wait (BusyWait), whatever the lock SQLite has taken meanwhile, which it
+  // gives back at once. Looked at again then: a reading of a moment (a third
+  // program reading in a loop) is over and the begin is made again; a hold
+  // that lasts refuses the write.
+  for (int volta = 1;; ++volta) {
+    if (TenutoDaAltri(PresaDurevoleDiAltri(DatabaseFile))) return rifiutata();
+    tolleranzaAltri_ = 0;
+    presaVista_ = false;
+    ApplyWaits();
+    const bool ok = ExecSimple(lettureLibere ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE");
+    tolleranzaAltri_ = ok && lettureLibere ? kAttesaLettureAltruiMs : -1;
+    ApplyWaits();
+    if (ok) {
+      ++txDepth_;
+      return true;
+    }
+    if (!presaVista_ || (ErrorCode & 0xff) != SQLITE_BUSY) break;
+    if (volta == 3) return rifiutata();
+    ClearError();
   }
-  // The file held whole from the beginning: nothing waits at the commit.
-  // The handle's own wait is for this program's own readings (another
-  // connection of its own, which the look above does not see).
-  const bool ok = ExecSimple("BEGIN EXCLUSIVE");
-  if (ok) ++txDepth_;
-  else ++scrittureFallite_;
-  return ok;
+  ++scrittureFallite_;
+  return false;
+}
+
+void DbSQLite::FineTransazione() {
+  if (tolleranzaAltri_ < 0) return;
+  tolleranzaAltri_ = -1;
+  ApplyWaits();
 }
 
 bool DbSQLite::CommitTransaction() {
@@ -679,8 +730,13 @@ bool DbSQLite::CommitTransaction() {
   const QString msg = ErrorMessage;
   bool ok;
   if (txDepth_ == 1) {
+    presaVista_ = false;
     ok = ExecSimple("COMMIT");
-    if (!ok) {
+    if (!ok && presaVista_ && (ErrorCode & 0xff) == SQLITE_BUSY) {
+      // Another program's reading that lasts: given up, nothing written once
+      // the owner rolls it back; made again once the file is free.
+      presaAltrui_ = true;
+    } else if (!ok) {
       ++scrittureFallite_;
       RipristinaDopoErrore();
     }
@@ -688,7 +744,7 @@ bool DbSQLite::CommitTransaction() {
     ok = ExecSimple(QByteArray("RELEASE q_sp_" + QByteArray::number(txDepth_ - 1)).constData());
   }
   if (ok) {
-    --txDepth_;
+    if (--txDepth_ == 0) FineTransazione();
     Error = err;
     ErrorCode = code;
     ErrorMessage = msg;
@@ -709,7 +765,7 @@ void DbSQLite::RollbackTransaction() {
     sqlite3_exec(db_, QByteArray("ROLLBACK TO q_sp_" + n).constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, QByteArray("RELEASE q_sp_" + n).constData(), nullptr, nullptr, nullptr);
   }
-  --txDepth_;
+  if (--txDepth_ == 0) FineTransazione();
   // The failure that caused the rollback stays reported.
   Error = err;
   ErrorCode = code;
@@ -790,7 +846,7 @@ void DbSQLite::ApplyWaits() {
         db_, passiStop_, [](void* self) { return static_cast<DbSQLite*>(self)->fermato_() ? 1 : 0; }, this);
   else
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-  if (fermato_ || busyBudgetLeftMs_ >= 0)
+  if (fermato_ || busyBudgetLeftMs_ >= 0 || tolleranzaAltri_ >= 0)
     sqlite3_busy_handler(db_, &DbSQLite::BusyWait, this);
   else
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
@@ -818,6 +874,17 @@ int DbSQLite::BusyWait(void* p, int count) {
   }
   if (self->fermato_ && self->fermato_()) return 0;
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
+  // A write that must not wait beside another program: given up when the
+  // lock it waits for is another program's, at once or once a reading of a
+  // moment would have ended.
+  if (self->tolleranzaAltri_ >= 0 && TenutoDaAltri(PresaDiAltri(self->DatabaseFile))) {
+    if (waited >= self->tolleranzaAltri_) {
+      self->presaVista_ = true;
+      return 0;
+    }
+    sqlite3_sleep(1);
+    return 1;
+  }
   if (waited >= self->busyTimeoutMs_) return 0;
   // Short sleeps, so that a stop request is seen within a few milliseconds.
   int sleep = static_cast<int>(std::min<long long>(10, self->busyTimeoutMs_ - waited));

@@ -48,6 +48,13 @@ class DbSQLite {
   // it for SQLite to finish the rollback at the file's next reading. Part of
   // the error state (cleared with it).
   bool RipristinoIncompleto() const { return ripristinoIncompleto_; }
+  // True when the last write was not begun because another program holds
+  // the file, or, begun with lettureLibere, could not end without waiting
+  // beside another program's reading (BeginTransactionLibero): nothing was
+  // written (once its owner has rolled it back), nothing waited, and the
+  // same write can be made once the file is free. Part of the error state
+  // (cleared with it).
+  bool NonIniziataPerPresa() const { return presaAltrui_; }
   // The rollback journal of DatabaseFile: "<file>-journal".
   QString FileGiornale() const { return DatabaseFile + QStringLiteral("-journal"); }
 
@@ -72,7 +79,8 @@ class DbSQLite {
   bool Adotta(DbSQLite& altro);
   // The writes on this handle that failed since it was made (a statement
   // that writes, the beginning or the end of a transaction), whatever
-  // connection it had then.
+  // connection it had then; a write not begun for another program's hold
+  // (NonIniziataPerPresa), which is to wait for its end, is none.
   qint64 ScrittureFallite() const { return scrittureFallite_; }
   // The statements on this handle that ran to their end since it was made:
   // the file could be read (or written) then.
@@ -98,6 +106,12 @@ class DbSQLite {
   // write from ending (SQLite itself is then to be asked). Any thread.
   enum class Presa { Nessuna, Lettura, Scrittura, Esclusiva, Sconosciuta };
   static Presa PresaDiAltri(const QString& file);
+  // The same for a hold that lasts: while PresaDiAltri says another program
+  // holds the file, it is looked at again every 2 ms, for at most
+  // kAttesaLettureAltruiMs; Nessuna as soon as a look finds it free (a
+  // reading of a moment, a third program's in a loop say, is over), else
+  // what the last look found. At once when the first look finds it free.
+  static Presa PresaDurevoleDiAltri(const QString& file);
   // Whether `fd` is the descriptor these looks keep open on a file: it reads
   // and writes nothing, and is no handle that would go on with an old file.
   static bool DescrittoreDiSguardo(int fd);
@@ -182,10 +196,24 @@ class DbSQLite {
   // beside another program's reading (which would keep a third one from
   // reading the file, and the reader from writing it), and no journal is
   // made. Refused at once with the error state of a lock held (SQLITE_BUSY)
-  // when another program holds the file; the handle's own wait is left for
-  // this program's own readings, which the look does not see. Nested: a
-  // savepoint, as BeginTransaction.
-  bool BeginTransactionLibero();
+  // and NonIniziataPerPresa() when another program holds the file, also
+  // when it takes the file between the look and the begin: the begin then
+  // gives up at its first wait, never waiting beside it. The handle's own
+  // wait is left for this program's own connections, which the look does
+  // not see. Nested: a savepoint, as BeginTransaction.
+  //
+  // With lettureLibere (a write of seconds, on a worker's connection: a save
+  // of millions of columns), the file is not held whole from the beginning
+  // but as a write under way (BEGIN IMMEDIATE), so that this program's
+  // window and other programs go on reading it meanwhile; when the write
+  // must hold it whole (its end, or SQLite writing the file before it when
+  // its cache is full), a lock another program holds is waited for only as
+  // long as a reading of a moment takes (kAttesaLettureAltruiMs), never
+  // beside a reading that lasts: the end then fails with the error state of
+  // a lock held and NonIniziataPerPresa(), the caller rolls the transaction
+  // back, and nothing is written.
+  bool BeginTransactionLibero(bool lettureLibere = false);
+  static constexpr int kAttesaLettureAltruiMs = 50;
   bool CommitTransaction();
   void RollbackTransaction();
   int TransactionDepth() const { return txDepth_; }
@@ -285,6 +313,16 @@ class DbSQLite {
   qint64 scrittureFallite_ = 0;
   qint64 riusciti_ = 0;
   bool ripristinoIncompleto_ = false;
+  // NonIniziataPerPresa.
+  bool presaAltrui_ = false;
+  // While a transaction of BeginTransactionLibero begins (0), or, begun
+  // with lettureLibere, lasts (kAttesaLettureAltruiMs): a wait for a lock
+  // looks at the file's locks and gives up on another program's after so
+  // many milliseconds (presaVista_ then says so); -1: no such look.
+  int tolleranzaAltri_ = -1;
+  bool presaVista_ = false;
+  // The transaction has ended: waits as set again.
+  void FineTransazione();
   int busyTimeoutMs_ = 0;
   int busyBudgetLeftMs_ = -1;
   std::function<bool()> fermato_;

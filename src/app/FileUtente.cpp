@@ -311,6 +311,9 @@ FileUtente::FileUtente(QObject* parent) : QObject(parent) {
   c.quandoLibero = [this](QObject* contesto, std::function<void()> comando) {
     QuandoLibero(contesto, std::move(comando));
   };
+  c.attendiRilascio = [this](QObject* contesto, std::function<void()> comando, const QString& scrittura) {
+    AttendiRilascio(contesto, std::move(comando), scrittura);
+  };
   c.diPresa = [this](const QString& t, const QString& m, const QString& s) { DiPresa(t, m, s); };
   c.rifiutoPerPresa = [this](const QString& t, const QString& m, const QString& s) { RifiutoPerPresa(t, m, s); };
   c.stato = [this] { return StatoPerIModuli(); };
@@ -340,7 +343,7 @@ QList<Messaggio> FileUtente::Apri(const QString& cartellaDati, const QString& ca
   tmrAggiornamento_->stop();
   apertura_.reset();
   verdetto_.reset();
-  giornaleAnnullato_ = letturePendenti_ = listeDaRileggere_ = presaDetta_ = false;
+  giornaleAnnullato_ = letturePendenti_ = listeDaRileggere_ = presaDetta_ = presaInScrittura_ = false;
   messaggioPresa_.clear();
   presaDaDire_.reset();
   giornaleBloccato_.clear();
@@ -483,9 +486,11 @@ void FileUtente::Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annu
   if (fermato_ || sguardo <= ultimaGestita_) return;
   ultimaGestita_ = sguardo;
   g_sguardiRisposti.fetch_add(1);
-  // A look begun before the hold said now was met tells nothing of it: the
-  // next look tells.
-  if (!tenuto && stato_ == Stato::Aperto && presaDetta_ && avvio <= avviatiAllaPresa_) return;
+  // A look begun before the hold said now was met, or before the writes
+  // that wait for it began to, tells nothing of it: the next look tells.
+  if (!tenuto && stato_ == Stato::Aperto &&
+      ((presaDetta_ && avvio <= avviatiAllaPresa_) || (presaInScrittura_ && avvio <= avviatiAllaScrittura_)))
+    return;
   if (annullato) {
     // The file changed under the check's verdict.
     verdetto_.reset();
@@ -503,6 +508,7 @@ void FileUtente::Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annu
       sentinella_->Sospendi();
       FinePresa();
       listeDaRileggere_ = false;
+      FinePresaInScrittura();
       emit Libero();
       break;
     default:
@@ -519,9 +525,71 @@ bool FileUtente::Guarda() {
   return InApertura();
 }
 
+bool FileUtente::AltroTiene() const {
+  // (A reading of a moment, a third program's in a loop, is no hold.)
+  switch (DbSQLite::PresaDurevoleDiAltri(File())) {
+    case DbSQLite::Presa::Lettura:
+    case DbSQLite::Presa::Scrittura:
+    case DbSQLite::Presa::Esclusiva:
+      return true;
+    case DbSQLite::Presa::Nessuna:
+    case DbSQLite::Presa::Sconosciuta:
+      break;
+  }
+  return false;
+}
+
+void FileUtente::GuardaAperto() { sentinella_->Guarda(File(), presaInScrittura_); }
+
+void FileUtente::AttendiRilascio(QObject* contesto, std::function<void()> comando, const QString& scrittura,
+                                 const QString& chiede) {
+  if (fermato_) return;
+  if (!std::exchange(presaInScrittura_, true)) {
+    avviatiAllaScrittura_ = sentinella_->Avviati();
+    Log::Write(QStringLiteral("FileUtente - scrittura in attesa del file usato da un altro programma: ") + scrittura);
+  }
+  // One taken from the line and run, which met the hold, goes back to its
+  // head: those given after it stay after it.
+  Comando c{QPointer<QObject>(contesto), std::move(comando), scrittura, chiede};
+  if (eseguendo_) coda_.prepend(std::move(c));
+  else coda_.append(std::move(c));
+  // Looked at once a second, without a lock, until no other program holds
+  // the file at all.
+  if (stato_ == Stato::Aperto) GuardaAperto();
+  if (!tmr_->isActive()) tmr_->start();
+  emit CodaCambiata();
+  emit StatoCambiato();
+}
+
+void FileUtente::FinePresaInScrittura() {
+  if (!std::exchange(presaInScrittura_, false)) return;
+  Log::Write(QStringLiteral("FileUtente - file lasciato libero dall'altro programma: le scritture in attesa "
+                            "procedono"));
+  emit StatoCambiato();
+  PostaCoda();
+}
+
 bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
                         const QString& chiede) {
   if (fermato_) return false;  // the program ends
+  // The file open, a write the player made looks at it first: while
+  // another program holds it, even for reading, it waits for the release
+  // (a write begun beside a reading would wait at its end, keeping a third
+  // program from the file). Any other command given while writes wait runs
+  // now while the hold lasts (a write of it refused for the hold), or, the
+  // hold over before the watch has seen it, after them.
+  if (stato_ == Stato::Aperto && (presaInScrittura_ || !scrittura.isEmpty())) {
+    const bool tenuto = AltroTiene();
+    if (!scrittura.isEmpty() && tenuto) {
+      AttendiRilascio(contesto, std::move(comando), scrittura, chiede);
+      return false;
+    }
+    if (tenuto) {
+      comando();
+      return true;
+    }
+    FinePresaInScrittura();
+  }
   // Another program holds the file: a write the player made waits for it
   // to let go (its page says so, and a close asks first); any other command
   // runs now, and is refused for the hold, which is said once for all.
@@ -564,6 +632,8 @@ void FileUtente::EseguiCoda() {
     if (stato_ == Stato::InControllo || stato_ == Stato::Tenuto) break;
     // The program's own reading of the file (a system's columns) ends first.
     if (stato_ == Stato::Aperto && userDB::LettureProprie()) break;
+    // So does another program's hold that a write met.
+    if (presaInScrittura_) break;
     const Comando c = coda_.takeFirst();
     cambiata = true;
     if (c.contesto) {
@@ -603,18 +673,18 @@ void FileUtente::Avanza() {
 void FileUtente::RileggiQuandoLibero() {
   if (fermato_) return;
   listeDaRileggere_ = true;
-  if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
+  if (stato_ == Stato::Aperto) GuardaAperto();
 }
 
 void FileUtente::QuandoLibero(QObject* contesto, std::function<void()> comando) {
   if (fermato_) return;
   quandoLibero_.append({QPointer<QObject>(contesto), std::move(comando), QString(), QString()});
-  if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
+  if (stato_ == Stato::Aperto) GuardaAperto();
 }
 
 bool FileUtente::NuovaPresa(const QString& messaggio) {
   // The end of the hold is looked for, whatever becomes of the message.
-  if (stato_ == Stato::Aperto) sentinella_->Guarda(File(), false);
+  if (stato_ == Stato::Aperto) GuardaAperto();
   avviatiAllaPresa_ = sentinella_->Avviati();
   // The file was read since the hold was said: that hold is over, whether
   // the watch has seen it yet or not, and this is another.

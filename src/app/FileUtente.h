@@ -21,9 +21,13 @@
 // program's own reading and is refused for it. A command also waits while a
 // reading of the program's own holds the file (a system's columns). A
 // command that waited for the check keeps waiting through a hold met when
-// the check ends. While the file is known to be held, a write the player
-// made (a command that names it) waits for the release, as its page says;
-// any other command runs at once and is refused for the hold.
+// the check ends. A write the player made (a command that names it) looks
+// at the file first: while another program holds it, even for reading (at
+// the start, or begun while the program runs), it waits for the release, as
+// its page says, and runs then; any other command runs at once and is
+// refused for the hold. A write whose begin met a hold taken after that look
+// goes back to waiting (AttendiRilascio): no write ever waits for another
+// program's lock inside SQLite, beside its reading.
 //
 // One hold, one message: the first page that meets it says so (DiPresa), the
 // others join that message; the watch looks at the file once every
@@ -110,6 +114,14 @@ class FileUtente : public QObject {
   // holds the file, only a write that names itself (`scrittura`) waits.
   bool Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
               const QString& chiede = QString());
+  // A write the player made whose begin met another program's hold (taken
+  // after Esegui looked): it waits for the release from now on, ahead of the
+  // commands given after it, and runs then.
+  void AttendiRilascio(QObject* contesto, std::function<void()> comando, const QString& scrittura,
+                       const QString& chiede = QString());
+  // True while the file is open and writes wait for another program to let
+  // it go (their pages say so).
+  bool InAttesaDelRilascio() const { return stato_ == Stato::Aperto && presaInScrittura_; }
   // A list a hold kept from being read, the file open: read again once the
   // file is free (Libero, and `comando` for QuandoLibero).
   void RileggiQuandoLibero();
@@ -118,9 +130,10 @@ class FileUtente : public QObject {
   // hold, from the event loop and over no other message, closed once the
   // hold ends, which the watch looks for from now on.
   void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
-  // A page's command refused because another program holds the file
-  // (userDB::RifiutoPerPresa): said now, as the hold's one message (closed
-  // once it ends), unless the hold is said already.
+  // A page's reading refused because another program holds the file
+  // (userDB::DiRifiuto): said now, as the hold's one message (closed once it
+  // ends), unless the hold is said already. A write's refusal is never this
+  // message: it stays until the player closes it.
   void RifiutoPerPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
 
   // A write that waits, as a question names it ("il sistema \"Alfa\""), and
@@ -205,6 +218,14 @@ class FileUtente : public QObject {
   void DopoComandi();
   // A hold met: false when it is said already (this one joins it).
   bool NuovaPresa(const QString& messaggio);
+  // Whether another program holds the file now (a reading too), from its
+  // locks alone.
+  bool AltroTiene() const;
+  // The watch looks at the open file: for any hold while writes wait for
+  // the release, else for one that keeps it from being read.
+  void GuardaAperto();
+  // Another program's hold that writes waited for is over: they run.
+  void FinePresaInScrittura();
   void DiciPresa();
   void FinePresa();
   void Avanza();
@@ -247,6 +268,11 @@ class FileUtente : public QObject {
   quint64 avviatiAllaPresa_ = 0;
   // The last answer of the watch taken (an older one is dropped).
   quint64 ultimaGestita_ = 0;
+  // The file open, writes wait for another program's hold to end
+  // (AttendiRilascio), and the watch's looks begun when they began to: an
+  // answer of one begun before says nothing of that hold.
+  bool presaInScrittura_ = false;
+  quint64 avviatiAllaScrittura_ = 0;
   // Ferma has ended everything: nothing more is started nor run.
   bool fermato_ = false;
   std::shared_ptr<Sentinella> sentinella_;

@@ -12,7 +12,8 @@ DbSQLite& DbRef::Or(DbSQLite* moduleHandle) const {
 
 Transaction::Transaction(DbSQLite& db, std::optional<QString> logPrefix, Inizio inizio)
     : db_(&db), logPrefix_(std::move(logPrefix)) {
-  active_ = inizio == Inizio::SenzaAttesa ? db_->BeginTransactionLibero() : db_->BeginTransaction();
+  active_ = inizio == Inizio::Solito ? db_->BeginTransaction()
+                                     : db_->BeginTransactionLibero(inizio == Inizio::SenzaAttesaLettureLibere);
   if (!active_) LogFailure();
 }
 

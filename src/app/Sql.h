@@ -33,8 +33,11 @@ class Transaction {
  public:
   // How it begins: as any write does (waiting a moment for another
   // connection's lock), or only while no other program holds the file, then
-  // holding it whole (DbSQLite::BeginTransactionLibero).
-  enum class Inizio { Solito, SenzaAttesa };
+  // holding it whole (DbSQLite::BeginTransactionLibero), or, for a write of
+  // seconds that others may go on reading meanwhile, as a write under way
+  // that never waits beside another program's reading that lasts
+  // (BeginTransactionLibero with lettureLibere).
+  enum class Inizio { Solito, SenzaAttesa, SenzaAttesaLettureLibere };
   explicit Transaction(DbSQLite& db,
                        std::optional<QString> logPrefix = QStringLiteral("Transaction - "),
                        Inizio inizio = Inizio::Solito);

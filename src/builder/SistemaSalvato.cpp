@@ -188,6 +188,7 @@ EsitoSalvataggio Scrivi(SS01_SISTEMI& record, const ColonneCompatte& colonne, Db
     const QString intestazione = QStringLiteral("Sistema non salvato: ");
     if (causa.startsWith(intestazione)) causa = causa.mid(intestazione.size());
     esito.stato = EsitoSalvataggio::NonSalvato;
+    esito.tenuto = e.presa;
     // The file is said to be as it was only once it is (the cause then says
     // what to do).
     esito.messaggio = e.ripristinoIncompleto

@@ -102,6 +102,10 @@ struct EsitoSalvataggio {
   enum Stato { Annullato, Salvato, NonSalvato, Fermato };
   Stato stato = Annullato;
   qint64 id = -1;     // the new system's id when saved
+  // Not saved because another program holds the file, found so before
+  // anything was begun: nothing written, nothing waited; the same save can
+  // be made once the file is free.
+  bool tenuto = false;
   // What happened, in Italian, for the user (empty when cancelled); after a
   // failure it says that nothing was written and why.
   QString messaggio;

@@ -534,6 +534,14 @@ class contCreaSistema : public QWidget, public GridPalette {
   // The save of `record` with the page's columns, on the worker, once the
   // name is given and the user database is open.
   void AvviaSalvataggio(SS01_SISTEMI record);
+  // The save of `record` once nothing keeps it from the file (the check,
+  // another program's hold, a reading of the program's own), the page saying
+  // so meanwhile; `rilascio`: its begin met another program's hold, whose
+  // end it waits for.
+  void SalvaQuandoLibero(const SS01_SISTEMI& record, bool rilascio);
+  // The record the worker saves (waited for again when its begin meets a
+  // hold).
+  SS01_SISTEMI recordSalva_;
 
   // The anchoring of the controls that follow the page's edges (design size 1260 x 719).
   AnchorLayout ancore_;

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "ControlPaint.h"
+#include "Log.h"
 #include "CustButton.h"
 #include "Numbers90.h"
 #include "RidottoModel.h"
@@ -256,28 +257,34 @@ void contCreaSistema::SalvaSistema() {
   dlg.ShowModalWithin(proprietario);
   if (!dlg.bDaSalvare) return;
   record.SS01_NOME = dlg.NomeSistema;
+  SalvaQuandoLibero(record, false);
+}
+
+void contCreaSistema::SalvaQuandoLibero(const SS01_SISTEMI& record, bool rilascio) {
   // A user database another program held at the start and has let go since
   // is opened first: the save does not refuse for a cause that is gone. One
-  // whose check goes on is written only after its verdict: the page says it
-  // waits, and takes no other command meanwhile.
+  // whose check goes on is written only after its verdict, and one another
+  // program holds (even for reading) once it lets go: the page says it
+  // waits, and takes no other command meanwhile. `rilascio`: the save's
+  // begin met a hold taken after the look, and waits for its end.
   salvataggioInAttesa_ = true;
   // What waits for the file: SQLite's check of it, or a reading of the
-  // program's own (or the look at a file another program held).
-  const QString attesa = userDB::InControllo() ? "finisce il controllo del " + userDB::NomeFile()
-                         : userDB::LettureProprie()
+  // program's own (or the look at a file another program holds).
+  const QString attesa = !rilascio && userDB::InControllo() ? "finisce il controllo del " + userDB::NomeFile()
+                         : !rilascio && userDB::LettureProprie()
                              ? QStringLiteral("finisce la lettura in corso delle colonne di un sistema")
                              : "il " + userDB::NomeFile() + QStringLiteral(" è disponibile");
-  userDB::ConDatabaseAperto(
-      this,
-      [this, record] {
-        if (std::exchange(salvataggioInAttesa_, false) && attesaMostrata_) {
-          attesaMostrata_ = false;
-          MostraStatoRisultato(QString());
-          AbilitaOggettiPerElaborazione(true);
-        }
-        AvviaSalvataggio(record);
-      },
-      QStringLiteral("il sistema \"%1\"").arg(record.SS01_NOME));
+  auto comando = [this, record] {
+    if (std::exchange(salvataggioInAttesa_, false) && attesaMostrata_) {
+      attesaMostrata_ = false;
+      MostraStatoRisultato(QString());
+      AbilitaOggettiPerElaborazione(true);
+    }
+    AvviaSalvataggio(record);
+  };
+  const QString cosa = QStringLiteral("il sistema \"%1\"").arg(record.SS01_NOME);
+  if (rilascio) userDB::AttendiRilascio(this, comando, cosa);
+  else userDB::ConDatabaseAperto(this, comando, cosa);
   if (salvataggioInAttesa_) {
     attesaMostrata_ = true;
     AbilitaOggettiPerElaborazione(false);
@@ -326,7 +333,19 @@ void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {
   if (thrSalva_.joinable()) thrSalva_.join();
   // The engine's columns cannot change meanwhile: runs and restores wait for
   // the save's end, so the worker reads them in place.
+  recordSalva_ = record;
   thrSalva_ = std::thread([this, record, file = db.DatabaseFile]() mutable {
+    // Another program that took the file since the command looked: nothing
+    // is begun (not even the opening, which would wait for its lock), and
+    // the save goes back to waiting for it to let go.
+    if (userDB::TenutoDaUnAltro(file)) {
+      esitoSalva_ = salvataggio::EsitoSalvataggio();
+      esitoSalva_.stato = salvataggio::EsitoSalvataggio::NonSalvato;
+      esitoSalva_.tenuto = true;
+      colonneSalvate_.reset();
+      QMetaObject::invokeMethod(this, [this] { FineSalvataggio(); }, Qt::QueuedConnection);
+      return;
+    }
     // "Ferma" also ends a wait for another program's lock.
     std::unique_ptr<DbSQLite> db = userDB::ConnessioneDelLavoro(file, userDB::kAttesaLavoroMs, &avanzamento_.ferma);
     const ColonneCompatte& colonne = oMotore.Ridotte();
@@ -385,6 +404,15 @@ void contCreaSistema::FineSalvataggio() {
       lavoroSalva_.reset();
       return;
     case salvataggio::EsitoSalvataggio::NonSalvato:
+      lavoroSalva_.reset();
+      // Another program took the file after the command looked: nothing
+      // was begun, and the save waits for it to let go, as the page says.
+      if (esito.tenuto) {
+        Log::Write(QStringLiteral("contCreaSistema.SalvaSistema - file preso da un altro programma prima "
+                                  "dell'inizio: il salvataggio attende che lo lasci libero"));
+        SalvaQuandoLibero(recordSalva_, true);
+        return;
+      }
       userDB::SegnaScritturaNonRiuscita();
       mFunz::DiDaSolo(titolo, QStringLiteral("Sistema non salvato"), esito.messaggio);
       lavoroSalva_.reset();

@@ -505,19 +505,22 @@ bool contImpStampante::SaveSettings() {
     mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."), motivo::DaTesto(status), false);
     return false;
   }
+  // Another program took the file since the command looked: nothing was
+  // begun nor said; the caller waits for it to let go (SalvaQuandoLibero).
+  if (userDB::NonIniziataPerPresa()) return false;
   const QString perche = userDB::Motivo();
   logSalvataggio_ = QStringLiteral("Impostazioni non salvate: ") + perche + QStringLiteral(".");
   MostraLog(logSalvataggio_);
   if (userDB::Occupato()) AttendiFinePresa(logSalvataggio_);
-  // Refused for another program's hold: the hold's one message, or nothing
-  // more when it is said already (the line above says it).
-  userDB::DiRifiuto(kTitolo, QStringLiteral("Impostazioni non salvate."),
+  // A refusal of its own, which stays until the player closes it.
+  mFunz::ShowDialog(kTitolo, QStringLiteral("Impostazioni non salvate."),
                     motivo::ConDettaglio(QStringLiteral("Le impostazioni di stampa non sono state salvate perché ") +
                                              perche + QStringLiteral(". I campi mostrano ancora ciò che è stato scritto.") +
                                              (userDB::RipristinoNonFinito().isEmpty()
                                                   ? QString()
                                                   : QStringLiteral(" ") + userDB::RipristinoNonFinito()),
-                                         userDB::Dettaglio()));
+                                         userDB::Dettaglio()),
+                    false);
   return false;
 }
 
@@ -661,32 +664,42 @@ void contImpStampante::resizeEvent(QResizeEvent* event) {
 }
 
 // The commands open first a user database the start left waiting for
-// another program, when that program has let it go (userDB::ConDatabaseAperto).
-void contImpStampante::cmdSalvaImpStampa_Action() {
-  // A save that waited and then could not be made is one the player asked
-  // for that did not happen (a close that waited for it stays).
-  if (!userDB::ConDatabaseAperto(
-          this,
-          [this] {
-            if (!SaveSettings()) userDB::SegnaScritturaNonRiuscita();
-          },
-          QStringLiteral("le impostazioni di stampa")))
-    MostraLog(QStringLiteral("Le impostazioni di stampa saranno salvate appena il ") + userDB::NomeFile() +
-              QStringLiteral(" è disponibile."));
-}
+// another program, when that program has let it go, and wait for one that
+// another program holds (userDB::ConDatabaseAperto).
+void contImpStampante::cmdSalvaImpStampa_Action() { SalvaQuandoLibero(false, false); }
 
 void contImpStampante::cmdStampaDiProva_Action() {
   // One print at a time: while another goes on, nothing is saved either.
   if (mStampa::StampaGiaInCorso(QStringLiteral("Prova di stampa schedina"))) return;
-  if (!userDB::ConDatabaseAperto(
-          this,
-          [this] {
-            if (SaveSettings()) mStampa::AvviaTestDiStampa();
-            else userDB::SegnaScritturaNonRiuscita();
-          },
-          QStringLiteral("le impostazioni di stampa")))
-    MostraLog(QStringLiteral("Le impostazioni di stampa saranno salvate, e la prova stampata, appena il ") +
-              userDB::NomeFile() + QStringLiteral(" è disponibile."));
+  SalvaQuandoLibero(true, false);
+}
+
+void contImpStampante::SalvaQuandoLibero(bool prova, bool rilascio) {
+  // The fields are read when the save runs: what was typed meanwhile is
+  // saved too. A save that waited and then could not be made is one the
+  // player asked for that did not happen (a close that waited for it stays).
+  auto comando = [this, prova] {
+    if (SaveSettings()) {
+      if (prova) mStampa::AvviaTestDiStampa();
+      return;
+    }
+    // Another program took the file since the command looked: the save
+    // waits for it to let go.
+    if (userDB::NonIniziataPerPresa()) {
+      SalvaQuandoLibero(prova, true);
+      return;
+    }
+    userDB::SegnaScritturaNonRiuscita();
+  };
+  const QString cosa = QStringLiteral("le impostazioni di stampa");
+  bool subito = false;
+  if (rilascio) userDB::AttendiRilascio(this, comando, cosa);
+  else subito = userDB::ConDatabaseAperto(this, comando, cosa);
+  if (subito) return;
+  MostraLog(prova ? QStringLiteral("Le impostazioni di stampa saranno salvate, e la prova stampata, appena il ") +
+                        userDB::NomeFile() + QStringLiteral(" è disponibile.")
+                  : QStringLiteral("Le impostazioni di stampa saranno salvate appena il ") + userDB::NomeFile() +
+                        QStringLiteral(" è disponibile."));
 }
 
 void contImpStampante::cmdResetDefault_Action() { ResetDefaultSettings(); }

@@ -89,7 +89,9 @@ class contImpStampante : public QWidget {
   // Stores the fields as the calibration; false when a field was refused or
   // the row was not written. Fields left empty because the calibration could
   // not be read are read first; while it still cannot be, the save is
-  // refused with that reason.
+  // refused with that reason. A write not begun because another program
+  // holds the file (userDB::NonIniziataPerPresa) is said by no message: the
+  // page's commands wait for the release then (SalvaQuandoLibero).
   bool SaveSettings();
   // Puts the factory values into the fields; stores nothing.
   void ResetDefaultSettings();
@@ -99,6 +101,11 @@ class contImpStampante : public QWidget {
   // Event handlers.
   void cmdSalvaImpStampa_Action();
   void cmdStampaDiProva_Action();
+  // "Salva" (and, with `prova`, the test print after it) once nothing keeps
+  // it from the file: at once, or, while another program holds the file (a
+  // reading too), once it lets go, the page's line saying so meanwhile;
+  // `rilascio`: the save's begin met a hold taken after the look.
+  void SalvaQuandoLibero(bool prova, bool rilascio);
   void cmdResetDefault_Action();
   bool lbl_MouseDown(int index, int x, int y);
   bool lblLog_MouseDown(int x, int y);

@@ -1389,6 +1389,17 @@ void contSistemiSalvati::EliminaSistema() {
                       false);
     return;
   }
+  // Nor while another program holds the file, even for reading: a delete
+  // begun beside it would wait at its end, keeping a third program from the
+  // file. It changes what the page shows, so it does not wait: refused
+  // before the question, in a message that stays.
+  if (userDB::TenutoDaUnAltro()) {
+    mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
+                      QStringLiteral("Il sistema non è stato eliminato perché ") + userDB::MotivoOccupato() +
+                          QStringLiteral("."),
+                      false);
+    return;
+  }
   const QString spiegazione = QStringLiteral("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più "
                                              "recuperarlo.\n\nSicuro di voler cancellare?");
   if (!mFunz::ShowQuestionYesNo(titolo, QStringLiteral("Eliminazione sistema"), spiegazione)) return;
@@ -1459,28 +1470,54 @@ void contSistemiSalvati::RinominaSistema() {
   }
   const QString nome = tag.Field(QStringLiteral("SS01_NOME")).StringValue().trimmed();
   const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  // While another program holds the file (even for reading), the rename
+  // waits for it to let go, as the page says: the name is asked then.
+  userDB::ConDatabaseAperto(
+      this, [this, id, nome] { ChiediNuovoNome(id, nome); },
+      QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome), QStringLiteral("il nuovo nome del sistema"));
+}
+
+void contSistemiSalvati::ChiediNuovoNome(qint64 id, const QString& nome) {
   wNomeSistema dlg;
   dlg.txtNome->setText(nome);
   dlg.bDaSalvare = false;
   dlg.ShowModalWithin(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window());
-  if (!dlg.bDaSalvare) return;
+  if (!dlg.bDaSalvare) {
+    // A close that waited for it says it was given up.
+    userDB::SegnaRinuncia(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome));
+    return;
+  }
+  ScriviNuovoNome(id, nome, dlg.NomeSistema);
+}
+
+void contSistemiSalvati::ScriviNuovoNome(qint64 id, const QString& prima, const QString& nuovo) {
+  const QString titolo = QStringLiteral("Rinomina sistema");
   // A database busy elsewhere is waited for only briefly, then told.
-  const bool salvato = [id, &dlg] {
+  const bool salvato = [id, &nuovo] {
     userDB::AttesaBreve attesa;
-    return userDB::Update_SS01(id, dlg.NomeSistema);
+    return userDB::Update_SS01(id, nuovo);
   }();
   if (!salvato) {
-    // Refused for another program's hold: the hold's one message, or
-    // nothing more when it is said already.
-    userDB::DiRifiuto(titolo, QStringLiteral("Nome non salvato"),
+    // Another program took the file while the name was asked: written once
+    // it lets go, as the page says meanwhile.
+    if (userDB::NonIniziataPerPresa()) {
+      userDB::AttendiRilascio(this, [this, id, prima, nuovo] { ScriviNuovoNome(id, prima, nuovo); },
+                              QStringLiteral("il nome \"%1\" del sistema \"%2\"").arg(nuovo, prima));
+      return;
+    }
+    // A refusal of its own, which stays until the player closes it.
+    mFunz::ShowDialog(titolo, QStringLiteral("Nome non salvato"),
                       motivo::ConDettaglio(QStringLiteral("Il nuovo nome non è stato salvato perché ") +
                                                userDB::Motivo() +
                                                QStringLiteral(": il sistema mantiene il nome di prima."),
-                                           userDB::Dettaglio()));
+                                           userDB::Dettaglio()),
+                      false);
     return;
   }
+  // The list shows it, the system chosen now staying chosen.
   userDB::AttesaBreve attesa;
-  RefreshData(id);
+  const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
+  RefreshData(scelto >= 0 ? scelto : id);
 }
 
 void contSistemiSalvati::EsportaInCSV() {

@@ -187,10 +187,13 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // connection of its own: its row is greyed and its commands disabled until
   // the delete ends; then the list is read again, or, when the delete was
   // refused (the file held, damaged), stays as it was and the player is told
-  // why. One delete at a time; a damaged file is refused at once.
+  // why. One delete at a time; a damaged file, and one another program holds
+  // (even for reading), are refused at once, before the question.
   void EliminaSistema();
   void EsportaInCSV();
-  // A damaged user database is refused at once, with the reason.
+  // A damaged user database is refused at once, with the reason. While
+  // another program holds the file (even for reading), the rename waits for
+  // it to let go, as the page says, and asks the name then.
   void RinominaSistema();
 
   // The result shown on a row of grdColonne: "0" to "6", "5+1", or "".
@@ -353,6 +356,10 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The system being deleted (on a worker).
   qint64 idInEliminazione_ = -1;
   void FineEliminazione(const userDB::EsitoScrittura& esito);
+  // The rename once the file is free: the name asked, then written (a hold
+  // taken meanwhile: written once it ends).
+  void ChiediNuovoNome(qint64 id, const QString& nome);
+  void ScriviNuovoNome(qint64 id, const QString& prima, const QString& nuovo);
   // The id of a row of grdSistemi (-1 for none).
   qint64 IdDellaRiga(int row) const;
   // The system whose columns are in Ridotte and grdColonne (-1: none).

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -922,6 +924,101 @@ TEST_F(StartedData, AUserDatabaseHeldByAnotherProgramIsOpenedWhenItIsFree) {
     EXPECT_TRUE(userDB::Insert_AL01(a)) << "every column is back";
     userDB::uDB()->Close();
   }
+}
+
+// A write under way begins its journal with a header of zeros, which SQLite
+// writes only before the first page of the write reaches the file; killed
+// before that, the write leaves the journal so, and SQLite leaves it alone
+// for good. The start removes such a journal, and says once that the file is
+// as it was; never one of a write still under way, in another program or in
+// this one, which is let to end.
+TEST_F(StartedData, AJournalNoOneOwnsIsRemovedOnceAndOneOfAWriteUnderWayNever) {
+  const QString file = folder + "UserData.s3db";
+  const QString giornale = file + "-journal";
+  auto leggi = [](const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  auto primoByte = [&giornale] {
+    QFile f(giornale);
+    char c = 1;
+    return f.open(QIODevice::ReadOnly) && f.read(&c, 1) == 1 ? static_cast<int>(c) : -1;
+  };
+  // A write under way in another program (SQLite's shell) or in a connection
+  // of this program's own: its journal there, its header still zeros.
+  struct Scrivente {
+    const char* chi;
+    std::function<void()> inizia, finisci;
+  };
+  QProcess shell;
+  DbSQLite propria(file);
+  const Scrivente scriventi[] = {
+      {"un altro programma",
+       [&] {
+         shell.start("sqlite3", {file});
+         ASSERT_TRUE(shell.waitForStarted(10000));
+         shell.write("begin immediate;\ninsert into AL01_ALGORITMI (AL01_NOME) values ('Scrivente');\n");
+         ASSERT_TRUE(shell.waitForBytesWritten(10000));
+         ASSERT_TRUE(testsupport::WaitUntil([&] { return QFileInfo(giornale).size() > 0; }, 10000));
+       },
+       [&] {
+         shell.write("commit;\n");
+         shell.waitForBytesWritten(10000);
+         shell.closeWriteChannel();
+         ASSERT_TRUE(shell.waitForFinished(10000));
+       }},
+      {"questo programma",
+       [&] {
+         ASSERT_TRUE(propria.Connect());
+         propria.SQLExecute("begin immediate; insert into AL01_ALGORITMI (AL01_NOME) values ('Scrivente');");
+         ASSERT_FALSE(propria.Error) << propria.ErrorMessage.toStdString();
+         ASSERT_GT(QFileInfo(giornale).size(), 0);
+       },
+       [&] {
+         propria.SQLExecute("commit");
+         ASSERT_FALSE(propria.Error) << propria.ErrorMessage.toStdString();
+         propria.Close();
+       }},
+  };
+  for (const Scrivente& w : scriventi) {
+    SCOPED_TRACE(w.chi);
+    w.inizia();
+    ASSERT_EQ(primoByte(), 0) << "a header of zeros";
+    EXPECT_FALSE(avvio::GiornaleAccanto(file)) << "SQLite does not play it back";
+    const QByteArray prima = leggi(giornale);
+    EXPECT_FALSE(avvio::RimuoviGiornaleMorto(file));
+    EXPECT_EQ(leggi(giornale), prima) << "the journal of a write under way is left alone";
+    EXPECT_FALSE(OpenDatabases().join(" ").contains("riportato com'era"));
+    EXPECT_TRUE(QFileInfo::exists(giornale));
+    w.finisci();
+    EXPECT_FALSE(QFileInfo::exists(giornale));
+    DbSQLite db(file);
+    ASSERT_TRUE(db.Connect());
+    auto rs = db.SQLSelect("select count(*) from AL01_ALGORITMI where AL01_NOME = 'Scrivente'");
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Field(0, 0).IntegerValue(), 1) << "the write ended as its owner meant";
+    db.SQLExecute("delete from AL01_ALGORITMI");
+  }
+
+  // What a write killed before it reached the file leaves: that journal, its
+  // writer gone.
+  {
+    ASSERT_TRUE(propria.Connect());
+    propria.SQLExecute("begin immediate; insert into AL01_ALGORITMI (AL01_NOME) values ('Ucciso');");
+    ASSERT_FALSE(propria.Error);
+    const QByteArray lasciato = leggi(giornale);
+    propria.Close();
+    QFile f(giornale);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(lasciato);
+  }
+  const QByteArray fileDati = leggi(file);
+  ASSERT_EQ(primoByte(), 0);
+  const QStringList detti = OpenDatabases();
+  EXPECT_EQ(detti.filter("riportato com'era").size(), 1) << detti.join(" | ").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(giornale)) << "removed";
+  EXPECT_EQ(leggi(file), fileDati) << "the file was as it was";
+  EXPECT_TRUE(OpenDatabases().isEmpty()) << "said once";
 }
 
 // The look at a file another program holds, which the watch repeats every

@@ -19,6 +19,7 @@
 #include "DbSQLite.h"
 #include "CustTabButton.h"
 #include "GuiTestSupport.h"
+#include "DiscoPiccolo.h"
 #include "PrintPath.h"
 #include "PrintRecorder.h"
 #include "data/user/userDB.h"
@@ -122,9 +123,10 @@ void ExpectLogIntero(contImpStampante* page) {
 
 // The print-settings tab first clicked while another program holds the user
 // database: the fields stay empty (no value a 0 would pretend), the message
-// and the log line say why, whole; "Salva impostazioni di stampa" refuses
-// with that reason and writes nothing. Once the file is free, the tab reads
-// the calibration and the line of the failed reading goes.
+// and the log line say why, whole; "Salva impostazioni di stampa" writes
+// nothing while the hold lasts and says on its line that it waits. Once the
+// file is free, the save reads the stored calibration into the empty fields
+// and saves it as it was, and the tab reads the calibration.
 TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   if (guitest::RanInAFreshProgram()) return;  // the page must not have been opened yet
   wMain* w = guitest::StartProgramActive();
@@ -151,12 +153,20 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
     guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_occupato.png");
 
     dialogs.shown.clear();
+    const testsupport::FileSulDisco prima = testsupport::Fotografa(userDB::uDB()->DatabaseFile);
     guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non salvate: i campi sono vuoti.");
-    EXPECT_EQ(dialogs.shown[0].explanation, letto + " Nulla è stato salvato.");
+    guitest::WaitUntil([] { return false; }, 1200);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
+    EXPECT_EQ(log->text(), "Le impostazioni di stampa saranno salvate appena il " + userDB::NomeFile() +
+                               " è disponibile.");
+    ExpectLogIntero(page);
     EXPECT_EQ(Testi(page), QStringList(17, QString()));
+    EXPECT_EQ(testsupport::Fotografa(userDB::uDB()->DatabaseFile), prima) << "nothing written while held";
   }
+  ASSERT_TRUE(guitest::WaitUntil([log] { return log->text().endsWith(" - Impostazioni salvate correttamente."); },
+                                 30000))
+      << log->text().toStdString();
+  EXPECT_EQ(Field(page, "txtZoomX")->text(), "1.0111") << "the stored calibration, read into the empty fields";
   const IM01_IMP_STAMPANTE dopo = *userDB::GetClass_IM01();
   EXPECT_DOUBLE_EQ(dopo.IM01_ZOOMX, salvate.IM01_ZOOMX);
   EXPECT_DOUBLE_EQ(dopo.IM01_OFFSET_LEFT, salvate.IM01_OFFSET_LEFT);
@@ -166,7 +176,7 @@ TEST(CalibrationPageInProgram, OpenedWhileTheFileIsHeldStaysEmptyAndSaysWhy) {
   EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
   EXPECT_EQ(Field(page, "txtZoomX")->text(), "1.0111");
   EXPECT_EQ(Field(page, "txtMarcDistY")->text(), "3.50");
-  EXPECT_FALSE(log->isVisible()) << log->text().toStdString();
+  EXPECT_FALSE(log->text().startsWith("Impossibile leggere")) << log->text().toStdString();
   guitest::SaveArtifact(w, "printing", "impostazioni_stampa_file_libero.png");
 }
 
@@ -206,7 +216,8 @@ TEST(CalibrationPageInProgram, WhatWasTypedWhileHeldStaysAndTheOthersAreReadOnce
 
 // Held at the first opening, then let go: "Salva" reads the calibration
 // into the fields left empty, keeps what was typed into the others, and
-// saves; a save refused by the hold says why on a line that is not cut.
+// saves; a save given while the file is held again waits for it, saying so on
+// a line that is not cut, and saves what was typed once it is free.
 TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   if (guitest::RanInAFreshProgram()) return;  // the page must not have been opened yet
   wMain* w = guitest::StartProgramActive();
@@ -228,31 +239,35 @@ TEST(CalibrationPageInProgram, ASaveOnceTheFileIsFreeFillsTheEmptyFieldsFirst) {
   EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_ZOOMX, salvate.IM01_ZOOMX);
   EXPECT_TRUE(log->text().endsWith(" - Impostazioni salvate correttamente.")) << log->text().toStdString();
 
-  // A save the hold refuses: the reason whole on the line, with its full stop.
+  // A save while the file is held waits: said whole on the line, with its
+  // full stop; nothing more is said, and it is saved once the file is free.
   {
     printpath::AltroProgramma altro;
     Field(page, "txtOffsetX")->setText("3");
     guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
+    EXPECT_EQ(log->text(), "Le impostazioni di stampa saranno salvate appena il " + userDB::NomeFile() +
+                               " è disponibile.");
+    ExpectLogIntero(page);
+    guitest::SaveArtifact(w, "printing", "impostazioni_stampa_salvataggio_in_attesa.png");
   }
-  EXPECT_EQ(log->text(), "Impostazioni non salvate: " + userDB::MotivoOccupato() + ".");
-  ExpectLogIntero(page);
-  ASSERT_FALSE(dialogs.shown.isEmpty());
-  EXPECT_TRUE(dialogs.shown.back().explanation.contains(userDB::MotivoOccupato() + ". "))
-      << dialogs.shown.back().explanation.toStdString();
-  guitest::SaveArtifact(w, "printing", "impostazioni_stampa_salvataggio_rifiutato.png");
+  ASSERT_TRUE(guitest::WaitUntil([log] { return log->text().endsWith(" - Impostazioni salvate correttamente."); },
+                                 30000))
+      << log->text().toStdString();
+  // (The first hold's own message may come now: no refusal of the save.)
+  EXPECT_FALSE(dialogs.Messages().contains("Impostazioni non salvate.")) << dialogs.Messages().join("; ").toStdString();
+  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 3.0);
   bool ok = false;
   userDB::Update_IM01(salvate, &ok);
   EXPECT_TRUE(ok);
 }
 
-// A save refused because another program, begun while the program runs,
-// holds the user database, for the whole file or for a reading of its own
-// (which keeps a write from ending, not a reading): the log line says so
-// while the hold lasts. Once the file is free the line no longer speaks of
-// the hold (nor of a save that did not happen as if it had): it says that
-// what was typed is still to be saved, and the hold's message is closed. The
-// same page is grabbed while held and again after; a save then is told as
-// ever.
+// "Salva" given while another program, begun while the program runs, holds
+// the user database, for the whole file or for a reading of its own (which
+// keeps a write from ending, not a reading): the log line says that the save
+// waits for the file while the hold lasts, and no refusal is said. Once the
+// file is free the line no longer speaks of the hold: the save is made, with
+// what the field holds then, and said. The same page is grabbed while held
+// and again after.
 TEST(CalibrationPageInProgram, TheHoldLineGoesWithTheHold) {
   if (guitest::RanInAFreshProgram()) return;
   wMain* w = guitest::StartProgramActive();
@@ -260,47 +275,42 @@ TEST(CalibrationPageInProgram, TheHoldLineGoesWithTheHold) {
   auto* log = guitest::Controllo<QLabel>(page, "lblLog");
   guitest::Controllo<CustTabButton>(w, "cmdTestStampa")->Push();
   const IM01_IMP_STAMPANTE salvate = *userDB::GetClass_IM01();
-  const QString presa = "Impostazioni non salvate: " + userDB::MotivoOccupato() + ".";
+  const QString attesa =
+      "Le impostazioni di stampa saranno salvate appena il " + userDB::NomeFile() + " è disponibile.";
   const struct {
     const char* nome;
     const char* begin;
     const char* scritto;
+    double salvato;
+    bool leggibile;  // the file can be read while held
   } casi[] = {
-      {"esclusiva", "begin exclusive", "3"},
-      {"lettura", "begin", "4"},
+      {"esclusiva", "begin exclusive", "3", 3.0, false},
+      {"lettura", "begin", "4", 4.0, true},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     guitest::DialogCapture dialogs;
+    const double prima = userDB::GetClass_IM01()->IM01_OFFSET_LEFT;
     {
       testsupport::AltroProgramma altro(userDB::Resolve().DatabaseFile, QString::fromLatin1(c.begin));
       Field(page, "txtOffsetX")->setText(QString::fromLatin1(c.scritto));
       guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
-      EXPECT_EQ(log->text(), presa);
-      ASSERT_FALSE(dialogs.shown.isEmpty());
-      EXPECT_EQ(dialogs.shown[0].message, "Impostazioni non salvate.");
+      EXPECT_EQ(log->text(), attesa);
       // Still so a few looks at the file later, while the hold lasts.
-      QElapsedTimer attesa;
-      attesa.start();
-      guitest::WaitUntil([&attesa] { return attesa.elapsed() > 2500; }, 5000);
-      EXPECT_EQ(log->text(), presa);
+      QElapsedTimer attesaHold;
+      attesaHold.start();
+      guitest::WaitUntil([&attesaHold] { return attesaHold.elapsed() > 2500; }, 5000);
+      EXPECT_EQ(log->text(), attesa);
+      if (c.leggibile) EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, prima);
       guitest::SaveArtifact(w, "printing", QStringLiteral("impostazioni_stampa_salvataggio_tenuto_%1.png").arg(c.nome));
     }
-    ASSERT_TRUE(guitest::WaitUntil([log, &presa] { return log->text() != presa; }, 10000)) << "the hold's line stayed";
-    EXPECT_EQ(log->text(), "Impostazioni non ancora salvate: il " + userDB::NomeFile() +
-                               " ora è libero, i campi mostrano ciò che è stato scritto.");
+    ASSERT_TRUE(guitest::WaitUntil([log, &attesa] { return log->text() != attesa; }, 10000)) << "the hold's line stayed";
+    EXPECT_TRUE(log->text().endsWith(" - Impostazioni salvate correttamente.")) << log->text().toStdString();
     ExpectLogIntero(page);
-    EXPECT_EQ(dialogs.closed, QStringList{"Impostazioni non salvate."});
-    EXPECT_EQ(Field(page, "txtOffsetX")->text(), QString::fromLatin1(c.scritto));
-    EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, salvate.IM01_OFFSET_LEFT);
+    EXPECT_FALSE(dialogs.Messages().contains("Impostazioni non salvate.")) << dialogs.Messages().join("; ").toStdString();
+    EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, c.salvato);
     guitest::SaveArtifact(w, "printing", QStringLiteral("impostazioni_stampa_presa_finita_%1.png").arg(c.nome));
   }
-
-  guitest::DialogCapture dialogs;
-  guitest::Controllo<CustButton>(page, "cmdSalvaImpStampa")->Push();
-  EXPECT_TRUE(log->text().endsWith(" - Impostazioni salvate correttamente.")) << log->text().toStdString();
-  EXPECT_DOUBLE_EQ(userDB::GetClass_IM01()->IM01_OFFSET_LEFT, 4.0);
-  EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.Messages().join("; ").toStdString();
   bool ok = false;
   userDB::Update_IM01(salvate, &ok);
   EXPECT_TRUE(ok);

@@ -1,9 +1,9 @@
-// The pages' writes in the running program while another program holds the
-// user database (a connection of its own keeping a write lock): each write
-// waits only briefly, says why nothing was written, stores nothing, and the
-// page goes on showing what the database holds. Both kinds of hold are met:
-// an exclusive one, under which the program cannot even read, and a reserved
-// one, under which it can read but not write.
+// The pages' writes and readings in the running program while another
+// program holds the user database (SQLite's shell in a transaction): a write
+// never waits beside the hold; it waits for its end, or is refused, and the
+// page goes on showing what the database holds. The kinds of hold are met:
+// an exclusive one, under which the program cannot even read, a reserved
+// one, under which it can read but not write, and a reading.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include "CustButton.h"
 #include "DamagedDataFolders.h"
 #include "DialogAnswer.h"
+#include "DiscoPiccolo.h"
 #include "Log.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
@@ -100,45 +101,51 @@ class LockedUserDatabase : public ::testing::Test {
   wMain* w = nullptr;
 };
 
-TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIsStored) {
+// Every write of the pages while another program holds the user database,
+// whatever its hold: an exclusive one (nothing can be read), a write of its
+// own under way (it can be read, not written) and a reading in a
+// transaction (the same for a write: one begun beside it would wait to end,
+// keeping a third program from the file). A write that carries what the
+// player made waits for the release, its page saying so, and is written
+// then; one that changes what the page shows (a delete, a move, a new rule)
+// is refused at once in a message of its own that stays until the player
+// closes it. None fails unsaid, none holds the window, and nothing of the
+// file changes while the hold lasts.
+TEST_F(LockedUserDatabase, EveryWriteOfThePagesUnderAHoldWaitsForItOrIsRefusedInWordsThatStay) {
+  auto algoritmi = [](wMain* w) { return w->cntAlgoritmi(); };
+  auto griglia = [algoritmi](wMain* w) { return guitest::Controllo<ListGrid>(algoritmi(w), "grdAlgoritmi"); };
+  auto regole = [algoritmi](wMain* w) { return guitest::Controllo<ListGrid>(algoritmi(w), "grdRegole"); };
+  // The algorithms page shown on the first algorithm stored (the one with
+  // rules; those the waiting writes add come before it in the list).
+  auto conRegole = [griglia](wMain* w) {
+    w->cmdAlgoritmi_Action();
+    int riga = 0;
+    for (int r = 1; r < griglia(w)->ListCount(); ++r)
+      if (griglia(w)->RowTag(r).Field("AL01_ID").IntegerValue() <
+          griglia(w)->RowTag(riga).Field("AL01_ID").IntegerValue())
+        riga = r;
+    griglia(w)->SetListIndex(riga);
+  };
+  // The hold met, counted from 1: what a waiting write writes differs from
+  // one hold to the next.
+  int volta = 0;
+  auto testo = [&volta](const char* base) { return QString::fromLatin1(base).arg(volta); };
+  std::unique_ptr<guitest::NamingAnswer<wNomeSistema>> nomeSistema;
+  std::unique_ptr<guitest::NamingAnswer<wNomeAlgoritmo>> nomeAlgoritmo;
   struct Caso {
     const char* cosa;
     std::function<void(wMain*)> prepara;  // before the hold: the page shown, a field typed
     std::function<void(wMain*)> premi;    // the command, as the user gives it
-    QString messaggio;                    // what the user is told
-    std::function<void(wMain*)> dopo;     // what the page shows meanwhile
-    // Work that goes on off the window's thread after the command has
-    // returned (a delete), waited for before the page is looked at.
-    std::function<void(wMain*)> attendi = {};
+    // Refused: the message the user is told. Empty: the write waits.
+    QString messaggio;
+    // What the page says meanwhile (a write that waits), and what it holds.
+    std::function<QString(wMain*)> detto = {};
+    QString attesa = {};
   };
-  auto algoritmi = [](wMain* w) { return w->cntAlgoritmi(); };
-  auto regole = [algoritmi](wMain* w) { return guitest::Controllo<ListGrid>(algoritmi(w), "grdRegole"); };
-  std::unique_ptr<guitest::NamingAnswer<wNomeSistema>> nomeSistema;
-  std::unique_ptr<guitest::NamingAnswer<wNomeAlgoritmo>> nomeAlgoritmo;
   const Caso casi[] = {
       {"Elimina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
        [](wMain* w) { guitest::Controllo<CustButton>(w->cntSistSalvati(), "cmdEliminaSistema")->Push(); },
-       "Eliminazione non riuscita",
-       [this](wMain*) {
-         EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"}));
-         EXPECT_EQ(Sistemi()->ListIndex(), 0);
-       },
-       [this](wMain* w) {
-         // Meanwhile the row is greyed, its commands disabled, and the page
-         // answers; the worker waits a few seconds for the lock, then gives up.
-         contSistemiSalvati* p = w->cntSistSalvati();
-         EXPECT_EQ(p->SistemaInEliminazione(), Sistemi()->RowTag(0).Field("SS01_ID").IntegerValue());
-         EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
-         EXPECT_FALSE(guitest::Controllo<CustButton>(p, "cmdRinominaSistema")->isEnabled());
-         static int foto = 0;
-         const QImage riga = guitest::SaveArtifact(Sistemi(), "systems",
-                                                   QString("delete_in_progress_%1.png").arg(++foto));
-         const int y = Sistemi()->visualRect(Sistemi()->model()->index(0, 2)).center().y() +
-                       Sistemi()->viewport()->y();
-         EXPECT_EQ(riga.pixelColor(Sistemi()->width() / 2, y), QColor(0xDD, 0xDD, 0xDD)) << "the row is greyed";
-         EXPECT_TRUE(guitest::WaitUntil([p] { return p->SistemaInEliminazione() < 0; }, 30000));
-         EXPECT_TRUE(guitest::Controllo<CustButton>(p, "cmdEliminaSistema")->isEnabled());
-       }},
+       "Eliminazione non riuscita"},
       {"Salva sistema",
        [](wMain* w) {
          // The builder holds a system of its own run, to be saved.
@@ -151,113 +158,92 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
          ASSERT_TRUE(guitest::WaitUntil([b] { return !b->ElaborazioneInCorso(); }, 60000));
          ASSERT_TRUE(b->SistemaDisponibile());
        },
-       [&nomeSistema](wMain* w) {
-         nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([](wNomeSistema& d) {
-           d.txtNome->setText("Delta");
+       [&](wMain* w) {
+         nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([&](wNomeSistema& d) {
+           d.txtNome->setText(testo("Delta %1"));
            d.cmdSalva->Push();
          });
          guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
+         EXPECT_FALSE(w->cntCreaSist()->SalvataggioInCorso()) << "nothing begun while the file is held";
        },
-       "Sistema non salvato",
-       [this](wMain* w) {
-         // The system is still the page's, to be saved again.
-         EXPECT_TRUE(w->cntCreaSist()->SistemaDisponibile());
-         EXPECT_TRUE(guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->isVisible());
-         EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"}));
-       },
-       [](wMain* w) {
-         // Meanwhile the page answers and shows the save's progress; its
-         // worker waits a few seconds for the lock, then gives up.
-         contCreaSistema* b = w->cntCreaSist();
-         EXPECT_TRUE(b->SalvataggioInCorso());
-         static int foto = 0;
-         guitest::SaveArtifact(w, "builder", QString("save_waiting_while_locked_%1.png").arg(++foto));
-         EXPECT_TRUE(guitest::WaitUntil([b] { return !b->SalvataggioInCorso(); }, 30000));
-         guitest::SaveArtifact(w, "builder", QString("save_refused_while_locked_%1.png").arg(foto));
-       }},
+       QString(), [](wMain* w) { return guitest::Controllo<QLabel>(w->cntCreaSist(), "lblStatoRisultato")->text(); },
+       "sarà salvato appena il " + userDB::NomeFile() + " è disponibile."},
       {"Rinomina sistema", [](wMain* w) { w->cmdSistemiSalvati_Action(); },
-       [&nomeSistema](wMain* w) {
-         nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([](wNomeSistema& d) {
-           d.txtNome->setText("Gamma");
+       [&](wMain* w) {
+         // The name is asked once the file is free.
+         nomeSistema = std::make_unique<guitest::NamingAnswer<wNomeSistema>>([&](wNomeSistema& d) {
+           d.txtNome->setText(testo("Gamma %1"));
            d.cmdSalva->Push();
          });
          guitest::Controllo<CustButton>(w->cntSistSalvati(), "cmdRinominaSistema")->Push();
        },
-       "Nome non salvato", [this](wMain*) { EXPECT_EQ(Righe(Sistemi(), 2), (QStringList{"Beta", "Alfa"})); }},
+       QString(), [this](wMain*) { return Sistemi()->Avviso(); },
+       "Allora il programma chiederà il nuovo nome del sistema."},
       {"Salva algoritmo",
-       [algoritmi](wMain* w) {
-         w->cmdAlgoritmi_Action();
-         guitest::Controllo<QLineEdit>(algoritmi(w), "txtNome")->setText("Frequenti");
+       [&](wMain* w) {
+         conRegole(w);
+         guitest::Controllo<QLineEdit>(algoritmi(w), "txtNome")->setText(testo("Frequenti %1"));
        },
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdSalvaAgoritmo")->Push(); },
-       "Algoritmo non salvato",
-       [algoritmi](wMain* w) {
-         // What was typed is still there to be saved again.
-         EXPECT_EQ(guitest::Controllo<QLineEdit>(algoritmi(w), "txtNome")->text(), "Frequenti");
-         EXPECT_EQ(Righe(guitest::Controllo<ListGrid>(algoritmi(w), "grdAlgoritmi"), 2), QStringList{"Ritardatari"});
-       }},
+       QString(), [griglia](wMain* w) { return griglia(w)->Avviso(); }, "In attesa: il nome e la descrizione dell'algoritmo"},
       {"Nuovo algoritmo", [](wMain* w) { w->cmdAlgoritmi_Action(); },
-       [algoritmi, &nomeAlgoritmo](wMain* w) {
-         nomeAlgoritmo =
-             std::make_unique<guitest::NamingAnswer<wNomeAlgoritmo>>([](wNomeAlgoritmo& d) { d.cmdSalva->Push(); });
+       [&](wMain* w) {
+         nomeAlgoritmo = std::make_unique<guitest::NamingAnswer<wNomeAlgoritmo>>([](wNomeAlgoritmo& d) { d.cmdSalva->Push(); });
          guitest::Controllo<CustButton>(algoritmi(w), "cmdNuovoAlgoritmo")->Push();
        },
-       "Algoritmo non salvato",
-       [algoritmi](wMain* w) {
-         EXPECT_EQ(Righe(guitest::Controllo<ListGrid>(algoritmi(w), "grdAlgoritmi"), 2), QStringList{"Ritardatari"});
-       }},
-      {"Elimina algoritmo", [](wMain* w) { w->cmdAlgoritmi_Action(); },
+       QString(), [griglia](wMain* w) { return griglia(w)->Avviso(); }, "In attesa: un nuovo algoritmo."},
+      {"Elimina algoritmo", conRegole,
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdEliminaAlgoritmo")->Push(); },
-       "Eliminazione non riuscita",
-       [algoritmi, regole](wMain* w) {
-         EXPECT_EQ(Righe(guitest::Controllo<ListGrid>(algoritmi(w), "grdAlgoritmi"), 2), QStringList{"Ritardatari"});
-         EXPECT_EQ(regole(w)->ListCount(), 2);
-       }},
+       "Eliminazione non riuscita"},
       {"Salva regola",
-       [algoritmi](wMain* w) {
-         w->cmdAlgoritmi_Action();
-         guitest::Controllo<QLineEdit>(algoritmi(w), "txtAl")->setText("25");
+       [&](wMain* w) {
+         conRegole(w);
+         regole(w)->SetListIndex(0);
+         // Typed, as the player does: a range value given.
+         auto* al = guitest::Controllo<QLineEdit>(algoritmi(w), "txtAl");
+         al->setFocus();
+         al->selectAll();
+         QTest::keyClicks(al, QString::number(30 + volta));
        },
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdSalvaRegola")->Push(); },
-       "Regola non salvata",
-       [algoritmi, regole](wMain* w) {
-         EXPECT_EQ(guitest::Controllo<QLineEdit>(algoritmi(w), "txtAl")->text(), "25");
-         EXPECT_EQ(Righe(regole(w), 5), (QStringList{"10", "20"}));
-       }},
-      {"Nuova regola", [](wMain* w) { w->cmdAlgoritmi_Action(); },
+       QString(), [griglia](wMain* w) { return griglia(w)->Avviso(); }, "In attesa: la regola in posizione"},
+      {"Nuova regola", conRegole,
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdNuovaRegola")->Push(); },
-       "Regola non aggiunta", [regole](wMain* w) { EXPECT_EQ(regole(w)->ListCount(), 2); }},
-      {"Elimina regola", [](wMain* w) { w->cmdAlgoritmi_Action(); },
+       "Regola non aggiunta"},
+      {"Elimina regola", conRegole,
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdEliminaRegola")->Push(); },
-       "Regola non eliminata", [regole](wMain* w) { EXPECT_EQ(regole(w)->ListCount(), 2); }},
-      {"Sposta dopo", [](wMain* w) { w->cmdAlgoritmi_Action(); },
+       "Regola non eliminata"},
+      {"Sposta dopo",
+       [regole, conRegole](wMain* w) {
+         conRegole(w);
+         regole(w)->SetListIndex(0);
+       },
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdGiù")->Push(); },
-       "Regola non spostata",
-       [regole](wMain* w) {
-         EXPECT_EQ(Righe(regole(w), 5), (QStringList{"10", "20"}));
-         EXPECT_EQ(regole(w)->ListIndex(), 0);
-       }},
+       "Regola non spostata"},
       {"Salva impostazioni di stampa",
-       [](wMain* w) {
+       [&](wMain* w) {
          w->cmdTestStampa_Action();
-         guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText("1,2");
+         guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->setText(QString("1,2%1").arg(volta));
        },
        [](wMain* w) { guitest::Controllo<CustButton>(w->cntImpStampa(), "cmdSalvaImpStampa")->Push(); },
-       "Impostazioni non salvate.",
-       [](wMain* w) { EXPECT_EQ(guitest::Controllo<QLineEdit>(w->cntImpStampa(), "txtZoomX")->text(), "1,2"); }},
+       QString(), [](wMain* w) { return guitest::Controllo<QLabel>(w->cntImpStampa(), "lblLog")->text(); },
+       "Le impostazioni di stampa saranno salvate appena il " + userDB::NomeFile() + " è disponibile."},
   };
   const QString file = userDB::uDB()->DatabaseFile;
   qint64 attesaMassima = 0;
   QString doveMassima;
-  for (const char* presa : {"begin exclusive", "begin immediate"}) {
+  for (const char* presa : {"begin exclusive", "begin immediate", "begin"}) {
+    ++volta;
     for (const Caso& c : casi) {
       SCOPED_TRACE(std::string(c.cosa) + " (" + presa + ")");
+      const bool attende = c.messaggio.isEmpty();
       c.prepara(w);
       QApplication::processEvents();
       const QString prima = Contenuto();
+      guitest::DialogCapture dialoghi(true);
       {
         AltroProgramma altro(file, QString::fromLatin1(presa));
-        guitest::DialogCapture dialoghi(true);
+        const testsupport::FileSulDisco bytePrima = testsupport::Fotografa(file);
         QElapsedTimer t;
         t.start();
         c.premi(w);
@@ -266,25 +252,52 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesWaitsBrieflySaysWhyAndKeepsWhatIs
           attesaMassima = ms;
           doveMassima = QString::fromLatin1(c.cosa) + " (" + presa + ")";
         }
-        // Far from the 10 s SQLite waits by default (twice: the write, then
-        // the reading back), with room for a loaded machine; how short it
-        // is, the benchmark measures.
-        EXPECT_LT(ms, 5000);
-        if (c.attendi) c.attendi(w);
-        ASSERT_FALSE(dialoghi.shown.isEmpty());
-        const guitest::ShownDialog& detto = dialoghi.shown.back();
-        EXPECT_EQ(detto.message, c.messaggio);
-        // The one text that says another program holds the file, in Italian.
-        EXPECT_TRUE(detto.explanation.contains(userDB::MotivoOccupato())) << detto.explanation.toStdString();
-        EXPECT_FALSE(detto.explanation.contains("locked")) << detto.explanation.toStdString();
-        c.dopo(w);
-        // What the player sees of a refused delete: both systems still listed.
-        if (QString::fromLatin1(c.cosa) == "Elimina sistema" && QString::fromLatin1(presa) == "begin exclusive")
-          guitest::SaveArtifact(w, "systems", "delete_refused_while_locked.png");
+        // Nothing waits for the other program inside the window's thread;
+        // how short it is, the benchmark measures.
+        EXPECT_LT(ms, 2000);
+        // A look or two of the watch at the held file.
+        guitest::WaitUntil([] { return false; }, 1200);
+        // (A reading of a page that meets an exclusive hold says so in the
+        // hold's one message, which closes at its end: no refusal of a write.)
+        if (attende) {
+          EXPECT_TRUE(dialoghi.Messages().filter(QStringLiteral("non salvat")).isEmpty())
+              << dialoghi.Messages().join(" | ").toStdString();
+          EXPECT_TRUE(c.detto(w).contains(c.attesa)) << c.detto(w).toStdString();
+          if (QString::fromLatin1(presa) == "begin")
+            guitest::SaveArtifact(w, "systems", QString("write_waiting_under_a_hold_%1.png").arg(QString::fromLatin1(c.cosa).replace(u' ', u'_')));
+        } else {
+          ASSERT_EQ(dialoghi.Messages().count(c.messaggio), 1) << dialoghi.Messages().join(" | ").toStdString();
+          const guitest::ShownDialog& detto =
+              *std::find_if(dialoghi.shown.begin(), dialoghi.shown.end(),
+                            [&c](const guitest::ShownDialog& d) { return d.message == c.messaggio; });
+          EXPECT_EQ(detto.message, c.messaggio);
+          // The one text that says another program holds the file, in Italian.
+          EXPECT_TRUE(detto.explanation.contains(userDB::MotivoOccupato())) << detto.explanation.toStdString();
+          EXPECT_FALSE(detto.explanation.contains("locked")) << detto.explanation.toStdString();
+          EXPECT_FALSE(detto.question) << "refused before any question";
+        }
+        if (!attende) EXPECT_FALSE(dialoghi.closed.contains(c.messaggio)) << "the refusal does not close by itself";
+        EXPECT_EQ(testsupport::Fotografa(file), bytePrima) << "nothing of the file changes while it is held";
+        EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0);
       }
-      // The hold is over: nothing was written, and the page still shows it.
-      EXPECT_EQ(Contenuto(), prima);
-      c.dopo(w);
+      if (attende) {
+        // Written once the other program lets go, without a word.
+        EXPECT_TRUE(guitest::WaitUntil([&] { return Contenuto() != prima && !c.detto(w).contains(c.attesa); }, 30000))
+            << c.detto(w).toStdString();
+        if (QString::fromLatin1(c.cosa) == "Salva sistema")
+          EXPECT_TRUE(guitest::WaitUntil([w = w] { return !w->cntCreaSist()->SalvataggioInCorso(); }, 30000));
+        // Nothing said but a hold's message, closed with it.
+        guitest::WaitUntil([&] { return dialoghi.closed.size() >= dialoghi.shown.size(); }, 5000);
+        for (const guitest::ShownDialog& d : dialoghi.shown)
+          EXPECT_TRUE(dialoghi.closed.contains(d.message)) << d.message.toStdString() << ": "
+                                                           << d.explanation.toStdString();
+      } else {
+        // The refusal stays until the player closes it, the hold over too;
+        // nothing was written.
+        guitest::WaitUntil([] { return false; }, 1200);
+        EXPECT_FALSE(dialoghi.closed.contains(c.messaggio)) << dialoghi.closed.join(" | ").toStdString();
+        EXPECT_EQ(Contenuto(), prima);
+      }
     }
   }
   std::printf("Longest wait of the window: %lld ms (%s)\n", static_cast<long long>(attesaMassima),
@@ -632,10 +645,10 @@ QByteArray Impronta(const QString& path) {
 }
 
 // Asked to end from outside (SIGTERM as the session ends) while "Salva
-// sistema" waits for the file another program holds: the save gives up at
-// once, not when its wait would have ended, the window closes, and the file
-// keeps every byte. In a process of its own, since the request holds for the
-// whole process.
+// sistema" waits for the file another program holds (for the release, not
+// inside SQLite): the save is given up at once, said in the debug log, the
+// window closes, and the file keeps every byte. In a process of its own,
+// since the request holds for the whole process.
 TEST(LockedUserDatabaseEnd, ASignalWhileASaveWaitsEndsItAtOnceWritingNothing) {
   QString output;
   EXPECT_TRUE(guitest::RunInOwnProcess(QStringLiteral("LockedUserDatabaseEnd.DISABLED_SignalWhileASaveWaits"), &output))
@@ -671,7 +684,8 @@ TEST(LockedUserDatabaseEnd, DISABLED_SignalWhileASaveWaits) {
     guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
     ASSERT_TRUE(nome.opened);
   }
-  ASSERT_TRUE(p->SalvataggioInCorso());
+  // It waits for the release: nothing begun, not even on a worker.
+  ASSERT_FALSE(p->SalvataggioInCorso());
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
   // The window closes and goes, with its pages (the save's end waited for),
   // while the other program still holds the file.
@@ -683,9 +697,9 @@ TEST(LockedUserDatabaseEnd, DISABLED_SignalWhileASaveWaits) {
       },
       60000))
       << debug.Lines().join("\n").toStdString();
-  EXPECT_TRUE(debug.AnyStartsWith(
-      QStringLiteral("DbSQLite - attesa del file usato da un altro programma abbandonata, il programma si chiude: ")))
-      << "the save's wait was given up on the request, not waited out\n"
+  EXPECT_TRUE(debug.Contains(QStringLiteral("FileUtente - non scritto il sistema \"Mai scritto\": il programma si "
+                                            "chiude, chiesto dall'esterno")))
+      << "the save's wait was given up on the request\n"
       << debug.Lines().join("\n").toStdString();
   EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
   EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0);

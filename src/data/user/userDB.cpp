@@ -102,6 +102,19 @@ std::optional<RecordSet> LeggiAlPiu(DbRef ref, QString sql, QVariantList params,
   return Sql::Read(Resolve(ref), sql, params);
 }
 
+bool Scrivi(DbSQLite& db, const QString& sql, const QVariantList& params, const QString& okLine, qint64* lastId) {
+  // (The transaction logs a failure to begin or to end; the statement's own
+  // failure is logged by Sql::Write, and the transaction rolled back.)
+  Transaction tx(db, QString(), Transaction::Inizio::SenzaAttesa);
+  if (!tx.Active()) return false;
+  qint64 id = 0;
+  if (!Sql::Write(db, sql, params, QString(), &id)) return false;
+  if (!tx.Commit()) return false;
+  if (lastId) *lastId = id;
+  if (!okLine.isEmpty()) Log::Write(okLine);
+  return true;
+}
+
 ScritturaPropria::ScritturaPropria() {
   g_scritture.fetch_add(1);
   ++t_scritture;
@@ -128,6 +141,7 @@ EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
     if (tx) tx->Rollback();
     e.ripristinoIncompleto = h.RipristinoIncompleto();
     e.messaggio = soggetto + " non eliminato: " + MotivoConDettaglio(h);
+    e.presa = h.NonIniziataPerPresa();
     e.righe = e.testate = 0;
     return e;
   };
@@ -140,7 +154,8 @@ EsitoScrittura Elimina(const Eliminazione& cosa, qint64 id, DbRef ref) {
     Log::Write(Sql::ErrorLine(h));
     return -1;
   };
-  tx.emplace(h, QString());
+  // (Millions of columns take seconds, as for a save.)
+  tx.emplace(h, QString(), Transaction::Inizio::SenzaAttesaLettureLibere);
   if (!tx->Active()) return fallito();
   e.righe = elimina(cosa.righe, cosa.righeChiave);
   if (e.righe < 0) return fallito();
@@ -207,7 +222,8 @@ bool TenutoDaAltri(const QString& file, bool perScrittura, const std::atomic<boo
   // the look keeps no other program from reading the file, nor its holder
   // from writing it.
   bool annullaGiornale = false;
-  switch (DbSQLite::PresaDiAltri(file)) {
+  // (A reading of a moment, a third program's in a loop, is no hold.)
+  switch (DbSQLite::PresaDurevoleDiAltri(file)) {
     case DbSQLite::Presa::Esclusiva:
       return true;
     case DbSQLite::Presa::Scrittura:
@@ -274,6 +290,31 @@ bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const Q
     return true;
   }
   return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura, chiede);
+}
+
+bool TenutoDaUnAltro(const QString& file) {
+  switch (DbSQLite::PresaDurevoleDiAltri(file.isEmpty() ? Resolve().DatabaseFile : file)) {
+    case DbSQLite::Presa::Lettura:
+    case DbSQLite::Presa::Scrittura:
+    case DbSQLite::Presa::Esclusiva:
+      return true;
+    case DbSQLite::Presa::Nessuna:
+    case DbSQLite::Presa::Sconosciuta:
+      break;
+  }
+  return false;
+}
+
+bool NonIniziataPerPresa(DbRef ref) { return Resolve(ref).NonIniziataPerPresa(); }
+
+void AttendiRilascio(QObject* contesto, std::function<void()> comando, const QString& scrittura) {
+  if (!comando) return;
+  if (IlCoordinamento().attendiRilascio) {
+    IlCoordinamento().attendiRilascio(contesto, std::move(comando), scrittura);
+    return;
+  }
+  // Without a window that watches the file: tried again in a moment.
+  QTimer::singleShot(kRiprovaMs, contesto, std::move(comando));
 }
 
 void QuandoLibero(QObject* contesto, std::function<void()> comando) {
@@ -628,8 +669,12 @@ bool AggiornaVersioneDatabase(const QString& ver, DbRef ref) {
   DbSQLite& h = Resolve(ref);
   const QString sql = "update IM00_SETTINGS" + kEol + "set IM00_VERSION = ?" + kEol + "where IM00_ID = 1" + kEol +
                       ";" + kEol;
-  h.SQLExecute(sql, {ver.trimmed()});
-  h.Commit();
+  // (Within the upgrade's transaction, a savepoint of it.)
+  Transaction tx(h, std::nullopt, Transaction::Inizio::SenzaAttesa);
+  if (tx.Active()) {
+    h.SQLExecute(sql, {ver.trimmed()});
+    if (!h.Error) tx.Commit();
+  }
   if (h.Error) {
     Log::Write("userDB.AggiornaVersioneDatabase - ErrorCode: " + QString::number(h.ErrorCode) +
                " - ErrorMessage: " + h.ErrorMessage.trimmed());

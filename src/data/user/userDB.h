@@ -114,9 +114,10 @@ bool InControllo();
 // What the hold watcher asks, on a thread of its own, of the user database
 // `file` that another program held: whether another program still keeps it
 // from being read (`perScrittura`: from being written to the end, which any
-// hold of another's does, a reading's too). Asked at once (no wait) and
-// without a line in the debug log, from SQLite's locks on the file without
-// taking one (DbSQLite::PresaDiAltri): the look keeps no other program from
+// hold of another's does, a reading's too). Asked without a wait for a lock
+// (a hold that lasts: a reading of a moment is none) and without a line in
+// the debug log, from SQLite's locks on the file without taking one
+// (DbSQLite::PresaDurevoleDiAltri): the look keeps no other program from
 // reading the file, nor its holder from writing it. Only a journal left
 // beside a file no one holds is read, to roll it back (as is a file kept as
 // a write-ahead log, whose locks say nothing sure). `ferma` ends it at once. Never on the window's thread: the first reading of
@@ -131,10 +132,11 @@ inline constexpr int kRiprovaMs = 1000;
 // SQLite's check of the file (the start's, and through a hold met as it
 // ends), and after a reading of the program's own under way (a system's
 // columns), so that no command is refused for a cause that is gone, nor for
-// the program's own work. Given while another program is known to hold the
-// file, a command that names a write (`scrittura`) waits for the release and
-// the opening after it (its page says so); any other runs at once, and is
-// refused for the hold (said once, DiPresa). Commands that wait run in the order given,
+// the program's own work. A command that names a write (`scrittura`) looks
+// at the file first: while another program holds it (for reading too, the
+// file open or still to be opened), it waits for the release (and the
+// opening after it), as its page says, and runs then; any other command runs
+// at once (a write of it refused for the hold). Commands that wait run in the order given,
 // from the event loop, before any reading the program starts itself once the
 // file is open; `contesto` gone by then, the command is dropped.
 // `scrittura`, for a command that writes what the player made, names it as a
@@ -146,6 +148,23 @@ inline constexpr int kRiprovaMs = 1000;
 // window's thread.
 bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura = QString(),
                        const QString& chiede = QString());
+// Whether another program holds the user database now, for reading too,
+// and keeps it (DbSQLite::PresaDurevoleDiAltri: a reading of a moment is no
+// hold), asked without a lock or a reading, in at most a few tens of
+// milliseconds: a write begun now would be refused (NonIniziataPerPresa). The module
+// handle's file unless `file` is given (any thread then). For a command
+// that cannot wait, to refuse before it asks the player anything.
+bool TenutoDaUnAltro(const QString& file = QString());
+// Whether the handle's last write was not begun because another program
+// holds the file (DbSQLite::NonIniziataPerPresa): nothing was written and
+// nothing waited; the same write can be made once the file is free.
+bool NonIniziataPerPresa(DbRef ref = {});
+// A write the player made (named as ConDatabaseAperto names it) whose begin
+// met another program's hold, the other program having taken the file after
+// the command looked: it goes back to waiting for the release, ahead of the
+// commands given after it, as ConDatabaseAperto's do, and runs then. For the
+// window's thread.
+void AttendiRilascio(QObject* contesto, std::function<void()> comando, const QString& scrittura);
 // A list another program's hold kept from being read, the file open: `comando`
 // runs once the file is free (looked at every kRiprovaMs off the window's
 // thread), unless `contesto` is gone by then.
@@ -157,18 +176,20 @@ void QuandoLibero(QObject* contesto, std::function<void()> comando);
 // message, and closed once the hold ends, which is looked for from then on
 // (the pages then read again what they could not).
 void DiPresa(const QString& titolo, const QString& messaggio, const QString& spiegazione);
-// A page's command refused because another program holds the file
-// (Occupato, not for the program's own work): said now, as the hold's one
-// message, closed once the hold ends; nothing more when the hold is said
-// already (its message, or a page's, stands for this one too). Any other
-// refusal is a message of its own (mFunz::ShowDialog). For the window's
-// thread.
+// A page's reading refused because another program holds the file
+// (Occupato, not for the program's own work: "Esegui" under "Applica
+// algoritmo", say): said now, as the hold's one message, closed once the
+// hold ends; nothing more when the hold is said already (its message, or a
+// page's, stands for this one too). Any other refusal, a write's above all,
+// is a message of its own that stays until the player closes it
+// (mFunz::ShowDialog). For the window's thread.
 void DiRifiuto(const QString& titolo, const QString& messaggio, const QString& spiegazione, DbRef ref = {});
 // The owner's ways of doing the above, and of telling the opening's state;
 // empty functions remove them. Called on the window's thread only.
 struct Coordinamento {
   std::function<bool(QObject*, std::function<void()>, const QString&, const QString&)> conDatabase;
   std::function<void(QObject*, std::function<void()>)> quandoLibero;
+  std::function<void(QObject*, std::function<void()>, const QString&)> attendiRilascio;
   std::function<void(const QString&, const QString&, const QString&)> diPresa;
   std::function<void(const QString&, const QString&, const QString&)> rifiutoPerPresa;
   std::function<StatoApertura()> stato;
@@ -455,6 +476,10 @@ struct EsitoScrittura {
   bool fermato = false;  // a save stopped on request (nothing written)
   // Not written, and the file not yet as it was before (RipristinoNonFinito).
   bool ripristinoIncompleto = false;
+  // Not begun, or given up at its end, because another program holds the
+  // file (NonIniziataPerPresa): nothing written, nothing waited beside the
+  // hold; the same write can be made once the file is free.
+  bool presa = false;
   QString messaggio;   // what happened, in Italian, for the user
 };
 

@@ -60,7 +60,7 @@ AL01_ALGORITMI ToAL01(const RecordSet& rs, int row) {
 bool Insert_AL01(const AL01_ALGORITMI& a, qint64* nuovoId, DbRef ref) {
   const QString sql = "insert into AL01_ALGORITMI" + kEol + "(AL01_DATA, AL01_NOME, AL01_DESCR)" + kEol + "values" +
                       kEol + "( ?" + kEol + ", ?" + kEol + ", ?" + kEol + ");" + kEol;
-  return Sql::Write(Resolve(ref), sql, {DateParam(a.AL01_DATA), a.AL01_NOME, a.AL01_DESCR},
+  return interno::Scrivi(Resolve(ref), sql, {DateParam(a.AL01_DATA), a.AL01_NOME, a.AL01_DESCR},
                     QStringLiteral("INSERT INTO AL01_ALGORITMI"), nuovoId);
 }
 
@@ -68,18 +68,18 @@ bool Update_AL01(const AL01_ALGORITMI& a, DbRef ref) {
   // A record without a date keeps no date (NULL).
   const QString sql = "update AL01_ALGORITMI" + kEol + "set AL01_DATA = ?" + kEol + ", AL01_NOME = ?" + kEol +
                       ", AL01_DESCR = ?" + kEol + "where AL01_ID = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {DateParam(a.AL01_DATA), a.AL01_NOME, a.AL01_DESCR, a.AL01_ID},
+  return interno::Scrivi(Resolve(ref), sql, {DateParam(a.AL01_DATA), a.AL01_NOME, a.AL01_DESCR, a.AL01_ID},
                     QStringLiteral("update AL01_ALGORITMI"));
 }
 
 bool Delete_AL01(const AL01_ALGORITMI& a, DbRef ref) {
   const QString sql = "delete from AL01_ALGORITMI" + kEol + "where AL01_ID = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {a.AL01_ID}, QStringLiteral("DELETE AL01_ALGORITMI"));
+  return interno::Scrivi(Resolve(ref), sql, {a.AL01_ID}, QStringLiteral("DELETE AL01_ALGORITMI"));
 }
 
 bool Delete_AL02(const AL01_ALGORITMI& a, DbRef ref) {
   const QString sql = "delete from AL02_REGOLE" + kEol + "where AL02_ID_AL01 = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {a.AL01_ID}, QStringLiteral("DELETE AL02_REGOLE con AL01_ID"));
+  return interno::Scrivi(Resolve(ref), sql, {a.AL01_ID}, QStringLiteral("DELETE AL02_REGOLE con AL01_ID"));
 }
 
 EsitoScrittura EliminaAlgoritmo(const AL01_ALGORITMI& a, DbRef ref) {
@@ -129,18 +129,18 @@ bool Insert_AL02(const AL02_REGOLE& r, qint64* nuovoId, DbRef ref) {
                       "(AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL)" + kEol + "values" +
                       kEol + "( ?" + kEol + ", ?" + kEol + ", ?" + kEol + ", ?" + kEol + ", ?" + kEol + ", ?" + kEol +
                       ");" + kEol;
-  return Sql::Write(Resolve(ref), sql,
+  return interno::Scrivi(Resolve(ref), sql,
                     {r.AL02_ID_AL01, Rounded(r.AL02_POS, 0), r.AL02_COMANDO, r.AL02_TIPO, r.AL02_DAL, r.AL02_AL},
                     QStringLiteral("INSERT INTO AL02_REGOLE"), nuovoId);
 }
 
 bool Update_AL02(const AL02_REGOLE& r, DbRef ref) {
-  return Sql::Write(Resolve(ref), UpdateAl02Sql(), UpdateAl02Params(r), QStringLiteral("update AL02_REGOLE"));
+  return interno::Scrivi(Resolve(ref), UpdateAl02Sql(), UpdateAl02Params(r), QStringLiteral("update AL02_REGOLE"));
 }
 
 bool Delete_AL02(const AL02_REGOLE& r, DbRef ref) {
   const QString sql = "delete from AL02_REGOLE" + kEol + "where AL02_ID = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {r.AL02_ID}, QStringLiteral("DELETE AL02_REGOLE con AL02_ID"));
+  return interno::Scrivi(Resolve(ref), sql, {r.AL02_ID}, QStringLiteral("DELETE AL02_REGOLE con AL02_ID"));
 }
 
 bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbRef ref) {
@@ -150,7 +150,7 @@ bool SpostaRegola(AL02_REGOLE& regola, AL02_REGOLE& vicina, DbRef ref) {
   bool ok = false;
   int scritte = 0;
   {
-    Transaction tx(h, QString());
+    Transaction tx(h, QString(), Transaction::Inizio::SenzaAttesa);
     if (tx.Active()) {
       // The algorithm's rules as the list shows them. Two that share a
       // position would exchange nothing: then every rule gets a place of

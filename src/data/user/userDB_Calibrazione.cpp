@@ -47,7 +47,7 @@ QString Update_IM01(const IM01_IMP_STAMPANTE& p, bool* salvato, DbRef ref) {
   QVariantList values;
   for (const ColonnaIM01& c : kColonneIM01) values << Rounded(p.*c.campo, c.decimali);
 
-  Transaction tx(h, QString());
+  Transaction tx(h, QString(), Transaction::Inizio::SenzaAttesa);
   if (!tx.Active()) return Sql::ErrorLine(h);
   auto fallito = [&](const QString& why) {
     Log::Write(why);

@@ -23,6 +23,15 @@ QString SchemaCalibrazione();
 // depends on the locale.
 double Rounded(double v, int decimals);
 
+// A writer's statement (Sql::Write) in a transaction of its own, begun only
+// while no other program holds the file, which it then holds whole until its
+// commit (DbSQLite::BeginTransactionLibero): it never waits beside another
+// program's lock. Inside a transaction of the caller's, a savepoint of it.
+// False, logged, when it fails (DbSQLite::NonIniziataPerPresa: refused for
+// another program's hold, nothing written); okLine is logged once committed.
+bool Scrivi(DbSQLite& db, const QString& sql, const QVariantList& params, const QString& okLine,
+            qint64* lastId = nullptr);
+
 // The rows of a query (Sql::Read), at most n of them unless n is 0: the limit
 // goes at the end of `sql`, its value bound after `params`.
 std::optional<RecordSet> LeggiAlPiu(DbRef ref, QString sql, QVariantList params, qint64 n);

@@ -109,7 +109,7 @@ std::optional<RecordSet> GetRs_SS01(qint64 n, DbRef ref) {
 }
 
 bool Insert_SS01(const SS01_SISTEMI& s, qint64* nuovoId, DbRef ref) {
-  return Sql::Write(Resolve(ref), InsertSs01Sql(), Ss01Params(s), QStringLiteral("INSERT INTO SS01_SISTEMI"),
+  return interno::Scrivi(Resolve(ref), InsertSs01Sql(), Ss01Params(s), QStringLiteral("INSERT INTO SS01_SISTEMI"),
                     nuovoId);
 }
 
@@ -121,13 +121,13 @@ qint64 GetRs_LastSS01(DbRef ref) {
 
 bool Delete_SS01(qint64 id, DbRef ref) {
   const QString sql = "delete from SS01_SISTEMI" + kEol + "where SS01_ID = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {id}, QStringLiteral("DELETE SS01_SISTEMI"));
+  return interno::Scrivi(Resolve(ref), sql, {id}, QStringLiteral("DELETE SS01_SISTEMI"));
 }
 
 bool Update_SS01(qint64 id, const QString& nome, DbRef ref) {
   const QString sql =
       "update SS01_SISTEMI" + kEol + "set SS01_NOME = ?" + kEol + "where SS01_ID = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {nome.isNull() ? QString("") : nome, id},
+  return interno::Scrivi(Resolve(ref), sql, {nome.isNull() ? QString("") : nome, id},
                     QStringLiteral("UPDATE SS01_SISTEMI"));
 }
 
@@ -179,6 +179,7 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
     if (avanzamento && avanzamento->ferma.load() && !h.RipristinoIncompleto()) return fermato();
     e = EsitoScrittura();
     e.ripristinoIncompleto = h.RipristinoIncompleto();
+    e.presa = h.NonIniziataPerPresa();
     e.messaggio = "Sistema non salvato: " + MotivoConDettaglio(h);
     return e;
   };
@@ -186,7 +187,10 @@ EsitoScrittura SalvaSistema(SS01_SISTEMI& s, qint64 conteggio, const std::functi
     Log::Write(Sql::ErrorLine(h));
     return fallito();
   };
-  tx.emplace(h, QString());
+  // Millions of columns take seconds: the window and other programs go on
+  // reading meanwhile, and the end never waits beside another program's
+  // reading that lasts.
+  tx.emplace(h, QString(), Transaction::Inizio::SenzaAttesaLettureLibere);
   if (!tx->Active()) return fallito();
   h.SQLExecute(InsertSs01Sql(), Ss01Params(s));
   if (h.Error) return fallitoQui();
@@ -257,7 +261,7 @@ EsitoScrittura EliminaSistema(qint64 id, DbRef ref) {
 // ---- system columns ------------------------------------------------------------------
 
 bool Insert_SS02(const SS02_COLONNE& c, DbRef ref) {
-  return Sql::Write(Resolve(ref), QString::fromLatin1(Ss02InsertSql(1)),
+  return interno::Scrivi(Resolve(ref), QString::fromLatin1(Ss02InsertSql(1)),
                     {c.SS02_ID_SS01, c.SS02_NCOL, c.SS02_NUM1, c.SS02_NUM2, c.SS02_NUM3, c.SS02_NUM4, c.SS02_NUM5,
                      c.SS02_NUM6},
                     QStringLiteral("INSERT INTO SS02_COLONNE"));
@@ -272,7 +276,7 @@ std::optional<RecordSet> GetRs_SS02(qint64 idSistema, qint64 n, DbRef ref) {
 
 bool Delete_SS02(qint64 idSistema, DbRef ref) {
   const QString sql = "delete from SS02_COLONNE" + kEol + "where SS02_ID_SS01 = ?" + kEol + ";" + kEol;
-  return Sql::Write(Resolve(ref), sql, {idSistema}, QStringLiteral("DELETE SS02_COLONNE"));
+  return interno::Scrivi(Resolve(ref), sql, {idSistema}, QStringLiteral("DELETE SS02_COLONNE"));
 }
 
 std::vector<ClsColonna> CaricaColonne(qint64 idSistema, DbRef ref) {

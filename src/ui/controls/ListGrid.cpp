@@ -418,6 +418,7 @@ QLabel* ListGrid::NuovoAvviso(QWidget* parent, const QString& nome) {
 QRect ListGrid::PostoAvviso(const QLabel* avviso) const {
   const int w = std::max(40, width() - 16);
   const int h = std::min(avviso->heightForWidth(w), std::max(40, height() - RowHeight() - 16));
+  if (avviso == avviso_ && ListCount() > 0) return QRect(8, std::max(RowHeight() + 8, height() - h - 8), w, h);
   return QRect(8, RowHeight() + 8, w, h);
 }
 

@@ -219,7 +219,9 @@ class ListGrid : public PaintedGrid {
   void SetHeadingFont(const QFont& font, int height);
 
   // A notice over the rows, below the heading row ("lblAvviso"): why the
-  // list is empty for now. An empty text takes it away.
+  // list is empty for now. Over a list that shows rows (what waits for the
+  // file, say), it stands at the list's foot instead, leaving the first rows
+  // to be seen. An empty text takes it away.
   void SetAvviso(const QString& testo);
   QString Avviso() const;
   // A label in the look of that notice (boxed, on white), child of `parent`
@@ -228,7 +230,7 @@ class ListGrid : public PaintedGrid {
   static QLabel* NuovoAvviso(QWidget* parent, const QString& nome);
   // Where a notice stands over this list, in the list's coordinates: below
   // the heading row, as wide as the list less a margin, as tall as its text
-  // within the list.
+  // within the list (the list's own notice over rows: at its foot).
   QRect PostoAvviso(const QLabel* avviso) const;
 
  signals:

@@ -563,8 +563,15 @@ void wMain::AggiornaAvvisi() {
   }
   for (QWidget* pagina : {static_cast<QWidget*>(cntSistSalvati_), static_cast<QWidget*>(cntAlgoritmi_)}) {
     if (!pagina) continue;
-    // A command of the page's that waits for the opening says so there.
+    // A command of the page's that waits for the opening says so there; so
+    // does one that waits, the file open, for another program to let it go
+    // (the notice only on a page with a write that waits: the others show
+    // their lists as ever).
     QString avviso = liste;
+    if (avviso.isEmpty() && file_->InAttesaDelRilascio() && !file_->ScrittureInAttesa(pagina).isEmpty())
+      avviso = "Il " + userDB::NomeFile() +
+               QStringLiteral(" è usato da un altro programma: ciò che è in attesa viene salvato appena lo lascia "
+                              "libero.");
     if (!avviso.isEmpty()) avviso += InAttesaSullaPagina(file_->ScrittureInAttesa(pagina));
     for (const char* nome : {"grdSistemi", "grdAlgoritmi"})
       if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(avviso);

@@ -570,6 +570,110 @@ TEST(MainStartUserDatabase, AJournalRolledBackOnceAnotherProgramLetsGoIsSaid) {
   EXPECT_EQ(Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE"), somma);
 }
 
+// What a save killed with SIGKILL leaves, taken at the moment it was killed:
+// SQLite's shell in a process of its own, writing a system of 1,620,000
+// columns in one transaction as a save does, killed either as soon as its
+// journal is there (before the first page of the write reached the file:
+// SQLite has not written the journal's header yet, and at the file's next
+// reading leaves such a journal alone, beside the file for good) or once the
+// journal's header is written (the file changed in part: the journal is
+// played back at the next reading). Returns the journal's first byte, -1
+// when it went wrong (`errore` says why).
+int SalvataggioUccisoDavvero(const QString& file, bool dopoIlPrimoScritto, QString* errore) {
+  const QString giornale = file + "-journal";
+  QProcess scrittore;
+  scrittore.setProcessChannelMode(QProcess::MergedChannels);
+  scrittore.start("sqlite3", {file});
+  if (!scrittore.waitForStarted(10000)) {
+    *errore = scrittore.errorString();
+    return -1;
+  }
+  scrittore.write("begin;\n"
+                  "insert into SS01_SISTEMI (SS01_DATA, SS01_NOME, SS01_TOT_COLONNE) values ('2024-06-01', 'Ucciso', "
+                  "1620000);\n"
+                  "insert into SS02_COLONNE (SS02_ID_SS01, SS02_NCOL, SS02_NUM1, SS02_NUM2, SS02_NUM3, SS02_NUM4, "
+                  "SS02_NUM5, SS02_NUM6) with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                  "1620000) select (select max(SS01_ID) from SS01_SISTEMI), i, 1 + i % 85, 2 + i % 85, 3 + i % 85, "
+                  "4 + i % 85, 5 + i % 85, 6 + i % 85 from n;\n"
+                  "commit;\n");
+  scrittore.waitForBytesWritten(10000);
+  auto primo = [&giornale]() -> int {
+    QFile f(giornale);
+    char c = 0;
+    if (!f.open(QIODevice::ReadOnly) || f.read(&c, 1) != 1) return -1;
+    return static_cast<unsigned char>(c);
+  };
+  QElapsedTimer t;
+  t.start();
+  // Looked at every millisecond, without the event loop: the moment counts.
+  while (t.elapsed() < 60000 && scrittore.state() == QProcess::Running) {
+    const int b = primo();
+    if (b >= 0 && (dopoIlPrimoScritto ? b != 0 : true)) break;
+    QThread::usleep(200);
+  }
+  if (scrittore.state() == QProcess::Running) ::kill(static_cast<pid_t>(scrittore.processId()), SIGKILL);
+  scrittore.waitForFinished(10000);
+  const int b = primo();
+  if (b < 0) *errore = "no journal left: " + QString::fromUtf8(scrittore.readAll());
+  return b;
+}
+
+// After a save killed in the middle, whenever it was killed, the next start
+// brings the file back as it was, leaves no journal beside it and says so
+// once; the start after that finds nothing to say.
+TEST(MainStartUserDatabase, AJournalLeftByAKilledSaveIsGoneAfterTheNextStartAndSaidOnce) {
+  const struct {
+    const char* quando;
+    bool dopoIlPrimoScritto;
+  } casi[] = {{"prima che la scrittura tocchi il file", false}, {"dopo che l'ha toccato", true}};
+  const QString detto = "wMain - messaggio dell'avvio: Il file dei sistemi salvati, degli algoritmi e delle impostazioni "
+                        "di stampa è stato riportato com'era prima di un salvataggio non finito.";
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.quando);
+    QTemporaryDir home;
+    const QString file = CartellaConUtente(home) + "UserData.s3db";
+    ASSERT_GT(testsupport::SalvaIntegraleConSql(file, 20, "Integrale di 20 numeri"), 0);
+    const qint64 colonne = Numero(file, "select count(*) from SS02_COLONNE");
+    const qint64 somma = Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE");
+    const QByteArray prima = Sha(file);
+    QString errore;
+    const int intestazione = SalvataggioUccisoDavvero(file, c.dopoIlPrimoScritto, &errore);
+    ASSERT_GE(intestazione, 0) << errore.toStdString();
+    ASSERT_EQ(intestazione != 0, c.dopoIlPrimoScritto) << "killed at another moment than meant";
+    if (!c.dopoIlPrimoScritto) EXPECT_EQ(Sha(file), prima) << "the write had not reached the file";
+    {
+      RealProgram p(home.path());
+      ASSERT_TRUE(p.program.waitForStarted());
+      ASSERT_TRUE(p.WaitFor(detto, 120000)) << p.log.toStdString();
+      ASSERT_TRUE(p.WaitFor("wMain - Pagine pronte in ", 60000)) << p.log.toStdString();
+      QThread::msleep(1000);
+      p.Read();
+      EXPECT_EQ(p.log.count(detto), 1) << p.log.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(file + "-journal")) << "no journal left beside the file";
+      p.Signal(SIGTERM);
+      ASSERT_TRUE(p.Ended()) << p.log.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
+    EXPECT_EQ(Numero(file, "select count(*) from SS02_COLONNE"), colonne) << "nothing saved before is lost";
+    EXPECT_EQ(Numero(file, "select sum(SS02_NUM1 + SS02_NUM6) from SS02_COLONNE"), somma);
+    EXPECT_EQ(Numero(file, "select count(*) from SS01_SISTEMI where SS01_NOME = 'Ucciso'"), 0);
+    {
+      DbSQLite db(file);
+      ASSERT_TRUE(db.Connect());
+      EXPECT_EQ(db.CheckIntegrity(), DbSQLite::Integrity::Intact);
+    }
+    // Said once: the next start finds nothing to say.
+    RealProgram q(home.path());
+    ASSERT_TRUE(q.program.waitForStarted());
+    ASSERT_TRUE(q.WaitFor("wMain - Pagine pronte in ", 60000)) << q.log.toStdString();
+    QThread::msleep(1000);
+    q.Read();
+    EXPECT_FALSE(q.log.contains("riportato com'era")) << q.log.toStdString();
+    q.Signal(SIGTERM);
+    ASSERT_TRUE(q.Ended()) << q.log.toStdString();
+  }
+}
+
 // Another program writes the user database of an older version (2.40, which
 // lacks a column of the saved systems) from before the start: the file can
 // be read but not given its column, so the start says it is held; once the
