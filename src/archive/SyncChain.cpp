@@ -343,6 +343,19 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
 }
 
 void SyncChain::Interrompi(const QString& message) {
+  // The labels: the last draw written, and the first one read and left
+  // unwritten (else the last one written).
+  if (!pagine_.isEmpty()) {
+    UP01_CURR_ANNO = UP01_LAST_ANNO;
+    UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
+    for (int i = std::max(daScrivere_, 0); i < pagine_.size(); ++i) {
+      if (pagine_.at(i).premi) continue;
+      UP01_CURR_ANNO = pagine_.at(i).anno;
+      UP01_CURR_CONCORSO = pagine_.at(i).concorso;
+      break;
+    }
+    ScriviEtichette(false);
+  }
   if (!message.isEmpty()) emit RigaLog(message);
   // What was listed or read and is not written, unless said already.
   if (!nonSalvateDette_) NonSalvate(-1, QStringLiteral("l'aggiornamento si è interrotto"));

@@ -13,6 +13,8 @@
 // never holds the window; closing aborts the pending reply; a process
 // killed in the middle of a catch-up leaves a consistent archive that catches
 // up afterwards.
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
@@ -35,7 +37,6 @@
 #include <memory>
 #include <thread>
 
-#include "AltroProgramma.h"
 #include "App.h"
 #include "ArchiveRebuild.h"
 #include "AppMain.h"
@@ -2579,7 +2580,7 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(RowsInOrder(log, c.rows));
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
-    EXPECT_EQ(log.filter(QStringLiteral("sostituita")).size(), 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("in archivio sostituita")).size(), 0) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 162 - 2026"));
     // Its page asked for twice, the second time past any cache.
@@ -2639,27 +2640,34 @@ TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
     });
     const QString before = synctest::DumpFile(archive, kNoOperators);
     Open(archive);
-    // The other program takes the archive once the rebuild is ready to be
-    // put in its place (the rebuild waits for it).
-    std::unique_ptr<testsupport::AltroProgramma> other;
-    std::atomic<bool> built{false}, held{false};
+    // Another connection takes the archive whole (nothing else reads or
+    // writes it) once the rebuild is ready to be put in its place: the
+    // rebuild's last line waits for it. (SQLite's own calls, which write
+    // nothing to the debug log the line is being written to.)
+    std::atomic<bool> tried{false}, taken{false}, release{false};
+    std::thread other;
     Log::Sink previous;
-    if (c.guasto == Guasto::TenutoAlloScambio)
+    const bool watching = c.guasto == Guasto::TenutoAlloScambio;
+    if (watching)
       previous = Log::SetSink([&](const QString& line) {
         if (previous) previous(line);
-        if (!line.startsWith(QLatin1String("mArchiveRebuild.Prepare - END"))) return;
-        built = true;
-        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!line.startsWith(QLatin1String("mArchiveRebuild.Prepare - END")) || other.joinable()) return;
+        other = std::thread([&, file = archive.toUtf8()] {
+          sqlite3* db = nullptr;
+          if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 20000);
+            taken = sqlite3_exec(db, "begin exclusive;", nullptr, nullptr, nullptr) == SQLITE_OK;
+          }
+          tried = true;
+          while (taken && !release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          if (taken) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+          sqlite3_close(db);
+        });
+        while (!tried) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       });
     else
       ASSERT_TRUE(disk.LasciaLiberi(2 * 1024 * 1024));
     w->cmdSync->Push();
-    if (c.guasto == Guasto::TenutoAlloScambio) {
-      ASSERT_TRUE(guitest::WaitUntil([&] { return built.load() || !w->AggiornamentoInCorso(); }, 60000));
-      ASSERT_TRUE(built);
-      other = std::make_unique<testsupport::AltroProgramma>(archive);
-      held = true;
-    }
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 60000));
     ExpectIdle();
     const QStringList log = w->LogMessages();
@@ -2674,8 +2682,15 @@ TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
     EXPECT_TRUE(mDB::DB->IsConnected());
     if (c.guasto == Guasto::DiscoPieno)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riparazione_non_riuscita.png"));
-    other.reset();
-    if (previous) Log::SetSink(previous);
+    if (watching) {
+      EXPECT_TRUE(other.joinable()) << "the rebuild was never ready";
+      EXPECT_TRUE(taken) << "the other connection never held the archive";
+      Log::SetSink(previous);
+      release = true;
+      if (other.joinable()) other.join();
+    }
+    const auto stored = mDB::GetRs_ESXX(2026, 159);
+    EXPECT_TRUE(stored && stored->RecordCount() == 1) << "the window's handle does not read the archive";
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
     EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(archive)));
     // Room again: the next update puts it right.
@@ -2709,7 +2724,7 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
   } cases[] = {
       {"the README's recipe", Caso::Ricetta,
        QStringLiteral("Estrazione 63/2026 in archivio diversa da quella della copia di riferimento del programma, che "
-                      "ha i numeri %1 (in archivio: %2)")
+                      "ha i numeri %1 (in archivio: %2), altri vincitori, altri premi e un altro jackpot")
                .arg(NumbersOf(Draw(base)), NumbersOf(Draw(base + 1))) +
            to162},
       {"40/2026 stored with other winners", Caso::AltriVincitori,
