@@ -351,7 +351,7 @@ namespace {
 // it: the value's Italian form replaced, as text, by `raw`.
 QByteArray PageWithRaw(const mHistory::Draw& draw, const char* key, const QString& raw) {
   auto d = draw.detail;
-  const bool count = QByteArray(key).startsWith("vincitori_");
+  const bool count = QByteArray(key).startsWith("vincitori_") || QByteArray(key) == "numerototalevincite";
   const QString marker = count ? QStringLiteral("987654") : QStringLiteral("987654.32");
   d.insert(QString::fromLatin1(key), marker);
   QByteArray page = ResultsSite::DetailPageOf(d);
@@ -464,6 +464,10 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        "Estrazione 63/2026 non salvata. Importo non valido (jackpot = \"1e308\")."},
       {"a hexadecimal count", path63, {200, PageWithRaw(Draw(base), "vincitori_3", "0x1F")}, {},
        "Estrazione 63/2026 non salvata. Numero di vincitori non valido (vincitori dei 3 punti = \"0x1F\")."},
+      {"a run of & as the total winners", path63,
+       {200, PageWithRaw(Draw(base), "numerototalevincite", QString(40, u'&'))}, {},
+       "Estrazione 63/2026 non salvata. Numero di vincitori non valido (numero totale dei vincitori = "
+       "\"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&...\")."},
       {"an amount in markup", path63, {200, PageWithRaw(Draw(base), "quota_5p", "<b>12</b>")}, {},
        "Estrazione 63/2026 non salvata. Importo non valido (quota del 5+1 = \"<b>12</b>\")."},
       {"an amount left blank", path63, {200, PageWithRaw(Draw(base), "quota_3", "")}, {},
