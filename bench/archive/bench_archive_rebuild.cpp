@@ -15,6 +15,14 @@
 //   the time from the stop to the end of Prepare (manual time). Goal: under
 //   half a second.
 //
+// - compare_with_reference: what each update does before any page is read,
+//   the shipped archive compared draw by draw with the reference copy beside
+//   it (the whole history: nothing differs). Goal: a few tens of
+//   milliseconds, small beside a catch-up (bench_catch_up).
+// - reference_values: a draw of 2000 with another Jolly, put back to the
+//   reference copy's values (the whole history): the copy's rows taken from
+//   that draw on, the archive ending with the copy.
+//
 // Each repetition starts from a new copy of the shipped archive (not timed);
 // the figure to read is the median.
 #include <QDir>
@@ -28,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ArchiveRebuild.h"
+#include "DbSQLite.h"
 #include "HistoryFile.h"
 #include "Log.h"
 #include "TrimmedHistory.h"
@@ -126,6 +135,58 @@ BENCHMARK_CAPTURE(BM_RebuildBackToThePreviousYear, reference_300_behind, 300)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RebuildBackToThePreviousYear, no_reference, -1)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_CompareWithReference(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  const auto request = Folder(state, 0);
+  if (!request) return;
+  DbSQLite db(request->archive);
+  if (!db.ConnectForWorker()) {
+    state.SkipWithError("archivio non aperto");
+    return;
+  }
+  for (auto _ : state) {
+    const mArchiveRebuild::ConfrontoRiferimento c = mArchiveRebuild::ConfrontaConRiferimento(db);
+    if (!c.letto || c.differenza) {
+      state.SkipWithError("confronto non riuscito, o una differenza dove non ce n'è");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CompareWithReference)->Name("compare_with_reference")
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_ReferenceValues(benchmark::State& state) {
+  Log::SetSink([](const QString&) {});
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto request = Folder(state, 0);
+    if (!request) break;
+    {
+      DbSQLite db(request->archive);
+      db.Connect();
+      db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMJ = 90 - ES01_NUMJ where ES01_ANNO = 2000 and "
+                                   "ES01_CONCORSO = 50;"));
+    }
+    request->anno = 2000;
+    request->concorso = 50;
+    request->valoriDelRiferimento = true;
+    state.ResumeTiming();
+
+    mArchiveRebuild::Prepared p = mArchiveRebuild::Prepare(*request);
+    const mArchiveRebuild::Outcome o = p.Ready() ? mArchiveRebuild::PutInPlace(p) : p.outcome();
+
+    state.PauseTiming();
+    if (!o.ok) {
+      state.SkipWithError(qPrintable(o.message));
+      break;
+    }
+    state.counters["kept"] = o.kept;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReferenceValues)->Name("reference_values")
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_StopDuringRebuild(benchmark::State& state) {
   Log::SetSink([](const QString&) {});

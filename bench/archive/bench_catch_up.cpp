@@ -3,7 +3,9 @@
 // draws, "Aggiorna estrazioni", until "Fine aggiornamento." (program data,
 // refresh of the latest stored draw, then 100 year page searches and 100
 // draws stored with all their statistics, each once the page after it is
-// read). Goal: under 20 s in total.
+// read). Goal: under 20 s in total. As in the program's data folder, the
+// shipped reference copy "Quintora_ini.s3db" (the whole history) lies beside
+// the working archive, so the update's look at it is timed too.
 //
 // Closing the download window after such a catch-up, over the main window's
 // archive page (which then reads the archive again): a 1 ms timer on the
@@ -15,6 +17,7 @@
 // holds the window. Goal: under 100 ms (the write gives up whole).
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -66,6 +69,14 @@ QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& 
   }
   qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
   qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  // The reference copy the build ships, beside the working archives.
+  const QString shipped = QStringLiteral(QUINTORA_BINARY_DIR "/share/quintora/IniFiles/Quintora_ini.s3db");
+  const QString reference = dir.filePath(QStringLiteral("Quintora_ini.s3db"));
+  QFile::remove(reference);
+  if (!QFile::copy(shipped, reference)) {
+    state.SkipWithError("copia di riferimento non trovata");
+    return QString();
+  }
   return base;
 }
 

@@ -21,6 +21,7 @@
 #include "Motivi.h"
 #include "STARTUP.h"
 #include "Sql.h"
+#include "archive/ArchiveRebuild.h"
 #include "archive/DrawStoring.h"
 #include "data/archive/mDB.h"
 #include "data/user/userDB.h"
@@ -819,6 +820,8 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
 
 EsitoArchivio ApriArchivio(const QString& cartellaDati) {
   mDB::SegnaInAttesa(QString());
+  // What a rebuild of the archive killed before its end left beside it.
+  mArchiveRebuild::TogliAvanzi(cartellaDati + "Quintora.s3db");
   if (!mDB::DB) mDB::DB = std::make_unique<DbSQLite>();
   DbSQLite& db = *mDB::DB;
   // Whether another program holds the file is asked without waiting: one

@@ -290,7 +290,7 @@ void SenzaStatisticheMemoria() {
 
 }  // namespace
 
-bool DbSQLite::Open(int flags, bool queryOnly) {
+bool DbSQLite::Open(int flags, bool queryOnly, bool leggi) {
   SenzaStatisticheMemoria();
   Close();
   ClearError();
@@ -322,7 +322,7 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
   // The pragma reads nothing of the file: the protection comes before the
   // first read below. A file that is not a database fails there rather than
   // at the first query.
-  if ((queryOnly && !ExecSimple("pragma query_only = 1")) || !ExecSimple("select count(*) from sqlite_master")) {
+  if ((queryOnly && !ExecSimple("pragma query_only = 1")) || (leggi && !ExecSimple("select count(*) from sqlite_master"))) {
     const int code = ErrorCode;
     const QString msg = ErrorMessage;
     RegistraInterruzione(false);
@@ -338,6 +338,19 @@ bool DbSQLite::Open(int flags, bool queryOnly) {
 }
 
 bool DbSQLite::Connect() { return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); }
+
+bool DbSQLite::ConnectAncheSeTenuto() {
+  if (Connect()) return true;
+  const int code = ErrorCode & 0xff;
+  if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return false;
+  const int codice = ErrorCode;
+  const QString messaggio = ErrorMessage;
+  if (!Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, false, false)) return false;
+  if (!Silenzioso)
+    Log::Write("DbSQLite.ConnectAncheSeTenuto - aperto senza leggerlo, il file è tenuto da un altro programma: " +
+               QString::number(codice) + " - " + messaggio);
+  return true;
+}
 
 bool DbSQLite::ConnectForWorker(bool queryOnly) {
   return Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, queryOnly);

@@ -61,6 +61,12 @@ class DbSQLite {
   // Opens DatabaseFile for reading and writing. A missing file is never
   // created: the open fails and the error state says why.
   bool Connect();
+  // Connect(), but a first read kept off by another program's lock leaves
+  // the handle open all the same: its statements then wait, or fail, as they
+  // do on any file another program holds. For a handle that must stay on its
+  // file, as the window's archive handle opened again after a swap that
+  // another program's hold kept from happening.
+  bool ConnectAncheSeTenuto();
   // Opens DatabaseFile as Connect does, for one thread alone (a worker's own
   // connection, used by no other thread while it is open): SQLite then takes
   // no lock around each call, which a loop over millions of rows feels. With
@@ -286,7 +292,9 @@ class DbSQLite {
   sqlite3* Handle() const { return db_; }
 
  private:
-  bool Open(int flags, bool queryOnly = false);
+  // `leggi`: the file's first read tells, at the opening, a file that is no
+  // database.
+  bool Open(int flags, bool queryOnly = false, bool leggi = true);
   void ClearError();
   void SetErrorFromDb(int rc);
   void SetError(int code, const QString& message);

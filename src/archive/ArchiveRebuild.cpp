@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <cerrno>
@@ -108,6 +109,9 @@ QString Nome(const QString& name) { return u'"' + QString(name).replace(u'"', QS
 bool Fermato(const Request& r) { return r.stop && r.stop->load(); }
 
 QString NonFatto(const Request& r) {
+  if (r.valoriDelRiferimento)
+    return QStringLiteral("Archivio non riportato ai valori della copia di riferimento dall'estrazione %1")
+        .arg(mDrawStoring::DrawName(r.concorso, r.anno));
   return QStringLiteral("Archivio non riportato a prima dell'estrazione %1")
       .arg(mDrawStoring::DrawName(r.concorso, r.anno));
 }
@@ -182,10 +186,11 @@ struct Estrazione {
   }
 };
 
-// The stored draws before (anno, concorso), oldest first, each with the
-// values StoreDraw takes: its row, its prizes and its totals as last written
-// (none: zeros).
-std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qint64 concorso) {
+// The stored draws before (anno, concorso), from (daAnno, daConcorso) on,
+// oldest first, each with the values StoreDraw takes: its row, its prizes and
+// its totals as last written (none: zeros).
+std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qint64 concorso, qint64 daAnno = 0,
+                                                   qint64 daConcorso = 0) {
   QString sql = QStringLiteral(
       "select e.ES01_ANNO, e.ES01_CONCORSO, e.ES01_DATA, e.ES01_NUM1, e.ES01_NUM2, e.ES01_NUM3, e.ES01_NUM4,\n"
       "  e.ES01_NUM5, e.ES01_NUM6, e.ES01_NUMJ, e.ES01_NUMSS, i.ES03_YOUTUBE,\n"
@@ -197,10 +202,10 @@ std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qi
       "\nfrom main.ES01_ESTRAZIONI e\n"
       "left join main.ES02_MONTEPREMI p on p.ES02_ANNO = e.ES01_ANNO and p.ES02_CONCORSO = e.ES01_CONCORSO\n"
       "left join main.ES03_INFO i on i.ES03_ANNO = e.ES01_ANNO and i.ES03_CONCORSO = e.ES01_CONCORSO\n"
-      "where (e.ES01_ANNO, e.ES01_CONCORSO) < (?, ?)\n"
+      "where (e.ES01_ANNO, e.ES01_CONCORSO) < (?, ?) and (e.ES01_ANNO, e.ES01_CONCORSO) >= (?, ?)\n"
       "order by e.ES01_ANNO, e.ES01_CONCORSO;");
   DbSQLite::Statement st(db, sql);
-  if (!st.Bind(1, anno) || !st.Bind(2, concorso)) return std::nullopt;
+  if (!st.Bind(1, anno) || !st.Bind(2, concorso) || !st.Bind(3, daAnno) || !st.Bind(4, daConcorso)) return std::nullopt;
   constexpr int kImporti = 12, kVincitori = kImporti + 3 + int(kCategorieLette);
   QVector<Estrazione> out;
   while (st.Next()) {
@@ -226,6 +231,42 @@ std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qi
 bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
   return a.draw.anno == b.draw.anno && a.draw.concorso == b.draw.concorso && a.draw.data == b.draw.data &&
          a.draw.data.isValid() && a.numeri == b.numeri && a.jolly == b.jolly && a.superstar == b.superstar;
+}
+
+// An amount as the archive keeps it, in cents.
+qint64 Centesimi(double v) { return qRound64(v * 100); }
+
+// "3 15 16 44 45 90, Jolly 11, SuperStar 4"
+QString NumeriDetti(const Estrazione& e) {
+  mDrawStoring::DrawValues v;
+  v.numbers = e.numeri;
+  v.jolly = e.jolly;
+  v.superstar = e.superstar;
+  return mDrawStoring::NumbersSaid(v);
+}
+
+// What the reference copy's draw `rif` says otherwise than the archive's
+// draw `a` of the same number, in what the copy carries, as the clause of a
+// row ("i numeri ... (in archivio: ...)", "altri vincitori e altri premi");
+// empty when they agree. The copy's prize pool of 0 means it has none.
+QString Differenze(const Estrazione& a, const Estrazione& rif) {
+  QStringList cosa;
+  if (a.numeri != rif.numeri || a.jolly != rif.jolly || a.superstar != rif.superstar)
+    cosa << QStringLiteral("i numeri %1 (in archivio: %2)").arg(NumeriDetti(rif), NumeriDetti(a));
+  if (a.draw.data != rif.draw.data)
+    cosa << QStringLiteral("un'altra data, il %1 (in archivio: %2)")
+                .arg(rif.draw.data.toString(QStringLiteral("dd/MM/yyyy")),
+                     a.draw.data.isValid() ? a.draw.data.toString(QStringLiteral("dd/MM/yyyy")) : a.data);
+  if (a.vincitori != rif.vincitori) cosa << QStringLiteral("altri vincitori");
+  bool premi = Centesimi(a.importi[2]) != Centesimi(rif.importi[2]);
+  for (size_t k = 3; k < a.importi.size(); ++k) premi = premi || Centesimi(a.importi[k]) != Centesimi(rif.importi[k]);
+  if (premi) cosa << QStringLiteral("altri premi");
+  if (Centesimi(a.importi[1]) != Centesimi(rif.importi[1])) cosa << QStringLiteral("un altro jackpot");
+  if (rif.importi[0] != 0 && Centesimi(a.importi[0]) != Centesimi(rif.importi[0]))
+    cosa << QStringLiteral("un altro montepremi");
+  if (cosa.isEmpty()) return {};
+  const QString ultima = cosa.takeLast();
+  return cosa.isEmpty() ? ultima : cosa.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima;
 }
 
 // ---- the reference copy --------------------------------------------------------------
@@ -383,6 +424,142 @@ void Prepared::Discard() {
 }
 
 QString TemporaryFile(const QString& archive) { return archive + QStringLiteral(".ricostruzione"); }
+
+bool TogliAvanzi(const QString& archive) {
+  if (archive.isEmpty()) return false;
+  const QString temp = TemporaryFile(archive);
+  const QFileInfo info(temp);
+  bool tolto = false;
+  if (info.exists() || info.isSymLink()) {
+    if (info.isDir() || !QFile::remove(temp)) {
+      Log::Write(QStringLiteral("mArchiveRebuild.TogliAvanzi - non si può togliere il file di una ricostruzione "
+                                "interrotta: ") +
+                 temp);
+      return false;
+    }
+    tolto = true;
+  }
+  for (const char* suffisso : {"-journal", "-wal", "-shm"}) {
+    const QString compagno = temp + QLatin1String(suffisso);
+    if (QFileInfo(compagno).isFile() && QFile::remove(compagno)) tolto = true;
+  }
+  if (tolto) Log::Write(QStringLiteral("mArchiveRebuild.TogliAvanzi - tolto il file di una ricostruzione interrotta: ") + temp);
+  return tolto;
+}
+
+namespace {
+
+// The reference copy beside the archive the handle names, or empty when
+// there is none (or it is the archive itself).
+QString RiferimentoAccanto(const DbSQLite& archive) {
+  if (archive.DatabaseFile.isEmpty()) return {};
+  const QFileInfo lavoro(archive.DatabaseFile);
+  const QString file = lavoro.dir().filePath(kRiferimento);
+  const QFileInfo info(file);
+  if (!info.isFile() || info == lavoro) return {};
+  return file;
+}
+
+// The reference copy's draws from (daAnno, daConcorso) on and before (anno,
+// concorso), read on a connection of its own that never writes; none when it
+// cannot be read (logged).
+std::optional<QVector<Estrazione>> EstrazioniDelRiferimento(const QString& file, qint64 anno, qint64 concorso,
+                                                            qint64 daAnno = 0, qint64 daConcorso = 0) {
+  DbSQLite db(file);
+  db.Silenzioso = true;
+  std::optional<QVector<Estrazione>> out;
+  if (db.ConnectForWorker(true)) out = LeggiEstrazioni(db, anno, concorso, daAnno, daConcorso);
+  if (!out) Log::Write(QStringLiteral("mArchiveRebuild - copia di riferimento non letta: ") + file + " - " + Sql::ErrorLine(db));
+  return out;
+}
+
+// A draw as Differenze compares it, from the values of a page.
+Estrazione DaValori(const mDrawStoring::DrawValues& v) {
+  Estrazione e;
+  e.draw = {v.anno, v.concorso, v.data};
+  e.data = v.data.toString(Qt::ISODate);
+  e.numeri = v.numbers;
+  e.jolly = v.jolly;
+  e.superstar = v.superstar;
+  e.importi[0] = v.montepremi;
+  e.importi[1] = v.jackpot;
+  e.importi[2] = v.totalWon;
+  e.vincitori[0] = v.totalWinners;
+  for (size_t c = 0; c < kCategorieLette; ++c) {
+    e.importi[3 + c] = v.quotas[c];
+    e.vincitori[1 + c] = v.winners[c];
+  }
+  e.youtube = v.youtube;
+  return e;
+}
+
+}  // namespace
+
+ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
+  ConfrontoRiferimento out;
+  const QString file = RiferimentoAccanto(archive);
+  if (file.isEmpty()) {
+    out.letto = true;
+    return out;
+  }
+  constexpr qint64 kFine = std::numeric_limits<qint64>::max();
+  const auto rif = EstrazioniDelRiferimento(file, kFine, kFine);
+  if (!rif || rif->isEmpty()) {
+    out.letto = true;
+    return out;
+  }
+  // The archive's draws up to the copy's last.
+  const Draw& ultimaRif = rif->last().draw;
+  const auto tenute = LeggiEstrazioni(archive, ultimaRif.anno, ultimaRif.concorso + 1);
+  if (!tenute) {
+    Log::Write(QStringLiteral("mArchiveRebuild.ConfrontaConRiferimento - ") + Sql::ErrorLine(archive));
+    return out;
+  }
+  out.letto = true;
+  if (tenute->isEmpty()) return out;
+  // Up to the last draw of both: the copy's draws after the archive's last
+  // are not missing from it, only not downloaded yet.
+  const auto chiave = [](const Estrazione& e) { return std::make_pair(e.draw.anno, e.draw.concorso); };
+  const auto fine = std::min(chiave(tenute->last()), chiave(rif->last()));
+  for (int i = 0, j = 0; i < tenute->size() || j < rif->size();) {
+    const auto a = i < tenute->size() ? chiave((*tenute)[i]) : std::make_pair(kFine, kFine);
+    const auto r = j < rif->size() ? chiave((*rif)[j]) : std::make_pair(kFine, kFine);
+    const auto prima = std::min(a, r);
+    if (prima > fine) break;
+    const QString nome = mDrawStoring::DrawName(prima.second, prima.first);
+    if (a == r) {
+      const QString cosa = Differenze((*tenute)[i], (*rif)[j]);
+      if (!cosa.isEmpty()) {
+        out.differenza = Differenza{(*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio diversa da quella "
+                                                                      "della copia di riferimento del programma, che "
+                                                                      "ha %2")
+                                                           .arg(nome, cosa)};
+        return out;
+      }
+      ++i;
+      ++j;
+    } else if (a < r) {
+      out.differenza = Differenza{(*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio assente dalla copia "
+                                                                    "di riferimento del programma")
+                                                         .arg(nome)};
+      return out;
+    } else {
+      out.differenza = Differenza{(*rif)[j].draw, QStringLiteral("Estrazione %1 della copia di riferimento del "
+                                                                 "programma mancante in archivio")
+                                                      .arg(nome)};
+      return out;
+    }
+  }
+  return out;
+}
+
+QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v) {
+  const QString file = RiferimentoAccanto(archive);
+  if (file.isEmpty()) return {};
+  const auto rif = EstrazioniDelRiferimento(file, v.anno, v.concorso + 1, v.anno, v.concorso);
+  if (!rif || rif->isEmpty()) return {};
+  return Differenze(DaValori(v), rif->first());
+}
 
 namespace {
 
@@ -605,10 +782,10 @@ Prepared Prepare(const Request& req) {
   const auto tolte = nuovo.SQLSelect(QStringLiteral("select count(*) from main.ES01_ESTRAZIONI\n"
                                                     "where (ES01_ANNO, ES01_CONCORSO) >= (?, ?);"),
                                      {QVariant::fromValue(req.anno), QVariant::fromValue(req.concorso)});
-  const auto tenute = tolte ? LeggiEstrazioni(nuovo, req.anno, req.concorso) : std::nullopt;
+  auto tenute = tolte ? LeggiEstrazioni(nuovo, req.anno, req.concorso) : std::nullopt;
   const auto proprie = tenute ? ColonneFuoriSchema(nuovo) : std::nullopt;
   if (!proprie) return fallita(MotivoDi(req, nuovo));
-  if (tolte->Field(0, 0).IntegerValue() == 0)
+  if (tolte->Field(0, 0).IntegerValue() == 0 && !req.valoriDelRiferimento)
     return fallita(ConMotivo(req, QStringLiteral("in archivio non ci sono né l'estrazione %1 né estrazioni successive")
                                       .arg(mDrawStoring::DrawName(req.concorso, req.anno))));
 
@@ -616,7 +793,24 @@ Prepared Prepare(const Request& req) {
   // its draws are the first kept ones, as they are in the archive.
   const Riferimento rif = LeggiRiferimento(req, lavoro.BusyBudgetLeft());
   if (Fermato(req)) return fallita(MessaggioFermato(req));
-  if (rif.letto && !rif.estrazioni.isEmpty()) {
+  if (req.valoriDelRiferimento) {
+    // Its draws from the one asked on take the place of the archive's.
+    if (!rif.letto)
+      return fallita(ConMotivo(req, QStringLiteral("la copia di riferimento del programma %1 non si legge")
+                                        .arg(QDir::toNativeSeparators(rif.file))));
+    // A prize pool the archive has where the copy has none (its 0) is kept.
+    constexpr qint64 kFine = std::numeric_limits<qint64>::max();
+    const auto dopo = LeggiEstrazioni(nuovo, kFine, kFine, req.anno, req.concorso);
+    if (!dopo) return fallita(MotivoDi(req, nuovo));
+    QHash<QPair<qint64, qint64>, double> montepremi;
+    for (const Estrazione& e : *dopo)
+      if (e.importi[0] != 0) montepremi.insert({e.draw.anno, e.draw.concorso}, e.importi[0]);
+    for (Estrazione e : rif.estrazioni) {
+      if (std::make_pair(e.draw.anno, e.draw.concorso) < std::make_pair(req.anno, req.concorso)) continue;
+      if (e.importi[0] == 0) e.importi[0] = montepremi.value({e.draw.anno, e.draw.concorso}, 0.0);
+      tenute->push_back(e);
+    }
+  } else if (rif.letto && !rif.estrazioni.isEmpty()) {
     const Draw& ultima = rif.estrazioni.last().draw;
     if (std::make_pair(ultima.anno, ultima.concorso) >= std::make_pair(req.anno, req.concorso))
       return fallita(QStringLiteral("Estrazione %1 non sostituita: la copia di riferimento del programma, che arriva "
@@ -757,7 +951,7 @@ void CloseWindowHandle() {
 bool ReopenWindowHandle() {
   if (!mDB::DB) return false;
   mDB::DB->Close();
-  return mDB::DB->Connect();
+  return mDB::DB->ConnectAncheSeTenuto();
 }
 
 }  // namespace mArchiveRebuild

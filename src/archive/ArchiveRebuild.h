@@ -44,9 +44,16 @@
 // removed by the next one (and by Prepare's own failures).
 //
 // Refused, with nothing changed: a draw the shipped reference copy holds is
-// never dropped (the copy's draws are the program's own); an archive without
-// the draw (anno, concorso) or a later one has nothing to drop; an archive
-// file or folder the program may not write.
+// never dropped for a value read elsewhere (the copy's draws are the
+// program's own); an archive without the draw (anno, concorso) or a later one
+// has nothing to drop; an archive file or folder the program may not write.
+//
+// The reference copy's values stand for its draws: a stored draw that
+// differs from the copy's draw of the same number (ConfrontaConRiferimento)
+// is put back by the same rebuild asked with valoriDelRiferimento, which
+// keeps the draws before it and takes the copy's draws from it on, to the
+// copy's last; the draws the archive holds after that go (the download
+// fetches them again). No site page is needed for it.
 //
 // The archive may be held by another program: every wait for its lock comes
 // out of one budget, and ends at once at the stop. The stop (the user's
@@ -63,6 +70,7 @@
 #include <functional>
 #include <memory>
 
+#include "DrawStoring.h"
 #include "data/archive/mDB.h"
 
 namespace mArchiveRebuild {
@@ -92,6 +100,11 @@ struct Request {
   int budgetMs = mDB::kAttesaLavoroMs;
   // Called on the rebuild's thread at each step; may be empty.
   std::function<void(Step, int)> progress;
+  // The draws from (anno, concorso) on are the reference copy's, with its
+  // values, up to its last draw, in place of the archive's from it on; the
+  // copy must be readable. (Otherwise the draws before it are the archive's
+  // own, and the copy's draws are never dropped.)
+  bool valoriDelRiferimento = false;
 };
 
 // A draw as the rebuild names it.
@@ -144,6 +157,45 @@ class Prepared {
 
 // The temporary file of a rebuild of `archive`: "<archive>.ricostruzione".
 QString TemporaryFile(const QString& archive);
+// Removes what a rebuild of `archive` killed before its end left beside it
+// (the temporary file and its journal; never a folder); the program's start
+// and each update call it before anything else. True when something was
+// removed (logged); false when there was nothing, or it cannot be removed
+// (logged too: the next rebuild tries again and says why).
+bool TogliAvanzi(const QString& archive);
+
+// The working archive against the reference copy beside it
+// ("Quintora_ini.s3db"), draw by draw up to the last draw of both: the first
+// draw of the archive whose values differ from the copy's draw of the same
+// number in what the copy carries (its six numbers, Jolly and SuperStar, its
+// date, the winners and prize of every category, the total winners and total
+// won, the jackpot; the prize pool where the copy has one, since its 0 means
+// no value), or a draw of one that the other lacks.
+struct Differenza {
+  Draw draw;
+  // What differs, in Italian, as the start of a row (no full stop):
+  // "Estrazione 63/2026 in archivio diversa da quella della copia di
+  // riferimento del programma, che ha i numeri ... (in archivio: ...)",
+  // "... in archivio assente dalla copia ...", "Estrazione 63/2026 della copia
+  // di riferimento del programma mancante in archivio".
+  QString riga;
+};
+struct ConfrontoRiferimento {
+  // Both read (or there is no copy beside the archive, or it cannot be read:
+  // nothing to compare with, logged); false when the archive could not be
+  // read, its handle's error saying why.
+  bool letto = false;
+  std::optional<Differenza> differenza;
+};
+// On the archive's handle `archive` (a worker's connection); the copy is read
+// on a connection of its own that never writes. Two reads of the draws, some
+// milliseconds each.
+ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive);
+// What the values `v` of a stored draw, about to be written in place of its
+// prizes, would make it say otherwise than the reference copy's draw of the
+// same number, as a clause ("altri premi"); empty when the copy lacks the
+// draw, cannot be read, or agrees.
+QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v);
 
 // Step 1, on a worker thread (a connection of its own to the working archive,
 // used by that thread; PutInPlace may follow on another thread, not at the
@@ -161,8 +213,10 @@ Outcome PutInPlace(Prepared& prepared);
 
 // The window's handle around PutInPlace, on the window's thread: closed
 // (nothing to do when it is not connected), then connected again to its file,
-// with the waits and the stop it had. False when it cannot be opened: its
-// error state says why (logged).
+// with the waits and the stop it had; when another program holds the file
+// (a swap its hold kept from happening), the handle is open all the same, as
+// on any held archive. False when it cannot be opened: its error state says
+// why (logged).
 void CloseWindowHandle();
 bool ReopenWindowHandle();
 

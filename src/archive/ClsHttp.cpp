@@ -104,6 +104,8 @@ struct Curl {
   decltype(&curl_multi_info_read) multi_info_read = nullptr;
   decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
   decltype(&curl_version_info) version_info = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
   bool Pronta() const { return motivo.isEmpty(); }
 };
 
@@ -154,6 +156,8 @@ const Curl& Libcurl() {
     take(c.multi_info_read, "curl_multi_info_read");
     take(c.multi_cleanup, "curl_multi_cleanup");
     take(c.version_info, "curl_version_info");
+    take(c.slist_append, "curl_slist_append");
+    take(c.slist_free_all, "curl_slist_free_all");
     if (!missing.isEmpty()) {
       c.motivo = QStringLiteral("libreria di rete (libcurl) troppo vecchia");
       Log::Write("ClsHttp - " + c.motivo + ": manca " + missing + " in " + library.fileName());
@@ -224,6 +228,7 @@ struct ClsHttp::Trasferimento {
   QString method;
   qint64 timeoutSeconds = 30;
   qint64 maxBytes = kMaxBytes;
+  bool senzaCache = false;
   // Shared with the owner's thread, under the lock: the owner (cleared when
   // it cancels or goes) and the transfer's handle, so that a cancellation
   // wakes the worker at once.
@@ -350,6 +355,22 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &t.cancelled);
+    // No cache on the way may answer in the site's place (HTTP/1.1 caches
+    // heed the first header, HTTP/1.0 ones the second).
+    curl_slist* headers = nullptr;
+    if (t.senzaCache) {
+      headers = curl.slist_append(nullptr, "Cache-Control: no-cache");
+      curl_slist* both = headers ? curl.slist_append(headers, "Pragma: no-cache") : nullptr;
+      if (!both) {
+        if (headers) curl.slist_free_all(headers);
+        curl.easy_cleanup(easy);
+        curl.multi_cleanup(multi);
+        out.codice = CURLE_OUT_OF_MEMORY;
+        out.errore = QStringLiteral("memoria esaurita");
+        return out;
+      }
+      curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    }
     curl.multi_add_handle(multi, easy);
     {
       std::lock_guard<std::mutex> hold(t.lock);
@@ -383,6 +404,7 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     curl.multi_remove_handle(multi, easy);
     curl.easy_cleanup(easy);
     curl.multi_cleanup(multi);
+    if (headers) curl.slist_free_all(headers);
     if (t.cancelled) return out;
 
     out.statoHttp = int(status);
@@ -501,6 +523,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   t->method = method;
   t->timeoutSeconds = TimeOutSeconds;
   t->maxBytes = MaxBytes;
+  t->senzaCache = SenzaCache;
   t->owner = this;
   corrente_ = t;
   Workers().start([t, request] {

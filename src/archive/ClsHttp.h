@@ -46,6 +46,11 @@ class ClsHttp : public QObject {
   // The trimmed body of the last good reply. The client never clears it: the
   // caller empties it before a request and after taking a body.
   QString sData;
+  // The next request asks that no cache on the way answer it in the site's
+  // place ("Cache-Control: no-cache" and "Pragma: no-cache"): a page asked
+  // for again is the site's own reply of the moment, not a copy of the
+  // first. Each request sets it (false: an ordinary request).
+  bool SenzaCache = false;
 
   enum class Stato {
     Inattivo,  // nothing sent yet, or the request was cancelled

@@ -440,6 +440,18 @@ QString GliStessi(Genere genere) {
                                                 : QStringLiteral("gli stessi ") + what.mid(2);
 }
 
+bool TuttiUguali(const DrawValues& a, const DrawValues& b) {
+  auto cents = [](double x) { return qRound64(x * 100); };
+  if (a.anno != b.anno || a.concorso != b.concorso || a.data != b.data || a.numbers != b.numbers ||
+      a.jolly != b.jolly || a.superstar != b.superstar || cents(a.montepremi) != cents(b.montepremi) ||
+      cents(a.jackpot) != cents(b.jackpot) || a.winners != b.winners || a.totalWinners != b.totalWinners ||
+      cents(a.totalWon) != cents(b.totalWon) || a.youtube != b.youtube)
+    return false;
+  for (size_t c = 0; c < a.quotas.size(); ++c)
+    if (cents(a.quotas[c]) != cents(b.quotas[c])) return false;
+  return true;
+}
+
 bool ValoriDiversi(Genere genere, const DrawValues& a, const DrawValues& b) {
   switch (genere) {
     case Genere::Numeri:
@@ -464,7 +476,16 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   QString why;
   auto values = ReadDetail(detail, options.amounts, &why);
   if (!values) {
-    report.Stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. ") + why);
+    // Named by the number and year it was looked for with, when they are numbers.
+    const auto concorso = PlainWholeNumber(detail.value(QStringLiteral("concorso")));
+    const auto anno = PlainWholeNumber(detail.value(QStringLiteral("anno")));
+    const QString name = concorso && anno ? DrawName(*concorso, *anno)
+                         : options.syncAnno > 0 ? DrawName(options.syncConcorso, options.syncAnno)
+                                                : QString();
+    report.Stop(Outcome::Refused,
+                (name.isEmpty() ? QStringLiteral("Estrazione non salvata. ")
+                                : QStringLiteral("Estrazione %1 non salvata. ").arg(name)) +
+                    why);
     return std::nullopt;
   }
   const DrawValues& v = *values;
@@ -504,11 +525,11 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
     // The draw it follows, as the refusals name it.
     const QString before = options.dopo ? QStringLiteral("l'estrazione che la precede") : QStringLiteral("l'ultima in archivio");
     if (v.anno > a + 1)
-      return stop(Outcome::Refused, QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1 "
+      return stop(Outcome::Refused, QStringLiteral("Estrazione %4 non salvata. Anno dell'estrazione non valido: %1 "
                                                    "(%3 è del %2).")
                                         .arg(v.anno)
                                         .arg(a)
-                                        .arg(before));
+                                        .arg(before, name));
     if (a > v.anno || (a == v.anno && c >= v.concorso))
       return stop(Outcome::Refused, QStringLiteral("Estrazione %1 precedente al%3 (%2): non salvata.")
                                         .arg(name, DrawName(c, a), before));
@@ -520,7 +541,7 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
                            mFunz::LongEuropeanDate(d, QStringLiteral("/")), DrawName(c, a), before));
   } else if (v.anno > QDate::currentDate().year() + 1) {
     return stop(Outcome::Refused,
-                QStringLiteral("Estrazione non salvata. Anno dell'estrazione non valido: %1.").arg(v.anno));
+                QStringLiteral("Estrazione %1 non salvata. Anno dell'estrazione non valido: %2.").arg(name).arg(v.anno));
   }
 
   // Nor does a draw come from the future.
@@ -736,6 +757,34 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   asStored.jolly = ownJolly;
   asStored.superstar = ownSuperStar;
   res.values = asStored;
+
+  // Whether the write changes what is stored: every column it writes, the
+  // amounts to the cent as the archive keeps them.
+  QString sql = QStringLiteral("select p.ES02_MONTEPREMIO, p.ES02_JACKPOT, i.ES03_NUMTOTWIN, i.ES03_IMPTOTWIN, "
+                               "i.ES03_YOUTUBE");
+  for (const char* c : mDB::kCategorie)
+    sql += QStringLiteral(", p.ES02_NUMWIN_%1, p.ES02_QUOTA_%1").arg(QLatin1String(c));
+  sql += QStringLiteral("\nfrom ES02_MONTEPREMI p join ES03_INFO i on i.ES03_ANNO = p.ES02_ANNO and "
+                        "i.ES03_CONCORSO = p.ES02_CONCORSO\nwhere p.ES02_ANNO = ? and p.ES02_CONCORSO = ?;");
+  const auto prizes = db.SQLSelect(sql, {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
+  if (!prizes) {
+    Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return stop(Outcome::Failed, Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
+  }
+  auto cents = [](double x) { return qRound64(x * 100); };
+  const mDB::Montepremi premi = Premi(asStored);
+  bool same = prizes->RecordCount() == 1;
+  if (same) {
+    same = cents(prizes->Field(0, 0).DoubleValue()) == cents(premi.Montepremio) &&
+           cents(prizes->Field(0, 1).DoubleValue()) == cents(premi.Jackpot) &&
+           prizes->Field(0, 2).IntegerValue() == asStored.totalWinners &&
+           cents(prizes->Field(0, 3).DoubleValue()) == cents(asStored.totalWon) &&
+           prizes->Field(0, 4).StringValue() == asStored.youtube;
+    for (size_t c = 0; same && c < premi.NumWin.size(); ++c)
+      same = prizes->Field(0, 5 + 2 * int(c)).IntegerValue() == premi.NumWin[c] &&
+             cents(prizes->Field(0, 6 + 2 * int(c)).DoubleValue()) == cents(premi.Quota[c]);
+  }
+  res.cambia = !same;
   return asStored;
 }
 

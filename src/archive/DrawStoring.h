@@ -230,6 +230,11 @@ QString ValoriDi(Genere genere);
 QString GliStessi(Genere genere);
 // Whether the values of that kind `v` gives differ from those of `w`.
 bool ValoriDiversi(Genere genere, const DrawValues& v, const DrawValues& w);
+// Whether two readings of a draw's page give the same draw with every value
+// alike: date, numbers, Jolly, SuperStar, prize pool, jackpot, the winners
+// and prize of every category, the totals and the video reference (amounts
+// to the cent, as the archive keeps them).
+bool TuttiUguali(const DrawValues& a, const DrawValues& b);
 
 enum class Outcome {
   Stored,         // every row written and committed
@@ -293,6 +298,11 @@ struct Result {
     bool daAggiornamento = false;
   };
   std::optional<InArchivio> archivio;
+  // CheckPrizes and UpdatePrizes, once every check passed: whether the write
+  // changes any value stored (prize pool, jackpot, the winners and prize of
+  // a category, the totals, the video reference); false when the page gives
+  // what the archive holds.
+  bool cambia = true;
   bool stored() const { return outcome == Outcome::Stored; }
 };
 

@@ -265,6 +265,8 @@ void SyncChain::Avvia() {
     emit Fine(EsitoAggiornamento::Interrotto);
     return;
   }
+  // What a rebuild killed before its end left beside the archive goes first.
+  if (!file.isEmpty()) mArchiveRebuild::TogliAvanzi(file);
   bInCorso = true;
   emit RigaLog(QStringLiteral("Inizio Aggiornamento..."));
   bolAvviaProcessoSync = true;
@@ -323,6 +325,11 @@ void SyncChain::FermaPassi() {
   lette_.clear();
   esame_ = Esame();
   rilettura_.reset();
+  primaLettura_.reset();
+  secondaLettura_.reset();
+  senzaCache_ = false;
+  confermaPremi_ = false;
+  riferimentoConfrontato_ = false;
   ricostruzioni_ = 0;
   scritte_ = 0;
   daScrivere_ = -1;
@@ -336,6 +343,19 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
 }
 
 void SyncChain::Interrompi(const QString& message) {
+  // The labels: the last draw written, and the first one read and left
+  // unwritten (else the last one written).
+  if (!pagine_.isEmpty()) {
+    UP01_CURR_ANNO = UP01_LAST_ANNO;
+    UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
+    for (int i = std::max(daScrivere_, 0); i < pagine_.size(); ++i) {
+      if (pagine_.at(i).premi) continue;
+      UP01_CURR_ANNO = pagine_.at(i).anno;
+      UP01_CURR_CONCORSO = pagine_.at(i).concorso;
+      break;
+    }
+    ScriviEtichette(false);
+  }
   if (!message.isEmpty()) emit RigaLog(message);
   // What was listed or read and is not written, unless said already.
   if (!nonSalvateDette_) NonSalvate(-1, QStringLiteral("l'aggiornamento si è interrotto"));
@@ -404,6 +424,19 @@ void SyncChain::Avvia2_ProcessoSync(bool first) {
     return;
   }
   emit PassoAvviato();
+  // Before any page is read, the archive against the reference copy.
+  if (first && !riferimentoConfrontato_) {
+    ConfrontaRiferimento();
+    return;
+  }
+  LeggiIlPuntatore(first);
+}
+
+void SyncChain::LeggiIlPuntatore(bool first) {
+  if (FERMA) {
+    FermataUtente();
+    return;
+  }
   // The pointer is read on the worker, with its connection: another
   // program's hold on the archive never holds this thread.
   AParte<Puntatore>(
@@ -447,6 +480,82 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
 }
 
+// ---- The reference copy ---------------------------------------------------------------------------
+
+void SyncChain::ConfrontaRiferimento() {
+  riferimentoConfrontato_ = true;
+  AParte<Riparazione>(
+      [tasks = Lavori()](DbSQLite& archive) {
+        Riparazione out;
+        const mArchiveRebuild::ConfrontoRiferimento c = mArchiveRebuild::ConfrontaConRiferimento(archive);
+        if (!c.letto) {
+          out.letto = false;
+          out.occupato = mDB::Occupato(archive);
+          out.motivo = MotivoDb(archive);
+          return out;
+        }
+        if (!c.differenza) return out;
+        out.differenza = c.differenza->riga;
+        // The copy's draws from the one that differs on, beside the archive.
+        mArchiveRebuild::Request request;
+        request.archive = archive.DatabaseFile;
+        request.anno = c.differenza->draw.anno;
+        request.concorso = c.differenza->draw.concorso;
+        request.valoriDelRiferimento = true;
+        request.stop = &tasks->fermaLettura;
+        request.attesaMs = request.budgetMs = kAttesaArchivioMs;
+        auto prepared = std::make_shared<mArchiveRebuild::Prepared>(mArchiveRebuild::Prepare(request));
+        if (!prepared->Ready()) {
+          out.fermata = tasks->fermaLettura;
+          out.motivo = prepared->outcome().message;
+          return out;
+        }
+        // Every connection of the run to the archive closed before it is replaced.
+        tasks->Chiudi();
+        out.anno = prepared->outcome().last.anno;
+        out.concorso = prepared->outcome().last.concorso;
+        out.ricostruito = prepared;
+        return out;
+      },
+      [this](const Riparazione& r) { DopoConfronto(r); },
+      QStringLiteral("Archivio non confrontato con la copia di riferimento del programma"));
+}
+
+void SyncChain::DopoConfronto(const Riparazione& r) {
+  if (r.fermata || FERMA) {
+    if (r.ricostruito) r.ricostruito->Discard();
+    FermataUtente();
+    return;
+  }
+  if (!r.letto) {
+    Interrompi(NonFatto(QStringLiteral("Archivio non confrontato con la copia di riferimento del programma"), r.occupato,
+                        r.motivo));
+    return;
+  }
+  if (r.differenza.isEmpty()) {
+    LeggiIlPuntatore(true);
+    return;
+  }
+  if (!r.ricostruito) {
+    // It cannot be put back now: nothing is written, the next update tries again.
+    QString why = r.motivo;
+    if (!why.endsWith(u'.')) why += u'.';
+    Interrompi(r.differenza + QStringLiteral(": ") + why);
+    return;
+  }
+  MettiAlPosto(r.ricostruito, r.differenza, [this, r] {
+    emit RigaLog(r.differenza + QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento "
+                                               "e riparte dalla sua ultima estrazione, la %1; l'aggiornamento "
+                                               "riprende da lì.")
+                                    .arg(mDrawStoring::DrawName(r.concorso, r.anno)));
+    emit ArchivioRicostruito(r.anno, r.concorso);
+    if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
+    UP01_LAST_ANNO = r.anno;
+    UP01_LAST_CONCORSO = r.concorso;
+    LeggiIlPuntatore(true);
+  });
+}
+
 // ---- Step plumbing ----------------------------------------------------------------------------
 
 void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
@@ -454,8 +563,9 @@ void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
   (this->*run)();
 }
 
-void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url) {
+void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, bool senzaCache) {
   client->TimeOutSeconds = timeout;
+  client->SenzaCache = senzaCache;
   client->sData.clear();
   client->CallHTTP(url, QStringLiteral("GET"));
 }
@@ -668,15 +778,38 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
 // ---- The latest stored draw's page ----------------------------------------------------------------
 
 void SyncChain::thrSync3_UpdLastDett_Run() {
-  // The latest stored draw's page, or the page of a stored draw in doubt, read again.
+  // The latest stored draw's page, or the page of a stored draw in doubt,
+  // read again (asked past any cache when it is the second reply).
   const QString slug = rilettura_ ? rilettura_->slug : UP01_LAST_DETTAGLIO;
-  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + slug);
+  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + slug, senzaCache_);
 }
 
 void SyncChain::tmrSync3_UpdLastDett_Action() {
   QString page;
   const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
   if (got == Risposta::Attesa) return;
+  const bool seconda = std::exchange(senzaCache_, false);
+  if (confermaPremi_) {
+    // The latest stored draw's page asked for again before its prizes change.
+    confermaPremi_ = false;
+    const int index = 0;
+    const Pagina& p = pagine_.at(index);
+    if (got == Risposta::Errore) {
+      Esame::Voce& v = esame_.voci[index];
+      v.scrivere = false;
+      v.riga = p.Cosa() + QStringLiteral(" non scaricata di nuovo: %1. Premi non aggiornati.").arg(cHttpLastDett->Errore());
+      Scrivi(0);
+      return;
+    }
+    // Read as its first reply was: as the site's newest draw's page when no draw follows it.
+    const bool ultimaDelSito = pagine_.size() == 1;
+    AParte<Lettura>(
+        [page, slug = p.slug, concorso = p.concorso, what = p.Cosa(), ultimaDelSito, tasks = Lavori()](DbSQLite&) {
+          return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
+        },
+        [this](const Lettura& letta) { DopoConfermaPremi(letta); }, QString());
+    return;
+  }
   if (rilettura_) {
     // The page of the stored draw in doubt: read on the worker, then judged.
     const Esame::DaRileggere r = *rilettura_;
@@ -686,22 +819,28 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
                              .arg(r.slug);
     if (got == Risposta::Errore) {
       Rilettura none;
-      none.riga = what + QStringLiteral(" non scaricata: %1. L'estrazione in archivio resta com'è.")
-                             .arg(cHttpLastDett->Errore());
+      none.riga = what +
+                  (seconda ? QStringLiteral(" non scaricata di nuovo: %1. L'estrazione in archivio resta com'è.")
+                           : QStringLiteral(" non scaricata: %1. L'estrazione in archivio resta com'è."))
+                      .arg(cHttpLastDett->Errore());
       DopoRilettura(none);
       return;
     }
     const qint64 concorso = r.stessi.draw.concorso;
+    // Read as the site's newest draw's page when it is that draw (no draw after it listed).
+    const bool ultimaDelSito = !pagine_.isEmpty() && pagine_.last().anno == r.stessi.draw.anno &&
+                               pagine_.last().concorso == r.stessi.draw.concorso;
     AParte<Lettura>(
-        [page, slug = r.slug, concorso, what, tasks = Lavori()](DbSQLite&) {
-          return LeggiDettaglio(page, slug, concorso, what, false, tasks->fermaLettura);
+        [page, slug = r.slug, concorso, what, ultimaDelSito, tasks = Lavori()](DbSQLite&) {
+          return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
         },
-        [this](const Lettura& letta) {
+        [this, seconda](const Lettura& letta) {
           if (letta.fermata) {
             FermataUtente();
             return;
           }
           lette_.insert(rilettura_->slug, letta);
+          (seconda ? secondaLettura_ : primaLettura_) = letta;
           Rileggi();
         },
         QString());
@@ -848,8 +987,6 @@ QString SyncChain::Pagina::Cosa() const {
 
 void SyncChain::LeggiPagine() {
   if (cHttpAnno) cHttpAnno->sData.clear();
-  // Where the search ended: the draw the labels name once the update is done.
-  fineRicerca_ = {UP01_CURR_ANNO, UP01_CURR_CONCORSO};
   // The site's newest draw's page first, when it is not the next one: a page
   // that shows a box of it in place of its own values is caught by it
   // whatever else goes wrong. Then the latest stored draw's page, then the
@@ -1088,7 +1225,19 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       candidate(i, r);
       continue;
     }
+    // The reference copy's values stand for its draws: a page that would
+    // make a draw of the copy say otherwise keeps the stored prizes.
+    if (r.cambia) {
+      const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive, r.values);
+      if (!altro.isEmpty()) {
+        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 rispetto alla copia di "
+                                "riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio.")
+                     .arg(mDrawStoring::DrawName(p.concorso, p.anno), altro);
+        continue;
+      }
+    }
     v.scrivere = true;
+    v.conferma = r.cambia;
     valori[i] = r.values;
     premi = r.values;
   }
@@ -1160,12 +1309,24 @@ void SyncChain::DopoEsame(const Esame& esame) {
     Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), esame.occupato, esame.motivoDb));
     return;
   }
-  // A stored draw in doubt: its page read again (a few times a run at most:
-  // each time the archive goes back further).
+  // A stored draw in doubt: its page read (the reply the run has, else a
+  // new request), and asked for again before anything stored changes; a few
+  // times a run at most: each time the archive goes back further.
   constexpr int kRicostruzioni = 8;
-  if (esame.rileggere && ricostruzioni_ < kRicostruzioni) {
+  if (esame.rileggere) {
+    const QString name = mDrawStoring::DrawName(esame.rileggere->stessi.draw.concorso, esame.rileggere->stessi.draw.anno);
+    if (ricostruzioni_ >= kRicostruzioni) {
+      Interrompi(QStringLiteral("Estrazione %1 in archivio non sostituita: l'archivio è già stato ricostruito %2 volte "
+                                "in questo aggiornamento; l'estrazione resta in dubbio.")
+                     .arg(name)
+                     .arg(ricostruzioni_));
+      return;
+    }
     rilettura_ = esame.rileggere;
+    primaLettura_.reset();
+    secondaLettura_.reset();
     if (lette_.contains(rilettura_->slug)) {
+      primaLettura_ = lette_.value(rilettura_->slug);
       Rileggi();
       return;
     }
@@ -1176,35 +1337,63 @@ void SyncChain::DopoEsame(const Esame& esame) {
     AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
     return;
   }
-  Scrivi(0);
+  ConfermaPremi();
 }
 
 // ---- A stored draw in doubt ----------------------------------------------------------------------------
 
 SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettura& letta,
-                                        const QVector<Pagina>& pagine, DbSQLite& archive, Archivio& tasks) {
+                                        const std::optional<Lettura>& seconda, const QVector<Pagina>& pagine,
+                                        DbSQLite& archive, Archivio& tasks) {
   Rilettura out;
   const auto& draw = r.stessi.draw;
   const QString name = mDrawStoring::DrawName(draw.concorso, draw.anno);
   const QString kept = QStringLiteral(" L'estrazione in archivio resta com'è.");
-  if (!letta.detail) {
-    out.riga = letta.why + kept;
-    return out;
-  }
-  QString why;
-  const auto page = mDrawStoring::ReadDetail(*letta.detail, mDrawStoring::Amounts::AsPublished, &why);
-  if (!page || page->anno != draw.anno || page->concorso != draw.concorso) {
-    out.riga = QStringLiteral("Pagina dell'estrazione %1 non valida: %2.").arg(name, why) + kept;
-    return out;
-  }
+  // A reply's values, or the row that says why it gives none.
+  auto values = [&](const Lettura& l) -> std::optional<mDrawStoring::DrawValues> {
+    if (!l.detail) {
+      out.riga = l.why + kept;
+      return std::nullopt;
+    }
+    QString why;
+    auto v = mDrawStoring::ReadDetail(*l.detail, mDrawStoring::Amounts::AsPublished, &why);
+    if (!v || v->anno != draw.anno || v->concorso != draw.concorso) {
+      out.riga = QStringLiteral("Pagina dell'estrazione %1 non valida: %2.").arg(name, why) + kept;
+      return std::nullopt;
+    }
+    return v;
+  };
+  const auto page = values(letta);
+  if (!page) return out;
   const auto stored = Salvata(archive, draw.anno, draw.concorso);
   if (!stored) {
     out.occupato = mDB::Occupato(archive);
+    if (!out.occupato) out.riga = QStringLiteral("Estrazione %1 in archivio non letta: %2.").arg(name, MotivoDb(archive));
     return out;
   }
   if (!mDrawStoring::ValoriDiversi(r.stessi.genere, *page, *stored)) {
     out.confermata = true;
     return out;
+  }
+  // Its page shows other values: nothing stored changes on one reply. The
+  // second, asked for past any cache once the first was read, must read
+  // alike.
+  if (seconda) {
+    const auto again = values(*seconda);
+    if (!again) return out;
+    if (!mDrawStoring::TuttiUguali(*page, *again)) {
+      QString said;
+      if (r.stessi.genere == mDrawStoring::Genere::Numeri && mDrawStoring::ValoriDiversi(r.stessi.genere, *page, *again))
+        said = QStringLiteral(" (prima i numeri %1, poi %2)")
+                   .arg(mDrawStoring::NumbersSaid(*page), mDrawStoring::NumbersSaid(*again));
+      out.diverse = QStringLiteral("Estrazione %1 in archivio non sostituita: il sito ha dato due pagine diverse per "
+                                   "l'estrazione %1%2.")
+                        .arg(name, said);
+      // The second shows what the archive holds: the draw stands.
+      out.confermata = !mDrawStoring::ValoriDiversi(r.stessi.genere, *again, *stored);
+      if (!out.confermata) out.riga = out.diverse;
+      return out;
+    }
   }
   // Its page now says otherwise: believed when no draw kept before it and no
   // other page of the update gives those values.
@@ -1217,6 +1406,7 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
     }
   for (const Pagina& other : pagine) {
     if (!other.lettura || !other.lettura->detail || (other.anno == draw.anno && other.concorso == draw.concorso)) continue;
+    QString why;
     const auto theirs = mDrawStoring::ReadDetail(*other.lettura->detail, mDrawStoring::Amounts::AsPublished, &why);
     if (!theirs) continue;
     mDrawStoring::KnownDraws one;
@@ -1226,6 +1416,10 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
                  QStringLiteral("della pagina dell'estrazione %1.").arg(mDrawStoring::DrawName(other.concorso, other.anno));
       return out;
     }
+  }
+  if (!seconda) {
+    out.daConfermare = true;
+    return out;
   }
   // The archive taken back to the draw before it, beside the archive; put in
   // its place by the chain, once every connection to it is closed.
@@ -1269,10 +1463,10 @@ SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettu
 
 void SyncChain::Rileggi() {
   const Esame::DaRileggere r = *rilettura_;
-  const Lettura letta = lette_.value(r.slug);
+  const Lettura letta = primaLettura_.value_or(lette_.value(r.slug));
   AParte<Rilettura>(
-      [r, letta, pagine = pagine_, tasks = Lavori()](DbSQLite& archive) {
-        Rilettura out = Rileggi(r, letta, pagine, archive, *tasks);
+      [r, letta, seconda = secondaLettura_, pagine = pagine_, tasks = Lavori()](DbSQLite& archive) {
+        Rilettura out = Rileggi(r, letta, seconda, pagine, archive, *tasks);
         // Every connection of the run to the archive closed before it is replaced.
         if (out.sostituita) tasks->Chiudi();
         return out;
@@ -1283,80 +1477,63 @@ void SyncChain::Rileggi() {
 }
 
 void SyncChain::DopoRilettura(const Rilettura& r) {
-  const std::optional<Esame::DaRileggere> riletta = std::exchange(rilettura_, std::nullopt);
   if (r.fermata || FERMA) {
     if (r.ricostruito) r.ricostruito->Discard();
+    rilettura_.reset();
     FermataUtente();
     return;
   }
   if (r.occupato) {
+    rilettura_.reset();
     Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), true, QString()));
     return;
   }
-  if (r.sostituita) {
-    // The new archive put in its place on the worker (another program's hold
-    // on the file is waited for there), the window's handle closed meanwhile
-    // and opened again on it after; the update starts again from the draw
-    // the archive now ends with.
-    mArchiveRebuild::CloseWindowHandle();
-    // The window's handle is opened again whatever becomes of the swap, also
-    // when the window is closed meanwhile and the chain drops its end: the
-    // task's last word, on the window's thread.
-    struct Riapri {
-      ~Riapri() {
-        if (QCoreApplication::instance())
-          QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            if (mDB::DB && !mDB::DB->IsConnected()) mArchiveRebuild::ReopenWindowHandle();
-          }, Qt::QueuedConnection);
-      }
-    };
-    AParte<mArchiveRebuild::Outcome>(
-        [prepared = r.ricostruito, riapri = std::make_shared<Riapri>()](DbSQLite&) {
-          return mArchiveRebuild::PutInPlace(*prepared);
-        },
-        [this, r, riletta](const mArchiveRebuild::Outcome& done) {
-          if (!mArchiveRebuild::ReopenWindowHandle()) {
-            QString why = motivo::DatabaseNonAperto(*mDB::DB);
-            if (!why.endsWith(u'.')) why += u'.';
-            Interrompi(QStringLiteral("Archivio non riaperto dopo la sostituzione dell'estrazione %1. %2")
-                           .arg(mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno), why));
-            return;
-          }
-          if (!done.ok) {
-            if (FERMA) {
-              FermataUtente();
-              return;
-            }
-            QString why = done.message;
-            if (!why.endsWith(u'.')) why += u'.';
-            Interrompi(QStringLiteral("Estrazione %1 in archivio non sostituita: %2")
-                           .arg(mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno), why));
-            return;
-          }
-          emit RigaLog(r.riga);
-          emit ArchivioRicostruito(r.anno, r.concorso);
-          ++ricostruzioni_;
-          if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
-          pagine_.clear();
-          ordine_.clear();
-          prossima_ = 0;
-          esame_ = Esame();
-          UP01_LAST_ANNO = r.anno;
-          UP01_LAST_CONCORSO = r.concorso;
-          Avvia2_ProcessoSync(false);
-        },
-        QString());
+  if (r.daConfermare) {
+    // Other values than the archive holds, on one reply: the page is asked
+    // for again, past any cache, before anything changes.
+    RichiediConferma(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in "
+                                    "archivio, per conferma")
+                         .arg(rilettura_->stessi.draw.concorso)
+                         .arg(rilettura_->stessi.draw.anno)
+                         .arg(rilettura_->slug));
     return;
   }
-  if (!r.riga.isEmpty()) emit RigaLog(r.riga);
+  const std::optional<Esame::DaRileggere> riletta = std::exchange(rilettura_, std::nullopt);
+  primaLettura_.reset();
+  secondaLettura_.reset();
+  const QString name = riletta ? mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno)
+                               : QString();
+  if (r.sostituita) {
+    // The new archive put in its place; the update starts again from the
+    // draw the archive now ends with.
+    MettiAlPosto(r.ricostruito, QStringLiteral("Estrazione %1 in archivio non sostituita").arg(name), [this, r] {
+      emit RigaLog(r.riga);
+      emit ArchivioRicostruito(r.anno, r.concorso);
+      ++ricostruzioni_;
+      if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
+      pagine_.clear();
+      ordine_.clear();
+      prossima_ = 0;
+      esame_ = Esame();
+      UP01_LAST_ANNO = r.anno;
+      UP01_LAST_CONCORSO = r.concorso;
+      Avvia2_ProcessoSync(false);
+    });
+    return;
+  }
+  if (!r.confermata) {
+    // The draw in doubt cannot be put right: nothing of the update is
+    // written, and the next update tries again.
+    Interrompi(r.riga.isEmpty() ? QStringLiteral("Estrazione %1 in archivio non sostituita.").arg(name) : r.riga);
+    return;
+  }
+  if (!r.diverse.isEmpty()) emit RigaLog(r.diverse);
   // Its page shows what the archive holds: the page that contradicts it is
   // the one refused (a page of the draw itself keeps its own row).
-  if (r.confermata && riletta &&
-      !(pagine_.at(riletta->pagina).anno == riletta->stessi.draw.anno &&
-        pagine_.at(riletta->pagina).concorso == riletta->stessi.draw.concorso)) {
+  if (riletta && !(pagine_.at(riletta->pagina).anno == riletta->stessi.draw.anno &&
+                   pagine_.at(riletta->pagina).concorso == riletta->stessi.draw.concorso)) {
     Esame::Voce& v = esame_.voci[riletta->pagina];
     const Pagina& p = pagine_.at(riletta->pagina);
-    const QString name = mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno);
     const QString shows = QStringLiteral("la pagina mostra %1 dell'estrazione %2, già in archivio, che la sua pagina "
                                          "conferma")
                               .arg(mDrawStoring::ValoriDi(riletta->stessi.genere), name);
@@ -1364,6 +1541,111 @@ void SyncChain::DopoRilettura(const Rilettura& r) {
                            .arg(mDrawStoring::DrawName(p.concorso, p.anno), shows)
                      : QStringLiteral("Estrazione %1 non salvata: %2.").arg(mDrawStoring::DrawName(p.concorso, p.anno), shows);
     v.motivo = shows;
+  }
+  ConfermaPremi();
+}
+
+void SyncChain::RichiediConferma(const QString& riga) {
+  emit RigaLog(riga);
+  senzaCache_ = true;
+  emit PassoAvviato();
+  AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
+}
+
+void SyncChain::MettiAlPosto(const std::shared_ptr<mArchiveRebuild::Prepared>& prepared, const QString& nonFatto,
+                             std::function<void()> fatto) {
+  // The window's handle is opened again whatever becomes of the swap, also
+  // when the window is closed meanwhile and the chain drops its end: the
+  // task's last word, on the window's thread.
+  struct Riapri {
+    ~Riapri() {
+      if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+          if (mDB::DB && !mDB::DB->IsConnected()) mArchiveRebuild::ReopenWindowHandle();
+        }, Qt::QueuedConnection);
+    }
+  };
+  // The window's handle closed meanwhile (PutInPlace wants every handle of
+  // the program on the archive closed).
+  mArchiveRebuild::CloseWindowHandle();
+  AParte<mArchiveRebuild::Outcome>(
+      [prepared, riapri = std::make_shared<Riapri>()](DbSQLite&) { return mArchiveRebuild::PutInPlace(*prepared); },
+      [this, nonFatto, fatto = std::move(fatto)](const mArchiveRebuild::Outcome& done) {
+        // The handle closed for the swap is opened again first, on whichever file now has the name.
+        QString nonRiaperto;
+        if (mDB::DB && !mDB::DB->IsConnected() && !mArchiveRebuild::ReopenWindowHandle()) {
+          nonRiaperto = motivo::DatabaseNonAperto(*mDB::DB);
+          if (!nonRiaperto.endsWith(u'.')) nonRiaperto += u'.';
+        }
+        if (!done.ok) {
+          if (FERMA) {
+            FermataUtente();
+            return;
+          }
+          QString why = done.message;
+          if (!why.endsWith(u'.')) why += u'.';
+          QString row = nonFatto + QStringLiteral(": ") + why;
+          if (!nonRiaperto.isEmpty()) row += QStringLiteral(" Archivio non riaperto: ") + nonRiaperto;
+          Interrompi(row);
+          return;
+        }
+        if (!nonRiaperto.isEmpty()) {
+          Interrompi(QStringLiteral("Archivio non riaperto dopo la sua sostituzione: ") + nonRiaperto);
+          return;
+        }
+        fatto();
+      },
+      QString());
+}
+
+// ---- The prizes of the latest stored draw, when they change ---------------------------------------------------
+
+void SyncChain::ConfermaPremi() {
+  // A refresh that would change the stored prizes is written only on a
+  // second reply of its page, asked for past any cache, that reads alike.
+  if (FERMA) {
+    FermataUtente();
+    return;
+  }
+  if (esame_.voci.isEmpty() || !pagine_.at(0).premi || !esame_.voci.at(0).scrivere || !esame_.voci.at(0).conferma ||
+      esame_.primoDubbio == 0) {
+    Scrivi(0);
+    return;
+  }
+  esame_.voci[0].conferma = false;
+  const Pagina& p = pagine_.at(0);
+  confermaPremi_ = true;
+  emit RigaLog(QStringLiteral("Chiedo di nuovo la pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3) per "
+                              "conferma dei premi cambiati")
+                   .arg(p.concorso)
+                   .arg(p.anno)
+                   .arg(p.slug));
+  senzaCache_ = true;
+  emit PassoAvviato();
+  AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
+}
+
+void SyncChain::DopoConfermaPremi(const Lettura& seconda) {
+  if (seconda.fermata || FERMA) {
+    FermataUtente();
+    return;
+  }
+  Esame::Voce& v = esame_.voci[0];
+  const Pagina& p = pagine_.at(0);
+  const QString name = mDrawStoring::DrawName(p.concorso, p.anno);
+  QString why;
+  const auto prima = mDrawStoring::ReadDetail(v.detail, mDrawStoring::Amounts::AsPublished, &why);
+  const auto poi = seconda.detail ? mDrawStoring::ReadDetail(*seconda.detail, mDrawStoring::Amounts::AsPublished, &why)
+                                  : std::nullopt;
+  if (!seconda.detail) {
+    v.scrivere = false;
+    v.riga = seconda.why + QStringLiteral(" Premi non aggiornati.");
+  } else if (!prima || !poi || !mDrawStoring::TuttiUguali(*prima, *poi)) {
+    // (Alike in every value, the second passes every check the first passed.)
+    v.scrivere = false;
+    v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: il sito ha dato due pagine diverse per "
+                            "l'estrazione %1; restano quelli in archivio.")
+                 .arg(name);
   }
   Scrivi(0);
 }
@@ -1480,7 +1762,9 @@ void SyncChain::NonSalvate(int from, const QString& why) {
 void SyncChain::Concludi() {
   const int doubt = esame_.primoDubbio;
   if (doubt < 0 || doubt >= pagine_.size()) {
-    std::tie(UP01_CURR_ANNO, UP01_CURR_CONCORSO) = fineRicerca_;
+    // Every draw read is stored: the draw synchronised last is the last one.
+    UP01_CURR_ANNO = UP01_LAST_ANNO;
+    UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
     ScriviEtichette(false);
     emit RigaLog(QStringLiteral("Fine aggiornamento."));
     Termina(EsitoAggiornamento::Completato);

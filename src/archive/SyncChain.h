@@ -29,17 +29,37 @@
 // nothing tells which), a row names the draws read and left unwritten after
 // it, and the update ends with "Aggiornamento interrotto.".
 //
-// A page that shows the values of a draw an earlier update stored (the
-// reference copy beside the archive lacks it, or holds it otherwise), or the
-// latest stored draw's own page showing other numbers than were stored for
-// it, puts that draw in doubt: its page is read again. When it now shows other values
-// than the archive holds, and they pass every check above, the archive is
+// No value already stored changes on what one reply of the site said. A
+// page that shows the values of a draw an earlier update stored (the
+// reference copy beside the archive lacks it), or the latest stored draw's
+// own page showing other numbers than were stored for it, puts that draw in
+// doubt: its page is read (the reply the run already has, else a new
+// request). When it shows what the archive holds, the draw stands and the
+// page that contradicts it is the one refused. When it shows other values,
+// the page is asked for again, a new request that no cache may answer: only
+// when both replies read alike, and pass every check above, is the archive
 // taken back to the draw before it (mArchiveRebuild: rebuilt beside the
 // archive from the draws it keeps, and put in its place whole), a row says
 // so ("Estrazione 152/2026 in archivio sostituita: ..."), and the update
-// starts again from there, reading no page twice. When it shows what the
-// archive holds, the page that contradicts it is the one refused. A draw of
-// the reference copy is never replaced.
+// starts again from there, reading no page again but those. When the two
+// replies differ, a row says that the site gave two different pages for the
+// draw and nothing stored changes. A refresh of the latest stored draw whose
+// prizes, winners or summary differ from the stored ones is written the same
+// way, on two replies alike; one that gives what is stored needs no second.
+//
+// A draw in doubt that cannot be put right (its page not had or refused
+// again, two different replies, a rebuild or a swap that fails: a full disk,
+// another program's hold, a folder the program may not write) stops the
+// update before anything is written: its row says the true reason,
+// "Aggiornamento interrotto." ends it, and the next update tries again.
+//
+// The reference copy's values stand for its draws: before any page is read,
+// the archive is compared with the copy beside it; a stored draw that differs
+// from the copy's draw of the same number is put back to the copy's values
+// by the same rebuild (the copy's draws from it on), a row says so, and the
+// update goes on from the copy's last draw. No site page is needed for it,
+// and no page ever replaces a draw equal to the copy's. A leftover file of a
+// rebuild that was killed is removed as the update starts.
 //
 // Every outcome is said in a log row. The program data and the prize refresh
 // of the latest stored draw are not needed to bring the draws up to date: when
@@ -191,7 +211,8 @@ class SyncChain : public QObject {
   // (timer stopped) or nothing yet.
   Risposta Prendi(ClsHttp* client, QTimer* timer, QString* page);
   void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
-  void Richiedi(ClsHttp* client, qint64 timeout, const QString& url);
+  // `senzaCache`: no cache on the way may answer (a page asked for again).
+  void Richiedi(ClsHttp* client, qint64 timeout, const QString& url, bool senzaCache = false);
   // A detail page read for the draw (concorso of the slug's year): its
   // dictionary, or none with `why` saying what is wrong with the page
   // (missing markers, or another draw than the one expected) and `motivo`
@@ -242,6 +263,7 @@ class SyncChain : public QObject {
     struct Voce {
       bool scrivere = false;  // it may be written (a refresh refused keeps the prizes and is not in doubt)
       bool dubbio = false;    // it is in doubt: nothing from it on is written
+      bool conferma = false;  // a refresh that changes stored prizes: written on a second reply alike
       QString riga;           // why not, a whole row
       QString motivo;         // the same as a clause, for the draws after it
       mDrawStoring::DetailDictionary detail;
@@ -266,15 +288,37 @@ class SyncChain : public QObject {
   struct Rilettura {
     bool sostituita = false;
     bool confermata = false;  // its page shows what the archive holds
+    bool daConfermare = false;  // it shows other values: asked for again before anything changes
     bool fermata = false;
     bool occupato = false;
     QString riga;
+    QString diverse;  // the row of two different replies, when they were
     qint64 anno = 0, concorso = 0;  // the draw the archive now ends with
     // The new archive, built beside the working one, to be put in its place.
     std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
   };
-  static Rilettura Rileggi(const Esame::DaRileggere& r, const Lettura& letta, const QVector<Pagina>& pagine,
-                           DbSQLite& archive, Archivio& tasks);
+  // `letta`: the first reply's reading; `seconda`: the second's, once asked.
+  static Rilettura Rileggi(const Esame::DaRileggere& r, const Lettura& letta, const std::optional<Lettura>& seconda,
+                           const QVector<Pagina>& pagine, DbSQLite& archive, Archivio& tasks);
+  // The comparison with the reference copy at the start of an update, on
+  // the worker: the first stored draw that differs, and the archive rebuilt
+  // to the copy's values beside the working one.
+  struct Riparazione {
+    bool letto = true;
+    bool occupato = false;
+    bool fermata = false;
+    QString motivo;      // why the archive was not read, or not rebuilt
+    QString differenza;  // the row's statement of the difference (none: the archive agrees)
+    qint64 anno = 0, concorso = 0;
+    std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
+  };
+  void ConfrontaRiferimento();
+  void DopoConfronto(const Riparazione& r);
+  // The new archive put in place of the working one, the window's handle
+  // closed meanwhile and opened again: then `fatto`; on a failure the update
+  // stops with `nonFatto` and the reason.
+  void MettiAlPosto(const std::shared_ptr<mArchiveRebuild::Prepared>& prepared, const QString& nonFatto,
+                    std::function<void()> fatto);
 
   // The year page search: what it lists after the newest draw known.
   void CercaNellAnno(const QString& page);
@@ -289,6 +333,13 @@ class SyncChain : public QObject {
   // The stored draw in doubt: its page fetched again and read.
   void Rileggi();
   void DopoRilettura(const Rilettura& r);
+  // The page of the stored draw in doubt, or of the latest stored draw whose
+  // prizes would change, asked for again: a new request no cache may answer.
+  void RichiediConferma(const QString& riga);
+  // The refresh of the latest stored draw that changes its prizes: its page
+  // asked for again, and read; then the writes.
+  void ConfermaPremi();
+  void DopoConfermaPremi(const Lettura& seconda);
   // The writes, in order, up to the first draw in doubt.
   void Scrivi(int index);
   void DopoScrittura(int index, const mDrawStoring::Result& r, bool occupato);
@@ -328,6 +379,8 @@ class SyncChain : public QObject {
   // not); false, with nothing said, when a lock was met and `attesaMs` is
   // shorter than the window's usual short wait (the caller tries again).
   bool LeggiPuntatoreAllApertura(int attesaMs);
+  // The dispatch reads the pointer on the worker, and goes on with it.
+  void LeggiIlPuntatore(bool first);
   // The dispatch goes on with the pointer read on the worker.
   void ProseguiProcessoSync(bool first, const Puntatore& p);
   // "Aggiornamento fermato dall'utente." and the end of the chain.
@@ -369,11 +422,18 @@ class SyncChain : public QObject {
   QHash<QString, Lettura> lette_;
   // What the check of the pages found, for the writes.
   Esame esame_;
-  // The stored draw in doubt whose page is read again.
+  // The stored draw in doubt whose page is read again, its first reply's
+  // reading (once had) and its second's (once asked for).
   std::optional<Esame::DaRileggere> rilettura_;
+  std::optional<Lettura> primaLettura_, secondaLettura_;
+  // The next request of the refresh's client asks that no cache answer it;
+  // the reply awaited is the second of the latest stored draw's prizes.
+  bool senzaCache_ = false;
+  bool confermaPremi_ = false;
+  // The archive was compared with the reference copy in this run.
+  bool riferimentoConfrontato_ = false;
   int ricostruzioni_ = 0;  // how many times the run took the archive back
   int scritte_ = 0;        // the draws written
   int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
-  std::pair<qint64, qint64> fineRicerca_;  // the year and draw the search ended at
-  bool nonSalvateDette_ = false;           // the draws left unwritten are said
+  bool nonSalvateDette_ = false;  // the draws left unwritten are said
 };

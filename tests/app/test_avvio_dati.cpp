@@ -442,6 +442,25 @@ TEST_F(StartedData, FirstStartOpensTheShippedArchiveAndUserDatabase) {
   EXPECT_FALSE(userDB::Danneggiato());
 }
 
+// A rebuild of the archive killed before its end left its file and a journal
+// beside the archive: the next start removes them, and opens the archive as
+// it was.
+TEST_F(StartedData, ALeftoverRebuildIsRemovedAtStart) {
+  const qint64 before = Draws(*mDB::DB);
+  mDB::DB->Close();
+  const QString leftover = folder + "Quintora.s3db.ricostruzione";
+  for (const QString& f : {leftover, leftover + "-journal"}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+  }
+  EXPECT_TRUE(OpenDatabases().isEmpty());
+  EXPECT_FALSE(QFile::exists(leftover));
+  EXPECT_FALSE(QFile::exists(leftover + "-journal"));
+  ASSERT_TRUE(mDB::DB->IsConnected());
+  EXPECT_EQ(Draws(*mDB::DB), before);
+}
+
 TEST_F(StartedData, OlderArchiveIsReplacedByTheReferenceCopy) {
   DbSQLite& db = *mDB::DB;
   Exec(db, "delete from ES01_ESTRAZIONI where ES01_ANNO = 2026; update IM01_SETTINGS set IM01_VERSION = '2.40';");

@@ -7,6 +7,7 @@
 // reference copy is never dropped; every failure, and a kill at any moment,
 // leaves the old archive byte for byte, or the new one whole.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -43,7 +44,8 @@ QDate Data(int index) {
 // downloaded after it, one that a rebuild to 100 or more draws back drops).
 // Written the same way into the archive and into the fresh build it is
 // compared with: there the dropped draws are missing, and so are their rows.
-void Personalizza(const QString& file) {
+// Without `premi`, the prizes are left as they are.
+void Personalizza(const QString& file, bool premi = true) {
   DbSQLite db(file);
   ASSERT_TRUE(db.Connect());
   db.SQLExecute(QStringLiteral(
@@ -65,6 +67,7 @@ void Personalizza(const QString& file) {
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
   }
   for (const int i : {10, total - 140, total - 10}) {
+    if (!premi) break;
     const auto [anno, concorso] = Chiave(i);
     mDB::Montepremi premi;
     premi.Montepremio = 9876543.21 + i;
@@ -380,14 +383,21 @@ TEST_F(ArchiveRebuild, TheWindowHandleReopensOnTheNewArchive) {
 
 // Run by KillAtAnyMoment in a process of its own (disabled, so that only that
 // test starts it): a rebuild of the archive QUINTORA_TEST_RICOSTRUZIONE names
-// back to 100 draws before its last, the process killing itself at the step
-// QUINTORA_TEST_UCCIDI_AL_PASSO counts (none when 0).
+// back to 100 draws before its last (or, with QUINTORA_TEST_DAL_RIFERIMENTO,
+// to the reference copy's values from the draw at that index on), the
+// process killing itself at the step QUINTORA_TEST_UCCIDI_AL_PASSO counts
+// (none when 0).
 TEST(RebuildChild, DISABLED_Rebuild) {
   const QString archivio = qEnvironmentVariable("QUINTORA_TEST_RICOSTRUZIONE");
   if (archivio.isEmpty()) GTEST_SKIP() << "started by ArchiveRebuild.KillAtAnyMoment";
   Log::SetSink([](const QString&) {});
   const int uccidi = qEnvironmentVariableIntValue("QUINTORA_TEST_UCCIDI_AL_PASSO");
   Request r = Richiesta(archivio, 100);
+  // (Or the reference copy's values put back from the draw at that index on.)
+  if (const int dal = qEnvironmentVariableIntValue("QUINTORA_TEST_DAL_RIFERIMENTO"); dal > 0) {
+    std::tie(r.anno, r.concorso) = Chiave(dal);
+    r.valoriDelRiferimento = true;
+  }
   int passi = 0;
   r.progress = [&](Step, int) {
     if (++passi == uccidi) std::raise(SIGKILL);
@@ -477,6 +487,163 @@ TEST_F(ArchiveRebuild, KillAtAnyMomentLeavesTheOldOrTheNewArchive) {
   ASSERT_TRUE(o.ok) << o.message.toStdString();
   EXPECT_EQ(synctest::DumpFile(f.archivio), dumpNuovo);
   EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+// The archive against the reference copy: the first draw of the copy's range
+// that differs from the copy's in what the copy carries (its numbers, a
+// draw it lacks or holds beside the copy's, the prizes a refresh rewrote, a
+// prize pool where the copy has none being no difference), said in a row;
+// put back by the rebuild asked with the copy's values, which ends equal to
+// a fresh build of the copy's draws with the archive's additions and its
+// prize pools, and leaves nothing to put back.
+TEST_F(ArchiveRebuild, TheReferenceCopysValuesAreTakenBack) {
+  const int total = Totale();
+  const int inCopy = total - kFuoriRiferimento;
+  const auto [annoPremi, concorsoPremi] = Chiave(10);
+  const auto [anno3, concorso3] = Chiave(3);
+  const auto name = [](std::pair<qint64, qint64> k) { return mDrawStoring::DrawName(k.second, k.first); };
+  // The fresh build it ends equal to: the prize pool a refresh wrote to draw 10 kept.
+  const QString atteso = synctest::Copy(synctest::ArchiveWithout(kFuoriRiferimento), QStringLiteral("atteso-rif.s3db"));
+  Personalizza(atteso, false);
+  {
+    DbSQLite db(atteso);
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set ES02_MONTEPREMIO = ? where ES02_ANNO = ? and "
+                                 "ES02_CONCORSO = ?;"),
+                  {9876543.21 + 10, annoPremi, concorsoPremi});
+    ASSERT_FALSE(db.Error);
+  }
+  const QString dumpAtteso = synctest::DumpFile(atteso);
+  const QString ha = QStringLiteral("Estrazione %1 in archivio diversa da quella della copia di riferimento del "
+                                    "programma, che ha ");
+  const struct {
+    const char* name;
+    QString sql;  // what is changed in the archive
+    std::pair<qint64, qint64> draw;
+    QString riga;
+  } cases[] = {
+      {"the prizes a refresh rewrote on draw 10", {}, Chiave(10),
+       ha.arg(name(Chiave(10))) + QStringLiteral("altri vincitori, altri premi e un altro jackpot")},
+      {"draw 3 with another Jolly",
+       QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMJ = 90 - ES01_NUMJ where ES01_ANNO = %1 and ES01_CONCORSO = %2;")
+           .arg(anno3)
+           .arg(concorso3),
+       Chiave(3), ha.arg(name(Chiave(3))) + QStringLiteral("i numeri ")},
+      {"draw 3 missing",
+       QStringLiteral("delete from ES01_ESTRAZIONI where ES01_ANNO = %1 and ES01_CONCORSO = %2;").arg(anno3).arg(concorso3),
+       Chiave(3),
+       QStringLiteral("Estrazione %1 della copia di riferimento del programma mancante in archivio").arg(name(Chiave(3)))},
+      {"a draw the copy lacks",
+       QStringLiteral("insert into ES01_ESTRAZIONI (ES01_ANNO, ES01_CONCORSO, ES01_DATA, ES01_NUM1, ES01_NUM2, ES01_NUM3, "
+                      "ES01_NUM4, ES01_NUM5, ES01_NUM6, ES01_NUMJ, ES01_NUMSS) values (%1, 500, '%1-12-31', 1, 2, 3, 4, 5, "
+                      "6, 7, 0);\n"
+                      "update CONTEGGIO set N = 0;")  // (the archive's own trigger counted it)
+           .arg(anno3),
+       {anno3, 500}, QStringLiteral("Estrazione 500/%1 in archivio assente dalla copia di riferimento del programma").arg(anno3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cartella f;
+    if (!c.sql.isEmpty()) {
+      DbSQLite db(f.archivio);
+      ASSERT_TRUE(db.Connect());
+      db.SQLExecute(c.sql);
+      ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    }
+    const QByteArray riferimentoPrima = Impronta(f.riferimento);
+    DbSQLite db(f.archivio);
+    ASSERT_TRUE(db.ConnectForWorker());
+    const mArchiveRebuild::ConfrontoRiferimento trovato = mArchiveRebuild::ConfrontaConRiferimento(db);
+    db.Close();
+    ASSERT_TRUE(trovato.letto);
+    ASSERT_TRUE(trovato.differenza.has_value());
+    EXPECT_EQ(std::make_pair(trovato.differenza->draw.anno, trovato.differenza->draw.concorso), c.draw);
+    EXPECT_TRUE(trovato.differenza->riga.startsWith(c.riga)) << trovato.differenza->riga.toStdString();
+
+    Request r;
+    r.archive = f.archivio;
+    r.anno = c.draw.first;
+    r.concorso = c.draw.second;
+    r.valoriDelRiferimento = true;
+    const Outcome o = Ricostruisci(r);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(o.fromReference);
+    EXPECT_EQ(o.kept, inCopy);
+    EXPECT_EQ(o.stored, 0);
+    EXPECT_EQ(std::make_pair(o.last.anno, o.last.concorso), Chiave(inCopy - 1));
+    EXPECT_EQ(synctest::DumpFile(f.archivio), dumpAtteso);
+    EXPECT_EQ(f.Accanto(), QStringList());
+    EXPECT_EQ(Impronta(f.riferimento), riferimentoPrima);
+    ASSERT_TRUE(db.ConnectForWorker());
+    const auto dopo = mArchiveRebuild::ConfrontaConRiferimento(db);
+    EXPECT_TRUE(dopo.letto);
+    EXPECT_FALSE(dopo.differenza.has_value()) << dopo.differenza->riga.toStdString();
+  }
+}
+
+// The rebuild that puts back the reference copy's values (draw 10, whose
+// prizes a refresh rewrote), killed at each of its steps and at random
+// moments: the old archive until the rename, the new one from it on, never a
+// mix, no journal beside it; the next one ends with the new archive.
+TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewArchive) {
+  Cartella f;
+  const QString vecchio = f.dir.filePath(QStringLiteral("vecchio.s3db"));
+  ASSERT_TRUE(QFile::copy(f.archivio, vecchio));
+  const QString dumpVecchio = synctest::DumpFile(vecchio);
+  // The new archive, as a whole run makes it.
+  QString dumpNuovo;
+  auto figlio = [&](int passo, int uccidiDopoMs) {
+    QFile::remove(f.archivio);
+    EXPECT_TRUE(QFile::copy(vecchio, f.archivio));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUINTORA_TEST_RICOSTRUZIONE"), f.archivio);
+    env.insert(QStringLiteral("QUINTORA_TEST_DAL_RIFERIMENTO"), QStringLiteral("10"));
+    env.insert(QStringLiteral("QUINTORA_TEST_UCCIDI_AL_PASSO"), QString::number(passo));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=RebuildChild.DISABLED_Rebuild")});
+    EXPECT_TRUE(child.waitForStarted());
+    if (uccidiDopoMs >= 0 && !child.waitForFinished(uccidiDopoMs)) child.kill();
+    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
+    return std::pair(child.exitStatus(), QString::fromUtf8(child.readAll()));
+  };
+  auto dopo = [&](const char* atteso) {
+    const QString dump = synctest::DumpFile(f.archivio);
+    EXPECT_TRUE(dump == dumpVecchio || dump == dumpNuovo) << "neither the old archive nor the new one";
+    if (atteso) EXPECT_EQ(dump, QString::fromUtf8(atteso) == "vecchio" ? dumpVecchio : dumpNuovo);
+    for (const char* s : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(QFileInfo::exists(f.archivio + s)) << s;
+  };
+
+  QElapsedTimer clock;
+  clock.start();
+  const auto intero = figlio(0, -1);
+  const qint64 durata = clock.elapsed();
+  ASSERT_EQ(intero.first, QProcess::NormalExit) << intero.second.toStdString();
+  dumpNuovo = synctest::DumpFile(f.archivio);
+  ASSERT_NE(dumpNuovo, dumpVecchio);
+  const int passi = intero.second.section(QStringLiteral("passi "), 1).section(u'\n', 0, 0).toInt();
+  // Copied, Built, OnDisk, Locked, Renamed: the copy's rows are taken whole.
+  ASSERT_EQ(passi, 5) << intero.second.toStdString();
+  for (int passo = 1; passo <= passi; ++passo) {
+    SCOPED_TRACE(passo);
+    EXPECT_EQ(figlio(passo, -1).first, QProcess::CrashExit);
+    dopo(passo == passi ? "nuovo" : "vecchio");
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int ms = int(QRandomGenerator::global()->bounded(qint64(durata) + 1));
+    SCOPED_TRACE(ms);
+    figlio(0, ms);
+    dopo(nullptr);
+  }
+  figlio(passi - 1, -1);
+  dopo("vecchio");
+  EXPECT_EQ(figlio(0, -1).first, QProcess::NormalExit);
+  dopo("nuovo");
+  EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(f.archivio)));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 // never holds the window; closing aborts the pending reply; a process
 // killed in the middle of a catch-up leaves a consistent archive that catches
 // up afterwards.
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
@@ -29,13 +31,18 @@
 #include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "App.h"
 #include "ArchiveRebuild.h"
 #include "AppMain.h"
 #include "ClsHttp.h"
 #include "CustButton.h"
+#include "DiscoPiccolo.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
 #include "mFunz.h"
@@ -246,8 +253,9 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
                                 .arg(lastConcorso, mFunz::LongEuropeanDate(
                                                        QDate::fromString(last.detail.value("data"), Qt::ISODate),
                                                        QStringLiteral("/"))));
+  // Every draw stored: the draw synchronised last is the newest one.
   EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 162 - 2026"));
-  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 1 - 2027"));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 162 - 2026"));
   // The program data, the latest stored draw's page, the year pages, then
   // every draw's page once, the newest first.
   const QStringList requests = site.Requests();
@@ -343,7 +351,7 @@ namespace {
 // it: the value's Italian form replaced, as text, by `raw`.
 QByteArray PageWithRaw(const mHistory::Draw& draw, const char* key, const QString& raw) {
   auto d = draw.detail;
-  const bool count = QByteArray(key).startsWith("vincitori_");
+  const bool count = QByteArray(key).startsWith("vincitori_") || QByteArray(key) == "numerototalevincite";
   const QString marker = count ? QStringLiteral("987654") : QStringLiteral("987654.32");
   d.insert(QString::fromLatin1(key), marker);
   QByteArray page = ResultsSite::DetailPageOf(d);
@@ -443,23 +451,27 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
       {"a year page that writes > 63/26 <", {}, {}, Fault([](auto& f) { f.yearForm = ResultsSite::Faults::YearForm::Spaced; }),
        "Pagina dell'anno 2026 non riconosciuta: manca l'estrazione 62/26 già in archivio."},
       {"a draw of 2026 without its SuperStar", path63, {200, pageWith("num_ss", "-")}, {},
-       "Estrazione non salvata. Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)."},
+       "Estrazione 63/2026 non salvata. Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)."},
       {"Jolly among the six", path63, {200, pageWith("num_j", Draw(base).detail.value("num_4"))}, {},
-       QStringLiteral("Estrazione non salvata. Numero Jolly non valido: %1 è già tra i sei numeri estratti.")
+       QStringLiteral("Estrazione 63/2026 non salvata. Numero Jolly non valido: %1 è già tra i sei numeri estratti.")
            .arg(Draw(base).detail.value("num_4"))},
       {"a negative prize", path63, {200, pageWith("quota_4", "-402.88")}, {},
-       "Estrazione non salvata. Importo non valido (quota dei 4 punti = \"-402.88\")."},
+       "Estrazione 63/2026 non salvata. Importo non valido (quota dei 4 punti = \"-402.88\")."},
       // Amount texts that are not numbers are refused, never read as 0 or as their first digits.
       {"an amount with SQL after it", path63, {200, PageWithRaw(Draw(base), "quota_2", "271179' or '1'='1")}, {},
-       "Estrazione non salvata. Importo non valido (quota dei 2 punti = \"271179' or '1'='1\")."},
+       "Estrazione 63/2026 non salvata. Importo non valido (quota dei 2 punti = \"271179' or '1'='1\")."},
       {"an amount with an exponent", path63, {200, PageWithRaw(Draw(base), "jackpot", "1e308")}, {},
-       "Estrazione non salvata. Importo non valido (jackpot = \"1e308\")."},
+       "Estrazione 63/2026 non salvata. Importo non valido (jackpot = \"1e308\")."},
       {"a hexadecimal count", path63, {200, PageWithRaw(Draw(base), "vincitori_3", "0x1F")}, {},
-       "Estrazione non salvata. Numero di vincitori non valido (vincitori dei 3 punti = \"0x1F\")."},
+       "Estrazione 63/2026 non salvata. Numero di vincitori non valido (vincitori dei 3 punti = \"0x1F\")."},
+      {"a run of & as the total winners", path63,
+       {200, PageWithRaw(Draw(base), "numerototalevincite", QString(40, u'&'))}, {},
+       "Estrazione 63/2026 non salvata. Numero di vincitori non valido (numero totale dei vincitori = "
+       "\"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&...\")."},
       {"an amount in markup", path63, {200, PageWithRaw(Draw(base), "quota_5p", "<b>12</b>")}, {},
-       "Estrazione non salvata. Importo non valido (quota del 5+1 = \"<b>12</b>\")."},
+       "Estrazione 63/2026 non salvata. Importo non valido (quota del 5+1 = \"<b>12</b>\")."},
       {"an amount left blank", path63, {200, PageWithRaw(Draw(base), "quota_3", "")}, {},
-       "Estrazione non salvata. Importo non valido (quota dei 3 punti = \"\")."},
+       "Estrazione 63/2026 non salvata. Importo non valido (quota dei 3 punti = \"\")."},
       // Transfers cut short are failed downloads, whatever part of them arrived.
       {"detail page cut short", {}, {}, Fault([&](auto& f) {
          f.cutPath = path63;
@@ -2413,6 +2425,7 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
     }
     ASSERT_EQ(DbSQLite::PresaDiAltri(archive), DbSQLite::Presa::Nessuna);
     const qsizetype asked = site.Requests().size();
+    const qsizetype askedUncached = site.UncachedRequests().size();
     Open(archive);
     RunUpdate(120000);
     ExpectIdle();
@@ -2425,10 +2438,19 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
       EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
       if (c.caso == Caso::StoredWrong)
         guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
-      // Each page of the run fetched once, the replaced draw's and those after it included.
+      // Each page of the run fetched once, those after the replaced draw
+      // included; the replaced draw's twice, the second time past any cache,
+      // before the archive changed.
       const QStringList requests = site.Requests().mid(asked);
       for (int i = c.wrong; i < base + 12; ++i)
-        EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
+        EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), i == c.wrong ? 2 : 1) << i;
+      EXPECT_EQ(site.UncachedRequests().mid(askedUncached),
+                QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(c.wrong))}));
+      EXPECT_TRUE(log.contains(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno 2026 - Data %2, "
+                                              "già in archivio, per conferma")
+                                   .arg(c.wrong - base + 63)
+                                   .arg(SlugOf(Draw(c.wrong)))))
+          << log.join(u'\n').toStdString();
     } else {
       EXPECT_EQ(replacements, 0);
       EXPECT_EQ(log.mid(log.size() - 3),
@@ -2445,4 +2467,395 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
     EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(archive)));
   }
   site.ClearReplies();
+}
+
+namespace {
+
+// A data folder (`folder`, "/" at the end) holding a copy of `archive` as the
+// working archive and a copy of `reference` beside it as the reference copy,
+// as the program's data folder holds them; the working archive's path.
+QString DataFolder(const QString& folder, const QString& archive, const QString& reference) {
+  const QString working = folder + QStringLiteral("Quintora.s3db");
+  const QString copy = folder + QStringLiteral("Quintora_ini.s3db");
+  QFile::remove(working);
+  QFile::remove(copy);
+  EXPECT_TRUE(QFile::copy(archive, working)) << archive.toStdString();
+  EXPECT_TRUE(QFile::copy(reference, copy)) << reference.toStdString();
+  QFile(working).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  return working;
+}
+
+// Stores the history's draw `draw` in the archive file as an earlier update
+// did, its values changed by `change` first.
+void StoreAsAnUpdateDid(const QString& archive, const mHistory::Draw& draw,
+                        const std::function<void(mDrawStoring::DetailDictionary&)>& change = {}) {
+  DbSQLite db(archive);
+  ASSERT_TRUE(db.Connect());
+  mDrawStoring::DetailDictionary d = draw.detail;
+  if (change) change(d);
+  mDrawStoring::Options o;
+  o.amounts = mDrawStoring::Amounts::InEuro;
+  const auto r = mDrawStoring::StoreDraw(d, o, db);
+  ASSERT_TRUE(r.stored()) << r.message.toStdString();
+}
+
+// The six numbers, Jolly and SuperStar of a history draw as the rows say
+// them, each one higher (90 becomes 1) when `higher`.
+QString NumbersOf(const mHistory::Draw& draw, bool higher = false) {
+  mDrawStoring::DetailDictionary d = draw.detail;
+  if (higher)
+    for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"}) {
+      const qint64 n = d.value(QLatin1String(key)).toLongLong();
+      if (n > 0) d.insert(QLatin1String(key), QString::number(n % 90 + 1));
+    }
+  QString why;
+  const auto v = mDrawStoring::ReadDetail(d, mDrawStoring::Amounts::InEuro, &why);
+  EXPECT_TRUE(v.has_value()) << why.toStdString();
+  return v ? mDrawStoring::NumbersSaid(*v) : QString();
+}
+
+// Whether `rows` holds every row of `expected`, in their order.
+::testing::AssertionResult RowsInOrder(const QStringList& rows, const QStringList& expected) {
+  qsizetype from = 0;
+  for (const QString& row : expected) {
+    const qsizetype at = rows.indexOf(row, from);
+    if (at < 0)
+      return ::testing::AssertionFailure() << "missing, in its place: " << row.toStdString() << "\n--- log:\n"
+                                           << rows.join(u'\n').toStdString();
+    from = at + 1;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The newest stored draw, 159/2026 (stored by an earlier update: the
+// reference copy beside the archive ends 20 draws before the site's newest),
+// whose page is wrong once: every number one higher, on the first request
+// (or on every request a cache may answer, as a cache in front of the site
+// that keeps the wrong page), or other prizes. A stored value changes only on
+// two replies alike, the second asked for past any cache: the draw and its
+// prizes stay as they are, a row says the site gave two different pages, and
+// the update ends equal to a fresh build, again on the next update. Stored
+// with the prizes of an earlier day, its prizes are written from two replies
+// alike.
+TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
+  const int last = total - 4;  // 159/2026
+  const mHistory::Draw& d = Draw(last);
+  const QString path = QStringLiteral("/estrazioni/") + SlugOf(d);
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const QString what = QStringLiteral("n.159 - Anno 2026 - Data ") + SlugOf(d);
+  using F = ResultsSite::Faults;
+  auto wrongOnce = [](bool prizes, bool cached) {
+    return Fault([=](F& f) {
+      f.wrongOnceFor = 159;
+      f.wrongOnceYear = 2026;
+      f.wrongOncePrizes = prizes;
+      f.wrongOnceCached = cached;
+    });
+  };
+  const QString numbersTwice =
+      QStringLiteral("Estrazione 159/2026 in archivio non sostituita: il sito ha dato due pagine diverse per "
+                     "l'estrazione 159/2026 (prima i numeri %1, poi %2).")
+          .arg(NumbersOf(d, true), NumbersOf(d));
+  const QStringList numbersRows{
+      QStringLiteral("Chiedo di nuovo la pagina dell'estrazione ") + what + QStringLiteral(", già in archivio, per conferma"),
+      numbersTwice,
+      QStringLiteral("Premi dell'estrazione 159/2026 non aggiornati: la pagina mostra i numeri %1, ma in archivio "
+                     "l'estrazione ha %2; restano i premi in archivio.")
+          .arg(NumbersOf(d, true), NumbersOf(d)),
+      QStringLiteral("Sincronizzo estrazione n.160 - Anno 2026 - Data ") + SlugOf(Draw(last + 1))};
+  const QString confirmPrizes =
+      QStringLiteral("Chiedo di nuovo la pagina dell'ultima estrazione (") + what + QStringLiteral(") per conferma dei "
+                                                                                              "premi cambiati");
+  const struct {
+    const char* name;
+    F faults;
+    bool oldPrizes;  // 159 stored with fewer winners of 2 and 3 punti, as they were counted first
+    QStringList rows;
+  } cases[] = {
+      {"159's page once with every number one higher", wrongOnce(false, false), false, numbersRows},
+      {"... on every request a cache may answer", wrongOnce(false, true), false, numbersRows},
+      {"159's page once with other prizes", wrongOnce(true, false), false,
+       {confirmPrizes,
+        "Premi dell'estrazione 159/2026 non aggiornati: il sito ha dato due pagine diverse per l'estrazione 159/2026; "
+        "restano quelli in archivio.",
+        QStringLiteral("Sincronizzo estrazione n.160 - Anno 2026 - Data ") + SlugOf(Draw(last + 1))}},
+      {"159 stored with the prizes of an earlier day, its page right", {}, true,
+       {confirmPrizes, "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = c.faults;
+    QTemporaryDir dir;
+    const QString archive =
+        DataFolder(dir.path() + u'/', synctest::ArchiveWithout(4), synctest::ArchiveWithout(20));
+    StoreAsAnUpdateDid(archive, d, [&](mDrawStoring::DetailDictionary& v) {
+      if (!c.oldPrizes) return;
+      for (const char* key : {"vincitori_2", "vincitori_3", "numerototalevincite"})
+        v.insert(QLatin1String(key), QString::number(v.value(QLatin1String(key)).toLongLong() - 1500));
+    });
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(60000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, c.rows));
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
+    EXPECT_EQ(log.filter(QStringLiteral("in archivio sostituita")).size(), 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 162 - 2026"));
+    // Its page asked for twice, the second time past any cache.
+    const QStringList requests = site.Requests().mid(asked);
+    EXPECT_EQ(requests.count(path), 2);
+    EXPECT_TRUE(site.UncachedRequests().contains(path));
+    if (c.faults.wrongOnceFor > 0 && !c.faults.wrongOncePrizes)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_due_pagine_diverse.png"));
+    // The next update on the same site changes nothing.
+    RunUpdate(60000);
+    EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// The newest stored draw, 159/2026, stored wrong by an earlier update (its
+// first number one that is none of its own), the site right, and the archive
+// cannot be put right: the disk full (a small disk of the test's own), or
+// another program holding the archive at the swap. Nothing after it is
+// written, nor its prizes: the window's log says the true reason, the update
+// ends "Aggiornamento interrotto.", the archive is as it was and the window
+// still reads it. With room again (the other program gone) the next update
+// puts it right and ends equal to a fresh build.
+TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
+  testsupport::DiscoPiccolo disk(48);
+  if (!disk.Montato()) GTEST_SKIP() << disk.Perche().toStdString();
+  const int last = total - 4;  // 159/2026
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const QString notReplaced = QStringLiteral("Estrazione 159/2026 in archivio non sostituita: Archivio non riportato a "
+                                             "prima dell'estrazione 159/2026");
+  enum class Guasto { DiscoPieno, TenutoAlloScambio };
+  const struct {
+    const char* name;
+    Guasto guasto;
+    QString row;
+  } cases[] = {
+      {"a full disk", Guasto::DiscoPieno,
+       notReplaced + QStringLiteral(": il disco è pieno (archivio non modificato).")},
+      {"another program holding the archive at the swap", Guasto::TenutoAlloScambio,
+       notReplaced + QStringLiteral(" perché l'archivio delle estrazioni è usato da un altro programma: chiudi l'altro "
+                                    "programma e riprova.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = DataFolder(disk.Cartella(), synctest::ArchiveWithout(4), synctest::ArchiveWithout(20));
+    StoreAsAnUpdateDid(archive, Draw(last), [](mDrawStoring::DetailDictionary& v) {
+      QSet<QString> own;
+      for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j"})
+        own.insert(v.value(QLatin1String(key)));
+      int other = 1;
+      while (own.contains(QString::number(other))) ++other;
+      v.insert(QStringLiteral("num_1"), QString::number(other));
+    });
+    const QString before = synctest::DumpFile(archive, kNoOperators);
+    Open(archive);
+    // Another connection takes the archive whole (nothing else reads or
+    // writes it) once the rebuild is ready to be put in its place: the
+    // rebuild's last line waits for it. (SQLite's own calls, which write
+    // nothing to the debug log the line is being written to.)
+    std::atomic<bool> tried{false}, taken{false}, release{false};
+    std::thread other;
+    Log::Sink previous;
+    const bool watching = c.guasto == Guasto::TenutoAlloScambio;
+    if (watching)
+      previous = Log::SetSink([&](const QString& line) {
+        if (previous) previous(line);
+        if (!line.startsWith(QLatin1String("mArchiveRebuild.Prepare - END")) || other.joinable()) return;
+        other = std::thread([&, file = archive.toUtf8()] {
+          sqlite3* db = nullptr;
+          if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 20000);
+            taken = sqlite3_exec(db, "begin exclusive;", nullptr, nullptr, nullptr) == SQLITE_OK;
+          }
+          tried = true;
+          while (taken && !release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          if (taken) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+          sqlite3_close(db);
+        });
+        while (!tried) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    else
+      ASSERT_TRUE(disk.LasciaLiberi(2 * 1024 * 1024));
+    w->cmdSync->Push();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 60000));
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(log.mid(log.size() - 4),
+              QStringList({c.row, "Premi dell'estrazione 159/2026 non aggiornati: l'aggiornamento si è interrotto.",
+                           "Estrazioni dalla 160/2026 alla 162/2026 non salvate: l'aggiornamento si è interrotto.",
+                           "Aggiornamento interrotto."}))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
+    EXPECT_EQ(log.filter(QStringLiteral("non riaperto")).size(), 0);
+    // The window's handle still reads the archive.
+    EXPECT_TRUE(mDB::DB->IsConnected());
+    if (c.guasto == Guasto::DiscoPieno)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riparazione_non_riuscita.png"));
+    if (watching) {
+      EXPECT_TRUE(other.joinable()) << "the rebuild was never ready";
+      EXPECT_TRUE(taken) << "the other connection never held the archive";
+      Log::SetSink(previous);
+      release = true;
+      if (other.joinable()) other.join();
+    }
+    const auto stored = mDB::GetRs_ESXX(2026, 159);
+    EXPECT_TRUE(stored && stored->RecordCount() == 1) << "the window's handle does not read the archive";
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(archive)));
+    // Room again: the next update puts it right.
+    QFile::remove(disk.Cartella() + QStringLiteral("riempimento.bin"));
+    RightAgainCatchesUp(archive, fresh, 120000);
+  }
+}
+
+// The reference copy beside the archive holds every draw of the site; the
+// archive holds them up to 62/2026. Following the README's recipe with the
+// site started "--essenziale --pagina-sbagliata 63:successiva --taglia
+// <64's page>:300", draw 63 is stored with draw 64's values; a stored draw of
+// the copy's range with other winners than the copy's (as a refresh from a
+// wrong page could have written them) is another. The next update, on the
+// right site, puts the draw back to the copy's values before any page is
+// read (no page of it asked for), says so, and ends equal to a fresh build.
+// A draw equal to the copy's is never replaced: the newest stored draw's page
+// showing other numbers once, or other prizes always, leaves it as it is.
+TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
+  const int base = total - 100;  // 63/2026
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const QString to162 = QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento e "
+                                       "riparte dalla sua ultima estrazione, la 162/2026; l'aggiornamento riprende da "
+                                       "lì.");
+  using F = ResultsSite::Faults;
+  enum class Caso { Ricetta, AltriVincitori, PaginaSbagliataUnaVolta, AltriPremiSempre };
+  const struct {
+    const char* name;
+    Caso caso;
+    QString row;  // the row of the update on the right site
+  } cases[] = {
+      {"the README's recipe", Caso::Ricetta,
+       QStringLiteral("Estrazione 63/2026 in archivio diversa da quella della copia di riferimento del programma, che "
+                      "ha i numeri %1 (in archivio: %2), altri vincitori, altri premi e un altro jackpot")
+               .arg(NumbersOf(Draw(base)), NumbersOf(Draw(base + 1))) +
+           to162},
+      {"40/2026 stored with other winners", Caso::AltriVincitori,
+       QStringLiteral("Estrazione 40/2026 in archivio diversa da quella della copia di riferimento del programma, che "
+                      "ha altri vincitori") +
+           to162},
+      {"the newest stored draw's page once with every number one higher", Caso::PaginaSbagliataUnaVolta,
+       QStringLiteral("Premi dell'estrazione 162/2026 non aggiornati: la pagina mostra i numeri %1, ma in archivio "
+                      "l'estrazione ha %2; restano i premi in archivio.")
+           .arg(NumbersOf(Draw(total - 1), true), NumbersOf(Draw(total - 1)))},
+      {"the newest stored draw's page always with other prizes", Caso::AltriPremiSempre,
+       "Premi dell'estrazione 162/2026 non aggiornati: la pagina mostra altri vincitori e altri premi rispetto alla "
+       "copia di riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = {};
+    QTemporaryDir dir;
+    const bool caughtUp = c.caso == Caso::PaginaSbagliataUnaVolta || c.caso == Caso::AltriPremiSempre;
+    const QString archive = DataFolder(dir.path() + u'/', caughtUp ? synctest::ReferenceArchive()
+                                                                   : synctest::ArchiveWithout(100),
+                                       synctest::ReferenceArchive());
+    const QString path63 = QStringLiteral("/estrazioni/") + SlugOf(Draw(base));
+    switch (c.caso) {
+      case Caso::Ricetta: {
+        // The recipe's site: draw 63's address serves draw 64's page, draw 64's reply is cut short.
+        site.faults = Fault([&](F& f) {
+          f.contractOnly = true;
+          f.wrongPageFor = 63;
+          f.wrongPage = F::WrongPage::Next;
+          f.cutPath = QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1));
+          f.cutAfter = 300;
+        });
+        Open(archive);
+        RunUpdate(120000);
+        EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento interrotto."));
+        auto stored = mDB::GetRs_ESXX(2026, 63);
+        ASSERT_TRUE(stored && stored->RecordCount() == 1);
+        EXPECT_EQ(stored->Field(QStringLiteral("ES01_NUMJ")).StringValue(), Draw(base + 1).detail.value("num_j"));
+        w->close();
+        ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+        site.faults = {};
+        break;
+      }
+      case Caso::AltriVincitori: {
+        DbSQLite db(archive);
+        ASSERT_TRUE(db.Connect());
+        db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set ES02_NUMWIN_3 = ES02_NUMWIN_3 + 7 "
+                                     "where ES02_ANNO = 2026 and ES02_CONCORSO = 40;"));
+        ASSERT_FALSE(db.Error);
+        break;
+      }
+      case Caso::PaginaSbagliataUnaVolta:
+        site.faults = Fault([](F& f) {
+          f.wrongOnceFor = 162;
+          f.wrongOnceYear = 2026;
+        });
+        break;
+      case Caso::AltriPremiSempre: {
+        site.faults = Fault([](F& f) {
+          f.wrongOnceFor = 162;
+          f.wrongOnceYear = 2026;
+          f.wrongOncePrizes = true;
+          f.wrongOnceCached = true;
+        });
+        break;
+      }
+    }
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    // No page of a draw of the copy is asked for again, nor draw 63's at all.
+    const QStringList requests = site.Requests().mid(asked);
+    EXPECT_FALSE(requests.contains(path63));
+    EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1))), 1);
+    EXPECT_TRUE(site.UncachedRequests().isEmpty());
+    if (c.caso == Caso::Ricetta)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_copia_di_riferimento.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+    EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(archive)));
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// A rebuild killed before its end left its file (and a journal) beside the
+// archive: the next update removes them before anything else, and goes on.
+TEST_F(DownloadWindow, TheUpdateRemovesALeftoverRebuild) {
+  QTemporaryDir dir;
+  const QString archive = DataFolder(dir.path() + u'/', synctest::ReferenceArchive(), synctest::ReferenceArchive());
+  const QString leftover = mArchiveRebuild::TemporaryFile(archive);
+  for (const QString& f : {leftover, leftover + QStringLiteral("-journal")}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+  }
+  Open(archive);
+  RunUpdate(60000);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_FALSE(QFileInfo::exists(leftover + QStringLiteral("-journal")));
+  EXPECT_TRUE(QFileInfo::exists(archive));
 }

@@ -112,6 +112,13 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
     const auto r = Store(c.detail, today);
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << r.message.toStdString();
+    // Every refusal names its draw, by the number and year it was looked for
+    // with, whenever they are numbers.
+    const auto concorso = mDrawStoring::PlainWholeNumber(c.detail.value(QStringLiteral("concorso")));
+    const auto anno = mDrawStoring::PlainWholeNumber(c.detail.value(QStringLiteral("anno")));
+    EXPECT_TRUE(r.message.startsWith(concorso && anno ? QStringLiteral("Estrazione %1/%2 non salvata").arg(*concorso).arg(*anno)
+                                                      : QStringLiteral("Estrazione non salvata")))
+        << r.message.toStdString();
     // The message is the log row after the start row, and no end row follows.
     EXPECT_EQ(r.log, QStringList({QStringLiteral("Sincronizzo estrazione - INI..."), r.message}));
     EXPECT_EQ(Dump(), before);

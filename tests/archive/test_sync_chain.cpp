@@ -122,8 +122,9 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
   EXPECT_EQ(rec.steps, 6);  // the dispatch after the program data, each page read and each write
   EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
+  // Every draw stored: the draw synchronised last is the newest one.
   EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 64 - 2026"),
-                                     QStringLiteral("Sincronizzazione corrente: 1 - 2027")}));
+                                     QStringLiteral("Sincronizzazione corrente: 64 - 2026")}));
   for (QTimer* t : {chain.tmrSync1_ProgramData, chain.tmrSync3_UpdLastDett, chain.tmrSync4_Anno, chain.tmrSync5_Dett})
     EXPECT_FALSE(t->isActive());
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),

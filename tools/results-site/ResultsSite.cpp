@@ -91,7 +91,10 @@ QString ResultsSite::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%
 
 void ResultsSite::SetReply(const QString& path, const Reply& reply) { replies_.insert(path, reply); }
 
-void ResultsSite::ClearReplies() { replies_.clear(); }
+void ResultsSite::ClearReplies() {
+  replies_.clear();
+  servedWrongOnce_.clear();
+}
 
 QString ResultsSite::Italian(double value, int decimals) {
   const QString plain = QString::number(std::abs(value), 'f', decimals);
@@ -594,26 +597,24 @@ QByteArray ResultsSite::Page(const mDrawStoring::DetailDictionary& d, const Faul
   return Html(title, before + b + after);
 }
 
+void ResultsSite::Others(int shown, Mentions& mentions) const {
+  for (int i = int(draws_.size()) - 1; i >= 0 && mentions.newest.size() < 3; --i)
+    if (i != shown) mentions.newest << draws_.at(i);
+  if (shown > 0) mentions.previous = draws_.at(shown - 1);
+  if (shown + 1 < draws_.size()) mentions.next = draws_.at(shown + 1);
+  mentions.latest = draws_.last();
+  if (faults.insteadLater > 0) mentions.later = draws_.at(std::min<int>(int(draws_.size()) - 1, shown + faults.insteadLater));
+  for (int i = int(draws_.size()) - 1; i >= 0 && mentions.lastFive.size() < 5; --i) mentions.lastFive << draws_.at(i);
+}
+
 QByteArray ResultsSite::DetailPage(const QString& slug) const {
   const auto it = bySlug_.constFind(slug);
   if (it == bySlug_.constEnd()) return {};
   const int index = *it;
-  // The site's three newest draws but the page's own.
-  auto newestBut = [this](int own) {
-    QVector<mDrawStoring::DetailDictionary> out;
-    for (int i = int(draws_.size()) - 1; i >= 0 && out.size() < 3; --i)
-      if (i != own) out << draws_.at(i);
-    return out;
-  };
   // The page of the draw at `shown`, with what it says of the others.
   auto pageOf = [&](int shown, Mentions mentions, const mDrawStoring::DetailDictionary* values = nullptr,
                     const Faults* written = nullptr) {
-    mentions.newest = newestBut(shown);
-    if (shown > 0) mentions.previous = draws_.at(shown - 1);
-    if (shown + 1 < draws_.size()) mentions.next = draws_.at(shown + 1);
-    mentions.latest = draws_.last();
-    if (faults.insteadLater > 0) mentions.later = draws_.at(std::min<int>(int(draws_.size()) - 1, shown + faults.insteadLater));
-    for (int i = int(draws_.size()) - 1; i >= 0 && mentions.lastFive.size() < 5; --i) mentions.lastFive << draws_.at(i);
+    Others(shown, mentions);
     return Page(values ? *values : draws_.at(shown), written ? *written : faults, mentions);
   };
   const int newest = int(draws_.size()) - 1;
@@ -758,12 +759,68 @@ void ResultsSite::OnReadable(QTcpSocket* socket) {
     return;
   }
   const QString path = QString::fromUtf8(line.at(1)).section(u'?', 0, 0);
+  // A request that no cache may answer says so in both headers.
+  bool noCache = false, pragma = false;
+  for (const QByteArray& header : buffer.left(buffer.indexOf("\r\n\r\n")).split('\n').mid(1)) {
+    const qsizetype colon = header.indexOf(':');
+    if (colon < 0) continue;
+    const QByteArray name = header.left(colon).trimmed().toLower();
+    const QByteArray value = header.mid(colon + 1).trimmed().toLower();
+    if (name == "cache-control")
+      for (const QByteArray& directive : value.split(','))
+        if (directive.trimmed() == "no-cache") noCache = true;
+    if (name == "pragma" && value == "no-cache") pragma = true;
+  }
+  const bool uncached = noCache && pragma;
   requests_ << path;
+  if (uncached) uncached_ << path;
   if (onRequest) onRequest(path);
-  Answer(socket, path);
+  Answer(socket, path, uncached);
 }
 
-void ResultsSite::Answer(QTcpSocket* socket, const QString& path) {
+bool ResultsSite::ServesWrongOnce(const QString& path, bool uncached) {
+  if (faults.wrongOnceFor <= 0 || !path.startsWith(QLatin1String("/estrazioni/"))) return false;
+  const auto it = bySlug_.constFind(path.mid(12));
+  if (it == bySlug_.constEnd()) return false;
+  const auto& d = draws_.at(*it);
+  if (Get(d, "concorso").trimmed().toInt() != faults.wrongOnceFor ||
+      (faults.wrongOnceYear != 0 && Get(d, "anno").trimmed().toInt() != faults.wrongOnceYear))
+    return false;
+  if (faults.wrongOnceCached) {
+    // The cache keeps what it took once, and answers whoever does not ask past it.
+    if (uncached) return false;
+    servedWrongOnce_.insert(path);
+    return true;
+  }
+  if (servedWrongOnce_.contains(path)) return false;
+  servedWrongOnce_.insert(path);
+  return true;
+}
+
+QByteArray ResultsSite::WrongOncePage(const QString& slug) const {
+  const auto it = bySlug_.constFind(slug);
+  if (it == bySlug_.constEnd()) return {};
+  mDrawStoring::DetailDictionary d = draws_.at(*it);
+  if (faults.wrongOncePrizes) {
+    for (const char* c : {"2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss"}) {
+      const QString w = QStringLiteral("vincitori_") + QLatin1String(c), q = QStringLiteral("quota_") + QLatin1String(c);
+      d.insert(w, QString::number(mDrawStoring::IntegerValue(Get(d, w)) + 1));
+      d.insert(q, QString::number(mDrawStoring::NumericValue(Get(d, q)) + 1.0, 'f', 2));
+    }
+  } else {
+    QStringList keys{QStringLiteral("num_j"), QStringLiteral("num_ss")};
+    for (int i = 1; i <= 6; ++i) keys << QStringLiteral("num_%1").arg(i);
+    for (const QString& key : keys) {
+      const qint64 n = mDrawStoring::IntegerValue(Get(d, key));
+      if (n > 0) d.insert(key, QString::number(n % 90 + 1));
+    }
+  }
+  Mentions mentions;
+  Others(*it, mentions);
+  return Page(d, faults, mentions);
+}
+
+void ResultsSite::Answer(QTcpSocket* socket, const QString& path, bool uncached) {
   if (!faults.redirectPath.isEmpty() && path == faults.redirectPath) {
     Send(socket, 302, "text/html; charset=utf-8", Html(QStringLiteral("Spostata"), QStringLiteral("<p>Spostata.</p>\n")),
          "Location: " + faults.redirectTo.toUtf8() + "\r\n");
@@ -782,7 +839,7 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path) {
       const QString name = path.mid(12);
       bool isYear = false;
       const int year = name.size() == 4 ? name.toInt(&isYear) : 0;
-      r.body = isYear ? YearPage(year) : DetailPage(name);
+      r.body = isYear ? YearPage(year) : ServesWrongOnce(path, uncached) ? WrongOncePage(name) : DetailPage(name);
     }
     if (r.body.isEmpty()) {
       r.status = 404;

@@ -37,6 +37,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -304,6 +305,18 @@ class ResultsSite : public QObject {
     SelfClosing selfClosing = SelfClosing::Script;
     // (Set by the site for that page.)
     bool hiddenResult = false;
+    // The page of this draw number (in the year `wrongOnceYear`, or in any
+    // with 0) wrong for a while, as a site mends a page it published wrong:
+    // every number (balls, Jolly and SuperStar) one higher (90 becomes 1),
+    // or, with `wrongOncePrizes`, every category's winners one more and
+    // every prize one euro more. Wrong to its first request only; or, with
+    // `wrongOnceCached`, to every request that does not ask that no cache
+    // answer it ("Cache-Control: no-cache" and "Pragma: no-cache"), as a
+    // cache in front of the site keeps the wrong page it took once.
+    int wrongOnceFor = 0;
+    int wrongOnceYear = 0;
+    bool wrongOncePrizes = false;
+    bool wrongOnceCached = false;
   };
   Faults faults;
 
@@ -317,9 +330,16 @@ class ResultsSite : public QObject {
     int trickleMs = 0;   // the body goes out 64 bytes at a time, one piece every trickleMs
   };
   void SetReply(const QString& path, const Reply& reply);
+  // Drops the fixed answers, and what the fault wrongOnceFor has served wrong.
   void ClearReplies();
   // Every path requested, in order.
   QStringList Requests() const { return requests_; }
+  // The paths of the requests that asked that no cache answer them (both
+  // "Cache-Control: no-cache" and "Pragma: no-cache"), in order.
+  QStringList UncachedRequests() const { return uncached_; }
+  // The draw's page as the fault wrongOnceFor makes it wrong (empty when the
+  // slug names no draw).
+  QByteArray WrongOncePage(const QString& slug) const;
   // Called with each path as its request arrives (before the answer).
   std::function<void(const QString& path)> onRequest;
 
@@ -356,6 +376,9 @@ class ResultsSite : public QObject {
     QVector<mDrawStoring::DetailDictionary> lastFive;        // the site's five newest draws, newest first
   };
   static QByteArray Page(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
+  // What the page of the draw at `shown` says of the others (the site's
+  // newest draws, the draws before and after it, ...), added to `mentions`.
+  void Others(int shown, Mentions& mentions) const;
   // The draw's own content (statements, numbers, summary and prizes), not yet
   // in its article or <main>.
   static QString Content(const mDrawStoring::DetailDictionary& draw, const Faults& page, const Mentions& mentions);
@@ -371,7 +394,9 @@ class ResultsSite : public QObject {
   void OnConnection();
   void OnReadable(QTcpSocket* socket);
   void Index();
-  void Answer(QTcpSocket* socket, const QString& path);
+  void Answer(QTcpSocket* socket, const QString& path, bool uncached);
+  // Whether the fault wrongOnceFor serves the wrong page to this request.
+  bool ServesWrongOnce(const QString& path, bool uncached);
   // Writes the reply and closes the connection once it is sent; with `cutAfter`
   // at 0 or more only that many bytes of the body go out.
   static void Send(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
@@ -394,4 +419,6 @@ class ResultsSite : public QObject {
   QMap<int, QVector<int>> byYear_;      // year -> indexes, oldest first
   QHash<QString, Reply> replies_;
   QStringList requests_;
+  QStringList uncached_;
+  QSet<QString> servedWrongOnce_;  // the pages the fault wrongOnceFor has served wrong
 };

@@ -23,6 +23,7 @@
 //                         [--riquadro-di N] [--riquadro-laterale] [--anno-sbagliata AAAA]
 //                         [--riquadri-nudi] [--ultimi-cinque titolo|archivio] [--ultimi-cinque-jackpot]
 //                         [--montepremi-laterale]
+//                         [--sbagliata-una-volta N[:premi][:cache]]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
       QStringLiteral("riquadro-laterale"),
       QStringLiteral("Con --pagina-sbagliata :numeri-ultima, ...: il riquadro nudo in un <aside> dopo l'articolo."));
   const QCommandLineOption wrongYear(QStringLiteral("anno-sbagliata"),
-                                     QStringLiteral("--pagina-sbagliata vale solo per l'estrazione N di quell'anno."),
+                                     QStringLiteral("--pagina-sbagliata e --sbagliata-una-volta valgono solo per "
+                                                    "l'estrazione N di quell'anno."),
                                      QStringLiteral("AAAA"));
   const QCommandLineOption bareBoxes(
       QStringLiteral("riquadri-nudi"),
@@ -283,13 +285,20 @@ int main(int argc, char** argv) {
       QStringLiteral("Le tabelle dei premi dell'estrazione (premi), o anche il suo riepilogo e il montepremi (tutto), "
                      "dopo il suo articolo nello stesso <main>."),
       QStringLiteral("premi|tutto"));
+  const QCommandLineOption wrongOnce(
+      QStringLiteral("sbagliata-una-volta"),
+      QStringLiteral("La pagina dell'estrazione N sbagliata una volta, poi giusta: ogni numero (anche Jolly e "
+                     "SuperStar) uno più alto; con \":premi\" un vincitore e un euro in più in ogni categoria. Con "
+                     "\":cache\" sbagliata a ogni richiesta che non chiede di saltare le cache (come una cache "
+                     "davanti al sito che tiene la pagina presa una volta); con --anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N[:premi][:cache]"));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -391,6 +400,19 @@ int main(int argc, char** argv) {
     bool ok = false;
     site.faults.wrongPageYear = cli.value(wrongYear).toInt(&ok);
     if (!ok || site.faults.wrongPageYear < 1997) return fail(QStringLiteral("--anno-sbagliata: un anno, dal 1997."));
+    site.faults.wrongOnceYear = site.faults.wrongPageYear;
+  }
+  if (cli.isSet(wrongOnce)) {
+    const QStringList parts = cli.value(wrongOnce).split(u':');
+    bool ok = false;
+    site.faults.wrongOnceFor = parts.first().toInt(&ok);
+    for (const QString& part : parts.mid(1)) {
+      if (part == QLatin1String("premi")) site.faults.wrongOncePrizes = true;
+      else if (part == QLatin1String("cache")) site.faults.wrongOnceCached = true;
+      else ok = false;
+    }
+    if (!ok || site.faults.wrongOnceFor < 1)
+      return fail(QStringLiteral("--sbagliata-una-volta: un numero di concorso, con \":premi\" e \":cache\" se serve."));
   }
   site.faults.latestBoxesBare = cli.isSet(bareBoxes);
   if (cli.isSet(lastFive)) {
