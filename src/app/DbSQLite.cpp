@@ -213,6 +213,19 @@ DbSQLite::Presa DbSQLite::PresaDurevoleDiAltri(const QString& file) {
   return presa;
 }
 
+bool DbSQLite::TenutoDurevolmenteDaAltri(const QString& file) {
+  switch (PresaDurevoleDiAltri(file)) {
+    case Presa::Lettura:
+    case Presa::Scrittura:
+    case Presa::Esclusiva:
+      return true;
+    case Presa::Nessuna:
+    case Presa::Sconosciuta:
+      break;
+  }
+  return false;
+}
+
 DbSQLite::~DbSQLite() { Close(); }
 
 void DbSQLite::ClearError() {

@@ -118,6 +118,8 @@ class DbSQLite {
   // reading of a moment, a third program's in a loop say, is over), else
   // what the last look found. At once when the first look finds it free.
   static Presa PresaDurevoleDiAltri(const QString& file);
+  // Whether that hold that lasts is any hold at all.
+  static bool TenutoDurevolmenteDaAltri(const QString& file);
   // Whether `fd` is the descriptor these looks keep open on a file: it reads
   // and writes nothing, and is no handle that would go on with an old file.
   static bool DescrittoreDiSguardo(int fd);

@@ -527,16 +527,7 @@ bool FileUtente::Guarda() {
 
 bool FileUtente::AltroTiene() const {
   // (A reading of a moment, a third program's in a loop, is no hold.)
-  switch (DbSQLite::PresaDurevoleDiAltri(File())) {
-    case DbSQLite::Presa::Lettura:
-    case DbSQLite::Presa::Scrittura:
-    case DbSQLite::Presa::Esclusiva:
-      return true;
-    case DbSQLite::Presa::Nessuna:
-    case DbSQLite::Presa::Sconosciuta:
-      break;
-  }
-  return false;
+  return DbSQLite::TenutoDurevolmenteDaAltri(File());
 }
 
 void FileUtente::GuardaAperto() { sentinella_->Guarda(File(), presaInScrittura_); }

@@ -407,6 +407,37 @@ TEST(RebuildChild, DISABLED_Rebuild) {
   std::printf("passi %d\n", passi);
 }
 
+// How a child rebuild ended, and what it printed.
+struct Figlio {
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  QString output;
+};
+
+// A rebuild of `archivio`, put back to `vecchio` first, run in a child
+// process killed at step `passo` (0: never) or after `uccidiDopoMs` ms (-1:
+// never). `dalRiferimento` > 0 takes the reference copy's values back from
+// that draw on.
+Figlio RicostruzioneFiglia(const QString& archivio, const QString& vecchio, int passo, int uccidiDopoMs,
+                           int dalRiferimento = 0) {
+  QFile::remove(archivio);
+  EXPECT_TRUE(QFile::copy(vecchio, archivio));
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QUINTORA_TEST_RICOSTRUZIONE"), archivio);
+  if (dalRiferimento > 0) env.insert(QStringLiteral("QUINTORA_TEST_DAL_RIFERIMENTO"), QString::number(dalRiferimento));
+  env.insert(QStringLiteral("QUINTORA_TEST_UCCIDI_AL_PASSO"), QString::number(passo));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=RebuildChild.DISABLED_Rebuild")});
+  EXPECT_TRUE(child.waitForStarted());
+  if (uccidiDopoMs >= 0 && !child.waitForFinished(uccidiDopoMs)) child.kill();
+  EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
+  return Figlio{child.exitStatus(), QString::fromUtf8(child.readAll())};
+}
+
 // A rebuild killed at each of its steps, and at random moments, leaves the
 // old archive (until the rename) or the new one (from it on), never a mix,
 // with no journal beside it; the next rebuild removes what the killed one
@@ -419,28 +450,8 @@ TEST_F(ArchiveRebuild, KillAtAnyMomentLeavesTheOldOrTheNewArchive) {
   const QString dumpNuovo = synctest::DumpFile(Atteso(100));
   const QString temp = mArchiveRebuild::TemporaryFile(f.archivio);
 
-  // How a child ended, and what it printed.
-  struct Figlio {
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString output;
-  };
   auto figlio = [&](int passo, int uccidiDopoMs) {
-    QFile::remove(f.archivio);
-    EXPECT_TRUE(QFile::copy(vecchio, f.archivio));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUINTORA_TEST_RICOSTRUZIONE"), f.archivio);
-    env.insert(QStringLiteral("QUINTORA_TEST_UCCIDI_AL_PASSO"), QString::number(passo));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=RebuildChild.DISABLED_Rebuild")});
-    EXPECT_TRUE(child.waitForStarted());
-    if (uccidiDopoMs >= 0 && !child.waitForFinished(uccidiDopoMs)) child.kill();
-    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
-    return Figlio{child.exitStatus(), QString::fromUtf8(child.readAll())};
+    return RicostruzioneFiglia(f.archivio, vecchio, passo, uccidiDopoMs);
   };
   auto dopo = [&](const char* atteso) {
     const QString dump = synctest::DumpFile(f.archivio);
@@ -593,23 +604,7 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
   // The new archive, as a whole run makes it.
   QString dumpNuovo;
   auto figlio = [&](int passo, int uccidiDopoMs) {
-    QFile::remove(f.archivio);
-    EXPECT_TRUE(QFile::copy(vecchio, f.archivio));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUINTORA_TEST_RICOSTRUZIONE"), f.archivio);
-    env.insert(QStringLiteral("QUINTORA_TEST_DAL_RIFERIMENTO"), QStringLiteral("10"));
-    env.insert(QStringLiteral("QUINTORA_TEST_UCCIDI_AL_PASSO"), QString::number(passo));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=RebuildChild.DISABLED_Rebuild")});
-    EXPECT_TRUE(child.waitForStarted());
-    if (uccidiDopoMs >= 0 && !child.waitForFinished(uccidiDopoMs)) child.kill();
-    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
-    return std::pair(child.exitStatus(), QString::fromUtf8(child.readAll()));
+    return RicostruzioneFiglia(f.archivio, vecchio, passo, uccidiDopoMs, 10);
   };
   auto dopo = [&](const char* atteso) {
     const QString dump = synctest::DumpFile(f.archivio);
@@ -622,15 +617,15 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
   clock.start();
   const auto intero = figlio(0, -1);
   const qint64 durata = clock.elapsed();
-  ASSERT_EQ(intero.first, QProcess::NormalExit) << intero.second.toStdString();
+  ASSERT_EQ(intero.status, QProcess::NormalExit) << intero.output.toStdString();
   dumpNuovo = synctest::DumpFile(f.archivio);
   ASSERT_NE(dumpNuovo, dumpVecchio);
-  const int passi = intero.second.section(QStringLiteral("passi "), 1).section(u'\n', 0, 0).toInt();
+  const int passi = intero.output.section(QStringLiteral("passi "), 1).section(u'\n', 0, 0).toInt();
   // Copied, Built, OnDisk, Locked, Renamed: the copy's rows are taken whole.
-  ASSERT_EQ(passi, 5) << intero.second.toStdString();
+  ASSERT_EQ(passi, 5) << intero.output.toStdString();
   for (int passo = 1; passo <= passi; ++passo) {
     SCOPED_TRACE(passo);
-    EXPECT_EQ(figlio(passo, -1).first, QProcess::CrashExit);
+    EXPECT_EQ(figlio(passo, -1).status, QProcess::CrashExit);
     dopo(passo == passi ? "nuovo" : "vecchio");
   }
   for (int i = 0; i < 3; ++i) {
@@ -641,7 +636,7 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
   }
   figlio(passi - 1, -1);
   dopo("vecchio");
-  EXPECT_EQ(figlio(0, -1).first, QProcess::NormalExit);
+  EXPECT_EQ(figlio(0, -1).status, QProcess::NormalExit);
   dopo("nuovo");
   EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(f.archivio)));
 }

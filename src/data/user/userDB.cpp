@@ -293,16 +293,7 @@ bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const Q
 }
 
 bool TenutoDaUnAltro(const QString& file) {
-  switch (DbSQLite::PresaDurevoleDiAltri(file.isEmpty() ? Resolve().DatabaseFile : file)) {
-    case DbSQLite::Presa::Lettura:
-    case DbSQLite::Presa::Scrittura:
-    case DbSQLite::Presa::Esclusiva:
-      return true;
-    case DbSQLite::Presa::Nessuna:
-    case DbSQLite::Presa::Sconosciuta:
-      break;
-  }
-  return false;
+  return DbSQLite::TenutoDurevolmenteDaAltri(file.isEmpty() ? Resolve().DatabaseFile : file);
 }
 
 bool NonIniziataPerPresa(DbRef ref) { return Resolve(ref).NonIniziataPerPresa(); }
