@@ -202,29 +202,27 @@ DbSQLite::Presa DbSQLite::PresaDiAltri(const QString& file) {
   return Presa::Nessuna;
 }
 
+namespace {
+
+// Whether another program holds any lock on the file (a reading too).
+bool TenutoDaAltri(DbSQLite::Presa presa) {
+  return presa == DbSQLite::Presa::Lettura || presa == DbSQLite::Presa::Scrittura ||
+         presa == DbSQLite::Presa::Esclusiva;
+}
+
+}  // namespace
+
 DbSQLite::Presa DbSQLite::PresaDurevoleDiAltri(const QString& file) {
   Presa presa = PresaDiAltri(file);
   const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttesaLettureAltruiMs);
-  while ((presa == Presa::Lettura || presa == Presa::Scrittura || presa == Presa::Esclusiva) &&
-         std::chrono::steady_clock::now() < fine) {
+  while (TenutoDaAltri(presa) && std::chrono::steady_clock::now() < fine) {
     sqlite3_sleep(2);
     presa = PresaDiAltri(file);
   }
   return presa;
 }
 
-bool DbSQLite::TenutoDurevolmenteDaAltri(const QString& file) {
-  switch (PresaDurevoleDiAltri(file)) {
-    case Presa::Lettura:
-    case Presa::Scrittura:
-    case Presa::Esclusiva:
-      return true;
-    case Presa::Nessuna:
-    case Presa::Sconosciuta:
-      break;
-  }
-  return false;
-}
+bool DbSQLite::TenutoDurevolmenteDaAltri(const QString& file) { return TenutoDaAltri(PresaDurevoleDiAltri(file)); }
 
 DbSQLite::~DbSQLite() { Close(); }
 
@@ -693,16 +691,6 @@ bool DbSQLite::BeginTransaction() {
   return ok;
 }
 
-namespace {
-
-// Whether another program holds any lock on the file (a reading too).
-bool TenutoDaAltri(DbSQLite::Presa presa) {
-  return presa == DbSQLite::Presa::Lettura || presa == DbSQLite::Presa::Scrittura ||
-         presa == DbSQLite::Presa::Esclusiva;
-}
-
-}  // namespace
-
 bool DbSQLite::BeginTransactionLibero(bool lettureLibere) {
   if (!db_ || txDepth_ > 0) return BeginTransaction();
   ClearError();
@@ -723,7 +711,7 @@ bool DbSQLite::BeginTransactionLibero(bool lettureLibere) {
   // program reading in a loop) is over and the begin is made again; a hold
   // that lasts refuses the write.
   for (int volta = 1;; ++volta) {
-    if (TenutoDaAltri(PresaDurevoleDiAltri(DatabaseFile))) return rifiutata();
+    if (TenutoDurevolmenteDaAltri(DatabaseFile)) return rifiutata();
     tolleranzaAltri_ = 0;
     presaVista_ = false;
     ApplyWaits();

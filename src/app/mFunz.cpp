@@ -209,6 +209,27 @@ void Accoda(Voce v) {
   Avanza();
 }
 
+Voce NuovaVoce(Voce::Tipo tipo, QObject* contesto, const QString& titolo = {}, const QString& messaggio = {},
+               const QString& spiegazione = {}) {
+  Voce v;
+  v.tipo = tipo;
+  v.titolo = titolo;
+  v.messaggio = messaggio;
+  v.spiegazione = spiegazione;
+  v.conContesto = contesto != nullptr;
+  v.contesto = contesto;
+  return v;
+}
+
+// Whether the queue itself keeps what would open now waiting: an entry on
+// screen, a dialog opened out of the window layer's sight, or entries that
+// wait their turn (inside a turn, what runs follows them).
+bool CodaTiene() {
+  const Coda& c = LaCoda();
+  if (c.corrente || c.dialoghiInCorso > 0) return true;
+  return !c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti;
+}
+
 }  // namespace
 
 DialogHandler SetDialogHandler(DialogHandler handler) {
@@ -248,35 +269,20 @@ bool ShowQuestionYesNo(const QString& title, const QString& message, const QStri
 
 void DiDaSolo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
               std::function<void()> dopo) {
-  Voce v;
-  v.tipo = Voce::Tipo::Messaggio;
-  v.titolo = title;
-  v.messaggio = message;
-  v.spiegazione = explanation;
-  v.conContesto = contesto != nullptr;
-  v.contesto = contesto;
+  Voce v = NuovaVoce(Voce::Tipo::Messaggio, contesto, title, message, explanation);
   v.dopo = std::move(dopo);
   Accoda(std::move(v));
 }
 
 void ChiediDaSolo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
                   std::function<void(bool)> risposta) {
-  Voce v;
-  v.tipo = Voce::Tipo::Domanda;
-  v.titolo = title;
-  v.messaggio = message;
-  v.spiegazione = explanation;
-  v.conContesto = contesto != nullptr;
-  v.contesto = contesto;
+  Voce v = NuovaVoce(Voce::Tipo::Domanda, contesto, title, message, explanation);
   v.risposta = std::move(risposta);
   Accoda(std::move(v));
 }
 
 void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto) {
-  Voce v;
-  v.tipo = Voce::Tipo::Azione;
-  v.conContesto = contesto != nullptr;
-  v.contesto = contesto;
+  Voce v = NuovaVoce(Voce::Tipo::Azione, contesto);
   v.dopo = std::move(fatto);
   Accoda(std::move(v));
 }
@@ -318,23 +324,11 @@ std::shared_ptr<void> DialogoInCorso() {
   });
 }
 
-bool DialogoAperto() {
-  const Coda& c = LaCoda();
-  if (c.corrente || c.dialoghiInCorso > 0) return true;
-  // What waits in the queue has its turn first; inside a turn, it follows.
-  if (!c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti) return true;
-  return DialogoDelGestore();
-}
+bool DialogoAperto() { return CodaTiene() || DialogoDelGestore(); }
 
 bool DialogoApertoSopra(const QObject* contesto) {
-  const Coda& c = LaCoda();
-  if (c.corrente || c.dialoghiInCorso > 0) return true;
-  if (!c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti) return true;
-  std::function<bool(const QObject*)> sopra;
-  {
-    QMutexLocker lock(&HandlerMutex());
-    sopra = CurrentHandler().dialogOpenOver;
-  }
+  if (CodaTiene()) return true;
+  const std::function<bool(const QObject*)> sopra = Gestore().dialogOpenOver;
   return sopra ? sopra(contesto) : DialogoDelGestore();
 }
 

@@ -4,11 +4,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-
-class QObject;
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace mFunz {
 

@@ -384,6 +384,27 @@ void RendiLeggibile(QMessageBox& box) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
+// A plain message: its text, an OK button.
+void PreparaAvviso(QMessageBox& box, const QString& title, const QString& message, const QString& explanation) {
+  PreparaMessaggio(box, title, message, explanation);
+  box.setIcon(QMessageBox::Information);
+  box.setStandardButtons(QMessageBox::Ok);
+  RendiLeggibile(box);
+}
+
+// A Yes/No question, Yes by default and No on Escape; its Yes button.
+QPushButton* PreparaDomanda(QMessageBox& box, const QString& title, const QString& message,
+                            const QString& explanation) {
+  PreparaMessaggio(box, title, message, explanation);
+  box.setIcon(QMessageBox::Question);
+  QPushButton* no = box.addButton("No", QMessageBox::RejectRole);
+  QPushButton* yes = box.addButton(kYes(), QMessageBox::AcceptRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  LargaQuantoLaSpiegazione(box);
+  return yes;
+}
+
 // The window a message of the queue is said over: the main window while it
 // is shown (the program's own messages belong to it), else the active one.
 QWidget* FinestraDellaCoda() {
@@ -416,16 +437,15 @@ void InstallGuiDialogs() {
   h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
     if (g_fineRichiesta) return;  // the program is ending
     QMessageBox box(FinestraDelMessaggio());
-    PreparaMessaggio(box, title, message, explanation);
     if (question) {
+      PreparaMessaggio(box, title, message, explanation);
       box.setIcon(QMessageBox::Question);
       box.addButton(kYes(), QMessageBox::AcceptRole);
       box.addButton("No", QMessageBox::RejectRole);
+      RendiLeggibile(box);
     } else {
-      box.setIcon(QMessageBox::Information);
-      box.setStandardButtons(QMessageBox::Ok);
+      PreparaAvviso(box, title, message, explanation);
     }
-    RendiLeggibile(box);
     box.exec();
     // The window it was said over takes the keyboard back, with the field
     // that had it (a message may come after the page showed).
@@ -434,13 +454,7 @@ void InstallGuiDialogs() {
   h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
     if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
     QMessageBox box(FinestraDelMessaggio());
-    PreparaMessaggio(box, title, message, explanation);
-    box.setIcon(QMessageBox::Question);
-    QPushButton* no = box.addButton("No", QMessageBox::RejectRole);
-    QPushButton* yes = box.addButton(kYes(), QMessageBox::AcceptRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    LargaQuantoLaSpiegazione(box);
+    QPushButton* yes = PreparaDomanda(box, title, message, explanation);
     box.exec();
     return box.clickedButton() == yes;
   };
@@ -448,10 +462,7 @@ void InstallGuiDialogs() {
                     std::function<void()> chiuso) {
     if (g_fineRichiesta) return false;  // the program is ending
     auto* box = new QMessageBox(FinestraDellaCoda());
-    PreparaMessaggio(*box, title, message, explanation);
-    box->setIcon(QMessageBox::Information);
-    box->setStandardButtons(QMessageBox::Ok);
-    RendiLeggibile(*box);
+    PreparaAvviso(*box, title, message, explanation);
     ApriSenzaAttendere(box, std::move(chiuso));
     return true;
   };
@@ -459,14 +470,7 @@ void InstallGuiDialogs() {
                       std::function<void(bool)> risposta) {
     if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
     auto* box = new QMessageBox(FinestraDellaCoda());
-    PreparaMessaggio(*box, title, message, explanation);
-    box->setIcon(QMessageBox::Question);
-    QPushButton* no = box->addButton("No", QMessageBox::RejectRole);
-    QPushButton* yes = box->addButton(kYes(), QMessageBox::AcceptRole);
-    box->setDefaultButton(yes);
-    box->setEscapeButton(no);
-    LargaQuantoLaSpiegazione(*box);
-    QPointer<QPushButton> si = yes;
+    QPointer<QPushButton> si = PreparaDomanda(*box, title, message, explanation);
     ApriSenzaAttendere(box, [box = QPointer<QMessageBox>(box), si, risposta = std::move(risposta)] {
       risposta(box && si && box->clickedButton() == si);
     });
