@@ -112,8 +112,10 @@ QString NonFatto(const Request& r) {
   if (r.valoriDelRiferimento)
     return QStringLiteral("Archivio non riportato ai valori della copia di riferimento dall'estrazione %1")
         .arg(mDrawStoring::DrawName(r.concorso, r.anno));
-  return QStringLiteral("Archivio non riportato a prima dell'estrazione %1")
-      .arg(mDrawStoring::DrawName(r.concorso, r.anno));
+  if (!r.correzioni.isEmpty())
+    return QStringLiteral("Estrazione %1 in archivio non corretta")
+        .arg(mDrawStoring::DrawName(r.correzioni.first().concorso, r.correzioni.first().anno));
+  return QStringLiteral("Archivio non ricostruito dall'estrazione %1").arg(mDrawStoring::DrawName(r.concorso, r.anno));
 }
 
 // "<not done>: <why> (archivio non modificato)."
@@ -464,12 +466,20 @@ QString RiferimentoAccanto(const DbSQLite& archive) {
 // concorso), read on a connection of its own that never writes; none when it
 // cannot be read (logged).
 std::optional<QVector<Estrazione>> EstrazioniDelRiferimento(const QString& file, qint64 anno, qint64 concorso,
-                                                            qint64 daAnno = 0, qint64 daConcorso = 0) {
+                                                            qint64 daAnno = 0, qint64 daConcorso = 0,
+                                                            QString* perche = nullptr) {
   DbSQLite db(file);
   db.Silenzioso = true;
   std::optional<QVector<Estrazione>> out;
-  if (db.ConnectForWorker(true)) out = LeggiEstrazioni(db, anno, concorso, daAnno, daConcorso);
-  if (!out) Log::Write(QStringLiteral("mArchiveRebuild - copia di riferimento non letta: ") + file + " - " + Sql::ErrorLine(db));
+  const bool aperta = db.ConnectForWorker(true);
+  if (aperta) out = LeggiEstrazioni(db, anno, concorso, daAnno, daConcorso);
+  if (!out) {
+    Log::Write(QStringLiteral("mArchiveRebuild - copia di riferimento non letta: ") + file + " - " + Sql::ErrorLine(db));
+    if (perche) {
+      *perche = aperta ? motivo::Database(db.ErrorCode, db.ErrorMessage) : motivo::DatabaseNonAperto(db);
+      if (perche->isEmpty()) *perche = QStringLiteral("errore del database");
+    }
+  }
   return out;
 }
 
@@ -493,7 +503,53 @@ Estrazione DaValori(const mDrawStoring::DrawValues& v) {
   return e;
 }
 
+// A draw's values as the archive keeps them.
+mDrawStoring::DrawValues Valori(const Estrazione& e) {
+  mDrawStoring::DrawValues v;
+  v.anno = e.draw.anno;
+  v.concorso = e.draw.concorso;
+  v.data = e.draw.data;
+  v.numbers = e.numeri;
+  v.jolly = e.jolly;
+  v.superstar = e.superstar;
+  v.montepremi = e.importi[0];
+  v.jackpot = e.importi[1];
+  v.totalWon = e.importi[2];
+  v.totalWinners = e.vincitori[0];
+  for (size_t c = 0; c < kCategorieLette; ++c) {
+    v.quotas[c] = e.importi[3 + c];
+    v.winners[c] = e.vincitori[1 + c];
+  }
+  v.youtube = e.youtube;
+  return v;
+}
+
 }  // namespace
+
+std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& archive, int count) {
+  QVector<mDrawStoring::DrawValues> out;
+  if (count <= 0) return out;
+  const auto first = archive.SQLSelect(QStringLiteral("select ES01_ANNO, ES01_CONCORSO from main.ES01_ESTRAZIONI\n"
+                                                      "order by ES01_ANNO desc, ES01_CONCORSO desc limit 1 offset ?;"),
+                                       {QVariant::fromValue(qint64(count - 1))});
+  if (!first) return std::nullopt;
+  qint64 anno = 0, concorso = 0;
+  if (first->RecordCount() > 0) {
+    anno = first->Field(0, 0).IntegerValue();
+    concorso = first->Field(0, 1).IntegerValue();
+  }
+  constexpr qint64 kFine = std::numeric_limits<qint64>::max();
+  const auto draws = LeggiEstrazioni(archive, kFine, kFine, anno, concorso);
+  if (!draws) return std::nullopt;
+  for (const Estrazione& e : *draws) out << Valori(e);
+  return out;
+}
+
+std::optional<mDrawStoring::DrawValues> InArchivio(DbSQLite& archive, qint64 anno, qint64 concorso) {
+  const auto draws = LeggiEstrazioni(archive, anno, concorso + 1, anno, concorso);
+  if (!draws || draws->isEmpty()) return std::nullopt;
+  return Valori(draws->first());
+}
 
 ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
   ConfrontoRiferimento out;
@@ -503,8 +559,16 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
     return out;
   }
   constexpr qint64 kFine = std::numeric_limits<qint64>::max();
-  const auto rif = EstrazioniDelRiferimento(file, kFine, kFine);
-  if (!rif || rif->isEmpty()) {
+  QString perche;
+  const auto rif = EstrazioniDelRiferimento(file, kFine, kFine, 0, 0, &perche);
+  if (!rif) {
+    // A copy that cannot vouch for its draws: said, and nothing is compared.
+    out.letto = true;
+    out.copiaNonLetta = perche;
+    out.copia = file;
+    return out;
+  }
+  if (rif->isEmpty()) {
     out.letto = true;
     return out;
   }
@@ -696,7 +760,7 @@ Prepared Prepare(const Request& req) {
     p.Discard();
     return std::move(p);
   };
-  Log::Write(QStringLiteral("mArchiveRebuild.Prepare - INI: ") + req.archive + QStringLiteral(" a prima di ") +
+  Log::Write(QStringLiteral("mArchiveRebuild.Prepare - INI: ") + req.archive + QStringLiteral(" di nuovo dall'estrazione ") +
              mDrawStoring::DrawName(req.concorso, req.anno));
 
   // What a rebuild killed before left (never an archive: nothing opens it).
@@ -779,45 +843,75 @@ Prepared Prepare(const Request& req) {
     cosa << mancanze->colonne;
     return fallita(ConMotivo(req, QStringLiteral("all'archivio mancano %1").arg(cosa.join(QStringLiteral(", ")))));
   }
-  const auto tolte = nuovo.SQLSelect(QStringLiteral("select count(*) from main.ES01_ESTRAZIONI\n"
-                                                    "where (ES01_ANNO, ES01_CONCORSO) >= (?, ?);"),
-                                     {QVariant::fromValue(req.anno), QVariant::fromValue(req.concorso)});
-  auto tenute = tolte ? LeggiEstrazioni(nuovo, req.anno, req.concorso) : std::nullopt;
-  const auto proprie = tenute ? ColonneFuoriSchema(nuovo) : std::nullopt;
+  // The draws kept as they are (those before the first stored again), and
+  // the draws from it on, as stored.
+  constexpr qint64 kFine = std::numeric_limits<qint64>::max();
+  auto tenute = LeggiEstrazioni(nuovo, req.anno, req.concorso);
+  const auto dopo = tenute ? LeggiEstrazioni(nuovo, kFine, kFine, req.anno, req.concorso) : std::nullopt;
+  const auto proprie = dopo ? ColonneFuoriSchema(nuovo) : std::nullopt;
   if (!proprie) return fallita(MotivoDi(req, nuovo));
-  if (tolte->Field(0, 0).IntegerValue() == 0 && !req.valoriDelRiferimento)
+  if (dopo->isEmpty() && !req.valoriDelRiferimento)
     return fallita(ConMotivo(req, QStringLiteral("in archivio non ci sono né l'estrazione %1 né estrazioni successive")
                                       .arg(mDrawStoring::DrawName(req.concorso, req.anno))));
+  // Each draw to put right is one the archive holds from (anno, concorso) on.
+  QHash<QPair<qint64, qint64>, Estrazione> giuste;
+  for (const mDrawStoring::DrawValues& v : req.correzioni) {
+    const bool tenuta = std::any_of(dopo->cbegin(), dopo->cend(), [&v](const Estrazione& e) {
+      return e.draw.anno == v.anno && e.draw.concorso == v.concorso;
+    });
+    if (!tenuta)
+      return fallita(ConMotivo(req, QStringLiteral("l'estrazione %1 da correggere non è in archivio dall'estrazione %2 in "
+                                                   "poi")
+                                        .arg(mDrawStoring::DrawName(v.concorso, v.anno),
+                                             mDrawStoring::DrawName(req.concorso, req.anno))));
+    giuste.insert({v.anno, v.concorso}, DaValori(v));
+  }
 
-  // The reference copy: its draws are never dropped, and its rows serve when
-  // its draws are the first kept ones, as they are in the archive.
+  // The reference copy: its draws are never changed, and its rows serve when
+  // its draws are the first ones, as they are in the archive.
   const Riferimento rif = LeggiRiferimento(req, lavoro.BusyBudgetLeft());
   if (Fermato(req)) return fallita(MessaggioFermato(req));
+  const auto chiave = [](const Estrazione& e) { return std::make_pair(e.draw.anno, e.draw.concorso); };
+  // The draw after which the later ones are stored again as they are.
+  std::pair<qint64, qint64> ultimaGiusta{0, 0};
   if (req.valoriDelRiferimento) {
     // Its draws from the one asked on take the place of the archive's.
     if (!rif.letto)
       return fallita(ConMotivo(req, QStringLiteral("la copia di riferimento del programma %1 non si legge")
                                         .arg(QDir::toNativeSeparators(rif.file))));
     // A prize pool the archive has where the copy has none (its 0) is kept.
-    constexpr qint64 kFine = std::numeric_limits<qint64>::max();
-    const auto dopo = LeggiEstrazioni(nuovo, kFine, kFine, req.anno, req.concorso);
-    if (!dopo) return fallita(MotivoDi(req, nuovo));
     QHash<QPair<qint64, qint64>, double> montepremi;
     for (const Estrazione& e : *dopo)
       if (e.importi[0] != 0) montepremi.insert({e.draw.anno, e.draw.concorso}, e.importi[0]);
     for (Estrazione e : rif.estrazioni) {
-      if (std::make_pair(e.draw.anno, e.draw.concorso) < std::make_pair(req.anno, req.concorso)) continue;
+      if (chiave(e) < std::make_pair(req.anno, req.concorso)) continue;
       if (e.importi[0] == 0) e.importi[0] = montepremi.value({e.draw.anno, e.draw.concorso}, 0.0);
       tenute->push_back(e);
     }
-  } else if (rif.letto && !rif.estrazioni.isEmpty()) {
-    const Draw& ultima = rif.estrazioni.last().draw;
-    if (std::make_pair(ultima.anno, ultima.concorso) >= std::make_pair(req.anno, req.concorso))
-      return fallita(QStringLiteral("Estrazione %1 non sostituita: la copia di riferimento del programma, che arriva "
-                                    "all'estrazione %2, la contiene, e le sue estrazioni non si cambiano (archivio "
-                                    "non modificato).")
-                         .arg(mDrawStoring::DrawName(req.concorso, req.anno),
-                              mDrawStoring::DrawName(ultima.concorso, ultima.anno)));
+    if (!rif.estrazioni.isEmpty()) ultimaGiusta = chiave(rif.estrazioni.last());
+    // The draws the archive holds after the copy's last, as they are.
+    for (const Estrazione& e : *dopo)
+      if (chiave(e) > ultimaGiusta) tenute->push_back(e);
+  } else {
+    if (rif.letto && !rif.estrazioni.isEmpty()) {
+      const Draw& ultima = rif.estrazioni.last().draw;
+      for (const mDrawStoring::DrawValues& v : req.correzioni)
+        if (std::make_pair(ultima.anno, ultima.concorso) >= std::make_pair(v.anno, v.concorso))
+          return fallita(QStringLiteral("Estrazione %1 non corretta: la copia di riferimento del programma, che arriva "
+                                        "all'estrazione %2, la contiene, e le sue estrazioni non si cambiano (archivio "
+                                        "non modificato).")
+                             .arg(mDrawStoring::DrawName(v.concorso, v.anno),
+                                  mDrawStoring::DrawName(ultima.concorso, ultima.anno)));
+    }
+    for (const Estrazione& e : *dopo) {
+      const auto giusta = giuste.constFind({e.draw.anno, e.draw.concorso});
+      if (giusta == giuste.constEnd()) {
+        tenute->push_back(e);
+        continue;
+      }
+      tenute->push_back(*giusta);
+      ultimaGiusta = std::max(ultimaGiusta, chiave(e));
+    }
   }
   bool daRiferimento = rif.usabile && rif.estrazioni.size() <= tenute->size();
   for (int i = 0; daRiferimento && i < rif.estrazioni.size(); ++i)
@@ -861,6 +955,16 @@ Prepared Prepare(const Request& req) {
   out.ok = true;
   out.message.clear();
   out.kept = int(tenute->size());
+  out.keptAfter = int(std::count_if(tenute->cbegin(), tenute->cend(),
+                                    [&](const Estrazione& e) { return chiave(e) > ultimaGiusta; }));
+  if (ultimaGiusta == std::make_pair(qint64(0), qint64(0))) out.keptAfter = 0;
+  out.lastRight.anno = ultimaGiusta.first;
+  out.lastRight.concorso = ultimaGiusta.second;
+  for (const Estrazione& e : *tenute)
+    if (out.keptAfter > 0 && chiave(e) > ultimaGiusta) {
+      out.firstAfter = e.draw;
+      break;
+    }
   out.fromReference = daRiferimento;
   if (!tenute->isEmpty()) out.last = tenute->last().draw;
   Log::Write(QStringLiteral("mArchiveRebuild.Prepare - END: %1 estrazioni, %2 salvate una per una%3")
@@ -939,7 +1043,7 @@ Outcome PutInPlace(Prepared& p) {
   // The lock was on the old file, which no name leads to any more.
   db.Close();
   s.lavoro.reset();
-  Log::Write(QStringLiteral("mArchiveRebuild.PutInPlace - END: archivio riportato a prima dell'estrazione ") +
+  Log::Write(QStringLiteral("mArchiveRebuild.PutInPlace - END: archivio ricostruito dall'estrazione ") +
              mDrawStoring::DrawName(req.concorso, req.anno));
   return s.outcome;
 }

@@ -1,16 +1,19 @@
 #pragma once
-// Taking the working archive back to the draw before a given one: the draw
-// (anno, concorso) and every later one go, and the archive becomes what a
-// fresh build of the draws it keeps makes (mHistory::BuildReferenceArchive:
-// each draw stored through mDrawStoring::StoreDraw, amounts in euros, no
-// "today" limit), with the values each kept draw has in the archive: its
-// numbers, Jolly, SuperStar and date, and its prizes, prize pool, jackpot and
-// totals as last written (a refresh of its prizes included). Every statistic
-// (ES04, ST01..ST05) and the synchronisation row (UP01_SYNC, on the last kept
-// draw) is written anew the same way. Every other table (the operators, the
-// version row, the lookup tables, and any table the schema does not name) is
-// kept as it was, and so is every column the schema does not name: a kept
-// row keeps its value there, found by the table's key.
+// Putting a stored draw right: the archive is built anew from the draw
+// before it, the draw with its right values, and every later draw stored
+// again from the values it has in the archive, so that nothing is taken out
+// and no later draw changes (only the statistics that depend on the draw put
+// right). The draws are stored as a fresh build stores them
+// (mHistory::BuildReferenceArchive: each through mDrawStoring::StoreDraw,
+// amounts in euros, no "today" limit), each kept draw with the values it has
+// in the archive: its numbers, Jolly, SuperStar and date, and its prizes,
+// prize pool, jackpot and totals as last written (a refresh of its prizes
+// included). Every statistic (ES04, ST01..ST05) and the synchronisation row
+// (UP01_SYNC, on the last draw) is written anew the same way. Every other
+// table (the operators, the version row, the lookup tables, and any table
+// the schema does not name) is kept as it was, and so is every column the
+// schema does not name: a kept row keeps its value there, found by the
+// table's key.
 //
 // Two steps, so that the caller can close its own handles on the file in
 // between:
@@ -19,13 +22,12 @@
 //      which nothing takes for an archive), made durable on the disk. The
 //      working archive is only read, once, under one read lock: a snapshot.
 //      Quick when the shipped reference copy "Quintora_ini.s3db" lies beside
-//      it and its draws are the first of the kept ones, with the same values:
+//      it and its draws are the first of the archive's, with the same values:
 //      its rows of the draws and of the statistics are taken as they are
 //      (they are what a fresh build of its draws makes), the prizes a refresh
-//      rewrote since carried over, and only the kept draws after its last one
+//      rewrote since carried over, and only the draws after its last one
 //      stored one by one. Otherwise (no copy, one that cannot be read, or one
-//      whose draws differ) every kept draw is stored one by one: some
-//      seconds.
+//      whose draws differ) every draw is stored one by one: some seconds.
 //   2. PutInPlace: with the working archive locked against every other
 //      connection, and unchanged since Prepare read it, the new file takes
 //      its name in one rename, and no journal of the old file is left beside
@@ -41,19 +43,23 @@
 // archive is never written, so a failure, a stop or a kill at any moment
 // leaves it byte for byte as it was, or, once the rename is done, the new
 // archive whole. A temporary file left by a rebuild that was killed is
-// removed by the next one (and by Prepare's own failures).
+// removed by the next one (and by Prepare's own failures). A later draw that
+// cannot be stored again after the draw put right (its values are those of
+// the draw's right ones) fails the rebuild: nothing changes.
 //
 // Refused, with nothing changed: a draw the shipped reference copy holds is
-// never dropped for a value read elsewhere (the copy's draws are the
-// program's own); an archive without the draw (anno, concorso) or a later one
-// has nothing to drop; an archive file or folder the program may not write.
+// never changed for a value read elsewhere (the copy's draws are the
+// program's own); a draw to put right that the archive does not hold; an
+// archive without the draw (anno, concorso) or a later one; an archive file
+// or folder the program may not write.
 //
 // The reference copy's values stand for its draws: a stored draw that
 // differs from the copy's draw of the same number (ConfrontaConRiferimento)
 // is put back by the same rebuild asked with valoriDelRiferimento, which
-// keeps the draws before it and takes the copy's draws from it on, to the
-// copy's last; the draws the archive holds after that go (the download
-// fetches them again). No site page is needed for it.
+// keeps the draws before it, takes the copy's draws from it on to the copy's
+// last (a draw the archive holds there and the copy lacks goes), and stores
+// again every draw the archive holds after the copy's last. No site page is
+// needed for it.
 //
 // The archive may be held by another program: every wait for its lock comes
 // out of one budget, and ends at once at the stop. The stop (the user's
@@ -89,9 +95,14 @@ enum class Step {
 struct Request {
   // The working archive ("Quintora.s3db").
   QString archive;
-  // The first draw to drop: it and every later one go.
+  // The first draw stored again: it and every later one are stored anew, the
+  // draws before it kept as the reference copy's rows or stored again too.
   qint64 anno = 0;
   qint64 concorso = 0;
+  // The right values of stored draws from (anno, concorso) on, in place of
+  // what the archive holds for them (amounts in euros); every other draw is
+  // stored again with its stored values.
+  QVector<mDrawStoring::DrawValues> correzioni;
   // The stop; nullptr: none. Must outlive the rebuild (PutInPlace included).
   const std::atomic<bool>* stop = nullptr;
   // The longest wait for another program's lock, a statement at a time, and
@@ -101,9 +112,10 @@ struct Request {
   // Called on the rebuild's thread at each step; may be empty.
   std::function<void(Step, int)> progress;
   // The draws from (anno, concorso) on are the reference copy's, with its
-  // values, up to its last draw, in place of the archive's from it on; the
-  // copy must be readable. (Otherwise the draws before it are the archive's
-  // own, and the copy's draws are never dropped.)
+  // values, up to its last draw, in place of the archive's there; the draws
+  // the archive holds after the copy's last are stored again as they are;
+  // the copy must be readable. (Otherwise the draws are the archive's own,
+  // and none of the copy's draws is put right.)
   bool valoriDelRiferimento = false;
 };
 
@@ -121,6 +133,11 @@ struct Outcome {
   // The draws the new archive holds, and its last one (none when it holds none).
   int kept = 0;
   Draw last;
+  // The draws after the last one put right (the last corrected, or the
+  // reference copy's last), stored again with their stored values.
+  int keptAfter = 0;
+  Draw firstAfter;  // the first of them
+  Draw lastRight;   // the last draw put right (the reference copy's last)
   // The new archive starts from the reference copy's rows (the quick way),
   // and how many draws were stored one by one after them (all the kept ones
   // otherwise).
@@ -182,10 +199,14 @@ struct Differenza {
 };
 struct ConfrontoRiferimento {
   // Both read (or there is no copy beside the archive, or it cannot be read:
-  // nothing to compare with, logged); false when the archive could not be
-  // read, its handle's error saying why.
+  // nothing to compare with, logged, and copiaNonLetta says why); false when
+  // the archive could not be read, its handle's error saying why.
   bool letto = false;
   std::optional<Differenza> differenza;
+  // The copy lies beside the archive and cannot be read: why, in the
+  // player's words, and its file (nothing was compared).
+  QString copiaNonLetta;
+  QString copia;
 };
 // On the archive's handle `archive` (a worker's connection); the copy is read
 // on a connection of its own that never writes. Two reads of the draws, some
@@ -196,6 +217,14 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive);
 // same number, as a clause ("altri premi"); empty when the copy lacks the
 // draw, cannot be read, or agrees.
 QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v);
+
+// Stored draws with every value the archive keeps of them (amounts in
+// euros, as stored): the last `count` ones, oldest first; none when the read
+// fails (the handle's error says why).
+std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& archive, int count);
+// One stored draw the same way; none when it is not stored or the read fails
+// (the handle's Error tells which).
+std::optional<mDrawStoring::DrawValues> InArchivio(DbSQLite& archive, qint64 anno, qint64 concorso);
 
 // Step 1, on a worker thread (a connection of its own to the working archive,
 // used by that thread; PutInPlace may follow on another thread, not at the

@@ -51,6 +51,7 @@ QThreadPool& Workers() {
 }
 
 const QString kOperatoriNonAggiornati = QStringLiteral("Operatori del gioco online non aggiornati");
+const QString kEstrazioniNonAggiornate = QStringLiteral("Estrazioni non aggiornate");
 
 }  // namespace
 
@@ -258,10 +259,15 @@ void SyncChain::Avvia() {
     emit RigaLog((cartella ? QStringLiteral("La cartella dell'archivio delle estrazioni si può solo leggere: ")
                            : QStringLiteral("L'archivio delle estrazioni si può solo leggere: ")) +
                  QDir::toNativeSeparators(cartella ? QFileInfo(file).absolutePath() : file));
-    emit RigaLog(QStringLiteral("Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, "
-                                "dare il permesso di scrittura ") +
-                 (cartella ? QStringLiteral("alla cartella") : QStringLiteral("al file")) +
-                 QStringLiteral(" e riavviare il programma."));
+    // (The archive's file is opened as it is at the start: one the program
+    // may only read stays so until the program starts again. A folder given
+    // back its permission is written at the next press.)
+    emit RigaLog(cartella ? QStringLiteral("Aggiornamento non avviato: per scaricare le nuove estrazioni dare il "
+                                           "permesso di scrittura alla cartella e premere di nuovo \"Aggiorna "
+                                           "estrazioni\".")
+                          : QStringLiteral("Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il "
+                                           "programma, dare il permesso di scrittura al file e riavviare il "
+                                           "programma."));
     emit Fine(EsitoAggiornamento::Interrotto);
     return;
   }
@@ -318,17 +324,14 @@ void SyncChain::FermaPassi() {
   // A task under way ends on its own, its write whole or not at all.
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
-  paginaPremi_.reset();
+  ultime_.clear();
   pagine_.clear();
   ordine_.clear();
   prossima_ = 0;
-  lette_.clear();
+  prima_ = diNuovo_ = -1;
+  daRichiedere_.clear();
+  primeFinite_ = false;
   esame_ = Esame();
-  rilettura_.reset();
-  primaLettura_.reset();
-  secondaLettura_.reset();
-  senzaCache_ = false;
-  confermaPremi_ = false;
   riferimentoConfrontato_ = false;
   ricostruzioni_ = 0;
   scritte_ = 0;
@@ -402,6 +405,14 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
   } else if (archive.Error) {
     return fallita();
   }
+  // The newest stored draws up to it, whose pages the update reads again.
+  if (p.data) {
+    const auto ultime = mArchiveRebuild::UltimeInArchivio(archive, kStoriciRiletti + 8);
+    if (!ultime) return fallita();
+    for (const mDrawStoring::DrawValues& v : *ultime)
+      if (std::pair(v.anno, v.concorso) <= std::pair(p.anno, p.concorso)) p.ultime << v;
+    if (p.ultime.size() > kStoriciRiletti) p.ultime = p.ultime.mid(p.ultime.size() - kStoriciRiletti);
+  }
   p.letto = true;
   return p;
 }
@@ -462,17 +473,14 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   if (p.data) UP01_LAST_DETTAGLIO = mFunz::LongEuropeanDate(*p.data, QStringLiteral("-"));
   const bool stored = p.data.has_value();
   bUltimaInArchivio = stored;
+  ultime_ = p.ultime;
   // The search starts after the newest stored draw.
   ultimoAnno_ = UP01_LAST_ANNO;
   ultimoConcorso_ = UP01_LAST_CONCORSO;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
   ScriviEtichette(first && stored);
-  if (first && stored) {
-    AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
-    return;
-  }
-  if (first)
+  if (first && !stored)
     emit RigaLog(QStringLiteral("Ultima estrazione sincronizzata (n.%1 - Anno %2) non presente in archivio: "
                                 "premi non aggiornati.")
                      .arg(UP01_LAST_CONCORSO)
@@ -494,9 +502,20 @@ void SyncChain::ConfrontaRiferimento() {
           out.motivo = MotivoDb(archive);
           return out;
         }
+        if (!c.copiaNonLetta.isEmpty()) {
+          QString why = c.copiaNonLetta;
+          if (why.endsWith(u'.')) why.chop(1);
+          out.copiaIlleggibile =
+              QStringLiteral("Copia di riferimento del programma %1 non letta: %2. Senza di essa le estrazioni in "
+                             "archivio non si confrontano con i valori del programma; il programma la copia di nuovo "
+                             "dai suoi file al prossimo avvio.")
+                  .arg(QDir::toNativeSeparators(c.copia), why);
+          return out;
+        }
         if (!c.differenza) return out;
         out.differenza = c.differenza->riga;
-        // The copy's draws from the one that differs on, beside the archive.
+        // The copy's draws from the one that differs on, beside the archive;
+        // the archive's draws after the copy's last as they are.
         mArchiveRebuild::Request request;
         request.archive = archive.DatabaseFile;
         request.anno = c.differenza->draw.anno;
@@ -512,8 +531,7 @@ void SyncChain::ConfrontaRiferimento() {
         }
         // Every connection of the run to the archive closed before it is replaced.
         tasks->Chiudi();
-        out.anno = prepared->outcome().last.anno;
-        out.concorso = prepared->outcome().last.concorso;
+        out.fatto = prepared->outcome();
         out.ricostruito = prepared;
         return out;
       },
@@ -532,6 +550,10 @@ void SyncChain::DopoConfronto(const Riparazione& r) {
                         r.motivo));
     return;
   }
+  if (!r.copiaIlleggibile.isEmpty()) {
+    Interrompi(r.copiaIlleggibile);
+    return;
+  }
   if (r.differenza.isEmpty()) {
     LeggiIlPuntatore(true);
     return;
@@ -540,18 +562,19 @@ void SyncChain::DopoConfronto(const Riparazione& r) {
     // It cannot be put back now: nothing is written, the next update tries again.
     QString why = r.motivo;
     if (!why.endsWith(u'.')) why += u'.';
-    Interrompi(r.differenza + QStringLiteral(": ") + why);
+    Interrompi(r.differenza + QStringLiteral(". ") + why);
     return;
   }
   MettiAlPosto(r.ricostruito, r.differenza, [this, r] {
-    emit RigaLog(r.differenza + QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento "
-                                               "e riparte dalla sua ultima estrazione, la %1; l'aggiornamento "
-                                               "riprende da lì.")
-                                    .arg(mDrawStoring::DrawName(r.concorso, r.anno)));
-    emit ArchivioRicostruito(r.anno, r.concorso);
+    QString riga = r.differenza + QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento");
+    if (r.fatto.lastRight.anno > 0)
+      riga += QStringLiteral(" fino alla sua ultima estrazione, la %1")
+                  .arg(mDrawStoring::DrawName(r.fatto.lastRight.concorso, r.fatto.lastRight.anno));
+    const QString tenute = mConferma::SuccessiveTenute(r.fatto);
+    riga += tenute.isEmpty() ? QStringLiteral(".") : QStringLiteral("; ") + tenute + QStringLiteral(".");
+    emit RigaLog(riga);
+    emit ArchivioRicostruito(r.fatto.last.anno, r.fatto.last.concorso);
     if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
-    UP01_LAST_ANNO = r.anno;
-    UP01_LAST_CONCORSO = r.concorso;
     LeggiIlPuntatore(true);
   });
 }
@@ -745,7 +768,7 @@ void SyncChain::tmrSync1_ProgramData_Action() {
             }
             return out;
           },
-          [this](const DatiProgramma& done) { DopoDatiProgramma(done); }, kOperatoriNonAggiornati);
+          [this](const DatiProgramma& done) { DopoDatiProgramma(done); }, kEstrazioniNonAggiornate);
       return;
   }
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
@@ -755,13 +778,13 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
   if (!done.stored) {
     emit RigaLog(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(done.why));
   } else if (!done.stored->ok) {
-    const QString row = NonFatto(kOperatoriNonAggiornati, done.occupato, done.motivo);
-    // Nothing more can be stored while another program holds the archive.
+    // Nothing more can be stored while another program holds the archive:
+    // the draws the player asked for are not brought up to date either.
     if (done.occupato) {
-      Interrompi(row);
+      Interrompi(NonFatto(kEstrazioniNonAggiornate, true, QString()));
       return;
     }
-    emit RigaLog(row);
+    emit RigaLog(NonFatto(kOperatoriNonAggiornati, done.occupato, done.motivo));
   } else {
     for (const QString& code : done.stored->scartati)
       emit RigaLog(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.")
@@ -775,97 +798,23 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
 }
 
-// ---- The latest stored draw's page ----------------------------------------------------------------
+// ---- The pages asked for again ------------------------------------------------------------------
 
 void SyncChain::thrSync3_UpdLastDett_Run() {
-  // The latest stored draw's page, or the page of a stored draw in doubt,
-  // read again (asked past any cache when it is the second reply).
-  const QString slug = rilettura_ ? rilettura_->slug : UP01_LAST_DETTAGLIO;
-  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + slug, senzaCache_);
+  // A page asked for again, once its reply before was read: past any cache.
+  const Pagina& p = pagine_.at(diNuovo_);
+  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + p.slug, true);
 }
 
 void SyncChain::tmrSync3_UpdLastDett_Action() {
   QString page;
   const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
   if (got == Risposta::Attesa) return;
-  const bool seconda = std::exchange(senzaCache_, false);
-  if (confermaPremi_) {
-    // The latest stored draw's page asked for again before its prizes change.
-    confermaPremi_ = false;
-    const int index = 0;
-    const Pagina& p = pagine_.at(index);
-    if (got == Risposta::Errore) {
-      Esame::Voce& v = esame_.voci[index];
-      v.scrivere = false;
-      v.riga = p.Cosa() + QStringLiteral(" non scaricata di nuovo: %1. Premi non aggiornati.").arg(cHttpLastDett->Errore());
-      Scrivi(0);
-      return;
-    }
-    // Read as its first reply was: as the site's newest draw's page when no draw follows it.
-    const bool ultimaDelSito = pagine_.size() == 1;
-    AParte<Lettura>(
-        [page, slug = p.slug, concorso = p.concorso, what = p.Cosa(), ultimaDelSito, tasks = Lavori()](DbSQLite&) {
-          return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
-        },
-        [this](const Lettura& letta) { DopoConfermaPremi(letta); }, QString());
-    return;
-  }
-  if (rilettura_) {
-    // The page of the stored draw in doubt: read on the worker, then judged.
-    const Esame::DaRileggere r = *rilettura_;
-    const QString what = QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3")
-                             .arg(r.stessi.draw.concorso)
-                             .arg(r.stessi.draw.anno)
-                             .arg(r.slug);
-    if (got == Risposta::Errore) {
-      Rilettura none;
-      none.riga = what +
-                  (seconda ? QStringLiteral(" non scaricata di nuovo: %1. L'estrazione in archivio resta com'è.")
-                           : QStringLiteral(" non scaricata: %1. L'estrazione in archivio resta com'è."))
-                      .arg(cHttpLastDett->Errore());
-      DopoRilettura(none);
-      return;
-    }
-    const qint64 concorso = r.stessi.draw.concorso;
-    // Read as the site's newest draw's page when it is that draw (no draw after it listed).
-    const bool ultimaDelSito = !pagine_.isEmpty() && pagine_.last().anno == r.stessi.draw.anno &&
-                               pagine_.last().concorso == r.stessi.draw.concorso;
-    AParte<Lettura>(
-        [page, slug = r.slug, concorso, what, ultimaDelSito, tasks = Lavori()](DbSQLite&) {
-          return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
-        },
-        [this, seconda](const Lettura& letta) {
-          if (letta.fermata) {
-            FermataUtente();
-            return;
-          }
-          lette_.insert(rilettura_->slug, letta);
-          (seconda ? secondaLettura_ : primaLettura_) = letta;
-          Rileggi();
-        },
-        QString());
-    return;
-  }
-  // The prizes of the stored draw are not needed to look for new draws: a
-  // page that cannot be had keeps them as they are, says so, and the search
-  // goes on. A page had is read once the year pages have said which draw is
-  // the site's newest (a caption about the latest draw speaks of that one).
   if (got == Risposta::Errore) {
-    emit RigaLog(QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3) non scaricata: %4. Premi "
-                                "non aggiornati.")
-                     .arg(UP01_LAST_CONCORSO)
-                     .arg(UP01_LAST_ANNO)
-                     .arg(UP01_LAST_DETTAGLIO, cHttpLastDett->Errore()));
-  } else {
-    paginaPremi_ = page;
-    Pagina premi;
-    premi.premi = true;
-    premi.anno = UP01_LAST_ANNO;
-    premi.concorso = UP01_LAST_CONCORSO;
-    premi.slug = UP01_LAST_DETTAGLIO;
-    pagine_.prepend(premi);
+    NonAvuta(diNuovo_, true, cHttpLastDett->Errore());
+    return;
   }
-  AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
+  Arrivata(diNuovo_, true, page);
 }
 
 // ---- Year pages ----------------------------------------------------------------------------------------
@@ -980,136 +929,158 @@ void SyncChain::CercaNellAnno(const QString& page) {
 // ---- The pages of the draws ------------------------------------------------------------------------
 
 QString SyncChain::Pagina::Cosa() const {
-  if (premi)
+  if (ultima)
     return QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)").arg(concorso).arg(anno).arg(slug);
   return QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3").arg(concorso).arg(anno).arg(slug);
 }
 
 void SyncChain::LeggiPagine() {
   if (cHttpAnno) cHttpAnno->sData.clear();
+  // The newest stored draws first, oldest first, each with its values in
+  // the archive; then the new draws the year pages listed.
+  QVector<Pagina> stored;
+  for (const mDrawStoring::DrawValues& v : ultime_) {
+    Pagina p;
+    p.premi = true;
+    p.ultima = v.anno == UP01_LAST_ANNO && v.concorso == UP01_LAST_CONCORSO;
+    p.anno = v.anno;
+    p.concorso = v.concorso;
+    p.slug = mFunz::LongEuropeanDate(v.data, QStringLiteral("-"));
+    p.conferma = mConferma::Conferma(v);
+    stored << p;
+  }
+  pagine_ = stored + pagine_;
   // The site's newest draw's page first, when it is not the next one: a page
   // that shows a box of it in place of its own values is caught by it
-  // whatever else goes wrong. Then the latest stored draw's page, then the
-  // new draws in order.
+  // whatever else goes wrong. Then the stored draws' pages, the latest
+  // first, then the new draws in order.
   ordine_.clear();
-  const int first = !pagine_.isEmpty() && pagine_.first().premi ? 1 : 0;
+  const int first = int(stored.size());
   const int last = int(pagine_.size()) - 1;
   if (last - first >= 1) ordine_ << last;
-  if (first == 1) ordine_ << 0;
+  for (int i = first - 1; i >= 0; --i) ordine_ << i;
   for (int i = first; i <= last; ++i)
     if (!ordine_.contains(i)) ordine_ << i;
   prossima_ = 0;
-  LeggiProssima();
+  Avanza();
 }
 
-void SyncChain::LeggiProssima() {
+void SyncChain::Avanza() {
   if (FERMA) {
     FermataUtente();
     return;
   }
-  // Pages read earlier in the run (before the archive was taken back) are not fetched again.
-  while (prossima_ < ordine_.size()) {
-    Pagina& p = pagine_[ordine_.at(prossima_)];
-    if (p.premi || !lette_.contains(p.slug)) break;
-    p.lettura = lette_.value(p.slug);
-    ++prossima_;
+  // The next page's first request, once the one before was read.
+  while (prima_ < 0 && !primeFinite_ && prossima_ < ordine_.size()) {
+    const int index = ordine_.at(prossima_++);
+    Pagina& p = pagine_[index];
+    if (p.conferma.stato() != mConferma::Conferma::Stato::DaChiedere) continue;
+    prima_ = index;
+    const bool ahead = prossima_ == 1 && index == pagine_.size() - 1 && !p.premi &&
+                       std::count_if(pagine_.cbegin(), pagine_.cend(), [](const Pagina& q) { return !q.premi; }) > 1;
+    if (p.premi)
+      emit RigaLog(QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in archivio")
+                       .arg(p.concorso)
+                       .arg(p.anno)
+                       .arg(p.slug));
+    else
+      emit RigaLog((ahead ? QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
+                          : QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3"))
+                       .arg(p.concorso)
+                       .arg(p.anno)
+                       .arg(p.slug));
+    if (!p.premi) {
+      UP01_CURR_ANNO = p.anno;
+      UP01_CURR_CONCORSO = p.concorso;
+      UP01_CURR_DETTAGLIO = p.slug;
+      ScriviEtichette(false);
+    }
+    p.conferma.Chiedi();
+    emit PassoAvviato();
+    AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
   }
-  if (prossima_ >= ordine_.size()) {
-    Esamina();
-    return;
+  // A page asked for again, once its reply before was read: beside the
+  // first request of the next page.
+  if (diNuovo_ < 0 && !daRichiedere_.isEmpty()) {
+    diNuovo_ = daRichiedere_.takeFirst();
+    Pagina& p = pagine_[diNuovo_];
+    if (p.premi && p.conferma.Richieste() == 1)
+      emit RigaLog(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in "
+                                  "archivio, per conferma")
+                       .arg(p.concorso)
+                       .arg(p.anno)
+                       .arg(p.slug));
+    else if (p.conferma.Richieste() > 1)
+      emit RigaLog(QStringLiteral("Chiedo ancora la pagina dell'estrazione n.%1 - Anno %2 - Data %3: le ultime due "
+                                  "risposte del sito sono diverse")
+                       .arg(p.concorso)
+                       .arg(p.anno)
+                       .arg(p.slug));
+    p.conferma.Chiedi();
+    AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
   }
-  const int index = ordine_.at(prossima_);
-  const Pagina& p = pagine_.at(index);
-  if (p.premi) {
-    const QString page = *paginaPremi_;
-    paginaPremi_.reset();
-    LeggiPagina(index, page);
-    return;
-  }
-  const bool ahead = prossima_ == 0 && index == pagine_.size() - 1 && index > (pagine_.first().premi ? 1 : 0);
-  emit RigaLog((ahead ? QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
-                      : QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3"))
-                   .arg(p.concorso)
-                   .arg(p.anno)
-                   .arg(p.slug));
-  UP01_CURR_ANNO = p.anno;
-  UP01_CURR_CONCORSO = p.concorso;
-  UP01_CURR_DETTAGLIO = p.slug;
-  ScriviEtichette(false);
-  emit PassoAvviato();
-  AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
+  if (prima_ >= 0 || diNuovo_ >= 0 || !daRichiedere_.isEmpty()) return;
+  if (!primeFinite_ && prossima_ < ordine_.size()) return;
+  Esamina();
 }
 
 void SyncChain::thrSync5_Dett_Run() {
-  Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + UP01_CURR_DETTAGLIO);
+  Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + pagine_.at(prima_).slug);
 }
 
 void SyncChain::tmrSync5_Dett_Action() {
   QString page;
   const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
   if (got == Risposta::Attesa) return;
-  const int index = ordine_.at(prossima_);
   if (got == Risposta::Errore) {
-    // Without this page the draws before it cannot be checked against it:
-    // the pages read are checked, and the draws before the first one in
-    // doubt (this one at the latest) written.
-    pagine_[index].nonScaricata = cHttpDett->Errore();
-    prossima_ = int(ordine_.size());
-    Esamina();
+    NonAvuta(prima_, false, cHttpDett->Errore());
     return;
   }
-  LeggiPagina(index, page);
+  Arrivata(prima_, false, page);
 }
 
-void SyncChain::LeggiPagina(int index, const QString& page) {
-  const Pagina& p = pagine_.at(index);
+void SyncChain::NonAvuta(int index, bool diNuovo, const QString& why) {
+  // Without this page the draws before it cannot be checked against it:
+  // no further page is asked for, and once the replies on their way are in,
+  // the pages read are checked and the draws before the first one in doubt
+  // (this one at the latest) written.
+  pagine_[index].conferma.NonScaricata(why);
+  primeFinite_ = true;
+  (diNuovo ? diNuovo_ : prima_) = -1;
+  Avanza();
+}
+
+void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
+  Pagina& p = pagine_[index];
+  if (p.conferma.Arrivata(page)) {
+    // The text of the reply before: read alike.
+    DopoLettura(index, diNuovo, Lettura());
+    return;
+  }
   // The site's newest draw, whose page a caption about the latest draw speaks of.
   const bool ultimaDelSito = index == pagine_.size() - 1;
   AParte<Lettura>(
       [page, slug = p.slug, concorso = p.concorso, what = p.Cosa(), ultimaDelSito, tasks = Lavori()](DbSQLite&) {
         return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
       },
-      [this, index](const Lettura& letta) {
+      [this, index, diNuovo](const Lettura& letta) {
         if (letta.fermata) {
           FermataUtente();
           return;
         }
-        Pagina& p = pagine_[index];
-        p.lettura = letta;
-        lette_.insert(p.slug, letta);
-        ++prossima_;
-        LeggiProssima();
+        pagine_[index].conferma.Letta(letta);
+        DopoLettura(index, diNuovo, letta);
       },
       QString());
 }
 
-// ---- The check of every page ---------------------------------------------------------------------------
-
-namespace {
-
-// A stored draw's values as KnownDraws tells them, read from the archive.
-std::optional<mDrawStoring::DrawValues> Salvata(DbSQLite& archive, qint64 anno, qint64 concorso) {
-  const auto rs = mDB::GetRs_ESXX(anno, concorso, archive);
-  if (!rs) return std::nullopt;
-  mDrawStoring::DrawValues v;
-  v.anno = anno;
-  v.concorso = concorso;
-  for (int i = 0; i < 6; ++i)
-    v.numbers[size_t(i)] = rs->Field(QStringLiteral("ES01_NUM%1").arg(i + 1)).IntegerValue();
-  std::sort(v.numbers.begin(), v.numbers.end());
-  v.jolly = rs->Field(QStringLiteral("ES01_NUMJ")).IntegerValue();
-  v.superstar = rs->Field(QStringLiteral("ES01_NUMSS")).IntegerValue();
-  for (size_t c = 0; c < mDrawStoring::kCategoryCount; ++c)
-    v.winners[c] = rs->Field(QStringLiteral("ES02_NUMWIN_") + QString::fromLatin1(mDrawStoring::kCategoryKeys[c]).toUpper())
-                       .IntegerValue();
-  v.jackpot = rs->Field(QStringLiteral("ES02_JACKPOT")).DoubleValue();
-  v.totalWinners = rs->Field(QStringLiteral("ES03_NUMTOTWIN")).IntegerValue();
-  v.totalWon = rs->Field(QStringLiteral("ES03_IMPTOTWIN")).DoubleValue();
-  v.data = QDate::fromString(rs->Field(QStringLiteral("ES01_DATA")).StringValue().left(10), Qt::ISODate);
-  return v;
+void SyncChain::DopoLettura(int index, bool diNuovo, const Lettura&) {
+  (diNuovo ? diNuovo_ : prima_) = -1;
+  if (pagine_.at(index).conferma.stato() == mConferma::Conferma::Stato::DaRichiedere) daRichiedere_ << index;
+  Avanza();
 }
 
-}  // namespace
+// ---- The check of every page ---------------------------------------------------------------------------
 
 QString SyncChain::StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStoring::Genere genere) {
   // Neither page can be believed: one of the two is another draw's, and
@@ -1125,8 +1096,26 @@ QString SyncChain::StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStori
   return QStringLiteral("Estrazioni %1 e %2 non salvate: %3.").arg(nameA, nameB, why);
 }
 
+namespace {
+
+// "Estrazione 63/2026": how the rows of a page's draw start.
+QString Nome(qint64 concorso, qint64 anno) { return mDrawStoring::DrawName(concorso, anno); }
+
+// The replies of a page that never agreed, as a clause: "il sito ha dato 4
+// pagine diverse per l'estrazione 164/2026, mai due uguali una dopo l'altra
+// (prima i numeri ..., poi ...)".
+QString MaiUguali(const mConferma::Conferma& c, qint64 concorso, qint64 anno) {
+  const QString differenze = c.Differenze();
+  return QStringLiteral("il sito ha dato %1 pagine diverse per l'estrazione %2, mai due uguali una dopo l'altra%3")
+      .arg(c.Richieste())
+      .arg(Nome(concorso, anno), differenze.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(differenze));
+}
+
+}  // namespace
+
 SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& oggi, DbSQLite& archive,
                                     Archivio& tasks) {
+  using Stato = mConferma::Conferma::Stato;
   Esame out;
   out.voci.resize(pagine.size());
   auto failed = [&out, &archive] {
@@ -1136,46 +1125,94 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
   };
   mDrawStoring::KnownDraws& noti = tasks.noti;
   if (!noti.IsRead() && !noti.Read(archive)) return failed();
-  // The latest stored draw's prizes as its page gives them, when they are
-  // written again: what a new page shows of the old ones is no longer in the
-  // archive when it is stored.
-  std::optional<mDrawStoring::DrawValues> premi;
+  // The stored draws whose prizes are written again, as their pages give
+  // them: what a new page shows of the old ones is no longer in the archive
+  // when it is stored.
+  QVector<mDrawStoring::DrawValues> riscritte;
   QVector<std::optional<mDrawStoring::DrawValues>> valori(pagine.size());
   // The stored draw whose values each page shows in place of its own, if any.
   QVector<std::optional<mDrawStoring::KnownDraws::Draw>> inArchivio(pagine.size());
   std::optional<mDrawStoring::Options::Precedente> prima;  // the draw before the next new one
-  auto candidate = [&out](int index, const mDrawStoring::Result& r) {
-    if (out.rileggere || !r.archivio || !r.archivio->daAggiornamento) return;
-    out.rileggere = Esame::DaRileggere{index, r.archivio->stessi, {}, {}};
+  // The stored page of a draw, when the update read it again.
+  auto paginaDi = [&pagine](const mDrawStoring::KnownDraws::Draw& d) {
+    for (int k = 0; k < pagine.size(); ++k)
+      if (pagine.at(k).premi && pagine.at(k).anno == d.anno && pagine.at(k).concorso == d.concorso) return k;
+    return -1;
+  };
+  int rileggerePagina = -1;
+  // A page refused for showing the values of a stored draw: when that draw's
+  // page confirms what the archive holds, the page is the one refused, and
+  // its row says so; when an earlier update stored that draw and its page was
+  // not read, its page is to be read.
+  auto inDubbioAltrui = [&](int index, const mDrawStoring::Result& r) {
+    if (!r.archivio) return;
+    const auto& same = r.archivio->stessi;
+    const int k = paginaDi(same.draw);
+    const Pagina& p = pagine.at(index);
+    if (k >= 0 && k != index) {
+      const mConferma::Conferma& c = pagine.at(k).conferma;
+      const auto letta = c.Decisa() ? mConferma::Valori(c.Decisione()) : std::nullopt;
+      const auto stored = mArchiveRebuild::InArchivio(archive, same.draw.anno, same.draw.concorso);
+      if (letta && stored && !mDrawStoring::ValoriDiversi(same.genere, *letta, *stored)) {
+        const QString shows = QStringLiteral("la pagina mostra %1 dell'estrazione %2, già in archivio, che la sua "
+                                             "pagina conferma")
+                                  .arg(mDrawStoring::ValoriDi(same.genere), Nome(same.draw.concorso, same.draw.anno));
+        Esame::Voce& v = out.voci[index];
+        v.riga = p.premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
+                               .arg(Nome(p.concorso, p.anno), shows)
+                         : QStringLiteral("Estrazione %1 non salvata: %2.").arg(Nome(p.concorso, p.anno), shows);
+        v.motivo = shows;
+      }
+      return;
+    }
+    if (k < 0 && r.archivio->daAggiornamento && rileggerePagina < 0) {
+      rileggerePagina = index;
+      out.rileggere = mDrawStoring::DrawValues();
+      out.rileggere->anno = same.draw.anno;
+      out.rileggere->concorso = same.draw.concorso;
+    }
   };
 
   // 1. Each page on its own, against the archive and the draw before it.
   for (int i = 0; i < pagine.size(); ++i) {
     const Pagina& p = pagine.at(i);
+    const mConferma::Conferma& c = p.conferma;
     Esame::Voce& v = out.voci[i];
-    const QString outcome = p.premi ? QStringLiteral(" Premi non aggiornati.") : QStringLiteral(" Estrazione non salvata.");
+    const QString name = Nome(p.concorso, p.anno);
     if (!p.premi) {
       // (Its order is checked against the draw before it, read or not.)
       const auto before = prima;
       const auto day = mPageReader::DataDaSlug(p.slug);
       prima = mDrawStoring::Options::Precedente{p.anno, p.concorso, day.value_or(QDate())};
-      if (!p.lettura) {
+      const QString outcome = QStringLiteral(" Estrazione non salvata.");
+      if (c.stato() == Stato::NonAvuta) {
         v.dubbio = true;
-        if (!p.nonScaricata.isEmpty()) {
-          v.riga = p.Cosa() + QStringLiteral(" non scaricata: %1.").arg(p.nonScaricata) + outcome;
-          v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
-        } else {
-          v.motivo = QStringLiteral("la sua pagina non è stata letta");
-        }
+        v.riga = p.Cosa() +
+                 (c.Richieste() > 1 ? QStringLiteral(" non scaricata di nuovo: %1.") : QStringLiteral(" non scaricata: %1."))
+                     .arg(c.Mancata()) +
+                 outcome;
+        v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
         continue;
       }
-      if (!p.lettura->detail) {
+      if (c.stato() == Stato::Discorde) {
         v.dubbio = true;
-        v.riga = p.lettura->why + outcome;
-        v.motivo = p.lettura->motivo;
+        v.motivo = MaiUguali(c, p.concorso, p.anno);
+        v.riga = QStringLiteral("Estrazione %1 non salvata: %2.").arg(name, v.motivo);
         continue;
       }
-      v.detail = *p.lettura->detail;
+      if (!c.Decisa()) {
+        v.dubbio = true;
+        v.motivo = QStringLiteral("la sua pagina non è stata letta");
+        continue;
+      }
+      const Lettura& lettura = c.Decisione();
+      if (!lettura.detail) {
+        v.dubbio = true;
+        v.riga = lettura.why + outcome;
+        v.motivo = lettura.motivo;
+        continue;
+      }
+      v.detail = *lettura.detail;
       mDrawStoring::Options options;
       options.amounts = mDrawStoring::Amounts::AsPublished;
       options.oggi = oggi;
@@ -1184,11 +1221,14 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       options.syncAnno = p.anno;
       options.syncConcorso = p.concorso;
       mDrawStoring::Result r = mDrawStoring::CheckDraw(v.detail, options, archive);
-      if (r.outcome == mDrawStoring::Outcome::Refused && r.archivio && premi &&
-          r.archivio->stessi.genere != mDrawStoring::Genere::Numeri &&
-          r.archivio->stessi.draw.anno == premi->anno && r.archivio->stessi.draw.concorso == premi->concorso &&
-          mDrawStoring::ValoriDiversi(r.archivio->stessi.genere, *premi, r.values))
-        r.outcome = mDrawStoring::Outcome::Accepted;  // (checked against the other pages below)
+      // A stored draw whose prizes are written again no longer has the values
+      // the archive holds (checked against the other pages below).
+      if (r.outcome == mDrawStoring::Outcome::Refused && r.archivio &&
+          r.archivio->stessi.genere != mDrawStoring::Genere::Numeri)
+        for (const mDrawStoring::DrawValues& w : riscritte)
+          if (r.archivio->stessi.draw.anno == w.anno && r.archivio->stessi.draw.concorso == w.concorso &&
+              mDrawStoring::ValoriDiversi(r.archivio->stessi.genere, w, r.values))
+            r.outcome = mDrawStoring::Outcome::Accepted;
       switch (r.outcome) {
         case mDrawStoring::Outcome::Accepted:
         case mDrawStoring::Outcome::AlreadyStored:
@@ -1201,7 +1241,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
           v.motivo = MotivoDi(r.message);
           if (r.values.anno != 0) valori[i] = r.values;
           if (r.archivio) inArchivio[i] = r.archivio->stessi.draw;
-          candidate(i, r);
+          inDubbioAltrui(i, r);
           break;
         case mDrawStoring::Outcome::Failed:
         case mDrawStoring::Outcome::Stored:  // (a check writes nothing)
@@ -1209,20 +1249,78 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       }
       continue;
     }
-    // The latest stored draw's prizes: a page that cannot be read, or that
-    // shows what the archive cannot take, keeps the stored ones, and the
-    // update goes on.
-    if (!p.lettura) continue;
-    if (!p.lettura->detail) {
-      v.riga = p.lettura->why + outcome;
+
+    // A stored draw's page read again. What it says changes the archive only
+    // once decided; a page that cannot be had or read keeps what is stored,
+    // and the update goes on.
+    const QString kept = p.ultima ? QStringLiteral(" Premi non aggiornati.")
+                                  : QStringLiteral(" L'estrazione in archivio resta com'è.");
+    if (c.stato() == Stato::NonAvuta) {
+      v.riga = p.Cosa() +
+               (c.Richieste() > 1 ? QStringLiteral(" non scaricata di nuovo: %1.") : QStringLiteral(" non scaricata: %1."))
+                   .arg(c.Mancata()) +
+               kept;
       continue;
     }
-    v.detail = *p.lettura->detail;
+    if (c.stato() == Stato::Discorde) {
+      if (!c.Differenze().isEmpty()) {
+        // Its numbers in doubt: nothing after it is written.
+        v.dubbio = true;
+        v.motivo = MaiUguali(c, p.concorso, p.anno);
+        v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
+      } else {
+        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
+                     .arg(name, MaiUguali(c, p.concorso, p.anno));
+      }
+      continue;
+    }
+    if (!c.Decisa()) continue;
+    const Lettura& lettura = c.Decisione();
+    if (!lettura.detail) {
+      v.riga = lettura.why + kept;
+      continue;
+    }
+    v.detail = *lettura.detail;
+    const auto stored = mArchiveRebuild::InArchivio(archive, p.anno, p.concorso);
+    if (!stored) return failed();
+    const auto letti = mConferma::Valori(lettura);
+    const bool uguale = letti && mDrawStoring::TuttiUguali(*letti, *stored);
+    if (uguale && c.ChiestaDiNuovo()) {
+      const QString differenze = c.Differenze();
+      v.detta = QStringLiteral("Estrazione %1 in archivio confermata dalla sua pagina: il sito l'ha data una volta "
+                               "diversa%2, poi due volte come l'archivio la ha.")
+                    .arg(name, differenze.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(differenze));
+    }
+    if (uguale && !p.ultima) continue;
     const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive, &noti);
     if (r.outcome == mDrawStoring::Outcome::Failed) return failed();
     if (r.outcome != mDrawStoring::Outcome::Accepted) {
-      v.riga = r.message;
-      candidate(i, r);
+      const bool propri = r.archivio && r.archivio->stessi.genere == mDrawStoring::Genere::Numeri &&
+                          r.archivio->stessi.draw.anno == p.anno && r.archivio->stessi.draw.concorso == p.concorso;
+      if (!propri || !letti) {
+        v.riga = r.message;
+        inDubbioAltrui(i, r);
+        continue;
+      }
+      // Its own page shows other numbers, on two replies alike: the draw is
+      // put right, unless the reference copy holds it (its values stand), or
+      // another draw has those values.
+      if (const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive, *letti); !altro.isEmpty()) {
+        v.riga = QStringLiteral("Estrazione %1 in archivio non cambiata: la sua pagina mostra %2 rispetto alla copia di "
+                                "riferimento del programma, che vale per le sue estrazioni.")
+                     .arg(name, altro);
+        continue;
+      }
+      if (const auto same = mDrawStoring::StessiValoriDi(noti, *letti)) {
+        v.dubbio = true;
+        v.motivo = QStringLiteral("la sua pagina mostra %1 dell'estrazione %2, già in archivio")
+                       .arg(mDrawStoring::ValoriDi(same->genere), Nome(same->draw.concorso, same->draw.anno));
+        v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
+        continue;
+      }
+      out.correzione.giuste << *letti;
+      out.inArchivio << *stored;
+      valori[i] = *letti;
       continue;
     }
     // The reference copy's values stand for its draws: a page that would
@@ -1232,14 +1330,13 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       if (!altro.isEmpty()) {
         v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 rispetto alla copia di "
                                 "riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio.")
-                     .arg(mDrawStoring::DrawName(p.concorso, p.anno), altro);
+                     .arg(name, altro);
         continue;
       }
     }
-    v.scrivere = true;
-    v.conferma = r.cambia;
+    v.scrivere = p.ultima || r.cambia;
     valori[i] = r.values;
-    premi = r.values;
+    riscritte << r.values;
   }
 
   // 2. Every page against the others: two pages that give two draws the
@@ -1274,20 +1371,37 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       v.riga = row;
       v.motivo = MotivoDi(row);
     }
+    // A draw to put right whose page contradicts another page is not put right.
+    for (const int k : {a, b}) {
+      for (int g = 0; g < out.correzione.giuste.size(); ++g)
+        if (out.correzione.giuste.at(g).anno == pagine.at(k).anno &&
+            out.correzione.giuste.at(g).concorso == pagine.at(k).concorso) {
+          out.correzione.giuste.remove(g);
+          out.inArchivio.remove(g);
+          break;
+        }
+    }
   }
 
-  // 3. The first draw in doubt; a stored draw to read again, when a page
-  // before it (or it) shows that draw's values.
+  // 3. The first draw in doubt; a stored draw whose page is to be read, when
+  // a page before it (or it) shows that draw's values.
   for (int i = 0; i < out.voci.size() && out.primoDubbio < 0; ++i)
     if (out.voci.at(i).dubbio) out.primoDubbio = i;
-  if (out.rileggere && out.primoDubbio >= 0 && out.rileggere->pagina > out.primoDubbio &&
-      !pagine.at(out.rileggere->pagina).premi)
+  // Nothing is put right beyond a stored draw in doubt.
+  if (out.primoDubbio >= 0 && pagine.at(out.primoDubbio).premi) {
+    for (int g = int(out.correzione.giuste.size()) - 1; g >= 0; --g)
+      if (std::pair(out.correzione.giuste.at(g).anno, out.correzione.giuste.at(g).concorso) >
+          std::pair(pagine.at(out.primoDubbio).anno, pagine.at(out.primoDubbio).concorso)) {
+        out.correzione.giuste.remove(g);
+        out.inArchivio.remove(g);
+      }
+  }
+  if (out.rileggere && out.primoDubbio >= 0 && rileggerePagina > out.primoDubbio && !pagine.at(rileggerePagina).premi)
     out.rileggere.reset();
   if (out.rileggere) {
-    const auto stored = Salvata(archive, out.rileggere->stessi.draw.anno, out.rileggere->stessi.draw.concorso);
+    const auto stored = mArchiveRebuild::InArchivio(archive, out.rileggere->anno, out.rileggere->concorso);
     if (!stored) return failed();
-    out.rileggere->data = stored->data;
-    out.rileggere->slug = mFunz::LongEuropeanDate(stored->data, QStringLiteral("-"));
+    out.rileggere = stored;
   }
   return out;
 }
@@ -1309,247 +1423,93 @@ void SyncChain::DopoEsame(const Esame& esame) {
     Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), esame.occupato, esame.motivoDb));
     return;
   }
-  // A stored draw in doubt: its page read (the reply the run has, else a
-  // new request), and asked for again before anything stored changes; a few
-  // times a run at most: each time the archive goes back further.
+  // A few rebuilds a run at most: each one puts a draw right for good.
   constexpr int kRicostruzioni = 8;
-  if (esame.rileggere) {
-    const QString name = mDrawStoring::DrawName(esame.rileggere->stessi.draw.concorso, esame.rileggere->stessi.draw.anno);
+  if (!esame.correzione.giuste.isEmpty()) {
     if (ricostruzioni_ >= kRicostruzioni) {
-      Interrompi(QStringLiteral("Estrazione %1 in archivio non sostituita: l'archivio è già stato ricostruito %2 volte "
-                                "in questo aggiornamento; l'estrazione resta in dubbio.")
-                     .arg(name)
+      const auto& g = esame.correzione.giuste.first();
+      Interrompi(QStringLiteral("Estrazione %1 in archivio non corretta: l'archivio è già stato ricostruito %2 volte in "
+                                "questo aggiornamento; l'estrazione resta in dubbio.")
+                     .arg(Nome(g.concorso, g.anno))
                      .arg(ricostruzioni_));
       return;
     }
-    rilettura_ = esame.rileggere;
-    primaLettura_.reset();
-    secondaLettura_.reset();
-    if (lette_.contains(rilettura_->slug)) {
-      primaLettura_ = lette_.value(rilettura_->slug);
-      Rileggi();
-      return;
-    }
-    emit RigaLog(QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in archivio")
-                     .arg(rilettura_->stessi.draw.concorso)
-                     .arg(rilettura_->stessi.draw.anno)
-                     .arg(rilettura_->slug));
-    AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
+    Correggi(esame.correzione, esame.inArchivio);
     return;
   }
-  ConfermaPremi();
+  if (esame.rileggere) {
+    // A stored draw an earlier update wrote, whose values a page shows: its
+    // page is read, and decides; then every page is checked again.
+    const mDrawStoring::DrawValues& d = *esame.rileggere;
+    Pagina p;
+    p.premi = true;
+    p.anno = d.anno;
+    p.concorso = d.concorso;
+    p.slug = mFunz::LongEuropeanDate(d.data, QStringLiteral("-"));
+    p.conferma = mConferma::Conferma(d);
+    int at = 0;
+    while (at < pagine_.size() && pagine_.at(at).premi && std::pair(pagine_.at(at).anno, pagine_.at(at).concorso) <
+                                                                std::pair(d.anno, d.concorso))
+      ++at;
+    pagine_.insert(at, p);
+    ordine_ = {at};
+    prossima_ = 0;
+    Avanza();
+    return;
+  }
+  Scrivi(0);
 }
 
-// ---- A stored draw in doubt ----------------------------------------------------------------------------
-
-SyncChain::Rilettura SyncChain::Rileggi(const Esame::DaRileggere& r, const Lettura& letta,
-                                        const std::optional<Lettura>& seconda, const QVector<Pagina>& pagine,
-                                        DbSQLite& archive, Archivio& tasks) {
-  Rilettura out;
-  const auto& draw = r.stessi.draw;
-  const QString name = mDrawStoring::DrawName(draw.concorso, draw.anno);
-  const QString kept = QStringLiteral(" L'estrazione in archivio resta com'è.");
-  // A reply's values, or the row that says why it gives none.
-  auto values = [&](const Lettura& l) -> std::optional<mDrawStoring::DrawValues> {
-    if (!l.detail) {
-      out.riga = l.why + kept;
-      return std::nullopt;
-    }
-    QString why;
-    auto v = mDrawStoring::ReadDetail(*l.detail, mDrawStoring::Amounts::AsPublished, &why);
-    if (!v || v->anno != draw.anno || v->concorso != draw.concorso) {
-      out.riga = QStringLiteral("Pagina dell'estrazione %1 non valida: %2.").arg(name, why) + kept;
-      return std::nullopt;
-    }
-    return v;
+void SyncChain::Correggi(const mConferma::Correzione& c, const QVector<mDrawStoring::DrawValues>& inArchivio) {
+  const auto& primo = c.giuste.first();
+  const QString nonFatto = QStringLiteral("Estrazione %1 in archivio non corretta").arg(Nome(primo.concorso, primo.anno));
+  struct Fatto {
+    bool fermata = false;
+    QString motivo;
+    std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
   };
-  const auto page = values(letta);
-  if (!page) return out;
-  const auto stored = Salvata(archive, draw.anno, draw.concorso);
-  if (!stored) {
-    out.occupato = mDB::Occupato(archive);
-    if (!out.occupato) out.riga = QStringLiteral("Estrazione %1 in archivio non letta: %2.").arg(name, MotivoDb(archive));
-    return out;
-  }
-  if (!mDrawStoring::ValoriDiversi(r.stessi.genere, *page, *stored)) {
-    out.confermata = true;
-    return out;
-  }
-  // Its page shows other values: nothing stored changes on one reply. The
-  // second, asked for past any cache once the first was read, must read
-  // alike.
-  if (seconda) {
-    const auto again = values(*seconda);
-    if (!again) return out;
-    if (!mDrawStoring::TuttiUguali(*page, *again)) {
-      QString said;
-      if (r.stessi.genere == mDrawStoring::Genere::Numeri && mDrawStoring::ValoriDiversi(r.stessi.genere, *page, *again))
-        said = QStringLiteral(" (prima i numeri %1, poi %2)")
-                   .arg(mDrawStoring::NumbersSaid(*page), mDrawStoring::NumbersSaid(*again));
-      out.diverse = QStringLiteral("Estrazione %1 in archivio non sostituita: il sito ha dato due pagine diverse per "
-                                   "l'estrazione %1%2.")
-                        .arg(name, said);
-      // The second shows what the archive holds: the draw stands.
-      out.confermata = !mDrawStoring::ValoriDiversi(r.stessi.genere, *again, *stored);
-      if (!out.confermata) out.riga = out.diverse;
-      return out;
-    }
-  }
-  // Its page now says otherwise: believed when no draw kept before it and no
-  // other page of the update gives those values.
-  const QString notReplaced = QStringLiteral("Estrazione %1 in archivio non sostituita: la sua pagina ora mostra %2 ");
-  if (const auto same = mDrawStoring::StessiValoriDi(tasks.noti, *page))
-    if (std::pair(same->draw.anno, same->draw.concorso) < std::pair(draw.anno, draw.concorso)) {
-      out.riga = notReplaced.arg(name, mDrawStoring::ValoriDi(same->genere)) +
-                 QStringLiteral("dell'estrazione %1, già in archivio.").arg(mDrawStoring::DrawName(same->draw.concorso, same->draw.anno));
-      return out;
-    }
-  for (const Pagina& other : pagine) {
-    if (!other.lettura || !other.lettura->detail || (other.anno == draw.anno && other.concorso == draw.concorso)) continue;
-    QString why;
-    const auto theirs = mDrawStoring::ReadDetail(*other.lettura->detail, mDrawStoring::Amounts::AsPublished, &why);
-    if (!theirs) continue;
-    mDrawStoring::KnownDraws one;
-    one.Add(*theirs);
-    if (const auto same = mDrawStoring::StessiValoriDi(one, *page)) {
-      out.riga = notReplaced.arg(name, mDrawStoring::ValoriDi(same->genere)) +
-                 QStringLiteral("della pagina dell'estrazione %1.").arg(mDrawStoring::DrawName(other.concorso, other.anno));
-      return out;
-    }
-  }
-  if (!seconda) {
-    out.daConfermare = true;
-    return out;
-  }
-  // The archive taken back to the draw before it, beside the archive; put in
-  // its place by the chain, once every connection to it is closed.
-  mArchiveRebuild::Request request;
-  request.archive = archive.DatabaseFile;
-  request.anno = draw.anno;
-  request.concorso = draw.concorso;
-  request.stop = &tasks.fermaLettura;  // ("Ferma" gives the rebuild up, the archive as it was)
-  request.attesaMs = request.budgetMs = kAttesaArchivioMs;
-  auto prepared = std::make_shared<mArchiveRebuild::Prepared>(mArchiveRebuild::Prepare(request));
-  if (!prepared->Ready()) {
-    out.fermata = tasks.fermaLettura;
-    out.riga = QStringLiteral("Estrazione %1 in archivio non sostituita: %2").arg(name, prepared->outcome().message);
-    if (!out.riga.endsWith(u'.')) out.riga += u'.';
-    return out;
-  }
-  out.sostituita = true;
-  out.ricostruito = prepared;
-  out.anno = prepared->outcome().last.anno;
-  out.concorso = prepared->outcome().last.concorso;
-  QString now, before;
-  switch (r.stessi.genere) {
-    case mDrawStoring::Genere::Numeri:
-      now = QStringLiteral("i numeri ") + mDrawStoring::NumbersSaid(*page);
-      before = mDrawStoring::NumbersSaid(*stored);
-      break;
-    case mDrawStoring::Genere::Vincitori:
-      now = QStringLiteral("altri vincitori");
-      break;
-    case mDrawStoring::Genere::Riepilogo:
-      now = QStringLiteral("un altro riepilogo (jackpot, vincitori e totale vinto)");
-      break;
-  }
-  out.riga = QStringLiteral("Estrazione %1 in archivio sostituita: la sua pagina ora mostra %2%3. L'archivio "
-                            "riparte dall'estrazione %4 e l'aggiornamento riprende da lì.")
-                 .arg(name, now,
-                      before.isEmpty() ? QString() : QStringLiteral(" (in archivio: %1)").arg(before),
-                      mDrawStoring::DrawName(out.concorso, out.anno));
-  return out;
-}
-
-void SyncChain::Rileggi() {
-  const Esame::DaRileggere r = *rilettura_;
-  const Lettura letta = primaLettura_.value_or(lette_.value(r.slug));
-  AParte<Rilettura>(
-      [r, letta, seconda = secondaLettura_, pagine = pagine_, tasks = Lavori()](DbSQLite& archive) {
-        Rilettura out = Rileggi(r, letta, seconda, pagine, archive, *tasks);
+  AParte<Fatto>(
+      [c, tasks = Lavori()](DbSQLite& archive) {
+        Fatto out;
+        mArchiveRebuild::Request request = c.Richiesta(archive.DatabaseFile);
+        request.stop = &tasks->fermaLettura;  // ("Ferma" gives the rebuild up, the archive as it was)
+        request.attesaMs = request.budgetMs = kAttesaArchivioMs;
+        auto prepared = std::make_shared<mArchiveRebuild::Prepared>(mArchiveRebuild::Prepare(request));
+        if (!prepared->Ready()) {
+          out.fermata = tasks->fermaLettura;
+          out.motivo = prepared->outcome().message;
+          if (!out.motivo.endsWith(u'.')) out.motivo += u'.';
+          return out;
+        }
         // Every connection of the run to the archive closed before it is replaced.
-        if (out.sostituita) tasks->Chiudi();
+        tasks->Chiudi();
+        out.ricostruito = prepared;
         return out;
       },
-      [this](const Rilettura& done) { DopoRilettura(done); },
-      QStringLiteral("Estrazione %1 in archivio non sostituita")
-          .arg(mDrawStoring::DrawName(r.stessi.draw.concorso, r.stessi.draw.anno)));
-}
-
-void SyncChain::DopoRilettura(const Rilettura& r) {
-  if (r.fermata || FERMA) {
-    if (r.ricostruito) r.ricostruito->Discard();
-    rilettura_.reset();
-    FermataUtente();
-    return;
-  }
-  if (r.occupato) {
-    rilettura_.reset();
-    Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), true, QString()));
-    return;
-  }
-  if (r.daConfermare) {
-    // Other values than the archive holds, on one reply: the page is asked
-    // for again, past any cache, before anything changes.
-    RichiediConferma(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in "
-                                    "archivio, per conferma")
-                         .arg(rilettura_->stessi.draw.concorso)
-                         .arg(rilettura_->stessi.draw.anno)
-                         .arg(rilettura_->slug));
-    return;
-  }
-  const std::optional<Esame::DaRileggere> riletta = std::exchange(rilettura_, std::nullopt);
-  primaLettura_.reset();
-  secondaLettura_.reset();
-  const QString name = riletta ? mDrawStoring::DrawName(riletta->stessi.draw.concorso, riletta->stessi.draw.anno)
-                               : QString();
-  if (r.sostituita) {
-    // The new archive put in its place; the update starts again from the
-    // draw the archive now ends with.
-    MettiAlPosto(r.ricostruito, QStringLiteral("Estrazione %1 in archivio non sostituita").arg(name), [this, r] {
-      emit RigaLog(r.riga);
-      emit ArchivioRicostruito(r.anno, r.concorso);
-      ++ricostruzioni_;
-      if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
-      pagine_.clear();
-      ordine_.clear();
-      prossima_ = 0;
-      esame_ = Esame();
-      UP01_LAST_ANNO = r.anno;
-      UP01_LAST_CONCORSO = r.concorso;
-      Avvia2_ProcessoSync(false);
-    });
-    return;
-  }
-  if (!r.confermata) {
-    // The draw in doubt cannot be put right: nothing of the update is
-    // written, and the next update tries again.
-    Interrompi(r.riga.isEmpty() ? QStringLiteral("Estrazione %1 in archivio non sostituita.").arg(name) : r.riga);
-    return;
-  }
-  if (!r.diverse.isEmpty()) emit RigaLog(r.diverse);
-  // Its page shows what the archive holds: the page that contradicts it is
-  // the one refused (a page of the draw itself keeps its own row).
-  if (riletta && !(pagine_.at(riletta->pagina).anno == riletta->stessi.draw.anno &&
-                   pagine_.at(riletta->pagina).concorso == riletta->stessi.draw.concorso)) {
-    Esame::Voce& v = esame_.voci[riletta->pagina];
-    const Pagina& p = pagine_.at(riletta->pagina);
-    const QString shows = QStringLiteral("la pagina mostra %1 dell'estrazione %2, già in archivio, che la sua pagina "
-                                         "conferma")
-                              .arg(mDrawStoring::ValoriDi(riletta->stessi.genere), name);
-    v.riga = p.premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
-                           .arg(mDrawStoring::DrawName(p.concorso, p.anno), shows)
-                     : QStringLiteral("Estrazione %1 non salvata: %2.").arg(mDrawStoring::DrawName(p.concorso, p.anno), shows);
-    v.motivo = shows;
-  }
-  ConfermaPremi();
-}
-
-void SyncChain::RichiediConferma(const QString& riga) {
-  emit RigaLog(riga);
-  senzaCache_ = true;
-  emit PassoAvviato();
-  AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
+      [this, c, inArchivio, nonFatto](const Fatto& f) {
+        if (f.fermata || FERMA) {
+          if (f.ricostruito) f.ricostruito->Discard();
+          FermataUtente();
+          return;
+        }
+        if (!f.ricostruito) {
+          // It cannot be put right now: nothing is written, the next update tries again.
+          Interrompi(f.motivo);
+          return;
+        }
+        const mArchiveRebuild::Outcome fatto = f.ricostruito->outcome();
+        MettiAlPosto(f.ricostruito, nonFatto, [this, c, inArchivio, fatto] {
+          for (int g = 0; g < c.giuste.size(); ++g)
+            emit RigaLog(mConferma::RigaCorretta(c.giuste.at(g), inArchivio.at(g),
+                                                 g + 1 == c.giuste.size() ? fatto : mArchiveRebuild::Outcome()));
+          emit ArchivioRicostruito(fatto.last.anno, fatto.last.concorso);
+          ++ricostruzioni_;
+          if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
+          // The pages read are checked again against the archive put right; none is fetched again.
+          Esamina();
+        });
+      },
+      nonFatto);
 }
 
 void SyncChain::MettiAlPosto(const std::shared_ptr<mArchiveRebuild::Prepared>& prepared, const QString& nonFatto,
@@ -1598,58 +1558,6 @@ void SyncChain::MettiAlPosto(const std::shared_ptr<mArchiveRebuild::Prepared>& p
       QString());
 }
 
-// ---- The prizes of the latest stored draw, when they change ---------------------------------------------------
-
-void SyncChain::ConfermaPremi() {
-  // A refresh that would change the stored prizes is written only on a
-  // second reply of its page, asked for past any cache, that reads alike.
-  if (FERMA) {
-    FermataUtente();
-    return;
-  }
-  if (esame_.voci.isEmpty() || !pagine_.at(0).premi || !esame_.voci.at(0).scrivere || !esame_.voci.at(0).conferma ||
-      esame_.primoDubbio == 0) {
-    Scrivi(0);
-    return;
-  }
-  esame_.voci[0].conferma = false;
-  const Pagina& p = pagine_.at(0);
-  confermaPremi_ = true;
-  emit RigaLog(QStringLiteral("Chiedo di nuovo la pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3) per "
-                              "conferma dei premi cambiati")
-                   .arg(p.concorso)
-                   .arg(p.anno)
-                   .arg(p.slug));
-  senzaCache_ = true;
-  emit PassoAvviato();
-  AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
-}
-
-void SyncChain::DopoConfermaPremi(const Lettura& seconda) {
-  if (seconda.fermata || FERMA) {
-    FermataUtente();
-    return;
-  }
-  Esame::Voce& v = esame_.voci[0];
-  const Pagina& p = pagine_.at(0);
-  const QString name = mDrawStoring::DrawName(p.concorso, p.anno);
-  QString why;
-  const auto prima = mDrawStoring::ReadDetail(v.detail, mDrawStoring::Amounts::AsPublished, &why);
-  const auto poi = seconda.detail ? mDrawStoring::ReadDetail(*seconda.detail, mDrawStoring::Amounts::AsPublished, &why)
-                                  : std::nullopt;
-  if (!seconda.detail) {
-    v.scrivere = false;
-    v.riga = seconda.why + QStringLiteral(" Premi non aggiornati.");
-  } else if (!prima || !poi || !mDrawStoring::TuttiUguali(*prima, *poi)) {
-    // (Alike in every value, the second passes every check the first passed.)
-    v.scrivere = false;
-    v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: il sito ha dato due pagine diverse per "
-                            "l'estrazione %1; restano quelli in archivio.")
-                 .arg(name);
-  }
-  Scrivi(0);
-}
-
 // ---- The writes ---------------------------------------------------------------------------------------------
 
 void SyncChain::Scrivi(int index) {
@@ -1660,6 +1568,7 @@ void SyncChain::Scrivi(int index) {
   }
   // A refresh that is not written (its page refused, the stored prizes kept) says so and the writes go on.
   while (index < esame_.voci.size() && !esame_.voci.at(index).dubbio && !esame_.voci.at(index).scrivere) {
+    if (!esame_.voci.at(index).detta.isEmpty()) emit RigaLog(esame_.voci.at(index).detta);
     if (!esame_.voci.at(index).riga.isEmpty()) emit RigaLog(esame_.voci.at(index).riga);
     daScrivere_ = ++index;
   }
@@ -1667,6 +1576,7 @@ void SyncChain::Scrivi(int index) {
     Concludi();
     return;
   }
+  if (!esame_.voci.at(index).detta.isEmpty()) emit RigaLog(esame_.voci.at(index).detta);
   const Pagina p = pagine_.at(index);
   const mDrawStoring::DetailDictionary detail = esame_.voci.at(index).detail;
   if (!p.premi) {
@@ -1700,13 +1610,20 @@ void SyncChain::Scrivi(int index) {
       [this, index](const std::pair<mDrawStoring::Result, bool>& done) {
         DopoScrittura(index, done.first, done.second);
       },
-      p.premi ? QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati").arg(p.concorso).arg(p.anno)
-              : QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(p.concorso).arg(p.anno));
+      p.ultima  ? QStringLiteral("Premi dell'ultima estrazione (n.%1 - Anno %2) non aggiornati").arg(p.concorso).arg(p.anno)
+      : p.premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(mDrawStoring::DrawName(p.concorso, p.anno))
+                : QStringLiteral("Estrazione n.%1 - Anno %2 non salvata").arg(p.concorso).arg(p.anno));
 }
 
 void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occupato) {
   const Pagina& p = pagine_.at(index);
-  for (const QString& line : r.log) emit RigaLog(line);
+  // (The refresh's rows speak of the latest stored draw; an earlier one's
+  // prizes written again are said in a row of their own.)
+  for (const QString& line : r.log)
+    if (p.ultima || !p.premi || !line.startsWith(QLatin1String("Aggiorno ultima estrazione"))) emit RigaLog(line);
+  if (p.premi && !p.ultima && r.stored())
+    emit RigaLog(QStringLiteral("Premi dell'estrazione %1 aggiornati come li mostra la sua pagina.")
+                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
   if (p.premi) {
     // The prizes of the stored draw are not needed to look for new draws: a
     // refresh refused keeps them and the writes go on, unless another program
@@ -1743,8 +1660,10 @@ void SyncChain::NonSalvate(int from, const QString& why) {
   QVector<const Pagina*> left;
   for (int i = from; i < pagine_.size(); ++i) {
     if (pagine_.at(i).premi) {
-      emit RigaLog(QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.")
-                       .arg(mDrawStoring::DrawName(pagine_.at(i).concorso, pagine_.at(i).anno), why));
+      // (The prizes the update would have written: the latest stored draw's, and any that changed.)
+      if (pagine_.at(i).ultima || (i < esame_.voci.size() && esame_.voci.at(i).scrivere))
+        emit RigaLog(QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.")
+                         .arg(mDrawStoring::DrawName(pagine_.at(i).concorso, pagine_.at(i).anno), why));
       continue;
     }
     left << &pagine_.at(i);
@@ -1785,7 +1704,7 @@ void SyncChain::Concludi() {
   // (A draw the row names with it is not named again.)
   while (after < pagine_.size() && esame_.voci.at(after).riga == row && !row.isEmpty()) ++after;
   if (after < pagine_.size())
-    NonSalvate(after, p.premi ? QStringLiteral("vengono dopo l'estrazione %1, i cui premi sono in dubbio")
+    NonSalvate(after, p.premi ? QStringLiteral("vengono dopo l'estrazione %1, in dubbio")
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno))
                               : QStringLiteral("vengono dopo l'estrazione %1, non salvata")
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));

@@ -12,43 +12,46 @@
 //   -> the writes, in order -> "Fine aggiornamento.".
 //
 // Nothing is written before every page of the update is read and checked.
-// Each page is fetched once and read on a worker; what it gives is kept as
-// the values of its draw, not as the page. The site's newest draw's page is
-// read first (a row says so): a caption about the latest draw ("Ultima
-// estrazione") speaks of that draw, so the latest stored draw's page is read
-// once the year pages have said which draw is the newest. Then each draw is
-// checked against all the others and against the archive: its numbers with
-// the Jolly, its winners of every category, its summary (no two real draws
-// share any of them; a value two draws can share, a jackpot, is never alone
-// a refusal), its order and its date. The latest stored draw's prizes are
-// then written again and the new draws stored (mDrawStoring::StoreDraw, one
-// transaction each), in order, up to the first draw in doubt: a page that
-// could not be had, a page the reader refuses, or one whose values are
-// another page's or a stored draw's. Its row names why (both draws, when two
-// pages show the same values: one of them is another draw's page, and
-// nothing tells which), a row names the draws read and left unwritten after
-// it, and the update ends with "Aggiornamento interrotto.".
+// Nothing enters or changes in the archive on one reply of the site
+// (mConferma, ConfermaPagine.h): each new draw's page is asked for twice,
+// the second time once the first reply was read, in a request no cache may
+// answer, and more times (four at most) while no two replies in a row read
+// alike; the pages of the last kStoriciRiletti stored draws are read again
+// at every update, and asked for again when they show otherwise than the
+// archive holds. The requests asked again go on a client of their own
+// (cHttpLastDett), beside the first requests of the next pages (cHttpDett),
+// so that a catch-up takes little longer than one request a page would.
+// What each page gives, once decided, is kept as the values of its draw, not
+// as the page. The site's newest draw's page is read first (a row says so):
+// a caption about the latest draw ("Ultima estrazione") speaks of that draw.
+// Then each draw is checked against all the others and against the archive:
+// its numbers with the Jolly, its winners of every category, its summary (no
+// two real draws share any of them; a value two draws can share, a jackpot,
+// is never alone a refusal), its order and its date. The stored draws' prizes
+// that changed are then written again (the latest stored draw's always) and
+// the new draws stored (mDrawStoring::StoreDraw, one transaction each), in
+// order, up to the first draw in doubt: a page that could not be had, whose
+// replies never agreed, that the reader refuses, or whose values are another
+// page's or a stored draw's. Its row names why (both draws, when two pages
+// show the same values: one of them is another draw's page, and nothing
+// tells which; both readings, when the replies differed), a row names the
+// draws read and left unwritten after it, and the update ends with
+// "Aggiornamento interrotto.".
 //
-// No value already stored changes on what one reply of the site said. A
-// page that shows the values of a draw an earlier update stored (the
-// reference copy beside the archive lacks it), or the latest stored draw's
-// own page showing other numbers than were stored for it, puts that draw in
-// doubt: its page is read (the reply the run already has, else a new
-// request). When it shows what the archive holds, the draw stands and the
-// page that contradicts it is the one refused. When it shows other values,
-// the page is asked for again, a new request that no cache may answer: only
-// when both replies read alike, and pass every check above, is the archive
-// taken back to the draw before it (mArchiveRebuild: rebuilt beside the
-// archive from the draws it keeps, and put in its place whole), a row says
-// so ("Estrazione 152/2026 in archivio sostituita: ..."), and the update
-// starts again from there, reading no page again but those. When the two
-// replies differ, a row says that the site gave two different pages for the
-// draw and nothing stored changes. A refresh of the latest stored draw whose
-// prizes, winners or summary differ from the stored ones is written the same
-// way, on two replies alike; one that gives what is stored needs no second.
+// A stored draw whose decided page shows other numbers than the archive
+// holds is put right before anything is written: the archive is built again
+// beside the working one from the draw before it, the draw with its page's
+// values, every later draw from its stored values (mArchiveRebuild), and put
+// in its place whole; a row says which draw was put right and that the later
+// ones were kept ("Estrazione 152/2026 in archivio corretta: ..."), and the
+// pages read are checked again, none fetched again. So is a stored draw an
+// earlier update wrote whose values a new page shows: its page is read (the
+// reply the run has, else new requests) and decides. A page that shows what
+// the archive holds confirms the draw, and the page that contradicts it is
+// the one refused. The reference copy's draws are never changed this way.
 //
-// A draw in doubt that cannot be put right (its page not had or refused
-// again, two different replies, a rebuild or a swap that fails: a full disk,
+// A draw in doubt that cannot be put right (its page not had or refused,
+// replies that never agreed, a rebuild or a swap that fails: a full disk,
 // another program's hold, a folder the program may not write) stops the
 // update before anything is written: its row says the true reason,
 // "Aggiornamento interrotto." ends it, and the next update tries again.
@@ -56,10 +59,11 @@
 // The reference copy's values stand for its draws: before any page is read,
 // the archive is compared with the copy beside it; a stored draw that differs
 // from the copy's draw of the same number is put back to the copy's values
-// by the same rebuild (the copy's draws from it on), a row says so, and the
-// update goes on from the copy's last draw. No site page is needed for it,
-// and no page ever replaces a draw equal to the copy's. A leftover file of a
-// rebuild that was killed is removed as the update starts.
+// by the same rebuild (the copy's draws from it on to its last, the archive's
+// later draws as they are), a row says so, and the update goes on. No site
+// page is needed for it, and no page ever changes a draw equal to the copy's.
+// A copy that lies beside the archive and cannot be read stops the update. A
+// leftover file of a rebuild that was killed is removed as the update starts.
 //
 // Every outcome is said in a log row. The program data and the prize refresh
 // of the latest stored draw are not needed to bring the draws up to date: when
@@ -97,6 +101,7 @@
 #include <memory>
 #include <optional>
 
+#include "ConfermaPagine.h"
 #include "DrawStoring.h"
 #include "ProgramData.h"
 
@@ -149,6 +154,9 @@ class SyncChain : public QObject {
   // How long the waits of one run for another program's lock on the archive
   // may last in all, in milliseconds.
   static constexpr int kAttesaArchivioMs = 10000;
+  // How many of the newest stored draws each update reads again (about two
+  // weeks of draws): a correction the site made to one of them is seen.
+  static constexpr int kStoriciRiletti = 6;
 
   // New clients, the synchronisation pointer read (or made when the
   // archive has none) and the two label texts; a chain in flight is dropped.
@@ -213,18 +221,13 @@ class SyncChain : public QObject {
   void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
   // `senzaCache`: no cache on the way may answer (a page asked for again).
   void Richiedi(ClsHttp* client, qint64 timeout, const QString& url, bool senzaCache = false);
+  using Lettura = mConferma::Lettura;
   // A detail page read for the draw (concorso of the slug's year): its
   // dictionary, or none with `why` saying what is wrong with the page
   // (missing markers, or another draw than the one expected) and `motivo`
   // the same in a clause ("manca il jackpot"). `ultimaDelSito`: the draw is
   // the site's newest, whose page a caption about the latest draw speaks of.
   // `fermata`: the reading was stopped (Ferma(), the window's close).
-  struct Lettura {
-    std::optional<mDrawStoring::DetailDictionary> detail;
-    QString why;
-    QString motivo;
-    bool fermata = false;
-  };
   static Lettura LeggiDettaglio(const QString& page, const QString& slug, qint64 concorso, const QString& what,
                                 bool ultimaDelSito, const std::atomic<bool>& ferma);
   // What the worker tasks of one run share (see SyncChain.cpp): their
@@ -241,65 +244,44 @@ class SyncChain : public QObject {
   template <typename T>
   void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then, const QString& nonFatto);
 
-  // A draw of the update: the latest stored draw, whose prizes are written
-  // again, or a draw a year page lists after it; its page, once read, kept
-  // as what it gave.
+  // A draw of the update: a stored draw whose page is read again (the
+  // latest stored draw, whose prizes are written again, and those before
+  // it), or a draw a year page lists after the latest; its replies, and what
+  // they decided.
   struct Pagina {
-    bool premi = false;
+    bool premi = false;   // a draw the archive holds
+    bool ultima = false;  // ... the latest stored one
     qint64 anno = 0;
     qint64 concorso = 0;
     QString slug;
-    // What its page gave (none: not read, the update ended first); why it
-    // could not be had.
-    std::optional<Lettura> lettura;
-    QString nonScaricata;
+    mConferma::Conferma conferma;
     QString Cosa() const;  // "Pagina dell'estrazione n.63 - Anno 2026 - Data 12-05-2026"
   };
   // What the check of every page read found, on the worker: for each page,
   // whether it may be written and the row that says why not; the first draw
-  // in doubt; and a stored draw to read again (an earlier update stored it,
-  // and a page shows its values).
+  // in doubt; the stored draws to put right; and a stored draw whose page is
+  // to be read (an earlier update stored it, and a page shows its values).
   struct Esame {
     struct Voce {
       bool scrivere = false;  // it may be written (a refresh refused keeps the prizes and is not in doubt)
       bool dubbio = false;    // it is in doubt: nothing from it on is written
-      bool conferma = false;  // a refresh that changes stored prizes: written on a second reply alike
       QString riga;           // why not, a whole row
       QString motivo;         // the same as a clause, for the draws after it
+      QString detta;          // a row said before the writes (a stored draw confirmed by its page)
       mDrawStoring::DetailDictionary detail;
     };
     QVector<Voce> voci;
     int primoDubbio = -1;
     bool occupato = false;  // the check met another program's lock
     QString motivoDb;
-    // The stored draw to read again, and what of it the page `pagina` shows.
-    struct DaRileggere {
-      int pagina = -1;
-      mDrawStoring::StessiValori stessi;
-      QString slug;  // its page
-      QDate data;
-    };
-    std::optional<DaRileggere> rileggere;
+    // The stored draws to put right, with their values in the archive.
+    mConferma::Correzione correzione;
+    QVector<mDrawStoring::DrawValues> inArchivio;
+    // A stored draw whose page is to be read, with its values.
+    std::optional<mDrawStoring::DrawValues> rileggere;
   };
   // The check of every page read (see the file comment).
   static Esame Esamina(const QVector<Pagina>& pagine, const QDate& oggi, DbSQLite& archive, Archivio& tasks);
-  // What the stored draw's page read again says: whether the draw is
-  // replaced (the archive taken back to the draw before it), and the row.
-  struct Rilettura {
-    bool sostituita = false;
-    bool confermata = false;  // its page shows what the archive holds
-    bool daConfermare = false;  // it shows other values: asked for again before anything changes
-    bool fermata = false;
-    bool occupato = false;
-    QString riga;
-    QString diverse;  // the row of two different replies, when they were
-    qint64 anno = 0, concorso = 0;  // the draw the archive now ends with
-    // The new archive, built beside the working one, to be put in its place.
-    std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
-  };
-  // `letta`: the first reply's reading; `seconda`: the second's, once asked.
-  static Rilettura Rileggi(const Esame::DaRileggere& r, const Lettura& letta, const std::optional<Lettura>& seconda,
-                           const QVector<Pagina>& pagine, DbSQLite& archive, Archivio& tasks);
   // The comparison with the reference copy at the start of an update, on
   // the worker: the first stored draw that differs, and the archive rebuilt
   // to the copy's values beside the working one.
@@ -309,7 +291,8 @@ class SyncChain : public QObject {
     bool fermata = false;
     QString motivo;      // why the archive was not read, or not rebuilt
     QString differenza;  // the row's statement of the difference (none: the archive agrees)
-    qint64 anno = 0, concorso = 0;
+    QString copiaIlleggibile;  // the row of a reference copy that cannot be read
+    mArchiveRebuild::Outcome fatto;
     std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
   };
   void ConfrontaRiferimento();
@@ -322,24 +305,22 @@ class SyncChain : public QObject {
 
   // The year page search: what it lists after the newest draw known.
   void CercaNellAnno(const QString& page);
-  // The pages of the update read, one after the other (the site's newest first).
+  // The pages of the update: the stored draws read again, then the new ones.
   void LeggiPagine();
-  void LeggiProssima();
-  // The page of the draw read on the worker.
-  void LeggiPagina(int index, const QString& page);
-  // Every page read: checked on the worker.
+  // Sends the requests that can go (a first request, one asked again); once
+  // every page is decided or in doubt, the check.
+  void Avanza();
+  // A reply of page `index`, on the client of the requests asked again or
+  // not: taken as read alike, or read on the worker.
+  void Arrivata(int index, bool diNuovo, const QString& page);
+  void DopoLettura(int index, bool diNuovo, const Lettura& letta);
+  // The request of page `index` failed.
+  void NonAvuta(int index, bool diNuovo, const QString& why);
+  // Every page decided: checked on the worker.
   void Esamina();
   void DopoEsame(const Esame& esame);
-  // The stored draw in doubt: its page fetched again and read.
-  void Rileggi();
-  void DopoRilettura(const Rilettura& r);
-  // The page of the stored draw in doubt, or of the latest stored draw whose
-  // prizes would change, asked for again: a new request no cache may answer.
-  void RichiediConferma(const QString& riga);
-  // The refresh of the latest stored draw that changes its prizes: its page
-  // asked for again, and read; then the writes.
-  void ConfermaPremi();
-  void DopoConfermaPremi(const Lettura& seconda);
+  // The stored draws to put right, put right.
+  void Correggi(const mConferma::Correzione& c, const QVector<mDrawStoring::DrawValues>& inArchivio);
   // The writes, in order, up to the first draw in doubt.
   void Scrivi(int index);
   void DopoScrittura(int index, const mDrawStoring::Result& r, bool occupato);
@@ -369,6 +350,8 @@ class SyncChain : public QObject {
     qint64 anno = 0;
     qint64 concorso = 0;
     std::optional<QDate> data;  // the date of that draw, when it is stored
+    // The newest stored draws up to it, oldest first, as the archive holds them.
+    QVector<mDrawStoring::DrawValues> ultime;
   };
   // The newest synchronisation row (anno and concorso as they are when the
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
@@ -402,37 +385,33 @@ class SyncChain : public QObject {
   // Whether the archive holds the draw the synchronisation row names (read by
   // every dispatch): only such a draw must be on its year's page.
   bool bUltimaInArchivio = false;
-  // The tasks of the run in progress (one at a time: each step waits for the
-  // result of the one before), from its first task until the steps stop.
+  // The tasks of the run in progress (one at a time but for the pages'
+  // readings: each step waits for the result of the one before), from its
+  // first task until the steps stop.
   std::shared_ptr<Archivio> archivio_;
-  // The latest stored draw's page, fetched and not read yet: it is read once
-  // the year pages have said which draw is the site's newest.
-  std::optional<QString> paginaPremi_;
-  // The draws of the update: the latest stored draw's prizes (when its page
-  // was fetched), then the draws the year pages list, in order.
+  // The newest stored draws, as the dispatch read them: their pages are read again.
+  QVector<mDrawStoring::DrawValues> ultime_;
+  // The draws of the update: the stored draws read again, then the draws the
+  // year pages list, in order.
   QVector<Pagina> pagine_;
   // The year pages searched: the newest draw the search has (listed, else
   // stored), and whether the page of the year being searched listed any.
   qint64 ultimoAnno_ = 0, ultimoConcorso_ = 0;
-  // The order the pages are read in (indexes of pagine_), and the next one.
+  // The order of the pages' first requests (indexes of pagine_), and the next one.
   QVector<int> ordine_;
   int prossima_ = 0;
-  // What every page read in the run gave, by its slug, kept across a
-  // rebuild of the archive: no page is fetched twice.
-  QHash<QString, Lettura> lette_;
+  // The page whose first request (cHttpDett), or request asked again
+  // (cHttpLastDett), is on its way or being read; -1: none.
+  int prima_ = -1, diNuovo_ = -1;
+  // The pages to ask for again, in the order they came due.
+  QVector<int> daRichiedere_;
+  // A request failed: no further page is asked for the first time.
+  bool primeFinite_ = false;
   // What the check of the pages found, for the writes.
   Esame esame_;
-  // The stored draw in doubt whose page is read again, its first reply's
-  // reading (once had) and its second's (once asked for).
-  std::optional<Esame::DaRileggere> rilettura_;
-  std::optional<Lettura> primaLettura_, secondaLettura_;
-  // The next request of the refresh's client asks that no cache answer it;
-  // the reply awaited is the second of the latest stored draw's prizes.
-  bool senzaCache_ = false;
-  bool confermaPremi_ = false;
   // The archive was compared with the reference copy in this run.
   bool riferimentoConfrontato_ = false;
-  int ricostruzioni_ = 0;  // how many times the run took the archive back
+  int ricostruzioni_ = 0;  // how many times the run rebuilt the archive
   int scritte_ = 0;        // the draws written
   int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
   bool nonSalvateDette_ = false;  // the draws left unwritten are said

@@ -1,11 +1,12 @@
-// Taking the archive back to the draw before one in doubt: the archive of the
-// whole history, with operators, another version row, tables and columns of
-// its own, a trigger and prizes that a refresh rewrote, beside a reference
-// copy of the history without its last 165 draws. A rebuild ends equal to a
-// fresh build of the kept draws carrying the same additions, whether from the
-// reference copy's rows or with every draw stored again; a draw of the
-// reference copy is never dropped; every failure, and a kill at any moment,
-// leaves the old archive byte for byte, or the new one whole.
+// Putting stored draws right: the archive of the whole history, with
+// operators, another version row, tables and columns of its own, a trigger
+// and prizes that a refresh rewrote, and a draw stored wrong, beside a
+// reference copy of the history without its last 165 draws. A rebuild that
+// puts the draw right keeps every other draw as it was stored and ends equal
+// to a fresh build of the whole history carrying the same additions, whether
+// from the reference copy's rows or with every draw stored again; a draw of
+// the reference copy is never changed; every failure, and a kill at any
+// moment, leaves the old archive byte for byte, or the new one whole.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QCryptographicHash>
@@ -38,14 +39,15 @@ QDate Data(int index) {
   return QDate::fromString(synctest::History().at(index).detail.value(QStringLiteral("data")), Qt::ISODate);
 }
 
+// The draws whose prizes a refresh rewrote: one of the reference copy's, two
+// downloaded after it.
+QList<int> PremiRiscritti() { return {10, Totale() - 140, Totale() - 10}; }
+
 // What a player's archive holds besides the draws: operators, another
 // version row, a table and a column of its own, a trigger on the draws, and
-// prizes a refresh rewrote (one draw of the reference copy's, one
-// downloaded after it, one that a rebuild to 100 or more draws back drops).
-// Written the same way into the archive and into the fresh build it is
-// compared with: there the dropped draws are missing, and so are their rows.
-// Without `premi`, the prizes are left as they are.
-void Personalizza(const QString& file, bool premi = true) {
+// prizes a refresh rewrote on the draws `premi`. Written the same way into
+// the archive and into the fresh build it is compared with.
+void Personalizza(const QString& file, const QList<int>& premi = PremiRiscritti()) {
   DbSQLite db(file);
   ASSERT_TRUE(db.Connect());
   db.SQLExecute(QStringLiteral(
@@ -66,8 +68,7 @@ void Personalizza(const QString& file, bool premi = true) {
                   {QStringLiteral("nota %1").arg(i), anno, concorso});
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
   }
-  for (const int i : {10, total - 140, total - 10}) {
-    if (!premi) break;
+  for (const int i : premi) {
     const auto [anno, concorso] = Chiave(i);
     mDB::Montepremi premi;
     premi.Montepremio = 9876543.21 + i;
@@ -100,16 +101,46 @@ QByteArray Impronta(const QString& file) {
   return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// A data folder: the working archive of the whole history with Personalizza,
-// and the reference copy of the history without its last 165 draws.
+// The draw stored wrong in the archive of these tests, by default.
+int Sbagliata() { return Totale() - 100; }
+
+// The draw at `index` stored wrong, as an earlier update read it from a page
+// that showed another draw's numbers: those of the draw 40 before it.
+void Sbaglia(const QString& file, int index) {
+  DbSQLite db(file);
+  ASSERT_TRUE(db.Connect());
+  const auto& altra = synctest::History().at(index - 40).detail;
+  const auto [anno, concorso] = Chiave(index);
+  QVariantList args;
+  for (const char* k : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j"})
+    args << altra.value(QLatin1String(k)).toLongLong();
+  args << anno << concorso;
+  db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUM1 = ?, ES01_NUM2 = ?, ES01_NUM3 = ?, ES01_NUM4 = ?, "
+                               "ES01_NUM5 = ?, ES01_NUM6 = ?, ES01_NUMJ = ? where ES01_ANNO = ? and ES01_CONCORSO = ?;"),
+                args);
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+}
+
+// The history's draw at `index` with its right values, as its page gives them.
+mDrawStoring::DrawValues Giusta(int index) {
+  QString why;
+  const auto v = mDrawStoring::ReadDetail(synctest::History().at(index).detail, mDrawStoring::Amounts::InEuro, &why);
+  EXPECT_TRUE(v.has_value()) << why.toStdString();
+  return v.value_or(mDrawStoring::DrawValues());
+}
+
+// A data folder: the working archive of the whole history with Personalizza
+// and the draws `sbagliate` stored wrong, and the reference copy of the
+// history without its last 165 draws.
 struct Cartella {
-  Cartella() {
+  explicit Cartella(const QList<int>& sbagliate = {Sbagliata()}) {
     EXPECT_TRUE(dir.isValid());
     archivio = dir.filePath(QStringLiteral("Quintora.s3db"));
     riferimento = dir.filePath(QStringLiteral("Quintora_ini.s3db"));
     EXPECT_TRUE(QFile::copy(synctest::ReferenceArchive(), archivio));
     QFile::setPermissions(archivio, QFile::ReadOwner | QFile::WriteOwner);
     Personalizza(archivio);
+    for (const int i : sbagliate) Sbaglia(archivio, i);
     EXPECT_TRUE(QFile::copy(synctest::ArchiveWithout(kFuoriRiferimento), riferimento));
     QFile::setPermissions(riferimento, QFile::ReadOwner | QFile::WriteOwner);
   }
@@ -124,22 +155,23 @@ struct Cartella {
   QString archivio, riferimento;
 };
 
-// A fresh build of the history without its last `dropped` draws, with the
-// same additions as the archive.
-QString Atteso(int dropped) {
-  const QString name = QStringLiteral("atteso-%1.s3db").arg(dropped);
-  const QString fresh =
-      dropped == 100 || dropped == kFuoriRiferimento
-          ? synctest::Copy(synctest::ArchiveWithout(dropped), name)
-          : synctest::ExtendTo(synctest::ArchiveWithout(kFuoriRiferimento), Totale() - dropped, name);
-  Personalizza(fresh);
+// A fresh build of the whole history, with the same additions as the
+// archive: what the archive is once its draws stored wrong are put right.
+QString Atteso() {
+  static const QString fresh = [] {
+    const QString f = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("atteso.s3db"));
+    Personalizza(f);
+    return f;
+  }();
   return fresh;
 }
 
-Request Richiesta(const QString& archivio, int dropped) {
+// The draws at `indexes` put right, with their right values.
+Request Richiesta(const QString& archivio, const QList<int>& indexes = {Sbagliata()}) {
   Request r;
   r.archive = archivio;
-  std::tie(r.anno, r.concorso) = Chiave(Totale() - dropped);
+  std::tie(r.anno, r.concorso) = Chiave(indexes.first());
+  for (const int i : indexes) r.correzioni << Giusta(i);
   return r;
 }
 
@@ -159,28 +191,31 @@ class ArchiveRebuild : public ::testing::Test {
   }
 };
 
-// Back into the current year, back to the last draw of the previous year,
-// back to the reference copy's last draw, and an archive in write-ahead mode
-// (the new one in the journal mode of every archive, no log of the old one
-// left beside it): from the reference copy's rows; and with every draw
-// stored again beside a reference copy whose draws are not the archive's.
-TEST_F(ArchiveRebuild, EqualsAFreshBuildOfTheKeptDraws) {
+// A draw of the current year put right; the newest draw; two at once, the
+// first the one after the reference copy's last; an archive in write-ahead
+// mode (the new one in the journal mode of every archive, no log of the old
+// one left beside it): from the reference copy's rows, the draws after it
+// stored again; and with every draw stored again beside a reference copy
+// whose draws are not the archive's. Every other draw stays as it was stored.
+TEST_F(ArchiveRebuild, PutsADrawRightAndKeepsEveryOther) {
   enum class Rif { Presente, Diversa };
+  const int total = Totale();
   const struct {
     const char* name;
-    int dropped;
+    QList<int> sbagliate;
     Rif riferimento;
     bool wal;
   } cases[] = {
-      {"back into the current year", 100, Rif::Presente, false},
-      {"back to the last draw of the previous year", kFuoriRiferimento - 3, Rif::Presente, false},
-      {"back to the reference copy's last draw", kFuoriRiferimento, Rif::Presente, false},
-      {"an archive in write-ahead mode", 100, Rif::Presente, true},
-      {"a reference copy whose draws differ", kFuoriRiferimento - 3, Rif::Diversa, false},
+      {"a draw of the current year", {Sbagliata()}, Rif::Presente, false},
+      {"the newest draw", {total - 1}, Rif::Presente, false},
+      {"the draw after the reference copy's last, and one of the current year",
+       {total - kFuoriRiferimento, total - 60}, Rif::Presente, false},
+      {"an archive in write-ahead mode", {Sbagliata()}, Rif::Presente, true},
+      {"a reference copy whose draws differ", {Sbagliata()}, Rif::Diversa, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Cartella f;
+    Cartella f(c.sbagliate);
     if (c.riferimento == Rif::Diversa) {
       DbSQLite db(f.riferimento);
       ASSERT_TRUE(db.Connect());
@@ -194,22 +229,24 @@ TEST_F(ArchiveRebuild, EqualsAFreshBuildOfTheKeptDraws) {
       db.SQLExecute(QStringLiteral("update TB01_GIOCAONLINE set TB01_URL = TB01_URL where 0;"));
       ASSERT_FALSE(db.Error);
     }
+    ASSERT_NE(synctest::DumpFile(f.archivio), synctest::DumpFile(Atteso()));
     const QByteArray riferimentoPrima = Impronta(f.riferimento);
-    const Outcome o = Ricostruisci(Richiesta(f.archivio, c.dropped));
+    const Outcome o = Ricostruisci(Richiesta(f.archivio, c.sbagliate));
     ASSERT_TRUE(o.ok) << o.message.toStdString();
 
-    const int kept = Totale() - c.dropped;
-    EXPECT_EQ(o.kept, kept);
-    EXPECT_EQ(o.last.anno, Chiave(kept - 1).first);
-    EXPECT_EQ(o.last.concorso, Chiave(kept - 1).second);
-    EXPECT_EQ(o.last.data, Data(kept - 1));
+    EXPECT_EQ(o.kept, total);
+    EXPECT_EQ(o.last.anno, Chiave(total - 1).first);
+    EXPECT_EQ(o.last.concorso, Chiave(total - 1).second);
+    EXPECT_EQ(o.last.data, Data(total - 1));
+    const int ultimaGiusta = c.sbagliate.last();
+    EXPECT_EQ(o.keptAfter, total - 1 - ultimaGiusta);
+    if (o.keptAfter > 0) EXPECT_EQ(o.firstAfter.concorso, Chiave(ultimaGiusta + 1).second);
     const bool veloce = c.riferimento == Rif::Presente;
     EXPECT_EQ(o.fromReference, veloce);
-    EXPECT_EQ(o.stored, veloce ? kept - (Totale() - kFuoriRiferimento) : kept);
+    EXPECT_EQ(o.stored, veloce ? kFuoriRiferimento : total);
 
-    const QString atteso = Atteso(c.dropped);
-    EXPECT_EQ(synctest::DumpFile(f.archivio), synctest::DumpFile(atteso));
-    EXPECT_EQ(Schema(f.archivio), Schema(atteso));
+    EXPECT_EQ(synctest::DumpFile(f.archivio), synctest::DumpFile(Atteso()));
+    EXPECT_EQ(Schema(f.archivio), Schema(Atteso()));
     EXPECT_EQ(f.Accanto(), QStringList());
     EXPECT_EQ(Impronta(f.riferimento), riferimentoPrima);
     DbSQLite db(f.archivio);
@@ -219,26 +256,29 @@ TEST_F(ArchiveRebuild, EqualsAFreshBuildOfTheKeptDraws) {
   }
 }
 
-// A draw the reference copy holds is never dropped, nor is anything done
-// where there is nothing to drop: the archive stays byte for byte.
-TEST_F(ArchiveRebuild, RefusesWhatItMustNotDrop) {
+// A draw the reference copy holds is never changed, nor is anything done
+// where there is nothing to put right: the archive stays byte for byte.
+TEST_F(ArchiveRebuild, RefusesWhatItMustNotChange) {
   Cartella f;
   const QByteArray prima = Impronta(f.archivio);
+  const int total = Totale();
   const struct {
     const char* name;
     Request request;
     const char* said;
   } cases[] = {
-      {"the reference copy's last draw", Richiesta(f.archivio, kFuoriRiferimento + 1),
+      {"the reference copy's last draw", Richiesta(f.archivio, {total - kFuoriRiferimento - 1}),
        "la copia di riferimento del programma"},
-      {"a draw of 1998", [&] {
-         Request r = Richiesta(f.archivio, 0);
-         r.anno = 1998;
-         r.concorso = 40;
-         return r;
-       }(), "la copia di riferimento del programma"},
+      {"a draw of 1998", Richiesta(f.archivio, {40}), "la copia di riferimento del programma"},
       {"a draw after the last one", [&] {
-         Request r = Richiesta(f.archivio, 1);
+         Request r = Richiesta(f.archivio, {total - 1});
+         r.correzioni.first().concorso += 1;
+         return r;
+       }(), "non è in archivio"},
+      {"nothing from a draw after the last one on", [&] {
+         Request r;
+         r.archive = f.archivio;
+         std::tie(r.anno, r.concorso) = Chiave(total - 1);
          r.concorso += 1;
          return r;
        }(), "né estrazioni successive"},
@@ -261,7 +301,7 @@ TEST_F(ArchiveRebuild, RefusesWhatItMustNotDrop) {
 // the window's handle left open. Afterwards a rebuild goes through.
 TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
   Cartella f;
-  const QString atteso = synctest::DumpFile(Atteso(100));
+  const QString atteso = synctest::DumpFile(Atteso());
   std::atomic<bool> stop{false};
   QByteArray prima;
   struct Caso {
@@ -333,7 +373,7 @@ TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
     SCOPED_TRACE(c.name);
     stop = false;
     prima = Impronta(f.archivio);
-    Request r = Richiesta(f.archivio, 100);
+    Request r = Richiesta(f.archivio);
     r.stop = &stop;
     r.attesaMs = r.budgetMs = 300;
     const Outcome o = c.run(r);
@@ -351,7 +391,7 @@ TEST_F(ArchiveRebuild, AFailureLeavesTheArchiveAsItWas) {
   db.SQLExecute(QStringLiteral("delete from TB01_GIOCAONLINE where TB01_ID = 8;"));
   db.Close();
 
-  const Outcome o = Ricostruisci(Richiesta(f.archivio, 100));
+  const Outcome o = Ricostruisci(Richiesta(f.archivio));
   ASSERT_TRUE(o.ok) << o.message.toStdString();
   EXPECT_EQ(synctest::DumpFile(f.archivio), atteso);
 }
@@ -363,7 +403,7 @@ TEST_F(ArchiveRebuild, TheWindowHandleReopensOnTheNewArchive) {
   Cartella f;
   synctest::UseArchive(f.archivio);
   ASSERT_EQ(DbSQLite::PresaDiAltri(f.archivio), DbSQLite::Presa::Nessuna);
-  auto p = mArchiveRebuild::Prepare(Richiesta(f.archivio, 100));
+  auto p = mArchiveRebuild::Prepare(Richiesta(f.archivio));
   ASSERT_TRUE(p.Ready()) << p.outcome().message.toStdString();
   mArchiveRebuild::CloseWindowHandle();
   const Outcome o = mArchiveRebuild::PutInPlace(p);
@@ -376,14 +416,17 @@ TEST_F(ArchiveRebuild, TheWindowHandleReopensOnTheNewArchive) {
   EXPECT_EQ(DbSQLite::PresaDiAltri(f.archivio), DbSQLite::Presa::Nessuna);
   const auto rs = mDB::GetRs_UP01();
   ASSERT_TRUE(rs.has_value());
-  EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue(), Chiave(Totale() - 101).first);
-  EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue(), Chiave(Totale() - 101).second);
+  EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue(), Chiave(Totale() - 1).first);
+  EXPECT_EQ(rs->Field(QStringLiteral("UP01_LAST_CONCORSO")).IntegerValue(), Chiave(Totale() - 1).second);
+  auto giusta = mArchiveRebuild::InArchivio(*mDB::DB, Chiave(Sbagliata()).first, Chiave(Sbagliata()).second);
+  ASSERT_TRUE(giusta.has_value());
+  EXPECT_TRUE(mDrawStoring::TuttiUguali(*giusta, Giusta(Sbagliata())));
   mDB::DB->Close();
 }
 
 // Run by KillAtAnyMoment in a process of its own (disabled, so that only that
 // test starts it): a rebuild of the archive QUINTORA_TEST_RICOSTRUZIONE names
-// back to 100 draws before its last (or, with QUINTORA_TEST_DAL_RIFERIMENTO,
+// that puts its draw stored wrong right (or, with QUINTORA_TEST_DAL_RIFERIMENTO,
 // to the reference copy's values from the draw at that index on), the
 // process killing itself at the step QUINTORA_TEST_UCCIDI_AL_PASSO counts
 // (none when 0).
@@ -392,7 +435,7 @@ TEST(RebuildChild, DISABLED_Rebuild) {
   if (archivio.isEmpty()) GTEST_SKIP() << "started by ArchiveRebuild.KillAtAnyMoment";
   Log::SetSink([](const QString&) {});
   const int uccidi = qEnvironmentVariableIntValue("QUINTORA_TEST_UCCIDI_AL_PASSO");
-  Request r = Richiesta(archivio, 100);
+  Request r = Richiesta(archivio);
   // (Or the reference copy's values put back from the draw at that index on.)
   if (const int dal = qEnvironmentVariableIntValue("QUINTORA_TEST_DAL_RIFERIMENTO"); dal > 0) {
     std::tie(r.anno, r.concorso) = Chiave(dal);
@@ -447,7 +490,7 @@ TEST_F(ArchiveRebuild, KillAtAnyMomentLeavesTheOldOrTheNewArchive) {
   const QString vecchio = f.dir.filePath(QStringLiteral("vecchio.s3db"));
   ASSERT_TRUE(QFile::copy(f.archivio, vecchio));
   const QString dumpVecchio = synctest::DumpFile(vecchio);
-  const QString dumpNuovo = synctest::DumpFile(Atteso(100));
+  const QString dumpNuovo = synctest::DumpFile(Atteso());
   const QString temp = mArchiveRebuild::TemporaryFile(f.archivio);
 
   auto figlio = [&](int passo, int uccidiDopoMs) {
@@ -470,13 +513,13 @@ TEST_F(ArchiveRebuild, KillAtAnyMomentLeavesTheOldOrTheNewArchive) {
   EXPECT_EQ(intero.status, QProcess::NormalExit);
   dopo("nuovo");
   const int passi = intero.output.section(QStringLiteral("passi "), 1).section(u'\n', 0, 0).toInt();
-  // Copied, the 65 draws after the reference copy's, Built, OnDisk, Locked, Renamed.
-  ASSERT_EQ(passi, 1 + 65 + 4) << intero.output.toStdString();
+  // Copied, the 165 draws after the reference copy's, Built, OnDisk, Locked, Renamed.
+  ASSERT_EQ(passi, 1 + 165 + 4) << intero.output.toStdString();
 
   const struct {
     int passo;
     const char* atteso;
-  } kills[] = {{1, "vecchio"},  {2, "vecchio"},      {33, "vecchio"},       {66, "vecchio"}, {67, "vecchio"},
+  } kills[] = {{1, "vecchio"},  {2, "vecchio"},      {66, "vecchio"},       {166, "vecchio"}, {167, "vecchio"},
                {passi, "nuovo"}, {passi - 2, "vecchio"}, {passi - 1, "vecchio"}};
   for (const auto& k : kills) {
     SCOPED_TRACE(k.passo);
@@ -494,7 +537,7 @@ TEST_F(ArchiveRebuild, KillAtAnyMomentLeavesTheOldOrTheNewArchive) {
   figlio(passi - 1, -1);
   dopo("vecchio");
   EXPECT_TRUE(QFileInfo::exists(temp));
-  const Outcome o = Ricostruisci(Richiesta(f.archivio, 100));
+  const Outcome o = Ricostruisci(Richiesta(f.archivio));
   ASSERT_TRUE(o.ok) << o.message.toStdString();
   EXPECT_EQ(synctest::DumpFile(f.archivio), dumpNuovo);
   EXPECT_FALSE(QFileInfo::exists(temp));
@@ -513,9 +556,11 @@ TEST_F(ArchiveRebuild, TheReferenceCopysValuesAreTakenBack) {
   const auto [annoPremi, concorsoPremi] = Chiave(10);
   const auto [anno3, concorso3] = Chiave(3);
   const auto name = [](std::pair<qint64, qint64> k) { return mDrawStoring::DrawName(k.second, k.first); };
-  // The fresh build it ends equal to: the prize pool a refresh wrote to draw 10 kept.
-  const QString atteso = synctest::Copy(synctest::ArchiveWithout(kFuoriRiferimento), QStringLiteral("atteso-rif.s3db"));
-  Personalizza(atteso, false);
+  // The fresh build it ends equal to: the prize pool a refresh wrote to draw
+  // 10 kept, the draws after the copy's last as they were, with the prizes a
+  // refresh rewrote.
+  const QString atteso = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("atteso-rif.s3db"));
+  Personalizza(atteso, {total - 140, total - 10});
   {
     DbSQLite db(atteso);
     ASSERT_TRUE(db.Connect());
@@ -554,7 +599,7 @@ TEST_F(ArchiveRebuild, TheReferenceCopysValuesAreTakenBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Cartella f;
+    Cartella f(QList<int>{});
     if (!c.sql.isEmpty()) {
       DbSQLite db(f.archivio);
       ASSERT_TRUE(db.Connect());
@@ -579,9 +624,12 @@ TEST_F(ArchiveRebuild, TheReferenceCopysValuesAreTakenBack) {
     const Outcome o = Ricostruisci(r);
     ASSERT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_TRUE(o.fromReference);
-    EXPECT_EQ(o.kept, inCopy);
-    EXPECT_EQ(o.stored, 0);
-    EXPECT_EQ(std::make_pair(o.last.anno, o.last.concorso), Chiave(inCopy - 1));
+    EXPECT_EQ(o.kept, total);
+    EXPECT_EQ(o.stored, kFuoriRiferimento);
+    EXPECT_EQ(std::make_pair(o.last.anno, o.last.concorso), Chiave(total - 1));
+    EXPECT_EQ(std::make_pair(o.lastRight.anno, o.lastRight.concorso), Chiave(inCopy - 1));
+    EXPECT_EQ(o.keptAfter, kFuoriRiferimento);
+    EXPECT_EQ(std::make_pair(o.firstAfter.anno, o.firstAfter.concorso), Chiave(inCopy));
     EXPECT_EQ(synctest::DumpFile(f.archivio), dumpAtteso);
     EXPECT_EQ(f.Accanto(), QStringList());
     EXPECT_EQ(Impronta(f.riferimento), riferimentoPrima);
@@ -621,9 +669,10 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
   dumpNuovo = synctest::DumpFile(f.archivio);
   ASSERT_NE(dumpNuovo, dumpVecchio);
   const int passi = intero.output.section(QStringLiteral("passi "), 1).section(u'\n', 0, 0).toInt();
-  // Copied, Built, OnDisk, Locked, Renamed: the copy's rows are taken whole.
-  ASSERT_EQ(passi, 5) << intero.output.toStdString();
-  for (int passo = 1; passo <= passi; ++passo) {
+  // Copied, the 165 draws after the copy's last stored again, Built, OnDisk,
+  // Locked, Renamed: the copy's rows are taken whole.
+  ASSERT_EQ(passi, 5 + kFuoriRiferimento) << intero.output.toStdString();
+  for (const int passo : {1, 2, 90, passi - 4, passi - 3, passi - 2, passi - 1, passi}) {
     SCOPED_TRACE(passo);
     EXPECT_EQ(figlio(passo, -1).status, QProcess::CrashExit);
     dopo(passo == passi ? "nuovo" : "vecchio");

@@ -1,0 +1,147 @@
+// When a draw's page is asked for again, what its replies decide, and what a
+// repair of the archive keeps.
+#include "ConfermaPagine.h"
+
+#include <QStringList>
+
+namespace mConferma {
+
+std::optional<mDrawStoring::DrawValues> Valori(const Lettura& l) {
+  if (!l.detail) return std::nullopt;
+  QString why;
+  return mDrawStoring::ReadDetail(*l.detail, mDrawStoring::Amounts::AsPublished, &why);
+}
+
+bool Uguali(const Lettura& a, const Lettura& b) {
+  if (a.detail.has_value() != b.detail.has_value()) return false;
+  if (!a.detail) return a.why == b.why;
+  if (*a.detail == *b.detail) return true;
+  const auto va = Valori(a), vb = Valori(b);
+  return va && vb && mDrawStoring::TuttiUguali(*va, *vb);
+}
+
+bool Conferma::Chiedi() {
+  ++richieste_;
+  stato_ = Stato::InAttesa;
+  return richieste_ > 1;
+}
+
+bool Conferma::Arrivata(const QString& testo) {
+  // The same text reads the same: the reader depends on nothing else.
+  if (!letture_.isEmpty() && !testo_.isNull() && testo == testo_) {
+    Letta(letture_.last());
+    return true;
+  }
+  testo_ = testo;
+  stato_ = Stato::DaLeggere;
+  return false;
+}
+
+void Conferma::Letta(const Lettura& lettura) {
+  letture_ << lettura;
+  if (letture_.size() >= 2 && Uguali(letture_.at(letture_.size() - 2), letture_.last())) {
+    stato_ = Stato::Decisa;
+    testo_.clear();
+    return;
+  }
+  if (letture_.size() == 1 && inArchivio_) {
+    // The archive is the other witness: a first reply that shows what it
+    // holds decides, and so does one the reader refuses (nothing changes).
+    const auto v = Valori(lettura);
+    if (!lettura.detail || (v && mDrawStoring::TuttiUguali(*v, *inArchivio_))) {
+      stato_ = Stato::Decisa;
+      testo_.clear();
+      return;
+    }
+  }
+  stato_ = richieste_ >= kRichieste ? Stato::Discorde : Stato::DaRichiedere;
+  if (stato_ == Stato::Discorde) testo_.clear();
+}
+
+void Conferma::NonScaricata(const QString& why) {
+  mancata_ = why;
+  stato_ = Stato::NonAvuta;
+  testo_.clear();
+}
+
+bool Conferma::ComeInArchivio() const {
+  if (!inArchivio_ || stato_ != Stato::Decisa) return false;
+  const Lettura& l = Decisione();
+  if (!l.detail) return true;
+  const auto v = Valori(l);
+  return v && mDrawStoring::TuttiUguali(*v, *inArchivio_);
+}
+
+QString Conferma::Differenze() const {
+  // The numbers of each reading, when two readings differ in them; a
+  // refused reading by its reason.
+  bool numeri = false;
+  std::optional<mDrawStoring::DrawValues> primi;
+  for (const Lettura& l : letture_) {
+    const auto v = Valori(l);
+    if (!v) {
+      numeri = true;
+      continue;
+    }
+    if (!primi) primi = v;
+    else if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, *primi, *v)) numeri = true;
+  }
+  if (!numeri || letture_.size() < 2) return {};
+  QStringList parti;
+  bool detti = false;  // "i numeri" said once
+  for (const Lettura& l : letture_) {
+    const auto v = Valori(l);
+    if (!v) {
+      parti << QStringLiteral("una pagina non valida (%1)").arg(l.detail ? QStringLiteral("valori illeggibili") : l.motivo);
+      continue;
+    }
+    parti << (detti ? QString() : QStringLiteral("i numeri ")) + mDrawStoring::NumbersSaid(*v);
+    detti = true;
+  }
+  return QStringLiteral("prima ") + parti.join(QStringLiteral(", poi "));
+}
+
+mArchiveRebuild::Request Correzione::Richiesta(const QString& archive) const {
+  mArchiveRebuild::Request r;
+  r.archive = archive;
+  if (!giuste.isEmpty()) {
+    r.anno = giuste.first().anno;
+    r.concorso = giuste.first().concorso;
+  }
+  r.correzioni = giuste;
+  return r;
+}
+
+QString SuccessiveTenute(const mArchiveRebuild::Outcome& fatto) {
+  if (fatto.keptAfter <= 0) return {};
+  const QString prima = mDrawStoring::DrawName(fatto.firstAfter.concorso, fatto.firstAfter.anno);
+  if (fatto.keptAfter == 1) return QStringLiteral("l'estrazione successiva, la %1, resta com'era").arg(prima);
+  return QStringLiteral("le %1 estrazioni successive, dalla %2 alla %3, restano come erano")
+      .arg(fatto.keptAfter)
+      .arg(prima, mDrawStoring::DrawName(fatto.last.concorso, fatto.last.anno));
+}
+
+QString RigaCorretta(const mDrawStoring::DrawValues& giusta, const mDrawStoring::DrawValues& inArchivio,
+                     const mArchiveRebuild::Outcome& fatto) {
+  const QString name = mDrawStoring::DrawName(giusta.concorso, giusta.anno);
+  QStringList cosa;
+  if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, giusta, inArchivio) ||
+      giusta.superstar != inArchivio.superstar)
+    cosa << QStringLiteral("i numeri %1 (in archivio: %2)")
+                .arg(mDrawStoring::NumbersSaid(giusta), mDrawStoring::NumbersSaid(inArchivio));
+  if (giusta.data != inArchivio.data)
+    cosa << QStringLiteral("la data %1 (in archivio: %2)")
+                .arg(giusta.data.toString(QStringLiteral("dd/MM/yyyy")),
+                     inArchivio.data.toString(QStringLiteral("dd/MM/yyyy")));
+  if (cosa.isEmpty()) cosa << QStringLiteral("altri valori");
+  QString riga = QStringLiteral("Estrazione %1 in archivio corretta: la sua pagina mostra %2.")
+                     .arg(name, cosa.join(QStringLiteral(" e ")));
+  QString tenute = SuccessiveTenute(fatto);
+  if (!tenute.isEmpty()) {
+    tenute[0] = tenute.at(0).toUpper();
+    riga += u' ' + tenute + u'.';
+  }
+  return riga;
+}
+
+}  // namespace mConferma

@@ -1,0 +1,149 @@
+#pragma once
+// When a draw's page is asked for again, what its replies decide, and what a
+// repair of the archive keeps: the rules by which nothing enters or changes
+// in the archive on one reply of the results site.
+//
+// The replies of one draw's page (Conferma) go through these states:
+//
+//   DaChiedere --Chiedi()--> InAttesa --Arrivata(text)--> DaLeggere --Letta(reading)--+
+//                               |  ^          (the text of the reply before:          |
+//                               |  |           read alike, at once) ------------------+
+//                               |  |                                                  v
+//                               |  +--Chiedi()-- DaRichiedere <--- no decision yet ---+
+//                               |                                                     |
+//                               +--NonScaricata()--> NonAvuta                         +--> Decisa
+//                                                                                     +--> Discorde
+//
+//   Decisa: two replies in a row read alike, the second and every later one
+//     asked for once the one before was read, past any cache; or, for a
+//     draw the archive holds, its first reply reads as the archive holds it
+//     (the archive is the other witness), or is refused by the reader (the
+//     page says nothing of the draw: what is stored stays).
+//   DaRichiedere: no two replies in a row alike yet, fewer than kRichieste
+//     requests made: the page is asked for again, past any cache.
+//   Discorde: kRichieste requests and no two replies in a row alike: the
+//     draw is in doubt; nothing of it, nor after it, is written.
+//   NonAvuta: a request failed: the draw is in doubt.
+//
+// A draw is stored, and a value already stored changes, only on a decided
+// page (and the checks of every page that follow). A reply whose text is the
+// one before's, byte for byte, reads alike without being read again.
+//
+// A repair (Correzione) puts right the stored draws whose decided pages show
+// other numbers, Jolly, SuperStar or date than the archive holds: the archive
+// is built again from the draw before the first of them, each with its right
+// values, and every later draw is stored again from its stored values
+// (mArchiveRebuild): nothing is read again from the site for them, and none
+// goes.
+//
+// GUI-free, no network: the download chain feeds it the replies it gets and
+// asks it what to do next; a test drives it the same way.
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+#include "ArchiveRebuild.h"
+#include "DrawStoring.h"
+
+namespace mConferma {
+
+// What one reply of a draw's page gave: its detail dictionary, or the
+// reader's refusal (`why` a whole row, `motivo` the same as a clause,
+// "manca il jackpot"); `fermata` when the reading was stopped.
+struct Lettura {
+  std::optional<mDrawStoring::DetailDictionary> detail;
+  QString why;
+  QString motivo;
+  bool fermata = false;
+};
+
+// The values a reading gives, read as a page's amounts are (lire divided);
+// none when it was refused or its values cannot be read.
+std::optional<mDrawStoring::DrawValues> Valori(const Lettura& l);
+
+// Whether two readings of a page are alike: the same dictionary, or the
+// same values in everything the archive keeps, or the same refusal.
+bool Uguali(const Lettura& a, const Lettura& b);
+
+// The replies of one draw's page and what they decide (see the file comment).
+class Conferma {
+ public:
+  enum class Stato { DaChiedere, InAttesa, DaLeggere, DaRichiedere, Decisa, Discorde, NonAvuta };
+  // At most so many requests of one page in one update.
+  static constexpr int kRichieste = 4;
+
+  // The page of a new draw.
+  Conferma() = default;
+  // The page of a draw the archive holds, with these values.
+  explicit Conferma(const mDrawStoring::DrawValues& inArchivio) : inArchivio_(inArchivio) {}
+
+  Stato stato() const { return stato_; }
+  bool Decisa() const { return stato_ == Stato::Decisa; }
+  // Nothing more will be asked of it: decided, or in doubt.
+  bool Conclusa() const {
+    return stato_ == Stato::Decisa || stato_ == Stato::Discorde || stato_ == Stato::NonAvuta;
+  }
+  const std::optional<mDrawStoring::DrawValues>& InArchivio() const { return inArchivio_; }
+  int Richieste() const { return richieste_; }
+
+  // A request goes out: true when no cache may answer it (every one after
+  // the first).
+  bool Chiedi();
+  // Its reply arrived: true when its text is the reply before's, which is
+  // then taken as read alike (Letta is not to be called); false when it is
+  // to be read, then given to Letta.
+  bool Arrivata(const QString& testo);
+  // What the reply just arrived reads.
+  void Letta(const Lettura& lettura);
+  // The request failed: `why` in the player's words.
+  void NonScaricata(const QString& why);
+
+  // The reading decided (Decisa).
+  const Lettura& Decisione() const { return letture_.last(); }
+  // Every reading, in the order of the replies.
+  const QVector<Lettura>& Letture() const { return letture_; }
+  // Why the last request was not had.
+  const QString& Mancata() const { return mancata_; }
+  // Whether the decided reading shows what the archive holds (a stored draw
+  // whose page is refused by the reader included: it changes nothing).
+  bool ComeInArchivio() const;
+  // A stored draw's replies differed once from the archive: the page was
+  // asked for again.
+  bool ChiestaDiNuovo() const { return richieste_ > 1; }
+  // The readings that differed, as a row says them: "prima i numeri 3 15
+  // 16 44 45 90, Jolly 11, SuperStar 4, poi 4 16 ...", or "prima una pagina
+  // non valida (manca il jackpot), poi ..."; empty when only values other
+  // than the numbers differed.
+  QString Differenze() const;
+
+ private:
+  std::optional<mDrawStoring::DrawValues> inArchivio_;
+  Stato stato_ = Stato::DaChiedere;
+  int richieste_ = 0;
+  QVector<Lettura> letture_;
+  QString testo_;  // the text of the last reply read
+  QString mancata_;
+};
+
+// The draws a repair puts right: each with the values its decided page
+// gives, from the first on (its year and number first); the request of the
+// rebuild that puts them right and keeps every other draw.
+struct Correzione {
+  QVector<mDrawStoring::DrawValues> giuste;  // oldest first
+  mArchiveRebuild::Request Richiesta(const QString& archive) const;
+};
+
+// The row of a repair made: the draw put right, what its page shows (and
+// what the archive held), and the later draws kept: "Estrazione 152/2026 in
+// archivio corretta: la sua pagina mostra i numeri ... (in archivio: ...).
+// Le 5 estrazioni successive, dalla 153/2026 alla 157/2026, restano come
+// erano."
+QString RigaCorretta(const mDrawStoring::DrawValues& giusta, const mDrawStoring::DrawValues& inArchivio,
+                     const mArchiveRebuild::Outcome& fatto);
+// The clause of the later draws a rebuild kept from their stored values
+// ("le 5 estrazioni successive, dalla 153/2026 alla 157/2026, restano come
+// erano"); empty when it kept none.
+QString SuccessiveTenute(const mArchiveRebuild::Outcome& fatto);
+
+}  // namespace mConferma
