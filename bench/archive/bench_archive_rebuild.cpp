@@ -1,16 +1,16 @@
-// Taking the working archive back to a draw of the previous year: the archive
-// of the whole history (as the build ships it) loses every draw of the newest
-// year, and becomes what a fresh build of the draws before them makes, with
-// the new file put in its place (mArchiveRebuild::Prepare, then PutInPlace).
+// Putting a stored draw right: the archive of the whole history (as the
+// build ships it) gets a draw with its right values and every later draw
+// stored again from its stored values, all statistics written anew, with the
+// new file put in its place (mArchiveRebuild::Prepare, then PutInPlace).
 //
-// - reference_165_behind: the reference copy beside it lacks the last 165
-//   draws of the history (the archive holds 165 downloaded draws past it):
-//   its rows are taken as they are, and the 3 kept draws after its last one
-//   are stored again.
-// - reference_300_behind: the same with a reference copy 300 draws behind:
-//   138 kept draws stored again.
-// - no_reference: no reference copy; every kept draw (about 4,100) is stored
-//   again, as a build from the history file stores them.
+// - put_right_300_back: the draw 300 before the newest, beside a reference
+//   copy that lacks the last 300 draws (a player who installed the program a
+//   couple of years ago): the copy's rows are taken as they are, the draw put
+//   right and the 299 draws after it stored again.
+// - put_right_165_back: the same 165 draws back, beside a copy 165 behind.
+// - no_reference: the draw 300 back without a reference copy; every draw
+//   (about 4,300) is stored again, as a build from the history file stores
+//   them.
 // - stop: the user's "Ferma" 300 ms into a rebuild without reference copy:
 //   the time from the stop to the end of Prepare (manual time). Goal: under
 //   half a second.
@@ -22,6 +22,8 @@
 // - reference_values: a draw of 2000 with another Jolly, put back to the
 //   reference copy's values (the whole history): the copy's rows taken from
 //   that draw on, the archive ending with the copy.
+// - reference_values_300_kept: the same beside a copy 300 draws behind: the
+//   300 draws after its last stored again from their stored values.
 //
 // Each repetition starts from a new copy of the shipped archive (not timed);
 // the figure to read is the median.
@@ -81,8 +83,10 @@ std::pair<qint64, qint64> FirstOfNewestYear() {
 
 // A data folder with a new copy of the shipped archive and, unless
 // `missing` is negative, the reference copy `missing` draws behind; the
-// request that takes it back to the previous year.
-std::optional<mArchiveRebuild::Request> Folder(benchmark::State& state, int missing) {
+// request that puts the draw `back` draws before the newest right (by
+// default the first of the newest year: its own values), every later draw
+// kept.
+std::optional<mArchiveRebuild::Request> Folder(benchmark::State& state, int missing, int back = 0) {
   const QString folder = Scratch().filePath(QStringLiteral("dati-%1/").arg(missing));
   QDir().mkpath(folder);
   const QString archive = folder + QStringLiteral("Quintora.s3db");
@@ -105,14 +109,31 @@ std::optional<mArchiveRebuild::Request> Folder(benchmark::State& state, int miss
   mArchiveRebuild::Request r;
   r.archive = archive;
   std::tie(r.anno, r.concorso) = FirstOfNewestYear();
+  if (back > 0) {
+    QString error;
+    static const auto draws = mHistory::ReadHistoryFile(kHistory, &error);
+    if (!draws || draws->size() < back) {
+      state.SkipWithError("storico non letto");
+      return std::nullopt;
+    }
+    const auto v =
+        mDrawStoring::ReadDetail(draws->at(draws->size() - back).detail, mDrawStoring::Amounts::InEuro, &error);
+    if (!v) {
+      state.SkipWithError(qPrintable(error));
+      return std::nullopt;
+    }
+    r.anno = v->anno;
+    r.concorso = v->concorso;
+    r.correzioni = {*v};
+  }
   return r;
 }
 
-void BM_RebuildBackToThePreviousYear(benchmark::State& state, int missing) {
+void BM_PutRight(benchmark::State& state, int missing, int back) {
   Log::SetSink([](const QString&) {});
   for (auto _ : state) {
     state.PauseTiming();
-    const auto request = Folder(state, missing);
+    const auto request = Folder(state, missing, back);
     if (!request) break;
     state.ResumeTiming();
 
@@ -125,15 +146,16 @@ void BM_RebuildBackToThePreviousYear(benchmark::State& state, int missing) {
       break;
     }
     state.counters["kept"] = o.kept;
+    state.counters["kept_after"] = o.keptAfter;
     state.counters["stored"] = o.stored;
     state.ResumeTiming();
   }
 }
-BENCHMARK_CAPTURE(BM_RebuildBackToThePreviousYear, reference_165_behind, 165)
+BENCHMARK_CAPTURE(BM_PutRight, put_right_300_back, 300, 300)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RebuildBackToThePreviousYear, reference_300_behind, 300)
+BENCHMARK_CAPTURE(BM_PutRight, put_right_165_back, 165, 165)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RebuildBackToThePreviousYear, no_reference, -1)
+BENCHMARK_CAPTURE(BM_PutRight, no_reference, -1, 300)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_CompareWithReference(benchmark::State& state) {
@@ -156,11 +178,11 @@ void BM_CompareWithReference(benchmark::State& state) {
 BENCHMARK(BM_CompareWithReference)->Name("compare_with_reference")
     ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
-void BM_ReferenceValues(benchmark::State& state) {
+void BM_ReferenceValues(benchmark::State& state, int missing) {
   Log::SetSink([](const QString&) {});
   for (auto _ : state) {
     state.PauseTiming();
-    auto request = Folder(state, 0);
+    auto request = Folder(state, missing);
     if (!request) break;
     {
       DbSQLite db(request->archive);
@@ -182,10 +204,13 @@ void BM_ReferenceValues(benchmark::State& state) {
       break;
     }
     state.counters["kept"] = o.kept;
+    state.counters["kept_after"] = o.keptAfter;
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ReferenceValues)->Name("reference_values")
+BENCHMARK_CAPTURE(BM_ReferenceValues, reference_values, 0)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReferenceValues, reference_values_300_kept, 300)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_StopDuringRebuild(benchmark::State& state) {

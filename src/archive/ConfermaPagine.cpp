@@ -101,6 +101,17 @@ QString Conferma::Differenze() const {
   return QStringLiteral("prima ") + parti.join(QStringLiteral(", poi "));
 }
 
+QString Conferma::PrimaDiversa() const {
+  if (letture_.isEmpty() || !inArchivio_) return {};
+  const Lettura& prima = letture_.first();
+  const auto v = Valori(prima);
+  if (!v) return QStringLiteral("non valida (%1)").arg(prima.detail ? QStringLiteral("valori illeggibili") : prima.motivo);
+  if (mDrawStoring::TuttiUguali(*v, *inArchivio_)) return {};
+  if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, *v, *inArchivio_) || v->superstar != inArchivio_->superstar)
+    return QStringLiteral("con i numeri ") + mDrawStoring::NumbersSaid(*v);
+  return QStringLiteral("con altri premi");
+}
+
 mArchiveRebuild::Request Correzione::Richiesta(const QString& archive) const {
   mArchiveRebuild::Request r;
   r.archive = archive;

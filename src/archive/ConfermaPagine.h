@@ -116,6 +116,10 @@ class Conferma {
   // non valida (manca il jackpot), poi ..."; empty when only values other
   // than the numbers differed.
   QString Differenze() const;
+  // How the first reply of a stored draw's page differed from the archive, as
+  // a clause: "con i numeri 4 16 ...", "con altri premi", "non valida (manca
+  // il jackpot)"; empty when it did not.
+  QString PrimaDiversa() const;
 
  private:
   std::optional<mDrawStoring::DrawValues> inArchivio_;

@@ -298,14 +298,15 @@ void SyncChain::Ferma() {
 
 void SyncChain::FermataUtente() {
   if (cHttpAnno) cHttpAnno->sData.clear();
+  dataEtichetta_ = false;  // (the labels at the end name the draws alone)
   // The labels: the last draw written, and the first one left unwritten.
   for (int i = std::max(daScrivere_, 0); daScrivere_ >= 0 && i < pagine_.size(); ++i) {
     if (pagine_.at(i).premi) continue;
     UP01_CURR_ANNO = pagine_.at(i).anno;
     UP01_CURR_CONCORSO = pagine_.at(i).concorso;
-    ScriviEtichette(false);
     break;
   }
+  ScriviEtichette(false);
   NonSalvate(-1, QStringLiteral("l'aggiornamento è stato fermato"));
   emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
   Termina(EsitoAggiornamento::Fermato);
@@ -337,6 +338,7 @@ void SyncChain::FermaPassi() {
   scritte_ = 0;
   daScrivere_ = -1;
   nonSalvateDette_ = false;
+  dataEtichetta_ = false;
 }
 
 void SyncChain::Termina(EsitoAggiornamento esito) {
@@ -346,6 +348,7 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
 }
 
 void SyncChain::Interrompi(const QString& message) {
+  dataEtichetta_ = false;
   // The labels: the last draw written, and the first one read and left
   // unwritten (else the last one written).
   if (!pagine_.isEmpty()) {
@@ -418,8 +421,10 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
 }
 
 void SyncChain::ScriviEtichette(bool withDate) {
+  // (The date, once said by the dispatch, stays until another draw is stored.)
+  dataEtichetta_ = withDate || dataEtichetta_;
   QString last = QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(UP01_LAST_CONCORSO).arg(UP01_LAST_ANNO);
-  if (withDate) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
+  if (dataEtichetta_) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
   emit Etichette(last, QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
 }
 
@@ -1040,12 +1045,14 @@ void SyncChain::tmrSync5_Dett_Action() {
 }
 
 void SyncChain::NonAvuta(int index, bool diNuovo, const QString& why) {
-  // Without this page the draws before it cannot be checked against it:
-  // no further page is asked for, and once the replies on their way are in,
+  // Without a new draw's page the draws before it cannot be checked against
+  // it: no further page is asked for, and once the replies on their way are in,
   // the pages read are checked and the draws before the first one in doubt
   // (this one at the latest) written.
   pagine_[index].conferma.NonScaricata(why);
-  primeFinite_ = true;
+  // (A stored draw's page that cannot be had keeps what is stored; the new
+  // draws' pages are still read.)
+  if (!pagine_.at(index).premi) primeFinite_ = true;
   (diNuovo ? diNuovo_ : prima_) = -1;
   Avanza();
 }
@@ -1265,7 +1272,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
     if (c.stato() == Stato::Discorde) {
       if (!c.Differenze().isEmpty()) {
         // Its numbers in doubt: nothing after it is written.
-        v.dubbio = true;
+        v.dubbio = v.numeri = true;
         v.motivo = MaiUguali(c, p.concorso, p.anno);
         v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
       } else {
@@ -1285,12 +1292,10 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
     if (!stored) return failed();
     const auto letti = mConferma::Valori(lettura);
     const bool uguale = letti && mDrawStoring::TuttiUguali(*letti, *stored);
-    if (uguale && c.ChiestaDiNuovo()) {
-      const QString differenze = c.Differenze();
-      v.detta = QStringLiteral("Estrazione %1 in archivio confermata dalla sua pagina: il sito l'ha data una volta "
-                               "diversa%2, poi due volte come l'archivio la ha.")
-                    .arg(name, differenze.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(differenze));
-    }
+    if (uguale && c.ChiestaDiNuovo())
+      v.detta = QStringLiteral("Estrazione %1 in archivio confermata dalla sua pagina: il sito l'ha data prima %2, poi "
+                               "due volte come l'archivio la ha.")
+                    .arg(name, c.PrimaDiversa());
     if (uguale && !p.ultima) continue;
     const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive, &noti);
     if (r.outcome == mDrawStoring::Outcome::Failed) return failed();
@@ -1312,7 +1317,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
         continue;
       }
       if (const auto same = mDrawStoring::StessiValoriDi(noti, *letti)) {
-        v.dubbio = true;
+        v.dubbio = v.numeri = true;
         v.motivo = QStringLiteral("la sua pagina mostra %1 dell'estrazione %2, già in archivio")
                        .arg(mDrawStoring::ValoriDi(same->genere), Nome(same->draw.concorso, same->draw.anno));
         v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
@@ -1542,9 +1547,11 @@ void SyncChain::MettiAlPosto(const std::shared_ptr<mArchiveRebuild::Prepared>& p
             FermataUtente();
             return;
           }
+          // (The rebuild's message is a sentence of its own, which may already
+          // say what was not done.)
           QString why = done.message;
           if (!why.endsWith(u'.')) why += u'.';
-          QString row = nonFatto + QStringLiteral(": ") + why;
+          QString row = why.startsWith(nonFatto) ? why : nonFatto + QStringLiteral(". ") + why;
           if (!nonRiaperto.isEmpty()) row += QStringLiteral(" Archivio non riaperto: ") + nonRiaperto;
           Interrompi(row);
           return;
@@ -1647,6 +1654,7 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
   if (r.stored()) emit EstrazioneSalvata(p.anno, p.concorso);
   // The draw is in the archive and the pointer on it: the labels say so now,
   // also when a stop ends the chain right after.
+  dataEtichetta_ = false;
   UP01_LAST_ANNO = p.anno;
   UP01_LAST_CONCORSO = p.concorso;
   ScriviEtichette(false);
@@ -1679,6 +1687,7 @@ void SyncChain::NonSalvate(int from, const QString& why) {
 }
 
 void SyncChain::Concludi() {
+  dataEtichetta_ = false;
   const int doubt = esame_.primoDubbio;
   if (doubt < 0 || doubt >= pagine_.size()) {
     // Every draw read is stored: the draw synchronised last is the last one.
@@ -1704,7 +1713,9 @@ void SyncChain::Concludi() {
   // (A draw the row names with it is not named again.)
   while (after < pagine_.size() && esame_.voci.at(after).riga == row && !row.isEmpty()) ++after;
   if (after < pagine_.size())
-    NonSalvate(after, p.premi ? QStringLiteral("vengono dopo l'estrazione %1, in dubbio")
+    NonSalvate(after, p.premi ? (esame_.voci.at(doubt).numeri ? QStringLiteral("vengono dopo l'estrazione %1, in dubbio")
+                                                              : QStringLiteral("vengono dopo l'estrazione %1, i cui premi "
+                                                                               "sono in dubbio"))
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno))
                               : QStringLiteral("vengono dopo l'estrazione %1, non salvata")
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));

@@ -265,6 +265,7 @@ class SyncChain : public QObject {
     struct Voce {
       bool scrivere = false;  // it may be written (a refresh refused keeps the prizes and is not in doubt)
       bool dubbio = false;    // it is in doubt: nothing from it on is written
+      bool numeri = false;    // ... a stored draw, for its numbers (else for its prizes)
       QString riga;           // why not, a whole row
       QString motivo;         // the same as a clause, for the draws after it
       QString detta;          // a row said before the writes (a stored draw confirmed by its page)
@@ -415,4 +416,5 @@ class SyncChain : public QObject {
   int scritte_ = 0;        // the draws written
   int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
   bool nonSalvateDette_ = false;  // the draws left unwritten are said
+  bool dataEtichetta_ = false;    // the label of the last draw stored says its date
 };

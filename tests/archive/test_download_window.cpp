@@ -63,10 +63,6 @@ namespace {
 
 const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
 
-// The row of the latest stored draw's prizes when the update ends before its
-// pages are read: nothing is written before every page is read and checked.
-const QString kPrizesOf62NotWritten =
-    QStringLiteral("Premi dell'estrazione 62/2026 non aggiornati: l'aggiornamento si è interrotto.");
 // The row of the draws after draw 63, when its page is refused: read and
 // checked, they are not written.
 const QString kDrawsAfter63NotWritten = QStringLiteral(
@@ -235,7 +231,11 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
                        QStringLiteral("Aggiorno dati programma - END."),
                        QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.162 - Anno 2026 - Data ") +
                            SlugOf(Draw(total - 1))};
-  // Every page read, the newest first, then checked, before anything is written.
+  // Every page read, the newest first, then the last six stored draws' pages
+  // again, then checked, before anything is written.
+  for (int i = base - 1; i >= base - 6; --i)
+    expected << QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno 2026 - Data %2, già in archivio")
+                    .arg(Draw(i).detail.value(QStringLiteral("concorso")), SlugOf(Draw(i)));
   for (int i = base; i < total - 1; ++i)
     expected << QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno 2026 - Data %2")
                     .arg(Draw(i).detail.value(QStringLiteral("concorso")), SlugOf(Draw(i)));
@@ -256,15 +256,22 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   // Every draw stored: the draw synchronised last is the newest one.
   EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 162 - 2026"));
   EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 162 - 2026"));
-  // The program data, the latest stored draw's page, the year pages, then
-  // every draw's page once, the newest first.
+  // The program data, the year pages, then every new draw's page twice, the
+  // newest first, the second time past any cache once the first was read;
+  // the last six stored draws' pages once each (they show what is stored).
   const QStringList requests = site.Requests();
-  ASSERT_EQ(requests.size(), 4 + 100);
-  EXPECT_EQ(requests.mid(0, 5), QStringList({QStringLiteral("/get-program-data/"),
-                                              QStringLiteral("/estrazioni/") + SlugOf(last),
-                                              QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2027"),
+  ASSERT_EQ(requests.size(), 3 + 6 + 2 * 100);
+  EXPECT_EQ(requests.mid(0, 4), QStringList({QStringLiteral("/get-program-data/"), QStringLiteral("/estrazioni/2026"),
+                                              QStringLiteral("/estrazioni/2027"),
                                               QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1))}));
-  EXPECT_EQ(requests.last(), QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 2)));
+  for (int i = base - 6; i < total; ++i)
+    EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), i < base ? 1 : 2) << i;
+  QStringList uncached = site.UncachedRequests();
+  std::sort(uncached.begin(), uncached.end());
+  QStringList news;
+  for (int i = base; i < total; ++i) news << QStringLiteral("/estrazioni/") + SlugOf(Draw(i));
+  std::sort(news.begin(), news.end());
+  EXPECT_EQ(uncached, news);
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_dopo_aggiornamento.png"));
 
   // Table by table the archive of the whole history (the operators come from
@@ -578,14 +585,14 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     ASSERT_GE(log.size(), 3);
-    // A year page that fails ends the update before any page is read: the
-    // latest stored draw's prizes are not written again. A detail page that
-    // fails puts its draw in doubt: the prizes are written again, and the
-    // draws after it, read and checked, are said unwritten.
+    // A year page that fails ends the update before any draw's page is read.
+    // A detail page that fails puts its draw in doubt: the prizes are written
+    // again, and the draws after it, read and checked, are said unwritten.
     const bool yearPage = c.row.startsWith(QStringLiteral("Pagina delle ")) || c.row.startsWith(QStringLiteral("Pagina dell'anno"));
-    EXPECT_EQ(log.mid(log.size() - 3), QStringList({c.row, yearPage ? kPrizesOf62NotWritten : kDrawsAfter63NotWritten,
-                                                    "Aggiornamento interrotto."}))
-        << log.join(u'\n').toStdString();
+    const QStringList last = yearPage ? QStringList({c.row, "Aggiornamento interrotto."})
+                                      : QStringList({c.row, kDrawsAfter63NotWritten, "Aggiornamento interrotto."});
+    EXPECT_EQ(log.mid(log.size() - last.size()), last) << log.join(u'\n').toStdString();
+    if (yearPage) EXPECT_EQ(log.filter(QStringLiteral("Leggo")), QStringList()) << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Sincronizzo estrazione - END.")));
     const QString name = QString::fromLatin1(c.name);
     if (name == QLatin1String("truncated detail page"))
@@ -719,16 +726,17 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
       // Pages that show another stored draw's values as the draw's: its
       // numbers under the draw's own heading and attributes, or with nothing
       // saying which draw they are; its winners under the draw's own numbers.
+      // That draw's page, read again too, shows what the archive holds.
       {"the previous draw's values under the draw's own heading and attributes", {}, Fault([](auto& f) {
          f.wrongPageFor = 62;
          f.wrongPage = ResultsSite::Faults::WrongPage::PreviousUnderOwnHeading;
        }),
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i numeri dell'estrazione 61/2026, già in "
-       "archivio; restano quelli in archivio."},
+       "archivio, che la sua pagina conferma; restano quelli in archivio."},
       {"the previous draw's page of the markers only",
        {200, ResultsSite::DetailPageOf(Draw(base - 2).detail, Fault([](auto& f) { f.contractOnly = true; }))}, {},
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i numeri dell'estrazione 61/2026, già in "
-       "archivio; restano quelli in archivio."},
+       "archivio, che la sua pagina conferma; restano quelli in archivio."},
       {"the previous draw's prizes under the draw's own numbers", {200, [&] {
          auto mixed = Draw(base - 2).detail;
          for (const char* key : {"data", "anno", "concorso", "num_1", "num_2", "num_3", "num_4", "num_5", "num_6",
@@ -738,7 +746,7 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
        }()},
        {},
        "Premi dell'estrazione 62/2026 non aggiornati: la pagina mostra i vincitori dell'estrazione 61/2026, già in "
-       "archivio; restano quelli in archivio."},
+       "archivio, che la sua pagina conferma; restano quelli in archivio."},
       // The page's own article lacks the winners and the prize pool, which a
       // box of the newest draw before it shows: they are not taken from there.
       {"the winners and the pool only in a box of the newest draw", {200, [&] {
@@ -813,14 +821,31 @@ TEST_F(DownloadWindow, AReadOnlyArchiveIsRefusedBeforeAnyRequest) {
     const QStringList expected =
         c.folder ? QStringList{"La cartella dell'archivio delle estrazioni si può solo leggere: " +
                                    QDir::toNativeSeparators(dir.path()),
-                               "Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, dare "
-                               "il permesso di scrittura alla cartella e riavviare il programma."}
+                               "Aggiornamento non avviato: per scaricare le nuove estrazioni dare il permesso di "
+                               "scrittura alla cartella e premere di nuovo \"Aggiorna estrazioni\"."}
                  : QStringList{"L'archivio delle estrazioni si può solo leggere: " + QDir::toNativeSeparators(archive),
                                "Aggiornamento non avviato: per scaricare le nuove estrazioni chiudere il programma, dare "
                                "il permesso di scrittura al file e riavviare il programma."};
     EXPECT_EQ(w->LogMessages(), expected);
     EXPECT_EQ(site.Requests().size(), asked) << site.Requests().join(u' ').toStdString();
     if (!c.folder) guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_archivio_sola_lettura.png"));
+    if (c.folder) {
+      // As the row says: the folder given back its permission, the next
+      // press brings the archive up to date, with no restart.
+      {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+      }
+      QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      RunUpdate(120000);
+      EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento.")) << w->LogMessages().join(u'\n').toStdString();
+      w->close();
+      ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+                synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators));
+      continue;
+    }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -1032,11 +1057,12 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     bool fromDraw64;  // else from before the window opens
     QStringList rows;  // the last rows of the update
   } cases[] = {
+      // (The player asked for the draws: the row speaks of them.)
       {"exclusive, from the opening", "begin exclusive", false,
-       {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Operatori del gioco online non aggiornati") + held,
+       {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Estrazioni non aggiornate") + held,
         QStringLiteral("Aggiornamento interrotto.")}},
       {"a write begun, from the opening", "begin immediate", false,
-       {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Operatori del gioco online non aggiornati") + held,
+       {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Estrazioni non aggiornate") + held,
         QStringLiteral("Aggiornamento interrotto.")}},
       {"a write begun, from draw 64", "begin immediate", true,
        {QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + slug64,
@@ -1700,18 +1726,21 @@ TEST_F(DownloadWindow, EveryValueComesFromThePagesPartOfTheDraw) {
        {}},
       // Every value of the page the previous draw's, under the heading,
       // paragraph, title and data attributes of the draw looked for, or with
-      // nothing saying which draw it is: the archive holds those values.
+      // nothing saying which draw it is: the archive holds those values, and
+      // the previous draw's own page, read again, shows them.
       {"the previous draw's values under the draw's own heading and attributes", Fault([](auto& f) {
          f.wrongPageFor = 63;
          f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
        }),
-       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio."},
+       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio, che la "
+       "sua pagina conferma."},
       {"... on pages of the markers only", Fault([](auto& f) {
          f.wrongPageFor = 63;
          f.wrongPage = F::WrongPage::PreviousUnderOwnHeading;
          f.contractOnly = true;
        }),
-       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio."},
+       "Estrazione 63/2026 non salvata: la pagina mostra i numeri dell'estrazione 62/2026, già in archivio, che la "
+       "sua pagina conferma."},
       // Two draws side by side, each with its numbers, summary and prizes, and
       // nothing near either saying which it is: the page cannot tell which is
       // the draw looked for.
@@ -1922,7 +1951,8 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
     }
     if (c.faults.wrongPage == F::WrongPage::NewestNumbersInstead)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riquadro_dell_ultima.png"));
-    // The site right again: the next update catches up, each page fetched once.
+    // The site right again: the next update catches up, each new draw's page
+    // fetched twice (the second time to confirm the first).
     site.faults = {};
     const int asked = int(site.Requests().size());
     RunUpdate(60000);
@@ -1931,7 +1961,7 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     const QStringList requests = site.Requests().mid(asked);
     for (int i = 0; i < 3 && !c.stored; ++i)
-      EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(base + i))), 1) << i;
+      EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(base + i))), 2) << i;
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
@@ -1943,7 +1973,7 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
 // ends at once, draw 64 is not stored and a row says so before the stop's,
 // the labels name draw 63 as the last stored and draw 64 as the one being
 // synchronised, and the archive is a fresh build of the draws up to 63. The
-// next update stores the rest, fetching each page once (the site's newest
+// next update stores the rest, fetching each new draw's page twice (the site's newest
 // draw's, 66, first of the new ones).
 TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
   const int base = total - 100;
@@ -1983,10 +2013,13 @@ TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
   QStringList pages;
   for (const QString& path : site.Requests().mid(asking))
     if (mPageReader::DataDaSlug(path.mid(12))) pages << path;
-  EXPECT_EQ(pages, QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(base - 1)),
-                                QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 3)),
-                                QStringLiteral("/estrazioni/") + SlugOf(Draw(base)),
-                                QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 1)), path65}));
+  // The site's newest draw's page first; each new draw's page twice, the
+  // stored draws' pages once.
+  ASSERT_FALSE(pages.isEmpty());
+  EXPECT_EQ(pages.first(), QStringLiteral("/estrazioni/") + SlugOf(Draw(base + 3)));
+  for (int i = base - 6; i < base + 4; ++i)
+    EXPECT_EQ(pages.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), i < base ? 1 : 2) << i;
+  EXPECT_EQ(pages.size(), 6 + 2 * 4);
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
             synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 4, "quattro_in_piu.s3db"),
                                kNoOperators));
@@ -2033,10 +2066,9 @@ TEST_F(DownloadWindow, TheNextYearsPageIsReadOrSaidUnreadable) {
     if (c.last.isEmpty()) {
       EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
     } else {
-      // Nothing is written before the year pages are read: nor the newest stored draw's prizes.
-      EXPECT_EQ(log.mid(log.size() - 3),
-                QStringList({c.last, "Premi dell'estrazione 162/2026 non aggiornati: l'aggiornamento si è interrotto.",
-                             "Aggiornamento interrotto."}));
+      // Nothing is read nor written before the year pages are read.
+      EXPECT_EQ(log.mid(log.size() - 2), QStringList({c.last, "Aggiornamento interrotto."}));
+      EXPECT_EQ(log.filter(QStringLiteral("Rileggo")), QStringList());
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_anno_non_riconosciuto.png"));
     }
     EXPECT_TRUE(site.Requests().contains(QStringLiteral("/estrazioni/2027")));
@@ -2361,16 +2393,16 @@ TEST_F(DownloadWindow, ATableOfTheLatestDrawsOnEveryPage) {
 
 // A draw an earlier update stored wrong (draw 67 with draw 71's numbers, the
 // reference copy beside the archive holding the draws up to 62): once the
-// site is right, draw 71's page shows them again, draw 67's page is read
-// again and shows its own, so the archive is taken back to draw 66 (a row
-// says so) and the update goes on from there, ending equal to a fresh build,
-// each page fetched once. The same when the wrong draw is the latest stored
-// (draw 70 with a number of no draw's): its own page, read for its prizes,
-// shows other numbers. Where the stored draw's page shows what the archive
-// holds (draw 67 stored right, draw 71's page showing its numbers), nothing
-// is replaced and the page that contradicts it is the one refused. The
-// program has looked at the archive's locks, as it does at every start.
-TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
+// site is right, draw 67's page, read again with the last six stored draws',
+// shows its own numbers on two replies alike, so draw 67 is put right (a row
+// says so) and draws 68 to 70 are kept as they were stored; the update goes
+// on and ends equal to a fresh build. The same when the wrong draw is the
+// latest stored (draw 70 with a number of no draw's). Where the stored
+// draw's page shows what the archive holds (draw 67 stored right, draw 71's
+// page showing its numbers), nothing is changed and the page that
+// contradicts it is the one refused. The program has looked at the
+// archive's locks, as it does at every start.
+TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsCorrected) {
   const int base = total - 100;
   site.LimitDraws(base + 12);
   const QString fresh = synctest::DumpFile(
@@ -2430,22 +2462,28 @@ TEST_F(DownloadWindow, ADrawStoredWrongByAnEarlierUpdateIsReplaced) {
     RunUpdate(120000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
-    const QString replaced = QStringLiteral("Estrazione %1/2026 in archivio sostituita: la sua pagina ora mostra i numeri ")
+    const QString replaced = QStringLiteral("Estrazione %1/2026 in archivio corretta: la sua pagina mostra i numeri ")
                                  .arg(c.wrong - base + 63);
     const auto replacements = std::count_if(log.cbegin(), log.cend(), [&](const QString& r) { return r.startsWith(replaced); });
     if (storedWrong) {
       EXPECT_EQ(replacements, 1) << log.join(u'\n').toStdString();
+      // The draws after it kept as they were: none of them is read again
+      // from the site for it, nor taken out.
+      const QString kept = c.caso == Caso::StoredWrong
+                               ? QStringLiteral(" Le 3 estrazioni successive, dalla 68/2026 alla 70/2026, restano come erano.")
+                               : QStringLiteral(").");
+      EXPECT_EQ(log.filter(replaced).value(0).endsWith(kept), true) << log.join(u'\n').toStdString();
       EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
       if (c.caso == Caso::StoredWrong)
         guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_sostituita.png"));
-      // Each page of the run fetched once, those after the replaced draw
-      // included; the replaced draw's twice, the second time past any cache,
-      // before the archive changed.
+      // The stored draw's page twice, the second time past any cache, before
+      // the archive changed; the other stored draws' pages once; each new
+      // draw's twice.
       const QStringList requests = site.Requests().mid(asked);
-      for (int i = c.wrong; i < base + 12; ++i)
-        EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), i == c.wrong ? 2 : 1) << i;
-      EXPECT_EQ(site.UncachedRequests().mid(askedUncached),
-                QStringList({QStringLiteral("/estrazioni/") + SlugOf(Draw(c.wrong))}));
+      for (int i = base + 2; i < base + 12; ++i)
+        EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), i == c.wrong || i >= base + 8 ? 2 : 1)
+            << i;
+      EXPECT_EQ(site.UncachedRequests().mid(askedUncached).count(QStringLiteral("/estrazioni/") + SlugOf(Draw(c.wrong))), 1);
       EXPECT_TRUE(log.contains(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno 2026 - Data %2, "
                                               "già in archivio, per conferma")
                                    .arg(c.wrong - base + 63)
@@ -2535,11 +2573,12 @@ QString NumbersOf(const mHistory::Draw& draw, bool higher = false) {
 // whose page is wrong once: every number one higher, on the first request
 // (or on every request a cache may answer, as a cache in front of the site
 // that keeps the wrong page), or other prizes. A stored value changes only on
-// two replies alike, the second asked for past any cache: the draw and its
-// prizes stay as they are, a row says the site gave two different pages, and
-// the update ends equal to a fresh build, again on the next update. Stored
-// with the prizes of an earlier day, its prizes are written from two replies
-// alike.
+// two replies alike, each asked for past any cache once the one before was
+// read: the page is asked for until two replies in a row agree, which here
+// show what the archive holds; the draw and its prizes stay as they are, a
+// row says the site gave it once otherwise, and the update ends equal to a
+// fresh build, again on the next update. Stored with the prizes of an earlier
+// day, its prizes are written from two replies alike.
 TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
   const int last = total - 4;  // 159/2026
   const mHistory::Draw& d = Draw(last);
@@ -2555,35 +2594,30 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
       f.wrongOnceCached = cached;
     });
   };
-  const QString numbersTwice =
-      QStringLiteral("Estrazione 159/2026 in archivio non sostituita: il sito ha dato due pagine diverse per "
-                     "l'estrazione 159/2026 (prima i numeri %1, poi %2).")
-          .arg(NumbersOf(d, true), NumbersOf(d));
-  const QStringList numbersRows{
-      QStringLiteral("Chiedo di nuovo la pagina dell'estrazione ") + what + QStringLiteral(", già in archivio, per conferma"),
-      numbersTwice,
-      QStringLiteral("Premi dell'estrazione 159/2026 non aggiornati: la pagina mostra i numeri %1, ma in archivio "
-                     "l'estrazione ha %2; restano i premi in archivio.")
-          .arg(NumbersOf(d, true), NumbersOf(d)),
-      QStringLiteral("Sincronizzo estrazione n.160 - Anno 2026 - Data ") + SlugOf(Draw(last + 1))};
-  const QString confirmPrizes =
-      QStringLiteral("Chiedo di nuovo la pagina dell'ultima estrazione (") + what + QStringLiteral(") per conferma dei "
-                                                                                              "premi cambiati");
+  const QString again =
+      QStringLiteral("Chiedo di nuovo la pagina dell'estrazione ") + what + QStringLiteral(", già in archivio, per conferma");
+  const QString onceMore = QStringLiteral("Chiedo ancora la pagina dell'estrazione ") + what +
+                           QStringLiteral(": le ultime due risposte del sito sono diverse");
+  const QString confirmed = QStringLiteral("Estrazione 159/2026 in archivio confermata dalla sua pagina: il sito l'ha "
+                                           "data prima %1, poi due volte come l'archivio la ha.");
+  const QString next = QStringLiteral("Sincronizzo estrazione n.160 - Anno 2026 - Data ") + SlugOf(Draw(last + 1));
+  const QStringList numbersRows{again, onceMore, confirmed.arg(QStringLiteral("con i numeri ") + NumbersOf(d, true)),
+                                "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.", next};
   const struct {
     const char* name;
     F faults;
     bool oldPrizes;  // 159 stored with fewer winners of 2 and 3 punti, as they were counted first
     QStringList rows;
+    int requests;  // of 159's page
   } cases[] = {
-      {"159's page once with every number one higher", wrongOnce(false, false), false, numbersRows},
-      {"... on every request a cache may answer", wrongOnce(false, true), false, numbersRows},
+      {"159's page once with every number one higher", wrongOnce(false, false), false, numbersRows, 3},
+      {"... on every request a cache may answer", wrongOnce(false, true), false, numbersRows, 3},
       {"159's page once with other prizes", wrongOnce(true, false), false,
-       {confirmPrizes,
-        "Premi dell'estrazione 159/2026 non aggiornati: il sito ha dato due pagine diverse per l'estrazione 159/2026; "
-        "restano quelli in archivio.",
-        QStringLiteral("Sincronizzo estrazione n.160 - Anno 2026 - Data ") + SlugOf(Draw(last + 1))}},
+       {again, onceMore, confirmed.arg(QStringLiteral("con altri premi")), "Aggiorno ultima estrazione - INI...",
+        "Aggiorno ultima estrazione - END.", next},
+       3},
       {"159 stored with the prizes of an earlier day, its page right", {}, true,
-       {confirmPrizes, "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END."}},
+       {again, "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.", next}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2598,19 +2632,21 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
         v.insert(QLatin1String(key), QString::number(v.value(QLatin1String(key)).toLongLong() - 1500));
     });
     const qsizetype asked = site.Requests().size();
+    const qsizetype askedUncached = site.UncachedRequests().size();
     Open(archive);
     RunUpdate(60000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(RowsInOrder(log, c.rows));
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
-    EXPECT_EQ(log.filter(QStringLiteral("in archivio sostituita")).size(), 0) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("in archivio corretta")).size(), 0) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 162 - 2026"));
-    // Its page asked for twice, the second time past any cache.
+    // Its page asked for until two replies in a row agreed, every time after
+    // the first past any cache.
     const QStringList requests = site.Requests().mid(asked);
-    EXPECT_EQ(requests.count(path), 2);
-    EXPECT_TRUE(site.UncachedRequests().contains(path));
+    EXPECT_EQ(requests.count(path), c.requests);
+    EXPECT_EQ(site.UncachedRequests().mid(askedUncached).count(path), c.requests - 1);
     if (c.faults.wrongOnceFor > 0 && !c.faults.wrongOncePrizes)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_due_pagine_diverse.png"));
     // The next update on the same site changes nothing.
@@ -2637,8 +2673,7 @@ TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
   if (!disk.Montato()) GTEST_SKIP() << disk.Perche().toStdString();
   const int last = total - 4;  // 159/2026
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
-  const QString notReplaced = QStringLiteral("Estrazione 159/2026 in archivio non sostituita: Archivio non riportato a "
-                                             "prima dell'estrazione 159/2026");
+  const QString notReplaced = QStringLiteral("Estrazione 159/2026 in archivio non corretta");
   enum class Guasto { DiscoPieno, TenutoAlloScambio };
   const struct {
     const char* name;
@@ -2736,15 +2771,15 @@ TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
 TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
   const int base = total - 100;  // 63/2026
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
-  const QString to162 = QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento e "
-                                       "riparte dalla sua ultima estrazione, la 162/2026; l'aggiornamento riprende da "
-                                       "lì.");
+  const QString to162 = QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento fino "
+                                       "alla sua ultima estrazione, la 162/2026.");
   using F = ResultsSite::Faults;
   enum class Caso { Ricetta, AltriVincitori, PaginaSbagliataUnaVolta, AltriPremiSempre };
   const struct {
     const char* name;
     Caso caso;
     QString row;  // the row of the update on the right site
+    int asked162 = 1;  // the requests of 162's page, all but the first past any cache
   } cases[] = {
       {"the README's recipe", Caso::Ricetta,
        QStringLiteral("Estrazione 63/2026 in archivio diversa da quella della copia di riferimento del programma, che "
@@ -2755,13 +2790,18 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
        QStringLiteral("Estrazione 40/2026 in archivio diversa da quella della copia di riferimento del programma, che "
                       "ha altri vincitori") +
            to162},
+      // Asked for again until two replies in a row agree: they show what the
+      // archive holds.
       {"the newest stored draw's page once with every number one higher", Caso::PaginaSbagliataUnaVolta,
-       QStringLiteral("Premi dell'estrazione 162/2026 non aggiornati: la pagina mostra i numeri %1, ma in archivio "
-                      "l'estrazione ha %2; restano i premi in archivio.")
-           .arg(NumbersOf(Draw(total - 1), true), NumbersOf(Draw(total - 1)))},
+       QStringLiteral("Estrazione 162/2026 in archivio confermata dalla sua pagina: il sito l'ha data prima con i "
+                      "numeri %1, poi due volte come l'archivio la ha.")
+           .arg(NumbersOf(Draw(total - 1), true)),
+       3},
+      // Two replies alike, with other prizes than the copy's: the copy's stand.
       {"the newest stored draw's page always with other prizes", Caso::AltriPremiSempre,
        "Premi dell'estrazione 162/2026 non aggiornati: la pagina mostra altri vincitori e altri premi rispetto alla "
-       "copia di riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio."},
+       "copia di riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio.",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2813,23 +2853,29 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
           f.wrongOnceFor = 162;
           f.wrongOnceYear = 2026;
           f.wrongOncePrizes = true;
-          f.wrongOnceCached = true;
+          f.wrongAlways = true;
         });
         break;
       }
     }
     const qsizetype asked = site.Requests().size();
+    const qsizetype askedUncached = site.UncachedRequests().size();
     Open(archive);
     RunUpdate(120000);
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-    // No page of a draw of the copy is asked for again, nor draw 63's at all.
+    // Draw 63's page is never asked for; the last six stored draws' pages
+    // are read again, and the newest's asked for again while it shows other
+    // values than the archive holds.
     const QStringList requests = site.Requests().mid(asked);
     EXPECT_FALSE(requests.contains(path63));
-    EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1))), 1);
-    EXPECT_TRUE(site.UncachedRequests().isEmpty());
+    const QString path162 = QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1));
+    EXPECT_EQ(requests.count(path162), c.asked162);
+    EXPECT_EQ(site.UncachedRequests().mid(askedUncached).count(path162), c.asked162 - 1);
+    for (int i = total - 6; i < total - 1; ++i)
+      EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
     if (c.caso == Caso::Ricetta)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_copia_di_riferimento.png"));
     w->close();

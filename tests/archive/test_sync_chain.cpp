@@ -6,6 +6,7 @@
 // thread free meanwhile, and a stop or a drop while it is stored keeps it
 // whole.
 #include <QCoreApplication>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -71,6 +72,13 @@ class Chain : public ::testing::Test {
     site.LimitDraws(base + count);
   }
 
+  // "Rileggo la pagina dell'estrazione n.62 ...": a stored draw's page read again.
+  QString Rileggo(int concorso, int index) const {
+    return QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno 2026 - Data %2, già in archivio")
+        .arg(concorso)
+        .arg(Slug(index));
+  }
+
   QString Slug(int index) const {
     const QString data = synctest::History().at(index).detail.value(QStringLiteral("data"));
     return data.mid(8, 2) + u'-' + data.mid(5, 2) + u'-' + data.left(4);
@@ -98,6 +106,8 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                    QStringLiteral("Aggiorno dati programma - END."),
                                    QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.64 - Anno 2026 - Data ") +
                                        Slug(base + 1),
+                                   Rileggo(62, base - 1), Rileggo(61, base - 2), Rileggo(60, base - 3),
+                                   Rileggo(59, base - 4), Rileggo(58, base - 5), Rileggo(57, base - 6),
                                    QStringLiteral("Leggo la pagina dell'estrazione n.63 - Anno 2026 - Data ") + Slug(base),
                                    QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."),
                                    QStringLiteral("Aggiorno ultima estrazione - INI..."),
@@ -109,18 +119,25 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
                                    QStringLiteral("Sincronizzo estrazione - INI..."),
                                    QStringLiteral("Sincronizzo estrazione - END."),
                                    QStringLiteral("Fine aggiornamento.")}));
-  // Each page is fetched once, every one before any draw is written: the
-  // latest stored draw's, the year pages up to the year after the newest
-  // draw's, the newest draw's page first, then the others in order.
-  EXPECT_EQ(site.Requests(), QStringList({QStringLiteral("/get-program-data/"),
-                                          QStringLiteral("/estrazioni/") + Slug(base - 1),
-                                          QStringLiteral("/estrazioni/2026"), QStringLiteral("/estrazioni/2027"),
-                                          QStringLiteral("/estrazioni/") + Slug(base + 1),
-                                          QStringLiteral("/estrazioni/") + Slug(base)}));
+  // Every page is fetched before any draw is written: the year pages up to
+  // the year after the newest draw's, the newest draw's page first, then the
+  // six stored draws' pages once each (they show what the archive holds) and
+  // the new draws' pages twice each, the second time past any cache.
+  const QStringList requests = site.Requests();
+  ASSERT_EQ(requests.size(), 3 + 6 + 2 * 2);
+  EXPECT_EQ(requests.mid(0, 4), QStringList({QStringLiteral("/get-program-data/"), QStringLiteral("/estrazioni/2026"),
+                                              QStringLiteral("/estrazioni/2027"),
+                                              QStringLiteral("/estrazioni/") + Slug(base + 1)}));
+  for (int i = base - 6; i < base + 2; ++i)
+    EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + Slug(i)), i < base ? 1 : 2) << i;
+  QStringList uncached = site.UncachedRequests();
+  std::sort(uncached.begin(), uncached.end());
+  EXPECT_EQ(uncached, QStringList({QStringLiteral("/estrazioni/") + Slug(base), QStringLiteral("/estrazioni/") + Slug(base + 1)}));
   EXPECT_EQ(rec.versions, QStringList({QString()}));  // the operators stored, no newer version
   EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
-  EXPECT_EQ(rec.steps, 6);  // the dispatch after the program data, each page read and each write
+  // The dispatch after the program data, each page's first request and each write.
+  EXPECT_EQ(rec.steps, 1 + 8 + 3);
   EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
   // Every draw stored: the draw synchronised last is the newest one.
   EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 64 - 2026"),

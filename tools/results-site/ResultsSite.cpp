@@ -94,6 +94,7 @@ void ResultsSite::SetReply(const QString& path, const Reply& reply) { replies_.i
 void ResultsSite::ClearReplies() {
   replies_.clear();
   servedWrongOnce_.clear();
+  askedWrongOnce_.clear();
 }
 
 QString ResultsSite::Italian(double value, int decimals) {
@@ -786,13 +787,15 @@ bool ResultsSite::ServesWrongOnce(const QString& path, bool uncached) {
   if (Get(d, "concorso").trimmed().toInt() != faults.wrongOnceFor ||
       (faults.wrongOnceYear != 0 && Get(d, "anno").trimmed().toInt() != faults.wrongOnceYear))
     return false;
+  if (faults.wrongAlways) return true;
   if (faults.wrongOnceCached) {
     // The cache keeps what it took once, and answers whoever does not ask past it.
     if (uncached) return false;
     servedWrongOnce_.insert(path);
     return true;
   }
-  if (servedWrongOnce_.contains(path)) return false;
+  const int asked = ++askedWrongOnce_[path];
+  if (servedWrongOnce_.contains(path) || asked != std::max(1, faults.wrongOnceRequest)) return false;
   servedWrongOnce_.insert(path);
   return true;
 }

@@ -313,10 +313,16 @@ class ResultsSite : public QObject {
     // `wrongOnceCached`, to every request that does not ask that no cache
     // answer it ("Cache-Control: no-cache" and "Pragma: no-cache"), as a
     // cache in front of the site keeps the wrong page it took once.
+    // With `wrongOnceRequest` at K, the page is right but to its K-th
+    // request (a site whose page changed for a moment); with `wrongAlways`,
+    // wrong to every request, as a site publishes a draw wrong and corrects
+    // it later (the test takes the fault away).
     int wrongOnceFor = 0;
     int wrongOnceYear = 0;
     bool wrongOncePrizes = false;
     bool wrongOnceCached = false;
+    int wrongOnceRequest = 1;
+    bool wrongAlways = false;
   };
   Faults faults;
 
@@ -421,4 +427,5 @@ class ResultsSite : public QObject {
   QStringList requests_;
   QStringList uncached_;
   QSet<QString> servedWrongOnce_;  // the pages the fault wrongOnceFor has served wrong
+  QHash<QString, int> askedWrongOnce_;  // the requests of the fault's page, by path
 };

@@ -23,7 +23,8 @@
 //                         [--riquadro-di N] [--riquadro-laterale] [--anno-sbagliata AAAA]
 //                         [--riquadri-nudi] [--ultimi-cinque titolo|archivio] [--ultimi-cinque-jackpot]
 //                         [--montepremi-laterale]
-//                         [--sbagliata-una-volta N[:premi][:cache]]
+//                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
+//                         [--sbagliata N[:premi]]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
       QStringLiteral("riquadro-laterale"),
       QStringLiteral("Con --pagina-sbagliata :numeri-ultima, ...: il riquadro nudo in un <aside> dopo l'articolo."));
   const QCommandLineOption wrongYear(QStringLiteral("anno-sbagliata"),
-                                     QStringLiteral("--pagina-sbagliata e --sbagliata-una-volta valgono solo per "
+                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta e --sbagliata valgono solo per "
                                                     "l'estrazione N di quell'anno."),
                                      QStringLiteral("AAAA"));
   const QCommandLineOption bareBoxes(
@@ -290,15 +291,23 @@ int main(int argc, char** argv) {
       QStringLiteral("La pagina dell'estrazione N sbagliata una volta, poi giusta: ogni numero (anche Jolly e "
                      "SuperStar) uno più alto; con \":premi\" un vincitore e un euro in più in ogni categoria. Con "
                      "\":cache\" sbagliata a ogni richiesta che non chiede di saltare le cache (come una cache "
-                     "davanti al sito che tiene la pagina presa una volta); con --anno-sbagliata solo nell'anno dato."),
-      QStringLiteral("N[:premi][:cache]"));
+                     "davanti al sito che tiene la pagina presa una volta); con \":richiesta=K\" giusta a ogni "
+                     "richiesta ma alla K-esima; con --anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N[:premi][:cache][:richiesta=K]"));
+  const QCommandLineOption wrongAlways(
+      QStringLiteral("sbagliata"),
+      QStringLiteral("La pagina dell'estrazione N sbagliata a ogni richiesta, come un sito che la pubblica sbagliata "
+                     "e la corregge più tardi (riavviando il sito senza l'opzione): ogni numero uno più alto; con "
+                     "\":premi\" un vincitore e un euro in più in ogni categoria; con --anno-sbagliata solo "
+                     "nell'anno dato."),
+      QStringLiteral("N[:premi]"));
   cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -402,17 +411,31 @@ int main(int argc, char** argv) {
     if (!ok || site.faults.wrongPageYear < 1997) return fail(QStringLiteral("--anno-sbagliata: un anno, dal 1997."));
     site.faults.wrongOnceYear = site.faults.wrongPageYear;
   }
-  if (cli.isSet(wrongOnce)) {
-    const QStringList parts = cli.value(wrongOnce).split(u':');
+  if (cli.isSet(wrongOnce) && cli.isSet(wrongAlways))
+    return fail(QStringLiteral("--sbagliata-una-volta e --sbagliata non vanno insieme."));
+  if (cli.isSet(wrongOnce) || cli.isSet(wrongAlways)) {
+    const bool always = cli.isSet(wrongAlways);
+    const QStringList parts = cli.value(always ? wrongAlways : wrongOnce).split(u':');
     bool ok = false;
     site.faults.wrongOnceFor = parts.first().toInt(&ok);
+    site.faults.wrongAlways = always;
     for (const QString& part : parts.mid(1)) {
-      if (part == QLatin1String("premi")) site.faults.wrongOncePrizes = true;
-      else if (part == QLatin1String("cache")) site.faults.wrongOnceCached = true;
-      else ok = false;
+      if (part == QLatin1String("premi")) {
+        site.faults.wrongOncePrizes = true;
+      } else if (part == QLatin1String("cache") && !always) {
+        site.faults.wrongOnceCached = true;
+      } else if (part.startsWith(QLatin1String("richiesta=")) && !always) {
+        bool number = false;
+        site.faults.wrongOnceRequest = part.mid(10).toInt(&number);
+        ok = ok && number && site.faults.wrongOnceRequest >= 1;
+      } else {
+        ok = false;
+      }
     }
     if (!ok || site.faults.wrongOnceFor < 1)
-      return fail(QStringLiteral("--sbagliata-una-volta: un numero di concorso, con \":premi\" e \":cache\" se serve."));
+      return fail(always ? QStringLiteral("--sbagliata: un numero di concorso, con \":premi\" se serve.")
+                         : QStringLiteral("--sbagliata-una-volta: un numero di concorso, con \":premi\", \":cache\" "
+                                          "e \":richiesta=K\" se serve."));
   }
   site.faults.latestBoxesBare = cli.isSet(bareBoxes);
   if (cli.isSet(lastFive)) {
