@@ -1,11 +1,14 @@
-// Catching up 100 missing draws from the local results site through the
-// download window: an archive built from the history without its last 100
-// draws, "Aggiorna estrazioni", until "Fine aggiornamento." (program data,
-// refresh of the latest stored draw, then 100 year page searches and 100
-// draws stored with all their statistics, each once the page after it is
-// read). Goal: under 20 s in total. As in the program's data folder, the
-// shipped reference copy "Quintora_ini.s3db" (the whole history) lies beside
-// the working archive, so the update's look at it is timed too.
+// Catching up 100 and 1,000 missing draws from the local results site
+// through the download window: an archive built from the history without its
+// last 100 (1,000) draws, "Aggiorna estrazioni", until "Fine aggiornamento."
+// (program data, the year pages, every new draw's page asked for twice, the
+// second time past any cache, and the last six stored draws' pages read
+// again, then the draws stored with all their statistics). Goal: at most 1.5
+// times a catch-up that asks for each page once (2 s and 13 s in the real
+// window on a quiet machine). The counter `requests` is how many requests one
+// catch-up makes. As in the program's data folder, the shipped reference copy
+// "Quintora_ini.s3db" (the whole history) lies beside the working archive,
+// so the update's look at it is timed too.
 //
 // Closing the download window after such a catch-up, over the main window's
 // archive page (which then reads the archive again): a 1 ms timer on the
@@ -54,11 +57,12 @@ QString BuildStale(const QTemporaryDir& dir, int missing, QString* error) {
   return archive;
 }
 
-// An archive 100 draws behind in `dir` and the local site that has them, the
-// program pointed at it; the archive's path, or empty after skipping `state`.
-QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& site) {
+// An archive `missing` draws behind in `dir` and the local site that has
+// them, the program pointed at it; the archive's path, or empty after
+// skipping `state`.
+QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& site, int missing = 100) {
   QString error;
-  const QString base = BuildStale(dir, 100, &error);
+  const QString base = BuildStale(dir, missing, &error);
   if (base.isEmpty()) {
     state.SkipWithError(qPrintable(QStringLiteral("archivio di partenza: ") + error));
     return QString();
@@ -80,11 +84,12 @@ QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& 
   return base;
 }
 
-void BM_CatchUp100Draws(benchmark::State& state) {
+void BM_CatchUp(benchmark::State& state) {
   Log::SetSink([](const QString&) {});
+  const int missing = int(state.range(0));
   QTemporaryDir dir;
   ResultsSite site;
-  const QString base = Prepara(state, dir, site);
+  const QString base = Prepara(state, dir, site, missing);
   if (base.isEmpty()) return;
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
   for (auto _ : state) {
@@ -94,24 +99,26 @@ void BM_CatchUp100Draws(benchmark::State& state) {
     w->Prepara();
     state.ResumeTiming();
 
+    const qsizetype asked = site.Requests().size();
     w->cmdSync->Push();
     QElapsedTimer limit;
     limit.start();
-    while (w->AggiornamentoInCorso() && limit.elapsed() < 120000)
+    while (w->AggiornamentoInCorso() && limit.elapsed() < 600000)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     state.PauseTiming();
     const QStringList log = w->LogMessages();
     const auto stored = log.count(QStringLiteral("Sincronizzo estrazione - END."));
     state.counters["draws"] = double(stored);
-    if (log.isEmpty() || log.last() != QStringLiteral("Fine aggiornamento.") || stored != 100)
+    state.counters["requests"] = double(site.Requests().size() - asked);
+    if (log.isEmpty() || log.last() != QStringLiteral("Fine aggiornamento.") || stored != missing)
       state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso: ") + log.value(log.size() - 2)));
     delete w;
     mDB::DB.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CatchUp100Draws)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CatchUp)->Name("catch_up")->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 void BM_CloseAfterCatchUp(benchmark::State& state) {
   Log::SetSink([](const QString&) {});
@@ -196,12 +203,11 @@ void BM_CloseDuringLockedWrite(benchmark::State& state) {
     state.PauseTiming();
     benchsupport::OpenArchiveCopy(base, work);
     writing = false;
-    // Another connection holds the archive from the first new draw's page on.
+    // Another connection holds the archive from the fourth draw's page asked
+    // for on, before any draw is written (each is written once every page
+    // of the update is read).
     std::atomic<bool> release{false}, holding{false};
     std::thread other;
-    // The first page is the last stored draw's, read again, the second the
-    // site's newest draw's; the first new draw is stored once the page after
-    // it, the fourth, is read.
     int pages = 0;
     site.onRequest = [&](const QString& path) {
       if (other.joinable() || path.size() != QStringLiteral("/estrazioni/dd-mm-yyyy").size() || ++pages < 4) return;

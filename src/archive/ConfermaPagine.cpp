@@ -101,13 +101,13 @@ QString Conferma::Differenze() const {
   return QStringLiteral("prima ") + parti.join(QStringLiteral(", poi "));
 }
 
-QString Conferma::PrimaDiversa() const {
-  if (letture_.isEmpty() || !inArchivio_) return {};
+QString Conferma::PrimaDiversa(const mDrawStoring::DrawValues& inArchivio) const {
+  if (letture_.isEmpty()) return {};
   const Lettura& prima = letture_.first();
   const auto v = Valori(prima);
   if (!v) return QStringLiteral("non valida (%1)").arg(prima.detail ? QStringLiteral("valori illeggibili") : prima.motivo);
-  if (mDrawStoring::TuttiUguali(*v, *inArchivio_)) return {};
-  if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, *v, *inArchivio_) || v->superstar != inArchivio_->superstar)
+  if (mDrawStoring::TuttiUguali(*v, inArchivio)) return {};
+  if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, *v, inArchivio) || v->superstar != inArchivio.superstar)
     return QStringLiteral("con i numeri ") + mDrawStoring::NumbersSaid(*v);
   return QStringLiteral("con altri premi");
 }

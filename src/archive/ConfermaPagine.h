@@ -116,10 +116,11 @@ class Conferma {
   // non valida (manca il jackpot), poi ..."; empty when only values other
   // than the numbers differed.
   QString Differenze() const;
-  // How the first reply of a stored draw's page differed from the archive, as
-  // a clause: "con i numeri 4 16 ...", "con altri premi", "non valida (manca
-  // il jackpot)"; empty when it did not.
-  QString PrimaDiversa() const;
+  // How the first reply of a stored draw's page differed from what the
+  // archive holds (`inArchivio`: its values now), as a clause: "con i numeri
+  // 4 16 ...", "con altri premi", "non valida (manca il jackpot)"; empty when
+  // it did not.
+  QString PrimaDiversa(const mDrawStoring::DrawValues& inArchivio) const;
 
  private:
   std::optional<mDrawStoring::DrawValues> inArchivio_;

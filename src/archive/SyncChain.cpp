@@ -1061,7 +1061,7 @@ void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
   Pagina& p = pagine_[index];
   if (p.conferma.Arrivata(page)) {
     // The text of the reply before: read alike.
-    DopoLettura(index, diNuovo, Lettura());
+    DopoLettura(index, diNuovo);
     return;
   }
   // The site's newest draw, whose page a caption about the latest draw speaks of.
@@ -1076,12 +1076,12 @@ void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
           return;
         }
         pagine_[index].conferma.Letta(letta);
-        DopoLettura(index, diNuovo, letta);
+        DopoLettura(index, diNuovo);
       },
       QString());
 }
 
-void SyncChain::DopoLettura(int index, bool diNuovo, const Lettura&) {
+void SyncChain::DopoLettura(int index, bool diNuovo) {
   (diNuovo ? diNuovo_ : prima_) = -1;
   if (pagine_.at(index).conferma.stato() == mConferma::Conferma::Stato::DaRichiedere) daRichiedere_ << index;
   Avanza();
@@ -1292,10 +1292,12 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
     if (!stored) return failed();
     const auto letti = mConferma::Valori(lettura);
     const bool uguale = letti && mDrawStoring::TuttiUguali(*letti, *stored);
-    if (uguale && c.ChiestaDiNuovo())
+    // (Its first reply said otherwise than the archive holds now: not a draw
+    // just put right as its replies say.)
+    if (const QString prima = uguale && c.ChiestaDiNuovo() ? c.PrimaDiversa(*stored) : QString(); !prima.isEmpty())
       v.detta = QStringLiteral("Estrazione %1 in archivio confermata dalla sua pagina: il sito l'ha data prima %2, poi "
                                "due volte come l'archivio la ha.")
-                    .arg(name, c.PrimaDiversa());
+                    .arg(name, prima);
     if (uguale && !p.ultima) continue;
     const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive, &noti);
     if (r.outcome == mDrawStoring::Outcome::Failed) return failed();

@@ -314,7 +314,7 @@ class SyncChain : public QObject {
   // A reply of page `index`, on the client of the requests asked again or
   // not: taken as read alike, or read on the worker.
   void Arrivata(int index, bool diNuovo, const QString& page);
-  void DopoLettura(int index, bool diNuovo, const Lettura& letta);
+  void DopoLettura(int index, bool diNuovo);
   // The request of page `index` failed.
   void NonAvuta(int index, bool diNuovo, const QString& why);
   // Every page decided: checked on the worker.

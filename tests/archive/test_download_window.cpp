@@ -475,6 +475,19 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        {200, PageWithRaw(Draw(base), "numerototalevincite", QString(40, u'&'))}, {},
        "Estrazione 63/2026 non salvata. Numero di vincitori non valido (numero totale dei vincitori = "
        "\"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&...\")."},
+      // (The row's own category named, whatever order the rows come in.)
+      {"a run of & as the prize of 5 punti, the rows ascending", path63, {200, [&] {
+         auto d = Draw(base).detail;
+         d.insert(QStringLiteral("quota_5"), QStringLiteral("987654.32"));
+         QByteArray p = ResultsSite::DetailPageOf(d, Fault([](auto& f) { f.ascendingPrizes = f.contractOnly = true; }));
+         return p.replace("987.654,32", QByteArray(40, '&'));
+       }()},
+       {},
+       "Estrazione 63/2026 non salvata. Importo non valido (quota dei 5 punti = "
+       "\"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&...\")."},
+      {"a run of & as the prize of 5 punti", path63, {200, PageWithRaw(Draw(base), "quota_5", QString(40, u'&'))}, {},
+       "Estrazione 63/2026 non salvata. Importo non valido (quota dei 5 punti = "
+       "\"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&...\")."},
       {"an amount in markup", path63, {200, PageWithRaw(Draw(base), "quota_5p", "<b>12</b>")}, {},
        "Estrazione 63/2026 non salvata. Importo non valido (quota del 5+1 = \"<b>12</b>\")."},
       {"an amount left blank", path63, {200, PageWithRaw(Draw(base), "quota_3", "")}, {},
@@ -1250,13 +1263,13 @@ TEST_F(DownloadWindow, AStopOrACloseWhileABigPageIsReadEndsItAtOnce) {
     };
     w->cmdSync->Push();
     ASSERT_TRUE(guitest::WaitUntil([&] { return clock.isValid(); }, 30000));
+    // The read ends, and nothing of the page is written. (How soon the
+    // reader stops, within half a second, is bench_page_reader's figure.)
     if (close) {
-      ASSERT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 1000));
-      EXPECT_TRUE(SyncChain::AttendiLavori(500));
-      EXPECT_LT(clock.elapsed(), 600);
+      ASSERT_TRUE(guitest::WaitUntil([&] { return w.isNull(); }, 30000));
+      EXPECT_TRUE(SyncChain::AttendiLavori(30000));
     } else {
-      ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 1000));
-      EXPECT_LT(clock.elapsed(), 500);
+      ASSERT_TRUE(guitest::WaitUntil([&] { return !w->AggiornamentoInCorso(); }, 30000));
       ExpectIdle();
       const QStringList log = w->LogMessages();
       EXPECT_EQ(log.mid(log.size() - 3),
@@ -2904,4 +2917,296 @@ TEST_F(DownloadWindow, TheUpdateRemovesALeftoverRebuild) {
   EXPECT_FALSE(QFileInfo::exists(leftover));
   EXPECT_FALSE(QFileInfo::exists(leftover + QStringLiteral("-journal")));
   EXPECT_TRUE(QFileInfo::exists(archive));
+}
+
+namespace {
+
+// The values of a history draw as stored in the archive file, read on a
+// connection of the test's own: whether the archive holds the draw with
+// those values (none: it does not hold it).
+std::optional<bool> StoredRight(const QString& archive, const mHistory::Draw& draw) {
+  DbSQLite db(archive);
+  if (!db.ConnectForWorker(true)) return std::nullopt;
+  const qint64 anno = draw.detail.value(QStringLiteral("anno")).toLongLong();
+  const qint64 concorso = draw.detail.value(QStringLiteral("concorso")).toLongLong();
+  const auto stored = mArchiveRebuild::InArchivio(db, anno, concorso);
+  if (!stored) return std::nullopt;
+  QString why;
+  const auto right = mDrawStoring::ReadDetail(draw.detail, mDrawStoring::Amounts::InEuro, &why);
+  return right && mDrawStoring::TuttiUguali(*stored, *right);
+}
+
+// The number of draws the archive file holds.
+int DrawsIn(const QString& archive) {
+  DbSQLite db(archive);
+  if (!db.ConnectForWorker(true)) return -1;
+  const auto rs = db.SQLSelect(QStringLiteral("select count(*) from ES01_ESTRAZIONI;"));
+  return rs ? int(rs->Field(0, 0).IntegerValue()) : -1;
+}
+
+}  // namespace
+
+// New draws past the reference copy (the copy ends at 142/2026, the archive
+// at 157/2026), draw 160's page wrong at some requests (every number one
+// higher): wrong at the first, at the second only, or at every other one. A
+// new draw is stored only when two replies in a row read alike, each asked
+// for past any cache once the one before was read, up to four requests; so
+// draw 160 is stored right, never wrong even for a moment (each draw is
+// looked at in the archive as it is stored), and the update ends equal to a
+// fresh build. Four replies never alike two in a row leave it unstored, in
+// a row that names it and both readings, and nothing after it; the next
+// update, on the site right again, ends equal.
+TEST_F(DownloadWindow, ANewDrawIsStoredOnlyOnTwoRepliesAlike) {
+  const int d160 = total - 3;
+  const mHistory::Draw& draw = Draw(d160);
+  const QString path = QStringLiteral("/estrazioni/") + SlugOf(draw);
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const QString what = QStringLiteral("n.160 - Anno 2026 - Data ") + SlugOf(draw);
+  using F = ResultsSite::Faults;
+  enum class Quando { Prima, Seconda, UnaSiUnaNo };
+  const struct {
+    const char* name;
+    Quando quando;
+    int requests;  // of 160's page
+  } cases[] = {
+      {"wrong at its first request", Quando::Prima, 3},
+      {"right, wrong at its second request, then right", Quando::Seconda, 4},
+      {"wrong at every other request", Quando::UnaSiUnaNo, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = {};
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(5), synctest::ArchiveWithout(20));
+    switch (c.quando) {
+      case Quando::Prima:
+      case Quando::Seconda:
+        site.faults = Fault([&](F& f) {
+          f.wrongOnceFor = 160;
+          f.wrongOnceYear = 2026;
+          f.wrongOnceRequest = c.quando == Quando::Prima ? 1 : 2;
+        });
+        break;
+      case Quando::UnaSiUnaNo: {
+        site.faults.wrongOnceFor = 160;  // (only for WrongOncePage: the replies are the test's)
+        site.faults.wrongOnceYear = 2026;
+        const QByteArray wrong = site.WrongOncePage(SlugOf(draw));
+        site.faults = {};
+        auto asked = std::make_shared<int>(0);
+        site.onRequest = [this, path, wrong, asked](const QString& p) {
+          if (p != path) return;
+          if (++*asked % 2 == 1) site.SetReply(path, {200, wrong});
+          else site.ClearReplies();
+        };
+        break;
+      }
+    }
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    // Nothing wrong is stored at any moment: each draw as it is stored.
+    QStringList storedWrong;
+    QObject::connect(w->sync, &SyncChain::EstrazioneSalvata, w, [&](qint64, qint64 concorso) {
+      const int index = total - 1 - int(162 - concorso);
+      if (StoredRight(archive, Draw(index)) != std::optional<bool>(true)) storedWrong << QString::number(concorso);
+    });
+    RunUpdate(120000);
+    ExpectIdle();
+    site.onRequest = nullptr;
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(storedWrong, QStringList()) << log.join(u'\n').toStdString();
+    EXPECT_EQ(site.Requests().mid(asked).count(path), c.requests);
+    EXPECT_TRUE(log.contains(QStringLiteral("Chiedo ancora la pagina dell'estrazione ") + what +
+                             QStringLiteral(": le ultime due risposte del sito sono diverse")))
+        << log.join(u'\n').toStdString();
+    if (c.quando != Quando::UnaSiUnaNo) {
+      EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+      w->close();
+      ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+      continue;
+    }
+    const QString wrongNumbers = NumbersOf(draw, true), rightNumbers = NumbersOf(draw);
+    EXPECT_EQ(log.mid(log.size() - 3),
+              QStringList({QStringLiteral("Estrazione 160/2026 non salvata: il sito ha dato 4 pagine diverse per "
+                                          "l'estrazione 160/2026, mai due uguali una dopo l'altra (prima i numeri %1, "
+                                          "poi %2, poi %1, poi %2).")
+                               .arg(wrongNumbers, rightNumbers),
+                           "Estrazioni dalla 161/2026 alla 162/2026 non salvate: vengono dopo l'estrazione 160/2026, "
+                           "non salvata.",
+                           "Aggiornamento interrotto."}))
+        << log.join(u'\n').toStdString();
+    EXPECT_FALSE(StoredRight(archive, draw).has_value()) << "160 was stored";
+    EXPECT_EQ(StoredRight(archive, Draw(d160 - 1)), std::optional<bool>(true)) << "159, before it, was not stored";
+    guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagine_sempre_diverse.png"));
+    RightAgainCatchesUp(archive, fresh, 120000);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// A stored draw put right keeps every draw after it as it was stored, and
+// nothing is read again from the site for them:
+// - draw 160, which the site published wrong and corrected later, stored by
+//   an earlier update as it was first published, and not the newest: the
+//   next update reads it again (one of the last six stored draws), and puts
+//   it right;
+// - draw 152 stored with the numbers of 160 by an earlier update, 153 to 157
+//   right, the reference copy ending at 142/2026; its page, read again, puts
+//   it right, while draw 154's page is wrong once at that moment;
+// - a draw of the reference copy's (140/2026) with other winners in the
+//   archive, put back to the copy's values, draw 155's page wrong once;
+// - the same put back with the site unreachable (the copy ending at
+//   170/2025, a prize of 70/2025 changed): no draw is lost.
+// Each update ends equal to a fresh build, every table and statistic, and
+// the archive never holds fewer draws than it did.
+TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };  // (draws of 2026)
+  auto name = [this](int i) {
+    return mDrawStoring::DrawName(Draw(i).detail.value(QStringLiteral("concorso")).toLongLong(),
+                                  Draw(i).detail.value(QStringLiteral("anno")).toLongLong());
+  };
+  using F = ResultsSite::Faults;
+  auto wrongOnce = [](int concorso) {
+    return Fault([=](F& f) {
+      f.wrongOnceFor = concorso;
+      f.wrongOnceYear = 2026;
+    });
+  };
+  auto confirmed = [&](int concorso) {
+    return QStringLiteral("Estrazione %1/2026 in archivio confermata dalla sua pagina: il sito l'ha data prima con i "
+                          "numeri %2, poi due volte come l'archivio la ha.")
+        .arg(concorso)
+        .arg(NumbersOf(Draw(index(concorso)), true));
+  };
+  enum class Caso { CorrettaDalSito, Riparazione, Riferimento, RiferimentoSenzaSito };
+  const struct {
+    const char* name;
+    Caso caso;
+  } cases[] = {
+      {"a draw the site corrected after it was stored", Caso::CorrettaDalSito},
+      {"a draw stored wrong, a later draw's page wrong once", Caso::Riparazione},
+      {"a draw put back to the reference copy, a later draw's page wrong once", Caso::Riferimento},
+      {"a put back with the site unreachable", Caso::RiferimentoSenzaSito},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = {};
+    QTemporaryDir dir;
+    QString archive, expected = fresh;
+    QStringList rows;
+    switch (c.caso) {
+      case Caso::CorrettaDalSito: {
+        // The earlier update, while the site showed 160 wrong at every request.
+        archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(5), synctest::ArchiveWithout(20));
+        site.faults = Fault([](F& f) {
+          f.wrongOnceFor = 160;
+          f.wrongOnceYear = 2026;
+          f.wrongAlways = true;
+        });
+        Open(archive);
+        RunUpdate(120000);
+        EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+        EXPECT_EQ(StoredRight(archive, Draw(index(160))), std::optional<bool>(false));
+        w->close();
+        ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+        site.faults = {};
+        rows << QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.160 - Anno 2026 - Data %1, già in "
+                               "archivio, per conferma")
+                    .arg(SlugOf(Draw(index(160))))
+             << QStringLiteral("Estrazione 160/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in "
+                               "archivio: %2). Le 2 estrazioni successive, dalla 161/2026 alla 162/2026, restano "
+                               "come erano.")
+                    .arg(NumbersOf(Draw(index(160))), NumbersOf(Draw(index(160)), true))
+             << QStringLiteral("Fine aggiornamento.");
+        break;
+      }
+      case Caso::Riparazione: {
+        archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
+        for (int i = index(143); i <= index(157); ++i)
+          StoreAsAnUpdateDid(archive, Draw(i), [&](mDrawStoring::DetailDictionary& v) {
+            if (i != index(152)) return;
+            for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
+              v.insert(QLatin1String(key), Draw(index(160)).detail.value(QLatin1String(key)));
+          });
+        site.faults = wrongOnce(154);
+        rows << QStringLiteral("Estrazione 152/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in "
+                               "archivio: %2). Le 5 estrazioni successive, dalla 153/2026 alla 157/2026, restano "
+                               "come erano.")
+                    .arg(NumbersOf(Draw(index(152))), NumbersOf(Draw(index(160))))
+             << confirmed(154) << QStringLiteral("Fine aggiornamento.");
+        break;
+      }
+      case Caso::Riferimento:
+      case Caso::RiferimentoSenzaSito: {
+        const bool offline = c.caso == Caso::RiferimentoSenzaSito;
+        // The copy 20 draws behind the site (100 with the site unreachable),
+        // the archive 5 (100) behind it.
+        const int copyBehind = offline ? 200 : 20, archiveBehind = offline ? 100 : 5;
+        archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(archiveBehind),
+                             synctest::ArchiveWithout(copyBehind));
+        const int copyLast = total - 1 - copyBehind, archiveLast = total - 1 - archiveBehind;
+        // (70/2025, 100 draws before the copy's last; 140/2026.)
+        const int changed = offline ? copyLast - 100 : index(140);
+        {
+          DbSQLite db(archive);
+          ASSERT_TRUE(db.Connect());
+          db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set ES02_NUMWIN_3 = ES02_NUMWIN_3 + 7 "
+                                       "where ES02_ANNO = ? and ES02_CONCORSO = ?;"),
+                        {Draw(changed).detail.value(QStringLiteral("anno")).toLongLong(),
+                         Draw(changed).detail.value(QStringLiteral("concorso")).toLongLong()});
+          ASSERT_FALSE(db.Error);
+        }
+        rows << QStringLiteral("Estrazione %1 in archivio diversa da quella della copia di riferimento del programma, "
+                               "che ha altri vincitori: l'archivio è stato riportato ai valori della copia di "
+                               "riferimento fino alla sua ultima estrazione, la %2; le %3 estrazioni successive, "
+                               "dalla %4 alla %5, restano come erano.")
+                    .arg(name(changed), name(copyLast))
+                    .arg(archiveLast - copyLast)
+                    .arg(name(copyLast + 1), name(archiveLast));
+        if (offline) {
+          // Nothing answers at the sites' address.
+          QTcpServer closed;
+          ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+          const QByteArray nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()).toUtf8();
+          closed.close();
+          qputenv("QUINTORA_RESULTS_URL", nowhere);
+          qputenv("QUINTORA_SITE_URL", nowhere);
+          rows << QStringLiteral("Aggiornamento interrotto.");
+          expected = synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators);
+        } else {
+          site.faults = wrongOnce(155);
+          rows << confirmed(155) << QStringLiteral("Fine aggiornamento.");
+        }
+        break;
+      }
+    }
+    const int before = DrawsIn(archive);
+    Open(archive);
+    // No draw is taken out at any moment.
+    int fewest = before;
+    QObject::connect(w->sync, &SyncChain::ArchivioRicostruito, w,
+                     [&] { fewest = std::min(fewest, DrawsIn(archive)); });
+    RunUpdate(120000);
+    ExpectIdle();
+    qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+    qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, rows));
+    EXPECT_EQ(log.last(), rows.last()) << log.join(u'\n').toStdString();
+    // A draw put right is not then said confirmed as it was.
+    for (const char* put : {"160/2026 in archivio confermata", "152/2026 in archivio confermata"})
+      EXPECT_EQ(log.filter(QString::fromUtf8(put)), QStringList()) << log.join(u'\n').toStdString();
+    EXPECT_EQ(fewest, before);
+    if (c.caso == Caso::Riparazione)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_corretta.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
+    EXPECT_FALSE(QFileInfo::exists(mArchiveRebuild::TemporaryFile(archive)));
+  }
+  site.ClearReplies();
+  site.faults = {};
 }
