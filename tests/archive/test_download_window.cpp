@@ -3054,6 +3054,8 @@ TEST_F(DownloadWindow, ANewDrawIsStoredOnlyOnTwoRepliesAlike) {
 // - draw 152 stored with the numbers of 160 by an earlier update, 153 to 157
 //   right, the reference copy ending at 142/2026; its page, read again, puts
 //   it right, while draw 154's page is wrong once at that moment;
+// - draw 145, older than the last six stored, stored the same way: draw
+//   160's page shows its numbers, so its page is read and puts it right;
 // - a draw of the reference copy's (140/2026) with other winners in the
 //   archive, put back to the copy's values, draw 155's page wrong once;
 // - the same put back with the site unreachable (the copy ending at
@@ -3080,13 +3082,14 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
         .arg(concorso)
         .arg(NumbersOf(Draw(index(concorso)), true));
   };
-  enum class Caso { CorrettaDalSito, Riparazione, Riferimento, RiferimentoSenzaSito };
+  enum class Caso { CorrettaDalSito, Riparazione, RiparazioneVecchia, Riferimento, RiferimentoSenzaSito };
   const struct {
     const char* name;
     Caso caso;
   } cases[] = {
       {"a draw the site corrected after it was stored", Caso::CorrettaDalSito},
       {"a draw stored wrong, a later draw's page wrong once", Caso::Riparazione},
+      {"a draw stored wrong before the last six, whose values a new page shows", Caso::RiparazioneVecchia},
       {"a draw put back to the reference copy, a later draw's page wrong once", Caso::Riferimento},
       {"a put back with the site unreachable", Caso::RiferimentoSenzaSito},
   };
@@ -3123,20 +3126,31 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
              << QStringLiteral("Fine aggiornamento.");
         break;
       }
-      case Caso::Riparazione: {
+      case Caso::Riparazione:
+      case Caso::RiparazioneVecchia: {
+        const int wrong = c.caso == Caso::Riparazione ? 152 : 145;
         archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
         for (int i = index(143); i <= index(157); ++i)
           StoreAsAnUpdateDid(archive, Draw(i), [&](mDrawStoring::DetailDictionary& v) {
-            if (i != index(152)) return;
+            if (i != index(wrong)) return;
             for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
               v.insert(QLatin1String(key), Draw(index(160)).detail.value(QLatin1String(key)));
           });
-        site.faults = wrongOnce(154);
-        rows << QStringLiteral("Estrazione 152/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in "
-                               "archivio: %2). Le 5 estrazioni successive, dalla 153/2026 alla 157/2026, restano "
+        if (c.caso == Caso::RiparazioneVecchia)
+          rows << QStringLiteral("Rileggo la pagina dell'estrazione n.145 - Anno 2026 - Data %1, già in archivio")
+                      .arg(SlugOf(Draw(index(145))));
+        rows << QStringLiteral("Estrazione %1/2026 in archivio corretta: la sua pagina mostra i numeri %2 (in "
+                               "archivio: %3). Le %4 estrazioni successive, dalla %5/2026 alla 157/2026, restano "
                                "come erano.")
-                    .arg(NumbersOf(Draw(index(152))), NumbersOf(Draw(index(160))))
-             << confirmed(154) << QStringLiteral("Fine aggiornamento.");
+                    .arg(wrong)
+                    .arg(NumbersOf(Draw(index(wrong))), NumbersOf(Draw(index(160))))
+                    .arg(157 - wrong)
+                    .arg(wrong + 1);
+        if (c.caso == Caso::Riparazione) {
+          site.faults = wrongOnce(154);
+          rows << confirmed(154);
+        }
+        rows << QStringLiteral("Fine aggiornamento.");
         break;
       }
       case Caso::Riferimento:
@@ -3197,7 +3211,8 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
     EXPECT_TRUE(RowsInOrder(log, rows));
     EXPECT_EQ(log.last(), rows.last()) << log.join(u'\n').toStdString();
     // A draw put right is not then said confirmed as it was.
-    for (const char* put : {"160/2026 in archivio confermata", "152/2026 in archivio confermata"})
+    for (const char* put : {"160/2026 in archivio confermata", "152/2026 in archivio confermata",
+                            "145/2026 in archivio confermata"})
       EXPECT_EQ(log.filter(QString::fromUtf8(put)), QStringList()) << log.join(u'\n').toStdString();
     EXPECT_EQ(fewest, before);
     if (c.caso == Caso::Riparazione)
@@ -3209,4 +3224,42 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
   }
   site.ClearReplies();
   site.faults = {};
+}
+
+// A reference copy beside the archive that cannot be read (a file of
+// something else under its name) cannot vouch for its draws: the update
+// says so, naming it, before any draw's page is read, and changes nothing;
+// with the copy whole again the next update goes on.
+TEST_F(DownloadWindow, ADamagedReferenceCopyIsSaidAndChangesNothing) {
+  QTemporaryDir dir;
+  const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(3), synctest::ReferenceArchive());
+  const QString copy = dir.filePath(QStringLiteral("Quintora_ini.s3db"));
+  {
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("Questo non è un archivio.\n").repeated(400));
+  }
+  const QString before = synctest::DumpFile(archive, kNoOperators);
+  Open(archive);
+  RunUpdate(60000);
+  ExpectIdle();
+  const QStringList log = w->LogMessages();
+  ASSERT_GE(log.size(), 2);
+  EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("Copia di riferimento del programma %1 non letta: ")
+                                                    .arg(QDir::toNativeSeparators(copy))))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.at(log.size() - 2).endsWith(QStringLiteral("il programma la copia di nuovo dai suoi file al "
+                                                             "prossimo avvio.")))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+  EXPECT_EQ(log.filter(QStringLiteral("Leggo")), QStringList());
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_copia_illeggibile.png"));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  // The copy whole again, as the next start puts it: the update goes on.
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::copy(synctest::ReferenceArchive(), copy));
+  Open(archive);
+  RightAgainCatchesUp(archive, synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators), 60000);
 }
