@@ -5,11 +5,13 @@
 // An update is a chain of steps, each one request of one of the HTTP clients
 // and a 1000 ms poll timer that handles the reply on the thread that owns the
 // chain (and is also run as soon as the reply arrives):
-//   program data (product site) -> dispatcher -> the latest stored draw's
-//   page -> the year pages, from the year of the newest stored draw on,
-//   listing every draw after it up to the site's newest, across the change of
-//   year -> every listed draw's page, read and kept -> the check of them all
-//   -> the writes, in order -> "Fine aggiornamento.".
+//   program data (product site) -> dispatcher -> the archive against the
+//   reference copy -> the year pages, from the year of the newest stored
+//   draw on, listing every draw after it up to the site's newest, across the
+//   change of year -> every listed draw's page and the last stored draws'
+//   pages, each until its replies decide -> the check of them all (and the
+//   stored draws put right, then the check again) -> the writes, in order ->
+//   "Fine aggiornamento.".
 //
 // Nothing is written before every page of the update is read and checked.
 // Nothing enters or changes in the archive on one reply of the site
