@@ -508,13 +508,17 @@ void SyncChain::ConfrontaRiferimento() {
           return out;
         }
         if (!c.copiaNonLetta.isEmpty()) {
+          // The reason as a sentence of its own, the file named once.
           QString why = c.copiaNonLetta;
-          if (why.endsWith(u'.')) why.chop(1);
+          why[0] = why.at(0).toUpper();
+          if (!why.endsWith(u'.')) why += u'.';
+          const QString file = QDir::toNativeSeparators(c.copia);
           out.copiaIlleggibile =
-              QStringLiteral("Copia di riferimento del programma %1 non letta: %2. Senza di essa le estrazioni in "
-                             "archivio non si confrontano con i valori del programma; il programma la copia di nuovo "
-                             "dai suoi file al prossimo avvio.")
-                  .arg(QDir::toNativeSeparators(c.copia), why);
+              (why.contains(file) ? QStringLiteral("Copia di riferimento del programma non letta. ")
+                                  : QStringLiteral("Copia di riferimento del programma %1 non letta. ").arg(file)) +
+              why +
+              QStringLiteral(" Senza di essa le estrazioni in archivio non si confrontano con i valori del programma; "
+                             "il programma la copia di nuovo dai suoi file al prossimo avvio.");
           return out;
         }
         if (!c.differenza) return out;

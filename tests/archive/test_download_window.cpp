@@ -3245,9 +3245,10 @@ TEST_F(DownloadWindow, ADamagedReferenceCopyIsSaidAndChangesNothing) {
   ExpectIdle();
   const QStringList log = w->LogMessages();
   ASSERT_GE(log.size(), 2);
-  EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("Copia di riferimento del programma %1 non letta: ")
-                                                    .arg(QDir::toNativeSeparators(copy))))
+  // The file named once, the reason a sentence of its own.
+  EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("Copia di riferimento del programma non letta. Il file ")))
       << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.at(log.size() - 2).count(QDir::toNativeSeparators(copy)), 1) << log.join(u'\n').toStdString();
   EXPECT_TRUE(log.at(log.size() - 2).endsWith(QStringLiteral("il programma la copia di nuovo dai suoi file al "
                                                              "prossimo avvio.")))
       << log.join(u'\n').toStdString();
