@@ -3215,8 +3215,12 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
                             "145/2026 in archivio confermata"})
       EXPECT_EQ(log.filter(QString::fromUtf8(put)), QStringList()) << log.join(u'\n').toStdString();
     EXPECT_EQ(fewest, before);
-    if (c.caso == Caso::Riparazione)
+    if (c.caso == Caso::Riparazione) {
+      // The log scrolled to the row of the draw put right, as the player reads it.
+      const int row = int(log.indexOf(rows.first()));
+      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_estrazione_corretta.png"));
+    }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
