@@ -825,9 +825,9 @@ void FileUtente::AllaFineDallEsterno() {
   else if (stato_ != Stato::Aperto || !libero)
     causa = userDB::LettureProprie() ? QStringLiteral("era in corso la lettura delle colonne di un sistema")
                                      : QStringLiteral("il file era usato da un altro programma");
-  QStringList nonFatti;
+  QList<std::pair<QString, QString>> nonFatti;
   auto nonFatto = [&](const QString& cosa, const QString& motivo) {
-    nonFatti << cosa + QStringLiteral(": ") + motivo;
+    nonFatti.append({cosa, motivo});
     Log::Write(QStringLiteral("FileUtente - non scritto ") + cosa + QStringLiteral(": ") + perche + " (" + motivo +
                ")");
   };
@@ -870,19 +870,18 @@ void FileUtente::AllaFineDallEsterno() {
   emit CodaCambiata();
 }
 
-void FileUtente::RegistraNonSalvati(const QStringList& cose) {
+void FileUtente::RegistraNonSalvati(const QList<std::pair<QString, QString>>& cose) {
   const QString cartella = cartellaDati_.isEmpty() ? QFileInfo(File()).absolutePath() + u'/' : cartellaDati_;
   const QString percorso = FileNonSalvati(cartella);
   // What an earlier end left in the list stays, said with these.
   QByteArray testo;
   if (QFile prima(percorso); prima.open(QIODevice::ReadOnly)) testo = prima.readAll();
   if (!testo.isEmpty() && !testo.endsWith('\n')) testo += '\n';
+  // One line for each: the moment, what was not written, why.
   const QString quando = QDateTime::currentDateTime().toString(Qt::ISODate);
-  for (const QString& cosa : cose) {
-    QString riga = cosa;
-    riga.replace(u'\n', u' ').replace(u'\t', u' ');
-    testo += (quando + u'\t' + riga + u'\n').toUtf8();
-  }
+  auto campo = [](QString t) { return t.replace(u'\n', u' ').replace(u'\t', u' '); };
+  for (const auto& [cosa, motivo] : cose)
+    testo += (quando + u'\t' + campo(cosa) + u'\t' + campo(motivo) + u'\n').toUtf8();
   // Written whole or not at all.
   QSaveFile file(percorso);
   if (!file.open(QIODevice::WriteOnly) || file.write(testo) != testo.size() || !file.commit()) {
@@ -899,16 +898,17 @@ std::optional<Messaggio> FileUtente::NonSalvatiDaDire() const {
   QStringList righe;
   const QLocale it(QLocale::Italian, QLocale::Italy);
   for (const QString& riga : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-    const qsizetype tab = riga.indexOf(u'\t');
-    const QDateTime quando = QDateTime::fromString(riga.left(tab), Qt::ISODate);
-    const QString cosa = riga.mid(tab + 1).trimmed();
+    const QStringList campi = riga.split(u'\t');
+    const QDateTime quando = QDateTime::fromString(campi.value(0), Qt::ISODate);
+    const QString cosa = campi.value(1).trimmed();
+    const QString motivo = campi.value(2).trimmed();
     if (cosa.isEmpty()) continue;
     righe << QStringLiteral("- ") + cosa +
                  (quando.isValid() ? QStringLiteral(" (chiusura del %1 alle %2)")
                                          .arg(mFunz::LongEuropeanDate(quando.date(), QStringLiteral("/")),
                                               it.toString(quando.time(), QStringLiteral("HH:mm")))
                                    : QString()) +
-                 QStringLiteral(".");
+                 (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo) + QStringLiteral(".");
   }
   if (righe.isEmpty()) return std::nullopt;
   return Messaggio{QStringLiteral("Quintora"),

@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "AvvioDati.h"
 
@@ -252,8 +253,9 @@ class FileUtente : public QObject {
   // what comes after (a close's question), and the pages say what it waits
   // for.
   void AttendiTurno();
-  // Writes `cose` (with the moment) to the list of writes not made.
-  void RegistraNonSalvati(const QStringList& cose);
+  // Adds `cose` (what was not written, and why; with the moment) to the
+  // list of writes not made.
+  void RegistraNonSalvati(const QList<std::pair<QString, QString>>& cose);
   void DopoComandi();
   // A hold met: false when it is said already (this one joins it).
   bool NuovaPresa(const QString& messaggio);

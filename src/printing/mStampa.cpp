@@ -543,10 +543,11 @@ bool DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& 
 
 namespace {
 // The slips' job once its pages are confirmed: the dialogs, then the job.
-void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qint64 first, bool all);
+void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qint64 first, bool all,
+                              const std::function<void()>& avviata);
 }  // namespace
 
-void StampaSchedine(qint64 first, bool all) {
+void StampaSchedine(qint64 first, bool all, std::function<void()> avviata) {
   if (StampaGiaInCorso(kTitoloSchedine)) return;
   // The job keeps the block it starts with.
   const ColonneCondivise columns = VirtualRidotte();
@@ -559,12 +560,15 @@ void StampaSchedine(qint64 first, bool all) {
   if (!CalibrazionePronta(kTitoloSchedine)) return;
   // The pages are known already: a large job is asked about before the dialogs.
   ConfermaPagine(kTitoloSchedine, pagine, QStringLiteral(" (una schedina per pagina)"),
-                 [columns, pagine, first, all] { StampaSchedineConfermate(columns, pagine, first, all); });
+                 [columns, pagine, first, all, avviata = std::move(avviata)] {
+                   StampaSchedineConfermate(columns, pagine, first, all, avviata);
+                 });
 }
 
 namespace {
 
-void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qint64 first, bool all) {
+void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qint64 first, bool all,
+                              const std::function<void()>& avviata) {
   // Another print begun while the question was open goes first.
   if (StampaGiaInCorso(kTitoloSchedine)) return;
   const Calibrazione cal = Impostazioni();
@@ -583,6 +587,7 @@ void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qi
   stampa->AvviaStampa(pagine, [cal, columns, first, all](PrintSurface& s, Compito::Controllo& c) {
     return DisegnaSchedine(s, cal, columns, first, all, &c);
   });
+  if (avviata) avviata();
 }
 
 }  // namespace

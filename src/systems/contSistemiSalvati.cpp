@@ -1648,8 +1648,11 @@ void contSistemiSalvati::cmdStampaSistema_Action() {
   mStampa::VirtualRidotte() = stato_.Ridotte;
   mStampa::VirtualNomeSistema() = SistemaSelezionato().Field(QStringLiteral("SS01_NOME")).StringValue();
   mStampa::wVirtualPrint() = ParentWindow;
-  mStampa::StampaSchedine(1, true);
-  SeguiStampa();
+  // The page follows the job once it goes on (a large one is asked about
+  // first).
+  mStampa::StampaSchedine(1, true, [pagina = QPointer<contSistemiSalvati>(this)] {
+    if (pagina) pagina->SeguiStampa();
+  });
 }
 
 void contSistemiSalvati::cmdStampaProspetto_Action() {

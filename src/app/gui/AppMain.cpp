@@ -433,9 +433,8 @@ QWidget* FinestraDellaCoda(QObject* sopra) {
 bool DialogoDaRispondere(const QWidget* w);
 QString DialogoCheTiene(const QObject* contesto);
 
-// The window of its own that `contesto` belongs to, or, without it, the one
-// the player is in now (a message or a prompt over it stands for the window
-// under it): null for the main window.
+}  // namespace
+
 QObject* FinestraPropria(const QObject* contesto) {
   const QWidget* w = nullptr;
   if (contesto) {
@@ -453,10 +452,41 @@ QObject* FinestraPropria(const QObject* contesto) {
   return const_cast<QWidget*>(w);
 }
 
+namespace {
+
+// A box said over a window of its own (the about window, the download
+// window) that closes before the box is answered (the about window closes as
+// its review page opens): the box goes over the main window, still to be
+// read, rather than with that window.
+class SopraLaFinestraPrincipale : public QObject {
+ public:
+  SopraLaFinestraPrincipale(QMessageBox* box, QWidget* finestra) : QObject(box), box_(box), finestra_(finestra) {
+    finestra->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != finestra_ || event->type() != QEvent::Hide) return false;
+    finestra_->removeEventFilter(this);
+    if (!box_ || !box_->isVisible() || !wMain::HasInstance() || !wMain::Instance()->isVisible() || g_fineRichiesta)
+      return false;
+    // Now, before that window may go with its children.
+    box_->setParent(wMain::Instance(), box_->windowFlags());
+    box_->open();
+    return false;
+  }
+
+ private:
+  QPointer<QMessageBox> box_;
+  QPointer<QWidget> finestra_;
+};
+
 // Opens `box` without waiting for it (open(): modal to the window it is said
 // over, no event loop of its own) and deletes it once closed; `fine` runs
 // once, as it closes or goes with its window.
 void ApriSenzaAttendere(QMessageBox* box, std::function<void()> fine) {
+  if (QWidget* sopra = box->parentWidget(); sopra && wMain::HasInstance() && sopra->window() != wMain::Instance())
+    new SopraLaFinestraPrincipale(box, sopra->window());
   auto una = std::make_shared<std::function<void()>>(std::move(fine));
   QObject::connect(box, &QDialog::finished, box, [box, una] {
     // The window it was said over takes the keyboard back.
@@ -503,7 +533,7 @@ void InstallGuiDialogs() {
   };
   h.dialogOpen = &DialogoSulloSchermo;
   h.dialogOpenOver = &DialogoSulloSchermoSopra;
-  h.windowOf = &FinestraPropria;
+  h.windowOf = &App::FinestraPropria;
   h.whatIsOpen = &DialogoCheTiene;
   mFunz::SetDialogHandler(std::move(h));
   // The queue of messages looks again as soon as one of the windows hides.

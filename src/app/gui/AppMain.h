@@ -52,6 +52,11 @@ bool DialogoSulloSchermo();
 // window's own work is not kept waiting by it. What InstallGuiDialogs
 // answers for mFunz::DialogoApertoSopra.
 bool DialogoSulloSchermoSopra(const QObject* contesto);
+// The window of its own (not the main window) that `contesto` belongs to,
+// or, without it, the one the player is in now (a message or a prompt over
+// it stands for the window under it); null for the main window. What
+// InstallGuiDialogs answers for the window a message is said over.
+QObject* FinestraPropria(const QObject* contesto);
 // The window system asked `finestra` to close (its close button, Alt+F4):
 // Qt drops such a request while a modal dialog blocks the window. For the
 // main window it is made all the same, and the window keeps it until the

@@ -47,6 +47,7 @@
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
+#include "MessaggiAperti.h"
 #include "MainMenuBar.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
@@ -68,37 +69,11 @@ qint64 Numero(const QString& file, const QString& sql) {
   return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : -1;
 }
 
-// The message boxes on the screen.
-QList<QMessageBox*> Messaggi() {
-  QList<QMessageBox*> out;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) out << box;
-  return out;
-}
-
-// The one message box on the screen (none, or more than one: null).
-QMessageBox* Messaggio() {
-  const QList<QMessageBox*> m = Messaggi();
-  return m.size() == 1 ? m.first() : nullptr;
-}
-
-template <class D>
-D* Visibile() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
-  return nullptr;
-}
-
-// A key as the player gives it: to the window on top, which has the keyboard.
-void Premi(Qt::Key tasto) {
-  QWidget* sopra = QApplication::activeModalWidget();
-  ASSERT_NE(sopra, nullptr);
-  QTest::keyClick(sopra, tasto);
-}
-
-void Pausa(int ms) {
-  guitest::WaitUntil([] { return false; }, ms);
-}
+using guitest::Messaggi;
+using guitest::Messaggio;
+using guitest::Pausa;
+using guitest::Premi;
+using guitest::Visibile;
 
 const QString kFileTenuto = QStringLiteral(
     "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un altro programma.");
