@@ -132,17 +132,26 @@ class ColonneFileItaliane : public QIdentityProxyModel {
 };
 
 // Every column of the file dialog's detailed list as wide as its heading at
-// least: Qt sizes them for English texts, and cuts "Dimensioni" to
-// "Dimensior".
-void IntestazioniIntere(QFileDialog* dialog) {
+// least (Qt sizes them for English texts, and cut "Dimensioni" to
+// "Dimensior"), and, shown, the dialog wide enough for all the headings,
+// as far as the screen allows.
+void IntestazioniIntere(QFileDialog* dialog, bool mostrato) {
   auto* lista = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
   if (!lista || !lista->header()) return;
   QHeaderView* h = lista->header();
+  int totale = 0;
   for (int i = 0; i < h->count(); ++i) {
     if (h->isSectionHidden(i)) continue;
     const int serve = h->sectionSizeHint(i);
     if (h->sectionSize(i) < serve) h->resizeSection(i, serve);
+    totale += h->sectionSize(i);
   }
+  const int manca = totale - lista->viewport()->width();
+  if (!mostrato || manca <= 0) return;
+  int larghezza = dialog->width() + manca + lista->frameWidth() * 2;
+  if (const QScreen* schermo = dialog->screen())
+    larghezza = std::min(larghezza, schermo->availableGeometry().width() * 9 / 10);
+  if (larghezza > dialog->width()) dialog->resize(larghezza, dialog->height());
 }
 
 // Gives every file dialog of the program the Italian columns, before it is
@@ -159,7 +168,7 @@ class DialoghiFileItaliani : public QObject {
     if (event->type() == QEvent::Polish && !dialog->proxyModel())
       dialog->setProxyModel(new ColonneFileItaliane(dialog));
     // (Shown, the dialog has put back the widths it kept from last time.)
-    IntestazioniIntere(dialog);
+    IntestazioniIntere(dialog, event->type() == QEvent::Show);
     return false;
   }
 };

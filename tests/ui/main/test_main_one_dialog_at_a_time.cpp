@@ -154,6 +154,68 @@ TEST(OneDialogAtATimeChild, DISABLED_Informazioni) {
   EXPECT_TRUE(Messaggi().isEmpty());
 }
 
+// ---- a close asked while a prompt that came due waits for a dialog ---------------------
+
+// "Nuovo algoritmo" waits for the file another program holds; the about
+// window is opened, the file let go, then the window is asked to close: the
+// name prompt, due first, comes before any question of the close, and once
+// the name is given and written the window closes, nothing being left to
+// save.
+TEST(OneDialogAtATime, ACloseAskedAfterAPromptCameDueComesAfterIt) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("OneDialogAtATimeChild.DISABLED_ChiusuraDopoIlNome", &output))
+      << output.toStdString();
+}
+
+TEST(OneDialogAtATimeChild, DISABLED_ChiusuraDopoIlNome) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Log::Capture log;
+  std::unique_ptr<testsupport::AltroProgramma> altro;
+  const QString file = AvviaColFileTenuto(dir, altro);
+  QPointer<wMain> w = wMain::Instance();
+  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
+  Premi(Qt::Key_Return);
+  ASSERT_TRUE(guitest::WaitUntil([] { return !mFunz::DialogoAperto(); }, 10000));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+
+  bool domandaPrima = false;
+  guitest::DialogAnswer<wInfo> informazioni([&](wInfo& d) {
+    altro.reset();
+    EXPECT_TRUE(guitest::WaitUntil([] { return !userDB::InAttesa(); }, 60000));
+    Pausa(1000);
+    // The desktop's close, while the about window is open.
+    App::ChiusuraDalSistema(w);
+    Pausa(500);
+    Premi(Qt::Key_Escape);
+    Pausa(200);
+    if (d.isVisible()) d.close();
+  });
+  MainMenuBar::Instance()->ItemNamed("mnuInfoSu")->trigger();
+  ASSERT_TRUE(informazioni.opened);
+  // The prompt first, alone.
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        if (Messaggio()) domandaPrima = true;
+        return Visibile<wNomeAlgoritmo>() != nullptr;
+      },
+      30000));
+  Pausa(300);
+  EXPECT_FALSE(domandaPrima || Messaggio()) << "the close's question came before the name prompt";
+  wNomeAlgoritmo* prompt = Visibile<wNomeAlgoritmo>();
+  EXPECT_EQ(QApplication::activeModalWidget(), prompt);
+  prompt->txtNome->selectAll();
+  QTest::keyClicks(prompt->txtNome, QStringLiteral("Prima della chiusura"));
+  QTest::keyClick(prompt->txtNome, Qt::Key_Return);
+  // Written, and then the window closes, asking nothing.
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(Messaggi().isEmpty());
+  EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI where AL01_NOME = 'Prima della chiusura'"), 1);
+  EXPECT_TRUE(log.Contains("wMain - finestra chiusa, chiesto dal giocatore")) << log.Lines().join('\n').toStdString();
+}
+
 // ---- a close asked while a dialog is open ----------------------------------------------
 
 struct DialogoDurante {
@@ -271,6 +333,12 @@ TEST_P(CloseDuringADialogChild, DISABLED_Run) {
   ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000)) << log.Lines().join('\n').toStdString();
   QMessageBox* domanda = Messaggio();
   EXPECT_EQ(domanda->text(), QString::fromUtf8(c.domanda));
+  // What the saves wait for, as it is: the file, which the other program
+  // still holds.
+  EXPECT_TRUE(domanda->informativeText().startsWith(
+      "Il salvataggio avverrà appena il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è "
+      "disponibile: ora è usato da un altro programma."))
+      << domanda->informativeText().toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), domanda);
   guitest::SaveArtifact(domanda, "main", QStringLiteral("one_dialog_close_question_after_%1.png").arg(c.nome));
   // "No": closed at once, without saving.
