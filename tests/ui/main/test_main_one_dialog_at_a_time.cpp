@@ -97,21 +97,24 @@ TEST(OneDialogAtATime, AQueuedNamePromptWaitsForTheAboutWindow) {
   EXPECT_TRUE(guitest::RunInOwnProcess("OneDialogAtATimeChild.DISABLED_Informazioni", &output)) << output.toStdString();
 }
 
+// The start says that the file is held; the player reads it and closes it.
+// Then "Nuovo algoritmo", which waits for the file.
+void NuovoAlgoritmoColFileTenuto(wMain* w) {
+  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
+  EXPECT_EQ(Messaggio()->text(), kFileTenuto);
+  Premi(Qt::Key_Return);
+  ASSERT_TRUE(guitest::WaitUntil([] { return !mFunz::DialogoAperto(); }, 10000));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+}
+
 TEST(OneDialogAtATimeChild, DISABLED_Informazioni) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   std::unique_ptr<testsupport::AltroProgramma> altro;
   const QString file = AvviaColFileTenuto(dir, altro);
   wMain* w = wMain::Instance();
-  // The start says that the file is held; the player reads it and closes it.
-  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
-  EXPECT_EQ(Messaggio()->text(), kFileTenuto);
-  Premi(Qt::Key_Return);
-  ASSERT_TRUE(guitest::WaitUntil([] { return !mFunz::DialogoAperto(); }, 10000));
-
-  // "Nuovo algoritmo" waits for the file.
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
-  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  NuovoAlgoritmoColFileTenuto(w);
   Pausa(300);
   ASSERT_EQ(Visibile<wNomeAlgoritmo>(), nullptr);
 
@@ -174,11 +177,7 @@ TEST(OneDialogAtATimeChild, DISABLED_ChiusuraDopoIlNome) {
   std::unique_ptr<testsupport::AltroProgramma> altro;
   const QString file = AvviaColFileTenuto(dir, altro);
   QPointer<wMain> w = wMain::Instance();
-  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
-  Premi(Qt::Key_Return);
-  ASSERT_TRUE(guitest::WaitUntil([] { return !mFunz::DialogoAperto(); }, 10000));
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
-  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  NuovoAlgoritmoColFileTenuto(w);
 
   bool domandaPrima = false;
   guitest::DialogAnswer<wInfo> informazioni([&](wInfo& d) {
