@@ -589,7 +589,10 @@ void contAlgoritmi::NuovoAlgoritmo() {
   auto* dlg = new wNomeAlgoritmo(owner);
   dlg->txtNome->setText(a.AL01_NOME);
   dlg->bDaSalvare = false;
-  dlg->Chiedi(owner, [pagina = QPointer<contAlgoritmi>(this), dlg, a, lavoro = userDB::LavoroDiScrittura()]() mutable {
+  // Until it is answered, a program ended from outside names it among the
+  // writes not made.
+  dlg->Chiedi(owner, [pagina = QPointer<contAlgoritmi>(this), dlg, a, lavoro = userDB::LavoroDiScrittura(),
+                      risposta = userDB::RispostaAttesa(QStringLiteral("un nuovo algoritmo"))]() mutable {
     if (!dlg->bDaSalvare) {
       // No name, no algorithm: a close that waited for it says it was given up.
       userDB::SegnaRinuncia(QStringLiteral("un nuovo algoritmo"));
@@ -677,6 +680,20 @@ void contAlgoritmi::ScriviAlgoritmo(const AL01_ALGORITMI& a, const QString& cosa
 void contAlgoritmi::EliminaAlgoritmo() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
+  if (EliminazioneRifiutata()) return;
+  // Asked in the queue of questions, without a nested event loop (also from
+  // the queue of commands that waited for the file): the answer deletes the
+  // algorithm it was asked about, once.
+  mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Algoritmo"), QStringLiteral("Eliminazione Algoritmo"),
+                           QStringLiteral("Stai per eliminare questo algoritmo.\n\n"
+                                          "Se prosegui non potrai più recuperarlo.\n\n"
+                                          "Sicuro di voler cancellare?"),
+                           this, [this, a](bool si) {
+                             if (si) EliminaAlgoritmoConfermato(a);
+                           });
+}
+
+bool contAlgoritmi::EliminazioneRifiutata() {
   // A file that takes no write is said before the question, as are rules
   // that cannot be read: the start said that the file keeps them as they are.
   if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
@@ -684,16 +701,16 @@ void contAlgoritmi::EliminaAlgoritmo() {
                       QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano perché ") + perche +
                           QStringLiteral("."),
                       false);
-    return;
+    return true;
   }
-  if (RifiutataSeTenuto(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
-                        QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano")))
-    return;
-  if (!mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Algoritmo"), QStringLiteral("Eliminazione Algoritmo"),
-                                QStringLiteral("Stai per eliminare questo algoritmo.\n\n"
-                                               "Se prosegui non potrai più recuperarlo.\n\n"
-                                               "Sicuro di voler cancellare?")))
-    return;
+  return RifiutataSeTenuto(QStringLiteral("Algoritmo non eliminato"), QStringLiteral("Eliminazione non riuscita"),
+                           QStringLiteral("L'algoritmo e le sue regole sono rimasti come erano"));
+}
+
+void contAlgoritmi::EliminaAlgoritmoConfermato(const AL01_ALGORITMI& a) {
+  // What may have changed while the question was open (another program took
+  // the file, say) is said again, and nothing is deleted.
+  if (EliminazioneRifiutata()) return;
   // The rules and the algorithm go together, or neither does.
   const userDB::EsitoScrittura e = Breve([&a] { return userDB::EliminaAlgoritmo(a); });
   if (e.ok && e.testate > 0) {

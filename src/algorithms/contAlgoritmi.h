@@ -74,7 +74,8 @@ class contAlgoritmi : public QWidget, public GridPalette {
   // Enables or disables the name, the description, "Salva algoritmo" and
   // "Elimina algoritmo".
   void AbilitaCampiAlgoritmo(bool b);
-  // After a confirmation, deletes the selected algorithm with its rules in one
+  // After a confirmation (asked without a nested event loop: the method
+  // returns at once), deletes the selected algorithm with its rules in one
   // transaction and says what happened.
   void EliminaAlgoritmo();
   void AzzeraCampiAlgoritmo();
@@ -213,6 +214,11 @@ class contAlgoritmi : public QWidget, public GridPalette {
   bool RifiutoAlgoritmo(const QString& perche);
   void ScriviAlgoritmo(const AL01_ALGORITMI& a, const QString& cosa);
   void ScriviRegola(const AL01_ALGORITMI& a, const AL02_REGOLE& r, const QString& cosa);
+  // A delete that cannot be made now (the file takes no write, or another
+  // program holds it) is said; true when it was.
+  bool EliminazioneRifiutata();
+  // The delete the player confirmed, of the algorithm the question was about.
+  void EliminaAlgoritmoConfermato(const AL01_ALGORITMI& a);
   // The values that keep the selected algorithm's rules from being read
   // (userDB::LeggiRegole); empty while they can be.
   std::vector<userDB::ValoreIlleggibile> regoleIlleggibili_;

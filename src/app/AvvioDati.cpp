@@ -1305,13 +1305,14 @@ VerdettoUtente ControllaFileUtente(const QString& percorso, const std::atomic<bo
 Messaggio RiportatoComEra(const QString& percorso) {
   Log::Write("wMain.Open - archivio dei sistemi salvati riportato com'era prima di una scrittura non finita: " +
              percorso);
+  // The file's path on a line of its own after the sentences, not between
+  // the message and what explains it.
   return Dialogo(
       "Il " + userDB::NomeFile() + QStringLiteral(" è stato riportato com'era prima di un salvataggio non finito."),
-      Nativo(percorso) +
-          QStringLiteral("\nUn salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso a forza "
-                         "o il computer spento): quella modifica è stata annullata. I sistemi salvati e gli "
-                         "algoritmi di prima sono tutti al loro posto; il sistema di quel salvataggio va salvato di "
-                         "nuovo."));
+      QStringLiteral("Un salvataggio o un'eliminazione si erano interrotti a metà (il programma chiuso a forza o il "
+                     "computer spento): quella modifica è stata annullata. I sistemi salvati e gli algoritmi di prima "
+                     "sono tutti al loro posto; il sistema di quel salvataggio va salvato di nuovo.\n\nFile: ") +
+          Nativo(percorso));
 }
 
 std::optional<GiornaleNonAnnullabile> GiornaleBloccato(const QString& percorso, const QString& errore) {

@@ -1,6 +1,10 @@
 #include "FileUtente.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -608,16 +612,23 @@ void FileUtente::PostaCoda() {
   });
 }
 
+bool FileUtente::FilePronto() const {
+  if (stato_ == Stato::InControllo || stato_ == Stato::Tenuto) return false;
+  if (stato_ == Stato::Aperto && userDB::LettureProprie()) return false;
+  return !presaInScrittura_;
+}
+
 void FileUtente::EseguiCoda() {
   if (fermato_ || eseguendo_ || trattenuto_) return;
-  // Over a message the player has still to read, nothing runs: it would
-  // open its own question beneath it. Looked at again in a moment.
-  if (!coda_.isEmpty() && mFunz::DialogoApertoSopra(coda_.first().contesto)) {
-    if (!tmr_->isActive()) tmr_->start();
+  // Over a dialog the player has still to answer, nothing runs: it would
+  // open its own question beneath it. It takes its turn among what is said
+  // and asked.
+  if (!coda_.isEmpty() && FilePronto() && mFunz::DialogoApertoSopra(coda_.first().contesto)) {
+    AttendiTurno();
     return;
   }
   eseguendo_ = true;
-  bool cambiata = false;
+  bool cambiata = !std::exchange(dialogoAtteso_, QString()).isEmpty();
   while (!coda_.isEmpty() && !fermato_ && !trattenuto_) {
     // They wait for the opening, through a hold too.
     if (stato_ == Stato::InControllo || stato_ == Stato::Tenuto) break;
@@ -639,7 +650,70 @@ void FileUtente::EseguiCoda() {
   }
   eseguendo_ = false;
   if (cambiata && !fermato_) emit CodaCambiata();
+  if (!coda_.isEmpty() && !fermato_ && !trattenuto_ && FilePronto() &&
+      mFunz::DialogoApertoSopra(coda_.first().contesto))
+    AttendiTurno();
   DopoComandi();
+}
+
+void FileUtente::AttendiTurno() {
+  // What the player reads the commands wait for: the dialog on top, kept
+  // while none shows (the moment between one closing and the turn).
+  const QString che = mFunz::CheCosaTiene(coda_.first().contesto);
+  const bool cambiato = !che.isEmpty() && che != dialogoAtteso_;
+  if (!che.isEmpty()) dialogoAtteso_ = che;
+  // Looked at every moment meanwhile, for the pages to follow the dialog.
+  if (!tmr_->isActive()) tmr_->start();
+  if (!turnoChiesto_) {
+    turnoChiesto_ = true;
+    if (cambiato) emit CodaCambiata();
+    // In the queue of what is said and asked, in the order things came
+    // due: after a message said before, before a close asked after.
+    mFunz::QuandoNessunDialogo(
+        this,
+        [this] {
+          turnoChiesto_ = false;
+          EseguiCoda();
+        },
+        coda_.first().contesto.data());
+    return;
+  }
+  if (cambiato) emit CodaCambiata();
+}
+
+FileUtente::Attende FileUtente::PerCosaAttende() const {
+  if (coda_.isEmpty()) return Attende::Niente;
+  if (stato_ == Stato::InControllo) return Attende::Controllo;
+  if (stato_ == Stato::Tenuto || (stato_ == Stato::Aperto && presaInScrittura_)) return Attende::AltroProgramma;
+  if (stato_ == Stato::Aperto && userDB::LettureProprie()) return Attende::LetturaPropria;
+  if (turnoChiesto_ || mFunz::DialogoApertoSopra(coda_.first().contesto)) return Attende::Dialogo;
+  return Attende::Niente;
+}
+
+QString FileUtente::Attesa() const {
+  switch (PerCosaAttende()) {
+    case Attende::Controllo:
+      return "finisce il controllo del " + userDB::NomeFile();
+    case Attende::AltroProgramma:
+      return "il " + userDB::NomeFile() + QStringLiteral(" è disponibile");
+    case Attende::LetturaPropria:
+      return QStringLiteral("finisce la lettura in corso delle colonne di un sistema");
+    case Attende::Dialogo: {
+      QString che = dialogoAtteso_;
+      if (che.isEmpty()) che = mFunz::CheCosaTiene(coda_.first().contesto);
+      return QStringLiteral("chiudi ") + (che.isEmpty() ? QStringLiteral("la finestra aperta") : che);
+    }
+    case Attende::Niente:
+      break;
+  }
+  return QString();
+}
+
+bool FileUtente::EseguiPronti() {
+  if (fermato_ || eseguendo_ || trattenuto_ || coda_.isEmpty() || !FilePronto()) return false;
+  if (mFunz::DialogoApertoSopra(coda_.first().contesto)) return false;
+  EseguiCoda();
+  return true;
 }
 
 void FileUtente::DopoComandi() {
@@ -731,6 +805,123 @@ QList<FileUtente::Scrittura> FileUtente::ScrittureInAttesa(const QObject* contes
   for (const Comando& c : coda_)
     if (c.contesto && !c.scrittura.isEmpty() && (!contesto || c.contesto == contesto)) out.append({c.scrittura, c.chiede});
   return out;
+}
+
+QString FileUtente::FileNonSalvati(const QString& cartellaDati) {
+  return cartellaDati + QStringLiteral("SalvataggiNonFatti.txt");
+}
+
+void FileUtente::AllaFineDallEsterno() {
+  if (fermato_ || std::exchange(fineDallEsterno_, true)) return;
+  trattenuto_ = false;
+  const QString perche = QStringLiteral("il programma si chiude, chiesto dall'esterno");
+  // Free: open, held by no other program (looked at now: the watch's last
+  // answer may be a second old), read by no reading of the program's own.
+  const bool libero = stato_ == Stato::Aperto && !userDB::LettureProprie() && !AltroTiene();
+  if (libero) presaInScrittura_ = false;
+  QString causa;
+  if (stato_ == Stato::InControllo) causa = "il controllo del " + userDB::NomeFile() + QStringLiteral(" era in corso");
+  else if (stato_ == Stato::GiornaleBloccato) causa = QStringLiteral("il file non si poteva scrivere");
+  else if (stato_ != Stato::Aperto || !libero)
+    causa = userDB::LettureProprie() ? QStringLiteral("era in corso la lettura delle colonne di un sistema")
+                                     : QStringLiteral("il file era usato da un altro programma");
+  QList<std::pair<QString, QString>> nonFatti;
+  auto nonFatto = [&](const QString& cosa, const QString& motivo) {
+    nonFatti.append({cosa, motivo});
+    Log::Write(QStringLiteral("FileUtente - non scritto ") + cosa + QStringLiteral(": ") + perche + " (" + motivo +
+               ")");
+  };
+  // A name still to be asked, for a command that waited and asks it now.
+  for (const QString& cosa : userDB::RisposteAttese()) nonFatto(cosa, QStringLiteral("la risposta non era stata data"));
+  for (const Comando& c : std::exchange(coda_, {})) {
+    // A command that writes nothing the player made (a list to read), or
+    // whose page has gone, is dropped.
+    if (!c.contesto || c.scrittura.isEmpty()) continue;
+    if (!causa.isEmpty()) {
+      nonFatto(c.scrittura, causa);
+      continue;
+    }
+    if (!c.chiede.isEmpty()) {
+      nonFatto(c.scrittura, QStringLiteral("mancava ancora ") + c.chiede);
+      continue;
+    }
+    // Made now, saying nothing to the player (what it says goes to the
+    // debug log: the window is going).
+    const qint64 fallitePrima = userDB::ScrittureNonRiuscite();
+    eseguendo_ = true;
+    {
+      mFunz::ComandoInCoda inCoda;
+      c.comando();
+    }
+    eseguendo_ = false;
+    // Sent back to waiting (another program took the file meanwhile), or
+    // failed: not made.
+    const QList<Comando> tornati = std::exchange(coda_, {});
+    if (!tornati.isEmpty()) {
+      for (const Comando& t : tornati)
+        if (!t.scrittura.isEmpty()) nonFatto(t.scrittura, QStringLiteral("il file era usato da un altro programma"));
+    } else if (userDB::ScrittureNonRiuscite() != fallitePrima) {
+      nonFatto(c.scrittura, QStringLiteral("la scrittura non è riuscita"));
+    } else {
+      Log::Write(QStringLiteral("FileUtente - scritto alla chiusura chiesta dall'esterno: ") + c.scrittura);
+    }
+  }
+  if (!nonFatti.isEmpty()) RegistraNonSalvati(nonFatti);
+  emit CodaCambiata();
+}
+
+void FileUtente::RegistraNonSalvati(const QList<std::pair<QString, QString>>& cose) {
+  const QString cartella = cartellaDati_.isEmpty() ? QFileInfo(File()).absolutePath() + u'/' : cartellaDati_;
+  const QString percorso = FileNonSalvati(cartella);
+  // What an earlier end left in the list stays, said with these.
+  QByteArray testo;
+  if (QFile prima(percorso); prima.open(QIODevice::ReadOnly)) testo = prima.readAll();
+  if (!testo.isEmpty() && !testo.endsWith('\n')) testo += '\n';
+  // One line for each: the moment, what was not written, why.
+  const QString quando = QDateTime::currentDateTime().toString(Qt::ISODate);
+  auto campo = [](QString t) { return t.replace(u'\n', u' ').replace(u'\t', u' '); };
+  for (const auto& [cosa, motivo] : cose)
+    testo += (quando + u'\t' + campo(cosa) + u'\t' + campo(motivo) + u'\n').toUtf8();
+  // Written whole or not at all.
+  QSaveFile file(percorso);
+  if (!file.open(QIODevice::WriteOnly) || file.write(testo) != testo.size() || !file.commit()) {
+    Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti non scritto: ") + percorso + " - " +
+               file.errorString());
+    return;
+  }
+  Log::Write(QStringLiteral("FileUtente - salvataggi non fatti, detti al prossimo avvio: ") + percorso);
+}
+
+std::optional<Messaggio> FileUtente::NonSalvatiDaDire() const {
+  QFile file(FileNonSalvati(cartellaDati_));
+  if (cartellaDati_.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QStringList righe;
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  for (const QString& riga : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList campi = riga.split(u'\t');
+    const QDateTime quando = QDateTime::fromString(campi.value(0), Qt::ISODate);
+    const QString cosa = campi.value(1).trimmed();
+    const QString motivo = campi.value(2).trimmed();
+    if (cosa.isEmpty()) continue;
+    righe << QStringLiteral("- ") + cosa +
+                 (quando.isValid() ? QStringLiteral(" (chiusura del %1 alle %2)")
+                                         .arg(mFunz::LongEuropeanDate(quando.date(), QStringLiteral("/")),
+                                              it.toString(quando.time(), QStringLiteral("HH:mm")))
+                                   : QString()) +
+                 (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo) + QStringLiteral(".");
+  }
+  if (righe.isEmpty()) return std::nullopt;
+  return Messaggio{QStringLiteral("Quintora"),
+                   righe.size() == 1 ? QStringLiteral("Un salvataggio non è stato fatto.")
+                                     : QStringLiteral("Alcuni salvataggi non sono stati fatti."),
+                   QStringLiteral("Il programma è stato chiuso dall'esterno (la fine della sessione, lo spegnimento "
+                                  "del computer) mentre attendeva di salvare nel ") +
+                       userDB::NomeFile() + QStringLiteral(", e non ha potuto farlo:\n\n") + righe.join(u'\n') +
+                       QStringLiteral("\n\nQuanto non è stato salvato va rifatto.")};
+}
+
+void FileUtente::NonSalvatiDetti() {
+  if (!cartellaDati_.isEmpty()) QFile::remove(FileNonSalvati(cartellaDati_));
 }
 
 void FileUtente::AbbandonaComandi(const QString& perche) {

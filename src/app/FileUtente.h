@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "AvvioDati.h"
 
@@ -146,9 +147,38 @@ class FileUtente : public QObject {
   // The writes that wait, in their order; those of one page (`contesto`)
   // alone when given.
   QList<Scrittura> ScrittureInAttesa(const QObject* contesto = nullptr) const;
+  // What the commands that wait wait for now (the first keeps the others
+  // waiting): SQLite's check of the file, another program's hold, the
+  // program's own reading of a system's columns, a dialog the player has
+  // open; nothing when none waits, or they are about to run.
+  enum class Attende { Niente, Controllo, AltroProgramma, LetturaPropria, Dialogo };
+  Attende PerCosaAttende() const;
+  // The same as the pages and the close's question say it after "appena":
+  // "finisce il controllo del file ...", "il file ... è disponibile",
+  // "finisce la lettura in corso delle colonne di un sistema", "chiudi
+  // questo messaggio"; empty for Niente.
+  QString Attesa() const;
+  // What came due and waits only for its turn runs now (no dialog is open,
+  // nothing keeps it from the file): a close asks its question after it.
+  // True when something ran.
+  bool EseguiPronti();
   // The commands that wait dropped, each written one said in the debug log
   // with `perche` (the program closes).
   void AbbandonaComandi(const QString& perche);
+  // The program is asked from outside to end (the end of the session, a
+  // shutdown): the writes that wait and need nothing more of the player
+  // are made now, when the file is free and open; every write that is not
+  // (the file held or still in its check, a name still to be asked, a write
+  // that failed) is kept in the data folder's list of writes not made, said
+  // at the next start (NonSalvatiDaDire), and logged. Nothing runs after it.
+  void AllaFineDallEsterno();
+  // The writes not made at an earlier end from outside, to be said at the
+  // start, naming them; none when there are none. Once the player has read
+  // it (NonSalvatiDetti), the list is removed: said once.
+  std::optional<Messaggio> NonSalvatiDaDire() const;
+  void NonSalvatiDetti();
+  // The list's file in the data folder.
+  static QString FileNonSalvati(const QString& cartellaDati);
   // While held, no command that waits runs (a question of the close is
   // open); let go, they run if they may.
   void Trattieni(bool trattieni);
@@ -215,6 +245,17 @@ class FileUtente : public QObject {
   void Risposta(bool tenuto, quint64 sguardo, quint64 avvio, bool annullato);
   void PostaCoda();
   void EseguiCoda();
+  // Whether the file's state lets the first command run (no check, no hold,
+  // no reading of the program's own).
+  bool FilePronto() const;
+  // The first command waits only for a dialog: it takes its turn in the
+  // queue of what is said and asked, after what came before it and before
+  // what comes after (a close's question), and the pages say what it waits
+  // for.
+  void AttendiTurno();
+  // Adds `cose` (what was not written, and why; with the moment) to the
+  // list of writes not made.
+  void RegistraNonSalvati(const QList<std::pair<QString, QString>>& cose);
   void DopoComandi();
   // A hold met: false when it is said already (this one joins it).
   bool NuovaPresa(const QString& messaggio);
@@ -250,6 +291,10 @@ class FileUtente : public QObject {
   bool giornaleAnnullato_ = false;
   QList<Comando> coda_;
   bool codaPostata_ = false;
+  // The first command has its turn asked in the queue of messages, and the
+  // dialog it waits for as the pages say it.
+  bool turnoChiesto_ = false;
+  QString dialogoAtteso_;
   bool eseguendo_ = false;
   bool trattenuto_ = false;
   bool letturePendenti_ = false;
@@ -275,6 +320,8 @@ class FileUtente : public QObject {
   quint64 avviatiAllaScrittura_ = 0;
   // Ferma has ended everything: nothing more is started nor run.
   bool fermato_ = false;
+  // AllaFineDallEsterno has run (once).
+  bool fineDallEsterno_ = false;
   std::shared_ptr<Sentinella> sentinella_;
 };
 

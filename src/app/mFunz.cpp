@@ -54,6 +54,10 @@ struct Voce {
   QString titolo, messaggio, spiegazione;
   bool conContesto = false;
   QPointer<QObject> contesto;
+  // Said over a window of its own (the download window, say): only a dialog
+  // over that window keeps it waiting. Gone meanwhile, it is said over the
+  // main window.
+  QPointer<QObject> finestra;
   std::function<void()> dopo;
   std::function<void(bool)> risposta;
   bool ContestoPerso() const { return conContesto && contesto.isNull(); }
@@ -146,12 +150,13 @@ void Mostra(Voce v) {
   const quint64 id = v.id;
   const bool domanda = v.tipo == Voce::Tipo::Domanda;
   const QString t = v.titolo, m = v.messaggio, e = v.spiegazione;
+  QObject* sopra = v.finestra.data();
   c.corrente = std::move(v);
   bool aperto = false;
   if (!domanda && h.openDialog) {
-    aperto = h.openDialog(t, m, e, [id] { Chiusa(id, false); });
+    aperto = h.openDialog(t, m, e, sopra, [id] { Chiusa(id, false); });
   } else if (domanda && h.openQuestion) {
-    aperto = h.openQuestion(t, m, e, [id](bool si) { Chiusa(id, si); });
+    aperto = h.openQuestion(t, m, e, sopra, [id](bool si) { Chiusa(id, si); });
   } else if (!domanda) {
     // A window layer that shows a message and returns once it is answered
     // (a test's capture), or none (the debug log).
@@ -173,18 +178,32 @@ void Mostra(Voce v) {
   }
 }
 
+// Whether a dialog the player has open keeps `v` waiting: any, or, for what
+// is said over a window of its own, one over that window.
+bool Tenuta(const Voce& v, const DialogHandler& h) {
+  if (LaCoda().dialoghiInCorso > 0) return true;
+  if (QObject* finestra = v.finestra.data(); finestra && h.dialogOpenOver) return h.dialogOpenOver(finestra);
+  return h.dialogOpen && h.dialogOpen();
+}
+
 void Avanza() {
   Coda& c = LaCoda();
   if (c.avanzando || c.corrente || c.finiti) return;
   c.avanzando = true;
   while (!c.corrente && !c.voci.isEmpty() && !c.finiti) {
     // Over a dialog the player has open nothing opens: a key or a click
-    // meant for it would go to this one.
-    if (c.dialoghiInCorso > 0 || DialogoDelGestore()) {
+    // meant for it would go to this one. The first entry no dialog keeps
+    // waiting comes: what is said over a window of its own comes while that
+    // window is open, before what waits for it to close.
+    const DialogHandler h = Gestore();
+    qsizetype pronta = -1;
+    for (qsizetype i = 0; i < c.voci.size() && pronta < 0; ++i)
+      if (!Tenuta(c.voci[i], h)) pronta = i;
+    if (pronta < 0) {
       PostaGiro();
       break;
     }
-    Voce v = c.voci.takeFirst();
+    Voce v = c.voci.takeAt(pronta);
     if (v.tipo == Voce::Tipo::Azione) {
       if (!v.ContestoPerso() && v.dopo) {
         Turno turno;
@@ -221,13 +240,24 @@ Voce NuovaVoce(Voce::Tipo tipo, QObject* contesto, const QString& titolo = {}, c
   return v;
 }
 
-// Whether the queue itself keeps what would open now waiting: an entry on
-// screen, a dialog opened out of the window layer's sight, or entries that
-// wait their turn (inside a turn, what runs follows them).
-bool CodaTiene() {
+// The window of its own `contesto` belongs to (without it, the one the
+// player is in now); null for the main window.
+QObject* FinestraDi(const QObject* contesto) {
+  const std::function<QObject*(const QObject*)> di = Gestore().windowOf;
+  return di ? di(contesto) : nullptr;
+}
+
+// Whether the queue itself keeps what would open now over `finestra` (null:
+// the main window) waiting: an entry on screen, a dialog opened out of the
+// window layer's sight, or entries that wait their turn (inside a turn, what
+// runs follows them). Over a window of its own, only what waits to be said
+// over that window counts.
+bool CodaTiene(const QObject* finestra = nullptr) {
   const Coda& c = LaCoda();
   if (c.corrente || c.dialoghiInCorso > 0) return true;
-  return !c.voci.isEmpty() && c.nelTurno == 0 && !c.finiti;
+  if (c.voci.isEmpty() || c.nelTurno > 0 || c.finiti) return false;
+  if (!finestra) return true;
+  return std::any_of(c.voci.cbegin(), c.voci.cend(), [finestra](const Voce& v) { return v.finestra == finestra; });
 }
 
 }  // namespace
@@ -240,31 +270,17 @@ DialogHandler SetDialogHandler(DialogHandler handler) {
 }
 
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question) {
-  if (!question && LaCoda().comandiInCoda > 0) {
-    DiDaSolo(title, message, explanation);
-    return;
-  }
-  std::function<void(const QString&, const QString&, const QString&, bool)> show;
-  {
-    QMutexLocker lock(&HandlerMutex());
-    show = CurrentHandler().showDialog;
-  }
-  if (show) {
-    show(title, message, explanation, question);
-  } else {
-    Log::Write("mFunz.ShowDialog - " + title + " - " + message + " - " + explanation);
-  }
+  Voce v = NuovaVoce(question ? Voce::Tipo::Domanda : Voce::Tipo::Messaggio, nullptr, title, message, explanation);
+  v.finestra = FinestraDi(nullptr);
+  Accoda(std::move(v));
 }
 
-bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation) {
-  std::function<bool(const QString&, const QString&, const QString&)> ask;
-  {
-    QMutexLocker lock(&HandlerMutex());
-    ask = CurrentHandler().askYesNo;
-  }
-  if (ask) return ask(title, message, explanation);
-  Log::Write("mFunz.ShowQuestionYesNo - " + title + " - " + message + " - " + explanation);
-  return false;
+void ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
+                       std::function<void(bool)> risposta) {
+  Voce v = NuovaVoce(Voce::Tipo::Domanda, contesto, title, message, explanation);
+  v.finestra = FinestraDi(contesto);
+  v.risposta = std::move(risposta);
+  Accoda(std::move(v));
 }
 
 void DiDaSolo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
@@ -281,8 +297,9 @@ void ChiediDaSolo(const QString& title, const QString& message, const QString& e
   Accoda(std::move(v));
 }
 
-void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto) {
+void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto, const QObject* sopra) {
   Voce v = NuovaVoce(Voce::Tipo::Azione, contesto);
+  if (sopra) v.finestra = FinestraDi(sopra);
   v.dopo = std::move(fatto);
   Accoda(std::move(v));
 }
@@ -327,9 +344,22 @@ std::shared_ptr<void> DialogoInCorso() {
 bool DialogoAperto() { return CodaTiene() || DialogoDelGestore(); }
 
 bool DialogoApertoSopra(const QObject* contesto) {
-  if (CodaTiene()) return true;
+  if (CodaTiene(contesto ? FinestraDi(contesto) : nullptr)) return true;
   const std::function<bool(const QObject*)> sopra = Gestore().dialogOpenOver;
   return sopra ? sopra(contesto) : DialogoDelGestore();
+}
+
+QString CheCosaTiene(const QObject* contesto) {
+  const std::function<QString(const QObject*)> che = Gestore().whatIsOpen;
+  if (che) {
+    if (QString detto = che(contesto); !detto.isEmpty()) return detto;
+  }
+  const Coda& c = LaCoda();
+  if (c.corrente)
+    return c.corrente->tipo == Voce::Tipo::Domanda ? QStringLiteral("questa domanda") : QStringLiteral("questo messaggio");
+  if (c.dialoghiInCorso > 0) return QStringLiteral("la richiesta del nome");
+  if (DialogoApertoSopra(contesto)) return QStringLiteral("i messaggi in attesa");
+  return QString();
 }
 
 void ChiudiDialogo(const QString& message) {

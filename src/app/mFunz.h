@@ -12,20 +12,32 @@ class QObject;
 
 namespace mFunz {
 
-// A plain message (question flag false) or the same with Yes/No captions.
-// Shown at once and answered before it returns: for a direct answer to what
-// the player has just done. Said while a command that waited runs from its
-// queue (ComandoInCoda), a plain message is queued as DiDaSolo says it.
+// A plain message (question flag false), or the same with Yes/No captions
+// whose answer nobody reads. It takes its turn in the queue below, said over
+// the window the player is in (the active one: the download window, a
+// statistics window, the main window), and waits only for a dialog open over
+// that window: opened at once when none is, without a nested event loop, and
+// returns at once either way (what follows it runs while it is on screen).
 void ShowDialog(const QString& title, const QString& message, const QString& explanation, bool question);
-// True only when the user chose the yes button.
-bool ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation);
+// A Yes/No question asked the same way, over the window `contesto` belongs to
+// (none: the active one). `risposta` gets true only when the player chose
+// the yes button, once they answered, unless `contesto` is gone by then;
+// asked nothing (the program ends), it never runs.
+void ShowQuestionYesNo(const QString& title, const QString& message, const QString& explanation, QObject* contesto,
+                       std::function<void(bool)> risposta);
 
-// The queue of what the program says by itself, not in answer to what the
-// player has just done (the end of work done off the window's thread, the
-// start's messages, a hold met): first in, first out, each shown (without a
-// nested event loop: the window layer opens it and returns) once no dialog
-// the player has open is left (the handler's dialogOpen) and the one before
-// it has been closed. Nothing here blocks its caller. For the window's thread.
+// The queue of what the program says or asks: first in, first out, each
+// shown (without a nested event loop: the window layer opens it and returns)
+// once no dialog the player has open is left (the handler's dialogOpen; for
+// what is said over a window of its own, such as the download window, a
+// dialog over that window: dialogOpenOver) and the one before it has been
+// closed. What is said over a window of its own may so come before what
+// waits for that window to close. Nothing here blocks its caller. For the
+// window's thread.
+//
+// What the program says by itself, not in answer to what the player has just
+// done (the end of work done off the window's thread, the start's messages,
+// a hold met), is said over the main window.
 //
 // A message. `dopo`, when given, runs once the player has closed it, unless
 // `contesto` is gone by then; it never runs for a message not shown.
@@ -38,8 +50,10 @@ void ChiediDaSolo(const QString& title, const QString& message, const QString& e
                   std::function<void(bool)> risposta);
 // `fatto` runs in its turn, as a message of the queue would be shown: once no
 // dialog is open and whatever was queued before it has been closed; dropped
-// when `contesto` is gone by then.
-void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto);
+// when `contesto` is gone by then. With `sopra`, a dialog counts only when it
+// is open over the window `sopra` belongs to (that window's own work is not
+// kept waiting by it).
+void QuandoNessunDialogo(QObject* contesto, std::function<void()> fatto, const QObject* sopra = nullptr);
 // The queue looks again whether its turn has come (the window layer calls it
 // as one of its windows hides; it also looks by itself every moment while it
 // waits).
@@ -56,9 +70,9 @@ void IniziaMessaggi();
 // The debug log's line of a message not shown.
 QString RigaNonMostrato(const QString& perche, const QString& title, const QString& message,
                         const QString& explanation);
-// While one lives, a plain ShowDialog goes to the queue (DiDaSolo): a command
-// that waited and runs from its own queue says what it has to say without a
-// nested event loop.
+// While one lives, a command that waited runs from its own queue: what it
+// asks is asked without a nested event loop (a name prompt opened with
+// open()), as its messages and questions are.
 class ComandoInCoda {
  public:
   ComandoInCoda();
@@ -90,29 +104,45 @@ bool DialogoAperto();
 // window's own work is not kept waiting by that window, only by a dialog
 // over it or elsewhere.
 bool DialogoApertoSopra(const QObject* contesto);
+// What keeps what `contesto` would open or do now waiting, as a player reads
+// it after "appena chiudi" ("questo messaggio", "la richiesta del nome", "la
+// finestra delle informazioni"); empty when nothing does.
+QString CheCosaTiene(const QObject* contesto);
 
 // Who shows the dialogs. The window layer installs modal message boxes; without
 // it (tools, tests) a dialog is written to the debug log and a question is
 // answered "no".
 struct DialogHandler {
+  // Show a message, or ask a question, and return once it is answered: for
+  // a layer that answers at once (a test's capture). Used only when the
+  // opening functions below are not given.
   std::function<void(const QString&, const QString&, const QString&, bool)> showDialog;
   std::function<bool(const QString&, const QString&, const QString&)> askYesNo;
   // Closes the shown message of that text (none: nothing to close).
   std::function<void(const QString&)> closeDialog;
   // Whether a dialog the player has to answer is open (none: never).
   std::function<bool()> dialogOpen;
-  // Opens a plain message and returns at once, true; `chiuso` runs once the
-  // player has closed it (or it went with its window). False when it
-  // cannot be shown (the program is ending): `chiuso` never runs. None: the
-  // queue shows its messages with showDialog.
-  std::function<bool(const QString&, const QString&, const QString&, std::function<void()> chiuso)> openDialog;
+  // Opens a plain message over the window `sopra` (none: the main window)
+  // and returns at once, true; `chiuso` runs once the player has closed it
+  // (or it went with its window). False when it cannot be shown (the
+  // program is ending): `chiuso` never runs. None: the queue shows its
+  // messages with showDialog.
+  std::function<bool(const QString&, const QString&, const QString&, QObject* sopra, std::function<void()> chiuso)>
+      openDialog;
   // The same for a Yes/No question: `risposta` gets true for yes. None: the
   // queue asks with askYesNo.
-  std::function<bool(const QString&, const QString&, const QString&, std::function<void(bool)> risposta)>
+  std::function<bool(const QString&, const QString&, const QString&, QObject* sopra,
+                     std::function<void(bool)> risposta)>
       openQuestion;
   // Whether a dialog is open other than the window `contesto` belongs to
   // (none: dialogOpen).
   std::function<bool(const QObject*)> dialogOpenOver;
+  // The window of its own (not the main window) that `contesto` belongs to,
+  // or, without `contesto`, the one the player is in now; null for the main
+  // window (none: every message is said over the main window).
+  std::function<QObject*(const QObject*)> windowOf;
+  // What dialog keeps what `contesto` would open waiting (CheCosaTiene).
+  std::function<QString(const QObject*)> whatIsOpen;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);
 

@@ -218,6 +218,10 @@ class contCreaSistema : public QWidget, public GridPalette {
   // `vista`: the columns of the result already copied for the grid.
   void VisualizzaRidotto(std::optional<ColonneCompatte> vista = std::nullopt);
   void SalvaSistema();
+  // A save that waits for the user database says on the page what it waits
+  // for now (`attesa`, as it follows "appena": "il file ... è disponibile",
+  // "chiudi questo messaggio"); nothing when no save waits.
+  void MostraAttesaSalvataggio(const QString& attesa);
   // Replaces the reduced system by saved columns (restore into the page), each
   // keeping its stored number; the page's settings as they stand become the
   // system's. Returns how many columns were left out as invalid, or -1
@@ -564,6 +568,8 @@ class contCreaSistema : public QWidget, public GridPalette {
   // Held from a save's start to its end seen (userDB::LavoroDiScrittura).
   std::shared_ptr<void> lavoroSalva_;
   bool attesaMostrata_ = false;
+  // The name of the system whose save waits.
+  QString nomeInAttesa_;
   bool bSalvataggio_ = false;
   userDB::Avanzamento avanzamento_;
   qint64 colonneDaSalvare_ = 0;

@@ -287,12 +287,18 @@ void contCreaSistema::SalvaQuandoLibero(const SS01_SISTEMI& record, bool rilasci
   else userDB::ConDatabaseAperto(this, comando, cosa);
   if (salvataggioInAttesa_) {
     attesaMostrata_ = true;
+    nomeInAttesa_ = record.SS01_NOME;
     AbilitaOggettiPerElaborazione(false);
     // Nothing runs yet that "Ferma" could stop: the save waits (a close
     // asks whether to give it up).
     cmdFerma->setEnabled(false);
-    MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena %2.").arg(record.SS01_NOME, attesa));
+    MostraAttesaSalvataggio(attesa);
   }
+}
+
+void contCreaSistema::MostraAttesaSalvataggio(const QString& attesa) {
+  if (!salvataggioInAttesa_ || !attesaMostrata_ || attesa.isEmpty()) return;
+  MostraStatoRisultato(QStringLiteral("Il sistema \"%1\" sarà salvato appena %2.").arg(nomeInAttesa_, attesa));
 }
 
 void contCreaSistema::AvviaSalvataggio(SS01_SISTEMI record) {

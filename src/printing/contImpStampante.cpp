@@ -679,8 +679,12 @@ void contImpStampante::SalvaQuandoLibero(bool prova, bool rilascio) {
   // saved too. A save that waited and then could not be made is one the
   // player asked for that did not happen (a close that waited for it stays).
   auto comando = [this, prova] {
+    salvataggioInAttesa_ = false;
     if (SaveSettings()) {
-      if (prova) mStampa::AvviaTestDiStampa();
+      // A save that waited runs from the queue of commands: the print
+      // dialogs open from the event loop, not inside it.
+      if (prova && mFunz::InComandoInCoda()) QTimer::singleShot(0, this, [] { mStampa::AvviaTestDiStampa(); });
+      else if (prova) mStampa::AvviaTestDiStampa();
       return;
     }
     // Another program took the file since the command looked: the save
@@ -696,10 +700,16 @@ void contImpStampante::SalvaQuandoLibero(bool prova, bool rilascio) {
   if (rilascio) userDB::AttendiRilascio(this, comando, cosa);
   else subito = userDB::ConDatabaseAperto(this, comando, cosa);
   if (subito) return;
-  MostraLog(prova ? QStringLiteral("Le impostazioni di stampa saranno salvate, e la prova stampata, appena il ") +
-                        userDB::NomeFile() + QStringLiteral(" è disponibile.")
-                  : QStringLiteral("Le impostazioni di stampa saranno salvate appena il ") + userDB::NomeFile() +
-                        QStringLiteral(" è disponibile."));
+  salvataggioInAttesa_ = true;
+  provaInAttesa_ = prova;
+  MostraAttesaSalvataggio("il " + userDB::NomeFile() + QStringLiteral(" è disponibile"));
+}
+
+void contImpStampante::MostraAttesaSalvataggio(const QString& attesa) {
+  if (!salvataggioInAttesa_ || attesa.isEmpty()) return;
+  MostraLog((provaInAttesa_ ? QStringLiteral("Le impostazioni di stampa saranno salvate, e la prova stampata, appena ")
+                            : QStringLiteral("Le impostazioni di stampa saranno salvate appena ")) +
+            attesa + QStringLiteral("."));
 }
 
 void contImpStampante::cmdResetDefault_Action() { ResetDefaultSettings(); }

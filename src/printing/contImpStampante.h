@@ -106,6 +106,10 @@ class contImpStampante : public QWidget {
   // reading too), once it lets go, the page's line saying so meanwhile;
   // `rilascio`: the save's begin met a hold taken after the look.
   void SalvaQuandoLibero(bool prova, bool rilascio);
+  // A save that waits for the user database says in the page's line what it
+  // waits for now (`attesa`, as it follows "appena"); nothing when no save
+  // waits.
+  void MostraAttesaSalvataggio(const QString& attesa);
   void cmdResetDefault_Action();
   bool lbl_MouseDown(int index, int x, int y);
   bool lblLog_MouseDown(int x, int y);
@@ -122,6 +126,9 @@ class contImpStampante : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A save waits for the user database (with the test print after it).
+  bool salvataggioInAttesa_ = false;
+  bool provaInAttesa_ = false;
   // Controls (each named after its member; an element of lbl or rct after
   // the member and its index, "lbl5", "rct0"). lbl holds the labels 5
   // (title) to 22 (captions) and 23 (help).

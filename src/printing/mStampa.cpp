@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 
@@ -174,13 +175,26 @@ bool PaginaFatta(Compito::Controllo* c) {
   return !c->Fermato();
 }
 
-// Above kPagineSenzaDomanda pages the player is asked first; true to go on.
-bool ConfermaPagine(const QString& title, qint64 pagine, const QString& quali) {
-  if (pagine <= kPagineSenzaDomanda) return true;
-  return mFunz::ShowQuestionYesNo(
+// Above kPagineSenzaDomanda pages the player is asked first (in the queue of
+// questions, without a nested event loop): `avanti` runs on yes, at once for
+// fewer pages; `no` on any other answer. Neither runs when the question is
+// never asked (the program ends).
+void ConfermaPagine(const QString& title, qint64 pagine, const QString& quali, std::function<void()> avanti,
+                    std::function<void()> no = {}) {
+  if (pagine <= kPagineSenzaDomanda) {
+    avanti();
+    return;
+  }
+  mFunz::ShowQuestionYesNo(
       title, QStringLiteral("La stampa sarà di %1%2. Continuare?").arg(TestoPagine(pagine), quali),
       QStringLiteral("Le pagine vengono preparate mentre il programma resta utilizzabile; \"Ferma\", accanto alla "
-                     "barra di avanzamento, interrompe la stampa."));
+                     "barra di avanzamento, interrompe la stampa."),
+      QCoreApplication::instance(), [avanti = std::move(avanti), no = std::move(no)](bool si) {
+        // The print dialogs that follow open from the event loop, not inside
+        // the answer to this question.
+        if (si) QTimer::singleShot(0, QCoreApplication::instance(), avanti);
+        else if (no) no();
+      });
 }
 
 // The PDF file offered in the print dialog: the job's name in the documents
@@ -527,7 +541,13 @@ bool DisegnaProspetto(PrintSurface& g, const QVariantMap& record, const QColor& 
 
 // ---- print jobs -----------------------------------------------------------------
 
-void StampaSchedine(qint64 first, bool all) {
+namespace {
+// The slips' job once its pages are confirmed: the dialogs, then the job.
+void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qint64 first, bool all,
+                              const std::function<void()>& avviata);
+}  // namespace
+
+void StampaSchedine(qint64 first, bool all, std::function<void()> avviata) {
   if (StampaGiaInCorso(kTitoloSchedine)) return;
   // The job keeps the block it starts with.
   const ColonneCondivise columns = VirtualRidotte();
@@ -539,7 +559,18 @@ void StampaSchedine(qint64 first, bool all) {
   }
   if (!CalibrazionePronta(kTitoloSchedine)) return;
   // The pages are known already: a large job is asked about before the dialogs.
-  if (!ConfermaPagine(kTitoloSchedine, pagine, QStringLiteral(" (una schedina per pagina)"))) return;
+  ConfermaPagine(kTitoloSchedine, pagine, QStringLiteral(" (una schedina per pagina)"),
+                 [columns, pagine, first, all, avviata = std::move(avviata)] {
+                   StampaSchedineConfermate(columns, pagine, first, all, avviata);
+                 });
+}
+
+namespace {
+
+void StampaSchedineConfermate(const ColonneCondivise& columns, qint64 pagine, qint64 first, bool all,
+                              const std::function<void()>& avviata) {
+  // Another print begun while the question was open goes first.
+  if (StampaGiaInCorso(kTitoloSchedine)) return;
   const Calibrazione cal = Impostazioni();
   PrintJob job;
   job.tipo = PrintJob::Tipo::Schedine;
@@ -556,7 +587,10 @@ void StampaSchedine(qint64 first, bool all) {
   stampa->AvviaStampa(pagine, [cal, columns, first, all](PrintSurface& s, Compito::Controllo& c) {
     return DisegnaSchedine(s, cal, columns, first, all, &c);
   });
+  if (avviata) avviata();
 }
+
+}  // namespace
 
 void AvviaTestDiStampa() {
   if (StampaGiaInCorso(kTitoloTest)) return;
@@ -702,13 +736,14 @@ void ProspettoControllato(const QVariantMap& record, const QColor& colour, const
           return;
         }
         const qint64 pagine = PagineProspetto(*stampa->Superficie(), bodyTop, static_cast<qint64>(columns.size()));
-        if (!ConfermaPagine(kTitoloProspetto, pagine, QStringLiteral(" A4"))) {
-          stampa->Termina();
-          return;
-        }
-        stampa->AvviaStampa(pagine, [record, colour, columns](PrintSurface& s, Compito::Controllo& c) {
-          return DisegnaProspetto(s, record, colour, columns, &c);
-        });
+        ConfermaPagine(
+            kTitoloProspetto, pagine, QStringLiteral(" A4"),
+            [stampa, pagine, record, colour, columns] {
+              stampa->AvviaStampa(pagine, [record, colour, columns](PrintSurface& s, Compito::Controllo& c) {
+                return DisegnaProspetto(s, record, colour, columns, &c);
+              });
+            },
+            [stampa] { stampa->Termina(); });
       });
   if (avviata) avviata();
 }

@@ -74,9 +74,11 @@ inline constexpr qint64 kPagineSenzaDomanda = 500;
 // 1..90 are not marked. With no column to print, a calibration that cannot
 // be read (the user database held by another program) or cannot place the
 // marks, it says so and prints nothing. A job of more than
-// kPagineSenzaDomanda slips is asked about before the dialogs; after them the
-// slips are drawn on a worker (InCorso()).
-void StampaSchedine(qint64 first, bool all);
+// kPagineSenzaDomanda slips is asked about before the dialogs (the question
+// opens without a nested event loop: the call returns meanwhile); after them
+// the slips are drawn on a worker (InCorso()), and `avviata` runs once the
+// job goes on.
+void StampaSchedine(qint64 first, bool all, std::function<void()> avviata = {});
 // Prints the test page of the stored calibration: the panel outlines with
 // their labels and every mark of every panel. Refused, with a message, while
 // another print goes on.

@@ -1375,11 +1375,25 @@ void contSistemiSalvati::cmdEsportaCSV_Action() { EsportaInCSV(); }
 void contSistemiSalvati::EliminaSistema() {
   const RowRecord tag = SistemaSelezionato();
   if (!tag.IsValid()) return;
+  if (EliminazioneRifiutata()) return;
+  const QString spiegazione = QStringLiteral("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più "
+                                             "recuperarlo.\n\nSicuro di voler cancellare?");
+  // Asked in the queue of questions, without a nested event loop (also from
+  // the queue of commands that waited for the file): the answer deletes the
+  // system it was asked about, once.
+  const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  mFunz::ShowQuestionYesNo(QStringLiteral("Elimina Sistema"), QStringLiteral("Eliminazione sistema"), spiegazione,
+                           this, [this, id](bool si) {
+                             if (si) EliminaSistemaConfermato(id);
+                           });
+}
+
+bool contSistemiSalvati::EliminazioneRifiutata() {
   const QString titolo = QStringLiteral("Elimina Sistema");
   if (eliminazione_) {
     mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione in corso"),
                       QStringLiteral("Un altro sistema è in eliminazione: attendi che finisca, poi riprova."), false);
-    return;
+    return true;
   }
   // A file that is only read (damaged, or not to be written) or not open:
   // nothing to ask.
@@ -1387,7 +1401,7 @@ void contSistemiSalvati::EliminaSistema() {
     mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
                       QStringLiteral("Il sistema non è stato eliminato perché ") + perche + QStringLiteral("."),
                       false);
-    return;
+    return true;
   }
   // Nor while another program holds the file, even for reading: a delete
   // begun beside it would wait at its end, keeping a third program from the
@@ -1398,12 +1412,16 @@ void contSistemiSalvati::EliminaSistema() {
                       QStringLiteral("Il sistema non è stato eliminato perché ") + userDB::MotivoOccupato() +
                           QStringLiteral("."),
                       false);
-    return;
+    return true;
   }
-  const QString spiegazione = QStringLiteral("Stai per eliminare questo sistema.\n\nSe prosegui non potrai più "
-                                             "recuperarlo.\n\nSicuro di voler cancellare?");
-  if (!mFunz::ShowQuestionYesNo(titolo, QStringLiteral("Eliminazione sistema"), spiegazione)) return;
-  const qint64 id = tag.Field(QStringLiteral("SS01_ID")).IntegerValue();
+  return false;
+}
+
+void contSistemiSalvati::EliminaSistemaConfermato(qint64 id) {
+  const QString titolo = QStringLiteral("Elimina Sistema");
+  // What may have changed while the question was open (another program took
+  // the file, another delete began) is said again, and nothing is deleted.
+  if (EliminazioneRifiutata()) return;
   const DbSQLite& db = userDB::Resolve();
   if (!db.IsConnected()) {
     mFunz::ShowDialog(titolo, QStringLiteral("Eliminazione non riuscita"),
@@ -1478,16 +1496,27 @@ void contSistemiSalvati::RinominaSistema() {
 }
 
 void contSistemiSalvati::ChiediNuovoNome(qint64 id, const QString& nome) {
-  wNomeSistema dlg;
-  dlg.txtNome->setText(nome);
-  dlg.bDaSalvare = false;
-  dlg.ShowModalWithin(ParentWindow ? static_cast<QWidget*>(ParentWindow) : window());
-  if (!dlg.bDaSalvare) {
-    // A close that waited for it says it was given up.
-    userDB::SegnaRinuncia(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome));
-    return;
-  }
-  ScriviNuovoNome(id, nome, dlg.NomeSistema);
+  // Asked without a nested event loop when the rename waited and comes from
+  // its queue: the name is written once the prompt is closed. Meanwhile the
+  // command counts as a write under way, so that the program's own readings
+  // and a close that waits for the writes come after it.
+  QWidget* owner = ParentWindow ? static_cast<QWidget*>(ParentWindow) : window();
+  auto* dlg = new wNomeSistema(owner);
+  dlg->txtNome->setText(nome);
+  dlg->bDaSalvare = false;
+  // Until it is answered, a program ended from outside names it among the
+  // writes not made.
+  dlg->Chiedi(owner, [pagina = QPointer<contSistemiSalvati>(this), dlg, id, nome,
+                      lavoro = userDB::LavoroDiScrittura(),
+                      risposta = userDB::RispostaAttesa(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome))] {
+    if (!dlg->bDaSalvare) {
+      // A close that waited for it says it was given up.
+      userDB::SegnaRinuncia(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome));
+      return;
+    }
+    // The page went with its window meanwhile: nothing is stored for it.
+    if (pagina) pagina->ScriviNuovoNome(id, nome, dlg->NomeSistema);
+  });
 }
 
 void contSistemiSalvati::ScriviNuovoNome(qint64 id, const QString& prima, const QString& nuovo) {
@@ -1619,8 +1648,11 @@ void contSistemiSalvati::cmdStampaSistema_Action() {
   mStampa::VirtualRidotte() = stato_.Ridotte;
   mStampa::VirtualNomeSistema() = SistemaSelezionato().Field(QStringLiteral("SS01_NOME")).StringValue();
   mStampa::wVirtualPrint() = ParentWindow;
-  mStampa::StampaSchedine(1, true);
-  SeguiStampa();
+  // The page follows the job once it goes on (a large one is asked about
+  // first).
+  mStampa::StampaSchedine(1, true, [pagina = QPointer<contSistemiSalvati>(this)] {
+    if (pagina) pagina->SeguiStampa();
+  });
 }
 
 void contSistemiSalvati::cmdStampaProspetto_Action() {

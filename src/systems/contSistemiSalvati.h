@@ -183,12 +183,14 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   void VerificaSistema();
   // Loads the selected system into the builder page and shows that page.
   void CaricaSistemaInCreaSistemi();
-  // Deletes the selected system after the player's yes, on a worker with a
+  // Deletes the selected system after the player's yes (asked without a
+  // nested event loop: the method returns at once), on a worker with a
   // connection of its own: its row is greyed and its commands disabled until
   // the delete ends; then the list is read again, or, when the delete was
   // refused (the file held, damaged), stays as it was and the player is told
   // why. One delete at a time; a damaged file, and one another program holds
-  // (even for reading), are refused at once, before the question.
+  // (even for reading), are refused at once, before the question, and again
+  // after the yes when they came meanwhile.
   void EliminaSistema();
   void EsportaInCSV();
   // A damaged user database is refused at once, with the reason. While
@@ -356,6 +358,11 @@ class contSistemiSalvati : public QWidget, public GridPalette {
   // The system being deleted (on a worker).
   qint64 idInEliminazione_ = -1;
   void FineEliminazione(const userDB::EsitoScrittura& esito);
+  // A delete that cannot be made now (another one under way, the file
+  // damaged, only read or held by another program) is said; true when it was.
+  bool EliminazioneRifiutata();
+  // The delete the player confirmed, of the system the question was about.
+  void EliminaSistemaConfermato(qint64 id);
   // The rename once the file is free: the name asked, then written (a hold
   // taken meanwhile: written once it ends).
   void ChiediNuovoNome(qint64 id, const QString& nome);

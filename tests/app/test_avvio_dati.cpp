@@ -1035,6 +1035,13 @@ TEST_F(StartedData, AJournalNoOneOwnsIsRemovedOnceAndOneOfAWriteUnderWayNever) {
   ASSERT_EQ(primoByte(), 0);
   const QStringList detti = OpenDatabases();
   EXPECT_EQ(detti.filter("riportato com'era").size(), 1) << detti.join(" | ").toStdString();
+  // Its explanation says what happened first; the file's path closes it, on
+  // a line of its own.
+  const QString spiegazione = avvio::RiportatoComEra(file).spiegazione;
+  EXPECT_TRUE(spiegazione.startsWith("Un salvataggio o un'eliminazione si erano interrotti a metà"))
+      << spiegazione.toStdString();
+  EXPECT_TRUE(spiegazione.endsWith("va salvato di nuovo.\n\nFile: " + QDir::toNativeSeparators(file)))
+      << spiegazione.toStdString();
   EXPECT_FALSE(QFileInfo::exists(giornale)) << "removed";
   EXPECT_EQ(leggi(file), fileDati) << "the file was as it was";
   EXPECT_TRUE(OpenDatabases().isEmpty()) << "said once";

@@ -1,6 +1,8 @@
 // Version text, date and number texts, random numbers.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLocale>
 #include <limits>
 #include <set>
@@ -127,10 +129,13 @@ TEST(MFunz, DialogsGoThroughTheInstalledHandler) {
   h.askYesNo = [&](const QString&, const QString&, const QString&) { return true; };
   auto previous = mFunz::SetDialogHandler(h);
   mFunz::ShowDialog("Sistema Eliminato", "Eliminazione terminata", "Il sistema è stato eliminato.", false);
-  EXPECT_TRUE(mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "..."));
+  std::optional<bool> risposta;
+  mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "...", nullptr, [&](bool si) { risposta = si; });
+  EXPECT_EQ(risposta, std::optional<bool>(true));
   mFunz::SetDialogHandler(previous);
-  EXPECT_FALSE(mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "..."))
-      << "without a window layer a question is answered no";
+  risposta.reset();
+  mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "...", nullptr, [&](bool si) { risposta = si; });
+  EXPECT_EQ(risposta, std::optional<bool>(false)) << "without a window layer a question is answered no";
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0], "Sistema Eliminato|Eliminazione terminata|Il sistema è stato eliminato.|p");
 }

@@ -278,6 +278,9 @@ QStringList AnswerBox(const QString& press, const std::function<void()>& show) {
   });
   timer.start(20);
   show();
+  // Opened without a nested event loop: `show` has returned; the box is
+  // answered meanwhile.
+  testsupport::WaitUntil([&] { return !timer.isActive() && QApplication::activeModalWidget() == nullptr; }, 20000);
   captions.sort();
   return captions;
 }
@@ -291,8 +294,9 @@ TEST_F(Shell, QuestionsOfferSiAndNo) {
   };
   for (const Case& c : {Case{si, true}, Case{"No", false}}) {
     bool answer = !c.answer;
-    const QStringList captions =
-        AnswerBox(c.press, [&] { answer = mFunz::ShowQuestionYesNo("Quintora", "Eliminare il sistema?", ""); });
+    const QStringList captions = AnswerBox(c.press, [&] {
+      mFunz::ShowQuestionYesNo("Quintora", "Eliminare il sistema?", "", nullptr, [&](bool si) { answer = si; });
+    });
     EXPECT_EQ(captions, (QStringList{"No", si}));
     EXPECT_EQ(answer, c.answer) << c.press.toStdString();
   }
@@ -349,8 +353,9 @@ TEST_F(Shell, MessageBoxesAreWideEnoughForTheirSentence) {
       box->buttons().first()->click();
     });
     timer.start(20);
-    if (c.question) mFunz::ShowQuestionYesNo("Elimina Sistema", c.message, c.explanation);
+    if (c.question) mFunz::ShowQuestionYesNo("Elimina Sistema", c.message, c.explanation, nullptr, [](bool) {});
     else mFunz::ShowDialog("Quintora", c.message, c.explanation, false);
+    testsupport::WaitUntil([&] { return !timer.isActive() && QApplication::activeModalWidget() == nullptr; }, 20000);
     ASSERT_GT(lineSpacing, 0) << "no explanation shown";
     if (c.lines > 0) {
       EXPECT_LT(height, c.lines * lineSpacing + lineSpacing / 2) << "the explanation wraps";
@@ -365,23 +370,23 @@ TEST_F(Shell, MessageBoxesAreWideEnoughForTheirSentence) {
 }
 
 // A message whose cause has ended goes from the screen as if answered: the
-// box shown with that text closes, the call that showed it returns; another
-// text closes nothing.
+// box shown with that text closes; another text closes nothing.
 TEST_F(Shell, AMessageWhoseCauseEndedIsClosed) {
   App::InstallGuiDialogs();
   const QString testo = QString::fromUtf8("Il file è usato da un altro programma.");
-  bool chiusoAltro = false;
+  bool chiusoAltro = false, chiuso = false;
   QTimer::singleShot(50, [&chiusoAltro] {
     mFunz::ChiudiDialogo(QStringLiteral("Un altro messaggio."));
     chiusoAltro = QApplication::activeModalWidget() != nullptr;
   });
-  QTimer::singleShot(100, [testo] { mFunz::ChiudiDialogo(testo); });
-  QElapsedTimer t;
-  t.start();
+  QTimer::singleShot(100, [testo, &chiuso] {
+    mFunz::ChiudiDialogo(testo);
+    chiuso = true;
+  });
   mFunz::ShowDialog("Quintora", testo, "", false);
+  EXPECT_NE(QApplication::activeModalWidget(), nullptr) << "opened at once";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return chiuso && QApplication::activeModalWidget() == nullptr; }, 20000));
   EXPECT_TRUE(chiusoAltro) << "another text closed it";
-  EXPECT_LT(t.elapsed(), 20000);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   mFunz::ChiudiDialogo(testo);  // none shown: nothing happens
   mFunz::DialogHandler h;
   h.showDialog = [](const QString&, const QString& m, const QString&, bool) { *g_dialogs << m; };
@@ -410,12 +415,12 @@ TEST(MessageQueue, OneAtATimeInOrderAfterTheDialogOpen) {
   mFunz::DialogHandler h;
   h.showDialog = [&](const QString&, const QString& m, const QString&, bool) { mostrati << "subito " + m; };
   h.dialogOpen = [&aperto] { return aperto; };
-  h.openDialog = [&](const QString&, const QString& m, const QString&, std::function<void()> chiuso) {
+  h.openDialog = [&](const QString&, const QString& m, const QString&, QObject*, std::function<void()> chiuso) {
     mostrati << m;
     daChiudere << std::move(chiuso);
     return true;
   };
-  h.openQuestion = [&](const QString&, const QString& m, const QString&, std::function<void(bool)> r) {
+  h.openQuestion = [&](const QString&, const QString& m, const QString&, QObject*, std::function<void(bool)> r) {
     chiesti << m;
     risposta = std::move(r);
     return true;
@@ -475,8 +480,28 @@ TEST(MessageQueue, OneAtATimeInOrderAfterTheDialogOpen) {
   }
   EXPECT_EQ(mostrati.last(), "Dal comando");
   chiudiIlPrimo();
+  // Said in answer to the player: opened at once when nothing is open,
+  // without a nested event loop (the window layer opens it and returns)...
   mFunz::ShowDialog("T", "Diretto", "", false);
-  EXPECT_EQ(mostrati.last(), "subito Diretto") << "a direct answer is shown at once";
+  EXPECT_EQ(mostrati.last(), "Diretto") << "a direct answer is shown at once";
+  chiudiIlPrimo();
+  // ... and in its turn over a dialog open; a question's answer comes to
+  // what asked it, once.
+  aperto = true;
+  int risposte = 0;
+  mFunz::ShowQuestionYesNo("T", "Eliminare?", "", &pagina, [&](bool si) {
+    ++risposte;
+    seguiti << (si ? "eliminare sì" : "eliminare no");
+  });
+  pausa();
+  EXPECT_EQ(chiesti.size(), 1) << "asked over the dialog open";
+  aperto = false;
+  mFunz::GuardaCoda();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return chiesti.size() == 2; }, 2000));
+  std::exchange(risposta, nullptr)(true);
+  pausa();
+  EXPECT_EQ(risposte, 1);
+  EXPECT_EQ(seguiti.last(), "eliminare sì");
 
   // The window gone: what waited and what comes after is logged, not shown.
   Log::Capture log;

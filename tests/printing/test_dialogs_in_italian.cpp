@@ -347,9 +347,11 @@ TEST(DialogsInItalianChild, DISABLED_Windows) {
       };
     };
     DialogDriver driver({look("messaggio"), look("domanda")});
+    // Opened without a nested event loop, one after the other.
     mFunz::ShowDialog("Elaborazione", "Elaborazione terminata", "Il sistema è stato elaborato correttamente.", false);
-    mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "Sicuro di voler cancellare?");
-    EXPECT_TRUE(driver.Done());
+    mFunz::ShowQuestionYesNo("Elimina Sistema", "Eliminazione sistema", "Sicuro di voler cancellare?", nullptr,
+                             [](bool) {});
+    EXPECT_TRUE(guitest::WaitUntil([&] { return driver.Done() && QApplication::activeModalWidget() == nullptr; }, 30000));
     mFunz::SetDialogHandler({});
   }
 

@@ -51,6 +51,8 @@ DialogCapture::DialogCapture(bool answer) : answer(answer) {
   // name prompt, a file dialog) are, as for the player.
   h.dialogOpen = &App::DialogoSulloSchermo;
   h.dialogOpenOver = &App::DialogoSulloSchermoSopra;
+  // A message is said over the window the player is in, as on the screen.
+  h.windowOf = &App::FinestraPropria;
   mFunz::SetDialogHandler(std::move(h));
 }
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -210,12 +212,24 @@ TEST(CommandsDuringTheCheckChild, DISABLED_Comandi) {
   EXPECT_DOUBLE_EQ(impostazioni->IM01_ZOOMX, 1.25);
 }
 
+// A save given up by a request from outside to end, during the check: the
+// debug log's line, and the list of writes not made that the next start
+// says (naming `cosa`).
+const QString kNonScrittaAllaFine = QStringLiteral(
+    "FileUtente - non scritto il sistema \"Alla chiusura\": il programma si chiude, chiesto dall'esterno (il controllo "
+    "del file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa era in corso)");
+bool DettoAlProssimoAvvio(const QString& file, const QString& cosa) {
+  QFile elenco(avvio::FileUtente::FileNonSalvati(QFileInfo(file).absolutePath() + "/"));
+  return elenco.open(QIODevice::ReadOnly) && QString::fromUtf8(elenco.readAll()).contains("\t" + cosa + "\t");
+}
+
 // The close while a save waits for the check: what the player answers, and
 // what the file holds after.
 struct Chiusura {
   const char* nome;
   // Asked to end from outside (SIGTERM) rather than by the player: nothing
-  // is asked, the save is given up and the debug log says so.
+  // is asked, the save is given up, the debug log says so and the next
+  // start will.
   bool segnale;
   // The answers to the questions the closes ask, in order.
   std::vector<bool> risposte;
@@ -286,9 +300,8 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
     ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 60000));
     EXPECT_TRUE(domande.isEmpty()) << "nothing asked";
     EXPECT_EQ(Numero(file, "select count(*) from SS01_SISTEMI where SS01_NOME = 'Alla chiusura'"), 0);
-    EXPECT_TRUE(log.Contains(
-        "FileUtente - non scritto il sistema \"Alla chiusura\": il programma si chiude, chiesto dall'esterno"))
-        << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(log.Contains(kNonScrittaAllaFine)) << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(DettoAlProssimoAvvio(file, "il sistema \"Alla chiusura\""));
     EXPECT_TRUE(log.AnyStartsWith("FileUtente - controllo del file interrotto dalla chiusura: "))
         << log.Lines().join('\n').toStdString();
     mFunz::SetDialogHandler({});
@@ -327,9 +340,8 @@ TEST_P(CloseWhileASaveWaitsChild, DISABLED_Run) {
       << log.Lines().join('\n').toStdString();
   EXPECT_EQ(Numero(file, "select count(*) from SS01_SISTEMI where SS01_NOME = 'Alla chiusura'"), c.salvato ? 1 : 0);
   if (c.segnaleNellaDomanda) {
-    EXPECT_TRUE(log.Contains(
-        "FileUtente - non scritto il sistema \"Alla chiusura\": il programma si chiude, chiesto dall'esterno"))
-        << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(log.Contains(kNonScrittaAllaFine)) << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(DettoAlProssimoAvvio(file, "il sistema \"Alla chiusura\""));
     EXPECT_FALSE(log.AnyStartsWith("FileUtente - non scritto il sistema \"Alla chiusura\": chiusura senza salvare"))
         << log.Lines().join('\n').toStdString();
     EXPECT_TRUE(log.Contains("wMain - finestra chiusa, chiesto dall'esterno")) << log.Lines().join('\n').toStdString();

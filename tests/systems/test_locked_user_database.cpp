@@ -36,6 +36,7 @@
 #include "DamagedDataFolders.h"
 #include "DialogAnswer.h"
 #include "DiscoPiccolo.h"
+#include "FileUtente.h"
 #include "Log.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
@@ -646,8 +647,9 @@ QByteArray Impronta(const QString& path) {
 
 // Asked to end from outside (SIGTERM as the session ends) while "Salva
 // sistema" waits for the file another program holds (for the release, not
-// inside SQLite): the save is given up at once, said in the debug log, the
-// window closes, and the file keeps every byte. In a process of its own,
+// inside SQLite): the save is given up at once, said in the debug log and
+// kept for the next start to say, the window closes, and the file keeps
+// every byte. In a process of its own,
 // since the request holds for the whole process.
 TEST(LockedUserDatabaseEnd, ASignalWhileASaveWaitsEndsItAtOnceWritingNothing) {
   QString output;
@@ -698,9 +700,14 @@ TEST(LockedUserDatabaseEnd, DISABLED_SignalWhileASaveWaits) {
       60000))
       << debug.Lines().join("\n").toStdString();
   EXPECT_TRUE(debug.Contains(QStringLiteral("FileUtente - non scritto il sistema \"Mai scritto\": il programma si "
-                                            "chiude, chiesto dall'esterno")))
+                                            "chiude, chiesto dall'esterno (il file era usato da un altro programma)")))
       << "the save's wait was given up on the request\n"
       << debug.Lines().join("\n").toStdString();
+  // ... and the next start says so.
+  QFile elenco(avvio::FileUtente::FileNonSalvati(QFileInfo(file).absolutePath() + "/"));
+  ASSERT_TRUE(elenco.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(elenco.readAll())
+                  .contains("\til sistema \"Mai scritto\"\til file era usato da un altro programma\n"));
   EXPECT_EQ(Impronta(file), prima) << "the file keeps every byte";
   EXPECT_FALSE(QFileInfo(file + "-journal").size() > 0);
 }

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFontDatabase>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
@@ -129,17 +131,44 @@ class ColonneFileItaliane : public QIdentityProxyModel {
   }
 };
 
+// Every column of the file dialog's detailed list as wide as its heading at
+// least (Qt sizes them for English texts, and cut "Dimensioni" to
+// "Dimensior"), and, shown, the dialog wide enough for all the headings,
+// as far as the screen allows.
+void IntestazioniIntere(QFileDialog* dialog, bool mostrato) {
+  auto* lista = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!lista || !lista->header()) return;
+  QHeaderView* h = lista->header();
+  int totale = 0;
+  for (int i = 0; i < h->count(); ++i) {
+    if (h->isSectionHidden(i)) continue;
+    const int serve = h->sectionSizeHint(i);
+    if (h->sectionSize(i) < serve) h->resizeSection(i, serve);
+    totale += h->sectionSize(i);
+  }
+  const int manca = totale - lista->viewport()->width();
+  if (!mostrato || manca <= 0) return;
+  int larghezza = dialog->width() + manca + lista->frameWidth() * 2;
+  if (const QScreen* schermo = dialog->screen())
+    larghezza = std::min(larghezza, schermo->availableGeometry().width() * 9 / 10);
+  if (larghezza > dialog->width()) dialog->resize(larghezza, dialog->height());
+}
+
 // Gives every file dialog of the program the Italian columns, before it is
-// first shown.
+// first shown, and headings that fit them.
 class DialoghiFileItaliani : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Polish) return false;
+    if (event->type() != QEvent::Polish && event->type() != QEvent::Show) return false;
     auto* dialog = qobject_cast<QFileDialog*>(watched);
-    if (dialog && !dialog->proxyModel()) dialog->setProxyModel(new ColonneFileItaliane(dialog));
+    if (!dialog) return false;
+    if (event->type() == QEvent::Polish && !dialog->proxyModel())
+      dialog->setProxyModel(new ColonneFileItaliane(dialog));
+    // (Shown, the dialog has put back the widths it kept from last time.)
+    IntestazioniIntere(dialog, event->type() == QEvent::Show);
     return false;
   }
 };
@@ -196,6 +225,10 @@ void LeggiRichiesteDiFine(QObject* owner) {
     // A command that waits for a file another program holds (a save on its
     // worker) gives up at once, having written nothing: the program ends now.
     DbSQLite::FinisciAttese();
+    // The main window first: the writes that wait are made, or kept to be
+    // said at the next start, while the dialogs the player has open (and
+    // the prompts that still wait for an answer) are still there.
+    if (wMain::HasInstance()) wMain::Instance()->close();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
   });
@@ -356,14 +389,6 @@ void AscoltaChiusureBloccate() {
   QCoreApplication::instance()->installNativeEventFilter(new RichiesteDiChiusuraX(x11->connection()));
 }
 
-// The window a message box belongs to: the active one, or the main window
-// while it is shown but not yet active (the start's messages come as it is
-// first painted, before the desktop has made it active).
-QWidget* FinestraDelMessaggio() {
-  if (QWidget* attiva = QApplication::activeWindow()) return attiva;
-  return wMain::HasInstance() && wMain::Instance()->isVisible() ? wMain::Instance() : nullptr;
-}
-
 }  // namespace
 
 namespace {
@@ -405,17 +430,72 @@ QPushButton* PreparaDomanda(QMessageBox& box, const QString& title, const QStrin
   return yes;
 }
 
-// The window a message of the queue is said over: the main window while it
-// is shown (the program's own messages belong to it), else the active one.
-QWidget* FinestraDellaCoda() {
+// The window a message of the queue is said over: `sopra` while it is
+// shown, else the main window while it is (the program's own messages
+// belong to it), else the active one.
+QWidget* FinestraDellaCoda(QObject* sopra) {
+  if (auto* w = qobject_cast<QWidget*>(sopra); w && w->isVisible()) return w;
   if (wMain::HasInstance() && wMain::Instance()->isVisible()) return wMain::Instance();
   return QApplication::activeWindow();
 }
+
+bool DialogoDaRispondere(const QWidget* w);
+QString DialogoCheTiene(const QObject* contesto);
+
+}  // namespace
+
+QObject* FinestraPropria(const QObject* contesto) {
+  const QWidget* w = nullptr;
+  if (contesto) {
+    const auto* widget = qobject_cast<const QWidget*>(contesto);
+    if (!widget) return nullptr;
+    w = widget->window();
+  } else {
+    w = QApplication::activeModalWidget();
+    if (!w) w = QApplication::activeWindow();
+    // Out of the dialogs that ask something, to the window they were opened over.
+    while (w && DialogoDaRispondere(w) && w->parentWidget()) w = w->parentWidget()->window();
+    if (w && DialogoDaRispondere(w)) w = nullptr;
+  }
+  if (!w || (wMain::HasInstance() && w == wMain::Instance())) return nullptr;
+  return const_cast<QWidget*>(w);
+}
+
+namespace {
+
+// A box said over a window of its own (the about window, the download
+// window) that closes before the box is answered (the about window closes as
+// its review page opens): the box goes over the main window, still to be
+// read, rather than with that window.
+class SopraLaFinestraPrincipale : public QObject {
+ public:
+  SopraLaFinestraPrincipale(QMessageBox* box, QWidget* finestra) : QObject(box), box_(box), finestra_(finestra) {
+    finestra->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != finestra_ || event->type() != QEvent::Hide) return false;
+    finestra_->removeEventFilter(this);
+    if (!box_ || !box_->isVisible() || !wMain::HasInstance() || !wMain::Instance()->isVisible() || g_fineRichiesta)
+      return false;
+    // Now, before that window may go with its children.
+    box_->setParent(wMain::Instance(), box_->windowFlags());
+    box_->open();
+    return false;
+  }
+
+ private:
+  QPointer<QMessageBox> box_;
+  QPointer<QWidget> finestra_;
+};
 
 // Opens `box` without waiting for it (open(): modal to the window it is said
 // over, no event loop of its own) and deletes it once closed; `fine` runs
 // once, as it closes or goes with its window.
 void ApriSenzaAttendere(QMessageBox* box, std::function<void()> fine) {
+  if (QWidget* sopra = box->parentWidget(); sopra && wMain::HasInstance() && sopra->window() != wMain::Instance())
+    new SopraLaFinestraPrincipale(box, sopra->window());
   auto una = std::make_shared<std::function<void()>>(std::move(fine));
   QObject::connect(box, &QDialog::finished, box, [box, una] {
     // The window it was said over takes the keyboard back.
@@ -434,42 +514,20 @@ void ApriSenzaAttendere(QMessageBox* box, std::function<void()> fine) {
 
 void InstallGuiDialogs() {
   mFunz::DialogHandler h;
-  h.showDialog = [](const QString& title, const QString& message, const QString& explanation, bool question) {
-    if (g_fineRichiesta) return;  // the program is ending
-    QMessageBox box(FinestraDelMessaggio());
-    if (question) {
-      PreparaMessaggio(box, title, message, explanation);
-      box.setIcon(QMessageBox::Question);
-      box.addButton(kYes(), QMessageBox::AcceptRole);
-      box.addButton("No", QMessageBox::RejectRole);
-      RendiLeggibile(box);
-    } else {
-      PreparaAvviso(box, title, message, explanation);
-    }
-    box.exec();
-    // The window it was said over takes the keyboard back, with the field
-    // that had it (a message may come after the page showed).
-    if (QWidget* sopra = box.parentWidget(); sopra && sopra->isVisible()) sopra->activateWindow();
-  };
-  h.askYesNo = [](const QString& title, const QString& message, const QString& explanation) {
-    if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
-    QMessageBox box(FinestraDelMessaggio());
-    QPushButton* yes = PreparaDomanda(box, title, message, explanation);
-    box.exec();
-    return box.clickedButton() == yes;
-  };
-  h.openDialog = [](const QString& title, const QString& message, const QString& explanation,
+  // Every message and question opens with open(), none with a nested event
+  // loop: its answer comes to what follows it once it is closed.
+  h.openDialog = [](const QString& title, const QString& message, const QString& explanation, QObject* sopra,
                     std::function<void()> chiuso) {
     if (g_fineRichiesta) return false;  // the program is ending
-    auto* box = new QMessageBox(FinestraDellaCoda());
+    auto* box = new QMessageBox(FinestraDellaCoda(sopra));
     PreparaAvviso(*box, title, message, explanation);
     ApriSenzaAttendere(box, std::move(chiuso));
     return true;
   };
-  h.openQuestion = [](const QString& title, const QString& message, const QString& explanation,
+  h.openQuestion = [](const QString& title, const QString& message, const QString& explanation, QObject* sopra,
                       std::function<void(bool)> risposta) {
     if (g_fineRichiesta) return false;  // the program is ending: nothing is done on its behalf
-    auto* box = new QMessageBox(FinestraDellaCoda());
+    auto* box = new QMessageBox(FinestraDellaCoda(sopra));
     QPointer<QPushButton> si = PreparaDomanda(*box, title, message, explanation);
     ApriSenzaAttendere(box, [box = QPointer<QMessageBox>(box), si, risposta = std::move(risposta)] {
       risposta(box && si && box->clickedButton() == si);
@@ -484,6 +542,8 @@ void InstallGuiDialogs() {
   };
   h.dialogOpen = &DialogoSulloSchermo;
   h.dialogOpenOver = &DialogoSulloSchermoSopra;
+  h.windowOf = &App::FinestraPropria;
+  h.whatIsOpen = &DialogoCheTiene;
   mFunz::SetDialogHandler(std::move(h));
   // The queue of messages looks again as soon as one of the windows hides.
   static QPointer<QObject> vedetta;
@@ -501,17 +561,54 @@ namespace {
 // window, the statistics windows): what the program opens by itself waits
 // for each of them. `tranne`: the window whose own work asks (not kept
 // waiting by itself).
-bool DialogoSulloSchermoTranne(const QWidget* tranne) {
-  static const char* const kDialoghi[] = {"QMessageBox",  "QFileDialog",  "QAbstractPrintDialog", "QPageSetupDialog",
-                                          "QInputDialog", "QColorDialog", "QFontDialog",          "QErrorMessage",
-                                          "wNomeBase",    "wGruppiNumeri"};
+const char* const kDialoghi[] = {"QMessageBox",  "QFileDialog",  "QAbstractPrintDialog", "QPageSetupDialog",
+                                 "QInputDialog", "QColorDialog", "QFontDialog",          "QErrorMessage",
+                                 "wNomeBase",    "wGruppiNumeri"};
+
+// Qt's dialogs and the program's that ask something (not a window of the
+// program's that only blocks the others).
+bool DialogoDaRispondere(const QWidget* w) {
+  for (const char* tipo : kDialoghi)
+    if (w->inherits(tipo)) return true;
+  return false;
+}
+
+// The dialog shown, other than `tranne`, that keeps what the program would
+// open waiting: the one on top when it counts, else the first one found.
+QWidget* DialogoSulloSchermoTranneQuale(const QWidget* tranne) {
+  QWidget* trovato = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || w == tranne) continue;
-    if (w->isModal()) return true;
-    for (const char* tipo : kDialoghi)
-      if (w->inherits(tipo)) return true;
+    if (w->isModal() || DialogoDaRispondere(w)) {
+      if (w == QApplication::activeModalWidget()) return w;
+      if (!trovato) trovato = w;
+    }
   }
-  return false;
+  return trovato;
+}
+
+bool DialogoSulloSchermoTranne(const QWidget* tranne) { return DialogoSulloSchermoTranneQuale(tranne) != nullptr; }
+
+// A dialog as the player reads it after "appena chiudi".
+QString NomeDelDialogo(const QWidget* w) {
+  if (const auto* box = qobject_cast<const QMessageBox*>(w))
+    return box->icon() == QMessageBox::Question ? QStringLiteral("questa domanda") : QStringLiteral("questo messaggio");
+  if (w->inherits("wNomeBase")) return QStringLiteral("la richiesta del nome");
+  if (w->inherits("wGruppiNumeri")) return QStringLiteral("la finestra dei gruppi di numeri");
+  if (w->inherits("QFileDialog")) return QStringLiteral("la finestra di scelta del file");
+  if (w->inherits("QAbstractPrintDialog")) return QStringLiteral("la finestra di stampa");
+  if (w->inherits("QPageSetupDialog")) return QStringLiteral("la finestra di impostazione della pagina");
+  if (w->inherits("wInfo")) return QStringLiteral("la finestra delle informazioni");
+  if (w->inherits("wSync")) return QStringLiteral("la finestra di scaricamento delle estrazioni");
+  const QString titolo = w->windowTitle().trimmed();
+  if (!titolo.isEmpty()) return QStringLiteral("la finestra \"%1\"").arg(titolo);
+  return QStringLiteral("la finestra aperta");
+}
+
+QString DialogoCheTiene(const QObject* contesto) {
+  const auto* widget = qobject_cast<const QWidget*>(contesto);
+  const QWidget* w = DialogoSulloSchermoTranneQuale(widget ? widget->window() : nullptr);
+  return w ? NomeDelDialogo(w) : QString();
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ void Event_Open();
 // The application's Close event: releases the notification centre and its delegate.
 void Event_Close();
 
-// Modal message boxes for mFunz's dialogs: ShowDialog's and
-// ShowQuestionYesNo's answered before they return, the queue's opened and
-// left to the player (mFunz::DiDaSolo). The queue looks again as soon as a
-// window hides. Under X, the window system's requests to close the main
+// Message boxes for mFunz's dialogs, every one opened in the queue's turn
+// with open() (modal to the window it is said over, no nested event loop)
+// and left to the player; what follows it runs once it is answered. The
+// queue looks again as soon as a window hides. Under X, the window system's requests to close the main
 // window reach it also while a dialog blocks it (ChiusuraDalSistema).
 void InstallGuiDialogs();
 // Whether a dialog the player has to answer is shown, whatever its kind: a
@@ -52,6 +52,11 @@ bool DialogoSulloSchermo();
 // window's own work is not kept waiting by it. What InstallGuiDialogs
 // answers for mFunz::DialogoApertoSopra.
 bool DialogoSulloSchermoSopra(const QObject* contesto);
+// The window of its own (not the main window) that `contesto` belongs to,
+// or, without it, the one the player is in now (a message or a prompt over
+// it stands for the window under it); null for the main window. What
+// InstallGuiDialogs answers for the window a message is said over.
+QObject* FinestraPropria(const QObject* contesto);
 // The window system asked `finestra` to close (its close button, Alt+F4):
 // Qt drops such a request while a modal dialog blocks the window. For the
 // main window it is made all the same, and the window keeps it until the

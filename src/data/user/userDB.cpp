@@ -364,6 +364,28 @@ QStringList& LeRinunce() {
 
 void SegnaRinuncia(const QString& cosa) { LeRinunce() << cosa; }
 QStringList Rinunce() { return LeRinunce(); }
+
+namespace {
+QList<std::pair<quint64, QString>>& LeRisposteAttese() {
+  static QList<std::pair<quint64, QString>> attese;
+  return attese;
+}
+}  // namespace
+
+std::shared_ptr<void> RispostaAttesa(const QString& cosa) {
+  static quint64 ultimo = 0;
+  const quint64 id = ++ultimo;
+  LeRisposteAttese().append({id, cosa});
+  return std::shared_ptr<void>(nullptr, [id](void*) {
+    LeRisposteAttese().removeIf([id](const std::pair<quint64, QString>& a) { return a.first == id; });
+  });
+}
+
+QStringList RisposteAttese() {
+  QStringList out;
+  for (const auto& a : LeRisposteAttese()) out << a.second;
+  return out;
+}
 qint64 ScrittureNonRiuscite() {
   return g_scrittureNonRiuscite.load() + (g_db ? g_db->ScrittureFallite() : 0);
 }

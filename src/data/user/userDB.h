@@ -233,6 +233,12 @@ qint64 ScrittureNonRiuscite();
 // thread.
 void SegnaRinuncia(const QString& cosa);
 QStringList Rinunce();
+// While one of these lives, the write `cosa` waits for the player's answer
+// to a prompt of its own (the name of a new algorithm): a program ended from
+// outside meanwhile names it among the writes not made. For the window's
+// thread.
+std::shared_ptr<void> RispostaAttesa(const QString& cosa);
+QStringList RisposteAttese();
 
 // The readings of the file that got through: each statement of the module
 // handle that ran to its end (DbSQLite::Riusciti), and each reading of a

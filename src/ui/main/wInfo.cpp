@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
+#include <QTimer>
 #include <QtMath>
 
 #include "App.h"
@@ -176,9 +178,33 @@ void wInfo::Event_Open() {
 
   lblVersion->setText(BuildInfo::VersionLine(kDel()));
 
-  const QString archive = mDB::GetDatabaseVersion();
-  const QString user = userDB::GetDatabaseVersion();
-  lblVersDB->setText("(" + archive + "-" + user + ")");
+  LeggiVersioniDB();
+}
+
+void wInfo::LeggiVersioniDB() {
+  // A database that cannot be read now (another program holds it, its check
+  // goes on) says "n.d." for its version, not nothing, and is read again
+  // every moment while the window is open.
+  const QString archive = mDB::GetDatabaseVersion().trimmed();
+  const QString user = userDB::GetDatabaseVersion().trimmed();
+  const QString nd = QStringLiteral("n.d.");
+  lblVersDB->setText("(" + (archive.isEmpty() ? nd : archive) + "-" + (user.isEmpty() ? nd : user) + ")");
+  QStringList mancanti;
+  if (archive.isEmpty()) mancanti << QStringLiteral("dell'archivio delle estrazioni");
+  if (user.isEmpty()) mancanti << "del " + userDB::NomeFile();
+  lblVersDB->setToolTip(mancanti.isEmpty() ? QString()
+                                           : QStringLiteral("Versione ") + mancanti.join(QStringLiteral(" e ")) +
+                                                 QStringLiteral(" non disponibile ora: il file non si può leggere."));
+  if (mancanti.isEmpty()) {
+    if (tmrVersioni_) tmrVersioni_->stop();
+    return;
+  }
+  if (!tmrVersioni_) {
+    tmrVersioni_ = new QTimer(this);
+    tmrVersioni_->setInterval(1000);
+    connect(tmrVersioni_, &QTimer::timeout, this, &wInfo::LeggiVersioniDB);
+  }
+  if (!tmrVersioni_->isActive()) tmrVersioni_->start();
 }
 
 void wInfo::cmdClose_Action() {

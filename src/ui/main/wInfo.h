@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QWidget;
 class CustButton;
 class CustImageButton;
@@ -57,5 +58,9 @@ class wInfo : public QDialog {
  private:
   void Layout();
   void Event_Open();
+  // The versions stored in the two databases, "n.d." for one that cannot be
+  // read now (read again every second until both are).
+  void LeggiVersioniDB();
+  QTimer* tmrVersioni_ = nullptr;
   bool closing_ = false;
 };

@@ -446,6 +446,12 @@ void wMain::Event_Open() {
   // not wait for it. Held by another program, whatever its hold, the file is
   // looked at again every moment, and the pages fill once it is let go.
   messaggiAvvio_ += file_->Apri(dataFolder, CartellaSpedita());
+  // Writes an earlier end from outside could not make are said with the
+  // start's messages, once.
+  if (const std::optional<avvio::Messaggio> nonSalvati = file_->NonSalvatiDaDire()) {
+    messaggiAvvio_ << *nonSalvati;
+    nonSalvatiDaDire_ = nonSalvati->testo;
+  }
   AggiornaAvvisi();
   // Read once: later openings check for themselves.
   EndEarlyWork();
@@ -568,15 +574,28 @@ void wMain::AggiornaAvvisi() {
     // (the notice only on a page with a write that waits: the others show
     // their lists as ever).
     QString avviso = liste;
-    if (avviso.isEmpty() && file_->InAttesaDelRilascio() && !file_->ScrittureInAttesa(pagina).isEmpty())
-      avviso = "Il " + userDB::NomeFile() +
-               QStringLiteral(" è usato da un altro programma: ciò che è in attesa viene salvato appena lo lascia "
-                              "libero.");
+    if (avviso.isEmpty() && !file_->ScrittureInAttesa(pagina).isEmpty()) {
+      // Whatever it waits for, until it is written: another program's
+      // hold, or a dialog the player has open.
+      if (file_->InAttesaDelRilascio())
+        avviso = "Il " + userDB::NomeFile() +
+                 QStringLiteral(" è usato da un altro programma: ciò che è in attesa viene salvato appena lo lascia "
+                                "libero.");
+      else if (const QString attesa = file_->Attesa(); !attesa.isEmpty())
+        avviso = QStringLiteral("Ciò che è in attesa viene salvato appena ") + attesa + QStringLiteral(".");
+    }
     if (!avviso.isEmpty()) avviso += InAttesaSullaPagina(file_->ScrittureInAttesa(pagina));
     for (const char* nome : {"grdSistemi", "grdAlgoritmi"})
       if (auto* griglia = pagina->findChild<ListGrid*>(QLatin1String(nome))) griglia->SetAvviso(avviso);
   }
   if (cntImpStampa_) cntImpStampa_->ImpostaAvviso(stampa);
+  // The builder's and the print settings' saves that wait say, on their
+  // pages, what they wait for now.
+  if (const QString attesa = file_->Attesa(); !attesa.isEmpty()) {
+    if (cntCreaSist_ && !file_->ScrittureInAttesa(cntCreaSist_).isEmpty()) cntCreaSist_->MostraAttesaSalvataggio(attesa);
+    if (cntImpStampa_ && !file_->ScrittureInAttesa(cntImpStampa_).isEmpty())
+      cntImpStampa_->MostraAttesaSalvataggio(attesa);
+  }
 }
 
 void wMain::DiciMessaggiDopo() {
@@ -593,6 +612,14 @@ void wMain::DiciMessaggiAvvio() {
   messaggiAvvioDetti_ = true;
   for (const avvio::Messaggio& m : std::exchange(messaggiAvvio_, {})) {
     Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
+    if (!nonSalvatiDaDire_.isEmpty() && m.testo == nonSalvatiDaDire_) {
+      // The list goes once the player has read it (not when the window
+      // closes it, ending).
+      mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione, this, [this] {
+        if (!App::FineRichiesta()) file_->NonSalvatiDetti();
+      });
+      continue;
+    }
     Tell({m});
   }
 }
@@ -884,6 +911,14 @@ void wMain::closeEvent(QCloseEvent* event) {
     RimandaChiusura();
     return;
   }
+  // What came due before the close (a command that waited for the file and
+  // is free to run) comes before its question: a name it asks is asked
+  // first, and the close waits for that prompt.
+  if (!App::FineRichiesta() && file_->EseguiPronti() && mFunz::DialogoAperto()) {
+    event->ignore();
+    RimandaChiusura();
+    return;
+  }
   if (!ChiusuraConsentita()) {
     chiusuraDopoLeScritture_ = false;
     event->ignore();
@@ -928,15 +963,16 @@ void wMain::RimandaChiusura() {
 }
 
 bool wMain::ChiusuraConsentita() {
-  const QList<avvio::FileUtente::Scrittura> scritture = file_->ScrittureInAttesa();
-  if (scritture.isEmpty()) return true;
-  // Asked from outside to end, nothing waits for the player: what waited is
-  // given up, and the debug log says so (also when the request comes while
+  // Asked from outside to end, nothing waits for the player: what waited and
+  // needs nothing more of them is written now, when the file is free; what
+  // cannot be is said at the next start (also when the request comes while
   // the player is being asked).
   if (App::FineRichiesta()) {
-    file_->AbbandonaComandi(QStringLiteral("il programma si chiude, chiesto dall'esterno"));
+    file_->AllaFineDallEsterno();
     return true;
   }
+  const QList<avvio::FileUtente::Scrittura> scritture = file_->ScrittureInAttesa();
+  if (scritture.isEmpty()) return true;
   // A second close while the question is open waits for its answer.
   if (chiedendoChiusura_) return false;
   QStringList cose, chiede;
@@ -952,11 +988,25 @@ bool wMain::ChiusuraConsentita() {
   const bool primaDomanda = !chiudiDopoLeScritture_;
   QString messaggio, spiegazione;
   if (primaDomanda) {
-    const QString quando =
-        file_->StatoAttuale() == avvio::FileUtente::Stato::InControllo
-            ? "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
-                  QStringLiteral(", che è in corso.")
-            : "Il salvataggio avverrà appena il " + userDB::NomeFile() + QStringLiteral(" è disponibile.");
+    // What the writes wait for as it is now (the first keeps the others
+    // waiting).
+    QString quando;
+    switch (file_->PerCosaAttende()) {
+      case avvio::FileUtente::Attende::Controllo:
+        quando = "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
+                 QStringLiteral(", che è in corso.");
+        break;
+      case avvio::FileUtente::Attende::AltroProgramma:
+        quando = "Il salvataggio avverrà appena il " + userDB::NomeFile() +
+                 QStringLiteral(" è disponibile: ora è usato da un altro programma.");
+        break;
+      case avvio::FileUtente::Attende::Niente:
+        quando = QStringLiteral("Il salvataggio sta per avvenire.");
+        break;
+      default:
+        quando = QStringLiteral("Il salvataggio avverrà appena ") + file_->Attesa() + QStringLiteral(".");
+        break;
+    }
     // A command that still needs the player says so: "Sì" brings its
     // question before the close.
     const QString si = chiede.isEmpty()
@@ -1010,10 +1060,11 @@ bool wMain::RispostaAllaChiusura(bool primaDomanda, bool risposta, qsizetype scr
   }
   file_->Trattieni(false);
   if (!chiudi) return false;
-  // Who gave it up, for the debug log: the player, or a request from outside
-  // that came while the question was open (and closed it).
-  file_->AbbandonaComandi(App::FineRichiesta() ? QStringLiteral("il programma si chiude, chiesto dall'esterno")
-                                               : QStringLiteral("chiusura senza salvare, scelta dal giocatore"));
+  // A request from outside that came while the question was open (and
+  // closed it) writes what it can and keeps the rest for the next start;
+  // the player's "No" gives them up, as the debug log says.
+  if (App::FineRichiesta()) file_->AllaFineDallEsterno();
+  else file_->AbbandonaComandi(QStringLiteral("chiusura senza salvare, scelta dal giocatore"));
   return true;
 }
 

@@ -247,6 +247,8 @@ class wMain : public QMainWindow {
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
   bool messaggiAvvioDetti_ = false;
+  // The start's message on writes an earlier end from outside did not make.
+  QString nonSalvatiDaDire_;
   // What the opening found once the start's messages were said: handed to
   // the queue of messages from the event loop, after them.
   QList<avvio::Messaggio> messaggiDopo_;

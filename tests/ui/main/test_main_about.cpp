@@ -99,8 +99,9 @@ TEST_F(AboutWindow, EachOpeningReadsTheStoredVersionsAfresh) {
     const char* shown;
   };
   const Case cases[] = {
-      {"delete from IM01_SETTINGS where IM01_ID = 1", "", "(-2.48)"},
-      {"insert into IM01_SETTINGS (IM01_ID, IM01_VERSION) values (1, '2.48')", "delete from IM00_SETTINGS", "(2.48-)"},
+      {"delete from IM01_SETTINGS where IM01_ID = 1", "", "(n.d.-2.48)"},
+      {"insert into IM01_SETTINGS (IM01_ID, IM01_VERSION) values (1, '2.48')", "delete from IM00_SETTINGS",
+       "(2.48-n.d.)"},
       {"", "insert into IM00_SETTINGS (IM00_ID, IM00_VERSION) values (1, '2.48')", "(2.48-2.48)"},
   };
   for (const Case& c : cases) {
@@ -143,11 +144,22 @@ TEST_F(AboutWindow, ReviewButtonOpensTheReviewPageAndCloses) {
   EXPECT_TRUE(w.isNull());
 }
 
+// A version that cannot be read (a database another program holds, its
+// check under way) reads "n.d.", whole in its label, and says why when
+// pointed at; read again while the window is open, it shows once it can be.
 TEST_F(AboutWindow, OpensWhenNeitherDatabaseIsOpen) {
   mDB::DB->Close();
   userDB::uDB()->Close();
   QPointer<wInfo> w = Open();
-  EXPECT_EQ(w->lblVersDB->text(), "(-)");
+  EXPECT_EQ(w->lblVersDB->text(), "(n.d.-n.d.)");
+  EXPECT_LE(w->lblVersDB->fontMetrics().horizontalAdvance(w->lblVersDB->text()), w->lblVersDB->width());
+  EXPECT_TRUE(w->lblVersDB->toolTip().contains("non disponibile")) << w->lblVersDB->toolTip().toStdString();
+  guitest::SaveArtifact(w, "main", "about_versions_not_readable.png");
+  ASSERT_TRUE(mDB::DB->Connect());
+  ASSERT_TRUE(userDB::uDB()->Connect());
+  EXPECT_TRUE(guitest::WaitUntil([&w] { return w->lblVersDB->text() == "(2.48-2.48)"; }, 10000))
+      << w->lblVersDB->text().toStdString();
+  EXPECT_TRUE(w->lblVersDB->toolTip().isEmpty());
   w->cmdClose->Push();
   Flush();
   EXPECT_TRUE(w.isNull());

@@ -250,7 +250,11 @@ TEST_F(HeldArchive, EveryCommandSaysSoAtOnceAndChangesNothing) {
       const QString nome = QString::fromLatin1(c.cosa).replace(QRegularExpression("[^A-Za-z]+"), "_");
       MessaggiVeri messaggi(w, "archivio_tenuto_" + nome + ".png");
       c.premi();
-      // Nowhere near SQLite's 10 s; how short it is, the benchmark measures.
+      // Opened without a nested event loop: it comes, and is answered, once
+      // the command has returned. Nowhere near SQLite's 10 s; how short it
+      // is, the benchmark measures.
+      guitest::WaitUntil([&] { return !messaggi.detti.isEmpty() && !QApplication::activeModalWidget(); }, 5000);
+      guitest::WaitUntil([] { return false; }, 100);
       ASSERT_EQ(messaggi.detti.size(), 1) << "one message";
       const Detto& detto = messaggi.detti[0];
       attesaMassima = std::max(attesaMassima, detto.ms);

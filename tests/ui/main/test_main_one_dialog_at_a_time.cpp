@@ -47,6 +47,7 @@
 #include "DialogAnswer.h"
 #include "GuiTestSupport.h"
 #include "Log.h"
+#include "MessaggiAperti.h"
 #include "MainMenuBar.h"
 #include "algorithms/contAlgoritmi.h"
 #include "algorithms/wNomeAlgoritmo.h"
@@ -68,37 +69,11 @@ qint64 Numero(const QString& file, const QString& sql) {
   return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).IntegerValue() : -1;
 }
 
-// The message boxes on the screen.
-QList<QMessageBox*> Messaggi() {
-  QList<QMessageBox*> out;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) out << box;
-  return out;
-}
-
-// The one message box on the screen (none, or more than one: null).
-QMessageBox* Messaggio() {
-  const QList<QMessageBox*> m = Messaggi();
-  return m.size() == 1 ? m.first() : nullptr;
-}
-
-template <class D>
-D* Visibile() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
-  return nullptr;
-}
-
-// A key as the player gives it: to the window on top, which has the keyboard.
-void Premi(Qt::Key tasto) {
-  QWidget* sopra = QApplication::activeModalWidget();
-  ASSERT_NE(sopra, nullptr);
-  QTest::keyClick(sopra, tasto);
-}
-
-void Pausa(int ms) {
-  guitest::WaitUntil([] { return false; }, ms);
-}
+using guitest::Messaggi;
+using guitest::Messaggio;
+using guitest::Pausa;
+using guitest::Premi;
+using guitest::Visibile;
 
 const QString kFileTenuto = QStringLiteral(
     "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è usato da un altro programma.");
@@ -122,21 +97,24 @@ TEST(OneDialogAtATime, AQueuedNamePromptWaitsForTheAboutWindow) {
   EXPECT_TRUE(guitest::RunInOwnProcess("OneDialogAtATimeChild.DISABLED_Informazioni", &output)) << output.toStdString();
 }
 
+// The start says that the file is held; the player reads it and closes it.
+// Then "Nuovo algoritmo", which waits for the file.
+void NuovoAlgoritmoColFileTenuto(wMain* w) {
+  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
+  EXPECT_EQ(Messaggio()->text(), kFileTenuto);
+  Premi(Qt::Key_Return);
+  ASSERT_TRUE(guitest::WaitUntil([] { return !mFunz::DialogoAperto(); }, 10000));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+}
+
 TEST(OneDialogAtATimeChild, DISABLED_Informazioni) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   std::unique_ptr<testsupport::AltroProgramma> altro;
   const QString file = AvviaColFileTenuto(dir, altro);
   wMain* w = wMain::Instance();
-  // The start says that the file is held; the player reads it and closes it.
-  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
-  EXPECT_EQ(Messaggio()->text(), kFileTenuto);
-  Premi(Qt::Key_Return);
-  ASSERT_TRUE(guitest::WaitUntil([] { return !mFunz::DialogoAperto(); }, 10000));
-
-  // "Nuovo algoritmo" waits for the file.
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
-  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  NuovoAlgoritmoColFileTenuto(w);
   Pausa(300);
   ASSERT_EQ(Visibile<wNomeAlgoritmo>(), nullptr);
 
@@ -177,6 +155,64 @@ TEST(OneDialogAtATimeChild, DISABLED_Informazioni) {
       30000));
   EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI"), 1);
   EXPECT_TRUE(Messaggi().isEmpty());
+}
+
+// ---- a close asked while a prompt that came due waits for a dialog ---------------------
+
+// "Nuovo algoritmo" waits for the file another program holds; the about
+// window is opened, the file let go, then the window is asked to close: the
+// name prompt, due first, comes before any question of the close, and once
+// the name is given and written the window closes, nothing being left to
+// save.
+TEST(OneDialogAtATime, ACloseAskedAfterAPromptCameDueComesAfterIt) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("OneDialogAtATimeChild.DISABLED_ChiusuraDopoIlNome", &output))
+      << output.toStdString();
+}
+
+TEST(OneDialogAtATimeChild, DISABLED_ChiusuraDopoIlNome) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Log::Capture log;
+  std::unique_ptr<testsupport::AltroProgramma> altro;
+  const QString file = AvviaColFileTenuto(dir, altro);
+  QPointer<wMain> w = wMain::Instance();
+  NuovoAlgoritmoColFileTenuto(w);
+
+  bool domandaPrima = false;
+  guitest::DialogAnswer<wInfo> informazioni([&](wInfo& d) {
+    altro.reset();
+    EXPECT_TRUE(guitest::WaitUntil([] { return !userDB::InAttesa(); }, 60000));
+    Pausa(1000);
+    // The desktop's close, while the about window is open.
+    App::ChiusuraDalSistema(w);
+    Pausa(500);
+    Premi(Qt::Key_Escape);
+    Pausa(200);
+    if (d.isVisible()) d.close();
+  });
+  MainMenuBar::Instance()->ItemNamed("mnuInfoSu")->trigger();
+  ASSERT_TRUE(informazioni.opened);
+  // The prompt first, alone.
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        if (Messaggio()) domandaPrima = true;
+        return Visibile<wNomeAlgoritmo>() != nullptr;
+      },
+      30000));
+  Pausa(300);
+  EXPECT_FALSE(domandaPrima || Messaggio()) << "the close's question came before the name prompt";
+  wNomeAlgoritmo* prompt = Visibile<wNomeAlgoritmo>();
+  EXPECT_EQ(QApplication::activeModalWidget(), prompt);
+  prompt->txtNome->selectAll();
+  QTest::keyClicks(prompt->txtNome, QStringLiteral("Prima della chiusura"));
+  QTest::keyClick(prompt->txtNome, Qt::Key_Return);
+  // Written, and then the window closes, asking nothing.
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(Messaggi().isEmpty());
+  EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI where AL01_NOME = 'Prima della chiusura'"), 1);
+  EXPECT_TRUE(log.Contains("wMain - finestra chiusa, chiesto dal giocatore")) << log.Lines().join('\n').toStdString();
 }
 
 // ---- a close asked while a dialog is open ----------------------------------------------
@@ -296,6 +332,12 @@ TEST_P(CloseDuringADialogChild, DISABLED_Run) {
   ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000)) << log.Lines().join('\n').toStdString();
   QMessageBox* domanda = Messaggio();
   EXPECT_EQ(domanda->text(), QString::fromUtf8(c.domanda));
+  // What the saves wait for, as it is: the file, which the other program
+  // still holds.
+  EXPECT_TRUE(domanda->informativeText().startsWith(
+      "Il salvataggio avverrà appena il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa è "
+      "disponibile: ora è usato da un altro programma."))
+      << domanda->informativeText().toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), domanda);
   guitest::SaveArtifact(domanda, "main", QStringLiteral("one_dialog_close_question_after_%1.png").arg(c.nome));
   // "No": closed at once, without saving.

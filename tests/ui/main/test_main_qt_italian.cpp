@@ -19,7 +19,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTimer>
 
 #include "AppMain.h"
@@ -79,9 +81,23 @@ TEST_F(QtItalian, TheCsvExportDialogAndItsQuestionBeforeReplacingAFile) {
     QFile f(existing);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  QStringList dialogTexts, questionTexts;
+  QStringList dialogTexts, questionTexts, tagliate;
+  int intestazioni = 0, visibili = -1;
   WhenShown(nullptr, [&](QDialog* d) {
     dialogTexts = Texts(d);
+    // Each heading of the detailed list whole (Italian ones are longer than
+    // Qt's sizes), and all of them within the list.
+    if (auto* lista = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      const QHeaderView* h = lista->header();
+      intestazioni = 0;
+      for (int i = 0; i < h->count(); ++i) {
+        if (h->isSectionHidden(i)) continue;
+        if (h->sectionSize(i) < h->sectionSizeHint(i))
+          tagliate << h->model()->headerData(i, Qt::Horizontal).toString();
+        intestazioni += h->sectionSize(i);
+      }
+      visibili = lista->viewport()->width();
+    }
     guitest::SaveArtifact(d, "main", "qt_csv_export_dialog.png");
     // The player writes the name of a file that exists and confirms.
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -99,6 +115,8 @@ TEST_F(QtItalian, TheCsvExportDialogAndItsQuestionBeforeReplacingAFile) {
   const QString chosen = contSistemiSalvati::ScegliFileCsv()(wMain::Instance(), QStringLiteral("Esporta sistema in CSV"),
                                                             QStringLiteral("Esporta in CSV"), QStringLiteral("Sistema"));
   EXPECT_TRUE(chosen.isEmpty());
+  EXPECT_TRUE(tagliate.isEmpty()) << "headings cut: " << tagliate.join(", ").toStdString();
+  EXPECT_LE(intestazioni, visibili) << "the headings go past the list";
   ExpectItalian(dialogTexts, {"Esporta sistema in CSV", "Esporta in CSV", "Annulla", "Cerca in:", "&Nome del file:", "File di tipo:"},
                 {"Cancel", "Look in:", "File &name:", "Files of type:", "&Save"});
   ASSERT_FALSE(questionTexts.isEmpty()) << "no question before replacing the file";

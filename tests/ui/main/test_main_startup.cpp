@@ -165,7 +165,7 @@ TEST_F(MainStartup, WindowWorksOnWithNeitherDatabaseOpen) {
   for (CustTabButton* tab : {guitest::Controllo<CustTabButton>(w, "cmdCreaSistema"), guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati"), guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi"), guitest::Controllo<CustTabButton>(w, "cmdTestStampa"), guitest::Controllo<CustTabButton>(w, "cmdStorico")})
     tab->Push();
   wInfo* about = SingleInstance<wInfo>();
-  EXPECT_EQ(about->lblVersDB->text(), "(-)");
+  EXPECT_EQ(about->lblVersDB->text(), "(n.d.-n.d.)");
   about->close();
   guitest::SaveArtifact(w, "main", "wMain-senza-archivio.png");
   EXPECT_EQ(dialogs.Messages().size(), 2) << dialogs.Messages().join(" | ").toStdString();

@@ -1,0 +1,349 @@
+// A write that waits for the user database is said until it is written,
+// whatever it waits for, and is never lost without a word; every question
+// goes through the queue of questions, opened without a nested event loop.
+// On the real window, with the program's own message boxes answered with
+// keys, each case in a process of its own:
+//  - The algorithm's new name typed, another program's write hold taken,
+//    "Salva algoritmo" (it waits), "Elimina algoritmo" (refused: the refusal
+//    is left open), the hold let go: the page says that the name waits for
+//    the message to be closed, nothing is written until it is, and then the
+//    name is. A request from outside to end while the refusal is open writes
+//    it before the program ends; one while the hold lasts leaves it
+//    unwritten, and the next start says so, naming it, once.
+//  - A delete clicked while the file's check runs waits in the queue of
+//    commands: its confirmation then opens without a nested event loop, and
+//    the answer is obeyed once ("No" keeps the algorithm, "Sì" deletes it
+//    and says so once); so does the saved-systems page's confirmation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+#include <ostream>
+
+#include <unistd.h>
+
+#include "AltroProgramma.h"
+#include "AppMain.h"
+#include "Controlli.h"
+#include "CustButton.h"
+#include "CustTabButton.h"
+#include "DamagedDataFolders.h"
+#include "DbSQLite.h"
+#include "FileUtente.h"
+#include "GuiTestSupport.h"
+#include "ListGrid.h"
+#include "mFunz.h"
+#include "Log.h"
+#include "MessaggiAperti.h"
+#include "SavedSystemSupport.h"
+#include "algorithms/contAlgoritmi.h"
+#include "data/user/userDB.h"
+#include "systems/contSistemiSalvati.h"
+#include "ui/main/wMain.h"
+
+namespace {
+
+using guitest::Messaggi;
+using guitest::Messaggio;
+using guitest::Pausa;
+using guitest::Premi;
+
+// The application-data folder a case's child starts the program on, and the
+// next start's child after it.
+const char* const kCartella = "QUINTORA_TEST_CARTELLA_DATI";
+
+QString Testo(const QString& file, const QString& sql) {
+  DbSQLite db(file);
+  if (!db.Connect()) return QStringLiteral("(non aperto)");
+  auto rs = db.SQLSelect(sql);
+  return rs && rs->RecordCount() > 0 ? rs->Field(0, 0).StringValue() : QString();
+}
+
+bool Esegui(const QString& file, const QString& sql) {
+  DbSQLite db(file);
+  if (!db.Connect()) return false;
+  db.SQLExecute(sql);
+  return !db.Error;
+}
+
+ListGrid* Algoritmi(wMain* w) { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); }
+
+// Every message box that comes, each once, with the event loop's nesting
+// level it was first seen from (0: the test's own loop, no nested one).
+class Spia {
+ public:
+  Spia() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QMessageBox* box : Messaggi()) {
+        if (visti_.contains(box)) continue;
+        visti_ << box;
+        testi << box->text();
+        livelli << QThread::currentThread()->loopLevel();
+      }
+    });
+    timer_.start(5);
+  }
+  QStringList testi;
+  QList<int> livelli;
+
+ private:
+  QTimer timer_;
+  QSet<QMessageBox*> visti_;
+};
+
+// ---- a save behind a refusal left open ------------------------------------------------
+
+struct FineDelCaso {
+  const char* nome;
+  // The other program lets the file go while the refusal is open.
+  bool rilascia;
+  // Then: the player closes the refusal (false: a request from outside ends
+  // the program while it is open).
+  bool chiudeIlGiocatore;
+  // The new name is in the file at the end.
+  bool scritto;
+};
+
+const FineDelCaso kFini[] = {
+    {"ChiusoDalGiocatore", true, true, true},
+    {"FineDallEsternoColFileLibero", true, false, true},
+    {"FineDallEsternoColFileTenuto", false, false, false},
+};
+
+void PrintTo(const FineDelCaso& c, std::ostream* os) { *os << c.nome; }
+
+class SalvataggioDietroUnMessaggio : public ::testing::TestWithParam<FineDelCaso> {};
+class SalvataggioDietroUnMessaggioChild : public ::testing::TestWithParam<FineDelCaso> {};
+
+TEST_P(SalvataggioDietroUnMessaggio, IsSaidWrittenOrSaidAtTheNextStart) {
+  const FineDelCaso& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData = dir.filePath("data/");
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess(
+      QStringLiteral("Fini/SalvataggioDietroUnMessaggioChild.DISABLED_Run/") + QString::fromLatin1(c.nome), &output,
+      {{kCartella, appData}}))
+      << output.toStdString();
+  if (c.scritto) return;
+  // What was not written is said at the next start, naming it, once.
+  const QString elenco = avvio::FileUtente::FileNonSalvati(appData + "IniFiles/");
+  ASSERT_TRUE(QFile::exists(elenco));
+  EXPECT_TRUE(guitest::RunInOwnProcess("ProssimoAvvio.DISABLED_DiceINonSalvati", &output, {{kCartella, appData}}))
+      << output.toStdString();
+  EXPECT_FALSE(QFile::exists(elenco)) << "said once";
+}
+
+TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
+  const FineDelCaso& c = GetParam();
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by SalvataggioDietroUnMessaggio";
+  Log::Capture log;
+  const QString file = damagedfolders::FirstStart(appData) + "UserData.s3db";
+  ASSERT_TRUE(Esegui(file,
+                     "insert into AL01_ALGORITMI (AL01_DATA, AL01_NOME, AL01_DESCR) values ('2024-03-05', "
+                     "'Ritardatari', 'I più ritardatari')"));
+  guitest::StartProgramOn(appData);
+  App::AscoltaFineDallEsterno(qApp);
+  QPointer<wMain> w = wMain::Instance();
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return Algoritmi(w)->ListCount() == 1; }, 10000));
+  contAlgoritmi* pagina = w->cntAlgoritmi();
+
+  // The new name typed, the file held by another program's write.
+  auto* nome = guitest::Controllo<QLineEdit>(pagina, "txtNome");
+  nome->setFocus();
+  nome->selectAll();
+  QTest::keyClicks(nome, QStringLiteral("Nome nuovo"));
+  auto altro = std::make_unique<testsupport::AltroProgramma>(file, QStringLiteral("begin immediate"));
+  guitest::Controllo<CustButton>(pagina, "cmdSalvaAgoritmo")->Push();
+  const QString inAttesa = QStringLiteral("In attesa: il nome e la descrizione dell'algoritmo \"Ritardatari\".");
+  ASSERT_TRUE(guitest::WaitUntil([&w, &inAttesa] { return Algoritmi(w)->Avviso().contains(inAttesa); }, 10000))
+      << Algoritmi(w)->Avviso().toStdString();
+  // The delete is refused for the hold, in a message that stays.
+  guitest::Controllo<CustButton>(pagina, "cmdEliminaAlgoritmo")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 10000));
+  EXPECT_EQ(Messaggio()->text(), "Eliminazione non riuscita");
+
+  if (c.rilascia) {
+    altro.reset();
+    // The file is free; the name waits for the refusal, and the page says so.
+    const QString dietro = QStringLiteral("Ciò che è in attesa viene salvato appena chiudi questo messaggio. ") + inAttesa;
+    ASSERT_TRUE(guitest::WaitUntil([&w, &dietro] { return Algoritmi(w)->Avviso() == dietro; }, 30000))
+        << Algoritmi(w)->Avviso().toStdString();
+    Pausa(2000);
+    EXPECT_EQ(Algoritmi(w)->Avviso(), dietro) << "the notice stays while the save waits";
+    EXPECT_EQ(Testo(file, "select AL01_NOME from AL01_ALGORITMI"), "Ritardatari") << "written over the message";
+    ASSERT_NE(Messaggio(), nullptr);
+    EXPECT_EQ(nome->text(), "Nome nuovo");
+    guitest::SaveArtifact(w, "systems", "save_waits_for_a_refusal.png");
+    guitest::SaveArtifact(Messaggio(), "systems", "save_waits_for_a_refusal_message.png");
+  } else {
+    guitest::SaveArtifact(w, "systems", "save_waits_for_a_hold_at_the_end.png");
+  }
+
+  if (c.chiudeIlGiocatore) {
+    Premi(Qt::Key_Return);
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&file] { return Testo(file, "select AL01_NOME from AL01_ALGORITMI") == "Nome nuovo"; }, 30000));
+    ASSERT_TRUE(guitest::WaitUntil([&w] { return Algoritmi(w)->Avviso().isEmpty(); }, 10000))
+        << Algoritmi(w)->Avviso().toStdString();
+    EXPECT_TRUE(Messaggi().isEmpty());
+    guitest::SaveArtifact(w, "systems", "save_done_once_the_refusal_closed.png");
+    return;
+  }
+  // Asked from outside to end (a logout, a shutdown) with the refusal open.
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  altro.reset();
+  const QString cosa = QStringLiteral("il nome e la descrizione dell'algoritmo \"Ritardatari\"");
+  const QString elenco = avvio::FileUtente::FileNonSalvati(QFileInfo(file).absolutePath() + "/");
+  if (c.scritto) {
+    EXPECT_EQ(Testo(file, "select AL01_NOME from AL01_ALGORITMI"), "Nome nuovo");
+    EXPECT_TRUE(log.Contains("FileUtente - scritto alla chiusura chiesta dall'esterno: " + cosa))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(elenco));
+  } else {
+    EXPECT_EQ(Testo(file, "select AL01_NOME from AL01_ALGORITMI"), "Ritardatari");
+    EXPECT_TRUE(log.Contains("FileUtente - non scritto " + cosa +
+                             ": il programma si chiude, chiesto dall'esterno (il file era usato da un altro programma)"))
+        << log.Lines().join('\n').toStdString();
+    QFile f(elenco);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(cosa + "\til file era usato da un altro programma\n"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggio, ::testing::ValuesIn(kFini),
+                         [](const ::testing::TestParamInfo<FineDelCaso>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggioChild, ::testing::ValuesIn(kFini),
+                         [](const ::testing::TestParamInfo<FineDelCaso>& i) { return std::string(i.param.nome); });
+
+TEST(ProssimoAvvio, DISABLED_DiceINonSalvati) {
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by SalvataggioDietroUnMessaggio";
+  guitest::StartAnswered avvio(appData, "systems", "writes_not_made_said_at_the_start");
+  ASSERT_TRUE(avvio.WaitFor(1));
+  Pausa(500);
+  ASSERT_EQ(avvio.shown.size(), 1);
+  const guitest::ShownDialog& detto = avvio.shown[0];
+  EXPECT_TRUE(detto.overTheWindow);
+  EXPECT_EQ(detto.message, "Un salvataggio non è stato fatto.");
+  EXPECT_TRUE(detto.explanation.startsWith("Il programma è stato chiuso dall'esterno")) << detto.explanation.toStdString();
+  EXPECT_TRUE(detto.explanation.contains(
+      "\n- il nome e la descrizione dell'algoritmo \"Ritardatari\" (chiusura del "))
+      << detto.explanation.toStdString();
+  EXPECT_TRUE(detto.explanation.contains("): il file era usato da un altro programma.\n"))
+      << detto.explanation.toStdString();
+  EXPECT_TRUE(guitest::WaitUntil(
+      [&] { return !QFile::exists(avvio::FileUtente::FileNonSalvati(avvio.dataFolder)); }, 10000))
+      << "the list goes once read";
+}
+
+// ---- a delete from the queue of commands -------------------------------------------------
+
+TEST(ConfermaDallaCoda, TheDeleteConfirmationOpensWithoutANestedLoopAndIsObeyedOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("ConfermaDallaCodaChild.DISABLED_Elimina", &output,
+                                       {{kCartella, dir.filePath("data/")}}))
+      << output.toStdString();
+}
+
+TEST(ConfermaDallaCodaChild, DISABLED_Elimina) {
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by ConfermaDallaCoda";
+  const QString folder = damagedfolders::FirstStart(appData);
+  const QString file = folder + "UserData.s3db";
+  ASSERT_TRUE(Esegui(file,
+                     "insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME, AL01_DESCR) values (7, '2024-03-05', "
+                     "'Da eliminare', ''); insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, "
+                     "AL02_DAL, AL02_AL) values (7, 1, 0, 0, 1, 10), (7, 2, 0, 0, 1, 20);"));
+  // A file whose check runs once the window has painted, off its thread:
+  // larger than what the start checks before it.
+  ASSERT_TRUE(Esegui(file, "create table Riempitivo (x blob); insert into Riempitivo values (zeroblob(9000000));"));
+  guitest::StartProgramOn(appData);
+  QPointer<wMain> w = wMain::Instance();
+  ASSERT_TRUE(guitest::WaitUntil([] { return !userDB::InControllo() && !mFunz::DialogoAperto(); }, 60000));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return Algoritmi(w)->ListCount() == 1; }, 10000));
+  contAlgoritmi* pagina = w->cntAlgoritmi();
+
+  struct Risposta {
+    Qt::Key tasto;
+    const char* risposta;
+    qint64 algoritmi, regole;
+    QStringList messaggi;
+  };
+  const Risposta risposte[] = {
+      {Qt::Key_Escape, "No", 1, 2, {"Eliminazione Algoritmo"}},
+      {Qt::Key_Return, "Sì", 0, 0, {"Eliminazione Algoritmo", "Eliminazione terminata"}},
+  };
+  for (const Risposta& r : risposte) {
+    SCOPED_TRACE(r.risposta);
+    // The file checked again, the check held back: the delete clicked now
+    // waits for its verdict in the queue of commands.
+    userDB::uDB()->Close();
+    avvio::FileUtente::TrattieniAperture(true);
+    w->OpenUserDatabase(folder);
+    ASSERT_TRUE(userDB::InControllo());
+    Spia spia;
+    guitest::Controllo<CustButton>(pagina, "cmdEliminaAlgoritmo")->Push();
+    Pausa(300);
+    EXPECT_TRUE(spia.testi.isEmpty()) << "asked before the verdict";
+    avvio::FileUtente::TrattieniAperture(false);
+    ASSERT_TRUE(guitest::WaitUntil([&spia] { return !spia.testi.isEmpty() && Messaggio(); }, 60000));
+    EXPECT_EQ(Messaggio()->text(), "Eliminazione Algoritmo");
+    EXPECT_EQ(spia.livelli.value(0, -1), 0) << "the confirmation runs a nested event loop";
+    if (r.tasto == Qt::Key_Return) guitest::SaveArtifact(Messaggio(), "systems", "delete_confirmation_from_the_queue.png");
+    Premi(r.tasto);
+    // What follows the answer, once.
+    for (int i = 1; i < r.messaggi.size(); ++i) {
+      ASSERT_TRUE(guitest::WaitUntil([&spia, i] { return spia.testi.size() > i && Messaggio(); }, 30000));
+      Premi(Qt::Key_Return);
+    }
+    Pausa(1500);
+    EXPECT_EQ(spia.testi, r.messaggi);
+    EXPECT_TRUE(Messaggi().isEmpty());
+    EXPECT_EQ(Testo(file, "select count(*) from AL01_ALGORITMI").toLongLong(), r.algoritmi);
+    EXPECT_EQ(Testo(file, "select count(*) from AL02_REGOLE").toLongLong(), r.regole);
+  }
+
+  // The saved-systems page's confirmation, clicked by the player: the same.
+  testsupport::SalvaSistemaDiProva("Alfa", {1, 2, 3, 4, 5, 6, 7},
+                                   {ClsColonna{1, 1, 2, 3, 4, 5, 6}, ClsColonna{2, 1, 2, 3, 4, 5, 7}},
+                                   QDate(2024, 5, 1));
+  guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
+  contSistemiSalvati* sistemi = w->cntSistSalvati();
+  sistemi->RefreshData(0);
+  ASSERT_TRUE(guitest::WaitUntil(
+      [sistemi] { return guitest::Controllo<ListGrid>(sistemi, "grdSistemi")->ListCount() == 1; }, 10000));
+  Spia spia;
+  guitest::Controllo<CustButton>(sistemi, "cmdEliminaSistema")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&spia] { return !spia.testi.isEmpty() && Messaggio(); }, 10000));
+  EXPECT_EQ(Messaggio()->text(), "Eliminazione sistema");
+  EXPECT_EQ(spia.livelli.value(0, -1), 0) << "the confirmation runs a nested event loop";
+  Premi(Qt::Key_Return);
+  ASSERT_TRUE(guitest::WaitUntil([&spia] { return spia.testi.size() == 2 && Messaggio(); }, 30000))
+      << spia.testi.join(" | ").toStdString();
+  Premi(Qt::Key_Return);
+  Pausa(1000);
+  EXPECT_EQ(spia.testi, (QStringList{"Eliminazione sistema", "Eliminazione terminata"}));
+  EXPECT_EQ(Testo(file, "select count(*) from SS01_SISTEMI").toLongLong(), 0);
+  EXPECT_EQ(Testo(file, "select count(*) from SS02_COLONNE").toLongLong(), 0);
+}
+
+}  // namespace
