@@ -90,6 +90,52 @@ bool Esegui(const QString& file, const QString& sql) {
 
 ListGrid* Algoritmi(wMain* w) { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); }
 
+// Runs the child case `filtro` in a process of its own, the program started
+// on a new application-data folder within `dir`; returns that folder.
+QString InUnProcessoSuo(const QTemporaryDir& dir, const QString& filtro) {
+  const QString appData = dir.filePath("data/");
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess(filtro, &output, {{kCartella, appData}})) << output.toStdString();
+  return appData;
+}
+
+// A case's name in the test's name.
+template <class Caso>
+std::string NomeDelCaso(const ::testing::TestParamInfo<Caso>& i) {
+  return i.param.nome;
+}
+
+// The program started on `appData` with the algorithm 7 `nome` and its two
+// rules (positions 1 and 2, ranges ending at 10 and 20), in a user database
+// whose check runs once the window has painted, off its thread (larger than
+// what the start checks before it); the algorithms page shown with them.
+// `cartella`: the data folder.
+void AvviaConDueRegole(const QString& appData, const QString& nome, QString* cartella) {
+  *cartella = damagedfolders::FirstStart(appData);
+  const QString file = *cartella + "UserData.s3db";
+  ASSERT_TRUE(Esegui(file, QStringLiteral("insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME, AL01_DESCR) "
+                                          "values (7, '2024-03-05', '%1', ''); insert into AL02_REGOLE (AL02_ID_AL01, "
+                                          "AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) values (7, 1, 0, 0, 1, "
+                                          "10), (7, 2, 0, 0, 1, 20);")
+                               .arg(nome)));
+  ASSERT_TRUE(Esegui(file, "create table Riempitivo (x blob); insert into Riempitivo values (zeroblob(9000000));"));
+  guitest::StartProgramOn(appData);
+  wMain* w = wMain::Instance();
+  ASSERT_TRUE(guitest::WaitUntil([] { return !userDB::InControllo() && !mFunz::DialogoAperto(); }, 60000));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  auto* regole = guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdRegole");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Algoritmi(w)->ListCount() == 1 && regole->ListCount() == 2; }, 10000));
+}
+
+// The user database checked again, its check held back by the test: what
+// is given meanwhile waits for its verdict.
+void ControlloTrattenuto(wMain* w, const QString& cartella) {
+  userDB::uDB()->Close();
+  avvio::FileUtente::TrattieniAperture(true);
+  w->OpenUserDatabase(cartella);
+  ASSERT_TRUE(userDB::InControllo());
+}
+
 // The writes not made that the program listed in the data folder are said
 // at the next start, in a process of its own, naming each as `nonSalvati`
 // does (what, why), once.
@@ -156,12 +202,8 @@ TEST_P(SalvataggioDietroUnMessaggio, IsSaidWrittenOrSaidAtTheNextStart) {
   const FineDelCaso& c = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString appData = dir.filePath("data/");
-  QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess(
-      QStringLiteral("Fini/SalvataggioDietroUnMessaggioChild.DISABLED_Run/") + QString::fromLatin1(c.nome), &output,
-      {{kCartella, appData}}))
-      << output.toStdString();
+  const QString appData = InUnProcessoSuo(
+      dir, QStringLiteral("Fini/SalvataggioDietroUnMessaggioChild.DISABLED_Run/") + QString::fromLatin1(c.nome));
   if (c.scritto) return;
   // What was not written is said at the next start, naming it by the name
   // typed, once.
@@ -251,10 +293,8 @@ TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggio, ::testing::ValuesIn(kFini),
-                         [](const ::testing::TestParamInfo<FineDelCaso>& i) { return std::string(i.param.nome); });
-INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggioChild, ::testing::ValuesIn(kFini),
-                         [](const ::testing::TestParamInfo<FineDelCaso>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggio, ::testing::ValuesIn(kFini), NomeDelCaso<FineDelCaso>);
+INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggioChild, ::testing::ValuesIn(kFini), NomeDelCaso<FineDelCaso>);
 
 TEST(ProssimoAvvio, DISABLED_DiceINonSalvati) {
   const QString appData = qEnvironmentVariable(kCartella);
@@ -323,12 +363,8 @@ TEST_P(ScrittureInCoda, AreWrittenAtAnEndFromOutsideOrSaidAtTheNextStart) {
   const CodaAllaFine& c = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString appData = dir.filePath("data/");
-  QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess(
-      QStringLiteral("Code/ScrittureInCodaChild.DISABLED_Run/") + QString::fromLatin1(c.nome), &output,
-      {{kCartella, appData}}))
-      << output.toStdString();
+  const QString appData =
+      InUnProcessoSuo(dir, QStringLiteral("Code/ScrittureInCodaChild.DISABLED_Run/") + QString::fromLatin1(c.nome));
   if (c.dietroUnaDomanda) return;
   const QString motivo = "il controllo del " + userDB::NomeFile() + " era in corso";
   QList<std::pair<QString, QString>> nonSalvati;
@@ -341,28 +377,16 @@ TEST_P(ScrittureInCodaChild, DISABLED_Run) {
   const QString appData = qEnvironmentVariable(kCartella);
   if (appData.isEmpty()) GTEST_SKIP() << "started by ScrittureInCoda";
   Log::Capture log;
-  const QString folder = damagedfolders::FirstStart(appData);
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Ritardatari", &folder));
   const QString file = folder + "UserData.s3db";
-  ASSERT_TRUE(Esegui(file,
-                     "insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME, AL01_DESCR) values (7, '2024-03-05', "
-                     "'Ritardatari', 'I più ritardatari'); insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, "
-                     "AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) values (7, 1, 0, 0, 1, 10), (7, 2, 0, 0, 1, 20);"));
-  // A file whose check runs once the window has painted, off its thread.
-  ASSERT_TRUE(Esegui(file, "create table Riempitivo (x blob); insert into Riempitivo values (zeroblob(9000000));"));
-  guitest::StartProgramOn(appData);
   App::AscoltaFineDallEsterno(qApp);
   QPointer<wMain> w = wMain::Instance();
-  ASSERT_TRUE(guitest::WaitUntil([] { return !userDB::InControllo() && !mFunz::DialogoAperto(); }, 60000));
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
   contAlgoritmi* pagina = w->cntAlgoritmi();
   auto* regole = guitest::Controllo<ListGrid>(pagina, "grdRegole");
-  ASSERT_TRUE(guitest::WaitUntil([&] { return Algoritmi(w)->ListCount() == 1 && regole->ListCount() == 2; }, 10000));
 
-  // The file checked again, the check held back: what is given now waits.
-  userDB::uDB()->Close();
-  avvio::FileUtente::TrattieniAperture(true);
-  w->OpenUserDatabase(folder);
-  ASSERT_TRUE(userDB::InControllo());
+  // What is given now waits for the check.
+  ASSERT_NO_FATAL_FAILURE(ControlloTrattenuto(w, folder));
   if (c.dietroUnaDomanda) guitest::Controllo<CustButton>(pagina, "cmdEliminaAlgoritmo")->Push();
   auto scrivi = [](QLineEdit* campo, const QString& testo) {
     campo->setFocus();
@@ -423,39 +447,24 @@ TEST_P(ScrittureInCodaChild, DISABLED_Run) {
         << cosa.toStdString() << "\n" << log.Lines().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCoda, ::testing::ValuesIn(kCode),
-                         [](const ::testing::TestParamInfo<CodaAllaFine>& i) { return std::string(i.param.nome); });
-INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCodaChild, ::testing::ValuesIn(kCode),
-                         [](const ::testing::TestParamInfo<CodaAllaFine>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCoda, ::testing::ValuesIn(kCode), NomeDelCaso<CodaAllaFine>);
+INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCodaChild, ::testing::ValuesIn(kCode), NomeDelCaso<CodaAllaFine>);
 
 // ---- a delete from the queue of commands -------------------------------------------------
 
 TEST(ConfermaDallaCoda, TheDeleteConfirmationOpensWithoutANestedLoopAndIsObeyedOnce) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess("ConfermaDallaCodaChild.DISABLED_Elimina", &output,
-                                       {{kCartella, dir.filePath("data/")}}))
-      << output.toStdString();
+  InUnProcessoSuo(dir, "ConfermaDallaCodaChild.DISABLED_Elimina");
 }
 
 TEST(ConfermaDallaCodaChild, DISABLED_Elimina) {
   const QString appData = qEnvironmentVariable(kCartella);
   if (appData.isEmpty()) GTEST_SKIP() << "started by ConfermaDallaCoda";
-  const QString folder = damagedfolders::FirstStart(appData);
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Da eliminare", &folder));
   const QString file = folder + "UserData.s3db";
-  ASSERT_TRUE(Esegui(file,
-                     "insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME, AL01_DESCR) values (7, '2024-03-05', "
-                     "'Da eliminare', ''); insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, "
-                     "AL02_DAL, AL02_AL) values (7, 1, 0, 0, 1, 10), (7, 2, 0, 0, 1, 20);"));
-  // A file whose check runs once the window has painted, off its thread:
-  // larger than what the start checks before it.
-  ASSERT_TRUE(Esegui(file, "create table Riempitivo (x blob); insert into Riempitivo values (zeroblob(9000000));"));
-  guitest::StartProgramOn(appData);
   QPointer<wMain> w = wMain::Instance();
-  ASSERT_TRUE(guitest::WaitUntil([] { return !userDB::InControllo() && !mFunz::DialogoAperto(); }, 60000));
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
-  ASSERT_TRUE(guitest::WaitUntil([&w] { return Algoritmi(w)->ListCount() == 1; }, 10000));
   contAlgoritmi* pagina = w->cntAlgoritmi();
 
   struct Risposta {
@@ -470,12 +479,9 @@ TEST(ConfermaDallaCodaChild, DISABLED_Elimina) {
   };
   for (const Risposta& r : risposte) {
     SCOPED_TRACE(r.risposta);
-    // The file checked again, the check held back: the delete clicked now
-    // waits for its verdict in the queue of commands.
-    userDB::uDB()->Close();
-    avvio::FileUtente::TrattieniAperture(true);
-    w->OpenUserDatabase(folder);
-    ASSERT_TRUE(userDB::InControllo());
+    // The delete clicked now waits for the check's verdict in the queue of
+    // commands.
+    ASSERT_NO_FATAL_FAILURE(ControlloTrattenuto(w, folder));
     Spia spia;
     guitest::Controllo<CustButton>(pagina, "cmdEliminaAlgoritmo")->Push();
     Pausa(300);
