@@ -1039,6 +1039,20 @@ void contAlgoritmi::ScambiaRegole(const AL01_ALGORITMI& a, AL02_REGOLE spostata,
     userDB::SegnaScritturaNonRiuscita();
     return;
   }
+  // Moves that waited together each move the rule one place further: its
+  // place and its neighbour as the list shows them now, read again after
+  // each move, when the list shows its algorithm. At the end of the list
+  // there is nothing more to move.
+  if (stato_.idAlgoritmo == a.AL01_ID) {
+    for (int k = 0; k < grdRegole->ListCount(); ++k) {
+      if (RegolaDaTag(grdRegole->RowTag(k)).AL02_ID != spostata.AL02_ID) continue;
+      const int j = k + verso;
+      if (j < 0 || j >= grdRegole->ListCount()) return;
+      spostata.AL02_POS = RegolaDaTag(grdRegole->RowTag(k)).AL02_POS;
+      vicina = RegolaDaTag(grdRegole->RowTag(j));
+      break;
+    }
+  }
   // Both rows are written in one transaction: never two rules at one place.
   if (!Breve([&] { return userDB::SpostaRegola(spostata, vicina); })) {
     userDB::SegnaScritturaNonRiuscita();

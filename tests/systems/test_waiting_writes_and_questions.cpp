@@ -450,6 +450,45 @@ TEST_P(ScrittureInCodaChild, DISABLED_Run) {
 INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCoda, ::testing::ValuesIn(kCode), NomeDelCaso<CodaAllaFine>);
 INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCodaChild, ::testing::ValuesIn(kCode), NomeDelCaso<CodaAllaFine>);
 
+// ---- two moves given behind the file's check --------------------------------------------
+
+// "Sposta prima" pressed twice on the last of three rules while the file's
+// check runs: once the check has its verdict the rule has moved two places,
+// each move from where the one before left it.
+TEST(SpostamentiInCoda, EachMovesTheRuleOnePlaceFurther) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  InUnProcessoSuo(dir, "SpostamentiInCodaChild.DISABLED_Run");
+}
+
+TEST(SpostamentiInCodaChild, DISABLED_Run) {
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by SpostamentiInCoda";
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Ritardatari", &folder));
+  const QString file = folder + "UserData.s3db";
+  QPointer<wMain> w = wMain::Instance();
+  contAlgoritmi* pagina = w->cntAlgoritmi();
+  auto* regole = guitest::Controllo<ListGrid>(pagina, "grdRegole");
+  ASSERT_TRUE(Esegui(file, "insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) "
+                           "values (7, 3, 0, 0, 1, 30);"));
+  AL01_ALGORITMI algoritmo;
+  algoritmo.AL01_ID = 7;
+  pagina->RefreshDataRegole(&algoritmo, nullptr);
+  ASSERT_TRUE(guitest::WaitUntil([regole] { return regole->ListCount() == 3; }, 10000));
+  ASSERT_EQ(Regole(file), "1:10 2:20 3:30");
+
+  ASSERT_NO_FATAL_FAILURE(ControlloTrattenuto(w, folder));
+  regole->SetListIndex(2);
+  guitest::Controllo<CustButton>(pagina, "cmdSu")->Push();
+  guitest::Controllo<CustButton>(pagina, "cmdSu")->Push();
+  EXPECT_EQ(Regole(file), "1:10 2:20 3:30") << "moved before its turn";
+  avvio::FileUtente::TrattieniAperture(false);
+  ASSERT_TRUE(guitest::WaitUntil([&file] { return Regole(file) == "1:30 2:10 3:20"; }, 60000)) << Regole(file).toStdString();
+  Pausa(1000);  // no third move comes
+  EXPECT_EQ(Regole(file), "1:30 2:10 3:20");
+}
+
 // ---- a delete from the queue of commands -------------------------------------------------
 
 TEST(ConfermaDallaCoda, TheDeleteConfirmationOpensWithoutANestedLoopAndIsObeyedOnce) {
