@@ -120,6 +120,17 @@ QString NomeAlgoritmo(const AL01_ALGORITMI& a) {
   return QStringLiteral("\"") + userDB::NomeDaMostrare(a.AL01_ID, a.AL01_NOME) + QStringLiteral("\"");
 }
 
+// The same for the save of an algorithm's name and description: the name
+// the player typed, when it is another than the stored one, and the
+// algorithm by its stored name (the one its list shows until it is saved).
+QString NomeEDescrizione(const AL01_ALGORITMI& salvato, const QString& nomeNuovo) {
+  QString nome;
+  if (nomeNuovo == salvato.AL01_NOME.trimmed()) nome = QStringLiteral("il nome");
+  else if (nomeNuovo.isEmpty()) nome = QStringLiteral("il nome vuoto");
+  else nome = QStringLiteral("il nome \"") + nomeNuovo + QStringLiteral("\"");
+  return nome + QStringLiteral(" e la descrizione dell'algoritmo ") + NomeAlgoritmo(salvato);
+}
+
 // Runs a reading or a writing of the user database with a short wait for a
 // lock another program holds (userDB::AttesaBreve): the window is never held
 // for long, and a refusal is told.
@@ -624,13 +635,18 @@ void contAlgoritmi::ScriviNuovoAlgoritmo(const AL01_ALGORITMI& a) {
 void contAlgoritmi::SalvaAlgoritmo() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
-  const QString cosa = QStringLiteral("il nome e la descrizione dell'algoritmo ") + NomeAlgoritmo(a);
   // The stored date goes back as it is; a row without one keeps none (NULL).
-  // What the fields hold now is what is written, also when the write waits
-  // for the file (the page may show another algorithm by then).
-  a.AL01_NOME = txtNome->text().trimmed();
+  // What the fields hold as the player presses the button is what is
+  // written, also when the write waits for the file, behind the file's
+  // check or the commands given before it (the page may show another
+  // algorithm by then). Named from now on: a close, and an end from outside,
+  // know it.
+  const QString nome = txtNome->text().trimmed();
+  const QString cosa = NomeEDescrizione(a, nome);
+  a.AL01_NOME = nome;
   a.AL01_DESCR = txtDescrizione->toPlainText().trimmed();
-  // A refusal known now comes now, before any wait.
+  // A refusal known now comes now, before any wait (none while the file's
+  // check runs: the write looks again once it has its verdict).
   if (!RifiutoAlgoritmo(MotivoSenzaScrittura()))
     userDB::ConDatabaseAperto(this, [this, a, cosa] { ScriviAlgoritmo(a, cosa); }, cosa);
 }
@@ -736,9 +752,9 @@ void contAlgoritmi::cmdNuovoAlgoritmo_Action() {
                             QStringLiteral("il nome del nuovo algoritmo"));
 }
 void contAlgoritmi::cmdSalvaAgoritmo_Action() {
-  // (A write named for the player: it waits for a file another program
-  // holds, SalvaAlgoritmo.)
-  userDB::ConDatabaseAperto(this, [this] { SalvaAlgoritmo(); });
+  // (A write named for the player from the press on: it waits for a file
+  // another program holds, SalvaAlgoritmo.)
+  SalvaAlgoritmo();
 }
 void contAlgoritmi::cmdEliminaAlgoritmo_Action() {
   userDB::ConDatabaseAperto(this, [this] { EliminaAlgoritmo(); });
@@ -838,27 +854,59 @@ void contAlgoritmi::grdRegole_Change() {
 void contAlgoritmi::NuovaRegola() {
   AL01_ALGORITMI a;
   if (!AlgoritmoSelezionato(a)) return;
-  if (const QString perche = MotivoSenzaScrittura(); !perche.isEmpty()) {
-    mFunz::ShowDialog(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
-                      QStringLiteral("La regola non è stata aggiunta perché ") + perche + QStringLiteral("."), false);
+  // Added to the algorithm shown as the player presses the button, also when
+  // it waits behind the file's check or the commands given before it; named
+  // from now on, it does not wait for another program's hold (AggiungiRegola
+  // refuses it then).
+  const QString cosa = QStringLiteral("una nuova regola dell'algoritmo ") + NomeAlgoritmo(a);
+  userDB::ScritturaSenzaAttesaDelRilascio(this, [this, a] { AggiungiRegola(a); }, cosa);
+}
+
+bool contAlgoritmi::Elencato(qint64 idAlgoritmo) const {
+  for (int i = 0; i < grdAlgoritmi->ListCount(); ++i)
+    if (grdAlgoritmi->RowTag(i).Field("AL01_ID").IntegerValue() == idAlgoritmo) return true;
+  return false;
+}
+
+void contAlgoritmi::AggiungiRegola(const AL01_ALGORITMI& a) {
+  const QString titolo = QStringLiteral("Nuova regola"), messaggio = QStringLiteral("Regola non aggiunta"),
+                nonAggiunta = QStringLiteral("La regola non è stata aggiunta");
+  // (Each refusal is a write the player asked for that did not happen: a
+  // close that waited for it stays.)
+  if (const QString perche = MotivoSenzaScritturaPer(a.AL01_ID); !perche.isEmpty()) {
+    userDB::SegnaScritturaNonRiuscita();
+    mFunz::ShowDialog(titolo, messaggio, nonAggiunta + QStringLiteral(" perché ") + perche + QStringLiteral("."),
+                      false);
     return;
   }
-  if (RifiutataSeTenuto(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
-                        QStringLiteral("La regola non è stata aggiunta")))
+  // Deleted meanwhile (a delete confirmed while this waited): a rule of its
+  // own would belong to no algorithm.
+  if (!Elencato(a.AL01_ID)) {
+    userDB::SegnaScritturaNonRiuscita();
+    mFunz::ShowDialog(titolo, messaggio,
+                      nonAggiunta + QStringLiteral(" perché l'algoritmo ") + NomeAlgoritmo(a) +
+                          QStringLiteral(" è stato eliminato."),
+                      false);
     return;
+  }
+  if (RifiutataSeTenuto(titolo, messaggio, nonAggiunta)) {
+    userDB::SegnaScritturaNonRiuscita();
+    return;
+  }
   AL02_REGOLE r;
   r.AL02_ID_AL01 = a.AL01_ID;
   const userDB::AttesaBreve attesa;
   const double ultima = userDB::GetRs_LastPosAL02(a.AL01_ID);
   // Without the last position the new rule would take the place of another.
   if (userDB::UltimaLetturaFallita()) {
-    NonScritto(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
-               QStringLiteral("La regola non è stata aggiunta"));
+    userDB::SegnaScritturaNonRiuscita();
+    NonScritto(titolo, messaggio, nonAggiunta);
     return;
   }
   // The last place there is taken: one more could not be read again.
   if (ultima >= static_cast<double>(userDB::kPosizioneMassimaRegola)) {
-    mFunz::ShowDialog(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
+    userDB::SegnaScritturaNonRiuscita();
+    mFunz::ShowDialog(titolo, messaggio,
                       QStringLiteral("La regola non è stata aggiunta perché l'ultima regola dell'algoritmo è già "
                                      "nell'ultima posizione possibile (%1).")
                           .arg(userDB::kPosizioneMassimaRegola),
@@ -873,12 +921,13 @@ void contAlgoritmi::NuovaRegola() {
   // The id of the row just written; none when the insert failed.
   qint64 nuovoId = 0;
   if (!userDB::Insert_AL02(r, &nuovoId)) {
-    NonScritto(QStringLiteral("Nuova regola"), QStringLiteral("Regola non aggiunta"),
-               QStringLiteral("La regola non è stata aggiunta"));
+    userDB::SegnaScritturaNonRiuscita();
+    NonScritto(titolo, messaggio, nonAggiunta);
     return;
   }
   r.AL02_ID = nuovoId;
-  RefreshDataRegole(&a, &r);
+  // The rules are listed again when the page still shows that algorithm.
+  if (stato_.idAlgoritmo == a.AL01_ID) RefreshDataRegole(&a, &r);
 }
 
 void contAlgoritmi::SalvaRegola() {
@@ -900,8 +949,9 @@ void contAlgoritmi::SalvaRegola() {
     mFunz::ShowDialog(QStringLiteral("Regola non salvata"), QStringLiteral("Regola non valida"), errore, false);
     return;
   }
-  // The rule as the fields hold it now is what is written, also when the
-  // write waits for a file another program holds.
+  // The rule as the fields hold it as the player presses the button is what
+  // is written, also when the write waits for the file: for another
+  // program's hold, the file's check, or the commands given before it.
   const QString cosa = QStringLiteral("la regola in posizione ") + QString::number(r.AL02_POS, 'f', 0) +
                        QStringLiteral(" dell'algoritmo ") + NomeAlgoritmo(a);
   userDB::ConDatabaseAperto(this, [this, a, r, cosa] { ScriviRegola(a, r, cosa); }, cosa);
@@ -937,16 +987,29 @@ void contAlgoritmi::EliminaRegola() {
   AL01_ALGORITMI a;
   const int i = grdRegole->ListIndex();
   if (!AlgoritmoSelezionato(a) || i < 0) return;
-  if (RifiutataSeTenuto(QStringLiteral("Elimina regola"), QStringLiteral("Regola non eliminata"),
-                        QStringLiteral("La regola non è stata eliminata")))
-    return;
+  // The rule selected as the player presses the button is the one deleted,
+  // also when the delete waits behind the file's check or the commands given
+  // before it; named from now on, it does not wait for another program's
+  // hold (CancellaRegola refuses it then).
   const AL02_REGOLE r = RegolaDaTag(grdRegole->RowTag(i));
+  const QString cosa = QStringLiteral("l'eliminazione della regola in posizione ") +
+                       QString::number(r.AL02_POS, 'f', 0) + QStringLiteral(" dell'algoritmo ") + NomeAlgoritmo(a);
+  userDB::ScritturaSenzaAttesaDelRilascio(this, [this, a, r] { CancellaRegola(a, r); }, cosa);
+}
+
+void contAlgoritmi::CancellaRegola(const AL01_ALGORITMI& a, const AL02_REGOLE& r) {
+  if (RifiutataSeTenuto(QStringLiteral("Elimina regola"), QStringLiteral("Regola non eliminata"),
+                        QStringLiteral("La regola non è stata eliminata"))) {
+    userDB::SegnaScritturaNonRiuscita();
+    return;
+  }
   if (!Breve([&r] { return userDB::Delete_AL02(r); })) {
+    userDB::SegnaScritturaNonRiuscita();
     NonScritto(QStringLiteral("Elimina regola"), QStringLiteral("Regola non eliminata"),
                QStringLiteral("La regola non è stata eliminata"));
     return;
   }
-  Breve([&] { RefreshDataRegole(&a, nullptr); });
+  if (stato_.idAlgoritmo == a.AL01_ID) Breve([&] { RefreshDataRegole(&a, nullptr); });
 }
 
 void contAlgoritmi::SpostaRegola(int verso) {
@@ -954,40 +1017,62 @@ void contAlgoritmi::SpostaRegola(int verso) {
   const int i = grdRegole->ListIndex();
   const int j = i + verso;
   if (!AlgoritmoSelezionato(a) || i < 0 || j < 0 || j >= grdRegole->ListCount()) return;
-  if (RifiutataSeTenuto(verso > 0 ? QStringLiteral("Sposta dopo") : QStringLiteral("Sposta prima"),
-                        QStringLiteral("Regola non spostata"), QStringLiteral("Le regole sono rimaste al loro posto")))
-    return;
-  // The rule moves with what its controls hold, unsaved edits included, and
-  // no value of it is checked.
+  // The rule moves with what its controls hold as the player presses the
+  // button, unsaved edits included, and no value of it is checked; its
+  // neighbour is the one listed then. So also when the move waits behind
+  // the file's check or the commands given before it; named from now on, it
+  // does not wait for another program's hold (ScambiaRegole refuses it then).
   AL02_REGOLE spostata;
   if (!RegolaDaControlli(spostata)) return;
-  AL02_REGOLE vicina = RegolaDaTag(grdRegole->RowTag(j));
-  // Both rows are written in one transaction: never two rules at one place.
-  if (!Breve([&] { return userDB::SpostaRegola(spostata, vicina); })) {
-    NonScritto(verso > 0 ? QStringLiteral("Sposta dopo") : QStringLiteral("Sposta prima"),
-               QStringLiteral("Regola non spostata"), QStringLiteral("Le regole sono rimaste al loro posto"));
+  const AL02_REGOLE vicina = RegolaDaTag(grdRegole->RowTag(j));
+  const QString cosa = QStringLiteral("lo spostamento della regola in posizione ") +
+                       QString::number(spostata.AL02_POS, 'f', 0) + QStringLiteral(" dell'algoritmo ") +
+                       NomeAlgoritmo(a);
+  userDB::ScritturaSenzaAttesaDelRilascio(
+      this, [this, a, spostata, vicina, verso] { ScambiaRegole(a, spostata, vicina, verso); }, cosa);
+}
+
+void contAlgoritmi::ScambiaRegole(const AL01_ALGORITMI& a, AL02_REGOLE spostata, AL02_REGOLE vicina, int verso) {
+  const QString titolo = verso > 0 ? QStringLiteral("Sposta dopo") : QStringLiteral("Sposta prima");
+  if (RifiutataSeTenuto(titolo, QStringLiteral("Regola non spostata"),
+                        QStringLiteral("Le regole sono rimaste al loro posto"))) {
+    userDB::SegnaScritturaNonRiuscita();
     return;
   }
-  Breve([&] { RefreshDataRegole(&a, &spostata); });
+  // Moves that waited together each move the rule one place further: its
+  // place and its neighbour as the list shows them now, read again after
+  // each move, when the list shows its algorithm. At the end of the list
+  // there is nothing more to move.
+  if (stato_.idAlgoritmo == a.AL01_ID) {
+    for (int k = 0; k < grdRegole->ListCount(); ++k) {
+      if (RegolaDaTag(grdRegole->RowTag(k)).AL02_ID != spostata.AL02_ID) continue;
+      const int j = k + verso;
+      if (j < 0 || j >= grdRegole->ListCount()) return;
+      spostata.AL02_POS = RegolaDaTag(grdRegole->RowTag(k)).AL02_POS;
+      vicina = RegolaDaTag(grdRegole->RowTag(j));
+      break;
+    }
+  }
+  // Both rows are written in one transaction: never two rules at one place.
+  if (!Breve([&] { return userDB::SpostaRegola(spostata, vicina); })) {
+    userDB::SegnaScritturaNonRiuscita();
+    NonScritto(titolo, QStringLiteral("Regola non spostata"), QStringLiteral("Le regole sono rimaste al loro posto"));
+    return;
+  }
+  if (stato_.idAlgoritmo == a.AL01_ID) Breve([&] { RefreshDataRegole(&a, &spostata); });
 }
 
 void contAlgoritmi::SpostaRegolaGiu() { SpostaRegola(+1); }
 void contAlgoritmi::SpostaRegolaSu() { SpostaRegola(-1); }
 
-void contAlgoritmi::cmdNuovaRegola_Action() {
-  userDB::ConDatabaseAperto(this, [this] { NuovaRegola(); });
-}
+// The rule commands read the page as the player presses them, and give
+// their writes to userDB (SalvaRegola, NuovaRegola, ...).
+void contAlgoritmi::cmdNuovaRegola_Action() { NuovaRegola(); }
 void contAlgoritmi::cmdSalvaRegola_Action() {
-  // (A write named for the player: it waits for a file another program
-  // holds, SalvaRegola.)
-  userDB::ConDatabaseAperto(this, [this] { SalvaRegola(); });
+  // (A write named for the player from the press on: it waits for a file
+  // another program holds, SalvaRegola.)
+  SalvaRegola();
 }
-void contAlgoritmi::cmdEliminaRegola_Action() {
-  userDB::ConDatabaseAperto(this, [this] { EliminaRegola(); });
-}
-void contAlgoritmi::cmdSu_Action() {
-  userDB::ConDatabaseAperto(this, [this] { SpostaRegolaSu(); });
-}
-void contAlgoritmi::cmdGiù_Action() {
-  userDB::ConDatabaseAperto(this, [this] { SpostaRegolaGiu(); });
-}
+void contAlgoritmi::cmdEliminaRegola_Action() { EliminaRegola(); }
+void contAlgoritmi::cmdSu_Action() { SpostaRegolaSu(); }
+void contAlgoritmi::cmdGiù_Action() { SpostaRegolaGiu(); }

@@ -80,21 +80,27 @@ class contAlgoritmi : public QWidget, public GridPalette {
   void EliminaAlgoritmo();
   void AzzeraCampiAlgoritmo();
   // Stores the typed name and description (trimmed) of the selected
-  // algorithm, as the fields hold them now: at once, or, while another
-  // program holds the file, once it lets go (the page says so meanwhile).
+  // algorithm, as the fields hold them now: at once, or once nothing keeps
+  // it from the file (another program's hold, the file's check, the commands
+  // given before it; the page names it meanwhile).
   void SalvaAlgoritmo();
   // Lists the rules of algoritmo (none: an empty list) and selects regola,
   // matched by AL02_ID, or the first rule when regola is none. Rules that
   // cannot be read now stay listed as they are.
   void RefreshDataRegole(const AL01_ALGORITMI* algoritmo, const AL02_REGOLE* regola);
-  // Appends a rule (command 0, kind 0, range 1 to 30) after the last one.
+  // Appends a rule (command 0, kind 0, range 1 to 30) after the last one of
+  // the selected algorithm. This and the deletes and moves of a rule take
+  // the page as it is now, and are written at once or once nothing of the
+  // program's own keeps them from the file (named meanwhile); while another
+  // program holds it they are refused.
   void NuovaRegola();
   // Stores the edited command, kind and range into the selected rule. The
   // range values the player gave (mRegole::ValoriDati) pass the rule check
   // first, and a refused rule is told and nothing is stored; the values the
   // rule was read with go back as they are, so a save that changes nothing
-  // stores the rule unchanged. While another program holds the file, the
-  // rule checked now is written once it lets go (the page says so).
+  // stores the rule unchanged. While anything keeps it from the file
+  // (another program's hold, the file's check, the commands given before
+  // it), the rule checked now is written once nothing does (the page says so).
   void SalvaRegola();
   // Moves the selected rule one place down or up: with the values of the
   // editing controls, unchecked, it exchanges positions with its neighbour in
@@ -214,6 +220,16 @@ class contAlgoritmi : public QWidget, public GridPalette {
   bool RifiutoAlgoritmo(const QString& perche);
   void ScriviAlgoritmo(const AL01_ALGORITMI& a, const QString& cosa);
   void ScriviRegola(const AL01_ALGORITMI& a, const AL02_REGOLE& r, const QString& cosa);
+  // The writes of NuovaRegola, EliminaRegola and SpostaRegola, for the
+  // algorithm and the rules as they were when the player pressed the button:
+  // refused while another program holds the file, each refusal counted as a
+  // write not made (userDB::SegnaScritturaNonRiuscita). The rules are listed
+  // again when the page still shows `a`.
+  void AggiungiRegola(const AL01_ALGORITMI& a);
+  void CancellaRegola(const AL01_ALGORITMI& a, const AL02_REGOLE& r);
+  void ScambiaRegole(const AL01_ALGORITMI& a, AL02_REGOLE spostata, AL02_REGOLE vicina, int verso);
+  // Whether the algorithms list holds the algorithm `idAlgoritmo`.
+  bool Elencato(qint64 idAlgoritmo) const;
   // A delete that cannot be made now (the file takes no write, or another
   // program holds it) is said; true when it was.
   bool EliminazioneRifiutata();

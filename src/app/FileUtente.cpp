@@ -311,7 +311,9 @@ FileUtente::FileUtente(QObject* parent) : QObject(parent) {
   sentinella_ = std::make_shared<Sentinella>(this);
   userDB::Coordinamento c;
   c.conDatabase = [this](QObject* contesto, std::function<void()> comando, const QString& scrittura,
-                         const QString& chiede) { return Esegui(contesto, std::move(comando), scrittura, chiede); };
+                         const QString& chiede, bool senzaAttesa) {
+    return Esegui(contesto, std::move(comando), scrittura, chiede, senzaAttesa);
+  };
   c.quandoLibero = [this](QObject* contesto, std::function<void()> comando) {
     QuandoLibero(contesto, std::move(comando));
   };
@@ -565,17 +567,19 @@ void FileUtente::FinePresaInScrittura() {
 }
 
 bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
-                        const QString& chiede) {
+                        const QString& chiede, bool senzaAttesa) {
   if (fermato_) return false;  // the program ends
   // The file open, a write the player made looks at it first: while
   // another program holds it, even for reading, it waits for the release
   // (a write begun beside a reading would wait at its end, keeping a third
   // program from the file). Any other command given while writes wait runs
-  // now while the hold lasts (a write of it refused for the hold), or, the
-  // hold over before the watch has seen it, after them.
-  if (stato_ == Stato::Aperto && (presaInScrittura_ || !scrittura.isEmpty())) {
+  // now while the hold lasts (a write of it refused for the hold, a named
+  // one that does not wait too), or, the hold over before the watch has
+  // seen it, after them.
+  const bool attende = !scrittura.isEmpty() && !senzaAttesa;
+  if (stato_ == Stato::Aperto && (presaInScrittura_ || attende)) {
     const bool tenuto = AltroTiene();
-    if (!scrittura.isEmpty() && tenuto) {
+    if (attende && tenuto) {
       AttendiRilascio(contesto, std::move(comando), scrittura, chiede);
       return false;
     }
@@ -588,7 +592,7 @@ bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const 
   // Another program holds the file: a write the player made waits for it
   // to let go (its page says so, and a close asks first); any other command
   // runs now, and is refused for the hold, which is said once for all.
-  const bool tenutoERifiutato = stato_ == Stato::Tenuto && scrittura.isEmpty();
+  const bool tenutoERifiutato = stato_ == Stato::Tenuto && !attende;
   const bool subito = tenutoERifiutato ||
                       ((stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato) && coda_.isEmpty() &&
                        !eseguendo_ && !trattenuto_ && !(stato_ == Stato::Aperto && userDB::LettureProprie()));
@@ -596,7 +600,7 @@ bool FileUtente::Esegui(QObject* contesto, std::function<void()> comando, const 
     comando();
     return true;
   }
-  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede});
+  coda_.append({QPointer<QObject>(contesto), std::move(comando), scrittura, chiede, senzaAttesa});
   emit CodaCambiata();
   if (stato_ == Stato::Aperto || stato_ == Stato::GiornaleBloccato) PostaCoda();
   if (!tmr_->isActive()) tmr_->start();

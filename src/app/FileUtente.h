@@ -112,9 +112,11 @@ class FileUtente : public QObject {
   bool Guarda();
   // A page's command (userDB::ConDatabaseAperto): at once, or once nothing
   // keeps it from working; true when it ran at once. While another program
-  // holds the file, only a write that names itself (`scrittura`) waits.
+  // holds the file, only a write that names itself (`scrittura`) waits,
+  // unless it is `senzaAttesa` (userDB::ScritturaSenzaAttesaDelRilascio): that
+  // one runs at once then, and is refused, as an unnamed command is.
   bool Esegui(QObject* contesto, std::function<void()> comando, const QString& scrittura,
-              const QString& chiede = QString());
+              const QString& chiede = QString(), bool senzaAttesa = false);
   // A write the player made whose begin met another program's hold (taken
   // after Esegui looked): it waits for the release from now on, ahead of the
   // commands given after it, and runs then.
@@ -216,6 +218,8 @@ class FileUtente : public QObject {
     std::function<void()> comando;
     QString scrittura;
     QString chiede;
+    // A named write that does not wait for another program's release.
+    bool senzaAttesa = false;
   };
   class Sentinella;
   class Apertura;

@@ -186,7 +186,7 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesUnderAHoldWaitsForItOrIsRefusedIn
          guitest::Controllo<QLineEdit>(algoritmi(w), "txtNome")->setText(testo("Frequenti %1"));
        },
        [algoritmi](wMain* w) { guitest::Controllo<CustButton>(algoritmi(w), "cmdSalvaAgoritmo")->Push(); },
-       QString(), [griglia](wMain* w) { return griglia(w)->Avviso(); }, "In attesa: il nome e la descrizione dell'algoritmo"},
+       QString(), [griglia](wMain* w) { return griglia(w)->Avviso(); }, "In attesa: il nome \"Frequenti "},
       {"Nuovo algoritmo", [](wMain* w) { w->cmdAlgoritmi_Action(); },
        [&](wMain* w) {
          nomeAlgoritmo = std::make_unique<guitest::NamingAnswer<wNomeAlgoritmo>>([](wNomeAlgoritmo& d) { d.cmdSalva->Push(); });

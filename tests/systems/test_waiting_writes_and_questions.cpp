@@ -9,7 +9,14 @@
 //    the message to be closed, nothing is written until it is, and then the
 //    name is. A request from outside to end while the refusal is open writes
 //    it before the program ends; one while the hold lasts leaves it
-//    unwritten, and the next start says so, naming it, once.
+//    unwritten, and the next start says so, naming it (by the name typed),
+//    once.
+//  - The algorithm's name, a rule's range, a rule's delete and a new rule
+//    given while the file's check runs wait in the queue of commands, named
+//    from the press on (the page says each). A request from outside to end
+//    during the check leaves them all unwritten, and the next start names
+//    each; one while they wait behind a delete confirmation left open, the
+//    file free, writes each as the fields were at the press.
 //  - A delete clicked while the file's check runs waits in the queue of
 //    commands: its confirmation then opens without a nested event loop, and
 //    the answer is obeyed once ("No" keeps the algorithm, "Sì" deletes it
@@ -21,6 +28,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +70,9 @@ using guitest::Premi;
 // The application-data folder a case's child starts the program on, and the
 // next start's child after it.
 const char* const kCartella = "QUINTORA_TEST_CARTELLA_DATI";
+// What the next start's child is to find said, one a line: what was not
+// written, a tab, why.
+const char* const kNonSalvati = "QUINTORA_TEST_NON_SALVATI";
 
 QString Testo(const QString& file, const QString& sql) {
   DbSQLite db(file);
@@ -78,6 +89,67 @@ bool Esegui(const QString& file, const QString& sql) {
 }
 
 ListGrid* Algoritmi(wMain* w) { return guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdAlgoritmi"); }
+
+// Runs the child case `filtro` in a process of its own, the program started
+// on a new application-data folder within `dir`; returns that folder.
+QString InUnProcessoSuo(const QTemporaryDir& dir, const QString& filtro) {
+  const QString appData = dir.filePath("data/");
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess(filtro, &output, {{kCartella, appData}})) << output.toStdString();
+  return appData;
+}
+
+// A case's name in the test's name.
+template <class Caso>
+std::string NomeDelCaso(const ::testing::TestParamInfo<Caso>& i) {
+  return i.param.nome;
+}
+
+// The program started on `appData` with the algorithm 7 `nome` and its two
+// rules (positions 1 and 2, ranges ending at 10 and 20), in a user database
+// whose check runs once the window has painted, off its thread (larger than
+// what the start checks before it); the algorithms page shown with them.
+// `cartella`: the data folder.
+void AvviaConDueRegole(const QString& appData, const QString& nome, QString* cartella) {
+  *cartella = damagedfolders::FirstStart(appData);
+  const QString file = *cartella + "UserData.s3db";
+  ASSERT_TRUE(Esegui(file, QStringLiteral("insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME, AL01_DESCR) "
+                                          "values (7, '2024-03-05', '%1', ''); insert into AL02_REGOLE (AL02_ID_AL01, "
+                                          "AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) values (7, 1, 0, 0, 1, "
+                                          "10), (7, 2, 0, 0, 1, 20);")
+                               .arg(nome)));
+  ASSERT_TRUE(Esegui(file, "create table Riempitivo (x blob); insert into Riempitivo values (zeroblob(9000000));"));
+  guitest::StartProgramOn(appData);
+  wMain* w = wMain::Instance();
+  ASSERT_TRUE(guitest::WaitUntil([] { return !userDB::InControllo() && !mFunz::DialogoAperto(); }, 60000));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  auto* regole = guitest::Controllo<ListGrid>(w->cntAlgoritmi(), "grdRegole");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Algoritmi(w)->ListCount() == 1 && regole->ListCount() == 2; }, 10000));
+}
+
+// The user database checked again, its check held back by the test: what
+// is given meanwhile waits for its verdict.
+void ControlloTrattenuto(wMain* w, const QString& cartella) {
+  userDB::uDB()->Close();
+  avvio::FileUtente::TrattieniAperture(true);
+  w->OpenUserDatabase(cartella);
+  ASSERT_TRUE(userDB::InControllo());
+}
+
+// The writes not made that the program listed in the data folder are said
+// at the next start, in a process of its own, naming each as `nonSalvati`
+// does (what, why), once.
+void DettiAlProssimoAvvio(const QString& appData, const QList<std::pair<QString, QString>>& nonSalvati) {
+  const QString elenco = avvio::FileUtente::FileNonSalvati(appData + "IniFiles/");
+  ASSERT_TRUE(QFile::exists(elenco));
+  QStringList righe;
+  for (const auto& [cosa, motivo] : nonSalvati) righe << cosa + u'\t' + motivo;
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("ProssimoAvvio.DISABLED_DiceINonSalvati", &output,
+                                       {{kCartella, appData}, {kNonSalvati, righe.join(u'\n')}}))
+      << output.toStdString();
+  EXPECT_FALSE(QFile::exists(elenco)) << "said once";
+}
 
 // Every message box that comes, each once, with the event loop's nesting
 // level it was first seen from (0: the test's own loop, no nested one).
@@ -130,19 +202,13 @@ TEST_P(SalvataggioDietroUnMessaggio, IsSaidWrittenOrSaidAtTheNextStart) {
   const FineDelCaso& c = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString appData = dir.filePath("data/");
-  QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess(
-      QStringLiteral("Fini/SalvataggioDietroUnMessaggioChild.DISABLED_Run/") + QString::fromLatin1(c.nome), &output,
-      {{kCartella, appData}}))
-      << output.toStdString();
+  const QString appData = InUnProcessoSuo(
+      dir, QStringLiteral("Fini/SalvataggioDietroUnMessaggioChild.DISABLED_Run/") + QString::fromLatin1(c.nome));
   if (c.scritto) return;
-  // What was not written is said at the next start, naming it, once.
-  const QString elenco = avvio::FileUtente::FileNonSalvati(appData + "IniFiles/");
-  ASSERT_TRUE(QFile::exists(elenco));
-  EXPECT_TRUE(guitest::RunInOwnProcess("ProssimoAvvio.DISABLED_DiceINonSalvati", &output, {{kCartella, appData}}))
-      << output.toStdString();
-  EXPECT_FALSE(QFile::exists(elenco)) << "said once";
+  // What was not written is said at the next start, naming it by the name
+  // typed, once.
+  DettiAlProssimoAvvio(appData, {{"il nome \"Nome nuovo\" e la descrizione dell'algoritmo \"Ritardatari\"",
+                                  "il file era usato da un altro programma"}});
 }
 
 TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
@@ -168,7 +234,8 @@ TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
   QTest::keyClicks(nome, QStringLiteral("Nome nuovo"));
   auto altro = std::make_unique<testsupport::AltroProgramma>(file, QStringLiteral("begin immediate"));
   guitest::Controllo<CustButton>(pagina, "cmdSalvaAgoritmo")->Push();
-  const QString inAttesa = QStringLiteral("In attesa: il nome e la descrizione dell'algoritmo \"Ritardatari\".");
+  const QString inAttesa =
+      QStringLiteral("In attesa: il nome \"Nome nuovo\" e la descrizione dell'algoritmo \"Ritardatari\".");
   ASSERT_TRUE(guitest::WaitUntil([&w, &inAttesa] { return Algoritmi(w)->Avviso().contains(inAttesa); }, 10000))
       << Algoritmi(w)->Avviso().toStdString();
   // The delete is refused for the hold, in a message that stays.
@@ -208,7 +275,7 @@ TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
   ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
       << log.Lines().join('\n').toStdString();
   altro.reset();
-  const QString cosa = QStringLiteral("il nome e la descrizione dell'algoritmo \"Ritardatari\"");
+  const QString cosa = QStringLiteral("il nome \"Nome nuovo\" e la descrizione dell'algoritmo \"Ritardatari\"");
   const QString elenco = avvio::FileUtente::FileNonSalvati(QFileInfo(file).absolutePath() + "/");
   if (c.scritto) {
     EXPECT_EQ(Testo(file, "select AL01_NOME from AL01_ALGORITMI"), "Nome nuovo");
@@ -226,30 +293,200 @@ TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggio, ::testing::ValuesIn(kFini),
-                         [](const ::testing::TestParamInfo<FineDelCaso>& i) { return std::string(i.param.nome); });
-INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggioChild, ::testing::ValuesIn(kFini),
-                         [](const ::testing::TestParamInfo<FineDelCaso>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggio, ::testing::ValuesIn(kFini), NomeDelCaso<FineDelCaso>);
+INSTANTIATE_TEST_SUITE_P(Fini, SalvataggioDietroUnMessaggioChild, ::testing::ValuesIn(kFini), NomeDelCaso<FineDelCaso>);
 
 TEST(ProssimoAvvio, DISABLED_DiceINonSalvati) {
   const QString appData = qEnvironmentVariable(kCartella);
-  if (appData.isEmpty()) GTEST_SKIP() << "started by SalvataggioDietroUnMessaggio";
+  if (appData.isEmpty()) GTEST_SKIP() << "started by DettiAlProssimoAvvio";
+  const QStringList attesi = qEnvironmentVariable(kNonSalvati).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(attesi.isEmpty());
   guitest::StartAnswered avvio(appData, "systems", "writes_not_made_said_at_the_start");
   ASSERT_TRUE(avvio.WaitFor(1));
   Pausa(500);
   ASSERT_EQ(avvio.shown.size(), 1);
   const guitest::ShownDialog& detto = avvio.shown[0];
   EXPECT_TRUE(detto.overTheWindow);
-  EXPECT_EQ(detto.message, "Un salvataggio non è stato fatto.");
+  EXPECT_EQ(detto.message, attesi.size() == 1 ? QStringLiteral("Un salvataggio non è stato fatto.")
+                                              : QStringLiteral("Alcuni salvataggi non sono stati fatti."));
   EXPECT_TRUE(detto.explanation.startsWith("Il programma è stato chiuso dall'esterno")) << detto.explanation.toStdString();
-  EXPECT_TRUE(detto.explanation.contains(
-      "\n- il nome e la descrizione dell'algoritmo \"Ritardatari\" (chiusura del "))
-      << detto.explanation.toStdString();
-  EXPECT_TRUE(detto.explanation.contains("): il file era usato da un altro programma.\n"))
-      << detto.explanation.toStdString();
+  // One line for each, in the order they were given, with the moment and why.
+  const QStringList righe = detto.explanation.split(u'\n').filter(QRegularExpression("^- "));
+  ASSERT_EQ(righe.size(), attesi.size()) << detto.explanation.toStdString();
+  for (int i = 0; i < attesi.size(); ++i) {
+    const QStringList campi = attesi[i].split(u'\t');
+    EXPECT_TRUE(righe[i].startsWith("- " + campi.value(0) + " (chiusura del ")) << righe[i].toStdString();
+    EXPECT_TRUE(righe[i].endsWith("): " + campi.value(1) + ".")) << righe[i].toStdString();
+  }
   EXPECT_TRUE(guitest::WaitUntil(
       [&] { return !QFile::exists(avvio::FileUtente::FileNonSalvati(avvio.dataFolder)); }, 10000))
       << "the list goes once read";
+}
+
+// ---- writes given behind the file's check or another command ----------------------------
+
+struct CodaAllaFine {
+  const char* nome;
+  // A delete clicked first: its confirmation, once the check has its
+  // verdict, keeps the others waiting (the file free); otherwise the end
+  // comes while the check still runs.
+  bool dietroUnaDomanda;
+};
+
+const CodaAllaFine kCode[] = {
+    {"DuranteIlControllo", false},
+    {"DietroUnaConferma", true},
+};
+
+void PrintTo(const CodaAllaFine& c, std::ostream* os) { *os << c.nome; }
+
+class ScrittureInCoda : public ::testing::TestWithParam<CodaAllaFine> {};
+class ScrittureInCodaChild : public ::testing::TestWithParam<CodaAllaFine> {};
+
+// The writes the child gives, as the page names them.
+const QStringList kInCoda = {
+    "il nome \"Nome nuovo\" e la descrizione dell'algoritmo \"Ritardatari\"",
+    "la regola in posizione 1 dell'algoritmo \"Ritardatari\"",
+    "l'eliminazione della regola in posizione 2 dell'algoritmo \"Ritardatari\"",
+    "una nuova regola dell'algoritmo \"Ritardatari\"",
+};
+
+// The algorithm's name, and its rules as position:range end, by position.
+QString Nome(const QString& file) { return Testo(file, "select AL01_NOME from AL01_ALGORITMI where AL01_ID = 7"); }
+QString Regole(const QString& file) {
+  return Testo(file,
+               "select group_concat(r, ' ') from (select cast(AL02_POS as integer) || ':' || AL02_AL as r from "
+               "AL02_REGOLE where AL02_ID_AL01 = 7 order by AL02_POS)");
+}
+
+TEST_P(ScrittureInCoda, AreWrittenAtAnEndFromOutsideOrSaidAtTheNextStart) {
+  const CodaAllaFine& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData =
+      InUnProcessoSuo(dir, QStringLiteral("Code/ScrittureInCodaChild.DISABLED_Run/") + QString::fromLatin1(c.nome));
+  if (c.dietroUnaDomanda) return;
+  const QString motivo = "il controllo del " + userDB::NomeFile() + " era in corso";
+  QList<std::pair<QString, QString>> nonSalvati;
+  for (const QString& cosa : kInCoda) nonSalvati.append({cosa, motivo});
+  DettiAlProssimoAvvio(appData, nonSalvati);
+}
+
+TEST_P(ScrittureInCodaChild, DISABLED_Run) {
+  const CodaAllaFine& c = GetParam();
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by ScrittureInCoda";
+  Log::Capture log;
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Ritardatari", &folder));
+  const QString file = folder + "UserData.s3db";
+  App::AscoltaFineDallEsterno(qApp);
+  QPointer<wMain> w = wMain::Instance();
+  contAlgoritmi* pagina = w->cntAlgoritmi();
+  auto* regole = guitest::Controllo<ListGrid>(pagina, "grdRegole");
+
+  // What is given now waits for the check.
+  ASSERT_NO_FATAL_FAILURE(ControlloTrattenuto(w, folder));
+  if (c.dietroUnaDomanda) guitest::Controllo<CustButton>(pagina, "cmdEliminaAlgoritmo")->Push();
+  auto scrivi = [](QLineEdit* campo, const QString& testo) {
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClicks(campo, testo);
+  };
+  scrivi(guitest::Controllo<QLineEdit>(pagina, "txtNome"), "Nome nuovo");
+  guitest::Controllo<CustButton>(pagina, "cmdSalvaAgoritmo")->Push();
+  regole->SetListIndex(0);
+  scrivi(guitest::Controllo<QLineEdit>(pagina, "txtAl"), "25");
+  guitest::Controllo<CustButton>(pagina, "cmdSalvaRegola")->Push();
+  regole->SetListIndex(1);
+  guitest::Controllo<CustButton>(pagina, "cmdEliminaRegola")->Push();
+  guitest::Controllo<CustButton>(pagina, "cmdNuovaRegola")->Push();
+  // Each named on the page, in the order given.
+  const QString inAttesa = " In attesa: " + kInCoda.mid(0, 3).join(", ") + " e " + kInCoda.last() + ".";
+  ASSERT_TRUE(guitest::WaitUntil([&w, &inAttesa] { return Algoritmi(w)->Avviso().endsWith(inAttesa); }, 10000))
+      << Algoritmi(w)->Avviso().toStdString();
+  // The fields changed after the press change nothing of what waits.
+  scrivi(guitest::Controllo<QLineEdit>(pagina, "txtNome"), "Scritto dopo");
+
+  if (c.dietroUnaDomanda) {
+    // The verdict: the delete asks, and the others wait for its answer.
+    avvio::FileUtente::TrattieniAperture(false);
+    ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() && Messaggio()->text() == "Eliminazione Algoritmo"; },
+                                   60000));
+    const QString dietro = QStringLiteral("Ciò che è in attesa viene salvato appena chiudi questa domanda.") + inAttesa;
+    ASSERT_TRUE(guitest::WaitUntil([&w, &dietro] { return Algoritmi(w)->Avviso() == dietro; }, 30000))
+        << Algoritmi(w)->Avviso().toStdString();
+    guitest::SaveArtifact(w, "systems", "writes_given_behind_a_confirmation.png");
+  } else {
+    guitest::SaveArtifact(w, "systems", "writes_given_during_the_check.png");
+  }
+  EXPECT_EQ(Nome(file), "Ritardatari") << "written before its turn";
+  EXPECT_EQ(Regole(file), "1:10 2:20") << "written before its turn";
+
+  // Asked from outside to end (a logout, a shutdown).
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  const QString elenco = avvio::FileUtente::FileNonSalvati(folder);
+  if (c.dietroUnaDomanda) {
+    // Each as it was given; the delete that was not confirmed is not made.
+    EXPECT_EQ(Nome(file), "Nome nuovo");
+    EXPECT_EQ(Regole(file), "1:25 2:30");
+    EXPECT_EQ(Testo(file, "select count(*) from AL01_ALGORITMI").toLongLong(), 1);
+    for (const QString& cosa : kInCoda)
+      EXPECT_TRUE(log.Contains("FileUtente - scritto alla chiusura chiesta dall'esterno: " + cosa))
+          << cosa.toStdString() << "\n" << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(elenco));
+    return;
+  }
+  EXPECT_EQ(Nome(file), "Ritardatari");
+  EXPECT_EQ(Regole(file), "1:10 2:20");
+  for (const QString& cosa : kInCoda)
+    EXPECT_TRUE(log.Contains("FileUtente - non scritto " + cosa + ": il programma si chiude, chiesto dall'esterno (il "
+                             "controllo del " + userDB::NomeFile() + " era in corso)"))
+        << cosa.toStdString() << "\n" << log.Lines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCoda, ::testing::ValuesIn(kCode), NomeDelCaso<CodaAllaFine>);
+INSTANTIATE_TEST_SUITE_P(Code, ScrittureInCodaChild, ::testing::ValuesIn(kCode), NomeDelCaso<CodaAllaFine>);
+
+// ---- two moves given behind the file's check --------------------------------------------
+
+// "Sposta prima" pressed twice on the last of three rules while the file's
+// check runs: once the check has its verdict the rule has moved two places,
+// each move from where the one before left it.
+TEST(SpostamentiInCoda, EachMovesTheRuleOnePlaceFurther) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  InUnProcessoSuo(dir, "SpostamentiInCodaChild.DISABLED_Run");
+}
+
+TEST(SpostamentiInCodaChild, DISABLED_Run) {
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by SpostamentiInCoda";
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Ritardatari", &folder));
+  const QString file = folder + "UserData.s3db";
+  QPointer<wMain> w = wMain::Instance();
+  contAlgoritmi* pagina = w->cntAlgoritmi();
+  auto* regole = guitest::Controllo<ListGrid>(pagina, "grdRegole");
+  ASSERT_TRUE(Esegui(file, "insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, AL02_DAL, AL02_AL) "
+                           "values (7, 3, 0, 0, 1, 30);"));
+  AL01_ALGORITMI algoritmo;
+  algoritmo.AL01_ID = 7;
+  pagina->RefreshDataRegole(&algoritmo, nullptr);
+  ASSERT_TRUE(guitest::WaitUntil([regole] { return regole->ListCount() == 3; }, 10000));
+  ASSERT_EQ(Regole(file), "1:10 2:20 3:30");
+
+  ASSERT_NO_FATAL_FAILURE(ControlloTrattenuto(w, folder));
+  regole->SetListIndex(2);
+  guitest::Controllo<CustButton>(pagina, "cmdSu")->Push();
+  guitest::Controllo<CustButton>(pagina, "cmdSu")->Push();
+  EXPECT_EQ(Regole(file), "1:10 2:20 3:30") << "moved before its turn";
+  avvio::FileUtente::TrattieniAperture(false);
+  ASSERT_TRUE(guitest::WaitUntil([&file] { return Regole(file) == "1:30 2:10 3:20"; }, 60000)) << Regole(file).toStdString();
+  Pausa(1000);  // no third move comes
+  EXPECT_EQ(Regole(file), "1:30 2:10 3:20");
 }
 
 // ---- a delete from the queue of commands -------------------------------------------------
@@ -257,29 +494,16 @@ TEST(ProssimoAvvio, DISABLED_DiceINonSalvati) {
 TEST(ConfermaDallaCoda, TheDeleteConfirmationOpensWithoutANestedLoopAndIsObeyedOnce) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess("ConfermaDallaCodaChild.DISABLED_Elimina", &output,
-                                       {{kCartella, dir.filePath("data/")}}))
-      << output.toStdString();
+  InUnProcessoSuo(dir, "ConfermaDallaCodaChild.DISABLED_Elimina");
 }
 
 TEST(ConfermaDallaCodaChild, DISABLED_Elimina) {
   const QString appData = qEnvironmentVariable(kCartella);
   if (appData.isEmpty()) GTEST_SKIP() << "started by ConfermaDallaCoda";
-  const QString folder = damagedfolders::FirstStart(appData);
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Da eliminare", &folder));
   const QString file = folder + "UserData.s3db";
-  ASSERT_TRUE(Esegui(file,
-                     "insert into AL01_ALGORITMI (AL01_ID, AL01_DATA, AL01_NOME, AL01_DESCR) values (7, '2024-03-05', "
-                     "'Da eliminare', ''); insert into AL02_REGOLE (AL02_ID_AL01, AL02_POS, AL02_COMANDO, AL02_TIPO, "
-                     "AL02_DAL, AL02_AL) values (7, 1, 0, 0, 1, 10), (7, 2, 0, 0, 1, 20);"));
-  // A file whose check runs once the window has painted, off its thread:
-  // larger than what the start checks before it.
-  ASSERT_TRUE(Esegui(file, "create table Riempitivo (x blob); insert into Riempitivo values (zeroblob(9000000));"));
-  guitest::StartProgramOn(appData);
   QPointer<wMain> w = wMain::Instance();
-  ASSERT_TRUE(guitest::WaitUntil([] { return !userDB::InControllo() && !mFunz::DialogoAperto(); }, 60000));
-  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
-  ASSERT_TRUE(guitest::WaitUntil([&w] { return Algoritmi(w)->ListCount() == 1; }, 10000));
   contAlgoritmi* pagina = w->cntAlgoritmi();
 
   struct Risposta {
@@ -294,12 +518,9 @@ TEST(ConfermaDallaCodaChild, DISABLED_Elimina) {
   };
   for (const Risposta& r : risposte) {
     SCOPED_TRACE(r.risposta);
-    // The file checked again, the check held back: the delete clicked now
-    // waits for its verdict in the queue of commands.
-    userDB::uDB()->Close();
-    avvio::FileUtente::TrattieniAperture(true);
-    w->OpenUserDatabase(folder);
-    ASSERT_TRUE(userDB::InControllo());
+    // The delete clicked now waits for the check's verdict in the queue of
+    // commands.
+    ASSERT_NO_FATAL_FAILURE(ControlloTrattenuto(w, folder));
     Spia spia;
     guitest::Controllo<CustButton>(pagina, "cmdEliminaAlgoritmo")->Push();
     Pausa(300);

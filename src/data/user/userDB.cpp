@@ -289,7 +289,16 @@ bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const Q
     comando();
     return true;
   }
-  return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura, chiede);
+  return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura, chiede, false);
+}
+
+bool ScritturaSenzaAttesaDelRilascio(QObject* contesto, std::function<void()> comando, const QString& scrittura) {
+  if (!comando) return true;
+  if (!IlCoordinamento().conDatabase) {
+    comando();
+    return true;
+  }
+  return IlCoordinamento().conDatabase(contesto, std::move(comando), scrittura, QString(), true);
 }
 
 bool TenutoDaUnAltro(const QString& file) {

@@ -148,6 +148,15 @@ inline constexpr int kRiprovaMs = 1000;
 // window's thread.
 bool ConDatabaseAperto(QObject* contesto, std::function<void()> comando, const QString& scrittura = QString(),
                        const QString& chiede = QString());
+// A write the player made that changes what its page shows at once (a new
+// rule, a rule's delete or move): it does not wait for another program's
+// hold (while one lasts it runs at once, and is refused for it, as any
+// unnamed command of ConDatabaseAperto), but it is named as a write there:
+// while it waits for the program's own causes (the file's check, a reading of
+// the program's own, a dialog, the commands given before it), its page and a
+// close name it, and an end from outside makes it, or says it at the next
+// start. True when it ran at once. For the window's thread.
+bool ScritturaSenzaAttesaDelRilascio(QObject* contesto, std::function<void()> comando, const QString& scrittura);
 // Whether another program holds the user database now, for reading too,
 // and keeps it (DbSQLite::PresaDurevoleDiAltri: a reading of a moment is no
 // hold), asked without a lock or a reading, in at most a few tens of
@@ -187,7 +196,9 @@ void DiRifiuto(const QString& titolo, const QString& messaggio, const QString& s
 // The owner's ways of doing the above, and of telling the opening's state;
 // empty functions remove them. Called on the window's thread only.
 struct Coordinamento {
-  std::function<bool(QObject*, std::function<void()>, const QString&, const QString&)> conDatabase;
+  // The last argument: a write that does not wait for another program's
+  // release (ScritturaSenzaAttesaDelRilascio).
+  std::function<bool(QObject*, std::function<void()>, const QString&, const QString&, bool)> conDatabase;
   std::function<void(QObject*, std::function<void()>)> quandoLibero;
   std::function<void(QObject*, std::function<void()>, const QString&)> attendiRilascio;
   std::function<void(const QString&, const QString&, const QString&)> diPresa;
