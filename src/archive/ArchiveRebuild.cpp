@@ -1,5 +1,5 @@
-// Taking the working archive back to the draw before a given one: built whole
-// beside it, then put in its place with one rename.
+// Putting stored draws right, every other draw kept: the archive built whole
+// beside the working one, then put in its place with one rename.
 #include "ArchiveRebuild.h"
 
 #include <sqlite3.h>

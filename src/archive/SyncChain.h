@@ -209,8 +209,9 @@ class SyncChain : public QObject {
   void PremiAggiornati(qint64 anno, qint64 concorso);
   // A new draw is stored with all its statistics.
   void EstrazioneSalvata(qint64 anno, qint64 concorso);
-  // The archive was taken back to the draw (anno, concorso), the draws after
-  // it dropped: what shows the archive reads it again.
+  // The archive was built again (a stored draw put right, every other kept),
+  // ending with the draw (anno, concorso): what shows the archive reads it
+  // again.
   void ArchivioRicostruito(qint64 anno, qint64 concorso);
   // The chain has ended (not after Chiudi()).
   void Fine(SyncChain::EsitoAggiornamento esito);

@@ -261,7 +261,7 @@ void wSync::SeguiCatena() {
     if (wMain* main = MainWindow()) main->RefreshMontepremio();
   });
   connect(sync, &SyncChain::EstrazioneSalvata, this, &wSync::DopoEstrazione);
-  // The archive taken back to a draw: the pages that show it follow it.
+  // The archive built again (a draw put right): the pages that show it follow it.
   connect(sync, &SyncChain::ArchivioRicostruito, this, &wSync::DopoEstrazione);
 }
 
