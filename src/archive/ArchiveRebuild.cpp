@@ -526,20 +526,22 @@ mDrawStoring::DrawValues Valori(const Estrazione& e) {
 
 }  // namespace
 
-std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& archive, int count) {
+std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& archive, int count, qint64 finoAnno,
+                                                                  qint64 finoConcorso) {
   QVector<mDrawStoring::DrawValues> out;
   if (count <= 0) return out;
   const auto first = archive.SQLSelect(QStringLiteral("select ES01_ANNO, ES01_CONCORSO from main.ES01_ESTRAZIONI\n"
+                                                      "where (ES01_ANNO, ES01_CONCORSO) <= (?, ?)\n"
                                                       "order by ES01_ANNO desc, ES01_CONCORSO desc limit 1 offset ?;"),
-                                       {QVariant::fromValue(qint64(count - 1))});
+                                       {QVariant::fromValue(finoAnno), QVariant::fromValue(finoConcorso),
+                                        QVariant::fromValue(qint64(count - 1))});
   if (!first) return std::nullopt;
   qint64 anno = 0, concorso = 0;
   if (first->RecordCount() > 0) {
     anno = first->Field(0, 0).IntegerValue();
     concorso = first->Field(0, 1).IntegerValue();
   }
-  constexpr qint64 kFine = std::numeric_limits<qint64>::max();
-  const auto draws = LeggiEstrazioni(archive, kFine, kFine, anno, concorso);
+  const auto draws = LeggiEstrazioni(archive, finoAnno, finoConcorso + 1, anno, concorso);
   if (!draws) return std::nullopt;
   for (const Estrazione& e : *draws) out << Valori(e);
   return out;

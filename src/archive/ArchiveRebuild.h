@@ -74,6 +74,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "DrawStoring.h"
@@ -219,9 +220,12 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive);
 QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v);
 
 // Stored draws with every value the archive keeps of them (amounts in
-// euros, as stored): the last `count` ones, oldest first; none when the read
-// fails (the handle's error says why).
-std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& archive, int count);
+// euros, as stored): the last `count` ones up to the draw (finoAnno,
+// finoConcorso) included, oldest first; none when the read fails (the
+// handle's error says why).
+std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(
+    DbSQLite& archive, int count, qint64 finoAnno = std::numeric_limits<qint64>::max(),
+    qint64 finoConcorso = std::numeric_limits<qint64>::max() - 1);
 // One stored draw the same way; none when it is not stored or the read fails
 // (the handle's Error tells which).
 std::optional<mDrawStoring::DrawValues> InArchivio(DbSQLite& archive, qint64 anno, qint64 concorso);

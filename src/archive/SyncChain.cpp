@@ -410,11 +410,9 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
   }
   // The newest stored draws up to it, whose pages the update reads again.
   if (p.data) {
-    const auto ultime = mArchiveRebuild::UltimeInArchivio(archive, kStoriciRiletti + 8);
+    const auto ultime = mArchiveRebuild::UltimeInArchivio(archive, kStoriciRiletti, p.anno, p.concorso);
     if (!ultime) return fallita();
-    for (const mDrawStoring::DrawValues& v : *ultime)
-      if (std::pair(v.anno, v.concorso) <= std::pair(p.anno, p.concorso)) p.ultime << v;
-    if (p.ultime.size() > kStoriciRiletti) p.ultime = p.ultime.mid(p.ultime.size() - kStoriciRiletti);
+    p.ultime = *ultime;
   }
   p.letto = true;
   return p;
@@ -1150,6 +1148,13 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       if (pagine.at(k).premi && pagine.at(k).anno == d.anno && pagine.at(k).concorso == d.concorso) return k;
     return -1;
   };
+  // "Pagina dell'estrazione ... non scaricata (di nuovo): <why>."
+  auto nonScaricata = [](const Pagina& p) {
+    const mConferma::Conferma& c = p.conferma;
+    return p.Cosa() +
+           (c.Richieste() > 1 ? QStringLiteral(" non scaricata di nuovo: %1.") : QStringLiteral(" non scaricata: %1."))
+               .arg(c.Mancata());
+  };
   int rileggerePagina = -1;
   // A page refused for showing the values of a stored draw: when that draw's
   // page confirms what the archive holds, the page is the one refused, and
@@ -1198,10 +1203,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
       const QString outcome = QStringLiteral(" Estrazione non salvata.");
       if (c.stato() == Stato::NonAvuta) {
         v.dubbio = true;
-        v.riga = p.Cosa() +
-                 (c.Richieste() > 1 ? QStringLiteral(" non scaricata di nuovo: %1.") : QStringLiteral(" non scaricata: %1."))
-                     .arg(c.Mancata()) +
-                 outcome;
+        v.riga = nonScaricata(p) + outcome;
         v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
         continue;
       }
@@ -1267,10 +1269,7 @@ SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& 
     const QString kept = p.ultima ? QStringLiteral(" Premi non aggiornati.")
                                   : QStringLiteral(" L'estrazione in archivio resta com'è.");
     if (c.stato() == Stato::NonAvuta) {
-      v.riga = p.Cosa() +
-               (c.Richieste() > 1 ? QStringLiteral(" non scaricata di nuovo: %1.") : QStringLiteral(" non scaricata: %1."))
-                   .arg(c.Mancata()) +
-               kept;
+      v.riga = nonScaricata(p) + kept;
       continue;
     }
     if (c.stato() == Stato::Discorde) {

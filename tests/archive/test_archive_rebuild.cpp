@@ -240,7 +240,9 @@ TEST_F(ArchiveRebuild, PutsADrawRightAndKeepsEveryOther) {
     EXPECT_EQ(o.last.data, Data(total - 1));
     const int ultimaGiusta = c.sbagliate.last();
     EXPECT_EQ(o.keptAfter, total - 1 - ultimaGiusta);
-    if (o.keptAfter > 0) EXPECT_EQ(o.firstAfter.concorso, Chiave(ultimaGiusta + 1).second);
+    if (o.keptAfter > 0) {
+      EXPECT_EQ(o.firstAfter.concorso, Chiave(ultimaGiusta + 1).second);
+    }
     const bool veloce = c.riferimento == Rif::Presente;
     EXPECT_EQ(o.fromReference, veloce);
     EXPECT_EQ(o.stored, veloce ? kFuoriRiferimento : total);

@@ -133,7 +133,9 @@ TEST(ConfermaPagine, TwoRepliesInARowAlikeDecide) {
     }
     ASSERT_TRUE(decided.has_value());
     EXPECT_EQ(mDrawStoring::TuttiUguali(*decided, Stored(d)), *c.decidedRight);
-    if (c.stored) EXPECT_EQ(page.ComeInArchivio(), *c.decidedRight);
+    if (c.stored) {
+      EXPECT_EQ(page.ComeInArchivio(), *c.decidedRight);
+    }
   }
 }
 
