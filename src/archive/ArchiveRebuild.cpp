@@ -229,42 +229,50 @@ std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qi
   return out;
 }
 
+// A draw's six numbers, Jolly and SuperStar, as the one test of other
+// numbers takes them.
+mDrawStoring::DrawValues SoloNumeri(const Estrazione& e) {
+  mDrawStoring::DrawValues v;
+  v.numbers = e.numeri;
+  v.jolly = e.jolly;
+  v.superstar = e.superstar;
+  return v;
+}
+
 // The same draw with the same numbers, Jolly, SuperStar and date.
 bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
   return a.draw.anno == b.draw.anno && a.draw.concorso == b.draw.concorso && a.draw.data == b.draw.data &&
-         a.draw.data.isValid() && a.numeri == b.numeri && a.jolly == b.jolly && a.superstar == b.superstar;
+         a.draw.data.isValid() && !mDrawStoring::NumeriDiversi(SoloNumeri(a), SoloNumeri(b));
 }
 
 // An amount as the archive keeps it, in cents.
 qint64 Centesimi(double v) { return qRound64(v * 100); }
 
 // "3 15 16 44 45 90, Jolly 11, SuperStar 4"
-QString NumeriDetti(const Estrazione& e) {
-  mDrawStoring::DrawValues v;
-  v.numbers = e.numeri;
-  v.jolly = e.jolly;
-  v.superstar = e.superstar;
-  return mDrawStoring::NumbersSaid(v);
-}
+QString NumeriDetti(const Estrazione& e) { return mDrawStoring::NumbersSaid(SoloNumeri(e)); }
 
-// What the reference copy's draw `rif` says otherwise than the archive's
-// draw `a` of the same number, in what the copy carries, as the clause of a
-// row ("i numeri ... (in archivio: ...)", "altri vincitori e altri premi");
-// empty when they agree. The copy's prize pool of 0 means it has none.
-QString Differenze(const Estrazione& a, const Estrazione& rif) {
+// What the draw `mostra` says otherwise than the draw `altra` of the same
+// number, in what the reference copy carries, as the clause of a row:
+// "i numeri <those of mostra> (<dove>: <those of altra>)", "un'altra data,
+// il ... (<dove>: ...)", "altri vincitori e altri premi"; empty when they
+// agree. `copia` is the one of the two that comes from the reference copy,
+// whose prize pool of 0 means it has none.
+QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia) {
   QStringList cosa;
-  if (a.numeri != rif.numeri || a.jolly != rif.jolly || a.superstar != rif.superstar)
-    cosa << QStringLiteral("i numeri %1 (in archivio: %2)").arg(NumeriDetti(rif), NumeriDetti(a));
-  if (a.draw.data != rif.draw.data)
-    cosa << QStringLiteral("un'altra data, il %1 (in archivio: %2)")
-                .arg(rif.draw.data.toString(QStringLiteral("dd/MM/yyyy")),
-                     a.draw.data.isValid() ? a.draw.data.toString(QStringLiteral("dd/MM/yyyy")) : a.data);
-  if (a.vincitori != rif.vincitori) cosa << QStringLiteral("altri vincitori");
-  bool premi = Centesimi(a.importi[2]) != Centesimi(rif.importi[2]);
-  for (size_t k = 3; k < a.importi.size(); ++k) premi = premi || Centesimi(a.importi[k]) != Centesimi(rif.importi[k]);
+  if (mDrawStoring::NumeriDiversi(SoloNumeri(mostra), SoloNumeri(altra)))
+    cosa << QStringLiteral("i numeri %1 (%2: %3)").arg(NumeriDetti(mostra), dove, NumeriDetti(altra));
+  auto giorno = [](const Estrazione& e) {
+    return e.draw.data.isValid() ? e.draw.data.toString(QStringLiteral("dd/MM/yyyy")) : e.data;
+  };
+  if (mostra.draw.data != altra.draw.data)
+    cosa << QStringLiteral("un'altra data, il %1 (%2: %3)").arg(giorno(mostra), dove, giorno(altra));
+  if (mostra.vincitori != altra.vincitori) cosa << QStringLiteral("altri vincitori");
+  bool premi = Centesimi(mostra.importi[2]) != Centesimi(altra.importi[2]);
+  for (size_t k = 3; k < mostra.importi.size(); ++k)
+    premi = premi || Centesimi(mostra.importi[k]) != Centesimi(altra.importi[k]);
   if (premi) cosa << QStringLiteral("altri premi");
-  if (Centesimi(a.importi[1]) != Centesimi(rif.importi[1])) cosa << QStringLiteral("un altro jackpot");
-  if (rif.importi[0] != 0 && Centesimi(a.importi[0]) != Centesimi(rif.importi[0]))
+  if (Centesimi(mostra.importi[1]) != Centesimi(altra.importi[1])) cosa << QStringLiteral("un altro jackpot");
+  if (copia.importi[0] != 0 && Centesimi(mostra.importi[0]) != Centesimi(altra.importi[0]))
     cosa << QStringLiteral("un altro montepremi");
   if (cosa.isEmpty()) return {};
   const QString ultima = cosa.takeLast();
@@ -594,7 +602,7 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
     if (prima > fine) break;
     const QString nome = mDrawStoring::DrawName(prima.second, prima.first);
     if (a == r) {
-      const QString cosa = Differenze((*tenute)[i], (*rif)[j]);
+      const QString cosa = Differenze((*rif)[j], (*tenute)[i], QStringLiteral("in archivio"), (*rif)[j]);
       if (!cosa.isEmpty()) {
         out.differenza = Differenza{(*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio diversa da quella "
                                                                       "della copia di riferimento del programma, che "
@@ -619,12 +627,28 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
   return out;
 }
 
+QString DifferenzeDalRiferimento(const mDrawStoring::DrawValues& v, const mDrawStoring::DrawValues& copia) {
+  const Estrazione rif = DaValori(copia);
+  return Differenze(DaValori(v), rif, QStringLiteral("nella copia"), rif);
+}
+
 QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v) {
   const QString file = RiferimentoAccanto(archive);
   if (file.isEmpty()) return {};
   const auto rif = EstrazioniDelRiferimento(file, v.anno, v.concorso + 1, v.anno, v.concorso);
   if (!rif || rif->isEmpty()) return {};
-  return Differenze(DaValori(v), rif->first());
+  return Differenze(DaValori(v), rif->first(), QStringLiteral("nella copia"), rif->first());
+}
+
+QVector<DelRiferimento> NelRiferimento(DbSQLite& archive, qint64 daAnno, qint64 daConcorso) {
+  QVector<DelRiferimento> out;
+  const QString file = RiferimentoAccanto(archive);
+  if (file.isEmpty()) return out;
+  constexpr qint64 kFine = std::numeric_limits<qint64>::max();
+  const auto rif = EstrazioniDelRiferimento(file, kFine, kFine, daAnno, daConcorso);
+  if (!rif) return out;
+  for (const Estrazione& e : *rif) out << DelRiferimento{Valori(e), e.Dizionario()};
+  return out;
 }
 
 namespace {

@@ -213,11 +213,22 @@ struct ConfrontoRiferimento {
 // on a connection of its own that never writes. Two reads of the draws, some
 // milliseconds each.
 ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive);
-// What the values `v` of a stored draw, about to be written in place of its
-// prizes, would make it say otherwise than the reference copy's draw of the
-// same number, as a clause ("altri premi"); empty when the copy lacks the
-// draw, cannot be read, or agrees.
+// What the values `v` a page gives a draw say otherwise than the reference
+// copy's draw of the same number, as a clause: "i numeri <the page's> (nella
+// copia: <the copy's>)", "altri premi"; empty when the copy lacks the draw,
+// cannot be read, or agrees.
 QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v);
+// The same against the copy's values `copia` of the draw, already read.
+QString DifferenzeDalRiferimento(const mDrawStoring::DrawValues& v, const mDrawStoring::DrawValues& copia);
+// The reference copy's draws from (daAnno, daConcorso) on, oldest first:
+// the values of each, and the same as a detail dictionary in euros, as
+// StoreDraw takes it (Amounts::InEuro); none when there is no copy beside
+// the archive, or it cannot be read (logged). One read of the copy.
+struct DelRiferimento {
+  mDrawStoring::DrawValues valori;
+  mDrawStoring::DetailDictionary dizionario;
+};
+QVector<DelRiferimento> NelRiferimento(DbSQLite& archive, qint64 daAnno, qint64 daConcorso);
 
 // Stored draws with every value the archive keeps of them (amounts in
 // euros, as stored): the last `count` ones up to the draw (finoAnno,

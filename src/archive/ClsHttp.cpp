@@ -416,6 +416,8 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     // A network error first, whatever status came before it.
     if (code != CURLE_OK) {
       out.codice = code;
+      out.transitorio = code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
+                        code == CURLE_PARTIAL_FILE || code == CURLE_WEIRD_SERVER_REPLY;
       if (code == CURLE_OPERATION_TIMEDOUT) {
         out.errore = timedOut;
       } else if (code == CURLE_PARTIAL_FILE) {
@@ -451,6 +453,7 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     }
     if (status < 200 || status > 299) {
       out.codice = int(status);
+      out.transitorio = true;
       out.errore = QStringLiteral("HTTP %1%2").arg(status).arg(r.reason.isEmpty() ? QString() : u' ' + r.reason);
       return out;
     }
@@ -517,6 +520,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   const quint64 request = ++request_;
   status_ = 0;
   errore_.clear();
+  transitorio_ = false;
   stato_ = Stato::InCorso;
   auto t = std::make_shared<Trasferimento>();
   t->url = url;
@@ -547,11 +551,13 @@ void ClsHttp::zFinished(quint64 request, const EsitoRichiesta& esito) {
   corrente_.reset();
   status_ = esito.statoHttp;
   if (!esito.errore.isEmpty()) {
+    transitorio_ = esito.transitorio;
     zError(esito.codice, esito.errore);
     return;
   }
   Log::Write(QStringLiteral("ClsHttp.zContentReceivedMac - INI"));
   if (esito.corpo.isEmpty()) {
+    transitorio_ = true;
     zError(status_, QStringLiteral("risposta vuota (HTTP %1)").arg(status_));
     return;
   }

@@ -66,6 +66,14 @@ class ClsHttp : public QObject {
   // scaduto dopo 30 s", "trasferimento incompleto (...)", "connessione
   // rifiutata", "troppi reindirizzamenti", "risposta vuota (HTTP 200)", ...).
   QString Errore() const { return errore_; }
+  // Whether the last request failed quickly in a way that may pass (an HTTP
+  // error status, a connection reset or cut short, a reply with nothing in
+  // it), so that asking again a moment later may bring the page. False for
+  // the failures that would only come again or make the player wait longer:
+  // the time-out, a site that cannot be reached at all (no network, name not
+  // found, connection refused), an untrusted certificate, a redirect refused,
+  // a page too large.
+  bool Transitorio() const { return transitorio_; }
 
   // Sends the request (the program always passes "GET") and returns at once.
   // A request still in flight is cancelled first.
@@ -104,6 +112,7 @@ class ClsHttp : public QObject {
     QString errore;       // why it failed, empty for a reply
     int statoHttp = 0;       // the HTTP status of the last reply, 0 without one
     QString corpo;         // the decoded, trimmed body of a reply
+    bool transitorio = false;  // a quick failure that may pass (see Transitorio())
   };
   static EsitoRichiesta Esegui(Trasferimento& t);
   // The outcome of the request `request`, back on the owner's thread.
@@ -115,6 +124,7 @@ class ClsHttp : public QObject {
   Stato stato_ = Stato::Inattivo;
   int status_ = 0;
   QString errore_;
+  bool transitorio_ = false;
   // Raised by every request and cancellation: an outcome of an earlier one is dropped.
   quint64 request_ = 0;
 };

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
+#include "Log.h"
+
 namespace mConferma {
 
 std::optional<mDrawStoring::DrawValues> Valori(const Lettura& l) {
@@ -20,48 +24,94 @@ bool Uguali(const Lettura& a, const Lettura& b) {
   return va && vb && mDrawStoring::TuttiUguali(*va, *vb);
 }
 
-bool Conferma::Chiedi() {
-  ++richieste_;
-  stato_ = Stato::InAttesa;
-  return richieste_ > 1;
-}
-
-bool Conferma::Arrivata(const QString& testo) {
-  // The same text reads the same: the reader depends on nothing else.
-  if (!letture_.isEmpty() && !testo_.isNull() && testo == testo_) {
-    Letta(letture_.last());
-    return true;
-  }
-  testo_ = testo;
-  stato_ = Stato::DaLeggere;
+bool Conferma::Rifiuta(const char* chiamata) const {
+  Log::Write(QStringLiteral("mConferma.Conferma.%1 - rifiutata nello stato %2")
+                 .arg(QLatin1String(chiamata))
+                 .arg(int(stato_)));
   return false;
 }
 
-void Conferma::Letta(const Lettura& lettura) {
+void Conferma::Decidi(Stato stato) {
+  stato_ = stato;
+  if (Conclusa()) testo_.clear();
+}
+
+bool Conferma::Chiedi() {
+  if (stato_ != Stato::DaChiedere && stato_ != Stato::DaRichiedere && stato_ != Stato::DaRiprovare)
+    return Rifiuta("Chiedi");
+  ++richieste_;
+  stato_ = Stato::InAttesa;
+  return true;
+}
+
+Conferma::Arrivo Conferma::Arrivata(const QString& testo) {
+  if (stato_ != Stato::InAttesa) {
+    Rifiuta("Arrivata");
+    return Arrivo::Rifiutato;
+  }
+  stato_ = Stato::DaLeggere;
+  // The same text reads the same: the reader depends on nothing else.
+  if (!letture_.isEmpty() && !testo_.isNull() && testo == testo_) {
+    Letta(letture_.last());
+    return Arrivo::LettaUguale;
+  }
+  testo_ = testo;
+  return Arrivo::DaLeggere;
+}
+
+bool Conferma::Letta(const Lettura& lettura) {
+  if (stato_ != Stato::DaLeggere) return Rifiuta("Letta");
+  falliteInFila_ = 0;
   letture_ << lettura;
   if (letture_.size() >= 2 && Uguali(letture_.at(letture_.size() - 2), letture_.last())) {
-    stato_ = Stato::Decisa;
-    testo_.clear();
-    return;
+    Decidi(Stato::Decisa);
+    return true;
   }
   if (letture_.size() == 1 && inArchivio_) {
     // The archive is the other witness: a first reply that shows what it
     // holds decides, and so does one the reader refuses (nothing changes).
     const auto v = Valori(lettura);
     if (!lettura.detail || (v && mDrawStoring::TuttiUguali(*v, *inArchivio_))) {
-      stato_ = Stato::Decisa;
-      testo_.clear();
-      return;
+      Decidi(Stato::Decisa);
+      return true;
     }
   }
-  stato_ = richieste_ >= kRichieste ? Stato::Discorde : Stato::DaRichiedere;
-  if (stato_ == Stato::Discorde) testo_.clear();
+  Decidi(richieste_ >= kRichieste ? Stato::Discorde : Stato::DaRichiedere);
+  return true;
 }
 
-void Conferma::NonScaricata(const QString& why) {
-  mancata_ = why;
-  stato_ = Stato::NonAvuta;
-  testo_.clear();
+bool Conferma::NonScaricata(const QString& why, bool passeggera) {
+  if (stato_ != Stato::InAttesa) return Rifiuta("NonScaricata");
+  mancate_ << why;
+  ++falliteInFila_;
+  Decidi(passeggera && richieste_ < kRichieste ? Stato::DaRiprovare : Stato::NonAvuta);
+  return true;
+}
+
+int Conferma::PausaMs(int base) const {
+  // 1, 2, 4 times the base after one, two, three failures in a row.
+  return base << std::clamp(falliteInFila_ - 1, 0, kRichieste);
+}
+
+QString MotiviDetti(const QStringList& mancate) {
+  // The same reason in a row said once: "HTTP 503 Service Unavailable (2 volte)".
+  QStringList detti;
+  for (int i = 0; i < mancate.size();) {
+    int j = i;
+    while (j < mancate.size() && mancate.at(j) == mancate.at(i)) ++j;
+    detti << (j - i > 1 ? QStringLiteral("%1 (%2 volte)").arg(mancate.at(i)).arg(j - i) : mancate.at(i));
+    i = j;
+  }
+  if (detti.size() == 1 && mancate.size() > 1)
+    return QStringLiteral("%1, a ognuna delle %2 richieste").arg(mancate.first()).arg(mancate.size());
+  return detti.join(QStringLiteral(", poi "));
+}
+
+QString Conferma::NonAvutaPerche() const {
+  // The failures since the last reply read (all of them, without one).
+  const QString perche = MotiviDetti(mancate_.mid(mancate_.size() - falliteInFila_));
+  if (letture_.isEmpty()) return QStringLiteral("non scaricata: ") + perche;
+  return QStringLiteral("scaricata, ma non quando è stata chiesta di nuovo per conferma: ") + perche;
 }
 
 bool Conferma::ComeInArchivio() const {
@@ -84,7 +134,7 @@ QString Conferma::Differenze() const {
       continue;
     }
     if (!primi) primi = v;
-    else if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, *primi, *v)) numeri = true;
+    else if (mDrawStoring::NumeriDiversi(*primi, *v)) numeri = true;
   }
   if (!numeri || letture_.size() < 2) return {};
   QStringList parti;
@@ -107,7 +157,7 @@ QString Conferma::PrimaDiversa(const mDrawStoring::DrawValues& inArchivio) const
   const auto v = Valori(prima);
   if (!v) return QStringLiteral("non valida (%1)").arg(prima.detail ? QStringLiteral("valori illeggibili") : prima.motivo);
   if (mDrawStoring::TuttiUguali(*v, inArchivio)) return {};
-  if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, *v, inArchivio) || v->superstar != inArchivio.superstar)
+  if (mDrawStoring::NumeriDiversi(*v, inArchivio))
     return QStringLiteral("con i numeri ") + mDrawStoring::NumbersSaid(*v);
   return QStringLiteral("con altri premi");
 }
@@ -136,8 +186,7 @@ QString RigaCorretta(const mDrawStoring::DrawValues& giusta, const mDrawStoring:
                      const mArchiveRebuild::Outcome& fatto) {
   const QString name = mDrawStoring::DrawName(giusta.concorso, giusta.anno);
   QStringList cosa;
-  if (mDrawStoring::ValoriDiversi(mDrawStoring::Genere::Numeri, giusta, inArchivio) ||
-      giusta.superstar != inArchivio.superstar)
+  if (mDrawStoring::NumeriDiversi(giusta, inArchivio))
     cosa << QStringLiteral("i numeri %1 (in archivio: %2)")
                 .arg(mDrawStoring::NumbersSaid(giusta), mDrawStoring::NumbersSaid(inArchivio));
   if (giusta.data != inArchivio.data)

@@ -6,13 +6,15 @@
 // The replies of one draw's page (Conferma) go through these states:
 //
 //   DaChiedere --Chiedi()--> InAttesa --Arrivata(text)--> DaLeggere --Letta(reading)--+
-//                               |  ^          (the text of the reply before:          |
-//                               |  |           read alike, at once) ------------------+
-//                               |  |                                                  v
-//                               |  +--Chiedi()-- DaRichiedere <--- no decision yet ---+
-//                               |                                                     |
-//                               +--NonScaricata()--> NonAvuta                         +--> Decisa
-//                                                                                     +--> Discorde
+//                             |  |  ^         (the text of the reply before:          |
+//                             |  |  |          read alike, at once) ------------------+
+//                             |  |  |                                                 v
+//                             |  |  +--Chiedi()-- DaRichiedere <--- no decision yet --+
+//                             |  |  |                                                 |
+//                             |  |  +--Chiedi()-- DaRiprovare (after a pause)         +--> Decisa
+//                             |  |                     ^                              +--> Discorde
+//                             |  +--NonScaricata(why, quick failure that may pass)----+
+//                             +-----NonScaricata(why, any other failure)--> NonAvuta
 //
 //   Decisa: two replies in a row read alike, the second and every later one
 //     asked for once the one before was read, past any cache; or, for a
@@ -21,9 +23,17 @@
 //     page says nothing of the draw: what is stored stays).
 //   DaRichiedere: no two replies in a row alike yet, fewer than kRichieste
 //     requests made: the page is asked for again, past any cache.
+//   DaRiprovare: the request failed quickly in a way that may pass (an HTTP
+//     error status, a connection reset, a reply with nothing in it), fewer
+//     than kRichieste requests made: the page is asked for again after a
+//     pause that grows (PausaMs).
 //   Discorde: kRichieste requests and no two replies in a row alike: the
 //     draw is in doubt; nothing of it, nor after it, is written.
-//   NonAvuta: a request failed: the draw is in doubt.
+//   NonAvuta: a request failed for good (the time-out, a site that cannot
+//     be reached, or the last of kRichieste requests): the draw is in doubt.
+//
+// A call that the state does not allow is refused: it returns false (or
+// Arrivo::Rifiutato), changes nothing and is written to the debug log.
 //
 // A draw is stored, and a value already stored changes, only on a decided
 // page (and the checks of every page that follow). A reply whose text is the
@@ -40,6 +50,7 @@
 // asks it what to do next; a test drives it the same way.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -69,9 +80,12 @@ bool Uguali(const Lettura& a, const Lettura& b);
 // The replies of one draw's page and what they decide (see the file comment).
 class Conferma {
  public:
-  enum class Stato { DaChiedere, InAttesa, DaLeggere, DaRichiedere, Decisa, Discorde, NonAvuta };
+  enum class Stato { DaChiedere, InAttesa, DaLeggere, DaRichiedere, DaRiprovare, Decisa, Discorde, NonAvuta };
   // At most so many requests of one page in one update.
   static constexpr int kRichieste = 4;
+  // The pause before a page that failed quickly is asked for again, after
+  // its first failure (doubled after each further one).
+  static constexpr int kPausaMs = 1000;
 
   // The page of a new draw.
   Conferma() = default;
@@ -85,32 +99,47 @@ class Conferma {
     return stato_ == Stato::Decisa || stato_ == Stato::Discorde || stato_ == Stato::NonAvuta;
   }
   const std::optional<mDrawStoring::DrawValues>& InArchivio() const { return inArchivio_; }
+  // The requests made, failed ones included.
   int Richieste() const { return richieste_; }
+  // The request out now must pass any cache: every one after the first.
+  bool SenzaCache() const { return richieste_ > 1; }
 
-  // A request goes out: true when no cache may answer it (every one after
-  // the first).
+  // A request goes out (DaChiedere, DaRichiedere, DaRiprovare).
   bool Chiedi();
-  // Its reply arrived: true when its text is the reply before's, which is
-  // then taken as read alike (Letta is not to be called); false when it is
-  // to be read, then given to Letta.
-  bool Arrivata(const QString& testo);
-  // What the reply just arrived reads.
-  void Letta(const Lettura& lettura);
-  // The request failed: `why` in the player's words.
-  void NonScaricata(const QString& why);
+  // Its reply arrived (InAttesa): LettaUguale when its text is the reply
+  // before's, which is then taken as read alike (Letta is not to be called);
+  // DaLeggere when it is to be read, then given to Letta.
+  enum class Arrivo { Rifiutato, DaLeggere, LettaUguale };
+  Arrivo Arrivata(const QString& testo);
+  // What the reply just arrived reads (DaLeggere).
+  bool Letta(const Lettura& lettura);
+  // The request failed (InAttesa): `why` in the player's words; `passeggera`
+  // when it failed quickly in a way that may pass, so that it is asked again
+  // after a pause, within kRichieste requests.
+  bool NonScaricata(const QString& why, bool passeggera = false);
+  // The pause before the request asked again after a quick failure
+  // (DaRiprovare): kPausaMs after the first failure, twice as long after
+  // each further one; `base` in place of kPausaMs.
+  int PausaMs(int base = kPausaMs) const;
 
   // The reading decided (Decisa).
   const Lettura& Decisione() const { return letture_.last(); }
   // Every reading, in the order of the replies.
   const QVector<Lettura>& Letture() const { return letture_; }
   // Why the last request was not had.
-  const QString& Mancata() const { return mancata_; }
+  QString Mancata() const { return mancate_.isEmpty() ? QString() : mancate_.last(); }
+  // Why the page was not had (NonAvuta), as what follows the page's name in
+  // a row: "non scaricata: HTTP 500 Internal Server Error, a ognuna delle 4
+  // richieste", "non scaricata: HTTP 502 Bad Gateway, poi tempo scaduto dopo
+  // 30 s", or, when a reply had come before, "scaricata, ma non quando è
+  // stata chiesta di nuovo per conferma: tempo scaduto dopo 30 s".
+  QString NonAvutaPerche() const;
   // Whether the decided reading shows what the archive holds (a stored draw
   // whose page is refused by the reader included: it changes nothing).
   bool ComeInArchivio() const;
   // A stored draw's replies differed once from the archive: the page was
   // asked for again.
-  bool ChiestaDiNuovo() const { return richieste_ > 1; }
+  bool ChiestaDiNuovo() const { return letture_.size() > 1; }
   // The readings that differed, as a row says them: "prima i numeri 3 15
   // 16 44 45 90, Jolly 11, SuperStar 4, poi 4 16 ...", or "prima una pagina
   // non valida (manca il jackpot), poi ..."; empty when only values other
@@ -123,13 +152,24 @@ class Conferma {
   QString PrimaDiversa(const mDrawStoring::DrawValues& inArchivio) const;
 
  private:
+  // A call its state does not allow: written to the debug log.
+  bool Rifiuta(const char* chiamata) const;
+  void Decidi(Stato stato);
+
   std::optional<mDrawStoring::DrawValues> inArchivio_;
   Stato stato_ = Stato::DaChiedere;
   int richieste_ = 0;
   QVector<Lettura> letture_;
   QString testo_;  // the text of the last reply read
-  QString mancata_;
+  QStringList mancate_;  // why each request that failed failed, in order
+  int falliteInFila_ = 0;  // the failures since the last reply read
 };
+
+// Why the requests of a page failed, in order, as a row says them: "HTTP
+// 500 Internal Server Error" (one), "HTTP 500 Internal Server Error, a ognuna
+// delle 4 richieste" (the same each time), "HTTP 502 Bad Gateway (2 volte),
+// poi tempo scaduto dopo 30 s".
+QString MotiviDetti(const QStringList& mancate);
 
 // The draws a repair puts right: each with the values its decided page
 // gives, from the first on (its year and number first); the request of the

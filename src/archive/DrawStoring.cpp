@@ -442,8 +442,8 @@ QString GliStessi(Genere genere) {
 
 bool TuttiUguali(const DrawValues& a, const DrawValues& b) {
   auto cents = [](double x) { return qRound64(x * 100); };
-  if (a.anno != b.anno || a.concorso != b.concorso || a.data != b.data || a.numbers != b.numbers ||
-      a.jolly != b.jolly || a.superstar != b.superstar || cents(a.montepremi) != cents(b.montepremi) ||
+  if (a.anno != b.anno || a.concorso != b.concorso || a.data != b.data || NumeriDiversi(a, b) ||
+      cents(a.montepremi) != cents(b.montepremi) ||
       cents(a.jackpot) != cents(b.jackpot) || a.winners != b.winners || a.totalWinners != b.totalWinners ||
       cents(a.totalWon) != cents(b.totalWon) || a.youtube != b.youtube)
     return false;
@@ -452,11 +452,14 @@ bool TuttiUguali(const DrawValues& a, const DrawValues& b) {
   return true;
 }
 
+bool NumeriDiversi(const DrawValues& a, const DrawValues& b) {
+  return a.numbers != b.numbers || a.jolly != b.jolly || a.superstar != b.superstar;
+}
+
 bool ValoriDiversi(Genere genere, const DrawValues& a, const DrawValues& b) {
   switch (genere) {
     case Genere::Numeri:
-      return a.numbers != b.numbers || a.jolly != b.jolly ||
-             (a.superstar != 0 && b.superstar != 0 && a.superstar != b.superstar);
+      return NumeriDiversi(a, b);
     case Genere::Vincitori:
       return !std::equal(a.winners.begin(), a.winners.begin() + kReadCategories, b.winners.begin());
     case Genere::Riepilogo:
@@ -703,13 +706,12 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   // shows other numbers (another draw's, whatever it says of itself) keeps
   // the stored prizes, and so does one that shows another stored draw's
   // winners or summary.
-  std::array<qint64, 6> ownNumbers{};
-  for (int i = 0; i < 6; ++i) ownNumbers[size_t(i)] = stored->Field(0, 1 + i).IntegerValue();
-  std::sort(ownNumbers.begin(), ownNumbers.end());
-  const qint64 ownJolly = stored->Field(0, 7).IntegerValue();
-  const qint64 ownSuperStar = stored->Field(0, 8).IntegerValue();
-  const bool sameNumbers = v.numbers == ownNumbers && v.jolly == ownJolly &&
-                           (v.superstar == 0 || ownSuperStar == 0 || v.superstar == ownSuperStar);
+  DrawValues own;
+  for (int i = 0; i < 6; ++i) own.numbers[size_t(i)] = stored->Field(0, 1 + i).IntegerValue();
+  std::sort(own.numbers.begin(), own.numbers.end());
+  own.jolly = stored->Field(0, 7).IntegerValue();
+  own.superstar = stored->Field(0, 8).IntegerValue();
+  const bool sameNumbers = !NumeriDiversi(v, own);
   KnownDraws ownRead;
   KnownDraws& draws = known ? *known : ownRead;
   if (!draws.IsRead() && !draws.Read(ref))
@@ -727,13 +729,13 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
     if (const auto same = draws.SameNumbers(asStored)) return inArchive({Genere::Numeri, *same});
     // Its own page now shows other numbers than were stored for it: the
     // stored ones may be what an earlier update read wrong.
-    const StessiValori own{Genere::Numeri, KnownDraws::Draw{anno, concorso}};
-    res.archivio = Result::InArchivio{own, StoredByAnUpdate(db, own)};
+    const StessiValori propri{Genere::Numeri, KnownDraws::Draw{anno, concorso}};
+    res.archivio = Result::InArchivio{propri, StoredByAnUpdate(db, propri)};
     return stop(Outcome::Refused,
                 QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
                                "archivio l'estrazione ha %3; restano i premi in archivio.")
                     .arg(name, NumbersSaid(v.numbers, v.jolly, v.superstar),
-                         NumbersSaid(ownNumbers, ownJolly, ownSuperStar)));
+                         NumbersSaid(own.numbers, own.jolly, own.superstar)));
   }
   if (const auto same = SameAsStored(draws, asStored, false)) return inArchive(*same);
 
@@ -753,9 +755,9 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
                                       .arg(name, GliStessi(same->genere), DrawName(same->draw.concorso, same->draw.anno)));
   }
   // The draw as it will be stored: its own numbers, the page's prizes.
-  asStored.numbers = ownNumbers;
-  asStored.jolly = ownJolly;
-  asStored.superstar = ownSuperStar;
+  asStored.numbers = own.numbers;
+  asStored.jolly = own.jolly;
+  asStored.superstar = own.superstar;
   res.values = asStored;
 
   // Whether the write changes what is stored: every column it writes, the

@@ -230,6 +230,12 @@ QString ValoriDi(Genere genere);
 QString GliStessi(Genere genere);
 // Whether the values of that kind `v` gives differ from those of `w`.
 bool ValoriDiversi(Genere genere, const DrawValues& v, const DrawValues& w);
+// Whether two values of one draw differ in its numbers: the six, the Jolly
+// or the SuperStar (a SuperStar of 0, none, differs from any other). The one
+// test of "other numbers" wherever a draw is compared with itself: two
+// readings of its page, its page and the archive, the archive and the
+// reference copy.
+bool NumeriDiversi(const DrawValues& a, const DrawValues& b);
 // Whether two readings of a draw's page give the same draw with every value
 // alike: date, numbers, Jolly, SuperStar, prize pool, jackpot, the winners
 // and prize of every category, the totals and the video reference (amounts

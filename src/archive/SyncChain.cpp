@@ -50,6 +50,11 @@ QThreadPool& Workers() {
   return *pool;
 }
 
+// A pause as a row says it: "1 s", "250 ms".
+QString Durata(int ms) {
+  return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
 const QString kOperatoriNonAggiornati = QStringLiteral("Operatori del gioco online non aggiornati");
 const QString kEstrazioniNonAggiornate = QStringLiteral("Estrazioni non aggiornate");
 
@@ -294,10 +299,13 @@ void SyncChain::Ferma() {
       return;
     }
   }
+  // Nor is a pause before a page asked again.
+  if (inPausa_ > 0) FermataUtente();
 }
 
 void SyncChain::FermataUtente() {
   if (cHttpAnno) cHttpAnno->sData.clear();
+  FineDatiProgramma();
   dataEtichetta_ = false;  // (the labels at the end name the draws alone)
   // The labels: the last draw written, and the first one left unwritten.
   for (int i = std::max(daScrivere_, 0); daScrivere_ >= 0 && i < pagine_.size(); ++i) {
@@ -332,6 +340,11 @@ void SyncChain::FermaPassi() {
   prima_ = diNuovo_ = -1;
   daRichiedere_.clear();
   primeFinite_ = false;
+  senzaRisposta_ = -1;
+  ++generazione_;
+  inPausa_ = 0;
+  anno_ = datiProgramma_ = Tentativi();
+  datiProgrammaAperti_ = false;
   esame_ = Esame();
   riferimentoConfrontato_ = false;
   ricostruzioni_ = 0;
@@ -363,6 +376,8 @@ void SyncChain::Interrompi(const QString& message) {
     ScriviEtichette(false);
   }
   if (!message.isEmpty()) emit RigaLog(message);
+  // (The program data's step, when the stop is its own, ends after its reason.)
+  FineDatiProgramma();
   // What was listed or read and is not written, unless said already.
   if (!nonSalvateDette_) NonSalvate(-1, QStringLiteral("l'aggiornamento si è interrotto"));
   emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
@@ -428,6 +443,7 @@ void SyncChain::ScriviEtichette(bool withDate) {
 
 void SyncChain::Avvia1_SyncDatiProgramma(bool) {
   emit RigaLog(QStringLiteral("Aggiorno dati programma - INI..."));
+  datiProgrammaAperti_ = true;
   AvviaPasso(tmrSync1_ProgramData, &SyncChain::thrSync1_ProgramData_Run);
 }
 
@@ -600,6 +616,26 @@ void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, bo
   client->CallHTTP(url, QStringLiteral("GET"));
 }
 
+void SyncChain::DopoPausa(int ms, std::function<void()> poi) {
+  ++inPausa_;
+  QTimer::singleShot(std::max(ms, 0), this, [this, g = generazione_, poi = std::move(poi)] {
+    if (g != generazione_) return;
+    --inPausa_;
+    poi();
+  });
+}
+
+bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScaricata, const QString& chiedo,
+                        std::function<void()> ancora) {
+  t.motivi << client->Errore();
+  ++t.richieste;
+  if (!client->Transitorio() || t.richieste >= mConferma::Conferma::kRichieste) return false;
+  const int pausa = iPausaRiprovaMs << (t.richieste - 1);
+  emit RigaLog(QStringLiteral("%1: %2; %3 di nuovo fra %4.").arg(nonScaricata, client->Errore(), chiedo, Durata(pausa)));
+  DopoPausa(pausa, std::move(ancora));
+  return true;
+}
+
 SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* page) {
   if (!client || !timer->isActive()) return Risposta::Attesa;
   if (!client->sData.trimmed().isEmpty()) {
@@ -758,9 +794,14 @@ void SyncChain::tmrSync1_ProgramData_Action() {
     case Risposta::Attesa:
       return;
     case Risposta::Errore:
+      if (Riprova(datiProgramma_, cHttpProgramData, QStringLiteral("Dati del programma non scaricati"),
+                  QStringLiteral("li chiedo"),
+                  [this] { AvviaPasso(tmrSync1_ProgramData, &SyncChain::thrSync1_ProgramData_Run); }))
+        return;
       // The operators are not needed to bring the draws up to date: the update goes on.
       emit RigaLog(QStringLiteral("Dati del programma non scaricati (%1): operatori non aggiornati.")
-                       .arg(cHttpProgramData->Errore()));
+                       .arg(mConferma::MotiviDetti(datiProgramma_.motivi)));
+      FineDatiProgramma();
       break;
     case Risposta::Pagina:
       AParte<DatiProgramma>(
@@ -781,9 +822,14 @@ void SyncChain::tmrSync1_ProgramData_Action() {
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
 }
 
+void SyncChain::FineDatiProgramma() {
+  if (std::exchange(datiProgrammaAperti_, false)) emit RigaLog(QStringLiteral("Aggiorno dati programma - END."));
+}
+
 void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
   if (!done.stored) {
     emit RigaLog(QStringLiteral("Dati del programma non validi (%1): operatori non aggiornati.").arg(done.why));
+    FineDatiProgramma();
   } else if (!done.stored->ok) {
     // Nothing more can be stored while another program holds the archive:
     // the draws the player asked for are not brought up to date either.
@@ -792,6 +838,7 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
       return;
     }
     emit RigaLog(NonFatto(kOperatoriNonAggiornati, done.occupato, done.motivo));
+    FineDatiProgramma();
   } else {
     for (const QString& code : done.stored->scartati)
       emit RigaLog(QStringLiteral("Operatore %1 non salvato: il suo indirizzo non è https.")
@@ -800,7 +847,7 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
     for (const QString& version : done.stored->versioni)
       if (App::NonReleaseVersion < mProgramData::NumeroVersionePubblicata(version)) newer << version;
     emit DatiProgrammaSalvati(newer);
-    emit RigaLog(QStringLiteral("Aggiorno dati programma - END."));
+    FineDatiProgramma();
   }
   Avvia2_ProcessoSync(bolAvviaProcessoSync);
 }
@@ -818,7 +865,7 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
   const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
   if (got == Risposta::Attesa) return;
   if (got == Risposta::Errore) {
-    NonAvuta(diNuovo_, true, cHttpLastDett->Errore());
+    NonAvuta(diNuovo_, true, cHttpLastDett->Errore(), cHttpLastDett->Transitorio());
     return;
   }
   Arrivata(diNuovo_, true, page);
@@ -838,14 +885,18 @@ void SyncChain::tmrSync4_Anno_Action() {
     // The year after the newest draw's may have no page yet: no further draw.
     if (cHttpAnno->StatusHttp() == 404 && ultimoAnno_ < UP01_CURR_ANNO) {
       cHttpAnno->sData.clear();
+      anno_ = Tentativi();
       LeggiPagine();
       return;
     }
-    Interrompi(QStringLiteral("Pagina delle estrazioni del %1 non scaricata: %2.")
-                   .arg(UP01_CURR_ANNO)
-                   .arg(cHttpAnno->Errore()));
+    const QString what = QStringLiteral("Pagina delle estrazioni del %1").arg(UP01_CURR_ANNO);
+    if (Riprova(anno_, cHttpAnno, what + QStringLiteral(" non scaricata"), QStringLiteral("la chiedo"),
+                [this] { AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run); }))
+      return;
+    Interrompi(what + QStringLiteral(" non scaricata: %1.").arg(mConferma::MotiviDetti(anno_.motivi)));
     return;
   }
+  anno_ = Tentativi();
   CercaNellAnno(page);
 }
 
@@ -935,12 +986,6 @@ void SyncChain::CercaNellAnno(const QString& page) {
 
 // ---- The pages of the draws ------------------------------------------------------------------------
 
-QString SyncChain::Pagina::Cosa() const {
-  if (ultima)
-    return QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)").arg(concorso).arg(anno).arg(slug);
-  return QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3").arg(concorso).arg(anno).arg(slug);
-}
-
 void SyncChain::LeggiPagine() {
   if (cHttpAnno) cHttpAnno->sData.clear();
   // The newest stored draws first, oldest first, each with its values in
@@ -1006,27 +1051,32 @@ void SyncChain::Avanza() {
     emit PassoAvviato();
     AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
   }
-  // A page asked for again, once its reply before was read: beside the
-  // first request of the next page.
+  // A page asked for again, once its reply before was read (or after the
+  // pause that followed a quick failure): beside the first request of the
+  // next page.
   if (diNuovo_ < 0 && !daRichiedere_.isEmpty()) {
     diNuovo_ = daRichiedere_.takeFirst();
     Pagina& p = pagine_[diNuovo_];
-    if (p.premi && p.conferma.Richieste() == 1)
+    // (A page asked again after a failure was said with the failure.)
+    const bool dopoErrore = p.conferma.stato() == mConferma::Conferma::Stato::DaRiprovare;
+    const qsizetype lette = p.conferma.Letture().size();
+    if (!dopoErrore && p.premi && lette == 1) {
       emit RigaLog(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in "
                                   "archivio, per conferma")
                        .arg(p.concorso)
                        .arg(p.anno)
                        .arg(p.slug));
-    else if (p.conferma.Richieste() > 1)
+    } else if (!dopoErrore && lette > 1) {
       emit RigaLog(QStringLiteral("Chiedo ancora la pagina dell'estrazione n.%1 - Anno %2 - Data %3: le ultime due "
                                   "risposte del sito sono diverse")
                        .arg(p.concorso)
                        .arg(p.anno)
                        .arg(p.slug));
+    }
     p.conferma.Chiedi();
     AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
   }
-  if (prima_ >= 0 || diNuovo_ >= 0 || !daRichiedere_.isEmpty()) return;
+  if (prima_ >= 0 || diNuovo_ >= 0 || !daRichiedere_.isEmpty() || inPausa_ > 0) return;
   if (!primeFinite_ && prossima_ < ordine_.size()) return;
   Esamina();
 }
@@ -1040,28 +1090,41 @@ void SyncChain::tmrSync5_Dett_Action() {
   const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
   if (got == Risposta::Attesa) return;
   if (got == Risposta::Errore) {
-    NonAvuta(prima_, false, cHttpDett->Errore());
+    NonAvuta(prima_, false, cHttpDett->Errore(), cHttpDett->Transitorio());
     return;
   }
   Arrivata(prima_, false, page);
 }
 
-void SyncChain::NonAvuta(int index, bool diNuovo, const QString& why) {
-  // Without a new draw's page the draws before it cannot be checked against
-  // it: no further page is asked for, and once the replies on their way are in,
-  // the pages read are checked and the draws before the first one in doubt
-  // (this one at the latest) written.
-  pagine_[index].conferma.NonScaricata(why);
-  // (A stored draw's page that cannot be had keeps what is stored; the new
-  // draws' pages are still read.)
-  if (!pagine_.at(index).premi) primeFinite_ = true;
+void SyncChain::NonAvuta(int index, bool diNuovo, const QString& why, bool passeggera) {
   (diNuovo ? diNuovo_ : prima_) = -1;
+  Pagina& p = pagine_[index];
+  p.conferma.NonScaricata(why, passeggera);
+  if (p.conferma.stato() == mConferma::Conferma::Stato::DaRiprovare) {
+    // A failure that may pass: the page is asked for again after a pause,
+    // on the client of the requests asked again; the next pages' first
+    // requests go on meanwhile.
+    const int pausa = p.conferma.PausaMs(iPausaRiprovaMs);
+    emit RigaLog(QStringLiteral("%1 non scaricata: %2; la chiedo di nuovo fra %3.").arg(p.Cosa(), why, Durata(pausa)));
+    DopoPausa(pausa, [this, index] {
+      daRichiedere_ << index;
+      Avanza();
+    });
+  } else if (!p.premi && !primeFinite_) {
+    // Without a new draw's page the draws after it cannot be written, nor
+    // the draws before it checked against it: no further page is asked for
+    // the first time, and once the replies on their way are in, the pages
+    // read are checked. (A stored draw's page that cannot be had keeps what
+    // is stored; the new draws' pages are still read.)
+    primeFinite_ = true;
+    senzaRisposta_ = index;
+  }
   Avanza();
 }
 
 void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
   Pagina& p = pagine_[index];
-  if (p.conferma.Arrivata(page)) {
+  if (p.conferma.Arrivata(page) == mConferma::Conferma::Arrivo::LettaUguale) {
     // The text of the reply before: read alike.
     DopoLettura(index, diNuovo);
     return;
@@ -1091,335 +1154,18 @@ void SyncChain::DopoLettura(int index, bool diNuovo) {
 
 // ---- The check of every page ---------------------------------------------------------------------------
 
-QString SyncChain::StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStoring::Genere genere) {
-  // Neither page can be believed: one of the two is another draw's, and
-  // nothing tells which.
-  const QString same = mDrawStoring::GliStessi(genere);
-  const QString nameA = mDrawStoring::DrawName(a.concorso, a.anno), nameB = mDrawStoring::DrawName(b.concorso, b.anno);
-  const QString why = QStringLiteral("le loro pagine mostrano %1, e una delle due non è la pagina della sua estrazione")
-                          .arg(same);
-  if (a.premi)
-    return QStringLiteral("Premi dell'estrazione %1 non aggiornati ed estrazione %2 non salvata: %3; restano i premi in "
-                          "archivio.")
-        .arg(nameA, nameB, why);
-  return QStringLiteral("Estrazioni %1 e %2 non salvate: %3.").arg(nameA, nameB, why);
-}
-
-namespace {
-
-// "Estrazione 63/2026": how the rows of a page's draw start.
-QString Nome(qint64 concorso, qint64 anno) { return mDrawStoring::DrawName(concorso, anno); }
-
-// The replies of a page that never agreed, as a clause: "il sito ha dato 4
-// pagine diverse per l'estrazione 164/2026, mai due uguali una dopo l'altra
-// (prima i numeri ..., poi ...)".
-QString MaiUguali(const mConferma::Conferma& c, qint64 concorso, qint64 anno) {
-  const QString differenze = c.Differenze();
-  return QStringLiteral("il sito ha dato %1 pagine diverse per l'estrazione %2, mai due uguali una dopo l'altra%3")
-      .arg(c.Richieste())
-      .arg(Nome(concorso, anno), differenze.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(differenze));
-}
-
-}  // namespace
-
-SyncChain::Esame SyncChain::Esamina(const QVector<Pagina>& pagine, const QDate& oggi, DbSQLite& archive,
-                                    Archivio& tasks) {
-  using Stato = mConferma::Conferma::Stato;
-  Esame out;
-  out.voci.resize(pagine.size());
-  auto failed = [&out, &archive] {
-    out.occupato = mDB::Occupato(archive);
-    out.motivoDb = MotivoDb(archive);
-    return out;
-  };
-  mDrawStoring::KnownDraws& noti = tasks.noti;
-  if (!noti.IsRead() && !noti.Read(archive)) return failed();
-  // The stored draws whose prizes are written again, as their pages give
-  // them: what a new page shows of the old ones is no longer in the archive
-  // when it is stored.
-  QVector<mDrawStoring::DrawValues> riscritte;
-  QVector<std::optional<mDrawStoring::DrawValues>> valori(pagine.size());
-  // The stored draw whose values each page shows in place of its own, if any.
-  QVector<std::optional<mDrawStoring::KnownDraws::Draw>> inArchivio(pagine.size());
-  std::optional<mDrawStoring::Options::Precedente> prima;  // the draw before the next new one
-  // The stored page of a draw, when the update read it again.
-  auto paginaDi = [&pagine](const mDrawStoring::KnownDraws::Draw& d) {
-    for (int k = 0; k < pagine.size(); ++k)
-      if (pagine.at(k).premi && pagine.at(k).anno == d.anno && pagine.at(k).concorso == d.concorso) return k;
-    return -1;
-  };
-  // "Pagina dell'estrazione ... non scaricata (di nuovo): <why>."
-  auto nonScaricata = [](const Pagina& p) {
-    const mConferma::Conferma& c = p.conferma;
-    return p.Cosa() +
-           (c.Richieste() > 1 ? QStringLiteral(" non scaricata di nuovo: %1.") : QStringLiteral(" non scaricata: %1."))
-               .arg(c.Mancata());
-  };
-  int rileggerePagina = -1;
-  // A page refused for showing the values of a stored draw: when that draw's
-  // page confirms what the archive holds, the page is the one refused, and
-  // its row says so; when an earlier update stored that draw and its page was
-  // not read, its page is to be read.
-  auto inDubbioAltrui = [&](int index, const mDrawStoring::Result& r) {
-    if (!r.archivio) return;
-    const auto& same = r.archivio->stessi;
-    const int k = paginaDi(same.draw);
-    const Pagina& p = pagine.at(index);
-    if (k >= 0 && k != index) {
-      const mConferma::Conferma& c = pagine.at(k).conferma;
-      const auto letta = c.Decisa() ? mConferma::Valori(c.Decisione()) : std::nullopt;
-      const auto stored = mArchiveRebuild::InArchivio(archive, same.draw.anno, same.draw.concorso);
-      if (letta && stored && !mDrawStoring::ValoriDiversi(same.genere, *letta, *stored)) {
-        const QString shows = QStringLiteral("la pagina mostra %1 dell'estrazione %2, già in archivio, che la sua "
-                                             "pagina conferma")
-                                  .arg(mDrawStoring::ValoriDi(same.genere), Nome(same.draw.concorso, same.draw.anno));
-        Esame::Voce& v = out.voci[index];
-        v.riga = p.premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
-                               .arg(Nome(p.concorso, p.anno), shows)
-                         : QStringLiteral("Estrazione %1 non salvata: %2.").arg(Nome(p.concorso, p.anno), shows);
-        v.motivo = shows;
-      }
-      return;
-    }
-    if (k < 0 && r.archivio->daAggiornamento && rileggerePagina < 0) {
-      rileggerePagina = index;
-      out.rileggere = mDrawStoring::DrawValues();
-      out.rileggere->anno = same.draw.anno;
-      out.rileggere->concorso = same.draw.concorso;
-    }
-  };
-
-  // 1. Each page on its own, against the archive and the draw before it.
-  for (int i = 0; i < pagine.size(); ++i) {
-    const Pagina& p = pagine.at(i);
-    const mConferma::Conferma& c = p.conferma;
-    Esame::Voce& v = out.voci[i];
-    const QString name = Nome(p.concorso, p.anno);
-    if (!p.premi) {
-      // (Its order is checked against the draw before it, read or not.)
-      const auto before = prima;
-      const auto day = mPageReader::DataDaSlug(p.slug);
-      prima = mDrawStoring::Options::Precedente{p.anno, p.concorso, day.value_or(QDate())};
-      const QString outcome = QStringLiteral(" Estrazione non salvata.");
-      if (c.stato() == Stato::NonAvuta) {
-        v.dubbio = true;
-        v.riga = nonScaricata(p) + outcome;
-        v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
-        continue;
-      }
-      if (c.stato() == Stato::Discorde) {
-        v.dubbio = true;
-        v.motivo = MaiUguali(c, p.concorso, p.anno);
-        v.riga = QStringLiteral("Estrazione %1 non salvata: %2.").arg(name, v.motivo);
-        continue;
-      }
-      if (!c.Decisa()) {
-        v.dubbio = true;
-        v.motivo = QStringLiteral("la sua pagina non è stata letta");
-        continue;
-      }
-      const Lettura& lettura = c.Decisione();
-      if (!lettura.detail) {
-        v.dubbio = true;
-        v.riga = lettura.why + outcome;
-        v.motivo = lettura.motivo;
-        continue;
-      }
-      v.detail = *lettura.detail;
-      mDrawStoring::Options options;
-      options.amounts = mDrawStoring::Amounts::AsPublished;
-      options.oggi = oggi;
-      options.known = &noti;
-      options.dopo = before;
-      options.syncAnno = p.anno;
-      options.syncConcorso = p.concorso;
-      mDrawStoring::Result r = mDrawStoring::CheckDraw(v.detail, options, archive);
-      // A stored draw whose prizes are written again no longer has the values
-      // the archive holds (checked against the other pages below).
-      if (r.outcome == mDrawStoring::Outcome::Refused && r.archivio &&
-          r.archivio->stessi.genere != mDrawStoring::Genere::Numeri)
-        for (const mDrawStoring::DrawValues& w : riscritte)
-          if (r.archivio->stessi.draw.anno == w.anno && r.archivio->stessi.draw.concorso == w.concorso &&
-              mDrawStoring::ValoriDiversi(r.archivio->stessi.genere, w, r.values))
-            r.outcome = mDrawStoring::Outcome::Accepted;
-      switch (r.outcome) {
-        case mDrawStoring::Outcome::Accepted:
-        case mDrawStoring::Outcome::AlreadyStored:
-          v.scrivere = true;
-          valori[i] = r.values;
-          break;
-        case mDrawStoring::Outcome::Refused:
-          v.dubbio = true;
-          v.riga = r.message;
-          v.motivo = MotivoDi(r.message);
-          if (r.values.anno != 0) valori[i] = r.values;
-          if (r.archivio) inArchivio[i] = r.archivio->stessi.draw;
-          inDubbioAltrui(i, r);
-          break;
-        case mDrawStoring::Outcome::Failed:
-        case mDrawStoring::Outcome::Stored:  // (a check writes nothing)
-          return failed();
-      }
-      continue;
-    }
-
-    // A stored draw's page read again. What it says changes the archive only
-    // once decided; a page that cannot be had or read keeps what is stored,
-    // and the update goes on.
-    const QString kept = p.ultima ? QStringLiteral(" Premi non aggiornati.")
-                                  : QStringLiteral(" L'estrazione in archivio resta com'è.");
-    if (c.stato() == Stato::NonAvuta) {
-      v.riga = nonScaricata(p) + kept;
-      continue;
-    }
-    if (c.stato() == Stato::Discorde) {
-      if (!c.Differenze().isEmpty()) {
-        // Its numbers in doubt: nothing after it is written.
-        v.dubbio = v.numeri = true;
-        v.motivo = MaiUguali(c, p.concorso, p.anno);
-        v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
-      } else {
-        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
-                     .arg(name, MaiUguali(c, p.concorso, p.anno));
-      }
-      continue;
-    }
-    if (!c.Decisa()) continue;
-    const Lettura& lettura = c.Decisione();
-    if (!lettura.detail) {
-      v.riga = lettura.why + kept;
-      continue;
-    }
-    v.detail = *lettura.detail;
-    const auto stored = mArchiveRebuild::InArchivio(archive, p.anno, p.concorso);
-    if (!stored) return failed();
-    const auto letti = mConferma::Valori(lettura);
-    const bool uguale = letti && mDrawStoring::TuttiUguali(*letti, *stored);
-    // (Its first reply said otherwise than the archive holds now: not a draw
-    // just put right as its replies say.)
-    if (const QString prima = uguale && c.ChiestaDiNuovo() ? c.PrimaDiversa(*stored) : QString(); !prima.isEmpty())
-      v.detta = QStringLiteral("Estrazione %1 in archivio confermata dalla sua pagina: il sito l'ha data prima %2, poi "
-                               "due volte come l'archivio la ha.")
-                    .arg(name, prima);
-    if (uguale && !p.ultima) continue;
-    const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive, &noti);
-    if (r.outcome == mDrawStoring::Outcome::Failed) return failed();
-    if (r.outcome != mDrawStoring::Outcome::Accepted) {
-      const bool propri = r.archivio && r.archivio->stessi.genere == mDrawStoring::Genere::Numeri &&
-                          r.archivio->stessi.draw.anno == p.anno && r.archivio->stessi.draw.concorso == p.concorso;
-      if (!propri || !letti) {
-        v.riga = r.message;
-        inDubbioAltrui(i, r);
-        continue;
-      }
-      // Its own page shows other numbers, on two replies alike: the draw is
-      // put right, unless the reference copy holds it (its values stand), or
-      // another draw has those values.
-      if (const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive, *letti); !altro.isEmpty()) {
-        v.riga = QStringLiteral("Estrazione %1 in archivio non cambiata: la sua pagina mostra %2 rispetto alla copia di "
-                                "riferimento del programma, che vale per le sue estrazioni.")
-                     .arg(name, altro);
-        continue;
-      }
-      if (const auto same = mDrawStoring::StessiValoriDi(noti, *letti)) {
-        v.dubbio = v.numeri = true;
-        v.motivo = QStringLiteral("la sua pagina mostra %1 dell'estrazione %2, già in archivio")
-                       .arg(mDrawStoring::ValoriDi(same->genere), Nome(same->draw.concorso, same->draw.anno));
-        v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
-        continue;
-      }
-      out.correzione.giuste << *letti;
-      out.inArchivio << *stored;
-      valori[i] = *letti;
-      continue;
-    }
-    // The reference copy's values stand for its draws: a page that would
-    // make a draw of the copy say otherwise keeps the stored prizes.
-    if (r.cambia) {
-      const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive, r.values);
-      if (!altro.isEmpty()) {
-        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra %2 rispetto alla copia di "
-                                "riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio.")
-                     .arg(name, altro);
-        continue;
-      }
-    }
-    v.scrivere = p.ultima || r.cambia;
-    valori[i] = r.values;
-    riscritte << r.values;
-  }
-
-  // 2. Every page against the others: two pages that give two draws the
-  // same values are both in doubt.
-  mDrawStoring::KnownDraws& viste = tasks.pagine;
-  viste = mDrawStoring::KnownDraws();
-  for (const auto& v : valori)
-    if (v) viste.Add(*v);
-  for (int i = 0; i < pagine.size(); ++i) {
-    if (!valori.at(i)) continue;
-    const auto same = mDrawStoring::StessiValoriDi(viste, *valori.at(i));
-    if (!same) continue;
-    int j = -1;
-    for (int k = 0; k < pagine.size() && j < 0; ++k)
-      if (k != i && valori.at(k) && valori.at(k)->anno == same->draw.anno && valori.at(k)->concorso == same->draw.concorso)
-        j = k;
-    if (j < 0) continue;
-    // A page that shows a stored draw's values is refused for it: the page of
-    // that draw, which shows them too, agrees with the archive.
-    auto isDrawOf = [&](int page, int other) {
-      return inArchivio.at(page) && inArchivio.at(page)->anno == pagine.at(other).anno &&
-             inArchivio.at(page)->concorso == pagine.at(other).concorso;
-    };
-    if (isDrawOf(i, j) || isDrawOf(j, i)) continue;
-    const int a = std::min(i, j), b = std::max(i, j);
-    const QString row = StessiValoriRiga(pagine.at(a), pagine.at(b), same->genere);
-    for (const int k : {a, b}) {
-      Esame::Voce& v = out.voci[k];
-      if (v.dubbio && !v.riga.isEmpty()) continue;
-      v.dubbio = true;
-      v.scrivere = false;
-      v.riga = row;
-      v.motivo = MotivoDi(row);
-    }
-    // A draw to put right whose page contradicts another page is not put right.
-    for (const int k : {a, b}) {
-      for (int g = 0; g < out.correzione.giuste.size(); ++g)
-        if (out.correzione.giuste.at(g).anno == pagine.at(k).anno &&
-            out.correzione.giuste.at(g).concorso == pagine.at(k).concorso) {
-          out.correzione.giuste.remove(g);
-          out.inArchivio.remove(g);
-          break;
-        }
-    }
-  }
-
-  // 3. The first draw in doubt; a stored draw whose page is to be read, when
-  // a page before it (or it) shows that draw's values.
-  for (int i = 0; i < out.voci.size() && out.primoDubbio < 0; ++i)
-    if (out.voci.at(i).dubbio) out.primoDubbio = i;
-  // Nothing is put right beyond a stored draw in doubt.
-  if (out.primoDubbio >= 0 && pagine.at(out.primoDubbio).premi) {
-    for (int g = int(out.correzione.giuste.size()) - 1; g >= 0; --g)
-      if (std::pair(out.correzione.giuste.at(g).anno, out.correzione.giuste.at(g).concorso) >
-          std::pair(pagine.at(out.primoDubbio).anno, pagine.at(out.primoDubbio).concorso)) {
-        out.correzione.giuste.remove(g);
-        out.inArchivio.remove(g);
-      }
-  }
-  if (out.rileggere && out.primoDubbio >= 0 && rileggerePagina > out.primoDubbio && !pagine.at(rileggerePagina).premi)
-    out.rileggere.reset();
-  if (out.rileggere) {
-    const auto stored = mArchiveRebuild::InArchivio(archive, out.rileggere->anno, out.rileggere->concorso);
-    if (!stored) return failed();
-    out.rileggere = stored;
-  }
-  return out;
-}
-
 void SyncChain::Esamina() {
   emit RigaLog(QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."));
-  AParte<Esame>([pagine = pagine_, oggi = Oggi.isValid() ? Oggi : QDate::currentDate(),
-                 tasks = Lavori()](DbSQLite& archive) { return Esamina(pagine, oggi, archive, *tasks); },
+  AParte<Esame>([pagine = pagine_, oggi = Oggi.isValid() ? Oggi : QDate::currentDate(), senzaRisposta = senzaRisposta_,
+                 tasks = Lavori()](DbSQLite& archive) {
+                  mConferma::Contesto c;
+                  c.oggi = oggi;
+                  c.archive = &archive;
+                  c.noti = &tasks->noti;
+                  c.pagine = &tasks->pagine;
+                  c.senzaRisposta = senzaRisposta;
+                  return mConferma::Esamina(pagine, c);
+                },
                 [this](const Esame& esame) { DopoEsame(esame); }, QStringLiteral("Estrazioni non salvate"));
 }
 
@@ -1433,6 +1179,11 @@ void SyncChain::DopoEsame(const Esame& esame) {
     Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), esame.occupato, esame.motivoDb));
     return;
   }
+  // Without the page of the site's newest draw nothing is written, nor put right.
+  if (esame.senzaUltima) {
+    Concludi();
+    return;
+  }
   // A few rebuilds a run at most: each one puts a draw right for good.
   constexpr int kRicostruzioni = 8;
   if (!esame.correzione.giuste.isEmpty()) {
@@ -1440,7 +1191,7 @@ void SyncChain::DopoEsame(const Esame& esame) {
       const auto& g = esame.correzione.giuste.first();
       Interrompi(QStringLiteral("Estrazione %1 in archivio non corretta: l'archivio è già stato ricostruito %2 volte in "
                                 "questo aggiornamento; l'estrazione resta in dubbio.")
-                     .arg(Nome(g.concorso, g.anno))
+                     .arg(mConferma::Nome(g.concorso, g.anno))
                      .arg(ricostruzioni_));
       return;
     }
@@ -1462,8 +1213,11 @@ void SyncChain::DopoEsame(const Esame& esame) {
                                                                 std::pair(d.anno, d.concorso))
       ++at;
     pagine_.insert(at, p);
+    if (senzaRisposta_ >= at) ++senzaRisposta_;
+    // (Its page is the one page left to ask for.)
     ordine_ = {at};
     prossima_ = 0;
+    primeFinite_ = false;
     Avanza();
     return;
   }
@@ -1472,7 +1226,7 @@ void SyncChain::DopoEsame(const Esame& esame) {
 
 void SyncChain::Correggi(const mConferma::Correzione& c, const QVector<mDrawStoring::DrawValues>& inArchivio) {
   const auto& primo = c.giuste.first();
-  const QString nonFatto = QStringLiteral("Estrazione %1 in archivio non corretta").arg(Nome(primo.concorso, primo.anno));
+  const QString nonFatto = QStringLiteral("Estrazione %1 in archivio non corretta").arg(mConferma::Nome(primo.concorso, primo.anno));
   struct Fatto {
     bool fermata = false;
     QString motivo;
@@ -1591,6 +1345,7 @@ void SyncChain::Scrivi(int index) {
   if (!esame_.voci.at(index).detta.isEmpty()) emit RigaLog(esame_.voci.at(index).detta);
   const Pagina p = pagine_.at(index);
   const mDrawStoring::DetailDictionary detail = esame_.voci.at(index).detail;
+  const mDrawStoring::Amounts importi = esame_.voci.at(index).importi;
   if (!p.premi) {
     emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3").arg(p.concorso).arg(p.anno).arg(p.slug));
     UP01_CURR_ANNO = p.anno;
@@ -1600,13 +1355,13 @@ void SyncChain::Scrivi(int index) {
   emit PassoAvviato();
   const QDate oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
   AParte<std::pair<mDrawStoring::Result, bool>>(
-      [p, detail, oggi, tasks = Lavori()](DbSQLite& archive) {
+      [p, detail, importi, oggi, tasks = Lavori()](DbSQLite& archive) {
         mDrawStoring::Result r;
         if (p.premi) {
           r = mDrawStoring::UpdatePrizes(detail, p.anno, p.concorso, archive, &tasks->noti, &tasks->pagine);
         } else {
           mDrawStoring::Options options;
-          options.amounts = mDrawStoring::Amounts::AsPublished;
+          options.amounts = importi;
           options.oggi = oggi;
           options.known = &tasks->noti;
           options.pages = &tasks->pagine;
@@ -1630,9 +1385,16 @@ void SyncChain::Scrivi(int index) {
 void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occupato) {
   const Pagina& p = pagine_.at(index);
   // (The refresh's rows speak of the latest stored draw; an earlier one's
-  // prizes written again are said in a row of their own.)
+  // prizes written again are said in a row of their own.) A step's INI has
+  // its END, whatever became of the write.
+  QStringList righe;
   for (const QString& line : r.log)
-    if (p.ultima || !p.premi || !line.startsWith(QLatin1String("Aggiorno ultima estrazione"))) emit RigaLog(line);
+    if (p.ultima || !p.premi || !line.startsWith(QLatin1String("Aggiorno ultima estrazione"))) righe << line;
+  for (const QString& ini : righe.filter(QStringLiteral(" - INI..."))) {
+    const QString end = ini.chopped(6) + QStringLiteral("END.");
+    if (!righe.contains(end)) righe << end;
+  }
+  for (const QString& line : righe) emit RigaLog(line);
   if (p.premi && !p.ultima && r.stored())
     emit RigaLog(QStringLiteral("Premi dell'estrazione %1 aggiornati come li mostra la sua pagina.")
                      .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
@@ -1710,6 +1472,25 @@ void SyncChain::Concludi() {
     UP01_CURR_CONCORSO = p.concorso;
     ScriviEtichette(false);
   }
+  // Each draw in doubt is said once: this row, or the row of the draws after it.
+  nonSalvateDette_ = true;
+  if (esame_.senzaUltima) {
+    // No new draw can be checked without the site's newest draw's page: the
+    // one row names that draw and why its page was not had (the pages never
+    // asked for are not named).
+    const int nuove = int(std::count_if(pagine_.cbegin(), pagine_.cend(), [](const Pagina& q) { return !q.premi; }));
+    const QString perche = p.conferma.NonAvutaPerche();
+    emit RigaLog(nuove > 1 ? QStringLiteral("Pagina dell'ultima estrazione pubblicata (n.%1 - Anno %2 - Data %3) %4. "
+                                            "Senza di essa nessuna delle %5 nuove estrazioni si può verificare, e "
+                                            "nessuna è stata salvata: riprovare più tardi.")
+                                 .arg(p.concorso)
+                                 .arg(p.anno)
+                                 .arg(p.slug, perche)
+                                 .arg(nuove)
+                           : QStringLiteral("%1 %2. Estrazione non salvata: riprovare più tardi.").arg(p.Cosa(), perche));
+    Interrompi(QString());
+    return;
+  }
   const QString row = esame_.voci.at(doubt).riga;
   emit RigaLog(row.isEmpty() ? QStringLiteral("Estrazione %1 non salvata: %2.")
                                    .arg(mDrawStoring::DrawName(p.concorso, p.anno), esame_.voci.at(doubt).motivo)
@@ -1725,22 +1506,4 @@ void SyncChain::Concludi() {
                               : QStringLiteral("vengono dopo l'estrazione %1, non salvata")
                                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
   Interrompi(QString());
-}
-
-// The reason a refusal of the storing gives, as a clause, its full stop
-// taken away: what follows "non salvata: " ("la pagina mostra i numeri
-// dell'estrazione 52/2026, già in archivio") or "non salvata. " ("importo
-// non valido ..."); the whole message otherwise.
-QString SyncChain::MotivoDi(const QString& message) {
-  QString m = message.trimmed();
-  for (const QString& after : {QStringLiteral(" non salvata: "), QStringLiteral(" non salvata. "),
-                               QStringLiteral(" non salvate: ")}) {
-    const qsizetype at = m.indexOf(after);
-    if (at < 0) continue;
-    m = m.mid(at + after.size());
-    if (!m.isEmpty() && after.endsWith(QLatin1String(". "))) m[0] = m.at(0).toLower();
-    break;
-  }
-  if (m.endsWith(u'.')) m.chop(1);
-  return m;
 }

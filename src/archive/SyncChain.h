@@ -105,6 +105,7 @@
 
 #include "ConfermaPagine.h"
 #include "DrawStoring.h"
+#include "EsamePagine.h"
 #include "ProgramData.h"
 
 class ClsHttp;
@@ -153,6 +154,11 @@ class SyncChain : public QObject {
   // Time-outs of the requests, in seconds.
   qint64 iTimeOutDatiProgramma = 31;
   qint64 iTimeOutRisultati = 30;
+  // A request that failed quickly in a way that may pass (ClsHttp::
+  // Transitorio: an HTTP error status, a reset, a reply with nothing in it)
+  // is asked again after this pause, doubled after each further failure,
+  // within Conferma::kRichieste requests of its page: about 1, 2 and 4 s.
+  int iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
   // How long the waits of one run for another program's lock on the archive
   // may last in all, in milliseconds.
   static constexpr int kAttesaArchivioMs = 10000;
@@ -247,45 +253,8 @@ class SyncChain : public QObject {
   template <typename T>
   void AParte(std::function<T(DbSQLite&)> work, std::function<void(const T&)> then, const QString& nonFatto);
 
-  // A draw of the update: a stored draw whose page is read again (the
-  // latest stored draw, whose prizes are written again, and those before
-  // it), or a draw a year page lists after the latest; its replies, and what
-  // they decided.
-  struct Pagina {
-    bool premi = false;   // a draw the archive holds
-    bool ultima = false;  // ... the latest stored one
-    qint64 anno = 0;
-    qint64 concorso = 0;
-    QString slug;
-    mConferma::Conferma conferma;
-    QString Cosa() const;  // "Pagina dell'estrazione n.63 - Anno 2026 - Data 12-05-2026"
-  };
-  // What the check of every page read found, on the worker: for each page,
-  // whether it may be written and the row that says why not; the first draw
-  // in doubt; the stored draws to put right; and a stored draw whose page is
-  // to be read (an earlier update stored it, and a page shows its values).
-  struct Esame {
-    struct Voce {
-      bool scrivere = false;  // it may be written (a refresh refused keeps the prizes and is not in doubt)
-      bool dubbio = false;    // it is in doubt: nothing from it on is written
-      bool numeri = false;    // ... a stored draw, for its numbers (else for its prizes)
-      QString riga;           // why not, a whole row
-      QString motivo;         // the same as a clause, for the draws after it
-      QString detta;          // a row said before the writes (a stored draw confirmed by its page)
-      mDrawStoring::DetailDictionary detail;
-    };
-    QVector<Voce> voci;
-    int primoDubbio = -1;
-    bool occupato = false;  // the check met another program's lock
-    QString motivoDb;
-    // The stored draws to put right, with their values in the archive.
-    mConferma::Correzione correzione;
-    QVector<mDrawStoring::DrawValues> inArchivio;
-    // A stored draw whose page is to be read, with its values.
-    std::optional<mDrawStoring::DrawValues> rileggere;
-  };
-  // The check of every page read (see the file comment).
-  static Esame Esamina(const QVector<Pagina>& pagine, const QDate& oggi, DbSQLite& archive, Archivio& tasks);
+  using Pagina = mConferma::Pagina;
+  using Esame = mConferma::Esame;
   // The comparison with the reference copy at the start of an update, on
   // the worker: the first stored draw that differs, and the archive rebuilt
   // to the copy's values beside the working one.
@@ -318,8 +287,24 @@ class SyncChain : public QObject {
   // not: taken as read alike, or read on the worker.
   void Arrivata(int index, bool diNuovo, const QString& page);
   void DopoLettura(int index, bool diNuovo);
-  // The request of page `index` failed.
-  void NonAvuta(int index, bool diNuovo, const QString& why);
+  // The request of page `index` failed; `passeggera`: quickly, in a way
+  // that may pass (asked again after a pause, within its requests).
+  void NonAvuta(int index, bool diNuovo, const QString& why, bool passeggera);
+  // Runs `poi` after `ms`, unless the steps are stopped meanwhile; a stop
+  // pressed during the pause ends the chain at once.
+  void DopoPausa(int ms, std::function<void()> poi);
+  // A page other than a draw's (a year page, the program data) whose request
+  // failed (its client says how): true when it is asked again after a pause
+  // (a row says so: "<nonScaricata> (<why>): <chiedo> di nuovo fra 1 s."),
+  // false when its requests are over (`motivi` then says why each failed).
+  struct Tentativi {
+    int richieste = 0;
+    QStringList motivi;
+  };
+  bool Riprova(Tentativi& t, ClsHttp* client, const QString& nonScaricata, const QString& chiedo,
+               std::function<void()> ancora);
+  // "Aggiorno dati programma - END." once, for the row INI said.
+  void FineDatiProgramma();
   // Every page decided: checked on the worker.
   void Esamina();
   void DopoEsame(const Esame& esame);
@@ -334,10 +319,6 @@ class SyncChain : public QObject {
   void NonSalvate(int from, const QString& why);
   // "Aggiornamento interrotto." after the message (when given).
   void Interrompi(const QString& message);
-  // The reason a refusal's message gives, as a clause.
-  static QString MotivoDi(const QString& message);
-  // "Estrazioni 63/2026 e 65/2026 non salvate: ...": two pages that give the same values.
-  static QString StessiValoriRiga(const Pagina& a, const Pagina& b, mDrawStoring::Genere genere);
   // The program data read and their operators stored on the worker thread.
   struct DatiProgramma {
     QString why;  // what is wrong with the data; empty when they were read
@@ -409,8 +390,17 @@ class SyncChain : public QObject {
   int prima_ = -1, diNuovo_ = -1;
   // The pages to ask for again, in the order they came due.
   QVector<int> daRichiedere_;
-  // A request failed: no further page is asked for the first time.
+  // A request failed for good: no further page is asked for the first
+  // time; the page whose request it was.
   bool primeFinite_ = false;
+  int senzaRisposta_ = -1;
+  // The pauses before a request asked again, still to end; raised by every
+  // stop of the steps, so that a pause of an earlier run does nothing.
+  int inPausa_ = 0;
+  quint64 generazione_ = 0;
+  // The requests of the year page being searched, and of the program data.
+  Tentativi anno_, datiProgramma_;
+  bool datiProgrammaAperti_ = false;  // "Aggiorno dati programma - INI..." said, its END not yet
   // What the check of the pages found, for the writes.
   Esame esame_;
   // The archive was compared with the reference copy in this run.

@@ -58,11 +58,15 @@ QString Said(const mHistory::Draw& d, bool higher = false) {
   return v ? mDrawStoring::NumbersSaid(*v) : QString();
 }
 
-// One reply: its text (the same text as the reply before reads alike) and its reading.
+// One reply: its text (the same text as the reply before reads alike) and
+// its reading; or a request that failed, and whether in a way that may pass.
 struct Reply {
   QString text;
   Lettura reading;
+  std::optional<QString> failure = {};
+  bool passing = true;
 };
+Reply Failed(const char* why, bool passing = true) { return {{}, {}, QString::fromUtf8(why), passing}; }
 
 // Drives the page through the replies, as the chain does: asks, takes the
 // reply, reads it unless its text is the one before's. Stops once nothing
@@ -71,12 +75,18 @@ QList<bool> Drive(Conferma& page, const QList<Reply>& replies) {
   QList<bool> pastCaches;
   for (const Reply& r : replies) {
     if (page.Conclusa()) break;
-    EXPECT_TRUE(page.stato() == Stato::DaChiedere || page.stato() == Stato::DaRichiedere);
-    pastCaches << page.Chiedi();
+    EXPECT_TRUE(page.stato() == Stato::DaChiedere || page.stato() == Stato::DaRichiedere ||
+                page.stato() == Stato::DaRiprovare);
+    EXPECT_TRUE(page.Chiedi());
+    pastCaches << page.SenzaCache();
     EXPECT_EQ(page.stato(), Stato::InAttesa);
-    if (!page.Arrivata(r.text)) {
+    if (r.failure) {
+      EXPECT_TRUE(page.NonScaricata(*r.failure, r.passing));
+      continue;
+    }
+    if (page.Arrivata(r.text) == Conferma::Arrivo::DaLeggere) {
       EXPECT_EQ(page.stato(), Stato::DaLeggere);
-      page.Letta(r.reading);
+      EXPECT_TRUE(page.Letta(r.reading));
     }
   }
   return pastCaches;
@@ -139,14 +149,93 @@ TEST(ConfermaPagine, TwoRepliesInARowAlikeDecide) {
   }
 }
 
-// A request that fails leaves the page in doubt, with the reason.
-TEST(ConfermaPagine, ARequestThatFailsLeavesThePageInDoubt) {
+// A request that fails quickly in a way that may pass is asked again after
+// a pause that grows, within the page's four requests, each past any cache;
+// any other failure, or the last request's, leaves the page in doubt, and the
+// row says why each request failed.
+TEST(ConfermaPagine, AFailedRequestIsAskedAgainWithinFourRequests) {
+  const mHistory::Draw& d = Draw(2);
+  const Reply right{QStringLiteral("giusta"), Reading(d)};
+  const Reply wrong{QStringLiteral("sbagliata"), Reading(d, true)};
+  const Reply e500 = Failed("HTTP 500 Internal Server Error"), e502 = Failed("HTTP 502 Bad Gateway");
+  const Reply timeOut = Failed("tempo scaduto dopo 30 s", false);
+  const struct {
+    const char* name;
+    bool stored;
+    QList<Reply> replies;
+    Stato stato;
+    int requests;
+    QList<int> pauses;  // before each request asked again after a failure, in ms
+    QString notHad;     // NonAvutaPerche()
+  } cases[] = {
+      {"new: 500 once, then right twice", false, {e500, right, right}, Stato::Decisa, 3, {1000}, {}},
+      {"new: right, 500, right", false, {right, e500, right}, Stato::Decisa, 3, {1000}, {}},
+      {"new: 500 twice, then right twice", false, {e500, e500, right, right}, Stato::Decisa, 4, {1000, 2000}, {}},
+      {"new: 500 four times", false, {e500, e500, e500, e500}, Stato::NonAvuta, 4, {1000, 2000, 4000},
+       "non scaricata: HTTP 500 Internal Server Error, a ognuna delle 4 richieste"},
+      {"new: 502 twice, then the time-out", false, {e502, e502, timeOut}, Stato::NonAvuta, 3, {1000, 2000},
+       "non scaricata: HTTP 502 Bad Gateway (2 volte), poi tempo scaduto dopo 30 s"},
+      {"new: the time-out is not asked again", false, {timeOut, right, right}, Stato::NonAvuta, 1, {},
+       "non scaricata: tempo scaduto dopo 30 s"},
+      {"new: right, then 500 three times", false, {right, e500, e500, e500}, Stato::NonAvuta, 4, {1000, 2000},
+       "scaricata, ma non quando è stata chiesta di nuovo per conferma: HTTP 500 Internal Server Error, a ognuna "
+       "delle 3 richieste"},
+      {"new: wrong, 500, right, 500: four requests, no two alike", false, {wrong, e500, right, e500},
+       Stato::NonAvuta, 4, {1000}, "scaricata, ma non quando è stata chiesta di nuovo per conferma: HTTP 500 Internal "
+                                   "Server Error"},
+      {"new: wrong, 500, right, wrong", false, {wrong, e500, right, wrong}, Stato::Discorde, 4, {1000}, {}},
+      {"stored: 500, then as the archive holds it", true, {e500, right}, Stato::Decisa, 2, {1000}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Conferma page = c.stored ? Conferma(Stored(d)) : Conferma();
+    QList<int> pauses;
+    QList<Reply> replies;
+    for (const Reply& r : c.replies) {
+      replies = {r};
+      if (page.stato() == Stato::DaRiprovare) pauses << page.PausaMs();
+      const QList<bool> pastCaches = Drive(page, replies);
+      if (!pastCaches.isEmpty()) EXPECT_EQ(pastCaches.first(), page.Richieste() > 1);
+    }
+    EXPECT_EQ(page.stato(), c.stato);
+    EXPECT_EQ(page.Richieste(), c.requests);
+    EXPECT_EQ(pauses, c.pauses);
+    if (c.stato == Stato::NonAvuta) EXPECT_EQ(page.NonAvutaPerche(), c.notHad);
+  }
+}
+
+// A call the state does not allow is refused and changes nothing: a
+// reply before its request, a second reply to one request, a reading
+// without a reply, a request while one is on its way or once decided.
+TEST(ConfermaPagine, ACallItsStateDoesNotAllowIsRefused) {
+  const mHistory::Draw& d = Draw(2);
   Conferma page;
+  EXPECT_EQ(page.Arrivata(QStringLiteral("giusta")), Conferma::Arrivo::Rifiutato);
+  EXPECT_FALSE(page.Letta(Reading(d)));
+  EXPECT_FALSE(page.NonScaricata(QStringLiteral("HTTP 500 Internal Server Error"), true));
+  EXPECT_EQ(page.stato(), Stato::DaChiedere);
+  EXPECT_EQ(page.Richieste(), 0);
+
+  EXPECT_TRUE(page.Chiedi());
   EXPECT_FALSE(page.Chiedi());
-  page.NonScaricata(QStringLiteral("HTTP 404 Not Found"));
-  EXPECT_EQ(page.stato(), Stato::NonAvuta);
-  EXPECT_TRUE(page.Conclusa());
-  EXPECT_EQ(page.Mancata(), QStringLiteral("HTTP 404 Not Found"));
+  EXPECT_FALSE(page.Letta(Reading(d)));
+  EXPECT_EQ(page.stato(), Stato::InAttesa);
+  EXPECT_EQ(page.Richieste(), 1);
+  EXPECT_EQ(page.Arrivata(QStringLiteral("giusta")), Conferma::Arrivo::DaLeggere);
+  EXPECT_EQ(page.Arrivata(QStringLiteral("giusta")), Conferma::Arrivo::Rifiutato);
+  EXPECT_FALSE(page.Chiedi());
+  EXPECT_FALSE(page.NonScaricata(QStringLiteral("HTTP 500 Internal Server Error")));
+  EXPECT_TRUE(page.Letta(Reading(d)));
+  EXPECT_FALSE(page.Letta(Reading(d, true)));
+  EXPECT_EQ(page.stato(), Stato::DaRichiedere);
+  EXPECT_EQ(page.Letture().size(), 1);
+
+  Drive(page, {{QStringLiteral("giusta"), Reading(d)}});
+  ASSERT_EQ(page.stato(), Stato::Decisa);
+  EXPECT_FALSE(page.Chiedi());
+  EXPECT_EQ(page.Arrivata(QStringLiteral("altra")), Conferma::Arrivo::Rifiutato);
+  EXPECT_EQ(page.Richieste(), 2);
+  EXPECT_TRUE(mDrawStoring::TuttiUguali(*mConferma::Valori(page.Decisione()), Stored(d)));
 }
 
 // What the rows say of the replies: every reading's numbers when the

@@ -63,6 +63,20 @@ namespace {
 
 const QStringList kNoOperators{QStringLiteral("TB01_GIOCAONLINE")};
 
+// The pause before a page is asked again after a quick failure, in the
+// tests (the program waits 1, 2 and 4 s).
+constexpr int kPausaProva = 10;
+// The rows of a page asked again after each of three quick failures, as
+// `nonScaricata` and `chiedo` start and end them: "<nonScaricata>: <why>;
+// <chiedo> di nuovo fra 10 ms."
+QStringList AskedAgain(const QString& nonScaricata, const QString& why, const QString& chiedo = QStringLiteral("la chiedo"),
+                       int times = 3) {
+  QStringList rows;
+  for (int i = 0; i < times; ++i)
+    rows << QStringLiteral("%1: %2; %3 di nuovo fra %4 ms.").arg(nonScaricata, why, chiedo).arg(kPausaProva << i);
+  return rows;
+}
+
 // The row of the draws after draw 63, when its page is refused: read and
 // checked, they are not written.
 const QString kDrawsAfter63NotWritten = QStringLiteral(
@@ -104,6 +118,8 @@ class DownloadWindow : public ::testing::Test {
     w->BackColor = wMain::Instance()->Stato().cColorBackground;
     w->bAggiornaStorico = false;
     w->Prepara();
+    // A page asked again after a quick failure waits little here.
+    w->sync->iPausaRiprovaMs = kPausaProva;
     w->show();
     // The archive page's reading that the window's close starts is over by
     // the time the window is gone: the next case may replace the archive file.
@@ -419,7 +435,7 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     QString row;  // the row before "Aggiornamento interrotto."
   } cases[] = {
       {"404 for the new draw's page", path63, {404, "<html>Non trovata</html>"}, {},
-       what63 + " non scaricata: HTTP 404 Not Found. Estrazione non salvata."},
+       what63 + " non scaricata: HTTP 404 Not Found, a ognuna delle 4 richieste. Estrazione non salvata."},
       {"error page with status 200", path63, {200, "<html><h1>Errore del server</h1></html>"}, {},
        what63 + " non valida: mancano i numeri estratti, il numero Jolly, il numero SuperStar, il totale dei "
                  "vincitori, il jackpot, il totale delle vincite, il montepremi, la tabella dei premi e la tabella "
@@ -447,7 +463,7 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        "Pagina delle estrazioni del 2026 non valida: il collegamento dell'estrazione n.63 porta a \"2026-05-12\", che "
        "non è una data gg-mm-aaaa del 2026."},
       {"year page lost", "/estrazioni/2026", {500, "<html>Errore</html>"}, {},
-       "Pagina delle estrazioni del 2026 non scaricata: HTTP 500 Internal Server Error."},
+       "Pagina delle estrazioni del 2026 non scaricata: HTTP 500 Internal Server Error, a ognuna delle 4 richieste."},
       {"year page without draws", "/estrazioni/2026", {200, "<html><p>Manutenzione in corso</p></html>"}, {},
        "Pagina delle estrazioni del 2026 non valida: nessuna estrazione elencata."},
       // Year pages that list their draws in forms the search does not read:
@@ -497,15 +513,15 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
          f.cutPath = path63;
          f.cutAfter = 1000;
        }),
-       what63 + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1). "
-                               "Estrazione non salvata.")
+       what63 + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1), a ognuna delle 4 "
+                               "richieste. Estrazione non salvata.")
                     .arg(fullPage.size())},
       {"year page cut short", {}, {}, Fault([](auto& f) {
          f.cutPath = QStringLiteral("/estrazioni/2026");
          f.cutAfter = 8000;
        }),
        QStringLiteral("Pagina delle estrazioni del 2026 non scaricata: trasferimento incompleto (ricevuti 8000 byte "
-                      "su %1).")
+                      "su %1), a ognuna delle 4 richieste.")
            .arg(yearPageSize)},
       // The year page links draw 63 to the page of draw 64 (and draw 64 to it
       // too), on the site as it is and on a site of the reading rules' markers
@@ -557,13 +573,14 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
          f.badChunkPath = path63;
          f.badChunkAfter = 1000;
        }),
-       what63 + " non scaricata: trasferimento interrotto: risposta a blocchi non valida. Estrazione non salvata."},
+       what63 + " non scaricata: trasferimento interrotto: risposta a blocchi non valida, a ognuna delle 4 richieste. "
+                "Estrazione non salvata."},
       {"a year page reset without its length", {}, {}, Fault([](auto& f) {
          f.resetPath = QStringLiteral("/estrazioni/2026");
          f.resetAfter = 8000;
        }),
        "Pagina delle estrazioni del 2026 non scaricata: trasferimento interrotto: connessione interrotta bruscamente "
-       "dal server."},
+       "dal server, a ognuna delle 4 richieste."},
       {"a redirect loop", {}, {}, Fault([&](auto& f) {
          f.redirectPath = path63;
          f.redirectTo = site.BaseUrl() + path63;
@@ -721,12 +738,13 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     QString row;  // the row that says why the prizes stay as they are
   } cases[] = {
       {"page lost", {404, "<html>Non trovata</html>"}, {},
-       what + " non scaricata: HTTP 404 Not Found. Premi non aggiornati."},
+       what + " non scaricata: HTTP 404 Not Found, a ognuna delle 4 richieste. Premi non aggiornati."},
       {"page cut short", {}, Fault([&](auto& f) {
          f.cutPath = pathLast;
          f.cutAfter = 1000;
        }),
-       what + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1). Premi non aggiornati.")
+       what + QStringLiteral(" non scaricata: trasferimento incompleto (ricevuti 1000 byte su %1), a ognuna delle 4 "
+                             "richieste. Premi non aggiornati.")
                   .arg(lastPage.size())},
       {"an amount that cannot be read", {200, PageWithRaw(Draw(base - 1), "quota_2", "<b>12</b>")}, {},
        "Premi dell'estrazione 62/2026 non aggiornati. Importo non valido (quota dei 2 punti = \"<b>12</b>\")."},
@@ -876,21 +894,30 @@ TEST_F(DownloadWindow, ProgramData) {
     const char* name;
     ResultsSite::Reply reply;
     const char* version;
-    QString row;  // the row after "Aggiorno dati programma - INI..."
+    QStringList rows;  // the rows after "Aggiorno dati programma - INI..."
     QStringList operators;
     bool notice;
   } cases[] = {
-      {"the site's own data", {}, "2.48", "Aggiorno dati programma - END.", {"VERSIONE", "OPERATORE_UNO", "OPERATORE_DUE"},
-       false},
-      {"a newer version", {}, "2.49", "Aggiorno dati programma - END.", {"VERSIONE", "OPERATORE_UNO", "OPERATORE_DUE"},
-       true},
+      {"the site's own data", {}, "2.48", {"Aggiorno dati programma - END."},
+       {"VERSIONE", "OPERATORE_UNO", "OPERATORE_DUE"}, false},
+      {"a newer version", {}, "2.49", {"Aggiorno dati programma - END."},
+       {"VERSIONE", "OPERATORE_UNO", "OPERATORE_DUE"}, true},
       {"an error page", {200, "<html>Errore interno</html>"}, "2.48",
-       "Dati del programma non validi (il testo ricevuto non è JSON valido): operatori non aggiornati.", {}, false},
+       {"Dati del programma non validi (il testo ricevuto non è JSON valido): operatori non aggiornati.",
+        "Aggiorno dati programma - END."},
+       {}, false},
       {"a row without its fields",
        {200, R"([{"TB01_ID": 1, "TB01_CODICE": "UNO"}])", "application/json"}, "2.48",
-       "Dati del programma non validi (riga 1: manca TB01_DATAREG): operatori non aggiornati.", {}, false},
+       {"Dati del programma non validi (riga 1: manca TB01_DATAREG): operatori non aggiornati.",
+        "Aggiorno dati programma - END."},
+       {}, false},
+      // A site down for good is asked four times, then the update goes on without it.
       {"the site down", {503, "<html>Fuori servizio</html>"}, "2.48",
-       "Dati del programma non scaricati (HTTP 503 Service Unavailable): operatori non aggiornati.", {}, false},
+       AskedAgain("Dati del programma non scaricati", "HTTP 503 Service Unavailable", "li chiedo")
+           << "Dati del programma non scaricati (HTTP 503 Service Unavailable, a ognuna delle 4 richieste): operatori "
+              "non aggiornati."
+           << "Aggiorno dati programma - END.",
+       {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -902,8 +929,9 @@ TEST_F(DownloadWindow, ProgramData) {
     Log::Capture debug;
     RunUpdate(30000);
     const QStringList log = w->LogMessages();
-    ASSERT_GE(log.size(), 3);
-    EXPECT_EQ(log.at(2), c.row);
+    ASSERT_GE(log.size(), 2 + c.rows.size());
+    EXPECT_EQ(log.at(1), QStringLiteral("Aggiorno dati programma - INI..."));
+    EXPECT_EQ(log.mid(2, c.rows.size()), c.rows) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));  // the draws are looked for all the same
     auto ops = mDB::GetRs_TB01();
     QStringList codes;
@@ -1070,16 +1098,18 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
     bool fromDraw64;  // else from before the window opens
     QStringList rows;  // the last rows of the update
   } cases[] = {
-      // (The player asked for the draws: the row speaks of them.)
+      // (The player asked for the draws: the row speaks of them. Each
+      // step's INI has its END, after the reason.)
       {"exclusive, from the opening", "begin exclusive", false,
        {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Estrazioni non aggiornate") + held,
-        QStringLiteral("Aggiornamento interrotto.")}},
+        QStringLiteral("Aggiorno dati programma - END."), QStringLiteral("Aggiornamento interrotto.")}},
       {"a write begun, from the opening", "begin immediate", false,
        {QStringLiteral("Aggiorno dati programma - INI..."), QStringLiteral("Estrazioni non aggiornate") + held,
-        QStringLiteral("Aggiornamento interrotto.")}},
+        QStringLiteral("Aggiorno dati programma - END."), QStringLiteral("Aggiornamento interrotto.")}},
       {"a write begun, from draw 64", "begin immediate", true,
        {QStringLiteral("Sincronizzo estrazione n.64 - Anno 2026 - Data ") + slug64,
         QStringLiteral("Sincronizzo estrazione - INI..."), QStringLiteral("Estrazione 64/2026 non salvata") + held,
+        QStringLiteral("Sincronizzo estrazione - END."),
         QStringLiteral("Estrazioni dalla 65/2026 alla 66/2026 non salvate: vengono dopo l'estrazione 64/2026, non "
                        "salvata."),
         QStringLiteral("Aggiornamento interrotto.")}},
@@ -2772,13 +2802,16 @@ TEST_F(DownloadWindow, ARepairThatCannotBeMadeStopsTheUpdate) {
 }
 
 // The reference copy beside the archive holds every draw of the site; the
-// archive holds them up to 62/2026. Following the README's recipe with the
-// site started "--essenziale --pagina-sbagliata 63:successiva --taglia
-// <64's page>:300", draw 63 is stored with draw 64's values; a stored draw of
-// the copy's range with other winners than the copy's (as a refresh from a
-// wrong page could have written them) is another. The next update, on the
-// right site, puts the draw back to the copy's values before any page is
-// read (no page of it asked for), says so, and ends equal to a fresh build.
+// archive holds them up to 62/2026. With the site started "--essenziale
+// --pagina-sbagliata 63:successiva --taglia <64's page>:300", draw 63's page
+// shows draw 64's values, alike at both requests: the new draw is stored
+// with the copy's values all the same, and a row says what its page showed.
+// Stored with draw 64's numbers (as a build that stored new draws from the
+// site did), or a stored draw of the copy's range with other winners than
+// the copy's (as a refresh from a wrong page could have written them): the
+// next update, on the right site, puts the draw back to the copy's values
+// before any page is read (no page of it asked for), says so, and ends
+// equal to a fresh build.
 // A draw equal to the copy's is never replaced: the newest stored draw's page
 // showing other numbers once, or other prizes always, leaves it as it is.
 TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
@@ -2787,16 +2820,16 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
   const QString to162 = QStringLiteral(": l'archivio è stato riportato ai valori della copia di riferimento fino "
                                        "alla sua ultima estrazione, la 162/2026.");
   using F = ResultsSite::Faults;
-  enum class Caso { Ricetta, AltriVincitori, PaginaSbagliataUnaVolta, AltriPremiSempre };
+  enum class Caso { Ricetta, AltriVincitori, PaginaSbagliataUnaVolta, AltriPremiSempre, AltriNumeriSempre };
   const struct {
     const char* name;
     Caso caso;
     QString row;  // the row of the update on the right site
     int asked162 = 1;  // the requests of 162's page, all but the first past any cache
   } cases[] = {
-      {"the README's recipe", Caso::Ricetta,
+      {"a new draw the copy holds, its page another draw's; then stored with that draw's numbers", Caso::Ricetta,
        QStringLiteral("Estrazione 63/2026 in archivio diversa da quella della copia di riferimento del programma, che "
-                      "ha i numeri %1 (in archivio: %2), altri vincitori, altri premi e un altro jackpot")
+                      "ha i numeri %1 (in archivio: %2)")
                .arg(NumbersOf(Draw(base)), NumbersOf(Draw(base + 1))) +
            to162},
       {"40/2026 stored with other winners", Caso::AltriVincitori,
@@ -2812,16 +2845,23 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
        3},
       // Two replies alike, with other prizes than the copy's: the copy's stand.
       {"the newest stored draw's page always with other prizes", Caso::AltriPremiSempre,
-       "Premi dell'estrazione 162/2026 non aggiornati: la pagina mostra altri vincitori e altri premi rispetto alla "
-       "copia di riferimento del programma, che vale per le sue estrazioni; restano quelli in archivio.",
+       "Premi dell'estrazione 162/2026 non aggiornati: rispetto alla copia di riferimento del programma, che vale per "
+       "le sue estrazioni, la pagina mostra altri vincitori e altri premi; restano quelli in archivio.",
        2},
+      // A stored draw of the copy whose page shows other numbers at every
+      // request: the row gives the page's numbers, then the copy's.
+      {"draw 160's page always with every number one higher", Caso::AltriNumeriSempre,
+       QStringLiteral("Estrazione 160/2026 in archivio non cambiata: rispetto alla copia di riferimento del programma, "
+                      "che vale per le sue estrazioni, la pagina mostra i numeri %1 (nella copia: %2).")
+           .arg(NumbersOf(Draw(total - 3), true), NumbersOf(Draw(total - 3)))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site.ClearReplies();
     site.faults = {};
     QTemporaryDir dir;
-    const bool caughtUp = c.caso == Caso::PaginaSbagliataUnaVolta || c.caso == Caso::AltriPremiSempre;
+    const bool caughtUp = c.caso == Caso::PaginaSbagliataUnaVolta || c.caso == Caso::AltriPremiSempre ||
+                          c.caso == Caso::AltriNumeriSempre;
     const QString archive = DataFolder(dir.path() + u'/', caughtUp ? synctest::ReferenceArchive()
                                                                    : synctest::ArchiveWithout(100),
                                        synctest::ReferenceArchive());
@@ -2838,13 +2878,31 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
         });
         Open(archive);
         RunUpdate(120000);
-        EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento interrotto."));
-        auto stored = mDB::GetRs_ESXX(2026, 63);
-        ASSERT_TRUE(stored && stored->RecordCount() == 1);
-        EXPECT_EQ(stored->Field(QStringLiteral("ES01_NUMJ")).StringValue(), Draw(base + 1).detail.value("num_j"));
+        const QStringList log = w->LogMessages();
+        EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+        EXPECT_TRUE(log.contains(QStringLiteral("Estrazione 63/2026 presa dalla copia di riferimento del programma, che "
+                                                "vale per le sue estrazioni: la sua pagina mostra i numeri %1 (nella "
+                                                "copia: %2), altri vincitori, altri premi e un altro jackpot.")
+                                     .arg(NumbersOf(Draw(base + 1)), NumbersOf(Draw(base)))))
+            << log.join(u'\n').toStdString();
+        guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_nuova_dalla_copia.png"));
         w->close();
         ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+        EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+                  synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1,
+                                                        QStringLiteral("fino_a_63.s3db")),
+                                     kNoOperators));
         site.faults = {};
+        // As a build that took new draws from the site alone stored it: with draw 64's numbers.
+        DbSQLite db(archive);
+        ASSERT_TRUE(db.Connect());
+        const auto& next = Draw(base + 1).detail;
+        db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUM1 = %1, ES01_NUM2 = %2, ES01_NUM3 = %3, "
+                                     "ES01_NUM4 = %4, ES01_NUM5 = %5, ES01_NUM6 = %6, ES01_NUMJ = %7, ES01_NUMSS = %8 "
+                                     "where ES01_ANNO = 2026 and ES01_CONCORSO = 63;")
+                          .arg(next.value("num_1"), next.value("num_2"), next.value("num_3"), next.value("num_4"),
+                               next.value("num_5"), next.value("num_6"), next.value("num_j"), next.value("num_ss")));
+        ASSERT_FALSE(db.Error);
         break;
       }
       case Caso::AltriVincitori: {
@@ -2870,6 +2928,13 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
         });
         break;
       }
+      case Caso::AltriNumeriSempre:
+        site.faults = Fault([](F& f) {
+          f.wrongOnceFor = 160;
+          f.wrongOnceYear = 2026;
+          f.wrongAlways = true;
+        });
+        break;
     }
     const qsizetype asked = site.Requests().size();
     const qsizetype askedUncached = site.UncachedRequests().size();
@@ -2888,7 +2953,9 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
     EXPECT_EQ(requests.count(path162), c.asked162);
     EXPECT_EQ(site.UncachedRequests().mid(askedUncached).count(path162), c.asked162 - 1);
     for (int i = total - 6; i < total - 1; ++i)
-      EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))), 1) << i;
+      EXPECT_EQ(requests.count(QStringLiteral("/estrazioni/") + SlugOf(Draw(i))),
+                c.caso == Caso::AltriNumeriSempre && i == total - 3 ? 2 : 1)
+          << i;
     if (c.caso == Caso::Ricetta)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_copia_di_riferimento.png"));
     w->close();
@@ -3267,4 +3334,124 @@ TEST_F(DownloadWindow, ADamagedReferenceCopyIsSaidAndChangesNothing) {
   ASSERT_TRUE(QFile::copy(synctest::ReferenceArchive(), copy));
   Open(archive);
   RightAgainCatchesUp(archive, synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators), 60000);
+}
+
+// A request that fails quickly in a way that may pass (an error status of
+// the page or of its year page, a cache's passing error) is asked again
+// after a pause that grows, within the page's four requests: the newest
+// draw's page failing once costs a second, and every draw is stored, equal
+// to a fresh build. The same page failing at every request stores nothing:
+// one row names that draw and the reason, and no row names a draw whose page
+// was never asked for. A site that cannot be reached at all is not asked
+// again: the player offline waits no longer.
+TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(20), kNoOperators);
+  auto page = [this](int concorso) {
+    return QStringLiteral("Pagina dell'estrazione n.%1 - Anno 2026 - Data %2")
+        .arg(concorso)
+        .arg(SlugOf(Draw(total - 1 - (162 - concorso))));
+  };
+  auto path = [this](int concorso) {
+    return QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1 - (162 - concorso)));
+  };
+  const QString newestNotHad =
+      QStringLiteral("Pagina dell'ultima estrazione pubblicata (n.162 - Anno 2026 - Data %1) non scaricata: HTTP 500 "
+                     "Internal Server Error, a ognuna delle 4 richieste. Senza di essa nessuna delle 20 nuove "
+                     "estrazioni si può verificare, e nessuna è stata salvata: riprovare più tardi.")
+          .arg(SlugOf(Draw(total - 1)));
+  const struct {
+    const char* name;
+    QString path;
+    int times;  // the first requests that fail (0: every one)
+    int status;
+    bool realPause;   // the program's own pause, not the tests' short one
+    QStringList rows;  // rows of the update, in this order
+    bool stored;       // every draw stored, else none
+    int asked;         // the requests of the path
+  } cases[] = {
+      {"the newest draw's page 500 once", path(162), 1, 500, true,
+       {page(162) + " non scaricata: HTTP 500 Internal Server Error; la chiedo di nuovo fra 1 s.",
+        "Fine aggiornamento."},
+       true, 3},
+      {"the newest draw's page 503 twice", path(162), 2, 503, false,
+       AskedAgain(page(162) + " non scaricata", "HTTP 503 Service Unavailable", "la chiedo", 2)
+           << "Fine aggiornamento.",
+       true, 4},
+      {"draw 150's page 429 once", path(150), 1, 429, false,
+       AskedAgain(page(150) + " non scaricata", "HTTP 429 Too Many Requests", "la chiedo", 1) << "Fine aggiornamento.",
+       true, 3},
+      {"the year page 502 once", QStringLiteral("/estrazioni/2026"), 1, 502, false,
+       AskedAgain("Pagina delle estrazioni del 2026 non scaricata", "HTTP 502 Bad Gateway", "la chiedo", 1)
+           << "Fine aggiornamento.",
+       true, 2},
+      {"the newest draw's page 500 at every request", path(162), 0, 500, false,
+       AskedAgain(page(162) + " non scaricata", "HTTP 500 Internal Server Error")
+           << newestNotHad << "Aggiornamento interrotto.",
+       false, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      f.errorPath = c.path;
+      f.errorTimes = c.times;
+      f.errorStatus = c.status;
+    });
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    if (c.realPause) w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, c.rows)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), c.rows.last());
+    const QStringList requests = site.Requests().mid(asked);
+    EXPECT_EQ(requests.count(c.path), c.asked);
+    if (!c.stored) {
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_ultima_non_scaricata.png"));
+      // No row names a draw whose page was never asked for, and none is said twice.
+      for (int concorso = 143; concorso < 162; ++concorso) {
+        if (requests.contains(path(concorso))) continue;
+        const QString number = QStringLiteral("n.%1 ").arg(concorso), name = QStringLiteral("%1/2026").arg(concorso);
+        for (const QString& row : log)
+          EXPECT_FALSE(row.contains(number) || row.contains(name)) << row.toStdString();
+      }
+      EXPECT_EQ(log.filter(QStringLiteral("n.162 ")).filter(QStringLiteral("salvat")).size(), 1)
+          << log.join(u'\n').toStdString();
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), c.stored ? fresh : before);
+  }
+  site.faults = {};
+
+  // Nothing listens at the sites' address: each page is asked for once.
+  quint16 closed = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closed = probe.serverPort();
+  }
+  const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed);
+  qputenv("QUINTORA_RESULTS_URL", nowhere.toUtf8());
+  qputenv("QUINTORA_SITE_URL", nowhere.toUtf8());
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(20), QStringLiteral("fuori_linea.s3db"));
+  Open(archive);
+  w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
+  RunUpdate(60000);
+  const QStringList log = w->LogMessages();
+  EXPECT_EQ(log, QStringList({"Inizio Aggiornamento...", "Aggiorno dati programma - INI...",
+                              "Dati del programma non scaricati (connessione rifiutata): operatori non aggiornati.",
+                              "Aggiorno dati programma - END.",
+                              "Pagina delle estrazioni del 2026 non scaricata: connessione rifiutata.",
+                              "Aggiornamento interrotto."}))
+      << log.join(u'\n').toStdString();
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
+  qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
 }

@@ -41,6 +41,9 @@ const char* Reason(int status) {
     case 405: return "Method Not Allowed";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
+    case 429: return "Too Many Requests";
+    case 502: return "Bad Gateway";
+    case 504: return "Gateway Timeout";
     default: return "Status";
   }
 }
@@ -95,6 +98,7 @@ void ResultsSite::ClearReplies() {
   replies_.clear();
   servedWrongOnce_.clear();
   askedWrongOnce_.clear();
+  askedError_ = 0;
 }
 
 QString ResultsSite::Italian(double value, int decimals) {
@@ -831,7 +835,11 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path, bool uncached)
   }
   Reply r;
   const auto fixed = replies_.constFind(path);
-  if (fixed != replies_.constEnd()) {
+  if (!faults.errorPath.isEmpty() && path == faults.errorPath &&
+      (faults.errorTimes <= 0 || askedError_++ < faults.errorTimes)) {
+    r.status = faults.errorStatus;
+    r.body = Html(QStringLiteral("Errore"), QStringLiteral("<h1>Errore %1</h1>\n").arg(faults.errorStatus));
+  } else if (fixed != replies_.constEnd()) {
     r = *fixed;
     if (r.never) return;
   } else if (path == QLatin1String("/get-program-data/")) {

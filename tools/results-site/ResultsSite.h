@@ -323,6 +323,12 @@ class ResultsSite : public QObject {
     bool wrongOnceCached = false;
     int wrongOnceRequest = 1;
     bool wrongAlways = false;
+    // The requests of this path answered with the error status `errorStatus`
+    // (an error page), as a cache or a server in trouble answers for a
+    // moment: its first `errorTimes` requests, or every one with 0.
+    QString errorPath;
+    int errorTimes = 0;
+    int errorStatus = 500;
   };
   Faults faults;
 
@@ -428,4 +434,5 @@ class ResultsSite : public QObject {
   QStringList uncached_;
   QSet<QString> servedWrongOnce_;  // the pages the fault wrongOnceFor has served wrong
   QHash<QString, int> askedWrongOnce_;  // the requests of the fault's page, by path
+  int askedError_ = 0;  // the requests of the fault errorPath
 };

@@ -24,7 +24,7 @@
 //                         [--riquadri-nudi] [--ultimi-cinque titolo|archivio] [--ultimi-cinque-jackpot]
 //                         [--montepremi-laterale]
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
-//                         [--sbagliata N[:premi]]
+//                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption huge(QStringLiteral("gonfia"),
                                 QStringLiteral("Aggiunge alla pagina del percorso tanti byte di riempitivo."),
                                 QStringLiteral("percorso:byte"));
+  const QCommandLineOption errorReply(QStringLiteral("errore"),
+                                 QStringLiteral("Le prime VOLTE richieste del percorso (tutte con 0) rispondono con "
+                                                "l'errore STATO (500 se non è detto)."),
+                                 QStringLiteral("percorso:volte[:stato]"));
   const QCommandLineOption redirect(QStringLiteral("reindirizza"),
                                     QStringLiteral("Il percorso risponde 302 verso l'indirizzo."),
                                     QStringLiteral("percorso=indirizzo"));
@@ -301,7 +305,7 @@ int main(int argc, char** argv) {
                      "\":premi\" un vincitore e un euro in più in ogni categoria; con --anno-sbagliata solo "
                      "nell'anno dato."),
       QStringLiteral("N[:premi]"));
-  cli.addOptions({port, history, version, euro, charset, cut, swap, huge, redirect, badChunk, reset, bare, noHeading,
+  cli.addOptions({port, history, version, euro, charset, cut, swap, huge, errorReply, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
@@ -345,6 +349,18 @@ int main(int argc, char** argv) {
     return fail(QStringLiteral("--taglia: percorso:byte."));
   if (cli.isSet(huge) && !pathAndBytes(cli.value(huge), &site.faults.hugePath, &site.faults.hugeBytes))
     return fail(QStringLiteral("--gonfia: percorso:byte."));
+  if (cli.isSet(errorReply)) {
+    // "percorso:volte" or "percorso:volte:stato", the status an error one.
+    const QStringList parts = cli.value(errorReply).split(u':');
+    bool okTimes = parts.size() >= 2, okStatus = true;
+    const bool withStatus = parts.size() >= 3 && parts.last().size() == 3;
+    site.faults.errorStatus = withStatus ? parts.last().toInt(&okStatus) : 500;
+    site.faults.errorTimes = okTimes ? parts.at(parts.size() - (withStatus ? 2 : 1)).toInt(&okTimes) : 0;
+    site.faults.errorPath = parts.mid(0, parts.size() - (withStatus ? 2 : 1)).join(u':');
+    if (!okTimes || !okStatus || site.faults.errorTimes < 0 || site.faults.errorStatus < 400 ||
+        site.faults.errorStatus > 599 || site.faults.errorPath.isEmpty())
+      return fail(QStringLiteral("--errore: percorso:volte, con \":stato\" (da 400 a 599) se serve."));
+  }
   if (cli.isSet(badChunk) &&
       !pathAndBytes(cli.value(badChunk), &site.faults.badChunkPath, &site.faults.badChunkAfter))
     return fail(QStringLiteral("--blocco-errato: percorso:byte."));
