@@ -3389,11 +3389,23 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        AskedAgain(page(162) + " non scaricata", "HTTP 500 Internal Server Error")
            << newestNotHad << "Aggiornamento interrotto.",
        false, 4},
+      // (A page over the size cap would only be as large again: asked once.)
+      {"the newest draw's page of 100 MB", path(162), 0, 0, false,
+       {QString(newestNotHad)
+            .replace(QStringLiteral("HTTP 500 Internal Server Error, a ognuna delle 4 richieste"),
+                     QStringLiteral("pagina troppo grande (oltre 4 MB)")),
+        "Aggiornamento interrotto."},
+       false, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site.ClearReplies();
     site.faults = Fault([&](auto& f) {
+      if (c.status == 0) {
+        f.hugePath = c.path;
+        f.hugeBytes = 100ll * 1024 * 1024;
+        return;
+      }
       f.errorPath = c.path;
       f.errorTimes = c.times;
       f.errorStatus = c.status;
@@ -3427,6 +3439,29 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), c.stored ? fresh : before);
   }
   site.faults = {};
+
+  // "Ferma aggiornamento" during the pause before a page is asked again
+  // ends the update at once.
+  {
+    site.faults = Fault([&](auto& f) {
+      f.errorPath = path(162);
+      f.errorStatus = 503;
+    });
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(20), QStringLiteral("ferma_in_pausa.s3db"));
+    Open(archive);
+    w->sync->iPausaRiprovaMs = 60000;
+    w->cmdSync->Push();
+    ASSERT_TRUE(guitest::WaitUntil(
+        [this] { return !w->LogMessages().filter(QStringLiteral("la chiedo di nuovo fra 60 s")).isEmpty(); }, 60000));
+    w->cmdFerma->Push();
+    EXPECT_FALSE(w->AggiornamentoInCorso());
+    EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento fermato dall'utente."));
+    ExpectIdle();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+    site.faults = {};
+  }
 
   // Nothing listens at the sites' address: each page is asked for once.
   quint16 closed = 0;
