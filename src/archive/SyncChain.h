@@ -67,11 +67,19 @@
 // A copy that lies beside the archive and cannot be read stops the update. A
 // leftover file of a rebuild that was killed is removed as the update starts.
 //
-// Every outcome is said in a log row. The program data and the prize refresh
-// of the latest stored draw are not needed to bring the draws up to date: when
-// they fail, a row says so and the chain goes on. A year page that cannot be
-// had or read, or whose links contradict each other, ends the update before
-// anything is written.
+// Every outcome is said in a log row. A request that fails quickly in a way
+// that may pass (an HTTP error status, a reset, a reply with nothing in it) is
+// asked again after a pause of about 1, 2 and 4 s, within four requests of
+// its page, whatever the page; the time-out, a site that cannot be reached
+// and a page over the size cap are not. The program data and the prize
+// refresh of the latest stored draw are not needed to bring the draws up to
+// date: when they fail, a row says so and the chain goes on. A year page that
+// cannot be had or read, or whose links contradict each other, ends the
+// update before anything is written. Without the page of the site's newest
+// draw (read first) no new draw can be checked: nothing is written, and one
+// row names that draw and why; the draws whose pages were never asked for
+// are not named. The check of the pages read is mConferma::Esamina
+// (EsamePagine.h).
 //
 // Ferma() stops the chain: a request on its way is ended at once, and so is
 // a page being read (within half a second, whatever its shape) and a rebuild
