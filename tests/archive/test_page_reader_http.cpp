@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -122,6 +123,51 @@ TEST_F(HttpClient, TimeOutAndRefusedConnectionAreErrors) {
   http.CallHTTP(QStringLiteral("http://127.0.0.1:%1/estrazioni/2024").arg(closed), QStringLiteral("GET"));
   ASSERT_TRUE(guitest::WaitUntil([this] { return !http.InCorso(); }));
   EXPECT_EQ(http.Errore(), QStringLiteral("connessione rifiutata"));
+}
+
+// A failure that came quickly and may pass (an error status, a reply with
+// nothing in it, a transfer reset or cut short) is told from one that would
+// only come again or make the player wait: the time-out, a port where nothing
+// listens, a page over the cap, a redirect off the site. A reply had is neither.
+TEST_F(HttpClient, AQuickFailureThatMayPassIsToldFromOneThatWouldNot) {
+  const QString path = QStringLiteral("/pagina");
+  const QByteArray page = "<html>" + QByteArray(20000, 'a') + "</html>";
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const quint16 closed = probe.serverPort();
+  probe.close();
+  const struct {
+    const char* name;
+    ResultsSite::Reply reply;
+    std::function<void(ResultsSite::Faults&)> fault;
+    bool passing;
+    QString url;  // another address than the site's path
+  } cases[] = {
+      {"a page", {200, page}, {}, false, {}},
+      {"500", {500, "<html>Errore</html>"}, {}, true, {}},
+      {"429", {429, "<html>Troppe richieste</html>"}, {}, true, {}},
+      {"404", {404, "<html>Non trovata</html>"}, {}, true, {}},
+      {"200 with nothing in it", {200, ""}, {}, true, {}},
+      {"cut short", {200, page}, [&](auto& f) { f.cutPath = path, f.cutAfter = 100; }, true, {}},
+      {"reset", {200, page}, [&](auto& f) { f.resetPath = path, f.resetAfter = 100; }, true, {}},
+      {"a bad chunk", {200, page}, [&](auto& f) { f.badChunkPath = path, f.badChunkAfter = 100; }, true, {}},
+      {"the time-out", {200, "", "text/html", true}, {}, false, {}},
+      {"over the cap", {200, page}, [&](auto& f) { f.hugePath = path, f.hugeBytes = 5ll * 1024 * 1024; }, false, {}},
+      {"a redirect off the site", {200, page},
+       [&](auto& f) { f.redirectPath = path, f.redirectTo = QStringLiteral("http://example.invalid/"); }, false, {}},
+      {"nothing listens", {}, {}, false, QStringLiteral("http://127.0.0.1:%1/pagina").arg(closed)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults = {};
+    if (c.fault) c.fault(site.faults);
+    site.SetReply(path, c.reply);
+    http.TimeOutSeconds = 1;
+    http.CallHTTP(c.url.isEmpty() ? site.BaseUrl() + path : c.url, QStringLiteral("GET"));
+    ASSERT_TRUE(guitest::WaitUntil([this] { return !http.InCorso(); }, 15000));
+    EXPECT_EQ(http.StatoRichiesta() == ClsHttp::Stato::Errore, std::string(c.name) != "a page") << http.Errore().toStdString();
+    EXPECT_EQ(http.Transitorio(), c.passing) << http.Errore().toStdString();
+  }
 }
 
 // The euro sign survives whatever charset the reply names, so an amount never
