@@ -22,6 +22,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "AppMain.h"
 #include "CopiaUnica.h"
@@ -64,6 +65,8 @@ const Caso kCasi[] = {
     {"AnotherFolder", Prima::AltraCartella, Seconda::SiApre},
     {"LockOfAProcessNowAnotherProgram", Prima::BloccoRiusato, Seconda::SiApre},
 };
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
 class SecondStart : public ::testing::TestWithParam<Caso> {};
 
@@ -199,7 +202,10 @@ TEST(OneCopyAnswers, ALaterStartIsAnsweredByTheCopyThatHoldsTheFolder) {
     if (c.finita) prima.reset();
     // Asked from a thread of its own, as another process would: this
     // thread's event loop answers.
-    auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(1500); });
+    // (Not answering is known only by waiting: a second and a half; an
+    // answer ends the wait when it comes.)
+    const int attesa = c.ascolta ? 60000 : 1500;
+    auto risposta = std::async(std::launch::async, [&seconda, attesa] { return seconda.ChiediDiMostrarsi(attesa); });
     ASSERT_TRUE(guitest::WaitUntil(
         [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(risposta.get(), c.risposta);
