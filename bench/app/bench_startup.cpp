@@ -32,6 +32,10 @@
 // The longest hold of the window while that check runs is
 // bench_large_user_start's.
 //
+// BM_StartWithAListOfWritesNotMade: the same start on a data folder whose list
+// of writes not made holds 20,000 lines (1.8 MB) or 1,800,000 (160 MB), in
+// pairs with the start on the shipped files (goal: vs_shipped at most 1.1).
+//
 // "archivio tenuto": the same start while another connection holds the data
 // folder's archive exclusively (nothing of it can be read) from before the
 // program starts to its end: the window comes without waiting for the file,
@@ -274,25 +278,13 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The start on a data folder whose user database holds `sistemi` integral
-// systems, each paired with a start on the shipped user database, in the
-// same conditions (a shared machine moves both alike). The iteration's time
-// is the large file's start; shipped_ms is the other's median; vs_shipped
-// the median of each pair's ratio.
-void BM_StartWithTheUserDatabase(benchmark::State& state) {
-  const int sistemi = static_cast<int>(state.range(0));
-  QString errore;
-  const QString spedito = FolderWithSystems(0, &errore);
-  const QString grande = spedito.isEmpty() ? QString() : FolderWithSystems(sistemi, &errore);
-  if (grande.isEmpty()) {
-    state.SkipWithError(qPrintable(errore));
-    return;
-  }
-  state.SetLabel(
-      QStringLiteral("%1 MB")
-          .arg(QFileInfo(grande + QStringLiteral("/it.quintora.Quintora/IniFiles/UserData.s3db")).size() / 1e6, 0, 'f', 0)
-          .toStdString());
-  std::vector<double> tempi, tempiSpedito, rapporti, inProcess;
+// Starts on the home `grande`, each paired with a start on the home
+// `spedito` (the shipped data files), in the same conditions (a shared
+// machine moves both alike). The iteration's time is `grande`'s start;
+// shipped_ms is the other's median; vs_shipped the median of each pair's
+// ratio; rss_MB the median of `grande`'s memory at its first paint.
+void StartsInPairs(benchmark::State& state, const QString& spedito, const QString& grande) {
+  std::vector<double> tempi, tempiSpedito, rapporti, inProcess, memoria;
   bool grandePrima = false;
   for (auto _ : state) {
     // In turn first and second in the pair: the start that follows another
@@ -311,16 +303,90 @@ void BM_StartWithTheUserDatabase(benchmark::State& state) {
     tempiSpedito.push_back(a->seconds * 1000);
     rapporti.push_back(b->seconds / a->seconds);
     inProcess.push_back(b->inProcessMs);
+    memoria.push_back(b->rssMb);
   }
   if (tempi.empty()) return;
   state.counters["median_ms"] = Median(tempi);
   state.counters["shipped_ms"] = Median(tempiSpedito);
   state.counters["in_process_ms"] = Median(inProcess);
   state.counters["vs_shipped"] = Median(rapporti);
+  state.counters["rss_MB"] = Median(memoria);
+}
+
+// The start on a data folder whose user database holds `sistemi` integral
+// systems, in pairs with the start on the shipped user database.
+void BM_StartWithTheUserDatabase(benchmark::State& state) {
+  const int sistemi = static_cast<int>(state.range(0));
+  QString errore;
+  const QString spedito = FolderWithSystems(0, &errore);
+  const QString grande = spedito.isEmpty() ? QString() : FolderWithSystems(sistemi, &errore);
+  if (grande.isEmpty()) {
+    state.SkipWithError(qPrintable(errore));
+    return;
+  }
+  state.SetLabel(
+      QStringLiteral("%1 MB")
+          .arg(QFileInfo(grande + QStringLiteral("/it.quintora.Quintora/IniFiles/UserData.s3db")).size() / 1e6, 0, 'f', 0)
+          .toStdString());
+  StartsInPairs(state, spedito, grande);
 }
 BENCHMARK(BM_StartWithTheUserDatabase)
     ->Arg(1)
     ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->Repetitions(1);
+
+// The start on a data folder whose list of writes not made
+// (SalvataggiNonFatti.txt, left by ends from outside) holds `lines` lines,
+// about 90 bytes each (20,000: 1.8 MB; 1,800,000: 160 MB), in pairs with the
+// start on the shipped data files. The list is read only up to its bound
+// (64 KB), and its message, said over the painted window, is never closed
+// (the program is ended first): every start finds the list whole. Goal:
+// vs_shipped at most 1.1, rss_MB as the shipped start's.
+void BM_StartWithAListOfWritesNotMade(benchmark::State& state) {
+  const qint64 righe = state.range(0);
+  QString errore;
+  const QString spedito = FolderWithSystems(0, &errore);
+  static std::map<qint64, std::unique_ptr<QTemporaryDir>> fatte;
+  auto& home = fatte[righe];
+  if (!spedito.isEmpty() && !home) {
+    auto dir = std::make_unique<QTemporaryDir>();
+    QFile elenco(dir->filePath(QStringLiteral("it.quintora.Quintora/IniFiles/SalvataggiNonFatti.txt")));
+    const bool fatto = StartOnce(Program(), dir->path()) && elenco.open(QIODevice::WriteOnly) && [&] {
+      QByteArray blocco;
+      for (qint64 i = 0; i < righe; ++i) {
+        blocco += QStringLiteral("2026-10-09T21:30:00\til sistema \"Sistema %1\"\til file era usato da un altro "
+                                 "programma\n")
+                      .arg(i + 1)
+                      .toUtf8();
+        if (blocco.size() > (1 << 20) || i + 1 == righe) {
+          if (elenco.write(blocco) != blocco.size()) return false;
+          blocco.clear();
+        }
+      }
+      return ::fsync(elenco.handle()) == 0;
+    }();
+    if (fatto) home = std::move(dir);
+    else errore = QStringLiteral("the list was not written");
+  }
+  if (spedito.isEmpty() || !home) {
+    state.SkipWithError(qPrintable(errore));
+    return;
+  }
+  state.SetLabel(QStringLiteral("%1 MB")
+                     .arg(QFileInfo(home->filePath(QStringLiteral("it.quintora.Quintora/IniFiles/"
+                                                                  "SalvataggiNonFatti.txt")))
+                                  .size() /
+                              1e6,
+                          0, 'f', 1)
+                     .toStdString());
+  StartsInPairs(state, spedito, home->path());
+}
+BENCHMARK(BM_StartWithAListOfWritesNotMade)
+    ->Arg(20000)
+    ->Arg(1800000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9)

@@ -603,7 +603,10 @@ void contAlgoritmi::NuovoAlgoritmo() {
   // Until it is answered, a program ended from outside names it among the
   // writes not made.
   dlg->Chiedi(owner, [pagina = QPointer<contAlgoritmi>(this), dlg, a, lavoro = userDB::LavoroDiScrittura(),
-                      risposta = userDB::RispostaAttesa(QStringLiteral("un nuovo algoritmo"))]() mutable {
+                      risposta = userDB::RispostaAttesa(QStringLiteral("un nuovo algoritmo"),
+                                                        [d = QPointer<wNomeAlgoritmo>(dlg)] {
+                                                          return d ? d->txtNome->text() : QString();
+                                                        })]() mutable {
     if (!dlg->bDaSalvare) {
       // No name, no algorithm: a close that waited for it says it was given up.
       userDB::SegnaRinuncia(QStringLiteral("un nuovo algoritmo"));

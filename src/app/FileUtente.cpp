@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -811,9 +810,7 @@ QList<FileUtente::Scrittura> FileUtente::ScrittureInAttesa(const QObject* contes
   return out;
 }
 
-QString FileUtente::FileNonSalvati(const QString& cartellaDati) {
-  return cartellaDati + QStringLiteral("SalvataggiNonFatti.txt");
-}
+QString FileUtente::FileNonSalvati(const QString& cartellaDati) { return nonsalvati::File(cartellaDati); }
 
 void FileUtente::AllaFineDallEsterno() {
   if (fermato_ || std::exchange(fineDallEsterno_, true)) return;
@@ -829,14 +826,22 @@ void FileUtente::AllaFineDallEsterno() {
   else if (stato_ != Stato::Aperto || !libero)
     causa = userDB::LettureProprie() ? QStringLiteral("era in corso la lettura delle colonne di un sistema")
                                      : QStringLiteral("il file era usato da un altro programma");
+  // A save or a delete of the program's own, on its worker, holds the file:
+  // a write made beside it would meet it, and is not tried.
+  const QString occupato = QStringLiteral("il file era occupato da un salvataggio o da un'eliminazione in corso");
   QList<std::pair<QString, QString>> nonFatti;
   auto nonFatto = [&](const QString& cosa, const QString& motivo) {
     nonFatti.append({cosa, motivo});
     Log::Write(QStringLiteral("FileUtente - non scritto ") + cosa + QStringLiteral(": ") + perche + " (" + motivo +
                ")");
   };
-  // A name still to be asked, for a command that waited and asks it now.
-  for (const QString& cosa : userDB::RisposteAttese()) nonFatto(cosa, QStringLiteral("la risposta non era stata data"));
+  // A name still to be asked, for a command that waited and asks it now,
+  // with the name typed so far.
+  for (const userDB::RispostaInAttesa& r : userDB::RisposteAttese()) {
+    nonFatto(r.cosa, r.scritto.isEmpty()
+                         ? QStringLiteral("la risposta non era stata data")
+                         : QStringLiteral("il nome \"%1\" era scritto ma non confermato").arg(r.scritto));
+  }
   for (const Comando& c : std::exchange(coda_, {})) {
     // A command that writes nothing the player made (a list to read), or
     // whose page has gone, is dropped.
@@ -847,6 +852,10 @@ void FileUtente::AllaFineDallEsterno() {
     }
     if (!c.chiede.isEmpty()) {
       nonFatto(c.scrittura, QStringLiteral("mancava ancora ") + c.chiede);
+      continue;
+    }
+    if (userDB::ScritturaInCorso()) {
+      nonFatto(c.scrittura, occupato);
       continue;
     }
     // Made now, saying nothing to the player (what it says goes to the
@@ -865,7 +874,7 @@ void FileUtente::AllaFineDallEsterno() {
       for (const Comando& t : tornati)
         if (!t.scrittura.isEmpty()) nonFatto(t.scrittura, QStringLiteral("il file era usato da un altro programma"));
     } else if (userDB::ScrittureNonRiuscite() != fallitePrima) {
-      nonFatto(c.scrittura, QStringLiteral("la scrittura non è riuscita"));
+      nonFatto(c.scrittura, userDB::ScritturaInCorso() ? occupato : QStringLiteral("la scrittura non è riuscita"));
     } else {
       Log::Write(QStringLiteral("FileUtente - scritto alla chiusura chiesta dall'esterno: ") + c.scrittura);
     }
@@ -876,56 +885,27 @@ void FileUtente::AllaFineDallEsterno() {
 
 void FileUtente::RegistraNonSalvati(const QList<std::pair<QString, QString>>& cose) {
   const QString cartella = cartellaDati_.isEmpty() ? QFileInfo(File()).absolutePath() + u'/' : cartellaDati_;
-  const QString percorso = FileNonSalvati(cartella);
-  // What an earlier end left in the list stays, said with these.
-  QByteArray testo;
-  if (QFile prima(percorso); prima.open(QIODevice::ReadOnly)) testo = prima.readAll();
-  if (!testo.isEmpty() && !testo.endsWith('\n')) testo += '\n';
-  // One line for each: the moment, what was not written, why.
-  const QString quando = QDateTime::currentDateTime().toString(Qt::ISODate);
-  auto campo = [](QString t) { return t.replace(u'\n', u' ').replace(u'\t', u' '); };
-  for (const auto& [cosa, motivo] : cose)
-    testo += (quando + u'\t' + campo(cosa) + u'\t' + campo(motivo) + u'\n').toUtf8();
-  // Written whole or not at all.
-  QSaveFile file(percorso);
-  if (!file.open(QIODevice::WriteOnly) || file.write(testo) != testo.size() || !file.commit()) {
-    Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti non scritto: ") + percorso + " - " +
-               file.errorString());
+  QString errore;
+  if (!nonsalvati::Aggiungi(cartella, cose, QDateTime::currentDateTime(), &errore)) {
+    Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti non scritto: ") +
+               nonsalvati::File(cartella) + " - " + errore);
     return;
   }
-  Log::Write(QStringLiteral("FileUtente - salvataggi non fatti, detti al prossimo avvio: ") + percorso);
+  Log::Write(QStringLiteral("FileUtente - salvataggi non fatti, detti al prossimo avvio: ") +
+             nonsalvati::File(cartella));
 }
 
-std::optional<Messaggio> FileUtente::NonSalvatiDaDire() const {
-  QFile file(FileNonSalvati(cartellaDati_));
-  if (cartellaDati_.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QStringList righe;
-  const QLocale it(QLocale::Italian, QLocale::Italy);
-  for (const QString& riga : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-    const QStringList campi = riga.split(u'\t');
-    const QDateTime quando = QDateTime::fromString(campi.value(0), Qt::ISODate);
-    const QString cosa = campi.value(1).trimmed();
-    const QString motivo = campi.value(2).trimmed();
-    if (cosa.isEmpty()) continue;
-    righe << QStringLiteral("- ") + cosa +
-                 (quando.isValid() ? QStringLiteral(" (chiusura del %1 alle %2)")
-                                         .arg(mFunz::LongEuropeanDate(quando.date(), QStringLiteral("/")),
-                                              it.toString(quando.time(), QStringLiteral("HH:mm")))
-                                   : QString()) +
-                 (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo) + QStringLiteral(".");
-  }
-  if (righe.isEmpty()) return std::nullopt;
-  return Messaggio{QStringLiteral("Quintora"),
-                   righe.size() == 1 ? QStringLiteral("Un salvataggio non è stato fatto.")
-                                     : QStringLiteral("Alcuni salvataggi non sono stati fatti."),
-                   QStringLiteral("Il programma è stato chiuso dall'esterno (la fine della sessione, lo spegnimento "
-                                  "del computer) mentre attendeva di salvare nel ") +
-                       userDB::NomeFile() + QStringLiteral(", e non ha potuto farlo:\n\n") + righe.join(u'\n') +
-                       QStringLiteral("\n\nQuanto non è stato salvato va rifatto.")};
+std::optional<Messaggio> FileUtente::NonSalvatiDaDire() {
+  nonSalvatiLetti_.reset();
+  if (cartellaDati_.isEmpty()) return std::nullopt;
+  nonSalvatiLetti_ = nonsalvati::Leggi(cartellaDati_);
+  if (!nonSalvatiLetti_) return std::nullopt;
+  return nonSalvatiLetti_->messaggio;
 }
 
 void FileUtente::NonSalvatiDetti() {
-  if (!cartellaDati_.isEmpty()) QFile::remove(FileNonSalvati(cartellaDati_));
+  if (const std::optional<nonsalvati::Lettura> letta = std::exchange(nonSalvatiLetti_, std::nullopt))
+    nonsalvati::Detta(*letta);
 }
 
 void FileUtente::AbbandonaComandi(const QString& perche) {

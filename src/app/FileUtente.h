@@ -54,6 +54,7 @@
 #include <utility>
 
 #include "AvvioDati.h"
+#include "ElencoNonSalvati.h"
 
 class QTimer;
 
@@ -170,14 +171,18 @@ class FileUtente : public QObject {
   // The program is asked from outside to end (the end of the session, a
   // shutdown): the writes that wait and need nothing more of the player
   // are made now, when the file is free and open; every write that is not
-  // (the file held or still in its check, a name still to be asked, a write
-  // that failed) is kept in the data folder's list of writes not made, said
-  // at the next start (NonSalvatiDaDire), and logged. Nothing runs after it.
+  // (the file held or still in its check, a save or a delete of the
+  // program's own still writing it, a name still to be asked, with what was
+  // typed of it, a write that failed) is kept in the data folder's list of
+  // writes not made, said at the next start (NonSalvatiDaDire), and logged.
+  // Nothing runs after it.
   void AllaFineDallEsterno();
   // The writes not made at an earlier end from outside, to be said at the
-  // start, naming them; none when there are none. Once the player has read
-  // it (NonSalvatiDetti), the list is removed: said once.
-  std::optional<Messaggio> NonSalvatiDaDire() const;
+  // start (ElencoNonSalvati.h): the first of them, how many more and where
+  // the whole list is, or that the list cannot be read; none when there are
+  // none. Once the player has read it (NonSalvatiDetti), what it said
+  // leaves the list: said once.
+  std::optional<Messaggio> NonSalvatiDaDire();
   void NonSalvatiDetti();
   // The list's file in the data folder.
   static QString FileNonSalvati(const QString& cartellaDati);
@@ -326,6 +331,9 @@ class FileUtente : public QObject {
   bool fermato_ = false;
   // AllaFineDallEsterno has run (once).
   bool fineDallEsterno_ = false;
+  // The list of writes not made as the start read it, until its message
+  // is closed.
+  std::optional<nonsalvati::Lettura> nonSalvatiLetti_;
   std::shared_ptr<Sentinella> sentinella_;
 };
 

@@ -1508,7 +1508,10 @@ void contSistemiSalvati::ChiediNuovoNome(qint64 id, const QString& nome) {
   // writes not made.
   dlg->Chiedi(owner, [pagina = QPointer<contSistemiSalvati>(this), dlg, id, nome,
                       lavoro = userDB::LavoroDiScrittura(),
-                      risposta = userDB::RispostaAttesa(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome))] {
+                      risposta = userDB::RispostaAttesa(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome),
+                                                        [d = QPointer<wNomeSistema>(dlg)] {
+                                                          return d ? d->txtNome->text() : QString();
+                                                        })] {
     if (!dlg->bDaSalvare) {
       // A close that waited for it says it was given up.
       userDB::SegnaRinuncia(QStringLiteral("il nuovo nome del sistema \"%1\"").arg(nome));
@@ -1543,10 +1546,11 @@ void contSistemiSalvati::ScriviNuovoNome(qint64 id, const QString& prima, const 
                       false);
     return;
   }
-  // The list shows it, the system chosen now staying chosen.
+  // The list shows it, chosen: the rename is the player's last word on it,
+  // also when it waited for the file and something else (a system saved
+  // meanwhile, which chose itself) came before it.
   userDB::AttesaBreve attesa;
-  const qint64 scelto = IdDellaRiga(grdSistemi->ListIndex());
-  RefreshData(scelto >= 0 ? scelto : id);
+  RefreshData(id);
 }
 
 void contSistemiSalvati::EsportaInCSV() {

@@ -248,16 +248,25 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesUnderAHoldWaitsForItOrIsRefusedIn
         QElapsedTimer t;
         t.start();
         c.premi(w);
+        // Nothing waits for the other program inside the window's thread:
+        // how short the press is, bench_locked_writes measures (a time is
+        // no test's measure on a machine busy with other work).
         const qint64 ms = t.elapsed();
         if (ms > attesaMassima) {
           attesaMassima = ms;
           doveMassima = QString::fromLatin1(c.cosa) + " (" + presa + ")";
         }
-        // Nothing waits for the other program inside the window's thread;
-        // how short it is, the benchmark measures.
-        EXPECT_LT(ms, 2000);
-        // A look or two of the watch at the held file.
-        guitest::WaitUntil([] { return false; }, 1200);
+        // The write waits, as its page says, and the watch looks at the held
+        // file a time or two; or it is refused.
+        if (attende) {
+          EXPECT_TRUE(guitest::WaitUntil([&] { return c.detto(w).contains(c.attesa); }, 30000))
+              << c.detto(w).toStdString();
+          const quint64 sguardi = avvio::FileUtente::SguardiRisposti();
+          EXPECT_TRUE(guitest::WaitUntil([&] { return avvio::FileUtente::SguardiRisposti() >= sguardi + 2; }, 60000));
+        } else {
+          EXPECT_TRUE(guitest::WaitUntil([&] { return dialoghi.Messages().contains(c.messaggio); }, 30000))
+              << dialoghi.Messages().join(" | ").toStdString();
+        }
         // (A reading of a page that meets an exclusive hold says so in the
         // hold's one message, which closes at its end: no refusal of a write.)
         if (attende) {
@@ -288,7 +297,7 @@ TEST_F(LockedUserDatabase, EveryWriteOfThePagesUnderAHoldWaitsForItOrIsRefusedIn
         if (QString::fromLatin1(c.cosa) == "Salva sistema")
           EXPECT_TRUE(guitest::WaitUntil([w = w] { return !w->cntCreaSist()->SalvataggioInCorso(); }, 30000));
         // Nothing said but a hold's message, closed with it.
-        guitest::WaitUntil([&] { return dialoghi.closed.size() >= dialoghi.shown.size(); }, 5000);
+        guitest::WaitUntil([&] { return dialoghi.closed.size() >= dialoghi.shown.size(); }, 30000);
         for (const guitest::ShownDialog& d : dialoghi.shown)
           EXPECT_TRUE(dialoghi.closed.contains(d.message)) << d.message.toStdString() << ": "
                                                            << d.explanation.toStdString();

@@ -8,9 +8,12 @@
 //    is left open), the hold let go: the page says that the name waits for
 //    the message to be closed, nothing is written until it is, and then the
 //    name is. A request from outside to end while the refusal is open writes
-//    it before the program ends; one while the hold lasts leaves it
-//    unwritten, and the next start says so, naming it (by the name typed),
-//    once.
+//    it before the program ends; one while the hold lasts, or while a save
+//    of the program's own writes the file, leaves it unwritten, and the next
+//    start says so, naming it (by the name typed) with its true reason, once.
+//  - A name asked once the file is free, typed and not confirmed when a
+//    request from outside ends the program: the next start names the write
+//    with the name typed.
 //  - The algorithm's name, a rule's range, a rule's delete and a new rule
 //    given while the file's check runs wait in the queue of commands, named
 //    from the press on (the page says each). A request from outside to end
@@ -36,6 +39,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <future>
+#include <thread>
 #include <memory>
 #include <ostream>
 
@@ -57,7 +62,9 @@
 #include "SavedSystemSupport.h"
 #include "algorithms/contAlgoritmi.h"
 #include "data/user/userDB.h"
+#include "data/user/userDB_Internal.h"
 #include "systems/contSistemiSalvati.h"
+#include "ui/controls/wNomeBase.h"
 #include "ui/main/wMain.h"
 
 namespace {
@@ -127,6 +134,14 @@ void AvviaConDueRegole(const QString& appData, const QString& nome, QString* car
   ASSERT_TRUE(guitest::WaitUntil([&] { return Algoritmi(w)->ListCount() == 1 && regole->ListCount() == 2; }, 10000));
 }
 
+// A child case's program, on the application-data folder its parent gave
+// (AvviaConDueRegole, the algorithm "Ritardatari"), ended from outside as
+// the program is.
+void AvviaIlFiglio(QString* cartella) {
+  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(qEnvironmentVariable(kCartella), "Ritardatari", cartella));
+  App::AscoltaFineDallEsterno(qApp);
+}
+
 // The user database checked again, its check held back by the test: what
 // is given meanwhile waits for its verdict.
 void ControlloTrattenuto(wMain* w, const QString& cartella) {
@@ -150,6 +165,35 @@ void DettiAlProssimoAvvio(const QString& appData, const QList<std::pair<QString,
       << output.toStdString();
   EXPECT_FALSE(QFile::exists(elenco)) << "said once";
 }
+
+// A save of the program's own on a worker, as a system's save is: its
+// thread writes the user database in a transaction of its connection until
+// the object goes.
+class SalvataggioProprio {
+ public:
+  explicit SalvataggioProprio(const QString& file) {
+    std::promise<void> iniziato;
+    auto inizio = iniziato.get_future();
+    thread_ = std::thread([this, file, iniziato = std::move(iniziato)]() mutable {
+      userDB::interno::ScritturaPropria scrittura;
+      DbSQLite db(file);
+      const bool aperto = db.Connect();
+      if (aperto) db.SQLExecute("begin immediate; update AL01_ALGORITMI set AL01_DESCR = AL01_DESCR;");
+      iniziato.set_value();
+      fine_.get_future().wait();
+      if (aperto) db.SQLExecute("rollback;");
+    });
+    inizio.wait();
+  }
+  ~SalvataggioProprio() {
+    fine_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> fine_;
+  std::thread thread_;
+};
 
 // Every message box that comes, each once, with the event loop's nesting
 // level it was first seen from (0: the test's own loop, no nested one).
@@ -185,12 +229,18 @@ struct FineDelCaso {
   bool chiudeIlGiocatore;
   // The new name is in the file at the end.
   bool scritto;
+  // Not written: why, as the list says it.
+  const char* motivo = "";
+  // A save of the program's own writes the file on a worker at the end.
+  bool salvataggioProprio = false;
 };
 
 const FineDelCaso kFini[] = {
     {"ChiusoDalGiocatore", true, true, true},
     {"FineDallEsternoColFileLibero", true, false, true},
-    {"FineDallEsternoColFileTenuto", false, false, false},
+    {"FineDallEsternoColFileTenuto", false, false, false, "il file era usato da un altro programma"},
+    {"FineDallEsternoDuranteUnSalvataggioProprio", true, false, false,
+     "il file era occupato da un salvataggio o da un'eliminazione in corso", true},
 };
 
 void PrintTo(const FineDelCaso& c, std::ostream* os) { *os << c.nome; }
@@ -206,9 +256,9 @@ TEST_P(SalvataggioDietroUnMessaggio, IsSaidWrittenOrSaidAtTheNextStart) {
       dir, QStringLiteral("Fini/SalvataggioDietroUnMessaggioChild.DISABLED_Run/") + QString::fromLatin1(c.nome));
   if (c.scritto) return;
   // What was not written is said at the next start, naming it by the name
-  // typed, once.
+  // typed, with its true reason, once.
   DettiAlProssimoAvvio(appData, {{"il nome \"Nome nuovo\" e la descrizione dell'algoritmo \"Ritardatari\"",
-                                  "il file era usato da un altro programma"}});
+                                  QString::fromUtf8(c.motivo)}});
 }
 
 TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
@@ -270,10 +320,15 @@ TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
     guitest::SaveArtifact(w, "systems", "save_done_once_the_refusal_closed.png");
     return;
   }
+  // A save of the program's own writes the file on a worker meanwhile (in
+  // its transaction), as a system's save does.
+  std::unique_ptr<SalvataggioProprio> salvataggio;
+  if (c.salvataggioProprio) salvataggio = std::make_unique<SalvataggioProprio>(file);
   // Asked from outside to end (a logout, a shutdown) with the refusal open.
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
   ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
       << log.Lines().join('\n').toStdString();
+  salvataggio.reset();
   altro.reset();
   const QString cosa = QStringLiteral("il nome \"Nome nuovo\" e la descrizione dell'algoritmo \"Ritardatari\"");
   const QString elenco = avvio::FileUtente::FileNonSalvati(QFileInfo(file).absolutePath() + "/");
@@ -283,13 +338,14 @@ TEST_P(SalvataggioDietroUnMessaggioChild, DISABLED_Run) {
         << log.Lines().join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(elenco));
   } else {
+    const QString motivo = QString::fromUtf8(c.motivo);
     EXPECT_EQ(Testo(file, "select AL01_NOME from AL01_ALGORITMI"), "Ritardatari");
-    EXPECT_TRUE(log.Contains("FileUtente - non scritto " + cosa +
-                             ": il programma si chiude, chiesto dall'esterno (il file era usato da un altro programma)"))
+    EXPECT_TRUE(log.Contains("FileUtente - non scritto " + cosa + ": il programma si chiude, chiesto dall'esterno (" +
+                             motivo + ")"))
         << log.Lines().join('\n').toStdString();
     QFile f(elenco);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(cosa + "\til file era usato da un altro programma\n"));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(cosa + "\t" + motivo + "\n"));
   }
 }
 
@@ -322,6 +378,90 @@ TEST(ProssimoAvvio, DISABLED_DiceINonSalvati) {
       [&] { return !QFile::exists(avvio::FileUtente::FileNonSalvati(avvio.dataFolder)); }, 10000))
       << "the list goes once read";
 }
+
+// ---- a name typed and not confirmed at the end ---------------------------------------------
+
+// A write that waited for the file asks its name once the file is free; the
+// player has typed one and not confirmed it yet when a request from outside
+// ends the program: the next start names the write, with the name typed.
+struct NomeAllaFine {
+  const char* nome;
+  bool sistema;      // "Rinomina sistema" (else "Nuovo algoritmo")
+  const char* cosa;  // how the list names the write
+  const char* scritto;
+};
+
+const NomeAllaFine kNomi[] = {
+    {"NuovoAlgoritmo", false, "un nuovo algoritmo", "Frequenti di marzo"},
+    {"RinominaSistema", true, "il nuovo nome del sistema \"Alfa\"", "Beta"},
+};
+
+void PrintTo(const NomeAllaFine& c, std::ostream* os) { *os << c.nome; }
+
+QString MotivoNonConfermato(const NomeAllaFine& c) {
+  return QStringLiteral("il nome \"%1\" era scritto ma non confermato").arg(QString::fromUtf8(c.scritto));
+}
+
+class NomeNonConfermato : public ::testing::TestWithParam<NomeAllaFine> {};
+class NomeNonConfermatoChild : public ::testing::TestWithParam<NomeAllaFine> {};
+
+TEST_P(NomeNonConfermato, IsSaidAtTheNextStartWithTheNameTyped) {
+  const NomeAllaFine& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString appData = InUnProcessoSuo(
+      dir, QStringLiteral("Nomi/NomeNonConfermatoChild.DISABLED_Run/") + QString::fromLatin1(c.nome));
+  DettiAlProssimoAvvio(appData, {{QString::fromUtf8(c.cosa), MotivoNonConfermato(c)}});
+}
+
+TEST_P(NomeNonConfermatoChild, DISABLED_Run) {
+  const NomeAllaFine& c = GetParam();
+  if (qEnvironmentVariable(kCartella).isEmpty()) GTEST_SKIP() << "started by NomeNonConfermato";
+  Log::Capture log;
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaIlFiglio(&folder));
+  const QString file = folder + "UserData.s3db";
+  QPointer<wMain> w = wMain::Instance();
+  QWidget* pagina = w->cntAlgoritmi();
+  ListGrid* lista = Algoritmi(w);
+  const char* comando = "cmdNuovoAlgoritmo";
+  if (c.sistema) {
+    testsupport::SalvaSistemaDiProva("Alfa", {1, 2, 3, 4, 5, 6, 7}, {ClsColonna{1, 1, 2, 3, 4, 5, 6}},
+                                     QDate(2024, 5, 1));
+    guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
+    w->cntSistSalvati()->RefreshData(0);
+    pagina = w->cntSistSalvati();
+    lista = guitest::Controllo<ListGrid>(pagina, "grdSistemi");
+    ASSERT_TRUE(guitest::WaitUntil([lista] { return lista->ListCount() == 1; }, 10000));
+    lista->SetListIndex(0);
+    comando = "cmdRinominaSistema";
+  }
+  // Given while another program holds the file: it waits, and asks the name
+  // once the file is free.
+  auto altro = std::make_unique<testsupport::AltroProgramma>(file, QStringLiteral("begin immediate"));
+  guitest::Controllo<CustButton>(pagina, comando)->Push();
+  ASSERT_TRUE(guitest::WaitUntil([lista] { return lista->Avviso().contains("Allora il programma chiederà"); }, 30000))
+      << lista->Avviso().toStdString();
+  altro.reset();
+  wNomeBase* prompt = nullptr;
+  ASSERT_TRUE(guitest::WaitUntil([&] { return (prompt = guitest::Visibile<wNomeBase>()) != nullptr; }, 30000));
+  prompt->txtNome->setFocus();
+  prompt->txtNome->selectAll();
+  QTest::keyClicks(prompt->txtNome, QString::fromUtf8(c.scritto));
+  guitest::SaveArtifact(prompt, "systems",
+                        QStringLiteral("name_typed_at_the_end_%1.png").arg(QString::fromLatin1(c.nome)));
+
+  // Asked from outside to end (a logout, a shutdown) before the name is confirmed.
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(log.Contains("FileUtente - non scritto " + QString::fromUtf8(c.cosa) +
+                           ": il programma si chiude, chiesto dall'esterno (" + MotivoNonConfermato(c) + ")"))
+      << log.Lines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nomi, NomeNonConfermato, ::testing::ValuesIn(kNomi), NomeDelCaso<NomeAllaFine>);
+INSTANTIATE_TEST_SUITE_P(Nomi, NomeNonConfermatoChild, ::testing::ValuesIn(kNomi), NomeDelCaso<NomeAllaFine>);
 
 // ---- writes given behind the file's check or another command ----------------------------
 
@@ -374,13 +514,11 @@ TEST_P(ScrittureInCoda, AreWrittenAtAnEndFromOutsideOrSaidAtTheNextStart) {
 
 TEST_P(ScrittureInCodaChild, DISABLED_Run) {
   const CodaAllaFine& c = GetParam();
-  const QString appData = qEnvironmentVariable(kCartella);
-  if (appData.isEmpty()) GTEST_SKIP() << "started by ScrittureInCoda";
+  if (qEnvironmentVariable(kCartella).isEmpty()) GTEST_SKIP() << "started by ScrittureInCoda";
   Log::Capture log;
   QString folder;
-  ASSERT_NO_FATAL_FAILURE(AvviaConDueRegole(appData, "Ritardatari", &folder));
+  ASSERT_NO_FATAL_FAILURE(AvviaIlFiglio(&folder));
   const QString file = folder + "UserData.s3db";
-  App::AscoltaFineDallEsterno(qApp);
   QPointer<wMain> w = wMain::Instance();
   contAlgoritmi* pagina = w->cntAlgoritmi();
   auto* regole = guitest::Controllo<ListGrid>(pagina, "grdRegole");

@@ -19,12 +19,15 @@
 #include <memory>
 
 #include "AltroProgramma.h"
+#include "ColonneMostrate.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "DialogAnswer.h"
 #include "DiscoPiccolo.h"
+#include "FileUtente.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
+#include "MessaggiAperti.h"
 #include "Log.h"
 #include "SavedSystemSupport.h"
 #include "TerzoLettore.h"
@@ -56,6 +59,13 @@ std::unique_ptr<guitest::NamingAnswer<D>> NomeConITasti(const QString& nome, boo
     QTest::keyClicks(d.txtNome, nome);
     QTest::keyClick(d.txtNome, Qt::Key_Return);
   });
+}
+
+// Waits for `quante` more of the watch's looks at the held file (once a
+// second each): that long, nothing was written.
+bool SguardiAlFileTenuto(int quante) {
+  const quint64 prima = avvio::FileUtente::SguardiRisposti();
+  return guitest::WaitUntil([&] { return avvio::FileUtente::SguardiRisposti() >= prima + quante; }, 60000);
 }
 
 qint64 Numero(const QString& file, const QString& sql) {
@@ -137,7 +147,7 @@ TEST_F(WritesWhileHeld, AWriteUnderAnotherProgramsReadingWaitsForItsEndAndKeepsN
          // The builder asks the name first, then waits to write.
          nomeSistema = NomeConITasti<wNomeSistema>(QStringLiteral("Dopo la lettura"), &promptAperto);
          guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
-         EXPECT_TRUE(promptAperto);
+         EXPECT_TRUE(guitest::WaitUntil([&] { return promptAperto; }, 30000));
          EXPECT_FALSE(w->cntCreaSist()->SalvataggioInCorso()) << "nothing is begun while the file is held";
        },
        [this] { return guitest::Controllo<QLabel>(w->cntCreaSist(), "lblStatoRisultato")->text(); },
@@ -173,9 +183,9 @@ TEST_F(WritesWhileHeld, AWriteUnderAnotherProgramsReadingWaitsForItsEndAndKeepsN
     const testsupport::FileSulDisco prima = Fotografa(file);
     TerzoLettore lettore(file);
     c.premi();
-    // A few of the watch's looks at the held file.
-    guitest::WaitUntil([] { return false; }, 2500);
-    EXPECT_TRUE(c.detto().contains(c.attesa)) << c.detto().toStdString();
+    // The page says it waits; then a few of the watch's looks at the held file.
+    EXPECT_TRUE(guitest::WaitUntil([&] { return c.detto().contains(c.attesa); }, 30000)) << c.detto().toStdString();
+    ASSERT_TRUE(SguardiAlFileTenuto(2));
     guitest::SaveArtifact(w, "systems", QStringLiteral("write_waits_for_a_reading_%1.png").arg(QString::fromLatin1(c.nome).replace(u' ', u'_')));
     EXPECT_EQ(Fotografa(file), prima) << "nothing written while the other program reads";
     EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
@@ -218,7 +228,9 @@ TEST_F(WritesWhileHeld, AHoldTakenWhileTheNameIsAskedSendsTheWriteBackToWaiting)
        [&, this](std::function<void()> prendi) {
          nomeAlgoritmo = NomeConITasti<wNomeAlgoritmo>(QStringLiteral("Preso al nome"), nullptr, prendi);
          guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
-         EXPECT_TRUE(nomeAlgoritmo->opened);
+         // (Given while the program's own work on the file ends, it runs
+         // from the queue of commands, a moment later.)
+         EXPECT_TRUE(guitest::WaitUntil([&] { return nomeAlgoritmo->opened; }, 30000));
        },
        [this] { return Algoritmi()->Avviso(); }, "In attesa: il nuovo algoritmo \"Preso al nome\".",
        [this] {
@@ -229,7 +241,7 @@ TEST_F(WritesWhileHeld, AHoldTakenWhileTheNameIsAskedSendsTheWriteBackToWaiting)
        [&, this](std::function<void()> prendi) {
          nomeSistema = NomeConITasti<wNomeSistema>(QStringLiteral("Preso al nome"), nullptr, prendi);
          guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
-         EXPECT_TRUE(nomeSistema->opened);
+         EXPECT_TRUE(guitest::WaitUntil([&] { return nomeSistema->opened; }, 30000));
        },
        [this] { return guitest::Controllo<QLabel>(w->cntCreaSist(), "lblStatoRisultato")->text(); },
        "Il sistema \"Preso al nome\" sarà salvato appena il " + userDB::NomeFile() + " è disponibile.",
@@ -251,14 +263,79 @@ TEST_F(WritesWhileHeld, AHoldTakenWhileTheNameIsAskedSendsTheWriteBackToWaiting)
       prima = Fotografa(file);
     });
     ASSERT_TRUE(altro);
-    ASSERT_TRUE(guitest::WaitUntil([&] { return c.detto().contains(c.attesa); }, 10000)) << c.detto().toStdString();
-    guitest::WaitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return c.detto().contains(c.attesa); }, 30000)) << c.detto().toStdString();
+    // A few of the watch's looks at the held file.
+    ASSERT_TRUE(SguardiAlFileTenuto(2));
     EXPECT_EQ(Fotografa(file), prima) << "nothing written while the other program reads";
     EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
     altro.reset();
     ASSERT_TRUE(guitest::WaitUntil(c.scritto, 30000)) << c.detto().toStdString();
     EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
   }
+  w->cmdStorico_Action();
+}
+
+// "Salva sistema" and then "Rinomina sistema" on a system that is not the
+// newest, given while another program reads the file: once it is free the
+// system is saved and the rename's name asked and written, and the list then
+// shows the renamed system chosen, the player's last command (not the
+// newest, which the save has just added).
+TEST_F(WritesWhileHeld, ARenameDoneAtTheReleaseLeavesTheRenamedSystemChosen) {
+  ASSERT_NO_FATAL_FAILURE(SistemaElaborato());
+  testsupport::SalvaSistemaDiProva("Beta", {1, 2, 3, 4, 5, 6, 8}, {ClsColonna{1, 1, 2, 3, 4, 5, 8}},
+                                   QDate(2024, 6, 1));
+  w->cmdSistemiSalvati_Action();
+  w->cntSistSalvati()->RefreshData(0);
+  ASSERT_TRUE(guitest::WaitUntil([this] { return Sistemi()->ListCount() == 2; }, 10000));
+  ASSERT_EQ(Sistemi()->Cell(0, 2), "Beta") << "the newest first";
+  Sistemi()->SetListIndex(1);
+  ASSERT_TRUE(testsupport::AttendiColonne(w->cntSistSalvati()));
+  const qint64 alfa = Sistemi()->RowTag(1).Field("SS01_ID").IntegerValue();
+  guitest::DialogCapture dialoghi;
+  auto altro = std::make_unique<AltroProgramma>(file, QStringLiteral("begin"));
+  // The builder's save, named now, waits for the file.
+  w->cmdCreaSistema_Action();
+  auto nomeSalvato = NomeConITasti<wNomeSistema>(QStringLiteral("Delta"));
+  guitest::Controllo<CustButton>(w->cntCreaSist(), "cmdSalvaSistema")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return nomeSalvato->opened; }, 30000));
+  // The rename of Alfa waits too; its name is asked once the file is free.
+  w->cmdSistemiSalvati_Action();
+  ASSERT_EQ(Sistemi()->RowTag(Sistemi()->ListIndex()).Field("SS01_ID").IntegerValue(), alfa);
+  guitest::Controllo<CustButton>(w->cntSistSalvati(), "cmdRinominaSistema")->Push();
+  const QString chiedera = QStringLiteral("Allora il programma chiederà il nuovo nome del sistema.");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Sistemi()->Avviso().contains(chiedera); }, 30000))
+      << Sistemi()->Avviso().toStdString();
+  ASSERT_TRUE(SguardiAlFileTenuto(1));
+  EXPECT_EQ(guitest::Visibile<wNomeSistema>(), nullptr) << "the name is asked once the file is free";
+  altro.reset();
+  // The save ends, choosing the system it added, while the player reads the
+  // rename's prompt; then they type the name.
+  wNomeSistema* prompt = nullptr;
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        prompt = guitest::Visibile<wNomeSistema>();
+        return prompt && !w->cntCreaSist()->SalvataggioInCorso() && Sistemi()->ListCount() == 3;
+      },
+      60000));
+  ASSERT_EQ(Sistemi()->Cell(Sistemi()->ListIndex(), 2), "Delta");
+  prompt->txtNome->setFocus();
+  prompt->txtNome->selectAll();
+  QTest::keyClicks(prompt->txtNome, QStringLiteral("Gamma"));
+  QTest::keyClick(prompt->txtNome, Qt::Key_Return);
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] {
+        return Numero(file, QStringLiteral("select count(*) from SS01_SISTEMI where SS01_ID = %1 and SS01_NOME = "
+                                           "'Gamma'")
+                                .arg(alfa)) == 1 &&
+               Sistemi()->Avviso().isEmpty();
+      },
+      30000))
+      << Sistemi()->Avviso().toStdString() << " | " << dialoghi.Messages().join(" | ").toStdString();
+  ASSERT_GE(Sistemi()->ListIndex(), 0);
+  EXPECT_EQ(Sistemi()->RowTag(Sistemi()->ListIndex()).Field("SS01_ID").IntegerValue(), alfa)
+      << "chosen: " << Sistemi()->Cell(Sistemi()->ListIndex(), 2).toStdString();
+  EXPECT_TRUE(dialoghi.shown.isEmpty()) << dialoghi.Messages().join(" | ").toStdString();
+  guitest::SaveArtifact(w, "systems", "rename_done_at_the_release.png");
   w->cmdStorico_Action();
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFont>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -14,6 +15,7 @@
 #include <QLocale>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QPointer>
 #include <QOpenGLContext>
@@ -24,8 +26,10 @@
 #include <QTranslator>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 
 #include <fcntl.h>
@@ -33,6 +37,7 @@
 #include <unistd.h>
 
 #include "AvvioDati.h"
+#include "CopiaUnica.h"
 #include "DbSQLite.h"
 #include "Log.h"
 #include "MessaggiQt.h"
@@ -189,11 +194,14 @@ int g_richiestaFine[2] = {-1, -1};
 bool g_fineRichiesta = false;
 
 void SegnalaFine(int) {
+  // What the interrupted code reads of errno is its own, not this write's.
+  const int errnoInterrotto = errno;
   // Every wait for a file ends at once, also one that holds the window's
   // thread (the archive's opening), which then reads the pipe.
   DbSQLite::FinisciAttese();
   const char byte = 1;
   [[maybe_unused]] const ssize_t scritti = ::write(g_richiestaFine[1], &byte, 1);
+  errno = errnoInterrotto;
 }
 
 void AscoltaRichiesteDiFine() {
@@ -237,6 +245,19 @@ void LeggiRichiesteDiFine(QObject* owner) {
 }  // namespace
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
+
+void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto) {
+  const QString chi = processo > 0 ? QStringLiteral("Un'altra copia del programma (processo %1)").arg(processo)
+                                   : QStringLiteral("Un'altra copia del programma");
+  const QString testo = QStringLiteral("Quintora è già aperto su questi file.");
+  Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
+  mFunz::DiDaSolo(TitoloApp, testo,
+                  chi + QStringLiteral(" usa i file della cartella\n") + QDir::toNativeSeparators(cartellaDati) +
+                      QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è "
+                                     "bloccata. Due copie del programma non lavorano sugli stessi file: passa alla "
+                                     "finestra di quella copia, oppure chiudila e avvia di nuovo Quintora."),
+                  nullptr, std::move(letto));
+}
 
 bool FineRichiesta() { return g_fineRichiesta; }
 
@@ -341,6 +362,16 @@ class FinestreChiuse : public QObject {
   }
 };
 
+// An atom of the X server by its name (XCB_NONE when it cannot be had).
+xcb_atom_t Atomo(xcb_connection_t* c, const char* nome) {
+  if (!c) return XCB_NONE;
+  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 1, static_cast<uint16_t>(qstrlen(nome)), nome);
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+  const xcb_atom_t a = r ? r->atom : XCB_NONE;
+  std::free(r);
+  return a;
+}
+
 // The X window system's request to close a window (its close button, Alt+F4,
 // the taskbar's "Chiudi"), which the window manager sends as a
 // WM_DELETE_WINDOW client message: seen before Qt handles it, which it then
@@ -366,15 +397,6 @@ class RichiesteDiChiusuraX : public QAbstractNativeEventFilter {
   }
 
  private:
-  static xcb_atom_t Atomo(xcb_connection_t* c, const char* nome) {
-    if (!c) return XCB_NONE;
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 1, static_cast<uint16_t>(qstrlen(nome)), nome);
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
-  }
-
   xcb_atom_t protocolli_;
   xcb_atom_t chiudi_;
 };
@@ -682,6 +704,100 @@ void PreparaApplicazione() {
 
 namespace {
 
+// Under X, the window manager is asked to make `finestra` the active window
+// on the player's behalf: the player has just started the program again to
+// have this window. With the launcher's startup id of that start, as its
+// action at the moment the id names; without one (a start from a terminal),
+// as a taskbar asks it. (Qt's own request carries the time of the last event
+// the program saw, which a window manager that keeps programs from taking
+// the keyboard by themselves may refuse.) The launcher's busy cursor for
+// that start, whose process has ended, is then taken away.
+void AttivaSottoX(QWidget* finestra, const QByteArray& idAvvio) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !finestra->windowHandle()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  const xcb_screen_t* schermo = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+  if (!schermo) return;
+  static const QRegularExpression momento(QStringLiteral("_TIME(\\d+)$"));
+  const QRegularExpressionMatch m = momento.match(QString::fromLatin1(idAvvio));
+  if (const xcb_atom_t attiva = Atomo(c, "_NET_ACTIVE_WINDOW"); attiva != XCB_NONE) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = static_cast<xcb_window_t>(finestra->winId());
+    e.type = attiva;
+    e.data.data32[0] = m.hasMatch() ? 1 : 2;
+    e.data.data32[1] = m.hasMatch() ? m.captured(1).toUInt() : XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, schermo->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+  }
+  const xcb_atom_t inizio = Atomo(c, "_NET_STARTUP_INFO_BEGIN");
+  const xcb_atom_t seguito = Atomo(c, "_NET_STARTUP_INFO");
+  if (!idAvvio.isEmpty() && inizio != XCB_NONE && seguito != XCB_NONE) {
+    // The startup notification's "remove", 20 bytes a message.
+    const QByteArray testo = "remove: ID=" + idAvvio + '\0';
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 8;
+    e.window = schermo->root;
+    for (qsizetype da = 0; da < testo.size(); da += sizeof e.data.data8) {
+      e.type = da == 0 ? inizio : seguito;
+      std::memset(e.data.data8, 0, sizeof e.data.data8);
+      const qsizetype pezzo = std::min<qsizetype>(sizeof e.data.data8, testo.size() - da);
+      std::memcpy(e.data.data8, testo.constData() + da, static_cast<size_t>(pezzo));
+      xcb_send_event(c, 0, schermo->root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&e));
+    }
+  }
+  xcb_flush(c);
+}
+
+// A later start on this data folder asks for the window: it comes forward,
+// with the dialog over it, if any, on top. False when the program is ending
+// (its window closed, or asked to end).
+bool MostraFinestra(const CopiaUnica::Richiesta& r) {
+  if (g_fineRichiesta) return false;
+  // Still being made: it shows by itself, in front.
+  if (!wMain::HasInstance()) return true;
+  wMain* w = wMain::Instance();
+  if (!w->isVisible()) return false;
+  Log::Write(QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio (processo %1)")
+                 .arg(r.processo));
+  // Under Wayland, the launcher's token of that start lets the window take
+  // the keyboard (Qt's next activation uses it).
+  if (!r.gettone.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    qputenv("XDG_ACTIVATION_TOKEN", r.gettone);
+  w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  w->raise();
+  w->activateWindow();
+  QWidget* davanti = w;
+  if (QWidget* sopra = QApplication::activeModalWidget(); sopra && sopra != w) {
+    sopra->raise();
+    sopra->activateWindow();
+    davanti = sopra;
+  }
+  AttivaSottoX(davanti, r.idAvvio);
+  return true;
+}
+
+// How long a start waits for the copy that holds its data folder, which
+// said it was closing, to let the folder go.
+constexpr int kAttesaChiusuraAltraMs = 30000;
+
+// The start ends here, another copy holding the data folder: said, and the
+// program ends once the player has read it.
+int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia) {
+  QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  QApplication app(argc, argv);
+  LeggiRichiesteDiFine(&app);
+  QApplication::setApplicationName(TitoloApp);
+  QApplication::setDesktopFileName(BundleIdentifier);
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  InstallItalianQtTexts();
+  InstallGuiDialogs();
+  DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), [] { QCoreApplication::quit(); });
+  return app.exec();
+}
+
 int Esegui(int argc, char** argv) {
   IgnoreClosedOutput();
   // The debug log goes to its file in the program folder (QUINTORA_LOG
@@ -694,6 +810,27 @@ int Esegui(int argc, char** argv) {
                  .arg(TitoloApp, QString::fromLatin1(ShortVersion))
                  .arg(static_cast<qint64>(::getpid())));
   AscoltaRichiesteDiFine();
+  // One copy of the program per data folder, held before any file of it is
+  // read, copied or opened: a later start brings this one's window forward
+  // and ends.
+  CopiaUnica copia(STARTUP().pathAppIni());
+  if (copia.Prendi() == CopiaUnica::Esito::AltraCopia) {
+    switch (copia.ChiediDiMostrarsi()) {
+      case CopiaUnica::Risposta::Mostrata:
+        Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati (processo %1) ha mostrato la sua "
+                                  "finestra: questo avvio finisce")
+                       .arg(copia.AltroProcesso()));
+        return 0;
+      case CopiaUnica::Risposta::InChiusura:
+        Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati si sta chiudendo: attesa"));
+        if (copia.AttendiEPrendi(kAttesaChiusuraAltraMs)) break;
+        return DiGiaApertoEFinisci(argc, argv, copia);
+      case CopiaUnica::Risposta::Nessuna:
+        return DiGiaApertoEFinisci(argc, argv, copia);
+      case CopiaUnica::Risposta::Libera:
+        break;
+    }
+  }
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   PreparaApplicazione();
   // The threads the start begins are waited for before Run ends, whichever
@@ -708,6 +845,7 @@ int Esegui(int argc, char** argv) {
   wMain::StartArchiveCheck(STARTUP().pathAppIni());
   QApplication app(argc, argv);
   LeggiRichiesteDiFine(&app);
+  copia.Ascolta(&app, &MostraFinestra);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);
   QApplication::setOrganizationDomain("quintora.it");

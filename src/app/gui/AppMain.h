@@ -101,6 +101,12 @@ bool FineRichiesta();
 // run without it (tests).
 const QElapsedTimer& StartupTimer();
 
+// A start on the data folder `cartellaDati`, which another copy of the
+// program (process `processo`, 0 when unknown) holds and which did not bring
+// its window forward, says so, through mFunz's dialogs; `letto` runs once
+// the player has closed the message.
+void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto);
+
 // The whole program: start-up, event loop, shutdown.
 int Run(int argc, char** argv);
 

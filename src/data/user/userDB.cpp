@@ -375,24 +375,29 @@ void SegnaRinuncia(const QString& cosa) { LeRinunce() << cosa; }
 QStringList Rinunce() { return LeRinunce(); }
 
 namespace {
-QList<std::pair<quint64, QString>>& LeRisposteAttese() {
-  static QList<std::pair<quint64, QString>> attese;
+struct Attesa {
+  quint64 id;
+  QString cosa;
+  std::function<QString()> scritto;
+};
+QList<Attesa>& LeRisposteAttese() {
+  static QList<Attesa> attese;
   return attese;
 }
 }  // namespace
 
-std::shared_ptr<void> RispostaAttesa(const QString& cosa) {
+std::shared_ptr<void> RispostaAttesa(const QString& cosa, std::function<QString()> scritto) {
   static quint64 ultimo = 0;
   const quint64 id = ++ultimo;
-  LeRisposteAttese().append({id, cosa});
+  LeRisposteAttese().append({id, cosa, std::move(scritto)});
   return std::shared_ptr<void>(nullptr, [id](void*) {
-    LeRisposteAttese().removeIf([id](const std::pair<quint64, QString>& a) { return a.first == id; });
+    LeRisposteAttese().removeIf([id](const Attesa& a) { return a.id == id; });
   });
 }
 
-QStringList RisposteAttese() {
-  QStringList out;
-  for (const auto& a : LeRisposteAttese()) out << a.second;
+QList<RispostaInAttesa> RisposteAttese() {
+  QList<RispostaInAttesa> out;
+  for (const Attesa& a : LeRisposteAttese()) out.append({a.cosa, a.scritto ? a.scritto().trimmed() : QString()});
   return out;
 }
 qint64 ScrittureNonRiuscite() {

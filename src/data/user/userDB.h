@@ -245,11 +245,15 @@ qint64 ScrittureNonRiuscite();
 void SegnaRinuncia(const QString& cosa);
 QStringList Rinunce();
 // While one of these lives, the write `cosa` waits for the player's answer
-// to a prompt of its own (the name of a new algorithm): a program ended from
-// outside meanwhile names it among the writes not made. For the window's
-// thread.
-std::shared_ptr<void> RispostaAttesa(const QString& cosa);
-QStringList RisposteAttese();
+// to a prompt of its own (the name of a new algorithm), `scritto` giving what
+// they have typed there so far: a program ended from outside meanwhile names
+// it among the writes not made, with that name. For the window's thread.
+std::shared_ptr<void> RispostaAttesa(const QString& cosa, std::function<QString()> scritto = {});
+struct RispostaInAttesa {
+  QString cosa;
+  QString scritto;
+};
+QList<RispostaInAttesa> RisposteAttese();
 
 // The readings of the file that got through: each statement of the module
 // handle that ran to its end (DbSQLite::Riusciti), and each reading of a

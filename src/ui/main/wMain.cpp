@@ -613,8 +613,8 @@ void wMain::DiciMessaggiAvvio() {
   for (const avvio::Messaggio& m : std::exchange(messaggiAvvio_, {})) {
     Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
     if (!nonSalvatiDaDire_.isEmpty() && m.testo == nonSalvatiDaDire_) {
-      // The list goes once the player has read it (not when the window
-      // closes it, ending).
+      // What it said leaves the list once the player has read it (not when
+      // the window closes it, ending).
       mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione, this, [this] {
         if (!App::FineRichiesta()) file_->NonSalvatiDetti();
       });

@@ -1,0 +1,322 @@
+#include "ElencoNonSalvati.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "Log.h"
+#include "data/user/userDB.h"
+#include "mFunz.h"
+
+namespace avvio::nonsalvati {
+
+namespace {
+
+// A field as one line of the list holds it: no tab, no line end, no other
+// control character (each made a blank), so that every line has its three
+// fields.
+QString Campo(QString testo) {
+  for (QChar& c : testo)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = u' ';
+  return testo;
+}
+
+bool HaControlli(const QString& testo) {
+  for (QChar c : testo)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+  return false;
+}
+
+// At most kLunghezzaCampo characters of a field, "…" where it is cut; a
+// word too long for a line of the message (a name typed without a blank)
+// may go to the next line every 30 characters.
+QString Accorciato(const QString& testo) {
+  QString corto = testo.size() <= kLunghezzaCampo ? testo : testo.left(kLunghezzaCampo - 1).trimmed() + QChar(0x2026);
+  constexpr int kParola = 30;
+  QString out;
+  int diFila = 0;
+  for (QChar c : corto) {
+    diFila = c.isSpace() ? 0 : diFila + 1;
+    if (diFila > kParola) {
+      out += QChar(0x200b);  // zero-width space: a place to break the line
+      diFila = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The folder can take and lose files (for this thread's rights, as the
+// program's own writes have them).
+bool Scrivibile(const QString& cartella) {
+  return ::faccessat(AT_FDCWD, QFile::encodeName(cartella).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Copies the bytes of `sorgente` from `da` (to its end, or `fino` bytes in
+// all) into `destinazione`, whole or not at all; `dopo` is written after
+// them. A piece at a time: a list of any size costs no memory.
+bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& destinazione, const QByteArray& dopo,
+           QString* errore) {
+  QFile in(sorgente);
+  QSaveFile out(destinazione);
+  auto fallito = [&](const QString& perche) {
+    if (errore) *errore = perche;
+    out.cancelWriting();
+    return false;
+  };
+  if (!out.open(QIODevice::WriteOnly)) return fallito(out.errorString());
+  if (in.open(QIODevice::ReadOnly)) {
+    if (da > 0 && !in.seek(da)) return fallito(in.errorString());
+    QByteArray pezzo(64 * 1024, Qt::Uninitialized);
+    qint64 resta = fino < 0 ? -1 : fino;
+    char ultimo = '\n';
+    for (;;) {
+      const qint64 quanto = resta < 0 ? pezzo.size() : std::min<qint64>(resta, pezzo.size());
+      if (quanto == 0) break;
+      const qint64 letti = in.read(pezzo.data(), quanto);
+      if (letti < 0) return fallito(in.errorString());
+      if (letti == 0) break;
+      if (out.write(pezzo.constData(), letti) != letti) return fallito(out.errorString());
+      ultimo = pezzo.at(letti - 1);
+      if (resta > 0) resta -= letti;
+    }
+    // What follows starts a line of its own.
+    if (!dopo.isEmpty() && ultimo != '\n' && out.write("\n", 1) != 1) return fallito(out.errorString());
+  } else if (in.exists()) {
+    // A list that is there but cannot be read is not replaced.
+    return fallito(in.errorString());
+  }
+  if (!dopo.isEmpty() && out.write(dopo) != dopo.size()) return fallito(out.errorString());
+  if (!out.commit()) return fallito(out.errorString());
+  return true;
+}
+
+QString Cartella(const QString& percorso) { return QFileInfo(percorso).absolutePath() + u'/'; }
+
+// How many more, as the message says it: all of them counted, or, the list
+// read in part (`dimensione` bytes in all), those read at least.
+QString Altri(qint64 quanti, bool almeno, qint64 dimensione) {
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  const QString tutto = QStringLiteral(" (l'elenco intero è di %1)")
+                            .arg(it.formattedDataSize(dimensione, 1, QLocale::DataSizeTraditionalFormat));
+  if (almeno && quanti <= 0) return QStringLiteral("... e altri salvataggi non fatti") + tutto + u'.';
+  if (almeno)
+    return QStringLiteral("... e altri salvataggi non fatti, almeno %1").arg(it.toString(quanti)) + tutto + u'.';
+  if (quanti == 1) return QStringLiteral("... e un altro salvataggio non fatto.");
+  return QStringLiteral("... e altri %1 salvataggi non fatti.").arg(it.toString(quanti));
+}
+
+// The lines of text `riga` takes in the message, its words wrapped at
+// kCaratteriPerRiga characters (a blank or a zero-width space between two
+// words).
+int RigheDiTesto(const QString& riga) {
+  int righe = 1;
+  int occupati = 0;
+  int parola = 0;
+  auto chiudiParola = [&] {
+    if (parola == 0) return;
+    if (occupati > 0 && occupati + 1 + parola > kCaratteriPerRiga) {
+      ++righe;
+      occupati = 0;
+    }
+    occupati += (occupati > 0 ? 1 : 0) + parola;
+    righe += (occupati - 1) / kCaratteriPerRiga;
+    occupati = (occupati - 1) % kCaratteriPerRiga + 1;
+    parola = 0;
+  };
+  for (QChar c : riga) {
+    if (c.isSpace() || c.unicode() == 0x200b)
+      chiudiParola();
+    else
+      ++parola;
+  }
+  chiudiParola();
+  return righe;
+}
+
+QString RigaMostrata(const QDateTime& quando, const QString& cosa, const QString& motivo) {
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  return QStringLiteral("- ") + Accorciato(cosa) +
+         QStringLiteral(" (chiusura del %1 alle %2)")
+             .arg(mFunz::LongEuropeanDate(quando.date(), QStringLiteral("/")),
+                  it.toString(quando.time(), QStringLiteral("HH:mm"))) +
+         (motivo.isEmpty() ? QString() : QStringLiteral(": ") + Accorciato(motivo)) + QStringLiteral(".");
+}
+
+// What the message of an unreadable list says.
+Messaggio Illeggibile(const Lettura& l, const QString& perche) {
+  QString spiegazione =
+      QStringLiteral(
+          "Il programma era stato chiuso dall'esterno (la fine della sessione, lo spegnimento del "
+          "computer) senza aver potuto fare alcuni salvataggi nel ") +
+      userDB::NomeFile() + QStringLiteral(", e ne aveva scritto l'elenco nel file\n") + l.percorso +
+      QStringLiteral("\n\nQuel file non è nella forma in cui il programma lo scrive (") + perche +
+      QStringLiteral("): il programma non può dire quali salvataggi mancano. Ciò che non trovi salvato va rifatto.");
+  if (l.scrivibile)
+    spiegazione +=
+        QStringLiteral("\n\nChiuso questo messaggio, il file resta da parte come\n") + Cartella(l.percorso) + l.daParte;
+  else
+    spiegazione += QStringLiteral(
+        "\n\nLa cartella dei dati non si può scrivere: il file resta dov'è, e questo "
+        "messaggio tornerà al prossimo avvio.");
+  return {QStringLiteral("Quintora"), QStringLiteral("L'elenco dei salvataggi non fatti non si può leggere."),
+          spiegazione};
+}
+
+}  // namespace
+
+QString File(const QString& cartellaDati) { return cartellaDati + QStringLiteral("SalvataggiNonFatti.txt"); }
+
+bool Aggiungi(const QString& cartellaDati, const QList<std::pair<QString, QString>>& cose, const QDateTime& quando,
+              QString* errore) {
+  if (cose.isEmpty()) return true;
+  QByteArray nuove;
+  const QString momento = quando.toString(Qt::ISODate);
+  for (const auto& [cosa, motivo] : cose)
+    nuove += (momento + u'\t' + Campo(cosa) + u'\t' + Campo(motivo) + u'\n').toUtf8();
+  // What earlier ends left in the list stays before them.
+  const QString percorso = File(cartellaDati);
+  return Copia(percorso, 0, -1, percorso, nuove, errore);
+}
+
+std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adesso) {
+  Lettura l;
+  l.percorso = File(cartellaDati);
+  QFile file(l.percorso);
+  if (!file.exists()) return std::nullopt;
+  l.scrivibile = Scrivibile(cartellaDati);
+  auto danneggiato = [&](const QString& perche) {
+    l.danneggiato = true;
+    l.daParte = l.scrivibile ? NomeLibero(cartellaDati, QStringLiteral("SalvataggiNonFatti-danneggiato"), adesso,
+                                          QStringLiteral(".txt"))
+                             : QString();
+    l.messaggio = Illeggibile(l, perche);
+    Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti non leggibile (") + perche +
+               QStringLiteral("): ") + l.percorso);
+    return l;
+  };
+  l.dimensione = QFileInfo(l.percorso).size();
+  if (!file.open(QIODevice::ReadOnly)) return danneggiato(QStringLiteral("non si apre: ") + file.errorString());
+  l.inizio = file.read(kMassimoLetto);
+  if (l.inizio.size() < std::min(l.dimensione, kMassimoLetto))
+    return danneggiato(QStringLiteral("non si legge: ") + file.errorString());
+  file.close();
+  l.intero = l.inizio.size() == l.dimensione;
+  // Only whole lines are read: past the bytes read, the list goes on.
+  QByteArray righe = l.inizio;
+  if (!l.intero) {
+    const qsizetype fine = righe.lastIndexOf('\n');
+    if (fine < 0) return danneggiato(QStringLiteral("la prima riga è lunga più di 64 KB"));
+    righe.truncate(fine + 1);
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString testo = utf8(righe);
+  if (utf8.hasError() || testo.contains(QChar(0))) return danneggiato(QStringLiteral("non è testo UTF-8"));
+
+  QStringList mostrate;
+  int righeDiTesto = 0;
+  bool piene = false;
+  int numero = 0;
+  for (QStringView riga : QStringView(testo).split(u'\n')) {
+    ++numero;
+    if (riga.endsWith(u'\r')) riga.chop(1);
+    if (riga.trimmed().isEmpty()) continue;
+    const QList<QStringView> campi = riga.split(u'\t');
+    const QDateTime quando = campi.size() == 3 ? QDateTime::fromString(campi[0].toString(), Qt::ISODate) : QDateTime();
+    const QString cosa = campi.size() == 3 ? campi[1].trimmed().toString() : QString();
+    const QString motivo = campi.size() == 3 ? campi[2].trimmed().toString() : QString();
+    if (!quando.isValid() || cosa.isEmpty() || HaControlli(cosa) || HaControlli(motivo))
+      return danneggiato(QStringLiteral("la riga %1 non ha la data, ciò che non è stato salvato e il perché, "
+                                        "divisi da tabulazioni")
+                             .arg(numero));
+    ++l.righe;
+    if (piene) continue;
+    const QString mostrata = RigaMostrata(quando, cosa, motivo);
+    const int occupa = RigheDiTesto(mostrata);
+    piene = mostrate.size() == kRigheMostrate || (!mostrate.isEmpty() && righeDiTesto + occupa > kRigheDiTesto);
+    if (piene) continue;
+    mostrate << mostrata;
+    righeDiTesto += occupa;
+  }
+  if (l.righe == 0) {
+    if (l.intero) return std::nullopt;
+    return danneggiato(QStringLiteral("i primi 64 KB non elencano nulla"));
+  }
+
+  // What the message shows: the first lines, how many more, where the whole
+  // list is. A list said whole goes once it is read; a longer one is kept
+  // aside under the name the message gives.
+  const bool tutte = l.intero && l.righe == mostrate.size();
+  if (!tutte && l.scrivibile)
+    l.daParte = NomeLibero(cartellaDati, QStringLiteral("SalvataggiNonFatti"), adesso, QStringLiteral(".txt"));
+  QString spiegazione = QStringLiteral(
+                            "Il programma è stato chiuso dall'esterno (la fine della sessione, lo "
+                            "spegnimento del computer) mentre attendeva di salvare nel ") +
+                        userDB::NomeFile() + QStringLiteral(", e non ha potuto farlo:\n\n") + mostrate.join(u'\n');
+  if (!tutte) spiegazione += u'\n' + Altri(l.righe - mostrate.size(), !l.intero, l.dimensione);
+  spiegazione += QStringLiteral("\n\nQuanto non è stato salvato va rifatto.");
+  if (!tutte && l.scrivibile)
+    spiegazione +=
+        QStringLiteral(" Chiuso questo messaggio, l'elenco intero resta nel file\n") + cartellaDati + l.daParte;
+  else if (!tutte)
+    spiegazione += QStringLiteral(" L'elenco intero è nel file\n") + l.percorso;
+  if (!l.scrivibile)
+    spiegazione += QStringLiteral(
+        "\n\nLa cartella dei dati non si può scrivere: l'elenco non può essere tolto, e "
+        "questo messaggio tornerà al prossimo avvio.");
+  l.messaggio = {QStringLiteral("Quintora"),
+                 l.righe == 1 && l.intero ? QStringLiteral("Un salvataggio non è stato fatto.")
+                                          : QStringLiteral("Alcuni salvataggi non sono stati fatti."),
+                 spiegazione};
+  return l;
+}
+
+bool Detta(const Lettura& l) {
+  auto resta = [&l](const QString& perche) {
+    Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti lasciato com'è (") + perche +
+               QStringLiteral("): ") + l.percorso);
+    return false;
+  };
+  QFile file(l.percorso);
+  if (!file.exists()) return true;  // gone already
+  // What the message said is still the list's beginning: anything else
+  // (the list replaced meanwhile) is left to be said again. (A list that
+  // could not even be opened is known by its size.)
+  const qint64 ora = QFileInfo(l.percorso).size();
+  if (ora < l.dimensione) return resta(QStringLiteral("cambiato nel frattempo"));
+  if (file.open(QIODevice::ReadOnly)) {
+    if (file.read(l.inizio.size()) != l.inizio) return resta(QStringLiteral("cambiato nel frattempo"));
+    file.close();
+  } else if (!l.inizio.isEmpty() || ora != l.dimensione) {
+    return resta(file.errorString());
+  }
+  const QString cartella = Cartella(l.percorso);
+  // (The name the message gave, unless a file took it meanwhile.)
+  QString daParte = l.daParte;
+  for (int k = 2; !daParte.isEmpty() && QFileInfo::exists(cartella + daParte); ++k)
+    daParte = QFileInfo(l.daParte).completeBaseName() + u'-' + QString::number(k) + QStringLiteral(".txt");
+  QString errore;
+  if (ora == l.dimensione) {
+    // Nothing added meanwhile: the list goes whole.
+    const bool fatto = daParte.isEmpty() ? QFile::remove(l.percorso) : QFile::rename(l.percorso, cartella + daParte);
+    if (!fatto) return resta(QStringLiteral("non si può togliere"));
+  } else {
+    // Lines added after those said stay, to be said at the next start: the
+    // part said is kept aside first, so that a stop between the two steps
+    // leaves it said twice, never lost.
+    if (!daParte.isEmpty() && !Copia(l.percorso, 0, l.dimensione, cartella + daParte, {}, &errore))
+      return resta(errore);
+    if (!Copia(l.percorso, l.dimensione, -1, l.percorso, {}, &errore)) return resta(errore);
+  }
+  Log::Write(daParte.isEmpty()
+                 ? QStringLiteral("FileUtente - salvataggi non fatti detti, tolti dall'elenco: ") + l.percorso
+                 : QStringLiteral("FileUtente - salvataggi non fatti detti, elenco messo da parte come ") + daParte);
+  return true;
+}
+
+}  // namespace avvio::nonsalvati
