@@ -230,6 +230,11 @@ QString ConDettaglio(const QString& reason, const QString& technical) {
   return reason + QStringLiteral("\n(dettaglio: ") + breve + QStringLiteral(")");
 }
 
+QString DelDatabase(const DbSQLite& db) {
+  const QString m = Database(db.ErrorCode, db.ErrorMessage);
+  return m.isEmpty() ? QStringLiteral("errore del database") : m;
+}
+
 QString ErroreDatabase(const DbSQLite& db) {
   return ConDettaglio(Database(db.ErrorCode, db.ErrorMessage), Sql::ErrorLine(db));
 }

@@ -46,6 +46,10 @@ QString ConDettaglio(const QString& reason, const QString& technical);
 // of the handle's error, Sql::ErrorLine), with the text said in Italian.
 QString InItaliano(const QString& technical);
 
+// Database() of a handle's last error, never empty: "errore del database"
+// when its code says nothing more.
+QString DelDatabase(const DbSQLite& db);
+
 // What the user is told of a handle's last error: Database() of it, with its
 // "<code> - <message>" (Sql::ErrorLine) as the detail.
 QString ErroreDatabase(const DbSQLite& db);

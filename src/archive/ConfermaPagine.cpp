@@ -88,10 +88,7 @@ bool Conferma::NonScaricata(const QString& why, bool passeggera) {
   return true;
 }
 
-int Conferma::PausaMs(int base) const {
-  // 1, 2, 4 times the base after one, two, three failures in a row.
-  return base << std::clamp(falliteInFila_ - 1, 0, kRichieste);
-}
+int Conferma::PausaDopo(int fallite, int base) { return base << std::clamp(fallite - 1, 0, kRichieste); }
 
 QString MotiviDetti(const QStringList& mancate) {
   // The same reason in a row said once: "HTTP 503 Service Unavailable (2 volte)".

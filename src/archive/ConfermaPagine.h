@@ -120,7 +120,9 @@ class Conferma {
   // The pause before the request asked again after a quick failure
   // (DaRiprovare): kPausaMs after the first failure, twice as long after
   // each further one; `base` in place of kPausaMs.
-  int PausaMs(int base = kPausaMs) const;
+  int PausaMs(int base = kPausaMs) const { return PausaDopo(falliteInFila_, base); }
+  // The pause after `fallite` failures in a row: 1, 2, 4 times `base`.
+  static int PausaDopo(int fallite, int base = kPausaMs);
 
   // The reading decided (Decisa).
   const Lettura& Decisione() const { return letture_.last(); }

@@ -37,12 +37,6 @@ namespace {
 
 using Stato = Conferma::Stato;
 
-// SQLite's failure on the handle in the player's words.
-QString MotivoDb(const DbSQLite& db) {
-  const QString m = motivo::Database(db.ErrorCode, db.ErrorMessage);
-  return m.isEmpty() ? QStringLiteral("errore del database") : m;
-}
-
 // The replies of a page that never agreed, as a clause: "il sito ha dato 4
 // pagine diverse per l'estrazione 164/2026, mai due uguali una dopo l'altra
 // (prima i numeri ..., poi ...)".
@@ -84,7 +78,7 @@ class Verifica {
 
   Esame Esamina() {
     if (!c_.noti->IsRead() && !c_.noti->Read(archive_)) return Fallita();
-    if (!LeggiRiferimento()) return Fallita();
+    LeggiRiferimento();
     // 1. Each page on its own, against the archive and the draw before it.
     for (int i = 0; i < pagine_.size(); ++i)
       if (!(pagine_.at(i).premi ? PaginaInArchivio(i) : PaginaNuova(i))) return Fallita();
@@ -98,20 +92,19 @@ class Verifica {
  private:
   Esame Fallita() {
     out_.occupato = mDB::Occupato(archive_);
-    out_.motivoDb = MotivoDb(archive_);
+    out_.motivoDb = motivo::DelDatabase(archive_);
     return std::move(out_);
   }
 
   // The reference copy's draws from the first new draw on: a new draw the
   // copy holds is stored with the copy's values. (An archive older than the
   // copy beside it; none else has any.)
-  bool LeggiRiferimento() {
+  void LeggiRiferimento() {
     for (const Pagina& p : pagine_) {
       if (p.premi) continue;
       riferimento_ = mArchiveRebuild::NelRiferimento(archive_, p.anno, p.concorso);
       break;
     }
-    return true;
   }
   const mArchiveRebuild::DelRiferimento* DelRiferimento(const Pagina& p) const {
     for (const auto& r : riferimento_)

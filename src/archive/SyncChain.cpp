@@ -130,12 +130,6 @@ QString NonFatto(const QString& what, bool occupato, const QString& motivo) {
   return what + QStringLiteral(": ") + motivo + QStringLiteral(".");
 }
 
-// SQLite's failure on the handle in the player's words.
-QString MotivoDb(const DbSQLite& db) {
-  const QString m = motivo::Database(db.ErrorCode, db.ErrorMessage);
-  return m.isEmpty() ? QStringLiteral("errore del database") : m;
-}
-
 }  // namespace
 
 std::shared_ptr<SyncChain::Archivio> SyncChain::Lavori() {
@@ -392,7 +386,7 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
   p.concorso = concorso;
   auto fallita = [&archive, &p] {
     p.occupato = mDB::Occupato(archive);
-    p.motivo = MotivoDb(archive);
+    p.motivo = motivo::DelDatabase(archive);
     return p;
   };
   if (auto rs = mDB::GetRs_UP01(archive)) {
@@ -518,7 +512,7 @@ void SyncChain::ConfrontaRiferimento() {
         if (!c.letto) {
           out.letto = false;
           out.occupato = mDB::Occupato(archive);
-          out.motivo = MotivoDb(archive);
+          out.motivo = motivo::DelDatabase(archive);
           return out;
         }
         if (!c.copiaNonLetta.isEmpty()) {
@@ -630,7 +624,7 @@ bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScarica
   t.motivi << client->Errore();
   ++t.richieste;
   if (!client->Transitorio() || t.richieste >= mConferma::Conferma::kRichieste) return false;
-  const int pausa = iPausaRiprovaMs << (t.richieste - 1);
+  const int pausa = mConferma::Conferma::PausaDopo(t.richieste, iPausaRiprovaMs);
   emit RigaLog(QStringLiteral("%1: %2; %3 di nuovo fra %4.").arg(nonScaricata, client->Errore(), chiedo, Durata(pausa)));
   DopoPausa(pausa, std::move(ancora));
   return true;
@@ -812,7 +806,7 @@ void SyncChain::tmrSync1_ProgramData_Action() {
               out.stored = mProgramData::SalvaDatiProgramma(rows, archive);
             if (out.stored && !out.stored->ok) {
               out.occupato = mDB::Occupato(archive);
-              out.motivo = MotivoDb(archive);
+              out.motivo = motivo::DelDatabase(archive);
             }
             return out;
           },
