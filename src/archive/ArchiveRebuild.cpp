@@ -248,8 +248,6 @@ bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
 // An amount as the archive keeps it, in cents.
 qint64 Centesimi(double v) { return qRound64(v * 100); }
 
-// "3 15 16 44 45 90, Jolly 11, SuperStar 4"
-QString NumeriDetti(const Estrazione& e) { return mDrawStoring::NumbersSaid(SoloNumeri(e)); }
 
 // What the draw `mostra` says otherwise than the draw `altra` of the same
 // number, in what the reference copy carries, as the clause of a row:
@@ -260,7 +258,9 @@ QString NumeriDetti(const Estrazione& e) { return mDrawStoring::NumbersSaid(Solo
 QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia) {
   QStringList cosa;
   if (mDrawStoring::NumeriDiversi(SoloNumeri(mostra), SoloNumeri(altra)))
-    cosa << QStringLiteral("i numeri %1 (%2: %3)").arg(NumeriDetti(mostra), dove, NumeriDetti(altra));
+    cosa << QStringLiteral("i numeri %1 (%2: %3)")
+                .arg(mDrawStoring::NumbersSaid(SoloNumeri(mostra), SoloNumeri(altra)), dove,
+                     mDrawStoring::NumbersSaid(SoloNumeri(altra), SoloNumeri(mostra)));
   auto giorno = [](const Estrazione& e) {
     return e.draw.data.isValid() ? e.draw.data.toString(QStringLiteral("dd/MM/yyyy")) : e.data;
   };
@@ -592,9 +592,16 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
   out.letto = true;
   if (tenute->isEmpty()) return out;
   // Up to the last draw of both: the copy's draws after the archive's last
-  // are not missing from it, only not downloaded yet.
+  // are not missing from it, only not downloaded yet (a put-back adds them).
   const auto chiave = [](const Estrazione& e) { return std::make_pair(e.draw.anno, e.draw.concorso); };
   const auto fine = std::min(chiave(tenute->last()), chiave(rif->last()));
+  // Every draw that differs: the first starts the put-back, which changes
+  // every later one too; each is said.
+  // (The later ones as whole rows: what the put-back did to each.)
+  auto differenza = [&out](const Draw& draw, const QString& riga, const QString& fatto) {
+    if (!out.differenza) out.differenza = Differenza{draw, riga};
+    else out.altre << Differenza{draw, riga + QStringLiteral(": ") + fatto + u'.'};
+  };
   for (int i = 0, j = 0; i < tenute->size() || j < rif->size();) {
     const auto a = i < tenute->size() ? chiave((*tenute)[i]) : std::make_pair(kFine, kFine);
     const auto r = j < rif->size() ? chiave((*rif)[j]) : std::make_pair(kFine, kFine);
@@ -602,28 +609,39 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
     if (prima > fine) break;
     const QString nome = mDrawStoring::DrawName(prima.second, prima.first);
     if (a == r) {
-      const QString cosa = Differenze((*rif)[j], (*tenute)[i], QStringLiteral("in archivio"), (*rif)[j]);
-      if (!cosa.isEmpty()) {
-        out.differenza = Differenza{(*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio diversa da quella "
-                                                                      "della copia di riferimento del programma, che "
-                                                                      "ha %2")
-                                                           .arg(nome, cosa)};
-        return out;
-      }
+      // Value by value, from what the archive holds to the copy's (its
+      // prize pool of 0 is no value).
+      const Estrazione& copia = (*rif)[j];
+      const QStringList cambi =
+          mDrawStoring::Cambi(Valori(copia), Valori((*tenute)[i]), QStringLiteral("in archivio"), copia.importi[0] != 0);
+      if (!cambi.isEmpty())
+        differenza((*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio diversa da quella della copia di "
+                                                     "riferimento del programma, che ha %2")
+                                          .arg(nome, mDrawStoring::Elenco(cambi)),
+                   QStringLiteral("riportata ai valori della copia"));
       ++i;
       ++j;
     } else if (a < r) {
-      out.differenza = Differenza{(*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio assente dalla copia "
-                                                                    "di riferimento del programma")
-                                                         .arg(nome)};
-      return out;
+      differenza((*tenute)[i].draw, QStringLiteral("Estrazione %1 in archivio assente dalla copia di riferimento del "
+                                                   "programma")
+                                        .arg(nome),
+                 QStringLiteral("tolta dall'archivio"));
+      ++i;
     } else {
-      out.differenza = Differenza{(*rif)[j].draw, QStringLiteral("Estrazione %1 della copia di riferimento del "
-                                                                 "programma mancante in archivio")
-                                                      .arg(nome)};
-      return out;
+      differenza((*rif)[j].draw, QStringLiteral("Estrazione %1 della copia di riferimento del programma mancante in "
+                                                "archivio")
+                                     .arg(nome),
+                 QStringLiteral("aggiunta dalla copia"));
+      ++j;
     }
   }
+  // The copy's draws after the archive's last, which a put-back adds.
+  if (out.differenza)
+    for (const Estrazione& e : *rif)
+      if (chiave(e) > chiave(tenute->last())) {
+        if (out.aggiunte++ == 0) out.primaAggiunta = e.draw;
+        out.ultimaAggiunta = e.draw;
+      }
   return out;
 }
 

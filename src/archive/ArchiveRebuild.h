@@ -183,17 +183,20 @@ QString TemporaryFile(const QString& archive);
 bool TogliAvanzi(const QString& archive);
 
 // The working archive against the reference copy beside it
-// ("Quintora_ini.s3db"), draw by draw up to the last draw of both: the first
+// ("Quintora_ini.s3db"), draw by draw up to the last draw of both: every
 // draw of the archive whose values differ from the copy's draw of the same
 // number in what the copy carries (its six numbers, Jolly and SuperStar, its
 // date, the winners and prize of every category, the total winners and total
-// won, the jackpot; the prize pool where the copy has one, since its 0 means
-// no value), or a draw of one that the other lacks.
+// won, the jackpot, the video reference; the prize pool where the copy has
+// one, since its 0 means no value), said value by value from what the
+// archive holds to the copy's (mDrawStoring::Cambi), or a draw of one that
+// the other lacks.
 struct Differenza {
   Draw draw;
   // What differs, in Italian, as the start of a row (no full stop):
   // "Estrazione 63/2026 in archivio diversa da quella della copia di
-  // riferimento del programma, che ha i numeri ... (in archivio: ...)",
+  // riferimento del programma, che ha i numeri ... (in archivio: ...) e i
+  // vincitori dei 3 punti 14.555 (in archivio: 14.562)",
   // "... in archivio assente dalla copia ...", "Estrazione 63/2026 della copia
   // di riferimento del programma mancante in archivio".
   QString riga;
@@ -204,6 +207,15 @@ struct ConfrontoRiferimento {
   // the archive could not be read, its handle's error saying why.
   bool letto = false;
   std::optional<Differenza> differenza;
+  // The later draws that differ too, each as a whole row that says what a
+  // put-back from the first (which changes them all) does to it: "...
+  // (in archivio: ...): riportata ai valori della copia.", "Estrazione
+  // 70/2026 in archivio assente dalla copia ...: tolta dall'archivio.".
+  QVector<Differenza> altre;
+  // With a difference: the copy's draws after the archive's last, which a
+  // put-back adds (how many, the first and the last).
+  int aggiunte = 0;
+  Draw primaAggiunta, ultimaAggiunta;
   // The copy lies beside the archive and cannot be read: why, in the
   // player's words, and its file (nothing was compared).
   QString copiaNonLetta;

@@ -454,12 +454,41 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     if (status < 200 || status > 299) {
       out.codice = int(status);
       out.transitorio = true;
-      out.errore = QStringLiteral("HTTP %1%2").arg(status).arg(r.reason.isEmpty() ? QString() : u' ' + r.reason);
+      out.errore = StatoDetto(int(status));
+      // (The server's own words, in its language, go to the debug log only.)
+      if (!r.reason.isEmpty()) Log::Write(QStringLiteral("ClsHttp - HTTP %1 %2").arg(status).arg(r.reason));
       return out;
     }
     out.corpo = Decodifica(r.body, contentType).trimmed();
     return out;
   }
+}
+
+QString ClsHttp::StatoDetto(int status) {
+  // The statuses a site or a cache in front of it gives for a page, in the
+  // player's words; the others by their class.
+  const char* detto = nullptr;
+  switch (status) {
+    case 400: detto = "richiesta non valida"; break;
+    case 401: detto = "accesso riservato"; break;
+    case 403: detto = "accesso negato"; break;
+    case 404: detto = "pagina non trovata"; break;
+    case 408: detto = "il server non ha atteso la richiesta"; break;
+    case 410: detto = "pagina tolta dal sito"; break;
+    case 429: detto = "troppe richieste"; break;
+    case 500: detto = "errore interno del server"; break;
+    case 501: detto = "richiesta non gestita dal server"; break;
+    case 502: detto = "risposta non valida da un server intermedio"; break;
+    case 503: detto = "servizio non disponibile"; break;
+    case 504: detto = "nessuna risposta in tempo a un server intermedio"; break;
+    default:
+      if (status >= 500 && status <= 599) detto = "errore del server";
+      else if (status >= 400 && status <= 499) detto = "richiesta rifiutata dal server";
+      else if (status >= 300 && status <= 399) detto = "reindirizzamento senza destinazione";
+      else detto = "risposta inattesa";
+      break;
+  }
+  return QStringLiteral("HTTP %1 (%2)").arg(status).arg(QString::fromUtf8(detto));
 }
 
 QString ClsHttp::MotivoCertificato(Tls tls, long verifica, const QString& dettaglio, bool autofirmato) {

@@ -62,7 +62,7 @@ class ClsHttp : public QObject {
   bool InCorso() const { return stato_ == Stato::InCorso; }
   // The HTTP status of the last reply (0 without one).
   int StatusHttp() const { return status_; }
-  // Why the last request failed, in Italian ("HTTP 404 Not Found", "tempo
+  // Why the last request failed, in Italian ("HTTP 404 (pagina non trovata)", "tempo
   // scaduto dopo 30 s", "trasferimento incompleto (...)", "connessione
   // rifiutata", "troppi reindirizzamenti", "risposta vuota (HTTP 200)", ...).
   QString Errore() const { return errore_; }
@@ -86,6 +86,8 @@ class ClsHttp : public QObject {
   // the same host, over https (on its usual port or the request's), or with
   // the request's own scheme and port.
   static bool RedirectAmmesso(const QUrl& from, const QUrl& to);
+  // An HTTP status as a row says it: "HTTP 503 (servizio non disponibile)".
+  static QString StatoDetto(int status);
   // A body as text (see the file comment).
   static QString Decodifica(const QByteArray& body, const QString& contentType);
 

@@ -76,7 +76,8 @@ bool Conferma::Letta(const Lettura& lettura) {
       return true;
     }
   }
-  Decidi(richieste_ >= kRichieste ? Stato::Discorde : Stato::DaRichiedere);
+  // (The requests that failed quickly and were asked again do not count here.)
+  Decidi(letture_.size() >= kRichieste ? Stato::Discorde : Stato::DaRichiedere);
   return true;
 }
 
@@ -84,14 +85,19 @@ bool Conferma::NonScaricata(const QString& why, bool passeggera) {
   if (stato_ != Stato::InAttesa) return Rifiuta("NonScaricata");
   mancate_ << why;
   ++falliteInFila_;
-  Decidi(passeggera && richieste_ < kRichieste ? Stato::DaRiprovare : Stato::NonAvuta);
+  if (passeggera && riprove_ < kRiprove) {
+    ++riprove_;
+    Decidi(Stato::DaRiprovare);
+  } else {
+    Decidi(Stato::NonAvuta);
+  }
   return true;
 }
 
-int Conferma::PausaDopo(int fallite, int base) { return base << std::clamp(fallite - 1, 0, kRichieste); }
+int Conferma::PausaDopo(int fallite, int base) { return base << std::clamp(fallite - 1, 0, kRiprove); }
 
 QString MotiviDetti(const QStringList& mancate) {
-  // The same reason in a row said once: "HTTP 503 Service Unavailable (2 volte)".
+  // The same reason in a row said once: "HTTP 503 (servizio non disponibile) (2 volte)".
   QStringList detti;
   for (int i = 0; i < mancate.size();) {
     int j = i;
@@ -142,7 +148,7 @@ QString Conferma::Differenze() const {
       parti << QStringLiteral("una pagina non valida (%1)").arg(l.detail ? QStringLiteral("valori illeggibili") : l.motivo);
       continue;
     }
-    parti << (detti ? QString() : QStringLiteral("i numeri ")) + mDrawStoring::NumbersSaid(*v);
+    parti << (detti ? QString() : QStringLiteral("i numeri ")) + mDrawStoring::NumbersSaid(*v, *primi);
     detti = true;
   }
   return QStringLiteral("prima ") + parti.join(QStringLiteral(", poi "));
@@ -155,7 +161,7 @@ QString Conferma::PrimaDiversa(const mDrawStoring::DrawValues& inArchivio) const
   if (!v) return QStringLiteral("non valida (%1)").arg(prima.detail ? QStringLiteral("valori illeggibili") : prima.motivo);
   if (mDrawStoring::TuttiUguali(*v, inArchivio)) return {};
   if (mDrawStoring::NumeriDiversi(*v, inArchivio))
-    return QStringLiteral("con i numeri ") + mDrawStoring::NumbersSaid(*v);
+    return QStringLiteral("con i numeri ") + mDrawStoring::NumbersSaid(*v, inArchivio);
   return QStringLiteral("con altri premi");
 }
 
@@ -182,17 +188,10 @@ QString SuccessiveTenute(const mArchiveRebuild::Outcome& fatto) {
 QString RigaCorretta(const mDrawStoring::DrawValues& giusta, const mDrawStoring::DrawValues& inArchivio,
                      const mArchiveRebuild::Outcome& fatto) {
   const QString name = mDrawStoring::DrawName(giusta.concorso, giusta.anno);
-  QStringList cosa;
-  if (mDrawStoring::NumeriDiversi(giusta, inArchivio))
-    cosa << QStringLiteral("i numeri %1 (in archivio: %2)")
-                .arg(mDrawStoring::NumbersSaid(giusta), mDrawStoring::NumbersSaid(inArchivio));
-  if (giusta.data != inArchivio.data)
-    cosa << QStringLiteral("la data %1 (in archivio: %2)")
-                .arg(giusta.data.toString(QStringLiteral("dd/MM/yyyy")),
-                     inArchivio.data.toString(QStringLiteral("dd/MM/yyyy")));
-  if (cosa.isEmpty()) cosa << QStringLiteral("altri valori");
-  QString riga = QStringLiteral("Estrazione %1 in archivio corretta: la sua pagina mostra %2.")
-                     .arg(name, cosa.join(QStringLiteral(" e ")));
+  // Every value the repair changed, from what to what.
+  QString cosa = mDrawStoring::Elenco(mDrawStoring::Cambi(giusta, inArchivio, QStringLiteral("in archivio")));
+  if (cosa.isEmpty()) cosa = QStringLiteral("i valori che l'archivio ha");
+  QString riga = QStringLiteral("Estrazione %1 in archivio corretta: la sua pagina mostra %2.").arg(name, cosa);
   QString tenute = SuccessiveTenute(fatto);
   if (!tenute.isEmpty()) {
     tenute[0] = tenute.at(0).toUpper();

@@ -22,15 +22,18 @@
 //     (the archive is the other witness), or is refused by the reader (the
 //     page says nothing of the draw: what is stored stays).
 //   DaRichiedere: no two replies in a row alike yet, fewer than kRichieste
-//     requests made: the page is asked for again, past any cache.
+//     replies read: the page is asked for again, past any cache.
 //   DaRiprovare: the request failed quickly in a way that may pass (an HTTP
 //     error status, a connection reset, a reply with nothing in it), fewer
-//     than kRichieste requests made: the page is asked for again after a
-//     pause that grows (PausaMs).
-//   Discorde: kRichieste requests and no two replies in a row alike: the
-//     draw is in doubt; nothing of it, nor after it, is written.
+//     than kRiprove such requests asked again for the page: it is asked for
+//     again after a pause that grows (PausaMs). These requests do not count
+//     against the kRichieste replies that confirm the page: a busy site that
+//     recovers costs a page at most kRiprove requests and 1 + 2 + 4 s more.
+//   Discorde: kRichieste replies read and no two in a row alike: the draw is
+//     in doubt; nothing of it, nor after it, is written.
 //   NonAvuta: a request failed for good (the time-out, a site that cannot
-//     be reached, or the last of kRichieste requests): the draw is in doubt.
+//     be reached, or a quick failure once kRiprove were asked again): the
+//     draw is in doubt.
 //
 // A call that the state does not allow is refused: it returns false (or
 // Arrivo::Rifiutato), changes nothing and is written to the debug log.
@@ -81,8 +84,10 @@ bool Uguali(const Lettura& a, const Lettura& b);
 class Conferma {
  public:
   enum class Stato { DaChiedere, InAttesa, DaLeggere, DaRichiedere, DaRiprovare, Decisa, Discorde, NonAvuta };
-  // At most so many requests of one page in one update.
+  // At most so many replies of one page read in one update, and so many of
+  // its requests asked again after a quick failure (besides those).
   static constexpr int kRichieste = 4;
+  static constexpr int kRiprove = 3;
   // The pause before a page that failed quickly is asked for again, after
   // its first failure (doubled after each further one).
   static constexpr int kPausaMs = 1000;
@@ -101,6 +106,10 @@ class Conferma {
   const std::optional<mDrawStoring::DrawValues>& InArchivio() const { return inArchivio_; }
   // The requests made, failed ones included.
   int Richieste() const { return richieste_; }
+  // The requests that failed.
+  int NonRiuscite() const { return int(mancate_.size()); }
+  // Why each request that failed failed, in order.
+  const QStringList& Mancate() const { return mancate_; }
   // The request out now must pass any cache: every one after the first.
   bool SenzaCache() const { return richieste_ > 1; }
 
@@ -115,7 +124,7 @@ class Conferma {
   bool Letta(const Lettura& lettura);
   // The request failed (InAttesa): `why` in the player's words; `passeggera`
   // when it failed quickly in a way that may pass, so that it is asked again
-  // after a pause, within kRichieste requests.
+  // after a pause, up to kRiprove times for the page.
   bool NonScaricata(const QString& why, bool passeggera = false);
   // The pause before the request asked again after a quick failure
   // (DaRiprovare): kPausaMs after the first failure, twice as long after
@@ -131,8 +140,8 @@ class Conferma {
   // Why the last request was not had.
   QString Mancata() const { return mancate_.isEmpty() ? QString() : mancate_.last(); }
   // Why the page was not had (NonAvuta), as what follows the page's name in
-  // a row: "non scaricata: HTTP 500 Internal Server Error, a ognuna delle 4
-  // richieste", "non scaricata: HTTP 502 Bad Gateway, poi tempo scaduto dopo
+  // a row: "non scaricata: HTTP 500 (errore interno del server), a ognuna delle 4
+  // richieste", "non scaricata: HTTP 502 (risposta non valida da un server intermedio), poi tempo scaduto dopo
   // 30 s", or, when a reply had come before, "scaricata, ma non quando è
   // stata chiesta di nuovo per conferma: tempo scaduto dopo 30 s".
   QString NonAvutaPerche() const;
@@ -165,11 +174,12 @@ class Conferma {
   QString testo_;  // the text of the last reply read
   QStringList mancate_;  // why each request that failed failed, in order
   int falliteInFila_ = 0;  // the failures since the last reply read
+  int riprove_ = 0;        // the requests asked again after a quick failure
 };
 
 // Why the requests of a page failed, in order, as a row says them: "HTTP
-// 500 Internal Server Error" (one), "HTTP 500 Internal Server Error, a ognuna
-// delle 4 richieste" (the same each time), "HTTP 502 Bad Gateway (2 volte),
+// 500 Internal Server Error" (one), "HTTP 500 (errore interno del server), a ognuna
+// delle 4 richieste" (the same each time), "HTTP 502 (risposta non valida da un server intermedio) (2 volte),
 // poi tempo scaduto dopo 30 s".
 QString MotiviDetti(const QStringList& mancate);
 

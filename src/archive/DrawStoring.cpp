@@ -1,6 +1,8 @@
 // Storing one draw with every statistic derived from it, as one transaction.
 #include "DrawStoring.h"
 
+#include <QLocale>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -132,6 +134,11 @@ const Entry* Other(const Index& index, const Key& key, qint64 anno, qint64 conco
 QString DrawName(qint64 concorso, qint64 anno) { return QStringLiteral("%1/%2").arg(concorso).arg(anno); }
 
 QString NumbersSaid(const DrawValues& v) { return NumbersSaid(v.numbers, v.jolly, v.superstar); }
+
+QString NumbersSaid(const DrawValues& v, const DrawValues& other) {
+  // (A SuperStar of 0 is none: said as such beside one that has it.)
+  return NumbersSaid(v) + (v.superstar == 0 && other.superstar != 0 ? QStringLiteral(", senza SuperStar") : QString());
+}
 
 namespace {
 
@@ -440,16 +447,57 @@ QString GliStessi(Genere genere) {
                                                 : QStringLiteral("gli stessi ") + what.mid(2);
 }
 
-bool TuttiUguali(const DrawValues& a, const DrawValues& b) {
+QString ImportoDetto(double euro) {
+  return QStringLiteral("€ ") + QLocale(QLocale::Italian, QLocale::Italy).toString(euro, 'f', 2);
+}
+
+QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QString& dove, bool montepremi) {
+  QStringList out;
   auto cents = [](double x) { return qRound64(x * 100); };
-  if (a.anno != b.anno || a.concorso != b.concorso || a.data != b.data || NumeriDiversi(a, b) ||
-      cents(a.montepremi) != cents(b.montepremi) ||
-      cents(a.jackpot) != cents(b.jackpot) || a.winners != b.winners || a.totalWinners != b.totalWinners ||
-      cents(a.totalWon) != cents(b.totalWon) || a.youtube != b.youtube)
-    return false;
-  for (size_t c = 0; c < a.quotas.size(); ++c)
-    if (cents(a.quotas[c]) != cents(b.quotas[c])) return false;
-  return true;
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  auto conteggio = [&it](qint64 n) { return it.toString(n); };
+  auto detto = [&out, &dove](const QString& cosa, const QString& nuovo, const QString& vecchio) {
+    out << QStringLiteral("%1 %2 (%3: %4)").arg(cosa, nuovo, dove, vecchio);
+  };
+  if (NumeriDiversi(nuovi, vecchi))
+    detto(QStringLiteral("i numeri"), NumbersSaid(nuovi, vecchi), NumbersSaid(vecchi, nuovi));
+  if (nuovi.data != vecchi.data)
+    detto(QStringLiteral("la data"), nuovi.data.toString(QStringLiteral("dd/MM/yyyy")),
+          vecchi.data.toString(QStringLiteral("dd/MM/yyyy")));
+  if (montepremi && cents(nuovi.montepremi) != cents(vecchi.montepremi))
+    detto(QStringLiteral("il montepremi"), ImportoDetto(nuovi.montepremi), ImportoDetto(vecchi.montepremi));
+  if (cents(nuovi.jackpot) != cents(vecchi.jackpot))
+    detto(QStringLiteral("il jackpot"), ImportoDetto(nuovi.jackpot), ImportoDetto(vecchi.jackpot));
+  if (nuovi.totalWinners != vecchi.totalWinners)
+    detto(QStringLiteral("il numero totale dei vincitori"), conteggio(nuovi.totalWinners), conteggio(vecchi.totalWinners));
+  if (cents(nuovi.totalWon) != cents(vecchi.totalWon))
+    detto(QStringLiteral("l'importo totale delle vincite"), ImportoDetto(nuovi.totalWon), ImportoDetto(vecchi.totalWon));
+  for (size_t c = 0; c < size_t(kCategoryCount); ++c) {
+    const QString k = QString::fromLatin1(kCategoryKeys[c]);
+    // (The two categories no page gives are named as the archive's columns.)
+    const QString nome = c < kReadCategories ? NomeValore(QStringLiteral("vincitori_") + k).mid(10)
+                         : k == QLatin1String("6ss")  ? QStringLiteral("dei 6 punti + SuperStar")
+                                                      : QStringLiteral("del 5+1 + SuperStar");
+    if (nuovi.winners[c] != vecchi.winners[c])
+      detto(QStringLiteral("i vincitori ") + nome, conteggio(nuovi.winners[c]), conteggio(vecchi.winners[c]));
+    if (cents(nuovi.quotas[c]) != cents(vecchi.quotas[c]))
+      detto(QStringLiteral("la quota ") + nome, ImportoDetto(nuovi.quotas[c]), ImportoDetto(vecchi.quotas[c]));
+  }
+  if (nuovi.youtube != vecchi.youtube)
+    detto(QStringLiteral("il riferimento del video"), QStringLiteral("\"%1\"").arg(ShownValue(nuovi.youtube)),
+          QStringLiteral("\"%1\"").arg(ShownValue(vecchi.youtube)));
+  return out;
+}
+
+QString Elenco(QStringList parti) {
+  if (parti.isEmpty()) return {};
+  const QString ultima = parti.takeLast();
+  return parti.isEmpty() ? ultima : parti.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima;
+}
+
+bool TuttiUguali(const DrawValues& a, const DrawValues& b) {
+  // The one comparison: what Cambi says, it sees.
+  return a.anno == b.anno && a.concorso == b.concorso && Cambi(a, b, QString()).isEmpty();
 }
 
 bool NumeriDiversi(const DrawValues& a, const DrawValues& b) {
@@ -734,8 +782,7 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
     return stop(Outcome::Refused,
                 QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina mostra i numeri %2, ma in "
                                "archivio l'estrazione ha %3; restano i premi in archivio.")
-                    .arg(name, NumbersSaid(v.numbers, v.jolly, v.superstar),
-                         NumbersSaid(own.numbers, own.jolly, own.superstar)));
+                    .arg(name, NumbersSaid(v, own), NumbersSaid(own, v)));
   }
   if (const auto same = SameAsStored(draws, asStored, false)) return inArchive(*same);
 

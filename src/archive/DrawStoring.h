@@ -104,8 +104,8 @@ QString NomeValore(const QString& key);
 // date, a year other than the date's or before kFirstYear, a draw number,
 // drawn number or Jolly that is not a plain whole number (1..999, 1..90), six
 // numbers that are not distinct, a Jolly among the six, a SuperStar outside
-// 0..90 (0 or nothing: none; a dash or "n.d." too, for a draw dated before
-// SuperStarStart(), and refused for a later one, which has a SuperStar), a
+// 0..90 (0, nothing, a dash or "n.d.": none, for a draw dated before
+// SuperStarStart(); refused for a later one, which has one from 1 to 90), a
 // count or amount that AmountValue refuses, a
 // control character in the video reference. The prize of a category whose
 // winners are 0 may be written "-", "–", "—", "n.d." or left blank: it is 0.
@@ -207,6 +207,10 @@ QString DrawName(qint64 concorso, qint64 anno);
 // A draw's six numbers, Jolly and SuperStar as the player reads them: "3 15
 // 16 44 45 90, Jolly 11, SuperStar 4" (no SuperStar where it has none).
 QString NumbersSaid(const DrawValues& v);
+// The same beside another value of the same draw: ", senza SuperStar" added
+// when `v` has none and `other` has one, so that a row that sets the two
+// side by side shows every difference NumeriDiversi sees.
+QString NumbersSaid(const DrawValues& v, const DrawValues& other);
 
 // The values of a draw by which no two real draws are alike: its six numbers
 // with the Jolly, its winners of every category, its summary (jackpot, total
@@ -239,8 +243,23 @@ bool NumeriDiversi(const DrawValues& a, const DrawValues& b);
 // Whether two readings of a draw's page give the same draw with every value
 // alike: date, numbers, Jolly, SuperStar, prize pool, jackpot, the winners
 // and prize of every category, the totals and the video reference (amounts
-// to the cent, as the archive keeps them).
+// to the cent, as the archive keeps them): the same draw, and Cambi says
+// nothing.
 bool TuttiUguali(const DrawValues& a, const DrawValues& b);
+// Every value of a draw that `nuovi` gives otherwise than `vecchi`, each as
+// a clause that says it from what to what, `dove` naming where the old value
+// stands: "i numeri 3 15 16 44 45 90, Jolly 11, SuperStar 4 (in archivio:
+// ...)", "la data 09/10/2026 (in archivio: ...)", "il montepremi € 1.234,00
+// (in archivio: € 0,00)", "i vincitori dei 5 punti 3 (in archivio: 2)",
+// "la quota del 5+1 € 56.789,12 (in archivio: ...)", in that order; without
+// the prize pool when `montepremi` is false. Empty when they agree in
+// everything TuttiUguali compares: the one comparison of a draw with another
+// reading of itself, so that a row says every value a write changes.
+QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QString& dove, bool montepremi = true);
+// Clauses joined as a row says them: "a, b e c".
+QString Elenco(QStringList parti);
+// An amount in euros as a row says it: "€ 1.234.567,89".
+QString ImportoDetto(double euro);
 
 enum class Outcome {
   Stored,         // every row written and committed

@@ -191,23 +191,20 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   if (seen.count(*jolly))
     return fail(QStringLiteral("Numero Jolly non valido: %1 è già tra i sei numeri estratti.").arg(*jolly));
   v.jolly = *jolly;
-  // The SuperStar is drawn apart (it may equal one of the six); 0 or nothing
-  // for the draws before it existed, or a dash as for a prize nobody won. A
-  // draw of its time has one: a dash there would store 0 for a number drawn.
+  // The SuperStar is drawn apart (it may equal one of the six); 0, nothing
+  // or a dash for the draws before it existed. Every draw of its time has
+  // one from 1 to 90: nothing, 0 or a dash there (a page that shows the six
+  // numbers before the SuperStar) would store 0 for a number drawn.
   const QString ssText = Value(d, "num_ss");
-  std::optional<qint64> superstar;
-  if (ssText.trimmed().isEmpty()) {
-    superstar = 0;
-  } else if (NotAValue(ssText)) {
-    if (v.data >= SuperStarStart())
-      return fail(QStringLiteral("Numero SuperStar non valido: %1 (il SuperStar si estrae dal %2).")
-                      .arg(shown("num_ss"), mFunz::LongEuropeanDate(SuperStarStart(), QStringLiteral("/"))));
-    superstar = 0;
-  } else {
-    superstar = PlainWholeNumber(ssText);
-  }
+  const bool nessuno = ssText.trimmed().isEmpty() || NotAValue(ssText);
+  std::optional<qint64> superstar = nessuno ? 0 : PlainWholeNumber(ssText);
   if (!superstar || *superstar > 90)
     return fail(QStringLiteral("Numero SuperStar non valido: %1.").arg(shown("num_ss")));
+  if (*superstar == 0 && v.data >= SuperStarStart())
+    return fail((ssText.trimmed().isEmpty() ? QStringLiteral("Numero SuperStar mancante")
+                                            : QStringLiteral("Numero SuperStar non valido: %1").arg(shown("num_ss"))) +
+                QStringLiteral(" (il SuperStar si estrae dal %1).")
+                    .arg(mFunz::LongEuropeanDate(SuperStarStart(), QStringLiteral("/"))));
   v.superstar = *superstar;
 
   // Counts and amounts: finite, not negative, not absurdly large.

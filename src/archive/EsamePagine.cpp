@@ -13,7 +13,10 @@ namespace mConferma {
 
 QString Pagina::Cosa() const {
   if (ultima)
-    return QStringLiteral("Pagina dell'ultima estrazione (n.%1 - Anno %2 - Data %3)").arg(concorso).arg(anno).arg(slug);
+    return QStringLiteral("Pagina dell'ultima estrazione in archivio (n.%1 - Anno %2 - Data %3)")
+        .arg(concorso)
+        .arg(anno)
+        .arg(slug);
   return QStringLiteral("Pagina dell'estrazione n.%1 - Anno %2 - Data %3").arg(concorso).arg(anno).arg(slug);
 }
 
@@ -38,18 +41,25 @@ namespace {
 using Stato = Conferma::Stato;
 
 // The replies of a page that never agreed, as a clause: "il sito ha dato 4
-// pagine diverse per l'estrazione 164/2026, mai due uguali una dopo l'altra
-// (prima i numeri ..., poi ...)".
+// risposte per l'estrazione 164/2026, mai due uguali una dopo l'altra (prima
+// i numeri ..., poi ...)", and the requests that failed, when any: ", e 2
+// richieste non sono riuscite (HTTP 503 (servizio non disponibile))".
+// Only what happened is counted: the replies read, the requests failed.
 QString MaiUguali(const Conferma& c, qint64 concorso, qint64 anno) {
   const QString differenze = c.Differenze();
-  const int nonRiuscite = c.Richieste() - int(c.Letture().size());
-  return QStringLiteral("il sito ha dato %1 pagine diverse per l'estrazione %2, mai due uguali una dopo l'altra%3%4")
-      .arg(c.Letture().size())
-      .arg(Nome(concorso, anno), differenze.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(differenze),
-           nonRiuscite <= 0 ? QString()
-           : nonRiuscite == 1
-               ? QStringLiteral(", e una richiesta non è riuscita")
-               : QStringLiteral(", e %1 richieste non sono riuscite").arg(nonRiuscite));
+  const int lette = int(c.Letture().size());
+  const int nonRiuscite = c.NonRiuscite();
+  QString fallite;
+  if (nonRiuscite == 1)
+    fallite = QStringLiteral(", e una richiesta non è riuscita (%1)").arg(c.Mancate().first());
+  else if (nonRiuscite > 1)
+    fallite = QStringLiteral(", e %1 richieste non sono riuscite (%2)")
+                  .arg(nonRiuscite)
+                  .arg(c.Mancate().count(c.Mancate().first()) == nonRiuscite ? c.Mancate().first()
+                                                                             : MotiviDetti(c.Mancate()));
+  return QStringLiteral("il sito ha dato %1 per l'estrazione %2, mai due uguali una dopo l'altra%3%4")
+      .arg(lette == 1 ? QStringLiteral("una sola risposta") : QStringLiteral("%1 risposte").arg(lette),
+           Nome(concorso, anno), differenze.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(differenze), fallite);
 }
 
 // "Estrazioni 63/2026 e 65/2026 non salvate: ...": two pages that give the same values.
@@ -112,6 +122,9 @@ class Verifica {
     return nullptr;
   }
 
+  // A new draw the reference copy holds (stored with the copy's values).
+  bool DellaCopia(int k) const { return !pagine_.at(k).premi && DelRiferimento(pagine_.at(k)); }
+
   // The stored page of a draw, when the update read it again; -1 otherwise.
   int PaginaDi(const mDrawStoring::KnownDraws::Draw& d) const {
     for (int k = 0; k < pagine_.size(); ++k)
@@ -155,6 +168,39 @@ class Verifica {
     }
   }
 
+  // What the page of a new draw the reference copy holds did otherwise than
+  // show the copy's values, as a clause: "la sua pagina mostra i numeri ...
+  // (nella copia: ...)", "la sua pagina non è stata scaricata: ...", "il
+  // sito ha dato 4 risposte ..., mai due uguali ..."; empty when it showed
+  // them, or was never asked for (a page before it was not had).
+  static QString DallaCopia(const Conferma& c, const mDrawStoring::DrawValues& copia, const Pagina& p) {
+    switch (c.stato()) {
+      case Stato::NonAvuta: {
+        const QString perche = c.NonAvutaPerche();
+        const QString non = QStringLiteral("non scaricata: ");
+        return perche.startsWith(non) ? QStringLiteral("la sua pagina non è stata scaricata: ") + perche.mid(non.size())
+                                      : QStringLiteral("la sua pagina è stata ") + perche;
+      }
+      case Stato::Discorde:
+        return MaiUguali(c, p.concorso, p.anno);
+      case Stato::Decisa:
+        break;
+      default:
+        return {};
+    }
+    const Lettura& lettura = c.Decisione();
+    if (!lettura.detail) return QStringLiteral("la sua pagina non è valida (%1)").arg(lettura.motivo);
+    QString why;
+    const auto letti = mDrawStoring::ReadDetail(*lettura.detail, mDrawStoring::Amounts::AsPublished, &why);
+    if (!letti) {
+      if (why.endsWith(u'.')) why.chop(1);
+      if (!why.isEmpty()) why[0] = why.at(0).toLower();
+      return QStringLiteral("la sua pagina non è valida (%1)").arg(why);
+    }
+    const QString altro = mArchiveRebuild::DifferenzeDalRiferimento(*letti, copia);
+    return altro.isEmpty() ? QString() : QStringLiteral("la sua pagina mostra ") + altro;
+  }
+
   // A new draw's page: whether its draw may be stored, and with which
   // values. False on a failure of the archive.
   bool PaginaNuova(int i) {
@@ -167,45 +213,45 @@ class Verifica {
     const auto day = mPageReader::DataDaSlug(p.slug);
     prima_ = mDrawStoring::Options::Precedente{p.anno, p.concorso, day.value_or(QDate())};
     const QString outcome = QStringLiteral(" Estrazione non salvata.");
-    switch (c.stato()) {
-      case Stato::NonAvuta:
-        v.dubbio = true;
-        v.riga = NonScaricata(p) + outcome;
-        v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
-        return true;
-      case Stato::Discorde:
-        v.dubbio = true;
-        v.motivo = MaiUguali(c, p.concorso, p.anno);
-        v.riga = QStringLiteral("Estrazione %1 non salvata: %2.").arg(name, v.motivo);
-        return true;
-      case Stato::Decisa:
-        break;
-      default:
-        // Never asked for: a page before it was not had.
-        v.dubbio = v.nonChiesta = true;
-        v.motivo = QStringLiteral("la sua pagina non è stata chiesta");
-        return true;
-    }
-    const Lettura& lettura = c.Decisione();
-    if (!lettura.detail) {
-      v.dubbio = true;
-      v.riga = lettura.why + outcome;
-      v.motivo = lettura.motivo;
-      return true;
-    }
-    v.detail = *lettura.detail;
     // The reference copy's values stand for its draws: a draw it holds is
-    // stored as the copy has it, and a page that shows otherwise is said.
+    // stored as the copy has it, whatever its page does, and a page that
+    // shows otherwise, or could not be had or read, is said.
     if (const auto* rif = DelRiferimento(p)) {
-      if (const auto letti = Valori(lettura)) {
-        const QString altro = mArchiveRebuild::DifferenzeDalRiferimento(*letti, rif->valori);
-        if (!altro.isEmpty())
-          v.detta = QStringLiteral("Estrazione %1 presa dalla copia di riferimento del programma, che vale per le sue "
-                                   "estrazioni: la sua pagina mostra %2.")
-                        .arg(name, altro);
-      }
       v.detail = rif->dizionario;
       v.importi = mDrawStoring::Amounts::InEuro;
+      const QString pagina = DallaCopia(c, rif->valori, p);
+      if (!pagina.isEmpty())
+        v.detta = QStringLiteral("Estrazione %1 presa dalla copia di riferimento del programma, che vale per le sue "
+                                 "estrazioni: %2.")
+                      .arg(name, pagina);
+    } else {
+      switch (c.stato()) {
+        case Stato::NonAvuta:
+          v.dubbio = true;
+          v.riga = NonScaricata(p) + outcome;
+          v.motivo = QStringLiteral("la sua pagina non è stata scaricata");
+          return true;
+        case Stato::Discorde:
+          v.dubbio = true;
+          v.motivo = MaiUguali(c, p.concorso, p.anno);
+          v.riga = QStringLiteral("Estrazione %1 non salvata: %2.").arg(name, v.motivo);
+          return true;
+        case Stato::Decisa:
+          break;
+        default:
+          // Never asked for: a page before it was not had.
+          v.dubbio = v.nonChiesta = true;
+          v.motivo = QStringLiteral("la sua pagina non è stata chiesta");
+          return true;
+      }
+      const Lettura& lettura = c.Decisione();
+      if (!lettura.detail) {
+        v.dubbio = true;
+        v.riga = lettura.why + outcome;
+        v.motivo = lettura.motivo;
+        return true;
+      }
+      v.detail = *lettura.detail;
     }
     mDrawStoring::Options options;
     options.amounts = v.importi;
@@ -260,10 +306,18 @@ class Verifica {
       return true;
     }
     if (c.stato() == Stato::Discorde) {
-      if (!c.Differenze().isEmpty()) {
+      // Its replies differ in the numbers among themselves, or all show
+      // other numbers than the archive holds (and differ in their prizes).
+      const auto prima = Valori(c.Letture().first());
+      const bool altriNumeri = c.InArchivio() && prima && mDrawStoring::NumeriDiversi(*prima, *c.InArchivio());
+      if (!c.Differenze().isEmpty() || altriNumeri) {
         // Its numbers in doubt: nothing after it is written.
         v.dubbio = v.numeri = true;
         v.motivo = MaiUguali(c, p.concorso, p.anno);
+        if (c.Differenze().isEmpty())
+          v.motivo += QStringLiteral("; ognuna mostra i numeri %1 (in archivio: %2)")
+                          .arg(mDrawStoring::NumbersSaid(*prima, *c.InArchivio()),
+                               mDrawStoring::NumbersSaid(*c.InArchivio(), *prima));
         v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
       } else {
         v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
@@ -330,6 +384,8 @@ class Verifica {
       }
     }
     v.scrivere = p.ultima || r.cambia;
+    // What the write changes, from what to what, for its row.
+    if (r.cambia) v.cambi = mDrawStoring::Elenco(mDrawStoring::Cambi(r.values, *stored, QStringLiteral("in archivio")));
     valori_[i] = r.values;
     riscritte_ << r.values;
     return true;
@@ -361,6 +417,25 @@ class Verifica {
       };
       if (isDrawOf(i, j) || isDrawOf(j, i)) continue;
       const int a = std::min(i, j), b = std::max(i, j);
+      // A new draw the reference copy holds has the copy's values: the other
+      // page is the one that shows another draw's.
+      if (DellaCopia(a) || DellaCopia(b)) {
+        const int copia = DellaCopia(a) ? a : b, altra = copia == a ? b : a;
+        Esame::Voce& v = out_.voci[altra];
+        if (v.dubbio && !v.riga.isEmpty()) continue;
+        const Pagina& q = pagine_.at(altra);
+        v.motivo = QStringLiteral("la sua pagina mostra %1 dell'estrazione %2, che la copia di riferimento del "
+                                  "programma ha così")
+                       .arg(mDrawStoring::ValoriDi(same->genere),
+                            Nome(pagine_.at(copia).concorso, pagine_.at(copia).anno));
+        v.riga = q.premi ? QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2; restano quelli in archivio.")
+                               .arg(Nome(q.concorso, q.anno), v.motivo)
+                         : QStringLiteral("Estrazione %1 non salvata: %2.").arg(Nome(q.concorso, q.anno), v.motivo);
+        v.dubbio = !q.premi;
+        v.scrivere = false;
+        v.detta.clear();
+        continue;
+      }
       const QString row = StessiValoriRiga(pagine_.at(a), pagine_.at(b), same->genere);
       for (const int k : {a, b}) {
         Esame::Voce& v = out_.voci[k];
@@ -387,11 +462,28 @@ class Verifica {
     // Without the page of the site's newest draw, read ahead of the others,
     // no new draw can be checked against it: nothing is written, and the one
     // row says it, naming that draw (the pages never asked for are not named).
+    // (The new draws the reference copy holds need no page: they are
+    // written, and nothing after them; no stored draw's prizes are written
+    // nor any draw put right.)
     const int ultima = int(pagine_.size()) - 1;
-    const bool ultimaNuova = ultima >= 0 && !pagine_.at(ultima).premi;
+    const bool ultimaNuova = ultima >= 0 && !pagine_.at(ultima).premi && !DellaCopia(ultima);
     if (ultimaNuova && pagine_.at(ultima).conferma.stato() == Stato::NonAvuta) {
       out_.primoDubbio = ultima;
       out_.senzaUltima = true;
+      for (int i = 0; i < out_.voci.size(); ++i) {
+        Esame::Voce& v = out_.voci[i];
+        if (pagine_.at(i).premi) {
+          v = Esame::Voce();
+        } else if (!DellaCopia(i)) {
+          if (out_.primaNonDellaCopia < 0) out_.primaNonDellaCopia = i;
+          ++out_.nuoveDaVerificare;
+          v = Esame::Voce();
+          v.dubbio = true;
+        }
+      }
+      out_.correzione = Correzione();
+      out_.inArchivio.clear();
+      out_.rileggere.reset();
       return true;
     }
     // A page never asked for is in doubt for the page whose failure stopped

@@ -32,6 +32,8 @@ namespace mConferma {
 struct Pagina {
   bool premi = false;   // a draw the archive holds
   bool ultima = false;  // ... the latest stored one
+  // A new draw the reference copy holds: stored from the copy, its page not needed.
+  bool dellaCopia = false;
   qint64 anno = 0;
   qint64 concorso = 0;
   QString slug;
@@ -53,6 +55,10 @@ struct Esame {
     QString motivo;         // the same as a clause, for the draws after it
     QString detta;          // a row said before the writes (a stored draw confirmed by its page, a
                             // new draw taken from the reference copy)
+    // A stored draw's prizes written again: every value the write changes,
+    // from what to what ("i vincitori dei 3 punti 14.562 (in archivio:
+    // 14.555)"); empty when it changes none.
+    QString cambi;
     mDrawStoring::DetailDictionary detail;
     // How the amounts of `detail` are read: as published (lire before 2001),
     // or in euros (a draw taken from the reference copy).
@@ -61,8 +67,12 @@ struct Esame {
   QVector<Voce> voci;
   int primoDubbio = -1;
   // The page of the site's newest draw was not had: no new draw can be
-  // checked against it, and nothing is written (its row in voci[primoDubbio]).
+  // checked against it, and nothing is written (its row in voci[primoDubbio])
+  // but the new draws the reference copy holds, which are the first new
+  // ones: the first new draw it lacks is at primaNonDellaCopia.
   bool senzaUltima = false;
+  int primaNonDellaCopia = -1;
+  int nuoveDaVerificare = 0;  // the new draws it lacks
   bool occupato = false;  // the check met another program's lock
   QString motivoDb;
   // The stored draws to put right, with their values in the archive.

@@ -55,6 +55,13 @@ QString Durata(int ms) {
   return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
 }
 
+// "la pagina dell'estrazione n.162 - Anno 2026 - Data 09-10-2026"
+QString PerLaPagina(const mConferma::Pagina& p) {
+  QString cosa = p.Cosa();
+  cosa[0] = cosa.at(0).toLower();
+  return cosa;
+}
+
 const QString kOperatoriNonAggiornati = QStringLiteral("Operatori del gioco online non aggiornati");
 const QString kEstrazioniNonAggiornate = QStringLiteral("Estrazioni non aggiornate");
 
@@ -273,6 +280,8 @@ void SyncChain::Avvia() {
   // What a rebuild killed before its end left beside the archive goes first.
   if (!file.isEmpty()) mArchiveRebuild::TogliAvanzi(file);
   bInCorso = true;
+  // The update runs from the press: "Ferma aggiornamento" stops any step, the program data's included.
+  emit PassoAvviato();
   emit RigaLog(QStringLiteral("Inizio Aggiornamento..."));
   bolAvviaProcessoSync = true;
   Avvia1_SyncDatiProgramma(true);
@@ -328,6 +337,7 @@ void SyncChain::FermaPassi() {
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
   ultime_.clear();
+  dellaCopia_.clear();
   pagine_.clear();
   ordine_.clear();
   prossima_ = 0;
@@ -380,7 +390,7 @@ void SyncChain::Interrompi(const QString& message) {
 
 // ---- Dispatcher -----------------------------------------------------------------------------
 
-SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso) {
+SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento) {
   Puntatore p;
   p.anno = anno;
   p.concorso = concorso;
@@ -423,6 +433,9 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
     if (!ultime) return fallita();
     p.ultime = *ultime;
   }
+  if (riferimento)
+    for (const auto& d : mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1))
+      p.dellaCopia << std::pair(d.valori.anno, d.valori.concorso);
   p.letto = true;
   return p;
 }
@@ -465,7 +478,7 @@ void SyncChain::LeggiIlPuntatore(bool first) {
   // program's hold on the archive never holds this thread.
   AParte<Puntatore>(
       [anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO](DbSQLite& archive) {
-        return LeggiPuntatore(archive, anno, concorso);
+        return LeggiPuntatore(archive, anno, concorso, true);
       },
       [this, first](const Puntatore& p) { ProseguiProcessoSync(first, p); },
       QStringLiteral("Ultima estrazione sincronizzata non letta"));
@@ -487,6 +500,7 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   const bool stored = p.data.has_value();
   bUltimaInArchivio = stored;
   ultime_ = p.ultime;
+  dellaCopia_ = p.dellaCopia;
   // The search starts after the newest stored draw.
   ultimoAnno_ = UP01_LAST_ANNO;
   ultimoConcorso_ = UP01_LAST_CONCORSO;
@@ -531,6 +545,10 @@ void SyncChain::ConfrontaRiferimento() {
         }
         if (!c.differenza) return out;
         out.differenza = c.differenza->riga;
+        for (const auto& d : c.altre) out.altre << d.riga;
+        out.aggiunte = c.aggiunte;
+        out.primaAggiunta = c.primaAggiunta;
+        out.ultimaAggiunta = c.ultimaAggiunta;
         // The copy's draws from the one that differs on, beside the archive;
         // the archive's draws after the copy's last as they are.
         mArchiveRebuild::Request request;
@@ -590,6 +608,23 @@ void SyncChain::DopoConfronto(const Riparazione& r) {
     const QString tenute = mConferma::SuccessiveTenute(r.fatto);
     riga += tenute.isEmpty() ? QStringLiteral(".") : QStringLiteral("; ") + tenute + QStringLiteral(".");
     emit RigaLog(riga);
+    // Every other draw the put-back changed, and the draws it added.
+    constexpr int kDette = 20;
+    for (int k = 0; k < r.altre.size() && k < kDette; ++k)
+      emit RigaLog(r.altre.at(k));
+    if (r.altre.size() > kDette)
+      emit RigaLog(QStringLiteral("Altre %1 estrazioni in archivio, diverse da quelle della copia di riferimento del "
+                                  "programma, riportate ai suoi valori fino alla sua ultima estrazione.")
+                       .arg(r.altre.size() - kDette));
+    if (r.aggiunte == 1)
+      emit RigaLog(QStringLiteral("Estrazione %1 aggiunta all'archivio dalla copia di riferimento del programma.")
+                       .arg(mDrawStoring::DrawName(r.primaAggiunta.concorso, r.primaAggiunta.anno)));
+    else if (r.aggiunte > 1)
+      emit RigaLog(QStringLiteral("Estrazioni dalla %1 alla %2 (%3) aggiunte all'archivio dalla copia di riferimento "
+                                  "del programma.")
+                       .arg(mDrawStoring::DrawName(r.primaAggiunta.concorso, r.primaAggiunta.anno),
+                            mDrawStoring::DrawName(r.ultimaAggiunta.concorso, r.ultimaAggiunta.anno))
+                       .arg(r.aggiunte));
     emit ArchivioRicostruito(r.fatto.last.anno, r.fatto.last.concorso);
     if (archivio_) archivio_->noti = mDrawStoring::KnownDraws();
     LeggiIlPuntatore(true);
@@ -603,11 +638,20 @@ void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
   (this->*run)();
 }
 
-void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, bool senzaCache) {
+void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, const QString& cosa, bool senzaCache) {
   client->TimeOutSeconds = timeout;
   client->SenzaCache = senzaCache;
   client->sData.clear();
   client->CallHTTP(url, QStringLiteral("GET"));
+  // A site that keeps the window waiting is said, once per request.
+  const quint64 inviata = ++inviate_[client];
+  if (iAvvisoAttesaMs > 0 && iAvvisoAttesaMs < timeout * 1000)
+    QTimer::singleShot(iAvvisoAttesaMs, this, [this, client, inviata, cosa, timeout, g = generazione_] {
+      if (g != generazione_ || inviate_.value(client) != inviata || !client->InCorso()) return;
+      emit RigaLog(QStringLiteral("Nessuna risposta ancora dal sito per %1 dopo %2: attendo fino a %3 s in tutto.")
+                       .arg(cosa, Durata(iAvvisoAttesaMs))
+                       .arg(timeout));
+    });
 }
 
 void SyncChain::DopoPausa(int ms, std::function<void()> poi) {
@@ -623,7 +667,7 @@ bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScarica
                         std::function<void()> ancora) {
   t.motivi << client->Errore();
   ++t.richieste;
-  if (!client->Transitorio() || t.richieste >= mConferma::Conferma::kRichieste) return false;
+  if (!client->Transitorio() || t.richieste > mConferma::Conferma::kRiprove) return false;
   const int pausa = mConferma::Conferma::PausaDopo(t.richieste, iPausaRiprovaMs);
   emit RigaLog(QStringLiteral("%1: %2; %3 di nuovo fra %4.").arg(nonScaricata, client->Errore(), chiedo, Durata(pausa)));
   DopoPausa(pausa, std::move(ancora));
@@ -779,7 +823,8 @@ SyncChain::Lettura SyncChain::LeggiDettaglio(const QString& page, const QString&
 // ---- Program data ------------------------------------------------------------------------------
 
 void SyncChain::thrSync1_ProgramData_Run() {
-  Richiedi(cHttpProgramData, iTimeOutDatiProgramma, App::ProductSiteUrl() + QStringLiteral("/get-program-data/"));
+  Richiedi(cHttpProgramData, iTimeOutDatiProgramma, App::ProductSiteUrl() + QStringLiteral("/get-program-data/"),
+           QStringLiteral("i dati del programma"));
 }
 
 void SyncChain::tmrSync1_ProgramData_Action() {
@@ -851,7 +896,8 @@ void SyncChain::DopoDatiProgramma(const DatiProgramma& done) {
 void SyncChain::thrSync3_UpdLastDett_Run() {
   // A page asked for again, once its reply before was read: past any cache.
   const Pagina& p = pagine_.at(diNuovo_);
-  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + p.slug, true);
+  Richiedi(cHttpLastDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + p.slug,
+           PerLaPagina(p), true);
 }
 
 void SyncChain::tmrSync3_UpdLastDett_Action() {
@@ -868,7 +914,8 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
 // ---- Year pages ----------------------------------------------------------------------------------------
 
 void SyncChain::thrSync4_Anno_Run() {
-  Richiedi(cHttpAnno, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/%1").arg(UP01_CURR_ANNO));
+  Richiedi(cHttpAnno, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/%1").arg(UP01_CURR_ANNO),
+           QStringLiteral("la pagina delle estrazioni del %1").arg(UP01_CURR_ANNO));
 }
 
 void SyncChain::tmrSync4_Anno_Action() {
@@ -939,6 +986,7 @@ void SyncChain::CercaNellAnno(const QString& page) {
     p.anno = UP01_CURR_ANNO;
     p.concorso = UP01_CURR_CONCORSO;
     p.slug = found.slug;
+    p.dellaCopia = dellaCopia_.contains(std::pair(p.anno, p.concorso));
     pagine_ << p;
     ultimoAnno_ = UP01_CURR_ANNO;
     ultimoConcorso_ = UP01_CURR_CONCORSO;
@@ -1076,7 +1124,8 @@ void SyncChain::Avanza() {
 }
 
 void SyncChain::thrSync5_Dett_Run() {
-  Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + pagine_.at(prima_).slug);
+  Richiedi(cHttpDett, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + pagine_.at(prima_).slug,
+           PerLaPagina(pagine_.at(prima_)));
 }
 
 void SyncChain::tmrSync5_Dett_Action() {
@@ -1099,17 +1148,23 @@ void SyncChain::NonAvuta(int index, bool diNuovo, const QString& why, bool passe
     // on the client of the requests asked again; the next pages' first
     // requests go on meanwhile.
     const int pausa = p.conferma.PausaMs(iPausaRiprovaMs);
-    emit RigaLog(QStringLiteral("%1 non scaricata: %2; la chiedo di nuovo fra %3.").arg(p.Cosa(), why, Durata(pausa)));
+    // (A page already read, asked again to confirm it, is said as such.)
+    emit RigaLog(p.conferma.Letture().isEmpty()
+                     ? QStringLiteral("%1 non scaricata: %2; la chiedo di nuovo fra %3.").arg(p.Cosa(), why, Durata(pausa))
+                     : QStringLiteral("%1, già letta, non scaricata quando l'ho chiesta di nuovo per conferma: %2; la "
+                                      "chiedo ancora fra %3.")
+                           .arg(p.Cosa(), why, Durata(pausa)));
     DopoPausa(pausa, [this, index] {
       daRichiedere_ << index;
       Avanza();
     });
-  } else if (!p.premi && !primeFinite_) {
+  } else if (!p.premi && !p.dellaCopia && !primeFinite_) {
     // Without a new draw's page the draws after it cannot be written, nor
     // the draws before it checked against it: no further page is asked for
     // the first time, and once the replies on their way are in, the pages
     // read are checked. (A stored draw's page that cannot be had keeps what
-    // is stored; the new draws' pages are still read.)
+    // is stored, and a new draw the reference copy holds is stored from the
+    // copy: the new draws' pages are still read.)
     primeFinite_ = true;
     senzaRisposta_ = index;
   }
@@ -1173,11 +1228,9 @@ void SyncChain::DopoEsame(const Esame& esame) {
     Interrompi(NonFatto(QStringLiteral("Estrazioni non salvate"), esame.occupato, esame.motivoDb));
     return;
   }
-  // Without the page of the site's newest draw nothing is written, nor put right.
-  if (esame.senzaUltima) {
-    Concludi();
-    return;
-  }
+  // Without the page of the site's newest draw nothing is written, nor put
+  // right, but the new draws the reference copy holds (the check left no
+  // repair and no page to read).
   // A few rebuilds a run at most: each one puts a draw right for good.
   constexpr int kRicostruzioni = 8;
   if (!esame.correzione.giuste.isEmpty()) {
@@ -1389,9 +1442,14 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
     if (!righe.contains(end)) righe << end;
   }
   for (const QString& line : righe) emit RigaLog(line);
-  if (p.premi && !p.ultima && r.stored())
-    emit RigaLog(QStringLiteral("Premi dell'estrazione %1 aggiornati come li mostra la sua pagina.")
-                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
+  // Every value the write changed, from what to what.
+  const QString cambi = index < esame_.voci.size() ? esame_.voci.at(index).cambi : QString();
+  if (p.premi && r.stored() && (!p.ultima || !cambi.isEmpty()))
+    emit RigaLog(QStringLiteral("Premi %1 aggiornati come li mostra la sua pagina%2.")
+                     .arg(p.ultima ? QStringLiteral("dell'ultima estrazione in archivio, la %1,")
+                                         .arg(mDrawStoring::DrawName(p.concorso, p.anno))
+                                   : QStringLiteral("dell'estrazione %1").arg(mDrawStoring::DrawName(p.concorso, p.anno)),
+                          cambi.isEmpty() ? QString() : QStringLiteral(": ") + cambi));
   if (p.premi) {
     // The prizes of the stored draw are not needed to look for new draws: a
     // refresh refused keeps them and the writes go on, unless another program
@@ -1472,15 +1530,19 @@ void SyncChain::Concludi() {
     // No new draw can be checked without the site's newest draw's page: the
     // one row names that draw and why its page was not had (the pages never
     // asked for are not named).
-    const int nuove = int(std::count_if(pagine_.cbegin(), pagine_.cend(), [](const Pagina& q) { return !q.premi; }));
+    // (The new draws the reference copy holds are written: they need no page.)
+    const int nuove = esame_.nuoveDaVerificare;
+    const bool copia = nuove < std::count_if(pagine_.cbegin(), pagine_.cend(), [](const Pagina& q) { return !q.premi; });
     const QString perche = p.conferma.NonAvutaPerche();
     emit RigaLog(nuove > 1 ? QStringLiteral("Pagina dell'ultima estrazione pubblicata (n.%1 - Anno %2 - Data %3) %4. "
-                                            "Senza di essa nessuna delle %5 nuove estrazioni si può verificare, e "
+                                            "Senza di essa nessuna delle %5 nuove estrazioni%6 si può verificare, e "
                                             "nessuna è stata salvata: riprovare più tardi.")
                                  .arg(p.concorso)
                                  .arg(p.anno)
                                  .arg(p.slug, perche)
                                  .arg(nuove)
+                                 .arg(copia ? QStringLiteral(" che la copia di riferimento del programma non ha")
+                                            : QString())
                            : QStringLiteral("%1 %2. Estrazione non salvata: riprovare più tardi.").arg(p.Cosa(), perche));
     Interrompi(QString());
     return;

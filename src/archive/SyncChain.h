@@ -167,6 +167,9 @@ class SyncChain : public QObject {
   // is asked again after this pause, doubled after each further failure,
   // within Conferma::kRichieste requests of its page: about 1, 2 and 4 s.
   int iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
+  // A request without a reply after so long is said in a row (once), so
+  // that the window never looks idle while it waits for a site.
+  int iAvvisoAttesaMs = 5000;
   // How long the waits of one run for another program's lock on the archive
   // may last in all, in milliseconds.
   static constexpr int kAttesaArchivioMs = 10000;
@@ -237,7 +240,8 @@ class SyncChain : public QObject {
   Risposta Prendi(ClsHttp* client, QTimer* timer, QString* page);
   void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
   // `senzaCache`: no cache on the way may answer (a page asked for again).
-  void Richiedi(ClsHttp* client, qint64 timeout, const QString& url, bool senzaCache = false);
+  // `cosa`: what is asked for, as the row of a long wait names it ("i dati del programma").
+  void Richiedi(ClsHttp* client, qint64 timeout, const QString& url, const QString& cosa, bool senzaCache = false);
   using Lettura = mConferma::Lettura;
   // A detail page read for the draw (concorso of the slug's year): its
   // dictionary, or none with `why` saying what is wrong with the page
@@ -272,6 +276,9 @@ class SyncChain : public QObject {
     bool fermata = false;
     QString motivo;      // why the archive was not read, or not rebuilt
     QString differenza;  // the row's statement of the difference (none: the archive agrees)
+    QStringList altre;   // ... of the later draws that differ too
+    int aggiunte = 0;    // the copy's draws after the archive's last, added
+    mArchiveRebuild::Draw primaAggiunta, ultimaAggiunta;
     QString copiaIlleggibile;  // the row of a reference copy that cannot be read
     mArchiveRebuild::Outcome fatto;
     std::shared_ptr<mArchiveRebuild::Prepared> ricostruito;
@@ -345,11 +352,14 @@ class SyncChain : public QObject {
     std::optional<QDate> data;  // the date of that draw, when it is stored
     // The newest stored draws up to it, oldest first, as the archive holds them.
     QVector<mDrawStoring::DrawValues> ultime;
+    // The draws after it that the reference copy beside the archive holds
+    // (read with `riferimento`): their pages are not needed.
+    QVector<std::pair<qint64, qint64>> dellaCopia;
   };
   // The newest synchronisation row (anno and concorso as they are when the
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
   // stored as the row. Nothing is written when a read fails.
-  static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso);
+  static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento = false);
   // The pointer read at the opening, waiting at most `attesaMs` for another
   // program's lock, into UP01_LAST_* and the labels (or a row that says why
   // not); false, with nothing said, when a lock was met and `attesaMs` is
@@ -384,6 +394,8 @@ class SyncChain : public QObject {
   std::shared_ptr<Archivio> archivio_;
   // The newest stored draws, as the dispatch read them: their pages are read again.
   QVector<mDrawStoring::DrawValues> ultime_;
+  // The draws after them that the reference copy holds.
+  QVector<std::pair<qint64, qint64>> dellaCopia_;
   // The draws of the update: the stored draws read again, then the draws the
   // year pages list, in order.
   QVector<Pagina> pagine_;
@@ -402,6 +414,8 @@ class SyncChain : public QObject {
   // time; the page whose request it was.
   bool primeFinite_ = false;
   int senzaRisposta_ = -1;
+  // The requests sent by each client, to tell the one a late notice is about.
+  QHash<ClsHttp*, quint64> inviate_;
   // The pauses before a request asked again, still to end; raised by every
   // stop of the steps, so that a pause of an earlier run does nothing.
   int inPausa_ = 0;

@@ -581,7 +581,8 @@ TEST_F(ArchiveRebuild, TheReferenceCopysValuesAreTakenBack) {
     QString riga;
   } cases[] = {
       {"the prizes a refresh rewrote on draw 10", {}, Chiave(10),
-       ha.arg(name(Chiave(10))) + QStringLiteral("altri vincitori, altri premi e un altro jackpot")},
+       ha.arg(name(Chiave(10))) + QStringLiteral("il jackpot € 0,00 (in archivio: € 12.345.688,90), il numero totale "
+                                                 "dei vincitori ")},
       {"draw 3 with another Jolly",
        QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMJ = 90 - ES01_NUMJ where ES01_ANNO = %1 and ES01_CONCORSO = %2;")
            .arg(anno3)

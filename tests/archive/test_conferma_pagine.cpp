@@ -150,14 +150,17 @@ TEST(ConfermaPagine, TwoRepliesInARowAlikeDecide) {
 }
 
 // A request that fails quickly in a way that may pass is asked again after
-// a pause that grows, within the page's four requests, each past any cache;
-// any other failure, or the last request's, leaves the page in doubt, and the
-// row says why each request failed.
-TEST(ConfermaPagine, AFailedRequestIsAskedAgainWithinFourRequests) {
+// a pause that grows, each past any cache, up to three times for a page; such
+// requests do not count against the four replies that confirm it, so that a
+// busy site that recovers is read like any other. Any other failure, or a
+// fourth quick one, leaves the page in doubt, and the row says why each
+// request failed.
+TEST(ConfermaPagine, AQuickFailureIsAskedAgainBesideTheFourReplies) {
   const mHistory::Draw& d = Draw(2);
   const Reply right{QStringLiteral("giusta"), Reading(d)};
   const Reply wrong{QStringLiteral("sbagliata"), Reading(d, true)};
-  const Reply e500 = Failed("HTTP 500 Internal Server Error"), e502 = Failed("HTTP 502 Bad Gateway");
+  const Reply e500 = Failed("HTTP 500 (errore interno del server)"),
+              e502 = Failed("HTTP 502 (risposta non valida da un server intermedio)");
   const Reply timeOut = Failed("tempo scaduto dopo 30 s", false);
   const struct {
     const char* name;
@@ -171,19 +174,22 @@ TEST(ConfermaPagine, AFailedRequestIsAskedAgainWithinFourRequests) {
       {"new: 500 once, then right twice", false, {e500, right, right}, Stato::Decisa, 3, {1000}, {}},
       {"new: right, 500, right", false, {right, e500, right}, Stato::Decisa, 3, {1000}, {}},
       {"new: 500 twice, then right twice", false, {e500, e500, right, right}, Stato::Decisa, 4, {1000, 2000}, {}},
+      {"new: 500 three times, then right twice", false, {e500, e500, e500, right, right}, Stato::Decisa, 5,
+       {1000, 2000, 4000}, {}},
       {"new: 500 four times", false, {e500, e500, e500, e500}, Stato::NonAvuta, 4, {1000, 2000, 4000},
-       "non scaricata: HTTP 500 Internal Server Error, a ognuna delle 4 richieste"},
+       "non scaricata: HTTP 500 (errore interno del server), a ognuna delle 4 richieste"},
       {"new: 502 twice, then the time-out", false, {e502, e502, timeOut}, Stato::NonAvuta, 3, {1000, 2000},
-       "non scaricata: HTTP 502 Bad Gateway (2 volte), poi tempo scaduto dopo 30 s"},
+       "non scaricata: HTTP 502 (risposta non valida da un server intermedio) (2 volte), poi tempo scaduto dopo 30 s"},
       {"new: the time-out is not asked again", false, {timeOut, right, right}, Stato::NonAvuta, 1, {},
        "non scaricata: tempo scaduto dopo 30 s"},
-      {"new: right, then 500 three times", false, {right, e500, e500, e500}, Stato::NonAvuta, 4, {1000, 2000},
-       "scaricata, ma non quando è stata chiesta di nuovo per conferma: HTTP 500 Internal Server Error, a ognuna "
-       "delle 3 richieste"},
-      {"new: wrong, 500, right, 500: four requests, no two alike", false, {wrong, e500, right, e500},
-       Stato::NonAvuta, 4, {1000}, "scaricata, ma non quando è stata chiesta di nuovo per conferma: HTTP 500 Internal "
-                                   "Server Error"},
-      {"new: wrong, 500, right, wrong", false, {wrong, e500, right, wrong}, Stato::Discorde, 4, {1000}, {}},
+      {"new: right, then 500 four times", false, {right, e500, e500, e500, e500}, Stato::NonAvuta, 5,
+       {1000, 2000, 4000},
+       "scaricata, ma non quando è stata chiesta di nuovo per conferma: HTTP 500 (errore interno del server), a "
+       "ognuna delle 4 richieste"},
+      {"new: wrong, 500, right, 500, right: the failures use up no reply", false, {wrong, e500, right, e500, right},
+       Stato::Decisa, 5, {1000, 1000}, {}},
+      {"new: four replies never alike, a 500 between", false, {wrong, e500, right, wrong, right}, Stato::Discorde, 5,
+       {1000}, {}},
       {"stored: 500, then as the archive holds it", true, {e500, right}, Stato::Decisa, 2, {1000}, {}},
   };
   for (const auto& c : cases) {
@@ -212,7 +218,7 @@ TEST(ConfermaPagine, ACallItsStateDoesNotAllowIsRefused) {
   Conferma page;
   EXPECT_EQ(page.Arrivata(QStringLiteral("giusta")), Conferma::Arrivo::Rifiutato);
   EXPECT_FALSE(page.Letta(Reading(d)));
-  EXPECT_FALSE(page.NonScaricata(QStringLiteral("HTTP 500 Internal Server Error"), true));
+  EXPECT_FALSE(page.NonScaricata(QStringLiteral("HTTP 500 (errore interno del server)"), true));
   EXPECT_EQ(page.stato(), Stato::DaChiedere);
   EXPECT_EQ(page.Richieste(), 0);
 
@@ -224,7 +230,7 @@ TEST(ConfermaPagine, ACallItsStateDoesNotAllowIsRefused) {
   EXPECT_EQ(page.Arrivata(QStringLiteral("giusta")), Conferma::Arrivo::DaLeggere);
   EXPECT_EQ(page.Arrivata(QStringLiteral("giusta")), Conferma::Arrivo::Rifiutato);
   EXPECT_FALSE(page.Chiedi());
-  EXPECT_FALSE(page.NonScaricata(QStringLiteral("HTTP 500 Internal Server Error")));
+  EXPECT_FALSE(page.NonScaricata(QStringLiteral("HTTP 500 (errore interno del server)")));
   EXPECT_TRUE(page.Letta(Reading(d)));
   EXPECT_FALSE(page.Letta(Reading(d, true)));
   EXPECT_EQ(page.stato(), Stato::DaRichiedere);

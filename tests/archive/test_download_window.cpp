@@ -435,7 +435,7 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     QString row;  // the row before "Aggiornamento interrotto."
   } cases[] = {
       {"404 for the new draw's page", path63, {404, "<html>Non trovata</html>"}, {},
-       what63 + " non scaricata: HTTP 404 Not Found, a ognuna delle 4 richieste. Estrazione non salvata."},
+       what63 + " non scaricata: HTTP 404 (pagina non trovata), a ognuna delle 4 richieste. Estrazione non salvata."},
       {"error page with status 200", path63, {200, "<html><h1>Errore del server</h1></html>"}, {},
        what63 + " non valida: mancano i numeri estratti, il numero Jolly, il numero SuperStar, il totale dei "
                  "vincitori, il jackpot, il totale delle vincite, il montepremi, la tabella dei premi e la tabella "
@@ -463,7 +463,7 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
        "Pagina delle estrazioni del 2026 non valida: il collegamento dell'estrazione n.63 porta a \"2026-05-12\", che "
        "non è una data gg-mm-aaaa del 2026."},
       {"year page lost", "/estrazioni/2026", {500, "<html>Errore</html>"}, {},
-       "Pagina delle estrazioni del 2026 non scaricata: HTTP 500 Internal Server Error, a ognuna delle 4 richieste."},
+       "Pagina delle estrazioni del 2026 non scaricata: HTTP 500 (errore interno del server), a ognuna delle 4 richieste."},
       {"year page without draws", "/estrazioni/2026", {200, "<html><p>Manutenzione in corso</p></html>"}, {},
        "Pagina delle estrazioni del 2026 non valida: nessuna estrazione elencata."},
       // Year pages that list their draws in forms the search does not read:
@@ -720,7 +720,7 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
   site.LimitDraws(base + 2);
   const QString slugLast = SlugOf(Draw(base - 1));
   const QString pathLast = QStringLiteral("/estrazioni/") + slugLast;
-  const QString what = QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1)").arg(slugLast);
+  const QString what = QStringLiteral("Pagina dell'ultima estrazione in archivio (n.62 - Anno 2026 - Data %1)").arg(slugLast);
   const QByteArray lastPage = ResultsSite::DetailPageOf(Draw(base - 1).detail);
   const QString expected = synctest::DumpFile(
       synctest::ExtendTo(synctest::ArchiveWithout(100), base + 2, QStringLiteral("due_in_piu.s3db")), kNoOperators);
@@ -738,7 +738,7 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     QString row;  // the row that says why the prizes stay as they are
   } cases[] = {
       {"page lost", {404, "<html>Non trovata</html>"}, {},
-       what + " non scaricata: HTTP 404 Not Found, a ognuna delle 4 richieste. Premi non aggiornati."},
+       what + " non scaricata: HTTP 404 (pagina non trovata), a ognuna delle 4 richieste. Premi non aggiornati."},
       {"page cut short", {}, Fault([&](auto& f) {
          f.cutPath = pathLast;
          f.cutAfter = 1000;
@@ -913,8 +913,8 @@ TEST_F(DownloadWindow, ProgramData) {
        {}, false},
       // A site down for good is asked four times, then the update goes on without it.
       {"the site down", {503, "<html>Fuori servizio</html>"}, "2.48",
-       AskedAgain("Dati del programma non scaricati", "HTTP 503 Service Unavailable", "li chiedo")
-           << "Dati del programma non scaricati (HTTP 503 Service Unavailable, a ognuna delle 4 richieste): operatori "
+       AskedAgain("Dati del programma non scaricati", "HTTP 503 (servizio non disponibile)", "li chiedo")
+           << "Dati del programma non scaricati (HTTP 503 (servizio non disponibile), a ognuna delle 4 richieste): operatori "
               "non aggiornati."
            << "Aggiorno dati programma - END.",
        {}, false},
@@ -1966,7 +1966,7 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
        false},
       {"the newest stored draw's page without its prize tables, the newest draw's in a bare box",
        WrongPageFor(62, F::WrongPage::NewestPrizesInstead),
-       {QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1) non valida: non si leggono la "
+       {QStringLiteral("Pagina dell'ultima estrazione in archivio (n.62 - Anno 2026 - Data %1) non valida: non si leggono la "
                        "tabella dei premi e la tabella dei premi SuperStar. Premi non aggiornati.")
             .arg(SlugOf(Draw(base - 1))),
         "Sincronizzo estrazione n.63 - Anno 2026 - Data " + SlugOf(Draw(base))},
@@ -2596,6 +2596,9 @@ QString NumbersOf(const mHistory::Draw& draw, bool higher = false) {
   return v ? mDrawStoring::NumbersSaid(*v) : QString();
 }
 
+// A count as the rows write it: "14.562".
+QString Conteggio(qint64 n) { return QLocale(QLocale::Italian, QLocale::Italy).toString(n); }
+
 // Whether `rows` holds every row of `expected`, in their order.
 ::testing::AssertionResult RowsInOrder(const QStringList& rows, const QStringList& expected) {
   qsizetype from = 0;
@@ -2659,8 +2662,20 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
        {again, onceMore, confirmed.arg(QStringLiteral("con altri premi")), "Aggiorno ultima estrazione - INI...",
         "Aggiorno ultima estrazione - END.", next},
        3},
+      // Every value the write changes is said, from what to what.
       {"159 stored with the prizes of an earlier day, its page right", {}, true,
-       {again, "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.", next}, 2},
+       {again, "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.",
+        QStringLiteral("Premi dell'ultima estrazione in archivio, la 159/2026, aggiornati come li mostra la sua "
+                       "pagina: il numero totale dei vincitori %1 (in archivio: %2), i vincitori dei 2 punti %3 (in "
+                       "archivio: %4) e i vincitori dei 3 punti %5 (in archivio: %6).")
+            .arg(Conteggio(d.detail.value("numerototalevincite").toLongLong()),
+                 Conteggio(d.detail.value("numerototalevincite").toLongLong() - 1500),
+                 Conteggio(d.detail.value("vincitori_2").toLongLong()),
+                 Conteggio(d.detail.value("vincitori_2").toLongLong() - 1500),
+                 Conteggio(d.detail.value("vincitori_3").toLongLong()),
+                 Conteggio(d.detail.value("vincitori_3").toLongLong() - 1500)),
+        next},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2832,9 +2847,12 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
                       "ha i numeri %1 (in archivio: %2)")
                .arg(NumbersOf(Draw(base)), NumbersOf(Draw(base + 1))) +
            to162},
+      // Said from what to what: the archive's winners, then the copy's.
       {"40/2026 stored with other winners", Caso::AltriVincitori,
        QStringLiteral("Estrazione 40/2026 in archivio diversa da quella della copia di riferimento del programma, che "
-                      "ha altri vincitori") +
+                      "ha i vincitori dei 3 punti %1 (in archivio: %2)")
+               .arg(Conteggio(Draw(base - 23).detail.value("vincitori_3").toLongLong()),
+                    Conteggio(Draw(base - 23).detail.value("vincitori_3").toLongLong() + 7)) +
            to162},
       // Asked for again until two replies in a row agree: they show what the
       // archive holds.
@@ -2879,19 +2897,22 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
         Open(archive);
         RunUpdate(120000);
         const QStringList log = w->LogMessages();
-        EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
-        EXPECT_TRUE(log.contains(QStringLiteral("Estrazione 63/2026 presa dalla copia di riferimento del programma, che "
-                                                "vale per le sue estrazioni: la sua pagina mostra i numeri %1 (nella "
-                                                "copia: %2), altri vincitori, altri premi e un altro jackpot.")
-                                     .arg(NumbersOf(Draw(base + 1)), NumbersOf(Draw(base)))))
-            << log.join(u'\n').toStdString();
+        // Every new draw is the copy's, whatever its page does: 64's, cut
+        // short at every request, stops nothing.
+        EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+        EXPECT_TRUE(RowsInOrder(
+            log, {QStringLiteral("Estrazione 63/2026 presa dalla copia di riferimento del programma, che vale per le sue "
+                                 "estrazioni: la sua pagina mostra i numeri %1 (nella copia: %2), altri vincitori, altri "
+                                 "premi e un altro jackpot.")
+                      .arg(NumbersOf(Draw(base + 1)), NumbersOf(Draw(base))),
+                  QStringLiteral("Estrazione 64/2026 presa dalla copia di riferimento del programma, che vale per le sue "
+                                 "estrazioni: la sua pagina non è stata scaricata: trasferimento incompleto (ricevuti "
+                                 "300 byte su %1), a ognuna delle 4 richieste.")
+                      .arg(site.DetailPage(SlugOf(Draw(base + 1))).size())}));
         guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_nuova_dalla_copia.png"));
         w->close();
         ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-        EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
-                  synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(100), base + 1,
-                                                        QStringLiteral("fino_a_63.s3db")),
-                                     kNoOperators));
+        EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
         site.faults = {};
         // As a build that took new draws from the site alone stored it: with draw 64's numbers.
         DbSQLite db(archive);
@@ -3095,7 +3116,7 @@ TEST_F(DownloadWindow, ANewDrawIsStoredOnlyOnTwoRepliesAlike) {
     }
     const QString wrongNumbers = NumbersOf(draw, true), rightNumbers = NumbersOf(draw);
     EXPECT_EQ(log.mid(log.size() - 3),
-              QStringList({QStringLiteral("Estrazione 160/2026 non salvata: il sito ha dato 4 pagine diverse per "
+              QStringList({QStringLiteral("Estrazione 160/2026 non salvata: il sito ha dato 4 risposte per "
                                           "l'estrazione 160/2026, mai due uguali una dopo l'altra (prima i numeri %1, "
                                           "poi %2, poi %1, poi %2).")
                                .arg(wrongNumbers, rightNumbers),
@@ -3240,13 +3261,15 @@ TEST_F(DownloadWindow, AStoredDrawIsPutRightAndTheLaterOnesKept) {
                          Draw(changed).detail.value(QStringLiteral("concorso")).toLongLong()});
           ASSERT_FALSE(db.Error);
         }
+        // Said from what to what: the archive's winners, then the copy's.
+        const qint64 winners3 = Draw(changed).detail.value(QStringLiteral("vincitori_3")).toLongLong();
         rows << QStringLiteral("Estrazione %1 in archivio diversa da quella della copia di riferimento del programma, "
-                               "che ha altri vincitori: l'archivio è stato riportato ai valori della copia di "
-                               "riferimento fino alla sua ultima estrazione, la %2; le %3 estrazioni successive, "
-                               "dalla %4 alla %5, restano come erano.")
+                               "che ha i vincitori dei 3 punti %6 (in archivio: %7): l'archivio è stato riportato ai "
+                               "valori della copia di riferimento fino alla sua ultima estrazione, la %2; le %3 "
+                               "estrazioni successive, dalla %4 alla %5, restano come erano.")
                     .arg(name(changed), name(copyLast))
                     .arg(archiveLast - copyLast)
-                    .arg(name(copyLast + 1), name(archiveLast));
+                    .arg(name(copyLast + 1), name(archiveLast), Conteggio(winners3), Conteggio(winners3 + 7));
         if (offline) {
           // Nothing answers at the sites' address.
           QTcpServer closed;
@@ -3337,10 +3360,12 @@ TEST_F(DownloadWindow, ADamagedReferenceCopyIsSaidAndChangesNothing) {
 }
 
 // A request that fails quickly in a way that may pass (an error status of
-// the page or of its year page, a cache's passing error) is asked again
-// after a pause that grows, within the page's four requests: the newest
-// draw's page failing once costs a second, and every draw is stored, equal
-// to a fresh build. The same page failing at every request stores nothing:
+// the page or of its year page, a cache's passing error, a connection closed
+// with no reply) is asked again after a pause that grows, up to three times,
+// beside the replies that confirm the page: the newest draw's page failing
+// once costs a second, a page failing three times and then right is
+// confirmed like any other, and every draw is stored, equal to a fresh
+// build. The same page failing at every request stores nothing:
 // one row names that draw and the reason, and no row names a draw whose page
 // was never asked for. A site that cannot be reached at all is not asked
 // again: the player offline waits no longer.
@@ -3357,42 +3382,55 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
   };
   const QString newestNotHad =
       QStringLiteral("Pagina dell'ultima estrazione pubblicata (n.162 - Anno 2026 - Data %1) non scaricata: HTTP 500 "
-                     "Internal Server Error, a ognuna delle 4 richieste. Senza di essa nessuna delle 20 nuove "
+                     "(errore interno del server), a ognuna delle 4 richieste. Senza di essa nessuna delle 20 nuove "
                      "estrazioni si può verificare, e nessuna è stata salvata: riprovare più tardi.")
           .arg(SlugOf(Draw(total - 1)));
   const struct {
     const char* name;
     QString path;
     int times;  // the first requests that fail (0: every one)
-    int status;
+    int status;       // 0: the connection closed with no reply; -1: a page over the size cap
     bool realPause;   // the program's own pause, not the tests' short one
     QStringList rows;  // rows of the update, in this order
     bool stored;       // every draw stored, else none
     int asked;         // the requests of the path
   } cases[] = {
       {"the newest draw's page 500 once", path(162), 1, 500, true,
-       {page(162) + " non scaricata: HTTP 500 Internal Server Error; la chiedo di nuovo fra 1 s.",
+       {page(162) + " non scaricata: HTTP 500 (errore interno del server); la chiedo di nuovo fra 1 s.",
         "Fine aggiornamento."},
        true, 3},
       {"the newest draw's page 503 twice", path(162), 2, 503, false,
-       AskedAgain(page(162) + " non scaricata", "HTTP 503 Service Unavailable", "la chiedo", 2)
+       AskedAgain(page(162) + " non scaricata", "HTTP 503 (servizio non disponibile)", "la chiedo", 2)
            << "Fine aggiornamento.",
        true, 4},
       {"draw 150's page 429 once", path(150), 1, 429, false,
-       AskedAgain(page(150) + " non scaricata", "HTTP 429 Too Many Requests", "la chiedo", 1) << "Fine aggiornamento.",
+       AskedAgain(page(150) + " non scaricata", "HTTP 429 (troppe richieste)", "la chiedo", 1) << "Fine aggiornamento.",
        true, 3},
+      // A busy site that recovers within a page's requests: the requests
+      // asked again use up none of the replies that confirm the page.
+      {"draw 152's page 500 three times", path(152), 3, 500, false,
+       AskedAgain(page(152) + " non scaricata", "HTTP 500 (errore interno del server)") << "Fine aggiornamento.",
+       true, 5},
+      {"draw 152's page closed with no reply three times", path(152), 3, 0, false,
+       AskedAgain(page(152) + " non scaricata", "nessuna risposta dal server") << "Fine aggiornamento.", true, 5},
+      {"the newest draw's page 503 three times", path(162), 3, 503, false,
+       AskedAgain(page(162) + " non scaricata", "HTTP 503 (servizio non disponibile)") << "Fine aggiornamento.", true,
+       5},
+      {"the stored draw 140's page 500 three times", path(140), 3, 500, false,
+       AskedAgain(page(140) + " non scaricata", "HTTP 500 (errore interno del server)") << "Fine aggiornamento.",
+       true, 4},
       {"the year page 502 once", QStringLiteral("/estrazioni/2026"), 1, 502, false,
-       AskedAgain("Pagina delle estrazioni del 2026 non scaricata", "HTTP 502 Bad Gateway", "la chiedo", 1)
+       AskedAgain("Pagina delle estrazioni del 2026 non scaricata", "HTTP 502 (risposta non valida da un server intermedio)", "la chiedo", 1)
            << "Fine aggiornamento.",
        true, 2},
       {"the newest draw's page 500 at every request", path(162), 0, 500, false,
-       AskedAgain(page(162) + " non scaricata", "HTTP 500 Internal Server Error")
+       AskedAgain(page(162) + " non scaricata", "HTTP 500 (errore interno del server)")
            << newestNotHad << "Aggiornamento interrotto.",
        false, 4},
       // (A page over the size cap would only be as large again: asked once.)
-      {"the newest draw's page of 100 MB", path(162), 0, 0, false,
+      {"the newest draw's page of 100 MB", path(162), 0, -1, false,
        {QString(newestNotHad)
-            .replace(QStringLiteral("HTTP 500 Internal Server Error, a ognuna delle 4 richieste"),
+            .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"),
                      QStringLiteral("pagina troppo grande (oltre 4 MB)")),
         "Aggiornamento interrotto."},
        false, 1},
@@ -3401,7 +3439,7 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
     SCOPED_TRACE(c.name);
     site.ClearReplies();
     site.faults = Fault([&](auto& f) {
-      if (c.status == 0) {
+      if (c.status < 0) {
         f.hugePath = c.path;
         f.hugeBytes = 100ll * 1024 * 1024;
         return;
@@ -3489,4 +3527,165 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
   qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
   qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+}
+
+// A page that does not show the SuperStar of a draw of its time (its cell
+// empty, or 0) at every request: the new draw is not stored, a stored draw
+// keeps every value it has, and the row says why; nothing is read as 0. With
+// the site right again the next update catches up, equal to a fresh build.
+TEST_F(DownloadWindow, ASuperStarThePageDoesNotShowIsNeverStored) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const QString before = synctest::DumpFile(synctest::ArchiveWithout(1), kNoOperators);
+  const QString missing = QStringLiteral("Numero SuperStar mancante (il SuperStar si estrae dal 28/03/2006).");
+  const struct {
+    const char* name;
+    int concorso;
+    QString text;  // in the SuperStar's cell
+    QString row;
+    bool caughtUp;  // every other draw stored, the draw's own values kept
+  } cases[] = {
+      {"the new draw 162's cell empty", 162, QString(), QStringLiteral("Estrazione 162/2026 non salvata. ") + missing,
+       false},
+      {"the new draw 162's cell 0", 162, QStringLiteral("0"),
+       QStringLiteral("Estrazione 162/2026 non salvata. Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal "
+                      "28/03/2006)."),
+       false},
+      {"the stored draw 161's cell empty", 161, QString(),
+       QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati. ") + missing, true},
+      {"the stored draw 159's cell 0", 159, QStringLiteral("0"),
+       QStringLiteral("Premi dell'estrazione 159/2026 non aggiornati. Numero SuperStar non valido: \"0\" (il SuperStar "
+                      "si estrae dal 28/03/2006)."),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      f.emptySuperStarFor = c.concorso;
+      f.emptySuperStarYear = 2026;
+      f.emptySuperStarText = c.text;
+    });
+    // The page as the site writes it.
+    const QString shown = QString::fromUtf8(site.DetailPage(SlugOf(Draw(total - 1 - (162 - c.concorso)))));
+    EXPECT_TRUE(shown.contains(QStringLiteral("<span class=\"superstar\" title=\"Numero SuperStar\">%1</span>").arg(c.text)))
+        << shown.toStdString();
+    // The reference copy lacks the last 5 draws, the archive the newest.
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(1), synctest::ArchiveWithout(5));
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), c.caughtUp ? QStringLiteral("Fine aggiornamento.") : QStringLiteral("Aggiornamento interrotto."))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("corretta")).isEmpty()) << log.join(u'\n').toStdString();
+    if (c.concorso == 161) guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_senza_superstar.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), c.caughtUp ? fresh : before);
+    if (!c.caughtUp) {
+      Open(archive);
+      RightAgainCatchesUp(archive, fresh, 60000);
+    }
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// A new draw that the reference copy holds is stored from the copy, whatever
+// its page does: not had at any request, over the size cap, or the newest
+// draw's; a row says what the page did. The pages of the draws the copy
+// lacks are still read and stored, and the update ends equal to a fresh
+// build.
+TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto path = [this](int concorso) {
+    return QStringLiteral("/estrazioni/") + SlugOf(Draw(total - 1 - (162 - concorso)));
+  };
+  const QString taken = QStringLiteral("Estrazione %1/2026 presa dalla copia di riferimento del programma, che vale per "
+                                       "le sue estrazioni: la sua pagina non è stata scaricata: %2.");
+  const struct {
+    const char* name;
+    int concorso;
+    bool huge;  // else 503 at every request
+    int copyBehind;
+    QString row;
+  } cases[] = {
+      {"152's page 503 at every request, the copy whole", 152, false, 0,
+       taken.arg(152).arg("HTTP 503 (servizio non disponibile), a ognuna delle 4 richieste")},
+      {"152's page 503 at every request, the copy 5 draws behind", 152, false, 5,
+       taken.arg(152).arg("HTTP 503 (servizio non disponibile), a ognuna delle 4 richieste")},
+      {"161's page over 4 MB", 161, true, 0, taken.arg(161).arg("pagina troppo grande (oltre 4 MB)")},
+      {"the newest draw's page 503 at every request", 162, false, 0,
+       taken.arg(162).arg("HTTP 503 (servizio non disponibile), a ognuna delle 4 richieste")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      if (c.huge) {
+        f.hugePath = path(c.concorso);
+        f.hugeBytes = 8ll * 1024 * 1024;
+        return;
+      }
+      f.errorPath = path(c.concorso);
+      f.errorStatus = 503;
+    });
+    QTemporaryDir dir;
+    const QString archive =
+        DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20),
+                   c.copyBehind == 0 ? synctest::ReferenceArchive() : synctest::ArchiveWithout(c.copyBehind));
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 20) << log.join(u'\n').toStdString();
+    // Every new draw's page was asked for, the failed one too.
+    const QStringList requests = site.Requests().mid(asked);
+    for (int concorso = 143; concorso <= 162; ++concorso) EXPECT_TRUE(requests.contains(path(concorso))) << concorso;
+    if (c.concorso == 152 && c.copyBehind == 0)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_nuova_dalla_copia_senza_pagina.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// From the press of "Aggiorna estrazioni" the update is running: "Ferma
+// aggiornamento" is enabled and "Aggiorna estrazioni" not, while the product
+// site has not answered yet; a site that keeps the window waiting is said in
+// a row; "Ferma aggiornamento" ends the wait for the program data at once.
+TEST_F(DownloadWindow, TheWindowSaysWhatItWaitsFor) {
+  ResultsSite::Reply never;
+  never.never = true;
+  site.SetReply(QStringLiteral("/get-program-data/"), never);
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(1), QStringLiteral("in_attesa.s3db"));
+  const QString before = synctest::DumpFile(archive, kNoOperators);
+  Open(archive);
+  w->sync->iAvvisoAttesaMs = 300;
+  w->sync->iTimeOutDatiProgramma = 20;
+  w->cmdSync->Push();
+  EXPECT_TRUE(w->AggiornamentoInCorso());
+  EXPECT_TRUE(w->cmdFerma->isEnabled());
+  EXPECT_FALSE(w->cmdSync->isEnabled());
+  const QString waiting =
+      QStringLiteral("Nessuna risposta ancora dal sito per i dati del programma dopo 300 ms: attendo fino a 20 s in tutto.");
+  ASSERT_TRUE(guitest::WaitUntil([this, &waiting] { return w->LogMessages().contains(waiting); }, 10000))
+      << w->LogMessages().join(u'\n').toStdString();
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_in_attesa_del_sito.png"));
+  w->cmdFerma->Push();
+  EXPECT_FALSE(w->AggiornamentoInCorso());
+  EXPECT_EQ(w->LogMessages(), QStringList({"Inizio Aggiornamento...", "Aggiorno dati programma - INI...", waiting,
+                                           "Aggiorno dati programma - END.", "Aggiornamento fermato dall'utente."}));
+  ExpectIdle();
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+  site.ClearReplies();
 }

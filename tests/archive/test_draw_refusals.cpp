@@ -103,6 +103,11 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
       // A draw of 2024 has a SuperStar: a dash would store 0 for a number drawn.
       {"a dash for the SuperStar", With({{"num_ss", QStringLiteral("-")}}),
        "Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)"},
+      // Nor is nothing, or 0, a SuperStar of a draw of its time.
+      {"no SuperStar", With({{"num_ss", QStringLiteral(" ")}}),
+       "Numero SuperStar mancante (il SuperStar si estrae dal 28/03/2006)"},
+      {"a SuperStar of 0", With({{"num_ss", QStringLiteral("0")}}),
+       "Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal 28/03/2006)"},
   };
   const QString before = Dump();
   mDrawStoring::Options today;
@@ -452,8 +457,11 @@ TEST_F(DrawRefusals, ThePagesOfOneCatchUpMayNotGiveTwoDrawsTheSameValues) {
   } cases[] = {
       {"the numbers of page 4, in another order", page({60, 50, 40, 30, 20, 10}, 70, 80),
        sameAs4.arg(QStringLiteral("gli stessi numeri")), true},
+      // (A draw of 2024 has a SuperStar: a page without it is refused for that first.)
       {"the numbers and Jolly of page 4 without a SuperStar", page({10, 20, 30, 40, 50, 60}, 70, 0),
-       sameAs4.arg(QStringLiteral("gli stessi numeri")), true},
+       QStringLiteral("Estrazione 3/2024 non salvata. Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal "
+                      "28/03/2006)."),
+       false},
       {"the winners of page 4", page({1, 2, 3, 4, 5, 6}, 7, 8, {{"vincitori_2", QStringLiteral("253874")},
                                                                  {"vincitori_3", QStringLiteral("15584")}}),
        sameAs4.arg(QStringLiteral("gli stessi vincitori")), true},
@@ -554,8 +562,9 @@ TEST_F(DrawRefusals, PrizesAreWrittenAgainOnlyUnderTheDrawsOwnNumbers) {
 }
 
 // A draw before the SuperStar existed has none: a page may leave it blank or
-// write a dash or "n.d." as for a prize nobody won, and it reads 0. From the
-// first draw with a SuperStar on, only a number is read.
+// write a dash or "n.d." as for a prize nobody won, or 0, and it reads 0.
+// From the first draw with a SuperStar on, only a number from 1 to 90 is read:
+// nothing, 0 or a dash there is a SuperStar the page does not show.
 TEST(DrawValues, NoSuperStarBeforeItExisted) {
   const struct {
     const char* data;
@@ -565,6 +574,8 @@ TEST(DrawValues, NoSuperStarBeforeItExisted) {
       {"1998-06-03", "-", 0},     {"2005-12-31", "\u2013", 0}, {"2006-03-25", "n.d.", 0}, {"2006-03-25", " \u2014 ", 0},
       {"2006-03-25", "", 0},      {"2006-03-25", "0", 0},       {"2006-03-28", "68", 68},  {"2006-03-28", "-", std::nullopt},
       {"2026-05-12", "nd", std::nullopt}, {"1998-06-03", "x", std::nullopt}, {"1998-06-03", "--", std::nullopt},
+      {"2006-03-28", "", std::nullopt},   {"2026-10-08", " ", std::nullopt}, {"2026-10-08", "0", std::nullopt},
+      {"2026-10-08", "00", std::nullopt}, {"2026-10-08", "91", std::nullopt}, {"2026-10-08", "90", 90},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.data) + " " + c.superstar);
@@ -574,7 +585,9 @@ TEST(DrawValues, NoSuperStarBeforeItExisted) {
     const auto v = mDrawStoring::ReadDetail(d, mDrawStoring::Amounts::InEuro, &why);
     ASSERT_EQ(v.has_value(), c.read.has_value()) << why.toStdString();
     if (v) EXPECT_EQ(v->superstar, *c.read);
-    else EXPECT_TRUE(why.startsWith(QStringLiteral("Numero SuperStar non valido"))) << why.toStdString();
+    else EXPECT_TRUE(why.startsWith(QStringLiteral("Numero SuperStar non valido")) ||
+                     why.startsWith(QStringLiteral("Numero SuperStar mancante")))
+        << why.toStdString();
   }
 }
 

@@ -78,8 +78,8 @@ TEST_F(HttpClient, OnlyA2xxReplyWithABodyCounts) {
     const char* result;  // the body kept, or the reason of the error
   } cases[] = {
       {"200 with blanks around the page", {200, "  \n<html>pagina</html>\r\n\n"}, true, "<html>pagina</html>"},
-      {"404 with a page", {404, "<html>Pagina non trovata</html>"}, false, "HTTP 404 Not Found"},
-      {"500 with a page", {500, "<html>Errore</html>"}, false, "HTTP 500 Internal Server Error"},
+      {"404 with a page", {404, "<html>Pagina non trovata</html>"}, false, "HTTP 404 (pagina non trovata)"},
+      {"500 with a page", {500, "<html>Errore</html>"}, false, "HTTP 500 (errore interno del server)"},
       {"200 with a blank body", {200, " \r\n "}, false, "risposta vuota (HTTP 200)"},
       {"200 with no body", {200, ""}, false, "risposta vuota (HTTP 200)"},
   };

@@ -136,8 +136,8 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
   EXPECT_EQ(rec.versions, QStringList({QString()}));  // the operators stored, no newer version
   EXPECT_EQ(rec.refreshed, QStringList({QStringLiteral("62/2026")}));
   EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
-  // The dispatch after the program data, each page's first request and each write.
-  EXPECT_EQ(rec.steps, 1 + 8 + 3);
+  // The start, the dispatch after the program data, each page's first request and each write.
+  EXPECT_EQ(rec.steps, 1 + 1 + 8 + 3);
   EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Completato}));
   // Every draw stored: the draw synchronised last is the newest one.
   EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 64 - 2026"),
@@ -361,7 +361,7 @@ TEST_F(Chain, TheRefreshAndANewDrawSayAPageAlike) {
   chain.Prepara();
   chain.Avvia();
   ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
-  const QString refresh = QStringLiteral("Pagina dell'ultima estrazione (n.62 - Anno 2026 - Data %1) non valida: ").arg(Slug(base - 1));
+  const QString refresh = QStringLiteral("Pagina dell'ultima estrazione in archivio (n.62 - Anno 2026 - Data %1) non valida: ").arg(Slug(base - 1));
   const QString draw = QStringLiteral("Pagina dell'estrazione n.63 - Anno 2026 - Data %1 non valida: ").arg(Slug(base));
   QString said62, said63;
   for (const QString& row : rec.rows) {

@@ -2,6 +2,7 @@
 // A fresh, empty archive in a temporary folder, and helpers to make detail
 // dictionaries and to read whole tables back.
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,9 +20,11 @@
 namespace archivetest {
 
 // A detail dictionary with all its keys, amounts and counts at 0 unless given.
-// A Jolly of -1 is the smallest number not among the six.
+// A Jolly of -1 is the smallest number not among the six; a SuperStar of -1
+// is none for a draw before the SuperStar existed, and 1 from its first day
+// on (every such draw has one).
 inline mDrawStoring::DetailDictionary Detail(const QString& data, qint64 concorso, std::array<int, 6> numbers,
-                                           int jolly = -1, int superstar = 0,
+                                           int jolly = -1, int superstar = -1,
                                            std::initializer_list<std::pair<const char*, QString>> more = {}) {
   mDrawStoring::DetailDictionary d;
   d.insert(QStringLiteral("data"), data);
@@ -31,6 +34,8 @@ inline mDrawStoring::DetailDictionary Detail(const QString& data, qint64 concors
   if (jolly < 0)
     for (jolly = 1; std::find(numbers.begin(), numbers.end(), jolly) != numbers.end();) ++jolly;
   d.insert(QStringLiteral("num_j"), QString::number(jolly));
+  if (superstar < 0)
+    superstar = QDate::fromString(data.left(10), Qt::ISODate) >= mDrawStoring::SuperStarStart() ? 1 : 0;
   d.insert(QStringLiteral("num_ss"), QString::number(superstar));
   for (const char* k : {"numerototalevincite", "importototalevincite", "montepremi", "jackpot"})
     d.insert(QString::fromLatin1(k), QStringLiteral("0"));

@@ -44,6 +44,7 @@ const char* Reason(int status) {
     case 429: return "Too Many Requests";
     case 502: return "Bad Gateway";
     case 504: return "Gateway Timeout";
+    case 403: return "Forbidden";
     default: return "Status";
   }
 }
@@ -151,11 +152,17 @@ QString DrawTable(const char* cls, const QVector<mDrawStoring::DetailDictionary>
 QString ResultsSite::Numbers(const mDrawStoring::DetailDictionary& d, const Faults& page, const QString& open) {
   QString superstar = Get(d, "num_ss").trimmed();
   if (superstar == QLatin1String("0")) superstar = page.noSuperStar.value_or(QString());  // before the SuperStar existed
+  // A page published before its SuperStar: the cell there, empty (or "0").
+  const bool withoutSuperStar = page.emptySuperStarFor > 0 &&
+                                Get(d, "concorso").trimmed().toInt() == page.emptySuperStarFor &&
+                                (page.emptySuperStarYear == 0 || Get(d, "anno").trimmed().toInt() == page.emptySuperStarYear);
+  if (withoutSuperStar) superstar = page.emptySuperStarText;
   QString b = open;
   for (int i = 1; i <= 6; ++i)
     b += QStringLiteral("  <span class=\"ball\">%1</span>\n").arg(Get(d, QStringLiteral("num_%1").arg(i)));
   b += QStringLiteral("  <span class=\"jolly\">%1</span>\n").arg(Get(d, "num_j"));
-  b += QStringLiteral("  <span class=\"superstar\">%1</span>\n").arg(superstar);
+  b += withoutSuperStar ? QStringLiteral("  <span class=\"superstar\" title=\"Numero SuperStar\">%1</span>\n").arg(superstar)
+                        : QStringLiteral("  <span class=\"superstar\">%1</span>\n").arg(superstar);
   return b + QStringLiteral("</div>\n");
 }
 
@@ -837,6 +844,11 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path, bool uncached)
   const auto fixed = replies_.constFind(path);
   if (!faults.errorPath.isEmpty() && path == faults.errorPath &&
       (faults.errorTimes <= 0 || askedError_++ < faults.errorTimes)) {
+    if (faults.errorStatus == 0) {
+      // A server that drops the connection: no status line, no byte.
+      socket->disconnectFromHost();
+      return;
+    }
     r.status = faults.errorStatus;
     r.body = Html(QStringLiteral("Errore"), QStringLiteral("<h1>Errore %1</h1>\n").arg(faults.errorStatus));
   } else if (fixed != replies_.constEnd()) {

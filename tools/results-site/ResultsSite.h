@@ -326,9 +326,17 @@ class ResultsSite : public QObject {
     // The requests of this path answered with the error status `errorStatus`
     // (an error page), as a cache or a server in trouble answers for a
     // moment: its first `errorTimes` requests, or every one with 0.
+    // (Status 0: the connection is closed at once, with no reply at all.)
     QString errorPath;
     int errorTimes = 0;
     int errorStatus = 500;
+    // The page of this draw number (in the year `emptySuperStarYear`, or in
+    // any with 0) shows its SuperStar cell with this text in place of the
+    // number ("" : an empty cell, "0"), as a site that publishes the six
+    // numbers before the SuperStar: at every request.
+    int emptySuperStarFor = 0;
+    int emptySuperStarYear = 0;
+    QString emptySuperStarText;
   };
   Faults faults;
 

@@ -25,6 +25,7 @@
 //                         [--montepremi-laterale]
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
 //                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
+//                         [--superstar-vuota N[:TESTO]]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
                                 QStringLiteral("percorso:byte"));
   const QCommandLineOption errorReply(QStringLiteral("errore"),
                                  QStringLiteral("Le prime VOLTE richieste del percorso (tutte con 0) rispondono con "
-                                                "l'errore STATO (500 se non è detto)."),
+                                                "l'errore STATO (500 se non è detto; con 000 la connessione si chiude "
+                                                "senza risposta)."),
                                  QStringLiteral("percorso:volte[:stato]"));
   const QCommandLineOption redirect(QStringLiteral("reindirizza"),
                                     QStringLiteral("Il percorso risponde 302 verso l'indirizzo."),
@@ -155,8 +157,8 @@ int main(int argc, char** argv) {
       QStringLiteral("riquadro-laterale"),
       QStringLiteral("Con --pagina-sbagliata :numeri-ultima, ...: il riquadro nudo in un <aside> dopo l'articolo."));
   const QCommandLineOption wrongYear(QStringLiteral("anno-sbagliata"),
-                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta e --sbagliata valgono solo per "
-                                                    "l'estrazione N di quell'anno."),
+                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta, --sbagliata e --superstar-vuota "
+                                                    "valgono solo per l'estrazione N di quell'anno."),
                                      QStringLiteral("AAAA"));
   const QCommandLineOption bareBoxes(
       QStringLiteral("riquadri-nudi"),
@@ -197,6 +199,12 @@ int main(int argc, char** argv) {
                                     QStringLiteral("Pagine dell'anno con le estrazioni scritte \"63/2026\" "
                                                    "(anno-intero) o \"> 63/26 <\" (spazi)."),
                                     QStringLiteral("anno-intero|spazi"));
+  const QCommandLineOption emptySuperStar(
+      QStringLiteral("superstar-vuota"),
+      QStringLiteral("La pagina dell'estrazione N con la casella del SuperStar vuota (o con il TESTO dato, per esempio "
+                     "0) a ogni richiesta, come un sito che pubblica i sei numeri prima del SuperStar; con "
+                     "--anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N[:testo]"));
   const QCommandLineOption noSuperStar(QStringLiteral("superstar-assente"),
                                        QStringLiteral("Testo del SuperStar delle estrazioni che non l'avevano (\"-\")."),
                                        QStringLiteral("testo"));
@@ -311,7 +319,7 @@ int main(int argc, char** argv) {
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -357,9 +365,11 @@ int main(int argc, char** argv) {
     site.faults.errorStatus = withStatus ? parts.last().toInt(&okStatus) : 500;
     site.faults.errorTimes = okTimes ? parts.at(parts.size() - (withStatus ? 2 : 1)).toInt(&okTimes) : 0;
     site.faults.errorPath = parts.mid(0, parts.size() - (withStatus ? 2 : 1)).join(u':');
-    if (!okTimes || !okStatus || site.faults.errorTimes < 0 || site.faults.errorStatus < 400 ||
-        site.faults.errorStatus > 599 || site.faults.errorPath.isEmpty())
-      return fail(QStringLiteral("--errore: percorso:volte, con \":stato\" (da 400 a 599) se serve."));
+    if (!okTimes || !okStatus || site.faults.errorTimes < 0 ||
+        (site.faults.errorStatus != 0 && (site.faults.errorStatus < 400 || site.faults.errorStatus > 599)) ||
+        site.faults.errorPath.isEmpty())
+      return fail(QStringLiteral("--errore: percorso:volte, con \":stato\" (da 400 a 599, o 000: nessuna risposta) se "
+                                 "serve."));
   }
   if (cli.isSet(badChunk) &&
       !pathAndBytes(cli.value(badChunk), &site.faults.badChunkPath, &site.faults.badChunkAfter))
@@ -426,6 +436,7 @@ int main(int argc, char** argv) {
     site.faults.wrongPageYear = cli.value(wrongYear).toInt(&ok);
     if (!ok || site.faults.wrongPageYear < 1997) return fail(QStringLiteral("--anno-sbagliata: un anno, dal 1997."));
     site.faults.wrongOnceYear = site.faults.wrongPageYear;
+    site.faults.emptySuperStarYear = site.faults.wrongPageYear;
   }
   if (cli.isSet(wrongOnce) && cli.isSet(wrongAlways))
     return fail(QStringLiteral("--sbagliata-una-volta e --sbagliata non vanno insieme."));
@@ -549,6 +560,14 @@ int main(int argc, char** argv) {
     else return fail(QStringLiteral("--anno-illeggibile: anno-intero o spazi."));
   }
   if (cli.isSet(noSuperStar)) site.faults.noSuperStar = cli.value(noSuperStar);
+  if (cli.isSet(emptySuperStar)) {
+    const QString value = cli.value(emptySuperStar);
+    const qsizetype colon = value.indexOf(u':');
+    bool ok = false;
+    site.faults.emptySuperStarFor = value.left(colon).toInt(&ok);
+    if (!ok || site.faults.emptySuperStarFor < 1) return fail(QStringLiteral("--superstar-vuota: N[:testo]."));
+    site.faults.emptySuperStarText = colon < 0 ? QString() : value.mid(colon + 1);
+  }
   if (cli.isSet(swap)) {
     bool ok = false;
     site.faults.swappedDraw = cli.value(swap).toInt(&ok);
