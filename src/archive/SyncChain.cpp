@@ -244,8 +244,10 @@ bool SyncChain::LeggiPuntatoreAllApertura(int attesaMs) {
   }
   UP01_LAST_ANNO = p.anno;
   UP01_LAST_CONCORSO = p.concorso;
+  // Nothing is being synchronised yet: the label names the last draw, not
+  // the next one, which the site may not have published.
   UP01_CURR_ANNO = UP01_LAST_ANNO;
-  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
   ScriviEtichette(false);
   return true;
 }
@@ -309,15 +311,7 @@ void SyncChain::Ferma() {
 void SyncChain::FermataUtente() {
   if (cHttpAnno) cHttpAnno->sData.clear();
   FineDatiProgramma();
-  dataEtichetta_ = false;  // (the labels at the end name the draws alone)
-  // The labels: the last draw written, and the first one left unwritten.
-  for (int i = std::max(daScrivere_, 0); daScrivere_ >= 0 && i < pagine_.size(); ++i) {
-    if (pagine_.at(i).premi) continue;
-    UP01_CURR_ANNO = pagine_.at(i).anno;
-    UP01_CURR_CONCORSO = pagine_.at(i).concorso;
-    break;
-  }
-  ScriviEtichette(false);
+  EtichetteAllaFine();
   NonSalvate(-1, QStringLiteral("l'aggiornamento è stato fermato"));
   emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
   Termina(EsitoAggiornamento::Fermato);
@@ -364,21 +358,24 @@ void SyncChain::Termina(EsitoAggiornamento esito) {
   emit Fine(esito);
 }
 
-void SyncChain::Interrompi(const QString& message) {
-  dataEtichetta_ = false;
-  // The labels: the last draw written, and the first one read and left
-  // unwritten (else the last one written).
-  if (!pagine_.isEmpty()) {
-    UP01_CURR_ANNO = UP01_LAST_ANNO;
-    UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
-    for (int i = std::max(daScrivere_, 0); i < pagine_.size(); ++i) {
-      if (pagine_.at(i).premi) continue;
-      UP01_CURR_ANNO = pagine_.at(i).anno;
-      UP01_CURR_CONCORSO = pagine_.at(i).concorso;
-      break;
-    }
-    ScriviEtichette(false);
+void SyncChain::EtichetteAllaFine() {
+  dataEtichetta_ = false;  // (the labels at the end name the draws alone)
+  // The last draw written, and the first one listed or read and left
+  // unwritten, else the last one written: never a draw the site has not
+  // shown to exist.
+  UP01_CURR_ANNO = UP01_LAST_ANNO;
+  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
+  for (int i = std::max(daScrivere_, 0); i < pagine_.size(); ++i) {
+    if (pagine_.at(i).premi) continue;
+    UP01_CURR_ANNO = pagine_.at(i).anno;
+    UP01_CURR_CONCORSO = pagine_.at(i).concorso;
+    break;
   }
+  ScriviEtichette(false);
+}
+
+void SyncChain::Interrompi(const QString& message) {
+  EtichetteAllaFine();
   if (!message.isEmpty()) emit RigaLog(message);
   // (The program data's step, when the stop is its own, ends after its reason.)
   FineDatiProgramma();

@@ -374,6 +374,8 @@ class SyncChain : public QObject {
   // The labels: the last draw stored, and the draw being synchronised (the
   // one read or written, else the one looked for).
   void ScriviEtichette(bool withDate);
+  // The labels as a chain that ends leaves them (see SyncChain.cpp).
+  void EtichetteAllaFine();
   void Termina(EsitoAggiornamento esito);
   // Aborts every pending reply, stops the step timers and drops the worker's
   // task in progress, without waiting for it; forgets what the run read.

@@ -227,8 +227,7 @@ TEST_F(DownloadWindow, CatchUpEqualsTheArchiveOfTheWholeHistory) {
   const mHistory::Draw& last = Draw(base - 1);
   const QString lastConcorso = last.detail.value(QStringLiteral("concorso"));
   EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: %1 - 2026").arg(lastConcorso));
-  EXPECT_EQ(w->lblNewSync->text(),
-            QStringLiteral("Sincronizzazione corrente: %1 - 2026").arg(lastConcorso.toInt() + 1));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: %1 - 2026").arg(lastConcorso));
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_apertura.png"));
 
   // The first label while the latest stored draw's prizes are read again.
@@ -954,8 +953,9 @@ TEST_F(DownloadWindow, PointerWithoutItsDraw) {
     ASSERT_FALSE(db.Error);
   }
   Open(archive);
+  // (Draw 163 is not known to exist: nothing is being synchronised yet.)
   EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 162 - 2026"));
-  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 163 - 2026"));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 162 - 2026"));
   auto up = mDB::GetRs_UP01();
   ASSERT_TRUE(up);
   EXPECT_EQ(up->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue(), 2026);
@@ -2012,10 +2012,10 @@ TEST_F(DownloadWindow, APageWrongOnceNeverBlocksTheArchive) {
 }
 
 // "Ferma aggiornamento" pressed while the page after a held draw trickles in
-// (draw 63 stored, draw 64's page read, draw 65's on its way): the request
-// ends at once, draw 64 is not stored and a row says so before the stop's,
-// the labels name draw 63 as the last stored and draw 64 as the one being
-// synchronised, and the archive is a fresh build of the draws up to 63. The
+// (draw 63's and 64's pages read, draw 65's on its way): the request ends at
+// once, no draw is stored and a row says so before the stop's,
+// the labels name draw 62 as the last stored and draw 63 as the first left
+// unwritten, and the archive is a fresh build of the draws up to 62. The
 // next update stores the rest, fetching each new draw's page twice (the site's newest
 // draw's, 66, first of the new ones).
 TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
@@ -2044,7 +2044,7 @@ TEST_F(DownloadWindow, AStopBeforeThePageAheadLeavesTheHeldDrawUnstored) {
                          QStringLiteral("Aggiornamento fermato dall'utente.")}));
   EXPECT_EQ(w->LogMessages().count(QStringLiteral("Sincronizzo estrazione - END.")), 0);
   EXPECT_EQ(w->lblLastSync->text(), QStringLiteral("Ultima sincronizzazione: 62 - 2026"));
-  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 65 - 2026"));
+  EXPECT_EQ(w->lblNewSync->text(), QStringLiteral("Sincronizzazione corrente: 63 - 2026"));
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_fermato_in_mano.png"));
   site.onRequest = nullptr;
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), synctest::DumpFile(synctest::ArchiveWithout(100), kNoOperators));

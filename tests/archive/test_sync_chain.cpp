@@ -96,7 +96,7 @@ TEST_F(Chain, SaysEveryStepAndStoresWhatTheSitePublishes) {
   Recording rec(chain);
   chain.Prepara();
   EXPECT_EQ(rec.labels, QStringList({QStringLiteral("Ultima sincronizzazione: 62 - 2026"),
-                                     QStringLiteral("Sincronizzazione corrente: 63 - 2026")}));
+                                     QStringLiteral("Sincronizzazione corrente: 62 - 2026")}));
   chain.Avvia();
   chain.Avvia();  // a second start while it runs changes nothing
   ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
