@@ -4,7 +4,8 @@
 // put right, and a stored draw whose page is still to be read. Four
 // decisions, each in a function of its own (EsamePagine.cpp):
 //   - a new draw's page: whether its draw may be stored, and with which
-//     values (the reference copy's, for a draw the copy holds);
+//     values (the reference copy's, for a draw the copy holds, whatever its
+//     page does);
 //   - a stored draw's page: whether its prizes are written again, whether
 //     the draw is to be put right, or is in doubt;
 //   - the pages against each other: two pages that give two draws the same

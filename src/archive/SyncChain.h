@@ -58,6 +58,10 @@
 // update before anything is written: its row says the true reason,
 // "Aggiornamento interrotto." ends it, and the next update tries again.
 //
+// A new draw the reference copy holds is stored with the copy's values
+// whatever its page does (EsamePagine.h): its page not had, over the size
+// cap or never confirmed stops nothing, and a row says what the page did.
+//
 // The reference copy's values stand for its draws: before any page is read,
 // the archive is compared with the copy beside it; a stored draw that differs
 // from the copy's draw of the same number is put back to the copy's values
@@ -67,11 +71,13 @@
 // A copy that lies beside the archive and cannot be read stops the update. A
 // leftover file of a rebuild that was killed is removed as the update starts.
 //
-// Every outcome is said in a log row. A request that fails quickly in a way
-// that may pass (an HTTP error status, a reset, a reply with nothing in it) is
-// asked again after a pause of about 1, 2 and 4 s, within four requests of
-// its page, whatever the page; the time-out, a site that cannot be reached
-// and a page over the size cap are not. The program data and the prize
+// Every outcome is said in a log row, and every value of a stored draw the
+// update changes is said from what to what. A request that fails quickly in
+// a way that may pass (an HTTP error status, a reset, a reply with nothing in
+// it) is asked again after a pause of about 1, 2 and 4 s, up to three times
+// for a page, whatever the page, beside the replies that confirm a draw's
+// page; the time-out, a site that cannot be reached and a page over the size
+// cap are not. A request still without a reply after iAvvisoAttesaMs is said. The program data and the prize
 // refresh of the latest stored draw are not needed to bring the draws up to
 // date: when they fail, a row says so and the chain goes on. A year page that
 // cannot be had or read, or whose links contradict each other, ends the
@@ -165,7 +171,7 @@ class SyncChain : public QObject {
   // A request that failed quickly in a way that may pass (ClsHttp::
   // Transitorio: an HTTP error status, a reset, a reply with nothing in it)
   // is asked again after this pause, doubled after each further failure,
-  // within Conferma::kRichieste requests of its page: about 1, 2 and 4 s.
+  // up to Conferma::kRiprove times for a page: about 1, 2 and 4 s.
   int iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
   // A request without a reply after so long is said in a row (once), so
   // that the window never looks idle while it waits for a site.
