@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include "Log.h"
+#include "ScritturaIntera.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 
@@ -59,7 +60,8 @@ bool Scrivibile(const QString& cartella) {
 
 // Copies the bytes of `sorgente` from `da` (to its end, or `fino` bytes in
 // all) into `destinazione`, whole or not at all; `dopo` is written after
-// them. A piece at a time: a list of any size costs no memory.
+// them. A piece at a time: a list of any size costs no memory. Failed (a
+// full disk, a file that cannot be read), `destinazione` is left as it was.
 bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& destinazione, const QByteArray& dopo,
            QString* errore) {
   QFile in(sorgente);
@@ -92,8 +94,9 @@ bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& desti
     return fallito(in.errorString());
   }
   if (!dopo.isEmpty() && out.write(dopo) != dopo.size()) return fallito(out.errorString());
-  if (!out.commit()) return fallito(out.errorString());
-  return true;
+  // Whole on the disk, or the file named keeps what it held (a few lines
+  // sit in the file's buffer until now: a full disk refuses them here).
+  return scrittura::Completa(out, destinazione, errore);
 }
 
 QString Cartella(const QString& percorso) { return QFileInfo(percorso).absolutePath() + u'/'; }
