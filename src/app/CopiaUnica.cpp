@@ -283,11 +283,22 @@ void CopiaUnica::Tieni() {
   rimedio_.clear();
 }
 
-void CopiaUnica::SenzaBlocco() {
+bool CopiaUnica::SenzaBlocco() {
+  // Without the lock, the socket's name is the one thing that two starts
+  // cannot both take: one that finds it taken (by a start of the same
+  // moment) asks that copy, as it would the holder of the lock.
+  Apri();
+  if (ascolto_ < 0 && canaleOccupato_) {
+    soloCanale_ = true;
+    esito_ = Esito::AltraCopia;
+    Log::Write(QStringLiteral("App - file di blocco della cartella dei dati non usato (") + motivo_ +
+               QStringLiteral("), ma un'altra copia ascolta su questa cartella: ") + cartella_);
+    return false;
+  }
   esito_ = Esito::SenzaBlocco;
   Log::Write(QStringLiteral("App - file di blocco della cartella dei dati non usato (") + motivo_ +
              QStringLiteral("), il programma va avanti senza: ") + FileBlocco());
-  Apri();
+  return true;
 }
 
 CopiaUnica::Esito CopiaUnica::Prendi() {
@@ -419,8 +430,8 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
       motivo_ = QStringLiteral("è tenuto da un altro programma, che non è Quintora");
       rimedio_ = QStringLiteral("Chiudi quel programma: al prossimo avvio Quintora userà di nuovo il file.");
       altroProcesso_ = 0;
-      SenzaBlocco();
-      return Risposta::NonUnaCopia;
+      // (Another start of the same moment listens already: asked next.)
+      if (SenzaBlocco()) return Risposta::NonUnaCopia;
     }
     if (scadenza.hasExpired()) return Risposta::Nessuna;
     if (Attendi(kPassoMs)) return Risposta::Interrotta;
@@ -509,8 +520,7 @@ bool CopiaUnica::Subentra() {
       Apri();
       return true;
     case Prova::Impossibile:
-      SenzaBlocco();
-      return true;
+      return SenzaBlocco();
     case Prova::Tenuto:
       // Another start took it meanwhile: that one is waited for now.
       motivo_.clear();

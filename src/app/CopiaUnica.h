@@ -132,7 +132,9 @@ class CopiaUnica {
   // The lock taken: the process number of the copy before, if it left one,
   // is logged, and this one's written.
   void Tieni();
-  void SenzaBlocco();
+  // Runs without the lock, listening: true; false when another copy of the
+  // same moment listens already (AltraCopia, found on the socket alone).
+  bool SenzaBlocco();
   void Apri();
   // Takes the folder's lock when no running copy holds it any more.
   bool PrendiSeLibero();
