@@ -270,11 +270,15 @@ void CopiaUnica::Tieni() {
     Log::Write(QStringLiteral("App - blocco della cartella dei dati lasciato da una copia finita senza chiudersi "
                               "(processo %1): ripreso")
                    .arg(prima));
-  // This copy's number, for the messages of a later start; the lock holds
-  // whether it is written or not.
+  // This copy's number, for the messages of a later start (its first line
+  // is all that is read); the lock holds whether it is written or not. A
+  // large file left there is cut only as this copy ends: freeing its space
+  // would hold the start.
   const QByteArray testo = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+  struct stat st {};
+  const bool piccolo = ::fstat(fd_, &st) == 0 && st.st_size <= 4096;
   if (::pwrite(fd_, testo.constData(), static_cast<size_t>(testo.size()), 0) != testo.size() ||
-      ::ftruncate(fd_, testo.size()) != 0)
+      (piccolo && ::ftruncate(fd_, testo.size()) != 0))
     Log::Write(QStringLiteral("App - numero del processo non scritto nel file di blocco (") +
                QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("): ") + FileBlocco());
   esito_ = Esito::Prima;

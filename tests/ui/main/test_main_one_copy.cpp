@@ -536,8 +536,7 @@ TEST(OneCopyLock, TheLockFileStaysAndSaysWhoHoldsIt) {
   {
     CopiaUnica copia(cartella);
     ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
-    EXPECT_EQ(leggi(), QByteArray::number(::getpid()) + '\n');
-    EXPECT_EQ(QFileInfo(file).size(), QByteArray::number(::getpid()).size() + 1);
+    EXPECT_TRUE(leggi().startsWith(QByteArray::number(::getpid()) + '\n'));
     CopiaUnica seconda(cartella);
     EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
     EXPECT_EQ(seconda.AltroProcesso(), ::getpid());
