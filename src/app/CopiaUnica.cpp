@@ -159,7 +159,6 @@ bool CopiaViva(qint64 processo) {
 
 }  // namespace
 
-
 CopiaUnica::CopiaUnica(const QString& cartellaDati)
     : cartella_(QDir::cleanPath(QFileInfo(cartellaDati).absoluteFilePath()) + u'/') {}
 

@@ -1046,7 +1046,8 @@ QString wMain::QuandoSiSalva(bool aperta, int* attesa) const {
       break;
   }
   if (libero && aperta)
-    return "Il " + userDB::NomeFile() + QStringLiteral(" ora è disponibile: il salvataggio attende solo la tua risposta.");
+    return "Il " + userDB::NomeFile() +
+           QStringLiteral(" ora è disponibile: il salvataggio attende solo la tua risposta.");
   if (libero) return QStringLiteral("Il salvataggio sta per avvenire.");
   return QStringLiteral("Il salvataggio avverrà appena ") + file_->Attesa() + QStringLiteral(".");
 }
