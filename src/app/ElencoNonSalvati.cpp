@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 
 #include "Log.h"
+#include "Motivi.h"
+#include "ScritturaIntera.h"
 #include "data/user/userDB.h"
 #include "mFunz.h"
 
@@ -59,7 +61,8 @@ bool Scrivibile(const QString& cartella) {
 
 // Copies the bytes of `sorgente` from `da` (to its end, or `fino` bytes in
 // all) into `destinazione`, whole or not at all; `dopo` is written after
-// them. A piece at a time: a list of any size costs no memory.
+// them. A piece at a time: a list of any size costs no memory. Failed (a
+// full disk, a file that cannot be read), `destinazione` is left as it was.
 bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& destinazione, const QByteArray& dopo,
            QString* errore) {
   QFile in(sorgente);
@@ -81,19 +84,21 @@ bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& desti
       const qint64 letti = in.read(pezzo.data(), quanto);
       if (letti < 0) return fallito(in.errorString());
       if (letti == 0) break;
-      if (out.write(pezzo.constData(), letti) != letti) return fallito(out.errorString());
+      if (out.write(pezzo.constData(), letti) != letti) return fallito(motivo::ScritturaFallita(out, destinazione));
       ultimo = pezzo.at(letti - 1);
       if (resta > 0) resta -= letti;
     }
     // What follows starts a line of its own.
-    if (!dopo.isEmpty() && ultimo != '\n' && out.write("\n", 1) != 1) return fallito(out.errorString());
+    if (!dopo.isEmpty() && ultimo != '\n' && out.write("\n", 1) != 1)
+      return fallito(motivo::ScritturaFallita(out, destinazione));
   } else if (in.exists()) {
     // A list that is there but cannot be read is not replaced.
     return fallito(in.errorString());
   }
-  if (!dopo.isEmpty() && out.write(dopo) != dopo.size()) return fallito(out.errorString());
-  if (!out.commit()) return fallito(out.errorString());
-  return true;
+  if (!dopo.isEmpty() && out.write(dopo) != dopo.size()) return fallito(motivo::ScritturaFallita(out, destinazione));
+  // Whole on the disk, or the file named keeps what it held (a few lines
+  // sit in the file's buffer until now: a full disk refuses them here).
+  return scrittura::Completa(out, destinazione, errore);
 }
 
 QString Cartella(const QString& percorso) { return QFileInfo(percorso).absolutePath() + u'/'; }

@@ -374,6 +374,19 @@ void ChiudiDialogo(const QString& message) {
   if (close) close(message);
 }
 
+void CambiaSpiegazione(const QString& message, const QString& explanation) {
+  Coda& c = LaCoda();
+  for (Voce& v : c.voci)
+    if (v.tipo != Voce::Tipo::Azione && v.messaggio == message) v.spiegazione = explanation;
+  if (c.corrente && c.corrente->messaggio == message) c.corrente->spiegazione = explanation;
+  std::function<void(const QString&, const QString&)> update;
+  {
+    QMutexLocker lock(&HandlerMutex());
+    update = CurrentHandler().updateDialog;
+  }
+  if (update) update(message, explanation);
+}
+
 std::optional<QDateTime> ToDate(const QString& text) {
   static const QRegularExpression sqlDate(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
   const QString t = text.trimmed().toLower();

@@ -92,6 +92,11 @@ std::shared_ptr<void> DialogoInCorso();
 // what it said is no longer so. One still waiting in the queue is dropped
 // unsaid. Nothing happens when none is.
 void ChiudiDialogo(const QString& message);
+// A message or question whose text is `message` says `explanation` from
+// now on: on screen at once, still waiting in the queue when it opens (what
+// it said changed while it was open: a hold ended, say). Nothing happens
+// when none is.
+void CambiaSpiegazione(const QString& message, const QString& explanation);
 // True while a dialog the player has to answer is open, whatever its kind (a
 // message, a question, a name prompt, a file or print dialog, a window of
 // the program's that blocks the main window), or while the queue holds what
@@ -143,6 +148,9 @@ struct DialogHandler {
   std::function<QObject*(const QObject*)> windowOf;
   // What dialog keeps what `contesto` would open waiting (CheCosaTiene).
   std::function<QString(const QObject*)> whatIsOpen;
+  // Gives the shown message or question of that text (the first argument)
+  // the explanation of the second (none: nothing shown to change).
+  std::function<void(const QString&, const QString&)> updateDialog;
 };
 DialogHandler SetDialogHandler(DialogHandler handler);
 

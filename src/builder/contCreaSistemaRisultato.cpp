@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -254,7 +255,14 @@ void contCreaSistema::SalvaSistema() {
   wNomeSistema dlg;
   dlg.txtNome->setText(salvataggio::NomeProposto(record));
   dlg.bDaSalvare = false;
-  dlg.ShowModalWithin(proprietario);
+  {
+    // Until it is answered, a program ended from outside names the save
+    // among the writes not made, with the name typed so far.
+    const std::shared_ptr<void> risposta =
+        userDB::RispostaAttesa(QStringLiteral("un nuovo sistema"),
+                               [d = QPointer<wNomeSistema>(&dlg)] { return d ? d->txtNome->text() : QString(); });
+    dlg.ShowModalWithin(proprietario);
+  }
   if (!dlg.bDaSalvare) return;
   record.SS01_NOME = dlg.NomeSistema;
   SalvaQuandoLibero(record, false);

@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "Motivi.h"
+#include "ScritturaIntera.h"
 #include "mFunz.h"
 
 namespace verifica {
@@ -251,14 +252,12 @@ EsitoCsv ScriviCsv(const ColonneCompatte& colonne, const QString& percorso, std:
     esito.fermata = true;
     return esito;
   }
-  // What is still in the file's buffer goes now: a disk that takes it only
-  // in part fails without the system's reason, which the rest, tried again,
-  // gives.
-  if (!file.flush()) {
-    file.flush();
-    return fallita();
+  // What is still in the file's buffer goes now, then to the disk itself,
+  // before the file takes the name; failed, the name keeps what it had.
+  if (!scrittura::Completa(file, percorso, &esito.testoErrore, &esito.errore)) {
+    esito.ok = false;
+    return esito;
   }
-  if (!file.commit()) return fallita();
   esito.ok = true;
   return esito;
 }

@@ -295,20 +295,70 @@ TEST_F(WritesNotMade, AnAddIsWholeOrNothing) {
                          QStringLiteral("- un nuovo algoritmo (chiusura del 11/10/2026 alle 09:15): il nome \"Nuovo\" "
                                         "era scritto ma non confermato.")}));
 
-  testsupport::DiscoPiccolo disco(2);
-  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
-  const QString pieno = ns::File(disco.Cartella());
-  const QByteArray prima = Righe(1, 5000);
-  ASSERT_TRUE(Scrivi(pieno, prima));
-  ASSERT_TRUE(disco.LasciaLiberi(16 * 1024));
-  QString errore;
-  EXPECT_FALSE(ns::Aggiungi(disco.Cartella(), {{"un nuovo algoritmo", "mancava ancora il nome"}},
-                            QDateTime::currentDateTime(), &errore));
-  EXPECT_FALSE(errore.isEmpty());
-  EXPECT_EQ(Leggi(pieno), prima) << "the list as it was";
-  EXPECT_EQ(QDir(disco.Cartella()).entryList(QDir::Files | QDir::Hidden),
-            (QStringList{"riempimento.bin", "SalvataggiNonFatti.txt"}))
-      << "nothing half-written beside it";
+}
+
+// On a disk that fills up, no write of the list leaves it shorter than it
+// was, whatever its size: an add, and the close of the start's message
+// (what it said set aside, what was added meanwhile kept), fail whole,
+// with the system's reason, the list as it was and nothing half-written
+// beside it. A list of a few lines is written out only as the file ends
+// (it sits in the file's buffer until then): that is where the disk
+// refuses it.
+TEST_F(WritesNotMade, OnAFullDiskEveryLineStays) {
+  const struct Caso {
+    const char* nome;
+    QByteArray contenuto;
+    bool chiusura;  // the start's message closed (else: an add)
+    qint64 liberi;  // bytes left free on the disk
+  } casi[] = {
+      {"an add to a few lines", Righe(1, 3), false, 0},
+      {"an add to a long list", Righe(1, 5000), false, 16 * 1024},
+      {"a message of a few lines closed, a line added meanwhile", Righe(1, 3), true, 0},
+      {"a message of a longer list closed, a line added meanwhile", Righe(1, 11), true, 0},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    testsupport::DiscoPiccolo disco(2);
+    if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+    const QString cartellaPiena = disco.Cartella();
+    const QString pieno = ns::File(cartellaPiena);
+    ASSERT_TRUE(Scrivi(pieno, c.contenuto));
+    std::optional<ns::Lettura> letta;
+    QByteArray prima = c.contenuto;
+    if (c.chiusura) {
+      letta = ns::Leggi(cartellaPiena);
+      ASSERT_TRUE(letta);
+      // Another end from outside added a line while the message was open.
+      ASSERT_TRUE(ns::Aggiungi(cartellaPiena, {{"un nuovo algoritmo", "mancava ancora il nome"}},
+                               QDateTime(QDate(2026, 10, 11), QTime(9, 15))));
+      prima = Leggi(pieno);
+      ASSERT_GT(prima.size(), c.contenuto.size());
+    }
+    ASSERT_TRUE(disco.LasciaLiberi(c.liberi));
+    if (c.chiusura) {
+      EXPECT_FALSE(ns::Detta(*letta));
+    } else {
+      QString errore;
+      EXPECT_FALSE(ns::Aggiungi(cartellaPiena, {{"un nuovo algoritmo", "mancava ancora il nome"}},
+                                QDateTime::currentDateTime(), &errore));
+      EXPECT_TRUE(errore.contains("No space left on device")) << errore.toStdString();
+    }
+    EXPECT_EQ(Leggi(pieno), prima) << "the list as it was";
+    EXPECT_EQ(QDir(cartellaPiena).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"riempimento.bin", "SalvataggiNonFatti.txt"}))
+        << "nothing half-written beside it";
+    // Room again: the same write is made, whole.
+    ASSERT_TRUE(QFile::remove(cartellaPiena + "riempimento.bin"));
+    if (c.chiusura) {
+      ASSERT_TRUE(ns::Detta(*letta));
+      if (!letta->daParte.isEmpty()) EXPECT_EQ(Leggi(cartellaPiena + letta->daParte), c.contenuto);
+      EXPECT_EQ(Leggi(pieno), prima.mid(c.contenuto.size()));
+    } else {
+      ASSERT_TRUE(ns::Aggiungi(cartellaPiena, {{"un nuovo algoritmo", "mancava ancora il nome"}},
+                               QDateTime::currentDateTime()));
+      EXPECT_TRUE(Leggi(pieno).startsWith(prima));
+    }
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -52,6 +53,8 @@
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "DamagedDataFolders.h"
+#include "DialogAnswer.h"
+#include "DiscoPiccolo.h"
 #include "DbSQLite.h"
 #include "FileUtente.h"
 #include "GuiTestSupport.h"
@@ -61,6 +64,8 @@
 #include "MessaggiAperti.h"
 #include "SavedSystemSupport.h"
 #include "algorithms/contAlgoritmi.h"
+#include "builder/contCreaSistema.h"
+#include "builder/wNomeSistema.h"
 #include "data/user/userDB.h"
 #include "data/user/userDB_Internal.h"
 #include "systems/contSistemiSalvati.h"
@@ -381,19 +386,23 @@ TEST(ProssimoAvvio, DISABLED_DiceINonSalvati) {
 
 // ---- a name typed and not confirmed at the end ---------------------------------------------
 
-// A write that waited for the file asks its name once the file is free; the
-// player has typed one and not confirmed it yet when a request from outside
-// ends the program: the next start names the write, with the name typed.
+// A name prompt open (of a write that waited for the file and asks its name
+// once the file is free, or the builder's "Salva sistema", which asks it
+// first); the player has typed a name and not confirmed it yet when a
+// request from outside ends the program: the next start names the write,
+// with the name typed.
+enum class ComandoConNome { NuovoAlgoritmo, RinominaSistema, SalvaSistema };
 struct NomeAllaFine {
   const char* nome;
-  bool sistema;      // "Rinomina sistema" (else "Nuovo algoritmo")
+  ComandoConNome comando;
   const char* cosa;  // how the list names the write
   const char* scritto;
 };
 
 const NomeAllaFine kNomi[] = {
-    {"NuovoAlgoritmo", false, "un nuovo algoritmo", "Frequenti di marzo"},
-    {"RinominaSistema", true, "il nuovo nome del sistema \"Alfa\"", "Beta"},
+    {"NuovoAlgoritmo", ComandoConNome::NuovoAlgoritmo, "un nuovo algoritmo", "Frequenti di marzo"},
+    {"RinominaSistema", ComandoConNome::RinominaSistema, "il nuovo nome del sistema \"Alfa\"", "Beta"},
+    {"SalvaSistema", ComandoConNome::SalvaSistema, "un nuovo sistema", "Beta scritto"},
 };
 
 void PrintTo(const NomeAllaFine& c, std::ostream* os) { *os << c.nome; }
@@ -414,18 +423,14 @@ TEST_P(NomeNonConfermato, IsSaidAtTheNextStartWithTheNameTyped) {
   DettiAlProssimoAvvio(appData, {{QString::fromUtf8(c.cosa), MotivoNonConfermato(c)}});
 }
 
-TEST_P(NomeNonConfermatoChild, DISABLED_Run) {
-  const NomeAllaFine& c = GetParam();
-  if (qEnvironmentVariable(kCartella).isEmpty()) GTEST_SKIP() << "started by NomeNonConfermato";
-  Log::Capture log;
-  QString folder;
-  ASSERT_NO_FATAL_FAILURE(AvviaIlFiglio(&folder));
-  const QString file = folder + "UserData.s3db";
-  QPointer<wMain> w = wMain::Instance();
+// A command given while another program holds the file, its name asked
+// once the file is free, typed and not confirmed when a request from outside
+// ends the program.
+void NomeInAttesa(const NomeAllaFine& c, wMain* w, const QString& file) {
   QWidget* pagina = w->cntAlgoritmi();
   ListGrid* lista = Algoritmi(w);
   const char* comando = "cmdNuovoAlgoritmo";
-  if (c.sistema) {
+  if (c.comando == ComandoConNome::RinominaSistema) {
     testsupport::SalvaSistemaDiProva("Alfa", {1, 2, 3, 4, 5, 6, 7}, {ClsColonna{1, 1, 2, 3, 4, 5, 6}},
                                      QDate(2024, 5, 1));
     guitest::Controllo<CustTabButton>(w, "cmdSistemiSalvati")->Push();
@@ -453,15 +458,129 @@ TEST_P(NomeNonConfermatoChild, DISABLED_Run) {
 
   // Asked from outside to end (a logout, a shutdown) before the name is confirmed.
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+}
+
+TEST_P(NomeNonConfermatoChild, DISABLED_Run) {
+  const NomeAllaFine& c = GetParam();
+  if (qEnvironmentVariable(kCartella).isEmpty()) GTEST_SKIP() << "started by NomeNonConfermato";
+  Log::Capture log;
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(AvviaIlFiglio(&folder));
+  const QString file = folder + "UserData.s3db";
+  QPointer<wMain> w = wMain::Instance();
+  if (c.comando == ComandoConNome::SalvaSistema) {
+    // A system of seven numbers made, and "Salva sistema": its prompt opens
+    // with a loop of its own, from which the name is typed and the request
+    // to end comes.
+    guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
+    contCreaSistema* p = w->cntCreaSist();
+    guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
+    p->ImportaNumeri({1, 2, 3, 4, 5, 6, 7});
+    guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+    ASSERT_TRUE(guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, 60000));
+    ASSERT_TRUE(p->SistemaDisponibile());
+    guitest::NamingAnswer<wNomeSistema> prompt([&c](wNomeSistema& d) {
+      d.txtNome->setFocus();
+      d.txtNome->selectAll();
+      QTest::keyClicks(d.txtNome, QString::fromUtf8(c.scritto));
+      guitest::SaveArtifact(&d, "systems",
+                            QStringLiteral("name_typed_at_the_end_%1.png").arg(QString::fromLatin1(c.nome)));
+      ::kill(::getpid(), SIGTERM);
+    });
+    guitest::Controllo<CustButton>(p, "cmdSalvaSistema")->Push();
+    ASSERT_TRUE(prompt.opened);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(NomeInAttesa(c, w, file));
+  }
   ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
       << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(log.Contains("FileUtente - non scritto " + QString::fromUtf8(c.cosa) +
                            ": il programma si chiude, chiesto dall'esterno (" + MotivoNonConfermato(c) + ")"))
       << log.Lines().join('\n').toStdString();
+  EXPECT_EQ(Testo(file, "select count(*) from SS01_SISTEMI where SS01_NOME like 'Beta%'"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Nomi, NomeNonConfermato, ::testing::ValuesIn(kNomi), NomeDelCaso<NomeAllaFine>);
 INSTANTIATE_TEST_SUITE_P(Nomi, NomeNonConfermatoChild, ::testing::ValuesIn(kNomi), NomeDelCaso<NomeAllaFine>);
+
+// ---- a full disk at an end from outside -----------------------------------------------------
+
+// The data folder on a small disk of its own, with the list of three writes
+// an earlier end could not make (said by this start, the message left
+// open); a new algorithm waits for another program's hold; the disk fills
+// up, and a request from outside ends the program. The list cannot take the
+// new line: it keeps every line it had, the debug log says that it was not
+// written, and the next start says the three.
+const QByteArray kTreNonSalvati =
+    "2026-10-09T21:30:00\til sistema \"Uno\"\til file era usato da un altro programma\n"
+    "2026-10-09T21:30:00\til sistema \"Due\"\til file era usato da un altro programma\n"
+    "2026-10-09T21:30:00\tun nuovo algoritmo\til nome \"Tre\" era scritto ma non confermato\n";
+
+QByteArray Contenuto(const QString& percorso) {
+  QFile f(percorso);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
+}
+
+TEST(DiscoPienoAllaFine, TheListKeepsEveryLineAndTheLogSaysItWasNotWritten) {
+  testsupport::DiscoPiccolo disco(24);
+  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+  const QString appData = disco.Cartella() + "data/";
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("DiscoPienoAllaFineChild.DISABLED_Run", &output, {{kCartella, appData}}))
+      << output.toStdString();
+  const QString elenco = avvio::FileUtente::FileNonSalvati(appData + "IniFiles/");
+  EXPECT_EQ(Contenuto(elenco), kTreNonSalvati) << "every line still there";
+  // Room again: the next start says them.
+  ASSERT_TRUE(QFile::remove(disco.Cartella() + "riempimento.bin"));
+  DettiAlProssimoAvvio(appData, {{"il sistema \"Uno\"", "il file era usato da un altro programma"},
+                                 {"il sistema \"Due\"", "il file era usato da un altro programma"},
+                                 {"un nuovo algoritmo", "il nome \"Tre\" era scritto ma non confermato"}});
+}
+
+TEST(DiscoPienoAllaFineChild, DISABLED_Run) {
+  const QString appData = qEnvironmentVariable(kCartella);
+  if (appData.isEmpty()) GTEST_SKIP() << "started by DiscoPienoAllaFine";
+  Log::Capture log;
+  const QString cartella = damagedfolders::FirstStart(appData);
+  const QString file = cartella + "UserData.s3db";
+  {
+    QFile f(avvio::FileUtente::FileNonSalvati(cartella));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(kTreNonSalvati) == kTreNonSalvati.size());
+  }
+  guitest::StartProgramOn(appData);
+  App::AscoltaFineDallEsterno(qApp);
+  QPointer<wMain> w = wMain::Instance();
+  // The start says the list; the message stays open.
+  ASSERT_TRUE(guitest::WaitUntil(
+      [] { return Messaggio() && Messaggio()->text() == "Alcuni salvataggi non sono stati fatti."; }, 30000));
+  // A new algorithm waits for another program's write hold.
+  testsupport::AltroProgramma altro(file, QStringLiteral("begin immediate"));
+  guitest::Controllo<CustTabButton>(w, "cmdAlgoritmi")->Push();
+  guitest::Controllo<CustButton>(w->cntAlgoritmi(), "cmdNuovoAlgoritmo")->Push();
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return Algoritmi(w)->Avviso().contains("In attesa: un nuovo algoritmo."); },
+                                 30000))
+      << Algoritmi(w)->Avviso().toStdString();
+  // The disk fills up.
+  {
+    QFile riempimento(QFileInfo(QDir::cleanPath(appData)).absolutePath() + "/riempimento.bin");
+    ASSERT_TRUE(riempimento.open(QIODevice::WriteOnly));
+    const QByteArray blocco(64 * 1024, 'x');
+    while (riempimento.write(blocco) == blocco.size() && riempimento.flush()) {
+    }
+  }
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(log.Contains("FileUtente - non scritto un nuovo algoritmo: il programma si chiude, chiesto "
+                           "dall'esterno (il file era usato da un altro programma)"))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(log.AnyStartsWith("FileUtente - elenco dei salvataggi non fatti non scritto: " +
+                                avvio::FileUtente::FileNonSalvati(cartella) + " - "))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_FALSE(log.Contains("FileUtente - salvataggi non fatti, detti al prossimo avvio"))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_EQ(Contenuto(avvio::FileUtente::FileNonSalvati(cartella)), kTreNonSalvati);
+}
 
 // ---- writes given behind the file's check or another command ----------------------------
 

@@ -259,6 +259,17 @@ void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<voi
                   nullptr, std::move(letto));
 }
 
+avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta) {
+  QString spiegazione = QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
+                        QStringLiteral("\nper evitare che due copie del programma lavorino sugli stessi file, ma "
+                                       "questa volta non ha potuto: ") +
+                        motivo + QStringLiteral(".\n\nIl programma si è aperto lo stesso");
+  spiegazione += ascolta ? QStringLiteral(", e un nuovo avvio porterà in primo piano questa finestra.")
+                         : QStringLiteral(": non avviarlo una seconda volta finché è aperto.");
+  if (!rimedio.isEmpty()) spiegazione += QStringLiteral("\n\n") + rimedio;
+  return {TitoloApp, QStringLiteral("Il file di blocco della cartella dei dati non si può usare."), spiegazione};
+}
+
 bool FineRichiesta() { return g_fineRichiesta; }
 
 void AscoltaFineDallEsterno(QObject* owner) {
@@ -562,6 +573,14 @@ void InstallGuiDialogs() {
       if (box && box->isVisible() && box->text() == message) box->done(QMessageBox::Ok);
     }
   };
+  h.updateDialog = [](const QString& message, const QString& explanation) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible() || box->text() != message) continue;
+      box->setInformativeText(explanation);
+      LargaQuantoLaSpiegazione(*box);
+    }
+  };
   h.dialogOpen = &DialogoSulloSchermo;
   h.dialogOpenOver = &DialogoSulloSchermoSopra;
   h.windowOf = &App::FinestraPropria;
@@ -812,8 +831,15 @@ int Esegui(int argc, char** argv) {
   AscoltaRichiesteDiFine();
   // One copy of the program per data folder, held before any file of it is
   // read, copied or opened: a later start brings this one's window forward
-  // and ends.
+  // and ends. A request from outside to end ends a wait for another copy at
+  // once.
   CopiaUnica copia(STARTUP().pathAppIni());
+  copia.InterrompiCon(g_richiestaFine[0]);
+  auto interrotto = [] {
+    Log::Write(QStringLiteral("App - richiesta di chiusura dall'esterno durante l'attesa dell'altra copia: questo "
+                              "avvio finisce"));
+    return 0;
+  };
   if (copia.Prendi() == CopiaUnica::Esito::AltraCopia) {
     switch (copia.ChiediDiMostrarsi()) {
       case CopiaUnica::Risposta::Mostrata:
@@ -824,10 +850,14 @@ int Esegui(int argc, char** argv) {
       case CopiaUnica::Risposta::InChiusura:
         Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati si sta chiudendo: attesa"));
         if (copia.AttendiEPrendi(kAttesaChiusuraAltraMs)) break;
+        if (copia.Interrotta()) return interrotto();
         return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::Nessuna:
         return DiGiaApertoEFinisci(argc, argv, copia);
+      case CopiaUnica::Risposta::Interrotta:
+        return interrotto();
       case CopiaUnica::Risposta::Libera:
+      case CopiaUnica::Risposta::NonUnaCopia:
         break;
     }
   }
@@ -845,7 +875,7 @@ int Esegui(int argc, char** argv) {
   wMain::StartArchiveCheck(STARTUP().pathAppIni());
   QApplication app(argc, argv);
   LeggiRichiesteDiFine(&app);
-  copia.Ascolta(&app, &MostraFinestra);
+  const bool ascolta = copia.Ascolta(&app, &MostraFinestra);
   QApplication::setApplicationName(TitoloApp);
   QApplication::setApplicationVersion(ShortVersion);
   QApplication::setOrganizationDomain("quintora.it");
@@ -858,6 +888,9 @@ int Esegui(int argc, char** argv) {
   Event_Open();
   // The default window is the one Event_Open made: no second main window.
   wMain* window = wMain::Instance();
+  // A lock file that could not be used is said with the start's messages.
+  if (copia.Stato() == CopiaUnica::Esito::SenzaBlocco)
+    window->DiAllAvvio({SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), ascolta)});
   int rc = 0;
   if (g_fineRichiesta) {
     window->close();  // asked to end while the window was being opened

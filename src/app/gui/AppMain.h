@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "App.h"
+#include "AvvioDati.h"
 #include "NotificationCenter.h"
 #include "STARTUP.h"
 #include "data/archive/TB01_GIOCAONLINE.h"
@@ -106,6 +107,12 @@ const QElapsedTimer& StartupTimer();
 // its window forward, says so, through mFunz's dialogs; `letto` runs once
 // the player has closed the message.
 void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto);
+
+// What a start says when the lock file `file` of its data folder could not
+// be used (`motivo`, as CopiaUnica says it, and what to do about it), naming
+// the file: the program runs all the same, and, when it listens for later
+// starts (`ascolta`), a later start brings its window forward.
+avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta);
 
 // The whole program: start-up, event loop, shutdown.
 int Run(int argc, char** argv);

@@ -117,6 +117,8 @@ wMain::wMain() : QMainWindow(nullptr) {
   file_ = new avvio::FileUtente(this);
   connect(file_, &avvio::FileUtente::StatoCambiato, this, &wMain::AggiornaAvvisi);
   connect(file_, &avvio::FileUtente::CodaCambiata, this, &wMain::AggiornaAvvisi);
+  connect(file_, &avvio::FileUtente::StatoCambiato, this, &wMain::AggiornaDomandaChiusura);
+  connect(file_, &avvio::FileUtente::CodaCambiata, this, &wMain::AggiornaDomandaChiusura);
   connect(file_, &avvio::FileUtente::DaDire, this, &wMain::DiDopoLAvvio);
   connect(file_, &avvio::FileUtente::Aperto, this, &wMain::UtenteAperto);
   connect(file_, &avvio::FileUtente::Libero, this, &wMain::UtenteLibero);
@@ -990,23 +992,7 @@ bool wMain::ChiusuraConsentita() {
   if (primaDomanda) {
     // What the writes wait for as it is now (the first keeps the others
     // waiting).
-    QString quando;
-    switch (file_->PerCosaAttende()) {
-      case avvio::FileUtente::Attende::Controllo:
-        quando = "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
-                 QStringLiteral(", che è in corso.");
-        break;
-      case avvio::FileUtente::Attende::AltroProgramma:
-        quando = "Il salvataggio avverrà appena il " + userDB::NomeFile() +
-                 QStringLiteral(" è disponibile: ora è usato da un altro programma.");
-        break;
-      case avvio::FileUtente::Attende::Niente:
-        quando = QStringLiteral("Il salvataggio sta per avvenire.");
-        break;
-      default:
-        quando = QStringLiteral("Il salvataggio avverrà appena ") + file_->Attesa() + QStringLiteral(".");
-        break;
-    }
+    const QString quando = QuandoSiSalva(false, &attesaDomandaChiusura_);
     // A command that still needs the player says so: "Sì" brings its
     // question before the close.
     const QString si = chiede.isEmpty()
@@ -1014,9 +1000,11 @@ bool wMain::ChiusuraConsentita() {
                            : QStringLiteral("«Sì»: il programma chiede ") + ElencoScritture(chiede) +
                                  QStringLiteral(", salva e poi si chiude da solo");
     messaggio = cosa;
-    spiegazione = quando + QStringLiteral("\n\nSalvare prima di chiudere il programma?\n") + si +
-                  QStringLiteral(" (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il programma si chiude "
-                                 "subito, senza salvare.");
+    restoDomandaChiusura_ = QStringLiteral("\n\nSalvare prima di chiudere il programma?\n") + si +
+                            QStringLiteral(" (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il programma "
+                                           "si chiude subito, senza salvare.");
+    spiegazione = quando + restoDomandaChiusura_;
+    domandaChiusura_ = messaggio;
   } else {
     messaggio = QStringLiteral("Chiudere subito senza salvare?");
     spiegazione = cosa + QStringLiteral(" Il programma si chiude da solo appena ha salvato.\n\nChiudendo subito, il "
@@ -1040,8 +1028,46 @@ bool wMain::ChiusuraConsentita() {
   return attesa->chiudi;
 }
 
+QString wMain::QuandoSiSalva(bool aperta, int* attesa) const {
+  const avvio::FileUtente::Attende per = file_->PerCosaAttende();
+  // (Waiting for no cause of the file's, the writes wait only for the
+  // answer.)
+  const bool libero = per == avvio::FileUtente::Attende::Niente ||
+                      (aperta && per == avvio::FileUtente::Attende::Dialogo);
+  if (attesa) *attesa = libero ? static_cast<int>(avvio::FileUtente::Attende::Niente) : static_cast<int>(per);
+  switch (per) {
+    case avvio::FileUtente::Attende::Controllo:
+      return "Il salvataggio avverrà appena finisce il controllo del " + userDB::NomeFile() +
+             QStringLiteral(", che è in corso.");
+    case avvio::FileUtente::Attende::AltroProgramma:
+      return "Il salvataggio avverrà appena il " + userDB::NomeFile() +
+             QStringLiteral(" è disponibile: ora è usato da un altro programma.");
+    default:
+      break;
+  }
+  if (libero && aperta)
+    return "Il " + userDB::NomeFile() +
+           QStringLiteral(" ora è disponibile: il salvataggio attende solo la tua risposta.");
+  if (libero) return QStringLiteral("Il salvataggio sta per avvenire.");
+  return QStringLiteral("Il salvataggio avverrà appena ") + file_->Attesa() + QStringLiteral(".");
+}
+
+void wMain::AggiornaDomandaChiusura() {
+  // Only the first question says what the writes wait for: it follows it
+  // while it is open (another program lets the file go, the check ends).
+  if (!chiedendoChiusura_ || domandaChiusura_.isEmpty()) return;
+  int attesa = -1;
+  const QString quando = QuandoSiSalva(true, &attesa);
+  if (attesa == attesaDomandaChiusura_) return;
+  attesaDomandaChiusura_ = attesa;
+  Log::Write(QStringLiteral("wMain - domanda della chiusura aggiornata: ") + quando);
+  mFunz::CambiaSpiegazione(domandaChiusura_, quando + restoDomandaChiusura_);
+}
+
 bool wMain::RispostaAllaChiusura(bool primaDomanda, bool risposta, qsizetype scritture, const QStringList& cose) {
   chiedendoChiusura_ = false;
+  domandaChiusura_.clear();
+  attesaDomandaChiusura_ = -1;
   bool chiudi = false;
   if (App::FineRichiesta()) {
     chiudi = true;

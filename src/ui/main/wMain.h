@@ -181,6 +181,10 @@ class wMain : public QMainWindow {
   // file is free (looked at off the window's thread).
   void RileggiQuandoLibero();
 
+  // Said with the start's messages, in their order, over the painted window
+  // (or, once they have been said, from the event loop).
+  void DiAllAvvio(const QList<avvio::Messaggio>& messaggi) { DiDopoLAvvio(messaggi); }
+
  protected:
   // A close while the player has a dialog open (a message, a prompt, the
   // download or the about window) is kept and done once it is closed. A
@@ -284,6 +288,17 @@ class wMain : public QMainWindow {
   bool chiusuraDopoLeScritture_ = false;
   // A question of the close is open; the window is closed (Event_Close).
   bool chiedendoChiusura_ = false;
+  // The first question of the close, while it is open: its text, what it
+  // says after what the writes wait for, and what they waited for as it
+  // was asked. Its explanation follows what they wait for while it is open
+  // (AggiornaDomandaChiusura), as the pages' notices do.
+  QString domandaChiusura_, restoDomandaChiusura_;
+  int attesaDomandaChiusura_ = -1;
+  // What the writes that wait wait for, as the close's question says it;
+  // `aperta`: the question is open already (nothing runs until it is
+  // answered).
+  QString QuandoSiSalva(bool aperta, int* attesa) const;
+  void AggiornaDomandaChiusura();
   // A close came while the player had a dialog open: done again once it is
   // closed, in the queue of messages' turn (mFunz::QuandoNessunDialogo).
   bool chiusuraRimandata_ = false;

@@ -1,16 +1,28 @@
 // One copy of the program per data folder. The built program started twice
 // on one data folder opens no second program there: the second start brings
 // the first one's window forward and ends, or, when the first does not answer
-// (stopped), says that Quintora is already open on those files. A lock left
-// by a copy killed with SIGKILL, or naming a process that is now another
-// program, never blocks a start; a copy on another data folder is not
-// affected. Then the same, in this process: the answers a later start gets
-// from the copy that holds the folder, and the message it shows.
+// (stopped), says that Quintora is already open on those files; a request
+// from outside ends that wait at once, and a first copy killed meanwhile
+// leaves the folder to the waiting start. A lock left by a copy killed with
+// SIGKILL, or naming a process that is now another program, never blocks a
+// start; nor does a lock file that cannot be used (a folder in its place,
+// another program holding it): the start opens and says what is in the way,
+// naming the file. A copy on another data folder is not affected. The lock
+// file is never deleted. Then the same, in this process: the answers a later
+// start gets from the copy that holds the folder, the lock files that cannot
+// be used, and the messages a start shows.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QScreen>
@@ -18,11 +30,14 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "AppMain.h"
 #include "CopiaUnica.h"
@@ -30,6 +45,7 @@
 #include "MessaggiAperti.h"
 #include "RealProgram.h"
 #include "STARTUP.h"
+#include "TestSupport.h"
 #include "mFunz.h"
 
 namespace {
@@ -38,19 +54,48 @@ using guitest::RealProgram;
 
 const QString kPronta = QStringLiteral("wMain - Pagine pronte in ");
 const QString kGiaAperto = QStringLiteral("App - Quintora è già aperto su questi file.");
+const QString kSenzaBlocco =
+    QStringLiteral("wMain - messaggio dell'avvio: Il file di blocco della cartella dei dati non si può usare.");
+
+// A lock file held by a program that is not Quintora (`flock` in a shell,
+// say): a lock of the system on a file of its own description, while the
+// object lives.
+class BloccoDiUnAltro {
+ public:
+  explicit BloccoDiUnAltro(const QString& file)
+      : fd_(::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+  ~BloccoDiUnAltro() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Preso() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
 
 QString Cartella(const QTemporaryDir& home) { return home.filePath("it.quintora.Quintora/IniFiles/"); }
 
 // How the copy that started first stands when the second starts.
 enum class Prima {
-  Aperta,         // running, its window shown
-  Uccisa,         // killed with SIGKILL, its lock left behind
-  Ferma,          // stopped with SIGSTOP: it holds the folder and answers nothing
-  AltraCartella,  // running on another data folder
-  BloccoRiusato,  // none: a lock naming a process that is now another program
+  Aperta,              // running, its window shown
+  Uccisa,              // killed with SIGKILL, its lock left behind
+  Ferma,               // stopped with SIGSTOP: it holds the folder and answers nothing
+  FermaPoiUccisa,      // stopped, then killed while the second start waits for it
+  AltraCartella,       // running on another data folder
+  BloccoRiusato,       // none: a lock naming a process that is now another program
+  BloccoCartella,      // none: a folder named Quintora.lock in the data folder
+  BloccoDiUnAltro,     // none: another program holds the lock file
 };
 // What the second start does.
-enum class Seconda { SiApre, MostraLaPrimaEFinisce, DiceGiaAperto };
+enum class Seconda {
+  SiApre,
+  MostraLaPrimaEFinisce,
+  DiceGiaAperto,
+  // Ended from outside while it waits for the first: at once.
+  FinisceSuRichiesta,
+  // Opens, and says what keeps it from the lock, naming the file.
+  SiApreEDiceIlBlocco,
+};
 
 struct Caso {
   const char* nome;
@@ -62,8 +107,12 @@ const Caso kCasi[] = {
     {"SameFolder", Prima::Aperta, Seconda::MostraLaPrimaEFinisce},
     {"AfterAKill", Prima::Uccisa, Seconda::SiApre},
     {"FirstStopped", Prima::Ferma, Seconda::DiceGiaAperto},
+    {"FirstStoppedThenKilledWhileTheSecondWaits", Prima::FermaPoiUccisa, Seconda::SiApre},
+    {"FirstStoppedSecondEndedFromOutside", Prima::Ferma, Seconda::FinisceSuRichiesta},
     {"AnotherFolder", Prima::AltraCartella, Seconda::SiApre},
     {"LockOfAProcessNowAnotherProgram", Prima::BloccoRiusato, Seconda::SiApre},
+    {"AFolderNamedLikeTheLock", Prima::BloccoCartella, Seconda::SiApreEDiceIlBlocco},
+    {"LockHeldByAnotherProgram", Prima::BloccoDiUnAltro, Seconda::SiApreEDiceIlBlocco},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
@@ -76,6 +125,9 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   ASSERT_TRUE(home.isValid() && altra.isValid());
   const QString blocco = Cartella(home) + QLatin1String(CopiaUnica::kNomeBlocco);
   std::optional<RealProgram> prima;
+  std::optional<BloccoDiUnAltro> altroProgramma;
+  const bool primaAvviata =
+      c.prima != Prima::BloccoRiusato && c.prima != Prima::BloccoCartella && c.prima != Prima::BloccoDiUnAltro;
   if (c.prima == Prima::BloccoRiusato) {
     // As a copy killed long ago left it, its process number now another
     // program's (this test's own).
@@ -84,6 +136,12 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::number(::getpid()) + "\nquintora\n" + QSysInfo::machineHostName().toUtf8() + "\n" +
             QSysInfo::machineUniqueId() + "\n" + QSysInfo::bootUniqueId() + "\n");
+  } else if (c.prima == Prima::BloccoCartella) {
+    ASSERT_TRUE(QDir().mkpath(blocco));
+  } else if (c.prima == Prima::BloccoDiUnAltro) {
+    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
+    altroProgramma.emplace(blocco);
+    ASSERT_TRUE(altroProgramma->Preso());
   } else {
     prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path());
     ASSERT_TRUE(prima->WaitFor(kPronta)) << prima->log.toStdString();
@@ -92,14 +150,31 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       ASSERT_TRUE(prima->Ended());
       ASSERT_TRUE(QFile::exists(blocco)) << "the killed copy leaves its lock";
     }
-    if (c.prima == Prima::Ferma) prima->Signal(SIGSTOP);
+    if (c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa) prima->Signal(SIGSTOP);
   }
 
+  QElapsedTimer tempo;
+  tempo.start();
   RealProgram seconda(home.path());
   ASSERT_TRUE(seconda.program.waitForStarted());
   const qint64 processo = seconda.program.processId();
   switch (c.seconda) {
     case Seconda::SiApre:
+      if (c.prima == Prima::FermaPoiUccisa) {
+        // Waiting for the stopped copy's answer, the second start sees it
+        // end (killed, its window gone with it), and opens.
+        ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - la cartella dei dati è tenuta da un altro processo")))
+            << seconda.log.toStdString();
+        guitest::Pausa(1000);
+        prima->Signal(SIGKILL);
+        ASSERT_TRUE(prima->Ended());
+        ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
+        EXPECT_TRUE(seconda.log.contains("App - la copia che teneva la cartella dei dati è finita: la cartella è di "
+                                         "questa"))
+            << seconda.log.toStdString();
+        EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
+        break;
+      }
       ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
       if (c.prima == Prima::Uccisa || c.prima == Prima::BloccoRiusato) {
         EXPECT_TRUE(
@@ -113,6 +188,47 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
         EXPECT_EQ(prima->program.state(), QProcess::Running) << prima->log.toStdString();
       }
       break;
+    case Seconda::SiApreEDiceIlBlocco:
+      // Opens, with no word of a copy already open, and says what keeps it
+      // from the lock, naming the file; long before a copy that does not
+      // answer would be said.
+      ASSERT_TRUE(seconda.WaitFor(kSenzaBlocco)) << seconda.log.toStdString();
+      EXPECT_LT(tempo.elapsed(), CopiaUnica::kAttesaRispostaMs) << seconda.log.toStdString();
+      ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - file di blocco della cartella dei dati non usato (%1), "
+                                                      "il programma va avanti senza: %2")
+                                           .arg(c.prima == Prima::BloccoCartella
+                                                    ? QStringLiteral("al suo posto c'è una cartella")
+                                                    : QStringLiteral("è tenuto da un altro programma, che non è "
+                                                                     "Quintora"),
+                                                blocco)))
+          << seconda.log.toStdString();
+      // Without the lock, a later start still finds it, through the
+      // socket: it brings this one's window forward.
+      {
+        RealProgram terza(home.path());
+        ASSERT_TRUE(terza.Ended()) << terza.log.toStdString();
+        EXPECT_TRUE(terza.log.contains("ha mostrato la sua finestra: questo avvio finisce")) << terza.log.toStdString();
+      }
+      break;
+    case Seconda::FinisceSuRichiesta: {
+      // While it waits for the stopped copy's answer, a request from
+      // outside ends it at once, as ever with status 0.
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - la cartella dei dati è tenuta da un altro processo")))
+          << seconda.log.toStdString();
+      guitest::Pausa(500);
+      QElapsedTimer fine;
+      fine.start();
+      seconda.Signal(SIGTERM);
+      ASSERT_TRUE(seconda.Ended(5000)) << seconda.log.toStdString();
+      EXPECT_LT(fine.elapsed(), 3000);
+      EXPECT_TRUE(seconda.log.contains("App - richiesta di chiusura dall'esterno durante l'attesa dell'altra copia"))
+          << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
+      prima->Signal(SIGCONT);
+      break;
+    }
     case Seconda::MostraLaPrimaEFinisce:
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
       EXPECT_TRUE(seconda.log.contains("ha mostrato la sua finestra: questo avvio finisce"))
@@ -129,12 +245,22 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       // said; the program ends once the message goes (here on a request
       // from outside, as the session ends).
       ASSERT_TRUE(seconda.WaitFor(kGiaAperto, 120000)) << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - la cartella dei dati è tenuta da un altro processo (%1 "
+                                                      "nel file di blocco)")
+                                           .arg(prima->program.processId())))
+          << seconda.log.toStdString();
       seconda.Signal(SIGTERM);
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
+      // Resumed, the first copy finds the request of a start that has given
+      // up: its window stays where it is.
       prima->Signal(SIGCONT);
+      EXPECT_TRUE(prima->WaitFor(QStringLiteral("App - un altro avvio (processo %1) non attende più la risposta")
+                                     .arg(processo)))
+          << prima->log.toStdString();
+      EXPECT_FALSE(prima->log.contains("App - finestra portata in primo piano")) << prima->log.toStdString();
       break;
   }
-  if (c.seconda != Seconda::SiApre) {
+  if (c.seconda != Seconda::SiApre && c.seconda != Seconda::SiApreEDiceIlBlocco) {
     EXPECT_EQ(seconda.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(seconda.program.exitCode(), 0);
     // No second program on the folder: no window, nothing copied or opened.
@@ -142,14 +268,28 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       EXPECT_FALSE(seconda.log.contains(QLatin1String(riga))) << riga << "\n" << seconda.log.toStdString();
   }
 
-  // Each ends as ever, and its lock goes with it.
+  // Each ends as ever. The lock file stays, emptied by the copy that ended
+  // holding it: the next start finds no copy that ended without a word.
   for (RealProgram* p : {prima ? &*prima : nullptr, &seconda}) {
     if (!p || p->program.state() == QProcess::NotRunning) continue;
     p->Signal(SIGTERM);
     ASSERT_TRUE(p->Ended()) << p->log.toStdString();
     EXPECT_EQ(p->program.exitCode(), 0) << p->log.toStdString();
   }
-  EXPECT_FALSE(QFile::exists(blocco));
+  const QFileInfo resta(blocco);
+  if (c.prima == Prima::BloccoCartella) {
+    EXPECT_TRUE(resta.isDir()) << "the folder is left as it was";
+  } else {
+    EXPECT_TRUE(resta.isFile());
+    if (c.prima != Prima::BloccoDiUnAltro) EXPECT_EQ(resta.size(), 0);
+  }
+  if (primaAvviata || c.prima == Prima::BloccoRiusato) {
+    RealProgram dopo(home.path());
+    ASSERT_TRUE(dopo.WaitFor(kPronta)) << dopo.log.toStdString();
+    EXPECT_FALSE(dopo.log.contains("lasciato da una copia finita senza chiudersi")) << dopo.log.toStdString();
+    dopo.Signal(SIGTERM);
+    ASSERT_TRUE(dopo.Ended()) << dopo.log.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OneCopyPerDataFolder, SecondStart, ::testing::ValuesIn(kCasi),
@@ -159,20 +299,22 @@ INSTANTIATE_TEST_SUITE_P(OneCopyPerDataFolder, SecondStart, ::testing::ValuesIn(
 
 // What a later start on a folder is answered by the copy that holds it: its
 // window shown; that it is closing; nothing (it does not answer: not
-// listening yet, or stuck), or, the copy gone meanwhile, the folder is the
-// later start's. A copy on another folder holds that folder.
+// listening yet, or stuck), or, the copy gone before or while it waits, the
+// folder is the later start's; a request from outside to end ends the wait
+// at once. A copy on another folder holds that folder.
 TEST(OneCopyAnswers, ALaterStartIsAnsweredByTheCopyThatHoldsTheFolder) {
+  enum class Prima { Mostra, Chiude, Tace, FinitaPrima, FinitaDurante, TaceInterrotta };
   const struct {
     const char* nome;
-    bool ascolta;   // the first copy answers
-    bool mostrata;  // ... that its window is shown (false: that it is closing)
-    bool finita;    // the first copy ends before it is asked
+    Prima prima;
     CopiaUnica::Risposta risposta;
   } casi[] = {
-      {"shown", true, true, false, CopiaUnica::Risposta::Mostrata},
-      {"closing", true, false, false, CopiaUnica::Risposta::InChiusura},
-      {"no answer", false, false, false, CopiaUnica::Risposta::Nessuna},
-      {"gone", true, true, true, CopiaUnica::Risposta::Libera},
+      {"shown", Prima::Mostra, CopiaUnica::Risposta::Mostrata},
+      {"closing", Prima::Chiude, CopiaUnica::Risposta::InChiusura},
+      {"no answer", Prima::Tace, CopiaUnica::Risposta::Nessuna},
+      {"gone", Prima::FinitaPrima, CopiaUnica::Risposta::Libera},
+      {"gone while the later start waits", Prima::FinitaDurante, CopiaUnica::Risposta::Libera},
+      {"ended from outside while it waits", Prima::TaceInterrotta, CopiaUnica::Risposta::Interrotta},
   };
   // As a launcher starts the later copy.
   qputenv("DESKTOP_STARTUP_ID", "Quintora-4242-sessione_TIME123456");
@@ -183,41 +325,226 @@ TEST(OneCopyAnswers, ALaterStartIsAnsweredByTheCopyThatHoldsTheFolder) {
   });
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
+    const bool ascolta = c.prima == Prima::Mostra || c.prima == Prima::Chiude || c.prima == Prima::FinitaPrima;
     QTemporaryDir dir;
     const QString cartella = dir.path() + "/IniFiles/";
     auto prima = std::make_unique<CopiaUnica>(cartella);
     ASSERT_EQ(prima->Prendi(), CopiaUnica::Esito::Prima);
     CopiaUnica::Richiesta chiesto;
-    if (c.ascolta) {
+    if (ascolta) {
       ASSERT_TRUE(prima->Ascolta(QCoreApplication::instance(), [&](const CopiaUnica::Richiesta& r) {
         chiesto = r;
-        return c.mostrata;
+        return c.prima != Prima::Chiude;
       }));
     }
     CopiaUnica seconda(dir.path() + "/IniFiles/../IniFiles");
+    int fine[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(fine, O_CLOEXEC), 0);
+    const auto chiudi = qScopeGuard([&fine] {
+      ::close(fine[0]);
+      ::close(fine[1]);
+    });
+    seconda.InterrompiCon(fine[0]);
     ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
-    EXPECT_EQ(seconda.AltroProcesso(), ::getpid());
+    EXPECT_EQ(seconda.AltroProcesso(), ::getpid()) << "the process the lock file names";
     CopiaUnica altrove(dir.path() + "/Altrove/");
     EXPECT_EQ(altrove.Prendi(), CopiaUnica::Esito::Prima);
-    if (c.finita) prima.reset();
+    if (c.prima == Prima::FinitaPrima) prima.reset();
     // Asked from a thread of its own, as another process would: this
     // thread's event loop answers.
     // (Not answering is known only by waiting: a second and a half; an
     // answer ends the wait when it comes.)
-    const int attesa = c.ascolta ? 60000 : 1500;
+    const int attesa = ascolta ? 60000 : (c.prima == Prima::Tace ? 1500 : 30000);
     auto risposta = std::async(std::launch::async, [&seconda, attesa] { return seconda.ChiediDiMostrarsi(attesa); });
+    if (c.prima == Prima::FinitaDurante || c.prima == Prima::TaceInterrotta) {
+      // Asked, and waiting for an answer that does not come.
+      guitest::Pausa(500);
+      ASSERT_NE(risposta.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+      if (c.prima == Prima::FinitaDurante) prima.reset();
+      else ASSERT_EQ(::write(fine[1], "x", 1), 1);
+    }
+    QElapsedTimer tempo;
+    tempo.start();
     ASSERT_TRUE(guitest::WaitUntil(
         [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(risposta.get(), c.risposta);
-    EXPECT_EQ(chiesto.processo, c.ascolta && !c.finita ? ::getpid() : 0);
+    if (c.prima == Prima::FinitaDurante || c.prima == Prima::TaceInterrotta)
+      EXPECT_LT(tempo.elapsed(), 5000) << "at once, not at the end of the wait";
+    EXPECT_EQ(seconda.Interrotta(), c.prima == Prima::TaceInterrotta);
+    EXPECT_EQ(chiesto.processo, ascolta && prima ? ::getpid() : 0);
     // What the launcher gave the later start goes with its request, when it
     // is a launcher's id or token (printable, one word).
     if (chiesto.processo) {
       EXPECT_EQ(chiesto.idAvvio, "Quintora-4242-sessione_TIME123456");
       EXPECT_EQ(chiesto.gettone, "") << "not one word: dropped";
     }
-    EXPECT_EQ(seconda.Stato(), c.finita ? CopiaUnica::Esito::Prima : CopiaUnica::Esito::AltraCopia);
+    EXPECT_EQ(seconda.Stato(), c.risposta == CopiaUnica::Risposta::Libera ? CopiaUnica::Esito::Prima
+                                                                          : CopiaUnica::Esito::AltraCopia);
   }
+}
+
+// A start that gave up waiting (the copy that holds the folder was stopped)
+// has closed its end: its request, found later, is not obeyed.
+TEST(OneCopyAnswers, ARequestWhoseStartGaveUpIsNotObeyed) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  CopiaUnica prima(cartella);
+  ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+  int chiesto = 0;
+  ASSERT_TRUE(prima.Ascolta(QCoreApplication::instance(), [&](const CopiaUnica::Richiesta&) {
+    ++chiesto;
+    return true;
+  }));
+  // As a later start sends it, and gives up before it is read.
+  const QByteArray nome = CopiaUnica::NomeCanale(cartella);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path + 1, nome.constData(), static_cast<size_t>(nome.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nome.size())),
+            0);
+  ASSERT_EQ(::write(fd, "mostra\t\t\n", 9), 9);
+  ::close(fd);
+  guitest::Pausa(500);
+  EXPECT_EQ(chiesto, 0);
+}
+
+// A lock file that cannot be used, whatever the reason, is no running copy:
+// the start goes on without it (SenzaBlocco), says why, naming nothing that
+// is not so, and leaves what stands there as it was (a link's target, a
+// file it may not write). Another program that holds the file is found out
+// once nothing listens for a moment and the file names no running copy.
+TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
+  enum class Blocco { Cartella, Collegamento, Coda, NonScrivibile, CartellaNonScrivibile, DiUnAltro };
+  const struct {
+    const char* nome;
+    Blocco blocco;
+    const char* motivo;
+  } casi[] = {
+      {"a folder", Blocco::Cartella, "al suo posto c'è una cartella"},
+      {"a link", Blocco::Collegamento, "è un collegamento simbolico, che il programma non segue"},
+      {"a pipe", Blocco::Coda, "non è un file ordinario"},
+      {"a file the user cannot write", Blocco::NonScrivibile, "non c'è il permesso di scriverlo"},
+      {"a data folder the user cannot write", Blocco::CartellaNonScrivibile,
+       "non si può creare: non c'è il permesso di scrivere nella cartella dei dati"},
+      {"held by another program", Blocco::DiUnAltro, "è tenuto da un altro programma, che non è Quintora"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir dir;
+    const QString cartella = dir.path() + "/IniFiles/";
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
+    const QString bersaglio = dir.path() + "/altrove.txt";
+    std::optional<BloccoDiUnAltro> altro;
+    std::optional<testsupport::PermissionsBind> permessi;
+    switch (c.blocco) {
+      case Blocco::Cartella:
+        ASSERT_TRUE(QDir().mkpath(file));
+        break;
+      case Blocco::Collegamento: {
+        QFile t(bersaglio);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly) && t.write("non toccare\n") == 12);
+        t.close();
+        ASSERT_TRUE(QFile::link(bersaglio, file));
+        break;
+      }
+      case Blocco::Coda:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        break;
+      case Blocco::NonScrivibile: {
+        QFile t(file);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly) && t.write("4242\n") == 5);
+        t.close();
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+        permessi.emplace();
+        break;
+      }
+      case Blocco::CartellaNonScrivibile:
+        ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner));
+        permessi.emplace();
+        break;
+      case Blocco::DiUnAltro:
+        altro.emplace(file);
+        ASSERT_TRUE(altro->Preso());
+        break;
+    }
+    CopiaUnica copia(cartella);
+    if (c.blocco == Blocco::DiUnAltro) {
+      ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia) << "held: maybe a copy, until it is seen not to be";
+      EXPECT_EQ(copia.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::NonUnaCopia);
+    } else {
+      EXPECT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+    }
+    EXPECT_EQ(copia.Stato(), CopiaUnica::Esito::SenzaBlocco);
+    EXPECT_EQ(copia.MotivoSenzaBlocco(), QString::fromUtf8(c.motivo));
+    EXPECT_EQ(copia.AltroProcesso(), 0);
+    permessi.reset();
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // What stands there is as it was.
+    const QFileInfo dopo(file);
+    switch (c.blocco) {
+      case Blocco::Cartella:
+        EXPECT_TRUE(dopo.isDir());
+        break;
+      case Blocco::Collegamento: {
+        EXPECT_TRUE(dopo.isSymLink());
+        QFile t(bersaglio);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), "non toccare\n");
+        break;
+      }
+      case Blocco::NonScrivibile: {
+        QFile t(file);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), "4242\n");
+        break;
+      }
+      case Blocco::CartellaNonScrivibile:
+        EXPECT_FALSE(dopo.exists());
+        break;
+      default:
+        break;
+    }
+    // Without the lock, it still listens: a later start finds it there.
+    CopiaUnica seconda(cartella);
+    EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+  }
+}
+
+// The lock file is never deleted: the copy that holds it writes its process
+// number in it (whatever it held before: a huge file is read no further
+// than its first bytes) and empties it as it ends; the next copy takes it
+// at once, and a number left in it is that of a copy that ended without a
+// word.
+TEST(OneCopyLock, TheLockFileStaysAndSaysWhoHoldsIt) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
+  {
+    // Left by something else: 300 MB (a hole, here), with no number.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(300LL * 1024 * 1024));
+  }
+  auto leggi = [&file] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(1024) : QByteArray("<assente>");
+  };
+  {
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
+    EXPECT_TRUE(leggi().startsWith(QByteArray::number(::getpid()) + '\n'));
+    CopiaUnica seconda(cartella);
+    EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+    EXPECT_EQ(seconda.AltroProcesso(), ::getpid());
+  }
+  EXPECT_TRUE(QFileInfo(file).isFile());
+  EXPECT_EQ(leggi(), QByteArray());
+  CopiaUnica dopo(cartella);
+  EXPECT_EQ(dopo.Prendi(), CopiaUnica::Esito::Prima);
 }
 
 // The message of a start that found the folder held and not answering: in
@@ -243,6 +570,37 @@ TEST(OneCopyAnswers, TheStartThatCannotReachTheFirstSaysSoNamingTheFolder) {
   EXPECT_FALSE(letto);
   guitest::Premi(Qt::Key_Return);
   EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
+}
+
+// The message of a start whose lock file could not be used: what is in the
+// way, naming the file, that the program has opened all the same, and what
+// to do; within the screen.
+TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
+  App::InstallGuiDialogs();
+  const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
+  ASSERT_TRUE(QDir().mkpath(file));
+  CopiaUnica copia(cartella);
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+  const avvio::Messaggio m = App::SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), true);
+  mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
+  ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
+  QMessageBox* box = guitest::Messaggio();
+  EXPECT_EQ(box->windowTitle(), "Quintora");
+  EXPECT_EQ(box->text(), "Il file di blocco della cartella dei dati non si può usare.");
+  EXPECT_EQ(box->informativeText(),
+            "Quintora tiene il file\n" + file +
+                "\nper evitare che due copie del programma lavorino sugli stessi file, ma questa volta non ha potuto: "
+                "al suo posto c'è una cartella.\n\nIl programma si è aperto lo stesso, e un nuovo avvio porterà in "
+                "primo piano questa finestra.\n\nTogli o rinomina quella cartella: al prossimo avvio il programma crea "
+                "il file da sé.");
+  EXPECT_FALSE(box->informativeText().contains("già aperto"));
+  EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+  guitest::SaveArtifact(box, "main", "lock_file_cannot_be_used.png");
+  guitest::Premi(Qt::Key_Return);
+  EXPECT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() == nullptr; }, 10000));
 }
 
 }  // namespace

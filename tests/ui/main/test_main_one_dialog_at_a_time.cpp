@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -357,6 +358,58 @@ INSTANTIATE_TEST_SUITE_P(Dialoghi, CloseDuringADialog, ::testing::ValuesIn(kDial
                          [](const ::testing::TestParamInfo<DialogoDurante>& i) { return std::string(i.param.nome); });
 INSTANTIATE_TEST_SUITE_P(Dialoghi, CloseDuringADialogChild, ::testing::ValuesIn(kDialoghi),
                          [](const ::testing::TestParamInfo<DialogoDurante>& i) { return std::string(i.param.nome); });
+
+// ---- the close's question follows the hold --------------------------------------------
+
+// The close's question says what the save waits for as it is while the
+// question is open: the other program's hold, then, once it lets the file
+// go, that the save waits only for the answer (as the pages' notices
+// follow it).
+TEST(CloseQuestionFollowsTheHold, ItSaysTheFileIsFreeOnceItIs) {
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("CloseQuestionFollowsTheHoldChild.DISABLED_Run", &output))
+      << output.toStdString();
+}
+
+TEST(CloseQuestionFollowsTheHoldChild, DISABLED_Run) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Log::Capture log;
+  std::unique_ptr<testsupport::AltroProgramma> altro;
+  const QString file = AvviaColFileTenuto(dir, altro);
+  QPointer<wMain> w = wMain::Instance();
+  NuovoAlgoritmoColFileTenuto(w);
+  Pausa(300);
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([] { return Messaggio() != nullptr; }, 30000));
+  QPointer<QMessageBox> domanda = Messaggio();
+  EXPECT_EQ(domanda->text(), "In attesa di salvataggio: un nuovo algoritmo.");
+  const QString resto = QStringLiteral(
+      "\n\nSalvare prima di chiudere il programma?\n«Sì»: il programma chiede il nome del nuovo algoritmo, salva e "
+      "poi si chiude da solo (chiudendo di nuovo la finestra si può rinunciare).\n«No»: il programma si chiude "
+      "subito, senza salvare.");
+  EXPECT_EQ(domanda->informativeText(),
+            "Il salvataggio avverrà appena il file dei sistemi salvati, degli algoritmi e delle impostazioni di "
+            "stampa è disponibile: ora è usato da un altro programma." +
+                resto);
+  // The other program lets the file go while the question is open.
+  altro.reset();
+  const QString libero = QStringLiteral(
+      "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa ora è disponibile: il salvataggio "
+      "attende solo la tua risposta.");
+  ASSERT_TRUE(guitest::WaitUntil([&] { return domanda && domanda->informativeText() == libero + resto; }, 30000))
+      << (domanda ? domanda->informativeText().toStdString() : std::string("(chiusa)"));
+  EXPECT_EQ(Messaggio(), domanda) << "the same question, not another";
+  EXPECT_TRUE(domanda->screen()->availableGeometry().contains(domanda->frameGeometry()));
+  guitest::SaveArtifact(domanda, "main", "close_question_after_the_hold.png");
+  // Nothing is written meanwhile: the answer decides. "No".
+  Pausa(500);
+  EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI"), 0);
+  Premi(Qt::Key_Escape);
+  ASSERT_TRUE(guitest::WaitUntil([&w] { return w.isNull() || !w->isVisible(); }, 30000))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_EQ(Numero(file, "select count(*) from AL01_ALGORITMI"), 0);
+}
 
 // ---- the window manager's close under X -----------------------------------------------
 
