@@ -3647,8 +3647,12 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
     // Every new draw's page was asked for, the failed one too.
     const QStringList requests = site.Requests().mid(asked);
     for (int concorso = 143; concorso <= 162; ++concorso) EXPECT_TRUE(requests.contains(path(concorso))) << concorso;
-    if (c.concorso == 152 && c.copyBehind == 0)
+    if (c.concorso == 152 && c.copyBehind == 0) {
+      // The log scrolled to the row of the draw taken from the copy, as the player reads it.
+      const int row = int(log.indexOf(c.row));
+      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_nuova_dalla_copia_senza_pagina.png"));
+    }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
