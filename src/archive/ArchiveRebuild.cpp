@@ -248,7 +248,6 @@ bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
 // An amount as the archive keeps it, in cents.
 qint64 Centesimi(double v) { return qRound64(v * 100); }
 
-
 // What the draw `mostra` says otherwise than the draw `altra` of the same
 // number, in what the reference copy carries, as the clause of a row:
 // "i numeri <those of mostra> (<dove>: <those of altra>)", "un'altra data,

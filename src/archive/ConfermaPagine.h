@@ -140,10 +140,11 @@ class Conferma {
   // Why the last request was not had.
   QString Mancata() const { return mancate_.isEmpty() ? QString() : mancate_.last(); }
   // Why the page was not had (NonAvuta), as what follows the page's name in
-  // a row: "non scaricata: HTTP 500 (errore interno del server), a ognuna delle 4
-  // richieste", "non scaricata: HTTP 502 (risposta non valida da un server intermedio), poi tempo scaduto dopo
-  // 30 s", or, when a reply had come before, "scaricata, ma non quando è
-  // stata chiesta di nuovo per conferma: tempo scaduto dopo 30 s".
+  // a row: "non scaricata: HTTP 500 (errore interno del server), a ognuna
+  // delle 4 richieste", "non scaricata: HTTP 503 (servizio non disponibile),
+  // poi tempo scaduto dopo 30 s", or, when a reply had come before,
+  // "scaricata, ma non quando è stata chiesta di nuovo per conferma: tempo
+  // scaduto dopo 30 s".
   QString NonAvutaPerche() const;
   // Whether the decided reading shows what the archive holds (a stored draw
   // whose page is refused by the reader included: it changes nothing).
@@ -178,9 +179,9 @@ class Conferma {
 };
 
 // Why the requests of a page failed, in order, as a row says them: "HTTP
-// 500 Internal Server Error" (one), "HTTP 500 (errore interno del server), a ognuna
-// delle 4 richieste" (the same each time), "HTTP 502 (risposta non valida da un server intermedio) (2 volte),
-// poi tempo scaduto dopo 30 s".
+// 500 (errore interno del server)" (one), "HTTP 500 (errore interno del
+// server), a ognuna delle 4 richieste" (the same each time), "HTTP 503
+// (servizio non disponibile) (2 volte), poi tempo scaduto dopo 30 s".
 QString MotiviDetti(const QStringList& mancate);
 
 // The draws a repair puts right: each with the values its decided page

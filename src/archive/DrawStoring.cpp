@@ -447,15 +447,20 @@ QString GliStessi(Genere genere) {
                                                 : QStringLiteral("gli stessi ") + what.mid(2);
 }
 
-QString ImportoDetto(double euro) {
-  return QStringLiteral("€ ") + QLocale(QLocale::Italian, QLocale::Italy).toString(euro, 'f', 2);
+namespace {
+// Amounts and counts as the rows write them, whatever the desktop's locale.
+const QLocale& Italiano() {
+  static const QLocale it(QLocale::Italian, QLocale::Italy);
+  return it;
 }
+}  // namespace
+
+QString ImportoDetto(double euro) { return QStringLiteral("€ ") + Italiano().toString(euro, 'f', 2); }
 
 QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QString& dove, bool montepremi) {
   QStringList out;
   auto cents = [](double x) { return qRound64(x * 100); };
-  const QLocale it(QLocale::Italian, QLocale::Italy);
-  auto conteggio = [&it](qint64 n) { return it.toString(n); };
+  auto conteggio = [](qint64 n) { return Italiano().toString(n); };
   auto detto = [&out, &dove](const QString& cosa, const QString& nuovo, const QString& vecchio) {
     out << QStringLiteral("%1 %2 (%3: %4)").arg(cosa, nuovo, dove, vecchio);
   };
@@ -473,6 +478,7 @@ QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QStri
   if (cents(nuovi.totalWon) != cents(vecchi.totalWon))
     detto(QStringLiteral("l'importo totale delle vincite"), ImportoDetto(nuovi.totalWon), ImportoDetto(vecchi.totalWon));
   for (size_t c = 0; c < size_t(kCategoryCount); ++c) {
+    if (nuovi.winners[c] == vecchi.winners[c] && cents(nuovi.quotas[c]) == cents(vecchi.quotas[c])) continue;
     const QString k = QString::fromLatin1(kCategoryKeys[c]);
     // (The two categories no page gives are named as the archive's columns.)
     const QString nome = c < kReadCategories ? NomeValore(QStringLiteral("vincitori_") + k).mid(10)

@@ -88,7 +88,6 @@ class Verifica {
 
   Esame Esamina() {
     if (!c_.noti->IsRead() && !c_.noti->Read(archive_)) return Fallita();
-    LeggiRiferimento();
     // 1. Each page on its own, against the archive and the draw before it.
     for (int i = 0; i < pagine_.size(); ++i)
       if (!(pagine_.at(i).premi ? PaginaInArchivio(i) : PaginaNuova(i))) return Fallita();
@@ -106,18 +105,11 @@ class Verifica {
     return std::move(out_);
   }
 
-  // The reference copy's draws from the first new draw on: a new draw the
-  // copy holds is stored with the copy's values. (An archive older than the
-  // copy beside it; none else has any.)
-  void LeggiRiferimento() {
-    for (const Pagina& p : pagine_) {
-      if (p.premi) continue;
-      riferimento_ = mArchiveRebuild::NelRiferimento(archive_, p.anno, p.concorso);
-      break;
-    }
-  }
+  // The reference copy's values of a new draw it holds (an archive older
+  // than the copy beside it; none else has any).
   const mArchiveRebuild::DelRiferimento* DelRiferimento(const Pagina& p) const {
-    for (const auto& r : riferimento_)
+    if (!c_.riferimento) return nullptr;
+    for (const auto& r : *c_.riferimento)
       if (r.valori.anno == p.anno && r.valori.concorso == p.concorso) return &r;
     return nullptr;
   }
@@ -475,7 +467,6 @@ class Verifica {
         if (pagine_.at(i).premi) {
           v = Esame::Voce();
         } else if (!DellaCopia(i)) {
-          if (out_.primaNonDellaCopia < 0) out_.primaNonDellaCopia = i;
           ++out_.nuoveDaVerificare;
           v = Esame::Voce();
           v.dubbio = true;
@@ -532,7 +523,6 @@ class Verifica {
   QVector<mDrawStoring::DrawValues> riscritte_;
   std::optional<mDrawStoring::Options::Precedente> prima_;  // the draw before the next new one
   int rileggerePagina_ = -1;
-  QVector<mArchiveRebuild::DelRiferimento> riferimento_;
 };
 
 }  // namespace

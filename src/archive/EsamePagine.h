@@ -20,6 +20,7 @@
 #include <QVector>
 #include <optional>
 
+#include "ArchiveRebuild.h"
 #include "ConfermaPagine.h"
 #include "DrawStoring.h"
 
@@ -70,10 +71,9 @@ struct Esame {
   // The page of the site's newest draw was not had: no new draw can be
   // checked against it, and nothing is written (its row in voci[primoDubbio])
   // but the new draws the reference copy holds, which are the first new
-  // ones: the first new draw it lacks is at primaNonDellaCopia.
+  // ones.
   bool senzaUltima = false;
-  int primaNonDellaCopia = -1;
-  int nuoveDaVerificare = 0;  // the new draws it lacks
+  int nuoveDaVerificare = 0;  // the new draws the copy lacks
   bool occupato = false;  // the check met another program's lock
   QString motivoDb;
   // The stored draws to put right, with their values in the archive.
@@ -94,6 +94,10 @@ struct Contesto {
   mDrawStoring::KnownDraws* pagine = nullptr;
   // The page whose failure stopped the first requests of the others (-1: none).
   int senzaRisposta = -1;
+  // The reference copy's draws after the newest stored one, as the update
+  // read them once (mArchiveRebuild::NelRiferimento): a new draw the copy
+  // holds is stored with the copy's values. None: the copy holds none.
+  const QVector<mArchiveRebuild::DelRiferimento>* riferimento = nullptr;
 };
 
 // The check of every page read (see the file comment).

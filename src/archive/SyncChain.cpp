@@ -430,9 +430,7 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
     if (!ultime) return fallita();
     p.ultime = *ultime;
   }
-  if (riferimento)
-    for (const auto& d : mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1))
-      p.dellaCopia << std::pair(d.valori.anno, d.valori.concorso);
+  if (riferimento) p.dellaCopia = mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1);
   p.letto = true;
   return p;
 }
@@ -983,7 +981,9 @@ void SyncChain::CercaNellAnno(const QString& page) {
     p.anno = UP01_CURR_ANNO;
     p.concorso = UP01_CURR_CONCORSO;
     p.slug = found.slug;
-    p.dellaCopia = dellaCopia_.contains(std::pair(p.anno, p.concorso));
+    p.dellaCopia = std::any_of(dellaCopia_.cbegin(), dellaCopia_.cend(), [&p](const mArchiveRebuild::DelRiferimento& d) {
+      return d.valori.anno == p.anno && d.valori.concorso == p.concorso;
+    });
     pagine_ << p;
     ultimoAnno_ = UP01_CURR_ANNO;
     ultimoConcorso_ = UP01_CURR_CONCORSO;
@@ -1203,13 +1203,14 @@ void SyncChain::DopoLettura(int index, bool diNuovo) {
 void SyncChain::Esamina() {
   emit RigaLog(QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."));
   AParte<Esame>([pagine = pagine_, oggi = Oggi.isValid() ? Oggi : QDate::currentDate(), senzaRisposta = senzaRisposta_,
-                 tasks = Lavori()](DbSQLite& archive) {
+                 riferimento = dellaCopia_, tasks = Lavori()](DbSQLite& archive) {
                   mConferma::Contesto c;
                   c.oggi = oggi;
                   c.archive = &archive;
                   c.noti = &tasks->noti;
                   c.pagine = &tasks->pagine;
                   c.senzaRisposta = senzaRisposta;
+                  c.riferimento = &riferimento;
                   return mConferma::Esamina(pagine, c);
                 },
                 [this](const Esame& esame) { DopoEsame(esame); }, QStringLiteral("Estrazioni non salvate"));

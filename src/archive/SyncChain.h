@@ -358,9 +358,10 @@ class SyncChain : public QObject {
     std::optional<QDate> data;  // the date of that draw, when it is stored
     // The newest stored draws up to it, oldest first, as the archive holds them.
     QVector<mDrawStoring::DrawValues> ultime;
-    // The draws after it that the reference copy beside the archive holds
-    // (read with `riferimento`): their pages are not needed.
-    QVector<std::pair<qint64, qint64>> dellaCopia;
+    // The draws after it that the reference copy beside the archive holds,
+    // with the copy's values (read with `riferimento`): their pages are not
+    // needed.
+    QVector<mArchiveRebuild::DelRiferimento> dellaCopia;
   };
   // The newest synchronisation row (anno and concorso as they are when the
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
@@ -402,8 +403,9 @@ class SyncChain : public QObject {
   std::shared_ptr<Archivio> archivio_;
   // The newest stored draws, as the dispatch read them: their pages are read again.
   QVector<mDrawStoring::DrawValues> ultime_;
-  // The draws after them that the reference copy holds.
-  QVector<std::pair<qint64, qint64>> dellaCopia_;
+  // The draws after them that the reference copy holds, with its values:
+  // read once an update, for the requests and for the check.
+  QVector<mArchiveRebuild::DelRiferimento> dellaCopia_;
   // The draws of the update: the stored draws read again, then the draws the
   // year pages list, in order.
   QVector<Pagina> pagine_;

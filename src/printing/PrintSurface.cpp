@@ -6,14 +6,12 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <unistd.h>
 
 #include "ControlPaint.h"
 #include "Log.h"
 #include "Motivi.h"
+#include "ScritturaIntera.h"
 
 QSizeF PrintSurface::PictureSize(const QImage& picture) {
   if (picture.isNull()) return {};
@@ -92,22 +90,19 @@ bool PainterSurface::MettiAlSuoPosto() {
     Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non scritto: ") + tecnico);
     return false;
   };
-  // A write the disk refused is remembered by the file; what is still in its
-  // buffer goes now, and then to the disk itself, before the name is taken.
-  if (scrittura_->Mancante() || !pdf_->flush() || pdf_->error() != QFileDevice::NoError) {
-    // A buffer the disk took only in part fails without the system's
-    // reason; what is left of it, tried again, fails with it.
-    pdf_->flush();
+  // A write the disk refused before; else what is still in the file's buffer
+  // goes now, and then to the disk itself, before the name is taken.
+  if (scrittura_->Mancante()) {
+    pdf_->flush();  // (for the system's reason)
     return fallito(QStringLiteral("forse il disco è pieno"), motivo::ScritturaFallita(*pdf_, file_));
   }
-  if (::fsync(pdf_->handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
-    return fallito(QStringLiteral("forse il disco è pieno"), QString::fromLocal8Bit(std::strerror(errno)));
-  if (!pdf_->commit()) {
-    if (pdf_->error() == QFileDevice::RenameError)
-      return fallito(QStringLiteral("non ha potuto prendere il posto del file che aveva quel nome"),
-                     pdf_->errorString());
-    return fallito(QStringLiteral("forse il disco è pieno"), motivo::ScritturaFallita(*pdf_, file_));
-  }
+  QString tecnico;
+  QFileDevice::FileError codice = QFileDevice::NoError;
+  if (!scrittura::Completa(*pdf_, file_, &tecnico, &codice))
+    return fallito(codice == QFileDevice::RenameError
+                       ? QStringLiteral("non ha potuto prendere il posto del file che aveva quel nome")
+                       : QStringLiteral("forse il disco è pieno"),
+                   tecnico);
   return true;
 }
 

@@ -3597,7 +3597,8 @@ TEST_F(DownloadWindow, ASuperStarThePageDoesNotShowIsNeverStored) {
 // its page does: not had at any request, over the size cap, or the newest
 // draw's; a row says what the page did. The pages of the draws the copy
 // lacks are still read and stored, and the update ends equal to a fresh
-// build.
+// build. Without the newest draw's page, which the copy lacks, the copy's
+// draws are stored and none after them.
 TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   auto path = [this](int concorso) {
@@ -3611,6 +3612,7 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
     bool huge;  // else 503 at every request
     int copyBehind;
     QString row;
+    int stored = 20;  // the draws stored, the first ones (all: the update ends by itself)
   } cases[] = {
       {"152's page 503 at every request, the copy whole", 152, false, 0,
        taken.arg(152).arg("HTTP 503 (servizio non disponibile), a ognuna delle 4 richieste")},
@@ -3619,6 +3621,13 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
       {"161's page over 4 MB", 161, true, 0, taken.arg(161).arg("pagina troppo grande (oltre 4 MB)")},
       {"the newest draw's page 503 at every request", 162, false, 0,
        taken.arg(162).arg("HTTP 503 (servizio non disponibile), a ognuna delle 4 richieste")},
+      {"the newest draw's page 503 at every request, the copy 5 draws behind", 162, false, 5,
+       QStringLiteral("Pagina dell'ultima estrazione pubblicata (n.162 - Anno 2026 - Data %1) non scaricata: HTTP 503 "
+                      "(servizio non disponibile), a ognuna delle 4 richieste. Senza di essa nessuna delle 5 nuove "
+                      "estrazioni che la copia di riferimento del programma non ha si può verificare, e nessuna è "
+                      "stata salvata: riprovare più tardi.")
+           .arg(SlugOf(Draw(total - 1))),
+       15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -3642,11 +3651,13 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 20) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), c.stored == 20 ? QStringLiteral("Fine aggiornamento.") : QStringLiteral("Aggiornamento interrotto."))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), c.stored) << log.join(u'\n').toStdString();
     // Every new draw's page was asked for, the failed one too.
     const QStringList requests = site.Requests().mid(asked);
-    for (int concorso = 143; concorso <= 162; ++concorso) EXPECT_TRUE(requests.contains(path(concorso))) << concorso;
+    for (int concorso = 143; concorso <= 162 && c.stored == 20; ++concorso)
+      EXPECT_TRUE(requests.contains(path(concorso))) << concorso;
     if (c.concorso == 152 && c.copyBehind == 0) {
       // The log scrolled to the row of the draw taken from the copy, as the player reads it.
       const int row = int(log.indexOf(c.row));
@@ -3655,7 +3666,11 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
     }
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+              c.stored == 20 ? fresh
+                             : synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(20), total - 20 + c.stored,
+                                                                     QStringLiteral("fino_alla_copia.s3db")),
+                                                  kNoOperators));
   }
   site.ClearReplies();
   site.faults = {};
