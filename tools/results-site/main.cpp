@@ -25,7 +25,7 @@
 //                         [--montepremi-laterale]
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
 //                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
-//                         [--superstar-vuota N[:TESTO]]
+//                         [--superstar-vuota N[:TESTO]] [--valore-zero N:CHIAVE]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 #include "Log.h"
@@ -157,8 +158,8 @@ int main(int argc, char** argv) {
       QStringLiteral("riquadro-laterale"),
       QStringLiteral("Con --pagina-sbagliata :numeri-ultima, ...: il riquadro nudo in un <aside> dopo l'articolo."));
   const QCommandLineOption wrongYear(QStringLiteral("anno-sbagliata"),
-                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta, --sbagliata e --superstar-vuota "
-                                                    "valgono solo per l'estrazione N di quell'anno."),
+                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta, --sbagliata, --superstar-vuota "
+                                                    "e --valore-zero valgono solo per l'estrazione N di quell'anno."),
                                      QStringLiteral("AAAA"));
   const QCommandLineOption bareBoxes(
       QStringLiteral("riquadri-nudi"),
@@ -205,6 +206,12 @@ int main(int argc, char** argv) {
                      "0) a ogni richiesta, come un sito che pubblica i sei numeri prima del SuperStar; con "
                      "--anno-sbagliata solo nell'anno dato."),
       QStringLiteral("N[:testo]"));
+  const QCommandLineOption zeroValue(
+      QStringLiteral("valore-zero"),
+      QStringLiteral("La pagina dell'estrazione N con il valore CHIAVE a 0 a ogni richiesta, qualunque cosa dicano "
+                     "gli altri: quota_5, vincitori_4, numerototalevincite, importototalevincite, ... (una pagina che "
+                     "si contraddice); con --anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N:chiave"));
   const QCommandLineOption noSuperStar(QStringLiteral("superstar-assente"),
                                        QStringLiteral("Testo del SuperStar delle estrazioni che non l'avevano (\"-\")."),
                                        QStringLiteral("testo"));
@@ -319,7 +326,7 @@ int main(int argc, char** argv) {
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar, zeroValue});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -437,6 +444,7 @@ int main(int argc, char** argv) {
     if (!ok || site.faults.wrongPageYear < 1997) return fail(QStringLiteral("--anno-sbagliata: un anno, dal 1997."));
     site.faults.wrongOnceYear = site.faults.wrongPageYear;
     site.faults.emptySuperStarYear = site.faults.wrongPageYear;
+    site.faults.zeroYear = site.faults.wrongPageYear;
   }
   if (cli.isSet(wrongOnce) && cli.isSet(wrongAlways))
     return fail(QStringLiteral("--sbagliata-una-volta e --sbagliata non vanno insieme."));
@@ -567,6 +575,18 @@ int main(int argc, char** argv) {
     site.faults.emptySuperStarFor = value.left(colon).toInt(&ok);
     if (!ok || site.faults.emptySuperStarFor < 1) return fail(QStringLiteral("--superstar-vuota: N[:testo]."));
     site.faults.emptySuperStarText = colon < 0 ? QString() : value.mid(colon + 1);
+  }
+  if (cli.isSet(zeroValue)) {
+    const QString value = cli.value(zeroValue);
+    const qsizetype colon = value.indexOf(u':');
+    bool ok = false;
+    site.faults.zeroFor = value.left(colon).toInt(&ok);
+    site.faults.zeroKey = colon < 0 ? QString() : value.mid(colon + 1);
+    const auto& keys = mDrawStoring::kDetailKeys;
+    const bool known = std::any_of(keys.cbegin(), keys.cend(), [&](const char* k) {
+      return site.faults.zeroKey == QLatin1String(k);
+    });
+    if (!ok || site.faults.zeroFor < 1 || !known) return fail(QStringLiteral("--valore-zero: N:chiave."));
   }
   if (cli.isSet(swap)) {
     bool ok = false;
