@@ -156,6 +156,9 @@ struct Estrazione {
   std::array<double, 3 + kCategorieLette> importi{};
   std::array<qint64, 1 + kCategorieLette> vincitori{};
   QString youtube;
+  // Stored again as the archive holds it (false: a draw the rebuild puts
+  // right, with a page's or the reference copy's values).
+  bool conservata = true;
 
   // The same prizes, prize pool, jackpot, totals and video reference.
   bool StessiPremi(const Estrazione& o) const {
@@ -735,21 +738,34 @@ bool Ricostruisci(DbSQLite& db, const Request& req, const QVector<Estrazione>& t
     }
   }
 
-  // The other kept draws, one by one, as a build from the history file
-  // stores them, each as the archive holds it: a value an earlier build
-  // stored that no draw of its time can have stays as it is (the download
-  // reads that draw's page again until it puts it right).
-  mDrawStoring::KnownDraws known;
+  // The other draws, one by one, as a build from the history file stores
+  // them. A draw put right is checked as a page's values are; a draw kept is
+  // stored as the archive holds it: a value an earlier build stored that no
+  // draw of its time can have stays as it is (the download reads that
+  // draw's page again until it puts it right), unless it is one of a draw
+  // this rebuild puts right (then the archive cannot tell the two apart).
+  mDrawStoring::KnownDraws known, giuste;
+  for (int i = 0; i < primaDaSalvare; ++i)
+    if (!tenute[i].conservata) giuste.Add(Valori(tenute[i]));
   QStringList impossibili;
   mDrawStoring::Options o;
   o.amounts = mDrawStoring::Amounts::InEuro;
   o.oggi = std::nullopt;
   o.known = &known;
-  o.impossibili = &impossibili;
   out.stored = 0;
   for (int i = primaDaSalvare; i < tenute.size(); ++i) {
     if (Fermato(req)) return fallita(MessaggioFermato(req));
-    const auto r = mDrawStoring::StoreDraw(tenute[i].Dizionario(), o, &db);
+    const Estrazione& e = tenute[i];
+    o.impossibili = e.conservata ? &impossibili : nullptr;
+    if (e.conservata)
+      if (const auto same = mDrawStoring::StessiValoriDi(giuste, Valori(e)))
+        return fallita(ConMotivo(req, QStringLiteral("l'estrazione %1 in archivio non si salva di nuovo (ha %2 "
+                                                     "dell'estrazione %3, corretta ora)")
+                                          .arg(mDrawStoring::DrawName(e.draw.concorso, e.draw.anno),
+                                               mDrawStoring::ValoriDi(same->genere),
+                                               mDrawStoring::DrawName(same->draw.concorso, same->draw.anno))));
+    const auto r = mDrawStoring::StoreDraw(e.Dizionario(), o, &db);
+    if (!e.conservata && r.stored()) giuste.Add(r.values);
     if (!r.stored()) {
       if (r.outcome == mDrawStoring::Outcome::Failed) return fallita(MotivoDi(req, db));
       QString why = r.message;
@@ -944,6 +960,7 @@ Prepared Prepare(const Request& req) {
     for (Estrazione e : rif.estrazioni) {
       if (chiave(e) < std::make_pair(req.anno, req.concorso)) continue;
       if (e.importi[0] == 0) e.importi[0] = montepremi.value({e.draw.anno, e.draw.concorso}, 0.0);
+      e.conservata = false;
       tenute->push_back(e);
     }
     if (!rif.estrazioni.isEmpty()) ultimaGiusta = chiave(rif.estrazioni.last());
@@ -967,7 +984,9 @@ Prepared Prepare(const Request& req) {
         tenute->push_back(e);
         continue;
       }
-      tenute->push_back(*giusta);
+      Estrazione corretta = *giusta;
+      corretta.conservata = false;
+      tenute->push_back(corretta);
       ultimaGiusta = std::max(ultimaGiusta, chiave(e));
     }
   }

@@ -587,7 +587,9 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
                                                      Qt::ISODate);
     // The draw it follows, as the refusals name it.
     const QString before = options.dopo ? QStringLiteral("l'estrazione che la precede") : QStringLiteral("l'ultima in archivio");
-    if (v.anno > a + 1)
+    // (A draw the archive holds, stored again, keeps its year and date as stored.)
+    const bool comeSalvata = options.impossibili != nullptr;
+    if (v.anno > a + 1 && !comeSalvata)
       return stop(Outcome::Refused, QStringLiteral("Estrazione %4 non salvata. Anno dell'estrazione non valido: %1 "
                                                    "(%3 è del %2).")
                                         .arg(v.anno)
@@ -596,7 +598,7 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
     if (a > v.anno || (a == v.anno && c >= v.concorso))
       return stop(Outcome::Refused, QStringLiteral("Estrazione %1 precedente al%3 (%2): non salvata.")
                                         .arg(name, DrawName(c, a), before));
-    if (d.isValid() && v.data <= d)
+    if (d.isValid() && v.data <= d && !comeSalvata)
       return stop(Outcome::Refused,
                   QStringLiteral("Estrazione %1 non salvata. Data dell'estrazione non valida: %2 non è successiva "
                                  "al %3 del%5 (%4).")
@@ -621,6 +623,9 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   KnownDraws& known = options.known ? *options.known : ownRead;
   if (!known.IsRead() && !known.Read(ref))
     return stop(Outcome::Failed, Failure(db, QStringLiteral("Estrazione %1 non salvata").arg(name)));
+  // (A draw the archive holds, stored again, is kept as it is stored, even
+  // with values an earlier build let it share with another.)
+  if (options.impossibili) return values;
   if (const auto same = SameAsStored(known, v)) {
     res.archivio = Result::InArchivio{*same, StoredByAnUpdate(db, *same)};
     return stop(Outcome::Refused, QStringLiteral("Estrazione %1 non salvata: la pagina mostra %2 %3.")

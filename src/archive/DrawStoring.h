@@ -321,7 +321,10 @@ struct Options {
   std::optional<Precedente> dopo;
   // The draw is one the archive holds, stored again as it is (a rebuild):
   // the values no draw of its time can have (ValoriImpossibili) are kept and
-  // listed here rather than refused. None: a draw read from a page or a file.
+  // listed here rather than refused, and so are a year or date out of order
+  // and values another stored draw has (an earlier build may have stored
+  // them so); only its place after the draw before it (by year and number)
+  // is checked. None: a draw read from a page or a file.
   QStringList* impossibili = nullptr;
 };
 

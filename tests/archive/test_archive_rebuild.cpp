@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <csignal>
 
 #include "AltroProgramma.h"
@@ -698,7 +699,8 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
 // No draw of the history holds a value no draw of its time can have: the
 // whole shipped archive lists none. A draw stored without its SuperStar, and
 // one with a prize of 0 beside its winners, are found (oldest first, each
-// with what is wrong), and a rebuild keeps both as stored.
+// with what is wrong), and a rebuild keeps both as stored, and a draw an
+// earlier build stored with another's winners too.
 TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   DbSQLite reference(synctest::ReferenceArchive());
   ASSERT_TRUE(reference.ConnectForWorker(true));
@@ -721,6 +723,23 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
                       .arg(prize.first)
                       .arg(prize.second));
     ASSERT_FALSE(db.Error);
+    QStringList winners;
+    // (With its prizes: another draw's prize table whole.)
+    for (const char* c : mDB::kCategorie)
+      winners << QStringLiteral("ES02_NUMWIN_%1 = p.ES02_NUMWIN_%1").arg(QLatin1String(c))
+              << QStringLiteral("ES02_QUOTA_%1 = p.ES02_QUOTA_%1").arg(QLatin1String(c));
+    const auto copied = Chiave(total - 21), copying = Chiave(total - 20);
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set (%1) = (select %2 from ES02_MONTEPREMI p where p.ES02_ANNO "
+                                 "= %3 and p.ES02_CONCORSO = %4) where ES02_ANNO = %5 and ES02_CONCORSO = %6;")
+                      .arg(QStringList(winners).replaceInStrings(QRegularExpression(QStringLiteral(" = .*")), QString())
+                               .join(QStringLiteral(", ")),
+                           QStringList(winners).replaceInStrings(QRegularExpression(QStringLiteral(".* = ")), QString())
+                               .join(QStringLiteral(", ")))
+                      .arg(copied.first)
+                      .arg(copied.second)
+                      .arg(copying.first)
+                      .arg(copying.second));
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     const auto found = mArchiveRebuild::ConValoriImpossibili(db);
     ASSERT_TRUE(found.has_value());
     ASSERT_EQ(found->size(), 2);

@@ -3907,6 +3907,9 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
   EXPECT_TRUE(log.filter(QStringLiteral("non si salva di nuovo")).isEmpty()) << log.join(u'\n').toStdString();
   EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 5);
   EXPECT_TRUE(site.Requests().mid(asked).contains(page150));
+  // The log scrolled to the row of the value, as the player reads it.
+  if (const int row = int(log.indexOf(said)); row >= 0)
+    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_valore_impossibile_in_archivio.png"));
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
