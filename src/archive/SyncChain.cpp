@@ -713,9 +713,13 @@ SyncChain::Mancata SyncChain::Mancanza(const ClsHttp* client) {
 
 namespace {
 
-// "il sito chiede di attendere 1 s: ", before the pause of a row, when it asked.
+// "il sito chiede di attendere 1 s: fino ad allora non invio altre richieste,
+// e ", before the pause of a row, when it asked: the requests that other
+// rows name meanwhile wait too.
 QString AttesaDetta(int attesaMs) {
-  return attesaMs > 0 ? QStringLiteral("il sito chiede di attendere %1: ").arg(Durata(attesaMs)) : QString();
+  return attesaMs > 0 ? QStringLiteral("il sito chiede di attendere %1: fino ad allora non invio altre richieste, e ")
+                            .arg(Durata(attesaMs))
+                      : QString();
 }
 
 }  // namespace
