@@ -191,8 +191,9 @@ struct Estrazione {
 // The stored draws before (anno, concorso), from (daAnno, daConcorso) on,
 // oldest first, each with the values StoreDraw takes: its row, its prizes and
 // its totals as last written (none: zeros).
+// `condizione`, when given, chooses among them (SQL on the aliases e, p and i).
 std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qint64 concorso, qint64 daAnno = 0,
-                                                   qint64 daConcorso = 0) {
+                                                   qint64 daConcorso = 0, const QString& condizione = {}) {
   QString sql = QStringLiteral(
       "select e.ES01_ANNO, e.ES01_CONCORSO, e.ES01_DATA, e.ES01_NUM1, e.ES01_NUM2, e.ES01_NUM3, e.ES01_NUM4,\n"
       "  e.ES01_NUM5, e.ES01_NUM6, e.ES01_NUMJ, e.ES01_NUMSS, i.ES03_YOUTUBE,\n"
@@ -204,8 +205,9 @@ std::optional<QVector<Estrazione>> LeggiEstrazioni(DbSQLite& db, qint64 anno, qi
       "\nfrom main.ES01_ESTRAZIONI e\n"
       "left join main.ES02_MONTEPREMI p on p.ES02_ANNO = e.ES01_ANNO and p.ES02_CONCORSO = e.ES01_CONCORSO\n"
       "left join main.ES03_INFO i on i.ES03_ANNO = e.ES01_ANNO and i.ES03_CONCORSO = e.ES01_CONCORSO\n"
-      "where (e.ES01_ANNO, e.ES01_CONCORSO) < (?, ?) and (e.ES01_ANNO, e.ES01_CONCORSO) >= (?, ?)\n"
-      "order by e.ES01_ANNO, e.ES01_CONCORSO;");
+      "where (e.ES01_ANNO, e.ES01_CONCORSO) < (?, ?) and (e.ES01_ANNO, e.ES01_CONCORSO) >= (?, ?)\n");
+  if (!condizione.isEmpty()) sql += QStringLiteral("  and (") + condizione + QStringLiteral(")\n");
+  sql += QStringLiteral("order by e.ES01_ANNO, e.ES01_CONCORSO;");
   DbSQLite::Statement st(db, sql);
   if (!st.Bind(1, anno) || !st.Bind(2, concorso) || !st.Bind(3, daAnno) || !st.Bind(4, daConcorso)) return std::nullopt;
   constexpr int kImporti = 12, kVincitori = kImporti + 3 + int(kCategorieLette);
@@ -245,38 +247,13 @@ bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
          a.draw.data.isValid() && !mDrawStoring::NumeriDiversi(SoloNumeri(a), SoloNumeri(b));
 }
 
-// An amount as the archive keeps it, in cents.
-qint64 Centesimi(double v) { return qRound64(v * 100); }
-
 // What the draw `mostra` says otherwise than the draw `altra` of the same
-// number, in what the reference copy carries, as the clause of a row:
-// "i numeri <those of mostra> (<dove>: <those of altra>)", "un'altra data,
-// il ... (<dove>: ...)", "altri vincitori e altri premi"; empty when they
+// number, value by value from what to what (mDrawStoring::Cambi), as the
+// clause of a row: "i numeri <those of mostra> (<dove>: <those of altra>)",
+// "la quota dei 3 punti € 13,17 (<dove>: € 1.234,17)"; empty when they
 // agree. `copia` is the one of the two that comes from the reference copy,
 // whose prize pool of 0 means it has none.
-QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia) {
-  QStringList cosa;
-  if (mDrawStoring::NumeriDiversi(SoloNumeri(mostra), SoloNumeri(altra)))
-    cosa << QStringLiteral("i numeri %1 (%2: %3)")
-                .arg(mDrawStoring::NumbersSaid(SoloNumeri(mostra), SoloNumeri(altra)), dove,
-                     mDrawStoring::NumbersSaid(SoloNumeri(altra), SoloNumeri(mostra)));
-  auto giorno = [](const Estrazione& e) {
-    return e.draw.data.isValid() ? e.draw.data.toString(QStringLiteral("dd/MM/yyyy")) : e.data;
-  };
-  if (mostra.draw.data != altra.draw.data)
-    cosa << QStringLiteral("un'altra data, il %1 (%2: %3)").arg(giorno(mostra), dove, giorno(altra));
-  if (mostra.vincitori != altra.vincitori) cosa << QStringLiteral("altri vincitori");
-  bool premi = Centesimi(mostra.importi[2]) != Centesimi(altra.importi[2]);
-  for (size_t k = 3; k < mostra.importi.size(); ++k)
-    premi = premi || Centesimi(mostra.importi[k]) != Centesimi(altra.importi[k]);
-  if (premi) cosa << QStringLiteral("altri premi");
-  if (Centesimi(mostra.importi[1]) != Centesimi(altra.importi[1])) cosa << QStringLiteral("un altro jackpot");
-  if (copia.importi[0] != 0 && Centesimi(mostra.importi[0]) != Centesimi(altra.importi[0]))
-    cosa << QStringLiteral("un altro montepremi");
-  if (cosa.isEmpty()) return {};
-  const QString ultima = cosa.takeLast();
-  return cosa.isEmpty() ? ultima : cosa.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima;
-}
+QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia);
 
 // ---- the reference copy --------------------------------------------------------------
 
@@ -531,6 +508,10 @@ mDrawStoring::DrawValues Valori(const Estrazione& e) {
   return v;
 }
 
+QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia) {
+  return mDrawStoring::Elenco(mDrawStoring::Cambi(Valori(mostra), Valori(altra), dove, copia.importi[0] != 0));
+}
+
 }  // namespace
 
 std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& archive, int count, qint64 finoAnno,
@@ -551,6 +532,31 @@ std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& arch
   const auto draws = LeggiEstrazioni(archive, finoAnno, finoConcorso + 1, anno, concorso);
   if (!draws) return std::nullopt;
   for (const Estrazione& e : *draws) out << Valori(e);
+  return out;
+}
+
+std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint64 finoAnno, qint64 finoConcorso) {
+  // The draws that may have such values, found by the archive; each then
+  // judged by the one rule (mDrawStoring::ValoriImpossibili).
+  QStringList vincitori, contro;
+  for (size_t c = 0; c < kCategorieLette; ++c) {
+    const QString k = QLatin1String(mDB::kCategorie[c]);
+    vincitori << QStringLiteral("ifnull(p.ES02_NUMWIN_%1, 0)").arg(k);
+    contro << QStringLiteral("(ifnull(p.ES02_NUMWIN_%1, 0) > 0) <> (round(ifnull(p.ES02_QUOTA_%1, 0), 2) > 0)").arg(k);
+  }
+  const QString condizione =
+      QStringLiteral("(e.ES01_NUMSS = 0 and e.ES01_DATA >= '%1') or %2 or ((%3) > 0 and (ifnull(i.ES03_NUMTOTWIN, 0) = 0 "
+                     "or round(ifnull(i.ES03_IMPTOTWIN, 0), 2) = 0))")
+          .arg(mDrawStoring::SuperStarStart().toString(Qt::ISODate), contro.join(QStringLiteral(" or ")),
+               vincitori.join(QStringLiteral(" + ")));
+  const auto draws = LeggiEstrazioni(archive, finoAnno, finoConcorso + 1, 0, 0, condizione);
+  if (!draws) return std::nullopt;
+  QVector<Impossibile> out;
+  for (const Estrazione& e : *draws) {
+    const mDrawStoring::DrawValues v = Valori(e);
+    const QStringList cosa = mDrawStoring::ValoriImpossibili(v);
+    if (!cosa.isEmpty()) out << Impossibile{v, cosa};
+  }
   return out;
 }
 
@@ -710,7 +716,9 @@ bool Ricostruisci(DbSQLite& db, const Request& req, const QVector<Estrazione>& t
       const Estrazione& e = tenute[i];
       if (e.StessiPremi(rif.estrazioni[i])) continue;
       QString why;
-      const auto v = mDrawStoring::ReadDetail(e.Dizionario(), mDrawStoring::Amounts::InEuro, &why);
+      // (As stored: a value no draw of its time can have is kept, not refused.)
+      QStringList impossibili;
+      const auto v = mDrawStoring::ReadDetail(e.Dizionario(), mDrawStoring::Amounts::InEuro, &why, &impossibili);
       if (!v)
         return fallita(ConMotivo(req, QStringLiteral("l'estrazione %1 in archivio non si legge: %2")
                                           .arg(mDrawStoring::DrawName(e.draw.concorso, e.draw.anno), why)));
@@ -725,12 +733,17 @@ bool Ricostruisci(DbSQLite& db, const Request& req, const QVector<Estrazione>& t
     }
   }
 
-  // The other kept draws, one by one, as a build from the history file stores them.
+  // The other kept draws, one by one, as a build from the history file
+  // stores them, each as the archive holds it: a value an earlier build
+  // stored that no draw of its time can have stays as it is (the download
+  // reads that draw's page again until it puts it right).
   mDrawStoring::KnownDraws known;
+  QStringList impossibili;
   mDrawStoring::Options o;
   o.amounts = mDrawStoring::Amounts::InEuro;
   o.oggi = std::nullopt;
   o.known = &known;
+  o.impossibili = &impossibili;
   out.stored = 0;
   for (int i = primaDaSalvare; i < tenute.size(); ++i) {
     if (Fermato(req)) return fallita(MessaggioFermato(req));

@@ -249,6 +249,19 @@ QVector<DelRiferimento> NelRiferimento(DbSQLite& archive, qint64 daAnno, qint64 
 std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(
     DbSQLite& archive, int count, qint64 finoAnno = std::numeric_limits<qint64>::max(),
     qint64 finoConcorso = std::numeric_limits<qint64>::max() - 1);
+// The stored draws up to (finoAnno, finoConcorso) included, oldest first,
+// that hold values no draw of their time can have
+// (mDrawStoring::ValoriImpossibili): an earlier build stored them so. Each
+// with every value the archive keeps of it, and those values in a player's
+// words. None when the read fails (the handle's error says why). One query,
+// which finds them without reading every draw.
+struct Impossibile {
+  mDrawStoring::DrawValues valori;
+  QStringList cosa;
+};
+std::optional<QVector<Impossibile>> ConValoriImpossibili(
+    DbSQLite& archive, qint64 finoAnno = std::numeric_limits<qint64>::max(),
+    qint64 finoConcorso = std::numeric_limits<qint64>::max() - 1);
 // One stored draw the same way; none when it is not stored or the read fails
 // (the handle's Error tells which).
 std::optional<mDrawStoring::DrawValues> InArchivio(DbSQLite& archive, qint64 anno, qint64 concorso);

@@ -531,7 +531,7 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
                                        Result& res, const Report& report) {
   DbSQLite& db = mDB::Resolve(ref);
   QString why;
-  auto values = ReadDetail(detail, options.amounts, &why);
+  auto values = ReadDetail(detail, options.amounts, &why, options.impossibili);
   if (!values) {
     // Named by the number and year it was looked for with, when they are numbers.
     const auto concorso = PlainWholeNumber(detail.value(QStringLiteral("concorso")));
@@ -814,7 +814,8 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   res.values = asStored;
 
   // Whether the write changes what is stored: every column it writes, the
-  // amounts to the cent as the archive keeps them.
+  // amounts to the cent as the archive keeps them, compared as every other
+  // reading of a draw with itself is (Cambi).
   QString sql = QStringLiteral("select p.ES02_MONTEPREMIO, p.ES02_JACKPOT, i.ES03_NUMTOTWIN, i.ES03_IMPTOTWIN, "
                                "i.ES03_YOUTUBE");
   for (const char* c : mDB::kCategorie)
@@ -826,20 +827,20 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
     Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
     return stop(Outcome::Failed, Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
   }
-  auto cents = [](double x) { return qRound64(x * 100); };
-  const mDB::Montepremi premi = Premi(asStored);
-  bool same = prizes->RecordCount() == 1;
-  if (same) {
-    same = cents(prizes->Field(0, 0).DoubleValue()) == cents(premi.Montepremio) &&
-           cents(prizes->Field(0, 1).DoubleValue()) == cents(premi.Jackpot) &&
-           prizes->Field(0, 2).IntegerValue() == asStored.totalWinners &&
-           cents(prizes->Field(0, 3).DoubleValue()) == cents(asStored.totalWon) &&
-           prizes->Field(0, 4).StringValue() == asStored.youtube;
-    for (size_t c = 0; same && c < premi.NumWin.size(); ++c)
-      same = prizes->Field(0, 5 + 2 * int(c)).IntegerValue() == premi.NumWin[c] &&
-             cents(prizes->Field(0, 6 + 2 * int(c)).DoubleValue()) == cents(premi.Quota[c]);
+  res.cambia = prizes->RecordCount() != 1;
+  if (!res.cambia) {
+    DrawValues inArchivio = asStored;
+    inArchivio.montepremi = prizes->Field(0, 0).DoubleValue();
+    inArchivio.jackpot = prizes->Field(0, 1).DoubleValue();
+    inArchivio.totalWinners = prizes->Field(0, 2).IntegerValue();
+    inArchivio.totalWon = prizes->Field(0, 3).DoubleValue();
+    inArchivio.youtube = prizes->Field(0, 4).StringValue();
+    for (size_t c = 0; c < size_t(kCategoryCount); ++c) {
+      inArchivio.winners[c] = prizes->Field(0, 5 + 2 * int(c)).IntegerValue();
+      inArchivio.quotas[c] = prizes->Field(0, 6 + 2 * int(c)).DoubleValue();
+    }
+    res.cambia = !Cambi(asStored, inArchivio, QString()).isEmpty();
   }
-  res.cambia = !same;
   return asStored;
 }
 

@@ -106,10 +106,29 @@ QString NomeValore(const QString& key);
 // numbers that are not distinct, a Jolly among the six, a SuperStar outside
 // 0..90 (0, nothing, a dash or "n.d.": none, for a draw dated before
 // SuperStarStart(); refused for a later one, which has one from 1 to 90), a
-// count or amount that AmountValue refuses, a
-// control character in the video reference. The prize of a category whose
-// winners are 0 may be written "-", "–", "—", "n.d." or left blank: it is 0.
-std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amounts, QString* message);
+// count or amount that AmountValue refuses, prizes that contradict each
+// other (ValoriImpossibili), a control character in the video reference. The
+// prize of a category whose winners are 0 may be written "-", "–", "—",
+// "n.d." or left blank: it is 0. A value the page leaves blank or writes as a
+// dash or "n.d." where the draw has one, and prizes that contradict each
+// other, are refused as what the page does not show yet ("La pagina non
+// mostra ancora la quota dei 3 punti ("-"): un prossimo aggiornamento la
+// rilegge."), since the site may publish them later.
+// With `impossibili`, the dictionary is a draw as the archive holds it: the
+// values no draw of its time can have (ValoriImpossibili) are not refused but
+// listed there, so that a draw an earlier build stored so is kept as stored.
+std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amounts, QString* message,
+                                     QStringList* impossibili = nullptr);
+
+// The values of a draw that no draw of its time can have, each as a clause
+// naming them: no SuperStar on a draw dated from SuperStarStart() on
+// ("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)"), a
+// category with winners and no prize ("la quota dei 5 punti è € 0,00 con 6
+// vincitori") or a prize and no winners, a total of winners or a total won of
+// 0 while the categories show winners. (True of no draw of the history.)
+// Empty for a draw whose prizes are not out yet (every category 0, nobody
+// winning). Amounts in euros.
+QStringList ValoriImpossibili(const DrawValues& v);
 
 // A number's positions in the two rankings of ST03_NUMBERS: most delayed
 // (ascending last output, never-drawn first) and most frequent (descending
@@ -297,6 +316,10 @@ struct Options {
     QDate data;
   };
   std::optional<Precedente> dopo;
+  // The draw is one the archive holds, stored again as it is (a rebuild):
+  // the values no draw of its time can have (ValoriImpossibili) are kept and
+  // listed here rather than refused. None: a draw read from a page or a file.
+  QStringList* impossibili = nullptr;
 };
 
 struct Result {

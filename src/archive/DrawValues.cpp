@@ -6,6 +6,7 @@
 #include <set>
 
 #include <QHash>
+#include <QLocale>
 
 #include "App.h"
 #include "DrawStoring.h"
@@ -121,7 +122,8 @@ QString Value(const DetailDictionary& d, const char* key) { return d.value(QStri
 // points once cleaned).
 bool NotAValue(const QString& text) {
   static const QStringList marks{QStringLiteral("-"), QStringLiteral("\u2013"), QStringLiteral("\u2014"),
-                                 QStringLiteral("n.d."), QStringLiteral("nd")};
+                                 QStringLiteral("n.d."), QStringLiteral("n.d"),
+                                 QStringLiteral("nd")};
   return marks.contains(text.trimmed(), Qt::CaseInsensitive);
 }
 
@@ -132,9 +134,83 @@ bool HasControlCharacter(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
+// What a refusal of a value the page may show later adds: the page is read
+// again by the next update (a new draw is not stored, a stored draw's page is
+// among those read again).
+const QString kRiletta = QStringLiteral("un prossimo aggiornamento la rilegge");
+
+// A value's name with its article, as a sentence names it: "la quota dei 5
+// punti", "i vincitori del 5+1", "il jackpot", "l'importo totale delle vincite".
+QString ConArticolo(const QString& key) {
+  const QString nome = NomeValore(key);
+  if (nome.startsWith(QLatin1String("quota"))) return QStringLiteral("la ") + nome;
+  if (nome.startsWith(QLatin1String("vincitori"))) return QStringLiteral("i ") + nome;
+  if (nome.startsWith(QLatin1String("importo"))) return QStringLiteral("l'") + nome;
+  return QStringLiteral("il ") + nome;
+}
+
+// A value the page leaves blank, or writes as a dash or "n.d.": the page does
+// not show it yet. "La pagina non mostra ancora la quota dei 3 punti ("-"): un
+// prossimo aggiornamento la rilegge."
+// `nota`, when given, follows what the page writes in the brackets.
+QString NonAncora(const QString& key, const QString& text, const QString& nota = {}) {
+  QStringList tra;
+  if (!text.trimmed().isEmpty()) tra << QStringLiteral("\"%1\"").arg(ShownValue(text));
+  if (!nota.isEmpty()) tra << nota;
+  const QString parentesi = tra.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(tra.join(QStringLiteral("; ")));
+  return QStringLiteral("La pagina non mostra ancora %1%2: %3.").arg(ConArticolo(key), parentesi, kRiletta);
+}
+
+// An amount as a row says it, in the currency the page writes it in.
+QString ImportoIn(double amount, bool lire) {
+  if (!lire) return ImportoDetto(amount);
+  return QLocale(QLocale::Italian, QLocale::Italy).toString(amount, 'f', 0) + QStringLiteral(" lire");
+}
+
+// The prizes of a draw that contradict each other (see ValoriImpossibili),
+// each as a clause; the amounts in lire when `lire`.
+QStringList Contraddizioni(const DrawValues& v, bool lire) {
+  QStringList out;
+  const QLocale it(QLocale::Italian, QLocale::Italy);
+  auto cents = [](double x) { return qRound64(x * 100); };
+  qint64 vincitori = 0;
+  for (size_t c = 0; c < size_t(kCategoryCount - 2); ++c) {
+    const QString k = QString::fromLatin1(kCategoryKeys[c]);
+    const qint64 w = v.winners[c];
+    const bool premio = cents(v.quotas[c]) > 0;
+    vincitori += w;
+    if (w > 0 && !premio)
+      out << QStringLiteral("%1 è %2 con %3 %4")
+                 .arg(ConArticolo(QStringLiteral("quota_") + k), ImportoIn(0, lire), it.toString(w),
+                      w == 1 ? QStringLiteral("vincitore") : QStringLiteral("vincitori"));
+    else if (w == 0 && premio)
+      out << QStringLiteral("%1 sono 0 con una quota di %2")
+                 .arg(ConArticolo(QStringLiteral("vincitori_") + k), ImportoIn(v.quotas[c], lire));
+  }
+  if (vincitori > 0 && v.totalWinners == 0)
+    out << QStringLiteral("il numero totale dei vincitori è 0, ma le categorie ne contano %1").arg(it.toString(vincitori));
+  if (vincitori > 0 && cents(v.totalWon) == 0)
+    out << QStringLiteral("l'importo totale delle vincite è %1, ma le categorie contano %2 vincitori")
+               .arg(ImportoIn(0, lire), it.toString(vincitori));
+  return out;
+}
+
+// The clause of a draw of its time stored without a SuperStar.
+QString SenzaSuperStar() {
+  return QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal %1)")
+      .arg(mFunz::LongEuropeanDate(SuperStarStart(), QStringLiteral("/")));
+}
+
 }  // namespace
 
-std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts, QString* message) {
+QStringList ValoriImpossibili(const DrawValues& v) {
+  QStringList out;
+  if (v.superstar == 0 && v.data.isValid() && v.data >= SuperStarStart()) out << SenzaSuperStar();
+  return out + Contraddizioni(v, false);
+}
+
+std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts, QString* message,
+                                     QStringList* impossibili) {
   auto fail = [message](const QString& m) -> std::optional<DrawValues> {
     if (message) *message = m;
     return std::nullopt;
@@ -200,11 +276,18 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   std::optional<qint64> superstar = nessuno ? 0 : PlainWholeNumber(ssText);
   if (!superstar || *superstar > 90)
     return fail(QStringLiteral("Numero SuperStar non valido: %1.").arg(shown("num_ss")));
-  if (*superstar == 0 && v.data >= SuperStarStart())
-    return fail((ssText.trimmed().isEmpty() ? QStringLiteral("Numero SuperStar mancante")
-                                            : QStringLiteral("Numero SuperStar non valido: %1").arg(shown("num_ss"))) +
-                QStringLiteral(" (il SuperStar si estrae dal %1).")
-                    .arg(mFunz::LongEuropeanDate(SuperStarStart(), QStringLiteral("/"))));
+  if (*superstar == 0 && v.data >= SuperStarStart()) {
+    // (A draw the archive holds so is kept as it is, and said.)
+    if (impossibili) {
+      *impossibili << SenzaSuperStar();
+    } else {
+      const QString dal = mFunz::LongEuropeanDate(SuperStarStart(), QStringLiteral("/"));
+      if (nessuno) return fail(NonAncora(QStringLiteral("num_ss"), ssText, QStringLiteral("si estrae dal ") + dal));
+      return fail(QStringLiteral("Numero SuperStar non valido: %1 (il SuperStar si estrae dal %2); un prossimo "
+                                 "aggiornamento rilegge la pagina.")
+                      .arg(shown("num_ss"), dal));
+    }
+  }
   v.superstar = *superstar;
 
   // Counts and amounts: finite, not negative, not absurdly large.
@@ -220,10 +303,17 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
     *out = *a;
     return true;
   };
+  // (Nothing where a value goes, a dash or "n.d.": the page does not show it yet.)
+  auto notYet = [&](const char* key) {
+    const QString text = Value(d, key);
+    return text.trimmed().isEmpty() || NotAValue(text);
+  };
   auto badCount = [&](const char* key) {
+    if (notYet(key)) return fail(NonAncora(QString::fromLatin1(key), Value(d, key)));
     return fail(QStringLiteral("Numero di vincitori non valido (%1).").arg(quoted(key)));
   };
   auto badAmount = [&](const char* key) {
+    if (notYet(key)) return fail(NonAncora(QString::fromLatin1(key), Value(d, key)));
     return fail(QStringLiteral("Importo non valido (%1).").arg(quoted(key)));
   };
 
@@ -250,7 +340,24 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   if (HasControlCharacter(v.youtube))
     return fail(QStringLiteral("Riferimento del video non valido: contiene caratteri di controllo."));
 
-  if (amounts == Amounts::AsPublished && v.data < App::DataFineLire().date()) {
+  // The prizes of one page agree with each other: a category with winners has
+  // a prize, one with a prize has winners, and the totals are not 0 while the
+  // categories show winners. (Every category 0 with nobody winning: the
+  // prizes are not out yet.)
+  const bool lire = amounts == Amounts::AsPublished && v.data < App::DataFineLire().date();
+  if (const QStringList contro = Contraddizioni(v, lire); !contro.isEmpty()) {
+    if (!impossibili) {
+      // (The first few named, for a row that can be read.)
+      constexpr int kDetti = 3;
+      QStringList detti = contro.mid(0, kDetti);
+      if (contro.size() > kDetti) detti << QStringLiteral("altri %1 valori").arg(contro.size() - kDetti);
+      return fail(QStringLiteral("La pagina si contraddice: %1. %2.")
+                      .arg(Elenco(detti), kRiletta.at(0).toUpper() + kRiletta.mid(1)));
+    }
+    *impossibili << contro;
+  }
+
+  if (lire) {
     const double r = App::LirePerEuro;
     v.montepremi /= r;
     v.jackpot /= r;

@@ -22,20 +22,6 @@ QString Pagina::Cosa() const {
 
 QString Nome(qint64 concorso, qint64 anno) { return mDrawStoring::DrawName(concorso, anno); }
 
-QString MotivoDi(const QString& message) {
-  QString m = message.trimmed();
-  for (const QString& after : {QStringLiteral(" non salvata: "), QStringLiteral(" non salvata. "),
-                               QStringLiteral(" non salvate: ")}) {
-    const qsizetype at = m.indexOf(after);
-    if (at < 0) continue;
-    m = m.mid(at + after.size());
-    if (!m.isEmpty() && after.endsWith(QLatin1String(". "))) m[0] = m.at(0).toLower();
-    break;
-  }
-  if (m.endsWith(u'.')) m.chop(1);
-  return m;
-}
-
 namespace {
 
 using Stato = Conferma::Stato;
@@ -271,7 +257,6 @@ class Verifica {
         v.dubbio = true;
         v.detta.clear();
         v.riga = r.message;
-        v.motivo = MotivoDi(r.message);
         if (r.values.anno != 0) valori_[i] = r.values;
         if (r.archivio) inArchivio_[i] = r.archivio->stessi.draw;
         ValoriDiUnAltra(i, r);
@@ -436,7 +421,6 @@ class Verifica {
         v.scrivere = false;
         v.detta.clear();
         v.riga = row;
-        v.motivo = MotivoDi(row);
       }
       for (const int k : {a, b}) NonCorreggere([&](const mDrawStoring::DrawValues& g) {
           return g.anno == pagine_.at(k).anno && g.concorso == pagine_.at(k).concorso;

@@ -105,10 +105,5 @@ Esame Esamina(const QVector<Pagina>& pagine, const Contesto& contesto);
 
 // "Estrazione 63/2026": how the rows of a page's draw start.
 QString Nome(qint64 concorso, qint64 anno);
-// The reason a refusal's message gives, as a clause, its full stop taken
-// away: what follows "non salvata: " ("la pagina mostra i numeri
-// dell'estrazione 52/2026, già in archivio") or "non salvata. " ("importo non
-// valido ..."); the whole message otherwise.
-QString MotivoDi(const QString& message);
 
 }  // namespace mConferma

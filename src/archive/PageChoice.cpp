@@ -1272,8 +1272,8 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
           label < 0 ? std::pair<QStringView, QStringView>() : r.RowCells(Span(page, label, end));
       const QString won = Comparable(vincitori);
       QString prize = Comparable(quota);
-      static const QStringList unwon{"", "-", "\u2013", "\u2014", "nd"};
-      if (won == QLatin1String("0.00") && unwon.contains(prize)) prize = QStringLiteral("0.00");
+      static const QStringList unwon{"", "-", "\u2013", "\u2014", "nd", "n.d."};
+      if (won == QLatin1String("0.00") && unwon.contains(prize, Qt::CaseInsensitive)) prize = QStringLiteral("0.00");
       // A row that does not give both its cells is read as it is, and said.
       const bool given = !won.isEmpty() && !prize.isEmpty();
       valori.push_back({p, end, given ? prize + u'|' + won : QString()});

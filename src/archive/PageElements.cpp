@@ -1,6 +1,8 @@
 // The elements of a detail page and its text as the reader sees it.
 #include "PageElements.h"
 
+#include <QRegularExpression>
+
 #include <QHash>
 #include <QStringList>
 #include <QStringMatcher>
@@ -1022,6 +1024,11 @@ QStringView Span(QStringView page, qsizetype from, qsizetype to) {
 QString Clean(QStringView text) {
   // (The decoding counts the work of the whole cleaning.)
   QString t = DecodeReferences(text);
+  // "n.d." is no number whose points part the thousands: kept as the page
+  // writes it, so that a refusal quotes what the page shows.
+  static const QRegularExpression nonDisponibile(QStringLiteral("^\\s*n\\s*\\.\\s*d\\s*\\.?\\s*$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+  if (nonDisponibile.match(t).hasMatch()) return t.trimmed();
   t.remove(QStringLiteral("€"));
   t.remove(u'.');
   t.replace(u',', u'.');

@@ -254,6 +254,7 @@ bool SyncChain::LeggiPuntatoreAllApertura(int attesaMs) {
   // the next one, which the site may not have published.
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
+  Corrente(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
   ScriviEtichette(false);
   return true;
 }
@@ -344,6 +345,7 @@ void SyncChain::FermaPassi() {
   archivio_.reset();
   ultime_.clear();
   dellaCopia_.clear();
+  impossibili_.clear();
   pagine_.clear();
   ordine_.clear();
   prossima_ = 0;
@@ -357,6 +359,7 @@ void SyncChain::FermaPassi() {
   datiProgrammaAperti_ = false;
   esame_ = Esame();
   riferimentoConfrontato_ = false;
+  confrontoDetto_ = false;
   ricostruzioni_ = 0;
   scritte_ = 0;
   daScrivere_ = -1;
@@ -375,12 +378,10 @@ void SyncChain::EtichetteAllaFine() {
   // The last draw written, and the first one listed or read and left
   // unwritten, else the last one written: never a draw the site has not
   // shown to exist.
-  UP01_CURR_ANNO = UP01_LAST_ANNO;
-  UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
+  Corrente(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
   for (int i = std::max(daScrivere_, 0); i < pagine_.size(); ++i) {
     if (pagine_.at(i).premi) continue;
-    UP01_CURR_ANNO = pagine_.at(i).anno;
-    UP01_CURR_CONCORSO = pagine_.at(i).concorso;
+    Corrente(pagine_.at(i).anno, pagine_.at(i).concorso);
     break;
   }
   ScriviEtichette(false);
@@ -442,7 +443,12 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
     if (!ultime) return fallita();
     p.ultime = *ultime;
   }
-  if (riferimento) p.dellaCopia = mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1);
+  if (riferimento) {
+    p.dellaCopia = mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1);
+    const auto impossibili = mArchiveRebuild::ConValoriImpossibili(archive, p.anno, p.concorso);
+    if (!impossibili) return fallita();
+    p.impossibili = *impossibili;
+  }
   p.letto = true;
   return p;
 }
@@ -452,7 +458,7 @@ void SyncChain::ScriviEtichette(bool withDate) {
   dataEtichetta_ = withDate || dataEtichetta_;
   QString last = QStringLiteral("Ultima sincronizzazione: %1 - %2").arg(UP01_LAST_CONCORSO).arg(UP01_LAST_ANNO);
   if (dataEtichetta_) last += QStringLiteral(" - ") + mFunz::LongEuropeanDate(UP01_LAST_DATE, QStringLiteral("/"));
-  emit Etichette(last, QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(UP01_CURR_CONCORSO).arg(UP01_CURR_ANNO));
+  emit Etichette(last, QStringLiteral("Sincronizzazione corrente: %1 - %2").arg(correnteConcorso_).arg(correnteAnno_));
 }
 
 void SyncChain::Avvia1_SyncDatiProgramma(bool) {
@@ -508,11 +514,14 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   bUltimaInArchivio = stored;
   ultime_ = p.ultime;
   dellaCopia_ = p.dellaCopia;
+  impossibili_ = p.impossibili;
   // The search starts after the newest stored draw.
   ultimoAnno_ = UP01_LAST_ANNO;
   ultimoConcorso_ = UP01_LAST_CONCORSO;
   UP01_CURR_ANNO = UP01_LAST_ANNO;
   UP01_CURR_CONCORSO = UP01_LAST_CONCORSO + 1;
+  // (The label names the last draw stored until the site lists another.)
+  Corrente(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
   ScriviEtichette(first && stored);
   if (first && !stored)
     emit RigaLog(QStringLiteral("Ultima estrazione sincronizzata (n.%1 - Anno %2) non presente in archivio: "
@@ -1109,6 +1118,9 @@ void SyncChain::CercaNellAnno(const QString& page) {
   }
   UP01_CURR_ANNO += 1;
   UP01_CURR_CONCORSO = 1;
+  // (The label names the newest draw listed, or stored: never draw 1 of a
+  // year whose page the site has not given yet.)
+  Corrente(ultimoAnno_, ultimoConcorso_);
   ScriviEtichette(false);
   AvviaPasso(tmrSync4_Anno, &SyncChain::thrSync4_Anno_Run);
 }
@@ -1117,10 +1129,22 @@ void SyncChain::CercaNellAnno(const QString& page) {
 
 void SyncChain::LeggiPagine() {
   if (cHttpAnno) cHttpAnno->sData.clear();
-  // The newest stored draws first, oldest first, each with its values in
-  // the archive; then the new draws the year pages listed.
+  // The stored draws first, oldest first, each with its values in the
+  // archive: those with values no draw of their time can have (each said),
+  // then the newest ones; then the new draws the year pages listed.
+  QVector<mDrawStoring::DrawValues> rilette;
+  for (const mArchiveRebuild::Impossibile& d : impossibili_) {
+    const bool tra = std::any_of(ultime_.cbegin(), ultime_.cend(), [&d](const mDrawStoring::DrawValues& v) {
+      return v.anno == d.valori.anno && v.concorso == d.valori.concorso;
+    });
+    emit RigaLog(QStringLiteral("Estrazione %1 in archivio con valori che nessuna estrazione del suo tempo può avere: "
+                                "%2. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
+                                "non la correggono.")
+                     .arg(mDrawStoring::DrawName(d.valori.concorso, d.valori.anno), mDrawStoring::Elenco(d.cosa)));
+    if (!tra) rilette << d.valori;
+  }
   QVector<Pagina> stored;
-  for (const mDrawStoring::DrawValues& v : ultime_) {
+  for (const mDrawStoring::DrawValues& v : rilette + ultime_) {
     Pagina p;
     p.premi = true;
     p.ultima = v.anno == UP01_LAST_ANNO && v.concorso == UP01_LAST_CONCORSO;
@@ -1171,12 +1195,14 @@ void SyncChain::Avanza() {
                        .arg(p.anno)
                        .arg(p.slug));
     if (!p.premi) {
-      UP01_CURR_ANNO = p.anno;
-      UP01_CURR_CONCORSO = p.concorso;
       UP01_CURR_DETTAGLIO = p.slug;
+      Corrente(p.anno, p.concorso);
       ScriviEtichette(false);
     }
-    p.conferma.Chiedi();
+    if (!p.conferma.Chiedi()) {
+      Incoerente(index, "Chiedi");
+      return;
+    }
     emit PassoAvviato();
     AvviaPasso(tmrSync5_Dett, &SyncChain::thrSync5_Dett_Run);
   }
@@ -1202,7 +1228,10 @@ void SyncChain::Avanza() {
                        .arg(p.anno)
                        .arg(p.slug));
     }
-    p.conferma.Chiedi();
+    if (!p.conferma.Chiedi()) {
+      Incoerente(diNuovo_, "Chiedi");
+      return;
+    }
     AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
   }
   if (prima_ >= 0 || diNuovo_ >= 0 || !daRichiedere_.isEmpty() || inPausa_ > 0) return;
@@ -1229,7 +1258,10 @@ void SyncChain::tmrSync5_Dett_Action() {
 void SyncChain::NonAvuta(int index, bool diNuovo, const Mancata& m) {
   (diNuovo ? diNuovo_ : prima_) = -1;
   Pagina& p = pagine_[index];
-  p.conferma.NonScaricata(m.motivo, m.passeggera);
+  if (!p.conferma.NonScaricata(m.motivo, m.passeggera)) {
+    Incoerente(index, "NonScaricata");
+    return;
+  }
   if (p.conferma.stato() == mConferma::Conferma::Stato::DaRiprovare) {
     // A failure that may pass: the page is asked for again after a pause
     // (at least the wait the site asked for), on the client of the requests
@@ -1261,7 +1293,12 @@ void SyncChain::NonAvuta(int index, bool diNuovo, const Mancata& m) {
 
 void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
   Pagina& p = pagine_[index];
-  if (p.conferma.Arrivata(page) == mConferma::Conferma::Arrivo::LettaUguale) {
+  const mConferma::Conferma::Arrivo arrivo = p.conferma.Arrivata(page);
+  if (arrivo == mConferma::Conferma::Arrivo::Rifiutato) {
+    Incoerente(index, "Arrivata");
+    return;
+  }
+  if (arrivo == mConferma::Conferma::Arrivo::LettaUguale) {
     // The text of the reply before: read alike.
     DopoLettura(index, diNuovo);
     return;
@@ -1277,10 +1314,22 @@ void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
           FermataUtente();
           return;
         }
-        pagine_[index].conferma.Letta(letta);
+        if (!pagine_[index].conferma.Letta(letta)) {
+          Incoerente(index, "Letta");
+          return;
+        }
         DopoLettura(index, diNuovo);
       },
       QString());
+}
+
+void SyncChain::Incoerente(int index, const char* chiamata) {
+  // The replies of a page and what the chain did with them no longer agree
+  // (a fault of the program): nothing of the update is written on them.
+  Log::Write(QStringLiteral("SyncChain - %1 rifiutata per la pagina %2").arg(QLatin1String(chiamata)).arg(index));
+  const QString cosa = index >= 0 && index < pagine_.size() ? pagine_.at(index).Cosa() : QStringLiteral("Pagina");
+  Interrompi(cosa + QStringLiteral(": il programma ha perso il filo delle sue risposte (errore interno); nessuna "
+                                   "estrazione è stata salvata su di esse. Premere di nuovo \"Aggiorna estrazioni\"."));
 }
 
 void SyncChain::DopoLettura(int index, bool diNuovo) {
@@ -1292,7 +1341,9 @@ void SyncChain::DopoLettura(int index, bool diNuovo) {
 // ---- The check of every page ---------------------------------------------------------------------------
 
 void SyncChain::Esamina() {
-  emit RigaLog(QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."));
+  // (Said once: the check made again after a repair is said by the repair's row.)
+  if (!confrontoDetto_) emit RigaLog(QStringLiteral("Confronto le pagine lette con l'archivio e tra loro."));
+  confrontoDetto_ = true;
   AParte<Esame>([pagine = pagine_, oggi = Oggi.isValid() ? Oggi : QDate::currentDate(), senzaRisposta = senzaRisposta_,
                  riferimento = dellaCopia_, tasks = Lavori()](DbSQLite& archive) {
                   mConferma::Contesto c;
@@ -1484,8 +1535,7 @@ void SyncChain::Scrivi(int index) {
   const mDrawStoring::Amounts importi = esame_.voci.at(index).importi;
   if (!p.premi) {
     emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3").arg(p.concorso).arg(p.anno).arg(p.slug));
-    UP01_CURR_ANNO = p.anno;
-    UP01_CURR_CONCORSO = p.concorso;
+    Corrente(p.anno, p.concorso);
     ScriviEtichette(false);
   }
   emit PassoAvviato();
@@ -1599,8 +1649,7 @@ void SyncChain::Concludi() {
   const int doubt = esame_.primoDubbio;
   if (doubt < 0 || doubt >= pagine_.size()) {
     // Every draw read is stored: the draw synchronised last is the last one.
-    UP01_CURR_ANNO = UP01_LAST_ANNO;
-    UP01_CURR_CONCORSO = UP01_LAST_CONCORSO;
+    Corrente(UP01_LAST_ANNO, UP01_LAST_CONCORSO);
     ScriviEtichette(false);
     emit RigaLog(QStringLiteral("Fine aggiornamento."));
     Termina(EsitoAggiornamento::Completato);
@@ -1609,8 +1658,7 @@ void SyncChain::Concludi() {
   // Why the first draw in doubt is, then the draws after it, read and not written.
   const Pagina& p = pagine_.at(doubt);
   if (!p.premi) {
-    UP01_CURR_ANNO = p.anno;
-    UP01_CURR_CONCORSO = p.concorso;
+    Corrente(p.anno, p.concorso);
     ScriviEtichette(false);
   }
   // Each draw in doubt is said once: this row, or the row of the draws after it.

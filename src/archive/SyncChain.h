@@ -345,6 +345,9 @@ class SyncChain : public QObject {
   // not: taken as read alike, or read on the worker.
   void Arrivata(int index, bool diNuovo, const QString& page);
   void DopoLettura(int index, bool diNuovo);
+  // A call on the replies of page `index` that they refused (the chain and
+  // them no longer agree): the update ends, nothing written on them.
+  void Incoerente(int index, const char* chiamata);
   // The request of page `index` failed (`m.passeggera`: quickly, in a way
   // that may pass: asked again after a pause, within its requests).
   void NonAvuta(int index, bool diNuovo, const Mancata& m);
@@ -399,10 +402,16 @@ class SyncChain : public QObject {
     // with the copy's values (read with `riferimento`): their pages are not
     // needed.
     QVector<mArchiveRebuild::DelRiferimento> dellaCopia;
+    // The stored draws up to it with values no draw of their time can have
+    // (read with `riferimento`): their pages are read again too.
+    QVector<mArchiveRebuild::Impossibile> impossibili;
   };
   // The newest synchronisation row (anno and concorso as they are when the
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
-  // stored as the row. Nothing is written when a read fails.
+  // stored as the row. Nothing is written when a read fails. With
+  // `riferimento` (an update's dispatch), also what the update reads besides
+  // the pointer: the reference copy's later draws and the stored draws with
+  // values no draw of their time can have.
   static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento = false);
   // The pointer read at the opening, waiting at most `attesaMs` for another
   // program's lock, into UP01_LAST_* and the labels (or a row that says why
@@ -420,6 +429,13 @@ class SyncChain : public QObject {
   void ScriviEtichette(bool withDate);
   // The labels as a chain that ends leaves them (see SyncChain.cpp).
   void EtichetteAllaFine();
+  // The draw the label of the current synchronisation names: the last one
+  // stored, or one the site has listed (never the one the search looks for,
+  // which the site may not have).
+  void Corrente(qint64 anno, qint64 concorso) {
+    correnteAnno_ = anno;
+    correnteConcorso_ = concorso;
+  }
   void Termina(EsitoAggiornamento esito);
   // Aborts every pending reply, stops the step timers and drops the worker's
   // task in progress, without waiting for it; forgets what the run read.
@@ -443,6 +459,10 @@ class SyncChain : public QObject {
   // The draws after them that the reference copy holds, with its values:
   // read once an update, for the requests and for the check.
   QVector<mArchiveRebuild::DelRiferimento> dellaCopia_;
+  // The stored draws with values no draw of their time can have (an earlier
+  // build stored them so): their pages are read again at every update, as
+  // the newest stored draws' are, until two replies alike put them right.
+  QVector<mArchiveRebuild::Impossibile> impossibili_;
   // The draws of the update: the stored draws read again, then the draws the
   // year pages list, in order.
   QVector<Pagina> pagine_;
@@ -482,9 +502,11 @@ class SyncChain : public QObject {
   Esame esame_;
   // The archive was compared with the reference copy in this run.
   bool riferimentoConfrontato_ = false;
+  bool confrontoDetto_ = false;  // the check of the pages said (once a run)
   int ricostruzioni_ = 0;  // how many times the run rebuilt the archive
   int scritte_ = 0;        // the draws written
   int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
   bool nonSalvateDette_ = false;  // the draws left unwritten are said
   bool dataEtichetta_ = false;    // the label of the last draw stored says its date
+  qint64 correnteAnno_ = 0, correnteConcorso_ = 0;  // the draw the label of the current one names
 };

@@ -88,26 +88,52 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
       {"NUL inside a text field", With({{"yt", withNul}}), "Riferimento del video non valido: contiene caratteri di controllo"},
       {"dated after today", With({{"data", QStringLiteral("2024-01-09")}}),
        "Estrazione 3/2024 non salvata: data del 09/01/2024 successiva a oggi"},
-      // A prize that cannot be read where something was won.
+      // A value the page does not show yet (blank, a dash, "n.d."), where
+      // the draw has one: the page is read again by the next update.
       {"a dash where 1234 won", With({{"quota_3", QStringLiteral("-")}}),
-       "Importo non valido (quota dei 3 punti = \"-\")"},
-      {"n.d. where one won the 5+1", With({{"vincitori_5p", QStringLiteral("1")}, {"quota_5p", QStringLiteral("nd")}}),
-       "Importo non valido (quota del 5+1 = \"nd\")"},
-      {"a dash for the jackpot", With({{"jackpot", QStringLiteral("-")}}), "Importo non valido (jackpot = \"-\")"},
+       "La pagina non mostra ancora la quota dei 3 punti (\"-\"): un prossimo aggiornamento la rilegge."},
+      {"n.d. where one won the 5+1", With({{"vincitori_5p", QStringLiteral("1")}, {"quota_5p", QStringLiteral("n.d.")}}),
+       "La pagina non mostra ancora la quota del 5+1 (\"n.d.\"): un prossimo aggiornamento la rilegge."},
+      {"a dash for the jackpot", With({{"jackpot", QStringLiteral("-")}}),
+       "La pagina non mostra ancora il jackpot (\"-\"): un prossimo aggiornamento la rilegge."},
       {"a dash for the prize pool", With({{"montepremi", QStringLiteral("\u2013")}}),
-       "Importo non valido (montepremi = \"\u2013\")"},
-      {"a dash for the total won", With({{"importototalevincite", QStringLiteral("")}}),
-       "Importo non valido (importo totale delle vincite = \"\")"},
+       "La pagina non mostra ancora il montepremi (\"\u2013\"): un prossimo aggiornamento la rilegge."},
+      {"nothing for the total won", With({{"importototalevincite", QStringLiteral("")}}),
+       "La pagina non mostra ancora l'importo totale delle vincite: un prossimo aggiornamento la rilegge."},
       {"a dash for winners", With({{"vincitori_1ss", QStringLiteral("-")}, {"quota_1ss", QStringLiteral("-")}}),
-       "Numero di vincitori non valido (vincitori di 1 punto + SuperStar = \"-\")"},
+       "La pagina non mostra ancora i vincitori di 1 punto + SuperStar (\"-\"): un prossimo aggiornamento la rilegge."},
       // A draw of 2024 has a SuperStar: a dash would store 0 for a number drawn.
       {"a dash for the SuperStar", With({{"num_ss", QStringLiteral("-")}}),
-       "Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)"},
+       "La pagina non mostra ancora il numero SuperStar (\"-\"; si estrae dal 28/03/2006): un prossimo aggiornamento "
+       "la rilegge."},
       // Nor is nothing, or 0, a SuperStar of a draw of its time.
       {"no SuperStar", With({{"num_ss", QStringLiteral(" ")}}),
-       "Numero SuperStar mancante (il SuperStar si estrae dal 28/03/2006)"},
+       "La pagina non mostra ancora il numero SuperStar (si estrae dal 28/03/2006): un prossimo aggiornamento la "
+       "rilegge."},
       {"a SuperStar of 0", With({{"num_ss", QStringLiteral("0")}}),
-       "Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal 28/03/2006)"},
+       "Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal 28/03/2006); un prossimo aggiornamento rilegge "
+       "la pagina."},
+      // Prizes the page's own other values contradict: the values that
+      // disagree are named, in the currency of the page.
+      {"a prize of 0 where 1234 won", With({{"quota_3", QStringLiteral("0.00")}}),
+       "La pagina si contraddice: la quota dei 3 punti è € 0,00 con 1.234 vincitori. Un prossimo aggiornamento la "
+       "rilegge."},
+      {"winners 0 with a prize", With({{"vincitori_4", QStringLiteral("0")}, {"quota_4", QStringLiteral("28421.35")}}),
+       "La pagina si contraddice: i vincitori dei 4 punti sono 0 con una quota di € 28.421,35. Un prossimo "
+       "aggiornamento la rilegge."},
+      {"a total of winners of 0", With({{"numerototalevincite", QStringLiteral("0")}}),
+       "La pagina si contraddice: il numero totale dei vincitori è 0, ma le categorie ne contano 1.234."},
+      {"a total of winners \"Nil\"", With({{"numerototalevincite", QStringLiteral("Nil")}}),
+       "il numero totale dei vincitori è 0, ma le categorie ne contano 1.234"},
+      {"a total won of 0", With({{"importototalevincite", QStringLiteral("0")}}),
+       "La pagina si contraddice: l'importo totale delle vincite è € 0,00, ma le categorie contano 1.234 vincitori."},
+      {"every prize of 0 where each category was won",
+       With({{"quota_3", QStringLiteral("0")}, {"vincitori_2", QStringLiteral("9")}, {"quota_2", QStringLiteral("0")},
+             {"vincitori_4", QStringLiteral("8")}, {"quota_4", QStringLiteral("0")}, {"vincitori_5", QStringLiteral("7")},
+             {"quota_5", QStringLiteral("0")}, {"vincitori_6", QStringLiteral("1")}, {"quota_6", QStringLiteral("0")}}),
+       "La pagina si contraddice: la quota dei 2 punti è € 0,00 con 9 vincitori, la quota dei 3 punti è € 0,00 con "
+       "1.234 vincitori, la quota dei 4 punti è € 0,00 con 8 vincitori e altri 2 valori. Un prossimo aggiornamento la "
+       "rilegge."},
   };
   const QString before = Dump();
   mDrawStoring::Options today;
@@ -198,6 +224,9 @@ TEST_F(DrawRefusals, AnotherStoredDrawsValuesAreRefusedNamingIt) {
        [&] {
          auto d = next({1, 2, 3, 4, 5, 6}, 7, 8, winners2);
          d.insert(QStringLiteral("vincitori_4ss"), QStringLiteral("3"));
+         // (Its totals count the winner more, as a page's do.)
+         d.insert(QStringLiteral("numerototalevincite"), QStringLiteral("302431"));
+         d.insert(QStringLiteral("importototalevincite"), QStringLiteral("302431.00"));
          return d;
        }(),
        ""},
@@ -460,7 +489,7 @@ TEST_F(DrawRefusals, ThePagesOfOneCatchUpMayNotGiveTwoDrawsTheSameValues) {
       // (A draw of 2024 has a SuperStar: a page without it is refused for that first.)
       {"the numbers and Jolly of page 4 without a SuperStar", page({10, 20, 30, 40, 50, 60}, 70, 0),
        QStringLiteral("Estrazione 3/2024 non salvata. Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal "
-                      "28/03/2006)."),
+                      "28/03/2006); un prossimo aggiornamento rilegge la pagina."),
        false},
       {"the winners of page 4", page({1, 2, 3, 4, 5, 6}, 7, 8, {{"vincitori_2", QStringLiteral("253874")},
                                                                  {"vincitori_3", QStringLiteral("15584")}}),
@@ -586,7 +615,7 @@ TEST(DrawValues, NoSuperStarBeforeItExisted) {
     ASSERT_EQ(v.has_value(), c.read.has_value()) << why.toStdString();
     if (v) EXPECT_EQ(v->superstar, *c.read);
     else EXPECT_TRUE(why.startsWith(QStringLiteral("Numero SuperStar non valido")) ||
-                     why.startsWith(QStringLiteral("Numero SuperStar mancante")))
+                     why.startsWith(QStringLiteral("La pagina non mostra ancora il numero SuperStar")))
         << why.toStdString();
   }
 }

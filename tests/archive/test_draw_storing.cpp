@@ -25,7 +25,7 @@ struct Sequence {
                    {"jackpot", QStringLiteral("3872.54")},
                    {"vincitori_3", QStringLiteral("5")},
                    {"quota_3", QStringLiteral("19362.70")},
-                   {"numerototalevincite", QStringLiteral("Nil")},
+                   {"numerototalevincite", QStringLiteral("5")},
                    {"importototalevincite", QStringLiteral("1936.27")}});
   }
   static mDrawStoring::DetailDictionary D2() {
@@ -40,7 +40,9 @@ struct Sequence {
                    {"importototalevincite", QStringLiteral("2469135.78")}});
   }
   static mDrawStoring::DetailDictionary D4() {
-    return Detail(QStringLiteral("2001-01-03"), 1, {89, 7, 8, 15, 44, 45}, 16, 7);
+    // (Nobody won anything yet: a total of winners "Nil" is 0.)
+    return Detail(QStringLiteral("2001-01-03"), 1, {89, 7, 8, 15, 44, 45}, 16, 7,
+                  {{"numerototalevincite", QStringLiteral("Nil")}});
   }
 };
 
@@ -92,7 +94,8 @@ TEST_F(ArchiveTest, SequenceStoresEveryDerivedValue) {
     for (const char* c : {"ES02_NUMWIN_6SS", "ES02_QUOTA_6SS", "ES02_NUMWIN_5PSS", "ES02_QUOTA_5PSS"})
       EXPECT_EQ(es02.Field(r, QString::fromLatin1(c)).DoubleValue(), 0.0) << c;
   RecordSet es03 = Select(QStringLiteral("select * from ES03_INFO order by ES03_ANNO, ES03_CONCORSO"));
-  EXPECT_EQ(Row(es03, 0, {"ES03_NUMTOTWIN"}), QStringLiteral("0"));  // "Nil"
+  EXPECT_EQ(Row(es03, 0, {"ES03_NUMTOTWIN"}), QStringLiteral("5"));
+  EXPECT_EQ(Row(es03, 3, {"ES03_NUMTOTWIN"}), QStringLiteral("0"));  // "Nil"
   EXPECT_DOUBLE_EQ(es03.Field(0, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 1.0);
   EXPECT_EQ(Row(es03, 1, {"ES03_NUMTOTWIN"}), QStringLiteral("12"));
   EXPECT_DOUBLE_EQ(es03.Field(2, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 2469135.78);

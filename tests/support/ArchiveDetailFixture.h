@@ -45,6 +45,22 @@ inline mDrawStoring::DetailDictionary Detail(const QString& data, qint64 concors
     d.insert(QStringLiteral("quota_") + QString::fromLatin1(c), QStringLiteral("0"));
   }
   for (const auto& [k, v] : more) d.insert(QString::fromLatin1(k), v);
+  // A page's prizes agree with each other: a category given winners alone
+  // has a prize of 1 (euro or lira), and the totals, unless given, are those
+  // the categories make.
+  auto given = [&more](const std::string& key) {
+    return std::any_of(more.begin(), more.end(), [&key](const auto& kv) { return kv.first == key; });
+  };
+  double winners = 0, won = 0;
+  for (const char* c : {"2", "3", "4", "5", "6", "5p", "0ss", "1ss", "2ss", "3ss", "4ss", "5ss"}) {
+    const QString quota = QStringLiteral("quota_") + QString::fromLatin1(c);
+    const double w = mDrawStoring::NumericValue(d.value(QStringLiteral("vincitori_") + QString::fromLatin1(c)));
+    if (w > 0 && !given("quota_" + std::string(c))) d.insert(quota, QStringLiteral("1.00"));
+    winners += w;
+    won += w * mDrawStoring::NumericValue(d.value(quota));
+  }
+  if (!given("numerototalevincite")) d.insert(QStringLiteral("numerototalevincite"), QString::number(qint64(winners)));
+  if (!given("importototalevincite")) d.insert(QStringLiteral("importototalevincite"), QString::number(won, 'f', 2));
   return d;
 }
 
