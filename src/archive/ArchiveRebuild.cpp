@@ -250,8 +250,8 @@ bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
 // What the draw `mostra` says otherwise than the draw `altra` of the same
 // number, value by value from what to what (mDrawStoring::Cambi), as the
 // clause of a row: "i numeri <those of mostra> (<dove>: <those of altra>)",
-// "la quota dei 3 punti € 13,17 (<dove>: € 1.234,17)"; empty when they
-// agree. `copia` is the one of the two that comes from the reference copy,
+// "la quota dei 3 punti € 13,17 (<dove>: € 1.234,17)", the first four and
+// how many more ("e altri 12 valori"); empty when they agree. `copia` is the one of the two that comes from the reference copy,
 // whose prize pool of 0 means it has none.
 QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia);
 
@@ -509,7 +509,9 @@ mDrawStoring::DrawValues Valori(const Estrazione& e) {
 }
 
 QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia) {
-  return mDrawStoring::Elenco(mDrawStoring::Cambi(Valori(mostra), Valori(altra), dove, copia.importi[0] != 0));
+  // (The first few, for a row that can be read: a page of another draw
+  // differs in nearly every value.)
+  return mDrawStoring::ElencoBreve(mDrawStoring::Cambi(Valori(mostra), Valori(altra), dove, copia.importi[0] != 0), 4);
 }
 
 }  // namespace

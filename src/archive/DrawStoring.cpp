@@ -501,6 +501,12 @@ QString Elenco(QStringList parti) {
   return parti.isEmpty() ? ultima : parti.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima;
 }
 
+QString ElencoBreve(const QStringList& parti, int quanti) {
+  QStringList detti = parti.mid(0, quanti);
+  if (parti.size() > quanti) detti << QStringLiteral("altri %1 valori").arg(parti.size() - quanti);
+  return Elenco(detti);
+}
+
 bool TuttiUguali(const DrawValues& a, const DrawValues& b) {
   // The one comparison: what Cambi says, it sees.
   return a.anno == b.anno && a.concorso == b.concorso && Cambi(a, b, QString()).isEmpty();

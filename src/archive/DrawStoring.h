@@ -277,6 +277,9 @@ bool TuttiUguali(const DrawValues& a, const DrawValues& b);
 QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QString& dove, bool montepremi = true);
 // Clauses joined as a row says them: "a, b e c".
 QString Elenco(QStringList parti);
+// The same with the first `quanti` clauses alone, and how many more: "a, b,
+// c e altri 5 valori".
+QString ElencoBreve(const QStringList& parti, int quanti);
 // An amount in euros as a row says it: "€ 1.234.567,89".
 QString ImportoDetto(double euro);
 

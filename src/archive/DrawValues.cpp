@@ -348,11 +348,8 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   if (const QStringList contro = Contraddizioni(v, lire); !contro.isEmpty()) {
     if (!impossibili) {
       // (The first few named, for a row that can be read.)
-      constexpr int kDetti = 3;
-      QStringList detti = contro.mid(0, kDetti);
-      if (contro.size() > kDetti) detti << QStringLiteral("altri %1 valori").arg(contro.size() - kDetti);
       return fail(QStringLiteral("La pagina si contraddice: %1. %2.")
-                      .arg(Elenco(detti), kRiletta.at(0).toUpper() + kRiletta.mid(1)));
+                      .arg(ElencoBreve(contro, 3), kRiletta.at(0).toUpper() + kRiletta.mid(1)));
     }
     *impossibili << contro;
   }

@@ -1028,8 +1028,8 @@ QString Clean(QStringView text) {
   // writes it, so that a refusal quotes what the page shows.
   static const QRegularExpression nonDisponibile(QStringLiteral("^\\s*n\\s*\\.\\s*d\\s*\\.?\\s*$"),
                                                  QRegularExpression::CaseInsensitiveOption);
-  if (nonDisponibile.match(t).hasMatch()) return t.trimmed();
   t.remove(QStringLiteral("€"));
+  if (nonDisponibile.match(t).hasMatch()) return t.trimmed();
   t.remove(u'.');
   t.replace(u',', u'.');
   return t.trimmed();

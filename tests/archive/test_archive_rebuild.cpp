@@ -694,3 +694,54 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
 }
 
 }  // namespace
+
+// No draw of the history holds a value no draw of its time can have: the
+// whole shipped archive lists none. A draw stored without its SuperStar, and
+// one with a prize of 0 beside its winners, are found (oldest first, each
+// with what is wrong), and a rebuild keeps both as stored.
+TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
+  DbSQLite reference(synctest::ReferenceArchive());
+  ASSERT_TRUE(reference.ConnectForWorker(true));
+  const auto none = mArchiveRebuild::ConValoriImpossibili(reference);
+  ASSERT_TRUE(none.has_value()) << reference.ErrorMessage.toStdString();
+  EXPECT_TRUE(none->isEmpty());
+  reference.Close();
+
+  const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("impossibili.s3db"));
+  const int total = Totale();
+  const auto ss = Chiave(total - 30), prize = Chiave(total - 12);
+  const auto& winners5 = synctest::History().at(total - 12).detail.value(QStringLiteral("vincitori_5"));
+  {
+    DbSQLite db(file);
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0 where ES01_ANNO = %1 and ES01_CONCORSO = %2;\n"
+                                 "update ES02_MONTEPREMI set ES02_QUOTA_5 = 0 where ES02_ANNO = %3 and ES02_CONCORSO = %4;")
+                      .arg(ss.first)
+                      .arg(ss.second)
+                      .arg(prize.first)
+                      .arg(prize.second));
+    ASSERT_FALSE(db.Error);
+    const auto found = mArchiveRebuild::ConValoriImpossibili(db);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 2);
+    EXPECT_EQ(std::pair(found->at(0).valori.anno, found->at(0).valori.concorso), ss);
+    EXPECT_EQ(found->at(0).cosa, QStringList({QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal "
+                                                             "28/03/2006)")}));
+    EXPECT_EQ(std::pair(found->at(1).valori.anno, found->at(1).valori.concorso), prize);
+    EXPECT_EQ(found->at(1).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
+    // Up to a draw before the second, only the first.
+    const auto before = mArchiveRebuild::ConValoriImpossibili(db, prize.first, prize.second - 1);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->size(), 1);
+  }
+  // A rebuild from a draw before both keeps them as they are stored.
+  const QString dump = synctest::DumpFile(file);
+  Request request;
+  request.archive = file;
+  std::tie(request.anno, request.concorso) = Chiave(total - 40);
+  auto prepared = mArchiveRebuild::Prepare(request);
+  ASSERT_TRUE(prepared.Ready()) << prepared.outcome().message.toStdString();
+  const Outcome done = mArchiveRebuild::PutInPlace(prepared);
+  ASSERT_TRUE(done.ok) << done.message.toStdString();
+  EXPECT_EQ(synctest::DumpFile(file), dump);
+}

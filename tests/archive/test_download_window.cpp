@@ -474,7 +474,11 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
       {"a year page that writes > 63/26 <", {}, {}, Fault([](auto& f) { f.yearForm = ResultsSite::Faults::YearForm::Spaced; }),
        "Pagina dell'anno 2026 non riconosciuta: manca l'estrazione 62/26 già in archivio."},
       {"a draw of 2026 without its SuperStar", path63, {200, pageWith("num_ss", "-")}, {},
-       "Estrazione 63/2026 non salvata. Numero SuperStar non valido: \"-\" (il SuperStar si estrae dal 28/03/2006)."},
+       "Estrazione 63/2026 non salvata. La pagina non mostra ancora il numero SuperStar (\"-\"; si estrae dal "
+       "28/03/2006): un prossimo aggiornamento la rilegge."},
+      {"a draw of 2026 whose SuperStar is \"n.d.\"", path63, {200, pageWith("num_ss", "n.d.")}, {},
+       "Estrazione 63/2026 non salvata. La pagina non mostra ancora il numero SuperStar (\"n.d.\"; si estrae dal "
+       "28/03/2006): un prossimo aggiornamento la rilegge."},
       {"Jolly among the six", path63, {200, pageWith("num_j", Draw(base).detail.value("num_4"))}, {},
        QStringLiteral("Estrazione 63/2026 non salvata. Numero Jolly non valido: %1 è già tra i sei numeri estratti.")
            .arg(Draw(base).detail.value("num_4"))},
@@ -507,7 +511,11 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
       {"an amount in markup", path63, {200, PageWithRaw(Draw(base), "quota_5p", "<b>12</b>")}, {},
        "Estrazione 63/2026 non salvata. Importo non valido (quota del 5+1 = \"<b>12</b>\")."},
       {"an amount left blank", path63, {200, PageWithRaw(Draw(base), "quota_3", "")}, {},
-       "Estrazione 63/2026 non salvata. Importo non valido (quota dei 3 punti = \"\")."},
+       "Estrazione 63/2026 non salvata. La pagina non mostra ancora la quota dei 3 punti: un prossimo aggiornamento la "
+       "rilegge."},
+      {"a prize written \"n.d.\" where it was won", path63, {200, PageWithRaw(Draw(base), "quota_4", "n.d.")}, {},
+       "Estrazione 63/2026 non salvata. La pagina non mostra ancora la quota dei 4 punti (\"n.d.\"): un prossimo "
+       "aggiornamento la rilegge."},
       // Transfers cut short are failed downloads, whatever part of them arrived.
       {"detail page cut short", {}, {}, Fault([&](auto& f) {
          f.cutPath = path63;
@@ -2600,11 +2608,27 @@ QString NumbersOf(const mHistory::Draw& draw, bool higher = false) {
 // A count as the rows write it: "14.562".
 QString Conteggio(qint64 n) { return QLocale(QLocale::Italian, QLocale::Italy).toString(n); }
 
-// Whether `rows` holds every row of `expected`, in their order.
-::testing::AssertionResult RowsInOrder(const QStringList& rows, const QStringList& expected) {
+// How many values a row sets side by side when draw `a`'s page stands at
+// draw `b`'s address (its date then `b`'s): the numbers one, the prize pool
+// of the reference copy none.
+int ValoriDiversi(const mHistory::Draw& a, const mHistory::Draw& b) {
+  QString why;
+  auto va = mDrawStoring::ReadDetail(a.detail, mDrawStoring::Amounts::InEuro, &why);
+  const auto vb = mDrawStoring::ReadDetail(b.detail, mDrawStoring::Amounts::InEuro, &why);
+  EXPECT_TRUE(va && vb) << why.toStdString();
+  if (!va || !vb) return 0;
+  va->data = vb->data;
+  return int(mDrawStoring::Cambi(*va, *vb, QString(), false).size());
+}
+
+// Whether `rows` holds every row of `expected`, in their order (with
+// `starts`, a row that starts with it).
+::testing::AssertionResult RowsInOrder(const QStringList& rows, const QStringList& expected, bool starts = false) {
   qsizetype from = 0;
   for (const QString& row : expected) {
-    const qsizetype at = rows.indexOf(row, from);
+    qsizetype at = -1;
+    for (qsizetype i = from; i < rows.size() && at < 0; ++i)
+      if (starts ? rows.at(i).startsWith(row) : rows.at(i) == row) at = i;
     if (at < 0)
       return ::testing::AssertionFailure() << "missing, in its place: " << row.toStdString() << "\n--- log:\n"
                                            << rows.join(u'\n').toStdString();
@@ -2863,9 +2887,20 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
            .arg(NumbersOf(Draw(total - 1), true)),
        3},
       // Two replies alike, with other prizes than the copy's: the copy's stand.
+      // (Said value by value from what to what, the first four and how many more.)
       {"the newest stored draw's page always with other prizes", Caso::AltriPremiSempre,
-       "Premi dell'estrazione 162/2026 non aggiornati: rispetto alla copia di riferimento del programma, che vale per "
-       "le sue estrazioni, la pagina mostra altri vincitori e altri premi; restano quelli in archivio.",
+       QStringLiteral("Premi dell'estrazione 162/2026 non aggiornati: rispetto alla copia di riferimento del programma, "
+                      "che vale per le sue estrazioni, la pagina mostra i vincitori dei 2 punti %1 (nella copia: %2), la "
+                      "quota dei 2 punti %3 (nella copia: %4), i vincitori dei 3 punti %5 (nella copia: %6), la quota "
+                      "dei 3 punti %7 (nella copia: %8) e altri 20 valori; restano quelli in archivio.")
+           .arg(Conteggio(Draw(total - 1).detail.value("vincitori_2").toLongLong() + 1),
+                Conteggio(Draw(total - 1).detail.value("vincitori_2").toLongLong()),
+                mDrawStoring::ImportoDetto(Draw(total - 1).detail.value("quota_2").toDouble() + 1),
+                mDrawStoring::ImportoDetto(Draw(total - 1).detail.value("quota_2").toDouble()),
+                Conteggio(Draw(total - 1).detail.value("vincitori_3").toLongLong() + 1),
+                Conteggio(Draw(total - 1).detail.value("vincitori_3").toLongLong()),
+                mDrawStoring::ImportoDetto(Draw(total - 1).detail.value("quota_3").toDouble() + 1),
+                mDrawStoring::ImportoDetto(Draw(total - 1).detail.value("quota_3").toDouble())),
        2},
       // A stored draw of the copy whose page shows other numbers at every
       // request: the row gives the page's numbers, then the copy's.
@@ -2903,9 +2938,17 @@ TEST_F(DownloadWindow, TheReferenceCopysValuesStandForItsDraws) {
         EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
         EXPECT_TRUE(RowsInOrder(
             log, {QStringLiteral("Estrazione 63/2026 presa dalla copia di riferimento del programma, che vale per le sue "
-                                 "estrazioni: la sua pagina mostra i numeri %1 (nella copia: %2), altri vincitori, altri "
-                                 "premi e un altro jackpot.")
-                      .arg(NumbersOf(Draw(base + 1)), NumbersOf(Draw(base))),
+                                 "estrazioni: la sua pagina mostra i numeri %1 (nella copia: %2), il jackpot %3 (nella "
+                                 "copia: %4), il numero totale dei vincitori %5 (nella copia: %6), l'importo totale "
+                                 "delle vincite %7 (nella copia: %8) e altri %9 valori.")
+                      .arg(NumbersOf(Draw(base + 1)), NumbersOf(Draw(base)))
+                      .arg(mDrawStoring::ImportoDetto(Draw(base + 1).detail.value("jackpot").toDouble()),
+                           mDrawStoring::ImportoDetto(Draw(base).detail.value("jackpot").toDouble()),
+                           Conteggio(Draw(base + 1).detail.value("numerototalevincite").toLongLong()),
+                           Conteggio(Draw(base).detail.value("numerototalevincite").toLongLong()),
+                           mDrawStoring::ImportoDetto(Draw(base + 1).detail.value("importototalevincite").toDouble()),
+                           mDrawStoring::ImportoDetto(Draw(base).detail.value("importototalevincite").toDouble()))
+                      .arg(ValoriDiversi(Draw(base + 1), Draw(base)) - 4),
                   QStringLiteral("Estrazione 64/2026 presa dalla copia di riferimento del programma, che vale per le sue "
                                  "estrazioni: la sua pagina non è stata scaricata: trasferimento incompleto (ricevuti "
                                  "300 byte su %1), a ognuna delle 4 richieste.")
@@ -3660,7 +3703,10 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
 TEST_F(DownloadWindow, ASuperStarThePageDoesNotShowIsNeverStored) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   const QString before = synctest::DumpFile(synctest::ArchiveWithout(1), kNoOperators);
-  const QString missing = QStringLiteral("Numero SuperStar mancante (il SuperStar si estrae dal 28/03/2006).");
+  const QString missing = QStringLiteral("La pagina non mostra ancora il numero SuperStar (si estrae dal 28/03/2006): un "
+                                         "prossimo aggiornamento la rilegge.");
+  const QString zero = QStringLiteral("Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal 28/03/2006); un "
+                                      "prossimo aggiornamento rilegge la pagina.");
   const struct {
     const char* name;
     int concorso;
@@ -3670,16 +3716,12 @@ TEST_F(DownloadWindow, ASuperStarThePageDoesNotShowIsNeverStored) {
   } cases[] = {
       {"the new draw 162's cell empty", 162, QString(), QStringLiteral("Estrazione 162/2026 non salvata. ") + missing,
        false},
-      {"the new draw 162's cell 0", 162, QStringLiteral("0"),
-       QStringLiteral("Estrazione 162/2026 non salvata. Numero SuperStar non valido: \"0\" (il SuperStar si estrae dal "
-                      "28/03/2006)."),
+      {"the new draw 162's cell 0", 162, QStringLiteral("0"), QStringLiteral("Estrazione 162/2026 non salvata. ") + zero,
        false},
       {"the stored draw 161's cell empty", 161, QString(),
        QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati. ") + missing, true},
       {"the stored draw 159's cell 0", 159, QStringLiteral("0"),
-       QStringLiteral("Premi dell'estrazione 159/2026 non aggiornati. Numero SuperStar non valido: \"0\" (il SuperStar "
-                      "si estrae dal 28/03/2006)."),
-       true},
+       QStringLiteral("Premi dell'estrazione 159/2026 non aggiornati. ") + zero, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -3831,4 +3873,197 @@ TEST_F(DownloadWindow, TheWindowSaysWhatItWaitsFor) {
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
   site.ClearReplies();
+}
+
+// A page whose own values contradict each other (a prize of 0 beside its
+// winners, winners 0 beside a prize, a total of 0 beside categories that show
+// winners) stores and changes nothing: a new draw in the middle of a
+// catch-up stops the writes there, a stored draw keeps its values, and the
+// row names the values that disagree and that the next update reads the page
+// again. On the site right again the next update ends equal to a fresh build.
+TEST_F(DownloadWindow, APageThatContradictsItselfStoresAndChangesNothing) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto value = [this](int concorso, const char* key) {
+    return Draw(total - 1 - (162 - concorso)).detail.value(QString::fromLatin1(key));
+  };
+  const QString again = QStringLiteral(" Un prossimo aggiornamento la rilegge.");
+  const struct {
+    const char* name;
+    int concorso;
+    const char* key;  // shown as 0
+    int missing;      // the draws the archive lacks (the reference copy lacks 10)
+    QString row;
+    int stored;  // the new draws stored (all: the update ends by itself)
+  } cases[] = {
+      {"the new draw 157's prize of the 5 points 0 beside its winners, a catch-up of 10", 157, "quota_5", 10,
+       QStringLiteral("Estrazione 157/2026 non salvata. La pagina si contraddice: la quota dei 5 punti è € 0,00 con %1 "
+                      "vincitori.")
+               .arg(value(157, "vincitori_5")) +
+           again,
+       4},
+      {"the stored draw 159's winners of the 4 points 0 beside their prize", 159, "vincitori_4", 1,
+       QStringLiteral("Premi dell'estrazione 159/2026 non aggiornati. La pagina si contraddice: i vincitori dei 4 punti "
+                      "sono 0 con una quota di %1.")
+               .arg(mDrawStoring::ImportoDetto(value(159, "quota_4").toDouble())) +
+           again,
+       1},
+      {"the newest stored draw 161's total of winners 0", 161, "numerototalevincite", 1,
+       QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati. La pagina si contraddice: il numero totale dei "
+                      "vincitori è 0, ma le categorie ne contano %1.")
+               .arg(Conteggio(value(161, "numerototalevincite").toLongLong())) +
+           again,
+       1},
+      {"the newest new draw 162's total won 0", 162, "importototalevincite", 1,
+       QStringLiteral("Estrazione 162/2026 non salvata. La pagina si contraddice: l'importo totale delle vincite è "
+                      "€ 0,00, ma le categorie contano %1 vincitori.")
+               .arg(Conteggio(value(162, "numerototalevincite").toLongLong())) +
+           again,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      f.zeroFor = c.concorso;
+      f.zeroYear = 2026;
+      f.zeroKey = QString::fromLatin1(c.key);
+    });
+    QTemporaryDir dir;
+    const QString archive =
+        DataFolder(dir.path() + u'/', synctest::ArchiveWithout(c.missing), synctest::ArchiveWithout(10));
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
+    const bool caughtUp = c.stored == c.missing;
+    EXPECT_EQ(log.last(), caughtUp ? QStringLiteral("Fine aggiornamento.") : QStringLiteral("Aggiornamento interrotto."))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), c.stored) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("aggiornati come li mostra")).isEmpty()) << log.join(u'\n').toStdString();
+    if (c.concorso == 157) {
+      const int row = int(log.indexOf(c.row));
+      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_contraddittoria.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    // The draws before the page are stored, the page's own draw and those after it are not.
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators),
+              caughtUp ? fresh
+                       : synctest::DumpFile(synctest::ExtendTo(synctest::ArchiveWithout(c.missing),
+                                                               total - c.missing + c.stored,
+                                                               QStringLiteral("fino_alla_contraddizione.s3db")),
+                                            kNoOperators));
+    if (!caughtUp) {
+      Open(archive);
+      RightAgainCatchesUp(archive, fresh, 120000);
+    }
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// An archive an earlier build left with a value no draw of its time can have
+// (draw 150/2026 without a SuperStar, past the reference copy and more than
+// six draws back), and a put-back from the copy needed before it (a prize of
+// draw 120/2026 changed): the put-back keeps 150 as stored and the update
+// goes on and ends; a row names the value, and 150's page is read at every
+// update. While the site does not show its SuperStar it stays; once the site
+// shows it, two replies alike put it right, said from what to what, and the
+// archive is then a fresh build's.
+TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  QTemporaryDir dir;
+  const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
+  {
+    // 143..157 as the earlier build stored them: 150 without its SuperStar.
+    DbSQLite db(archive);
+    ASSERT_TRUE(db.Connect());
+    QStringList kept;
+    mDrawStoring::Options o;
+    o.amounts = mDrawStoring::Amounts::InEuro;
+    o.impossibili = &kept;
+    for (int concorso = 143; concorso <= 157; ++concorso) {
+      mDrawStoring::DetailDictionary d = Draw(index(concorso)).detail;
+      if (concorso == 150) d.insert(QStringLiteral("num_ss"), QStringLiteral("0"));
+      const auto r = mDrawStoring::StoreDraw(d, o, db);
+      ASSERT_TRUE(r.stored()) << r.message.toStdString();
+    }
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set ES02_QUOTA_3 = ES02_QUOTA_3 + 1 "
+                                 "where ES02_ANNO = 2026 and ES02_CONCORSO = 120;"));
+    ASSERT_FALSE(db.Error);
+  }
+  const QString said = QStringLiteral("Estrazione 150/2026 in archivio con valori che nessuna estrazione del suo tempo "
+                                      "può avere: nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006). "
+                                      "Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
+                                      "non la correggono.");
+  const QString page150 = QStringLiteral("/estrazioni/") + SlugOf(Draw(index(150)));
+  auto superstar150 = [&archive] {
+    DbSQLite db(archive);
+    EXPECT_TRUE(db.Connect());
+    const auto rs = db.SQLSelect(QStringLiteral("select ES01_NUMSS from ES01_ESTRAZIONI where ES01_ANNO = 2026 and "
+                                                "ES01_CONCORSO = 150;"));
+    return rs && rs->RecordCount() == 1 ? rs->Field(0, 0).IntegerValue() : -1;
+  };
+
+  // The site does not show 150's SuperStar either: the update ends all the same.
+  site.faults = Fault([](auto& f) {
+    f.emptySuperStarFor = 150;
+    f.emptySuperStarYear = 2026;
+  });
+  qsizetype asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(180000);
+  ExpectIdle();
+  QStringList log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 120/2026 in archivio diversa da quella della copia di "
+                                               "riferimento del programma"),
+                                said,
+                                QStringLiteral("Premi dell'estrazione 150/2026 non aggiornati. La pagina non mostra "
+                                               "ancora il numero SuperStar (si estrae dal 28/03/2006): un prossimo "
+                                               "aggiornamento la rilegge."),
+                                QStringLiteral("Fine aggiornamento.")},
+                          true))
+      << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.filter(QStringLiteral("non si salva di nuovo")).isEmpty()) << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 5);
+  EXPECT_TRUE(site.Requests().mid(asked).contains(page150));
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_valore_impossibile_in_archivio.png"));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(superstar150(), 0);
+
+  // The site right: two replies alike put 150 right, and only it.
+  site.faults = {};
+  asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(180000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.contains(said)) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 150/2026 in archivio corretta: la sua pagina mostra i numeri "
+                                               "%1 (in archivio: %2, senza SuperStar).")
+                                    .arg(NumbersOf(Draw(index(150))))
+                                    .arg(NumbersOf(Draw(index(150))).section(QStringLiteral(", SuperStar"), 0, 0))},
+                          true))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(site.Requests().mid(asked).count(page150), 2);
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+
+  // Nothing left to read again.
+  asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(60000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.contains(said));
+  EXPECT_FALSE(site.Requests().mid(asked).contains(page150));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  site.faults = {};
 }

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -33,7 +35,10 @@ struct Recording {
   explicit Recording(SyncChain& chain) {
     QObject::connect(&chain, &SyncChain::RigaLog, &context, [this](const QString& m) { rows << m; });
     QObject::connect(&chain, &SyncChain::Etichette, &context,
-                     [this](const QString& last, const QString& next) { labels = {last, next}; });
+                     [this](const QString& last, const QString& next) {
+                       labels = {last, next};
+                       current << next;
+                     });
     QObject::connect(&chain, &SyncChain::PassoAvviato, &context, [this] { ++steps; });
     QObject::connect(&chain, &SyncChain::DatiProgrammaSalvati, &context,
                      [this](const QStringList& newer) { versions << newer.join(u','); });
@@ -45,6 +50,7 @@ struct Recording {
   }
   QObject context;
   QStringList rows, labels, versions, refreshed, stored;
+  QStringList current;  // every text of the label of the current synchronisation, in order
   int steps = 0;
   QList<SyncChain::EsitoAggiornamento> ends;
 };
@@ -372,4 +378,66 @@ TEST_F(Chain, TheRefreshAndANewDrawSayAPageAlike) {
   EXPECT_EQ(said62, said63) << rec.rows.join(u'\n').toStdString();
   EXPECT_EQ(said63, QStringLiteral("manca la tabella dei premi SuperStar; non si leggono il totale dei vincitori e i "
                                    "premi di 6, 5, 4, 3 e 2 punti"));
+}
+
+// The label of the current synchronisation names the last draw stored, or a
+// draw the site has listed: never the next draw while the site has not
+// answered, nor draw 1 of the next year while its page is asked for, nor while
+// the newest draw's page waits to be asked again.
+TEST_F(Chain, TheCurrentLabelNamesOnlyADrawListedOrStored) {
+  const QString path2026 = QStringLiteral("/estrazioni/2026");
+  const QString path64 = QStringLiteral("/estrazioni/") + Slug(base + 1);
+  const struct {
+    const char* name;
+    std::function<void(ResultsSite&)> set;
+    bool stop;  // "Ferma" once the year page is asked for
+  } cases[] = {
+      {"a catch-up of two draws, then the year after's page", [](ResultsSite&) {}, false},
+      {"the year page never answered", [&](ResultsSite& s) {
+         ResultsSite::Reply never;
+         never.never = true;
+         s.SetReply(path2026, never);
+       },
+       true},
+      {"the newest draw's page failing twice, then right", [&](ResultsSite& s) {
+         s.faults.errorPath = path64;
+         s.faults.errorTimes = 2;
+         s.faults.errorStatus = 503;
+       },
+       false},
+  };
+  const QStringList allowed{QStringLiteral("Sincronizzazione corrente: 62 - 2026"),
+                            QStringLiteral("Sincronizzazione corrente: 63 - 2026"),
+                            QStringLiteral("Sincronizzazione corrente: 64 - 2026")};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = {};
+    c.set(site);
+    synctest::UseArchive(synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("etichetta.s3db")));
+    SyncChain chain;
+    chain.iPausaRiprovaMs = 200;
+    Recording rec(chain);
+    bool stopped = false;
+    site.onRequest = [&](const QString& path) {
+      if (c.stop && path == path2026 && !stopped) {
+        stopped = true;
+        QTimer::singleShot(1500, &rec.context, [&chain] { chain.Ferma(); });
+      }
+    };
+    chain.Prepara();
+    chain.Avvia();
+    ASSERT_TRUE(WaitUntil([&] { return !chain.InCorso(); }, 60000));
+    site.onRequest = nullptr;
+    ASSERT_FALSE(rec.current.isEmpty());
+    for (const QString& label : rec.current) EXPECT_TRUE(allowed.contains(label)) << label.toStdString();
+    if (c.stop) {
+      EXPECT_EQ(QSet<QString>(rec.current.cbegin(), rec.current.cend()), QSet<QString>({allowed.first()}));
+    } else {
+      EXPECT_EQ(rec.stored, QStringList({QStringLiteral("63/2026"), QStringLiteral("64/2026")}));
+      EXPECT_EQ(rec.current.last(), allowed.last());
+    }
+  }
+  site.ClearReplies();
+  site.faults = {};
 }

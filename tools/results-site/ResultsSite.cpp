@@ -688,6 +688,14 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
       }
     }
   }
+  if (faults.zeroFor > 0 && !faults.zeroKey.isEmpty() &&
+      Get(draws_.at(index), "concorso").trimmed().toInt() == faults.zeroFor &&
+      (faults.zeroYear == 0 || Get(draws_.at(index), "anno").trimmed().toInt() == faults.zeroYear)) {
+    // One value 0 that the page's others contradict.
+    mDrawStoring::DetailDictionary zeroed = draws_.at(index);
+    zeroed.insert(faults.zeroKey, QStringLiteral("0"));
+    return pageOf(index, Mentions(), &zeroed);
+  }
   return pageOf(index, Mentions());
 }
 

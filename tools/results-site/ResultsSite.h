@@ -348,6 +348,14 @@ class ResultsSite : public QObject {
     int emptySuperStarFor = 0;
     int emptySuperStarYear = 0;
     QString emptySuperStarText;
+    // The page of this draw number (in the year `zeroYear`, or in any with 0)
+    // shows the value `zeroKey` of its detail dictionary ("quota_5",
+    // "vincitori_4", "numerototalevincite", "importototalevincite" ...) as 0,
+    // whatever its other values say, at every request: a page that
+    // contradicts itself.
+    int zeroFor = 0;
+    int zeroYear = 0;
+    QString zeroKey;
   };
   Faults faults;
 

@@ -25,7 +25,7 @@
 //                         [--montepremi-laterale]
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
 //                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
-//                         [--superstar-vuota N[:TESTO]]
+//                         [--superstar-vuota N[:TESTO]] [--valore-zero N:CHIAVE]
 //                         [--limite-richieste N[:ATTESA]]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 #include "Log.h"
@@ -158,8 +159,8 @@ int main(int argc, char** argv) {
       QStringLiteral("riquadro-laterale"),
       QStringLiteral("Con --pagina-sbagliata :numeri-ultima, ...: il riquadro nudo in un <aside> dopo l'articolo."));
   const QCommandLineOption wrongYear(QStringLiteral("anno-sbagliata"),
-                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta, --sbagliata e --superstar-vuota "
-                                                    "valgono solo per l'estrazione N di quell'anno."),
+                                     QStringLiteral("--pagina-sbagliata, --sbagliata-una-volta, --sbagliata, --superstar-vuota "
+                                                    "e --valore-zero valgono solo per l'estrazione N di quell'anno."),
                                      QStringLiteral("AAAA"));
   const QCommandLineOption bareBoxes(
       QStringLiteral("riquadri-nudi"),
@@ -206,6 +207,12 @@ int main(int argc, char** argv) {
                      "0) a ogni richiesta, come un sito che pubblica i sei numeri prima del SuperStar; con "
                      "--anno-sbagliata solo nell'anno dato."),
       QStringLiteral("N[:testo]"));
+  const QCommandLineOption zeroValue(
+      QStringLiteral("valore-zero"),
+      QStringLiteral("La pagina dell'estrazione N con il valore CHIAVE a 0 a ogni richiesta, qualunque cosa dicano "
+                     "gli altri: quota_5, vincitori_4, numerototalevincite, importototalevincite, ... (una pagina che "
+                     "si contraddice); con --anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N:chiave"));
   const QCommandLineOption noSuperStar(QStringLiteral("superstar-assente"),
                                        QStringLiteral("Testo del SuperStar delle estrazioni che non l'avevano (\"-\")."),
                                        QStringLiteral("testo"));
@@ -326,7 +333,7 @@ int main(int argc, char** argv) {
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar, zeroValue});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -444,6 +451,7 @@ int main(int argc, char** argv) {
     if (!ok || site.faults.wrongPageYear < 1997) return fail(QStringLiteral("--anno-sbagliata: un anno, dal 1997."));
     site.faults.wrongOnceYear = site.faults.wrongPageYear;
     site.faults.emptySuperStarYear = site.faults.wrongPageYear;
+    site.faults.zeroYear = site.faults.wrongPageYear;
   }
   if (cli.isSet(wrongOnce) && cli.isSet(wrongAlways))
     return fail(QStringLiteral("--sbagliata-una-volta e --sbagliata non vanno insieme."));
@@ -583,6 +591,18 @@ int main(int argc, char** argv) {
     if (!ok || !okWait || parts.size() > 2 || site.faults.rateLimit < 1 || site.faults.rateRetryAfter < 0)
       return fail(QStringLiteral("--limite-richieste: N (1 o più richieste al secondo), con \":attesa\" (secondi di "
                                  "Retry-After, 0 o più) se serve."));
+  }
+  if (cli.isSet(zeroValue)) {
+    const QString value = cli.value(zeroValue);
+    const qsizetype colon = value.indexOf(u':');
+    bool ok = false;
+    site.faults.zeroFor = value.left(colon).toInt(&ok);
+    site.faults.zeroKey = colon < 0 ? QString() : value.mid(colon + 1);
+    const auto& keys = mDrawStoring::kDetailKeys;
+    const bool known = std::any_of(keys.cbegin(), keys.cend(), [&](const char* k) {
+      return site.faults.zeroKey == QLatin1String(k);
+    });
+    if (!ok || site.faults.zeroFor < 1 || !known) return fail(QStringLiteral("--valore-zero: N:chiave."));
   }
   if (cli.isSet(swap)) {
     bool ok = false;
