@@ -3429,6 +3429,11 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
                      "(errore interno del server), a ognuna delle 4 richieste. Senza di essa nessuna delle 20 nuove "
                      "estrazioni si può verificare, e nessuna è stata salvata: riprovare più tardi.")
           .arg(SlugOf(Draw(total - 1)));
+  // The same row for another reason.
+  auto newestNotHadBecause = [&newestNotHad](const QString& why) {
+    return QString(newestNotHad)
+        .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"), why);
+  };
   const struct {
     const char* name;
     QString path;
@@ -3498,23 +3503,17 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        false, 4},
       // A wait longer than two minutes is not waited for: the request fails.
       {"the newest draw's page 503, asking for 10 minutes", path(162), 0, 503, false,
-       {QString(newestNotHad)
-            .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"),
-                     QStringLiteral("HTTP 503 (servizio non disponibile); il sito chiede di attendere 600 s, oltre i "
-                                    "120 s che attendo al massimo")),
+       {newestNotHadBecause(QStringLiteral("HTTP 503 (servizio non disponibile); il sito chiede di attendere 600 s, "
+                                           "oltre i 120 s che attendo al massimo")),
         "Aggiornamento interrotto."},
        false, 1, "600"},
       // A status that would only come again is not asked again, and said once.
       {"the newest draw's page 404", path(162), 0, 404, false,
-       {QString(newestNotHad)
-            .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"),
-                     QStringLiteral("HTTP 404 (pagina non trovata)")),
+       {newestNotHadBecause(QStringLiteral("HTTP 404 (pagina non trovata)")),
         "Aggiornamento interrotto."},
        false, 1},
       {"the newest draw's page 403", path(162), 0, 403, false,
-       {QString(newestNotHad)
-            .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"),
-                     QStringLiteral("HTTP 403 (accesso negato)")),
+       {newestNotHadBecause(QStringLiteral("HTTP 403 (accesso negato)")),
         "Aggiornamento interrotto."},
        false, 1},
       {"the stored draw 140's page 400", path(140), 0, 400, false,
@@ -3523,9 +3522,7 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        true, 1},
       // (A page over the size cap would only be as large again: asked once.)
       {"the newest draw's page of 100 MB", path(162), 0, -1, false,
-       {QString(newestNotHad)
-            .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"),
-                     QStringLiteral("pagina troppo grande (oltre 4 MB)")),
+       {newestNotHadBecause(QStringLiteral("pagina troppo grande (oltre 4 MB)")),
         "Aggiornamento interrotto."},
        false, 1},
   };
