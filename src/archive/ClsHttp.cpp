@@ -510,7 +510,7 @@ QDateTime DataHttp(const QByteArray& text) {
     const QRegularExpressionMatch m = form.match(t);
     if (!m.hasMatch()) continue;
     int year = m.captured(u"y").toInt();
-    // A two-digit year is of this century: the form that has one is older than 1970.
+    // A two-digit year (of the obsolete form) is one of 1970 to 2069.
     if (year < 100) year += year < 70 ? 2000 : 1900;
     const QDate day(year, int(months.indexOf(m.captured(u"m"))) + 1, m.captured(u"d").toInt());
     const QTime time = QTime::fromString(m.captured(u"t"), QStringLiteral("HH:mm:ss"));
