@@ -2,7 +2,9 @@
 #include "ClsHttp.h"
 
 #include <QLibrary>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QStringDecoder>
 #include <QThreadPool>
 
@@ -253,6 +255,8 @@ struct Response {
   QByteArray body;
   QString reason;            // of the status line
   QByteArray location;       // the Location header
+  QByteArray retryAfter;     // the Retry-After header
+  QByteArray date;           // the Date header
   qint64 contentLength = -1; // as announced
   bool tooBig = false;
 };
@@ -266,6 +270,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     const QList<QByteArray> parts = line.split(' ');
     r->reason = QString::fromLatin1(line.mid(parts.value(0).size() + parts.value(1).size() + 2).trimmed());
     r->location.clear();
+    r->retryAfter.clear();
+    r->date.clear();
     r->contentLength = -1;
     r->body.clear();
     return n;
@@ -275,6 +281,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const QByteArray name = line.left(colon).trimmed().toLower();
   const QByteArray value = line.mid(colon + 1).trimmed();
   if (name == "location") r->location = value;
+  if (name == "retry-after") r->retryAfter = value;
+  if (name == "date") r->date = value;
   if (name == "content-length") {
     bool ok = false;
     r->contentLength = value.toLongLong(&ok);
@@ -453,7 +461,10 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     }
     if (status < 200 || status > 299) {
       out.codice = int(status);
-      out.transitorio = true;
+      out.transitorio = StatoRipetibile(int(status));
+      // (A wait asked with another status is not a site's word on when to come back.)
+      if (status == 429 || status == 503)
+        out.attesa = AttesaChiesta(r.retryAfter, r.date, QDateTime::currentDateTimeUtc());
       out.errore = StatoDetto(int(status));
       // (The server's own words, in its language, go to the debug log only.)
       if (!r.reason.isEmpty()) Log::Write(QStringLiteral("ClsHttp - HTTP %1 %2").arg(status).arg(r.reason));
@@ -462,6 +473,69 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
     out.corpo = Decodifica(r.body, contentType).trimmed();
     return out;
   }
+}
+
+bool ClsHttp::StatoRipetibile(int status) {
+  // The statuses curl's --retry asks again: a request the server did not
+  // wait for, one too many, and a server or a gateway in trouble for a moment.
+  switch (status) {
+    case 408:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+// An HTTP-date in any of its three forms ("Sun, 06 Nov 1994 08:49:37 GMT",
+// "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994"), in UTC;
+// invalid when it is none of them. (Read by hand: a parse of the whole
+// would take it for a local time, which an hour of the change to summer
+// time lacks.)
+QDateTime DataHttp(const QByteArray& text) {
+  static const QRegularExpression forms[] = {
+      QRegularExpression(QStringLiteral("^[A-Za-z]{3}, (?<d>\\d{2}) (?<m>[A-Za-z]{3}) (?<y>\\d{4}) "
+                                        "(?<t>\\d{2}:\\d{2}:\\d{2}) GMT$")),
+      QRegularExpression(QStringLiteral("^[A-Za-z]+, (?<d>\\d{2})-(?<m>[A-Za-z]{3})-(?<y>\\d{2}) "
+                                        "(?<t>\\d{2}:\\d{2}:\\d{2}) GMT$")),
+      QRegularExpression(QStringLiteral("^[A-Za-z]{3} (?<m>[A-Za-z]{3}) (?<d>\\d{1,2}) (?<t>\\d{2}:\\d{2}:\\d{2}) "
+                                        "(?<y>\\d{4})$"))};
+  static const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const QString t = QString::fromLatin1(text).simplified();
+  for (const QRegularExpression& form : forms) {
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch()) continue;
+    int year = m.captured(u"y").toInt();
+    // A two-digit year (of the obsolete form) is one of 1970 to 2069.
+    if (year < 100) year += year < 70 ? 2000 : 1900;
+    const QDate day(year, int(months.indexOf(m.captured(u"m"))) + 1, m.captured(u"d").toInt());
+    const QTime time = QTime::fromString(m.captured(u"t"), QStringLiteral("HH:mm:ss"));
+    if (day.isValid() && time.isValid()) return QDateTime(day, time, QTimeZone::utc());
+  }
+  return {};
+}
+
+}  // namespace
+
+qint64 ClsHttp::AttesaChiesta(const QByteArray& retryAfter, const QByteArray& date, const QDateTime& ora) {
+  const QByteArray value = retryAfter.trimmed();
+  if (value.isEmpty()) return -1;
+  if (std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // (Any number of digits: a wait longer than a year is as good as forever.)
+    constexpr qint64 kAnno = 366ll * 24 * 3600;
+    return value.size() > 9 ? kAnno : std::min<qint64>(value.toLongLong(), kAnno);
+  }
+  const QDateTime quando = DataHttp(value);
+  if (!quando.isValid()) return -1;
+  // From the site's own clock, when it gives it: a wrong clock on either
+  // side changes nothing of how long the site asks to wait.
+  const QDateTime adesso = DataHttp(date);
+  const qint64 secondi = (adesso.isValid() ? adesso : ora).secsTo(quando);
+  return std::max<qint64>(0, secondi);
 }
 
 QString ClsHttp::StatoDetto(int status) {
@@ -550,6 +624,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   status_ = 0;
   errore_.clear();
   transitorio_ = false;
+  attesa_ = -1;
   stato_ = Stato::InCorso;
   auto t = std::make_shared<Trasferimento>();
   t->url = url;
@@ -581,6 +656,7 @@ void ClsHttp::zFinished(quint64 request, const EsitoRichiesta& esito) {
   status_ = esito.statoHttp;
   if (!esito.errore.isEmpty()) {
     transitorio_ = esito.transitorio;
+    attesa_ = esito.attesa;
     zError(esito.codice, esito.errore);
     return;
   }

@@ -25,6 +25,7 @@
 // some megabytes takes longer than the owner's thread may be held), so a good
 // reply reaches sData a moment after its last byte.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -66,14 +67,21 @@ class ClsHttp : public QObject {
   // scaduto dopo 30 s", "trasferimento incompleto (...)", "connessione
   // rifiutata", "troppi reindirizzamenti", "risposta vuota (HTTP 200)", ...).
   QString Errore() const { return errore_; }
-  // Whether the last request failed quickly in a way that may pass (an HTTP
-  // error status, a connection reset or cut short, a reply with nothing in
-  // it), so that asking again a moment later may bring the page. False for
-  // the failures that would only come again or make the player wait longer:
-  // the time-out, a site that cannot be reached at all (no network, name not
-  // found, connection refused), an untrusted certificate, a redirect refused,
-  // a page too large.
+  // Whether the last request failed quickly in a way that may pass, so that
+  // asking again a moment later may bring the page: what curl's --retry asks
+  // again, an HTTP status of StatoRipetibile (408, 429, 500, 502, 503, 504)
+  // and a connection that fails (reset or cut short, a bad chunk, closed with
+  // nothing in it), and a reply with nothing in it. False for the failures
+  // that would only come again or make the player wait longer: any other
+  // status (a 404, a 403, ...), the time-out, a site that cannot be reached
+  // at all (no network, name not found, connection refused), an untrusted
+  // certificate, a redirect refused, a page too large.
   bool Transitorio() const { return transitorio_; }
+  // How long, in seconds, the site asked to wait before the next request
+  // with the 429 or 503 that the last request failed with (its Retry-After,
+  // as a number of seconds or as an HTTP-date); -1 when it asked nothing
+  // (or nothing that reads as a wait, or with another outcome).
+  qint64 AttesaChiesta() const { return attesa_; }
 
   // Sends the request (the program always passes "GET") and returns at once.
   // A request still in flight is cancelled first.
@@ -88,6 +96,12 @@ class ClsHttp : public QObject {
   static bool RedirectAmmesso(const QUrl& from, const QUrl& to);
   // An HTTP status as a row says it: "HTTP 503 (servizio non disponibile)".
   static QString StatoDetto(int status);
+  // Whether a request that failed with this status may pass when asked again.
+  static bool StatoRipetibile(int status);
+  // The wait a Retry-After header asks for, in seconds: its number, or its
+  // HTTP-date less the reply's Date (the site's own clock), or less `ora`
+  // without one; 0 for a time gone by; -1 when it reads as neither.
+  static qint64 AttesaChiesta(const QByteArray& retryAfter, const QByteArray& date, const QDateTime& ora);
   // A body as text (see the file comment).
   static QString Decodifica(const QByteArray& body, const QString& contentType);
 
@@ -115,6 +129,7 @@ class ClsHttp : public QObject {
     int statoHttp = 0;       // the HTTP status of the last reply, 0 without one
     QString corpo;         // the decoded, trimmed body of a reply
     bool transitorio = false;  // a quick failure that may pass (see Transitorio())
+    qint64 attesa = -1;        // the wait the site asked for (see AttesaChiesta())
   };
   static EsitoRichiesta Esegui(Trasferimento& t);
   // The outcome of the request `request`, back on the owner's thread.
@@ -127,6 +142,7 @@ class ClsHttp : public QObject {
   int status_ = 0;
   QString errore_;
   bool transitorio_ = false;
+  qint64 attesa_ = -1;
   // Raised by every request and cancellation: an outcome of an earlier one is dropped.
   quint64 request_ = 0;
 };

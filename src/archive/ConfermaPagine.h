@@ -23,10 +23,11 @@
 //     page says nothing of the draw: what is stored stays).
 //   DaRichiedere: no two replies in a row alike yet, fewer than kRichieste
 //     replies read: the page is asked for again, past any cache.
-//   DaRiprovare: the request failed quickly in a way that may pass (an HTTP
-//     error status, a connection reset, a reply with nothing in it), fewer
-//     than kRiprove such requests asked again for the page: it is asked for
-//     again after a pause that grows (PausaMs). These requests do not count
+//   DaRiprovare: the request failed quickly in a way that may pass (HTTP
+//     408, 429, 500, 502, 503 or 504, a connection reset, a reply with
+//     nothing in it: ClsHttp::Transitorio), fewer than kRiprove such
+//     requests asked again for the page: it is asked for again after a
+//     pause that grows (PausaMs). These requests do not count
 //     against the kRichieste replies that confirm the page: a busy site that
 //     recovers costs a page at most kRiprove requests and 1 + 2 + 4 s more.
 //   Discorde: kRichieste replies read and no two in a row alike: the draw is

@@ -188,6 +188,12 @@ SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   connect(tmrSync3_UpdLastDett, &QTimer::timeout, this, &SyncChain::tmrSync3_UpdLastDett_Action);
   connect(tmrSync4_Anno, &QTimer::timeout, this, &SyncChain::tmrSync4_Anno_Action);
   connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
+  // (Precise: a request's turn is not taken early.)
+  tmrTurno_ = new QTimer(this);
+  tmrTurno_->setSingleShot(true);
+  tmrTurno_->setTimerType(Qt::PreciseTimer);
+  connect(tmrTurno_, &QTimer::timeout, this, &SyncChain::Turno);
+  orologio_.start();
 }
 
 SyncChain::~SyncChain() { FermaPassi(); }
@@ -305,8 +311,8 @@ void SyncChain::Ferma() {
       return;
     }
   }
-  // Nor is a pause before a page asked again.
-  if (inPausa_ > 0) FermataUtente();
+  // Nor is a pause before a page asked again, nor a request waiting for its turn.
+  if (inPausa_ > 0 || !coda_.isEmpty()) FermataUtente();
 }
 
 void SyncChain::FermataUtente() {
@@ -328,6 +334,12 @@ void SyncChain::FermaPassi() {
     if (t) t->stop();
   for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
     if (c) c->CancelHttp();
+  // The requests waiting for their turn are dropped, and the next update
+  // starts unpaced.
+  if (tmrTurno_) tmrTurno_->stop();
+  coda_.clear();
+  ritmo_ = RitmoRichieste();
+  inviataAlle_.clear();
   // A task under way ends on its own, its write whole or not at all.
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
@@ -643,11 +655,34 @@ void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
 }
 
 void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, const QString& cosa, bool senzaCache) {
-  client->TimeOutSeconds = timeout;
-  client->SenzaCache = senzaCache;
   client->sData.clear();
-  client->CallHTTP(url, QStringLiteral("GET"));
-  // A site that keeps the window waiting is said, once per request.
+  coda_.append({client, timeout, url, cosa, senzaCache});
+  if (!tmrTurno_->isActive()) Turno();
+}
+
+void SyncChain::Turno() {
+  while (!coda_.isEmpty()) {
+    const qint64 attesa = ritmo_.Attesa(orologio_.elapsed());
+    if (attesa > 0) {
+      // (Asked again when it ends: the turn may have moved meanwhile.)
+      tmrTurno_->start(int(attesa));
+      return;
+    }
+    Invia(coda_.takeFirst());
+  }
+}
+
+void SyncChain::Invia(const Richiesta& r) {
+  ClsHttp* client = r.client;
+  const qint64 timeout = r.timeout;
+  const QString cosa = r.cosa;
+  client->TimeOutSeconds = timeout;
+  client->SenzaCache = r.senzaCache;
+  client->sData.clear();
+  client->CallHTTP(r.url, QStringLiteral("GET"));
+  ritmo_.Inviata(orologio_.elapsed());
+  inviataAlle_[client] = orologio_.elapsed();
+  // A site that keeps the window waiting is said, once per request, from its sending.
   const quint64 inviata = ++inviate_[client];
   if (iAvvisoAttesaMs > 0 && iAvvisoAttesaMs < timeout * 1000)
     QTimer::singleShot(iAvvisoAttesaMs, this, [this, client, inviata, cosa, timeout, g = generazione_] {
@@ -667,19 +702,73 @@ void SyncChain::DopoPausa(int ms, std::function<void()> poi) {
   });
 }
 
+SyncChain::Mancata SyncChain::Mancanza(const ClsHttp* client) {
+  Mancata m;
+  m.motivo = client->Errore();
+  m.passeggera = client->Transitorio();
+  const qint64 chiesta = client->AttesaChiesta();
+  constexpr qint64 kMassima = RitmoRichieste::kAttesaMassimaMs / 1000;
+  if (chiesta > kMassima) {
+    // Too long to wait for: the request counts as failed.
+    m.passeggera = false;
+    m.motivo += QStringLiteral("; il sito chiede di attendere %1 s, oltre i %2 s che attendo al massimo")
+                    .arg(chiesta)
+                    .arg(kMassima);
+  } else if (chiesta > 0) {
+    m.attesaMs = int(chiesta * 1000);
+  }
+  return m;
+}
+
+namespace {
+
+// "il sito chiede di attendere 1 s: fino ad allora non invio altre richieste,
+// e ", before the pause of a row, when it asked: the requests that other
+// rows name meanwhile wait too.
+QString AttesaDetta(int attesaMs) {
+  return attesaMs > 0 ? QStringLiteral("il sito chiede di attendere %1: fino ad allora non invio altre richieste, e ")
+                            .arg(Durata(attesaMs))
+                      : QString();
+}
+
+}  // namespace
+
+void SyncChain::Rallenta(const ClsHttp* client) {
+  const qint64 ora = orologio_.elapsed();
+  const int attesa = Mancanza(client).attesaMs;
+  if (client->StatusHttp() != 429) {
+    ritmo_.Attendi(ora, attesa);
+    return;
+  }
+  const auto cambio = ritmo_.TroppeRichieste(inviataAlle_.value(client, ora), ora, attesa);
+  if (cambio == RitmoRichieste::Cambio::Nessuno) return;
+  emit RigaLog((cambio == RitmoRichieste::Cambio::Iniziato
+                    ? QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio "
+                                     "ad almeno %1 l'una dall'altra.")
+                    : QStringLiteral("Il sito risponde ancora che le richieste sono troppe: d'ora in poi le invio ad "
+                                     "almeno %1 l'una dall'altra."))
+                   .arg(Durata(int(ritmo_.Intervallo()))));
+}
+
 bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScaricata, const QString& chiedo,
                         std::function<void()> ancora) {
-  t.motivi << client->Errore();
+  const Mancata m = Mancanza(client);
+  t.motivi << m.motivo;
   ++t.richieste;
-  if (!client->Transitorio() || t.richieste > mConferma::Conferma::kRiprove) return false;
-  const int pausa = mConferma::Conferma::PausaDopo(t.richieste, iPausaRiprovaMs);
-  emit RigaLog(QStringLiteral("%1: %2; %3 di nuovo fra %4.").arg(nonScaricata, client->Errore(), chiedo, Durata(pausa)));
+  if (!m.passeggera || t.richieste > mConferma::Conferma::kRiprove) return false;
+  const int pausa = std::max(mConferma::Conferma::PausaDopo(t.richieste, iPausaRiprovaMs), m.attesaMs);
+  emit RigaLog(QStringLiteral("%1: %2; %3%4 di nuovo fra %5.")
+                   .arg(nonScaricata, m.motivo, AttesaDetta(m.attesaMs), chiedo, Durata(pausa)));
   DopoPausa(pausa, std::move(ancora));
   return true;
 }
 
 SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* page) {
   if (!client || !timer->isActive()) return Risposta::Attesa;
+  // A request waiting for its turn has no reply yet: what the client holds
+  // is its request before's.
+  if (std::any_of(coda_.cbegin(), coda_.cend(), [client](const Richiesta& r) { return r.client == client; }))
+    return Risposta::Attesa;
   if (!client->sData.trimmed().isEmpty()) {
     *page = client->sData;
     client->sData.clear();
@@ -688,6 +777,7 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   }
   if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
     timer->stop();
+    Rallenta(client);
     return Risposta::Errore;
   }
   return Risposta::Attesa;
@@ -909,7 +999,7 @@ void SyncChain::tmrSync3_UpdLastDett_Action() {
   const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
   if (got == Risposta::Attesa) return;
   if (got == Risposta::Errore) {
-    NonAvuta(diNuovo_, true, cHttpLastDett->Errore(), cHttpLastDett->Transitorio());
+    NonAvuta(diNuovo_, true, Mancanza(cHttpLastDett));
     return;
   }
   Arrivata(diNuovo_, true, page);
@@ -1159,30 +1249,31 @@ void SyncChain::tmrSync5_Dett_Action() {
   const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
   if (got == Risposta::Attesa) return;
   if (got == Risposta::Errore) {
-    NonAvuta(prima_, false, cHttpDett->Errore(), cHttpDett->Transitorio());
+    NonAvuta(prima_, false, Mancanza(cHttpDett));
     return;
   }
   Arrivata(prima_, false, page);
 }
 
-void SyncChain::NonAvuta(int index, bool diNuovo, const QString& why, bool passeggera) {
+void SyncChain::NonAvuta(int index, bool diNuovo, const Mancata& m) {
   (diNuovo ? diNuovo_ : prima_) = -1;
   Pagina& p = pagine_[index];
-  if (!p.conferma.NonScaricata(why, passeggera)) {
+  if (!p.conferma.NonScaricata(m.motivo, m.passeggera)) {
     Incoerente(index, "NonScaricata");
     return;
   }
   if (p.conferma.stato() == mConferma::Conferma::Stato::DaRiprovare) {
-    // A failure that may pass: the page is asked for again after a pause,
-    // on the client of the requests asked again; the next pages' first
-    // requests go on meanwhile.
-    const int pausa = p.conferma.PausaMs(iPausaRiprovaMs);
+    // A failure that may pass: the page is asked for again after a pause
+    // (at least the wait the site asked for), on the client of the requests
+    // asked again; the next pages' first requests go on meanwhile.
+    const int pausa = std::max(p.conferma.PausaMs(iPausaRiprovaMs), m.attesaMs);
     // (A page already read, asked again to confirm it, is said as such.)
     emit RigaLog(p.conferma.Letture().isEmpty()
-                     ? QStringLiteral("%1 non scaricata: %2; la chiedo di nuovo fra %3.").arg(p.Cosa(), why, Durata(pausa))
-                     : QStringLiteral("%1, già letta, non scaricata quando l'ho chiesta di nuovo per conferma: %2; la "
-                                      "chiedo ancora fra %3.")
-                           .arg(p.Cosa(), why, Durata(pausa)));
+                     ? QStringLiteral("%1 non scaricata: %2; %3la chiedo di nuovo fra %4.")
+                           .arg(p.Cosa(), m.motivo, AttesaDetta(m.attesaMs), Durata(pausa))
+                     : QStringLiteral("%1, già letta, non scaricata quando l'ho chiesta di nuovo per conferma: %2; "
+                                      "%3la chiedo ancora fra %4.")
+                           .arg(p.Cosa(), m.motivo, AttesaDetta(m.attesaMs), Durata(pausa)));
     DopoPausa(pausa, [this, index] {
       daRichiedere_ << index;
       Avanza();

@@ -73,11 +73,20 @@
 //
 // Every outcome is said in a log row, and every value of a stored draw the
 // update changes is said from what to what. A request that fails quickly in
-// a way that may pass (an HTTP error status, a reset, a reply with nothing in
-// it) is asked again after a pause of about 1, 2 and 4 s, up to three times
-// for a page, whatever the page, beside the replies that confirm a draw's
-// page; the time-out, a site that cannot be reached and a page over the size
-// cap are not. A request still without a reply after iAvvisoAttesaMs is said. The program data and the prize
+// a way that may pass (what curl's --retry asks again: HTTP 408, 429, 500,
+// 502, 503, 504, a connection reset, cut short or closed with nothing in it;
+// and a reply with nothing in it) is asked again after a pause of about 1, 2
+// and 4 s, up to three times for a page, whatever the page, beside the
+// replies that confirm a draw's page; any other status (a 404, a 403), the
+// time-out, a site that cannot be reached and a page over the size cap are
+// not. The wait a site asks for (Retry-After, on a 429 or a 503) is kept,
+// up to RitmoRichieste::kAttesaMassimaMs: the page's pause is at least as
+// long, no other request goes before it ends, and the row says it ("il sito
+// chiede di attendere 1 s"); a longer one is not waited for, and the request
+// counts as failed, its row saying how long the site asked. From the first
+// 429 on, every request of the update waits its turn (RitmoRichieste.h), and
+// a row says how far apart they now go; without a 429 nothing waits. A request
+// still without a reply after iAvvisoAttesaMs from its sending is said. The program data and the prize
 // refresh of the latest stored draw are not needed to bring the draws up to
 // date: when they fail, a row says so and the chain goes on. A year page that
 // cannot be had or read, or whose links contradict each other, ends the
@@ -87,7 +96,8 @@
 // are not named. The check of the pages read is mConferma::Esamina
 // (EsamePagine.h).
 //
-// Ferma() stops the chain: a request on its way is ended at once, and so is
+// Ferma() stops the chain: a request on its way, or waiting for its turn, is
+// ended at once, and so is a pause before a page asked again, and so is
 // a page being read (within half a second, whatever its shape) and a rebuild
 // of the archive (the archive as it was), and the chain with "Aggiornamento
 // fermato dall'utente."; nothing read and not yet written is written. A draw
@@ -108,6 +118,7 @@
 // step; the next update starts where the archive stands.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -121,6 +132,7 @@
 #include "DrawStoring.h"
 #include "EsamePagine.h"
 #include "ProgramData.h"
+#include "RitmoRichieste.h"
 
 class ClsHttp;
 class QTimer;
@@ -169,9 +181,10 @@ class SyncChain : public QObject {
   qint64 iTimeOutDatiProgramma = 31;
   qint64 iTimeOutRisultati = 30;
   // A request that failed quickly in a way that may pass (ClsHttp::
-  // Transitorio: an HTTP error status, a reset, a reply with nothing in it)
-  // is asked again after this pause, doubled after each further failure,
-  // up to Conferma::kRiprove times for a page: about 1, 2 and 4 s.
+  // Transitorio: a 408, 429, 500, 502, 503 or 504, a reset, a reply with
+  // nothing in it) is asked again after this pause, doubled after each
+  // further failure, up to Conferma::kRiprove times for a page: about 1, 2
+  // and 4 s; or after the wait the site asked for, when that is longer.
   int iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
   // A request without a reply after so long is said in a row (once), so
   // that the window never looks idle while it waits for a site.
@@ -244,6 +257,30 @@ class SyncChain : public QObject {
   // Takes the reply of a step's client: the page (timer stopped), an error
   // (timer stopped) or nothing yet.
   Risposta Prendi(ClsHttp* client, QTimer* timer, QString* page);
+  // A request made: it goes when its turn comes (at once without a 429 in
+  // the update), after the requests made before it.
+  struct Richiesta {
+    ClsHttp* client = nullptr;
+    qint64 timeout = 0;
+    QString url;
+    QString cosa;
+    bool senzaCache = false;
+  };
+  // Sends the requests whose turn has come, in order, and waits for the next turn.
+  void Turno();
+  void Invia(const Richiesta& r);
+  // The pace of the requests after a failed one (a 429, a wait the site
+  // asked for); a row says when the spacing begins or grows.
+  void Rallenta(const ClsHttp* client);
+  // A failed request as the chain takes it: why (the client's words, and the
+  // wait the site asked for when it is longer than the chain waits), whether
+  // it is asked again, and the wait the site asked for (0: none).
+  struct Mancata {
+    QString motivo;
+    bool passeggera = false;
+    int attesaMs = 0;
+  };
+  static Mancata Mancanza(const ClsHttp* client);
   void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
   // `senzaCache`: no cache on the way may answer (a page asked for again).
   // `cosa`: what is asked for, as the row of a long wait names it ("i dati del programma").
@@ -311,9 +348,9 @@ class SyncChain : public QObject {
   // A call on the replies of page `index` that they refused (the chain and
   // them no longer agree): the update ends, nothing written on them.
   void Incoerente(int index, const char* chiamata);
-  // The request of page `index` failed; `passeggera`: quickly, in a way
-  // that may pass (asked again after a pause, within its requests).
-  void NonAvuta(int index, bool diNuovo, const QString& why, bool passeggera);
+  // The request of page `index` failed (`m.passeggera`: quickly, in a way
+  // that may pass: asked again after a pause, within its requests).
+  void NonAvuta(int index, bool diNuovo, const Mancata& m);
   // Runs `poi` after `ms`, unless the steps are stopped meanwhile; a stop
   // pressed during the pause ends the chain at once.
   void DopoPausa(int ms, std::function<void()> poi);
@@ -446,6 +483,14 @@ class SyncChain : public QObject {
   int senzaRisposta_ = -1;
   // The requests sent by each client, to tell the one a late notice is about.
   QHash<ClsHttp*, quint64> inviate_;
+  // The pace of the requests of the update, on the chain's clock; the
+  // requests waiting for their turn, oldest first (Turno sends them); when
+  // each client's last request went.
+  RitmoRichieste ritmo_;
+  QElapsedTimer orologio_;
+  QVector<Richiesta> coda_;
+  QTimer* tmrTurno_ = nullptr;
+  QHash<const ClsHttp*, qint64> inviataAlle_;
   // The pauses before a request asked again, still to end; raised by every
   // stop of the steps, so that a pause of an earlier run does nothing.
   int inPausa_ = 0;

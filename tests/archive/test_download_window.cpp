@@ -433,8 +433,9 @@ TEST_F(DownloadWindow, BadRepliesStoreNothing) {
     ResultsSite::Faults faults;
     QString row;  // the row before "Aggiornamento interrotto."
   } cases[] = {
+      // (A status that would only come again is not asked again.)
       {"404 for the new draw's page", path63, {404, "<html>Non trovata</html>"}, {},
-       what63 + " non scaricata: HTTP 404 (pagina non trovata), a ognuna delle 4 richieste. Estrazione non salvata."},
+       what63 + " non scaricata: HTTP 404 (pagina non trovata). Estrazione non salvata."},
       {"error page with status 200", path63, {200, "<html><h1>Errore del server</h1></html>"}, {},
        what63 + " non valida: mancano i numeri estratti, il numero Jolly, il numero SuperStar, il totale dei "
                  "vincitori, il jackpot, il totale delle vincite, il montepremi, la tabella dei premi e la tabella "
@@ -745,7 +746,7 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
     QString row;  // the row that says why the prizes stay as they are
   } cases[] = {
       {"page lost", {404, "<html>Non trovata</html>"}, {},
-       what + " non scaricata: HTTP 404 (pagina non trovata), a ognuna delle 4 richieste. Premi non aggiornati."},
+       what + " non scaricata: HTTP 404 (pagina non trovata). Premi non aggiornati."},
       {"page cut short", {}, Fault([&](auto& f) {
          f.cutPath = pathLast;
          f.cutAfter = 1000;
@@ -3428,6 +3429,11 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
                      "(errore interno del server), a ognuna delle 4 richieste. Senza di essa nessuna delle 20 nuove "
                      "estrazioni si può verificare, e nessuna è stata salvata: riprovare più tardi.")
           .arg(SlugOf(Draw(total - 1)));
+  // The same row for another reason.
+  auto newestNotHadBecause = [&newestNotHad](const QString& why) {
+    return QString(newestNotHad)
+        .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"), why);
+  };
   const struct {
     const char* name;
     QString path;
@@ -3437,6 +3443,8 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
     QStringList rows;  // rows of the update, in this order
     bool stored;       // every draw stored, else none
     int asked;         // the requests of the path
+    QByteArray retryAfter = {};  // the wait the failures ask for (Retry-After)
+    int pauseAtLeastMs = 0;      // between the first failure and the request after it
   } cases[] = {
       {"the newest draw's page 500 once", path(162), 1, 500, true,
        {page(162) + " non scaricata: HTTP 500 (errore interno del server); la chiedo di nuovo fra 1 s.",
@@ -3462,6 +3470,29 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
       {"the stored draw 140's page 500 three times", path(140), 3, 500, false,
        AskedAgain(page(140) + " non scaricata", "HTTP 500 (errore interno del server)") << "Fine aggiornamento.",
        true, 4},
+      {"draw 150's page 408 once", path(150), 1, 408, false,
+       AskedAgain(page(150) + " non scaricata", "HTTP 408 (il server non ha atteso la richiesta)", "la chiedo", 1)
+           << "Fine aggiornamento.",
+       true, 3},
+      {"draw 150's page 504 once", path(150), 1, 504, false,
+       AskedAgain(page(150) + " non scaricata", "HTTP 504 (nessuna risposta in tempo a un server intermedio)",
+                  "la chiedo", 1)
+           << "Fine aggiornamento.",
+       true, 3},
+      // The wait the site asks for is kept, whatever the program's pause,
+      // and from the first 429 on every request waits its turn.
+      {"draw 150's page 429 once, asking for 1 s", path(150), 1, 429, false,
+       {"Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad almeno 250 ms l'una "
+        "dall'altra.",
+        page(150) + " non scaricata: HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora "
+                    "non invio altre richieste, e la chiedo di nuovo fra 1 s.",
+        "Fine aggiornamento."},
+       true, 3, "1", 900},
+      {"the year page 503 once, asking for 1 s", QStringLiteral("/estrazioni/2026"), 1, 503, false,
+       {"Pagina delle estrazioni del 2026 non scaricata: HTTP 503 (servizio non disponibile); il sito chiede di "
+        "attendere 1 s: fino ad allora non invio altre richieste, e la chiedo di nuovo fra 1 s.",
+        "Fine aggiornamento."},
+       true, 2, "1", 900},
       {"the year page 502 once", QStringLiteral("/estrazioni/2026"), 1, 502, false,
        AskedAgain("Pagina delle estrazioni del 2026 non scaricata", "HTTP 502 (risposta non valida da un server intermedio)", "la chiedo", 1)
            << "Fine aggiornamento.",
@@ -3470,11 +3501,28 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        AskedAgain(page(162) + " non scaricata", "HTTP 500 (errore interno del server)")
            << newestNotHad << "Aggiornamento interrotto.",
        false, 4},
+      // A wait longer than two minutes is not waited for: the request fails.
+      {"the newest draw's page 503, asking for 10 minutes", path(162), 0, 503, false,
+       {newestNotHadBecause(QStringLiteral("HTTP 503 (servizio non disponibile); il sito chiede di attendere 600 s, "
+                                           "oltre i 120 s che attendo al massimo")),
+        "Aggiornamento interrotto."},
+       false, 1, "600"},
+      // A status that would only come again is not asked again, and said once.
+      {"the newest draw's page 404", path(162), 0, 404, false,
+       {newestNotHadBecause(QStringLiteral("HTTP 404 (pagina non trovata)")),
+        "Aggiornamento interrotto."},
+       false, 1},
+      {"the newest draw's page 403", path(162), 0, 403, false,
+       {newestNotHadBecause(QStringLiteral("HTTP 403 (accesso negato)")),
+        "Aggiornamento interrotto."},
+       false, 1},
+      {"the stored draw 140's page 400", path(140), 0, 400, false,
+       {page(140) + " non scaricata: HTTP 400 (richiesta non valida). L'estrazione in archivio resta com'è.",
+        "Fine aggiornamento."},
+       true, 1},
       // (A page over the size cap would only be as large again: asked once.)
       {"the newest draw's page of 100 MB", path(162), 0, -1, false,
-       {QString(newestNotHad)
-            .replace(QStringLiteral("HTTP 500 (errore interno del server), a ognuna delle 4 richieste"),
-                     QStringLiteral("pagina troppo grande (oltre 4 MB)")),
+       {newestNotHadBecause(QStringLiteral("pagina troppo grande (oltre 4 MB)")),
         "Aggiornamento interrotto."},
        false, 1},
   };
@@ -3490,7 +3538,14 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
       f.errorPath = c.path;
       f.errorTimes = c.times;
       f.errorStatus = c.status;
+      f.errorRetryAfter = c.retryAfter;
     });
+    QElapsedTimer clock;
+    clock.start();
+    QVector<qint64> askedAt;  // when the requests of the path came
+    site.onRequest = [&](const QString& p) {
+      if (p == c.path) askedAt << clock.elapsed();
+    };
     QTemporaryDir dir;
     const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
     const qsizetype asked = site.Requests().size();
@@ -3503,6 +3558,15 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
     EXPECT_EQ(log.last(), c.rows.last());
     const QStringList requests = site.Requests().mid(asked);
     EXPECT_EQ(requests.count(c.path), c.asked);
+    site.onRequest = nullptr;
+    // (Measured loosely: only the site's wait makes the pause that long.)
+    if (c.pauseAtLeastMs > 0) {
+      ASSERT_GE(askedAt.size(), 2);
+      EXPECT_GE(askedAt.at(1) - askedAt.at(0), c.pauseAtLeastMs);
+    }
+    // A page not asked again is said once.
+    if (c.asked == 1 && c.status > 0)
+      EXPECT_EQ(log.filter(QStringLiteral("HTTP %1").arg(c.status)).size(), 1) << log.join(u'\n').toStdString();
     if (!c.stored) {
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_ultima_non_scaricata.png"));
       // No row names a draw whose page was never asked for, and none is said twice.
@@ -3522,18 +3586,32 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
   site.faults = {};
 
   // "Ferma aggiornamento" during the pause before a page is asked again
-  // ends the update at once.
-  {
+  // ends the update at once; so it does during a wait the site asked for,
+  // while the next page's request waits for it too (nothing goes meanwhile).
+  for (const bool siteWait : {false, true}) {
+    SCOPED_TRACE(siteWait ? "a wait the site asked for" : "the program's pause");
     site.faults = Fault([&](auto& f) {
       f.errorPath = path(162);
       f.errorStatus = 503;
+      if (siteWait) f.errorRetryAfter = "100";
     });
     const QString archive = synctest::Copy(synctest::ArchiveWithout(20), QStringLiteral("ferma_in_pausa.s3db"));
     Open(archive);
-    w->sync->iPausaRiprovaMs = 60000;
+    w->sync->iPausaRiprovaMs = siteWait ? kPausaProva : 60000;
+    const QString said = siteWait ? QStringLiteral("; il sito chiede di attendere 100 s: fino ad allora non invio altre "
+                                                   "richieste, e la chiedo di nuovo fra 100 s.")
+                                  : QStringLiteral("; la chiedo di nuovo fra 60 s.");
     w->cmdSync->Push();
-    ASSERT_TRUE(guitest::WaitUntil(
-        [this] { return !w->LogMessages().filter(QStringLiteral("la chiedo di nuovo fra 60 s")).isEmpty(); }, 60000));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !w->LogMessages().filter(said).isEmpty(); }, 60000))
+        << w->LogMessages().join(u'\n').toStdString();
+    if (siteWait) {
+      const qsizetype sent = site.Requests().size();
+      guitest::WaitUntil([] { return false; }, 500);
+      EXPECT_EQ(site.Requests().size(), sent);
+      EXPECT_TRUE(w->sync->tmrSync5_Dett->isActive());  // the next page's request waits its turn
+      EXPECT_FALSE(w->sync->cHttpDett->InCorso());
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_attesa_chiesta_dal_sito.png"));
+    }
     w->cmdFerma->Push();
     EXPECT_FALSE(w->AggiornamentoInCorso());
     EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento fermato dall'utente."));
@@ -3570,6 +3648,49 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
   qputenv("QUINTORA_RESULTS_URL", site.BaseUrl().toUtf8());
   qputenv("QUINTORA_SITE_URL", site.BaseUrl().toUtf8());
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
+}
+
+// A site that answers 429 with "Retry-After: 1" beyond 5 requests a second
+// (those it refused counted too). The first 429 starts the spacing, said in
+// one row; every later request of the update waits its turn and the site's
+// wait, so only the requests on their way then are refused, each page asked
+// again once at most, and 100 draws are caught up in one press, equal to a
+// fresh build. (The program's own pauses: about a minute in all.)
+TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
+  site.faults.rateLimit = 5;
+  site.faults.rateRetryAfter = 1;
+  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
+  Open(archive);
+  w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
+  w->cmdSync->Push();
+  // The window as the spacing begins: the rows of the refusals.
+  if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("il sito chiede")).isEmpty(); }, 60000))
+    guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
+  ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
+  ExpectIdle();
+  const QStringList log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio "
+                                     "ad almeno 250 ms l'una dall'altra.")),
+            1)
+      << log.join(u'\n').toStdString();
+  // Each refusal said with its page and the site's wait, and none twice for a
+  // page (its pause would then be longer).
+  const QString wait = QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora non "
+                                      "invio altre richieste, e la chiedo ");
+  const QStringList refused = log.filter(QStringLiteral("HTTP 429"));
+  for (const QString& row : refused.mid(1))
+    EXPECT_TRUE(row.endsWith(QStringLiteral(" non scaricata: ") + wait + QStringLiteral("di nuovo fra 1 s.")) ||
+                row.endsWith(QStringLiteral(" non scaricata quando l'ho chiesta di nuovo per conferma: ") + wait +
+                             QStringLiteral("ancora fra 1 s.")))
+        << row.toStdString();
+  for (const QString& row : refused) EXPECT_FALSE(row.contains(QStringLiteral("fra 2 s"))) << row.toStdString();
+  EXPECT_LE(site.Refused(), 6) << log.join(u'\n').toStdString();
+  EXPECT_EQ(site.Requests().size(), 3 + 6 + 2 * 100 + site.Refused());
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste_fine.png"));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators));
 }
 
 // A page that does not show the SuperStar of a draw of its time (its cell

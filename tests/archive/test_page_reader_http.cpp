@@ -2,7 +2,9 @@
 // counts; every other outcome (a transfer cut short, with or without a
 // Content-Length, a reset connection, a bad chunk, a reply over the size cap,
 // a redirect off the site or in a loop) is an error with its real reason in
-// Italian; a valid
+// Italian, told as one that may pass when asked again (the statuses curl's
+// --retry asks again, a connection that fails) or not, with the wait a 429 or
+// a 503 asks for (Retry-After); a valid
 // UTF-8 body is UTF-8 whatever its label, another one is decoded by its
 // charset; a cancelled request raises nothing and ends its transfer at once;
 // a certificate that cannot be
@@ -21,7 +23,10 @@
 #include <functional>
 #include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "ClsHttp.h"
 #include "GuiTestSupport.h"
@@ -125,10 +130,11 @@ TEST_F(HttpClient, TimeOutAndRefusedConnectionAreErrors) {
   EXPECT_EQ(http.Errore(), QStringLiteral("connessione rifiutata"));
 }
 
-// A failure that came quickly and may pass (an error status, a reply with
-// nothing in it, a transfer reset or cut short) is told from one that would
-// only come again or make the player wait: the time-out, a port where nothing
-// listens, a page over the cap, a redirect off the site. A reply had is neither.
+// A failure that came quickly and may pass (the statuses curl's --retry asks
+// again, a reply with nothing in it, a transfer reset or cut short) is told
+// from one that would only come again or make the player wait: any other
+// status, the time-out, a port where nothing listens, a page over the cap, a
+// redirect off the site. A reply had is neither.
 TEST_F(HttpClient, AQuickFailureThatMayPassIsToldFromOneThatWouldNot) {
   const QString path = QStringLiteral("/pagina");
   const QByteArray page = "<html>" + QByteArray(20000, 'a') + "</html>";
@@ -136,17 +142,15 @@ TEST_F(HttpClient, AQuickFailureThatMayPassIsToldFromOneThatWouldNot) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   const quint16 closed = probe.serverPort();
   probe.close();
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     ResultsSite::Reply reply;
     std::function<void(ResultsSite::Faults&)> fault;
     bool passing;
     QString url;  // another address than the site's path
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a page", {200, page}, {}, false, {}},
-      {"500", {500, "<html>Errore</html>"}, {}, true, {}},
-      {"429", {429, "<html>Troppe richieste</html>"}, {}, true, {}},
-      {"404", {404, "<html>Non trovata</html>"}, {}, true, {}},
       {"200 with nothing in it", {200, ""}, {}, true, {}},
       {"cut short", {200, page}, [&](auto& f) { f.cutPath = path, f.cutAfter = 100; }, true, {}},
       {"reset", {200, page}, [&](auto& f) { f.resetPath = path, f.resetAfter = 100; }, true, {}},
@@ -157,6 +161,13 @@ TEST_F(HttpClient, AQuickFailureThatMayPassIsToldFromOneThatWouldNot) {
        [&](auto& f) { f.redirectPath = path, f.redirectTo = QStringLiteral("http://example.invalid/"); }, false, {}},
       {"nothing listens", {}, {}, false, QStringLiteral("http://127.0.0.1:%1/pagina").arg(closed)},
   };
+  // The statuses that may pass (a request the server did not wait for, one
+  // too many, a server or a gateway in trouble for a moment), and some that
+  // would only come again.
+  for (const int status : {408, 429, 500, 502, 503, 504})
+    cases.push_back({"HTTP " + std::to_string(status), {status, "<html>Errore</html>"}, {}, true, {}});
+  for (const int status : {400, 401, 403, 404, 410, 501, 505})
+    cases.push_back({"HTTP " + std::to_string(status), {status, "<html>Errore</html>"}, {}, false, {}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site.faults = {};
@@ -165,9 +176,50 @@ TEST_F(HttpClient, AQuickFailureThatMayPassIsToldFromOneThatWouldNot) {
     http.TimeOutSeconds = 1;
     http.CallHTTP(c.url.isEmpty() ? site.BaseUrl() + path : c.url, QStringLiteral("GET"));
     ASSERT_TRUE(guitest::WaitUntil([this] { return !http.InCorso(); }, 15000));
-    EXPECT_EQ(http.StatoRichiesta() == ClsHttp::Stato::Errore, std::string(c.name) != "a page") << http.Errore().toStdString();
+    EXPECT_EQ(http.StatoRichiesta() == ClsHttp::Stato::Errore, c.name != "a page") << http.Errore().toStdString();
     EXPECT_EQ(http.Transitorio(), c.passing) << http.Errore().toStdString();
   }
+}
+
+// The wait a site asks for with a 429 or a 503 (Retry-After: a number of
+// seconds, or an HTTP-date in any of its three forms, counted from the site's
+// own clock when the reply gives it) is read; with another status, or
+// written as no wait, there is none.
+TEST_F(HttpClient, TheWaitASiteAsksForIsRead) {
+  const QByteArray date = "Date: Wed, 21 Oct 2015 07:28:00 GMT\r\n";
+  const struct {
+    const char* name;
+    int status;
+    QByteArray headers;
+    qint64 wait;  // seconds; -1: none
+  } cases[] = {
+      {"429, 1 s", 429, "Retry-After: 1\r\n", 1},
+      {"503, 120 s", 503, "Retry-After: 120\r\n", 120},
+      {"429, 0 s", 429, "Retry-After: 0\r\n", 0},
+      {"429, a date 30 s after the site's clock", 429, date + "Retry-After: Wed, 21 Oct 2015 07:28:30 GMT\r\n", 30},
+      {"503, a date in the form of RFC 850", 503, date + "Retry-After: Wednesday, 21-Oct-15 07:29:00 GMT\r\n", 60},
+      {"503, a date in the form of asctime", 503, date + "Retry-After: Wed Oct 21 07:38:00 2015\r\n", 600},
+      {"429, a date gone by", 429, date + "Retry-After: Wed, 21 Oct 2015 07:20:00 GMT\r\n", 0},
+      {"429, more digits than any clock", 429, "Retry-After: 99999999999999999999\r\n", 366 * 24 * 3600},
+      {"429, nothing said", 429, "", -1},
+      {"429, words", 429, "Retry-After: presto\r\n", -1},
+      {"429, a negative number", 429, "Retry-After: -5\r\n", -1},
+      {"503, a date that is none", 503, "Retry-After: Wed, 31 Feb 2015 07:28:30 GMT\r\n", -1},
+      {"500 with a wait", 500, "Retry-After: 5\r\n", -1},
+      {"a page with a wait", 200, "Retry-After: 5\r\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultsSite::Reply reply{c.status, "<html>Troppe richieste</html>"};
+    reply.headers = c.headers;
+    site.SetReply(QStringLiteral("/pagina"), reply);
+    Get(QStringLiteral("/pagina"));
+    EXPECT_EQ(http.AttesaChiesta(), c.wait);
+  }
+  // Without the site's clock, from the program's.
+  const QDateTime now(QDate(2015, 10, 21), QTime(7, 28), QTimeZone::utc());
+  EXPECT_EQ(ClsHttp::AttesaChiesta("Wed, 21 Oct 2015 07:28:45 GMT", {}, now), 45);
+  EXPECT_EQ(ClsHttp::AttesaChiesta("Wed, 21 Oct 2015 07:28:45 GMT", "soon", now), 45);
 }
 
 // The euro sign survives whatever charset the reply names, so an amount never

@@ -53,6 +53,7 @@ const char* Reason(int status) {
 
 ResultsSite::ResultsSite(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
   connect(server_, &QTcpServer::newConnection, this, &ResultsSite::OnConnection);
+  clock_.start();
 }
 
 ResultsSite::~ResultsSite() = default;
@@ -795,7 +796,21 @@ void ResultsSite::OnReadable(QTcpSocket* socket) {
   requests_ << path;
   if (uncached) uncached_ << path;
   if (onRequest) onRequest(path);
+  if (OverTheLimit(socket)) return;
   Answer(socket, path, uncached);
+}
+
+bool ResultsSite::OverTheLimit(QTcpSocket* socket) {
+  if (faults.rateLimit <= 0) return false;
+  // Every request of the last second, this one and the refused ones included.
+  const qint64 now = clock_.elapsed();
+  while (!recent_.isEmpty() && recent_.first() <= now - 1000) recent_.removeFirst();
+  recent_ << now;
+  if (recent_.size() <= faults.rateLimit) return false;
+  ++refused_;
+  Send(socket, 429, "text/html; charset=utf-8", Html(QStringLiteral("Troppe richieste"), QStringLiteral("<h1>Troppe richieste</h1>\n")),
+       "Retry-After: " + QByteArray::number(faults.rateRetryAfter) + "\r\n");
+  return true;
 }
 
 bool ResultsSite::ServesWrongOnce(const QString& path, bool uncached) {
@@ -859,6 +874,7 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path, bool uncached)
     }
     r.status = faults.errorStatus;
     r.body = Html(QStringLiteral("Errore"), QStringLiteral("<h1>Errore %1</h1>\n").arg(faults.errorStatus));
+    if (!faults.errorRetryAfter.isEmpty()) r.headers = "Retry-After: " + faults.errorRetryAfter + "\r\n";
   } else if (fixed != replies_.constEnd()) {
     r = *fixed;
     if (r.never) return;
@@ -888,7 +904,7 @@ void ResultsSite::Answer(QTcpSocket* socket, const QString& path, bool uncached)
     else if (filler > 0) SendHuge(s, r.contentType, r.body, filler);
     else if (badChunk >= 0) SendBadChunk(s, r.contentType, r.body, badChunk);
     else if (reset >= 0) SendReset(s, r.contentType, r.body, reset);
-    else Send(s, r.status, r.contentType, r.body, {}, cut);
+    else Send(s, r.status, r.contentType, r.body, r.headers, cut);
   };
   if (r.delayMs > 0) {
     QPointer<QTcpSocket> s(socket);

@@ -19,7 +19,8 @@
 // short of its Content-Length, a chunked reply with a chunk-size line that is
 // no number, a reply without Content-Length whose connection is reset, a year
 // page that links a draw to the next draw's page, a page of many megabytes
-// (sent in pieces) and a redirect. Page switches take away what the page
+// (sent in pieces), a redirect, and a limit on the requests a second (429
+// with Retry-After beyond it). Page switches take away what the page
 // reader's rules do not name (the heading with the date, the paragraph with
 // the draw number, or everything but the markers the rules read), write a
 // prize nobody won as "-" or the like, or state the draw in another form;
@@ -35,6 +36,7 @@
 // ascending.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -330,6 +332,15 @@ class ResultsSite : public QObject {
     QString errorPath;
     int errorTimes = 0;
     int errorStatus = 500;
+    // The value of a Retry-After header on those error replies (none when
+    // empty): "1", "600", an HTTP-date.
+    QByteArray errorRetryAfter;
+    // A site that limits its requests: beyond `rateLimit` requests in any
+    // one second (those it refused counted too), a request is answered 429
+    // with "Retry-After: <rateRetryAfter>" (seconds) and nothing is served.
+    // 0: no limit.
+    int rateLimit = 0;
+    int rateRetryAfter = 1;
     // The page of this draw number (in the year `emptySuperStarYear`, or in
     // any with 0) shows its SuperStar cell with this text in place of the
     // number ("" : an empty cell, "0"), as a site that publishes the six
@@ -356,12 +367,15 @@ class ResultsSite : public QObject {
     bool never = false;  // the request is read and never answered
     int delayMs = 0;     // the answer comes after this delay
     int trickleMs = 0;   // the body goes out 64 bytes at a time, one piece every trickleMs
+    QByteArray headers;  // more header lines, each ending "\r\n" ("Retry-After: 1\r\n")
   };
   void SetReply(const QString& path, const Reply& reply);
   // Drops the fixed answers, and what the fault wrongOnceFor has served wrong.
   void ClearReplies();
-  // Every path requested, in order.
+  // Every path requested, in order (those refused by the limit included).
   QStringList Requests() const { return requests_; }
+  // How many requests the limit (rateLimit) refused.
+  int Refused() const { return refused_; }
   // The paths of the requests that asked that no cache answer them (both
   // "Cache-Control: no-cache" and "Pragma: no-cache"), in order.
   QStringList UncachedRequests() const { return uncached_; }
@@ -423,6 +437,9 @@ class ResultsSite : public QObject {
   void OnReadable(QTcpSocket* socket);
   void Index();
   void Answer(QTcpSocket* socket, const QString& path, bool uncached);
+  // Whether the request that just arrived is one too many for the limit
+  // (rateLimit): then it is answered 429.
+  bool OverTheLimit(QTcpSocket* socket);
   // Whether the fault wrongOnceFor serves the wrong page to this request.
   bool ServesWrongOnce(const QString& path, bool uncached);
   // Writes the reply and closes the connection once it is sent; with `cutAfter`
@@ -451,4 +468,7 @@ class ResultsSite : public QObject {
   QSet<QString> servedWrongOnce_;  // the pages the fault wrongOnceFor has served wrong
   QHash<QString, int> askedWrongOnce_;  // the requests of the fault's page, by path
   int askedError_ = 0;  // the requests of the fault errorPath
+  QElapsedTimer clock_;       // for the limit: since the site was made
+  QVector<qint64> recent_;    // the requests of the last second, on clock_
+  int refused_ = 0;
 };

@@ -26,6 +26,7 @@
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
 //                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
 //                         [--superstar-vuota N[:TESTO]] [--valore-zero N:CHIAVE]
+//                         [--limite-richieste N[:ATTESA]]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -320,7 +321,13 @@ int main(int argc, char** argv) {
                      "\":premi\" un vincitore e un euro in più in ogni categoria; con --anno-sbagliata solo "
                      "nell'anno dato."),
       QStringLiteral("N[:premi]"));
-  cli.addOptions({port, history, version, euro, charset, cut, swap, huge, errorReply, redirect, badChunk, reset, bare, noHeading,
+  const QCommandLineOption rateLimit(
+      QStringLiteral("limite-richieste"),
+      QStringLiteral("Un sito che limita le richieste: oltre N richieste in un secondo qualsiasi (contate anche quelle "
+                     "rifiutate) risponde 429 (troppe richieste) con \"Retry-After: 1\", o con l'ATTESA data in "
+                     "secondi, e non serve nulla."),
+      QStringLiteral("N[:attesa]"));
+  cli.addOptions({port, history, version, rateLimit, euro, charset, cut, swap, huge, errorReply, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
@@ -575,6 +582,15 @@ int main(int argc, char** argv) {
     site.faults.emptySuperStarFor = value.left(colon).toInt(&ok);
     if (!ok || site.faults.emptySuperStarFor < 1) return fail(QStringLiteral("--superstar-vuota: N[:testo]."));
     site.faults.emptySuperStarText = colon < 0 ? QString() : value.mid(colon + 1);
+  }
+  if (cli.isSet(rateLimit)) {
+    const QStringList parts = cli.value(rateLimit).split(u':');
+    bool ok = false, okWait = true;
+    site.faults.rateLimit = parts.first().toInt(&ok);
+    if (parts.size() == 2) site.faults.rateRetryAfter = parts.last().toInt(&okWait);
+    if (!ok || !okWait || parts.size() > 2 || site.faults.rateLimit < 1 || site.faults.rateRetryAfter < 0)
+      return fail(QStringLiteral("--limite-richieste: N (1 o più richieste al secondo), con \":attesa\" (secondi di "
+                                 "Retry-After, 0 o più) se serve."));
   }
   if (cli.isSet(zeroValue)) {
     const QString value = cli.value(zeroValue);
