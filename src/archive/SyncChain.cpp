@@ -1133,6 +1133,9 @@ void SyncChain::LeggiPagine() {
   // archive: those with values no draw of their time can have (each said),
   // then the newest ones; then the new draws the year pages listed.
   QVector<mDrawStoring::DrawValues> rilette;
+  // (So many at most an update, the oldest first: the others once these are right.)
+  const int oltre = int(impossibili_.size()) - kImpossibiliRiletti;
+  if (oltre > 0) impossibili_.resize(kImpossibiliRiletti);
   for (const mArchiveRebuild::Impossibile& d : impossibili_) {
     const bool tra = std::any_of(ultime_.cbegin(), ultime_.cend(), [&d](const mDrawStoring::DrawValues& v) {
       return v.anno == d.valori.anno && v.concorso == d.valori.concorso;
@@ -1143,6 +1146,11 @@ void SyncChain::LeggiPagine() {
                      .arg(mDrawStoring::DrawName(d.valori.concorso, d.valori.anno), mDrawStoring::Elenco(d.cosa)));
     if (!tra) rilette << d.valori;
   }
+  if (oltre > 0)
+    emit RigaLog(QStringLiteral("Altre %1 estrazioni in archivio hanno valori che nessuna estrazione del suo tempo può "
+                                "avere: le loro pagine si rileggeranno negli aggiornamenti dopo che queste saranno "
+                                "corrette.")
+                     .arg(oltre));
   QVector<Pagina> stored;
   for (const mDrawStoring::DrawValues& v : rilette + ultime_) {
     Pagina p;

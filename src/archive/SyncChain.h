@@ -195,6 +195,10 @@ class SyncChain : public QObject {
   // How many of the newest stored draws each update reads again (about two
   // weeks of draws): a correction the site made to one of them is seen.
   static constexpr int kStoriciRiletti = 6;
+  // How many stored draws with values no draw of their time can have each
+  // update reads again at most (the oldest first): an archive an earlier
+  // build filled with them costs no update more than some pages.
+  static constexpr int kImpossibiliRiletti = 20;
 
   // New clients, the synchronisation pointer read (or made when the
   // archive has none) and the two label texts; a chain in flight is dropped.
