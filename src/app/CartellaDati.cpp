@@ -112,6 +112,10 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
   if (erroreCartella != 0) {
     g.tipo = GuastoCartella::Tipo::NonCreata;
     g.errore = erroreCartella;
+  } else if (!QFileInfo(cartellaDati).isDir()) {
+    // Not made, and not for a fault of its own (the program's own files
+    // missing, the start makes no folder): nothing to say of it.
+    return g;
   } else if (const int prova = ProvaScrittura(cartellaDati); prova != 0) {
     g.tipo = TipoDi(prova);
     g.errore = prova;

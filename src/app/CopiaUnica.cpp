@@ -90,41 +90,58 @@ QString Eseguibile(const QByteArray& collegamento) {
   return QFile::decodeName(p);
 }
 
-// The effective user a process runs as; -1 when it cannot be told.
-qint64 UtenteDi(qint64 processo) {
+// What the system says of a process: the effective user it runs as (-1
+// when it cannot be told: gone, or not to be seen), and whether it is
+// ending (a zombie: its files and its program already let go).
+struct StatoProcesso {
+  qint64 utente = -1;
+  bool finendo = false;
+};
+StatoProcesso StatoDi(qint64 processo) {
+  StatoProcesso s;
   const QByteArray stato = LeggiProc(Proc(processo, "status"), 64 * 1024);
   for (const QByteArray& riga : stato.split('\n')) {
-    if (!riga.startsWith("Uid:")) continue;
-    const QList<QByteArray> campi = riga.mid(4).simplified().split(' ');
-    bool ok = false;
-    const qint64 effettivo = campi.value(1).toLongLong(&ok);
-    return ok ? effettivo : -1;
+    if (riga.startsWith("State:")) {
+      const QByteArray quale = riga.mid(6).trimmed().left(1);
+      s.finendo = quale == "Z" || quale == "X";
+    } else if (riga.startsWith("Uid:")) {
+      const QList<QByteArray> campi = riga.mid(4).simplified().split(' ');
+      bool ok = false;
+      const qint64 effettivo = campi.value(1).toLongLong(&ok);
+      s.utente = ok ? effettivo : -1;
+    }
   }
-  return -1;
+  return s;
 }
 
-// Whether `processo` is a copy of this program run by this user: it runs
+// Whether a process is a copy of this program run by this user: it runs
 // this very program's file (or, the program updated since it started, the
-// file of the same name), as this user. Never its name, which any program
-// can take.
-bool NostraCopia(qint64 processo) {
-  if (processo <= 0) return false;
-  if (processo == ::getpid()) return true;
-  if (UtenteDi(processo) != static_cast<qint64>(::geteuid())) return false;
+// file of the same name), as this user; another program, or another user's;
+// or it cannot be told (gone, ending, not to be seen: a copy killed a moment
+// ago looks so until it has gone). Never its name, which any program can
+// take.
+enum class Riconosciuto { Copia, Altro, Ignoto };
+Riconosciuto Riconosci(qint64 processo) {
+  if (processo <= 0) return Riconosciuto::Ignoto;
+  if (processo == ::getpid()) return Riconosciuto::Copia;
+  const StatoProcesso stato = StatoDi(processo);
+  if (stato.utente < 0 || stato.finendo) return Riconosciuto::Ignoto;
+  if (stato.utente != static_cast<qint64>(::geteuid())) return Riconosciuto::Altro;
   const QByteArray suo = Proc(processo, "exe");
   struct stat s {}, m {};
   if (::stat(suo.constData(), &s) == 0 && ::stat("/proc/self/exe", &m) == 0 && s.st_dev == m.st_dev &&
       s.st_ino == m.st_ino)
-    return true;
+    return Riconosciuto::Copia;
   const QString nome = Eseguibile(suo);
-  return !nome.isEmpty() && nome == Eseguibile(QByteArrayLiteral("/proc/self/exe"));
+  if (nome.isEmpty()) return Riconosciuto::Ignoto;
+  return nome == Eseguibile(QByteArrayLiteral("/proc/self/exe")) ? Riconosciuto::Copia : Riconosciuto::Altro;
 }
 
 // Another process as the player reads it after "tenuto da ": the program it
 // runs, when this user may see it.
 QString Descrivi(qint64 processo) {
   if (processo <= 0) return QStringLiteral("un altro programma");
-  const qint64 utente = UtenteDi(processo);
+  const qint64 utente = StatoDi(processo).utente;
   if (utente >= 0 && utente != static_cast<qint64>(::geteuid()))
     return QStringLiteral("un programma di un altro utente (processo %1)").arg(processo);
   const QString programma = Eseguibile(Proc(processo, "exe"));
@@ -132,17 +149,25 @@ QString Descrivi(qint64 processo) {
   return QStringLiteral("un altro programma (processo %1: %2)").arg(processo).arg(QDir::toNativeSeparators(programma));
 }
 
+bool Vivo(qint64 processo) { return processo > 0 && (::kill(static_cast<pid_t>(processo), 0) == 0 || errno == EPERM); }
+
 // The other end of a connection on the socket, as the system names it.
 struct Altro {
   qint64 processo = 0;
+  // Run by this user.
+  bool utente = false;
+  Riconosciuto chi = Riconosciuto::Ignoto;
   // A copy of this program run by this user.
-  bool copia = false;
+  bool Copia() const { return chi == Riconosciuto::Copia; }
+  // Surely not one.
+  bool Estraneo() const { return chi == Riconosciuto::Altro; }
 };
 Altro Chi(int fd) {
   ucred c{};
   socklen_t n = sizeof c;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &n) != 0) return {};
-  return {c.pid, c.uid == ::geteuid() && NostraCopia(c.pid)};
+  const bool utente = c.uid == ::geteuid();
+  return {c.pid, utente, utente ? Riconosci(c.pid) : Riconosciuto::Altro};
 }
 
 // A connection to the socket of `nome`, made without waiting: its socket,
@@ -198,7 +223,6 @@ qint64 TitolareDelBlocco(const struct stat& st) {
   return 0;
 }
 
-bool Vivo(qint64 processo) { return processo > 0 && (::kill(static_cast<pid_t>(processo), 0) == 0 || errno == EPERM); }
 
 bool ScriviTutto(int fd, const QByteArray& testo) {
   return ::send(fd, testo.constData(), static_cast<size_t>(testo.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
@@ -327,6 +351,13 @@ QByteArray CopiaUnica::NomeCanale(const QString& cartellaDati) {
   return QByteArrayLiteral("it.quintora.Quintora/") + h.result().toHex().left(40);
 }
 
+void CopiaUnica::Segna(Titolare chi) {
+  // How long a holder has been one that cannot be told is counted from when
+  // it became one.
+  if (chi == Titolare::Ignoto && titolare_ != Titolare::Ignoto) ignotoDa_.start();
+  titolare_ = chi;
+}
+
 CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
   const QByteArray percorso = QFile::encodeName(FileBlocco());
   perLaCartella_ = false;
@@ -400,7 +431,15 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
         continue;
       }
       processoTitolare_ = titolare > 0 ? titolare : 0;
-      titolare_ = titolare < 0 ? Titolare::Ignoto : NostraCopia(titolare) ? Titolare::Copia : Titolare::Altro;
+      Titolare chi = Titolare::Ignoto;
+      if (titolare > 0) {
+        switch (Riconosci(titolare)) {
+          case Riconosciuto::Copia: chi = Titolare::Copia; break;
+          case Riconosciuto::Altro: chi = Titolare::Altro; break;
+          case Riconosciuto::Ignoto: break;
+        }
+      }
+      Segna(chi);
       return Prova::Tenuto;
     }
     if (r != 0) {
@@ -417,7 +456,7 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
     struct stat nome {};
     if (::lstat(percorso.constData(), &nome) == 0 && nome.st_dev == suo.st_dev && nome.st_ino == suo.st_ino) {
       fd_ = fd;
-      titolare_ = Titolare::Nessuno;
+      Segna(Titolare::Nessuno);
       processoTitolare_ = 0;
       return Prova::Preso;
     }
@@ -426,7 +465,7 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
   // Held by nobody the system names, try after try: a process it does not
   // show (in another namespace, say).
   if (senzaTitolare > 0) {
-    titolare_ = Titolare::Ignoto;
+    Segna(Titolare::Ignoto);
     processoTitolare_ = 0;
     return Prova::Tenuto;
   }
@@ -545,9 +584,10 @@ void CopiaUnica::Apri() {
   const QByteArray nome = NomeCanale(cartella_);
   socklen_t n = 0;
   const sockaddr_un a = Indirizzo(nome, &n);
-  // A name taken by a socket that does not listen, or that went meanwhile,
-  // is tried again a few times.
-  for (int prova = 0; prova < 3; ++prova) {
+  // A name taken by a socket that does not listen, or by a process that
+  // cannot be told (a copy that is ending), is tried again for a moment.
+  const QDeadlineTimer scadenza(kAttesaAscoltoMs / 2);
+  for (;;) {
     ascolto_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (ascolto_ < 0) return;
     // Requests that come before Ascolta wait in the queue of the socket.
@@ -567,15 +607,14 @@ void CopiaUnica::Apri() {
     // said as such.
     bool raggiunto = false;
     const Altro chi = ChiAscolta(nome, &raggiunto);
-    if (raggiunto) {
-      canaleDiUnaCopia_ = chi.copia;
-      processoCanale_ = chi.processo;
-      break;
+    processoCanale_ = chi.processo;
+    if (raggiunto && chi.Copia()) {
+      canaleDiUnaCopia_ = true;
+      return;
     }
-    if (errno == EAGAIN) break;
+    if ((raggiunto && chi.Estraneo()) || scadenza.hasExpired()) break;
     ::poll(nullptr, 0, 20);
   }
-  if (canaleDiUnaCopia_) return;
   canaleAltrui_ = Descrivi(processoCanale_);
   Log::Write(QStringLiteral("App - il nome del canale di questa cartella (@") + QString::fromLatin1(nome) +
              QStringLiteral(") è di ") + canaleAltrui_ +
@@ -597,12 +636,18 @@ bool CopiaUnica::Ascolta(QObject* owner, std::function<bool(const Richiesta&)> m
       // Only a start of this program's, run by this user, is answered; and
       // only so many at once.
       const Altro chi = Chi(fd);
-      if (chi.copia && *aperti < kRichiesteInsieme) {
+      if (chi.Copia() && *aperti < kRichiesteInsieme) {
         new Collegamento(fd, chi.processo, owner, mostra, aperti);
         continue;
       }
+      // Gone already (a start that gave up while this copy was stopped,
+      // say): whatever it asked, it waits for nothing.
+      if (!chi.Copia() && chi.utente && !Vivo(chi.processo))
+        Log::Write(QStringLiteral("App - chi ha chiesto sul canale (processo %1, dello stesso utente) non c'è più: "
+                                  "finestra non portata in primo piano")
+                       .arg(chi.processo));
       // (Said once: a program that knocks again and again fills no log.)
-      if (!chi.copia && !std::exchange(*estraneiDetti, true))
+      else if (!chi.Copia() && !std::exchange(*estraneiDetti, true))
         Log::Write(QStringLiteral("App - richiesta sul canale da ") + Descrivi(chi.processo) +
                    QStringLiteral(", che non è un avvio di Quintora: chiusa senza risposta"));
       ::close(fd);
@@ -625,9 +670,6 @@ bool CopiaUnica::Attendi(int ms) {
 
 CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
   const QDeadlineTimer scadenza(attesaMs);
-  // A holder of the lock that the system does not name is a copy only if it
-  // answers as one, at once (a copy listens as soon as it holds the lock).
-  const QDeadlineTimer riconoscimento(kAttesaAscoltoMs);
   const QByteArray nome = NomeCanale(cartella_);
   const QByteArray richiesta = kMostra + Gettone(qgetenv("DESKTOP_STARTUP_ID")) + '\t' +
                                Gettone(qgetenv("XDG_ACTIVATION_TOKEN")) + '\n';
@@ -651,7 +693,7 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
       if (esito_ == Esito::AltraCopia && PrendiSeLibero()) return Risposta::Libera;
       if (esito_ == Esito::SenzaBlocco) return Risposta::NonUnaCopia;
       if (esito_ == Esito::AltraCopia && !soloCanale_ && titolare_ == Titolare::Ignoto &&
-          riconoscimento.hasExpired()) {
+          ignotoDa_.hasExpired(kAttesaAscoltoMs)) {
         nonUnaCopia();
         // (Another start of the same moment listens already: asked next.)
         if (SenzaBlocco()) return Risposta::NonUnaCopia;
@@ -660,9 +702,24 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
       if (Attendi(kPassoMs)) return Risposta::Interrotta;
     }
     // Only a copy of this user's is asked: anyone else who has the name is
-    // said as such, and believed in nothing.
+    // said as such, and believed in nothing. One that cannot be told (a copy
+    // ending) is asked nothing, and looked at again in a moment.
     const Altro chi = Chi(fd);
-    if (!chi.copia) {
+    if (chi.chi == Riconosciuto::Ignoto) {
+      ::close(fd);
+      if (soloCanale_ && Subentra()) return Risposta::Libera;
+      if (esito_ == Esito::AltraCopia && PrendiSeLibero()) return Risposta::Libera;
+      if (esito_ == Esito::SenzaBlocco) return Risposta::NonUnaCopia;
+      if (esito_ == Esito::AltraCopia && !soloCanale_ && titolare_ == Titolare::Ignoto &&
+          ignotoDa_.hasExpired(kAttesaAscoltoMs)) {
+        nonUnaCopia();
+        if (SenzaBlocco()) return Risposta::NonUnaCopia;
+      }
+      if (scadenza.hasExpired()) return Risposta::Nessuna;
+      if (Attendi(kPassoMs)) return Risposta::Interrotta;
+      continue;
+    }
+    if (!chi.Copia()) {
       ::close(fd);
       canaleAltrui_ = Descrivi(chi.processo);
       Log::Write(QStringLiteral("App - sul canale di questa cartella risponde ") + canaleAltrui_ +
@@ -732,7 +789,7 @@ bool CopiaUnica::AttendiEPrendi(int attesaMs) {
     if (soloCanale_) {
       bool raggiunto = false;
       const Altro chi = ChiAscolta(nome, &raggiunto);
-      if (!(raggiunto && chi.copia) && Subentra()) return true;
+      if (!(raggiunto && chi.Copia()) && Subentra()) return true;
     } else if (PrendiSeLibero()) {
       return true;
     }

@@ -36,6 +36,7 @@
 // a copy killed).
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
@@ -156,8 +157,11 @@ class CopiaUnica {
   // another (titolare_ says who), or not to be had (motivo_ says why).
   enum class Prova { Preso, Tenuto, Impossibile };
   Prova ProvaBlocco();
-  // Who holds the lock, as the system names it.
+  // Who holds the lock, as the system names it: nobody, a copy of this
+  // user's, another program, or a process that cannot be told (one the
+  // system does not show, or one that is ending).
   enum class Titolare { Nessuno, Copia, Altro, Ignoto };
+  void Segna(Titolare chi);
   // The lock taken: the process number left in the file, if any, is
   // logged, and this one's written.
   void Tieni();
@@ -189,6 +193,10 @@ class CopiaUnica {
   // (0: none named).
   Titolare titolare_ = Titolare::Nessuno;
   qint64 processoTitolare_ = 0;
+  // Since when the holder is one that cannot be told: a copy answers on the
+  // socket at once, and ends at once when killed; after kAttesaAscoltoMs it
+  // is taken for another program.
+  QElapsedTimer ignotoDa_;
   QString motivo_, rimedio_;
   bool perLaCartella_ = false;
   bool preso_ = false;
