@@ -44,14 +44,16 @@ QString Dimensione(qint64 byte) {
   return QLocale(QLocale::Italian, QLocale::Italy).formattedDataSize(byte, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-// A shipped file as the player knows it.
-QString Descrizione(const QString& nome) {
-  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni (Quintora.s3db)");
-  if (nome == QLatin1String("Quintora_ini.s3db"))
-    return QStringLiteral("la copia di riferimento dell'archivio (Quintora_ini.s3db)");
-  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile() + QStringLiteral(" (UserData.s3db)");
-  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma (QNT_128.png)");
-  return nome;
+// A shipped file as the player knows it, with its name (and, when it has
+// one of its own, the reason it could not be copied).
+QString Descrizione(const QString& nome, const QString& perche) {
+  const QString tra = QStringLiteral(" (") + nome + (perche.isEmpty() ? QString() : QStringLiteral(": ") + perche) +
+                      u')';
+  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni") + tra;
+  if (nome == QLatin1String("Quintora_ini.s3db")) return QStringLiteral("la copia di riferimento dell'archivio") + tra;
+  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile() + tra;
+  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma") + tra;
+  return nome + (perche.isEmpty() ? QString() : QStringLiteral(" (") + perche + u')');
 }
 
 // "a", "a e b", "a, b e c".
@@ -187,7 +189,7 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
     for (const STARTUP::NonCopiato& n : g.nonCopiati) {
       // A file refused for another reason than the folder's says its own.
       const bool suo = n.errore != 0 && n.errore != g.errore && TipoDi(n.errore) != g.tipo;
-      file << Descrizione(n.nome) + (suo ? QStringLiteral(" (") + motivo::DelSistema(n.errore) + u')' : QString());
+      file << Descrizione(n.nome, suo ? motivo::DelSistema(n.errore) : QString());
       servono += n.dimensione;
     }
     spiegazione += QStringLiteral("\nNon è stato possibile copiarvi ") + Elenco(file);
