@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "Log.h"
 #include "Motivi.h"
@@ -679,27 +680,34 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
     rimedio_ = QStringLiteral("Chiudi il programma che lo tiene: al prossimo avvio Quintora userà di nuovo il file.");
     altroProcesso_ = 0;
   };
+  // Not reached (or reached by a process that cannot be told yet): what
+  // changed meanwhile ends the ask; nothing did, a moment's wait.
+  // `forseLaCopia`: whoever listens may be the copy found on the socket
+  // alone, busy.
+  auto nonRaggiunta = [&](bool forseLaCopia) -> std::optional<Risposta> {
+    // Found on the socket alone, and gone meanwhile: this copy runs in its
+    // place.
+    if (soloCanale_ && !forseLaCopia && Subentra()) return Risposta::Libera;
+    // Not listening yet (it has only just taken the folder), or gone
+    // meanwhile: then the folder is this copy's.
+    if (esito_ == Esito::AltraCopia && PrendiSeLibero()) return Risposta::Libera;
+    if (esito_ == Esito::SenzaBlocco) return Risposta::NonUnaCopia;
+    if (esito_ == Esito::AltraCopia && !soloCanale_ && titolare_ == Titolare::Ignoto &&
+        ignotoDa_.hasExpired(kAttesaAscoltoMs)) {
+      nonUnaCopia();
+      // (Another start of the same moment listens already: asked next.)
+      if (SenzaBlocco()) return Risposta::NonUnaCopia;
+    }
+    if (scadenza.hasExpired()) return Risposta::Nessuna;
+    if (Attendi(kPassoMs)) return Risposta::Interrotta;
+    return std::nullopt;
+  };
   for (;;) {
     // Reached, without waiting.
-    int fd = -1;
-    for (;;) {
-      fd = Collega(nome);
-      if (fd >= 0) break;
-      // Found on the socket alone, and gone meanwhile: this copy runs in
-      // its place.
-      if (soloCanale_ && errno != EAGAIN && Subentra()) return Risposta::Libera;
-      // Not listening yet (it has only just taken the folder), or gone
-      // meanwhile: then the folder is this copy's.
-      if (esito_ == Esito::AltraCopia && PrendiSeLibero()) return Risposta::Libera;
-      if (esito_ == Esito::SenzaBlocco) return Risposta::NonUnaCopia;
-      if (esito_ == Esito::AltraCopia && !soloCanale_ && titolare_ == Titolare::Ignoto &&
-          ignotoDa_.hasExpired(kAttesaAscoltoMs)) {
-        nonUnaCopia();
-        // (Another start of the same moment listens already: asked next.)
-        if (SenzaBlocco()) return Risposta::NonUnaCopia;
-      }
-      if (scadenza.hasExpired()) return Risposta::Nessuna;
-      if (Attendi(kPassoMs)) return Risposta::Interrotta;
+    const int fd = Collega(nome);
+    if (fd < 0) {
+      if (const std::optional<Risposta> r = nonRaggiunta(errno == EAGAIN)) return *r;
+      continue;
     }
     // Only a copy of this user's is asked: anyone else who has the name is
     // said as such, and believed in nothing. One that cannot be told (a copy
@@ -707,16 +715,7 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
     const Altro chi = Chi(fd);
     if (chi.chi == Riconosciuto::Ignoto) {
       ::close(fd);
-      if (soloCanale_ && Subentra()) return Risposta::Libera;
-      if (esito_ == Esito::AltraCopia && PrendiSeLibero()) return Risposta::Libera;
-      if (esito_ == Esito::SenzaBlocco) return Risposta::NonUnaCopia;
-      if (esito_ == Esito::AltraCopia && !soloCanale_ && titolare_ == Titolare::Ignoto &&
-          ignotoDa_.hasExpired(kAttesaAscoltoMs)) {
-        nonUnaCopia();
-        if (SenzaBlocco()) return Risposta::NonUnaCopia;
-      }
-      if (scadenza.hasExpired()) return Risposta::Nessuna;
-      if (Attendi(kPassoMs)) return Risposta::Interrotta;
+      if (const std::optional<Risposta> r = nonRaggiunta(false)) return *r;
       continue;
     }
     if (!chi.Copia()) {
@@ -806,13 +805,17 @@ void CopiaUnica::Lascia() {
   fd_ = -1;
 }
 
+void CopiaUnica::Subentrata() {
+  Log::Write(QStringLiteral("App - la copia che teneva la cartella dei dati è finita: la cartella è di questa"));
+  Tieni();
+  Apri();
+}
+
 bool CopiaUnica::Subentra() {
   soloCanale_ = false;
   switch (ProvaBlocco()) {
     case Prova::Preso:
-      Log::Write(QStringLiteral("App - la copia che teneva la cartella dei dati è finita: la cartella è di questa"));
-      Tieni();
-      Apri();
+      Subentrata();
       return true;
     case Prova::Impossibile:
       return SenzaBlocco();
@@ -831,9 +834,7 @@ bool CopiaUnica::PrendiSeLibero() {
   if (esito_ != Esito::AltraCopia || soloCanale_) return false;
   switch (ProvaBlocco()) {
     case Prova::Preso:
-      Log::Write(QStringLiteral("App - la copia che teneva la cartella dei dati è finita: la cartella è di questa"));
-      Tieni();
-      Apri();
+      Subentrata();
       return true;
     case Prova::Tenuto:
       // The copy has gone, and another program took the lock meanwhile:

@@ -180,6 +180,9 @@ class CopiaUnica {
   // if it can, and runs without it if it cannot; false when another start
   // has taken it meanwhile (to be waited for in turn).
   bool Subentra();
+  // The lock taken in place of the copy that held it, which has gone: said,
+  // and this copy listens.
+  void Subentrata();
   // Waits `ms` unless a request from outside to end comes: true then.
   bool Attendi(int ms);
 

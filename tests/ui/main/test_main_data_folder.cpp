@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -115,27 +114,16 @@ struct Avvio {
 // messages answered.
 Avvio AvviaSu(const QString& appData, const QString& caso, int quanti) {
   QTemporaryDir dir;
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUINTORA_TEST_DATI", appData);
-  env.insert("QUINTORA_TEST_CASO", caso);
-  env.insert("QUINTORA_TEST_QUANTI", QString::number(quanti));
-  env.insert("QUINTORA_TEST_ESITO", dir.filePath("esito.json"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=DataFolderChild.DISABLED_Start"});
-  EXPECT_TRUE(child.waitForStarted());
-  EXPECT_TRUE(guitest::WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  QString output;
+  EXPECT_TRUE(guitest::RunInOwnProcess("DataFolderChild.DISABLED_Start", &output,
+                                       {{"QUINTORA_TEST_DATI", appData},
+                                        {"QUINTORA_TEST_CASO", caso},
+                                        {"QUINTORA_TEST_QUANTI", QString::number(quanti)},
+                                        {"QUINTORA_TEST_ESITO", dir.filePath("esito.json")}}))
+      << output.toStdString();
   Avvio a;
   QFile esito(dir.filePath("esito.json"));
-  if (!esito.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << output.toStdString();
-    return a;
-  }
+  if (!esito.open(QIODevice::ReadOnly)) return a;
   const QJsonObject r = QJsonDocument::fromJson(esito.readAll()).object();
   for (const QJsonValue& d : r["detti"].toArray())
     a.detti.append({d["titolo"].toString(), d["testo"].toString(), d["spiegazione"].toString(), false,
