@@ -566,7 +566,11 @@ CopiaUnica::Esito CopiaUnica::Prendi() {
                        .arg(altroProcesso_) +
                    cartella_);
       else
-        Log::Write(QStringLiteral("App - la cartella dei dati è tenuta da un processo che il sistema non mostra: ") +
+        Log::Write(QStringLiteral("App - la cartella dei dati è tenuta da un processo che non si può riconoscere "
+                                  "(%1): ")
+                           .arg(processoTitolare_ > 0 ? QStringLiteral("processo %1, finito o che sta finendo")
+                                                                 .arg(processoTitolare_)
+                                                      : QStringLiteral("il sistema non lo mostra")) +
                    cartella_);
       return esito_;
     case Prova::Impossibile:
@@ -675,7 +679,7 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
   const QByteArray richiesta = kMostra + Gettone(qgetenv("DESKTOP_STARTUP_ID")) + '\t' +
                                Gettone(qgetenv("XDG_ACTIVATION_TOKEN")) + '\n';
   auto nonUnaCopia = [this] {
-    motivo_ = QStringLiteral("è tenuto da un processo che il sistema non mostra e che non risponde come una copia "
+    motivo_ = QStringLiteral("è tenuto da un processo che non si può riconoscere e che non risponde come una copia "
                              "di Quintora");
     rimedio_ = QStringLiteral("Chiudi il programma che lo tiene: al prossimo avvio Quintora userà di nuovo il file.");
     altroProcesso_ = 0;

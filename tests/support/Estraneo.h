@@ -16,7 +16,10 @@
 
 #include <memory>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "TestSupport.h"
 
@@ -28,6 +31,12 @@ class Estraneo {
   // first when given.
   static Estraneo Blocco(const QString& file, qint64 numero = 0) {
     return Estraneo({QStringLiteral("blocco"), file, numero > 0 ? QString::number(numero) : QString()});
+  }
+  // Holds `file` with flock in a process it starts, then ends: the lock
+  // stays with that process, while the system still names the one that
+  // took it, which has gone.
+  static Estraneo BloccoLasciatoAUnFiglio(const QString& file) {
+    return Estraneo({QStringLiteral("orfano"), file});
   }
   // Holds the abstract socket name `nome` and listens: each connection gets
   // `risposta` and is closed; with no `risposta`, none is ever taken.
@@ -41,15 +50,20 @@ class Estraneo {
                      QString::fromLatin1(testo)});
   }
 
-  Estraneo(Estraneo&& altro) noexcept : p_(std::move(altro.p_)) {}
+  Estraneo(Estraneo&& altro) noexcept
+      : p_(std::move(altro.p_)), processo_(altro.processo_), figlio_(std::exchange(altro.figlio_, 0)) {}
   ~Estraneo() {
+    if (figlio_ > 0) {
+      ::kill(static_cast<pid_t>(figlio_), SIGTERM);
+      WaitUntil([this] { return ::kill(static_cast<pid_t>(figlio_), 0) != 0; }, 10000);
+    }
     if (!p_) return;
     p_->closeWriteChannel();
     if (!p_->waitForFinished(5000)) p_->kill();
     p_->waitForFinished(5000);
   }
 
-  qint64 Processo() const { return p_ ? p_->processId() : 0; }
+  qint64 Processo() const { return processo_; }
   // The program it runs, as the system names it.
   QString Programma() const {
     const QByteArray collegamento = "/proc/" + QByteArray::number(Processo()) + "/exe";
@@ -85,6 +99,16 @@ if modo == 'blocco':
         f.seek(0); f.truncate(); f.write(sys.argv[3] + '\n'); f.flush()
     print('pronto', flush=True)
     sys.stdin.read()
+elif modo == 'orfano':
+    f = open(cosa, 'a+')
+    fcntl.flock(f, fcntl.LOCK_EX)
+    figlio = os.fork()
+    if figlio == 0:
+        import time
+        time.sleep(600)
+        os._exit(0)
+    print('pronto', figlio, flush=True)
+    os._exit(0)
 elif modo == 'canale':
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.bind('\0' + cosa)
@@ -137,13 +161,19 @@ else:
     WaitUntil(
         [&] {
           letto += p_->readAllStandardOutput();
-          return letto.contains("pronto\n") || p_->state() == QProcess::NotRunning;
+          return letto.contains('\n') || p_->state() == QProcess::NotRunning;
         },
         20000);
-    EXPECT_TRUE(letto.contains("pronto\n")) << p_->readAllStandardError().toStdString();
+    EXPECT_TRUE(letto.contains("pronto")) << p_->readAllStandardError().toStdString();
+    processo_ = p_->processId();
+    // "pronto <process>": one it started, which outlives it.
+    const qsizetype dopo = letto.indexOf("pronto ");
+    if (dopo >= 0) figlio_ = letto.mid(dopo + 7).trimmed().toLongLong();
   }
 
   std::unique_ptr<QProcess> p_;
+  qint64 processo_ = 0;
+  qint64 figlio_ = 0;
 };
 
 }  // namespace testsupport

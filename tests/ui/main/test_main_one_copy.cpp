@@ -745,6 +745,30 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
   }
 }
 
+// A lock whose holder cannot be told (the process the system names has
+// ended, leaving the file to a process it started) is waited for only a
+// moment: no copy answers as one, so the start goes on without the lock,
+// saying so, within 3 seconds.
+TEST(OneCopyLock, AHolderThatCannotBeToldIsWaitedForOnlyAMoment) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  testsupport::Estraneo orfano =
+      testsupport::Estraneo::BloccoLasciatoAUnFiglio(cartella + QLatin1String(CopiaUnica::kNomeBlocco));
+  // Gone, and reaped: the system names a process that is no more.
+  ASSERT_TRUE(guitest::WaitUntil([&] { return ::kill(static_cast<pid_t>(orfano.Processo()), 0) != 0; }, 10000));
+  QElapsedTimer tempo;
+  tempo.start();
+  CopiaUnica copia(cartella);
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia) << "maybe a copy, ending";
+  EXPECT_EQ(copia.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::NonUnaCopia);
+  EXPECT_LT(tempo.elapsed(), 3000);
+  EXPECT_GE(tempo.elapsed(), CopiaUnica::kAttesaAscoltoMs - 100) << "a copy killed a moment ago is given its moment";
+  EXPECT_EQ(copia.Stato(), CopiaUnica::Esito::SenzaBlocco);
+  EXPECT_EQ(copia.MotivoSenzaBlocco(),
+            "è tenuto da un processo che non si può riconoscere e che non risponde come una copia di Quintora");
+}
+
 // The lock file is never deleted: the copy that holds it writes its process
 // number in it (whatever it held before: a huge file is read no further
 // than its first bytes) and empties it as it ends; the next copy takes it
