@@ -513,10 +513,15 @@ QString SistemiSenzaColonne(qint64 sistemi) {
 
 // The shipped empty user database copied over the file at the handle's path
 // (which must hold nothing the player could miss); true when the copy opens
-// with every table.
-bool CopiaVuoto(DbSQLite& user, const QString& spedito) {
+// with every table. A copy refused by the system puts its reason in
+// `perche` (" (il disco è pieno)"), for the message that says so.
+bool CopiaVuoto(DbSQLite& user, const QString& spedito, QString* perche = nullptr) {
   user.Close();
-  const bool copiato = QFileInfo::exists(spedito) && STARTUP::CopyThroughTemporary(spedito, user.pathDbUser);
+  int errore = 0;
+  const bool copiato = QFileInfo::exists(spedito) &&
+                       STARTUP::CopyThroughTemporary(spedito, user.pathDbUser, STARTUP::Durata::Durevole, &errore);
+  if (perche) *perche = errore ? " (" + motivo::DelSistema(errore) + ")" : QString();
+  if (errore) Log::Write("wMain.Open - copia non riuscita (" + motivo::DelSistema(errore) + "): " + user.pathDbUser);
   ConnectLogging(user);
   return copiato && user.IsConnected() && userDB::TabelleUtentePresenti(user) == userDB::TabelleUtente().size();
 }
@@ -546,7 +551,8 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
                                          senza);
     return e;
   }
-  if (!CopiaVuoto(user, spedito)) {
+  QString perche;
+  if (!CopiaVuoto(user, spedito, &perche)) {
     // Everything back as it was: the next start tries again.
     user.Close();
     QFile::remove(percorso);
@@ -554,8 +560,8 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
     Log::Write("wMain.Open - archivio dei sistemi salvati non creato da " + spedito);
     e.messaggi << Dialogo(nonCreato, mostrato +
                                          QStringLiteral("\nLa cartella è rimasta dov'era: non è stato possibile "
-                                                        "copiare al suo posto il file vuoto del programma.") +
-                                         senza);
+                                                        "copiare al suo posto il file vuoto del programma") +
+                                         perche + u'.' + senza);
     return e;
   }
   Log::Write("wMain.Open - cartella al posto dell'archivio dei sistemi salvati conservata come " + daParte);
@@ -1206,12 +1212,14 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
     }
     if (estranee->isEmpty()) {
       Log::Write("wMain.Open - archivio dei sistemi salvati senza tabelle: " + user.pathDbUser);
-      if (!CopiaVuoto(user, spedito)) {
+      QString perche;
+      if (!CopiaVuoto(user, spedito, &perche)) {
         Log::Write("wMain.Open - archivio dei sistemi salvati non ricreato da " + spedito);
         e.aperto = user.IsConnected();
-        e.messaggi << Dialogo(kUtenteNonCreato, mostrato +
-                                                    "\nNon è stato possibile copiarvi il file vuoto del programma: "
-                                                    "i sistemi e gli algoritmi non potranno essere salvati.");
+        e.messaggi << Dialogo(kUtenteNonCreato, mostrato + "\nNon è stato possibile copiarvi il file vuoto del "
+                                                           "programma" +
+                                                    perche +
+                                                    ": i sistemi e gli algoritmi non potranno essere salvati.");
         return e;
       }
       Log::Write("wMain.Open - archivio dei sistemi salvati ricreato da " + spedito);
@@ -1226,7 +1234,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
       const QString daParte = NomeLibero(cartellaDati, "UserData-non-riconosciuto", QDateTime::currentDateTime(), ".s3db");
       const bool spostato = QFileInfo::exists(spedito) && QFile::rename(user.pathDbUser, cartellaDati + daParte);
       if (spostato) SpostaCompagni(user.pathDbUser, cartellaDati + daParte);
-      if (!spostato || !CopiaVuoto(user, spedito)) {
+      QString perche;
+      if (!spostato || !CopiaVuoto(user, spedito, &perche)) {
         // The file goes back to its place as it was; nothing is made.
         user.Close();
         if (spostato) {
@@ -1240,8 +1249,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
         e.messaggi << Dialogo(kUtenteNonCreato,
                               mostrato + "\nIl file contiene dati di un altro programma (tabelle: " + tabelle +
                                   ") ed è rimasto com'era: non è stato possibile metterlo da parte e copiare al suo "
-                                  "posto il file vuoto del programma. I sistemi e gli algoritmi non potranno "
-                                  "essere salvati.");
+                                  "posto il file vuoto del programma" +
+                                  perche + ". I sistemi e gli algoritmi non potranno essere salvati.");
         return e;
       }
       Log::Write("wMain.Open - archivio dei sistemi salvati di un altro programma conservato come " + daParte);
