@@ -384,8 +384,8 @@ void DiSolaLettura(DbSQLite& db, EsitoArchivio& e) {
   Messaggio m = Dialogo(
       QStringLiteral("L'archivio delle estrazioni si può solo leggere: le nuove estrazioni non si possono scaricare."),
       Nativo(db.pathDb) +
-          (disco ? QStringLiteral("\nIl disco che contiene questo file è montato in sola lettura: il programma lo legge "
-                                  "senza modificarlo, e \"Aggiorna estrazioni\" non vi può aggiungere le nuove "
+          (disco ? QStringLiteral("\nIl disco che contiene questo file è montato in sola lettura: il programma lo "
+                                  "legge senza modificarlo, e \"Aggiorna estrazioni\" non vi può aggiungere le nuove "
                                   "estrazioni.\nPer scaricarle, chiudere il programma, rendere di nuovo scrivibile il "
                                   "disco e riavviare il programma.")
                  : QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge senza "

@@ -400,7 +400,8 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
         case EROFS:
           return impossibile(QStringLiteral("la cartella dei dati è su un disco montato in sola lettura"),
                              QStringLiteral("Rendi di nuovo scrivibile quel disco: al prossimo avvio il programma ") +
-                                 (esiste ? QStringLiteral("usa di nuovo il file.") : QStringLiteral("crea il file da sé.")),
+                                 (esiste ? QStringLiteral("usa di nuovo il file.")
+                                         : QStringLiteral("crea il file da sé.")),
                              true);
         case ENOSPC:
         case EDQUOT:

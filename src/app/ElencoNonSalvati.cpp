@@ -218,7 +218,8 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
     return l;
   };
   l.dimensione = QFileInfo(l.percorso).size();
-  if (!file.open(QIODevice::ReadOnly)) return danneggiato(QStringLiteral("non si apre: ") + motivo::DelSistema(file.errorString()));
+  if (!file.open(QIODevice::ReadOnly))
+    return danneggiato(QStringLiteral("non si apre: ") + motivo::DelSistema(file.errorString()));
   l.inizio = file.read(kMassimoLetto);
   if (l.inizio.size() < std::min(l.dimensione, kMassimoLetto))
     return danneggiato(QStringLiteral("non si legge: ") + motivo::DelSistema(file.errorString()));

@@ -95,7 +95,8 @@ TEST(DataFolderFault, ADiskMountedReadOnlyIsSaidAsSuch) {
   EXPECT_EQ(g.errore, EROFS);
   const Messaggio m = avvio::MessaggioCartella(g, {});
   EXPECT_EQ(m.testo, "La cartella dei dati si può solo leggere.");
-  EXPECT_TRUE(m.spiegazione.contains("Il disco che la contiene è montato in sola lettura")) << qPrintable(m.spiegazione);
+  EXPECT_TRUE(m.spiegazione.contains("Il disco che la contiene è montato in sola lettura"))
+      << qPrintable(m.spiegazione);
   EXPECT_FALSE(m.spiegazione.contains("permesso")) << qPrintable(m.spiegazione);
 }
 

@@ -73,10 +73,10 @@ TEST(ReadOnlyUserDatabaseChild, DISABLED_Start) {
   const QString& spiegazione = detti[0].explanation;
   EXPECT_TRUE(spiegazione.startsWith(QDir::toNativeSeparators(cartella ? QDir::cleanPath(folder) : file)))
       << spiegazione.toStdString();
-  EXPECT_TRUE(spiegazione.contains(cartella ? "i sistemi salvati si possono vedere, verificare, stampare ed esportare e "
-                                              "gli algoritmi applicare"
-                                            : "Si possono vedere, verificare, stampare ed esportare i sistemi salvati e "
-                                              "applicare gli algoritmi"))
+  EXPECT_TRUE(spiegazione.contains(cartella ? "i sistemi salvati si possono vedere, verificare, stampare ed "
+                                              "esportare e gli algoritmi applicare"
+                                            : "Si possono vedere, verificare, stampare ed esportare i sistemi "
+                                              "salvati e applicare gli algoritmi"))
       << spiegazione.toStdString();
   if (cartella)
     EXPECT_TRUE(spiegazione.contains("Il programma non ha il permesso di scrivere in questa cartella."))

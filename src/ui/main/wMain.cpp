@@ -469,7 +469,8 @@ void wMain::Event_Open() {
   if (archivio.occupato) AttendiArchivio(dataFolder, archivio.messaggi);
   // Said once the window has painted; a window that is never painted (or
   // never shown) says it a moment later all the same.
-  if (!messaggiAvvio_.isEmpty() || guastoCartella_) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
+  if (!messaggiAvvio_.isEmpty() || guastoCartella_)
+    QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
 
 void wMain::AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto) {
@@ -617,7 +618,10 @@ void wMain::DiciMessaggiAvvio() {
   // to it is its, each once the one before is closed. One whose cause ends
   // before it is shown is dropped unsaid (mFunz::ChiudiDialogo).
   messaggiAvvioDetti_ = true;
-  for (const avvio::Messaggio& m : avvio::UnMessaggioPerLaCartella(guastoCartella_, std::exchange(messaggiAvvio_, {}))) {
+  // What the data folder's fault does to each file goes into its one message.
+  const QList<avvio::Messaggio> detti =
+      avvio::UnMessaggioPerLaCartella(guastoCartella_, std::exchange(messaggiAvvio_, {}));
+  for (const avvio::Messaggio& m : detti) {
     Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
     if (!nonSalvatiDaDire_.isEmpty() && m.testo == nonSalvatiDaDire_) {
       // What it said leaves the list once the player has read it (not when

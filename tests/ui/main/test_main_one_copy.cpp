@@ -641,7 +641,15 @@ TEST(OneCopyAnswers, AStrangerOnTheSocketIsNeitherBelievedNorWaitedFor) {
 // wrote there (here this very process's, a copy that runs). A fault of the
 // data folder is marked as such, to be said with the folder.
 TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
-  enum class Blocco { Cartella, Collegamento, Coda, NonScrivibile, CartellaNonScrivibile, DiUnAltro, DiUnAltroConNumero };
+  enum class Blocco {
+    Cartella,
+    Collegamento,
+    Coda,
+    NonScrivibile,
+    CartellaNonScrivibile,
+    DiUnAltro,
+    DiUnAltroConNumero
+  };
   const struct {
     const char* nome;
     Blocco blocco;
