@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <cerrno>
 #include <sys/stat.h>
 
 #include "App.h"
@@ -70,7 +71,18 @@ bool ConnectLogging(DbSQLite& db) {
 // be created, the file is missing or unreadable), then SQLite's text as a
 // short detail; the log has it whole.
 Messaggio NonAperto(const DbSQLite& db, const QString& testo) {
-  return Dialogo(testo, motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? Sql::ErrorLine(db) : QString()));
+  Messaggio m =
+      Dialogo(testo, motivo::ConDettaglio(motivo::DatabaseNonAperto(db), db.Error ? Sql::ErrorLine(db) : QString()));
+  // A file that is not there, when the data folder could not take it (the
+  // start could not copy it there), is one line of the folder's message.
+  if (!QFileInfo::exists(db.DatabaseFile))
+    m.nellaCartella = testo == kArchivioNonAperto
+                          ? QStringLiteral("l'archivio delle estrazioni non c'è: le estrazioni, le statistiche e i "
+                                           "premi restano vuoti")
+                          : "il " + userDB::NomeFile() +
+                                QStringLiteral(" non c'è: non si possono salvare sistemi, algoritmi né impostazioni "
+                                               "di stampa");
+  return m;
 }
 
 // The journal files SQLite may keep beside a database: kept aside with it,
@@ -367,12 +379,22 @@ void DiSolaLettura(DbSQLite& db, EsitoArchivio& e) {
   if (!db.ReadOnly() && DbSQLite::PermessoDiScrittura(db.pathDb) != DbSQLite::Permesso::FileSoloLettura) return;
   Log::Write("wMain.Open - archivio delle estrazioni in sola lettura: " + db.pathDb);
   if (e.storicoRitardiIncompleto) return;
-  e.messaggi << Dialogo(
+  // A disk mounted read-only is no matter of the file's permission.
+  const bool disco = motivo::DiscoSolaLettura(db.pathDb);
+  Messaggio m = Dialogo(
       QStringLiteral("L'archivio delle estrazioni si può solo leggere: le nuove estrazioni non si possono scaricare."),
       Nativo(db.pathDb) +
-          QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge senza modificarlo, e "
-                         "\"Aggiorna estrazioni\" non vi può aggiungere le nuove estrazioni.\nPer scaricarle, chiudere "
-                         "il programma, dare il permesso di scrittura al file e riavviare il programma."));
+          (disco ? QStringLiteral("\nIl disco che contiene questo file è montato in sola lettura: il programma lo "
+                                  "legge senza modificarlo, e \"Aggiorna estrazioni\" non vi può aggiungere le nuove "
+                                  "estrazioni.\nPer scaricarle, chiudere il programma, rendere di nuovo scrivibile il "
+                                  "disco e riavviare il programma.")
+                 : QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge senza "
+                                  "modificarlo, e \"Aggiorna estrazioni\" non vi può aggiungere le nuove estrazioni.\n"
+                                  "Per scaricarle, chiudere il programma, dare il permesso di scrittura al file e "
+                                  "riavviare il programma.")));
+  m.nellaCartella = QStringLiteral("l'archivio delle estrazioni si legge ma non si aggiorna: \"Aggiorna estrazioni\" "
+                                   "non vi può aggiungere le nuove estrazioni");
+  e.messaggi << m;
 }
 
 // A damaged or incomplete archive, or a folder in its place, is kept aside
@@ -423,18 +445,22 @@ void Ripristina(DbSQLite& db, const QString& cartella, Guasto guasto, const QStr
   const QDateTime adesso = QDateTime::currentDateTime();
   const QString daParte = guasto == Guasto::Cartella ? NomeLibero(cartella, "Quintora-cartella", adesso, QString())
                                                       : NomeArchivioDanneggiato(cartella, adesso);
-  const bool spostato = QDir().rename(percorso, cartella + daParte);
-  const bool messo = spostato && STARTUP::CopyThroughTemporary(cartella + "Quintora_ini.s3db", percorso);
+  const bool spostato = ::rename(QFile::encodeName(percorso).constData(),
+                                 QFile::encodeName(cartella + daParte).constData()) == 0;
+  int errore = spostato ? 0 : errno;
+  const bool messo = spostato && STARTUP::CopyThroughTemporary(cartella + "Quintora_ini.s3db", percorso,
+                                                               STARTUP::Durata::Durevole, &errore);
   if (!messo) {
     // Everything back as it was: the next start tries again.
     if (spostato) QDir().rename(cartella + daParte, percorso);
-    Log::Write("wMain.Open - archivio non utilizzabile non sostituito: " + percorso);
+    const QString perche = errore ? " (" + motivo::DelSistema(errore) + ")" : QString();
+    Log::Write("wMain.Open - archivio non utilizzabile non sostituito: " + percorso + perche);
     e.messaggi << Dialogo(nonRipristinato,
                           mostrato + inPiu + lasciato +
                               (spostato ? "\nNon è stato possibile mettere al suo posto la copia di riferimento del "
-                                          "programma."
+                                          "programma" + perche + "."
                                         : "\nNon è stato possibile spostarlo per mettere al suo posto la copia di "
-                                          "riferimento del programma."));
+                                          "riferimento del programma" + perche + "."));
     return;
   }
   if (guasto != Guasto::Cartella) SpostaCompagni(percorso, cartella + daParte);
@@ -487,10 +513,15 @@ QString SistemiSenzaColonne(qint64 sistemi) {
 
 // The shipped empty user database copied over the file at the handle's path
 // (which must hold nothing the player could miss); true when the copy opens
-// with every table.
-bool CopiaVuoto(DbSQLite& user, const QString& spedito) {
+// with every table. A copy refused by the system puts its reason in
+// `perche` (" (il disco è pieno)"), for the message that says so.
+bool CopiaVuoto(DbSQLite& user, const QString& spedito, QString* perche = nullptr) {
   user.Close();
-  const bool copiato = QFileInfo::exists(spedito) && STARTUP::CopyThroughTemporary(spedito, user.pathDbUser);
+  int errore = 0;
+  const bool copiato = QFileInfo::exists(spedito) &&
+                       STARTUP::CopyThroughTemporary(spedito, user.pathDbUser, STARTUP::Durata::Durevole, &errore);
+  if (perche) *perche = errore ? " (" + motivo::DelSistema(errore) + ")" : QString();
+  if (errore) Log::Write("wMain.Open - copia non riuscita (" + motivo::DelSistema(errore) + "): " + user.pathDbUser);
   ConnectLogging(user);
   return copiato && user.IsConnected() && userDB::TabelleUtentePresenti(user) == userDB::TabelleUtente().size();
 }
@@ -520,7 +551,8 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
                                          senza);
     return e;
   }
-  if (!CopiaVuoto(user, spedito)) {
+  QString perche;
+  if (!CopiaVuoto(user, spedito, &perche)) {
     // Everything back as it was: the next start tries again.
     user.Close();
     QFile::remove(percorso);
@@ -528,8 +560,8 @@ EsitoUtente CartellaAlPosto(DbSQLite& user, const QString& cartella, const QStri
     Log::Write("wMain.Open - archivio dei sistemi salvati non creato da " + spedito);
     e.messaggi << Dialogo(nonCreato, mostrato +
                                          QStringLiteral("\nLa cartella è rimasta dov'era: non è stato possibile "
-                                                        "copiare al suo posto il file vuoto del programma.") +
-                                         senza);
+                                                        "copiare al suo posto il file vuoto del programma") +
+                                         perche + u'.' + senza);
     return e;
   }
   Log::Write("wMain.Open - cartella al posto dell'archivio dei sistemi salvati conservata come " + daParte);
@@ -782,8 +814,11 @@ EsitoArchivio ApriSu(DbSQLite& db, const QString& cartellaDati, bool anticipati,
   if (dovuta) {
     Log::Write("bSovrascriviDB: SI");
     db.Close();
-    e.sostituito = STARTUP::CopyThroughTemporary(riferimento, db.pathDb);
-    if (!e.sostituito) Log::Write("wMain.Open - archivio non sostituito, resta quello di prima: " + db.pathDb);
+    int errore = 0;
+    e.sostituito = STARTUP::CopyThroughTemporary(riferimento, db.pathDb, STARTUP::Durata::Durevole, &errore);
+    if (!e.sostituito)
+      Log::Write("wMain.Open - archivio non sostituito, resta quello di prima (" + motivo::DelSistema(errore) +
+                 "): " + db.pathDb);
     ConnectLogging(db);
   }
 
@@ -1125,7 +1160,11 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
     const bool cartella = sola == userDB::SolaLettura::Cartella;
     Log::Write(QStringLiteral("wMain.Open - archivio dei sistemi salvati in sola lettura (") +
                (cartella ? QStringLiteral("cartella") : QStringLiteral("file")) + "): " + user.pathDbUser);
-    e.messaggi << Dialogo(
+    // A disk mounted read-only is no matter of permissions.
+    const bool disco = motivo::DiscoSolaLettura(user.pathDbUser);
+    const QString chi = disco ? QStringLiteral("\nIl disco che contiene questo file è montato in sola lettura")
+                              : QStringLiteral("\nIl programma non ha il permesso di scrivere questo file");
+    Messaggio m = Dialogo(
         cartella ? QStringLiteral("La cartella dei dati si può solo leggere: i sistemi salvati e gli algoritmi non "
                                   "si possono modificare.")
                  : "Il " + userDB::NomeFile() +
@@ -1137,14 +1176,21 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
                         userDB::NomeFile() +
                         QStringLiteral(" e l'archivio delle estrazioni: legge i due file senza modificarli, e non "
                                        "può aggiungere all'archivio le nuove estrazioni.")
-                  : mostrato + QStringLiteral("\nIl programma non ha il permesso di scrivere questo file: lo legge "
-                                              "senza modificarlo.")) +
+                  : mostrato + chi + QStringLiteral(": il programma lo legge senza modificarlo.")) +
             QStringLiteral("\nSi possono vedere, verificare, stampare ed esportare i sistemi salvati e applicare gli "
                            "algoritmi; non si possono salvare, rinominare né eliminare sistemi, algoritmi e regole, "
-                           "né salvare le impostazioni di stampa.\nPer poterlo fare, chiudere il programma, dare il "
-                           "permesso di scrittura ") +
-            (cartella ? QStringLiteral("alla cartella") : QStringLiteral("al file")) +
+                           "né salvare le impostazioni di stampa.\nPer poterlo fare, chiudere il programma, ") +
+            (disco       ? QStringLiteral("rendere di nuovo scrivibile il disco")
+             : cartella ? QStringLiteral("dare il permesso di scrittura alla cartella")
+                        : QStringLiteral("dare il permesso di scrittura al file")) +
             QStringLiteral(" e riavviare il programma."));
+    m.nellaCartella = QStringLiteral("i sistemi salvati si possono vedere, verificare, stampare ed esportare e gli "
+                                     "algoritmi applicare, ma non si possono salvare, rinominare né eliminare sistemi, "
+                                     "algoritmi e regole, né salvare le impostazioni di stampa");
+    if (cartella)
+      m.nellaCartella.prepend(QStringLiteral("l'archivio delle estrazioni si legge ma non si aggiorna: \"Aggiorna "
+                                             "estrazioni\" non vi può aggiungere le nuove estrazioni\n"));
+    e.messaggi << m;
     if (!ColonneIlleggibili(user, e)) return occupato();
     return e;
   }
@@ -1166,12 +1212,14 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
     }
     if (estranee->isEmpty()) {
       Log::Write("wMain.Open - archivio dei sistemi salvati senza tabelle: " + user.pathDbUser);
-      if (!CopiaVuoto(user, spedito)) {
+      QString perche;
+      if (!CopiaVuoto(user, spedito, &perche)) {
         Log::Write("wMain.Open - archivio dei sistemi salvati non ricreato da " + spedito);
         e.aperto = user.IsConnected();
-        e.messaggi << Dialogo(kUtenteNonCreato, mostrato +
-                                                    "\nNon è stato possibile copiarvi il file vuoto del programma: "
-                                                    "i sistemi e gli algoritmi non potranno essere salvati.");
+        e.messaggi << Dialogo(kUtenteNonCreato, mostrato + "\nNon è stato possibile copiarvi il file vuoto del "
+                                                           "programma" +
+                                                    perche +
+                                                    ": i sistemi e gli algoritmi non potranno essere salvati.");
         return e;
       }
       Log::Write("wMain.Open - archivio dei sistemi salvati ricreato da " + spedito);
@@ -1186,7 +1234,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
       const QString daParte = NomeLibero(cartellaDati, "UserData-non-riconosciuto", QDateTime::currentDateTime(), ".s3db");
       const bool spostato = QFileInfo::exists(spedito) && QFile::rename(user.pathDbUser, cartellaDati + daParte);
       if (spostato) SpostaCompagni(user.pathDbUser, cartellaDati + daParte);
-      if (!spostato || !CopiaVuoto(user, spedito)) {
+      QString perche;
+      if (!spostato || !CopiaVuoto(user, spedito, &perche)) {
         // The file goes back to its place as it was; nothing is made.
         user.Close();
         if (spostato) {
@@ -1200,8 +1249,8 @@ EsitoUtente ApriDatabaseUtenteSu(DbSQLite& user, const QString& cartellaDati, co
         e.messaggi << Dialogo(kUtenteNonCreato,
                               mostrato + "\nIl file contiene dati di un altro programma (tabelle: " + tabelle +
                                   ") ed è rimasto com'era: non è stato possibile metterlo da parte e copiare al suo "
-                                  "posto il file vuoto del programma. I sistemi e gli algoritmi non potranno "
-                                  "essere salvati.");
+                                  "posto il file vuoto del programma" +
+                                  perche + ". I sistemi e gli algoritmi non potranno essere salvati.");
         return e;
       }
       Log::Write("wMain.Open - archivio dei sistemi salvati di un altro programma conservato come " + daParte);

@@ -36,6 +36,16 @@ struct Messaggio {
   QString titolo;
   QString testo;
   QString spiegazione;
+  // A message that says what a fault of the data folder (it cannot be
+  // written, its disk is full) does to one file: that, as a line of the
+  // folder's one message (CartellaDati), when the start says one (a line
+  // each, apart by line ends, when it says more than one); empty for a
+  // message of its own.
+  QString nellaCartella = {};
+  // With nellaCartella, a message that says more than that (the writes not
+  // made it lists) is still said, with this explanation (without the folder)
+  // in place of its own; empty: it is not said.
+  QString seCartellaDetta = {};
   bool operator==(const Messaggio&) const = default;
 };
 

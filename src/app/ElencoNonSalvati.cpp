@@ -72,9 +72,9 @@ bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& desti
     out.cancelWriting();
     return false;
   };
-  if (!out.open(QIODevice::WriteOnly)) return fallito(out.errorString());
+  if (!out.open(QIODevice::WriteOnly)) return fallito(motivo::DelSistema(out.errorString()));
   if (in.open(QIODevice::ReadOnly)) {
-    if (da > 0 && !in.seek(da)) return fallito(in.errorString());
+    if (da > 0 && !in.seek(da)) return fallito(motivo::DelSistema(in.errorString()));
     QByteArray pezzo(64 * 1024, Qt::Uninitialized);
     qint64 resta = fino < 0 ? -1 : fino;
     char ultimo = '\n';
@@ -82,7 +82,7 @@ bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& desti
       const qint64 quanto = resta < 0 ? pezzo.size() : std::min<qint64>(resta, pezzo.size());
       if (quanto == 0) break;
       const qint64 letti = in.read(pezzo.data(), quanto);
-      if (letti < 0) return fallito(in.errorString());
+      if (letti < 0) return fallito(motivo::DelSistema(in.errorString()));
       if (letti == 0) break;
       if (out.write(pezzo.constData(), letti) != letti) return fallito(motivo::ScritturaFallita(out, destinazione));
       ultimo = pezzo.at(letti - 1);
@@ -93,7 +93,7 @@ bool Copia(const QString& sorgente, qint64 da, qint64 fino, const QString& desti
       return fallito(motivo::ScritturaFallita(out, destinazione));
   } else if (in.exists()) {
     // A list that is there but cannot be read is not replaced.
-    return fallito(in.errorString());
+    return fallito(motivo::DelSistema(in.errorString()));
   }
   if (!dopo.isEmpty() && out.write(dopo) != dopo.size()) return fallito(motivo::ScritturaFallita(out, destinazione));
   // Whole on the disk, or the file named keeps what it held (a few lines
@@ -153,6 +153,15 @@ QString RigaMostrata(const QDateTime& quando, const QString& cosa, const QString
          (motivo.isEmpty() ? QString() : QStringLiteral(": ") + Accorciato(motivo)) + QStringLiteral(".");
 }
 
+// In a data folder that cannot be written, what the message says of the
+// folder goes into the folder's one message (CartellaDati) when the start
+// says one; the message keeps the list, without it.
+void DettoConLaCartella(Messaggio& m, const QString& senzaCartella) {
+  m.nellaCartella = QStringLiteral("l'elenco dei salvataggi non fatti non si può togliere dalla cartella: il suo "
+                                   "messaggio tornerà al prossimo avvio");
+  m.seCartellaDetta = senzaCartella;
+}
+
 // What the message of an unreadable list says.
 Messaggio Illeggibile(const Lettura& l, const QString& perche) {
   QString spiegazione =
@@ -162,15 +171,18 @@ Messaggio Illeggibile(const Lettura& l, const QString& perche) {
       userDB::NomeFile() + QStringLiteral(", e ne aveva scritto l'elenco nel file\n") + l.percorso +
       QStringLiteral("\n\nQuel file non è nella forma in cui il programma lo scrive (") + perche +
       QStringLiteral("): il programma non può dire quali salvataggi mancano. Ciò che non trovi salvato va rifatto.");
-  if (l.scrivibile)
-    spiegazione +=
+  Messaggio m{QStringLiteral("Quintora"), QStringLiteral("L'elenco dei salvataggi non fatti non si può leggere."),
+              spiegazione};
+  if (l.scrivibile) {
+    m.spiegazione +=
         QStringLiteral("\n\nChiuso questo messaggio, il file resta da parte come\n") + Cartella(l.percorso) + l.daParte;
-  else
-    spiegazione += QStringLiteral(
+  } else {
+    m.spiegazione += QStringLiteral(
         "\n\nLa cartella dei dati non si può scrivere: il file resta dov'è, e questo "
         "messaggio tornerà al prossimo avvio.");
-  return {QStringLiteral("Quintora"), QStringLiteral("L'elenco dei salvataggi non fatti non si può leggere."),
-          spiegazione};
+    DettoConLaCartella(m, spiegazione);
+  }
+  return m;
 }
 
 }  // namespace
@@ -206,10 +218,11 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
     return l;
   };
   l.dimensione = QFileInfo(l.percorso).size();
-  if (!file.open(QIODevice::ReadOnly)) return danneggiato(QStringLiteral("non si apre: ") + file.errorString());
+  if (!file.open(QIODevice::ReadOnly))
+    return danneggiato(QStringLiteral("non si apre: ") + motivo::DelSistema(file.errorString()));
   l.inizio = file.read(kMassimoLetto);
   if (l.inizio.size() < std::min(l.dimensione, kMassimoLetto))
-    return danneggiato(QStringLiteral("non si legge: ") + file.errorString());
+    return danneggiato(QStringLiteral("non si legge: ") + motivo::DelSistema(file.errorString()));
   file.close();
   l.intero = l.inizio.size() == l.dimensione;
   // Only whole lines are read: past the bytes read, the list goes on.
@@ -270,14 +283,16 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
         QStringLiteral(" Chiuso questo messaggio, l'elenco intero resta nel file\n") + cartellaDati + l.daParte;
   else if (!tutte)
     spiegazione += QStringLiteral(" L'elenco intero è nel file\n") + l.percorso;
-  if (!l.scrivibile)
-    spiegazione += QStringLiteral(
-        "\n\nLa cartella dei dati non si può scrivere: l'elenco non può essere tolto, e "
-        "questo messaggio tornerà al prossimo avvio.");
   l.messaggio = {QStringLiteral("Quintora"),
                  l.righe == 1 && l.intero ? QStringLiteral("Un salvataggio non è stato fatto.")
                                           : QStringLiteral("Alcuni salvataggi non sono stati fatti."),
                  spiegazione};
+  if (!l.scrivibile) {
+    l.messaggio.spiegazione += QStringLiteral(
+        "\n\nLa cartella dei dati non si può scrivere: l'elenco non può essere tolto, e "
+        "questo messaggio tornerà al prossimo avvio.");
+    DettoConLaCartella(l.messaggio, spiegazione);
+  }
   return l;
 }
 
@@ -298,7 +313,7 @@ bool Detta(const Lettura& l) {
     if (file.read(l.inizio.size()) != l.inizio) return resta(QStringLiteral("cambiato nel frattempo"));
     file.close();
   } else if (!l.inizio.isEmpty() || ora != l.dimensione) {
-    return resta(file.errorString());
+    return resta(motivo::DelSistema(file.errorString()));
   }
   const QString cartella = Cartella(l.percorso);
   // (The name the message gave, unless a file took it meanwhile.)

@@ -1,5 +1,6 @@
 #include "Log.h"
 #include "MessaggiQt.h"
+#include "Motivi.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -103,7 +104,7 @@ QString Apri(const QString& filePredefinito) {
     const int errore = errno;
     ScriviTutto(STDERR_FILENO, QStringLiteral("Quintora: il registro %1 non si può scrivere (%2): le sue righe "
                                               "vanno perse.\n")
-                                   .arg(QDir::toNativeSeparators(percorso), QString::fromLocal8Bit(std::strerror(errore)))
+                                   .arg(QDir::toNativeSeparators(percorso), motivo::DelSistema(errore))
                                    .toUtf8());
     SetSink([](const QString&) {});
     return QString();

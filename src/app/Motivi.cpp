@@ -1,9 +1,12 @@
 #include "Motivi.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include <locale.h>
 #include <sys/statvfs.h>
 
 #include <QDir>
@@ -25,6 +28,125 @@ constexpr int kDettaglioMax = 160;
 QString Cartella(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absolutePath()); }
 
 }  // namespace
+
+namespace {
+
+// The system's reasons the program can meet, in Italian.
+struct DelSistemaItaliano {
+  int errore;
+  const char* italiano;
+};
+const DelSistemaItaliano kSistema[] = {
+    {EPERM, "operazione non permessa"},
+    {ENOENT, "il file o la cartella non esiste"},
+    {ESRCH, "il processo non esiste"},
+    {EINTR, "operazione interrotta da un segnale"},
+    {EIO, "errore di input/output del disco"},
+    {ENXIO, "dispositivo o indirizzo inesistente"},
+    {E2BIG, "elenco di argomenti troppo lungo"},
+    {EBADF, "descrittore di file non valido"},
+    {EAGAIN, "risorsa momentaneamente non disponibile"},
+    {ENOMEM, "memoria esaurita"},
+    {EACCES, "permesso negato"},
+    {EFAULT, "indirizzo non valido"},
+    {EBUSY, "dispositivo o risorsa occupata"},
+    {EEXIST, "il file esiste già"},
+    {EXDEV, "collegamento tra dischi diversi non ammesso"},
+    {ENODEV, "dispositivo inesistente"},
+    {ENOTDIR, "non è una cartella"},
+    {EISDIR, "è una cartella"},
+    {EINVAL, "argomento non valido"},
+    {ENFILE, "troppi file aperti nel sistema"},
+    {EMFILE, "troppi file aperti"},
+    {ENOTTY, "operazione non adatta al dispositivo"},
+    {ETXTBSY, "file eseguibile in uso"},
+    {EFBIG, "file troppo grande"},
+    {ENOSPC, "il disco è pieno"},
+    {ESPIPE, "posizionamento non ammesso"},
+    {EROFS, "il disco è montato in sola lettura"},
+    {EMLINK, "troppi collegamenti"},
+    {EPIPE, "comunicazione interrotta (l'altra parte ha chiuso)"},
+    {EDEADLK, "si avrebbe uno stallo fra i blocchi dei file"},
+    {ENAMETOOLONG, "nome del file troppo lungo"},
+    {ENOLCK, "nessun blocco dei file disponibile"},
+    {ENOSYS, "funzione non offerta dal sistema"},
+    {ENOTEMPTY, "la cartella non è vuota"},
+    {ELOOP, "troppi collegamenti simbolici"},
+    {ENOMEDIUM, "nessun supporto nell'unità"},
+    {ENOTSOCK, "non è un socket"},
+    {EOPNOTSUPP, "operazione non supportata"},
+    {EADDRINUSE, "indirizzo già in uso"},
+    {ENETUNREACH, "rete non raggiungibile"},
+    {ECONNABORTED, "connessione interrotta"},
+    {ECONNRESET, "connessione chiusa dall'altra parte"},
+    {ENOBUFS, "spazio nei buffer esaurito"},
+    {ENOTCONN, "non connesso"},
+    {ETIMEDOUT, "tempo scaduto"},
+    {ECONNREFUSED, "connessione rifiutata"},
+    {EHOSTUNREACH, "host non raggiungibile"},
+    {ESTALE, "file remoto non più valido"},
+    {EUCLEAN, "il file system ha bisogno di una riparazione"},
+    {EREMOTEIO, "errore di input/output remoto"},
+    {EDQUOT, "la quota di spazio sul disco è esaurita"},
+    {ECANCELED, "operazione annullata"},
+    {EOVERFLOW, "valore troppo grande per il tipo di dato"},
+};
+
+// The system's words for `errore` in the C locale (English), whatever the
+// desktop's language.
+QString InglesePerErrore(int errore) {
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c ? QString::fromLocal8Bit(::strerror_l(errore, c)) : QString();
+}
+
+}  // namespace
+
+QString DelSistema(int errore) {
+  for (const DelSistemaItaliano& r : kSistema)
+    if (r.errore == errore) return QString::fromUtf8(r.italiano);
+  return QStringLiteral("errore del sistema numero %1").arg(errore);
+}
+
+QString DelSistema(const QString& testo) {
+  const QString t = testo.trimmed();
+  if (t.isEmpty()) return testo;
+  // Made once: the system's words in English and in the desktop's
+  // language, to their Italian.
+  static const std::vector<std::pair<QString, int>> parole = [] {
+    std::vector<std::pair<QString, int>> out;
+    for (const DelSistemaItaliano& r : kSistema) {
+      out.emplace_back(InglesePerErrore(r.errore), r.errore);
+      out.emplace_back(QString::fromLocal8Bit(std::strerror(r.errore)), r.errore);
+    }
+    // Qt's own words for the failures it names itself.
+    out.emplace_back(QStringLiteral("No space left on device"), ENOSPC);
+    out.emplace_back(QStringLiteral("Permission denied"), EACCES);
+    out.emplace_back(QStringLiteral("No such file or directory"), ENOENT);
+    out.emplace_back(QStringLiteral("Too many open files"), EMFILE);
+    return out;
+  }();
+  auto sistema = [](QStringView v) -> std::optional<int> {
+    for (const auto& [parola, errore] : parole)
+      if (!parola.isEmpty() && v.compare(parola, Qt::CaseInsensitive) == 0) return errore;
+    return std::nullopt;
+  };
+  if (const std::optional<int> e = sistema(t)) return DelSistema(*e);
+  // What a text names first stays, the system's words after it are said in
+  // Italian: "execve: No such file or directory", "Cannot load library
+  // x.so: (x.so: cannot open shared object file: No such file or directory)".
+  const qsizetype due = t.lastIndexOf(QStringLiteral(": "));
+  if (due > 0) {
+    QStringView coda = QStringView(t).mid(due + 2);
+    qsizetype chiuse = 0;
+    while (coda.endsWith(u')')) {
+      coda.chop(1);
+      ++chiuse;
+    }
+    if (const std::optional<int> e = sistema(coda.trimmed()))
+      return t.left(due + 2) + DelSistema(*e) + QString(chiuse, u')');
+  }
+  return testo;
+}
 
 QString Database(int code, const QString& message) {
   switch (code & 0xff) {
@@ -89,8 +211,8 @@ QString ScritturaFallita(const QFileDevice& file, const QString& path) {
   // What a device says when nothing set its error text.
   static const QString nessuno = QFile().errorString();
   const QString detto = file.errorString();
-  if (file.error() != QFileDevice::NoError && !detto.isEmpty() && detto != nessuno) return detto;
-  if (DiscoPieno(path)) return QString::fromLocal8Bit(std::strerror(ENOSPC));
+  if (file.error() != QFileDevice::NoError && !detto.isEmpty() && detto != nessuno) return DelSistema(detto);
+  if (DiscoPieno(path)) return DelSistema(ENOSPC);
   return QStringLiteral("scrittura incompleta");
 }
 
@@ -98,6 +220,12 @@ qint64 SpazioLibero(const QString& path) {
   struct statvfs disco {};
   if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disco) != 0) return -1;
   return static_cast<qint64>(disco.f_bavail) * static_cast<qint64>(disco.f_frsize);
+}
+
+bool DiscoSolaLettura(const QString& path) {
+  struct statvfs disco {};
+  if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disco) != 0) return false;
+  return (disco.f_flag & ST_RDONLY) != 0;
 }
 
 bool DiscoPieno(const QString& path) {
@@ -188,6 +316,7 @@ QString MessaggioInItaliano(const QString& message) {
   const QString m = message.trimmed();
   for (const Traduzione& t : kFissi)
     if (m.compare(QLatin1String(t.modello), Qt::CaseInsensitive) == 0) return QString::fromUtf8(t.italiano);
+  if (const QString sistema = DelSistema(m); sistema != m) return sistema;
   // The patterns made once.
   static const std::vector<QRegularExpression> modelli = [] {
     std::vector<QRegularExpression> out;

@@ -30,6 +30,18 @@ QString ScritturaFallita(const QFileDevice& file, const QString& path);
 qint64 SpazioLibero(const QString& path);
 // Whether the disk of `path` has no room left for a write (under 64 KiB).
 bool DiscoPieno(const QString& path);
+// Whether the disk of the folder that holds `path` is mounted read-only.
+bool DiscoSolaLettura(const QString& path);
+
+// The system's reason for a failure (an errno value) in Italian: "il disco è
+// pieno", "errore di input/output del disco", ... (strerror speaks the
+// desktop's language, English in most sessions). Never empty.
+QString DelSistema(int errore);
+// `testo` when it is the system's own words for a failure (strerror's, in
+// English or in the desktop's language, and Qt's file errors, which are the
+// same words): the Italian reason; any other text as it is. For a file's
+// errorString() before a message or the log shows it.
+QString DelSistema(const QString& testo);
 
 // Why a database file could not be opened: its folder could not be created,
 // the file is missing, or Database() of the handle's error.
@@ -39,7 +51,8 @@ QString DatabaseNonAperto(const DbSQLite& db);
 // (InItaliano) and cut short; the reason alone when there is no technical text.
 QString ConDettaglio(const QString& reason, const QString& technical);
 
-// SQLite's own English texts (and the database handle's) said in Italian, the
+// SQLite's own English texts (and the database handle's, and the system's:
+// DelSistema) said in Italian, the
 // names in them kept: "database is locked" -> "il database è bloccato", "no
 // such table: X" -> "manca la tabella X". A text of another kind (a trigger's
 // own message, say) comes back as it is. Also "<code> - <text>" (a log line

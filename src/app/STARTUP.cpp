@@ -1,10 +1,11 @@
 #include "STARTUP.h"
 
 #include <array>
+#include <cerrno>
 
-#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include "App.h"
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace {
@@ -50,77 +52,126 @@ QString STARTUP::pathAppIni() const { return pathAppData() + "IniFiles/"; }
 
 namespace {
 
-// The bytes of one file into a new one, left to the system to write out when
-// it will (QFile::copy waits for the disk).
-bool CopiaSenzaAttendereIlDisco(const QString& source, const QString& destination) {
-  QFile in(source);
-  QFile out(destination);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+QByteArray Nativo(const QString& percorso) { return QFile::encodeName(percorso); }
+
+// The bytes of `in`, from where it stands, into `out`: 0, or the system's
+// reason of the failure, `dallaSorgente` telling whether it was the reading.
+int CopiaByte(int in, int out, bool* dallaSorgente) {
 #ifdef Q_OS_LINUX
   // The system copies the bytes itself, with no trip through a buffer of
   // ours: a fifth of the time, and less work beside the start's other
-  // threads. Where it cannot (another file system, an older kernel), the
-  // buffer below does the copy from where it stopped.
+  // threads. Where it cannot (another file system, an older kernel), or
+  // stops short, the buffer below goes on from where it stopped.
   for (;;) {
-    const ssize_t sent = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 1 << 30, 0);
+    const ssize_t sent = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
     if (sent > 0) continue;
-    if (sent == 0) return out.size() == in.size();
+    if (sent == 0) break;
+    if (errno == EINTR) continue;
+    // A refusal of the disk is the copy's end, not a reason to try the
+    // other way.
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return errno;
     break;
   }
-  if (!in.seek(out.size()) || !out.seek(out.size())) return false;
 #endif
   // One small buffer, used over and over: a new megabyte for every block
   // would be mapped and unmapped each time, which stalls the start's other
   // threads.
   std::array<char, 64 * 1024> block;
   for (;;) {
-    const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
-    if (got < 0) return false;
-    if (got == 0) break;
-    if (out.write(block.data(), got) != got) return false;
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *dallaSorgente = true;
+      return errno;
+    }
+    if (got == 0) return 0;
+    for (ssize_t scritti = 0; scritti < got;) {
+      const ssize_t n = ::write(out, block.data() + scritti, static_cast<size_t>(got - scritti));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return ENOSPC;
+      scritti += n;
+    }
   }
-  return in.error() == QFileDevice::NoError && out.flush();
 }
 
 }  // namespace
 
-bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination, Durata durata) {
+bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination, Durata durata, int* errore,
+                                   bool* dallaSorgente) {
+  int e = 0;
+  bool sorgente = false;
+  auto esito = [&](bool fatto) {
+    if (errore) *errore = fatto ? 0 : e;
+    if (dallaSorgente) *dallaSorgente = !fatto && sorgente;
+    return fatto;
+  };
   // Only a file is ever replaced: a folder standing at the destination is
   // not moved out of the way here.
-  if (QFileInfo(destination).isDir()) return false;
+  if (QFileInfo(destination).isDir()) {
+    e = EISDIR;
+    return esito(false);
+  }
   const QString temp = destination + ".part";
   QFile::remove(temp);
-  const bool copiato = durata == Durata::Durevole ? QFile::copy(source, temp) : CopiaSenzaAttendereIlDisco(source, temp);
-  if (!copiato) {
-    QFile::remove(temp);
-    return false;
+  const int in = ::open(Nativo(source).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    e = errno;
+    sorgente = true;
+    return esito(false);
   }
   // Shipped files may be read-only; the working copy must be writable.
-  QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  const QString old = destination + ".old";
-  QFile::remove(old);
-  if (QFileInfo::exists(destination) && !QFile::rename(destination, old)) {
-    QFile::remove(temp);
-    return false;
+  const int out = ::open(Nativo(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (out < 0) {
+    e = errno;
+    ::close(in);
+    return esito(false);
   }
-  if (!QFile::rename(temp, destination)) {
-    QFile::rename(old, destination);
+  ::fchmod(out, 0644);
+  e = CopiaByte(in, out, &sorgente);
+  // Durable: the new file's data is on the disk before it takes the name (a
+  // file system that says only now that it has no room is heard). A copy
+  // made anew at every start need not wait for the disk.
+  if (e == 0 && durata == Durata::Durevole && ::fsync(out) != 0 && errno != EINVAL && errno != ENOTSUP) e = errno;
+  if (::close(out) != 0 && e == 0 && errno != EINTR) e = errno;
+  ::close(in);
+  // The new file takes the name in one step: the destination is either the
+  // whole new file or what was there before.
+  if (e == 0 && ::rename(Nativo(temp).constData(), Nativo(destination).constData()) != 0) e = errno;
+  if (e != 0) {
     QFile::remove(temp);
-    return false;
+    return esito(false);
   }
-  QFile::remove(old);
-  return true;
+  return esito(true);
+}
+
+int STARTUP::CreaCartella(const QString& cartella) {
+  const QString pulita = QDir::cleanPath(QFileInfo(cartella).absoluteFilePath());
+  if (QFileInfo(pulita).isDir()) return 0;
+  // The missing folders, from the top down.
+  QStringList mancanti;
+  for (QString p = pulita; !QFileInfo::exists(p) && !QFileInfo(p).isSymLink();) {
+    mancanti.prepend(p);
+    const QString su = QFileInfo(p).path();
+    if (su == p) break;
+    p = su;
+  }
+  for (const QString& m : mancanti)
+    if (::mkdir(Nativo(m).constData(), 0777) != 0 && errno != EEXIST) return errno;
+  return QFileInfo(pulita).isDir() ? 0 : ENOTDIR;
 }
 
 QStringList STARTUP::ShippedFiles() {
   return {"Quintora.s3db", "Quintora_ini.s3db", "UserData.s3db", "QNT_128.png"};
 }
 
-void STARTUP::CreaCartelleProgramma() const {
+void STARTUP::CreaCartelleProgramma() {
   Log::Write("##### COPIA FILES INI #####");
+  nonCopiati_.clear();
+  erroreCartella_ = 0;
 
   const QString appData = pathAppData();
-  if (!QFileInfo::exists(appData)) QDir().mkpath(appData);
+  if (!QFileInfo::exists(appData)) erroreCartella_ = CreaCartella(appData);
 
   const QStringList files = ShippedFiles();
 
@@ -132,8 +183,10 @@ void STARTUP::CreaCartelleProgramma() const {
   const QString sourcePrefix = WithSlash(QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()));
 
   const QString dataFolder = pathAppIni();
-  if (!QFileInfo::exists(dataFolder)) QDir().mkpath(dataFolder);
+  if (erroreCartella_ == 0 && !QFileInfo::exists(dataFolder)) erroreCartella_ = CreaCartella(dataFolder);
   const QString destPrefix = WithSlash(QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath()));
+  if (erroreCartella_ != 0)
+    Log::Write("itmDest: " + destPrefix + " -> Cartella non creata: " + motivo::DelSistema(erroreCartella_));
 
   for (const QString& name : files) {
     Log::Write("File...: " + name);
@@ -141,7 +194,13 @@ void STARTUP::CreaCartelleProgramma() const {
     const QString dest = destPrefix + name;
     Log::Write("itmOrig: " + orig);
     Log::Write("itmDest: " + dest);
+    const qint64 dimensione = QFileInfo(orig).size();
 
+    if (erroreCartella_ != 0) {
+      // No folder, no copy: each file is said missing for the folder's reason.
+      nonCopiati_.append({name, erroreCartella_, false, dimensione});
+      continue;
+    }
     const bool alwaysFresh = name == "Quintora_ini.s3db" || name == "QNT_128.png";
     if (alwaysFresh && QFileInfo::exists(dest)) {
       QFile old(dest);
@@ -149,18 +208,25 @@ void STARTUP::CreaCartelleProgramma() const {
         Log::Write("itmDest: " + dest + " -> Cancellato!");
       } else {
         // The old copy stays, and no new one is copied over it.
-        Log::Write("itmDest: " + dest + " -> Cancellazione non riuscita: " + old.errorString());
+        Log::Write("itmDest: " + dest + " -> Cancellazione non riuscita: " + motivo::DelSistema(old.errorString()));
       }
     }
     if (!QFileInfo::exists(dest)) {
       if (!QFileInfo::exists(orig)) {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: manca " + orig);
+        nonCopiati_.append({name, ENOENT, true, 0});
         continue;
       }
-      if (CopyThroughTemporary(orig, dest, alwaysFresh ? Durata::RifattaAdOgniAvvio : Durata::Durevole)) {
+      int errore = 0;
+      bool dallaSorgente = false;
+      if (CopyThroughTemporary(orig, dest, alwaysFresh ? Durata::RifattaAdOgniAvvio : Durata::Durevole, &errore,
+                               &dallaSorgente)) {
         Log::Write("itmDest: " + dest + " -> Copiato!");
       } else {
-        Log::Write("itmDest: " + dest + " -> Copia non riuscita!");
+        Log::Write("itmDest: " + dest + " -> Copia non riuscita: " +
+                   (errore ? motivo::DelSistema(errore) : QStringLiteral("motivo sconosciuto")) +
+                   (dallaSorgente ? " (nel leggere " + orig + ")" : QString()));
+        nonCopiati_.append({name, errore, dallaSorgente, dimensione});
       }
     }
   }

@@ -4,7 +4,6 @@
 
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
 
 #include "Motivi.h"
 
@@ -19,7 +18,7 @@ bool Completa(QSaveFile& file, const QString& percorso, QString* errore, QFileDe
     file.commit();
     return false;
   };
-  if (!file.isOpen()) return fallita(file.errorString());
+  if (!file.isOpen()) return fallita(motivo::DelSistema(file.errorString()));
   // A write refused before (the file remembers it), or what the buffer
   // still holds refused now.
   if (file.error() != QFileDevice::NoError || !file.flush()) {
@@ -32,9 +31,9 @@ bool Completa(QSaveFile& file, const QString& percorso, QString* errore, QFileDe
   // says only now that it has no room (a network one, a quota) is heard.
   // (One that cannot sync, a pipe say, has nothing more to do.)
   if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
-    return fallita(QString::fromLocal8Bit(std::strerror(errno)));
+    return fallita(motivo::DelSistema(errno));
   if (!file.commit()) {
-    if (errore) *errore = file.errorString();
+    if (errore) *errore = motivo::DelSistema(file.errorString());
     if (codice) *codice = file.error() != QFileDevice::NoError ? file.error() : QFileDevice::RenameError;
     return false;
   }

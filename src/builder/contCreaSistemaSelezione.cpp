@@ -334,7 +334,7 @@ void contCreaSistema::ImportaNumeriCSV() {
 bool contCreaSistema::ImportaNumeriDaFile(const QString& percorso) {
   QFile file(percorso);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    Log::Write("contCreaSistema.ImportaNumeriCSV - " + percorso + " - " + file.errorString());
+    Log::Write("contCreaSistema.ImportaNumeriCSV - " + percorso + " - " + motivo::DelSistema(file.errorString()));
     mFunz::ShowDialog(QStringLiteral("Importa numeri da CSV"), QStringLiteral("Impossibile leggere il file."),
                       QStringLiteral("Il file \"%1\" non esiste o non si può aprire.")
                           .arg(QDir::toNativeSeparators(percorso)),

@@ -149,7 +149,8 @@ bool PainterSurface::Begin() {
     if (!pdf_->open(QIODevice::WriteOnly)) {
       fallito_ = true;
       errore_ = motivo::File(pdf_->error(), file_);
-      Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non aperto: ") + pdf_->errorString());
+      Log::Write(QStringLiteral("PainterSurface - ") + file_ + QStringLiteral(" non aperto: ") +
+                 motivo::DelSistema(pdf_->errorString()));
       return false;
     }
     scrittura_->open(QIODevice::WriteOnly);

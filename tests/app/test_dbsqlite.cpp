@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -488,6 +490,44 @@ TEST_F(DbSQLiteTest, SQLitesOwnWordsAreSaidInItalian) {
   EXPECT_EQ(motivo::InItaliano("database is locked"), "il database è bloccato");
   // A name that looks like a place is kept as it is.
   EXPECT_EQ(motivo::InItaliano("1 - table %2 has no column named %1"), "1 - la tabella %2 non ha la colonna %1");
+}
+
+// The system's own reasons (strerror's words, English in most sessions, and
+// Qt's file errors, which are the same words) are said in Italian wherever a
+// message or the log shows them; what a text names before them is kept; a
+// text of another kind is left as it is.
+TEST(SystemReasons, TheSystemsOwnWordsAreSaidInItalian) {
+  const struct {
+    int errore;
+    const char* italiano;
+  } numeri[] = {
+      {EIO, "errore di input/output del disco"},    {ENOSPC, "il disco è pieno"},
+      {EROFS, "il disco è montato in sola lettura"}, {EACCES, "permesso negato"},
+      {EDQUOT, "la quota di spazio sul disco è esaurita"}, {ENOENT, "il file o la cartella non esiste"},
+  };
+  for (const auto& n : numeri) {
+    SCOPED_TRACE(n.errore);
+    EXPECT_EQ(motivo::DelSistema(n.errore), QString::fromUtf8(n.italiano));
+    // As the system and the log say it.
+    EXPECT_EQ(motivo::DelSistema(QString::fromLocal8Bit(std::strerror(n.errore))), QString::fromUtf8(n.italiano));
+    EXPECT_EQ(motivo::InItaliano(QString::fromLocal8Bit(std::strerror(n.errore))), QString::fromUtf8(n.italiano));
+  }
+  EXPECT_EQ(motivo::DelSistema(QStringLiteral("Input/output error")), "errore di input/output del disco");
+  EXPECT_EQ(motivo::DelSistema(4095), "errore del sistema numero 4095");
+  // A failure of a file, as Qt says it.
+  QTemporaryDir dir;
+  QFile manca(dir.filePath("manca.txt"));
+  ASSERT_FALSE(manca.open(QIODevice::ReadOnly));
+  EXPECT_EQ(motivo::DelSistema(manca.errorString()), "il file o la cartella non esiste");
+  // What a text names first stays.
+  EXPECT_EQ(motivo::DelSistema(QStringLiteral("execve: No such file or directory")),
+            "execve: il file o la cartella non esiste");
+  EXPECT_EQ(motivo::DelSistema(QStringLiteral("Cannot load library x.so: (x.so: cannot open shared object file: No "
+                                              "such file or directory)")),
+            "Cannot load library x.so: (x.so: cannot open shared object file: il file o la cartella non esiste)");
+  // Anything else as it is.
+  EXPECT_EQ(motivo::DelSistema(QStringLiteral("scrittura incompleta")), "scrittura incompleta");
+  EXPECT_EQ(motivo::DelSistema(QString()), QString());
 }
 
 // A worker's connection opened to be read only refuses every write, from its

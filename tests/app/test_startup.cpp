@@ -6,9 +6,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "DiscoPiccolo.h"
 #include "Log.h"
 #include "STARTUP.h"
+#include "TestSupport.h"
 #include "mFunz.h"
+
+#include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -129,6 +134,87 @@ TEST_F(StartupCopy, AFolderAtTheDestinationIsNeverReplaced) {
   EXPECT_EQ(ReadFile(dest + "/dentro/nota.txt"), "da non perdere");
   EXPECT_FALSE(QFileInfo::exists(dest + ".old"));
   EXPECT_FALSE(QFileInfo::exists(dest + ".part"));
+}
+
+// A copy that cannot be made says its true reason in the log and keeps it
+// for the start's message: a full disk (a small disk of its own), a data
+// folder the program may not write in. Nothing half-copied is left beside
+// the file, and a file that could be copied still is.
+TEST_F(StartupCopy, AFileThatCannotBeMadeKeepsItsTrueReason) {
+  enum class Guasto { DiscoPieno, CartellaNonScrivibile };
+  const struct {
+    const char* nome;
+    Guasto guasto;
+    int errore;
+    const char* parole;
+  } casi[] = {
+      {"a full disk", Guasto::DiscoPieno, ENOSPC, "il disco è pieno"},
+      {"a data folder the program may not write in", Guasto::CartellaNonScrivibile, EACCES, "permesso negato"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::optional<testsupport::DiscoPiccolo> disco;
+    std::optional<testsupport::PermissionsBind> permessi;
+    QString mancante;
+    if (c.guasto == Guasto::DiscoPieno) {
+      disco.emplace(4);
+      if (!disco->Montato()) GTEST_SKIP() << disco->Perche().toStdString();
+      start.overrideAppData = disco->Cartella() + "it.quintora.Quintora/";
+      dataFolder = start.pathAppIni();
+      // The archive as large as the shipped one: more than the disk holds.
+      mancante = "Quintora.s3db";
+      QFile grande(shipped + mancante);
+      ASSERT_TRUE(grande.open(QIODevice::WriteOnly) && grande.resize(6LL << 20));
+    } else {
+      // An earlier start made the folder; the player took away the user
+      // database and the folder's write permission.
+      start.CreaCartelleProgramma();
+      mancante = "UserData.s3db";
+      ASSERT_TRUE(QFile::remove(dataFolder + mancante));
+      ASSERT_TRUE(QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::ExeOwner));
+      permessi.emplace();
+    }
+    Log::Capture log;
+    start.CreaCartelleProgramma();
+    permessi.reset();
+    QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ASSERT_EQ(start.NonCopiati().size(), 1) << qPrintable(log.Lines().join('\n'));
+    const STARTUP::NonCopiato& n = start.NonCopiati().first();
+    EXPECT_EQ(n.nome, mancante);
+    EXPECT_EQ(n.errore, c.errore);
+    EXPECT_FALSE(n.dalProgramma);
+    EXPECT_EQ(n.dimensione, QFileInfo(shipped + mancante).size());
+    EXPECT_EQ(start.ErroreCartella(), 0);
+    EXPECT_TRUE(log.Contains("itmDest: " + dataFolder + mancante + " -> Copia non riuscita: " +
+                             QString::fromUtf8(c.parole)))
+        << qPrintable(log.Lines().join('\n'));
+    EXPECT_FALSE(log.Contains("itmDest: " + dataFolder + mancante + " -> Copiato!"));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + mancante));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + mancante + ".part")) << "nothing half-copied left";
+    if (c.guasto == Guasto::DiscoPieno) {
+      for (const char* fatto : {"UserData.s3db", "QNT_128.png"})
+        EXPECT_EQ(ReadFile(dataFolder + fatto), "shipped " + QByteArray(fatto)) << fatto;
+    } else {
+      // The old copies stay where they could not be renewed, said as such.
+      EXPECT_TRUE(log.Contains("itmDest: " + dataFolder + "QNT_128.png -> Cancellazione non riuscita: permesso negato"))
+          << qPrintable(log.Lines().join('\n'));
+    }
+  }
+}
+
+// A data folder that cannot be made says why, and every file is kept as
+// not copied for that reason: here a file stands where a folder above it
+// should be.
+TEST_F(StartupCopy, ADataFolderThatCannotBeMadeKeepsItsReason) {
+  WriteFile(root.filePath("data"), "un file al posto della cartella");
+  Log::Capture log;
+  start.CreaCartelleProgramma();
+  EXPECT_EQ(start.ErroreCartella(), ENOTDIR);
+  ASSERT_EQ(start.NonCopiati().size(), STARTUP::ShippedFiles().size());
+  for (const STARTUP::NonCopiato& n : start.NonCopiati()) EXPECT_EQ(n.errore, ENOTDIR) << n.nome.toStdString();
+  EXPECT_TRUE(log.AnyEndsWith(" -> Cartella non creata: non è una cartella")) << qPrintable(log.Lines().join('\n'));
+  EXPECT_EQ(ReadFile(root.filePath("data")), "un file al posto della cartella");
 }
 
 TEST_F(StartupCopy, MissingShippedFolderShowsItsMessageAndStops) {

@@ -341,7 +341,7 @@ TEST_F(WritesNotMade, OnAFullDiskEveryLineStays) {
       QString errore;
       EXPECT_FALSE(ns::Aggiungi(cartellaPiena, {{"un nuovo algoritmo", "mancava ancora il nome"}},
                                 QDateTime::currentDateTime(), &errore));
-      EXPECT_TRUE(errore.contains("No space left on device")) << errore.toStdString();
+      EXPECT_TRUE(errore.contains("il disco è pieno")) << errore.toStdString();
     }
     EXPECT_EQ(Leggi(pieno), prima) << "the list as it was";
     EXPECT_EQ(QDir(cartellaPiena).entryList(QDir::Files | QDir::Hidden),

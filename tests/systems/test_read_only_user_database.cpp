@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -42,8 +43,9 @@ namespace {
 
 const QString kFile = "Il file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa si può solo leggere: "
                       "i sistemi salvati e gli algoritmi non si possono modificare.";
-const QString kCartella = "La cartella dei dati si può solo leggere: i sistemi salvati e gli algoritmi non si "
-                          "possono modificare.";
+// A data folder that cannot be written is said in one message of its own,
+// with what that does to the saved systems and the algorithms.
+const QString kCartella = "La cartella dei dati si può solo leggere.";
 
 // Run by ReadOnlyUserDatabase.IsSaidOnceAndEveryWriteIsRefusedBeforeAnyQuestion
 // in a process of its own (disabled, so that only that test starts it): the
@@ -69,10 +71,16 @@ TEST(ReadOnlyUserDatabaseChild, DISABLED_Start) {
   EXPECT_EQ(detti[0].title, "Quintora");
   EXPECT_EQ(detti[0].message, cartella ? kCartella : kFile);
   const QString& spiegazione = detti[0].explanation;
-  EXPECT_TRUE(spiegazione.startsWith(QDir::toNativeSeparators(cartella ? folder : file))) << spiegazione.toStdString();
-  EXPECT_TRUE(spiegazione.contains("Si possono vedere, verificare, stampare ed esportare i sistemi salvati e applicare "
-                                   "gli algoritmi"))
+  EXPECT_TRUE(spiegazione.startsWith(QDir::toNativeSeparators(cartella ? QDir::cleanPath(folder) : file)))
       << spiegazione.toStdString();
+  EXPECT_TRUE(spiegazione.contains(cartella ? "i sistemi salvati si possono vedere, verificare, stampare ed "
+                                              "esportare e gli algoritmi applicare"
+                                            : "Si possono vedere, verificare, stampare ed esportare i sistemi "
+                                              "salvati e applicare gli algoritmi"))
+      << spiegazione.toStdString();
+  if (cartella)
+    EXPECT_TRUE(spiegazione.contains("Il programma non ha il permesso di scrivere in questa cartella."))
+        << spiegazione.toStdString();
   EXPECT_TRUE(spiegazione.contains(cartella ? "permesso di scrittura alla cartella" : "permesso di scrittura al file"))
       << spiegazione.toStdString();
   EXPECT_TRUE(detti[0].overTheWindow);

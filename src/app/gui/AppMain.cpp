@@ -246,28 +246,64 @@ void LeggiRichiesteDiFine(QObject* owner) {
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
 
-void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto) {
+void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto,
+                 const QString& canaleAltrui) {
   const QString chi = processo > 0 ? QStringLiteral("Un'altra copia del programma (processo %1)").arg(processo)
                                    : QStringLiteral("Un'altra copia del programma");
   const QString testo = QStringLiteral("Quintora è già aperto su questi file.");
   Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
+  const QString perche =
+      canaleAltrui.isEmpty()
+          ? QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è bloccata.")
+          : QStringLiteral("\nma non le si può chiedere di mostrare la sua finestra: il canale con cui le copie di "
+                           "Quintora si parlano è occupato da ") +
+                canaleAltrui + QStringLiteral(", che non è Quintora.");
   mFunz::DiDaSolo(TitoloApp, testo,
                   chi + QStringLiteral(" usa i file della cartella\n") + QDir::toNativeSeparators(cartellaDati) +
-                      QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è "
-                                     "bloccata. Due copie del programma non lavorano sugli stessi file: passa alla "
-                                     "finestra di quella copia, oppure chiudila e avvia di nuovo Quintora."),
+                      perche +
+                      QStringLiteral(" Due copie del programma non lavorano sugli stessi file: passa alla finestra di "
+                                     "quella copia, oppure chiudila e avvia di nuovo Quintora."),
                   nullptr, std::move(letto));
 }
 
-avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta) {
+avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta,
+                             bool perLaCartella, const QString& canaleAltrui) {
   QString spiegazione = QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
                         QStringLiteral("\nper evitare che due copie del programma lavorino sugli stessi file, ma "
                                        "questa volta non ha potuto: ") +
                         motivo + QStringLiteral(".\n\nIl programma si è aperto lo stesso");
   spiegazione += ascolta ? QStringLiteral(", e un nuovo avvio porterà in primo piano questa finestra.")
                          : QStringLiteral(": non avviarlo una seconda volta finché è aperto.");
+  if (!canaleAltrui.isEmpty())
+    spiegazione += QStringLiteral(" Il canale con cui un nuovo avvio troverebbe questa finestra è occupato da ") +
+                   canaleAltrui + QStringLiteral(", che non è Quintora.");
   if (!rimedio.isEmpty()) spiegazione += QStringLiteral("\n\n") + rimedio;
-  return {TitoloApp, QStringLiteral("Il file di blocco della cartella dei dati non si può usare."), spiegazione};
+  avvio::Messaggio m{TitoloApp, QStringLiteral("Il file di blocco della cartella dei dati non si può usare."),
+                     spiegazione};
+  // A fault of the data folder is said with it, in its one message.
+  if (perLaCartella && canaleAltrui.isEmpty())
+    m.nellaCartella =
+        QStringLiteral("il file di blocco (") + QLatin1String(CopiaUnica::kNomeBlocco) +
+        (ascolta ? QStringLiteral(") non si può usare: un nuovo avvio porterà lo stesso in primo piano questa "
+                                  "finestra, ma due avvii nello stesso momento non si vedono")
+                 : QStringLiteral(") non si può usare: non avviare il programma una seconda volta finché è aperto"));
+  return m;
+}
+
+avvio::Messaggio CanaleDiAltri(const QString& cartellaDati, const QString& canaleAltrui) {
+  return {TitoloApp, QStringLiteral("Un altro programma occupa il canale di Quintora per questa cartella dei dati."),
+          QStringLiteral("Quintora si fa trovare dai nuovi avvii sulla cartella\n") +
+              QDir::toNativeSeparators(cartellaDati) +
+              QStringLiteral("\nattraverso un canale locale (il socket @") +
+              QString::fromLatin1(CopiaUnica::NomeCanale(cartellaDati)) +
+              QStringLiteral("), per portare in primo piano la sua finestra invece di aprire una seconda copia. "
+                             "Questa volta quel canale è occupato da ") +
+              canaleAltrui +
+              QStringLiteral(", che non è Quintora.\n\nIl programma si è aperto lo stesso, e tiene i suoi file: "
+                             "finché quel programma occupa il canale, un nuovo avvio di Quintora su questa cartella "
+                             "dirà che il programma è già aperto, senza poter portare in primo piano questa "
+                             "finestra.\n\nChiudi quel programma: al prossimo avvio Quintora userà di nuovo il "
+                             "canale.")};
 }
 
 bool FineRichiesta() { return g_fineRichiesta; }
@@ -813,7 +849,7 @@ int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia) {
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   InstallItalianQtTexts();
   InstallGuiDialogs();
-  DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), [] { QCoreApplication::quit(); });
+  DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), [] { QCoreApplication::quit(); }, copia.CanaleAltrui());
   return app.exec();
 }
 
@@ -853,6 +889,7 @@ int Esegui(int argc, char** argv) {
         if (copia.Interrotta()) return interrotto();
         return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::Nessuna:
+      case CopiaUnica::Risposta::CanaleAltrui:
         return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::Interrotta:
         return interrotto();
@@ -888,9 +925,13 @@ int Esegui(int argc, char** argv) {
   Event_Open();
   // The default window is the one Event_Open made: no second main window.
   wMain* window = wMain::Instance();
-  // A lock file that could not be used is said with the start's messages.
+  // A lock file that could not be used, and a socket's name that another
+  // program holds, are said with the start's messages.
   if (copia.Stato() == CopiaUnica::Esito::SenzaBlocco)
-    window->DiAllAvvio({SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), ascolta)});
+    window->DiAllAvvio({SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), ascolta,
+                                    copia.PerLaCartella(), copia.CanaleAltrui())});
+  else if (!copia.CanaleAltrui().isEmpty())
+    window->DiAllAvvio({CanaleDiAltri(copia.Cartella(), copia.CanaleAltrui())});
   int rc = 0;
   if (g_fineRichiesta) {
     window->close();  // asked to end while the window was being opened

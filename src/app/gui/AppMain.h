@@ -105,14 +105,23 @@ const QElapsedTimer& StartupTimer();
 // A start on the data folder `cartellaDati`, which another copy of the
 // program (process `processo`, 0 when unknown) holds and which did not bring
 // its window forward, says so, through mFunz's dialogs; `letto` runs once
-// the player has closed the message.
-void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto);
+// the player has closed the message. `canaleAltrui`: who holds the socket's
+// name, when the copy could not be asked for it (CopiaUnica::CanaleAltrui).
+void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto,
+                 const QString& canaleAltrui = {});
 
 // What a start says when the lock file `file` of its data folder could not
 // be used (`motivo`, as CopiaUnica says it, and what to do about it), naming
 // the file: the program runs all the same, and, when it listens for later
-// starts (`ascolta`), a later start brings its window forward.
-avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta);
+// starts (`ascolta`), a later start brings its window forward; when another
+// program holds the socket's name (`canaleAltrui`), it says so. A fault of
+// the data folder (`perLaCartella`) goes into the folder's one message.
+avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta,
+                             bool perLaCartella = false, const QString& canaleAltrui = {});
+// What a copy that holds its data folder says when another program holds
+// the socket's name of that folder (`canaleAltrui`, who): a later start
+// cannot bring its window forward.
+avvio::Messaggio CanaleDiAltri(const QString& cartellaDati, const QString& canaleAltrui);
 
 // The whole program: start-up, event loop, shutdown.
 int Run(int argc, char** argv);

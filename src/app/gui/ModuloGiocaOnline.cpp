@@ -6,6 +6,7 @@
 #include <QLibrary>
 
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace giocaonline {
@@ -38,7 +39,7 @@ QString CaricaModulo() {
     libreria->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     Log::Write("giocaonline.CaricaModulo - " + percorso);
     if (!libreria->load()) {
-      const QString errore = libreria->errorString();
+      const QString errore = motivo::DelSistema(libreria->errorString());
       Log::Write("giocaonline.CaricaModulo - non caricato: " + errore);
       delete libreria;
       return QStringLiteral("La libreria %1 non si carica: %2").arg(QDir::toNativeSeparators(percorso), errore);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Log.h"
+#include "Motivi.h"
 #include "mFunz.h"
 
 namespace App {
@@ -84,7 +85,7 @@ bool ApriPaginaWeb(const QString& indirizzo, const QString& titolo) {
   QObject::connect(p, &QProcess::errorOccurred, contesto, [p, nome, indirizzo, titolo](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart) return;
     Log::Write(QStringLiteral("App.ApriPaginaWeb - %1 non si è avviato per aprire %2: %3")
-                   .arg(nome, indirizzo, p->errorString()));
+                   .arg(nome, indirizzo, motivo::DelSistema(p->errorString())));
     p->deleteLater();
     NonAperta(titolo, QStringLiteral("Il programma che la passa al browser (%1) non si è avviato.").arg(nome),
               indirizzo);

@@ -424,6 +424,11 @@ void wMain::Event_Open() {
   const QString dataFolder = App::cStart() ? App::cStart()->pathAppIni() : STARTUP().pathAppIni();
   // The data files are in place first.
   if (std::shared_future<void> copy = std::exchange(PendingBeforeOpening(), {}); copy.valid()) copy.get();
+  // What the copy could not make there, and whether the folder takes a
+  // file: its fault is said once, with the start's messages.
+  guastoCartella_ = App::cStart() ? avvio::EsaminaCartella(dataFolder, App::cStart()->NonCopiati(),
+                                                           App::cStart()->ErroreCartella())
+                                  : avvio::GuastoCartella{};
   // The archive, then the banner and the archive page. What the start has
   // to tell waits for the window (see DiciMessaggiAvvio).
   aperturaArchivio_.reset();
@@ -464,7 +469,8 @@ void wMain::Event_Open() {
   if (archivio.occupato) AttendiArchivio(dataFolder, archivio.messaggi);
   // Said once the window has painted; a window that is never painted (or
   // never shown) says it a moment later all the same.
-  if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
+  if (!messaggiAvvio_.isEmpty() || guastoCartella_)
+    QTimer::singleShot(kAttesaMessaggiAvvioMs, this, &wMain::DiciMessaggiAvvio);
 }
 
 void wMain::AttendiArchivio(const QString& dataFolder, const QList<avvio::Messaggio>& detto) {
@@ -612,7 +618,10 @@ void wMain::DiciMessaggiAvvio() {
   // to it is its, each once the one before is closed. One whose cause ends
   // before it is shown is dropped unsaid (mFunz::ChiudiDialogo).
   messaggiAvvioDetti_ = true;
-  for (const avvio::Messaggio& m : std::exchange(messaggiAvvio_, {})) {
+  // What the data folder's fault does to each file goes into its one message.
+  const QList<avvio::Messaggio> detti =
+      avvio::UnMessaggioPerLaCartella(guastoCartella_, std::exchange(messaggiAvvio_, {}));
+  for (const avvio::Messaggio& m : detti) {
     Log::Write(QStringLiteral("wMain - messaggio dell'avvio: ") + m.testo);
     if (!nonSalvatiDaDire_.isEmpty() && m.testo == nonSalvatiDaDire_) {
       // What it said leaves the list once the player has read it (not when
@@ -782,7 +791,7 @@ bool wMain::eventFilter(QObject* watched, QEvent* event) {
       file_->FinestraDipinta();
     });
     // The player reads what the start has to tell over the window, painted.
-    if (!messaggiAvvio_.isEmpty()) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
+    if (!messaggiAvvio_.isEmpty() || guastoCartella_) QTimer::singleShot(0, this, &wMain::DiciMessaggiAvvio);
     // The window's icon follows the first paint too: only the desktop shows
     // it.
     QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(QPixmap::fromImage(Icona()))); });
@@ -1144,7 +1153,9 @@ void wMain::Event_Close() {
   // What was still to be said goes with the window, each written to the
   // debug log as not shown: nothing is shown over no window.
   const QString perche = QStringLiteral("la finestra si è chiusa");
-  for (const avvio::Messaggio& m : std::exchange(messaggiAvvio_, {}) + std::exchange(messaggiDopo_, {}))
+  QList<avvio::Messaggio> resto = std::exchange(messaggiAvvio_, {});
+  if (!messaggiAvvioDetti_) resto = avvio::UnMessaggioPerLaCartella(guastoCartella_, resto);
+  for (const avvio::Messaggio& m : resto + std::exchange(messaggiDopo_, {}))
     Log::Write(mFunz::RigaNonMostrato(perche, m.titolo, m.testo, m.spiegazione));
   mFunz::FinisciMessaggi(perche);
   // An opening of the archive that waits for another program ends now, and

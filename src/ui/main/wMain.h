@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "AvvioDati.h"
+#include "CartellaDati.h"
 #include "FileUtente.h"
 #include "DbSQLite.h"
 
@@ -251,6 +252,10 @@ class wMain : public QMainWindow {
   static constexpr int kAttesaMessaggiAvvioMs = 2000;
   void DiciMessaggiAvvio();
   bool messaggiAvvioDetti_ = false;
+  // What keeps the data folder from being written, as the Open event found
+  // it: said in one message, first, in place of the start's messages that
+  // only say what it does to one file.
+  avvio::GuastoCartella guastoCartella_;
   // The start's message on writes an earlier end from outside did not make.
   QString nonSalvatiDaDire_;
   // What the opening found once the start's messages were said: handed to

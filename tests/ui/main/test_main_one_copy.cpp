@@ -6,11 +6,14 @@
 // leaves the folder to the waiting start. A lock left by a copy killed with
 // SIGKILL, or naming a process that is now another program, never blocks a
 // start; nor does a lock file that cannot be used (a folder in its place,
-// another program holding it): the start opens and says what is in the way,
-// naming the file. A copy on another data folder is not affected. The lock
-// file is never deleted. Then the same, in this process: the answers a later
-// start gets from the copy that holds the folder, the lock files that cannot
-// be used, and the messages a start shows.
+// another program holding it, even one that wrote there the number of a copy
+// running on another folder), nor another program holding the name of the
+// folder's socket, whether it answers or not: the start opens within a few
+// seconds and says what is in the way. A copy on another data folder is not
+// affected. The lock file is never deleted. Then the same, in this process:
+// the answers a later start gets from the copy that holds the folder, the
+// strangers on the socket, the lock files that cannot be used, and the
+// messages a start shows.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,6 +44,7 @@
 
 #include "AppMain.h"
 #include "CopiaUnica.h"
+#include "Estraneo.h"
 #include "GuiTestSupport.h"
 #include "MessaggiAperti.h"
 #include "RealProgram.h"
@@ -56,22 +60,9 @@ const QString kPronta = QStringLiteral("wMain - Pagine pronte in ");
 const QString kGiaAperto = QStringLiteral("App - Quintora è già aperto su questi file.");
 const QString kSenzaBlocco =
     QStringLiteral("wMain - messaggio dell'avvio: Il file di blocco della cartella dei dati non si può usare.");
-
-// A lock file held by a program that is not Quintora (`flock` in a shell,
-// say): a lock of the system on a file of its own description, while the
-// object lives.
-class BloccoDiUnAltro {
- public:
-  explicit BloccoDiUnAltro(const QString& file)
-      : fd_(::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
-  ~BloccoDiUnAltro() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Preso() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
-
- private:
-  int fd_;
-};
+const QString kCanaleAltrui = QStringLiteral(
+    "wMain - messaggio dell'avvio: Un altro programma occupa il canale di Quintora per questa cartella dei dati.");
+const QString kTenutaDaUnaCopia = QStringLiteral("App - la cartella dei dati è tenuta da un'altra copia del programma");
 
 QString Cartella(const QTemporaryDir& home) { return home.filePath("it.quintora.Quintora/IniFiles/"); }
 
@@ -85,6 +76,15 @@ enum class Prima {
   BloccoRiusato,       // none: a lock naming a process that is now another program
   BloccoCartella,      // none: a folder named Quintora.lock in the data folder
   BloccoDiUnAltro,     // none: another program holds the lock file
+  // Another program holds the lock file, having written in it the number of
+  // a copy that runs on another data folder.
+  BloccoDiUnAltroConUnaCopia,
+  // None: another program holds the name of the folder's socket and answers
+  // every connection as a copy would ("mostrata"), or with "ok", or never
+  // takes one.
+  CanaleCheRispondeComeUnaCopia,
+  CanaleCheRispondeOk,
+  CanaleMuto,
 };
 // What the second start does.
 enum class Seconda {
@@ -95,6 +95,8 @@ enum class Seconda {
   FinisceSuRichiesta,
   // Opens, and says what keeps it from the lock, naming the file.
   SiApreEDiceIlBlocco,
+  // Opens, holding the lock, and says who holds the socket's name.
+  SiApreEDiceIlCanale,
 };
 
 struct Caso {
@@ -113,6 +115,11 @@ const Caso kCasi[] = {
     {"LockOfAProcessNowAnotherProgram", Prima::BloccoRiusato, Seconda::SiApre},
     {"AFolderNamedLikeTheLock", Prima::BloccoCartella, Seconda::SiApreEDiceIlBlocco},
     {"LockHeldByAnotherProgram", Prima::BloccoDiUnAltro, Seconda::SiApreEDiceIlBlocco},
+    {"LockHeldByAnotherProgramNamingACopyOnAnotherFolder", Prima::BloccoDiUnAltroConUnaCopia,
+     Seconda::SiApreEDiceIlBlocco},
+    {"AStrangerOnTheSocketAnsweringAsACopy", Prima::CanaleCheRispondeComeUnaCopia, Seconda::SiApreEDiceIlCanale},
+    {"AStrangerOnTheSocketAnsweringOk", Prima::CanaleCheRispondeOk, Seconda::SiApreEDiceIlCanale},
+    {"AStrangerOnTheSocketNeverAnswering", Prima::CanaleMuto, Seconda::SiApreEDiceIlCanale},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
@@ -125,9 +132,11 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   ASSERT_TRUE(home.isValid() && altra.isValid());
   const QString blocco = Cartella(home) + QLatin1String(CopiaUnica::kNomeBlocco);
   std::optional<RealProgram> prima;
-  std::optional<BloccoDiUnAltro> altroProgramma;
-  const bool primaAvviata =
-      c.prima != Prima::BloccoRiusato && c.prima != Prima::BloccoCartella && c.prima != Prima::BloccoDiUnAltro;
+  std::optional<testsupport::Estraneo> estraneo;
+  qint64 processoUcciso = 0;
+  const bool canale = c.seconda == Seconda::SiApreEDiceIlCanale;
+  const bool primaAvviata = c.prima == Prima::Aperta || c.prima == Prima::Uccisa || c.prima == Prima::Ferma ||
+                            c.prima == Prima::FermaPoiUccisa || c.prima == Prima::AltraCartella;
   if (c.prima == Prima::BloccoRiusato) {
     // As a copy killed long ago left it, its process number now another
     // program's (this test's own).
@@ -140,12 +149,24 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     ASSERT_TRUE(QDir().mkpath(blocco));
   } else if (c.prima == Prima::BloccoDiUnAltro) {
     ASSERT_TRUE(QDir().mkpath(Cartella(home)));
-    altroProgramma.emplace(blocco);
-    ASSERT_TRUE(altroProgramma->Preso());
+    estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
+  } else if (c.prima == Prima::BloccoDiUnAltroConUnaCopia) {
+    // A copy runs on another folder; another program writes its number into
+    // this folder's lock file and holds it.
+    prima.emplace(altra.path());
+    ASSERT_TRUE(prima->WaitFor(kPronta)) << prima->log.toStdString();
+    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
+    estraneo.emplace(testsupport::Estraneo::Blocco(blocco, prima->program.processId()));
+  } else if (canale) {
+    const QByteArray nome = CopiaUnica::NomeCanale(Cartella(home));
+    estraneo.emplace(c.prima == Prima::CanaleMuto ? testsupport::Estraneo::Canale(nome)
+                     : c.prima == Prima::CanaleCheRispondeOk ? testsupport::Estraneo::Canale(nome, "ok\n")
+                                                             : testsupport::Estraneo::Canale(nome, "mostrata\n"));
   } else {
     prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path());
     ASSERT_TRUE(prima->WaitFor(kPronta)) << prima->log.toStdString();
     if (c.prima == Prima::Uccisa) {
+      processoUcciso = prima->program.processId();
       prima->Signal(SIGKILL);
       ASSERT_TRUE(prima->Ended());
       ASSERT_TRUE(QFile::exists(blocco)) << "the killed copy leaves its lock";
@@ -163,8 +184,7 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       if (c.prima == Prima::FermaPoiUccisa) {
         // Waiting for the stopped copy's answer, the second start sees it
         // end (killed, its window gone with it), and opens.
-        ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - la cartella dei dati è tenuta da un altro processo")))
-            << seconda.log.toStdString();
+        ASSERT_TRUE(seconda.WaitFor(kTenutaDaUnaCopia)) << seconda.log.toStdString();
         guitest::Pausa(1000);
         prima->Signal(SIGKILL);
         ASSERT_TRUE(prima->Ended());
@@ -176,10 +196,17 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
         break;
       }
       ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
-      if (c.prima == Prima::Uccisa || c.prima == Prima::BloccoRiusato) {
-        EXPECT_TRUE(
-            seconda.log.contains("App - blocco della cartella dei dati lasciato da una copia finita senza "
-                                 "chiudersi"))
+      // What the file named is only logged, as what it is.
+      if (c.prima == Prima::Uccisa) {
+        EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - blocco della cartella dei dati lasciato da una copia "
+                                                        "finita senza chiudersi (processo %1, non più in vita)")
+                                             .arg(processoUcciso)))
+            << seconda.log.toStdString();
+      }
+      if (c.prima == Prima::BloccoRiusato) {
+        EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - blocco della cartella dei dati libero, ripreso; il file "
+                                                        "nominava il processo %1, che è in vita ma non lo teneva")
+                                             .arg(::getpid())))
             << seconda.log.toStdString();
       }
       // Both run, each on its folder.
@@ -188,22 +215,25 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
         EXPECT_EQ(prima->program.state(), QProcess::Running) << prima->log.toStdString();
       }
       break;
-    case Seconda::SiApreEDiceIlBlocco:
+    case Seconda::SiApreEDiceIlBlocco: {
       // Opens, with no word of a copy already open, and says what keeps it
-      // from the lock, naming the file; long before a copy that does not
-      // answer would be said.
+      // from the lock, naming the file: judged at once from who holds it
+      // (within 3 s of its start), whatever number the file holds.
+      const QString motivo =
+          c.prima == Prima::BloccoCartella
+              ? QStringLiteral("al suo posto c'è una cartella")
+              : QStringLiteral("è tenuto da un altro programma (processo %1: %2), che non è Quintora")
+                    .arg(estraneo->Processo())
+                    .arg(estraneo->Programma());
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - file di blocco della cartella dei dati non usato (%1), il "
+                                                 "programma va avanti senza: %2")
+                                      .arg(motivo, blocco)))
+          << seconda.log.toStdString();
+      EXPECT_LT(tempo.elapsed(), 3000) << seconda.log.toStdString();
       ASSERT_TRUE(seconda.WaitFor(kSenzaBlocco)) << seconda.log.toStdString();
-      EXPECT_LT(tempo.elapsed(), CopiaUnica::kAttesaRispostaMs) << seconda.log.toStdString();
       ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
       EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
-      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - file di blocco della cartella dei dati non usato (%1), "
-                                                      "il programma va avanti senza: %2")
-                                           .arg(c.prima == Prima::BloccoCartella
-                                                    ? QStringLiteral("al suo posto c'è una cartella")
-                                                    : QStringLiteral("è tenuto da un altro programma, che non è "
-                                                                     "Quintora"),
-                                                blocco)))
-          << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains("è tenuta da un'altra copia")) << seconda.log.toStdString();
       // Without the lock, a later start still finds it, through the
       // socket: it brings this one's window forward.
       {
@@ -211,12 +241,49 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
         ASSERT_TRUE(terza.Ended()) << terza.log.toStdString();
         EXPECT_TRUE(terza.log.contains("ha mostrato la sua finestra: questo avvio finisce")) << terza.log.toStdString();
       }
+      // The copy on the other folder was never asked for anything.
+      if (prima) {
+        prima->Read();
+        EXPECT_FALSE(prima->log.contains("App - finestra portata in primo piano")) << prima->log.toStdString();
+      }
       break;
+    }
+    case Seconda::SiApreEDiceIlCanale: {
+      // Holds the folder, at once, and says that another program has the
+      // socket's name: never believing what it answers.
+      const QString chi = QStringLiteral("un altro programma (processo %1: %2)")
+                              .arg(estraneo->Processo())
+                              .arg(estraneo->Programma());
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral(") è di ") + chi + QStringLiteral(", che non è Quintora")))
+          << seconda.log.toStdString();
+      EXPECT_LT(tempo.elapsed(), 3000) << seconda.log.toStdString();
+      ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
+      ASSERT_TRUE(seconda.WaitFor(kCanaleAltrui)) << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains("ha mostrato la sua finestra")) << seconda.log.toStdString();
+      // A later start finds the folder held by that copy, which it cannot
+      // ask: it says so at once, naming who has the name, and never takes
+      // the stranger's word that the window came forward.
+      {
+        QElapsedTimer attesa;
+        attesa.start();
+        RealProgram terza(home.path());
+        ASSERT_TRUE(terza.WaitFor(kGiaAperto)) << terza.log.toStdString();
+        EXPECT_LT(attesa.elapsed(), 3000) << terza.log.toStdString();
+        EXPECT_TRUE(terza.log.contains(QStringLiteral("App - sul canale di questa cartella risponde ") + chi))
+            << terza.log.toStdString();
+        EXPECT_FALSE(terza.log.contains("ha mostrato la sua finestra")) << terza.log.toStdString();
+        terza.Signal(SIGTERM);
+        ASSERT_TRUE(terza.Ended()) << terza.log.toStdString();
+        for (const char* riga : {"##### COPIA FILES INI #####", "wMain - "})
+          EXPECT_FALSE(terza.log.contains(QLatin1String(riga))) << riga << "\n" << terza.log.toStdString();
+      }
+      break;
+    }
     case Seconda::FinisceSuRichiesta: {
       // While it waits for the stopped copy's answer, a request from
       // outside ends it at once, as ever with status 0.
-      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - la cartella dei dati è tenuta da un altro processo")))
-          << seconda.log.toStdString();
+      ASSERT_TRUE(seconda.WaitFor(kTenutaDaUnaCopia)) << seconda.log.toStdString();
       guitest::Pausa(500);
       QElapsedTimer fine;
       fine.start();
@@ -245,22 +312,23 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       // said; the program ends once the message goes (here on a request
       // from outside, as the session ends).
       ASSERT_TRUE(seconda.WaitFor(kGiaAperto, 120000)) << seconda.log.toStdString();
-      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - la cartella dei dati è tenuta da un altro processo (%1 "
-                                                      "nel file di blocco)")
+      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - la cartella dei dati è tenuta da un'altra copia del "
+                                                      "programma (processo %1)")
                                            .arg(prima->program.processId())))
           << seconda.log.toStdString();
       seconda.Signal(SIGTERM);
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
       // Resumed, the first copy finds the request of a start that has given
-      // up: its window stays where it is.
+      // up (and ended): its window stays where it is.
       prima->Signal(SIGCONT);
-      EXPECT_TRUE(prima->WaitFor(QStringLiteral("App - un altro avvio (processo %1) non attende più la risposta")
+      EXPECT_TRUE(prima->WaitFor(QStringLiteral("App - chi ha chiesto sul canale (processo %1, dello stesso utente) "
+                                                "non c'è più")
                                      .arg(processo)))
           << prima->log.toStdString();
       EXPECT_FALSE(prima->log.contains("App - finestra portata in primo piano")) << prima->log.toStdString();
       break;
   }
-  if (c.seconda != Seconda::SiApre && c.seconda != Seconda::SiApreEDiceIlBlocco) {
+  if (c.seconda != Seconda::SiApre && c.seconda != Seconda::SiApreEDiceIlBlocco && !canale) {
     EXPECT_EQ(seconda.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(seconda.program.exitCode(), 0);
     // No second program on the folder: no window, nothing copied or opened.
@@ -281,7 +349,9 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     EXPECT_TRUE(resta.isDir()) << "the folder is left as it was";
   } else {
     EXPECT_TRUE(resta.isFile());
-    if (c.prima != Prima::BloccoDiUnAltro) EXPECT_EQ(resta.size(), 0);
+    if (c.prima != Prima::BloccoDiUnAltro && c.prima != Prima::BloccoDiUnAltroConUnaCopia) {
+      EXPECT_EQ(resta.size(), 0);
+    }
   }
   if (primaAvviata || c.prima == Prima::BloccoRiusato) {
     RealProgram dopo(home.path());
@@ -411,25 +481,191 @@ TEST(OneCopyAnswers, ARequestWhoseStartGaveUpIsNotObeyed) {
   EXPECT_EQ(chiesto, 0);
 }
 
+// A raw connection to the socket of `cartella`, as a later start makes it
+// (-1 when it cannot be made).
+int Connetti(const QString& cartella) {
+  const QByteArray nome = CopiaUnica::NomeCanale(cartella);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path + 1, nome.constData(), static_cast<size_t>(nome.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a),
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nome.size())) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The copy that holds the folder answers only a start of its own program run
+// by its own user, once, and only while that start still waits for the
+// answer: a request of another program, two requests on one connection, one
+// whose start has stopped sending (half-closed) are not obeyed; a flood of
+// another program's connections, taken a few at a time, keeps no start from
+// its answer; a request is obeyed once, also when bringing the window
+// forward turns the event loop.
+TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
+  enum class Chi { Estraneo, DueRichieste, MezzaChiusa, Inondazione, UnaVolta };
+  const struct {
+    const char* nome;
+    Chi chi;
+    int obbedite;
+  } casi[] = {
+      {"a request of another program", Chi::Estraneo, 0},
+      {"two requests on one connection", Chi::DueRichieste, 0},
+      {"a start that stopped sending after its request", Chi::MezzaChiusa, 0},
+      {"a start among a flood of another program's connections", Chi::Inondazione, 1},
+      {"a start whose request turns the event loop", Chi::UnaVolta, 1},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir dir;
+    const QString cartella = dir.path() + "/IniFiles/";
+    const QByteArray nome = CopiaUnica::NomeCanale(cartella);
+    CopiaUnica prima(cartella);
+    ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+    int obbedite = 0;
+    ASSERT_TRUE(prima.Ascolta(QCoreApplication::instance(), [&](const CopiaUnica::Richiesta&) {
+      ++obbedite;
+      // Bringing the window forward may turn the event loop.
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      return true;
+    }));
+    switch (c.chi) {
+      case Chi::Estraneo: {
+        testsupport::Estraneo estraneo = testsupport::Estraneo::Connessioni(nome, 1, "mostra\t\t\n");
+        QByteArray letto;
+        EXPECT_TRUE(guitest::WaitUntil(
+            [&] {
+              letto = estraneo.Letto();
+              return !letto.contains("<attesa>");
+            },
+            20000));
+        EXPECT_EQ(letto, QByteArray()) << "closed without an answer";
+        break;
+      }
+      case Chi::DueRichieste:
+      case Chi::MezzaChiusa: {
+        const int fd = Connetti(cartella);
+        ASSERT_GE(fd, 0);
+        const QByteArray testo = c.chi == Chi::DueRichieste ? "mostra\t\t\nmostra\t\t\n" : "mostra\t\t\n";
+        ASSERT_EQ(::write(fd, testo.constData(), static_cast<size_t>(testo.size())), testo.size());
+        if (c.chi == Chi::MezzaChiusa) ::shutdown(fd, SHUT_WR);
+        char risposta[64];
+        ssize_t letti = -1;
+        EXPECT_TRUE(guitest::WaitUntil(
+            [&] {
+              letti = ::recv(fd, risposta, sizeof risposta, MSG_DONTWAIT);
+              return letti >= 0;
+            },
+            10000));
+        EXPECT_EQ(letti, 0) << "closed without an answer";
+        ::close(fd);
+        break;
+      }
+      case Chi::Inondazione:
+      case Chi::UnaVolta: {
+        std::optional<testsupport::Estraneo> inondazione;
+        if (c.chi == Chi::Inondazione)
+          inondazione.emplace(testsupport::Estraneo::Connessioni(nome, 200, "mostra\t\t\n"));
+        // A later start, from a thread of its own as another process would.
+        CopiaUnica seconda(cartella);
+        ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+        auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(20000); });
+        ASSERT_TRUE(guitest::WaitUntil(
+            [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+        EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
+        if (inondazione) {
+          QByteArray letto;
+          EXPECT_TRUE(guitest::WaitUntil(
+              [&] {
+                letto = inondazione->Letto();
+                return !letto.contains("<attesa>");
+              },
+              30000));
+          EXPECT_EQ(letto, QByteArray()) << "every one of its connections closed without an answer";
+        }
+        break;
+      }
+    }
+    guitest::Pausa(300);
+    EXPECT_EQ(obbedite, c.obbedite);
+  }
+}
+
+// Another program that holds the name of the folder's socket, whatever it
+// does there (answering as a copy would, answering "ok", never taking a
+// connection), is said as such and believed in nothing: the copy that starts
+// first holds the folder all the same and knows who has the name; a later
+// start, finding the folder held by that copy, cannot ask it and says so at
+// once, naming who has the name.
+TEST(OneCopyAnswers, AStrangerOnTheSocketIsNeitherBelievedNorWaitedFor) {
+  const struct {
+    const char* nome;
+    QByteArray risposta;
+  } casi[] = {
+      {"answering as a copy would", "mostrata\n"},
+      {"answering ok", "ok\n"},
+      {"never answering", {}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir dir;
+    const QString cartella = dir.path() + "/IniFiles/";
+    testsupport::Estraneo estraneo = testsupport::Estraneo::Canale(CopiaUnica::NomeCanale(cartella), c.risposta);
+    const QString chi =
+        QStringLiteral("un altro programma (processo %1: %2)").arg(estraneo.Processo()).arg(estraneo.Programma());
+    QElapsedTimer tempo;
+    tempo.start();
+    CopiaUnica prima(cartella);
+    EXPECT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+    EXPECT_EQ(prima.CanaleAltrui(), chi);
+    EXPECT_FALSE(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }))
+        << "it cannot listen";
+    CopiaUnica seconda(cartella);
+    EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+    EXPECT_EQ(seconda.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::CanaleAltrui);
+    EXPECT_EQ(seconda.CanaleAltrui(), chi);
+    EXPECT_EQ(seconda.AltroProcesso(), ::getpid()) << "the copy that holds the folder";
+    EXPECT_LT(tempo.elapsed(), 3000);
+  }
+}
+
 // A lock file that cannot be used, whatever the reason, is no running copy:
 // the start goes on without it (SenzaBlocco), says why, naming nothing that
 // is not so, and leaves what stands there as it was (a link's target, a
-// file it may not write). Another program that holds the file is found out
-// once nothing listens for a moment and the file names no running copy.
+// file it may not write). Another program that holds the file is known as
+// such at once, from the system's word on who holds it, whatever number it
+// wrote there (here this very process's, a copy that runs). A fault of the
+// data folder is marked as such, to be said with the folder.
 TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
-  enum class Blocco { Cartella, Collegamento, Coda, NonScrivibile, CartellaNonScrivibile, DiUnAltro };
+  enum class Blocco {
+    Cartella,
+    Collegamento,
+    Coda,
+    NonScrivibile,
+    CartellaNonScrivibile,
+    DiUnAltro,
+    DiUnAltroConNumero
+  };
   const struct {
     const char* nome;
     Blocco blocco;
-    const char* motivo;
+    const char* motivo;  // %1: the other program's process, %2: its file
+    bool perLaCartella;
   } casi[] = {
-      {"a folder", Blocco::Cartella, "al suo posto c'è una cartella"},
-      {"a link", Blocco::Collegamento, "è un collegamento simbolico, che il programma non segue"},
-      {"a pipe", Blocco::Coda, "non è un file ordinario"},
-      {"a file the user cannot write", Blocco::NonScrivibile, "non c'è il permesso di scriverlo"},
+      {"a folder", Blocco::Cartella, "al suo posto c'è una cartella", false},
+      {"a link", Blocco::Collegamento, "è un collegamento simbolico, che il programma non segue", false},
+      {"a pipe", Blocco::Coda, "non è un file ordinario", false},
+      {"a file the user cannot write", Blocco::NonScrivibile, "non c'è il permesso di scriverlo", false},
       {"a data folder the user cannot write", Blocco::CartellaNonScrivibile,
-       "non si può creare: non c'è il permesso di scrivere nella cartella dei dati"},
-      {"held by another program", Blocco::DiUnAltro, "è tenuto da un altro programma, che non è Quintora"},
+       "non si può creare: non c'è il permesso di scrivere nella cartella dei dati", true},
+      {"held by another program", Blocco::DiUnAltro,
+       "è tenuto da un altro programma (processo %1: %2), che non è Quintora", false},
+      {"held by another program that wrote a running copy's number", Blocco::DiUnAltroConNumero,
+       "è tenuto da un altro programma (processo %1: %2), che non è Quintora", false},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -438,7 +674,7 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
     ASSERT_TRUE(QDir().mkpath(cartella));
     const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
     const QString bersaglio = dir.path() + "/altrove.txt";
-    std::optional<BloccoDiUnAltro> altro;
+    std::optional<testsupport::Estraneo> altro;
     std::optional<testsupport::PermissionsBind> permessi;
     switch (c.blocco) {
       case Blocco::Cartella:
@@ -467,19 +703,22 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
         permessi.emplace();
         break;
       case Blocco::DiUnAltro:
-        altro.emplace(file);
-        ASSERT_TRUE(altro->Preso());
+        altro.emplace(testsupport::Estraneo::Blocco(file));
+        break;
+      case Blocco::DiUnAltroConNumero:
+        altro.emplace(testsupport::Estraneo::Blocco(file, ::getpid()));
         break;
     }
     CopiaUnica copia(cartella);
-    if (c.blocco == Blocco::DiUnAltro) {
-      ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia) << "held: maybe a copy, until it is seen not to be";
-      EXPECT_EQ(copia.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::NonUnaCopia);
-    } else {
-      EXPECT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
-    }
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+    EXPECT_LT(tempo.elapsed(), 1000) << "at once";
     EXPECT_EQ(copia.Stato(), CopiaUnica::Esito::SenzaBlocco);
-    EXPECT_EQ(copia.MotivoSenzaBlocco(), QString::fromUtf8(c.motivo));
+    QString motivo = QString::fromUtf8(c.motivo);
+    if (altro) motivo = motivo.arg(altro->Processo()).arg(altro->Programma());
+    EXPECT_EQ(copia.MotivoSenzaBlocco(), motivo);
+    EXPECT_EQ(copia.PerLaCartella(), c.perLaCartella);
     EXPECT_EQ(copia.AltroProcesso(), 0);
     permessi.reset();
     ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -512,6 +751,30 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
     CopiaUnica seconda(cartella);
     EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
   }
+}
+
+// A lock whose holder cannot be told (the process the system names has
+// ended, leaving the file to a process it started) is waited for only a
+// moment: no copy answers as one, so the start goes on without the lock,
+// saying so, within 3 seconds.
+TEST(OneCopyLock, AHolderThatCannotBeToldIsWaitedForOnlyAMoment) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  testsupport::Estraneo orfano =
+      testsupport::Estraneo::BloccoLasciatoAUnFiglio(cartella + QLatin1String(CopiaUnica::kNomeBlocco));
+  // Gone, and reaped: the system names a process that is no more.
+  ASSERT_TRUE(guitest::WaitUntil([&] { return ::kill(static_cast<pid_t>(orfano.Processo()), 0) != 0; }, 10000));
+  QElapsedTimer tempo;
+  tempo.start();
+  CopiaUnica copia(cartella);
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia) << "maybe a copy, ending";
+  EXPECT_EQ(copia.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::NonUnaCopia);
+  EXPECT_LT(tempo.elapsed(), 3000);
+  EXPECT_GE(tempo.elapsed(), CopiaUnica::kAttesaAscoltoMs - 100) << "a copy killed a moment ago is given its moment";
+  EXPECT_EQ(copia.Stato(), CopiaUnica::Esito::SenzaBlocco);
+  EXPECT_EQ(copia.MotivoSenzaBlocco(),
+            "è tenuto da un processo che non si può riconoscere e che non risponde come una copia di Quintora");
 }
 
 // The lock file is never deleted: the copy that holds it writes its process
@@ -568,6 +831,53 @@ TEST(OneCopyAnswers, TheStartThatCannotReachTheFirstSaysSoNamingTheFolder) {
   EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
   guitest::SaveArtifact(box, "main", "already_open_on_these_files.png");
   EXPECT_FALSE(letto);
+  guitest::Premi(Qt::Key_Return);
+  EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
+}
+
+// What a start says of another program that holds the name of the folder's
+// socket: the copy that holds the folder opens and says who has the name and
+// what that means; a later start says that Quintora is already open, why it
+// cannot bring that copy forward, and who has the name. In the program's own
+// boxes, within the screen.
+TEST(OneCopyAnswers, AStrangerOnTheSocketIsSaidNamingIt) {
+  App::InstallGuiDialogs();
+  const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
+  const QString cartella = "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles/";
+  const QString chi = "un altro programma (processo 4343: /usr/bin/python3.11)";
+  const avvio::Messaggio m = App::CanaleDiAltri(cartella, chi);
+  mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
+  ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
+  QMessageBox* box = guitest::Messaggio();
+  EXPECT_EQ(box->windowTitle(), "Quintora");
+  EXPECT_EQ(box->text(), "Un altro programma occupa il canale di Quintora per questa cartella dei dati.");
+  EXPECT_EQ(box->informativeText(),
+            "Quintora si fa trovare dai nuovi avvii sulla cartella\n" + cartella +
+                "\nattraverso un canale locale (il socket @" + QString::fromLatin1(CopiaUnica::NomeCanale(cartella)) +
+                "), per portare in primo piano la sua finestra invece di aprire una seconda copia. Questa volta quel "
+                "canale è occupato da un altro programma (processo 4343: /usr/bin/python3.11), che non è Quintora.\n\n"
+                "Il programma si è aperto lo stesso, e tiene i suoi file: finché quel programma occupa il canale, un "
+                "nuovo avvio di Quintora su questa cartella dirà che il programma è già aperto, senza poter portare "
+                "in primo piano questa finestra.\n\nChiudi quel programma: al prossimo avvio Quintora userà di nuovo "
+                "il canale.");
+  EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+  guitest::SaveArtifact(box, "main", "socket_name_held_by_another_program.png");
+  guitest::Premi(Qt::Key_Return);
+  ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() == nullptr; }, 10000));
+
+  bool letto = false;
+  App::DiGiaAperto(cartella, 4242, [&] { letto = true; }, chi);
+  ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
+  box = guitest::Messaggio();
+  EXPECT_EQ(box->text(), "Quintora è già aperto su questi file.");
+  EXPECT_EQ(box->informativeText(),
+            "Un'altra copia del programma (processo 4242) usa i file della cartella\n" + cartella +
+                "\nma non le si può chiedere di mostrare la sua finestra: il canale con cui le copie di Quintora si "
+                "parlano è occupato da un altro programma (processo 4343: /usr/bin/python3.11), che non è Quintora. "
+                "Due copie del programma non lavorano sugli stessi file: passa alla finestra di quella copia, oppure "
+                "chiudila e avvia di nuovo Quintora.");
+  EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+  guitest::SaveArtifact(box, "main", "already_open_socket_name_held_by_another_program.png");
   guitest::Premi(Qt::Key_Return);
   EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
 }

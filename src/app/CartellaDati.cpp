@@ -1,0 +1,230 @@
+#include "CartellaDati.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "Log.h"
+#include "Motivi.h"
+#include "data/user/userDB.h"
+
+namespace avvio {
+
+namespace {
+
+// A try at making a file in `cartella`, left behind nowhere: 0 when it can
+// be made, else the system's reason.
+int ProvaScrittura(const QString& cartella) {
+  const QByteArray percorso = QFile::encodeName(cartella);
+  // A file with no name, gone as it is closed.
+  int fd = ::open(percorso.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  // A file system without such files: a named one, taken away at once.
+  const QByteArray prova =
+      QFile::encodeName(cartella + QStringLiteral(".Quintora-prova-%1").arg(QCoreApplication::applicationPid()));
+  fd = ::open(prova.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(prova.constData());
+  return 0;
+}
+
+QString Dimensione(qint64 byte) {
+  return QLocale(QLocale::Italian, QLocale::Italy).formattedDataSize(byte, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// A shipped file as the player knows it, with its name (and, when it has
+// one of its own, the reason it could not be copied).
+QString Descrizione(const QString& nome, const QString& perche) {
+  const QString tra = QStringLiteral(" (") + nome + (perche.isEmpty() ? QString() : QStringLiteral(": ") + perche) +
+                      u')';
+  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni") + tra;
+  if (nome == QLatin1String("Quintora_ini.s3db")) return QStringLiteral("la copia di riferimento dell'archivio") + tra;
+  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile() + tra;
+  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma") + tra;
+  return nome + (perche.isEmpty() ? QString() : QStringLiteral(" (") + perche + u')');
+}
+
+// "a", "a e b", "a, b e c".
+QString Elenco(const QStringList& cose) {
+  if (cose.size() < 2) return cose.value(0);
+  return cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + cose.last();
+}
+
+// Why the folder could not be made, after "Il programma non ha potuto
+// crearla: ".
+QString PercheNonCreata(int errore) {
+  switch (errore) {
+    case ENOTDIR:
+    case EEXIST:
+      return QStringLiteral("al posto di una delle cartelle che la devono contenere c'è un file");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("non ha il permesso di scrivere nella cartella che la deve contenere");
+    case EROFS:
+      return QStringLiteral("il disco che la deve contenere è montato in sola lettura");
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("il disco è pieno");
+    default:
+      return errore ? motivo::DelSistema(errore) : QStringLiteral("motivo sconosciuto");
+  }
+}
+
+}  // namespace
+
+GuastoCartella::Tipo TipoDi(int errore) {
+  switch (errore) {
+    case 0:
+      return GuastoCartella::Tipo::Nessuno;
+    case EROFS:
+      return GuastoCartella::Tipo::SolaLettura;
+    case EACCES:
+    case EPERM:
+      return GuastoCartella::Tipo::SenzaPermesso;
+    case ENOSPC:
+    case EDQUOT:
+      return GuastoCartella::Tipo::Pieno;
+    case ENOENT:
+    case ENOTDIR:
+      return GuastoCartella::Tipo::NonCreata;
+    default:
+      return GuastoCartella::Tipo::Altro;
+  }
+}
+
+GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP::NonCopiato>& nonCopiati,
+                               int erroreCartella) {
+  GuastoCartella g;
+  g.cartella = cartellaDati;
+  for (const STARTUP::NonCopiato& n : nonCopiati)
+    if (!n.dalProgramma && !QFileInfo::exists(cartellaDati + n.nome)) g.nonCopiati << n;
+  g.libero = motivo::SpazioLibero(cartellaDati + QStringLiteral("Quintora.s3db"));
+  if (erroreCartella != 0) {
+    g.tipo = GuastoCartella::Tipo::NonCreata;
+    g.errore = erroreCartella;
+  } else if (!QFileInfo(cartellaDati).isDir()) {
+    // Not made, and not for a fault of its own (the program's own files
+    // missing, the start makes no folder): nothing to say of it.
+    return g;
+  } else if (const int prova = ProvaScrittura(cartellaDati); prova != 0) {
+    g.tipo = TipoDi(prova);
+    g.errore = prova;
+  } else {
+    // The folder takes a new file: a copy refused all the same was refused
+    // for its size (a full disk) or by the disk itself.
+    for (const STARTUP::NonCopiato& n : g.nonCopiati) {
+      const GuastoCartella::Tipo t = TipoDi(n.errore);
+      g.tipo = t == GuastoCartella::Tipo::Nessuno || t == GuastoCartella::Tipo::NonCreata
+                   ? GuastoCartella::Tipo::Altro
+                   : t;
+      g.errore = n.errore;
+      if (g.tipo == GuastoCartella::Tipo::Pieno) break;
+    }
+  }
+  if (g)
+    Log::Write(QStringLiteral("App - la cartella dei dati non prende i file (") +
+               (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) +
+               QStringLiteral("; file non copiati: %1): ").arg(g.nonCopiati.size()) + cartellaDati);
+  return g;
+}
+
+Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti) {
+  using Tipo = GuastoCartella::Tipo;
+  QString testo, perche, rimedio;
+  switch (g.tipo) {
+    case Tipo::Nessuno:
+      return {};
+    case Tipo::NonCreata:
+      testo = QStringLiteral("La cartella dei dati non si può creare.");
+      perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore) + u'.';
+      rimedio = QStringLiteral("Fai in modo che la cartella si possa creare (le cartelle che la contengono devono "
+                               "esistere e si devono poter scrivere) e riavvia il programma: i file che mancano "
+                               "vengono copiati da sé.");
+      break;
+    case Tipo::SolaLettura:
+      testo = QStringLiteral("La cartella dei dati si può solo leggere.");
+      perche = QStringLiteral("Il disco che la contiene è montato in sola lettura: il programma non vi può scrivere "
+                              "nulla.");
+      rimedio = QStringLiteral("Chiudi il programma, rendi di nuovo scrivibile il disco (montalo in lettura e "
+                               "scrittura) e riavvia il programma.");
+      break;
+    case Tipo::SenzaPermesso:
+      testo = QStringLiteral("La cartella dei dati si può solo leggere.");
+      perche = QStringLiteral("Il programma non ha il permesso di scrivere in questa cartella.");
+      rimedio = QStringLiteral("Chiudi il programma, dai il permesso di scrittura alla cartella e riavvia il "
+                               "programma.");
+      break;
+    case Tipo::Pieno:
+      testo = QStringLiteral("Il disco della cartella dei dati è pieno.");
+      perche = g.errore == EDQUOT ? QStringLiteral("La quota di spazio sul disco concessa a questo utente è esaurita")
+                                  : QStringLiteral("Sul disco che la contiene non c'è più spazio");
+      if (g.libero >= 0) perche += QStringLiteral(" (liberi: %1)").arg(Dimensione(g.libero));
+      perche += u'.';
+      rimedio = QStringLiteral("Libera spazio sul disco e riavvia il programma: i file che mancano vengono copiati da "
+                               "sé.");
+      break;
+    case Tipo::Altro:
+      testo = QStringLiteral("La cartella dei dati non si può scrivere.");
+      perche = QStringLiteral("Il sistema rifiuta di scriverci: ") +
+               (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) + u'.';
+      rimedio = QStringLiteral("Controlla il disco che la contiene e riavvia il programma.");
+      break;
+  }
+  QString spiegazione = QDir::toNativeSeparators(QDir::cleanPath(g.cartella)) + u'\n' + perche;
+  if (!g.nonCopiati.isEmpty()) {
+    QStringList file;
+    qint64 servono = 0;
+    for (const STARTUP::NonCopiato& n : g.nonCopiati) {
+      // A file refused for another reason than the folder's says its own.
+      const bool suo = n.errore != 0 && n.errore != g.errore && TipoDi(n.errore) != g.tipo;
+      file << Descrizione(n.nome, suo ? motivo::DelSistema(n.errore) : QString());
+      servono += n.dimensione;
+    }
+    spiegazione += QStringLiteral("\nNon è stato possibile copiarvi ") + Elenco(file);
+    if (g.tipo == Tipo::Pieno && servono > 0)
+      spiegazione += QStringLiteral(": servono %1").arg(Dimensione(servono));
+    spiegazione += u'.';
+  }
+  if (!effetti.isEmpty()) {
+    spiegazione += QStringLiteral("\n\nPer questo:");
+    for (int i = 0; i < effetti.size(); ++i)
+      spiegazione += QStringLiteral("\n- ") + effetti[i] + (i + 1 < effetti.size() ? u';' : u'.');
+  }
+  spiegazione += QStringLiteral("\n\n") + rimedio;
+  return {QStringLiteral("Quintora"), testo, spiegazione};
+}
+
+QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<Messaggio>& messaggi) {
+  if (!g) return messaggi;
+  QStringList effetti;
+  QList<Messaggio> altri;
+  for (const Messaggio& m : messaggi) {
+    if (m.nellaCartella.isEmpty()) {
+      altri << m;
+      continue;
+    }
+    for (const QString& riga : m.nellaCartella.split(u'\n'))
+      if (!effetti.contains(riga)) effetti << riga;
+    if (m.seCartellaDetta.isEmpty()) continue;
+    Messaggio resta = m;
+    resta.spiegazione = m.seCartellaDetta;
+    resta.nellaCartella.clear();
+    resta.seCartellaDetta.clear();
+    altri << resta;
+  }
+  return QList<Messaggio>{MessaggioCartella(g, effetti)} + altri;
+}
+
+}  // namespace avvio

@@ -1,0 +1,179 @@
+#pragma once
+// Another program of the same user in the way of the one-copy check, in a
+// process of its own (Python's, so that it is no copy of whatever program
+// the test runs): it holds a data folder's lock file with a lock of the
+// system, having written a process number in it, or it holds the name of a
+// folder's socket, answering every connection with a text or never taking
+// one. Ready once made; gone once destroyed.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+class Estraneo {
+ public:
+  // Holds `file` (made when missing) with flock, `numero` written in it
+  // first when given.
+  static Estraneo Blocco(const QString& file, qint64 numero = 0) {
+    return Estraneo({QStringLiteral("blocco"), file, numero > 0 ? QString::number(numero) : QString()});
+  }
+  // Holds `file` with flock in a process it starts, then ends: the lock
+  // stays with that process, while the system still names the one that
+  // took it, which has gone.
+  static Estraneo BloccoLasciatoAUnFiglio(const QString& file) {
+    return Estraneo({QStringLiteral("orfano"), file});
+  }
+  // Holds the abstract socket name `nome` and listens: each connection gets
+  // `risposta` and is closed; with no `risposta`, none is ever taken.
+  static Estraneo Canale(const QByteArray& nome, const QByteArray& risposta = {}) {
+    return Estraneo({QStringLiteral("canale"), QString::fromLatin1(nome), QString::fromLatin1(risposta)});
+  }
+  // Opens `quante` connections to the abstract socket name `nome`, sends
+  // `testo` on each and keeps them open.
+  static Estraneo Connessioni(const QByteArray& nome, int quante, const QByteArray& testo) {
+    return Estraneo({QStringLiteral("connessioni"), QString::fromLatin1(nome), QString::number(quante),
+                     QString::fromLatin1(testo)});
+  }
+
+  Estraneo(Estraneo&& altro) noexcept
+      : p_(std::move(altro.p_)), processo_(altro.processo_), figlio_(std::exchange(altro.figlio_, 0)) {}
+  ~Estraneo() {
+    if (figlio_ > 0) {
+      ::kill(static_cast<pid_t>(figlio_), SIGTERM);
+      WaitUntil([this] { return ::kill(static_cast<pid_t>(figlio_), 0) != 0; }, 10000);
+    }
+    if (!p_) return;
+    p_->closeWriteChannel();
+    if (!p_->waitForFinished(5000)) p_->kill();
+    p_->waitForFinished(5000);
+  }
+
+  qint64 Processo() const { return processo_; }
+  // The program it runs, as the system names it.
+  QString Programma() const {
+    const QByteArray collegamento = "/proc/" + QByteArray::number(Processo()) + "/exe";
+    char nome[4096];
+    const ssize_t n = ::readlink(collegamento.constData(), nome, sizeof nome - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(nome, n)) : QString();
+  }
+  // What it has read on its connections (Connessioni: the answers; each one
+  // still open and silent gives "<attesa>", one closed nothing).
+  // (The event loop runs meanwhile: a program of the test's may answer.)
+  QByteArray Letto() {
+    p_->write("letto\n");
+    QByteArray out;
+    WaitUntil(
+        [&] {
+          out += p_->readAllStandardOutput();
+          return out.endsWith("\nfine\n");
+        },
+        20000);
+    out.chop(6);
+    return out;
+  }
+
+ private:
+  explicit Estraneo(const QStringList& argomenti) : p_(std::make_unique<QProcess>()) {
+    static const char* const kProgramma = R"py(
+import fcntl, os, socket, sys
+modo, cosa = sys.argv[1], sys.argv[2]
+if modo == 'blocco':
+    f = open(cosa, 'a+')
+    fcntl.flock(f, fcntl.LOCK_EX)
+    if len(sys.argv) > 3 and sys.argv[3]:
+        f.seek(0); f.truncate(); f.write(sys.argv[3] + '\n'); f.flush()
+    print('pronto', flush=True)
+    sys.stdin.read()
+elif modo == 'orfano':
+    f = open(cosa, 'a+')
+    fcntl.flock(f, fcntl.LOCK_EX)
+    figlio = os.fork()
+    if figlio == 0:
+        import time
+        time.sleep(600)
+        os._exit(0)
+    print('pronto', figlio, flush=True)
+    os._exit(0)
+elif modo == 'canale':
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.bind('\0' + cosa)
+    s.listen(16)
+    risposta = sys.argv[3].encode() if len(sys.argv) > 3 else b''
+    print('pronto', flush=True)
+    if not risposta:
+        sys.stdin.read()
+        sys.exit(0)
+    import threading
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+    while True:
+        c, _ = s.accept()
+        try:
+            c.sendall(risposta)
+        except OSError:
+            pass
+        c.close()
+else:
+    quante, testo = int(sys.argv[3]), sys.argv[4].encode()
+    aperte = []
+    for _ in range(quante):
+        c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            c.connect('\0' + cosa)
+            c.sendall(testo)
+        except OSError:
+            pass  # closed already by whoever listens
+        aperte.append(c)
+    print('pronto', flush=True)
+    for riga in sys.stdin:
+        letto = b''
+        for c in aperte:
+            c.settimeout(0.2)
+            try:
+                letto += c.recv(1024)
+            except socket.timeout:
+                letto += b'<attesa>'
+            except OSError:
+                pass
+        sys.stdout.write(letto.decode(errors='replace') + '\nfine\n')
+        sys.stdout.flush()
+)py";
+    p_->setProcessChannelMode(QProcess::SeparateChannels);
+    p_->start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(kProgramma)} + argomenti);
+    EXPECT_TRUE(p_->waitForStarted(10000)) << p_->errorString().toStdString();
+    // (The event loop runs meanwhile: a program of the test's may take its
+    // connections.)
+    QByteArray letto;
+    WaitUntil(
+        [&] {
+          letto += p_->readAllStandardOutput();
+          return letto.contains('\n') || p_->state() == QProcess::NotRunning;
+        },
+        20000);
+    EXPECT_TRUE(letto.contains("pronto")) << p_->readAllStandardError().toStdString();
+    processo_ = p_->processId();
+    // "pronto <process>": one it started, which outlives it.
+    const qsizetype dopo = letto.indexOf("pronto ");
+    if (dopo >= 0) figlio_ = letto.mid(dopo + 7).trimmed().toLongLong();
+  }
+
+  std::unique_ptr<QProcess> p_;
+  qint64 processo_ = 0;
+  qint64 figlio_ = 0;
+};
+
+}  // namespace testsupport
