@@ -1025,7 +1025,7 @@ Prepared Prepare(const Request& req) {
   if (Fermato(req)) return fallita(MessaggioFermato(req));
   if (!SulDisco(s.temp) || !SulDisco(QFileInfo(s.temp).absolutePath()))
     return fallita(ConMotivo(req, QStringLiteral("il nuovo archivio non si scrive sul disco: ") +
-                                      QString::fromLocal8Bit(std::strerror(errno))));
+                                      motivo::DelSistema(errno)));
   // One budget for every wait: what the reference copy's reading left for the swap.
   lavoro.SetBusyBudget(nuovo.BusyBudgetLeft());
 
@@ -1111,7 +1111,7 @@ Outcome PutInPlace(Prepared& p) {
     const int err = errno;
     const QString why = err == EACCES || err == EPERM || err == EROFS
                             ? motivo::File(QFileDevice::PermissionsError, req.archive)
-                            : QString::fromLocal8Bit(std::strerror(err));
+                            : motivo::DelSistema(err);
     return fallita(ConMotivo(req, QStringLiteral("il nuovo archivio non ha preso il posto del vecchio: ") + why));
   }
   s.messo = true;

@@ -1,6 +1,8 @@
 // Reading the history file and building the reference archive from it.
 #include "HistoryFile.h"
 
+#include "Motivi.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -44,7 +46,7 @@ std::optional<QVector<Draw>> ReadHistoryFile(const QString& path, QString* error
   };
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-    return fail(QStringLiteral("Impossibile leggere il file dello storico \"%1\": %2").arg(path, file.errorString()));
+    return fail(QStringLiteral("Impossibile leggere il file dello storico \"%1\": %2").arg(path, motivo::DelSistema(file.errorString())));
   QTextStream in(&file);
   const QStringList header = in.readLine().trimmed().split(u',');
   QHash<QString, int> col;
