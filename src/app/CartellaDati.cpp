@@ -169,7 +169,7 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
     case Tipo::Pieno:
       testo = QStringLiteral("Il disco della cartella dei dati è pieno.");
       perche = g.errore == EDQUOT ? QStringLiteral("La quota di spazio sul disco concessa a questo utente è esaurita")
-                                  : QStringLiteral("Sul disco che la contiene non c'è più spazio");
+                                  : QStringLiteral("Sul disco che la contiene non c'è abbastanza spazio");
       if (g.libero >= 0) perche += QStringLiteral(" (liberi: %1)").arg(Dimensione(g.libero));
       perche += u'.';
       rimedio = QStringLiteral("Libera spazio sul disco e riavvia il programma: i file che mancano vengono copiati da "

@@ -128,7 +128,7 @@ TEST(DataFolderFault, IsSaidOnceFirstWithTheLinesOfTheMessagesItTakes) {
   EXPECT_EQ(detti[0].testo, "Il disco della cartella dei dati è pieno.");
   EXPECT_EQ(detti[0].spiegazione,
             "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles\n"
-            "Sul disco che la contiene non c'è più spazio (liberi: 3,4 MB).\n"
+            "Sul disco che la contiene non c'è abbastanza spazio (liberi: 3,4 MB).\n"
             "Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db) e la copia di riferimento "
             "dell'archivio (Quintora_ini.s3db): servono 12,5 MB.\n\n"
             "Per questo:\n"

@@ -160,7 +160,7 @@ TEST(DataFolder, AFirstStartOnAFullDiskSaysSoOnceNamingTheFolder) {
   const QStringList righe = m.explanation.split('\n');
   ASSERT_GE(righe.size(), 3) << m.explanation.toStdString();
   EXPECT_EQ(righe[0], cartella);
-  EXPECT_TRUE(righe[1].startsWith("Sul disco che la contiene non c'è più spazio (liberi: ")) << righe[1].toStdString();
+  EXPECT_TRUE(righe[1].startsWith("Sul disco che la contiene non c'è abbastanza spazio (liberi: ")) << righe[1].toStdString();
   EXPECT_EQ(righe[2],
             "Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db) e la copia di riferimento "
             "dell'archivio (Quintora_ini.s3db): servono 12,5 MB.");
