@@ -250,14 +250,6 @@ bool StessaEstrazione(const Estrazione& a, const Estrazione& b) {
          a.draw.data.isValid() && !mDrawStoring::NumeriDiversi(SoloNumeri(a), SoloNumeri(b));
 }
 
-// What the draw `mostra` says otherwise than the draw `altra` of the same
-// number, value by value from what to what (mDrawStoring::Cambi), as the
-// clause of a row: "i numeri <those of mostra> (<dove>: <those of altra>)",
-// "la quota dei 3 punti € 13,17 (<dove>: € 1.234,17)", the first four and
-// how many more ("e altri 12 valori"); empty when they agree. `copia` is the one of the two that comes from the reference copy,
-// whose prize pool of 0 means it has none.
-QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia);
-
 // ---- the reference copy --------------------------------------------------------------
 
 struct Riferimento {
@@ -470,7 +462,7 @@ std::optional<QVector<Estrazione>> EstrazioniDelRiferimento(const QString& file,
   return out;
 }
 
-// A draw as Differenze compares it, from the values of a page.
+// A draw as the archive keeps it, from the values of a page.
 Estrazione DaValori(const mDrawStoring::DrawValues& v) {
   Estrazione e;
   e.draw = {v.anno, v.concorso, v.data};
@@ -509,12 +501,6 @@ mDrawStoring::DrawValues Valori(const Estrazione& e) {
   }
   v.youtube = e.youtube;
   return v;
-}
-
-QString Differenze(const Estrazione& mostra, const Estrazione& altra, const QString& dove, const Estrazione& copia) {
-  // (The first few, for a row that can be read: a page of another draw
-  // differs in nearly every value.)
-  return mDrawStoring::ElencoBreve(mDrawStoring::Cambi(Valori(mostra), Valori(altra), dove, copia.importi[0] != 0), 4);
 }
 
 }  // namespace
@@ -656,8 +642,11 @@ ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive) {
 }
 
 QString DifferenzeDalRiferimento(const mDrawStoring::DrawValues& v, const mDrawStoring::DrawValues& copia) {
-  const Estrazione rif = DaValori(copia);
-  return Differenze(DaValori(v), rif, QStringLiteral("nella copia"), rif);
+  // Value by value from what to what (the copy's prize pool of 0 is none),
+  // the first few, for a row that can be read: a page of another draw
+  // differs in nearly every value.
+  return mDrawStoring::ElencoBreve(mDrawStoring::Cambi(v, copia, QStringLiteral("nella copia"), copia.montepremi != 0),
+                                   4);
 }
 
 QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v) {
@@ -665,7 +654,7 @@ QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues&
   if (file.isEmpty()) return {};
   const auto rif = EstrazioniDelRiferimento(file, v.anno, v.concorso + 1, v.anno, v.concorso);
   if (!rif || rif->isEmpty()) return {};
-  return Differenze(DaValori(v), rif->first(), QStringLiteral("nella copia"), rif->first());
+  return DifferenzeDalRiferimento(v, Valori(rif->first()));
 }
 
 QVector<DelRiferimento> NelRiferimento(DbSQLite& archive, qint64 daAnno, qint64 daConcorso) {

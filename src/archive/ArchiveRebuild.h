@@ -226,9 +226,11 @@ struct ConfrontoRiferimento {
 // milliseconds each.
 ConfrontoRiferimento ConfrontaConRiferimento(DbSQLite& archive);
 // What the values `v` a page gives a draw say otherwise than the reference
-// copy's draw of the same number, as a clause: "i numeri <the page's> (nella
-// copia: <the copy's>)", "altri premi"; empty when the copy lacks the draw,
-// cannot be read, or agrees.
+// copy's draw of the same number, value by value from what to what
+// (mDrawStoring::Cambi), as a clause: "i numeri <the page's> (nella copia:
+// <the copy's>)", "la quota dei 3 punti € 13,17 (nella copia: € 1.234,17)",
+// the first four and how many more ("e altri 12 valori"); empty when the
+// copy lacks the draw, cannot be read, or agrees.
 QString DiversoDalRiferimento(DbSQLite& archive, const mDrawStoring::DrawValues& v);
 // The same against the copy's values `copia` of the draw, already read.
 QString DifferenzeDalRiferimento(const mDrawStoring::DrawValues& v, const mDrawStoring::DrawValues& copia);

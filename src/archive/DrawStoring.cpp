@@ -457,10 +457,11 @@ const QLocale& Italiano() {
 
 QString ImportoDetto(double euro) { return QStringLiteral("€ ") + Italiano().toString(euro, 'f', 2); }
 
+QString ConteggioDetto(qint64 n) { return Italiano().toString(n); }
+
 QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QString& dove, bool montepremi) {
   QStringList out;
   auto cents = [](double x) { return qRound64(x * 100); };
-  auto conteggio = [](qint64 n) { return Italiano().toString(n); };
   auto detto = [&out, &dove](const QString& cosa, const QString& nuovo, const QString& vecchio) {
     out << QStringLiteral("%1 %2 (%3: %4)").arg(cosa, nuovo, dove, vecchio);
   };
@@ -474,7 +475,7 @@ QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QStri
   if (cents(nuovi.jackpot) != cents(vecchi.jackpot))
     detto(QStringLiteral("il jackpot"), ImportoDetto(nuovi.jackpot), ImportoDetto(vecchi.jackpot));
   if (nuovi.totalWinners != vecchi.totalWinners)
-    detto(QStringLiteral("il numero totale dei vincitori"), conteggio(nuovi.totalWinners), conteggio(vecchi.totalWinners));
+    detto(QStringLiteral("il numero totale dei vincitori"), ConteggioDetto(nuovi.totalWinners), ConteggioDetto(vecchi.totalWinners));
   if (cents(nuovi.totalWon) != cents(vecchi.totalWon))
     detto(QStringLiteral("l'importo totale delle vincite"), ImportoDetto(nuovi.totalWon), ImportoDetto(vecchi.totalWon));
   for (size_t c = 0; c < size_t(kCategoryCount); ++c) {
@@ -485,7 +486,7 @@ QStringList Cambi(const DrawValues& nuovi, const DrawValues& vecchi, const QStri
                          : k == QLatin1String("6ss")  ? QStringLiteral("dei 6 punti + SuperStar")
                                                       : QStringLiteral("del 5+1 + SuperStar");
     if (nuovi.winners[c] != vecchi.winners[c])
-      detto(QStringLiteral("i vincitori ") + nome, conteggio(nuovi.winners[c]), conteggio(vecchi.winners[c]));
+      detto(QStringLiteral("i vincitori ") + nome, ConteggioDetto(nuovi.winners[c]), ConteggioDetto(vecchi.winners[c]));
     if (cents(nuovi.quotas[c]) != cents(vecchi.quotas[c]))
       detto(QStringLiteral("la quota ") + nome, ImportoDetto(nuovi.quotas[c]), ImportoDetto(vecchi.quotas[c]));
   }

@@ -282,6 +282,8 @@ QString Elenco(QStringList parti);
 QString ElencoBreve(const QStringList& parti, int quanti);
 // An amount in euros as a row says it: "€ 1.234.567,89".
 QString ImportoDetto(double euro);
+// A count as a row says it: "1.606".
+QString ConteggioDetto(qint64 n);
 
 enum class Outcome {
   Stored,         // every row written and committed

@@ -6,7 +6,6 @@
 #include <set>
 
 #include <QHash>
-#include <QLocale>
 
 #include "App.h"
 #include "DrawStoring.h"
@@ -164,34 +163,33 @@ QString NonAncora(const QString& key, const QString& text, const QString& nota =
 // An amount as a row says it, in the currency the page writes it in.
 QString ImportoIn(double amount, bool lire) {
   if (!lire) return ImportoDetto(amount);
-  return QLocale(QLocale::Italian, QLocale::Italy).toString(amount, 'f', 0) + QStringLiteral(" lire");
+  return ConteggioDetto(qRound64(amount)) + QStringLiteral(" lire");
 }
 
 // The prizes of a draw that contradict each other (see ValoriImpossibili),
 // each as a clause; the amounts in lire when `lire`.
 QStringList Contraddizioni(const DrawValues& v, bool lire) {
   QStringList out;
-  const QLocale it(QLocale::Italian, QLocale::Italy);
   auto cents = [](double x) { return qRound64(x * 100); };
   qint64 vincitori = 0;
   for (size_t c = 0; c < size_t(kCategoryCount - 2); ++c) {
-    const QString k = QString::fromLatin1(kCategoryKeys[c]);
+    const QLatin1String k(kCategoryKeys[c]);
     const qint64 w = v.winners[c];
     const bool premio = cents(v.quotas[c]) > 0;
     vincitori += w;
     if (w > 0 && !premio)
       out << QStringLiteral("%1 è %2 con %3 %4")
-                 .arg(ConArticolo(QStringLiteral("quota_") + k), ImportoIn(0, lire), it.toString(w),
+                 .arg(ConArticolo(QStringLiteral("quota_") + k), ImportoIn(0, lire), ConteggioDetto(w),
                       w == 1 ? QStringLiteral("vincitore") : QStringLiteral("vincitori"));
     else if (w == 0 && premio)
       out << QStringLiteral("%1 sono 0 con una quota di %2")
                  .arg(ConArticolo(QStringLiteral("vincitori_") + k), ImportoIn(v.quotas[c], lire));
   }
   if (vincitori > 0 && v.totalWinners == 0)
-    out << QStringLiteral("il numero totale dei vincitori è 0, ma le categorie ne contano %1").arg(it.toString(vincitori));
+    out << QStringLiteral("il numero totale dei vincitori è 0, ma le categorie ne contano %1").arg(ConteggioDetto(vincitori));
   if (vincitori > 0 && cents(v.totalWon) == 0)
     out << QStringLiteral("l'importo totale delle vincite è %1, ma le categorie contano %2 vincitori")
-               .arg(ImportoIn(0, lire), it.toString(vincitori));
+               .arg(ImportoIn(0, lire), ConteggioDetto(vincitori));
   return out;
 }
 

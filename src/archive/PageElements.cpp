@@ -1,8 +1,6 @@
 // The elements of a detail page and its text as the reader sees it.
 #include "PageElements.h"
 
-#include <QRegularExpression>
-
 #include <QHash>
 #include <QStringList>
 #include <QStringMatcher>
@@ -1024,12 +1022,14 @@ QStringView Span(QStringView page, qsizetype from, qsizetype to) {
 QString Clean(QStringView text) {
   // (The decoding counts the work of the whole cleaning.)
   QString t = DecodeReferences(text);
+  t.remove(QStringLiteral("€"));
   // "n.d." is no number whose points part the thousands: kept as the page
   // writes it, so that a refusal quotes what the page shows.
-  static const QRegularExpression nonDisponibile(QStringLiteral("^\\s*n\\s*\\.\\s*d\\s*\\.?\\s*$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-  t.remove(QStringLiteral("€"));
-  if (nonDisponibile.match(t).hasMatch()) return t.trimmed();
+  if (t.size() <= 16) {
+    QString compatto = t.toLower();
+    compatto.removeIf([](QChar c) { return c.isSpace(); });
+    if (compatto == QLatin1String("n.d.") || compatto == QLatin1String("n.d")) return t.trimmed();
+  }
   t.remove(u'.');
   t.replace(u',', u'.');
   return t.trimmed();
