@@ -1,5 +1,6 @@
 // Catching up 100 and 1,000 missing draws from the local results site
-// through the download window: an archive built from the history without its
+// through the download window (and 100 from a site that limits its requests
+// to 5 a second, with and without Retry-After: see BM_CatchUpLimited): an archive built from the history without its
 // last 100 (1,000) draws, "Aggiorna estrazioni", until "Fine aggiornamento."
 // (program data, the year pages, every new draw's page asked for twice, the
 // second time past any cache, and the last six stored draws' pages read
@@ -84,13 +85,17 @@ QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& 
   return base;
 }
 
-void BM_CatchUp(benchmark::State& state) {
+// One catch-up of `missing` draws per iteration, on a site that limits its
+// requests to `perSecond` a second (0: no limit), answering 429 with
+// "Retry-After: <retryAfter>" (below 0: none).
+void CatchUp(benchmark::State& state, int missing, int perSecond = 0, int retryAfter = 1) {
   Log::SetSink([](const QString&) {});
-  const int missing = int(state.range(0));
   QTemporaryDir dir;
   ResultsSite site;
   const QString base = Prepara(state, dir, site, missing);
   if (base.isEmpty()) return;
+  site.faults.rateLimit = perSecond;
+  site.faults.rateRetryAfter = retryAfter;
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
   for (auto _ : state) {
     state.PauseTiming();
@@ -111,6 +116,7 @@ void BM_CatchUp(benchmark::State& state) {
     const auto stored = log.count(QStringLiteral("Sincronizzo estrazione - END."));
     state.counters["draws"] = double(stored);
     state.counters["requests"] = double(site.Requests().size() - asked);
+    state.counters["refused"] = double(site.Refused());
     if (log.isEmpty() || log.last() != QStringLiteral("Fine aggiornamento.") || stored != missing)
       state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso: ") + log.value(log.size() - 2)));
     delete w;
@@ -118,7 +124,22 @@ void BM_CatchUp(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_CatchUp(benchmark::State& state) { CatchUp(state, int(state.range(0))); }
 BENCHMARK(BM_CatchUp)->Name("catch_up")->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// 100 draws from a site that allows 5 requests a second, side by side: with
+// "Retry-After: 1" on its refusals, and without Retry-After. Goal: without,
+// at most 1.5 times the time with it (the pace finds the site's rate by
+// itself). One iteration each: about a minute.
+void BM_CatchUpLimited(benchmark::State& state) { CatchUp(state, 100, 5, int(state.range(0))); }
+BENCHMARK(BM_CatchUpLimited)
+    ->Name("catch_up_5_al_secondo")
+    ->ArgName("retry_after")
+    ->Arg(1)
+    ->Arg(-1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_CloseAfterCatchUp(benchmark::State& state) {
   Log::SetSink([](const QString&) {});

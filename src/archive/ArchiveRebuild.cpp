@@ -536,8 +536,8 @@ std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint
     contro << QStringLiteral("(ifnull(p.ES02_NUMWIN_%1, 0) > 0) <> (round(ifnull(p.ES02_QUOTA_%1, 0), 2) > 0)").arg(k);
   }
   const QString condizione =
-      QStringLiteral("(e.ES01_NUMSS = 0 and e.ES01_DATA >= '%1') or %2 or ((%3) > 0 and (ifnull(i.ES03_NUMTOTWIN, 0) = 0 "
-                     "or round(ifnull(i.ES03_IMPTOTWIN, 0), 2) = 0))")
+      QStringLiteral("(e.ES01_NUMSS = 0 and e.ES01_DATA >= '%1') or %2 or (%3) = 0 or ((%3) > 0 and "
+                     "(ifnull(i.ES03_NUMTOTWIN, 0) = 0 or round(ifnull(i.ES03_IMPTOTWIN, 0), 2) = 0))")
           .arg(mDrawStoring::SuperStarStart().toString(Qt::ISODate), contro.join(QStringLiteral(" or ")),
                vincitori.join(QStringLiteral(" + ")));
   const auto draws = LeggiEstrazioni(archive, finoAnno, finoConcorso + 1, 0, 0, condizione);

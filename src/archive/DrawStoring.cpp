@@ -52,15 +52,6 @@ mDB::Montepremi Premi(const DrawValues& v) {
   return premi;
 }
 
-// Every amount and count of the draw is 0.
-bool OnlyZeros(const DrawValues& v) {
-  auto zero = [](const auto& values) {
-    return std::all_of(values.begin(), values.end(), [](auto x) { return x == 0; });
-  };
-  return v.montepremi == 0 && v.jackpot == 0 && v.totalWon == 0 && v.totalWinners == 0 && zero(v.winners) &&
-         zero(v.quotas);
-}
-
 // What an operation reports as it goes: each line goes into the result's log
 // and into the program's log; Stop ends the operation with an outcome and its
 // message, logged as well.
@@ -804,12 +795,36 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   }
   if (const auto same = SameAsStored(draws, asStored, false)) return inArchive(*same);
 
-  // A page that gives nothing but zeros has no prizes to give (not yet, or no
-  // more): the stored ones stay.
-  if (OnlyZeros(v))
-    return stop(Outcome::Refused, QStringLiteral("Premi dell'estrazione %1 non aggiornati: la pagina riporta solo "
-                                                 "importi e vincitori a zero, restano quelli in archivio.")
-                                      .arg(name));
+  // The prizes stored, every column the write would change.
+  QString sql = QStringLiteral("select p.ES02_MONTEPREMIO, p.ES02_JACKPOT, i.ES03_NUMTOTWIN, i.ES03_IMPTOTWIN, "
+                               "i.ES03_YOUTUBE");
+  for (const char* c : mDB::kCategorie)
+    sql += QStringLiteral(", p.ES02_NUMWIN_%1, p.ES02_QUOTA_%1").arg(QLatin1String(c));
+  sql += QStringLiteral("\nfrom ES02_MONTEPREMI p join ES03_INFO i on i.ES03_ANNO = p.ES02_ANNO and "
+                        "i.ES03_CONCORSO = p.ES02_CONCORSO\nwhere p.ES02_ANNO = ? and p.ES02_CONCORSO = ?;");
+  const auto prizes = db.SQLSelect(sql, {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
+  if (!prizes) {
+    Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+    return stop(Outcome::Failed, Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
+  }
+  std::optional<DrawValues> inArchivio;
+  if (prizes->RecordCount() == 1) {
+    inArchivio = asStored;
+    inArchivio->montepremi = prizes->Field(0, 0).DoubleValue();
+    inArchivio->jackpot = prizes->Field(0, 1).DoubleValue();
+    inArchivio->totalWinners = prizes->Field(0, 2).IntegerValue();
+    inArchivio->totalWon = prizes->Field(0, 3).DoubleValue();
+    inArchivio->youtube = prizes->Field(0, 4).StringValue();
+    for (size_t c = 0; c < size_t(kCategoryCount); ++c) {
+      inArchivio->winners[c] = prizes->Field(0, 5 + 2 * int(c)).IntegerValue();
+      inArchivio->quotas[c] = prizes->Field(0, 6 + 2 * int(c)).DoubleValue();
+    }
+  }
+
+  // A page that shows no prizes yet (minutes after its draw) has none to
+  // give, whatever its jackpot and prize pool say: the stored ones stay.
+  if (PremiNonPubblicati(v))
+    return stop(Outcome::Refused, SenzaPremi(concorso, anno, inArchivio && !PremiNonPubblicati(*inArchivio)));
 
   // Nor are they written from a page whose values another page of the same
   // catch-up gives its own draw: the two pages contradict each other.
@@ -828,31 +843,7 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   // Whether the write changes what is stored: every column it writes, the
   // amounts to the cent as the archive keeps them, compared as every other
   // reading of a draw with itself is (Cambi).
-  QString sql = QStringLiteral("select p.ES02_MONTEPREMIO, p.ES02_JACKPOT, i.ES03_NUMTOTWIN, i.ES03_IMPTOTWIN, "
-                               "i.ES03_YOUTUBE");
-  for (const char* c : mDB::kCategorie)
-    sql += QStringLiteral(", p.ES02_NUMWIN_%1, p.ES02_QUOTA_%1").arg(QLatin1String(c));
-  sql += QStringLiteral("\nfrom ES02_MONTEPREMI p join ES03_INFO i on i.ES03_ANNO = p.ES02_ANNO and "
-                        "i.ES03_CONCORSO = p.ES02_CONCORSO\nwhere p.ES02_ANNO = ? and p.ES02_CONCORSO = ?;");
-  const auto prizes = db.SQLSelect(sql, {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
-  if (!prizes) {
-    Log::Write(QStringLiteral("mDrawStoring.UpdatePrizes - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
-    return stop(Outcome::Failed, Failure(db, QStringLiteral("Premi dell'estrazione %1 non aggiornati").arg(name)));
-  }
-  res.cambia = prizes->RecordCount() != 1;
-  if (!res.cambia) {
-    DrawValues inArchivio = asStored;
-    inArchivio.montepremi = prizes->Field(0, 0).DoubleValue();
-    inArchivio.jackpot = prizes->Field(0, 1).DoubleValue();
-    inArchivio.totalWinners = prizes->Field(0, 2).IntegerValue();
-    inArchivio.totalWon = prizes->Field(0, 3).DoubleValue();
-    inArchivio.youtube = prizes->Field(0, 4).StringValue();
-    for (size_t c = 0; c < size_t(kCategoryCount); ++c) {
-      inArchivio.winners[c] = prizes->Field(0, 5 + 2 * int(c)).IntegerValue();
-      inArchivio.quotas[c] = prizes->Field(0, 6 + 2 * int(c)).DoubleValue();
-    }
-    res.cambia = !Cambi(asStored, inArchivio, QString()).isEmpty();
-  }
+  res.cambia = !inArchivio || !Cambi(asStored, *inArchivio, QString()).isEmpty();
   return asStored;
 }
 

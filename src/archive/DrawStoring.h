@@ -122,13 +122,25 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amo
 
 // The values of a draw that no draw of its time can have, each as a clause
 // naming them: no SuperStar on a draw dated from SuperStarStart() on
-// ("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)"), a
-// category with winners and no prize ("la quota dei 5 punti è € 0,00 con 6
-// vincitori") or a prize and no winners, a total of winners or a total won of
-// 0 while the categories show winners. (True of no draw of the history.)
-// Empty for a draw whose prizes are not out yet (every category 0, nobody
-// winning). Amounts in euros.
+// ("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)"), no
+// prizes at all (PremiNonPubblicati: a draw stored from a page that did not
+// show them yet), a category with winners and no prize ("la quota dei 5
+// punti è € 0,00 con 6 vincitori") or a prize and no winners, a total of
+// winners or a total won of 0 while the categories show winners. (True of no
+// draw of the history: in every one of them somebody won the 4 points.)
+// Amounts in euros.
 QStringList ValoriImpossibili(const DrawValues& v);
+
+// Whether a draw's values show no prizes: every category nobody won, with no
+// prize. A page shows its draw so minutes after the draw, before the prizes
+// are out (its numbers, jackpot and prize pool already there, its totals
+// whatever they are): never a value. Such a page stores a new draw (its
+// prizes read again until they are out) but never changes stored prizes.
+bool PremiNonPubblicati(const DrawValues& v);
+// The row of a stored draw whose page shows no prizes yet: its prizes are
+// not written, and (`inArchivio` false) the archive has none either, so
+// that its page is read again.
+QString SenzaPremi(qint64 concorso, qint64 anno, bool inArchivio);
 
 // A number's positions in the two rankings of ST03_NUMBERS: most delayed
 // (ascending last output, never-drawn first) and most frequent (descending
@@ -387,11 +399,12 @@ Result CheckDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // App::DataFineLire converted from lire as StoreDraw converts them. The
 // dictionary must pass ReadDetail and name that draw's date. Nothing else of
 // the archive is touched. Outcome Stored when rewritten; Refused (nothing
-// changed) when the values are bad, when every amount and count of the page
-// is 0 (a page without its prizes never wipes the stored ones), when the
-// draw is not stored, when the page's six numbers, Jolly and SuperStar are
-// not the stored ones (the prizes are another draw's), when its winners of
-// every category or its summary are those of another stored draw, or, last,
+// changed) when the values are bad, when the draw is not stored, when the
+// page's six numbers, Jolly and SuperStar are not the stored ones (the
+// prizes are another draw's), when its winners of every category or its
+// summary are those of another stored draw, when the page shows no prizes
+// yet (PremiNonPubblicati: a page without its prizes never wipes the stored
+// ones, whatever its jackpot and prize pool show; the message is SenzaPremi's), or, last,
 // when its numbers, winners or summary are those another page of the same
 // catch-up (`pages`) gives its own draw (Result::contradicted); Failed on a
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."

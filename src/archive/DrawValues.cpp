@@ -193,6 +193,11 @@ QStringList Contraddizioni(const DrawValues& v, bool lire) {
   return out;
 }
 
+// The clause of a draw stored with no prizes: its page did not show them yet.
+const QString kSenzaPremi =
+    QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come la mostra una pagina che non ha ancora "
+                   "i premi)");
+
 // The clause of a draw of its time stored without a SuperStar.
 QString SenzaSuperStar() {
   return QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal %1)")
@@ -201,9 +206,24 @@ QString SenzaSuperStar() {
 
 }  // namespace
 
+bool PremiNonPubblicati(const DrawValues& v) {
+  for (size_t c = 0; c < size_t(kCategoryCount - 2); ++c)
+    if (v.winners[c] != 0 || qRound64(v.quotas[c] * 100) != 0) return false;
+  return true;
+}
+
+QString SenzaPremi(qint64 concorso, qint64 anno, bool inArchivio) {
+  return QStringLiteral("Premi dell'estrazione %1 non aggiornati: la sua pagina non mostra ancora i premi (ogni "
+                        "categoria senza vincitori né quota)%2.")
+      .arg(DrawName(concorso, anno), inArchivio ? QStringLiteral("; restano quelli in archivio")
+                                                : QStringLiteral(", e l'archivio non li ha: un prossimo aggiornamento "
+                                                                 "la rilegge"));
+}
+
 QStringList ValoriImpossibili(const DrawValues& v) {
   QStringList out;
   if (v.superstar == 0 && v.data.isValid() && v.data >= SuperStarStart()) out << SenzaSuperStar();
+  if (PremiNonPubblicati(v)) out << kSenzaPremi;
   return out + Contraddizioni(v, false);
 }
 
@@ -250,7 +270,9 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
   std::set<qint64> seen;
   for (int i = 0; i < 6; ++i) {
     const QByteArray key = QStringLiteral("num_%1").arg(i + 1).toLatin1();
-    const auto n = PlainWholeNumber(Value(d, key.constData()));
+    const QString text = Value(d, key.constData());
+    const auto n = PlainWholeNumber(text);
+    if (!n && (text.trimmed().isEmpty() || NotAValue(text))) return fail(NonAncora(QString::fromLatin1(key), text));
     if (!n || *n < 1 || *n > 90)
       return fail(QStringLiteral("%1 non valido: %2.").arg(NomeValore(QString::fromLatin1(key)), shown(key.constData())));
     if (!seen.insert(*n).second) return fail(QStringLiteral("Numero estratto ripetuto: %1.").arg(*n));
@@ -260,6 +282,8 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts,
 
   // The Jolly comes from the 84 numbers left after the six.
   const auto jolly = PlainWholeNumber(Value(d, "num_j"));
+  if (!jolly && (Value(d, "num_j").trimmed().isEmpty() || NotAValue(Value(d, "num_j"))))
+    return fail(NonAncora(QStringLiteral("num_j"), Value(d, "num_j")));
   if (!jolly || *jolly < 1 || *jolly > 90)
     return fail(QStringLiteral("Numero Jolly non valido: %1.").arg(shown("num_j")));
   if (seen.count(*jolly))

@@ -319,7 +319,11 @@ class Verifica {
       v.detta = QStringLiteral("Estrazione %1 in archivio confermata dalla sua pagina: il sito l'ha data prima %2, poi "
                                "due volte come l'archivio la ha.")
                     .arg(name, prima);
-    if (uguale && !p.ultima) return true;
+    if (uguale && !p.ultima) {
+      // (A draw stored before its prizes were out, its page still without them.)
+      if (mDrawStoring::PremiNonPubblicati(*letti)) v.riga = mDrawStoring::SenzaPremi(p.concorso, p.anno, false);
+      return true;
+    }
     const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive_, c_.noti);
     if (r.outcome == mDrawStoring::Outcome::Failed) return false;
     const QString copia = QStringLiteral("rispetto alla copia di riferimento del programma, che vale per le sue "
@@ -346,9 +350,21 @@ class Verifica {
         v.riga = QStringLiteral("Estrazione %1 in archivio in dubbio: %2; l'estrazione resta com'è.").arg(name, v.motivo);
         return true;
       }
-      out_.correzione.giuste << *letti;
+      // A page that shows no prizes yet puts the numbers right and keeps the
+      // stored prizes (the check after the repair says so).
+      mDrawStoring::DrawValues giusta = *letti;
+      if (mDrawStoring::PremiNonPubblicati(giusta)) {
+        giusta.montepremi = stored->montepremi;
+        giusta.jackpot = stored->jackpot;
+        giusta.totalWinners = stored->totalWinners;
+        giusta.totalWon = stored->totalWon;
+        giusta.winners = stored->winners;
+        giusta.quotas = stored->quotas;
+        giusta.youtube = stored->youtube;
+      }
+      out_.correzione.giuste << giusta;
       out_.inArchivio << *stored;
-      valori_[i] = *letti;
+      valori_[i] = giusta;
       return true;
     }
     // The reference copy's values stand for its draws: a page that would

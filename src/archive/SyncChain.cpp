@@ -338,6 +338,7 @@ void SyncChain::FermaPassi() {
   // starts unpaced.
   if (tmrTurno_) tmrTurno_->stop();
   coda_.clear();
+  rigaAllInvio_.clear();
   ritmo_ = RitmoRichieste();
   inviataAlle_.clear();
   // A task under way ends on its own, its write whole or not at all.
@@ -656,7 +657,7 @@ void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
 
 void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, const QString& cosa, bool senzaCache) {
   client->sData.clear();
-  coda_.append({client, timeout, url, cosa, senzaCache});
+  coda_.append({client, timeout, url, cosa, senzaCache, std::exchange(rigaAllInvio_, QString())});
   if (!tmrTurno_->isActive()) Turno();
 }
 
@@ -679,6 +680,8 @@ void SyncChain::Invia(const Richiesta& r) {
   client->TimeOutSeconds = timeout;
   client->SenzaCache = r.senzaCache;
   client->sData.clear();
+  // (A row that says the request is made is said as it leaves, not while it waits its turn.)
+  if (!r.riga.isEmpty()) emit RigaLog(r.riga);
   client->CallHTTP(r.url, QStringLiteral("GET"));
   ritmo_.Inviata(orologio_.elapsed());
   inviataAlle_[client] = orologio_.elapsed();
@@ -742,12 +745,20 @@ void SyncChain::Rallenta(const ClsHttp* client) {
   }
   const auto cambio = ritmo_.TroppeRichieste(inviataAlle_.value(client, ora), ora, attesa);
   if (cambio == RitmoRichieste::Cambio::Nessuno) return;
-  emit RigaLog((cambio == RitmoRichieste::Cambio::Iniziato
-                    ? QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio "
-                                     "ad almeno %1 l'una dall'altra.")
-                    : QStringLiteral("Il sito risponde ancora che le richieste sono troppe: d'ora in poi le invio ad "
-                                     "almeno %1 l'una dall'altra."))
-                   .arg(Durata(int(ritmo_.Intervallo()))));
+  const QString spaziatura = Durata(int(ritmo_.Intervallo()));
+  if (cambio == RitmoRichieste::Cambio::Cresciuto)
+    emit RigaLog(QStringLiteral("Il sito risponde ancora che le richieste sono troppe: d'ora in poi le invio ad almeno "
+                                "%1 l'una dall'altra.")
+                     .arg(spaziatura));
+  else if (attesa > 0)
+    emit RigaLog(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad "
+                                "almeno %1 l'una dall'altra.")
+                     .arg(spaziatura));
+  else
+    emit RigaLog(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: "
+                                "non invio altre richieste per %1, poi le invio ad almeno %2 l'una dall'altra, più "
+                                "vicine finché il sito le accetta.")
+                     .arg(Durata(int(RitmoRichieste::kAttesaSenzaIndicazioneMs)), spaziatura));
 }
 
 bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScaricata, const QString& chiedo,
@@ -773,6 +784,8 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
     *page = client->sData;
     client->sData.clear();
     timer->stop();
+    // (A site that limits its requests let it pass: the next ones may go closer.)
+    ritmo_.Passata(inviataAlle_.value(client, orologio_.elapsed()));
     return Risposta::Pagina;
   }
   if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
@@ -1192,16 +1205,16 @@ void SyncChain::Avanza() {
     const bool ahead = prossima_ == 1 && index == pagine_.size() - 1 && !p.premi &&
                        std::count_if(pagine_.cbegin(), pagine_.cend(), [](const Pagina& q) { return !q.premi; }) > 1;
     if (p.premi)
-      emit RigaLog(QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in archivio")
-                       .arg(p.concorso)
-                       .arg(p.anno)
-                       .arg(p.slug));
+      rigaAllInvio_ = QStringLiteral("Rileggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in archivio")
+                          .arg(p.concorso)
+                          .arg(p.anno)
+                          .arg(p.slug);
     else
-      emit RigaLog((ahead ? QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
-                          : QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3"))
-                       .arg(p.concorso)
-                       .arg(p.anno)
-                       .arg(p.slug));
+      rigaAllInvio_ = (ahead ? QStringLiteral("Leggo prima l'ultima estrazione pubblicata: n.%1 - Anno %2 - Data %3")
+                             : QStringLiteral("Leggo la pagina dell'estrazione n.%1 - Anno %2 - Data %3"))
+                          .arg(p.concorso)
+                          .arg(p.anno)
+                          .arg(p.slug);
     if (!p.premi) {
       UP01_CURR_DETTAGLIO = p.slug;
       Corrente(p.anno, p.concorso);
@@ -1224,17 +1237,17 @@ void SyncChain::Avanza() {
     const bool dopoErrore = p.conferma.stato() == mConferma::Conferma::Stato::DaRiprovare;
     const qsizetype lette = p.conferma.Letture().size();
     if (!dopoErrore && p.premi && lette == 1) {
-      emit RigaLog(QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in "
-                                  "archivio, per conferma")
-                       .arg(p.concorso)
-                       .arg(p.anno)
-                       .arg(p.slug));
+      rigaAllInvio_ = QStringLiteral("Chiedo di nuovo la pagina dell'estrazione n.%1 - Anno %2 - Data %3, già in "
+                                     "archivio, per conferma")
+                          .arg(p.concorso)
+                          .arg(p.anno)
+                          .arg(p.slug);
     } else if (!dopoErrore && lette > 1) {
-      emit RigaLog(QStringLiteral("Chiedo ancora la pagina dell'estrazione n.%1 - Anno %2 - Data %3: le ultime due "
-                                  "risposte del sito sono diverse")
-                       .arg(p.concorso)
-                       .arg(p.anno)
-                       .arg(p.slug));
+      rigaAllInvio_ = QStringLiteral("Chiedo ancora la pagina dell'estrazione n.%1 - Anno %2 - Data %3: le ultime due "
+                                     "risposte del sito sono diverse")
+                          .arg(p.concorso)
+                          .arg(p.anno)
+                          .arg(p.slug);
     }
     if (!p.conferma.Chiedi()) {
       Incoerente(diNuovo_, "Chiedi");
@@ -1617,6 +1630,12 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
     return;
   }
   ++scritte_;
+  // A draw stored before its prizes were out: read again until they are.
+  if (r.stored() && mDrawStoring::PremiNonPubblicati(r.values))
+    emit RigaLog(QStringLiteral("Estrazione %1 salvata senza premi: la sua pagina non li mostra ancora (ogni categoria "
+                                "senza vincitori né quota). Un prossimo aggiornamento rilegge la pagina finché non li "
+                                "mostra.")
+                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
   if (r.stored()) emit EstrazioneSalvata(p.anno, p.concorso);
   // The draw is in the archive and the pointer on it: the labels say so now,
   // also when a stop ends the chain right after.

@@ -269,6 +269,7 @@ class SyncChain : public QObject {
     QString url;
     QString cosa;
     bool senzaCache = false;
+    QString riga;  // the row said as it leaves (none: none)
   };
   // Sends the requests whose turn has come, in order, and waits for the next turn.
   void Turno();
@@ -493,6 +494,9 @@ class SyncChain : public QObject {
   RitmoRichieste ritmo_;
   QElapsedTimer orologio_;
   QVector<Richiesta> coda_;
+  // The row the next request made says as it leaves ("Rileggo la pagina ..."):
+  // set just before the step that makes it, taken by Richiedi.
+  QString rigaAllInvio_;
   QTimer* tmrTurno_ = nullptr;
   QHash<const ClsHttp*, qint64> inviataAlle_;
   // The pauses before a request asked again, still to end; raised by every

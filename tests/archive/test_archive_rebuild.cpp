@@ -697,10 +697,11 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
 }  // namespace
 
 // No draw of the history holds a value no draw of its time can have: the
-// whole shipped archive lists none. A draw stored without its SuperStar, and
-// one with a prize of 0 beside its winners, are found (oldest first, each
-// with what is wrong), and a rebuild keeps both as stored, and a draw an
-// earlier build stored with another's winners too.
+// whole shipped archive lists none. A draw stored without its SuperStar, one
+// stored before its prizes were out (nobody won anything), and one with a
+// prize of 0 beside its winners, are found (oldest first, each with what is
+// wrong), and a rebuild keeps them as stored, and a draw an earlier build
+// stored with another's winners too.
 TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   DbSQLite reference(synctest::ReferenceArchive());
   ASSERT_TRUE(reference.ConnectForWorker(true));
@@ -711,7 +712,7 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
 
   const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("impossibili.s3db"));
   const int total = Totale();
-  const auto ss = Chiave(total - 30), prize = Chiave(total - 12);
+  const auto ss = Chiave(total - 30), senzaPremi = Chiave(total - 16), prize = Chiave(total - 12);
   const auto& winners5 = synctest::History().at(total - 12).detail.value(QStringLiteral("vincitori_5"));
   {
     DbSQLite db(file);
@@ -740,18 +741,33 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
                       .arg(copying.first)
                       .arg(copying.second));
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    // A draw stored before its prizes were out: nobody won anything, the
+    // totals 0, its jackpot and pool as they are.
+    QStringList nessuno;
+    for (const char* c : mDB::kCategorie)
+      nessuno << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = %2 and ES02_CONCORSO = %3;\n"
+                                 "update ES03_INFO set ES03_NUMTOTWIN = 0, ES03_IMPTOTWIN = 0 where ES03_ANNO = %2 and "
+                                 "ES03_CONCORSO = %3;")
+                      .arg(nessuno.join(QStringLiteral(", ")))
+                      .arg(senzaPremi.first)
+                      .arg(senzaPremi.second));
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     const auto found = mArchiveRebuild::ConValoriImpossibili(db);
     ASSERT_TRUE(found.has_value());
-    ASSERT_EQ(found->size(), 2);
+    ASSERT_EQ(found->size(), 3);
     EXPECT_EQ(std::pair(found->at(0).valori.anno, found->at(0).valori.concorso), ss);
     EXPECT_EQ(found->at(0).cosa, QStringList({QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal "
                                                              "28/03/2006)")}));
-    EXPECT_EQ(std::pair(found->at(1).valori.anno, found->at(1).valori.concorso), prize);
-    EXPECT_EQ(found->at(1).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
+    EXPECT_EQ(std::pair(found->at(1).valori.anno, found->at(1).valori.concorso), senzaPremi);
+    EXPECT_EQ(found->at(1).cosa, QStringList({QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come "
+                                                             "la mostra una pagina che non ha ancora i premi)")}));
+    EXPECT_EQ(std::pair(found->at(2).valori.anno, found->at(2).valori.concorso), prize);
+    EXPECT_EQ(found->at(2).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
     // Up to a draw before the second, only the first.
     const auto before = mArchiveRebuild::ConValoriImpossibili(db, prize.first, prize.second - 1);
     ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(before->size(), 1);
+    EXPECT_EQ(before->size(), 2);
   }
   // A rebuild from a draw before both keeps them as they are stored.
   const QString dump = synctest::DumpFile(file);

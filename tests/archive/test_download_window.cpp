@@ -757,8 +757,8 @@ TEST_F(DownloadWindow, FailedPrizeRefreshKeepsThePrizesAndTheSearchGoesOn) {
       {"an amount that cannot be read", {200, PageWithRaw(Draw(base - 1), "quota_2", "<b>12</b>")}, {},
        "Premi dell'estrazione 62/2026 non aggiornati. Importo non valido (quota dei 2 punti = \"<b>12</b>\")."},
       {"a page of nothing but zeros", {200, ResultsSite::DetailPageOf(zeros)}, {},
-       "Premi dell'estrazione 62/2026 non aggiornati: la pagina riporta solo importi e vincitori a zero, restano "
-       "quelli in archivio."},
+       "Premi dell'estrazione 62/2026 non aggiornati: la sua pagina non mostra ancora i premi (ogni categoria senza "
+       "vincitori né quota); restano quelli in archivio."},
       {"the page of another draw", {200, ResultsSite::DetailPageOf(Draw(base - 2).detail)}, {},
        what + " non corrisponde all'estrazione cercata: la pagina indica il concorso \"Concorso n. 61/26\". "
               "Premi non aggiornati."},
@@ -3650,47 +3650,71 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
   EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), before);
 }
 
-// A site that answers 429 with "Retry-After: 1" beyond 5 requests a second
-// (those it refused counted too). The first 429 starts the spacing, said in
-// one row; every later request of the update waits its turn and the site's
-// wait, so only the requests on their way then are refused, each page asked
-// again once at most, and 100 draws are caught up in one press, equal to a
-// fresh build. (The program's own pauses: about a minute in all.)
+// A site that answers 429 beyond 5 requests a second (those it refused
+// counted too), with "Retry-After: 1" and without it. The first 429 starts
+// the spacing, said in one row; every later request of the update waits its
+// turn and the site's wait (a second when it says none), the spacing finding
+// the site's rate with a few refusals, each page asked again once at most,
+// and 100 draws are caught up in one press, equal to a fresh build. (The
+// program's own pauses: about a minute each.)
 TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
-  site.faults.rateLimit = 5;
-  site.faults.rateRetryAfter = 1;
-  const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
-  Open(archive);
-  w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
-  w->cmdSync->Push();
-  // The window as the spacing begins: the rows of the refusals.
-  if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("il sito chiede")).isEmpty(); }, 60000))
-    guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
-  ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
-  ExpectIdle();
-  const QStringList log = w->LogMessages();
-  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-  EXPECT_EQ(log.count(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio "
-                                     "ad almeno 250 ms l'una dall'altra.")),
-            1)
-      << log.join(u'\n').toStdString();
-  // Each refusal said with its page and the site's wait, and none twice for a
-  // page (its pause would then be longer).
-  const QString wait = QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora non "
-                                      "invio altre richieste, e la chiedo ");
-  const QStringList refused = log.filter(QStringLiteral("HTTP 429"));
-  for (const QString& row : refused.mid(1))
-    EXPECT_TRUE(row.endsWith(QStringLiteral(" non scaricata: ") + wait + QStringLiteral("di nuovo fra 1 s.")) ||
-                row.endsWith(QStringLiteral(" non scaricata quando l'ho chiesta di nuovo per conferma: ") + wait +
-                             QStringLiteral("ancora fra 1 s.")))
-        << row.toStdString();
-  for (const QString& row : refused) EXPECT_FALSE(row.contains(QStringLiteral("fra 2 s"))) << row.toStdString();
-  EXPECT_LE(site.Refused(), 6) << log.join(u'\n').toStdString();
-  EXPECT_EQ(site.Requests().size(), 3 + 6 + 2 * 100 + site.Refused());
-  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste_fine.png"));
-  w->close();
-  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators));
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const struct {
+    const char* name;
+    int retryAfter;  // below 0: none
+    QString first;   // the row of the first refusal
+    QString wait;    // what a refusal's row says of the wait
+  } cases[] = {
+      {"with Retry-After: 1", 1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad almeno 250 ms "
+                      "l'una dall'altra."),
+       QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora non invio altre "
+                      "richieste, e ")},
+      {"without Retry-After", -1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
+                      "altre richieste per 1 s, poi le invio ad almeno 250 ms l'una dall'altra, più vicine finché il "
+                      "sito le accetta."),
+       QStringLiteral("HTTP 429 (troppe richieste); ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.faults.rateLimit = 5;
+    site.faults.rateRetryAfter = c.retryAfter;
+    const int refusedBefore = site.Refused();
+    const qsizetype asked = site.Requests().size();
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
+    Open(archive);
+    w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
+    w->cmdSync->Push();
+    // The window as the spacing begins: the rows of the refusals.
+    if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("HTTP 429")).isEmpty(); }, 60000) &&
+        c.retryAfter > 0)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
+    ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(c.first), 1) << log.join(u'\n').toStdString();
+    // Each refusal said with its page and the site's wait (when it said one),
+    // and none twice for a page (its pause would then be longer).
+    const QStringList refused = log.filter(QStringLiteral("HTTP 429"));
+    for (const QString& row : refused.mid(1))
+      EXPECT_TRUE(row.endsWith(QStringLiteral(" non scaricata: ") + c.wait + QStringLiteral("la chiedo di nuovo fra 1 s.")) ||
+                  row.endsWith(QStringLiteral(" non scaricata quando l'ho chiesta di nuovo per conferma: ") + c.wait +
+                               QStringLiteral("la chiedo ancora fra 1 s.")))
+          << row.toStdString();
+    for (const QString& row : refused) EXPECT_FALSE(row.contains(QStringLiteral("fra 2 s"))) << row.toStdString();
+    // The pace finds the site's rate: a few refusals, not one at every turn.
+    const int refusals = site.Refused() - refusedBefore;
+    EXPECT_LE(refusals, 12) << log.join(u'\n').toStdString();
+    EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * 100 + refusals);
+    if (c.retryAfter > 0)
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste_fine.png"));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.faults = {};
 }
 
 // A page that does not show the SuperStar of a draw of its time (its cell
@@ -3961,109 +3985,240 @@ TEST_F(DownloadWindow, APageThatContradictsItselfStoresAndChangesNothing) {
   site.faults = {};
 }
 
-// An archive an earlier build left with a value no draw of its time can have
-// (draw 150/2026 without a SuperStar, past the reference copy and more than
-// six draws back), and a put-back from the copy needed before it (a prize of
-// draw 120/2026 changed): the put-back keeps 150 as stored and the update
-// goes on and ends; a row names the value, and 150's page is read at every
-// update. While the site does not show its SuperStar it stays; once the site
-// shows it, two replies alike put it right, said from what to what, and the
-// archive is then a fresh build's.
+namespace {
+
+// A draw's page as a site shows it minutes after the draw: its numbers, its
+// jackpot and its prize pool out, every category 0 with nobody winning, the
+// totals 0.
+void SenzaPremiAncora(mDrawStoring::DetailDictionary& d) {
+  for (size_t c = 0; c + 2 < mDrawStoring::kCategoryKeys.size(); ++c) {
+    d.insert(QStringLiteral("vincitori_") + QLatin1String(mDrawStoring::kCategoryKeys[c]), QStringLiteral("0"));
+    d.insert(QStringLiteral("quota_") + QLatin1String(mDrawStoring::kCategoryKeys[c]), QStringLiteral("0"));
+  }
+  d.insert(QStringLiteral("numerototalevincite"), QStringLiteral("0"));
+  d.insert(QStringLiteral("importototalevincite"), QStringLiteral("0"));
+}
+
+}  // namespace
+
+// A page whose prizes are not out yet, at every request, never changes the
+// prizes stored: of a stored draw among the last six read again, of the
+// newest stored draw (refreshed at every update), and of a stored draw put
+// right from it (its numbers taken, its prizes kept); the row says the page
+// does not show them yet. A new draw's such page is stored, said, and read
+// again by the next update, which writes its prizes once the site shows them.
+TEST_F(DownloadWindow, APageWithoutItsPrizesYetNeverChangesStoredPrizes) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  auto kept = [](int concorso) { return mDrawStoring::SenzaPremi(concorso, 2026, true); };
+  const struct {
+    const char* name;
+    int concorso;          // its page without prizes
+    int missing;           // the draws the archive lacks (the reference copy lacks 10)
+    int storedWrong;       // a draw an earlier update stored with other numbers (0: none)
+    QStringList rows;      // in this order
+  } cases[] = {
+      {"the stored draw 156, among the last six", 156, 1, 0, {kept(156)}},
+      {"the newest stored draw 161", 161, 1, 0, {kept(161)}},
+      {"the stored draw 158, stored with other numbers", 158, 1, 158,
+       {QStringLiteral("Estrazione 158/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in archivio: %2).")
+            .arg(NumbersOf(Draw(index(158))), NumbersOf(Draw(index(158)), true)),
+        kept(158)}},
+      {"the new draw 162", 162, 1, 0,
+       {QStringLiteral("Estrazione 162/2026 salvata senza premi: la sua pagina non li mostra ancora (ogni categoria "
+                       "senza vincitori né quota). Un prossimo aggiornamento rilegge la pagina finché non li mostra.")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      f.noPrizesFor = c.concorso;
+      f.noPrizesYear = 2026;
+    });
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(c.storedWrong ? 5 : c.missing),
+                                       synctest::ArchiveWithout(10));
+    if (c.storedWrong)
+      for (int concorso = 158; concorso <= 162 - c.missing; ++concorso)
+        StoreAsAnUpdateDid(archive, Draw(index(concorso)), [&](mDrawStoring::DetailDictionary& d) {
+          if (concorso != c.storedWrong) return;
+          for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
+            d.insert(QLatin1String(key), QString::number(d.value(QLatin1String(key)).toLongLong() % 90 + 1));
+        });
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, c.rows, true)) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), c.missing);
+    EXPECT_TRUE(log.filter(QStringLiteral("Premi dell'estrazione %1/2026 aggiornati").arg(c.concorso)).isEmpty() &&
+                log.filter(QStringLiteral("la %1/2026, aggiornati").arg(c.concorso)).isEmpty())
+        << log.join(u'\n').toStdString();
+    if (c.concorso == 156) {
+      const int row = int(log.indexOf(c.rows.first()));
+      if (row >= 0) w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_senza_premi.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    if (c.concorso != 162) {
+      // Every stored prize as it was: the archive of the whole history.
+      EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+      continue;
+    }
+    EXPECT_NE(synctest::DumpFile(archive, kNoOperators), fresh);
+    // The site shows its prizes: the next update writes them.
+    Open(archive);
+    site.faults = {};
+    RunUpdate(120000);
+    const QStringList again = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(again, {QStringLiteral("Premi dell'ultima estrazione in archivio, la 162/2026, aggiornati "
+                                                   "come li mostra la sua pagina: "),
+                                    QStringLiteral("Fine aggiornamento.")},
+                            true));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// An archive an earlier build left with a value no draw of its time can have,
+// on draw 150/2026, past the reference copy and more than six draws back:
+// without a SuperStar, or with no prizes at all (stored before they were
+// out); and a put-back from the copy needed before it (a prize of draw
+// 120/2026 changed). The put-back keeps 150 as stored and the update goes on
+// and ends; a row names the value, and 150's page is read at every update.
+// While the site does not show the value it stays; once the site shows it,
+// two replies alike put it right, said from what to what, and the archive is
+// then a fresh build's; the next update reads it no more.
 TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
-  QTemporaryDir dir;
-  const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
-  {
-    // 143..157 as the earlier build stored them: 150 without its SuperStar.
-    DbSQLite db(archive);
-    ASSERT_TRUE(db.Connect());
-    QStringList kept;
-    mDrawStoring::Options o;
-    o.amounts = mDrawStoring::Amounts::InEuro;
-    o.impossibili = &kept;
-    for (int concorso = 143; concorso <= 157; ++concorso) {
-      mDrawStoring::DetailDictionary d = Draw(index(concorso)).detail;
-      if (concorso == 150) d.insert(QStringLiteral("num_ss"), QStringLiteral("0"));
-      const auto r = mDrawStoring::StoreDraw(d, o, db);
-      ASSERT_TRUE(r.stored()) << r.message.toStdString();
-    }
-    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set ES02_QUOTA_3 = ES02_QUOTA_3 + 1 "
-                                 "where ES02_ANNO = 2026 and ES02_CONCORSO = 120;"));
-    ASSERT_FALSE(db.Error);
-  }
-  const QString said = QStringLiteral("Estrazione 150/2026 in archivio con valori che nessuna estrazione del suo tempo "
-                                      "può avere: nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006). "
-                                      "Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
-                                      "non la correggono.");
-  const QString page150 = QStringLiteral("/estrazioni/") + SlugOf(Draw(index(150)));
-  auto superstar150 = [&archive] {
-    DbSQLite db(archive);
-    EXPECT_TRUE(db.Connect());
-    const auto rs = db.SQLSelect(QStringLiteral("select ES01_NUMSS from ES01_ESTRAZIONI where ES01_ANNO = 2026 and "
-                                                "ES01_CONCORSO = 150;"));
-    return rs && rs->RecordCount() == 1 ? rs->Field(0, 0).IntegerValue() : -1;
+  const QString readAgain = QStringLiteral(". Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del "
+                                           "sito non la correggono.");
+  const QString prefix = QStringLiteral("Estrazione 150/2026 in archivio con valori che nessuna estrazione del suo tempo "
+                                        "può avere: ");
+  const struct {
+    const char* name;
+    std::function<void(mDrawStoring::DetailDictionary&)> stored;  // 150 as the earlier build stored it
+    std::function<void(ResultsSite::Faults&)> site;               // the site not showing the value yet
+    QString said;      // the row of the value, at every update until it is right
+    QString still;     // the row of its page while the site does not show the value
+    QString fixed;     // how the row that puts it right starts
+    QString fixedHas;  // ... and what it says among the rest
+  } cases[] = {
+      {"without a SuperStar", [](auto& d) { d.insert(QStringLiteral("num_ss"), QStringLiteral("0")); },
+       [](auto& f) {
+         f.emptySuperStarFor = 150;
+         f.emptySuperStarYear = 2026;
+       },
+       prefix + QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)") + readAgain,
+       QStringLiteral("Premi dell'estrazione 150/2026 non aggiornati. La pagina non mostra ancora il numero SuperStar "
+                      "(si estrae dal 28/03/2006): un prossimo aggiornamento la rilegge."),
+       QStringLiteral("Estrazione 150/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in archivio: %2, "
+                      "senza SuperStar).")
+           .arg(NumbersOf(Draw(index(150))))
+           .arg(NumbersOf(Draw(index(150))).section(QStringLiteral(", SuperStar"), 0, 0)),
+       QString()},
+      {"with no prizes, stored before they were out", SenzaPremiAncora,
+       [](auto& f) {
+         f.noPrizesFor = 150;
+         f.noPrizesYear = 2026;
+       },
+       prefix + QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come la mostra una pagina che non "
+                               "ha ancora i premi)") +
+           readAgain,
+       mDrawStoring::SenzaPremi(150, 2026, false),
+       QStringLiteral("Premi dell'estrazione 150/2026 aggiornati come li mostra la sua pagina: "),
+       QStringLiteral("i vincitori dei 2 punti %1 (in archivio: 0)")
+           .arg(Conteggio(Draw(index(150)).detail.value(QStringLiteral("vincitori_2")).toLongLong()))},
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(20), synctest::ArchiveWithout(20));
+    {
+      // 143..157 as the earlier build stored them, then a prize of 120 changed.
+      DbSQLite db(archive);
+      ASSERT_TRUE(db.Connect());
+      QStringList kept;
+      mDrawStoring::Options o;
+      o.amounts = mDrawStoring::Amounts::InEuro;
+      o.impossibili = &kept;
+      for (int concorso = 143; concorso <= 157; ++concorso) {
+        mDrawStoring::DetailDictionary d = Draw(index(concorso)).detail;
+        if (concorso == 150) c.stored(d);
+        const auto r = mDrawStoring::StoreDraw(d, o, db);
+        ASSERT_TRUE(r.stored()) << r.message.toStdString();
+      }
+      db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set ES02_QUOTA_3 = ES02_QUOTA_3 + 1 "
+                                   "where ES02_ANNO = 2026 and ES02_CONCORSO = 120;"));
+      ASSERT_FALSE(db.Error);
+    }
+    const QString page150 = QStringLiteral("/estrazioni/") + SlugOf(Draw(index(150)));
 
-  // The site does not show 150's SuperStar either: the update ends all the same.
-  site.faults = Fault([](auto& f) {
-    f.emptySuperStarFor = 150;
-    f.emptySuperStarYear = 2026;
-  });
-  qsizetype asked = site.Requests().size();
-  Open(archive);
-  RunUpdate(180000);
-  ExpectIdle();
-  QStringList log = w->LogMessages();
-  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-  EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 120/2026 in archivio diversa da quella della copia di "
-                                               "riferimento del programma"),
-                                said,
-                                QStringLiteral("Premi dell'estrazione 150/2026 non aggiornati. La pagina non mostra "
-                                               "ancora il numero SuperStar (si estrae dal 28/03/2006): un prossimo "
-                                               "aggiornamento la rilegge."),
-                                QStringLiteral("Fine aggiornamento.")},
-                          true))
-      << log.join(u'\n').toStdString();
-  EXPECT_TRUE(log.filter(QStringLiteral("non si salva di nuovo")).isEmpty()) << log.join(u'\n').toStdString();
-  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 5);
-  EXPECT_TRUE(site.Requests().mid(asked).contains(page150));
-  // The log scrolled to the row of the value, as the player reads it.
-  if (const int row = int(log.indexOf(said)); row >= 0)
-    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_valore_impossibile_in_archivio.png"));
-  w->close();
-  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-  EXPECT_EQ(superstar150(), 0);
+    // The site does not show 150's value either: the update ends all the same, 150 as it was.
+    site.faults = Fault(c.site);
+    qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(180000);
+    ExpectIdle();
+    QStringList log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 120/2026 in archivio diversa da quella della copia di "
+                                                 "riferimento del programma"),
+                                  c.said, c.still, QStringLiteral("Fine aggiornamento.")},
+                            true))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("non si salva di nuovo")).isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 5);
+    EXPECT_TRUE(site.Requests().mid(asked).contains(page150));
+    if (c.fixedHas.isEmpty()) {
+      // The log scrolled to the row of the value, as the player reads it.
+      if (const int row = int(log.indexOf(c.said)); row >= 0)
+        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_valore_impossibile_in_archivio.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    {
+      // (150 as it was stored.)
+      DbSQLite db(archive);
+      ASSERT_TRUE(db.Connect());
+      const auto v = mArchiveRebuild::InArchivio(db, 2026, 150);
+      ASSERT_TRUE(v.has_value());
+      EXPECT_FALSE(mDrawStoring::ValoriImpossibili(*v).isEmpty());
+    }
 
-  // The site right: two replies alike put 150 right, and only it.
-  site.faults = {};
-  asked = site.Requests().size();
-  Open(archive);
-  RunUpdate(180000);
-  log = w->LogMessages();
-  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-  EXPECT_TRUE(log.contains(said)) << log.join(u'\n').toStdString();
-  EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 150/2026 in archivio corretta: la sua pagina mostra i numeri "
-                                               "%1 (in archivio: %2, senza SuperStar).")
-                                    .arg(NumbersOf(Draw(index(150))))
-                                    .arg(NumbersOf(Draw(index(150))).section(QStringLiteral(", SuperStar"), 0, 0))},
-                          true))
-      << log.join(u'\n').toStdString();
-  EXPECT_EQ(site.Requests().mid(asked).count(page150), 2);
-  w->close();
-  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
-  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+    // The site right: two replies alike put 150 right, and only it.
+    site.faults = {};
+    asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(180000);
+    log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(RowsInOrder(log, {c.said, c.fixed}, true)) << log.join(u'\n').toStdString();
+    const QStringList fixedRows = log.filter(c.fixed);
+    ASSERT_EQ(fixedRows.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(fixedRows.first().contains(c.fixedHas)) << fixedRows.first().toStdString();
+    EXPECT_EQ(site.Requests().mid(asked).count(page150), 2);
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
 
-  // Nothing left to read again.
-  asked = site.Requests().size();
-  Open(archive);
-  RunUpdate(60000);
-  log = w->LogMessages();
-  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
-  EXPECT_FALSE(log.contains(said));
-  EXPECT_FALSE(site.Requests().mid(asked).contains(page150));
-  w->close();
-  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    // Nothing left to read again.
+    asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(60000);
+    log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.contains(c.said));
+    EXPECT_FALSE(site.Requests().mid(asked).contains(page150));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  }
   site.faults = {};
 }

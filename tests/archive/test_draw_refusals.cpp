@@ -102,6 +102,10 @@ TEST_F(DrawRefusals, EachRefusalNamesTheValueAndChangesNothing) {
        "La pagina non mostra ancora l'importo totale delle vincite: un prossimo aggiornamento la rilegge."},
       {"a dash for winners", With({{"vincitori_1ss", QStringLiteral("-")}, {"quota_1ss", QStringLiteral("-")}}),
        "La pagina non mostra ancora i vincitori di 1 punto + SuperStar (\"-\"): un prossimo aggiornamento la rilegge."},
+      {"an empty drawn number", With({{"num_6", QStringLiteral("")}}),
+       "La pagina non mostra ancora il 6° numero estratto: un prossimo aggiornamento la rilegge."},
+      {"a dash for the Jolly", With({{"num_j", QStringLiteral("-")}}),
+       "La pagina non mostra ancora il numero Jolly (\"-\"): un prossimo aggiornamento la rilegge."},
       // A draw of 2024 has a SuperStar: a dash would store 0 for a number drawn.
       {"a dash for the SuperStar", With({{"num_ss", QStringLiteral("-")}}),
        "La pagina non mostra ancora il numero SuperStar (\"-\"; si estrae dal 28/03/2006): un prossimo aggiornamento "
@@ -323,11 +327,14 @@ TEST_F(DrawRefusals, AStoredDrawAnUpdateWroteIsNamedAsTheOneInDoubt) {
 // value apart is another summary, and a summary of zeros (prizes not out
 // yet) is never compared.
 TEST_F(DrawRefusals, AStoredDrawsSummaryIsRefusedNamingIt) {
+  // (With the winners of a category: a page without any shows no prizes yet.)
   const std::initializer_list<std::pair<const char*, QString>> summary2 = {
       {"jackpot", QStringLiteral("45300000")},
       {"numerototalevincite", QStringLiteral("318281")},
       {"importototalevincite", QStringLiteral("2514880.35")},
-      {"montepremi", QStringLiteral("4100000")}};
+      {"montepremi", QStringLiteral("4100000")},
+      {"vincitori_2", QStringLiteral("318281")},
+      {"quota_2", QStringLiteral("7.90")}};
   ASSERT_EQ(mDrawStoring::UpdatePrizes(Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3, summary2),
                                        2024, 2, db)
                 .outcome,
@@ -373,9 +380,16 @@ TEST_F(DrawRefusals, AStoredDrawsSummaryIsRefusedNamingIt) {
     }
     EXPECT_EQ(Dump(), before);
   }
-  // The summary of 2/2024 on the page of 1/2024, under its own numbers.
-  const auto r = mDrawStoring::UpdatePrizes(
-      Detail(QStringLiteral("2024-01-02"), 1, {3, 17, 26, 48, 70, 89}, 1, 2, summary2), 2024, 1, db);
+  // The summary of 2/2024 on the page of 1/2024, under its own numbers (its winners split otherwise).
+  const auto r = mDrawStoring::UpdatePrizes(Detail(QStringLiteral("2024-01-02"), 1, {3, 17, 26, 48, 70, 89}, 1, 2,
+                                                   {{"jackpot", QStringLiteral("45300000")},
+                                                    {"numerototalevincite", QStringLiteral("318281")},
+                                                    {"importototalevincite", QStringLiteral("2514880.35")},
+                                                    {"vincitori_2", QStringLiteral("318280")},
+                                                    {"quota_2", QStringLiteral("7.90")},
+                                                    {"vincitori_3", QStringLiteral("1")},
+                                                    {"quota_3", QStringLiteral("50.00")}}),
+                                            2024, 1, db);
   EXPECT_EQ(r.outcome, Outcome::Refused);
   EXPECT_EQ(r.message, QStringLiteral("Premi dell'estrazione 1/2024 non aggiornati: la pagina mostra il riepilogo "
                                       "(jackpot, vincitori e totale vinto) dell'estrazione 2/2024, già in archivio; "
@@ -635,7 +649,12 @@ TEST_F(DrawRefusals, PrizeRewriteRefusesLikeStoring) {
       {"page of another day", Detail(QStringLiteral("2024-01-05"), 2, {8, 11, 33, 44, 61, 75}, 20, 3),
        "non è quella dell'estrazione 2/2024 del 04/01/2024"},
       {"a page of zeros", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3),
-       "Premi dell'estrazione 2/2024 non aggiornati: la pagina riporta solo importi e vincitori a zero"},
+       "Premi dell'estrazione 2/2024 non aggiornati: la sua pagina non mostra ancora i premi"},
+      // Minutes after a draw: its numbers, jackpot and pool out, its prizes not.
+      {"a page without prizes yet", Detail(QStringLiteral("2024-01-04"), 2, {8, 11, 33, 44, 61, 75}, 20, 3,
+                                            {{"montepremi", QStringLiteral("9876543.21")},
+                                             {"jackpot", QStringLiteral("45600000")}}),
+       "Premi dell'estrazione 2/2024 non aggiornati: la sua pagina non mostra ancora i premi"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);

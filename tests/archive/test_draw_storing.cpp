@@ -291,7 +291,7 @@ TEST_F(ArchiveTest, RefusedDrawsChangeNothing) {
        Outcome::AlreadyStored, "già presente"},
       {"first draw again", Sequence::D1(), Outcome::AlreadyStored, "Estrazione 98/2000 già presente"},
       {"older than the newest", Sequence::D2(), Outcome::Refused, "precedente all'ultima in archivio (100/2000)"},
-      {"numbers missing", missing, Outcome::Refused, "1° numero estratto non valido: \"\""},
+      {"numbers missing", missing, Outcome::Refused, "La pagina non mostra ancora il 1° numero estratto"},
       {"number repeated", twice, Outcome::Refused, "Numero estratto ripetuto: 89"},
       {"number out of range", outside, Outcome::Refused, "6° numero estratto non valido: \"91\""},
       {"impossible date", badDate, Outcome::Refused, "Data dell'estrazione non valida"},

@@ -696,6 +696,19 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
     zeroed.insert(faults.zeroKey, QStringLiteral("0"));
     return pageOf(index, Mentions(), &zeroed);
   }
+  if (faults.noPrizesFor > 0 && Get(draws_.at(index), "concorso").trimmed().toInt() == faults.noPrizesFor &&
+      (faults.noPrizesYear == 0 || Get(draws_.at(index), "anno").trimmed().toInt() == faults.noPrizesYear)) {
+    // The prizes not out yet: the numbers, the jackpot and the pool are.
+    mDrawStoring::DetailDictionary bare = draws_.at(index);
+    // (The categories a page shows: all but the last two.)
+    for (size_t c = 0; c + 2 < mDrawStoring::kCategoryKeys.size(); ++c) {
+      bare.insert(QStringLiteral("vincitori_") + QLatin1String(mDrawStoring::kCategoryKeys[c]), QStringLiteral("0"));
+      bare.insert(QStringLiteral("quota_") + QLatin1String(mDrawStoring::kCategoryKeys[c]), QStringLiteral("0"));
+    }
+    bare.insert(QStringLiteral("numerototalevincite"), QStringLiteral("0"));
+    bare.insert(QStringLiteral("importototalevincite"), QStringLiteral("0"));
+    return pageOf(index, Mentions(), &bare);
+  }
   return pageOf(index, Mentions());
 }
 
@@ -809,7 +822,7 @@ bool ResultsSite::OverTheLimit(QTcpSocket* socket) {
   if (recent_.size() <= faults.rateLimit) return false;
   ++refused_;
   Send(socket, 429, "text/html; charset=utf-8", Html(QStringLiteral("Troppe richieste"), QStringLiteral("<h1>Troppe richieste</h1>\n")),
-       "Retry-After: " + QByteArray::number(faults.rateRetryAfter) + "\r\n");
+       faults.rateRetryAfter < 0 ? QByteArray() : "Retry-After: " + QByteArray::number(faults.rateRetryAfter) + "\r\n");
   return true;
 }
 

@@ -337,8 +337,8 @@ class ResultsSite : public QObject {
     QByteArray errorRetryAfter;
     // A site that limits its requests: beyond `rateLimit` requests in any
     // one second (those it refused counted too), a request is answered 429
-    // with "Retry-After: <rateRetryAfter>" (seconds) and nothing is served.
-    // 0: no limit.
+    // with "Retry-After: <rateRetryAfter>" (seconds), or with no Retry-After
+    // when `rateRetryAfter` is below 0, and nothing is served. 0: no limit.
     int rateLimit = 0;
     int rateRetryAfter = 1;
     // The page of this draw number (in the year `emptySuperStarYear`, or in
@@ -356,6 +356,12 @@ class ResultsSite : public QObject {
     int zeroFor = 0;
     int zeroYear = 0;
     QString zeroKey;
+    // The page of this draw number (in the year `noPrizesYear`, or in any
+    // with 0) shows no prizes yet, as a site does minutes after a draw: every
+    // category € 0,00 with 0 winners and the totals 0, its numbers, jackpot
+    // and prize pool as they are; at every request.
+    int noPrizesFor = 0;
+    int noPrizesYear = 0;
   };
   Faults faults;
 

@@ -26,7 +26,7 @@
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
 //                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
 //                         [--superstar-vuota N[:TESTO]] [--valore-zero N:CHIAVE]
-//                         [--limite-richieste N[:ATTESA]]
+//                         [--limite-richieste N[:ATTESA|:-]] [--premi-non-pubblicati N]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -325,15 +325,21 @@ int main(int argc, char** argv) {
       QStringLiteral("limite-richieste"),
       QStringLiteral("Un sito che limita le richieste: oltre N richieste in un secondo qualsiasi (contate anche quelle "
                      "rifiutate) risponde 429 (troppe richieste) con \"Retry-After: 1\", o con l'ATTESA data in "
-                     "secondi, e non serve nulla."),
-      QStringLiteral("N[:attesa]"));
+                     "secondi, o senza Retry-After con \":-\", e non serve nulla."),
+      QStringLiteral("N[:attesa|:-]"));
+  const QCommandLineOption noPrizes(
+      QStringLiteral("premi-non-pubblicati"),
+      QStringLiteral("La pagina dell'estrazione N senza premi a ogni richiesta, come il sito la mostra pochi minuti "
+                     "dopo l'estrazione: ogni categoria a € 0,00 senza vincitori e i totali a 0, con i numeri, il "
+                     "jackpot e il montepremi; con --anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N"));
   cli.addOptions({port, history, version, rateLimit, euro, charset, cut, swap, huge, errorReply, redirect, badChunk, reset, bare, noHeading,
                   noParagraph, unwon, identity, newest, previous, next, years, header, portal, noArticle, wrongPage,
                   ticker, layout, nextFirst, title, yearForm, noSuperStar, latestPrizes, latestSummary, otherArticle,
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar, zeroValue});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar, zeroValue, noPrizes});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -452,6 +458,7 @@ int main(int argc, char** argv) {
     site.faults.wrongOnceYear = site.faults.wrongPageYear;
     site.faults.emptySuperStarYear = site.faults.wrongPageYear;
     site.faults.zeroYear = site.faults.wrongPageYear;
+    site.faults.noPrizesYear = site.faults.wrongPageYear;
   }
   if (cli.isSet(wrongOnce) && cli.isSet(wrongAlways))
     return fail(QStringLiteral("--sbagliata-una-volta e --sbagliata non vanno insieme."));
@@ -587,10 +594,18 @@ int main(int argc, char** argv) {
     const QStringList parts = cli.value(rateLimit).split(u':');
     bool ok = false, okWait = true;
     site.faults.rateLimit = parts.first().toInt(&ok);
-    if (parts.size() == 2) site.faults.rateRetryAfter = parts.last().toInt(&okWait);
-    if (!ok || !okWait || parts.size() > 2 || site.faults.rateLimit < 1 || site.faults.rateRetryAfter < 0)
+    // (":-": no Retry-After at all.)
+    if (parts.size() == 2)
+      site.faults.rateRetryAfter = parts.last() == QLatin1String("-") ? -1 : parts.last().toInt(&okWait);
+    if (!ok || !okWait || parts.size() > 2 || site.faults.rateLimit < 1 ||
+        (site.faults.rateRetryAfter < 0 && parts.last() != QLatin1String("-")))
       return fail(QStringLiteral("--limite-richieste: N (1 o più richieste al secondo), con \":attesa\" (secondi di "
-                                 "Retry-After, 0 o più) se serve."));
+                                 "Retry-After, 0 o più) o \":-\" (senza Retry-After) se serve."));
+  }
+  if (cli.isSet(noPrizes)) {
+    bool ok = false;
+    site.faults.noPrizesFor = cli.value(noPrizes).toInt(&ok);
+    if (!ok || site.faults.noPrizesFor < 1) return fail(QStringLiteral("--premi-non-pubblicati: un numero di concorso."));
   }
   if (cli.isSet(zeroValue)) {
     const QString value = cli.value(zeroValue);
