@@ -404,8 +404,8 @@ Result CheckDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // prizes are another draw's), when its winners of every category or its
 // summary are those of another stored draw, when the page shows no prizes
 // yet (PremiNonPubblicati: a page without its prizes never wipes the stored
-// ones, whatever its jackpot and prize pool show; the message is SenzaPremi's), or, last,
-// when its numbers, winners or summary are those another page of the same
+// ones, whatever its jackpot and prize pool show; SenzaPremi says so), or,
+// last, when its numbers, winners or summary are those another page of the same
 // catch-up (`pages`) gives its own draw (Result::contradicted); Failed on a
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
 // and, when rewritten, "Aggiorno ultima estrazione - END.". `known`, when

@@ -3685,16 +3685,34 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
     Open(archive);
     w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
+    // A row that says a page is read is said as its request leaves, not while
+    // it waits its turn: whenever a request arrives, every page such a row
+    // names has been asked for already.
+    QSet<QString> requested;
+    QStringList saidEarly;
+    site.onRequest = [&](const QString& path) {
+      requested.insert(path);
+      if (!w) return;
+      for (const QString& row : w->LogMessages()) {
+        if (!row.startsWith(QLatin1String("Leggo ")) && !row.startsWith(QLatin1String("Rileggo ")) &&
+            !row.startsWith(QLatin1String("Chiedo ")))
+          continue;
+        const QString slug = row.section(QStringLiteral(" - Data "), 1).left(10);
+        if (!requested.contains(QStringLiteral("/estrazioni/") + slug)) saidEarly << row;
+      }
+    };
     w->cmdSync->Push();
     // The window as the spacing begins: the rows of the refusals.
     if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("HTTP 429")).isEmpty(); }, 60000) &&
         c.retryAfter > 0)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
+    site.onRequest = nullptr;
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(c.first), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(saidEarly.isEmpty()) << saidEarly.first().toStdString();
     // Each refusal said with its page and the site's wait (when it said one),
     // and none twice for a page (its pause would then be longer).
     const QStringList refused = log.filter(QStringLiteral("HTTP 429"));
