@@ -1065,6 +1065,66 @@ TEST(OneCopyAnswers, TheStartThatCannotReachTheFirstSaysSoNamingTheFolder) {
   EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
 }
 
+// What a start says when the copy that holds its folder is of another build
+// and did not understand the request (naming that copy's program), and when
+// the lock is held by a program it cannot see (naming the file, the folder
+// and what to do): in Italian, in the program's own box, within the screen;
+// once closed, the start ends.
+TEST(OneCopyAnswers, ACopyOfAnotherBuildAndALockOutOfSightAreSaidNamingWhatTheyAre) {
+  App::InstallGuiDialogs();
+  const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
+  const QString cartella = "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles/";
+  const struct {
+    const char* nome;
+    std::function<void(std::function<void()>)> di;
+    QString testo, spiegazione, immagine;
+  } casi[] = {
+      {"another build",
+       [&](std::function<void()> letto) {
+         App::DiGiaAperto(cartella, 4242, std::move(letto), {}, "/opt/quintora-2.47/bin/quintora");
+       },
+       "Quintora è già aperto su questi file.",
+       "Un'altra copia del programma (processo 4242: /opt/quintora-2.47/bin/quintora) usa i file della cartella\n" +
+           cartella +
+           "\nma non ha capito la richiesta di mostrare la sua finestra: è una versione di Quintora diversa da questa. "
+           "Due copie del programma non lavorano sugli stessi file: passa alla finestra di quella copia, oppure "
+           "chiudila e avvia di nuovo Quintora.",
+       "already_open_another_build.png"},
+      {"a lock out of sight",
+       [&](std::function<void()> letto) {
+         App::TenutaAltrove(cartella, cartella + "Quintora.lock",
+                            "è tenuto da un programma che da questo computer non si vede",
+                            "Se Quintora è aperto su un altro computer che usa questa cartella in rete, chiudilo lì e "
+                            "avvia di nuovo il programma.",
+                            std::move(letto));
+       },
+       "La cartella dei dati è usata da un programma che da qui non si vede.",
+       "Quintora tiene il file\n" + cartella +
+           "Quintora.lock\nper evitare che due copie del programma lavorino sugli stessi file, e quel file è tenuto "
+           "da un programma che da questo computer non si vede: forse è un'altra copia di Quintora, aperta su un altro "
+           "computer che usa la stessa cartella\n" +
+           cartella +
+           "\nin rete. Questo avvio finisce, per non aprire una seconda copia sugli stessi file.\n\nSe Quintora è "
+           "aperto su un altro computer che usa questa cartella in rete, chiudilo lì e avvia di nuovo il programma.",
+       "lock_held_out_of_sight.png"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    bool letto = false;
+    c.di([&] { letto = true; });
+    ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
+    QMessageBox* box = guitest::Messaggio();
+    EXPECT_EQ(box->windowTitle(), "Quintora");
+    EXPECT_EQ(box->text(), c.testo);
+    EXPECT_EQ(box->informativeText(), c.spiegazione);
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    guitest::SaveArtifact(box, "main", c.immagine);
+    EXPECT_FALSE(letto);
+    guitest::Premi(Qt::Key_Return);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
+  }
+}
+
 // What a start says of another program that holds the name of the folder's
 // socket: the copy that holds the folder opens and says who has the name and
 // what that means; a later start says that Quintora is already open, why it
