@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -255,6 +256,49 @@ TEST(DataFolder, TheProgramOnAReadOnlyDiskSaysOneMessageWithTheLockFile) {
   ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
 }
 
+// The program itself, on a data folder that cannot be made (a file stands in
+// its place; the folder above it may not be written): one message, that the
+// folder cannot be made, the lock file one of its lines, never a message of
+// its own with a reason that is not the true one. (Root writes any folder: it
+// runs the program without the capabilities that let it.)
+TEST(DataFolder, TheProgramOnAFolderThatCannotBeMadeSaysOneMessage) {
+  const bool root = ::geteuid() == 0;
+  if (root && QProcess::execute(QStringLiteral("setpriv"), {"--bounding-set=-dac_override", "true"}) != 0)
+    GTEST_SKIP() << "root cannot be kept from writing a folder here (no setpriv)";
+  const QStringList senzaPermessi =
+      root ? QStringList{"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"} : QStringList();
+  enum class Caso { FileAlPosto, SopraNonScrivibile };
+  for (const Caso caso : {Caso::FileAlPosto, Caso::SopraNonScrivibile}) {
+    SCOPED_TRACE(caso == Caso::FileAlPosto ? "a file in its place" : "a folder above it that cannot be written");
+    QTemporaryDir home;
+    const QString programma = home.filePath("it.quintora.Quintora");
+    ASSERT_TRUE(QDir().mkpath(programma));
+    if (caso == Caso::FileAlPosto) {
+      QFile f(programma + "/IniFiles");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    } else {
+      ASSERT_TRUE(QFile::setPermissions(programma, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto scrivibile = qScopeGuard([&] {
+      QFile::setPermissions(programma, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    guitest::RealProgram avvio(home.path(), senzaPermessi);
+    ASSERT_TRUE(avvio.WaitFor("wMain - messaggio dell'avvio: ")) << avvio.log.toStdString();
+    ASSERT_TRUE(avvio.WaitFor("wMain - Pagine pronte in ")) << avvio.log.toStdString();
+    guitest::Pausa(500);
+    avvio.Read();
+    EXPECT_TRUE(avvio.log.contains("App - file di blocco della cartella dei dati non usato (non si può creare: la "
+                                   "cartella dei dati non c'è)"))
+        << avvio.log.toStdString();
+    const QStringList detti = avvio.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: "));
+    EXPECT_EQ(detti, QStringList{"wMain - messaggio dell'avvio: La cartella dei dati non si può creare."})
+        << avvio.log.toStdString();
+    avvio.Signal(SIGTERM);
+    ASSERT_TRUE(avvio.Ended()) << avvio.log.toStdString();
+    EXPECT_FALSE(QFileInfo(programma + "/IniFiles").isDir());
+  }
+}
+
 // The folder's one message as the player reads it, with the lines of the
 // archive, the saved systems and the lock file: in the program's own box,
 // within the screen.
@@ -279,7 +323,7 @@ TEST(DataFolder, TheFolderMessageIsReadWithinTheScreen) {
   ASSERT_EQ(detti.size(), 1);
   EXPECT_TRUE(detti[0].spiegazione.contains(
       "\n- il file di blocco (Quintora.lock) non si può usare: un nuovo avvio porterà lo stesso in primo piano "
-      "questa finestra, ma due avvii nello stesso momento non si vedono.\n"))
+      "questa finestra.\n"))
       << detti[0].spiegazione.toStdString();
   mFunz::DiDaSolo(detti[0].titolo, detti[0].testo, detti[0].spiegazione);
   ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
