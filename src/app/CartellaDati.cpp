@@ -62,9 +62,9 @@ QString Elenco(const QStringList& cose) {
   return cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + cose.last();
 }
 
-// Why the folder could not be made, after "Il programma non ha potuto
-// crearla: ".
-QString PercheNonCreata(int errore) {
+// Why the folder `cartella` could not be made, after "Il programma non ha
+// potuto crearla: ".
+QString PercheNonCreata(int errore, const QString& cartella) {
   switch (errore) {
     case ENOTDIR:
     case EEXIST:
@@ -75,6 +75,7 @@ QString PercheNonCreata(int errore) {
     case EROFS:
       return QStringLiteral("il disco che la deve contenere è montato in sola lettura");
     case ENOSPC:
+      return motivo::SpazioEsaurito(cartella);
     case EDQUOT:
       return QStringLiteral("il disco è pieno");
     default:
@@ -133,6 +134,11 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
       if (g.tipo == GuastoCartella::Tipo::Pieno) break;
     }
   }
+  // A disk that refuses a new file for want of room may have room all the
+  // same, and no inode left for one more file: said as such.
+  if (g.tipo == GuastoCartella::Tipo::Pieno && g.errore == ENOSPC &&
+      motivo::SenzaInode(cartellaDati + QStringLiteral("Quintora.s3db")))
+    g.tipo = GuastoCartella::Tipo::SenzaInode;
   if (g)
     Log::Write(QStringLiteral("App - la cartella dei dati non prende i file (") +
                (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) +
@@ -148,7 +154,7 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
       return {};
     case Tipo::NonCreata:
       testo = QStringLiteral("La cartella dei dati non si può creare.");
-      perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore) + u'.';
+      perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore, g.cartella) + u'.';
       rimedio = QStringLiteral("Fai in modo che la cartella si possa creare (le cartelle che la contengono devono "
                                "esistere e si devono poter scrivere) e riavvia il programma: i file che mancano "
                                "vengono copiati da sé.");
@@ -174,6 +180,15 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
       perche += u'.';
       rimedio = QStringLiteral("Libera spazio sul disco e riavvia il programma: i file che mancano vengono copiati da "
                                "sé.");
+      break;
+    case Tipo::SenzaInode:
+      testo = QStringLiteral("Il disco della cartella dei dati non può contenere altri file.");
+      perche = QStringLiteral("Sul disco che la contiene non si possono creare altri file: ha esaurito gli inode, le "
+                              "voci con cui tiene conto dei file");
+      if (g.libero > 0) perche += QStringLiteral(", anche se ha ancora %1 liberi").arg(Dimensione(g.libero));
+      perche += u'.';
+      rimedio = QStringLiteral("Togli dal disco i file che non servono (conta il loro numero, non la loro dimensione) "
+                               "e riavvia il programma: i file che mancano vengono copiati da sé.");
       break;
     case Tipo::Altro:
       testo = QStringLiteral("La cartella dei dati non si può scrivere.");

@@ -24,6 +24,7 @@ struct GuastoCartella {
     SolaLettura,    // its disk is mounted read-only
     SenzaPermesso,  // the program may not write in it
     Pieno,          // its disk (or the user's quota) is full
+    SenzaInode,     // its disk has room, but can hold no more files (no inode left)
     Altro,          // the system refuses writes for another reason (errore)
   };
   Tipo tipo = Tipo::Nessuno;

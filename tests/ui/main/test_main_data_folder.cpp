@@ -182,6 +182,42 @@ TEST(DataFolder, AFirstStartOnAFullDiskSaysSoOnceNamingTheFolder) {
   EXPECT_TRUE(dopo.archivio);
 }
 
+// A first start on a disk with room but no inode left (a tmpfs made with
+// few of them, filled with small files): one message that says the disk can
+// hold no more files, with the room it still has; never that there is no
+// room, nor the room the files need. With inodes again, the next start copies
+// everything and says nothing.
+TEST(DataFolder, AFirstStartOnADiskWithNoInodeLeftSaysSoOnce) {
+  testsupport::DiscoPiccolo disco(64, 64);
+  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+  const QString appData = disco.Cartella() + "data/";
+  ASSERT_TRUE(QDir().mkpath(appData + "IniFiles"));
+  ASSERT_TRUE(disco.EsaurisciInode());
+  const QString cartella = QDir::toNativeSeparators(QDir::cleanPath(appData + "IniFiles"));
+  const Avvio a = AvviaSu(appData, "senza-inode", 1);
+  ASSERT_EQ(Testi(a), QStringList{"Il disco della cartella dei dati non può contenere altri file."});
+  const guitest::ShownDialog& m = a.detti[0];
+  const QStringList righe = m.explanation.split('\n');
+  ASSERT_GE(righe.size(), 3) << m.explanation.toStdString();
+  EXPECT_EQ(righe[0], cartella);
+  EXPECT_TRUE(righe[1].startsWith("Sul disco che la contiene non si possono creare altri file: ha esaurito gli inode, "
+                                  "le voci con cui tiene conto dei file, anche se ha ancora "))
+      << righe[1].toStdString();
+  EXPECT_TRUE(righe[2].startsWith("Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db)"))
+      << righe[2].toStdString();
+  for (const char* falso : {"abbastanza spazio", ": servono", "Libera spazio"})
+    EXPECT_FALSE(m.explanation.contains(QLatin1String(falso))) << falso << "\n" << m.explanation.toStdString();
+  EXPECT_TRUE(m.explanation.endsWith("Togli dal disco i file che non servono (conta il loro numero, non la loro "
+                                     "dimensione) e riavvia il programma: i file che mancano vengono copiati da sé."))
+      << m.explanation.toStdString();
+  EXPECT_FALSE(a.archivio);
+
+  ASSERT_TRUE(disco.RestituisciInode());
+  const Avvio dopo = AvviaSu(appData, "inode-restituiti", 0);
+  EXPECT_EQ(Testi(dopo), QStringList());
+  EXPECT_TRUE(dopo.archivio);
+}
+
 // A data folder on a disk mounted read-only, after an earlier start that
 // left a list of writes not made: one message for the folder, with the
 // true reason (no word of permissions), what it does to the archive, the
