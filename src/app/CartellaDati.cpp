@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 #include "Log.h"
 #include "Motivi.h"
 #include "data/user/userDB.h"
@@ -44,16 +46,22 @@ QString Dimensione(qint64 byte) {
   return QLocale(QLocale::Italian, QLocale::Italy).formattedDataSize(byte, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+// A shipped file as the player knows it ("l'archivio delle estrazioni"; its
+// name for one it does not know).
+QString Nome(const QString& nome) {
+  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni");
+  if (nome == QLatin1String("Quintora_ini.s3db")) return QStringLiteral("la copia di riferimento dell'archivio");
+  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile();
+  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma");
+  return nome;
+}
+
 // A shipped file as the player knows it, with its name (and, when it has
 // one of its own, the reason it could not be copied).
 QString Descrizione(const QString& nome, const QString& perche) {
-  const QString tra = QStringLiteral(" (") + nome + (perche.isEmpty() ? QString() : QStringLiteral(": ") + perche) +
-                      u')';
-  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni") + tra;
-  if (nome == QLatin1String("Quintora_ini.s3db")) return QStringLiteral("la copia di riferimento dell'archivio") + tra;
-  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile() + tra;
-  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma") + tra;
-  return nome + (perche.isEmpty() ? QString() : QStringLiteral(" (") + perche + u')');
+  const QString detto = Nome(nome);
+  if (detto == nome) return nome + (perche.isEmpty() ? QString() : QStringLiteral(" (") + perche + u')');
+  return detto + QStringLiteral(" (") + nome + (perche.isEmpty() ? QString() : QStringLiteral(": ") + perche) + u')';
 }
 
 // "a", "a e b", "a, b e c".
@@ -219,6 +227,47 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
   }
   spiegazione += QStringLiteral("\n\n") + rimedio;
   return {QStringLiteral("Quintora"), testo, spiegazione};
+}
+
+QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
+  using Tipo = GuastoCartella::Tipo;
+  const auto n = std::find_if(g.nonCopiati.begin(), g.nonCopiati.end(),
+                              [&nome](const STARTUP::NonCopiato& c) { return c.nome == nome; });
+  if (!g || n == g.nonCopiati.end()) return {};
+  QString perche, cosaFare;
+  switch (g.tipo) {
+    case Tipo::Nessuno:
+      return {};
+    case Tipo::NonCreata:
+      perche = QStringLiteral("la cartella dei dati non si è potuta creare (") +
+               PercheNonCreata(g.errore, g.cartella) + u')';
+      cosaFare = QStringLiteral("fai in modo che si possa creare e riavvia il programma");
+      break;
+    case Tipo::SolaLettura:
+      perche = QStringLiteral("il disco della cartella dei dati è montato in sola lettura");
+      cosaFare = QStringLiteral("rendi di nuovo scrivibile il disco e riavvia il programma");
+      break;
+    case Tipo::SenzaPermesso:
+      perche = QStringLiteral("il programma non ha il permesso di scrivere nella cartella dei dati");
+      cosaFare = QStringLiteral("dai il permesso di scrittura alla cartella e riavvia il programma");
+      break;
+    case Tipo::Pieno:
+      perche = g.errore == EDQUOT ? QStringLiteral("la quota di spazio sul disco concessa a questo utente è esaurita")
+                                  : QStringLiteral("il disco è pieno");
+      cosaFare = QStringLiteral("libera spazio sul disco e riavvia il programma");
+      break;
+    case Tipo::SenzaInode:
+      perche = QStringLiteral("il disco non può contenere altri file (ha esaurito gli inode)");
+      cosaFare = QStringLiteral("togli dal disco i file che non servono e riavvia il programma");
+      break;
+    case Tipo::Altro:
+      perche = QStringLiteral("il sistema ha rifiutato di scriverci (") +
+               (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) + u')';
+      cosaFare = QStringLiteral("controlla il disco e riavvia il programma");
+      break;
+  }
+  return Nome(nome) + QStringLiteral(" non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché ") +
+         perche + QStringLiteral(": ") + cosaFare;
 }
 
 QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<Messaggio>& messaggi) {

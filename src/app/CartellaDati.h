@@ -59,6 +59,12 @@ GuastoCartella::Tipo TipoDi(int errore);
 // messages it takes the place of, in their order.
 Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti);
 
+// Why the shipped file `nome` is not in the data folder for the folder's
+// fault `g`, and what to do, as a refusal says it after "Causa: " ("il file
+// dei sistemi salvati ... non c'è: ..."; lower case, no full stop); empty
+// when the fault kept no such file away.
+QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome);
+
 // The start's messages with the folder's fault said once, first: the
 // messages that only say what that fault does to a file become a line of it
 // (one that says more, such as the list of the writes not made, stays, with
