@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -144,6 +145,14 @@ int RigheDiTesto(const QString& riga) {
   return righe;
 }
 
+// Whether a line's reason is a prompt the player had not answered (a name
+// typed and not confirmed, or none typed), as FileUtente writes it: then the
+// program was waiting for the player, not for the file.
+bool AttendevaIlGiocatore(const QString& motivo) {
+  static const QRegularExpression nome(QStringLiteral("^il nome \".*\" era scritto ma non confermato$"));
+  return motivo == QLatin1String("la risposta non era stata data") || nome.match(motivo).hasMatch();
+}
+
 QString RigaMostrata(const QDateTime& quando, const QString& cosa, const QString& motivo) {
   const QLocale it(QLocale::Italian, QLocale::Italy);
   return QStringLiteral("- ") + Accorciato(cosa) +
@@ -240,6 +249,8 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
   int righeDiTesto = 0;
   bool piene = false;
   int numero = 0;
+  // The lines whose prompt the player had not answered.
+  int risposteAttese = 0;
   for (QStringView riga : QStringView(testo).split(u'\n')) {
     ++numero;
     if (riga.endsWith(u'\r')) riga.chop(1);
@@ -253,6 +264,7 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
                                         "divisi da tabulazioni")
                              .arg(numero));
     ++l.righe;
+    if (AttendevaIlGiocatore(motivo)) ++risposteAttese;
     if (piene) continue;
     const QString mostrata = RigaMostrata(quando, cosa, motivo);
     const int occupa = RigheDiTesto(mostrata);
@@ -272,10 +284,23 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
   const bool tutte = l.intero && l.righe == mostrate.size();
   if (!tutte && l.scrivibile)
     l.daParte = NomeLibero(cartellaDati, QStringLiteral("SalvataggiNonFatti"), adesso, QStringLiteral(".txt"));
-  QString spiegazione = QStringLiteral(
-                            "Il programma è stato chiuso dall'esterno (la fine della sessione, lo "
-                            "spegnimento del computer) mentre attendeva di salvare nel ") +
-                        userDB::NomeFile() + QStringLiteral(", e non ha potuto farlo:\n\n") + mostrate.join(u'\n');
+  // What the program was waiting for when it was closed: the file, the
+  // player's answer to a prompt, or, the lines telling each, either.
+  const QString chiuso = QStringLiteral("Il programma è stato chiuso dall'esterno (la fine della sessione, lo "
+                                        "spegnimento del computer) ");
+  QString spiegazione;
+  if (risposteAttese == 0)
+    spiegazione = chiuso + QStringLiteral("mentre attendeva di salvare nel ") + userDB::NomeFile() +
+                  QStringLiteral(", e non ha potuto farlo:");
+  else if (risposteAttese == l.righe && l.intero)
+    spiegazione = chiuso +
+                  (l.righe == 1 ? QStringLiteral("mentre attendeva la tua risposta a una richiesta di nome")
+                                : QStringLiteral("mentre attendeva le tue risposte a delle richieste di nome")) +
+                  QStringLiteral(", e non ha salvato nel ") + userDB::NomeFile() + u':';
+  else
+    spiegazione = chiuso + QStringLiteral("prima di fare questi salvataggi nel ") + userDB::NomeFile() +
+                  QStringLiteral(" (per ciascuno, il perché):");
+  spiegazione += QStringLiteral("\n\n") + mostrate.join(u'\n');
   if (!tutte) spiegazione += u'\n' + Altri(l.righe - mostrate.size(), !l.intero, l.dimensione);
   spiegazione += QStringLiteral("\n\nQuanto non è stato salvato va rifatto.");
   if (!tutte && l.scrivibile)

@@ -274,6 +274,43 @@ TEST_F(WritesNotMade, InAFolderThatCannotBeWrittenTheListComesBackAndStaysWhole)
   }
 }
 
+// What the message says the program waited for when it was closed: to save
+// in the file (the lines' reasons are the file's), the player's answer to a
+// name prompt (every line a prompt left open, with a name typed or none), or,
+// the lines being of both kinds, neither in particular: each line says its
+// own.
+TEST_F(WritesNotMade, TheMessageSaysWhatTheProgramWaitedFor) {
+  const QString file = "file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa";
+  const QString chiuso =
+      "Il programma è stato chiuso dall'esterno (la fine della sessione, lo spegnimento del computer) ";
+  const struct {
+    const char* nome;
+    QByteArray righe;
+    QString inizio;
+  } casi[] = {
+      {"writes that waited for the file", Righe(1, 2),
+       chiuso + "mentre attendeva di salvare nel " + file + ", e non ha potuto farlo:\n\n"},
+      {"a name typed and not confirmed",
+       "2026-10-09T21:30:00\tun nuovo sistema\til nome \"Beta\" era scritto ma non confermato\n",
+       chiuso + "mentre attendeva la tua risposta a una richiesta di nome, e non ha salvato nel " + file + ":\n\n"},
+      {"two prompts, one with no name typed",
+       "2026-10-09T21:30:00\tun nuovo algoritmo\tla risposta non era stata data\n"
+       "2026-10-09T21:30:00\til nuovo nome del sistema \"Alfa\"\til nome \"Gamma\" era scritto ma non confermato\n",
+       chiuso + "mentre attendeva le tue risposte a delle richieste di nome, e non ha salvato nel " + file +
+           ":\n\n"},
+      {"both kinds", Riga(1) + "2026-10-09T21:30:00\tun nuovo sistema\til nome \"Beta\" era scritto ma non confermato\n",
+       chiuso + "prima di fare questi salvataggi nel " + file + " (per ciascuno, il perché):\n\n"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_TRUE(Scrivi(elenco, c.righe));
+    const std::optional<ns::Lettura> l = ns::Leggi(cartella);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->messaggio.spiegazione.startsWith(c.inizio)) << l->messaggio.spiegazione.toStdString();
+    EXPECT_FALSE(l->danneggiato);
+  }
+}
+
 // An add writes the list anew whole: what it held stays before the new
 // lines (a line without its end closed first), every field one field (tabs,
 // line ends and control characters in a name made blanks); on a full disk
