@@ -1037,9 +1037,10 @@ CopiaUnica::Esito CopiaUnica::Decidi() {
       return diventa(Esito::SenzaBlocco);
     }
     // Held by no process this computer sees: one ending (a copy killed a
-    // moment ago lets it go as it ends), or one elsewhere.
+    // moment ago lets it go as it ends), or one elsewhere. (Looking costs a
+    // look at every process's files: a few times a second.)
     if (scadenza.hasExpired()) break;
-    if (Attendi(kPassoMs)) {
+    if (Attendi(4 * kPassoMs)) {
       Chiudi();
       esito_ = Esito::AltraCopia;
       return esito_;
@@ -1114,7 +1115,7 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
       if (pronto <= 0 || !p[0].revents) {
         // No answer yet: the copy may have ended meanwhile (stopped, then
         // killed), its folder free.
-        if (!Vivo(altroProcesso_)) chiusa = true;
+        if (altroProcesso_ > 0 && !Vivo(altroProcesso_)) chiusa = true;
         continue;
       }
       char pezzo[kLunghezzaRichiesta];
@@ -1152,7 +1153,8 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
     // Closed without its answer. The copy that holds the folder, still
     // there, and not understanding this build's request: asked as an older
     // build asks; not understanding that either, it cannot be asked.
-    if (!identita && !occupata && Vivo(altroProcesso_)) {
+    const bool viva = altroProcesso_ <= 0 || Vivo(altroProcesso_);
+    if (!identita && !occupata && viva) {
       if (!altraVecchia_) {
         altraVecchia_ = true;
         continue;
@@ -1167,7 +1169,7 @@ CopiaUnica::Risposta CopiaUnica::ChiediDiMostrarsi(int attesaMs) {
     // who holds the folder.
     if (Attendi(kPassoMs)) return Risposta::Interrotta;
     if (scadenza.hasExpired()) return Risposta::Nessuna;
-    if (!Vivo(altroProcesso_)) Decidi();
+    if (!viva) Decidi();
   }
 }
 
