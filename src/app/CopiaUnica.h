@@ -68,7 +68,7 @@ class CopiaUnica {
   // say who it is (a copy's own thread answers at once), and for the holder
   // of a lock that cannot be seen (a copy killed a moment ago is ending) to
   // let it go.
-  static constexpr int kAttesaIdentitaMs = 1500;
+  static constexpr int kAttesaIdentitaMs = 1000;
   static constexpr int kAttesaAscoltoMs = 2000;
   // At most this many later starts are read at once, and this many wait for
   // the window's answer; beyond them a start is told to ask again.
