@@ -149,7 +149,9 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
     g.tipo = GuastoCartella::Tipo::SenzaInode;
   if (g)
     Log::Write(QStringLiteral("App - la cartella dei dati non prende i file (") +
-               (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) +
+               (g.tipo == GuastoCartella::Tipo::SenzaInode ? motivo::SpazioEsaurito(cartellaDati + u'x')
+                : g.errore                               ? motivo::DelSistema(g.errore)
+                                                         : QStringLiteral("motivo sconosciuto")) +
                QStringLiteral("; file non copiati: %1): ").arg(g.nonCopiati.size()) + cartellaDati);
   return g;
 }

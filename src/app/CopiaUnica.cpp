@@ -850,7 +850,8 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
                              true);
         case ENOSPC:
         case EDQUOT:
-          return impossibile(QStringLiteral("non si può creare: il disco è pieno"),
+          return impossibile(QStringLiteral("non si può creare: ") +
+                                 (e == ENOSPC ? motivo::SpazioEsaurito(FileBlocco()) : motivo::DelSistema(e)),
                              QStringLiteral("Libera spazio sul disco: al prossimo avvio il programma crea il file da "
                                             "sé."),
                              true);
