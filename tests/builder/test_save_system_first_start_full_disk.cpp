@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "BuilderSupport.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -34,13 +35,8 @@ TEST(SaveSystemFirstStartFullDisk, TheRefusalSaysTheUserDatabaseCouldNotBeMade) 
   ASSERT_FALSE(QFile::exists(dati + "UserData.s3db")) << "no room for it";
   wMain* w = wMain::Instance();
 
-  guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
+  ASSERT_TRUE(testsupport::ElaboraSistema(w, {3, 14, 15, 26, 35, 58, 79}));
   contCreaSistema* p = w->cntCreaSist();
-  guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
-  p->ImportaNumeri({3, 14, 15, 26, 35, 58, 79});
-  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
-  ASSERT_TRUE(guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, 120000));
-  ASSERT_TRUE(p->SistemaDisponibile());
 
   std::optional<guitest::ShownDialog> detto;
   mFunz::DialogHandler h;

@@ -49,6 +49,7 @@
 
 #include "AltroProgramma.h"
 #include "AppMain.h"
+#include "BuilderSupport.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -475,13 +476,8 @@ TEST_P(NomeNonConfermatoChild, DISABLED_Run) {
     // A system of seven numbers made, and "Salva sistema": its prompt opens
     // with a loop of its own, from which the name is typed and the request
     // to end comes.
-    guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
+    ASSERT_TRUE(testsupport::ElaboraSistema(w, {1, 2, 3, 4, 5, 6, 7}));
     contCreaSistema* p = w->cntCreaSist();
-    guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
-    p->ImportaNumeri({1, 2, 3, 4, 5, 6, 7});
-    guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
-    ASSERT_TRUE(guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, 60000));
-    ASSERT_TRUE(p->SistemaDisponibile());
     guitest::NamingAnswer<wNomeSistema> prompt([&c](wNomeSistema& d) {
       d.txtNome->setFocus();
       d.txtNome->selectAll();

@@ -263,6 +263,22 @@ TEST(DataFolder, AReadOnlyDataFolderIsSaidInOneMessage) {
   for (const auto& [f, impronta] : prima) EXPECT_EQ(Impronta(folder + f), impronta) << f.toStdString();
 }
 
+// The program `programma`, started, says one start message, `testo`, once
+// its window is up, having logged that it could not use the lock file (for
+// what `blocco` begins with); it is then ended from outside.
+void UnMessaggioColBlocco(guitest::RealProgram& programma, const QString& blocco, const QString& testo) {
+  ASSERT_TRUE(programma.WaitFor("wMain - messaggio dell'avvio: ")) << programma.log.toStdString();
+  ASSERT_TRUE(programma.WaitFor("wMain - Pagine pronte in ")) << programma.log.toStdString();
+  guitest::Pausa(500);
+  programma.Read();
+  EXPECT_TRUE(programma.log.contains("App - file di blocco della cartella dei dati non usato (" + blocco))
+      << programma.log.toStdString();
+  const QStringList detti = programma.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: "));
+  EXPECT_EQ(detti, QStringList{"wMain - messaggio dell'avvio: " + testo}) << programma.log.toStdString();
+  programma.Signal(SIGTERM);
+  ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
+}
+
 // The program itself, on a disk mounted read-only: the lock file cannot be
 // made there either, and that too is a line of the folder's one message,
 // not a message of its own.
@@ -276,20 +292,10 @@ TEST(DataFolder, TheProgramOnAReadOnlyDiskSaysOneMessageWithTheLockFile) {
   const auto scrivibile = qScopeGuard(
       [&] { ::mount(nullptr, QFile::encodeName(disco.Cartella()).constData(), nullptr, MS_REMOUNT, nullptr); });
   guitest::RealProgram programma(disco.Cartella());
-  ASSERT_TRUE(programma.WaitFor("wMain - messaggio dell'avvio: ")) << programma.log.toStdString();
-  ASSERT_TRUE(programma.WaitFor("wMain - Pagine pronte in ")) << programma.log.toStdString();
-  guitest::Pausa(500);
-  programma.Read();
-  EXPECT_TRUE(programma.log.contains(
-      "App - file di blocco della cartella dei dati non usato (la cartella dei dati è su un disco montato in sola "
-      "lettura), il programma va avanti senza: " +
-      folder + "Quintora.lock"))
-      << programma.log.toStdString();
-  const QStringList detti = programma.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: "));
-  EXPECT_EQ(detti, QStringList{"wMain - messaggio dell'avvio: La cartella dei dati si può solo leggere."})
-      << programma.log.toStdString();
-  programma.Signal(SIGTERM);
-  ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
+  UnMessaggioColBlocco(programma,
+                       "la cartella dei dati è su un disco montato in sola lettura), il programma va avanti senza: " +
+                           folder + "Quintora.lock",
+                       "La cartella dei dati si può solo leggere.");
 }
 
 // The program itself, on a data folder that cannot be made (a file stands in
@@ -319,18 +325,8 @@ TEST(DataFolder, TheProgramOnAFolderThatCannotBeMadeSaysOneMessage) {
       QFile::setPermissions(programma, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     guitest::RealProgram avvio(home.path(), senzaPermessi);
-    ASSERT_TRUE(avvio.WaitFor("wMain - messaggio dell'avvio: ")) << avvio.log.toStdString();
-    ASSERT_TRUE(avvio.WaitFor("wMain - Pagine pronte in ")) << avvio.log.toStdString();
-    guitest::Pausa(500);
-    avvio.Read();
-    EXPECT_TRUE(avvio.log.contains("App - file di blocco della cartella dei dati non usato (non si può creare: la "
-                                   "cartella dei dati non c'è)"))
-        << avvio.log.toStdString();
-    const QStringList detti = avvio.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: "));
-    EXPECT_EQ(detti, QStringList{"wMain - messaggio dell'avvio: La cartella dei dati non si può creare."})
-        << avvio.log.toStdString();
-    avvio.Signal(SIGTERM);
-    ASSERT_TRUE(avvio.Ended()) << avvio.log.toStdString();
+    UnMessaggioColBlocco(avvio, "non si può creare: la cartella dei dati non c'è)",
+                         "La cartella dei dati non si può creare.");
     EXPECT_FALSE(QFileInfo(programma + "/IniFiles").isDir());
   }
 }
