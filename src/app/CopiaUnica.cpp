@@ -575,8 +575,11 @@ CopiaUnica::CopiaUnica(const QString& cartellaDati)
     : cartella_(QDir::cleanPath(QFileInfo(cartellaDati).absoluteFilePath()) + u'/') {}
 
 CopiaUnica::~CopiaUnica() {
-  Chiudi();
+  // The lock first: a start that waits for this copy to end never finds the
+  // lock held with nobody on the channel (which is what another program
+  // holding it looks like).
   Lascia();
+  Chiudi();
 }
 
 QString CopiaUnica::FileBlocco() const { return cartella_ + QLatin1String(kNomeBlocco); }

@@ -55,6 +55,7 @@
 #include "CopiaUnica.h"
 #include "Estraneo.h"
 #include "GuiTestSupport.h"
+#include "Log.h"
 #include "MessaggiAperti.h"
 #include "RealProgram.h"
 #include "STARTUP.h"
@@ -593,6 +594,37 @@ TEST(OneCopyAnswers, ALaterStartIsAnsweredByTheCopyThatHoldsTheFolder) {
     EXPECT_EQ(seconda.Stato(), c.risposta == CopiaUnica::Risposta::Libera ? CopiaUnica::Esito::Prima
                                                                           : CopiaUnica::Esito::AltraCopia);
   }
+}
+
+// A later start told that the copy holding the folder is closing waits for
+// it, and takes the folder once it has ended: holding the lock itself, never
+// taking the closing copy for another program.
+TEST(OneCopyAnswers, AStartWaitsForTheCopyThatIsClosingThenHoldsTheFolder) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  auto prima = std::make_unique<CopiaUnica>(cartella);
+  ASSERT_EQ(prima->Prendi(), CopiaUnica::Esito::Prima);
+  ASSERT_TRUE(prima->Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return false; }));
+  CopiaUnica seconda(cartella);
+  ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+  Log::Capture log;
+  auto risposta = std::async(std::launch::async, [&seconda] {
+    const CopiaUnica::Risposta r = seconda.ChiediDiMostrarsi(20000);
+    return r == CopiaUnica::Risposta::InChiusura && seconda.AttendiEPrendi(30000);
+  });
+  // Asked (this thread's event loop answers that it is closing), and
+  // waiting.
+  guitest::Pausa(500);
+  ASSERT_NE(risposta.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  prima.reset();
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40000));
+  EXPECT_TRUE(risposta.get());
+  EXPECT_EQ(seconda.Stato(), CopiaUnica::Esito::Prima);
+  EXPECT_TRUE(log.Contains("App - la copia che teneva la cartella dei dati è finita: la cartella è di questa"))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_FALSE(log.AnyStartsWith("App - file di blocco della cartella dei dati non usato"))
+      << log.Lines().join('\n').toStdString();
 }
 
 // A start that gave up waiting (the copy that holds the folder was stopped)
