@@ -268,8 +268,9 @@ QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
       cosaFare = QStringLiteral("controlla il disco e riavvia il programma");
       break;
   }
-  return Nome(nome) + QStringLiteral(" non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché ") +
-         perche + QStringLiteral(": ") + cosaFare;
+  return Nome(nome) +
+         QStringLiteral(" non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché ") + perche +
+         QStringLiteral(": ") + cosaFare;
 }
 
 QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<Messaggio>& messaggi) {

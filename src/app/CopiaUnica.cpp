@@ -661,7 +661,8 @@ std::vector<CopiaUnica::Voce> CopiaUnica::Sonda(const std::vector<int>& quali, b
   };
   for (Domanda& d : domande) connetti(d);
   auto trovata = [&] {
-    return finoAllaCopia && std::any_of(voci.begin(), voci.end(), [](const Voce& v) { return v.tipo == Voce::Tipo::Copia; });
+    return finoAllaCopia &&
+           std::any_of(voci.begin(), voci.end(), [](const Voce& v) { return v.tipo == Voce::Tipo::Copia; });
   };
   for (;;) {
     std::vector<pollfd> p;
@@ -842,8 +843,8 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocco() {
           // The data folder is not there (it could not be made): said with
           // it.
           return impossibile(QStringLiteral("non si può creare: la cartella dei dati non c'è"),
-                             QStringLiteral("Fai in modo che la cartella dei dati si possa creare: al prossimo avvio il "
-                                            "programma crea il file da sé."),
+                             QStringLiteral("Fai in modo che la cartella dei dati si possa creare: al prossimo avvio "
+                                            "il programma crea il file da sé."),
                              true);
         case EROFS:
           return impossibile(QStringLiteral("la cartella dei dati è su un disco montato in sola lettura"),

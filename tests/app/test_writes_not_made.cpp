@@ -299,7 +299,8 @@ TEST_F(WritesNotMade, TheMessageSaysWhatTheProgramWaitedFor) {
        "2026-10-09T21:30:00\til nuovo nome del sistema \"Alfa\"\til nome \"Gamma\" era scritto ma non confermato\n",
        chiuso + "mentre attendeva le tue risposte a delle richieste di nome, e non ha salvato nel " + file +
            ":\n\n"},
-      {"both kinds", Riga(1) + "2026-10-09T21:30:00\tun nuovo sistema\til nome \"Beta\" era scritto ma non confermato\n",
+      {"both kinds",
+       Riga(1) + "2026-10-09T21:30:00\tun nuovo sistema\til nome \"Beta\" era scritto ma non confermato\n",
        chiuso + "prima di fare questi salvataggi nel " + file + " (per ciascuno, il perché):\n\n"},
   };
   for (const auto& c : casi) {
@@ -414,8 +415,8 @@ TEST_F(WritesNotMade, WhatTheFolderCannotTakeIsKeptElsewhereAndSaidAtTheNextStar
                                           "era usato da un altro programma."),
                            QStringLiteral("- il sistema \"Alfa\" (chiusura del 09/10/2026 alle 21:30): il file era "
                                           "usato da un altro programma."),
-                           QStringLiteral("- un nuovo algoritmo (chiusura del 09/10/2026 alle 21:30): mancava ancora il "
-                                          "nome.")}));
+                           QStringLiteral("- un nuovo algoritmo (chiusura del 09/10/2026 alle 21:30): mancava "
+                                          "ancora il nome.")}));
     EXPECT_FALSE(l->messaggio.spiegazione.contains("Altri salvataggi")) << l->messaggio.spiegazione.toStdString();
     // A list elsewhere that is not the program's is never brought into the
     // folder's: the folder's stays readable, and names where the other is.
