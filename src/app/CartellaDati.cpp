@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 #include "Log.h"
 #include "Motivi.h"
 #include "data/user/userDB.h"
@@ -44,16 +46,22 @@ QString Dimensione(qint64 byte) {
   return QLocale(QLocale::Italian, QLocale::Italy).formattedDataSize(byte, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+// A shipped file as the player knows it ("l'archivio delle estrazioni"; its
+// name for one it does not know).
+QString Nome(const QString& nome) {
+  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni");
+  if (nome == QLatin1String("Quintora_ini.s3db")) return QStringLiteral("la copia di riferimento dell'archivio");
+  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile();
+  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma");
+  return nome;
+}
+
 // A shipped file as the player knows it, with its name (and, when it has
 // one of its own, the reason it could not be copied).
 QString Descrizione(const QString& nome, const QString& perche) {
-  const QString tra = QStringLiteral(" (") + nome + (perche.isEmpty() ? QString() : QStringLiteral(": ") + perche) +
-                      u')';
-  if (nome == QLatin1String("Quintora.s3db")) return QStringLiteral("l'archivio delle estrazioni") + tra;
-  if (nome == QLatin1String("Quintora_ini.s3db")) return QStringLiteral("la copia di riferimento dell'archivio") + tra;
-  if (nome == QLatin1String("UserData.s3db")) return "il " + userDB::NomeFile() + tra;
-  if (nome == QLatin1String("QNT_128.png")) return QStringLiteral("l'icona del programma") + tra;
-  return nome + (perche.isEmpty() ? QString() : QStringLiteral(" (") + perche + u')');
+  const QString detto = Nome(nome);
+  if (detto == nome) return nome + (perche.isEmpty() ? QString() : QStringLiteral(" (") + perche + u')');
+  return detto + QStringLiteral(" (") + nome + (perche.isEmpty() ? QString() : QStringLiteral(": ") + perche) + u')';
 }
 
 // "a", "a e b", "a, b e c".
@@ -62,9 +70,9 @@ QString Elenco(const QStringList& cose) {
   return cose.mid(0, cose.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + cose.last();
 }
 
-// Why the folder could not be made, after "Il programma non ha potuto
-// crearla: ".
-QString PercheNonCreata(int errore) {
+// Why the folder `cartella` could not be made, after "Il programma non ha
+// potuto crearla: ".
+QString PercheNonCreata(int errore, const QString& cartella) {
   switch (errore) {
     case ENOTDIR:
     case EEXIST:
@@ -75,6 +83,7 @@ QString PercheNonCreata(int errore) {
     case EROFS:
       return QStringLiteral("il disco che la deve contenere è montato in sola lettura");
     case ENOSPC:
+      return motivo::SpazioEsaurito(cartella);
     case EDQUOT:
       return QStringLiteral("il disco è pieno");
     default:
@@ -133,9 +142,16 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
       if (g.tipo == GuastoCartella::Tipo::Pieno) break;
     }
   }
+  // A disk that refuses a new file for want of room may have room all the
+  // same, and no inode left for one more file: said as such.
+  if (g.tipo == GuastoCartella::Tipo::Pieno && g.errore == ENOSPC &&
+      motivo::SenzaInode(cartellaDati + QStringLiteral("Quintora.s3db")))
+    g.tipo = GuastoCartella::Tipo::SenzaInode;
   if (g)
     Log::Write(QStringLiteral("App - la cartella dei dati non prende i file (") +
-               (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) +
+               (g.tipo == GuastoCartella::Tipo::SenzaInode ? motivo::SpazioEsaurito(cartellaDati + u'x')
+                : g.errore                               ? motivo::DelSistema(g.errore)
+                                                         : QStringLiteral("motivo sconosciuto")) +
                QStringLiteral("; file non copiati: %1): ").arg(g.nonCopiati.size()) + cartellaDati);
   return g;
 }
@@ -148,7 +164,7 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
       return {};
     case Tipo::NonCreata:
       testo = QStringLiteral("La cartella dei dati non si può creare.");
-      perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore) + u'.';
+      perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore, g.cartella) + u'.';
       rimedio = QStringLiteral("Fai in modo che la cartella si possa creare (le cartelle che la contengono devono "
                                "esistere e si devono poter scrivere) e riavvia il programma: i file che mancano "
                                "vengono copiati da sé.");
@@ -174,6 +190,15 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
       perche += u'.';
       rimedio = QStringLiteral("Libera spazio sul disco e riavvia il programma: i file che mancano vengono copiati da "
                                "sé.");
+      break;
+    case Tipo::SenzaInode:
+      testo = QStringLiteral("Il disco della cartella dei dati non può contenere altri file.");
+      perche = QStringLiteral("Sul disco che la contiene non si possono creare altri file: ha esaurito gli inode, le "
+                              "voci con cui tiene conto dei file");
+      if (g.libero > 0) perche += QStringLiteral(", anche se ha ancora %1 liberi").arg(Dimensione(g.libero));
+      perche += u'.';
+      rimedio = QStringLiteral("Togli dal disco i file che non servono (conta il loro numero, non la loro dimensione) "
+                               "e riavvia il programma: i file che mancano vengono copiati da sé.");
       break;
     case Tipo::Altro:
       testo = QStringLiteral("La cartella dei dati non si può scrivere.");
@@ -204,6 +229,48 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
   }
   spiegazione += QStringLiteral("\n\n") + rimedio;
   return {QStringLiteral("Quintora"), testo, spiegazione};
+}
+
+QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
+  using Tipo = GuastoCartella::Tipo;
+  const auto n = std::find_if(g.nonCopiati.begin(), g.nonCopiati.end(),
+                              [&nome](const STARTUP::NonCopiato& c) { return c.nome == nome; });
+  if (!g || n == g.nonCopiati.end()) return {};
+  QString perche, cosaFare;
+  switch (g.tipo) {
+    case Tipo::Nessuno:
+      return {};
+    case Tipo::NonCreata:
+      perche = QStringLiteral("la cartella dei dati non si è potuta creare (") +
+               PercheNonCreata(g.errore, g.cartella) + u')';
+      cosaFare = QStringLiteral("fai in modo che si possa creare e riavvia il programma");
+      break;
+    case Tipo::SolaLettura:
+      perche = QStringLiteral("il disco della cartella dei dati è montato in sola lettura");
+      cosaFare = QStringLiteral("rendi di nuovo scrivibile il disco e riavvia il programma");
+      break;
+    case Tipo::SenzaPermesso:
+      perche = QStringLiteral("il programma non ha il permesso di scrivere nella cartella dei dati");
+      cosaFare = QStringLiteral("dai il permesso di scrittura alla cartella e riavvia il programma");
+      break;
+    case Tipo::Pieno:
+      perche = g.errore == EDQUOT ? QStringLiteral("la quota di spazio sul disco concessa a questo utente è esaurita")
+                                  : QStringLiteral("il disco è pieno");
+      cosaFare = QStringLiteral("libera spazio sul disco e riavvia il programma");
+      break;
+    case Tipo::SenzaInode:
+      perche = QStringLiteral("il disco non può contenere altri file (ha esaurito gli inode)");
+      cosaFare = QStringLiteral("togli dal disco i file che non servono e riavvia il programma");
+      break;
+    case Tipo::Altro:
+      perche = QStringLiteral("il sistema ha rifiutato di scriverci (") +
+               (g.errore ? motivo::DelSistema(g.errore) : QStringLiteral("motivo sconosciuto")) + u')';
+      cosaFare = QStringLiteral("controlla il disco e riavvia il programma");
+      break;
+  }
+  return Nome(nome) +
+         QStringLiteral(" non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché ") + perche +
+         QStringLiteral(": ") + cosaFare;
 }
 
 QList<Messaggio> UnMessaggioPerLaCartella(const GuastoCartella& g, const QList<Messaggio>& messaggi) {

@@ -24,6 +24,7 @@ struct GuastoCartella {
     SolaLettura,    // its disk is mounted read-only
     SenzaPermesso,  // the program may not write in it
     Pieno,          // its disk (or the user's quota) is full
+    SenzaInode,     // its disk has room, but can hold no more files (no inode left)
     Altro,          // the system refuses writes for another reason (errore)
   };
   Tipo tipo = Tipo::Nessuno;
@@ -57,6 +58,12 @@ GuastoCartella::Tipo TipoDi(int errore);
 // The one message of the folder's fault: `effetti` are the lines of the
 // messages it takes the place of, in their order.
 Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti);
+
+// Why the shipped file `nome` is not in the data folder for the folder's
+// fault `g`, and what to do, as a refusal says it after "Causa: " ("il file
+// dei sistemi salvati ... non c'è: ..."; lower case, no full stop); empty
+// when the fault kept no such file away.
+QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome);
 
 // The start's messages with the folder's fault said once, first: the
 // messages that only say what that fault does to a file become a line of it

@@ -1,11 +1,15 @@
 #include "ElencoNonSalvati.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -144,6 +148,14 @@ int RigheDiTesto(const QString& riga) {
   return righe;
 }
 
+// Whether a line's reason is a prompt the player had not answered (a name
+// typed and not confirmed, or none typed), as FileUtente writes it: then the
+// program was waiting for the player, not for the file.
+bool AttendevaIlGiocatore(const QString& motivo) {
+  static const QRegularExpression nome(QStringLiteral("^il nome \".*\" era scritto ma non confermato$"));
+  return motivo == QLatin1String("la risposta non era stata data") || nome.match(motivo).hasMatch();
+}
+
 QString RigaMostrata(const QDateTime& quando, const QString& cosa, const QString& motivo) {
   const QLocale it(QLocale::Italian, QLocale::Italy);
   return QStringLiteral("- ") + Accorciato(cosa) +
@@ -187,23 +199,156 @@ Messaggio Illeggibile(const Lettura& l, const QString& perche) {
 
 }  // namespace
 
-QString File(const QString& cartellaDati) { return cartellaDati + QStringLiteral("SalvataggiNonFatti.txt"); }
+namespace {
 
-bool Aggiungi(const QString& cartellaDati, const QList<std::pair<QString, QString>>& cose, const QDateTime& quando,
-              QString* errore) {
-  if (cose.isEmpty()) return true;
+// The lines of `cose`, dated `quando`, as the list holds them.
+QByteArray Righe(const QList<std::pair<QString, QString>>& cose, const QDateTime& quando) {
   QByteArray nuove;
   const QString momento = quando.toString(Qt::ISODate);
   for (const auto& [cosa, motivo] : cose)
     nuove += (momento + u'\t' + Campo(cosa) + u'\t' + Campo(motivo) + u'\n').toUtf8();
-  // What earlier ends left in the list stays before them.
-  const QString percorso = File(cartellaDati);
-  return Copia(percorso, 0, -1, percorso, nuove, errore);
+  return nuove;
 }
 
-std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adesso) {
+// A folder of this user's alone in a folder others may write in (/var/tmp,
+// /tmp): made if missing (`crea`), and taken only when it is a folder (no
+// link) that is this user's and nobody else may enter.
+bool CartellaPropria(const QString& cartella, bool condivisa, bool crea) {
+  const QByteArray nativa = QFile::encodeName(QDir::cleanPath(cartella));
+  if (!condivisa) return !crea || QDir().mkpath(cartella);
+  if (crea && ::mkdir(nativa.constData(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat s {};
+  return ::lstat(nativa.constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == ::geteuid() &&
+         (s.st_mode & 077) == 0;
+}
+
+// The list of a data folder kept elsewhere, in the folder `cartella`.
+QString FileIn(const QString& cartella, const QString& cartellaDati) {
+  return cartella + FileAltrove(cartellaDati);
+}
+
+// The lists kept elsewhere for `cartellaDati` that are there, in the order
+// of the folders.
+QStringList Altrove(const QString& cartellaDati) {
+  QStringList out;
+  for (const auto& [cartella, condivisa] : CartelleAltrove()) {
+    const QString f = FileIn(cartella, cartellaDati);
+    if (QFileInfo(f).isFile() && CartellaPropria(cartella, condivisa, false)) out << f;
+  }
+  return out;
+}
+
+// Whether `righe` are lines as the program writes them (UTF-8 text, each
+// with its date, what was not saved and why, apart by tabs, each ended).
+bool RigheDelProgramma(const QByteArray& righe) {
+  if (!righe.isEmpty() && !righe.endsWith('\n')) return false;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString testo = utf8(righe);
+  if (utf8.hasError() || testo.contains(QChar(0))) return false;
+  for (QStringView riga : QStringView(testo).split(u'\n', Qt::SkipEmptyParts)) {
+    const QList<QStringView> campi = riga.split(u'\t');
+    if (campi.size() != 3 || !QDateTime::fromString(campi[0].toString(), Qt::ISODate).isValid() ||
+        campi[1].trimmed().isEmpty() || HaControlli(campi[1].toString()) || HaControlli(campi[2].toString()))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString File(const QString& cartellaDati) { return cartellaDati + QStringLiteral("SalvataggiNonFatti.txt"); }
+
+QString FileAltrove(const QString& cartellaDati) {
+  QFileInfo info(cartellaDati);
+  QString percorso = info.canonicalFilePath();
+  if (percorso.isEmpty()) percorso = QDir::cleanPath(info.absoluteFilePath());
+  return QStringLiteral("SalvataggiNonFatti-") +
+         QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(percorso), QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16)) +
+         QStringLiteral(".txt");
+}
+
+QList<std::pair<QString, bool>> CartelleAltrove() {
+  const QString home = QDir::homePath();
+  auto xdg = [&home](const char* variabile, const char* predefinita) {
+    const QString v = qEnvironmentVariable(variabile);
+    return (v.isEmpty() ? home + QLatin1String(predefinita) : v) + QStringLiteral("/it.quintora.Quintora/");
+  };
+  const QString utente = QString::number(static_cast<qulonglong>(::geteuid()));
+  QList<std::pair<QString, bool>> out{{xdg("XDG_STATE_HOME", "/.local/state"), false},
+                                      {xdg("XDG_CACHE_HOME", "/.cache"), false},
+                                      {QStringLiteral("/var/tmp/it.quintora.Quintora-") + utente + u'/', true}};
+  if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty())
+    out.append({runtime + QStringLiteral("/it.quintora.Quintora/"), false});
+  out.append({QStringLiteral("/tmp/it.quintora.Quintora-") + utente + u'/', true});
+  return out;
+}
+
+bool Aggiungi(const QString& cartellaDati, const QList<std::pair<QString, QString>>& cose, const QDateTime& quando,
+              QString* errore) {
+  if (cose.isEmpty()) return true;
+  // What earlier ends left in the list stays before them.
+  const QString percorso = File(cartellaDati);
+  return Copia(percorso, 0, -1, percorso, Righe(cose, quando), errore);
+}
+
+QString AggiungiAltrove(const QString& cartellaDati, const QList<std::pair<QString, QString>>& cose,
+                        const QDateTime& quando, QString* errore) {
+  if (cose.isEmpty()) return {};
+  const QByteArray nuove = Righe(cose, quando);
+  QStringList errori;
+  for (const auto& [cartella, condivisa] : CartelleAltrove()) {
+    QString e;
+    const QString percorso = FileIn(cartella, cartellaDati);
+    if (!CartellaPropria(cartella, condivisa, true))
+      e = QStringLiteral("la cartella non si può usare");
+    else if (Copia(percorso, 0, -1, percorso, nuove, &e))
+      return percorso;
+    errori << cartella + QStringLiteral(": ") + e;
+  }
+  if (errore) *errore = errori.join(QStringLiteral("; "));
+  return {};
+}
+
+void Riprendi(const QString& cartellaDati) {
+  const QString elenco = File(cartellaDati);
+  for (const QString& altrove : Altrove(cartellaDati)) {
+    QFile f(altrove);
+    // (One that is not the program's, or far larger than an end writes, is
+    // left where it is: read from there.)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * kMassimoLetto) continue;
+    const QByteArray righe = f.readAll();
+    f.close();
+    if (!RigheDelProgramma(righe)) {
+      Log::Write(QStringLiteral("FileUtente - salvataggi non fatti tenuti in ") + altrove +
+                 QStringLiteral(" non riportati nella cartella dei dati: non è un elenco del programma"));
+      continue;
+    }
+    QString errore;
+    if (!righe.isEmpty() && !Copia(elenco, 0, -1, elenco, righe, &errore)) {
+      Log::Write(QStringLiteral("FileUtente - salvataggi non fatti tenuti in ") + altrove +
+                 QStringLiteral(" non riportati nella cartella dei dati (") + errore + QStringLiteral(")"));
+      continue;
+    }
+    if (!QFile::remove(altrove)) {
+      // Said twice rather than lost: the lines are in both.
+      Log::Write(QStringLiteral("FileUtente - salvataggi non fatti riportati nella cartella dei dati, ma ") + altrove +
+                 QStringLiteral(" non si può togliere"));
+      continue;
+    }
+    Log::Write(QStringLiteral("FileUtente - salvataggi non fatti tenuti in ") + altrove +
+               QStringLiteral(" riportati nell'elenco della cartella dei dati: ") + elenco);
+  }
+}
+
+namespace {
+
+// The list `percorso` read (its folder: where a part said is kept aside).
+std::optional<Lettura> LeggiElenco(const QString& percorso, const QDateTime& adesso) {
+  const QString cartellaDati = Cartella(percorso);
   Lettura l;
-  l.percorso = File(cartellaDati);
+  l.percorso = percorso;
   QFile file(l.percorso);
   if (!file.exists()) return std::nullopt;
   l.scrivibile = Scrivibile(cartellaDati);
@@ -240,6 +385,8 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
   int righeDiTesto = 0;
   bool piene = false;
   int numero = 0;
+  // The lines whose prompt the player had not answered.
+  int risposteAttese = 0;
   for (QStringView riga : QStringView(testo).split(u'\n')) {
     ++numero;
     if (riga.endsWith(u'\r')) riga.chop(1);
@@ -253,6 +400,7 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
                                         "divisi da tabulazioni")
                              .arg(numero));
     ++l.righe;
+    if (AttendevaIlGiocatore(motivo)) ++risposteAttese;
     if (piene) continue;
     const QString mostrata = RigaMostrata(quando, cosa, motivo);
     const int occupa = RigheDiTesto(mostrata);
@@ -272,10 +420,23 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
   const bool tutte = l.intero && l.righe == mostrate.size();
   if (!tutte && l.scrivibile)
     l.daParte = NomeLibero(cartellaDati, QStringLiteral("SalvataggiNonFatti"), adesso, QStringLiteral(".txt"));
-  QString spiegazione = QStringLiteral(
-                            "Il programma è stato chiuso dall'esterno (la fine della sessione, lo "
-                            "spegnimento del computer) mentre attendeva di salvare nel ") +
-                        userDB::NomeFile() + QStringLiteral(", e non ha potuto farlo:\n\n") + mostrate.join(u'\n');
+  // What the program was waiting for when it was closed: the file, the
+  // player's answer to a prompt, or, the lines telling each, either.
+  const QString chiuso = QStringLiteral("Il programma è stato chiuso dall'esterno (la fine della sessione, lo "
+                                        "spegnimento del computer) ");
+  QString spiegazione;
+  if (risposteAttese == 0)
+    spiegazione = chiuso + QStringLiteral("mentre attendeva di salvare nel ") + userDB::NomeFile() +
+                  QStringLiteral(", e non ha potuto farlo:");
+  else if (risposteAttese == l.righe && l.intero)
+    spiegazione = chiuso +
+                  (l.righe == 1 ? QStringLiteral("mentre attendeva la tua risposta a una richiesta di nome")
+                                : QStringLiteral("mentre attendeva le tue risposte a delle richieste di nome")) +
+                  QStringLiteral(", e non ha salvato nel ") + userDB::NomeFile() + u':';
+  else
+    spiegazione = chiuso + QStringLiteral("prima di fare questi salvataggi nel ") + userDB::NomeFile() +
+                  QStringLiteral(" (per ciascuno, il perché):");
+  spiegazione += QStringLiteral("\n\n") + mostrate.join(u'\n');
   if (!tutte) spiegazione += u'\n' + Altri(l.righe - mostrate.size(), !l.intero, l.dimensione);
   spiegazione += QStringLiteral("\n\nQuanto non è stato salvato va rifatto.");
   if (!tutte && l.scrivibile)
@@ -293,6 +454,25 @@ std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adess
         "questo messaggio tornerà al prossimo avvio.");
     DettoConLaCartella(l.messaggio, spiegazione);
   }
+  return l;
+}
+
+}  // namespace
+
+std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adesso) {
+  const QStringList altrove = Altrove(cartellaDati);
+  std::optional<Lettura> l = LeggiElenco(File(cartellaDati), adesso);
+  // The list an end could not write in the data folder, kept elsewhere
+  // (Riprendi could not bring it back): said from there when the folder's
+  // own says nothing, else named after it, to be said once it can be
+  // brought back.
+  if (!l) return altrove.isEmpty() ? std::nullopt : LeggiElenco(altrove.first(), adesso);
+  if (altrove.isEmpty()) return l;
+  QString nota = QStringLiteral("\n\nAltri salvataggi non fatti sono elencati nel file\n") + altrove.first() +
+                 QStringLiteral("\nperché la cartella dei dati non li ha potuti ricevere: saranno detti al prossimo "
+                                "avvio in cui la cartella li potrà ricevere.");
+  l->messaggio.spiegazione += nota;
+  if (!l->messaggio.seCartellaDetta.isEmpty()) l->messaggio.seCartellaDetta += nota;
   return l;
 }
 

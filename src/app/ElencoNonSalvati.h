@@ -15,12 +15,16 @@
 // a list said whole goes, a longer one or an unreadable one is kept aside
 // under the name the message gave, and lines added meanwhile stay for the
 // start after. In a data folder that cannot be written nothing can go: the
-// message says that it will be said again.
+// message says that it will be said again. An end whose data folder cannot
+// take the lines (a full disk) keeps them elsewhere, where there is room
+// (AggiungiAltrove); the next start brings them back into the folder's list
+// (Riprendi) and says them.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -43,6 +47,16 @@ inline constexpr int kLunghezzaCampo = 150;
 
 // The list's file in the data folder `cartellaDati` ("/" at the end).
 QString File(const QString& cartellaDati);
+// The name of the list of `cartellaDati` kept elsewhere (AggiungiAltrove):
+// "SalvataggiNonFatti-<the folder's mark>.txt".
+QString FileAltrove(const QString& cartellaDati);
+// Where the list is kept when the data folder cannot take it, in their
+// order (each "/" at the end), and whether the folder is one others may
+// write in (then a folder of this user's alone is made there): first the
+// places that outlive the session and the computer's restart (the user's
+// state and cache folders, /var/tmp), then the user's runtime folder and
+// /tmp, which do not.
+QList<std::pair<QString, bool>> CartelleAltrove();
 
 // Adds one line for each of `cose` (what was not written, why), dated
 // `quando`, after what the list holds: the list is written anew, whole, or
@@ -50,6 +64,17 @@ QString File(const QString& cartellaDati);
 // cannot be written, an old list that cannot be read).
 bool Aggiungi(const QString& cartellaDati, const QList<std::pair<QString, QString>>& cose, const QDateTime& quando,
               QString* errore = nullptr);
+// The same lines added, whole or not at all, to the list of `cartellaDati`
+// kept elsewhere, in the first of CartelleAltrove that takes them: for an
+// end whose data folder cannot take them (a full disk). The file written;
+// empty, with why for each folder in `errore`, when none took them.
+QString AggiungiAltrove(const QString& cartellaDati, const QList<std::pair<QString, QString>>& cose,
+                        const QDateTime& quando, QString* errore = nullptr);
+// At the start, before Leggi: the lists of `cartellaDati` kept elsewhere are
+// brought back after the data folder's own, each whole or not at all, and
+// go once there; one that cannot be brought back (the folder still full)
+// stays where it is, and Leggi says it from there.
+void Riprendi(const QString& cartellaDati);
 
 // What the start read of the list: the message to say, and what its closing
 // takes from the list.
@@ -73,7 +98,9 @@ struct Lettura {
 };
 
 // The list of `cartellaDati` read at the start, `adesso` naming the file
-// kept aside; none when there is no list, or it lists nothing.
+// kept aside; none when there is no list, or it lists nothing. A list kept
+// elsewhere that could not be brought back is read in its place when the
+// folder's own lists nothing, and otherwise named after it.
 std::optional<Lettura> Leggi(const QString& cartellaDati, const QDateTime& adesso = QDateTime::currentDateTime());
 
 // The player has closed the message of `letta`: the part it said leaves the

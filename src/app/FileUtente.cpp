@@ -886,9 +886,18 @@ void FileUtente::AllaFineDallEsterno() {
 void FileUtente::RegistraNonSalvati(const QList<std::pair<QString, QString>>& cose) {
   const QString cartella = cartellaDati_.isEmpty() ? QFileInfo(File()).absolutePath() + u'/' : cartellaDati_;
   QString errore;
-  if (!nonsalvati::Aggiungi(cartella, cose, QDateTime::currentDateTime(), &errore)) {
+  const QDateTime adesso = QDateTime::currentDateTime();
+  if (!nonsalvati::Aggiungi(cartella, cose, adesso, &errore)) {
+    // Kept where there is room, to be said all the same.
+    QString altrove;
+    const QString dove = nonsalvati::AggiungiAltrove(cartella, cose, adesso, &altrove);
+    if (!dove.isEmpty()) {
+      Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti non scritto nella cartella dei dati (") +
+                 errore + QStringLiteral("): tenuto in ") + dove + QStringLiteral(", detto al prossimo avvio"));
+      return;
+    }
     Log::Write(QStringLiteral("FileUtente - elenco dei salvataggi non fatti non scritto: ") +
-               nonsalvati::File(cartella) + " - " + errore);
+               nonsalvati::File(cartella) + " - " + errore + QStringLiteral("; altrove: ") + altrove);
     return;
   }
   Log::Write(QStringLiteral("FileUtente - salvataggi non fatti, detti al prossimo avvio: ") +
@@ -898,6 +907,8 @@ void FileUtente::RegistraNonSalvati(const QList<std::pair<QString, QString>>& co
 std::optional<Messaggio> FileUtente::NonSalvatiDaDire() {
   nonSalvatiLetti_.reset();
   if (cartellaDati_.isEmpty()) return std::nullopt;
+  // What an end kept elsewhere goes back into the folder's list first.
+  nonsalvati::Riprendi(cartellaDati_);
   nonSalvatiLetti_ = nonsalvati::Leggi(cartellaDati_);
   if (!nonSalvatiLetti_) return std::nullopt;
   return nonSalvatiLetti_->messaggio;

@@ -233,6 +233,25 @@ bool DiscoPieno(const QString& path) {
   return libero >= 0 && libero < 64 * 1024;
 }
 
+bool SenzaInode(const QString& path) {
+  // The disk of the nearest folder above `path` that is there.
+  struct statvfs disco {};
+  QString cartella = QFileInfo(path).absolutePath();
+  while (::statvfs(QFile::encodeName(cartella).constData(), &disco) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    const QString su = QFileInfo(cartella).path();
+    if (su == cartella) return false;
+    cartella = su;
+  }
+  // A file system that keeps no count of its inodes says 0 of them.
+  return disco.f_files > 0 && disco.f_favail == 0;
+}
+
+QString SpazioEsaurito(const QString& path) {
+  return SenzaInode(path) ? QStringLiteral("il disco non può contenere altri file (ha esaurito gli inode)")
+                          : DelSistema(ENOSPC);
+}
+
 QString DatabaseNonAperto(const DbSQLite& db) {
   const QString file = QDir::toNativeSeparators(db.DatabaseFile);
   const QFileInfo info(db.DatabaseFile);

@@ -30,6 +30,15 @@ QString ScritturaFallita(const QFileDevice& file, const QString& path);
 qint64 SpazioLibero(const QString& path);
 // Whether the disk of `path` has no room left for a write (under 64 KiB).
 bool DiscoPieno(const QString& path);
+// Whether the disk of the folder that holds `path` (or of the nearest one
+// above it that is there) can hold no more files, whatever room it has left:
+// its inodes are used up (a tmpfs made with few of them, a disk of many
+// small files).
+bool SenzaInode(const QString& path);
+// Why a write of `path` met "no space left on device", as the disk is now:
+// "il disco non può contenere altri file (ha esaurito gli inode)" on a disk
+// with no inode left, else "il disco è pieno".
+QString SpazioEsaurito(const QString& path);
 // Whether the disk of the folder that holds `path` is mounted read-only.
 bool DiscoSolaLettura(const QString& path);
 

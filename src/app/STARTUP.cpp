@@ -186,7 +186,8 @@ void STARTUP::CreaCartelleProgramma() {
   if (erroreCartella_ == 0 && !QFileInfo::exists(dataFolder)) erroreCartella_ = CreaCartella(dataFolder);
   const QString destPrefix = WithSlash(QDir::toNativeSeparators(QFileInfo(dataFolder).absoluteFilePath()));
   if (erroreCartella_ != 0)
-    Log::Write("itmDest: " + destPrefix + " -> Cartella non creata: " + motivo::DelSistema(erroreCartella_));
+    Log::Write("itmDest: " + destPrefix + " -> Cartella non creata: " +
+               (erroreCartella_ == ENOSPC ? motivo::SpazioEsaurito(dataFolder) : motivo::DelSistema(erroreCartella_)));
 
   for (const QString& name : files) {
     Log::Write("File...: " + name);
@@ -224,7 +225,9 @@ void STARTUP::CreaCartelleProgramma() {
         Log::Write("itmDest: " + dest + " -> Copiato!");
       } else {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: " +
-                   (errore ? motivo::DelSistema(errore) : QStringLiteral("motivo sconosciuto")) +
+                   (errore == ENOSPC ? motivo::SpazioEsaurito(dest)
+                    : errore         ? motivo::DelSistema(errore)
+                                     : QStringLiteral("motivo sconosciuto")) +
                    (dallaSorgente ? " (nel leggere " + orig + ")" : QString()));
         nonCopiati_.append({name, errore, dallaSorgente, dimensione});
       }

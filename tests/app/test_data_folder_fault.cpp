@@ -100,6 +100,31 @@ TEST(DataFolderFault, ADiskMountedReadOnlyIsSaidAsSuch) {
   EXPECT_FALSE(m.spiegazione.contains("permesso")) << qPrintable(m.spiegazione);
 }
 
+// A disk with room but no inode left is said as that, never as a disk
+// without room: a folder there that takes no new file, and one that could
+// not be made there.
+TEST(DataFolderFault, ADiskWithNoInodeLeftIsSaidAsSuch) {
+  for (const bool fatta : {true, false}) {
+    SCOPED_TRACE(fatta ? "the folder there" : "the folder to be made");
+    testsupport::DiscoPiccolo disco(64, 32);
+    if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+    const QString cartella = disco.Cartella() + "IniFiles/";
+    if (fatta) ASSERT_TRUE(QDir().mkpath(cartella));
+    ASSERT_TRUE(disco.EsaurisciInode());
+    const int errore = fatta ? 0 : STARTUP::CreaCartella(cartella);
+    EXPECT_EQ(errore, fatta ? 0 : ENOSPC);
+    const GuastoCartella g =
+        avvio::EsaminaCartella(cartella, {NonCopiato("Quintora.s3db", ENOSPC, false, 6549504)}, errore);
+    EXPECT_EQ(g.tipo, fatta ? Tipo::SenzaInode : Tipo::NonCreata);
+    const Messaggio m = avvio::MessaggioCartella(g, {});
+    EXPECT_EQ(m.testo, fatta ? "Il disco della cartella dei dati non può contenere altri file."
+                             : "La cartella dei dati non si può creare.");
+    EXPECT_TRUE(m.spiegazione.contains("ha esaurito gli inode")) << qPrintable(m.spiegazione);
+    for (const char* falso : {"è pieno", "abbastanza spazio", ": servono"})
+      EXPECT_FALSE(m.spiegazione.contains(QLatin1String(falso))) << falso << "\n" << qPrintable(m.spiegazione);
+  }
+}
+
 // The one message: the folder, the true reason, the files not copied (with
 // what they need, on a full disk), the lines of the messages it takes the
 // place of (each once, in their order), and what to do. The start's other
@@ -172,6 +197,11 @@ TEST(DataFolderFault, EachFaultSaysItsTrueReasonAndWhatToDo) {
       {Tipo::Pieno, EDQUOT, "Il disco della cartella dei dati è pieno.",
        "La quota di spazio sul disco concessa a questo utente è esaurita.",
        "Libera spazio sul disco e riavvia il programma"},
+      {Tipo::SenzaInode, ENOSPC, "Il disco della cartella dei dati non può contenere altri file.",
+       "Sul disco che la contiene non si possono creare altri file: ha esaurito gli inode, le voci con cui tiene "
+       "conto dei file, anche se ha ancora 64,0 MB liberi.",
+       "Togli dal disco i file che non servono (conta il loro numero, non la loro dimensione) e riavvia il "
+       "programma"},
       {Tipo::Altro, EIO, "La cartella dei dati non si può scrivere.",
        "Il sistema rifiuta di scriverci: errore di input/output del disco.",
        "Controlla il disco che la contiene e riavvia il programma."},
@@ -182,7 +212,11 @@ TEST(DataFolderFault, EachFaultSaysItsTrueReasonAndWhatToDo) {
     g.tipo = c.tipo;
     g.errore = c.errore;
     g.cartella = "/dati/IniFiles/";
-    g.nonCopiati = {NonCopiato("UserData.s3db", c.errore), NonCopiato("QNT_128.png", EIO)};
+    // (Room that is there, and a size a full disk would say is needed: a
+    // disk without inodes says the first and not the second.)
+    const bool inode = c.tipo == Tipo::SenzaInode;
+    g.libero = inode ? 64LL << 20 : -1;
+    g.nonCopiati = {NonCopiato("UserData.s3db", c.errore, false, inode ? 49152 : 0), NonCopiato("QNT_128.png", EIO)};
     const Messaggio m = avvio::MessaggioCartella(g, {});
     EXPECT_EQ(m.testo, QString::fromUtf8(c.testo));
     const QStringList righe = m.spiegazione.split('\n');

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -274,6 +275,44 @@ TEST_F(WritesNotMade, InAFolderThatCannotBeWrittenTheListComesBackAndStaysWhole)
   }
 }
 
+// What the message says the program waited for when it was closed: to save
+// in the file (the lines' reasons are the file's), the player's answer to a
+// name prompt (every line a prompt left open, with a name typed or none), or,
+// the lines being of both kinds, neither in particular: each line says its
+// own.
+TEST_F(WritesNotMade, TheMessageSaysWhatTheProgramWaitedFor) {
+  const QString file = "file dei sistemi salvati, degli algoritmi e delle impostazioni di stampa";
+  const QString chiuso =
+      "Il programma è stato chiuso dall'esterno (la fine della sessione, lo spegnimento del computer) ";
+  const struct {
+    const char* nome;
+    QByteArray righe;
+    QString inizio;
+  } casi[] = {
+      {"writes that waited for the file", Righe(1, 2),
+       chiuso + "mentre attendeva di salvare nel " + file + ", e non ha potuto farlo:\n\n"},
+      {"a name typed and not confirmed",
+       "2026-10-09T21:30:00\tun nuovo sistema\til nome \"Beta\" era scritto ma non confermato\n",
+       chiuso + "mentre attendeva la tua risposta a una richiesta di nome, e non ha salvato nel " + file + ":\n\n"},
+      {"two prompts, one with no name typed",
+       "2026-10-09T21:30:00\tun nuovo algoritmo\tla risposta non era stata data\n"
+       "2026-10-09T21:30:00\til nuovo nome del sistema \"Alfa\"\til nome \"Gamma\" era scritto ma non confermato\n",
+       chiuso + "mentre attendeva le tue risposte a delle richieste di nome, e non ha salvato nel " + file +
+           ":\n\n"},
+      {"both kinds",
+       Riga(1) + "2026-10-09T21:30:00\tun nuovo sistema\til nome \"Beta\" era scritto ma non confermato\n",
+       chiuso + "prima di fare questi salvataggi nel " + file + " (per ciascuno, il perché):\n\n"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_TRUE(Scrivi(elenco, c.righe));
+    const std::optional<ns::Lettura> l = ns::Leggi(cartella);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->messaggio.spiegazione.startsWith(c.inizio)) << l->messaggio.spiegazione.toStdString();
+    EXPECT_FALSE(l->danneggiato);
+  }
+}
+
 // An add writes the list anew whole: what it held stays before the new
 // lines (a line without its end closed first), every field one field (tabs,
 // line ends and control characters in a name made blanks); on a full disk
@@ -295,6 +334,102 @@ TEST_F(WritesNotMade, AnAddIsWholeOrNothing) {
                          QStringLiteral("- un nuovo algoritmo (chiusura del 11/10/2026 alle 09:15): il nome \"Nuovo\" "
                                         "era scritto ma non confermato.")}));
 
+}
+
+// What the data folder cannot take (here a folder the program may not
+// write in) is kept elsewhere, where there is room: the user's state folder,
+// or, that one unusable, the next place; a second end adds to it. The next
+// start says it from there while the folder still cannot take it (or, the
+// folder's own list there too, names where it is); once the folder can take
+// it, it is brought back after the folder's own lines, said with them, and
+// gone from elsewhere.
+TEST_F(WritesNotMade, WhatTheFolderCannotTakeIsKeptElsewhereAndSaidAtTheNextStart) {
+  QTemporaryDir stato, cache;
+  const QByteArray statoPrima = qgetenv("XDG_STATE_HOME"), cachePrima = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_STATE_HOME", QFile::encodeName(stato.path()));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+  const auto ripristina = qScopeGuard([&] {
+    QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    statoPrima.isNull() ? qunsetenv("XDG_STATE_HOME") : qputenv("XDG_STATE_HOME", statoPrima);
+    cachePrima.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", cachePrima);
+  });
+  const QString nome = ns::FileAltrove(cartella);
+  for (const bool statoUsabile : {true, false}) {
+    SCOPED_TRACE(statoUsabile ? "the state folder" : "the state folder unusable: the cache folder");
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(elenco);
+    QDir(stato.path() + "/it.quintora.Quintora").removeRecursively();
+    QFile::remove(stato.path() + "/it.quintora.Quintora");
+    QDir(cache.path() + "/it.quintora.Quintora").removeRecursively();
+    if (!statoUsabile) {
+      // A file where the program's folder should be.
+      QFile f(stato.path() + "/it.quintora.Quintora");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString altrove = (statoUsabile ? stato.path() : cache.path()) + "/it.quintora.Quintora/" + nome;
+    const QDateTime quando(QDate(2026, 10, 9), QTime(21, 30));
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner));
+    {
+      testsupport::PermissionsBind permessi;
+      QString errore;
+      EXPECT_FALSE(ns::Aggiungi(cartella, {{"il sistema \"Alfa\"", "il file era usato da un altro programma"}},
+                                quando, &errore));
+      EXPECT_EQ(ns::AggiungiAltrove(cartella, {{"il sistema \"Alfa\"", "il file era usato da un altro programma"}},
+                                    quando),
+                altrove);
+      EXPECT_EQ(ns::AggiungiAltrove(cartella, {{"un nuovo algoritmo", "mancava ancora il nome"}}, quando), altrove);
+      // The folder still cannot take it: said from where it is.
+      ns::Riprendi(cartella);
+      const std::optional<ns::Lettura> l = ns::Leggi(cartella);
+      ASSERT_TRUE(l);
+      EXPECT_EQ(l->percorso, altrove);
+      EXPECT_EQ(Mostrate(*l).size(), 2) << l->messaggio.spiegazione.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(elenco));
+    // The folder's own list there too: it is said, and where the rest is.
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(Scrivi(elenco, Riga(1)));
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner));
+    {
+      testsupport::PermissionsBind permessi;
+      ns::Riprendi(cartella);
+      const std::optional<ns::Lettura> l = ns::Leggi(cartella);
+      ASSERT_TRUE(l);
+      EXPECT_EQ(l->percorso, elenco);
+      EXPECT_EQ(Mostrate(*l).size(), 1);
+      EXPECT_TRUE(l->messaggio.spiegazione.contains("Altri salvataggi non fatti sono elencati nel file\n" + altrove +
+                                                    "\nperché la cartella dei dati non li ha potuti ricevere"))
+          << l->messaggio.spiegazione.toStdString();
+    }
+    EXPECT_EQ(Leggi(elenco), Riga(1)) << "left as it was";
+    // The folder can take it again: brought back after the folder's own
+    // lines, and said with them.
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ns::Riprendi(cartella);
+    EXPECT_FALSE(QFile::exists(altrove));
+    const std::optional<ns::Lettura> l = ns::Leggi(cartella);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->percorso, elenco);
+    EXPECT_EQ(Mostrate(*l),
+              (QStringList{QStringLiteral("- il sistema \"Sistema 1\" (chiusura del 09/10/2026 alle 21:30): il file "
+                                          "era usato da un altro programma."),
+                           QStringLiteral("- il sistema \"Alfa\" (chiusura del 09/10/2026 alle 21:30): il file era "
+                                          "usato da un altro programma."),
+                           QStringLiteral("- un nuovo algoritmo (chiusura del 09/10/2026 alle 21:30): mancava "
+                                          "ancora il nome.")}));
+    EXPECT_FALSE(l->messaggio.spiegazione.contains("Altri salvataggi")) << l->messaggio.spiegazione.toStdString();
+    // A list elsewhere that is not the program's is never brought into the
+    // folder's: the folder's stays readable, and names where the other is.
+    ASSERT_TRUE(Scrivi(altrove, QByteArray("\xff\xfe non è un elenco\n")));
+    ns::Riprendi(cartella);
+    EXPECT_TRUE(QFile::exists(altrove));
+    const std::optional<ns::Lettura> dopo = ns::Leggi(cartella);
+    ASSERT_TRUE(dopo);
+    EXPECT_FALSE(dopo->danneggiato);
+    EXPECT_EQ(Mostrate(*dopo).size(), 3);
+    EXPECT_TRUE(dopo->messaggio.spiegazione.contains(altrove)) << dopo->messaggio.spiegazione.toStdString();
+    QFile::remove(altrove);
+  }
 }
 
 // On a disk that fills up, no write of the list leaves it shorter than it

@@ -14,6 +14,7 @@
 #include "CustButton.h"
 #include "CustTabButton.h"
 #include "DialogAnswer.h"
+#include "GuiTestSupport.h"
 #include "builder/contCreaSistema.h"
 #include "builder/wNomeSistema.h"
 #include "contCheckBox.h"
@@ -75,6 +76,18 @@ inline QList<QWidget*> DipendentiDi(const QObject* pagina, const contCheckBox* c
 template <class P>
 QList<QWidget*> DipendentiDi(const P& pagina, const contCheckBox* casella) {
   return DipendentiDi(static_cast<const QObject*>(&*pagina), casella);
+}
+
+// The builder's system of `numeri` made as "Elabora sistema" makes it, on
+// its page (its tab pushed), the numbers chosen afresh: true once the run has
+// ended with the system there.
+inline bool ElaboraSistema(wMain* w, const std::vector<qint64>& numeri, int attesaMs = 120000) {
+  guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
+  contCreaSistema* p = w->cntCreaSist();
+  guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
+  p->ImportaNumeri(numeri);
+  guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
+  return guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, attesaMs) && p->SistemaDisponibile();
 }
 
 // "Salva sistema" on the builder, the name given; returns once the page has

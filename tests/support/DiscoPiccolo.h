@@ -1,8 +1,9 @@
 #pragma once
 // A small disk of the test's own: a tmpfs of a few megabytes mounted on a
 // temporary folder for the test's life, which a write fills as a full disk
-// does. Only a process that may mount one (root, as CI runs) gets it; the
-// test skips elsewhere and says why.
+// does (or, made with few inodes, files fill as a disk of many small files
+// is filled, with room left). Only a process that may mount one (root, as
+// CI runs) gets it; the test skips elsewhere and says why.
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -20,12 +21,15 @@ namespace testsupport {
 
 class DiscoPiccolo {
  public:
-  explicit DiscoPiccolo(int megabyte) {
+  // `inode`: how many files (and folders) it can hold; 0 leaves tmpfs's own
+  // number.
+  explicit DiscoPiccolo(int megabyte, int inode = 0) {
     if (!dir_.isValid()) {
       perche_ = QStringLiteral("no temporary folder");
       return;
     }
-    const QByteArray opzioni = "size=" + QByteArray::number(megabyte) + "m";
+    QByteArray opzioni = "size=" + QByteArray::number(megabyte) + "m";
+    if (inode > 0) opzioni += ",nr_inodes=" + QByteArray::number(inode);
     if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, opzioni.constData()) != 0) {
       perche_ = QStringLiteral("a small disk cannot be mounted here (") + QString::fromLocal8Bit(std::strerror(errno)) +
                 QStringLiteral("): it needs root");
@@ -48,6 +52,23 @@ class DiscoPiccolo {
     struct statvfs s {};
     if (::statvfs(QFile::encodeName(dir_.path()).constData(), &s) != 0) return -1;
     return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize);
+  }
+  // Uses up the disk's inodes with empty files of its own (in a folder
+  // "inode/"), whatever room is left: true once no file more can be made.
+  bool EsaurisciInode() {
+    const QString cartella = Cartella() + QStringLiteral("inode/");
+    if (!QDir().mkpath(cartella)) return errno == ENOSPC;
+    for (int i = 0; i < 1000000; ++i) {
+      QFile f(cartella + QString::number(i));
+      if (!f.open(QIODevice::WriteOnly)) return f.error() == QFileDevice::OpenError && DiscoSenzaInode();
+    }
+    return false;
+  }
+  // Gives back the inodes EsaurisciInode took.
+  bool RestituisciInode() { return QDir(Cartella() + QStringLiteral("inode/")).removeRecursively(); }
+  bool DiscoSenzaInode() const {
+    struct statvfs s {};
+    return ::statvfs(QFile::encodeName(dir_.path()).constData(), &s) == 0 && s.f_favail == 0;
   }
   // Fills the disk with a file of its own until about `byte` are left free.
   bool LasciaLiberi(qint64 byte) {

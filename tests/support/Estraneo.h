@@ -4,12 +4,14 @@
 // the test runs): it holds a data folder's lock file with a lock of the
 // system, having written a process number in it, or it holds the name of a
 // folder's socket, answering every connection with a text or never taking
-// one. Ready once made; gone once destroyed.
+// one; or it plays a copy of an older build of the program, holding both.
+// Ready once made; gone once destroyed.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,8 @@
 namespace testsupport {
 
 class Estraneo {
+  static constexpr const char* kPythonDiSistema = "/usr/bin/python3";
+
  public:
   // Holds `file` (made when missing) with flock, `numero` written in it
   // first when given.
@@ -43,12 +47,26 @@ class Estraneo {
   static Estraneo Canale(const QByteArray& nome, const QByteArray& risposta = {}) {
     return Estraneo({QStringLiteral("canale"), QString::fromLatin1(nome), QString::fromLatin1(risposta)});
   }
+  // A copy of an older build of the program on a data folder: it holds the
+  // lock file `file` (its process number written in it) and the channel's
+  // name `nome`, and closes every connection unanswered (as the builds that
+  // answered only their own program did) or, `rispondeAiVecchi`, answers
+  // "mostrata" to a request in the older form ("mostra", a tab, an id, a
+  // tab, a token) and closes any other.
+  static Estraneo VecchiaCopia(const QString& file, const QByteArray& nome, bool rispondeAiVecchi) {
+    return Estraneo({QStringLiteral("vecchia"), file, QString::fromLatin1(nome),
+                     rispondeAiVecchi ? QStringLiteral("1") : QString()});
+  }
   // Opens `quante` connections to the abstract socket name `nome`, sends
   // `testo` on each and keeps them open.
-  static Estraneo Connessioni(const QByteArray& nome, int quante, const QByteArray& testo) {
+  // `altroUtente`: run as another user (nobody's uid), which only root may
+  // do (Possibile says whether this process may).
+  static Estraneo Connessioni(const QByteArray& nome, int quante, const QByteArray& testo, bool altroUtente = false) {
     return Estraneo({QStringLiteral("connessioni"), QString::fromLatin1(nome), QString::number(quante),
-                     QString::fromLatin1(testo)});
+                     QString::fromLatin1(testo)},
+                    altroUtente);
   }
+  static bool AltroUtentePossibile() { return ::geteuid() == 0 && QFileInfo(kPythonDiSistema).isExecutable(); }
 
   Estraneo(Estraneo&& altro) noexcept
       : p_(std::move(altro.p_)), processo_(altro.processo_), figlio_(std::exchange(altro.figlio_, 0)) {}
@@ -88,7 +106,7 @@ class Estraneo {
   }
 
  private:
-  explicit Estraneo(const QStringList& argomenti) : p_(std::make_unique<QProcess>()) {
+  explicit Estraneo(const QStringList& argomenti, bool altroUtente = false) : p_(std::make_unique<QProcess>()) {
     static const char* const kProgramma = R"py(
 import fcntl, os, socket, sys
 modo, cosa = sys.argv[1], sys.argv[2]
@@ -109,6 +127,28 @@ elif modo == 'orfano':
         os._exit(0)
     print('pronto', figlio, flush=True)
     os._exit(0)
+elif modo == 'vecchia':
+    f = open(cosa, 'a+')
+    fcntl.flock(f, fcntl.LOCK_EX)
+    f.seek(0); f.truncate(); f.write(str(os.getpid()) + '\n'); f.flush()
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.bind('\0' + sys.argv[3])
+    s.listen(16)
+    risponde = len(sys.argv) > 4 and sys.argv[4] == '1'
+    print('pronto', flush=True)
+    import threading
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+    while True:
+        c, _ = s.accept()
+        if risponde:
+            c.settimeout(2)
+            try:
+                riga = c.recv(1024)
+                if riga.startswith(b'mostra\t') and riga.endswith(b'\n') and riga.count(b'\t') == 2:
+                    c.sendall(b'mostrata\n')
+            except OSError:
+                pass
+        c.close()
 elif modo == 'canale':
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.bind('\0' + cosa)
@@ -153,7 +193,16 @@ else:
         sys.stdout.flush()
 )py";
     p_->setProcessChannelMode(QProcess::SeparateChannels);
-    p_->start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(kProgramma)} + argomenti);
+    if (altroUtente) {
+      // nobody's ids: another user than this process's, with the system's
+      // Python (one in root's home cannot be run by another user).
+      p_->setWorkingDirectory(QStringLiteral("/"));
+      p_->setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(127);
+      });
+    }
+    p_->start(altroUtente ? QString::fromLatin1(kPythonDiSistema) : QStringLiteral("python3"),
+              QStringList{QStringLiteral("-c"), QString::fromUtf8(kProgramma)} + argomenti);
     EXPECT_TRUE(p_->waitForStarted(10000)) << p_->errorString().toStdString();
     // (The event loop runs meanwhile: a program of the test's may take its
     // connections.)

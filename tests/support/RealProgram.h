@@ -18,17 +18,19 @@ namespace guitest {
 
 // The built program started as a player starts it, on a data folder of its
 // own, its debug log sent to the terminal (QUINTORA_LOG=terminale) for the
-// test to read; `programma` runs it, or whatever runs it ("nohup").
+// test to read; `prima` runs it, or whatever runs it ("nohup"); `programma`,
+// when given, is the program file started in place of the build's (a copy
+// of it elsewhere, say).
 class RealProgram {
  public:
-  explicit RealProgram(const QString& home, const QStringList& prima = {}) {
+  explicit RealProgram(const QString& home, const QStringList& prima = {}, const QString& programma = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUINTORA_LOG", "terminale");
     program.setProcessEnvironment(env);
     program.setReadChannel(QProcess::StandardError);
-    const QString binary = testsupport::BinaryPath("bin/quintora");
+    const QString binary = programma.isEmpty() ? testsupport::BinaryPath("bin/quintora") : programma;
     if (prima.isEmpty())
       program.start(binary, {});
     else

@@ -49,6 +49,7 @@
 
 #include "AltroProgramma.h"
 #include "AppMain.h"
+#include "BuilderSupport.h"
 #include "Controlli.h"
 #include "CustButton.h"
 #include "CustTabButton.h"
@@ -57,6 +58,7 @@
 #include "DiscoPiccolo.h"
 #include "DbSQLite.h"
 #include "FileUtente.h"
+#include "ElencoNonSalvati.h"
 #include "GuiTestSupport.h"
 #include "ListGrid.h"
 #include "mFunz.h"
@@ -159,14 +161,16 @@ void ControlloTrattenuto(wMain* w, const QString& cartella) {
 // The writes not made that the program listed in the data folder are said
 // at the next start, in a process of its own, naming each as `nonSalvati`
 // does (what, why), once.
-void DettiAlProssimoAvvio(const QString& appData, const QList<std::pair<QString, QString>>& nonSalvati) {
+// (`ambiente`: more of the start's environment.)
+void DettiAlProssimoAvvio(const QString& appData, const QList<std::pair<QString, QString>>& nonSalvati,
+                          QMap<QString, QString> ambiente = {}) {
   const QString elenco = avvio::FileUtente::FileNonSalvati(appData + "IniFiles/");
-  ASSERT_TRUE(QFile::exists(elenco));
   QStringList righe;
   for (const auto& [cosa, motivo] : nonSalvati) righe << cosa + u'\t' + motivo;
+  ambiente.insert(kCartella, appData);
+  ambiente.insert(kNonSalvati, righe.join(u'\n'));
   QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess("ProssimoAvvio.DISABLED_DiceINonSalvati", &output,
-                                       {{kCartella, appData}, {kNonSalvati, righe.join(u'\n')}}))
+  EXPECT_TRUE(guitest::RunInOwnProcess("ProssimoAvvio.DISABLED_DiceINonSalvati", &output, ambiente))
       << output.toStdString();
   EXPECT_FALSE(QFile::exists(elenco)) << "said once";
 }
@@ -472,13 +476,8 @@ TEST_P(NomeNonConfermatoChild, DISABLED_Run) {
     // A system of seven numbers made, and "Salva sistema": its prompt opens
     // with a loop of its own, from which the name is typed and the request
     // to end comes.
-    guitest::Controllo<CustTabButton>(w, "cmdCreaSistema")->Push();
+    ASSERT_TRUE(testsupport::ElaboraSistema(w, {1, 2, 3, 4, 5, 6, 7}));
     contCreaSistema* p = w->cntCreaSist();
-    guitest::Controllo<CustButton>(p, "cmdAzzera")->Push();
-    p->ImportaNumeri({1, 2, 3, 4, 5, 6, 7});
-    guitest::Controllo<CustButton>(p, "cmdElabora")->Push();
-    ASSERT_TRUE(guitest::WaitUntil([p] { return !p->ElaborazioneInCorso(); }, 60000));
-    ASSERT_TRUE(p->SistemaDisponibile());
     guitest::NamingAnswer<wNomeSistema> prompt([&c](wNomeSistema& d) {
       d.txtNome->setFocus();
       d.txtNome->selectAll();
@@ -509,8 +508,9 @@ INSTANTIATE_TEST_SUITE_P(Nomi, NomeNonConfermatoChild, ::testing::ValuesIn(kNomi
 // an earlier end could not make (said by this start, the message left
 // open); a new algorithm waits for another program's hold; the disk fills
 // up, and a request from outside ends the program. The list cannot take the
-// new line: it keeps every line it had, the debug log says that it was not
-// written, and the next start says the three.
+// new line: it keeps every line it had, the new line is kept where there is
+// room (the user's state folder), the debug log says where, and the next
+// start, with room again, says the four and leaves nothing elsewhere.
 const QByteArray kTreNonSalvati =
     "2026-10-09T21:30:00\til sistema \"Uno\"\til file era usato da un altro programma\n"
     "2026-10-09T21:30:00\til sistema \"Due\"\til file era usato da un altro programma\n"
@@ -521,20 +521,31 @@ QByteArray Contenuto(const QString& percorso) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
 }
 
-TEST(DiscoPienoAllaFine, TheListKeepsEveryLineAndTheLogSaysItWasNotWritten) {
+TEST(DiscoPienoAllaFine, TheListKeepsEveryLineAndWhatItCannotTakeIsKeptElsewhere) {
   testsupport::DiscoPiccolo disco(24);
   if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
   const QString appData = disco.Cartella() + "data/";
+  QTemporaryDir stato;
+  const QMap<QString, QString> ambiente{{"XDG_STATE_HOME", stato.path()}};
   QString output;
-  EXPECT_TRUE(guitest::RunInOwnProcess("DiscoPienoAllaFineChild.DISABLED_Run", &output, {{kCartella, appData}}))
+  EXPECT_TRUE(guitest::RunInOwnProcess("DiscoPienoAllaFineChild.DISABLED_Run", &output,
+                                       {{kCartella, appData}, {"XDG_STATE_HOME", stato.path()}}))
       << output.toStdString();
   const QString elenco = avvio::FileUtente::FileNonSalvati(appData + "IniFiles/");
   EXPECT_EQ(Contenuto(elenco), kTreNonSalvati) << "every line still there";
-  // Room again: the next start says them.
+  const QString altrove =
+      stato.path() + "/it.quintora.Quintora/" + avvio::nonsalvati::FileAltrove(appData + "IniFiles/");
+  EXPECT_TRUE(Contenuto(altrove).endsWith("\tun nuovo algoritmo\til file era usato da un altro programma\n"))
+      << Contenuto(altrove).toStdString();
+  // Room again: the next start says them all.
   ASSERT_TRUE(QFile::remove(disco.Cartella() + "riempimento.bin"));
-  DettiAlProssimoAvvio(appData, {{"il sistema \"Uno\"", "il file era usato da un altro programma"},
-                                 {"il sistema \"Due\"", "il file era usato da un altro programma"},
-                                 {"un nuovo algoritmo", "il nome \"Tre\" era scritto ma non confermato"}});
+  DettiAlProssimoAvvio(appData,
+                       {{"il sistema \"Uno\"", "il file era usato da un altro programma"},
+                        {"il sistema \"Due\"", "il file era usato da un altro programma"},
+                        {"un nuovo algoritmo", "il nome \"Tre\" era scritto ma non confermato"},
+                        {"un nuovo algoritmo", "il file era usato da un altro programma"}},
+                       ambiente);
+  EXPECT_FALSE(QFile::exists(altrove)) << "brought back, and gone from there";
 }
 
 TEST(DiscoPienoAllaFineChild, DISABLED_Run) {
@@ -574,8 +585,11 @@ TEST(DiscoPienoAllaFineChild, DISABLED_Run) {
   EXPECT_TRUE(log.Contains("FileUtente - non scritto un nuovo algoritmo: il programma si chiude, chiesto "
                            "dall'esterno (il file era usato da un altro programma)"))
       << log.Lines().join('\n').toStdString();
-  EXPECT_TRUE(log.AnyStartsWith("FileUtente - elenco dei salvataggi non fatti non scritto: " +
-                                avvio::FileUtente::FileNonSalvati(cartella) + " - "))
+  const QString altrove = qEnvironmentVariable("XDG_STATE_HOME") + "/it.quintora.Quintora/" +
+                          avvio::nonsalvati::FileAltrove(cartella);
+  EXPECT_TRUE(log.AnyStartsWith("FileUtente - elenco dei salvataggi non fatti non scritto nella cartella dei dati ("))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(log.AnyEndsWith("): tenuto in " + altrove + ", detto al prossimo avvio"))
       << log.Lines().join('\n').toStdString();
   EXPECT_FALSE(log.Contains("FileUtente - salvataggi non fatti, detti al prossimo avvio"))
       << log.Lines().join('\n').toStdString();

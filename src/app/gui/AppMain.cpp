@@ -247,22 +247,47 @@ void LeggiRichiesteDiFine(QObject* owner) {
 const QElapsedTimer& StartupTimer() { return Startup(); }
 
 void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto,
-                 const QString& canaleAltrui) {
-  const QString chi = processo > 0 ? QStringLiteral("Un'altra copia del programma (processo %1)").arg(processo)
-                                   : QStringLiteral("Un'altra copia del programma");
+                 const QString& canaleAltrui, const QString& programma) {
+  QString chi = QStringLiteral("Un'altra copia del programma");
+  if (processo > 0 && !programma.isEmpty())
+    chi += QStringLiteral(" (processo %1: %2)").arg(processo).arg(programma);
+  else if (processo > 0)
+    chi += QStringLiteral(" (processo %1)").arg(processo);
   const QString testo = QStringLiteral("Quintora è già aperto su questi file.");
   Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
-  const QString perche =
-      canaleAltrui.isEmpty()
-          ? QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è bloccata.")
-          : QStringLiteral("\nma non le si può chiedere di mostrare la sua finestra: il canale con cui le copie di "
-                           "Quintora si parlano è occupato da ") +
-                canaleAltrui + QStringLiteral(", che non è Quintora.");
+  QString perche;
+  if (!programma.isEmpty())
+    perche = QStringLiteral("\nma non ha capito la richiesta di mostrare la sua finestra: è una versione di Quintora "
+                            "diversa da questa.");
+  else if (canaleAltrui.isEmpty())
+    perche = QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è bloccata.");
+  else
+    perche = QStringLiteral("\nma non le si può chiedere di mostrare la sua finestra: il canale con cui le copie di "
+                            "Quintora si parlano è occupato da ") +
+             canaleAltrui + QStringLiteral(", che non è Quintora.");
   mFunz::DiDaSolo(TitoloApp, testo,
                   chi + QStringLiteral(" usa i file della cartella\n") + QDir::toNativeSeparators(cartellaDati) +
                       perche +
                       QStringLiteral(" Due copie del programma non lavorano sugli stessi file: passa alla finestra di "
                                      "quella copia, oppure chiudila e avvia di nuovo Quintora."),
+                  nullptr, std::move(letto));
+}
+
+void TenutaAltrove(const QString& cartellaDati, const QString& file, const QString& motivo, const QString& rimedio,
+                   std::function<void()> letto) {
+  const QString testo = QStringLiteral("La cartella dei dati è usata da un programma che da qui non si vede.");
+  Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
+  mFunz::DiDaSolo(TitoloApp, testo,
+                  QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
+                      QStringLiteral("\nper evitare che due copie del programma lavorino sugli stessi file, e quel "
+                                     "file ") +
+                      motivo +
+                      QStringLiteral(": forse è un'altra copia di Quintora, aperta su un altro computer che usa la "
+                                     "stessa cartella\n") +
+                      QDir::toNativeSeparators(cartellaDati) +
+                      QStringLiteral("\nin rete. Questo avvio finisce, per non aprire una seconda copia sugli stessi "
+                                     "file.\n\n") +
+                      rimedio,
                   nullptr, std::move(letto));
 }
 
@@ -285,7 +310,7 @@ avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const Q
     m.nellaCartella =
         QStringLiteral("il file di blocco (") + QLatin1String(CopiaUnica::kNomeBlocco) +
         (ascolta ? QStringLiteral(") non si può usare: un nuovo avvio porterà lo stesso in primo piano questa "
-                                  "finestra, ma due avvii nello stesso momento non si vedono")
+                                  "finestra")
                  : QStringLiteral(") non si può usare: non avviare il programma una seconda volta finché è aperto"));
   return m;
 }
@@ -838,9 +863,10 @@ bool MostraFinestra(const CopiaUnica::Richiesta& r) {
 // said it was closing, to let the folder go.
 constexpr int kAttesaChiusuraAltraMs = 30000;
 
-// The start ends here, another copy holding the data folder: said, and the
-// program ends once the player has read it.
-int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia) {
+// The start ends here, another copy holding the data folder (or a program
+// out of sight holding its lock): said, and the program ends once the player
+// has read it.
+int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia, bool nonCapisce = false) {
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   LeggiRichiesteDiFine(&app);
@@ -849,7 +875,12 @@ int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia) {
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   InstallItalianQtTexts();
   InstallGuiDialogs();
-  DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), [] { QCoreApplication::quit(); }, copia.CanaleAltrui());
+  auto fine = [] { QCoreApplication::quit(); };
+  if (copia.Stato() == CopiaUnica::Esito::TenutaAltrove)
+    TenutaAltrove(copia.Cartella(), copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), fine);
+  else
+    DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), fine, copia.CanaleAltrui(),
+                nonCapisce ? copia.ProgrammaAltro() : QString());
   return app.exec();
 }
 
@@ -876,7 +907,9 @@ int Esegui(int argc, char** argv) {
                               "avvio finisce"));
     return 0;
   };
-  if (copia.Prendi() == CopiaUnica::Esito::AltraCopia) {
+  const CopiaUnica::Esito esito = copia.Prendi();
+  if (esito == CopiaUnica::Esito::TenutaAltrove) return DiGiaApertoEFinisci(argc, argv, copia);
+  if (esito == CopiaUnica::Esito::AltraCopia) {
     switch (copia.ChiediDiMostrarsi()) {
       case CopiaUnica::Risposta::Mostrata:
         Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati (processo %1) ha mostrato la sua "
@@ -890,7 +923,10 @@ int Esegui(int argc, char** argv) {
         return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::Nessuna:
       case CopiaUnica::Risposta::CanaleAltrui:
+      case CopiaUnica::Risposta::Altrove:
         return DiGiaApertoEFinisci(argc, argv, copia);
+      case CopiaUnica::Risposta::NonCapisce:
+        return DiGiaApertoEFinisci(argc, argv, copia, true);
       case CopiaUnica::Risposta::Interrotta:
         return interrotto();
       case CopiaUnica::Risposta::Libera:

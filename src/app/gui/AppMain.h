@@ -107,8 +107,16 @@ const QElapsedTimer& StartupTimer();
 // its window forward, says so, through mFunz's dialogs; `letto` runs once
 // the player has closed the message. `canaleAltrui`: who holds the socket's
 // name, when the copy could not be asked for it (CopiaUnica::CanaleAltrui).
+// `programma`: the program of a copy of another build, which did not
+// understand the request (CopiaUnica::Risposta::NonCapisce).
 void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto,
-                 const QString& canaleAltrui = {});
+                 const QString& canaleAltrui = {}, const QString& programma = {});
+// A start whose data folder's lock file `file` is held by a program that
+// cannot be seen from this computer (`motivo`, `rimedio`: as CopiaUnica says
+// them) says so, naming the folder and what to do; `letto` runs once the
+// player has closed the message.
+void TenutaAltrove(const QString& cartellaDati, const QString& file, const QString& motivo, const QString& rimedio,
+                   std::function<void()> letto);
 
 // What a start says when the lock file `file` of its data folder could not
 // be used (`motivo`, as CopiaUnica says it, and what to do about it), naming

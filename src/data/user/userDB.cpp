@@ -485,9 +485,21 @@ QString MotivoConDettaglio(DbRef ref) {
                               Dettaglio(ref));
 }
 
+namespace {
+// Why the start could not put the file in the data folder (SegnaNonCreato).
+QString& NonCreato() {
+  static QString perche;
+  return perche;
+}
+}  // namespace
+
+void SegnaNonCreato(const QString& perche) { NonCreato() = perche; }
+
 QString MotivoNonAperto(DbRef ref) {
   if (Occupato(ref)) return MotivoOccupato();
   const bool modulo = &Resolve(ref) == g_db && !g_db->IsConnected();
+  // Not there, since the start could not make it: why, and what to do.
+  if (modulo && !NonCreato().isEmpty() && !QFileInfo::exists(g_db->DatabaseFile)) return NonCreato();
   if (modulo && InControllo())
     return "il " + NomeFile() + QStringLiteral(" è in controllo: attendi qualche istante e riprova");
   if (ChiusoPerDanno(Resolve(ref))) return MotivoDanneggiato();

@@ -308,9 +308,14 @@ QString RipristinoNonFinito(DbRef ref = {});
 // Why the handle is not connected, for the player: MotivoOccupato() while
 // its opening waits for the file another program held at the start (see
 // Occupato), MotivoDanneggiato() when the start could not open it for damage,
-// the journal it could not roll back (GiornaleBloccato), else "il " +
+// the journal it could not roll back (GiornaleBloccato), why the start could
+// not make the file, while it is not there (SegnaNonCreato), else "il " +
 // NomeFile() + " non è aperto". Lower case, no full stop.
 QString MotivoNonAperto(DbRef ref = {});
+// The start could not put the file in the data folder: `perche` is what a
+// refusal says of it, after "Causa: " ("il file ... non c'è: ..."); empty:
+// it could. For the window's thread.
+void SegnaNonCreato(const QString& perche);
 // True while a save or a delete of this program writes the user database
 // on a connection of its own.
 bool ScritturaInCorso();

@@ -429,6 +429,8 @@ void wMain::Event_Open() {
   guastoCartella_ = App::cStart() ? avvio::EsaminaCartella(dataFolder, App::cStart()->NonCopiati(),
                                                            App::cStart()->ErroreCartella())
                                   : avvio::GuastoCartella{};
+  // A user database the folder could not take: every refusal says why.
+  userDB::SegnaNonCreato(avvio::MotivoNonCopiato(guastoCartella_, QStringLiteral("UserData.s3db")));
   // The archive, then the banner and the archive page. What the start has
   // to tell waits for the window (see DiciMessaggiAvvio).
   aperturaArchivio_.reset();

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -181,6 +182,42 @@ TEST(DataFolder, AFirstStartOnAFullDiskSaysSoOnceNamingTheFolder) {
   EXPECT_TRUE(dopo.archivio);
 }
 
+// A first start on a disk with room but no inode left (a tmpfs made with
+// few of them, filled with small files): one message that says the disk can
+// hold no more files, with the room it still has; never that there is no
+// room, nor the room the files need. With inodes again, the next start copies
+// everything and says nothing.
+TEST(DataFolder, AFirstStartOnADiskWithNoInodeLeftSaysSoOnce) {
+  testsupport::DiscoPiccolo disco(64, 64);
+  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+  const QString appData = disco.Cartella() + "data/";
+  ASSERT_TRUE(QDir().mkpath(appData + "IniFiles"));
+  ASSERT_TRUE(disco.EsaurisciInode());
+  const QString cartella = QDir::toNativeSeparators(QDir::cleanPath(appData + "IniFiles"));
+  const Avvio a = AvviaSu(appData, "senza-inode", 1);
+  ASSERT_EQ(Testi(a), QStringList{"Il disco della cartella dei dati non può contenere altri file."});
+  const guitest::ShownDialog& m = a.detti[0];
+  const QStringList righe = m.explanation.split('\n');
+  ASSERT_GE(righe.size(), 3) << m.explanation.toStdString();
+  EXPECT_EQ(righe[0], cartella);
+  EXPECT_TRUE(righe[1].startsWith("Sul disco che la contiene non si possono creare altri file: ha esaurito gli inode, "
+                                  "le voci con cui tiene conto dei file, anche se ha ancora "))
+      << righe[1].toStdString();
+  EXPECT_TRUE(righe[2].startsWith("Non è stato possibile copiarvi l'archivio delle estrazioni (Quintora.s3db)"))
+      << righe[2].toStdString();
+  for (const char* falso : {"abbastanza spazio", ": servono", "Libera spazio"})
+    EXPECT_FALSE(m.explanation.contains(QLatin1String(falso))) << falso << "\n" << m.explanation.toStdString();
+  EXPECT_TRUE(m.explanation.endsWith("Togli dal disco i file che non servono (conta il loro numero, non la loro "
+                                     "dimensione) e riavvia il programma: i file che mancano vengono copiati da sé."))
+      << m.explanation.toStdString();
+  EXPECT_FALSE(a.archivio);
+
+  ASSERT_TRUE(disco.RestituisciInode());
+  const Avvio dopo = AvviaSu(appData, "inode-restituiti", 0);
+  EXPECT_EQ(Testi(dopo), QStringList());
+  EXPECT_TRUE(dopo.archivio);
+}
+
 // A data folder on a disk mounted read-only, after an earlier start that
 // left a list of writes not made: one message for the folder, with the
 // true reason (no word of permissions), what it does to the archive, the
@@ -226,6 +263,22 @@ TEST(DataFolder, AReadOnlyDataFolderIsSaidInOneMessage) {
   for (const auto& [f, impronta] : prima) EXPECT_EQ(Impronta(folder + f), impronta) << f.toStdString();
 }
 
+// The program `programma`, started, says one start message, `testo`, once
+// its window is up, having logged that it could not use the lock file (for
+// what `blocco` begins with); it is then ended from outside.
+void UnMessaggioColBlocco(guitest::RealProgram& programma, const QString& blocco, const QString& testo) {
+  ASSERT_TRUE(programma.WaitFor("wMain - messaggio dell'avvio: ")) << programma.log.toStdString();
+  ASSERT_TRUE(programma.WaitFor("wMain - Pagine pronte in ")) << programma.log.toStdString();
+  guitest::Pausa(500);
+  programma.Read();
+  EXPECT_TRUE(programma.log.contains("App - file di blocco della cartella dei dati non usato (" + blocco))
+      << programma.log.toStdString();
+  const QStringList detti = programma.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: "));
+  EXPECT_EQ(detti, QStringList{"wMain - messaggio dell'avvio: " + testo}) << programma.log.toStdString();
+  programma.Signal(SIGTERM);
+  ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
+}
+
 // The program itself, on a disk mounted read-only: the lock file cannot be
 // made there either, and that too is a line of the folder's one message,
 // not a message of its own.
@@ -239,20 +292,43 @@ TEST(DataFolder, TheProgramOnAReadOnlyDiskSaysOneMessageWithTheLockFile) {
   const auto scrivibile = qScopeGuard(
       [&] { ::mount(nullptr, QFile::encodeName(disco.Cartella()).constData(), nullptr, MS_REMOUNT, nullptr); });
   guitest::RealProgram programma(disco.Cartella());
-  ASSERT_TRUE(programma.WaitFor("wMain - messaggio dell'avvio: ")) << programma.log.toStdString();
-  ASSERT_TRUE(programma.WaitFor("wMain - Pagine pronte in ")) << programma.log.toStdString();
-  guitest::Pausa(500);
-  programma.Read();
-  EXPECT_TRUE(programma.log.contains(
-      "App - file di blocco della cartella dei dati non usato (la cartella dei dati è su un disco montato in sola "
-      "lettura), il programma va avanti senza: " +
-      folder + "Quintora.lock"))
-      << programma.log.toStdString();
-  const QStringList detti = programma.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: "));
-  EXPECT_EQ(detti, QStringList{"wMain - messaggio dell'avvio: La cartella dei dati si può solo leggere."})
-      << programma.log.toStdString();
-  programma.Signal(SIGTERM);
-  ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
+  UnMessaggioColBlocco(programma,
+                       "la cartella dei dati è su un disco montato in sola lettura), il programma va avanti senza: " +
+                           folder + "Quintora.lock",
+                       "La cartella dei dati si può solo leggere.");
+}
+
+// The program itself, on a data folder that cannot be made (a file stands in
+// its place; the folder above it may not be written): one message, that the
+// folder cannot be made, the lock file one of its lines, never a message of
+// its own with a reason that is not the true one. (Root writes any folder: it
+// runs the program without the capabilities that let it.)
+TEST(DataFolder, TheProgramOnAFolderThatCannotBeMadeSaysOneMessage) {
+  const bool root = ::geteuid() == 0;
+  if (root && QProcess::execute(QStringLiteral("setpriv"), {"--bounding-set=-dac_override", "true"}) != 0)
+    GTEST_SKIP() << "root cannot be kept from writing a folder here (no setpriv)";
+  const QStringList senzaPermessi =
+      root ? QStringList{"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"} : QStringList();
+  enum class Caso { FileAlPosto, SopraNonScrivibile };
+  for (const Caso caso : {Caso::FileAlPosto, Caso::SopraNonScrivibile}) {
+    SCOPED_TRACE(caso == Caso::FileAlPosto ? "a file in its place" : "a folder above it that cannot be written");
+    QTemporaryDir home;
+    const QString programma = home.filePath("it.quintora.Quintora");
+    ASSERT_TRUE(QDir().mkpath(programma));
+    if (caso == Caso::FileAlPosto) {
+      QFile f(programma + "/IniFiles");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    } else {
+      ASSERT_TRUE(QFile::setPermissions(programma, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto scrivibile = qScopeGuard([&] {
+      QFile::setPermissions(programma, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    guitest::RealProgram avvio(home.path(), senzaPermessi);
+    UnMessaggioColBlocco(avvio, "non si può creare: la cartella dei dati non c'è)",
+                         "La cartella dei dati non si può creare.");
+    EXPECT_FALSE(QFileInfo(programma + "/IniFiles").isDir());
+  }
 }
 
 // The folder's one message as the player reads it, with the lines of the
@@ -279,7 +355,7 @@ TEST(DataFolder, TheFolderMessageIsReadWithinTheScreen) {
   ASSERT_EQ(detti.size(), 1);
   EXPECT_TRUE(detti[0].spiegazione.contains(
       "\n- il file di blocco (Quintora.lock) non si può usare: un nuovo avvio porterà lo stesso in primo piano "
-      "questa finestra, ma due avvii nello stesso momento non si vedono.\n"))
+      "questa finestra.\n"))
       << detti[0].spiegazione.toStdString();
   mFunz::DiDaSolo(detti[0].titolo, detti[0].testo, detti[0].spiegazione);
   ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));

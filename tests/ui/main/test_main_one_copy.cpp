@@ -1,22 +1,29 @@
-// One copy of the program per data folder. The built program started twice
-// on one data folder opens no second program there: the second start brings
-// the first one's window forward and ends, or, when the first does not answer
-// (stopped), says that Quintora is already open on those files; a request
+// One copy of the program per data folder, whatever its build. The built
+// program started twice on one data folder opens no second program there,
+// also when one of the two runs from another file (the program copied to
+// another folder): the second start brings the first one's window forward and
+// ends, or, when the first does not answer (stopped), says that Quintora is
+// already open on those files; a copy of an older build, which does not
+// understand the request, is said as such, naming its program; a request
 // from outside ends that wait at once, and a first copy killed meanwhile
-// leaves the folder to the waiting start. A lock left by a copy killed with
-// SIGKILL, or naming a process that is now another program, never blocks a
-// start; nor does a lock file that cannot be used (a folder in its place,
-// another program holding it, even one that wrote there the number of a copy
-// running on another folder), nor another program holding the name of the
-// folder's socket, whether it answers or not: the start opens within a few
-// seconds and says what is in the way. A copy on another data folder is not
-// affected. The lock file is never deleted. Then the same, in this process:
-// the answers a later start gets from the copy that holds the folder, the
-// strangers on the socket, the lock files that cannot be used, and the
-// messages a start shows.
+// leaves the folder to the waiting start. A lock held where the start cannot
+// see its holder opens nothing: the start says so. A lock left by a copy
+// killed with SIGKILL, or naming a process that is now another program,
+// never blocks a start; nor does a lock file that cannot be used (a folder in
+// its place, another program holding it, even one that wrote there the
+// number of a copy running on another folder), nor another program holding
+// the first name of the folder's channel, whether it answers or not: the
+// start opens within a few seconds and says what is in the way, and a later
+// start finds it all the same, also when other programs hold both the lock
+// and the channel's first name. A start that ends copies nothing into the
+// data folder. A copy on another data folder is not affected. The lock file
+// is never deleted. Then the same, in this process: the answers a later start
+// gets from the copy that holds the folder, the strangers on the channel,
+// the lock files that cannot be used, and the messages a start shows.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,15 +44,18 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "AppMain.h"
 #include "CopiaUnica.h"
 #include "Estraneo.h"
 #include "GuiTestSupport.h"
+#include "Log.h"
 #include "MessaggiAperti.h"
 #include "RealProgram.h"
 #include "STARTUP.h"
@@ -62,13 +72,44 @@ const QString kSenzaBlocco =
     QStringLiteral("wMain - messaggio dell'avvio: Il file di blocco della cartella dei dati non si può usare.");
 const QString kCanaleAltrui = QStringLiteral(
     "wMain - messaggio dell'avvio: Un altro programma occupa il canale di Quintora per questa cartella dei dati.");
+const QString kMessaggioAvvio = QStringLiteral("wMain - messaggio dell'avvio: ");
 const QString kTenutaDaUnaCopia = QStringLiteral("App - la cartella dei dati è tenuta da un'altra copia del programma");
 
 QString Cartella(const QTemporaryDir& home) { return home.filePath("it.quintora.Quintora/IniFiles/"); }
 
+// The built program's file copied into a folder of its own, with the
+// shipped files and the modules beside it as an install has them: another
+// file of the same program.
+QString CopiaDelProgramma(const QTemporaryDir& dove) {
+  const QString programma = dove.filePath("bin/quintora");
+  EXPECT_TRUE(QDir().mkpath(dove.filePath("bin")));
+  EXPECT_TRUE(QFile::copy(testsupport::BinaryPath("bin/quintora"), programma));
+  EXPECT_TRUE(QFile::link(testsupport::BinaryPath("share"), dove.filePath("share")));
+  EXPECT_TRUE(QFile::link(testsupport::BinaryPath("lib"), dove.filePath("lib")));
+  return programma;
+}
+
+// A file of the data folder as it lies: its inode and its last change (a
+// file deleted and copied again is another file).
+QString ComeSta(const QString& file) {
+  struct stat s {};
+  if (::stat(QFile::encodeName(file).constData(), &s) != 0) return QStringLiteral("<assente>");
+  return QStringLiteral("%1:%2.%3").arg(s.st_ino).arg(s.st_mtim.tv_sec).arg(s.st_mtim.tv_nsec);
+}
+
+// Whether this process may start a program in a process namespace of its
+// own, where it cannot see the processes outside (as a program cannot see
+// those of another computer).
+bool SenzaVistaPossibile() {
+  QProcess p;
+  p.start(QStringLiteral("unshare"), {"--pid", "--fork", "--kill-child", "--mount-proc", "true"});
+  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 // How the copy that started first stands when the second starts.
 enum class Prima {
   Aperta,              // running, its window shown
+  AltroFile,           // running from a copy of the program's file in another folder, its window shown
   Uccisa,              // killed with SIGKILL, its lock left behind
   Ferma,               // stopped with SIGSTOP: it holds the folder and answers nothing
   FermaPoiUccisa,      // stopped, then killed while the second start waits for it
@@ -85,6 +126,18 @@ enum class Prima {
   CanaleCheRispondeComeUnaCopia,
   CanaleCheRispondeOk,
   CanaleMuto,
+  // Running, while another program holds the lock file, and another the
+  // first name of the folder's channel: both there before it started.
+  EstraneiSuBloccoECanale,
+  // A copy of an older build (played by another program) holds the folder:
+  // it understands no request of this build's, and closes it unanswered; or
+  // it answers a request in its own older form.
+  VecchiaCopia,
+  VecchiaCopiaCheRisponde,
+  // Another program holds the lock file, where the second start cannot see
+  // it (the second runs in a process namespace of its own, as a program on
+  // another computer would).
+  BloccoNonVisto,
 };
 // What the second start does.
 enum class Seconda {
@@ -95,18 +148,33 @@ enum class Seconda {
   FinisceSuRichiesta,
   // Opens, and says what keeps it from the lock, naming the file.
   SiApreEDiceIlBlocco,
-  // Opens, holding the lock, and says who holds the socket's name.
-  SiApreEDiceIlCanale,
+  // Opens, holding the lock, and logs who holds the channel's first name:
+  // it listens on another, where a later start finds it.
+  SiApreEAscoltaAltrove,
+  // Says that Quintora is already open, naming the program of the copy that
+  // did not understand the request, and ends once the message is read.
+  DiceGiaApertoDaUnAltraVersione,
+  // Says that the folder is used by a program it cannot see, and ends.
+  DiceTenutaAltrove,
 };
 
 struct Caso {
   const char* nome;
   Prima prima;
   Seconda seconda;
+  // The second start runs from a copy of the program's file in another
+  // folder.
+  bool secondaDaAltroFile = false;
 };
 
 const Caso kCasi[] = {
     {"SameFolder", Prima::Aperta, Seconda::MostraLaPrimaEFinisce},
+    {"SecondFromAnotherFileOfTheProgram", Prima::Aperta, Seconda::MostraLaPrimaEFinisce, true},
+    {"FirstFromAnotherFileOfTheProgram", Prima::AltroFile, Seconda::MostraLaPrimaEFinisce},
+    {"AStrangerOnTheLockAndAnotherOnTheSocket", Prima::EstraneiSuBloccoECanale, Seconda::MostraLaPrimaEFinisce},
+    {"ACopyOfAnOlderBuildThatDoesNotUnderstand", Prima::VecchiaCopia, Seconda::DiceGiaApertoDaUnAltraVersione},
+    {"ACopyOfAnOlderBuildThatAnswersItsOwnRequest", Prima::VecchiaCopiaCheRisponde, Seconda::MostraLaPrimaEFinisce},
+    {"ALockHeldOutOfSight", Prima::BloccoNonVisto, Seconda::DiceTenutaAltrove},
     {"AfterAKill", Prima::Uccisa, Seconda::SiApre},
     {"FirstStopped", Prima::Ferma, Seconda::DiceGiaAperto},
     {"FirstStoppedThenKilledWhileTheSecondWaits", Prima::FermaPoiUccisa, Seconda::SiApre},
@@ -117,9 +185,9 @@ const Caso kCasi[] = {
     {"LockHeldByAnotherProgram", Prima::BloccoDiUnAltro, Seconda::SiApreEDiceIlBlocco},
     {"LockHeldByAnotherProgramNamingACopyOnAnotherFolder", Prima::BloccoDiUnAltroConUnaCopia,
      Seconda::SiApreEDiceIlBlocco},
-    {"AStrangerOnTheSocketAnsweringAsACopy", Prima::CanaleCheRispondeComeUnaCopia, Seconda::SiApreEDiceIlCanale},
-    {"AStrangerOnTheSocketAnsweringOk", Prima::CanaleCheRispondeOk, Seconda::SiApreEDiceIlCanale},
-    {"AStrangerOnTheSocketNeverAnswering", Prima::CanaleMuto, Seconda::SiApreEDiceIlCanale},
+    {"AStrangerOnTheSocketAnsweringAsACopy", Prima::CanaleCheRispondeComeUnaCopia, Seconda::SiApreEAscoltaAltrove},
+    {"AStrangerOnTheSocketAnsweringOk", Prima::CanaleCheRispondeOk, Seconda::SiApreEAscoltaAltrove},
+    {"AStrangerOnTheSocketNeverAnswering", Prima::CanaleMuto, Seconda::SiApreEAscoltaAltrove},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
@@ -128,15 +196,19 @@ class SecondStart : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   const Caso& c = GetParam();
-  QTemporaryDir home, altra;
-  ASSERT_TRUE(home.isValid() && altra.isValid());
+  if (c.prima == Prima::BloccoNonVisto && !SenzaVistaPossibile())
+    GTEST_SKIP() << "no process namespace of its own can be had here (it needs root, or user namespaces)";
+  QTemporaryDir home, altra, altroFile;
+  ASSERT_TRUE(home.isValid() && altra.isValid() && altroFile.isValid());
   const QString blocco = Cartella(home) + QLatin1String(CopiaUnica::kNomeBlocco);
+  const QByteArray nome = CopiaUnica::NomeCanale(Cartella(home));
   std::optional<RealProgram> prima;
-  std::optional<testsupport::Estraneo> estraneo;
+  std::optional<testsupport::Estraneo> estraneo, canaleEstraneo;
   qint64 processoUcciso = 0;
-  const bool canale = c.seconda == Seconda::SiApreEDiceIlCanale;
-  const bool primaAvviata = c.prima == Prima::Aperta || c.prima == Prima::Uccisa || c.prima == Prima::Ferma ||
-                            c.prima == Prima::FermaPoiUccisa || c.prima == Prima::AltraCartella;
+  const bool canale = c.seconda == Seconda::SiApreEAscoltaAltrove;
+  const bool primaAvviata = c.prima == Prima::Aperta || c.prima == Prima::AltroFile || c.prima == Prima::Uccisa ||
+                            c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa ||
+                            c.prima == Prima::AltraCartella || c.prima == Prima::EstraneiSuBloccoECanale;
   if (c.prima == Prima::BloccoRiusato) {
     // As a copy killed long ago left it, its process number now another
     // program's (this test's own).
@@ -158,12 +230,23 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     ASSERT_TRUE(QDir().mkpath(Cartella(home)));
     estraneo.emplace(testsupport::Estraneo::Blocco(blocco, prima->program.processId()));
   } else if (canale) {
-    const QByteArray nome = CopiaUnica::NomeCanale(Cartella(home));
     estraneo.emplace(c.prima == Prima::CanaleMuto ? testsupport::Estraneo::Canale(nome)
                      : c.prima == Prima::CanaleCheRispondeOk ? testsupport::Estraneo::Canale(nome, "ok\n")
                                                              : testsupport::Estraneo::Canale(nome, "mostrata\n"));
+  } else if (c.prima == Prima::VecchiaCopia || c.prima == Prima::VecchiaCopiaCheRisponde) {
+    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
+    estraneo.emplace(testsupport::Estraneo::VecchiaCopia(blocco, nome, c.prima == Prima::VecchiaCopiaCheRisponde));
+  } else if (c.prima == Prima::BloccoNonVisto) {
+    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
+    estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
   } else {
-    prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path());
+    if (c.prima == Prima::EstraneiSuBloccoECanale) {
+      ASSERT_TRUE(QDir().mkpath(Cartella(home)));
+      estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
+      canaleEstraneo.emplace(testsupport::Estraneo::Canale(nome));
+    }
+    prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path(), QStringList(),
+                  c.prima == Prima::AltroFile ? CopiaDelProgramma(altroFile) : QString());
     ASSERT_TRUE(prima->WaitFor(kPronta)) << prima->log.toStdString();
     if (c.prima == Prima::Uccisa) {
       processoUcciso = prima->program.processId();
@@ -174,9 +257,18 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     if (c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa) prima->Signal(SIGSTOP);
   }
 
+  // What the data folder holds of the shipped files as the second start
+  // begins: a start that is not the copy leaves it as it is.
+  const QString riferimento = Cartella(home) + "Quintora_ini.s3db", icona = Cartella(home) + "QNT_128.png";
+  const QString riferimentoPrima = ComeSta(riferimento), iconaPrima = ComeSta(icona);
+
   QElapsedTimer tempo;
   tempo.start();
-  RealProgram seconda(home.path());
+  RealProgram seconda(home.path(),
+                      c.prima == Prima::BloccoNonVisto
+                          ? QStringList{"unshare", "--pid", "--fork", "--kill-child", "--mount-proc"}
+                          : QStringList(),
+                      c.secondaDaAltroFile ? CopiaDelProgramma(altroFile) : QString());
   ASSERT_TRUE(seconda.program.waitForStarted());
   const qint64 processo = seconda.program.processId();
   switch (c.seconda) {
@@ -248,36 +340,82 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       }
       break;
     }
-    case Seconda::SiApreEDiceIlCanale: {
-      // Holds the folder, at once, and says that another program has the
-      // socket's name: never believing what it answers.
+    case Seconda::SiApreEAscoltaAltrove: {
+      // Holds the folder, at once, never believing what the other program
+      // answers on the channel's first name, and logs who holds it; it
+      // listens on another name, and has nothing to say of it.
       const QString chi = QStringLiteral("un altro programma (processo %1: %2)")
                               .arg(estraneo->Processo())
                               .arg(estraneo->Programma());
-      ASSERT_TRUE(seconda.WaitFor(QStringLiteral(") è di ") + chi + QStringLiteral(", che non è Quintora")))
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral(") è di ") + chi +
+                                  QStringLiteral(", che non è Quintora: questa copia ascolta su un altro nome")))
           << seconda.log.toStdString();
       EXPECT_LT(tempo.elapsed(), 3000) << seconda.log.toStdString();
       ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
-      ASSERT_TRUE(seconda.WaitFor(kCanaleAltrui)) << seconda.log.toStdString();
+      guitest::Pausa(500);
+      seconda.Read();
+      EXPECT_FALSE(seconda.log.contains(kMessaggioAvvio)) << seconda.log.toStdString();
       EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
       EXPECT_FALSE(seconda.log.contains("ha mostrato la sua finestra")) << seconda.log.toStdString();
-      // A later start finds the folder held by that copy, which it cannot
-      // ask: it says so at once, naming who has the name, and never takes
-      // the stranger's word that the window came forward.
+      // A later start finds that copy there all the same: it brings its
+      // window forward, and ends.
       {
         QElapsedTimer attesa;
         attesa.start();
         RealProgram terza(home.path());
-        ASSERT_TRUE(terza.WaitFor(kGiaAperto)) << terza.log.toStdString();
-        EXPECT_LT(attesa.elapsed(), 3000) << terza.log.toStdString();
-        EXPECT_TRUE(terza.log.contains(QStringLiteral("App - sul canale di questa cartella risponde ") + chi))
-            << terza.log.toStdString();
-        EXPECT_FALSE(terza.log.contains("ha mostrato la sua finestra")) << terza.log.toStdString();
-        terza.Signal(SIGTERM);
+        ASSERT_TRUE(terza.program.waitForStarted());
+        const qint64 processoTerza = terza.program.processId();
         ASSERT_TRUE(terza.Ended()) << terza.log.toStdString();
+        EXPECT_LT(attesa.elapsed(), 5000) << terza.log.toStdString();
+        EXPECT_TRUE(terza.log.contains("ha mostrato la sua finestra: questo avvio finisce")) << terza.log.toStdString();
         for (const char* riga : {"##### COPIA FILES INI #####", "wMain - "})
           EXPECT_FALSE(terza.log.contains(QLatin1String(riga))) << riga << "\n" << terza.log.toStdString();
+        EXPECT_TRUE(seconda.WaitFor(QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio "
+                                                   "(processo %1)")
+                                        .arg(processoTerza)))
+            << seconda.log.toStdString();
       }
+      break;
+    }
+    case Seconda::DiceGiaApertoDaUnAltraVersione: {
+      // At once: the copy that holds the lock and listens on the channel
+      // closed the request unanswered, and did not understand the older
+      // form either. Said, naming its program; the start ends once the
+      // message is read (here at a request from outside).
+      ASSERT_TRUE(seconda.WaitFor(kGiaAperto)) << seconda.log.toStdString();
+      EXPECT_LT(tempo.elapsed(), 5000) << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - la copia aperta sulla cartella dei dati (processo %1: %2) "
+                                                      "non capisce la richiesta di mostrare la sua finestra")
+                                           .arg(estraneo->Processo())
+                                           .arg(estraneo->Programma())))
+          << seconda.log.toStdString();
+      seconda.Signal(SIGTERM);
+      ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
+      break;
+    }
+    case Seconda::DiceTenutaAltrove: {
+      // Held by nobody it can see, after a moment for a copy that may be
+      // ending: said, naming the file, and the start ends.
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - La cartella dei dati è usata da un programma che da qui non si "
+                                                 "vede. Cartella dei dati: ") +
+                                  Cartella(home)))
+          << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - il file di blocco della cartella dei dati è tenuto da un "
+                                                      "programma che da questo computer non si vede: questo avvio "
+                                                      "finisce: ") +
+                                       blocco))
+          << seconda.log.toStdString();
+      EXPECT_LT(tempo.elapsed(), 10000) << seconda.log.toStdString();
+      // The program is the child of `unshare`, which leaves a request to end
+      // to it.
+      const QByteArray figli = QByteArrayLiteral("/proc/") + QByteArray::number(processo) + "/task/" +
+                               QByteArray::number(processo) + "/children";
+      QFile f(QString::fromLatin1(figli));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const qint64 programma = f.readAll().trimmed().toLongLong();
+      ASSERT_GT(programma, 0);
+      ::kill(static_cast<pid_t>(programma), SIGTERM);
+      ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
       break;
     }
     case Seconda::FinisceSuRichiesta: {
@@ -300,6 +438,7 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
       EXPECT_TRUE(seconda.log.contains("ha mostrato la sua finestra: questo avvio finisce"))
           << seconda.log.toStdString();
+      if (!prima) break;  // the older build's copy answered
       // The first one's window came forward, asked by this start.
       EXPECT_TRUE(prima->WaitFor(
           QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio (processo %1)")
@@ -334,6 +473,9 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     // No second program on the folder: no window, nothing copied or opened.
     for (const char* riga : {"##### COPIA FILES INI #####", "wMain - ", "archivio"})
       EXPECT_FALSE(seconda.log.contains(QLatin1String(riga))) << riga << "\n" << seconda.log.toStdString();
+    // The shipped files the first copy put there are as it left them.
+    EXPECT_EQ(ComeSta(riferimento), riferimentoPrima);
+    EXPECT_EQ(ComeSta(icona), iconaPrima);
   }
 
   // Each ends as ever. The lock file stays, emptied by the copy that ended
@@ -349,7 +491,8 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     EXPECT_TRUE(resta.isDir()) << "the folder is left as it was";
   } else {
     EXPECT_TRUE(resta.isFile());
-    if (c.prima != Prima::BloccoDiUnAltro && c.prima != Prima::BloccoDiUnAltroConUnaCopia) {
+    if (c.prima != Prima::BloccoDiUnAltro && c.prima != Prima::BloccoDiUnAltroConUnaCopia &&
+        c.prima != Prima::VecchiaCopia && c.prima != Prima::VecchiaCopiaCheRisponde) {
       EXPECT_EQ(resta.size(), 0);
     }
   }
@@ -453,6 +596,37 @@ TEST(OneCopyAnswers, ALaterStartIsAnsweredByTheCopyThatHoldsTheFolder) {
   }
 }
 
+// A later start told that the copy holding the folder is closing waits for
+// it, and takes the folder once it has ended: holding the lock itself, never
+// taking the closing copy for another program.
+TEST(OneCopyAnswers, AStartWaitsForTheCopyThatIsClosingThenHoldsTheFolder) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  auto prima = std::make_unique<CopiaUnica>(cartella);
+  ASSERT_EQ(prima->Prendi(), CopiaUnica::Esito::Prima);
+  ASSERT_TRUE(prima->Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return false; }));
+  CopiaUnica seconda(cartella);
+  ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+  Log::Capture log;
+  auto risposta = std::async(std::launch::async, [&seconda] {
+    const CopiaUnica::Risposta r = seconda.ChiediDiMostrarsi(20000);
+    return r == CopiaUnica::Risposta::InChiusura && seconda.AttendiEPrendi(30000);
+  });
+  // Asked (this thread's event loop answers that it is closing), and
+  // waiting.
+  guitest::Pausa(500);
+  ASSERT_NE(risposta.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  prima.reset();
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40000));
+  EXPECT_TRUE(risposta.get());
+  EXPECT_EQ(seconda.Stato(), CopiaUnica::Esito::Prima);
+  EXPECT_TRUE(log.Contains("App - la copia che teneva la cartella dei dati è finita: la cartella è di questa"))
+      << log.Lines().join('\n').toStdString();
+  EXPECT_FALSE(log.AnyStartsWith("App - file di blocco della cartella dei dati non usato"))
+      << log.Lines().join('\n').toStdString();
+}
+
 // A start that gave up waiting (the copy that holds the folder was stopped)
 // has closed its end: its request, found later, is not obeyed.
 TEST(OneCopyAnswers, ARequestWhoseStartGaveUpIsNotObeyed) {
@@ -498,21 +672,24 @@ int Connetti(const QString& cartella) {
   return fd;
 }
 
-// The copy that holds the folder answers only a start of its own program run
-// by its own user, once, and only while that start still waits for the
-// answer: a request of another program, two requests on one connection, one
-// whose start has stopped sending (half-closed) are not obeyed; a flood of
-// another program's connections, taken a few at a time, keeps no start from
-// its answer; a request is obeyed once, also when bringing the window
-// forward turns the event loop.
-TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
-  enum class Chi { Estraneo, DueRichieste, MezzaChiusa, Inondazione, UnaVolta };
+// The copy that holds the folder answers a start of any build run by its
+// own user (a request in an older build's form from another program file
+// too), once, and only while that start still waits for the answer: a text
+// that is no request, another user's request, two requests on one
+// connection, one whose start has stopped sending (half-closed) are not
+// obeyed; a flood of another program's connections keeps no start from its
+// answer; a request is obeyed once, also when bringing the window forward
+// turns the event loop.
+TEST(OneCopyAnswers, AStartOfAnyBuildIsAnsweredOnceWhileItWaits) {
+  enum class Chi { AltroFile, Estraneo, AltroUtente, DueRichieste, MezzaChiusa, Inondazione, UnaVolta };
   const struct {
     const char* nome;
     Chi chi;
     int obbedite;
   } casi[] = {
-      {"a request of another program", Chi::Estraneo, 0},
+      {"an older build's request, from another program file", Chi::AltroFile, 1},
+      {"a text that is no request", Chi::Estraneo, 0},
+      {"another user's request", Chi::AltroUtente, 0},
       {"two requests on one connection", Chi::DueRichieste, 0},
       {"a start that stopped sending after its request", Chi::MezzaChiusa, 0},
       {"a start among a flood of another program's connections", Chi::Inondazione, 1},
@@ -520,6 +697,10 @@ TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
+    if (c.chi == Chi::AltroUtente && !testsupport::Estraneo::AltroUtentePossibile()) {
+      std::cout << "(another user's request not tried: only root can start a program as another user)\n";
+      continue;
+    }
     QTemporaryDir dir;
     const QString cartella = dir.path() + "/IniFiles/";
     const QByteArray nome = CopiaUnica::NomeCanale(cartella);
@@ -534,8 +715,11 @@ TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
       return true;
     }));
     switch (c.chi) {
-      case Chi::Estraneo: {
-        testsupport::Estraneo estraneo = testsupport::Estraneo::Connessioni(nome, 1, "mostra\t\t\n");
+      case Chi::AltroFile:
+      case Chi::Estraneo:
+      case Chi::AltroUtente: {
+        testsupport::Estraneo estraneo = testsupport::Estraneo::Connessioni(
+            nome, 1, c.chi == Chi::Estraneo ? "ciao\n" : "mostra\t\t\n", c.chi == Chi::AltroUtente);
         QByteArray letto;
         EXPECT_TRUE(guitest::WaitUntil(
             [&] {
@@ -543,7 +727,8 @@ TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
               return !letto.contains("<attesa>");
             },
             20000));
-        EXPECT_EQ(letto, QByteArray()) << "closed without an answer";
+        EXPECT_EQ(letto, c.chi == Chi::AltroFile ? QByteArray("mostrata\n") : QByteArray())
+            << "answered, or closed without an answer";
         break;
       }
       case Chi::DueRichieste:
@@ -568,8 +753,7 @@ TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
       case Chi::Inondazione:
       case Chi::UnaVolta: {
         std::optional<testsupport::Estraneo> inondazione;
-        if (c.chi == Chi::Inondazione)
-          inondazione.emplace(testsupport::Estraneo::Connessioni(nome, 200, "mostra\t\t\n"));
+        if (c.chi == Chi::Inondazione) inondazione.emplace(testsupport::Estraneo::Connessioni(nome, 200, "ciao\n"));
         // A later start, from a thread of its own as another process would.
         CopiaUnica seconda(cartella);
         ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
@@ -595,39 +779,54 @@ TEST(OneCopyAnswers, OnlyAStartOfThisProgramIsAnsweredOnceWhileItWaits) {
   }
 }
 
-// Another program that holds the name of the folder's socket, whatever it
-// does there (answering as a copy would, answering "ok", never taking a
-// connection), is said as such and believed in nothing: the copy that starts
-// first holds the folder all the same and knows who has the name; a later
-// start, finding the folder held by that copy, cannot ask it and says so at
-// once, naming who has the name.
-TEST(OneCopyAnswers, AStrangerOnTheSocketIsNeitherBelievedNorWaitedFor) {
+// Another program that holds the first name of the folder's channel,
+// whatever it does there (answering as a copy would, answering "ok", never
+// taking a connection), is believed in nothing and waited for only a
+// moment: the copy that starts first holds the folder and listens on the
+// channel's next name, where a later start finds it and is answered. Other
+// programs holding every name of the channel leave the copy unable to
+// listen: it knows who holds the first, and a later start, finding the
+// folder held by that copy, cannot ask it and says so at once.
+TEST(OneCopyAnswers, AStrangerOnTheChannelIsNeitherBelievedNorWaitedFor) {
   const struct {
     const char* nome;
     QByteArray risposta;
+    bool tutti;  // every name of the channel held
   } casi[] = {
-      {"answering as a copy would", "mostrata\n"},
-      {"answering ok", "ok\n"},
-      {"never answering", {}},
+      {"answering as a copy would", "mostrata\n", false},
+      {"answering as this build's copy would, without its proof", "quintora\t0000\taperta\n", false},
+      {"answering ok", "ok\n", false},
+      {"never answering", {}, false},
+      {"on every name of the channel", "ok\n", true},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     QTemporaryDir dir;
     const QString cartella = dir.path() + "/IniFiles/";
-    testsupport::Estraneo estraneo = testsupport::Estraneo::Canale(CopiaUnica::NomeCanale(cartella), c.risposta);
-    const QString chi =
-        QStringLiteral("un altro programma (processo %1: %2)").arg(estraneo.Processo()).arg(estraneo.Programma());
+    std::vector<testsupport::Estraneo> estranei;
+    for (int q = 0; q < (c.tutti ? CopiaUnica::kCanali : 1); ++q)
+      estranei.push_back(testsupport::Estraneo::Canale(CopiaUnica::NomeCanale(cartella, q), c.risposta));
+    const QString chi = QStringLiteral("un altro programma (processo %1: %2)")
+                            .arg(estranei[0].Processo())
+                            .arg(estranei[0].Programma());
     QElapsedTimer tempo;
     tempo.start();
     CopiaUnica prima(cartella);
     EXPECT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
-    EXPECT_EQ(prima.CanaleAltrui(), chi);
-    EXPECT_FALSE(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }))
-        << "it cannot listen";
+    EXPECT_LT(tempo.elapsed(), 3000);
+    EXPECT_EQ(prima.CanaleAltrui(), c.tutti ? chi : QString());
+    EXPECT_EQ(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }),
+              !c.tutti);
+    tempo.restart();
     CopiaUnica seconda(cartella);
     EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
-    EXPECT_EQ(seconda.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::CanaleAltrui);
-    EXPECT_EQ(seconda.CanaleAltrui(), chi);
+    // Asked from a thread of its own, as another process would: this
+    // thread's event loop answers.
+    auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(60000); });
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(risposta.get(), c.tutti ? CopiaUnica::Risposta::CanaleAltrui : CopiaUnica::Risposta::Mostrata);
+    EXPECT_EQ(seconda.CanaleAltrui(), c.tutti ? chi : QString());
     EXPECT_EQ(seconda.AltroProcesso(), ::getpid()) << "the copy that holds the folder";
     EXPECT_LT(tempo.elapsed(), 3000);
   }
@@ -639,7 +838,8 @@ TEST(OneCopyAnswers, AStrangerOnTheSocketIsNeitherBelievedNorWaitedFor) {
 // file it may not write). Another program that holds the file is known as
 // such at once, from the system's word on who holds it, whatever number it
 // wrote there (here this very process's, a copy that runs). A fault of the
-// data folder is marked as such, to be said with the folder.
+// data folder (one it may not write in, one that could not be made) is
+// marked as such, to be said with the folder.
 TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
   enum class Blocco {
     Cartella,
@@ -647,6 +847,8 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
     Coda,
     NonScrivibile,
     CartellaNonScrivibile,
+    FileAlPostoDellaCartella,
+    SopraNonScrivibile,
     DiUnAltro,
     DiUnAltroConNumero
   };
@@ -662,6 +864,10 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
       {"a file the user cannot write", Blocco::NonScrivibile, "non c'è il permesso di scriverlo", false},
       {"a data folder the user cannot write", Blocco::CartellaNonScrivibile,
        "non si può creare: non c'è il permesso di scrivere nella cartella dei dati", true},
+      {"a file where the data folder should be", Blocco::FileAlPostoDellaCartella,
+       "non si può creare: la cartella dei dati non c'è", true},
+      {"a folder above the data folder the user cannot write", Blocco::SopraNonScrivibile,
+       "non si può creare: la cartella dei dati non c'è", true},
       {"held by another program", Blocco::DiUnAltro,
        "è tenuto da un altro programma (processo %1: %2), che non è Quintora", false},
       {"held by another program that wrote a running copy's number", Blocco::DiUnAltroConNumero,
@@ -702,6 +908,17 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
         ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner));
         permessi.emplace();
         break;
+      case Blocco::FileAlPostoDellaCartella: {
+        ASSERT_TRUE(QDir(cartella).removeRecursively());
+        QFile t(dir.path() + "/IniFiles");
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        break;
+      }
+      case Blocco::SopraNonScrivibile:
+        ASSERT_TRUE(QDir(cartella).removeRecursively());
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        permessi.emplace();
+        break;
       case Blocco::DiUnAltro:
         altro.emplace(testsupport::Estraneo::Blocco(file));
         break;
@@ -721,7 +938,9 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
     EXPECT_EQ(copia.PerLaCartella(), c.perLaCartella);
     EXPECT_EQ(copia.AltroProcesso(), 0);
     permessi.reset();
-    ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (c.blocco != Blocco::FileAlPostoDellaCartella && c.blocco != Blocco::SopraNonScrivibile)
+      ASSERT_TRUE(QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // What stands there is as it was.
     const QFileInfo dopo(file);
     switch (c.blocco) {
@@ -742,7 +961,11 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
         break;
       }
       case Blocco::CartellaNonScrivibile:
+      case Blocco::SopraNonScrivibile:
         EXPECT_FALSE(dopo.exists());
+        break;
+      case Blocco::FileAlPostoDellaCartella:
+        EXPECT_TRUE(QFileInfo(dir.path() + "/IniFiles").isFile());
         break;
       default:
         break;
@@ -753,11 +976,11 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
   }
 }
 
-// A lock whose holder cannot be told (the process the system names has
-// ended, leaving the file to a process it started) is waited for only a
-// moment: no copy answers as one, so the start goes on without the lock,
-// saying so, within 3 seconds.
-TEST(OneCopyLock, AHolderThatCannotBeToldIsWaitedForOnlyAMoment) {
+// A lock left to a process that its taker started (the system's list of
+// locks names the taker, which has ended) is known by the process that holds
+// it: another program, said at once, and the start goes on without the
+// lock.
+TEST(OneCopyLock, ALockLeftToAProcessItsTakerStartedIsKnownByThatProcess) {
   QTemporaryDir dir;
   const QString cartella = dir.path() + "/IniFiles/";
   ASSERT_TRUE(QDir().mkpath(cartella));
@@ -768,13 +991,52 @@ TEST(OneCopyLock, AHolderThatCannotBeToldIsWaitedForOnlyAMoment) {
   QElapsedTimer tempo;
   tempo.start();
   CopiaUnica copia(cartella);
-  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia) << "maybe a copy, ending";
-  EXPECT_EQ(copia.ChiediDiMostrarsi(60000), CopiaUnica::Risposta::NonUnaCopia);
-  EXPECT_LT(tempo.elapsed(), 3000);
-  EXPECT_GE(tempo.elapsed(), CopiaUnica::kAttesaAscoltoMs - 100) << "a copy killed a moment ago is given its moment";
-  EXPECT_EQ(copia.Stato(), CopiaUnica::Esito::SenzaBlocco);
-  EXPECT_EQ(copia.MotivoSenzaBlocco(),
-            "è tenuto da un processo che non si può riconoscere e che non risponde come una copia di Quintora");
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+  EXPECT_LT(tempo.elapsed(), 1000) << "at once";
+  EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith("è tenuto da un altro programma (processo "))
+      << copia.MotivoSenzaBlocco().toStdString();
+  EXPECT_FALSE(copia.MotivoSenzaBlocco().contains(QStringLiteral("processo %1").arg(orfano.Processo())))
+      << "not the process that has ended";
+}
+
+// A lock file on a file system whose device numbers the system's list of
+// locks writes otherwise than the file's own (overlayfs, here with its upper
+// layer on another file system): its holder is found all the same, among
+// the open files of the processes, and said as what it is; a copy of the
+// program holding it is found there too. Only a process that may mount one
+// (root, as CI runs) tries it.
+TEST(OneCopyLock, TheHolderIsFoundOnAnOverlay) {
+  QTemporaryDir dir;
+  const QString basso = dir.path() + "/basso", alto = dir.path() + "/alto", unito = dir.path() + "/unito";
+  for (const QString& d : {basso, alto, unito}) ASSERT_TRUE(QDir().mkpath(d));
+  if (::mount("tmpfs", QFile::encodeName(alto).constData(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "no file system can be mounted here (it needs root)";
+  const auto smonta = qScopeGuard([&] {
+    ::umount2(QFile::encodeName(unito).constData(), MNT_DETACH);
+    ::umount2(QFile::encodeName(alto).constData(), MNT_DETACH);
+  });
+  ASSERT_TRUE(QDir().mkpath(alto + "/upper") && QDir().mkpath(alto + "/work"));
+  const QByteArray opzioni = "lowerdir=" + QFile::encodeName(basso) + ",upperdir=" + QFile::encodeName(alto) +
+                             "/upper,workdir=" + QFile::encodeName(alto) + "/work";
+  if (::mount("overlay", QFile::encodeName(unito).constData(), "overlay", 0, opzioni.constData()) != 0)
+    GTEST_SKIP() << "no overlay file system can be mounted here";
+  const QString cartella = unito + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
+  {
+    testsupport::Estraneo altro = testsupport::Estraneo::Blocco(file);
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+    EXPECT_EQ(copia.MotivoSenzaBlocco(), QStringLiteral("è tenuto da un altro programma (processo %1: %2), che non è "
+                                                        "Quintora")
+                                             .arg(altro.Processo())
+                                             .arg(altro.Programma()));
+  }
+  CopiaUnica prima(cartella);
+  ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+  CopiaUnica seconda(cartella);
+  EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+  EXPECT_EQ(seconda.AltroProcesso(), ::getpid());
 }
 
 // The lock file is never deleted: the copy that holds it writes its process
@@ -833,6 +1095,66 @@ TEST(OneCopyAnswers, TheStartThatCannotReachTheFirstSaysSoNamingTheFolder) {
   EXPECT_FALSE(letto);
   guitest::Premi(Qt::Key_Return);
   EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
+}
+
+// What a start says when the copy that holds its folder is of another build
+// and did not understand the request (naming that copy's program), and when
+// the lock is held by a program it cannot see (naming the file, the folder
+// and what to do): in Italian, in the program's own box, within the screen;
+// once closed, the start ends.
+TEST(OneCopyAnswers, ACopyOfAnotherBuildAndALockOutOfSightAreSaidNamingWhatTheyAre) {
+  App::InstallGuiDialogs();
+  const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
+  const QString cartella = "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles/";
+  const struct {
+    const char* nome;
+    std::function<void(std::function<void()>)> di;
+    QString testo, spiegazione, immagine;
+  } casi[] = {
+      {"another build",
+       [&](std::function<void()> letto) {
+         App::DiGiaAperto(cartella, 4242, std::move(letto), {}, "/opt/quintora-2.47/bin/quintora");
+       },
+       "Quintora è già aperto su questi file.",
+       "Un'altra copia del programma (processo 4242: /opt/quintora-2.47/bin/quintora) usa i file della cartella\n" +
+           cartella +
+           "\nma non ha capito la richiesta di mostrare la sua finestra: è una versione di Quintora diversa da questa. "
+           "Due copie del programma non lavorano sugli stessi file: passa alla finestra di quella copia, oppure "
+           "chiudila e avvia di nuovo Quintora.",
+       "already_open_another_build.png"},
+      {"a lock out of sight",
+       [&](std::function<void()> letto) {
+         App::TenutaAltrove(cartella, cartella + "Quintora.lock",
+                            "è tenuto da un programma che da questo computer non si vede",
+                            "Se Quintora è aperto su un altro computer che usa questa cartella in rete, chiudilo lì e "
+                            "avvia di nuovo il programma.",
+                            std::move(letto));
+       },
+       "La cartella dei dati è usata da un programma che da qui non si vede.",
+       "Quintora tiene il file\n" + cartella +
+           "Quintora.lock\nper evitare che due copie del programma lavorino sugli stessi file, e quel file è tenuto "
+           "da un programma che da questo computer non si vede: forse è un'altra copia di Quintora, aperta su un altro "
+           "computer che usa la stessa cartella\n" +
+           cartella +
+           "\nin rete. Questo avvio finisce, per non aprire una seconda copia sugli stessi file.\n\nSe Quintora è "
+           "aperto su un altro computer che usa questa cartella in rete, chiudilo lì e avvia di nuovo il programma.",
+       "lock_held_out_of_sight.png"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    bool letto = false;
+    c.di([&] { letto = true; });
+    ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
+    QMessageBox* box = guitest::Messaggio();
+    EXPECT_EQ(box->windowTitle(), "Quintora");
+    EXPECT_EQ(box->text(), c.testo);
+    EXPECT_EQ(box->informativeText(), c.spiegazione);
+    EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    guitest::SaveArtifact(box, "main", c.immagine);
+    EXPECT_FALSE(letto);
+    guitest::Premi(Qt::Key_Return);
+    EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
+  }
 }
 
 // What a start says of another program that holds the name of the folder's
