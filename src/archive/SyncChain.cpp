@@ -661,6 +661,10 @@ void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, co
   if (!tmrTurno_->isActive()) Turno();
 }
 
+bool SyncChain::InAttesaDelTurno(const QString& url) const {
+  return std::any_of(coda_.cbegin(), coda_.cend(), [&url](const Richiesta& r) { return r.url == url; });
+}
+
 void SyncChain::Turno() {
   while (!coda_.isEmpty()) {
     const qint64 attesa = ritmo_.Attesa(orologio_.elapsed());

@@ -235,6 +235,9 @@ class SyncChain : public QObject {
   void thrSync5_Dett_Run();
   void tmrSync5_Dett_Action();
 
+  // Whether a request for `url` is waiting its turn (made, not sent yet).
+  bool InAttesaDelTurno(const QString& url) const;
+
  signals:
   // A row for the log list.
   void RigaLog(const QString& messaggio);

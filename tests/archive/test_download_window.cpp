@@ -3686,28 +3686,30 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     Open(archive);
     w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
     // A row that says a page is read is said as its request leaves, not while
-    // it waits its turn: whenever a request arrives, every page such a row
-    // names has been asked for already.
-    QSet<QString> requested;
+    // it waits its turn: once the step that said it is over, no request for
+    // that page waits its turn. (Checked in the program, not at the site: the
+    // newest draw's page and the others are asked on two connections, whose
+    // requests may reach the site in either order.)
     QStringList saidEarly;
-    site.onRequest = [&](const QString& path) {
-      requested.insert(path);
-      if (!w) return;
-      for (const QString& row : w->LogMessages()) {
-        if (!row.startsWith(QLatin1String("Leggo ")) && !row.startsWith(QLatin1String("Rileggo ")) &&
-            !row.startsWith(QLatin1String("Chiedo ")))
-          continue;
-        const QString slug = row.section(QStringLiteral(" - Data "), 1).left(10);
-        if (!requested.contains(QStringLiteral("/estrazioni/") + slug)) saidEarly << row;
-      }
-    };
+    const QPointer<SyncChain> sync = w->sync;
+    const QMetaObject::Connection said = QObject::connect(sync, &SyncChain::RigaLog, sync, [&, sync](const QString& row) {
+      if (!row.startsWith(QLatin1String("Leggo ")) && !row.startsWith(QLatin1String("Rileggo ")) &&
+          !row.startsWith(QLatin1String("Chiedo ")))
+        return;
+      const QString url = site.BaseUrl() + QStringLiteral("/estrazioni/") + row.section(QStringLiteral(" - Data "), 1).left(10);
+      QMetaObject::invokeMethod(
+          sync, [&, sync, url, row] {
+            if (sync && sync->InAttesaDelTurno(url)) saidEarly << row;
+          },
+          Qt::QueuedConnection);
+    });
     w->cmdSync->Push();
     // The window as the spacing begins: the rows of the refusals.
     if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("HTTP 429")).isEmpty(); }, 60000) &&
         c.retryAfter > 0)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
-    site.onRequest = nullptr;
+    QObject::disconnect(said);
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
