@@ -91,6 +91,41 @@ QString PercheNonCreata(int errore, const QString& cartella) {
   }
 }
 
+// What to do about the folder `cartella` that could not be made for
+// `errore`, as a sentence of its own ("Libera spazio sul disco ...") or, with
+// `minuscolo`, as it follows a colon.
+QString RimedioNonCreata(int errore, const QString& cartella, bool minuscolo) {
+  QString fare;
+  switch (errore) {
+    case ENOTDIR:
+    case EEXIST:
+      fare = QStringLiteral("Togli o rinomina il file che sta al posto di una delle cartelle che la devono contenere");
+      break;
+    case EACCES:
+    case EPERM:
+      fare = QStringLiteral("Dai il permesso di scrivere nella cartella che la deve contenere");
+      break;
+    case EROFS:
+      fare = QStringLiteral("Rendi di nuovo scrivibile il disco (montalo in lettura e scrittura)");
+      break;
+    case ENOSPC:
+      fare = motivo::SenzaInode(cartella)
+                 ? QStringLiteral("Togli dal disco i file che non servono (conta il loro numero, non la loro "
+                                  "dimensione)")
+                 : QStringLiteral("Libera spazio sul disco");
+      break;
+    case EDQUOT:
+      fare = QStringLiteral("Libera spazio sul disco (la quota concessa a questo utente è esaurita)");
+      break;
+    default:
+      fare = QStringLiteral("Fai in modo che la cartella si possa creare (le cartelle che la contengono devono "
+                            "esistere e si devono poter scrivere)");
+      break;
+  }
+  if (minuscolo) fare[0] = fare[0].toLower();
+  return fare + QStringLiteral(" e riavvia il programma");
+}
+
 }  // namespace
 
 GuastoCartella::Tipo TipoDi(int errore) {
@@ -117,8 +152,15 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
                                int erroreCartella) {
   GuastoCartella g;
   g.cartella = cartellaDati;
-  for (const STARTUP::NonCopiato& n : nonCopiati)
-    if (!n.dalProgramma && !QFileInfo::exists(cartellaDati + n.nome)) g.nonCopiati << n;
+  // A file renewed at every start that could not be renewed stays as it
+  // was: said only where the folder takes new files (a full disk refused the
+  // new one for its size), not where nothing can be written there at all.
+  QList<STARTUP::NonCopiato> nonRinnovati;
+  for (const STARTUP::NonCopiato& n : nonCopiati) {
+    if (n.dalProgramma) continue;
+    if (n.restaQuelloDiPrima) nonRinnovati << n;
+    else if (!QFileInfo::exists(cartellaDati + n.nome)) g.nonCopiati << n;
+  }
   g.libero = motivo::SpazioLibero(cartellaDati + QStringLiteral("Quintora.s3db"));
   if (erroreCartella != 0) {
     g.tipo = GuastoCartella::Tipo::NonCreata;
@@ -133,6 +175,7 @@ GuastoCartella EsaminaCartella(const QString& cartellaDati, const QList<STARTUP:
   } else {
     // The folder takes a new file: a copy refused all the same was refused
     // for its size (a full disk) or by the disk itself.
+    g.nonCopiati += nonRinnovati;
     for (const STARTUP::NonCopiato& n : g.nonCopiati) {
       const GuastoCartella::Tipo t = TipoDi(n.errore);
       g.tipo = t == GuastoCartella::Tipo::Nessuno || t == GuastoCartella::Tipo::NonCreata
@@ -165,9 +208,8 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
     case Tipo::NonCreata:
       testo = QStringLiteral("La cartella dei dati non si può creare.");
       perche = QStringLiteral("Il programma non ha potuto crearla: ") + PercheNonCreata(g.errore, g.cartella) + u'.';
-      rimedio = QStringLiteral("Fai in modo che la cartella si possa creare (le cartelle che la contengono devono "
-                               "esistere e si devono poter scrivere) e riavvia il programma: i file che mancano "
-                               "vengono copiati da sé.");
+      rimedio = RimedioNonCreata(g.errore, g.cartella, false) +
+                QStringLiteral(": i file che mancano vengono copiati da sé.");
       break;
     case Tipo::SolaLettura:
       testo = QStringLiteral("La cartella dei dati si può solo leggere.");
@@ -214,7 +256,11 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
     for (const STARTUP::NonCopiato& n : g.nonCopiati) {
       // A file refused for another reason than the folder's says its own.
       const bool suo = n.errore != 0 && n.errore != g.errore && TipoDi(n.errore) != g.tipo;
-      file << Descrizione(n.nome, suo ? motivo::DelSistema(n.errore) : QString());
+      QString perche = suo ? motivo::DelSistema(n.errore) : QString();
+      // An older one, copied by an earlier start, stays in its place.
+      if (n.restaQuelloDiPrima)
+        perche += (perche.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("resta il file di prima");
+      file << Descrizione(n.nome, perche);
       servono += n.dimensione;
     }
     spiegazione += QStringLiteral("\nNon è stato possibile copiarvi ") + Elenco(file);
@@ -234,7 +280,7 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
 QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
   using Tipo = GuastoCartella::Tipo;
   const auto n = std::find_if(g.nonCopiati.begin(), g.nonCopiati.end(),
-                              [&nome](const STARTUP::NonCopiato& c) { return c.nome == nome; });
+                              [&nome](const STARTUP::NonCopiato& c) { return c.nome == nome && !c.restaQuelloDiPrima; });
   if (!g || n == g.nonCopiati.end()) return {};
   QString perche, cosaFare;
   switch (g.tipo) {
@@ -243,7 +289,7 @@ QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
     case Tipo::NonCreata:
       perche = QStringLiteral("la cartella dei dati non si è potuta creare (") +
                PercheNonCreata(g.errore, g.cartella) + u')';
-      cosaFare = QStringLiteral("fai in modo che si possa creare e riavvia il programma");
+      cosaFare = RimedioNonCreata(g.errore, g.cartella, true);
       break;
     case Tipo::SolaLettura:
       perche = QStringLiteral("il disco della cartella dei dati è montato in sola lettura");

@@ -1,53 +1,64 @@
 #pragma once
 // One copy of the program per data folder, whatever its build, path or
-// version. A copy is this user's Quintora on the folder: it is known by what
-// it answers on the folder's channel, and by holding the folder's lock, never
-// by its executable file (a clone built elsewhere, an installed program, the
-// program file copied to another folder are copies all the same).
-//
-// The channel is a local socket named after the folder and the user, in
-// Linux's abstract namespace (nothing is left on the disk by a copy killed).
-// It has a few names (kCanali), tried in their order: a copy listens on the
-// first one nobody else holds, so that another program on the first name
-// keeps no later start from finding it. A thread of the copy's own answers,
-// at once, whoever asks on it who it is ("chi", with a challenge of the
-// asker's: the answer proves that it is Quintora on this folder), so that a
-// copy whose window is busy is known as a copy all the same; bringing the
-// window forward is the window's thread's, and it answers a start of any
-// build of this user's, the older ones' request included.
+// version. The folder's lock decides: a start opens the folder's files only
+// while it holds a lock of the folder, and a lock held by anything (another
+// copy, another program, another user's process, a process this one cannot
+// see) means the folder is in use.
 //
 // The lock is a lock of the system (flock) on the lock file, Quintora.lock,
-// held as long as the copy runs, with its process number written in it. The
-// file is never deleted: the system drops the lock the moment its holder
-// ends, however it ends (SIGKILL, a crash, a power cut), so a copy that ended
-// without a word leaves nothing to force: the next start simply takes the
-// lock. (A copy that ends as it should empties the file first; one that finds
-// a process number in it says in the log what it was.)
+// readable by its owner only, held as long as the copy runs, with its process
+// number written in it. The file is never deleted: the system drops the lock
+// the moment its holder ends, however it ends (SIGKILL, a crash, a power
+// cut), so a copy that ended without a word leaves nothing to force: the next
+// start simply takes the lock. (A copy that ends as it should empties the
+// file first; one that finds a process number in it says in the log what it
+// was.) Beside it every start holds a lock of the folder's own in this
+// user's runtime and state folders, named by the folder's identity (its
+// device and inode): where Quintora.lock cannot be used (a folder in its
+// place, a read-only or full disk, a file system without locks) that lock
+// still keeps a second copy out, and every path to one folder (a link, a
+// bind mount, another mount namespace) meets the same locks.
+//
+// The channel is a local socket named after the folder's identity and the
+// user, in Linux's abstract namespace (nothing is left on the disk by a copy
+// killed). It has a few names (kCanali), tried in their order: a copy listens
+// on the first one nobody else holds, so that another program on the first
+// name keeps no later start from finding it. A copy also listens on a name
+// made from the folder's path, as the builds before this one named the
+// channel, so that a start of such a build finds it too. A thread of the
+// copy's own answers, at once, whoever of this user asks on it who it is
+// ("chi", with a challenge of the asker's), so that a copy whose window is
+// busy is known as a copy all the same; bringing the window forward is the
+// window's thread's. The gate is the peer's credentials: only a process of
+// this user is answered or believed. The answer (the challenge hashed with
+// the channel's name) proves only that the other end speaks this program's
+// requests on this folder's channel: it is no secret, and any program of this
+// user could compute it.
 //
 // A start first asks the channel: a copy that answers there holds the
 // folder, and the start asks it to bring its window forward, and ends.
 // Otherwise it takes the first free name of the channel (two starts of the
 // same moment cannot both take it: the second finds the first there), and
-// then the lock. Who holds a lock it cannot take is asked of the system, on
-// every file system (/proc/locks, and the open files of the processes, for a
-// file system whose device numbers /proc/locks writes otherwise, as overlayfs
-// and btrfs do): a holder that listens on the channel without answering as
-// this build does is a copy of an older build (the start says that Quintora
-// is already open, naming the program); one that is nowhere on the channel is
-// another program, and the start goes on without the lock, saying so. A lock
-// whose holder cannot be seen from this computer (another computer on a
-// network folder) is no folder to open: the start says so, naming the folder,
-// and ends. A start that is not the copy changes nothing in the data folder.
+// then the locks. Who holds a lock it cannot take is asked of the system, on
+// every file system (/proc/locks, and the open files of the processes, through
+// whatever mount they opened it): a holder that listens on the channel
+// without answering as this build does (an older build, a copy stopped) is
+// asked all the same; one that cannot be asked (nowhere on the channel: in
+// another network namespace, say; another user's process; a process this one
+// cannot see) keeps the start out too: the start ends with one message that
+// names the holder as the system shows it (its process, program file and
+// user, or that it cannot be seen from here) and what to do, claiming
+// nothing it cannot know. A start that is not the copy changes nothing in
+// the data folder.
 //
-// A lock that cannot be taken for another reason than a running copy (a
-// folder where the file should be, a file the user cannot write, a file
-// system without locks) never keeps the program from starting: it runs
-// without the lock, says why naming the file, and still listens on the
-// channel, where a later start finds it. Nothing but a copy of this user's on
-// this folder ends a start or keeps it waiting more than a few seconds.
+// Only where no lock at all can be held (neither Quintora.lock nor one of
+// the folder's own elsewhere) does the program run without one, saying so.
+// Another program on the channel, with the lock free, never keeps a start
+// out.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -78,16 +89,19 @@ class CopiaUnica {
   static constexpr int kMassimoLetto = 64;
 
   enum class Esito {
-    // This copy holds the folder.
+    // This copy holds the folder: Quintora.lock, or, where that cannot be
+    // used (MotivoSenzaBlocco says why), the folder's own lock elsewhere
+    // (Riserva).
     Prima,
-    // Another copy, still running, holds it (AltroProcesso).
+    // Another copy, or whatever holds the lock and listens on the channel,
+    // is to be asked (AltroProcesso, AltraVerificata).
     AltraCopia,
-    // The lock cannot be taken for another reason (MotivoSenzaBlocco): the
-    // program runs without it, as it can, and listens all the same.
+    // No lock at all could be held (MotivoSenzaBlocco): the program runs
+    // without one, as it can, and listens all the same.
     SenzaBlocco,
-    // The lock is held by a program that cannot be seen from this computer
-    // (MotivoSenzaBlocco, Rimedio): the start ends.
-    TenutaAltrove,
+    // The lock is held by something that cannot be asked (FileTenuto,
+    // MotivoSenzaBlocco says by whom, Rimedio what to do): the start ends.
+    InUso,
   };
 
   // For the data folder `cartellaDati` ("/" at the end), made when missing.
@@ -105,19 +119,25 @@ class CopiaUnica {
   bool Interrotta() const { return interrotta_; }
 
   // Finds the copy on the folder, or becomes it: holding the folder (or
-  // running without the lock), it listens for later starts (their requests
+  // running without any lock), it listens for later starts (their requests
   // wait for the window until Ascolta). Once.
   Esito Prendi();
   Esito Stato() const { return esito_; }
-  // The process of the copy that holds the folder (AltraCopia): the one that
-  // answers on the channel, or holds the lock; 0 when unknown.
+  // The process to ask (AltraCopia), or that holds the lock (InUso): 0 when
+  // unknown (out of sight).
   qint64 AltroProcesso() const { return altroProcesso_; }
-  // The program that copy runs, as the system names it (empty when it
+  // Whether the process asked answered as Quintora on this folder does (a
+  // copy of this build or of a later one, or of the build just before):
+  // only then is it said to be a copy.
+  bool AltraVerificata() const { return verificata_; }
+  // The program that process runs, as the system names it (empty when it
   // cannot be told).
   QString ProgrammaAltro() const;
-  // Why the lock could not be taken (SenzaBlocco, TenutaAltrove), as the
-  // player reads it after the file's name: "al suo posto c'è una cartella",
-  // "è tenuto da un altro programma", ...; empty otherwise.
+  // Why Quintora.lock could not be used (Prima with Riserva, SenzaBlocco),
+  // as the player reads it after the file's name: "al suo posto c'è una
+  // cartella", ...; for InUso, who holds the lock, as it follows "quel file è
+  // tenuto ": "dal processo 4242 (/usr/bin/python3), che ..."; empty
+  // otherwise.
   const QString& MotivoSenzaBlocco() const { return motivo_; }
   // What the player can do about it ("Togli o rinomina quella cartella: ...").
   const QString& Rimedio() const { return rimedio_; }
@@ -126,41 +146,36 @@ class CopiaUnica {
   // it): said with it.
   bool PerLaCartella() const { return perLaCartella_; }
   // Who holds the channel's names when this copy could take none of them
-  // ("un altro programma (processo 4242: /usr/bin/python3)"): then it does
-  // not listen, and a later start cannot ask it; empty otherwise.
+  // ("dal processo 4242 (/usr/bin/python3)"): then it does not listen, and
+  // a later start cannot ask it; empty otherwise.
   const QString& CanaleAltrui() const { return canaleAltrui_; }
   const QString& Cartella() const { return cartella_; }
   // The lock file's path.
   QString FileBlocco() const;
+  // The folder's own lock held elsewhere when Quintora.lock could not be
+  // used (Prima); empty otherwise.
+  const QString& Riserva() const { return riserva_; }
+  // The lock file found held (InUso): Quintora.lock, or the folder's own
+  // lock elsewhere.
+  const QString& FileTenuto() const { return fileTenuto_; }
+  // Whether the holder of the lock cannot be seen from here (InUso).
+  bool FuoriVista() const { return fuoriVista_; }
 
-  // What the copy that holds the folder answered when asked to show its
-  // window: shown (in front, or marked as wanting attention, as the desktop
-  // allows), ending (it is closing: the folder is free soon), or nothing (no
-  // answer within `attesaMs`: it may be stuck, or still starting).
-  // NonCapisce: it is a copy of a build that does not understand this one's
-  // request (it holds the lock and listens on the channel, but answers as no
-  // build of this one would): it cannot be asked. Libera: it ended
-  // meanwhile, and this copy holds the folder now. NonUnaCopia: what holds
-  // the lock is no copy after all (it has gone from the channel): this copy
-  // runs without the lock (SenzaBlocco). Altrove: the lock is now held where
-  // it cannot be seen (TenutaAltrove). Interrotta: a request from outside to
-  // end came meanwhile. CanaleAltrui: a copy holds the folder, but other
-  // programs hold every name of the channel (CanaleAltrui()), so the copy
-  // cannot be asked.
-  enum class Risposta {
-    Mostrata,
-    InChiusura,
-    Nessuna,
-    NonCapisce,
-    Libera,
-    NonUnaCopia,
-    Altrove,
-    Interrotta,
-    CanaleAltrui
-  };
+  // What the process asked to show its window answered: shown (in front,
+  // or marked as wanting attention, as the desktop allows), ending (it is
+  // closing: the folder is free soon), or nothing (no answer within
+  // `attesaMs`: it may be stuck, or still starting). NonCapisce: it holds the
+  // lock and listens on the channel, but answers as no build of this one
+  // would: it cannot be asked (InUso says who it is). Libera: it ended
+  // meanwhile, and this copy holds the folder now. NonUnaCopia: the lock is
+  // free and no lock at all can be held now (SenzaBlocco). InUso: the lock is
+  // now held by something that cannot be asked. Interrotta: a request from
+  // outside to end came meanwhile. After Nessuna and NonCapisce,
+  // MotivoSenzaBlocco and Rimedio say the holder as for InUso.
+  enum class Risposta { Mostrata, InChiusura, Nessuna, NonCapisce, Libera, NonUnaCopia, InUso, Interrotta };
   Risposta ChiediDiMostrarsi(int attesaMs = kAttesaRispostaMs);
   // Waits up to `attesaMs` for the copy that holds the folder to end, then
-  // holds it: true when it does (or, the lock not to be had, runs without it:
+  // holds it: true when it does (or, no lock to be had, runs without one:
   // SenzaBlocco).
   bool AttendiEPrendi(int attesaMs);
 
@@ -183,59 +198,82 @@ class CopiaUnica {
   bool Ascolta(QObject* owner, std::function<bool(const Richiesta&)> mostra);
 
   // The channel's name for a data folder: the same for every start of one
-  // user on one folder, however the folder is written (a link, ".."); its
-  // `quale`-th name (0: the first, the one every build knows).
+  // user on one folder, however the folder is reached (a link, "..", a bind
+  // mount), once the folder is there; its `quale`-th name (0: the first).
   static QByteArray NomeCanale(const QString& cartellaDati, int quale = 0);
+  // The name the builds before this one gave the channel, from the folder's
+  // path: a copy listens on one of them too.
+  static QByteArray NomeCanaleStorico(const QString& cartellaDati, int quale = 0);
+  // Where the folder's own locks are kept for this user (a folder of the
+  // runtime and one of the state folder, those that can be used), and the
+  // name of the folder's lock in them; empty when the folder is not there.
+  static QStringList FileRiserva(const QString& cartellaDati);
 
   class Ascoltatore;
 
  private:
-  // One try at the lock: taken (this copy holds the folder now), held by
-  // another (processoTitolare_ says who: 0 when nobody on this computer), or
-  // not to be had (motivo_ says why).
+  // One try at the locks: taken (this copy holds the folder now), held by
+  // another (processoTitolare_ says who: 0 when nobody this process can see;
+  // fileTenuto_ which), or not to be had (motivo_ says why).
   enum class Prova { Preso, Tenuto, Impossibile };
-  Prova ProvaBlocco();
-  // Whoever listens on the channel's names, as they say who they are.
+  Prova ProvaBlocchi();
+  // One lock file: `motivo`, `rimedio` and `cartella` get why it cannot be
+  // used; the open file, locked, goes into blocchi_.
+  Prova ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella);
+  // Whoever listens on the names `nomi` (the challenge answered with
+  // `chiave`), as they say who they are.
   struct Voce;
-  std::vector<Voce> Sonda(const std::vector<int>& quali, bool finoAllaCopia);
-  // The copy found on the channel: the one to ask.
-  void Trovata(const Voce& v, int quale);
+  std::vector<Voce> Sonda(const std::vector<QByteArray>& nomi, const std::vector<int>& quali, bool finoAllaCopia);
+  // The process to ask, on the name `nome` (its answers proved with
+  // `chiave`); `verificata` when it answered as Quintora does.
+  void Trovata(const Voce& v, const QByteArray& nome, const QByteArray& chiave, bool verificata);
   // The whole of Prendi, done again when the copy asked has gone.
   Esito Decidi();
   // The lock taken: the process number left in the file, if any, is
   // logged, and this one's written.
   void Tieni();
-  // Takes the first free name of the channel (`liberi` as Sonda found them);
-  // false when a copy took it first (then Trovata).
+  // Takes the first free name of the channel (`liberi` as Sonda found them),
+  // and one of the names the earlier builds look at; false when a copy took
+  // the first meanwhile (then Trovata).
   bool Occupa(const std::vector<Voce>& voci);
   // What other programs hold of the channel, said in the log once this copy
   // knows it holds the folder.
   void DiciEstranei();
   void Chiudi();
-  // The lock let go (the file emptied first).
+  // The locks let go (each file emptied first).
   void Lascia();
   // Runs without the lock, listening if it can.
   void SenzaBlocco();
+  // The folder in use by the process `processo` (0: one out of sight), as
+  // `stato` adds after naming it: MotivoSenzaBlocco and Rimedio.
+  void InUsoDa(qint64 processo, const QString& stato);
   // Waits `ms` unless a request from outside to end comes: true then.
   bool Attendi(int ms);
 
   QString cartella_;
-  // The lock file, open and locked while this copy holds the folder (-1:
-  // not held).
-  int fd_ = -1;
+  // The channel's names, and those of the builds before this one.
+  std::vector<QByteArray> nomi_, storici_;
+  // The lock files open and locked while this copy holds the folder.
+  struct Bloccato {
+    int fd;
+    bool scrivibile;
+  };
+  std::vector<Bloccato> blocchi_;
   Esito esito_ = Esito::SenzaBlocco;
   qint64 altroProcesso_ = 0;
-  // The name of the channel the copy to ask listens on, and whether it
-  // speaks this build's requests (an older build does not).
-  int canaleAltro_ = 0;
+  // Where the process to ask listens, with what its answer is proved, and
+  // whether it speaks this build's requests (an older build does not).
+  QByteArray nomeAltro_, chiaveAltro_;
   bool altraVecchia_ = false;
-  // Who held the lock at the last try that found it held (0: nobody on this
-  // computer), and the process found holding it the time before (looked at
-  // first).
+  bool verificata_ = false;
+  // Who held the lock at the last try that found it held (0: nobody this
+  // process sees), and the process found holding it the time before (looked
+  // at first).
   qint64 processoTitolare_ = 0;
   qint64 titolarePrecedente_ = 0;
-  QString motivo_, rimedio_;
+  QString motivo_, rimedio_, riserva_, fileTenuto_;
   bool perLaCartella_ = false;
+  bool fuoriVista_ = false;
   bool preso_ = false;
   int interrompi_ = -1;
   bool interrotta_ = false;

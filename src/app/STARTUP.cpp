@@ -95,6 +95,13 @@ int CopiaByte(int in, int out, bool* dallaSorgente) {
   }
 }
 
+// Why a copy to `dest` failed, for the log.
+QString Perche(int errore, const QString& dest) {
+  return errore == ENOSPC ? motivo::SpazioEsaurito(dest)
+         : errore         ? motivo::DelSistema(errore)
+                          : QStringLiteral("motivo sconosciuto");
+}
+
 }  // namespace
 
 bool STARTUP::CopyThroughTemporary(const QString& source, const QString& destination, Durata durata, int* errore,
@@ -203,6 +210,21 @@ void STARTUP::CreaCartelleProgramma() {
       continue;
     }
     const bool alwaysFresh = name == "Quintora_ini.s3db" || name == "QNT_128.png";
+    if (alwaysFresh && QFileInfo(dest).isFile() && QFileInfo::exists(orig)) {
+      // Replaced only by a whole copy: the new file takes the name in one
+      // step, and on any failure (a full disk) the old one stays.
+      int errore = 0;
+      bool dallaSorgente = false;
+      if (CopyThroughTemporary(orig, dest, Durata::RifattaAdOgniAvvio, &errore, &dallaSorgente)) {
+        Log::Write("itmDest: " + dest + " -> Cancellato!");
+        Log::Write("itmDest: " + dest + " -> Copiato!");
+      } else {
+        Log::Write("itmDest: " + dest + " -> Copia non riuscita: " + Perche(errore, dest) +
+                   (dallaSorgente ? " (nel leggere " + orig + ")" : QString()) + "; resta il file di prima");
+        nonCopiati_.append({name, errore, dallaSorgente, dimensione, true});
+      }
+      continue;
+    }
     if (alwaysFresh && QFileInfo::exists(dest)) {
       QFile old(dest);
       if (old.remove()) {
@@ -224,10 +246,7 @@ void STARTUP::CreaCartelleProgramma() {
                                &dallaSorgente)) {
         Log::Write("itmDest: " + dest + " -> Copiato!");
       } else {
-        Log::Write("itmDest: " + dest + " -> Copia non riuscita: " +
-                   (errore == ENOSPC ? motivo::SpazioEsaurito(dest)
-                    : errore         ? motivo::DelSistema(errore)
-                                     : QStringLiteral("motivo sconosciuto")) +
+        Log::Write("itmDest: " + dest + " -> Copia non riuscita: " + Perche(errore, dest) +
                    (dallaSorgente ? " (nel leggere " + orig + ")" : QString()));
         nonCopiati_.append({name, errore, dallaSorgente, dimensione});
       }

@@ -24,14 +24,16 @@ class STARTUP {
   void CreaCartelleProgramma();
 
   // A shipped file that the last CreaCartelleProgramma could not copy into
-  // the data folder, and is missing there: the system's reason (errno), 0
-  // when it cannot be told; `dalProgramma` when the fault is the shipped
-  // file's (missing, unreadable), not the data folder's.
+  // the data folder: missing there, or (`restaQuelloDiPrima`) the file an
+  // earlier start copied still in its place, not renewed. The system's
+  // reason (errno), 0 when it cannot be told; `dalProgramma` when the fault
+  // is the shipped file's (missing, unreadable), not the data folder's.
   struct NonCopiato {
     QString nome;
     int errore = 0;
     bool dalProgramma = false;
     qint64 dimensione = 0;  // the shipped file's size
+    bool restaQuelloDiPrima = false;
   };
   const QList<NonCopiato>& NonCopiati() const { return nonCopiati_; }
   // Why the data folder (or the program folder above it) could not be

@@ -87,7 +87,7 @@ class Verifica {
  private:
   Esame Fallita() {
     out_.occupato = mDB::Occupato(archive_);
-    out_.motivoDb = motivo::DelDatabase(archive_);
+    out_.motivoDb = mDB::MotivoNonAperto(archive_);
     return std::move(out_);
   }
 

@@ -407,7 +407,7 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
   p.concorso = concorso;
   auto fallita = [&archive, &p] {
     p.occupato = mDB::Occupato(archive);
-    p.motivo = motivo::DelDatabase(archive);
+    p.motivo = mDB::MotivoNonAperto(archive);
     return p;
   };
   if (auto rs = mDB::GetRs_UP01(archive)) {
@@ -543,7 +543,7 @@ void SyncChain::ConfrontaRiferimento() {
         if (!c.letto) {
           out.letto = false;
           out.occupato = mDB::Occupato(archive);
-          out.motivo = motivo::DelDatabase(archive);
+          out.motivo = mDB::MotivoNonAperto(archive);
           return out;
         }
         if (!c.copiaNonLetta.isEmpty()) {
@@ -962,7 +962,7 @@ void SyncChain::tmrSync1_ProgramData_Action() {
               out.stored = mProgramData::SalvaDatiProgramma(rows, archive);
             if (out.stored && !out.stored->ok) {
               out.occupato = mDB::Occupato(archive);
-              out.motivo = motivo::DelDatabase(archive);
+              out.motivo = mDB::MotivoNonAperto(archive);
             }
             return out;
           },

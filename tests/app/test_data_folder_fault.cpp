@@ -53,6 +53,8 @@ TEST(DataFolderFault, IsFoundFromWhatTheFolderTakesAndWhatTheCopyMet) {
        {NonCopiato("QNT_128.png", ENOENT, true)}, Tipo::Nessuno, 0, 0},
       {"a file refused, then there all the same", Cartella::Scrivibile, 0, {NonCopiato("Presente.s3db", ENOSPC)},
        Tipo::Nessuno, 0, 0},
+      {"a file renewed at every start not renewed for a full disk, the old one there", Cartella::Scrivibile, 0,
+       {{"Presente.s3db", ENOSPC, false, 0, true}}, Tipo::Pieno, ENOSPC, 1},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -120,7 +122,11 @@ TEST(DataFolderFault, ADiskWithNoInodeLeftIsSaidAsSuch) {
     EXPECT_EQ(m.testo, fatta ? "Il disco della cartella dei dati non può contenere altri file."
                              : "La cartella dei dati non si può creare.");
     EXPECT_TRUE(m.spiegazione.contains("ha esaurito gli inode")) << qPrintable(m.spiegazione);
-    for (const char* falso : {"è pieno", "abbastanza spazio", ": servono"})
+    // What to do: remove files, whatever their size, never make folders.
+    EXPECT_TRUE(m.spiegazione.contains("Togli dal disco i file che non servono (conta il loro numero, non la loro "
+                                       "dimensione) e riavvia il programma"))
+        << qPrintable(m.spiegazione);
+    for (const char* falso : {"è pieno", "abbastanza spazio", ": servono", "devono esistere", "Libera spazio"})
       EXPECT_FALSE(m.spiegazione.contains(QLatin1String(falso))) << falso << "\n" << qPrintable(m.spiegazione);
   }
 }
@@ -171,6 +177,22 @@ TEST(DataFolderFault, IsSaidOnceFirstWithTheLinesOfTheMessagesItTakes) {
   EXPECT_EQ(avvio::UnMessaggioPerLaCartella(GuastoCartella{}, tutti), tutti);
 }
 
+// A file renewed at every start that could not be renewed (a full disk) is
+// said as not copied, with the old one that stays in its place.
+TEST(DataFolderFault, AFileNotRenewedIsSaidWithTheOldOneThatStays) {
+  GuastoCartella g;
+  g.tipo = Tipo::Pieno;
+  g.errore = ENOSPC;
+  g.cartella = "/dati/IniFiles/";
+  g.nonCopiati = {{"Quintora_ini.s3db", ENOSPC, false, 6549504, true}};
+  const Messaggio m = avvio::MessaggioCartella(g, {});
+  EXPECT_EQ(m.testo, "Il disco della cartella dei dati è pieno.");
+  EXPECT_TRUE(m.spiegazione.contains("Non è stato possibile copiarvi la copia di riferimento dell'archivio "
+                                     "(Quintora_ini.s3db: resta il file di prima): servono 6,2 MB."))
+      << qPrintable(m.spiegazione);
+  EXPECT_EQ(avvio::MotivoNonCopiato(g, "Quintora_ini.s3db"), QString()) << "it is there: nothing said missing";
+}
+
 // Each fault with its reason and what to do; a file refused for another
 // reason than the folder's says its own.
 TEST(DataFolderFault, EachFaultSaysItsTrueReasonAndWhatToDo) {
@@ -183,10 +205,15 @@ TEST(DataFolderFault, EachFaultSaysItsTrueReasonAndWhatToDo) {
   } casi[] = {
       {Tipo::NonCreata, ENOTDIR, "La cartella dei dati non si può creare.",
        "Il programma non ha potuto crearla: al posto di una delle cartelle che la devono contenere c'è un file.",
-       "Fai in modo che la cartella si possa creare"},
+       "Togli o rinomina il file che sta al posto di una delle cartelle che la devono contenere e riavvia il "
+       "programma: i file che mancano vengono copiati da sé."},
       {Tipo::NonCreata, EACCES, "La cartella dei dati non si può creare.",
        "Il programma non ha potuto crearla: non ha il permesso di scrivere nella cartella che la deve contenere.",
-       "e riavvia il programma: i file che mancano vengono copiati da sé."},
+       "Dai il permesso di scrivere nella cartella che la deve contenere e riavvia il programma: i file che mancano "
+       "vengono copiati da sé."},
+      {Tipo::NonCreata, EROFS, "La cartella dei dati non si può creare.",
+       "Il programma non ha potuto crearla: il disco che la deve contenere è montato in sola lettura.",
+       "Rendi di nuovo scrivibile il disco (montalo in lettura e scrittura) e riavvia il programma"},
       {Tipo::SolaLettura, EROFS, "La cartella dei dati si può solo leggere.",
        "Il disco che la contiene è montato in sola lettura: il programma non vi può scrivere nulla.",
        "Chiudi il programma, rendi di nuovo scrivibile il disco (montalo in lettura e scrittura) e riavvia il "

@@ -179,8 +179,13 @@ TEST_F(StartupCopy, AFileThatCannotBeMadeKeepsItsTrueReason) {
     permessi.reset();
     QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    ASSERT_EQ(start.NonCopiati().size(), 1) << qPrintable(log.Lines().join('\n'));
-    const STARTUP::NonCopiato& n = start.NonCopiati().first();
+    // The missing file; the reference copy and the icon, renewed at every
+    // start, stay as an earlier start copied them where they cannot be.
+    QList<STARTUP::NonCopiato> mancanti, vecchi;
+    for (const STARTUP::NonCopiato& n : start.NonCopiati()) (n.restaQuelloDiPrima ? vecchi : mancanti) << n;
+    ASSERT_EQ(mancanti.size(), 1) << qPrintable(log.Lines().join('\n'));
+    EXPECT_EQ(vecchi.size(), c.guasto == Guasto::DiscoPieno ? 0 : 2) << qPrintable(log.Lines().join('\n'));
+    const STARTUP::NonCopiato& n = mancanti.first();
     EXPECT_EQ(n.nome, mancante);
     EXPECT_EQ(n.errore, c.errore);
     EXPECT_FALSE(n.dalProgramma);
@@ -197,10 +202,47 @@ TEST_F(StartupCopy, AFileThatCannotBeMadeKeepsItsTrueReason) {
         EXPECT_EQ(ReadFile(dataFolder + fatto), "shipped " + QByteArray(fatto)) << fatto;
     } else {
       // The old copies stay where they could not be renewed, said as such.
-      EXPECT_TRUE(log.Contains("itmDest: " + dataFolder + "QNT_128.png -> Cancellazione non riuscita: permesso negato"))
+      EXPECT_TRUE(log.Contains("itmDest: " + dataFolder +
+                               "QNT_128.png -> Copia non riuscita: permesso negato; resta il file di prima"))
           << qPrintable(log.Lines().join('\n'));
+      EXPECT_EQ(ReadFile(dataFolder + "QNT_128.png"), "shipped QNT_128.png");
     }
   }
+}
+
+// A file renewed at every start is replaced only by a whole copy: on a disk
+// without room for the new one (here a larger reference copy than the one
+// an earlier version left), the old one stays as it was, never deleted
+// first, nothing half-copied beside it; it is kept as not renewed, for the
+// folder's message to say, and the next start with room renews it.
+TEST_F(StartupCopy, AFileRenewedAtEveryStartIsReplacedOnlyByAWholeCopy) {
+  testsupport::DiscoPiccolo disco(4);
+  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+  start.overrideAppData = disco.Cartella() + "it.quintora.Quintora/";
+  dataFolder = start.pathAppIni();
+  ASSERT_TRUE(QDir().mkpath(dataFolder));
+  for (const QString& name : STARTUP::ShippedFiles()) WriteFile(dataFolder + name, "earlier " + name.toUtf8());
+  {
+    QFile grande(shipped + "Quintora_ini.s3db");
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly) && grande.resize(6LL << 20));
+  }
+  Log::Capture log;
+  start.CreaCartelleProgramma();
+  const QString dest = dataFolder + "Quintora_ini.s3db";
+  EXPECT_EQ(ReadFile(dest), "earlier Quintora_ini.s3db");
+  EXPECT_FALSE(QFileInfo::exists(dest + ".part")) << "nothing half-copied left";
+  EXPECT_FALSE(log.Contains("itmDest: " + dest + " -> Cancellato!")) << qPrintable(log.Lines().join('\n'));
+  EXPECT_TRUE(log.Contains("itmDest: " + dest + " -> Copia non riuscita: il disco è pieno; resta il file di prima"))
+      << qPrintable(log.Lines().join('\n'));
+  EXPECT_EQ(ReadFile(dataFolder + "QNT_128.png"), "shipped QNT_128.png") << "the icon had room";
+  ASSERT_EQ(start.NonCopiati().size(), 1);
+  EXPECT_TRUE(start.NonCopiati().first().restaQuelloDiPrima);
+  EXPECT_EQ(start.NonCopiati().first().errore, ENOSPC);
+  // With room again, the next start renews it.
+  WriteFile(shipped + "Quintora_ini.s3db", "shipped Quintora_ini.s3db");
+  start.CreaCartelleProgramma();
+  EXPECT_EQ(ReadFile(dest), "shipped Quintora_ini.s3db");
+  EXPECT_TRUE(start.NonCopiati().isEmpty());
 }
 
 // A data folder that cannot be made says why, and every file is kept as

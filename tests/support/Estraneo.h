@@ -32,9 +32,9 @@ class Estraneo {
 
  public:
   // Holds `file` (made when missing) with flock, `numero` written in it
-  // first when given.
-  static Estraneo Blocco(const QString& file, qint64 numero = 0) {
-    return Estraneo({QStringLiteral("blocco"), file, numero > 0 ? QString::number(numero) : QString()});
+  // first when given; `altroUtente`: as another user (see Connessioni).
+  static Estraneo Blocco(const QString& file, qint64 numero = 0, bool altroUtente = false) {
+    return Estraneo({QStringLiteral("blocco"), file, numero > 0 ? QString::number(numero) : QString()}, altroUtente);
   }
   // Holds `file` with flock in a process it starts, then ends: the lock
   // stays with that process, while the system still names the one that
@@ -65,6 +65,12 @@ class Estraneo {
     return Estraneo({QStringLiteral("connessioni"), QString::fromLatin1(nome), QString::number(quante),
                      QString::fromLatin1(testo)},
                     altroUtente);
+  }
+  // Fills the queue of whoever listens on the abstract socket name `nome`
+  // with connections of its own, sending nothing, until one more is refused;
+  // keeps them open.
+  static Estraneo Riempi(const QByteArray& nome) {
+    return Estraneo({QStringLiteral("riempi"), QString::fromLatin1(nome)});
   }
   static bool AltroUtentePossibile() { return ::geteuid() == 0 && QFileInfo(kPythonDiSistema).isExecutable(); }
 
@@ -149,6 +155,19 @@ elif modo == 'vecchia':
             except OSError:
                 pass
         c.close()
+elif modo == 'riempi':
+    aperte = []
+    while len(aperte) < 4096:
+        c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        c.setblocking(False)
+        try:
+            c.connect('\0' + cosa)
+        except BlockingIOError:
+            c.close()
+            break
+        aperte.append(c)
+    print('pronto', flush=True)
+    sys.stdin.read()
 elif modo == 'canale':
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.bind('\0' + cosa)
@@ -204,6 +223,9 @@ else:
     p_->start(altroUtente ? QString::fromLatin1(kPythonDiSistema) : QStringLiteral("python3"),
               QStringList{QStringLiteral("-c"), QString::fromUtf8(kProgramma)} + argomenti);
     EXPECT_TRUE(p_->waitForStarted(10000)) << p_->errorString().toStdString();
+    // (Taken now: a program that ends as soon as it is ready has no process
+    // number once its end is seen.)
+    processo_ = p_->processId();
     // (The event loop runs meanwhile: a program of the test's may take its
     // connections.)
     QByteArray letto;
@@ -214,7 +236,6 @@ else:
         },
         20000);
     EXPECT_TRUE(letto.contains("pronto")) << p_->readAllStandardError().toStdString();
-    processo_ = p_->processId();
     // "pronto <process>": one it started, which outlives it.
     const qsizetype dopo = letto.indexOf("pronto ");
     if (dopo >= 0) figlio_ = letto.mid(dopo + 7).trimmed().toLongLong();

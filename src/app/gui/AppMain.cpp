@@ -246,62 +246,59 @@ void LeggiRichiesteDiFine(QObject* owner) {
 
 const QElapsedTimer& StartupTimer() { return Startup(); }
 
-void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto,
-                 const QString& canaleAltrui, const QString& programma) {
+void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto) {
   QString chi = QStringLiteral("Un'altra copia del programma");
-  if (processo > 0 && !programma.isEmpty())
-    chi += QStringLiteral(" (processo %1: %2)").arg(processo).arg(programma);
-  else if (processo > 0)
-    chi += QStringLiteral(" (processo %1)").arg(processo);
+  if (processo > 0) chi += QStringLiteral(" (processo %1)").arg(processo);
   const QString testo = QStringLiteral("Quintora è già aperto su questi file.");
   Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
-  QString perche;
-  if (!programma.isEmpty())
-    perche = QStringLiteral("\nma non ha capito la richiesta di mostrare la sua finestra: è una versione di Quintora "
-                            "diversa da questa.");
-  else if (canaleAltrui.isEmpty())
-    perche = QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è bloccata.");
-  else
-    perche = QStringLiteral("\nma non le si può chiedere di mostrare la sua finestra: il canale con cui le copie di "
-                            "Quintora si parlano è occupato da ") +
-             canaleAltrui + QStringLiteral(", che non è Quintora.");
   mFunz::DiDaSolo(TitoloApp, testo,
                   chi + QStringLiteral(" usa i file della cartella\n") + QDir::toNativeSeparators(cartellaDati) +
-                      perche +
-                      QStringLiteral(" Due copie del programma non lavorano sugli stessi file: passa alla finestra di "
+                      QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è bloccata. "
+                                     "Due copie del programma non lavorano sugli stessi file: passa alla finestra di "
                                      "quella copia, oppure chiudila e avvia di nuovo Quintora."),
                   nullptr, std::move(letto));
 }
 
-void TenutaAltrove(const QString& cartellaDati, const QString& file, const QString& motivo, const QString& rimedio,
-                   std::function<void()> letto) {
-  const QString testo = QStringLiteral("La cartella dei dati è usata da un programma che da qui non si vede.");
+void InUso(const QString& cartellaDati, const QString& file, const QString& chi, const QString& rimedio,
+           bool fuoriVista, std::function<void()> letto) {
+  const QString testo = fuoriVista ? QStringLiteral("La cartella dei dati è usata da un programma che da qui non si "
+                                                    "vede.")
+                                   : QStringLiteral("La cartella dei dati è già in uso.");
   Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
   mFunz::DiDaSolo(TitoloApp, testo,
                   QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
-                      QStringLiteral("\nper evitare che due copie del programma lavorino sugli stessi file, e quel "
-                                     "file ") +
-                      motivo +
-                      QStringLiteral(": forse è un'altra copia di Quintora, aperta su un altro computer che usa la "
-                                     "stessa cartella\n") +
+                      QStringLiteral("\nper evitare che due programmi lavorino sugli stessi file, e quel file è "
+                                     "tenuto ") +
+                      chi +
+                      QStringLiteral(".\nQuesto avvio finisce, per non aprire i file della cartella\n") +
                       QDir::toNativeSeparators(cartellaDati) +
-                      QStringLiteral("\nin rete. Questo avvio finisce, per non aprire una seconda copia sugli stessi "
-                                     "file.\n\n") +
-                      rimedio,
+                      QStringLiteral("\nmentre un altro programma li usa.\n\n") + rimedio,
                   nullptr, std::move(letto));
 }
 
 avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta,
-                             bool perLaCartella, const QString& canaleAltrui) {
+                             bool perLaCartella, const QString& canaleAltrui, const QString& riserva) {
   QString spiegazione = QStringLiteral("Quintora tiene il file\n") + QDir::toNativeSeparators(file) +
                         QStringLiteral("\nper evitare che due copie del programma lavorino sugli stessi file, ma "
                                        "questa volta non ha potuto: ") +
-                        motivo + QStringLiteral(".\n\nIl programma si è aperto lo stesso");
-  spiegazione += ascolta ? QStringLiteral(", e un nuovo avvio porterà in primo piano questa finestra.")
-                         : QStringLiteral(": non avviarlo una seconda volta finché è aperto.");
+                        motivo;
+  if (!riserva.isEmpty()) {
+    // Held all the same, with the folder's own lock elsewhere: a later start
+    // on this computer meets it.
+    spiegazione += QStringLiteral(".\n\nIl programma si è aperto tenendo al suo posto il file\n") +
+                   QDir::toNativeSeparators(riserva) +
+                   (ascolta ? QStringLiteral("\ne un nuovo avvio su questo computer porterà in primo piano questa "
+                                             "finestra.")
+                            : QStringLiteral("\ne un nuovo avvio su questo computer dirà che la cartella dei dati è "
+                                             "già in uso."));
+  } else {
+    spiegazione += QStringLiteral(".\n\nIl programma si è aperto lo stesso");
+    spiegazione += ascolta ? QStringLiteral(", e un nuovo avvio porterà in primo piano questa finestra.")
+                           : QStringLiteral(": non avviarlo una seconda volta finché è aperto.");
+  }
   if (!canaleAltrui.isEmpty())
-    spiegazione += QStringLiteral(" Il canale con cui un nuovo avvio troverebbe questa finestra è occupato da ") +
-                   canaleAltrui + QStringLiteral(", che non è Quintora.");
+    spiegazione += QStringLiteral(" Il canale con cui un nuovo avvio troverebbe questa finestra è occupato ") +
+                   canaleAltrui + u'.';
   if (!rimedio.isEmpty()) spiegazione += QStringLiteral("\n\n") + rimedio;
   avvio::Messaggio m{TitoloApp, QStringLiteral("Il file di blocco della cartella dei dati non si può usare."),
                      spiegazione};
@@ -311,7 +308,11 @@ avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const Q
         QStringLiteral("il file di blocco (") + QLatin1String(CopiaUnica::kNomeBlocco) +
         (ascolta ? QStringLiteral(") non si può usare: un nuovo avvio porterà lo stesso in primo piano questa "
                                   "finestra")
-                 : QStringLiteral(") non si può usare: non avviare il programma una seconda volta finché è aperto"));
+                 : !riserva.isEmpty()
+                     ? QStringLiteral(") non si può usare: il programma tiene al suo posto un blocco fuori dalla "
+                                      "cartella")
+                     : QStringLiteral(") non si può usare: non avviare il programma una seconda volta finché è "
+                                      "aperto"));
   return m;
 }
 
@@ -322,11 +323,11 @@ avvio::Messaggio CanaleDiAltri(const QString& cartellaDati, const QString& canal
               QStringLiteral("\nattraverso un canale locale (il socket @") +
               QString::fromLatin1(CopiaUnica::NomeCanale(cartellaDati)) +
               QStringLiteral("), per portare in primo piano la sua finestra invece di aprire una seconda copia. "
-                             "Questa volta quel canale è occupato da ") +
+                             "Questa volta quel canale è occupato ") +
               canaleAltrui +
-              QStringLiteral(", che non è Quintora.\n\nIl programma si è aperto lo stesso, e tiene i suoi file: "
+              QStringLiteral(".\n\nIl programma si è aperto lo stesso, e tiene i suoi file: "
                              "finché quel programma occupa il canale, un nuovo avvio di Quintora su questa cartella "
-                             "dirà che il programma è già aperto, senza poter portare in primo piano questa "
+                             "dirà che la cartella è già in uso, senza poter portare in primo piano questa "
                              "finestra.\n\nChiudi quel programma: al prossimo avvio Quintora userà di nuovo il "
                              "canale.")};
 }
@@ -863,10 +864,10 @@ bool MostraFinestra(const CopiaUnica::Richiesta& r) {
 // said it was closing, to let the folder go.
 constexpr int kAttesaChiusuraAltraMs = 30000;
 
-// The start ends here, another copy holding the data folder (or a program
-// out of sight holding its lock): said, and the program ends once the player
-// has read it.
-int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia, bool nonCapisce = false) {
+// The start ends here, another copy holding the data folder (or whatever
+// holds its lock, and cannot be asked): said, and the program ends once the
+// player has read it.
+int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia) {
   QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   LeggiRichiesteDiFine(&app);
@@ -876,11 +877,10 @@ int DiGiaApertoEFinisci(int argc, char** argv, const CopiaUnica& copia, bool non
   InstallItalianQtTexts();
   InstallGuiDialogs();
   auto fine = [] { QCoreApplication::quit(); };
-  if (copia.Stato() == CopiaUnica::Esito::TenutaAltrove)
-    TenutaAltrove(copia.Cartella(), copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), fine);
+  if (copia.Stato() == CopiaUnica::Esito::InUso)
+    InUso(copia.Cartella(), copia.FileTenuto(), copia.MotivoSenzaBlocco(), copia.Rimedio(), copia.FuoriVista(), fine);
   else
-    DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), fine, copia.CanaleAltrui(),
-                nonCapisce ? copia.ProgrammaAltro() : QString());
+    DiGiaAperto(copia.Cartella(), copia.AltroProcesso(), fine);
   return app.exec();
 }
 
@@ -908,13 +908,18 @@ int Esegui(int argc, char** argv) {
     return 0;
   };
   const CopiaUnica::Esito esito = copia.Prendi();
-  if (esito == CopiaUnica::Esito::TenutaAltrove) return DiGiaApertoEFinisci(argc, argv, copia);
+  if (esito == CopiaUnica::Esito::InUso) return DiGiaApertoEFinisci(argc, argv, copia);
   if (esito == CopiaUnica::Esito::AltraCopia) {
     switch (copia.ChiediDiMostrarsi()) {
       case CopiaUnica::Risposta::Mostrata:
-        Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati (processo %1) ha mostrato la sua "
-                                  "finestra: questo avvio finisce")
-                       .arg(copia.AltroProcesso()));
+        if (copia.AltraVerificata())
+          Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati (processo %1) ha mostrato la "
+                                    "sua finestra: questo avvio finisce")
+                         .arg(copia.AltroProcesso()));
+        else
+          Log::Write(QStringLiteral("App - il processo %1, che tiene la cartella dei dati, ha risposto di aver "
+                                    "mostrato la sua finestra: questo avvio finisce")
+                         .arg(copia.AltroProcesso()));
         return 0;
       case CopiaUnica::Risposta::InChiusura:
         Log::Write(QStringLiteral("App - la copia già aperta sulla cartella dei dati si sta chiudendo: attesa"));
@@ -922,11 +927,9 @@ int Esegui(int argc, char** argv) {
         if (copia.Interrotta()) return interrotto();
         return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::Nessuna:
-      case CopiaUnica::Risposta::CanaleAltrui:
-      case CopiaUnica::Risposta::Altrove:
-        return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::NonCapisce:
-        return DiGiaApertoEFinisci(argc, argv, copia, true);
+      case CopiaUnica::Risposta::InUso:
+        return DiGiaApertoEFinisci(argc, argv, copia);
       case CopiaUnica::Risposta::Interrotta:
         return interrotto();
       case CopiaUnica::Risposta::Libera:
@@ -963,9 +966,9 @@ int Esegui(int argc, char** argv) {
   wMain* window = wMain::Instance();
   // A lock file that could not be used, and a socket's name that another
   // program holds, are said with the start's messages.
-  if (copia.Stato() == CopiaUnica::Esito::SenzaBlocco)
+  if (copia.Stato() == CopiaUnica::Esito::SenzaBlocco || !copia.Riserva().isEmpty())
     window->DiAllAvvio({SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), ascolta,
-                                    copia.PerLaCartella(), copia.CanaleAltrui())});
+                                    copia.PerLaCartella(), copia.CanaleAltrui(), copia.Riserva())});
   else if (!copia.CanaleAltrui().isEmpty())
     window->DiAllAvvio({CanaleDiAltri(copia.Cartella(), copia.CanaleAltrui())});
   int rc = 0;

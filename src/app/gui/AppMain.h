@@ -105,27 +105,26 @@ const QElapsedTimer& StartupTimer();
 // A start on the data folder `cartellaDati`, which another copy of the
 // program (process `processo`, 0 when unknown) holds and which did not bring
 // its window forward, says so, through mFunz's dialogs; `letto` runs once
-// the player has closed the message. `canaleAltrui`: who holds the socket's
-// name, when the copy could not be asked for it (CopiaUnica::CanaleAltrui).
-// `programma`: the program of a copy of another build, which did not
-// understand the request (CopiaUnica::Risposta::NonCapisce).
-void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto,
-                 const QString& canaleAltrui = {}, const QString& programma = {});
-// A start whose data folder's lock file `file` is held by a program that
-// cannot be seen from this computer (`motivo`, `rimedio`: as CopiaUnica says
-// them) says so, naming the folder and what to do; `letto` runs once the
-// player has closed the message.
-void TenutaAltrove(const QString& cartellaDati, const QString& file, const QString& motivo, const QString& rimedio,
-                   std::function<void()> letto);
+// the player has closed the message.
+void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<void()> letto);
+// A start whose data folder's lock file `file` is held by something that
+// cannot be asked (`chi`: who, as CopiaUnica says it after "tenuto ";
+// `fuoriVista`: one that cannot be seen from here) says so, naming the file,
+// the folder and what to do (`rimedio`); `letto` runs once the player has
+// closed the message.
+void InUso(const QString& cartellaDati, const QString& file, const QString& chi, const QString& rimedio,
+           bool fuoriVista, std::function<void()> letto);
 
 // What a start says when the lock file `file` of its data folder could not
 // be used (`motivo`, as CopiaUnica says it, and what to do about it), naming
-// the file: the program runs all the same, and, when it listens for later
-// starts (`ascolta`), a later start brings its window forward; when another
+// the file: the program runs all the same, holding the folder's own lock
+// elsewhere (`riserva`) when it could; when it listens for later starts
+// (`ascolta`), a later start brings its window forward; when another
 // program holds the socket's name (`canaleAltrui`), it says so. A fault of
 // the data folder (`perLaCartella`) goes into the folder's one message.
 avvio::Messaggio SenzaBlocco(const QString& file, const QString& motivo, const QString& rimedio, bool ascolta,
-                             bool perLaCartella = false, const QString& canaleAltrui = {});
+                             bool perLaCartella = false, const QString& canaleAltrui = {},
+                             const QString& riserva = {});
 // What a copy that holds its data folder says when another program holds
 // the socket's name of that folder (`canaleAltrui`, who): a later start
 // cannot bring its window forward.

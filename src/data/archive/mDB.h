@@ -78,6 +78,15 @@ bool Occupato(DbRef ref = {});
 // follows "perché".
 QString MotivoOccupato();
 
+// Why the start could not put the archive `file` in the data folder (a full
+// disk, ...), as the player reads it after ": " (lower case, no full stop);
+// empty: it could, or nothing is known.
+void SegnaNonCreato(const QString& file, const QString& perche);
+// Why a connection `db` to the archive failed, for the player: while the
+// archive the start could not make is not there, that reason (SegnaNonCreato);
+// else the database's own.
+QString MotivoNonAperto(const DbSQLite& db);
+
 // How long a worker's reading of the archive waits for another program's
 // lock before it gives up and says why: the window goes on meanwhile, and the
 // job's stop ends the wait at once.

@@ -7,7 +7,10 @@
 #include <mutex>
 #include <sqlite3.h>
 
+#include <QFileInfo>
+
 #include "Log.h"
+#include "Motivi.h"
 #include "data/archive/ArchiveSchema.h"
 #include "data/archive/mDB.h"
 
@@ -71,6 +74,26 @@ std::unique_ptr<DbSQLite> ConnessioneDelLavoro(const QString& file, int attesaMs
 QString FileDelLavoro() {
   if (!DB || !(DB->IsConnected() || InAttesaSu(DB->DatabaseFile))) return QString();
   return DB->DatabaseFile;
+}
+
+namespace {
+// The archive the start could not put in the data folder, and why.
+std::mutex g_nonCreatoLock;
+QString g_fileNonCreato, g_perche;
+}  // namespace
+
+void SegnaNonCreato(const QString& file, const QString& perche) {
+  std::lock_guard<std::mutex> hold(g_nonCreatoLock);
+  g_fileNonCreato = perche.isEmpty() ? QString() : file;
+  g_perche = perche;
+}
+
+QString MotivoNonAperto(const DbSQLite& db) {
+  if (!db.IsConnected()) {
+    std::lock_guard<std::mutex> hold(g_nonCreatoLock);
+    if (!g_perche.isEmpty() && !QFileInfo::exists(g_fileNonCreato)) return g_perche;
+  }
+  return motivo::DelDatabase(db);
 }
 
 QString MotivoOccupato() {

@@ -431,6 +431,9 @@ void wMain::Event_Open() {
                                   : avvio::GuastoCartella{};
   // A user database the folder could not take: every refusal says why.
   userDB::SegnaNonCreato(avvio::MotivoNonCopiato(guastoCartella_, QStringLiteral("UserData.s3db")));
+  // So does every reading of an archive it could not take (the download's).
+  mDB::SegnaNonCreato(dataFolder + QStringLiteral("Quintora.s3db"),
+                      avvio::MotivoNonCopiato(guastoCartella_, QStringLiteral("Quintora.s3db")));
   // The archive, then the banner and the archive page. What the start has
   // to tell waits for the window (see DiciMessaggiAvvio).
   aperturaArchivio_.reset();

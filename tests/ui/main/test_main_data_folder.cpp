@@ -279,23 +279,49 @@ void UnMessaggioColBlocco(guitest::RealProgram& programma, const QString& blocco
   ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
 }
 
-// The program itself, on a disk mounted read-only: the lock file cannot be
-// made there either, and that too is a line of the folder's one message,
-// not a message of its own.
-TEST(DataFolder, TheProgramOnAReadOnlyDiskSaysOneMessageWithTheLockFile) {
-  testsupport::DiscoPiccolo disco(64);
-  if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
-  const QString folder = damagedfolders::FirstStart(disco.Cartella() + "it.quintora.Quintora/");
-  ASSERT_EQ(::mount(nullptr, QFile::encodeName(disco.Cartella()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                    nullptr),
-            0);
-  const auto scrivibile = qScopeGuard(
-      [&] { ::mount(nullptr, QFile::encodeName(disco.Cartella()).constData(), nullptr, MS_REMOUNT, nullptr); });
-  guitest::RealProgram programma(disco.Cartella());
-  UnMessaggioColBlocco(programma,
-                       "la cartella dei dati è su un disco montato in sola lettura), il programma va avanti senza: " +
-                           folder + "Quintora.lock",
-                       "La cartella dei dati si può solo leggere.");
+// The program itself, on a disk mounted read-only. Without a lock file
+// there, none can be made: the program holds the folder's own lock
+// elsewhere, and that is a line of the folder's one message, not a message of
+// its own. With the lock file an earlier start made, it is held all the same
+// (a lock needs no writing), and the folder's message is all it says. Either
+// way a later start is kept out: it brings this one's window forward.
+TEST(DataFolder, TheProgramOnAReadOnlyDiskSaysOneMessageAndHoldsTheFolder) {
+  for (const bool blocco : {false, true}) {
+    SCOPED_TRACE(blocco ? "with the lock file" : "without the lock file");
+    testsupport::DiscoPiccolo disco(64);
+    if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
+    const QString folder = damagedfolders::FirstStart(disco.Cartella() + "it.quintora.Quintora/");
+    if (blocco) {
+      QFile f(folder + "Quintora.lock");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(disco.Cartella()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                      nullptr),
+              0);
+    const auto scrivibile = qScopeGuard(
+        [&] { ::mount(nullptr, QFile::encodeName(disco.Cartella()).constData(), nullptr, MS_REMOUNT, nullptr); });
+    guitest::RealProgram programma(disco.Cartella());
+    ASSERT_TRUE(programma.WaitFor("wMain - messaggio dell'avvio: ")) << programma.log.toStdString();
+    ASSERT_TRUE(programma.WaitFor("wMain - Pagine pronte in ")) << programma.log.toStdString();
+    guitest::Pausa(500);
+    programma.Read();
+    EXPECT_EQ(programma.log.contains("App - file di blocco della cartella dei dati non usato (la cartella dei dati è "
+                                     "su un disco montato in sola lettura): " +
+                                     folder + "Quintora.lock; la cartella è tenuta con il blocco "),
+              !blocco)
+        << programma.log.toStdString();
+    EXPECT_EQ(programma.log.split('\n').filter(QStringLiteral("wMain - messaggio dell'avvio: ")),
+              QStringList{"wMain - messaggio dell'avvio: La cartella dei dati si può solo leggere."})
+        << programma.log.toStdString();
+    {
+      guitest::RealProgram seconda(disco.Cartella());
+      ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains("ha mostrato la sua finestra: questo avvio finisce"))
+          << seconda.log.toStdString();
+    }
+    programma.Signal(SIGTERM);
+    ASSERT_TRUE(programma.Ended()) << programma.log.toStdString();
+  }
 }
 
 // The program itself, on a data folder that cannot be made (a file stands in

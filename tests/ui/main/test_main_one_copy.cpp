@@ -1,29 +1,33 @@
-// One copy of the program per data folder, whatever its build. The built
-// program started twice on one data folder opens no second program there,
-// also when one of the two runs from another file (the program copied to
-// another folder): the second start brings the first one's window forward and
-// ends, or, when the first does not answer (stopped), says that Quintora is
-// already open on those files; a copy of an older build, which does not
-// understand the request, is said as such, naming its program; a request
-// from outside ends that wait at once, and a first copy killed meanwhile
-// leaves the folder to the waiting start. A lock held where the start cannot
-// see its holder opens nothing: the start says so. A lock left by a copy
-// killed with SIGKILL, or naming a process that is now another program,
-// never blocks a start; nor does a lock file that cannot be used (a folder in
-// its place, another program holding it, even one that wrote there the
-// number of a copy running on another folder), nor another program holding
-// the first name of the folder's channel, whether it answers or not: the
-// start opens within a few seconds and says what is in the way, and a later
-// start finds it all the same, also when other programs hold both the lock
-// and the channel's first name. A start that ends copies nothing into the
-// data folder. A copy on another data folder is not affected. The lock file
-// is never deleted. Then the same, in this process: the answers a later start
-// gets from the copy that holds the folder, the strangers on the channel,
-// the lock files that cannot be used, and the messages a start shows.
+// One copy of the program per data folder, whatever its build: the folder's
+// lock decides. The built program started twice on one data folder opens no
+// second program there, also when one of the two runs from another file (the
+// program copied to another folder), in another network namespace (where the
+// channel does not reach), or reaches the folder through a bind mount: the
+// second start brings the first one's window forward and ends, or, when the
+// first cannot be asked (stopped, its channel's queue full, out of the
+// channel's reach), says that the folder is in use, naming the process that
+// holds the lock as the system shows it and claiming nothing it cannot know;
+// a request from outside ends that wait at once, and a first copy killed
+// meanwhile leaves the folder to the waiting start. A lock held by another
+// program, or where the start cannot see its holder, opens nothing: the start
+// says so. A lock left by a copy killed with SIGKILL, or naming a process
+// that is now another program, never blocks a start; a lock file that cannot
+// be used (a folder in its place) keeps no start out either: the folder's own
+// lock elsewhere is held, and a later start meets it, even with the first
+// copy stopped. Another program holding the first name of the folder's
+// channel, whether it answers or not, keeps no start out: the start opens
+// within a few seconds, and a later start finds it all the same. A start that
+// ends copies nothing into the data folder. A copy on another data folder is
+// not affected. The lock file is never deleted. Then the same, in this
+// process: the answers a later start gets from the copy that holds the
+// folder, the strangers on the channel, the lock files that cannot be used,
+// every path to one folder, and the messages a start shows.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,12 +72,14 @@ using guitest::RealProgram;
 
 const QString kPronta = QStringLiteral("wMain - Pagine pronte in ");
 const QString kGiaAperto = QStringLiteral("App - Quintora è già aperto su questi file.");
+const QString kInUso = QStringLiteral("App - La cartella dei dati è già in uso.");
+const QString kFuoriVista =
+    QStringLiteral("App - La cartella dei dati è usata da un programma che da qui non si vede.");
 const QString kSenzaBlocco =
     QStringLiteral("wMain - messaggio dell'avvio: Il file di blocco della cartella dei dati non si può usare.");
-const QString kCanaleAltrui = QStringLiteral(
-    "wMain - messaggio dell'avvio: Un altro programma occupa il canale di Quintora per questa cartella dei dati.");
 const QString kMessaggioAvvio = QStringLiteral("wMain - messaggio dell'avvio: ");
 const QString kTenutaDaUnaCopia = QStringLiteral("App - la cartella dei dati è tenuta da un'altra copia del programma");
+const QString kTenuta = QStringLiteral("App - la cartella dei dati è tenuta ");
 
 QString Cartella(const QTemporaryDir& home) { return home.filePath("it.quintora.Quintora/IniFiles/"); }
 
@@ -97,25 +103,36 @@ QString ComeSta(const QString& file) {
   return QStringLiteral("%1:%2.%3").arg(s.st_ino).arg(s.st_mtim.tv_sec).arg(s.st_mtim.tv_nsec);
 }
 
-// Whether this process may start a program in a process namespace of its
-// own, where it cannot see the processes outside (as a program cannot see
-// those of another computer).
-bool SenzaVistaPossibile() {
+// Whether this process may start a program with `unshare` and these
+// options: in a process namespace of its own, where it cannot see the
+// processes outside; in a network namespace of its own, where the channel's
+// abstract names of the others do not reach (as sandboxes and services with a
+// private network start programs).
+bool UnshareSiPuo(const QStringList& opzioni) {
   QProcess p;
-  p.start(QStringLiteral("unshare"), {"--pid", "--fork", "--kill-child", "--mount-proc", "true"});
+  p.start(QStringLiteral("unshare"), opzioni + QStringList{"true"});
   return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+const QStringList kSenzaVista{"unshare", "--pid", "--fork", "--kill-child", "--mount-proc"};
+const QStringList kAltraRete{"unshare", "--net"};
 
 // How the copy that started first stands when the second starts.
 enum class Prima {
   Aperta,              // running, its window shown
   AltroFile,           // running from a copy of the program's file in another folder, its window shown
+  AltraRete,           // running in a network namespace of its own, its window shown
   Uccisa,              // killed with SIGKILL, its lock left behind
   Ferma,               // stopped with SIGSTOP: it holds the folder and answers nothing
+  // Stopped, and its channel's queues filled by another program's
+  // connections: no start can even connect to it.
+  FermaConCodaPiena,
   FermaPoiUccisa,      // stopped, then killed while the second start waits for it
   AltraCartella,       // running on another data folder
   BloccoRiusato,       // none: a lock naming a process that is now another program
   BloccoCartella,      // none: a folder named Quintora.lock in the data folder
+  // Running with a folder named Quintora.lock in the data folder, then
+  // stopped.
+  BloccoCartellaFerma,
   BloccoDiUnAltro,     // none: another program holds the lock file
   // Another program holds the lock file, having written in it the number of
   // a copy that runs on another data folder.
@@ -126,65 +143,77 @@ enum class Prima {
   CanaleCheRispondeComeUnaCopia,
   CanaleCheRispondeOk,
   CanaleMuto,
-  // Running, while another program holds the lock file, and another the
-  // first name of the folder's channel: both there before it started.
+  // None: another program holds the lock file, and another the first name
+  // of the folder's channel.
   EstraneiSuBloccoECanale,
-  // A copy of an older build (played by another program) holds the folder:
-  // it understands no request of this build's, and closes it unanswered; or
-  // it answers a request in its own older form.
+  // A copy of an older build (played by another program) holds the folder,
+  // listening on a name made from the folder's path: it understands no
+  // request of this build's, and closes it unanswered; or it answers a
+  // request in its own older form.
   VecchiaCopia,
   VecchiaCopiaCheRisponde,
   // Another program holds the lock file, where the second start cannot see
-  // it (the second runs in a process namespace of its own, as a program on
-  // another computer would).
+  // it (the second runs in a process namespace of its own).
   BloccoNonVisto,
 };
 // What the second start does.
 enum class Seconda {
   SiApre,
   MostraLaPrimaEFinisce,
-  DiceGiaAperto,
+  // Says that the folder is in use, naming the process that holds the lock
+  // as the system shows it, and ends once the message is read.
+  DiceInUso,
   // Ended from outside while it waits for the first: at once.
   FinisceSuRichiesta,
-  // Opens, and says what keeps it from the lock, naming the file.
+  // Opens, holding the folder's own lock elsewhere, and says what keeps it
+  // from the lock file, naming the file.
   SiApreEDiceIlBlocco,
   // Opens, holding the lock, and logs who holds the channel's first name:
   // it listens on another, where a later start finds it.
   SiApreEAscoltaAltrove,
-  // Says that Quintora is already open, naming the program of the copy that
-  // did not understand the request, and ends once the message is read.
-  DiceGiaApertoDaUnAltraVersione,
   // Says that the folder is used by a program it cannot see, and ends.
-  DiceTenutaAltrove,
+  DiceFuoriVista,
+  // Waits, opening nothing, for the stopped first, which is then continued:
+  // brought forward, it ends.
+  AttendeEMostraLaPrima,
+};
+// How the second start reaches the folder.
+enum class Via {
+  Stessa,
+  AltroFile,  // from a copy of the program's file in another folder
+  AltraRete,  // in a network namespace of its own
+  Montaggio,  // through a bind mount of the folder's home, at another path
 };
 
 struct Caso {
   const char* nome;
   Prima prima;
   Seconda seconda;
-  // The second start runs from a copy of the program's file in another
-  // folder.
-  bool secondaDaAltroFile = false;
+  Via via = Via::Stessa;
 };
 
 const Caso kCasi[] = {
     {"SameFolder", Prima::Aperta, Seconda::MostraLaPrimaEFinisce},
-    {"SecondFromAnotherFileOfTheProgram", Prima::Aperta, Seconda::MostraLaPrimaEFinisce, true},
+    {"SecondFromAnotherFileOfTheProgram", Prima::Aperta, Seconda::MostraLaPrimaEFinisce, Via::AltroFile},
     {"FirstFromAnotherFileOfTheProgram", Prima::AltroFile, Seconda::MostraLaPrimaEFinisce},
-    {"AStrangerOnTheLockAndAnotherOnTheSocket", Prima::EstraneiSuBloccoECanale, Seconda::MostraLaPrimaEFinisce},
-    {"ACopyOfAnOlderBuildThatDoesNotUnderstand", Prima::VecchiaCopia, Seconda::DiceGiaApertoDaUnAltraVersione},
+    {"SecondThroughABindMount", Prima::Aperta, Seconda::MostraLaPrimaEFinisce, Via::Montaggio},
+    {"FirstInAnotherNetworkNamespace", Prima::AltraRete, Seconda::DiceInUso},
+    {"SecondInAnotherNetworkNamespace", Prima::Aperta, Seconda::DiceInUso, Via::AltraRete},
+    {"StrangersOnTheLockAndOnTheSocket", Prima::EstraneiSuBloccoECanale, Seconda::DiceInUso},
+    {"ACopyOfAnOlderBuildThatDoesNotUnderstand", Prima::VecchiaCopia, Seconda::DiceInUso},
     {"ACopyOfAnOlderBuildThatAnswersItsOwnRequest", Prima::VecchiaCopiaCheRisponde, Seconda::MostraLaPrimaEFinisce},
-    {"ALockHeldOutOfSight", Prima::BloccoNonVisto, Seconda::DiceTenutaAltrove},
+    {"ALockHeldOutOfSight", Prima::BloccoNonVisto, Seconda::DiceFuoriVista},
     {"AfterAKill", Prima::Uccisa, Seconda::SiApre},
-    {"FirstStopped", Prima::Ferma, Seconda::DiceGiaAperto},
+    {"FirstStopped", Prima::Ferma, Seconda::DiceInUso},
+    {"FirstStoppedWithItsChannelFullThenContinued", Prima::FermaConCodaPiena, Seconda::AttendeEMostraLaPrima},
     {"FirstStoppedThenKilledWhileTheSecondWaits", Prima::FermaPoiUccisa, Seconda::SiApre},
     {"FirstStoppedSecondEndedFromOutside", Prima::Ferma, Seconda::FinisceSuRichiesta},
     {"AnotherFolder", Prima::AltraCartella, Seconda::SiApre},
     {"LockOfAProcessNowAnotherProgram", Prima::BloccoRiusato, Seconda::SiApre},
     {"AFolderNamedLikeTheLock", Prima::BloccoCartella, Seconda::SiApreEDiceIlBlocco},
-    {"LockHeldByAnotherProgram", Prima::BloccoDiUnAltro, Seconda::SiApreEDiceIlBlocco},
-    {"LockHeldByAnotherProgramNamingACopyOnAnotherFolder", Prima::BloccoDiUnAltroConUnaCopia,
-     Seconda::SiApreEDiceIlBlocco},
+    {"FirstWithAFolderInTheLocksPlaceStopped", Prima::BloccoCartellaFerma, Seconda::DiceInUso},
+    {"LockHeldByAnotherProgram", Prima::BloccoDiUnAltro, Seconda::DiceInUso},
+    {"LockHeldByAnotherProgramNamingACopyOnAnotherFolder", Prima::BloccoDiUnAltroConUnaCopia, Seconda::DiceInUso},
     {"AStrangerOnTheSocketAnsweringAsACopy", Prima::CanaleCheRispondeComeUnaCopia, Seconda::SiApreEAscoltaAltrove},
     {"AStrangerOnTheSocketAnsweringOk", Prima::CanaleCheRispondeOk, Seconda::SiApreEAscoltaAltrove},
     {"AStrangerOnTheSocketNeverAnswering", Prima::CanaleMuto, Seconda::SiApreEAscoltaAltrove},
@@ -196,56 +225,63 @@ class SecondStart : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   const Caso& c = GetParam();
-  if (c.prima == Prima::BloccoNonVisto && !SenzaVistaPossibile())
+  if (c.prima == Prima::BloccoNonVisto && !UnshareSiPuo(kSenzaVista.mid(1)))
     GTEST_SKIP() << "no process namespace of its own can be had here (it needs root, or user namespaces)";
-  QTemporaryDir home, altra, altroFile;
-  ASSERT_TRUE(home.isValid() && altra.isValid() && altroFile.isValid());
+  if ((c.prima == Prima::AltraRete || c.via == Via::AltraRete) && !UnshareSiPuo(kAltraRete.mid(1)))
+    GTEST_SKIP() << "no network namespace of its own can be had here (it needs root)";
+  QTemporaryDir home, altra, altroFile, montato;
+  ASSERT_TRUE(home.isValid() && altra.isValid() && altroFile.isValid() && montato.isValid());
+  std::optional<QScopeGuard<std::function<void()>>> smonta;
+  if (c.via == Via::Montaggio) {
+    if (::mount(QFile::encodeName(home.path()).constData(), QFile::encodeName(montato.path()).constData(), nullptr,
+                MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "no bind mount can be made here (it needs root)";
+    smonta.emplace([&montato] { ::umount2(QFile::encodeName(montato.path()).constData(), MNT_DETACH); });
+  }
+  // The folder is there before its channel's names are asked for.
+  ASSERT_TRUE(QDir().mkpath(Cartella(home)));
   const QString blocco = Cartella(home) + QLatin1String(CopiaUnica::kNomeBlocco);
   const QByteArray nome = CopiaUnica::NomeCanale(Cartella(home));
   std::optional<RealProgram> prima;
   std::optional<testsupport::Estraneo> estraneo, canaleEstraneo;
+  std::vector<testsupport::Estraneo> riempimenti;
   qint64 processoUcciso = 0;
   const bool canale = c.seconda == Seconda::SiApreEAscoltaAltrove;
-  const bool primaAvviata = c.prima == Prima::Aperta || c.prima == Prima::AltroFile || c.prima == Prima::Uccisa ||
-                            c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa ||
-                            c.prima == Prima::AltraCartella || c.prima == Prima::EstraneiSuBloccoECanale;
+  const bool ferma = c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa ||
+                     c.prima == Prima::FermaConCodaPiena || c.prima == Prima::BloccoCartellaFerma;
+  const bool primaAvviata = c.prima == Prima::Aperta || c.prima == Prima::AltroFile || c.prima == Prima::AltraRete ||
+                            c.prima == Prima::Uccisa || ferma || c.prima == Prima::AltraCartella;
   if (c.prima == Prima::BloccoRiusato) {
     // As a copy killed long ago left it, its process number now another
     // program's (this test's own).
-    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
     QFile f(blocco);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::number(::getpid()) + "\nquintora\n" + QSysInfo::machineHostName().toUtf8() + "\n" +
             QSysInfo::machineUniqueId() + "\n" + QSysInfo::bootUniqueId() + "\n");
   } else if (c.prima == Prima::BloccoCartella) {
     ASSERT_TRUE(QDir().mkpath(blocco));
-  } else if (c.prima == Prima::BloccoDiUnAltro) {
-    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
+  } else if (c.prima == Prima::BloccoDiUnAltro || c.prima == Prima::BloccoNonVisto) {
     estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
   } else if (c.prima == Prima::BloccoDiUnAltroConUnaCopia) {
     // A copy runs on another folder; another program writes its number into
     // this folder's lock file and holds it.
     prima.emplace(altra.path());
     ASSERT_TRUE(prima->WaitFor(kPronta)) << prima->log.toStdString();
-    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
     estraneo.emplace(testsupport::Estraneo::Blocco(blocco, prima->program.processId()));
+  } else if (c.prima == Prima::EstraneiSuBloccoECanale) {
+    estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
+    canaleEstraneo.emplace(testsupport::Estraneo::Canale(nome));
   } else if (canale) {
     estraneo.emplace(c.prima == Prima::CanaleMuto ? testsupport::Estraneo::Canale(nome)
                      : c.prima == Prima::CanaleCheRispondeOk ? testsupport::Estraneo::Canale(nome, "ok\n")
                                                              : testsupport::Estraneo::Canale(nome, "mostrata\n"));
   } else if (c.prima == Prima::VecchiaCopia || c.prima == Prima::VecchiaCopiaCheRisponde) {
-    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
-    estraneo.emplace(testsupport::Estraneo::VecchiaCopia(blocco, nome, c.prima == Prima::VecchiaCopiaCheRisponde));
-  } else if (c.prima == Prima::BloccoNonVisto) {
-    ASSERT_TRUE(QDir().mkpath(Cartella(home)));
-    estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
+    estraneo.emplace(testsupport::Estraneo::VecchiaCopia(blocco, CopiaUnica::NomeCanaleStorico(Cartella(home)),
+                                                         c.prima == Prima::VecchiaCopiaCheRisponde));
   } else {
-    if (c.prima == Prima::EstraneiSuBloccoECanale) {
-      ASSERT_TRUE(QDir().mkpath(Cartella(home)));
-      estraneo.emplace(testsupport::Estraneo::Blocco(blocco));
-      canaleEstraneo.emplace(testsupport::Estraneo::Canale(nome));
-    }
-    prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path(), QStringList(),
+    if (c.prima == Prima::BloccoCartellaFerma) ASSERT_TRUE(QDir().mkpath(blocco));
+    prima.emplace(c.prima == Prima::AltraCartella ? altra.path() : home.path(),
+                  c.prima == Prima::AltraRete ? kAltraRete : QStringList(),
                   c.prima == Prima::AltroFile ? CopiaDelProgramma(altroFile) : QString());
     ASSERT_TRUE(prima->WaitFor(kPronta)) << prima->log.toStdString();
     if (c.prima == Prima::Uccisa) {
@@ -254,21 +290,27 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       ASSERT_TRUE(prima->Ended());
       ASSERT_TRUE(QFile::exists(blocco)) << "the killed copy leaves its lock";
     }
-    if (c.prima == Prima::Ferma || c.prima == Prima::FermaPoiUccisa) prima->Signal(SIGSTOP);
+    if (ferma) prima->Signal(SIGSTOP);
+    if (c.prima == Prima::FermaConCodaPiena) {
+      // Every name it listens on, filled: a connection more is refused.
+      for (const QByteArray& n : {nome, CopiaUnica::NomeCanaleStorico(Cartella(home))})
+        riempimenti.push_back(testsupport::Estraneo::Riempi(n));
+    }
   }
 
   // What the data folder holds of the shipped files as the second start
   // begins: a start that is not the copy leaves it as it is.
   const QString riferimento = Cartella(home) + "Quintora_ini.s3db", icona = Cartella(home) + "QNT_128.png";
   const QString riferimentoPrima = ComeSta(riferimento), iconaPrima = ComeSta(icona);
+  const qint64 titolare = estraneo ? estraneo->Processo() : prima ? prima->program.processId() : 0;
 
   QElapsedTimer tempo;
   tempo.start();
-  RealProgram seconda(home.path(),
-                      c.prima == Prima::BloccoNonVisto
-                          ? QStringList{"unshare", "--pid", "--fork", "--kill-child", "--mount-proc"}
-                          : QStringList(),
-                      c.secondaDaAltroFile ? CopiaDelProgramma(altroFile) : QString());
+  RealProgram seconda(c.via == Via::Montaggio ? montato.path() : home.path(),
+                      c.prima == Prima::BloccoNonVisto ? kSenzaVista
+                      : c.via == Via::AltraRete        ? kAltraRete
+                                                       : QStringList(),
+                      c.via == Via::AltroFile ? CopiaDelProgramma(altroFile) : QString());
   ASSERT_TRUE(seconda.program.waitForStarted());
   const qint64 processo = seconda.program.processId();
   switch (c.seconda) {
@@ -276,7 +318,7 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       if (c.prima == Prima::FermaPoiUccisa) {
         // Waiting for the stopped copy's answer, the second start sees it
         // end (killed, its window gone with it), and opens.
-        ASSERT_TRUE(seconda.WaitFor(kTenutaDaUnaCopia)) << seconda.log.toStdString();
+        ASSERT_TRUE(seconda.WaitFor(kTenuta)) << seconda.log.toStdString();
         guitest::Pausa(1000);
         prima->Signal(SIGKILL);
         ASSERT_TRUE(prima->Ended());
@@ -308,35 +350,23 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       }
       break;
     case Seconda::SiApreEDiceIlBlocco: {
-      // Opens, with no word of a copy already open, and says what keeps it
-      // from the lock, naming the file: judged at once from who holds it
-      // (within 3 s of its start), whatever number the file holds.
-      const QString motivo =
-          c.prima == Prima::BloccoCartella
-              ? QStringLiteral("al suo posto c'è una cartella")
-              : QStringLiteral("è tenuto da un altro programma (processo %1: %2), che non è Quintora")
-                    .arg(estraneo->Processo())
-                    .arg(estraneo->Programma());
-      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - file di blocco della cartella dei dati non usato (%1), il "
-                                                 "programma va avanti senza: %2")
-                                      .arg(motivo, blocco)))
+      // Opens, with no word of a copy already open, holding the folder's own
+      // lock elsewhere, and says what keeps it from the lock file, naming the
+      // file: judged at once (within 3 s of its start).
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - file di blocco della cartella dei dati non usato (al suo posto "
+                                                 "c'è una cartella): %1; la cartella è tenuta con il blocco ")
+                                      .arg(blocco)))
           << seconda.log.toStdString();
       EXPECT_LT(tempo.elapsed(), 3000) << seconda.log.toStdString();
       ASSERT_TRUE(seconda.WaitFor(kSenzaBlocco)) << seconda.log.toStdString();
       ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
       EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
       EXPECT_FALSE(seconda.log.contains("è tenuta da un'altra copia")) << seconda.log.toStdString();
-      // Without the lock, a later start still finds it, through the
-      // socket: it brings this one's window forward.
+      // A later start meets it: it brings this one's window forward.
       {
         RealProgram terza(home.path());
         ASSERT_TRUE(terza.Ended()) << terza.log.toStdString();
         EXPECT_TRUE(terza.log.contains("ha mostrato la sua finestra: questo avvio finisce")) << terza.log.toStdString();
-      }
-      // The copy on the other folder was never asked for anything.
-      if (prima) {
-        prima->Read();
-        EXPECT_FALSE(prima->log.contains("App - finestra portata in primo piano")) << prima->log.toStdString();
       }
       break;
     }
@@ -344,11 +374,10 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       // Holds the folder, at once, never believing what the other program
       // answers on the channel's first name, and logs who holds it; it
       // listens on another name, and has nothing to say of it.
-      const QString chi = QStringLiteral("un altro programma (processo %1: %2)")
-                              .arg(estraneo->Processo())
-                              .arg(estraneo->Programma());
-      ASSERT_TRUE(seconda.WaitFor(QStringLiteral(") è di ") + chi +
-                                  QStringLiteral(", che non è Quintora: questa copia ascolta su un altro nome")))
+      const QString chi = QStringLiteral("dal processo %1 (%2)").arg(estraneo->Processo()).arg(estraneo->Programma());
+      ASSERT_TRUE(seconda.WaitFor(QStringLiteral(") è tenuto ") + chi +
+                                  QStringLiteral(", che non risponde come Quintora: questa copia ascolta su un altro "
+                                                 "nome")))
           << seconda.log.toStdString();
       EXPECT_LT(tempo.elapsed(), 3000) << seconda.log.toStdString();
       ASSERT_TRUE(seconda.WaitFor(kPronta)) << seconda.log.toStdString();
@@ -377,34 +406,57 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       }
       break;
     }
-    case Seconda::DiceGiaApertoDaUnAltraVersione: {
-      // At once: the copy that holds the lock and listens on the channel
-      // closed the request unanswered, and did not understand the older
-      // form either. Said, naming its program; the start ends once the
-      // message is read (here at a request from outside).
-      ASSERT_TRUE(seconda.WaitFor(kGiaAperto)) << seconda.log.toStdString();
-      EXPECT_LT(tempo.elapsed(), 5000) << seconda.log.toStdString();
-      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - la copia aperta sulla cartella dei dati (processo %1: %2) "
-                                                      "non capisce la richiesta di mostrare la sua finestra")
-                                           .arg(estraneo->Processo())
-                                           .arg(estraneo->Programma())))
-          << seconda.log.toStdString();
+    case Seconda::DiceInUso: {
+      // Said, naming the process that holds the lock as the system shows it
+      // (a stopped copy once it has not answered for a while: it may be
+      // starting), and nothing the start cannot know; the program ends once
+      // the message goes (here on a request from outside, as the session
+      // ends).
+      ASSERT_TRUE(seconda.WaitFor(kInUso, 120000)) << seconda.log.toStdString();
+      const QString tenuto = QStringLiteral(") è tenuto dal processo %1").arg(titolare);
+      EXPECT_TRUE(seconda.log.contains(tenuto)) << tenuto.toStdString() << "\n" << seconda.log.toStdString();
+      if (!ferma) EXPECT_LT(tempo.elapsed(), 5000) << seconda.log.toStdString();
+      for (const char* falso : {"un'altra copia", "non è Quintora", "altro computer", "Quintora è già aperto"})
+        EXPECT_FALSE(seconda.log.contains(QLatin1String(falso))) << falso << "\n" << seconda.log.toStdString();
       seconda.Signal(SIGTERM);
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
+      if (!ferma) break;
+      // Resumed, the first copy finds the request of a start that has given
+      // up (and ended): its window stays where it is.
+      prima->Signal(SIGCONT);
+      EXPECT_TRUE(prima->WaitFor(QStringLiteral("App - chi ha chiesto sul canale (processo %1, dello stesso utente) "
+                                                "non c'è più")
+                                     .arg(processo)))
+          << prima->log.toStdString();
+      EXPECT_FALSE(prima->log.contains("App - finestra portata in primo piano")) << prima->log.toStdString();
       break;
     }
-    case Seconda::DiceTenutaAltrove: {
+    case Seconda::AttendeEMostraLaPrima: {
+      // Nothing can even connect to the stopped copy: the start waits,
+      // opening nothing; continued, the copy brings its window forward.
+      ASSERT_TRUE(seconda.WaitFor(kTenuta)) << seconda.log.toStdString();
+      guitest::Pausa(3000);
+      seconda.Read();
+      ASSERT_EQ(seconda.program.state(), QProcess::Running) << seconda.log.toStdString();
+      prima->Signal(SIGCONT);
+      ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains("mostrato la sua finestra: questo avvio finisce")) << seconda.log.toStdString();
+      EXPECT_TRUE(prima->WaitFor(
+          QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio (processo %1)").arg(processo)))
+          << prima->log.toStdString();
+      break;
+    }
+    case Seconda::DiceFuoriVista: {
       // Held by nobody it can see, after a moment for a copy that may be
-      // ending: said, naming the file, and the start ends.
-      ASSERT_TRUE(seconda.WaitFor(QStringLiteral("App - La cartella dei dati è usata da un programma che da qui non si "
-                                                 "vede. Cartella dei dati: ") +
-                                  Cartella(home)))
+      // ending: said, naming the file, as a program of this computer (the
+      // folder is on a disk of its own), and the start ends.
+      ASSERT_TRUE(seconda.WaitFor(kFuoriVista + QStringLiteral(" Cartella dei dati: ") + Cartella(home)))
           << seconda.log.toStdString();
-      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - il file di blocco della cartella dei dati è tenuto da un "
-                                                      "programma che da questo computer non si vede: questo avvio "
-                                                      "finisce: ") +
-                                       blocco))
+      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - il file di blocco della cartella dei dati (") + blocco +
+                                       QStringLiteral(") è tenuto da un programma che da qui non si vede: la cartella "
+                                                      "è su un disco di questo computer")))
           << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains("altro computer")) << seconda.log.toStdString();
       EXPECT_LT(tempo.elapsed(), 10000) << seconda.log.toStdString();
       // The program is the child of `unshare`, which leaves a request to end
       // to it.
@@ -421,7 +473,7 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
     case Seconda::FinisceSuRichiesta: {
       // While it waits for the stopped copy's answer, a request from
       // outside ends it at once, as ever with status 0.
-      ASSERT_TRUE(seconda.WaitFor(kTenutaDaUnaCopia)) << seconda.log.toStdString();
+      ASSERT_TRUE(seconda.WaitFor(kTenuta)) << seconda.log.toStdString();
       guitest::Pausa(500);
       QElapsedTimer fine;
       fine.start();
@@ -431,40 +483,21 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       EXPECT_TRUE(seconda.log.contains("App - richiesta di chiusura dall'esterno durante l'attesa dell'altra copia"))
           << seconda.log.toStdString();
       EXPECT_FALSE(seconda.log.contains(kGiaAperto)) << seconda.log.toStdString();
+      EXPECT_FALSE(seconda.log.contains(kInUso)) << seconda.log.toStdString();
       prima->Signal(SIGCONT);
       break;
     }
     case Seconda::MostraLaPrimaEFinisce:
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
-      EXPECT_TRUE(seconda.log.contains("ha mostrato la sua finestra: questo avvio finisce"))
-          << seconda.log.toStdString();
+      EXPECT_TRUE(seconda.log.contains("mostrato la sua finestra: questo avvio finisce")) << seconda.log.toStdString();
       if (!prima) break;  // the older build's copy answered
+      EXPECT_TRUE(seconda.log.contains(kTenutaDaUnaCopia)) << seconda.log.toStdString();
       // The first one's window came forward, asked by this start.
       EXPECT_TRUE(prima->WaitFor(
           QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio (processo %1)")
               .arg(processo)))
           << prima->log.toStdString();
       EXPECT_EQ(prima->program.state(), QProcess::Running);
-      break;
-    case Seconda::DiceGiaAperto:
-      // Once the first has not answered for a while (it may be starting),
-      // said; the program ends once the message goes (here on a request
-      // from outside, as the session ends).
-      ASSERT_TRUE(seconda.WaitFor(kGiaAperto, 120000)) << seconda.log.toStdString();
-      EXPECT_TRUE(seconda.log.contains(QStringLiteral("App - la cartella dei dati è tenuta da un'altra copia del "
-                                                      "programma (processo %1)")
-                                           .arg(prima->program.processId())))
-          << seconda.log.toStdString();
-      seconda.Signal(SIGTERM);
-      ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
-      // Resumed, the first copy finds the request of a start that has given
-      // up (and ended): its window stays where it is.
-      prima->Signal(SIGCONT);
-      EXPECT_TRUE(prima->WaitFor(QStringLiteral("App - chi ha chiesto sul canale (processo %1, dello stesso utente) "
-                                                "non c'è più")
-                                     .arg(processo)))
-          << prima->log.toStdString();
-      EXPECT_FALSE(prima->log.contains("App - finestra portata in primo piano")) << prima->log.toStdString();
       break;
   }
   if (c.seconda != Seconda::SiApre && c.seconda != Seconda::SiApreEDiceIlBlocco && !canale) {
@@ -480,19 +513,26 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
 
   // Each ends as ever. The lock file stays, emptied by the copy that ended
   // holding it: the next start finds no copy that ended without a word.
+  riempimenti.clear();
   for (RealProgram* p : {prima ? &*prima : nullptr, &seconda}) {
     if (!p || p->program.state() == QProcess::NotRunning) continue;
+    p->Signal(SIGCONT);
     p->Signal(SIGTERM);
     ASSERT_TRUE(p->Ended()) << p->log.toStdString();
     EXPECT_EQ(p->program.exitCode(), 0) << p->log.toStdString();
   }
   const QFileInfo resta(blocco);
-  if (c.prima == Prima::BloccoCartella) {
+  if (c.prima == Prima::BloccoCartella || c.prima == Prima::BloccoCartellaFerma) {
     EXPECT_TRUE(resta.isDir()) << "the folder is left as it was";
   } else {
     EXPECT_TRUE(resta.isFile());
-    if (c.prima != Prima::BloccoDiUnAltro && c.prima != Prima::BloccoDiUnAltroConUnaCopia &&
-        c.prima != Prima::VecchiaCopia && c.prima != Prima::VecchiaCopiaCheRisponde) {
+    // (One another program made and held is as it made it.)
+    if (primaAvviata || c.prima == Prima::BloccoRiusato || canale)
+      EXPECT_EQ(resta.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                QFile::Permissions())
+          << "readable by its owner alone";
+    if (c.prima != Prima::BloccoDiUnAltroConUnaCopia && c.prima != Prima::VecchiaCopia &&
+        c.prima != Prima::VecchiaCopiaCheRisponde) {
       EXPECT_EQ(resta.size(), 0);
     }
   }
@@ -784,9 +824,9 @@ TEST(OneCopyAnswers, AStartOfAnyBuildIsAnsweredOnceWhileItWaits) {
 // taking a connection), is believed in nothing and waited for only a
 // moment: the copy that starts first holds the folder and listens on the
 // channel's next name, where a later start finds it and is answered. Other
-// programs holding every name of the channel leave the copy unable to
-// listen: it knows who holds the first, and a later start, finding the
-// folder held by that copy, cannot ask it and says so at once.
+// programs holding every name of the channel still leave the copy a name as
+// the builds before this one made it, where a later start, finding the
+// folder held by that copy, finds it and is answered.
 TEST(OneCopyAnswers, AStrangerOnTheChannelIsNeitherBelievedNorWaitedFor) {
   const struct {
     const char* nome;
@@ -803,20 +843,17 @@ TEST(OneCopyAnswers, AStrangerOnTheChannelIsNeitherBelievedNorWaitedFor) {
     SCOPED_TRACE(c.nome);
     QTemporaryDir dir;
     const QString cartella = dir.path() + "/IniFiles/";
+    ASSERT_TRUE(QDir().mkpath(cartella));
     std::vector<testsupport::Estraneo> estranei;
     for (int q = 0; q < (c.tutti ? CopiaUnica::kCanali : 1); ++q)
       estranei.push_back(testsupport::Estraneo::Canale(CopiaUnica::NomeCanale(cartella, q), c.risposta));
-    const QString chi = QStringLiteral("un altro programma (processo %1: %2)")
-                            .arg(estranei[0].Processo())
-                            .arg(estranei[0].Programma());
     QElapsedTimer tempo;
     tempo.start();
     CopiaUnica prima(cartella);
     EXPECT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
     EXPECT_LT(tempo.elapsed(), 3000);
-    EXPECT_EQ(prima.CanaleAltrui(), c.tutti ? chi : QString());
-    EXPECT_EQ(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }),
-              !c.tutti);
+    EXPECT_EQ(prima.CanaleAltrui(), QString()) << "a later start finds it all the same";
+    EXPECT_TRUE(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }));
     tempo.restart();
     CopiaUnica seconda(cartella);
     EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
@@ -825,21 +862,25 @@ TEST(OneCopyAnswers, AStrangerOnTheChannelIsNeitherBelievedNorWaitedFor) {
     auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(60000); });
     ASSERT_TRUE(guitest::WaitUntil(
         [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
-    EXPECT_EQ(risposta.get(), c.tutti ? CopiaUnica::Risposta::CanaleAltrui : CopiaUnica::Risposta::Mostrata);
-    EXPECT_EQ(seconda.CanaleAltrui(), c.tutti ? chi : QString());
+    EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
+    EXPECT_TRUE(seconda.AltraVerificata());
     EXPECT_EQ(seconda.AltroProcesso(), ::getpid()) << "the copy that holds the folder";
-    EXPECT_LT(tempo.elapsed(), 3000);
+    EXPECT_LT(tempo.elapsed(), 5000);
   }
 }
 
 // A lock file that cannot be used, whatever the reason, is no running copy:
-// the start goes on without it (SenzaBlocco), says why, naming nothing that
-// is not so, and leaves what stands there as it was (a link's target, a
-// file it may not write). Another program that holds the file is known as
-// such at once, from the system's word on who holds it, whatever number it
-// wrote there (here this very process's, a copy that runs). A fault of the
-// data folder (one it may not write in, one that could not be made) is
-// marked as such, to be said with the folder.
+// the start holds the folder's own lock elsewhere instead (Prima, with
+// Riserva), says why, naming nothing that is not so, and leaves what stands
+// there as it was (a link's target, a file it may not write); a later start
+// meets that lock. A file it may only read is locked all the same. Where the
+// folder is not there at all (it could not be made), no lock of it can be
+// held: the program runs without one (SenzaBlocco). A fault of the data
+// folder (one it may not write in, one that could not be made) is marked as
+// such, to be said with the folder. Another program that holds the file
+// keeps the start out (InUso), at once, named as the system shows it,
+// whatever number it wrote there (here this very process's, a copy that
+// runs).
 TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
   enum class Blocco {
     Cartella,
@@ -855,23 +896,30 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
   const struct {
     const char* nome;
     Blocco blocco;
+    CopiaUnica::Esito esito;
     const char* motivo;  // %1: the other program's process, %2: its file
     bool perLaCartella;
   } casi[] = {
-      {"a folder", Blocco::Cartella, "al suo posto c'è una cartella", false},
-      {"a link", Blocco::Collegamento, "è un collegamento simbolico, che il programma non segue", false},
-      {"a pipe", Blocco::Coda, "non è un file ordinario", false},
-      {"a file the user cannot write", Blocco::NonScrivibile, "non c'è il permesso di scriverlo", false},
-      {"a data folder the user cannot write", Blocco::CartellaNonScrivibile,
+      {"a folder", Blocco::Cartella, CopiaUnica::Esito::Prima, "al suo posto c'è una cartella", false},
+      {"a link", Blocco::Collegamento, CopiaUnica::Esito::Prima,
+       "è un collegamento simbolico, che il programma non segue", false},
+      {"a pipe", Blocco::Coda, CopiaUnica::Esito::Prima, "non è un file ordinario", false},
+      {"a file the user cannot write", Blocco::NonScrivibile, CopiaUnica::Esito::Prima, "", false},
+      {"a data folder the user cannot write", Blocco::CartellaNonScrivibile, CopiaUnica::Esito::Prima,
        "non si può creare: non c'è il permesso di scrivere nella cartella dei dati", true},
-      {"a file where the data folder should be", Blocco::FileAlPostoDellaCartella,
+      {"a file where the data folder should be", Blocco::FileAlPostoDellaCartella, CopiaUnica::Esito::SenzaBlocco,
        "non si può creare: la cartella dei dati non c'è", true},
       {"a folder above the data folder the user cannot write", Blocco::SopraNonScrivibile,
-       "non si può creare: la cartella dei dati non c'è", true},
-      {"held by another program", Blocco::DiUnAltro,
-       "è tenuto da un altro programma (processo %1: %2), che non è Quintora", false},
+       CopiaUnica::Esito::SenzaBlocco, "non si può creare: la cartella dei dati non c'è", true},
+      {"held by another program", Blocco::DiUnAltro, CopiaUnica::Esito::InUso,
+       "dal processo %1 (%2), che non si fa trovare sul canale con cui Quintora porta in primo piano la sua "
+       "finestra",
+       false},
       {"held by another program that wrote a running copy's number", Blocco::DiUnAltroConNumero,
-       "è tenuto da un altro programma (processo %1: %2), che non è Quintora", false},
+       CopiaUnica::Esito::InUso,
+       "dal processo %1 (%2), che non si fa trovare sul canale con cui Quintora porta in primo piano la sua "
+       "finestra",
+       false},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
@@ -926,17 +974,33 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
         altro.emplace(testsupport::Estraneo::Blocco(file, ::getpid()));
         break;
     }
-    CopiaUnica copia(cartella);
+    auto copia = std::make_unique<CopiaUnica>(cartella);
     QElapsedTimer tempo;
     tempo.start();
-    EXPECT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+    EXPECT_EQ(copia->Prendi(), c.esito);
     EXPECT_LT(tempo.elapsed(), 1000) << "at once";
-    EXPECT_EQ(copia.Stato(), CopiaUnica::Esito::SenzaBlocco);
     QString motivo = QString::fromUtf8(c.motivo);
     if (altro) motivo = motivo.arg(altro->Processo()).arg(altro->Programma());
-    EXPECT_EQ(copia.MotivoSenzaBlocco(), motivo);
-    EXPECT_EQ(copia.PerLaCartella(), c.perLaCartella);
-    EXPECT_EQ(copia.AltroProcesso(), 0);
+    EXPECT_EQ(copia->MotivoSenzaBlocco(), motivo);
+    EXPECT_EQ(copia->PerLaCartella(), c.perLaCartella);
+    EXPECT_EQ(copia->AltroProcesso(), altro ? altro->Processo() : 0);
+    // The folder's own lock, where the file could not be used and the folder
+    // is there.
+    const bool riserva = c.esito == CopiaUnica::Esito::Prima && !motivo.isEmpty();
+    EXPECT_EQ(!copia->Riserva().isEmpty(), riserva) << copia->Riserva().toStdString();
+    if (riserva) EXPECT_TRUE(CopiaUnica::FileRiserva(cartella).contains(copia->Riserva()));
+    if (altro) {
+      EXPECT_EQ(copia->FileTenuto(), file);
+      EXPECT_FALSE(copia->FuoriVista());
+    }
+    // A later start is kept out while it holds the folder (and while the
+    // other program does).
+    {
+      CopiaUnica seconda(cartella);
+      EXPECT_EQ(seconda.Prendi(), c.esito == CopiaUnica::Esito::InUso ? CopiaUnica::Esito::InUso
+                                                                       : CopiaUnica::Esito::AltraCopia);
+    }
+    copia.reset();
     permessi.reset();
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (c.blocco != Blocco::FileAlPostoDellaCartella && c.blocco != Blocco::SopraNonScrivibile)
@@ -958,6 +1022,7 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
         QFile t(file);
         ASSERT_TRUE(t.open(QIODevice::ReadOnly));
         EXPECT_EQ(t.readAll(), "4242\n");
+        EXPECT_EQ(dopo.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), QFile::ReadOwner);
         break;
       }
       case Blocco::CartellaNonScrivibile:
@@ -970,16 +1035,12 @@ TEST(OneCopyLock, ALockFileThatCannotBeUsedIsSaidAsWhatItIs) {
       default:
         break;
     }
-    // Without the lock, it still listens: a later start finds it there.
-    CopiaUnica seconda(cartella);
-    EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
   }
 }
 
 // A lock left to a process that its taker started (the system's list of
 // locks names the taker, which has ended) is known by the process that holds
-// it: another program, said at once, and the start goes on without the
-// lock.
+// it: said at once, and the start ends.
 TEST(OneCopyLock, ALockLeftToAProcessItsTakerStartedIsKnownByThatProcess) {
   QTemporaryDir dir;
   const QString cartella = dir.path() + "/IniFiles/";
@@ -991,12 +1052,11 @@ TEST(OneCopyLock, ALockLeftToAProcessItsTakerStartedIsKnownByThatProcess) {
   QElapsedTimer tempo;
   tempo.start();
   CopiaUnica copia(cartella);
-  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::InUso);
   EXPECT_LT(tempo.elapsed(), 1000) << "at once";
-  EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith("è tenuto da un altro programma (processo "))
-      << copia.MotivoSenzaBlocco().toStdString();
-  EXPECT_FALSE(copia.MotivoSenzaBlocco().contains(QStringLiteral("processo %1").arg(orfano.Processo())))
-      << "not the process that has ended";
+  EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith("dal processo ")) << copia.MotivoSenzaBlocco().toStdString();
+  EXPECT_NE(copia.AltroProcesso(), orfano.Processo()) << "not the process that has ended";
+  EXPECT_GT(copia.AltroProcesso(), 0);
 }
 
 // A lock file on a file system whose device numbers the system's list of
@@ -1026,17 +1086,166 @@ TEST(OneCopyLock, TheHolderIsFoundOnAnOverlay) {
   {
     testsupport::Estraneo altro = testsupport::Estraneo::Blocco(file);
     CopiaUnica copia(cartella);
-    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
-    EXPECT_EQ(copia.MotivoSenzaBlocco(), QStringLiteral("è tenuto da un altro programma (processo %1: %2), che non è "
-                                                        "Quintora")
-                                             .arg(altro.Processo())
-                                             .arg(altro.Programma()));
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::InUso);
+    EXPECT_EQ(copia.AltroProcesso(), altro.Processo());
+    EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith(
+        QStringLiteral("dal processo %1 (%2)").arg(altro.Processo()).arg(altro.Programma())))
+        << copia.MotivoSenzaBlocco().toStdString();
   }
   CopiaUnica prima(cartella);
   ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
   CopiaUnica seconda(cartella);
   EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
   EXPECT_EQ(seconda.AltroProcesso(), ::getpid());
+}
+
+// Every path to one folder is one folder: reached through a link, or a bind
+// mount at another path, it meets the same lock (whoever holds it, through
+// whatever mount it opened the file) and the same channel, where the copy
+// that holds it answers. (The bind mount only where this process may make
+// one: root, as CI runs.)
+TEST(OneCopyLock, EveryPathToOneFolderIsOneFolder) {
+  QTemporaryDir dir, montato;
+  const QString cartella = dir.path() + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  ASSERT_TRUE(QFile::link(dir.path(), dir.path() + "-collegamento"));
+  const auto togli = qScopeGuard([&] { QFile::remove(dir.path() + "-collegamento"); });
+  QStringList altre{dir.path() + "-collegamento/IniFiles/"};
+  const bool montaggio = ::mount(QFile::encodeName(dir.path()).constData(),
+                                 QFile::encodeName(montato.path()).constData(), nullptr, MS_BIND, nullptr) == 0;
+  const auto smonta = qScopeGuard([&] {
+    if (montaggio) ::umount2(QFile::encodeName(montato.path()).constData(), MNT_DETACH);
+  });
+  if (montaggio) altre << montato.path() + "/IniFiles/";
+  else std::cout << "(the bind mount not tried: only root can make one)\n";
+  for (const QString& altra : altre) {
+    SCOPED_TRACE(altra.toStdString());
+    EXPECT_EQ(CopiaUnica::NomeCanale(altra), CopiaUnica::NomeCanale(cartella));
+    EXPECT_EQ(CopiaUnica::FileRiserva(altra), CopiaUnica::FileRiserva(cartella));
+    {
+      // Another program holds the lock through one path: seen through the
+      // other as what it is, never as one out of sight.
+      testsupport::Estraneo estraneo = testsupport::Estraneo::Blocco(cartella + CopiaUnica::kNomeBlocco);
+      CopiaUnica copia(altra);
+      ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::InUso);
+      EXPECT_EQ(copia.AltroProcesso(), estraneo.Processo());
+      EXPECT_FALSE(copia.FuoriVista());
+    }
+    CopiaUnica prima(cartella);
+    ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+    ASSERT_TRUE(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }));
+    CopiaUnica seconda(altra);
+    ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+    EXPECT_TRUE(seconda.AltraVerificata());
+    auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(20000); });
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+    EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
+  }
+}
+
+// The lock file can be opened by its owner only: made so, and one an earlier
+// build made for everyone to read is made so by the copy that holds it.
+// Another user's process that holds it (it could open it before) keeps the
+// start out all the same, named with its user. (Another user only where this
+// process may start one: root, as CI runs.)
+TEST(OneCopyLock, TheLockFileIsItsOwnersAloneAndAnotherUsersHoldKeepsTheStartOut) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  ASSERT_TRUE(QDir().mkpath(cartella));
+  const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
+  const QFile::Permissions soloSuo = QFile::ReadOwner | QFile::WriteOwner;
+  auto modo = [&file] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  {
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
+    EXPECT_EQ(modo(), 0600u);
+  }
+  ASSERT_TRUE(QFile::setPermissions(file, soloSuo | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_EQ(modo(), 0644u);
+  {
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
+    EXPECT_EQ(modo(), 0600u);
+  }
+  if (!testsupport::Estraneo::AltroUtentePossibile()) {
+    std::cout << "(another user's lock not tried: only root can start a program as another user)\n";
+    return;
+  }
+  // Another user who could reach and open the file (an earlier build's, for
+  // everyone to write).
+  for (const QString& d : {dir.path(), cartella})
+    ASSERT_TRUE(QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ExeGroup | QFile::ExeOther));
+  ASSERT_TRUE(QFile::setPermissions(file, soloSuo | QFile::ReadOther | QFile::WriteOther));
+  testsupport::Estraneo altro = testsupport::Estraneo::Blocco(file, 0, true);
+  CopiaUnica copia(cartella);
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::InUso);
+  EXPECT_EQ(copia.AltroProcesso(), altro.Processo());
+  EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith(QStringLiteral("dal processo %1 dell'utente ").arg(altro.Processo())))
+      << copia.MotivoSenzaBlocco().toStdString();
+}
+
+// The copy's thread that answers on the channel does not spin while the
+// process has no descriptor left for a new connection: the connection waits
+// (its processor time over a second stays small), and is answered once
+// descriptors are there again.
+TEST(OneCopyAnswers, TheAnsweringThreadDoesNotSpinWithoutDescriptors) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  CopiaUnica prima(cartella);
+  ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+  ASSERT_TRUE(prima.Ascolta(QCoreApplication::instance(), [](const CopiaUnica::Richiesta&) { return true; }));
+  // A connection that waits in the queue, from a process of its own.
+  const QByteArray nome = CopiaUnica::NomeCanale(cartella);
+  rlimit prima_limite{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &prima_limite), 0);
+  // No descriptor left: the limit at the highest one open now.
+  int aperti = 0;
+  for (const QString& f : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+    aperti = std::max(aperti, f.toInt());
+  const pid_t figlio = ::fork();
+  ASSERT_GE(figlio, 0);
+  if (figlio == 0) {
+    ::usleep(300000);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path + 1, nome.constData(), static_cast<size_t>(nome.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&a),
+              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nome.size()));
+    ::pause();
+    ::_exit(0);
+  }
+  const auto fine = qScopeGuard([&] {
+    ::kill(figlio, SIGKILL);
+    ::waitpid(figlio, nullptr, 0);
+  });
+  rlimit stretto = prima_limite;
+  stretto.rlim_cur = static_cast<rlim_t>(aperti + 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &stretto), 0);
+  // (The free numbers below it taken too.)
+  std::vector<int> riempiti;
+  for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) riempiti.push_back(fd);
+  rusage da{}, a{};
+  ::getrusage(RUSAGE_SELF, &da);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  ::getrusage(RUSAGE_SELF, &a);
+  for (int fd : riempiti) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &prima_limite), 0);
+  auto ms = [](const timeval& t) { return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+  const qint64 usato = ms(a.ru_utime) + ms(a.ru_stime) - ms(da.ru_utime) - ms(da.ru_stime);
+  EXPECT_LT(usato, 300) << "processor time over 1.3 s without descriptors, ms";
+  // Descriptors again: the copy still answers a later start.
+  CopiaUnica seconda(cartella);
+  ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
+  auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(20000); });
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+  EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
 }
 
 // The lock file is never deleted: the copy that holds it writes its process
@@ -1097,58 +1306,49 @@ TEST(OneCopyAnswers, TheStartThatCannotReachTheFirstSaysSoNamingTheFolder) {
   EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
 }
 
-// What a start says when the copy that holds its folder is of another build
-// and did not understand the request (naming that copy's program), and when
-// the lock is held by a program it cannot see (naming the file, the folder
-// and what to do): in Italian, in the program's own box, within the screen;
-// once closed, the start ends.
-TEST(OneCopyAnswers, ACopyOfAnotherBuildAndALockOutOfSightAreSaidNamingWhatTheyAre) {
+// What a start says when whatever holds its folder's lock cannot be asked:
+// a process it sees, named as the system shows it (that did not understand
+// the request, that cannot be found on the channel), or a program it cannot
+// see, on a disk of this computer or on a network disk; each with the file,
+// the folder and what to do, never claiming what the start cannot know. In
+// Italian, in the program's own box, within the screen; once closed, the
+// start ends.
+TEST(OneCopyAnswers, AFolderInUseIsSaidNamingWhatHoldsItAsTheSystemShowsIt) {
   App::InstallGuiDialogs();
   const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
   const QString cartella = "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles/";
+  const QString file = cartella + "Quintora.lock";
   const struct {
     const char* nome;
-    std::function<void(std::function<void()>)> di;
-    QString testo, spiegazione, immagine;
+    QString chi, rimedio;
+    bool fuoriVista;
+    QString testo, immagine;
   } casi[] = {
-      {"another build",
-       [&](std::function<void()> letto) {
-         App::DiGiaAperto(cartella, 4242, std::move(letto), {}, "/opt/quintora-2.47/bin/quintora");
-       },
-       "Quintora è già aperto su questi file.",
-       "Un'altra copia del programma (processo 4242: /opt/quintora-2.47/bin/quintora) usa i file della cartella\n" +
-           cartella +
-           "\nma non ha capito la richiesta di mostrare la sua finestra: è una versione di Quintora diversa da questa. "
-           "Due copie del programma non lavorano sugli stessi file: passa alla finestra di quella copia, oppure "
-           "chiudila e avvia di nuovo Quintora.",
-       "already_open_another_build.png"},
-      {"a lock out of sight",
-       [&](std::function<void()> letto) {
-         App::TenutaAltrove(cartella, cartella + "Quintora.lock",
-                            "è tenuto da un programma che da questo computer non si vede",
-                            "Se Quintora è aperto su un altro computer che usa questa cartella in rete, chiudilo lì e "
-                            "avvia di nuovo il programma.",
-                            std::move(letto));
-       },
-       "La cartella dei dati è usata da un programma che da qui non si vede.",
-       "Quintora tiene il file\n" + cartella +
-           "Quintora.lock\nper evitare che due copie del programma lavorino sugli stessi file, e quel file è tenuto "
-           "da un programma che da questo computer non si vede: forse è un'altra copia di Quintora, aperta su un altro "
-           "computer che usa la stessa cartella\n" +
-           cartella +
-           "\nin rete. Questo avvio finisce, per non aprire una seconda copia sugli stessi file.\n\nSe Quintora è "
-           "aperto su un altro computer che usa questa cartella in rete, chiudilo lì e avvia di nuovo il programma.",
-       "lock_held_out_of_sight.png"},
+      {"a process that did not understand",
+       "dal processo 4242 (/opt/quintora-2.47/bin/quintora), che sul canale di Quintora non ha capito la richiesta di "
+       "mostrare la sua finestra",
+       "Se quel programma è Quintora, passa alla sua finestra o chiudila; altrimenti chiudi quel programma. Poi avvia "
+       "di nuovo Quintora.",
+       false, "La cartella dei dati è già in uso.", "folder_in_use_by_a_process.png"},
+      {"a process out of sight on a disk of this computer",
+       "da un programma che da qui non si vede: la cartella è su un disco di questo computer, quindi è un programma di "
+       "questo computer, avviato in un ambiente separato da questo (un contenitore, o un altro spazio dei processi)",
+       "Chiudi quel programma nell'ambiente in cui è aperto (Quintora, forse) e avvia di nuovo Quintora.", true,
+       "La cartella dei dati è usata da un programma che da qui non si vede.", "folder_in_use_out_of_sight.png"},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     bool letto = false;
-    c.di([&] { letto = true; });
+    App::InUso(cartella, file, c.chi, c.rimedio, c.fuoriVista, [&] { letto = true; });
     ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
     QMessageBox* box = guitest::Messaggio();
     EXPECT_EQ(box->windowTitle(), "Quintora");
     EXPECT_EQ(box->text(), c.testo);
-    EXPECT_EQ(box->informativeText(), c.spiegazione);
+    EXPECT_EQ(box->informativeText(),
+              "Quintora tiene il file\n" + file +
+                  "\nper evitare che due programmi lavorino sugli stessi file, e quel file è tenuto " + c.chi +
+                  ".\nQuesto avvio finisce, per non aprire i file della cartella\n" + cartella +
+                  "\nmentre un altro programma li usa.\n\n" + c.rimedio);
     EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
     guitest::SaveArtifact(box, "main", c.immagine);
     EXPECT_FALSE(letto);
@@ -1157,16 +1357,14 @@ TEST(OneCopyAnswers, ACopyOfAnotherBuildAndALockOutOfSightAreSaidNamingWhatTheyA
   }
 }
 
-// What a start says of another program that holds the name of the folder's
-// socket: the copy that holds the folder opens and says who has the name and
-// what that means; a later start says that Quintora is already open, why it
-// cannot bring that copy forward, and who has the name. In the program's own
-// boxes, within the screen.
+// What a copy says of another program that holds the name of the folder's
+// socket, when it could listen on no name at all: it opens, says who has the
+// name and what that means. In the program's own box, within the screen.
 TEST(OneCopyAnswers, AStrangerOnTheSocketIsSaidNamingIt) {
   App::InstallGuiDialogs();
   const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
   const QString cartella = "/home/giocatore/.local/share/it.quintora.Quintora/IniFiles/";
-  const QString chi = "un altro programma (processo 4343: /usr/bin/python3.11)";
+  const QString chi = "dal processo 4343 (/usr/bin/python3.11)";
   const avvio::Messaggio m = App::CanaleDiAltri(cartella, chi);
   mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
   ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
@@ -1177,36 +1375,20 @@ TEST(OneCopyAnswers, AStrangerOnTheSocketIsSaidNamingIt) {
             "Quintora si fa trovare dai nuovi avvii sulla cartella\n" + cartella +
                 "\nattraverso un canale locale (il socket @" + QString::fromLatin1(CopiaUnica::NomeCanale(cartella)) +
                 "), per portare in primo piano la sua finestra invece di aprire una seconda copia. Questa volta quel "
-                "canale è occupato da un altro programma (processo 4343: /usr/bin/python3.11), che non è Quintora.\n\n"
+                "canale è occupato dal processo 4343 (/usr/bin/python3.11).\n\n"
                 "Il programma si è aperto lo stesso, e tiene i suoi file: finché quel programma occupa il canale, un "
-                "nuovo avvio di Quintora su questa cartella dirà che il programma è già aperto, senza poter portare "
+                "nuovo avvio di Quintora su questa cartella dirà che la cartella è già in uso, senza poter portare "
                 "in primo piano questa finestra.\n\nChiudi quel programma: al prossimo avvio Quintora userà di nuovo "
                 "il canale.");
   EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
   guitest::SaveArtifact(box, "main", "socket_name_held_by_another_program.png");
   guitest::Premi(Qt::Key_Return);
   ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() == nullptr; }, 10000));
-
-  bool letto = false;
-  App::DiGiaAperto(cartella, 4242, [&] { letto = true; }, chi);
-  ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
-  box = guitest::Messaggio();
-  EXPECT_EQ(box->text(), "Quintora è già aperto su questi file.");
-  EXPECT_EQ(box->informativeText(),
-            "Un'altra copia del programma (processo 4242) usa i file della cartella\n" + cartella +
-                "\nma non le si può chiedere di mostrare la sua finestra: il canale con cui le copie di Quintora si "
-                "parlano è occupato da un altro programma (processo 4343: /usr/bin/python3.11), che non è Quintora. "
-                "Due copie del programma non lavorano sugli stessi file: passa alla finestra di quella copia, oppure "
-                "chiudila e avvia di nuovo Quintora.");
-  EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
-  guitest::SaveArtifact(box, "main", "already_open_socket_name_held_by_another_program.png");
-  guitest::Premi(Qt::Key_Return);
-  EXPECT_TRUE(guitest::WaitUntil([&] { return letto; }, 10000)) << "the start ends once it is read";
 }
 
 // The message of a start whose lock file could not be used: what is in the
-// way, naming the file, that the program has opened all the same, and what
-// to do; within the screen.
+// way, naming the file, that the program has opened holding the folder's own
+// lock elsewhere, naming it, and what to do; within the screen.
 TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
   App::InstallGuiDialogs();
   const auto ripristina = qScopeGuard([] { mFunz::SetDialogHandler({}); });
@@ -1215,8 +1397,11 @@ TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
   const QString file = cartella + QLatin1String(CopiaUnica::kNomeBlocco);
   ASSERT_TRUE(QDir().mkpath(file));
   CopiaUnica copia(cartella);
-  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::SenzaBlocco);
-  const avvio::Messaggio m = App::SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), true);
+  ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::Prima);
+  ASSERT_FALSE(copia.Riserva().isEmpty());
+  const avvio::Messaggio m =
+      App::SenzaBlocco(copia.FileBlocco(), copia.MotivoSenzaBlocco(), copia.Rimedio(), true, copia.PerLaCartella(),
+                       copia.CanaleAltrui(), copia.Riserva());
   mFunz::DiDaSolo(m.titolo, m.testo, m.spiegazione);
   ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
   QMessageBox* box = guitest::Messaggio();
@@ -1225,9 +1410,10 @@ TEST(OneCopyAnswers, TheStartWithoutTheLockSaysWhatIsInTheWayNamingTheFile) {
   EXPECT_EQ(box->informativeText(),
             "Quintora tiene il file\n" + file +
                 "\nper evitare che due copie del programma lavorino sugli stessi file, ma questa volta non ha potuto: "
-                "al suo posto c'è una cartella.\n\nIl programma si è aperto lo stesso, e un nuovo avvio porterà in "
-                "primo piano questa finestra.\n\nTogli o rinomina quella cartella: al prossimo avvio il programma crea "
-                "il file da sé.");
+                "al suo posto c'è una cartella.\n\nIl programma si è aperto tenendo al suo posto il file\n" +
+                copia.Riserva() +
+                "\ne un nuovo avvio su questo computer porterà in primo piano questa finestra.\n\nTogli o rinomina "
+                "quella cartella: al prossimo avvio il programma crea il file da sé.");
   EXPECT_FALSE(box->informativeText().contains("già aperto"));
   EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
   guitest::SaveArtifact(box, "main", "lock_file_cannot_be_used.png");
