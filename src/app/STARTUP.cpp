@@ -95,6 +95,18 @@ int CopiaByte(int in, int out, bool* dallaSorgente) {
   }
 }
 
+// Whether the two files hold the same bytes (read only where a copy could
+// not be made).
+bool Uguali(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  while (!fa.atEnd()) {
+    const QByteArray pezzo = fa.read(1 << 16);
+    if (pezzo.isEmpty() || pezzo != fb.read(pezzo.size())) return false;
+  }
+  return fb.atEnd();
+}
+
 // Why a copy to `dest` failed, for the log.
 QString Perche(int errore, const QString& dest) {
   return errore == ENOSPC ? motivo::SpazioEsaurito(dest)
@@ -218,6 +230,11 @@ void STARTUP::CreaCartelleProgramma() {
       if (CopyThroughTemporary(orig, dest, Durata::RifattaAdOgniAvvio, &errore, &dallaSorgente)) {
         Log::Write("itmDest: " + dest + " -> Cancellato!");
         Log::Write("itmDest: " + dest + " -> Copiato!");
+      } else if (!dallaSorgente && Uguali(orig, dest)) {
+        // (No room for a second copy beside it, say, of a file that is
+        // already the program's own: nothing is missing.)
+        Log::Write("itmDest: " + dest + " -> Copia non riuscita (" + Perche(errore, dest) +
+                   "), ma il file che c'è è già uguale a quello del programma");
       } else {
         Log::Write("itmDest: " + dest + " -> Copia non riuscita: " + Perche(errore, dest) +
                    (dallaSorgente ? " (nel leggere " + orig + ")" : QString()) + "; resta il file di prima");

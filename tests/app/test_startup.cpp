@@ -179,13 +179,10 @@ TEST_F(StartupCopy, AFileThatCannotBeMadeKeepsItsTrueReason) {
     permessi.reset();
     QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // The missing file; the reference copy and the icon, renewed at every
-    // start, stay as an earlier start copied them where they cannot be.
-    QList<STARTUP::NonCopiato> mancanti, vecchi;
-    for (const STARTUP::NonCopiato& n : start.NonCopiati()) (n.restaQuelloDiPrima ? vecchi : mancanti) << n;
-    ASSERT_EQ(mancanti.size(), 1) << qPrintable(log.Lines().join('\n'));
-    EXPECT_EQ(vecchi.size(), c.guasto == Guasto::DiscoPieno ? 0 : 2) << qPrintable(log.Lines().join('\n'));
-    const STARTUP::NonCopiato& n = mancanti.first();
+    // The missing file alone: the reference copy and the icon, renewed at
+    // every start, stay as an earlier start copied them, the program's own.
+    ASSERT_EQ(start.NonCopiati().size(), 1) << qPrintable(log.Lines().join('\n'));
+    const STARTUP::NonCopiato& n = start.NonCopiati().first();
     EXPECT_EQ(n.nome, mancante);
     EXPECT_EQ(n.errore, c.errore);
     EXPECT_FALSE(n.dalProgramma);
@@ -203,7 +200,8 @@ TEST_F(StartupCopy, AFileThatCannotBeMadeKeepsItsTrueReason) {
     } else {
       // The old copies stay where they could not be renewed, said as such.
       EXPECT_TRUE(log.Contains("itmDest: " + dataFolder +
-                               "QNT_128.png -> Copia non riuscita: permesso negato; resta il file di prima"))
+                               "QNT_128.png -> Copia non riuscita (permesso negato), ma il file che c'è è già "
+                               "uguale a quello del programma"))
           << qPrintable(log.Lines().join('\n'));
       EXPECT_EQ(ReadFile(dataFolder + "QNT_128.png"), "shipped QNT_128.png");
     }
@@ -238,6 +236,17 @@ TEST_F(StartupCopy, AFileRenewedAtEveryStartIsReplacedOnlyByAWholeCopy) {
   ASSERT_EQ(start.NonCopiati().size(), 1);
   EXPECT_TRUE(start.NonCopiati().first().restaQuelloDiPrima);
   EXPECT_EQ(start.NonCopiati().first().errore, ENOSPC);
+  // The shipped file itself already there: nothing is missing, whatever the
+  // room.
+  {
+    QFile f(dataFolder + "QNT_128.png");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(2LL << 20));
+    QFile g(shipped + "QNT_128.png");
+    ASSERT_TRUE(g.open(QIODevice::ReadWrite) && g.resize(2LL << 20));
+  }
+  start.CreaCartelleProgramma();
+  EXPECT_EQ(start.NonCopiati().size(), 1) << "the reference copy alone";
+  EXPECT_EQ(QFileInfo(dataFolder + "QNT_128.png").size(), 2LL << 20);
   // With room again, the next start renews it.
   WriteFile(shipped + "Quintora_ini.s3db", "shipped Quintora_ini.s3db");
   start.CreaCartelleProgramma();

@@ -28,10 +28,8 @@ namespace {
 TEST(SaveSystemFirstStartFullDisk, TheRefusalSaysTheUserDatabaseCouldNotBeMade) {
   testsupport::DiscoPiccolo disco(2);
   if (!disco.Montato()) GTEST_SKIP() << disco.Perche().toStdString();
-  const QString appData = disco.Cartella() + "data/";
-  ASSERT_TRUE(QDir().mkpath(appData));
-  ASSERT_TRUE(disco.LasciaLiberi(16 * 1024));
-  const QString dati = guitest::StartProgramIn(appData);
+  const QString dati = guitest::StartProgramOnAFullDisk(disco);
+  ASSERT_FALSE(dati.isEmpty());
   ASSERT_FALSE(QFile::exists(dati + "UserData.s3db")) << "no room for it";
   wMain* w = wMain::Instance();
 

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "DiscoPiccolo.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcessEnvironment>
@@ -80,6 +82,12 @@ void PagineDopoLAvvio() {
 static bool& ProgramStarted() {
   static bool started = false;
   return started;
+}
+
+QString StartProgramOnAFullDisk(testsupport::DiscoPiccolo& disco) {
+  const QString appData = disco.Cartella() + "data/";
+  if (!QDir().mkpath(appData) || !disco.LasciaLiberi(16 * 1024)) return {};
+  return StartProgramIn(appData);
 }
 
 QString StartProgramIn(const QString& appDataFolder) {

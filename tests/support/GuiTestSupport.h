@@ -15,6 +15,10 @@
 class QWidget;
 class wMain;
 
+namespace testsupport {
+class DiscoPiccolo;
+}
+
 namespace guitest {
 
 // A message or question shown through mFunz while the capture is installed.
@@ -54,6 +58,10 @@ QList<ShownDialog> StartDialogsShown();
 // (its data folder is `appDataFolder` + "IniFiles/"), the dialogs of the
 // start captured as StartProgram does. Returns the data folder.
 QString StartProgramIn(const QString& appDataFolder);
+// A first start on the small disk `disco`, filled first but for 16 KB (no
+// room for the shipped files): StartProgramIn on its folder "data/".
+// Returns the data folder (empty when the disk could not be filled).
+QString StartProgramOnAFullDisk(testsupport::DiscoPiccolo& disco);
 // StartProgram on the application-data folder a test prepared beforehand
 // (its data folder is `appDataFolder` + "IniFiles/"), with the program's own
 // message boxes (App::InstallGuiDialogs) in place of the capture: the test

@@ -462,6 +462,9 @@ bool DettoPerIntero(DbRef ref) {
 QString Motivo(DbRef ref) {
   const DbSQLite& h = Resolve(ref);
   if (Occupato(ref)) return MotivoOccupato();
+  // The module's handle never opened: why it is not (the start could not
+  // make the file, its check, ...), not the database's own word.
+  if (&h == g_db && !h.IsConnected()) return MotivoNonAperto(ref);
   if (DettoPerIntero(ref)) return g_danneggiato || !RifiutoDiScrittura(h) ? MotivoDanneggiato() : MotivoSolaLettura();
   const QString m = motivo::Database(h.ErrorCode, h.ErrorMessage);
   return m.isEmpty() ? QStringLiteral("errore del database") : m;

@@ -116,6 +116,16 @@ bool UnshareSiPuo(const QStringList& opzioni) {
 const QStringList kSenzaVista{"unshare", "--pid", "--fork", "--kill-child", "--mount-proc"};
 const QStringList kAltraRete{"unshare", "--net"};
 
+// What a later start `seconda` is answered when it asks the copy that holds
+// its folder to show its window, asked from a thread of its own as another
+// process would (this thread's event loop answers).
+CopiaUnica::Risposta Chiedi(CopiaUnica& seconda, int attesaMs = 20000) {
+  auto risposta = std::async(std::launch::async, [&seconda, attesaMs] { return seconda.ChiediDiMostrarsi(attesaMs); });
+  EXPECT_TRUE(guitest::WaitUntil(
+      [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, attesaMs + 10000));
+  return risposta.get();
+}
+
 // How the copy that started first stands when the second starts.
 enum class Prima {
   Aperta,              // running, its window shown
@@ -857,12 +867,7 @@ TEST(OneCopyAnswers, AStrangerOnTheChannelIsNeitherBelievedNorWaitedFor) {
     tempo.restart();
     CopiaUnica seconda(cartella);
     EXPECT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
-    // Asked from a thread of its own, as another process would: this
-    // thread's event loop answers.
-    auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(60000); });
-    ASSERT_TRUE(guitest::WaitUntil(
-        [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
-    EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
+    EXPECT_EQ(Chiedi(seconda, 60000), CopiaUnica::Risposta::Mostrata);
     EXPECT_TRUE(seconda.AltraVerificata());
     EXPECT_EQ(seconda.AltroProcesso(), ::getpid()) << "the copy that holds the folder";
     EXPECT_LT(tempo.elapsed(), 5000);
@@ -1137,10 +1142,7 @@ TEST(OneCopyLock, EveryPathToOneFolderIsOneFolder) {
     CopiaUnica seconda(altra);
     ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
     EXPECT_TRUE(seconda.AltraVerificata());
-    auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(20000); });
-    ASSERT_TRUE(guitest::WaitUntil(
-        [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
-    EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
+    EXPECT_EQ(Chiedi(seconda), CopiaUnica::Risposta::Mostrata);
   }
 }
 
@@ -1242,10 +1244,7 @@ TEST(OneCopyAnswers, TheAnsweringThreadDoesNotSpinWithoutDescriptors) {
   // Descriptors again: the copy still answers a later start.
   CopiaUnica seconda(cartella);
   ASSERT_EQ(seconda.Prendi(), CopiaUnica::Esito::AltraCopia);
-  auto risposta = std::async(std::launch::async, [&seconda] { return seconda.ChiediDiMostrarsi(20000); });
-  ASSERT_TRUE(guitest::WaitUntil(
-      [&] { return risposta.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
-  EXPECT_EQ(risposta.get(), CopiaUnica::Risposta::Mostrata);
+  EXPECT_EQ(Chiedi(seconda), CopiaUnica::Risposta::Mostrata);
 }
 
 // The lock file is never deleted: the copy that holds it writes its process
