@@ -704,15 +704,31 @@ namespace {
 
 // What names a data folder for one user, whatever path leads to it: its
 // device and inode, once it is there; its path while it is not.
+// A folder's identity, the same through every path that leads to it (a
+// link, a bind mount, another mount namespace): its device and inode, and
+// its birth time where the file system keeps one (a folder made anew where
+// another was deleted may get its inode). Empty when it is not a folder.
+QByteArray Identita(const QString& cartella) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, QFile::encodeName(cartella).constData(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0 ||
+      !S_ISDIR(st.stx_mode))
+    return {};
+  QByteArray id = QByteArray::number(st.stx_dev_major) + '.' + QByteArray::number(st.stx_dev_minor) + '-' +
+                  QByteArray::number(static_cast<qulonglong>(st.stx_ino));
+  if (st.stx_mask & STATX_BTIME)
+    id += '-' + QByteArray::number(static_cast<qlonglong>(st.stx_btime.tv_sec)) + '.' +
+          QByteArray::number(st.stx_btime.tv_nsec);
+  return id;
+}
+
+// What names a data folder for one user, whatever path leads to it: its
+// identity, once it is there; its path while it is not.
 QByteArray IdentitaCartella(const QString& cartellaDati) {
   QFileInfo info(cartellaDati);
   QString percorso = info.canonicalFilePath();
   if (percorso.isEmpty()) percorso = QDir::cleanPath(info.absoluteFilePath());
-  struct stat st {};
-  if (::stat(QFile::encodeName(percorso).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-    return QByteArrayLiteral("cartella ") + QByteArray::number(major(st.st_dev)) + ':' +
-           QByteArray::number(minor(st.st_dev)) + ':' + QByteArray::number(static_cast<qulonglong>(st.st_ino));
-  return QFile::encodeName(percorso);
+  const QByteArray id = Identita(percorso);
+  return id.isEmpty() ? QFile::encodeName(percorso) : QByteArrayLiteral("cartella ") + id;
 }
 
 QByteArray Nome(const QByteArray& identita, int quale) {
@@ -748,12 +764,9 @@ QByteArray CopiaUnica::NomeCanaleStorico(const QString& cartellaDati, int quale)
 }
 
 QStringList CopiaUnica::FileRiserva(const QString& cartellaDati) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(cartellaDati).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  const QString nome = QStringLiteral("cartella-%1.%2-%3.lock")
-                           .arg(major(st.st_dev))
-                           .arg(minor(st.st_dev))
-                           .arg(static_cast<qulonglong>(st.st_ino));
+  const QByteArray id = Identita(cartellaDati);
+  if (id.isEmpty()) return {};
+  const QString nome = QStringLiteral("cartella-") + QString::fromLatin1(id) + QStringLiteral(".lock");
   // The runtime folder (a disk in memory, never full nor read-only), and
   // the state folder, which a start without a session (no runtime folder)
   // has too.
@@ -1010,7 +1023,8 @@ void CopiaUnica::DiciEstranei() {
                                               "a questa di mostrarsi")));
 }
 
-CopiaUnica::Prova CopiaUnica::ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella) {
+CopiaUnica::Prova CopiaUnica::ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella,
+                                        bool riserva) {
   const QByteArray percorso = QFile::encodeName(file);
   auto impossibile = [&](const QString& m, const QString& r = QString(), bool c = false) {
     *motivo = m;
@@ -1118,7 +1132,7 @@ CopiaUnica::Prova CopiaUnica::ProvaFile(const QString& file, QString* motivo, QS
     // between the opening and the lock is tried again.)
     struct stat nome {};
     if (::lstat(percorso.constData(), &nome) == 0 && nome.st_dev == suo.st_dev && nome.st_ino == suo.st_ino) {
-      blocchi_.push_back({fd, scrivibile});
+      blocchi_.push_back({fd, scrivibile, riserva ? percorso : QByteArray()});
       return Prova::Preso;
     }
     ::close(fd);
@@ -1141,7 +1155,7 @@ CopiaUnica::Prova CopiaUnica::ProvaBlocchi() {
   for (const QString& f : riserve) {
     QString m, r;
     bool c = false;
-    switch (ProvaFile(f, &m, &r, &c)) {
+    switch (ProvaFile(f, &m, &r, &c, true)) {
       case Prova::Preso:
         prese << f;
         break;
@@ -1222,7 +1236,18 @@ void CopiaUnica::Tieni() {
 
 void CopiaUnica::Lascia() {
   for (const Bloccato& b : std::exchange(blocchi_, {})) {
-    if (b.scrivibile) [[maybe_unused]] const int vuotato = ::ftruncate(b.fd, 0);
+    if (!b.riserva.isEmpty()) {
+      // The folder's own lock elsewhere goes with its holder: taken away
+      // while it is still held, and only while its name is still this file
+      // (a start that opened it meanwhile finds, once it has the lock, that
+      // the name is no longer its file, and tries again).
+      struct stat suo {}, nome {};
+      if (::fstat(b.fd, &suo) == 0 && ::lstat(b.riserva.constData(), &nome) == 0 && suo.st_dev == nome.st_dev &&
+          suo.st_ino == nome.st_ino)
+        ::unlink(b.riserva.constData());
+    } else if (b.scrivibile) {
+      [[maybe_unused]] const int vuotato = ::ftruncate(b.fd, 0);
+    }
     ::close(b.fd);
   }
 }

@@ -14,7 +14,9 @@
 // file first; one that finds a process number in it says in the log what it
 // was.) Beside it every start holds a lock of the folder's own in this
 // user's runtime and state folders, named by the folder's identity (its
-// device and inode): where Quintora.lock cannot be used (a folder in its
+// device, inode and birth time), a file taken away as the copy ends (one a
+// start opened meanwhile is known by its name leading elsewhere once it is
+// locked, and tried again): where Quintora.lock cannot be used (a folder in its
 // place, a read-only or full disk, a file system without locks) that lock
 // still keeps a second copy out, and every path to one folder (a link, a
 // bind mount, another mount namespace) meets the same locks.
@@ -219,7 +221,7 @@ class CopiaUnica {
   Prova ProvaBlocchi();
   // One lock file: `motivo`, `rimedio` and `cartella` get why it cannot be
   // used; the open file, locked, goes into blocchi_.
-  Prova ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella);
+  Prova ProvaFile(const QString& file, QString* motivo, QString* rimedio, bool* cartella, bool riserva = false);
   // Whoever listens on the names `nomi` (the challenge answered with
   // `chiave`), as they say who they are.
   struct Voce;
@@ -253,10 +255,13 @@ class CopiaUnica {
   QString cartella_;
   // The channel's names, and those of the builds before this one.
   std::vector<QByteArray> nomi_, storici_;
-  // The lock files open and locked while this copy holds the folder.
+  // The lock files open and locked while this copy holds the folder; the
+  // folder's own locks elsewhere (`riserva`, their path) are taken away as
+  // they are let go.
   struct Bloccato {
     int fd;
     bool scrivibile;
+    QByteArray riserva;
   };
   std::vector<Bloccato> blocchi_;
   Esito esito_ = Esito::SenzaBlocco;

@@ -1146,6 +1146,33 @@ TEST(OneCopyLock, EveryPathToOneFolderIsOneFolder) {
   }
 }
 
+// A start of the build before this one looks for the copy on the names it
+// made from the folder's path: the copy listens there too, says who it is as
+// that build checks it, and brings its window forward for it.
+TEST(OneCopyAnswers, AStartOfTheBuildBeforeFindsTheCopyOnItsName) {
+  QTemporaryDir dir;
+  const QString cartella = dir.path() + "/IniFiles/";
+  CopiaUnica prima(cartella);
+  ASSERT_EQ(prima.Prendi(), CopiaUnica::Esito::Prima);
+  int obbedite = 0;
+  ASSERT_TRUE(prima.Ascolta(QCoreApplication::instance(), [&](const CopiaUnica::Richiesta&) {
+    ++obbedite;
+    return true;
+  }));
+  const QByteArray storico = CopiaUnica::NomeCanaleStorico(cartella);
+  ASSERT_NE(storico, CopiaUnica::NomeCanale(cartella));
+  testsupport::Estraneo vecchio = testsupport::Estraneo::Connessioni(storico, 1, "mostra\t\t\n");
+  QByteArray letto;
+  EXPECT_TRUE(guitest::WaitUntil(
+      [&] {
+        letto = vecchio.Letto();
+        return !letto.contains("<attesa>");
+      },
+      20000));
+  EXPECT_EQ(letto, QByteArray("mostrata\n"));
+  EXPECT_EQ(obbedite, 1);
+}
+
 // The lock file can be opened by its owner only: made so, and one an earlier
 // build made for everyone to read is made so by the copy that holds it.
 // Another user's process that holds it (it could open it before) keeps the
