@@ -280,7 +280,9 @@ Messaggio MessaggioCartella(const GuastoCartella& g, const QStringList& effetti)
 QString MotivoNonCopiato(const GuastoCartella& g, const QString& nome) {
   using Tipo = GuastoCartella::Tipo;
   const auto n = std::find_if(g.nonCopiati.begin(), g.nonCopiati.end(),
-                              [&nome](const STARTUP::NonCopiato& c) { return c.nome == nome && !c.restaQuelloDiPrima; });
+                              [&nome](const STARTUP::NonCopiato& c) {
+                                return c.nome == nome && !c.restaQuelloDiPrima;
+                              });
   if (!g || n == g.nonCopiati.end()) return {};
   QString perche, cosaFare;
   switch (g.tipo) {

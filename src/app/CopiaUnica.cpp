@@ -261,8 +261,8 @@ QByteArray Identita(const QByteArray& canale, const QByteArray& sfida, bool aper
 // Empty when the system does not say.
 QByteArray DispositivoDelMontaggio(qint64 processo, qint64 montaggio) {
   if (montaggio < 0) return {};
-  const QByteArray elenco = LeggiProc(processo > 0 ? Proc(processo, "mountinfo") : QByteArrayLiteral("/proc/self/mountinfo"),
-                                      kMassimoBlocchi);
+  const QByteArray elenco = LeggiProc(
+      processo > 0 ? Proc(processo, "mountinfo") : QByteArrayLiteral("/proc/self/mountinfo"), kMassimoBlocchi);
   const QByteArray cercato = QByteArray::number(montaggio) + ' ';
   for (const QByteArray& riga : elenco.split('\n')) {
     if (!riga.startsWith(cercato)) continue;

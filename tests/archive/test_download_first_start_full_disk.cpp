@@ -45,11 +45,12 @@ TEST(DownloadFirstStartFullDisk, TheRowsSayTheArchiveCouldNotBeMade) {
   ASSERT_TRUE(guitest::WaitUntil([&w] { return !w->AggiornamentoInCorso(); }, 60000));
   const QStringList log = w->LogMessages();
   const QString perche = QStringLiteral(
-      "l'archivio delle estrazioni non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché il "
-      "disco è pieno: libera spazio sul disco e riavvia il programma.");
+      "l'archivio delle estrazioni non c'è: la sua copia nella cartella dei dati, all'avvio, non è riuscita perché "
+      "il disco è pieno: libera spazio sul disco e riavvia il programma.");
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& r) { return r.endsWith(perche); }))
       << log.join(u'\n').toStdString();
-  for (const QString& r : log) EXPECT_FALSE(r.contains(QStringLiteral("non è aperto"))) << log.join(u'\n').toStdString();
+  for (const QString& r : log)
+    EXPECT_FALSE(r.contains(QStringLiteral("non è aperto"))) << log.join(u'\n').toStdString();
   EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto.")) << log.join(u'\n').toStdString();
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_archivio_non_creato_disco_pieno.png"));
   w->close();

@@ -253,9 +253,9 @@ void DiGiaAperto(const QString& cartellaDati, qint64 processo, std::function<voi
   Log::Write(QStringLiteral("App - ") + testo + QStringLiteral(" Cartella dei dati: ") + cartellaDati);
   mFunz::DiDaSolo(TitoloApp, testo,
                   chi + QStringLiteral(" usa i file della cartella\n") + QDir::toNativeSeparators(cartellaDati) +
-                      QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è bloccata. "
-                                     "Due copie del programma non lavorano sugli stessi file: passa alla finestra di "
-                                     "quella copia, oppure chiudila e avvia di nuovo Quintora."),
+                      QStringLiteral("\ne non ha mostrato la sua finestra: forse si sta ancora avviando, o è "
+                                     "bloccata. Due copie del programma non lavorano sugli stessi file: passa alla "
+                                     "finestra di quella copia, oppure chiudila e avvia di nuovo Quintora."),
                   nullptr, std::move(letto));
 }
 

@@ -452,7 +452,8 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
       ASSERT_TRUE(seconda.Ended()) << seconda.log.toStdString();
       EXPECT_TRUE(seconda.log.contains("mostrato la sua finestra: questo avvio finisce")) << seconda.log.toStdString();
       EXPECT_TRUE(prima->WaitFor(
-          QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio (processo %1)").arg(processo)))
+          QStringLiteral("App - finestra portata in primo piano, chiesto da un altro avvio (processo %1)")
+              .arg(processo)))
           << prima->log.toStdString();
       break;
     }
@@ -1214,7 +1215,8 @@ TEST(OneCopyLock, TheLockFileIsItsOwnersAloneAndAnotherUsersHoldKeepsTheStartOut
   CopiaUnica copia(cartella);
   ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::InUso);
   EXPECT_EQ(copia.AltroProcesso(), altro.Processo());
-  EXPECT_TRUE(copia.MotivoSenzaBlocco().startsWith(QStringLiteral("dal processo %1 dell'utente ").arg(altro.Processo())))
+  EXPECT_TRUE(
+      copia.MotivoSenzaBlocco().startsWith(QStringLiteral("dal processo %1 dell'utente ").arg(altro.Processo())))
       << copia.MotivoSenzaBlocco().toStdString();
 }
 
@@ -1357,8 +1359,9 @@ TEST(OneCopyAnswers, AFolderInUseIsSaidNamingWhatHoldsItAsTheSystemShowsIt) {
        "di nuovo Quintora.",
        false, "La cartella dei dati è già in uso.", "folder_in_use_by_a_process.png"},
       {"a process out of sight on a disk of this computer",
-       "da un programma che da qui non si vede: la cartella è su un disco di questo computer, quindi è un programma di "
-       "questo computer, avviato in un ambiente separato da questo (un contenitore, o un altro spazio dei processi)",
+       "da un programma che da qui non si vede: la cartella è su un disco di questo computer, quindi è un programma "
+       "di questo computer, avviato in un ambiente separato da questo (un contenitore, o un altro spazio dei "
+       "processi)",
        "Chiudi quel programma nell'ambiente in cui è aperto (Quintora, forse) e avvia di nuovo Quintora.", true,
        "La cartella dei dati è usata da un programma che da qui non si vede.", "folder_in_use_out_of_sight.png"},
   };
