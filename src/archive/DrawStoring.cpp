@@ -834,10 +834,17 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
                                                  "pagina dell'estrazione %3; restano quelli in archivio.")
                                       .arg(name, GliStessi(same->genere), DrawName(same->draw.concorso, same->draw.anno)));
   }
-  // The draw as it will be stored: its own numbers, the page's prizes.
+  // The draw as it will be stored: its own numbers, the page's prizes; a
+  // category the page shows with nobody winning where the archive has
+  // winners is not out yet on the page, and stays as stored (with the
+  // stored totals, which count it).
   asStored.numbers = own.numbers;
   asStored.jolly = own.jolly;
   asStored.superstar = own.superstar;
+  if (inArchivio) {
+    res.tenute = CategorieNonMostrate(asStored, *inArchivio);
+    TieniCategorie(asStored, *inArchivio, res.tenute);
+  }
   res.values = asStored;
 
   // Whether the write changes what is stored: every column it writes, the

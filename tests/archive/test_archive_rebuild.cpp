@@ -697,11 +697,15 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
 }  // namespace
 
 // No draw of the history holds a value no draw of its time can have: the
-// whole shipped archive lists none. A draw stored without its SuperStar, one
-// stored before its prizes were out (nobody won anything), and one with a
+// whole shipped archive lists none (its draw of 03/02/2009 without winners
+// of the 3 points, its draws before 02/02/2016 without the 2 points and
+// before the SuperStar without its categories included). A draw stored
+// without its SuperStar, one stored before its prizes were out (nobody won
+// anything), one stored before its SuperStar prizes were out, and one with a
 // prize of 0 beside its winners, are found (oldest first, each with what is
-// wrong), and a rebuild keeps them as stored, and a draw an earlier build
-// stored with another's winners too.
+// wrong, or with the categories not out, which are no damage), and a rebuild
+// keeps them as stored, and a draw an earlier build stored with another's
+// winners too.
 TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   DbSQLite reference(synctest::ReferenceArchive());
   ASSERT_TRUE(reference.ConnectForWorker(true));
@@ -712,7 +716,8 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
 
   const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("impossibili.s3db"));
   const int total = Totale();
-  const auto ss = Chiave(total - 30), senzaPremi = Chiave(total - 16), prize = Chiave(total - 12);
+  const auto ss = Chiave(total - 30), senzaPremi = Chiave(total - 16), senzaSuperStar = Chiave(total - 14),
+             prize = Chiave(total - 12);
   const auto& winners5 = synctest::History().at(total - 12).detail.value(QStringLiteral("vincitori_5"));
   {
     DbSQLite db(file);
@@ -753,21 +758,38 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
                       .arg(senzaPremi.first)
                       .arg(senzaPremi.second));
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    // One stored before its SuperStar prizes were out: those categories empty.
+    QStringList superstar;
+    for (const char* c : {"0SS", "1SS", "2SS", "3SS", "4SS", "5SS"})
+      superstar << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = %2 and ES02_CONCORSO = %3;")
+                      .arg(superstar.join(QStringLiteral(", ")))
+                      .arg(senzaSuperStar.first)
+                      .arg(senzaSuperStar.second));
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     const auto found = mArchiveRebuild::ConValoriImpossibili(db);
     ASSERT_TRUE(found.has_value());
-    ASSERT_EQ(found->size(), 3);
+    ASSERT_EQ(found->size(), 4);
     EXPECT_EQ(std::pair(found->at(0).valori.anno, found->at(0).valori.concorso), ss);
     EXPECT_EQ(found->at(0).cosa, QStringList({QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal "
                                                              "28/03/2006)")}));
+    EXPECT_TRUE(found->at(0).nonPubblicati.isEmpty());
+    // (The 4, 3 and 2 points and the SuperStar's 0 to 3, by kCategoryKeys.)
     EXPECT_EQ(std::pair(found->at(1).valori.anno, found->at(1).valori.concorso), senzaPremi);
-    EXPECT_EQ(found->at(1).cosa, QStringList({QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come "
-                                                             "la mostra una pagina che non ha ancora i premi)")}));
-    EXPECT_EQ(std::pair(found->at(2).valori.anno, found->at(2).valori.concorso), prize);
-    EXPECT_EQ(found->at(2).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
-    // Up to a draw before the second, only the first.
+    EXPECT_TRUE(found->at(1).cosa.isEmpty());
+    EXPECT_EQ(found->at(1).nonPubblicati, QVector<int>({0, 1, 2, 6, 7, 8, 9}));
+    EXPECT_EQ(mDrawStoring::PremiDi(found->at(1).nonPubblicati),
+              QStringLiteral("i premi di 4, 3 e 2 punti e i premi SuperStar di 3, 2, 1 e 0 punti"));
+    EXPECT_EQ(std::pair(found->at(2).valori.anno, found->at(2).valori.concorso), senzaSuperStar);
+    EXPECT_TRUE(found->at(2).cosa.isEmpty());
+    EXPECT_EQ(found->at(2).nonPubblicati, QVector<int>({6, 7, 8, 9}));
+    EXPECT_EQ(std::pair(found->at(3).valori.anno, found->at(3).valori.concorso), prize);
+    EXPECT_EQ(found->at(3).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
+    EXPECT_TRUE(found->at(3).nonPubblicati.isEmpty());
+    // Up to a draw before the last, only the first three.
     const auto before = mArchiveRebuild::ConValoriImpossibili(db, prize.first, prize.second - 1);
     ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(before->size(), 2);
+    EXPECT_EQ(before->size(), 3);
   }
   // A rebuild from a draw before both keeps them as they are stored.
   const QString dump = synctest::DumpFile(file);

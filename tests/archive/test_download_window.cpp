@@ -3454,9 +3454,12 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        AskedAgain(page(162) + " non scaricata", "HTTP 503 (servizio non disponibile)", "la chiedo", 2)
            << "Fine aggiornamento.",
        true, 4},
+      // A 429 without a wait: every request waits a second, the page's too.
       {"draw 150's page 429 once", path(150), 1, 429, false,
-       AskedAgain(page(150) + " non scaricata", "HTTP 429 (troppe richieste)", "la chiedo", 1) << "Fine aggiornamento.",
-       true, 3},
+       {"Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio altre "
+        "richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta.",
+        page(150) + " non scaricata: HTTP 429 (troppe richieste); la chiedo di nuovo fra 1 s.", "Fine aggiornamento."},
+       true, 3, {}, 900},
       // A busy site that recovers within a page's requests: the requests
       // asked again use up none of the replies that confirm the page.
       {"draw 152's page 500 three times", path(152), 3, 500, false,
@@ -3482,8 +3485,8 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
       // The wait the site asks for is kept, whatever the program's pause,
       // and from the first 429 on every request waits its turn.
       {"draw 150's page 429 once, asking for 1 s", path(150), 1, 429, false,
-       {"Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad almeno 250 ms l'una "
-        "dall'altra.",
+       {"Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad allora non invio "
+        "altre richieste, poi le invio distanziate, al ritmo che il sito accetta.",
         page(150) + " non scaricata: HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora "
                     "non invio altre richieste, e la chiedo di nuovo fra 1 s.",
         "Fine aggiornamento."},
@@ -3652,11 +3655,13 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
 
 // A site that answers 429 beyond 5 requests a second (those it refused
 // counted too), with "Retry-After: 1" and without it. The first 429 starts
-// the spacing, said in one row; every later request of the update waits its
-// turn and the site's wait (a second when it says none), the spacing finding
-// the site's rate with a few refusals, each page asked again once at most,
-// and 100 draws are caught up in one press, equal to a fresh build. (The
-// program's own pauses: about a minute each.)
+// the spacing, said in one row, and once requests pass again one row says
+// how far apart they go; every later request of the update waits its turn
+// and the site's wait (a second when it says none), the spacing finding the
+// site's rate with a few refusals, and 100 draws are caught up in one press,
+// equal to a fresh build. Each refused page is asked again when its row says
+// (the time the row names, to the tenth of a second above it), never later.
+// (The program's own pauses: about a minute each.)
 TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   const struct {
@@ -3666,14 +3671,13 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     QString wait;    // what a refusal's row says of the wait
   } cases[] = {
       {"with Retry-After: 1", 1,
-       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad almeno 250 ms "
-                      "l'una dall'altra."),
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad "
+                      "allora non invio altre richieste, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora non invio altre "
                       "richieste, e ")},
       {"without Retry-After", -1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
-                      "altre richieste per 1 s, poi le invio ad almeno 250 ms l'una dall'altra, più vicine finché il "
-                      "sito le accetta."),
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); ")},
   };
   for (const auto& c : cases) {
@@ -3691,8 +3695,14 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     // newest draw's page and the others are asked on two connections, whose
     // requests may reach the site in either order.)
     QStringList saidEarly;
+    // When each row was said, and when each request reached the site.
+    QElapsedTimer clock;
+    clock.start();
+    QVector<std::pair<qint64, QString>> rows, requests;
+    site.onRequest = [&](const QString& path) { requests.push_back({clock.elapsed(), path}); };
     const QPointer<SyncChain> sync = w->sync;
     const QMetaObject::Connection said = QObject::connect(sync, &SyncChain::RigaLog, sync, [&, sync](const QString& row) {
+      rows.push_back({clock.elapsed(), row});
       if (!row.startsWith(QLatin1String("Leggo ")) && !row.startsWith(QLatin1String("Rileggo ")) &&
           !row.startsWith(QLatin1String("Chiedo ")))
         return;
@@ -3710,22 +3720,51 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
     QObject::disconnect(said);
+    site.onRequest = nullptr;
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(c.first), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più "
+                                        "piano, ora con una richiesta ogni "))
+                  .size(),
+              1)
+        << log.join(u'\n').toStdString();
     EXPECT_TRUE(saidEarly.isEmpty()) << saidEarly.first().toStdString();
-    // Each refusal said with its page and the site's wait (when it said one),
-    // and none twice for a page (its pause would then be longer).
-    const QStringList refused = log.filter(QStringLiteral("HTTP 429"));
-    for (const QString& row : refused.mid(1))
-      EXPECT_TRUE(row.endsWith(QStringLiteral(" non scaricata: ") + c.wait + QStringLiteral("la chiedo di nuovo fra 1 s.")) ||
-                  row.endsWith(QStringLiteral(" non scaricata quando l'ho chiesta di nuovo per conferma: ") + c.wait +
-                               QStringLiteral("la chiedo ancora fra 1 s.")))
-          << row.toStdString();
-    for (const QString& row : refused) EXPECT_FALSE(row.contains(QStringLiteral("fra 2 s"))) << row.toStdString();
+    // Each refusal said with its page, the site's wait (when it said one) and
+    // when the page is asked again: then it is, not later.
+    const QRegularExpression retry(QStringLiteral("^Pagina dell'(?:ultima )?estrazione.* - Data (\\d\\d-\\d\\d-\\d{4})\\)?"
+                                                  "(?:, già letta,)? non scaricata(?: quando l'ho chiesta di nuovo per "
+                                                  "conferma)?: (.*)la chiedo (?:di nuovo|ancora) fra (?:(\\d+)(?:,(\\d))? s|(\\d+) ms)\\.$"));
+    int refusedRows = 0;
+    for (const auto& [at, row] : rows) {
+      if (!row.contains(QStringLiteral("HTTP 429")) || row.startsWith(QLatin1String("Il sito"))) continue;
+      ++refusedRows;
+      const QRegularExpressionMatch m = retry.match(row);
+      ASSERT_TRUE(m.hasMatch()) << row.toStdString();
+      EXPECT_EQ(m.captured(2), c.wait) << row.toStdString();
+      const qint64 pause =
+          m.captured(3).toLongLong() * 1000 + m.captured(4).toLongLong() * 100 + m.captured(5).toLongLong();
+      EXPECT_LE(pause, RitmoRichieste::kIntervalloMassimoMs) << row.toStdString();
+      const QString path = QStringLiteral("/estrazioni/") + m.captured(1);
+      const auto next = std::find_if(requests.cbegin(), requests.cend(),
+                                     [&, at = at](const auto& r) { return r.first > at && r.second == path; });
+      ASSERT_NE(next, requests.cend()) << row.toStdString();
+      EXPECT_GE(next->first - at, pause - 100) << row.toStdString();
+      if (next->first - at > pause + 700) {
+        // What went meanwhile, to tell why.
+        QStringList meanwhile;
+        for (const auto& r : rows)
+          if (r.first >= at - 2000 && r.first <= next->first) meanwhile << QString::number(r.first - at) + u' ' + r.second;
+        for (const auto& r : requests)
+          if (r.first >= at - 2000 && r.first <= next->first) meanwhile << QString::number(r.first - at) + u' ' + r.second;
+        ADD_FAILURE() << row.toStdString() << " asked again after " << next->first - at << " ms\n"
+                      << meanwhile.join(u'\n').toStdString();
+      }
+    }
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
+    EXPECT_EQ(refusedRows, refusals);
     EXPECT_LE(refusals, 12) << log.join(u'\n').toStdString();
     EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * 100 + refusals);
     if (c.retryAfter > 0)
@@ -4148,9 +4187,10 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
          f.noPrizesFor = 150;
          f.noPrizesYear = 2026;
        },
-       prefix + QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come la mostra una pagina che non "
-                               "ha ancora i premi)") +
-           readAgain,
+       // (No damage: its prizes were only not out yet.)
+       QStringLiteral("Estrazione 150/2026 in archivio senza premi: la sua pagina non li mostrava ancora quando è stata "
+                      "salvata. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito non li "
+                      "mostrano."),
        mDrawStoring::SenzaPremi(150, 2026, false),
        QStringLiteral("Premi dell'estrazione 150/2026 aggiornati come li mostra la sua pagina: "),
        QStringLiteral("i vincitori dei 2 punti %1 (in archivio: 0)")
@@ -4210,7 +4250,7 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
       ASSERT_TRUE(db.Connect());
       const auto v = mArchiveRebuild::InArchivio(db, 2026, 150);
       ASSERT_TRUE(v.has_value());
-      EXPECT_FALSE(mDrawStoring::ValoriImpossibili(*v).isEmpty());
+      EXPECT_FALSE(mDrawStoring::ValoriImpossibili(*v).isEmpty() && mDrawStoring::PremiNonAncoraPubblicati(*v).isEmpty());
     }
 
     // The site right: two replies alike put 150 right, and only it.
@@ -4239,6 +4279,219 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
     EXPECT_FALSE(site.Requests().mid(asked).contains(page150));
     w->close();
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  }
+  site.faults = {};
+}
+
+namespace {
+
+// The categories (indexes of kCategoryKeys) among `keys` that the history's
+// draw has with winners.
+QVector<int> WithWinners(const mHistory::Draw& draw, const QStringList& keys) {
+  QVector<int> out;
+  for (int c = 0; c < mDrawStoring::kCategoryCount - 2; ++c) {
+    const QString k = QLatin1String(mDrawStoring::kCategoryKeys[size_t(c)]);
+    if (keys.contains(k) && draw.detail.value(QStringLiteral("vincitori_") + k).toLongLong() > 0) out << c;
+  }
+  return out;
+}
+
+const QStringList kSuperStar{"0ss", "1ss", "2ss", "3ss", "4ss", "5ss"};
+const QStringList kPrincipali{"2", "3", "4", "5", "6", "5p"};
+
+}  // namespace
+
+// A page that shows some prize categories empty (nobody winning, no prize),
+// as a site that publishes its prize table in stages, at every request: a
+// category the archive has with winners is never replaced, and the row names
+// those the page does not show yet; the page's other values change as they
+// always do, each said from what to what. The right stored 156 (among the
+// last six) with its 6, 5+1 and 5 points empty; the newest stored 161 with
+// its SuperStar categories empty; 158, stored by an earlier update with
+// another jackpot, with its SuperStar categories empty (the jackpot is
+// written); 158 stored with other numbers, its main categories empty (its
+// numbers are put right, its prizes kept). Each time the archive is then a
+// fresh build's.
+TEST_F(DownloadWindow, ACategoryThePageShowsEmptyNeverReplacesAStoredOne) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  const QString kept = QStringLiteral(" (nessun vincitore né quota); restano quelli in archivio");
+  enum class Archivio { Giusto, AltroJackpot, AltriNumeri };
+  const struct {
+    const char* name;
+    int concorso;           // its page with `empty` categories empty
+    QStringList empty;
+    Archivio stored;        // how an earlier update stored it
+    QString row;            // the row that says it (how it starts, with `ends`)
+    QString ends;
+  } cases[] = {
+      {"the right stored 156, its 6, 5+1 and 5 points empty", 156, {"6", "5p", "5"}, Archivio::Giusto,
+       QStringLiteral("Premi dell'estrazione 156/2026 non aggiornati: la sua pagina non mostra ancora ") +
+           mDrawStoring::PremiDi(WithWinners(Draw(index(156)), {"6", "5p", "5"})) + kept + u'.',
+       QString()},
+      {"the newest stored 161, its SuperStar categories empty", 161, kSuperStar, Archivio::Giusto,
+       QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati: la sua pagina non mostra ancora ") +
+           mDrawStoring::PremiDi(WithWinners(Draw(index(161)), kSuperStar)) + kept + u'.',
+       QString()},
+      {"158 stored with another jackpot, its SuperStar categories empty", 158, kSuperStar, Archivio::AltroJackpot,
+       QStringLiteral("Premi dell'estrazione 158/2026 aggiornati come li mostra la sua pagina: il jackpot "),
+       QStringLiteral(". La sua pagina non mostra ancora ") +
+           mDrawStoring::PremiDi(WithWinners(Draw(index(158)), kSuperStar)) + kept + u'.'},
+      {"158 stored with other numbers, its main categories empty", 158, kPrincipali, Archivio::AltriNumeri,
+       QStringLiteral("Estrazione 158/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in archivio: %2).")
+           .arg(NumbersOf(Draw(index(158))), NumbersOf(Draw(index(158)), true)),
+       QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      f.emptyCategoriesFor = c.concorso;
+      f.emptyCategoriesYear = 2026;
+      f.emptyCategories = c.empty;
+    });
+    QTemporaryDir dir;
+    // The reference copy ends at 152: the draws after it are the archive's own.
+    const bool earlier = c.stored != Archivio::Giusto;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(earlier ? 5 : 1),
+                                       synctest::ArchiveWithout(10));
+    if (earlier)
+      for (int concorso = 158; concorso <= 161; ++concorso)
+        StoreAsAnUpdateDid(archive, Draw(index(concorso)), [&](mDrawStoring::DetailDictionary& d) {
+          if (concorso != c.concorso) return;
+          if (c.stored == Archivio::AltroJackpot)
+            d.insert(QStringLiteral("jackpot"), QString::number(d.value(QStringLiteral("jackpot")).toDouble() + 1000, 'f', 2));
+          else
+            for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
+              d.insert(QLatin1String(key), QString::number(d.value(QLatin1String(key)).toLongLong() % 90 + 1));
+        });
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    const QStringList said = log.filter(c.row);
+    ASSERT_EQ(said.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(said.first().startsWith(c.row) && said.first().endsWith(c.ends)) << said.first().toStdString();
+    // No stored category replaced by an empty one, whatever the row.
+    for (const QString& row : log)
+      EXPECT_FALSE(row.contains(QStringLiteral("SuperStar 0 (in archivio")) || row.contains(QStringLiteral(" 0 (in archivio: ")))
+          << row.toStdString();
+    if (c.concorso == 156) {
+      if (const int row = int(log.indexOf(said.first())); row >= 0)
+        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_con_categorie_vuote.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// A new draw whose page shows categories that have winners in every draw of
+// their time empty (its SuperStar's, or its main ones, on a page of the
+// markers alone) is stored as its page shows it, said in one row; while the
+// site ends at it and its page stays so, the next update writes nothing and
+// says so, and so does the one that stores the 10 draws published after it;
+// once its page shows every prize, 10 draws back, one update puts its prizes
+// right, said from what to what, and the archive is a fresh build's.
+TEST_F(DownloadWindow, ANewDrawWhosePrizesAreNotAllOutIsReadAgainUntilTheyAre) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const int at152 = total - 11;
+  const struct {
+    const char* name;
+    QStringList empty;
+    bool markersOnly;
+    QVector<int> missing;  // the categories said missing (every draw of 2026 has them with winners)
+  } cases[] = {
+      {"its SuperStar categories empty", kSuperStar, false, {6, 7, 8, 9}},
+      {"its main categories empty, a page of the markers alone", kPrincipali, true, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString prizes = mDrawStoring::PremiDi(c.missing);
+    site.LimitDraws(at152 + 1);
+    site.faults = Fault([&](auto& f) {
+      f.emptyCategoriesFor = 152;
+      f.emptyCategoriesYear = 2026;
+      f.emptyCategories = c.empty;
+      f.contractOnly = c.markersOnly;
+    });
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(11), synctest::ArchiveWithout(20));
+
+    // Stored as its page shows it.
+    Open(archive);
+    RunUpdate(120000);
+    QStringList log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 152/2026 salvata senza tutti i premi: la sua pagina non "
+                                                 "mostra ancora %1 (nessun vincitore né quota). Un prossimo "
+                                                 "aggiornamento rilegge la pagina finché non li mostra.")
+                                      .arg(prizes),
+                                  QStringLiteral("Fine aggiornamento.")}))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
+    if (!c.markersOnly) {
+      if (const int row = int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))); row >= 0)
+        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_salvata_senza_tutti_i_premi.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    const QString stored = synctest::DumpFile(archive, kNoOperators);
+
+    // The site still ends at it, its page still so: nothing changes, said.
+    Open(archive);
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 152/2026 in archivio senza %1: la sua pagina non li "
+                                                 "mostrava ancora quando è stata salvata. Rileggo la sua pagina a ogni "
+                                                 "aggiornamento finché due risposte uguali del sito non li mostrano.")
+                                      .arg(prizes),
+                                  QStringLiteral("Premi dell'estrazione 152/2026 non aggiornati: la sua pagina non "
+                                                 "mostra ancora %1 (nessun vincitore né quota), e l'archivio non li "
+                                                 "ha: un prossimo aggiornamento la rilegge.")
+                                      .arg(prizes),
+                                  QStringLiteral("Fine aggiornamento.")}))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("nessuna estrazione del suo tempo")).isEmpty()) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), stored);
+
+    // 10 more draws out, its page still so: they are stored, it stays, said.
+    QString error;
+    ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
+    Open(archive);
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 10);
+    EXPECT_TRUE(log.contains(QStringLiteral("Premi dell'estrazione 152/2026 non aggiornati: la sua pagina non mostra "
+                                            "ancora %1 (nessun vincitore né quota), e l'archivio non li ha: un "
+                                            "prossimo aggiornamento la rilegge.")
+                                 .arg(prizes)))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+    // Its page whole, 10 draws back: one update puts it right, said from what to what.
+    site.faults = {};
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Premi dell'estrazione 152/2026 aggiornati come li mostra la sua "
+                                                 "pagina: "),
+                                  QStringLiteral("Fine aggiornamento.")},
+                            true))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(site.Requests().mid(asked).count(QStringLiteral("/estrazioni/") + SlugOf(Draw(at152))), 2);
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
   }
   site.faults = {};
 }
