@@ -123,6 +123,8 @@ void CatchUp(benchmark::State& state, int missing, const Limite& limite = {}) {
 
     const qsizetype asked = site.Requests().size();
     const int refusedBefore = site.Refused();
+    // (A site that refuses in bursts begins with one.)
+    site.RestartBursts();
     w->cmdSync->Push();
     QElapsedTimer limit;
     limit.start();

@@ -802,3 +802,101 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   ASSERT_TRUE(done.ok) << done.message.toStdString();
   EXPECT_EQ(synctest::DumpFile(file), dump);
 }
+
+// The draws to read again an update chooses by turns: with more waiting than
+// it reads, the newest first at first; then those never chosen, then those
+// chosen least lately; an update that chooses again (after a put-back) keeps
+// its choice; a draw no longer waiting is forgotten; every draw waiting is
+// chosen within as many updates as there are `quanti` of them, and a draw
+// stored now without its prizes at the next one. With no more waiting than
+// it reads, all of them, and nothing written.
+TEST(ValoriImpossibili, TheDrawsReadAgainAreChosenByTurns) {
+  const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("a_turno.s3db"));
+  DbSQLite db(file);
+  ASSERT_TRUE(db.Connect());
+  const int total = Totale();
+  auto waiting = [&](int from, int count) {
+    QVector<mArchiveRebuild::Impossibile> out;
+    for (int i = from; i < from + count; ++i) {
+      mArchiveRebuild::Impossibile d;
+      std::tie(d.valori.anno, d.valori.concorso) = Chiave(i);
+      d.nonPubblicati = {2};
+      out << d;
+    }
+    return out;
+  };
+  auto keys = [](const mArchiveRebuild::Riletture& r) {
+    QVector<std::pair<qint64, qint64>> out;
+    for (const auto& d : r.scelte) out << std::pair(d.valori.anno, d.valori.concorso);
+    return out;
+  };
+  auto range = [](int from, int to) {
+    QVector<std::pair<qint64, qint64>> out;
+    for (int i = from; i <= to; ++i) out << Chiave(i);
+    return out;
+  };
+  const int first = total - 40;
+  const auto tutte = waiting(first, 22);
+
+  // As many as it reads: all, nothing written.
+  const auto poche = mArchiveRebuild::DaRileggere(db, waiting(first, 20), 20, 0);
+  ASSERT_TRUE(poche.has_value());
+  EXPECT_EQ(poche->scelte.size(), 20);
+  EXPECT_EQ(poche->altre, 0);
+  const auto tabella = db.SQLSelect(QStringLiteral("select count(*) from sqlite_master where name = 'UP02_RILETTURE';"));
+  ASSERT_TRUE(tabella.has_value());
+  EXPECT_EQ(tabella->Field(0, 0).IntegerValue(), 0);
+
+  // 22: the newest 20, the oldest first in the choice; chosen again in the same update, the same.
+  const auto primo = mArchiveRebuild::DaRileggere(db, tutte, 20, 0);
+  ASSERT_TRUE(primo.has_value()) << db.ErrorMessage.toStdString();
+  EXPECT_EQ(keys(*primo), range(first + 2, first + 21));
+  EXPECT_EQ(primo->altre, 2);
+  const auto ancora = mArchiveRebuild::DaRileggere(db, tutte, 20, primo->giro);
+  ASSERT_TRUE(ancora.has_value());
+  EXPECT_EQ(keys(*ancora), keys(*primo));
+  // The next update: the two left, then the 18 chosen least lately, the newest first.
+  const auto secondo = mArchiveRebuild::DaRileggere(db, tutte, 20, 0);
+  ASSERT_TRUE(secondo.has_value());
+  EXPECT_GT(secondo->giro, primo->giro);
+  EXPECT_EQ(keys(*secondo), range(first, first + 1) + range(first + 4, first + 21));
+  // A draw stored now, waiting: chosen at the next update, before those chosen lately.
+  auto conNuova = tutte;
+  conNuova << waiting(total - 1, 1);
+  const auto terzo = mArchiveRebuild::DaRileggere(db, conNuova, 20, 0);
+  ASSERT_TRUE(terzo.has_value());
+  EXPECT_TRUE(keys(*terzo).contains(Chiave(total - 1)));
+  EXPECT_TRUE(keys(*terzo).contains(Chiave(first + 2)) && keys(*terzo).contains(Chiave(first + 3)));
+  // Every draw of 45 waiting chosen within three updates.
+  const auto molte = waiting(first - 23, 45);
+  QSet<std::pair<qint64, qint64>> scelte;
+  for (int volta = 0; volta < 3; ++volta) {
+    const auto r = mArchiveRebuild::DaRileggere(db, molte, 20, 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->altre, 25);
+    for (const auto& k : keys(*r)) scelte.insert(k);
+  }
+  EXPECT_EQ(scelte.size(), 45);
+  // A draw no longer waiting is forgotten.
+  ASSERT_TRUE(mArchiveRebuild::DaRileggere(db, waiting(first, 21), 20, 0).has_value());
+  const auto ricordate = db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE;"));
+  ASSERT_TRUE(ricordate.has_value());
+  EXPECT_LE(ricordate->Field(0, 0).IntegerValue(), 21);
+  const auto fuori = db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE where UP02_ANNO = ? and "
+                                                 "UP02_CONCORSO = ?;"),
+                                  {QVariant::fromValue(Chiave(total - 1).first), QVariant::fromValue(Chiave(total - 1).second)});
+  ASSERT_TRUE(fuori.has_value());
+  EXPECT_EQ(fuori->Field(0, 0).IntegerValue(), 0);
+  db.Close();
+
+  // A rebuild keeps what the archive remembers.
+  const QString dump = synctest::DumpFile(file);
+  ASSERT_TRUE(dump.contains(QStringLiteral("UP02_RILETTURE:\n")));
+  Request request;
+  request.archive = file;
+  std::tie(request.anno, request.concorso) = Chiave(total - 5);
+  auto prepared = mArchiveRebuild::Prepare(request);
+  ASSERT_TRUE(prepared.Ready()) << prepared.outcome().message.toStdString();
+  ASSERT_TRUE(mArchiveRebuild::PutInPlace(prepared).ok);
+  EXPECT_EQ(synctest::DumpFile(file), dump);
+}

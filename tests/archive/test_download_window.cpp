@@ -3504,7 +3504,15 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        AskedAgain(page(162) + " non scaricata", "HTTP 500 (errore interno del server)")
            << newestNotHad << "Aggiornamento interrotto.",
        false, 4},
-      // A wait longer than two minutes is not waited for: the request fails.
+      // A wait longer than two minutes is not waited for: the request fails,
+      // and the row of the first 429 says what the site asked.
+      {"the newest draw's page 429, asking for 5 minutes", path(162), 0, 429, false,
+       {"Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 300 s, oltre i 120 s che "
+        "attendo al massimo: non invio altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta.",
+        newestNotHadBecause(QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 300 s, oltre i 120 s "
+                                           "che attendo al massimo")),
+        "Aggiornamento interrotto."},
+       false, 1, "300"},
       {"the newest draw's page 503, asking for 10 minutes", path(162), 0, 503, false,
        {newestNotHadBecause(QStringLiteral("HTTP 503 (servizio non disponibile); il sito chiede di attendere 600 s, "
                                            "oltre i 120 s che attendo al massimo")),
@@ -3567,9 +3575,10 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
       ASSERT_GE(askedAt.size(), 2);
       EXPECT_GE(askedAt.at(1) - askedAt.at(0), c.pauseAtLeastMs);
     }
-    // A page not asked again is said once.
+    // A page not asked again is said once (and the first 429, in a row of its own).
     if (c.asked == 1 && c.status > 0)
-      EXPECT_EQ(log.filter(QStringLiteral("HTTP %1").arg(c.status)).size(), 1) << log.join(u'\n').toStdString();
+      EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(?!Il sito risponde).*HTTP %1").arg(c.status))).size(), 1)
+          << log.join(u'\n').toStdString();
     if (!c.stored) {
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_ultima_non_scaricata.png"));
       // No row names a draw whose page was never asked for, and none is said twice.
@@ -3654,14 +3663,16 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
 }
 
 // A site that answers 429 beyond 5 requests a second (those it refused
-// counted too), with "Retry-After: 1" and without it. The first 429 starts
+// counted too), with "Retry-After: 1" and without it, and one that refuses
+// every request for 3 s of every 10 s. The first 429 starts
 // the spacing, said in one row, and once requests pass again one row says
 // how far apart they go; every later request of the update waits its turn
 // and the site's wait (a second when it says none), the spacing finding the
 // site's rate with a few refusals, and 100 draws are caught up in one press,
 // equal to a fresh build. Each refused page is asked again when its row says
 // (the time the row names, to the tenth of a second above it), never later.
-// (The program's own pauses: about a minute each.)
+// (The program's own pauses: about a minute each, and some seconds against
+// the bursts.)
 TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   const struct {
@@ -3669,6 +3680,7 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     int retryAfter;  // below 0: none
     QString first;   // the row of the first refusal
     QString wait;    // what a refusal's row says of the wait
+    bool bursts = false;  // refusing every request 3 s of every 10 s, not 5 a second
   } cases[] = {
       {"with Retry-After: 1", 1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad "
@@ -3679,11 +3691,18 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
                       "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); ")},
+      {"refusing every request 3 s of every 10 s", -1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
+       QStringLiteral("HTTP 429 (troppe richieste); "), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    site.faults.rateLimit = 5;
+    site.faults = {};
+    site.faults.rateLimit = c.bursts ? 0 : 5;
     site.faults.rateRetryAfter = c.retryAfter;
+    site.faults.burstRefuseMs = c.bursts ? 3000 : 0;
+    site.faults.burstPeriodMs = c.bursts ? 10000 : 0;
     const int refusedBefore = site.Refused();
     const qsizetype asked = site.Requests().size();
     const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
@@ -3713,6 +3732,8 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
           },
           Qt::QueuedConnection);
     });
+    // (The update begins with a burst.)
+    site.RestartBursts();
     w->cmdSync->Push();
     // The window as the spacing begins: the rows of the refusals.
     if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("HTTP 429")).isEmpty(); }, 60000) &&
@@ -3733,23 +3754,29 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     EXPECT_TRUE(saidEarly.isEmpty()) << saidEarly.first().toStdString();
     // Each refusal said with its page, the site's wait (when it said one) and
     // when the page is asked again: then it is, not later.
-    const QRegularExpression retry(QStringLiteral("^Pagina dell'(?:ultima )?estrazione.* - Data (\\d\\d-\\d\\d-\\d{4})\\)?"
+    // (A draw's page, a year page or the program data: what is asked, then the wait.)
+    const QRegularExpression retry(QStringLiteral("^(?:Pagina dell'(?:ultima )?estrazione.* - Data (\\d\\d-\\d\\d-\\d{4})\\)?"
                                                   "(?:, già letta,)? non scaricata(?: quando l'ho chiesta di nuovo per "
-                                                  "conferma)?: (.*)la chiedo (?:di nuovo|ancora) fra (?:(\\d+)(?:,(\\d))? s|(\\d+) ms)\\.$"));
+                                                  "conferma)?|Pagina delle estrazioni del (\\d{4}) non scaricata|(Dati) del "
+                                                  "programma non scaricati): (.*)(?:la|li) chiedo (?:di nuovo|ancora) fra "
+                                                  "(?:(\\d+)(?:,(\\d))? s|(\\d+) ms)\\.$"));
     int refusedRows = 0;
     for (const auto& [at, row] : rows) {
       if (!row.contains(QStringLiteral("HTTP 429")) || row.startsWith(QLatin1String("Il sito"))) continue;
       ++refusedRows;
       const QRegularExpressionMatch m = retry.match(row);
-      ASSERT_TRUE(m.hasMatch()) << row.toStdString();
-      EXPECT_EQ(m.captured(2), c.wait) << row.toStdString();
+      EXPECT_TRUE(m.hasMatch()) << row.toStdString();
+      if (!m.hasMatch()) continue;
+      EXPECT_EQ(m.captured(4), c.wait) << row.toStdString();
       const qint64 pause =
-          m.captured(3).toLongLong() * 1000 + m.captured(4).toLongLong() * 100 + m.captured(5).toLongLong();
+          m.captured(5).toLongLong() * 1000 + m.captured(6).toLongLong() * 100 + m.captured(7).toLongLong();
       EXPECT_LE(pause, RitmoRichieste::kIntervalloMassimoMs) << row.toStdString();
-      const QString path = QStringLiteral("/estrazioni/") + m.captured(1);
+      const QString path = !m.captured(3).isEmpty() ? QStringLiteral("/get-program-data/")
+                                                    : QStringLiteral("/estrazioni/") + m.captured(1) + m.captured(2);
       const auto next = std::find_if(requests.cbegin(), requests.cend(),
                                      [&, at = at](const auto& r) { return r.first > at && r.second == path; });
-      ASSERT_NE(next, requests.cend()) << row.toStdString();
+      EXPECT_NE(next, requests.cend()) << row.toStdString();
+      if (next == requests.cend()) continue;
       EXPECT_GE(next->first - at, pause - 100) << row.toStdString();
       if (next->first - at > pause + 700) {
         // What went meanwhile, to tell why.
@@ -3765,8 +3792,9 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
     EXPECT_EQ(refusedRows, refusals);
-    EXPECT_LE(refusals, 12) << log.join(u'\n').toStdString();
+    EXPECT_LE(refusals, c.bursts ? 30 : 12) << log.join(u'\n').toStdString();
     EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * 100 + refusals);
+    EXPECT_GT(refusals, 0);
     if (c.retryAfter > 0)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste_fine.png"));
     w->close();
@@ -4494,4 +4522,93 @@ TEST_F(DownloadWindow, ANewDrawWhosePrizesAreNotAllOutIsReadAgainUntilTheyAre) {
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
   }
   site.faults = {};
+}
+
+// 22 draws stored with every prize 0 (before their prizes were out), past the
+// reference copy, the pages of the oldest 20 gone (404): an update reads 20
+// of them, the newest first, puts right the two whose pages it has, and says
+// that the other two wait and are read at the next update, which reads them;
+// the pages back, the next update puts them all right, and the archive is a
+// fresh build's. No row calls them damaged: their prizes were only not out.
+TEST_F(DownloadWindow, TheDrawsReadAgainNeverStarve) {
+  const QStringList skip{QStringLiteral("TB01_GIOCAONLINE"), QStringLiteral("UP02_RILETTURE")};
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), skip);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  auto path = [&](int concorso) { return QStringLiteral("/estrazioni/") + SlugOf(Draw(index(concorso))); };
+  QTemporaryDir dir;
+  const QString archive =
+      DataFolder(dir.path() + u'/', synctest::ReferenceArchive(), synctest::ArchiveWithout(30));
+  {
+    DbSQLite db(archive);
+    ASSERT_TRUE(db.Connect());
+    QStringList nessuno;
+    for (const char* c : mDB::kCategorie)
+      nessuno << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = 2026 and ES02_CONCORSO between 133 "
+                                 "and 154;\nupdate ES03_INFO set ES03_NUMTOTWIN = 0, ES03_IMPTOTWIN = 0 where ES03_ANNO = "
+                                 "2026 and ES03_CONCORSO between 133 and 154;")
+                      .arg(nessuno.join(QStringLiteral(", "))));
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  }
+  for (int concorso = 133; concorso <= 152; ++concorso)
+    site.SetReply(path(concorso), {404, QByteArrayLiteral("<h1>Pagina non trovata</h1>")});
+  auto waitRow = [](int concorso) {
+    return QStringLiteral("Estrazione %1/2026 in archivio senza premi: la sua pagina non li mostrava ancora quando è "
+                          "stata salvata. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
+                          "non li mostrano.")
+        .arg(concorso);
+  };
+  const QString others = QStringLiteral("Altre 2 estrazioni in archivio attendono che la loro pagina sia riletta: se ne "
+                                        "rileggono al più 20 per aggiornamento, a turno, e queste si rileggeranno al "
+                                        "prossimo.");
+
+  // The newest 20: the two with their pages put right, the two oldest left for the next update.
+  qsizetype asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(120000);
+  QStringList log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(RowsInOrder(log, {waitRow(135), waitRow(154), others})) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.contains(waitRow(133)) || log.contains(waitRow(134)));
+  for (const int concorso : {153, 154})
+    EXPECT_EQ(log.filter(QStringLiteral("Premi dell'estrazione %1/2026 aggiornati come li mostra la sua pagina: ")
+                             .arg(concorso))
+                  .size(),
+              1)
+        << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.filter(QStringLiteral("nessuna estrazione del suo tempo")).isEmpty()) << log.join(u'\n').toStdString();
+  QStringList requests = site.Requests().mid(asked);
+  EXPECT_FALSE(requests.contains(path(133)) || requests.contains(path(134)));
+  EXPECT_TRUE(requests.contains(path(135)));
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riletture_a_turno.png"));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+  // The next update reads the two left, as said.
+  asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(120000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.contains(waitRow(133)) && log.contains(waitRow(134))) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.contains(waitRow(153)) || log.contains(waitRow(154)));
+  requests = site.Requests().mid(asked);
+  EXPECT_TRUE(requests.contains(path(133)) && requests.contains(path(134)));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+  // The pages back: one update puts the 20 right.
+  site.ClearReplies();
+  Open(archive);
+  RunUpdate(120000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Premi dell'estrazione 1[345]\\d/2026 aggiornati come li "
+                                                         "mostra la sua pagina: ")))
+                .size(),
+            20)
+      << log.join(u'\n').toStdString();
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, skip), fresh);
 }

@@ -836,7 +836,8 @@ bool ResultsSite::OverTheLimit(QTcpSocket* socket) {
     return true;
   };
   // A burst of refusals, whatever came before.
-  if (faults.burstRefuseMs > 0 && faults.burstPeriodMs > 0 && now % faults.burstPeriodMs < faults.burstRefuseMs)
+  if (faults.burstRefuseMs > 0 && faults.burstPeriodMs > 0 &&
+      (now - burstsFrom_) % faults.burstPeriodMs < faults.burstRefuseMs)
     return refuse({});
   if (faults.rateLimit <= 0) return false;
   // Every request of the limit's time, this one and the refused ones included.

@@ -346,7 +346,8 @@ class ResultsSite : public QObject {
     int rateWindowMs = 1000;
     // A site that refuses every request (429, no Retry-After) for
     // `burstRefuseMs` of every `burstPeriodMs`, counted from the site's
-    // start, and serves whatever comes the rest of the time. 0: never.
+    // start (or from RestartBursts()), and serves whatever comes the rest of
+    // the time. 0: never.
     int burstRefuseMs = 0;
     int burstPeriodMs = 0;
     // The page of this draw number (in the year `emptyCategoriesYear`, or in
@@ -401,6 +402,8 @@ class ResultsSite : public QObject {
   QStringList Requests() const { return requests_; }
   // How many requests the limit (rateLimit, or the bursts) refused.
   int Refused() const { return refused_; }
+  // The bursts of refusals (burstRefuseMs) counted from now: one begins.
+  void RestartBursts() { burstsFrom_ = clock_.elapsed(); }
   // The paths of the requests that asked that no cache answer them (both
   // "Cache-Control: no-cache" and "Pragma: no-cache"), in order.
   QStringList UncachedRequests() const { return uncached_; }
@@ -496,4 +499,5 @@ class ResultsSite : public QObject {
   QElapsedTimer clock_;       // for the limit: since the site was made
   QVector<qint64> recent_;    // the requests of the limit's time, on clock_
   int refused_ = 0;
+  qint64 burstsFrom_ = 0;     // on clock_
 };
