@@ -834,16 +834,16 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
                                                  "pagina dell'estrazione %3; restano quelli in archivio.")
                                       .arg(name, GliStessi(same->genere), DrawName(same->draw.concorso, same->draw.anno)));
   }
-  // The draw as it will be stored: its own numbers, the page's prizes; a
-  // category the page shows with nobody winning where the archive has
-  // winners is not out yet on the page, and stays as stored (with the
-  // stored totals, which count it).
+  // The draw as it will be stored: its own numbers, the page's prizes; what
+  // the page shows empty where the archive has a value (a category with
+  // winners, a prize pool, a jackpot) is not out yet on the page, and stays
+  // as stored (the categories with the stored totals, which count them).
   asStored.numbers = own.numbers;
   asStored.jolly = own.jolly;
   asStored.superstar = own.superstar;
   if (inArchivio) {
-    res.tenute = CategorieNonMostrate(asStored, *inArchivio);
-    TieniCategorie(asStored, *inArchivio, res.tenute);
+    res.tenute = ValoriNonMostrati(asStored, *inArchivio);
+    TieniNonMostrati(asStored, *inArchivio, res.tenute);
   }
   res.values = asStored;
 

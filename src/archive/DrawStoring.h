@@ -159,23 +159,32 @@ const QVector<SempreVinta>& CategorieSempreVinte();
 // new draw as it shows it, and the draw is read again until two replies
 // alike show them; every category empty (PremiNonPubblicati) included.
 QVector<int> PremiNonAncoraPubblicati(const DrawValues& v);
-// The categories that `pagina` shows empty and `archivio` has with winners:
-// a page that does not show them yet, never a value that replaces them.
-QVector<int> CategorieNonMostrate(const DrawValues& pagina, const DrawValues& archivio);
-// The categories `tenute` of `archivio` put in `pagina`, with the totals of
-// `archivio` (which count them): a page that does not show them yet keeps
-// what is stored.
-void TieniCategorie(DrawValues& pagina, const DrawValues& archivio, const QVector<int>& tenute);
+// What a page does not show yet of what the archive holds of its draw: the
+// categories it shows empty (nobody winning, no prize) where the archive has
+// winners, and the prize pool or the jackpot it shows as 0 where the archive
+// has one (no draw has either of 0). Never a value that replaces the stored one.
+struct NonMostrati {
+  QVector<int> categorie;  // indexes of kCategoryKeys
+  bool montepremi = false;
+  bool jackpot = false;
+  bool Vuoto() const { return categorie.isEmpty() && !montepremi && !jackpot; }
+};
+NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio);
+// The values `tenuti` of `archivio` put in `pagina`, with the totals of
+// `archivio` when categories are among them (the totals count them): a page
+// that does not show them yet keeps what is stored.
+void TieniNonMostrati(DrawValues& pagina, const DrawValues& archivio, const NonMostrati& tenuti);
 // Points as a row says them: "4, 3 e 2 punti", "1 punto", highest first.
 QString PuntiDetti(QList<int> punti);
 // Categories as a row names them: "i premi di 6 e 5 punti, il premio del
 // 5+1 e i premi SuperStar di 3, 2, 1 e 0 punti".
 QString PremiDi(const QVector<int>& categorie);
-// What a stored draw's page does not show yet, as a clause: the categories
-// the archive keeps (`tenuti`: it has them with winners) and those the
-// archive lacks too (`mancanti`), "la sua pagina non mostra ancora i premi
-// di 5 punti (nessun vincitore né quota); restano quelli in archivio".
-QString NonAncoraMostrati(const QVector<int>& tenuti, const QVector<int>& mancanti);
+// What a stored draw's page does not show yet, as a clause: what the
+// archive keeps (`tenuti`: it has them) and the categories of every draw of
+// its time the archive lacks too (`mancanti`), "la sua pagina non mostra
+// ancora i premi di 5 punti (nessun vincitore né quota); restano quelli in
+// archivio".
+QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti);
 // The row of a stored draw whose page shows no prizes yet: its prizes are
 // not written, and (`inArchivio` false) the archive has none either, so
 // that its page is read again.
@@ -414,9 +423,9 @@ struct Result {
   // a category, the totals, the video reference); false when the page gives
   // what the archive holds.
   bool cambia = true;
-  // ... the categories the page shows empty and the archive has with
-  // winners (CategorieNonMostrate): they are kept, and so are the totals.
-  QVector<int> tenute;
+  // ... what the page shows empty and the archive has (ValoriNonMostrati):
+  // it is kept, with the totals when categories are among it.
+  NonMostrati tenute;
   bool stored() const { return outcome == Outcome::Stored; }
 };
 
@@ -457,9 +466,10 @@ Result CheckDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // and, when rewritten, "Aggiorno ultima estrazione - END.". `known`, when
 // given, is the catch-up's KnownDraws (read on first use), which then knows
 // the draw by its new winners and summary. A category the page shows with
-// nobody winning where the archive has winners is not out yet on the page:
-// it is written as stored, with the stored totals (Result::tenute), and the
-// page's other values as it shows them.
+// nobody winning where the archive has winners, and a prize pool or a
+// jackpot it shows as 0 where the archive has one, are not out yet on the
+// page: they are written as stored, with the stored totals when categories
+// are among them (Result::tenute), and the page's other values as it shows them.
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
                     KnownDraws* known = nullptr, const KnownDraws* pages = nullptr);
 

@@ -234,16 +234,21 @@ QVector<int> PremiNonAncoraPubblicati(const DrawValues& v) {
   return out;
 }
 
-QVector<int> CategorieNonMostrate(const DrawValues& pagina, const DrawValues& archivio) {
-  QVector<int> out;
+NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio) {
+  NonMostrati out;
   for (int c = 0; c < kCategoryCount - 2; ++c)
-    if (CategoriaVuota(pagina, c) && archivio.winners[size_t(c)] > 0) out << c;
+    if (CategoriaVuota(pagina, c) && archivio.winners[size_t(c)] > 0) out.categorie << c;
+  // (No draw has a prize pool or a jackpot of 0: a page that shows 0 does not show it yet.)
+  out.montepremi = qRound64(pagina.montepremi * 100) == 0 && qRound64(archivio.montepremi * 100) > 0;
+  out.jackpot = qRound64(pagina.jackpot * 100) == 0 && qRound64(archivio.jackpot * 100) > 0;
   return out;
 }
 
-void TieniCategorie(DrawValues& pagina, const DrawValues& archivio, const QVector<int>& tenute) {
-  if (tenute.isEmpty()) return;
-  for (const int c : tenute) {
+void TieniNonMostrati(DrawValues& pagina, const DrawValues& archivio, const NonMostrati& tenuti) {
+  if (tenuti.montepremi) pagina.montepremi = archivio.montepremi;
+  if (tenuti.jackpot) pagina.jackpot = archivio.jackpot;
+  if (tenuti.categorie.isEmpty()) return;
+  for (const int c : tenuti.categorie) {
     pagina.winners[size_t(c)] = archivio.winners[size_t(c)];
     pagina.quotas[size_t(c)] = archivio.quotas[size_t(c)];
   }
@@ -279,19 +284,26 @@ QString PremiDi(const QVector<int>& categorie) {
   return Elenco(parti);
 }
 
-QString NonAncoraMostrati(const QVector<int>& tenuti, const QVector<int>& mancanti) {
+QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti) {
   // (A category nobody won is shown so too: only those with winners in
   // every draw of their time, or in the archive, are said.)
-  const QString vuoti = QStringLiteral(" (nessun vincitore né quota)");
+  auto detti = [](const NonMostrati& n) {
+    QStringList parti;
+    if (n.montepremi) parti << QStringLiteral("il montepremi (%1)").arg(ImportoDetto(0));
+    if (n.jackpot) parti << QStringLiteral("il jackpot (%1)").arg(ImportoDetto(0));
+    if (!n.categorie.isEmpty()) parti << PremiDi(n.categorie) + QStringLiteral(" (nessun vincitore né quota)");
+    return Elenco(parti);
+  };
+  const QString lacks = detti(NonMostrati{mancanti});
   if (mancanti.isEmpty())
-    return QStringLiteral("la sua pagina non mostra ancora %1%2; restano quelli in archivio").arg(PremiDi(tenuti), vuoti);
-  if (tenuti.isEmpty())
-    return QStringLiteral("la sua pagina non mostra ancora %1%2, e l'archivio non li ha: un prossimo aggiornamento la "
+    return QStringLiteral("la sua pagina non mostra ancora %1; restano quelli in archivio").arg(detti(tenuti));
+  if (tenuti.Vuoto())
+    return QStringLiteral("la sua pagina non mostra ancora %1, e l'archivio non li ha: un prossimo aggiornamento la "
                           "rilegge")
-        .arg(PremiDi(mancanti), vuoti);
-  return QStringLiteral("la sua pagina non mostra ancora %1%2, che restano quelli in archivio, né %3, che l'archivio non "
+        .arg(lacks);
+  return QStringLiteral("la sua pagina non mostra ancora %1, che restano quelli in archivio, né %2, che l'archivio non "
                         "ha: un prossimo aggiornamento la rilegge")
-      .arg(PremiDi(tenuti), vuoti, PremiDi(mancanti));
+      .arg(detti(tenuti), lacks);
 }
 
 QString SenzaPremi(qint64 concorso, qint64 anno, bool inArchivio) {

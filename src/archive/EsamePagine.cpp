@@ -367,7 +367,7 @@ class Verifica {
         giusta.youtube = stored->youtube;
       } else {
         // (Nor does one that shows some categories empty change those stored.)
-        mDrawStoring::TieniCategorie(giusta, *stored, mDrawStoring::CategorieNonMostrate(giusta, *stored));
+        mDrawStoring::TieniNonMostrati(giusta, *stored, mDrawStoring::ValoriNonMostrati(giusta, *stored));
       }
       out_.correzione.giuste << giusta;
       out_.inArchivio << *stored;
@@ -386,7 +386,7 @@ class Verifica {
     // What the page does not show yet: the stored categories kept, and
     // those of every draw of its time that the archive lacks too.
     const QVector<int> mancanti = mDrawStoring::PremiNonAncoraPubblicati(r.values);
-    if (!r.tenute.isEmpty() || !mancanti.isEmpty()) {
+    if (!r.tenute.Vuoto() || !mancanti.isEmpty()) {
       v.nonMostrati = mDrawStoring::NonAncoraMostrati(r.tenute, mancanti);
       if (!r.cambia) {
         // Nothing to write: the row says what the page lacks.

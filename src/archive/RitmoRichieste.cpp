@@ -31,7 +31,8 @@ RitmoRichieste::Cambio RitmoRichieste::TroppeRichieste(qint64 inviata, qint64 or
   // (A second, as a site that counts its requests of the last second needs,
   // the refused ones too; longer while it goes on refusing.)
   const qint64 senza = std::min(kIntervalloMassimoMs, kAttesaSenzaIndicazioneMs << std::min(rifiuti_ - 1, 8));
-  Attendi(ora, attesaMs > 0 ? attesaMs : senza);
+  if (attesaMs > 0) Attendi(ora, attesaMs);
+  else nonPrima_ = std::max(nonPrima_, ora + senza);
   cambiato_ = ora;
   if (intervallo_ > 0) return Cambio::Nessuno;
   intervallo_ = kPrimoIntervalloMs;
@@ -82,5 +83,7 @@ bool RitmoRichieste::Passata(qint64 inviata) {
 }
 
 void RitmoRichieste::Attendi(qint64 ora, qint64 attesaMs) {
-  if (attesaMs > 0) nonPrima_ = std::max(nonPrima_, ora + std::min(attesaMs, kAttesaMassimaMs));
+  if (attesaMs <= 0) return;
+  nonPrimaSito_ = std::max(nonPrimaSito_, ora + std::min(attesaMs, kAttesaMassimaMs));
+  nonPrima_ = std::max(nonPrima_, nonPrimaSito_);
 }

@@ -51,6 +51,7 @@
 // monotonic clock, so that it can be tested without waiting.
 
 #include <QtGlobal>
+#include <algorithm>
 
 class RitmoRichieste {
  public:
@@ -84,6 +85,11 @@ class RitmoRichieste {
   // The site asks that nothing be sent for `attesaMs` from `ora` (a 503's
   // Retry-After).
   void Attendi(qint64 ora, qint64 attesaMs);
+  // How long after `ora` the site's own asked wait ends (0: none, or over):
+  // a request whose turn was kept for it (a page asked again at the moment
+  // its row said) waits for that alone, not for the pace's own waits that
+  // came after its turn was given.
+  qint64 AttesaChiesta(qint64 ora) const { return std::max<qint64>(0, nonPrimaSito_ - ora); }
 
   // The spacing in force: 0 before the first 429.
   qint64 Intervallo() const { return qint64(intervallo_ + 0.5); }
@@ -100,6 +106,7 @@ class RitmoRichieste {
   qint64 cambiato_ = kMai;   // the last refusal of the block
   qint64 ultima_ = kMai;     // when the last request went
   qint64 nonPrima_ = kMai;   // nothing goes before this time
+  qint64 nonPrimaSito_ = kMai;  // ... as the site asked
   // The cycle: since when, and how many requests passed in it.
   qint64 inizioCiclo_ = kMai;
   int passateCiclo_ = 0;

@@ -698,9 +698,12 @@ void SyncChain::Turno() {
   tmrTurno_->stop();
   while (!coda_.isEmpty()) {
     const qint64 ora = orologio_.elapsed();
-    qint64 attesa = ritmo_.Attesa(ora);
-    // A turn kept for a request asked again is not taken by another.
-    if (attesa == 0 && coda_.first().riservata < 0)
+    const qint64 turno = coda_.first().riservata;
+    // A request whose turn was kept goes at it, as its row said: only a wait
+    // the site asked for since holds it (a refusal that came after its turn
+    // was given holds the others). A turn kept for it is not taken by another.
+    qint64 attesa = turno >= 0 ? std::max(turno - ora, ritmo_.AttesaChiesta(ora)) : ritmo_.Attesa(ora);
+    if (attesa == 0 && turno < 0)
       if (const qint64 tenuto = TurnoTenuto(ora); tenuto >= 0) attesa = std::max<qint64>(tenuto - ora, 1);
     if (attesa > 0) {
       // (Asked again when it ends: the turn may have moved meanwhile.)

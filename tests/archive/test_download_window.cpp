@@ -3663,16 +3663,17 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
 }
 
 // A site that answers 429 beyond 5 requests a second (those it refused
-// counted too), with "Retry-After: 1" and without it, and one that refuses
-// every request for 3 s of every 10 s. The first 429 starts
-// the spacing, said in one row, and once requests pass again one row says
-// how far apart they go; every later request of the update waits its turn
-// and the site's wait (a second when it says none), the spacing finding the
-// site's rate with a few refusals, and 100 draws are caught up in one press,
-// equal to a fresh build. Each refused page is asked again when its row says
-// (the time the row names, to the tenth of a second above it), never later.
-// (The program's own pauses: about a minute each, and some seconds against
-// the bursts.)
+// counted too), with "Retry-After: 1" and without it; one that refuses every
+// request for 3 s of every 10 s; and one that allows 10 requests in any 5 s
+// (20 draws). The first 429 starts the spacing, said in one row, and once
+// requests pass again one row says how far apart they go; every later
+// request of the update waits its turn and the site's wait (a second when it
+// says none), the spacing finding the site's rate with a few refusals, and
+// the draws are caught up in one press, equal to a fresh build. Each refused
+// page is asked again when its row says (the time the row names, to the
+// tenth of a second above it), never later, however many wait. (The
+// program's own pauses: about a minute each, some seconds against the
+// bursts, half a minute against the 5 s.)
 TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   const struct {
@@ -3681,6 +3682,8 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     QString first;   // the row of the first refusal
     QString wait;    // what a refusal's row says of the wait
     bool bursts = false;  // refusing every request 3 s of every 10 s, not 5 a second
+    int perWindow = 5, windowMs = 1000;  // the limit: so many requests in any so many ms
+    int missing = 100;                   // the draws to catch up
   } cases[] = {
       {"with Retry-After: 1", 1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad "
@@ -3695,17 +3698,24 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
                       "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); "), true},
+      // (Counting over a longer time, as a site of so many a minute: long
+      // runs of refusals, several pages asked again at once.)
+      {"10 requests in any 5 s, without Retry-After", -1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
+       QStringLiteral("HTTP 429 (troppe richieste); "), false, 10, 5000, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site.faults = {};
-    site.faults.rateLimit = c.bursts ? 0 : 5;
+    site.faults.rateLimit = c.bursts ? 0 : c.perWindow;
+    site.faults.rateWindowMs = c.windowMs;
     site.faults.rateRetryAfter = c.retryAfter;
     site.faults.burstRefuseMs = c.bursts ? 3000 : 0;
     site.faults.burstPeriodMs = c.bursts ? 10000 : 0;
     const int refusedBefore = site.Refused();
     const qsizetype asked = site.Requests().size();
-    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(c.missing), QStringLiteral("sito_limitato.s3db"));
     Open(archive);
     w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
     // A row that says a page is read is said as its request leaves, not while
@@ -3792,8 +3802,8 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
     EXPECT_EQ(refusedRows, refusals);
-    EXPECT_LE(refusals, c.bursts ? 30 : 12) << log.join(u'\n').toStdString();
-    EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * 100 + refusals);
+    EXPECT_LE(refusals, c.windowMs > 1000 || c.bursts ? 30 : 12) << log.join(u'\n').toStdString();
+    EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * c.missing + refusals);
     EXPECT_GT(refusals, 0);
     if (c.retryAfter > 0)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste_fine.png"));
@@ -4339,7 +4349,8 @@ const QStringList kPrincipali{"2", "3", "4", "5", "6", "5p"};
 // another jackpot, with its SuperStar categories empty (the jackpot is
 // written); 158 stored with other numbers, its main categories empty (its
 // numbers are put right, its prizes kept). Each time the archive is then a
-// fresh build's.
+// fresh build's. So it is with a jackpot the page shows as 0 (no draw has
+// one of 0): the newest stored 161's.
 TEST_F(DownloadWindow, ACategoryThePageShowsEmptyNeverReplacesAStoredOne) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
@@ -4347,7 +4358,7 @@ TEST_F(DownloadWindow, ACategoryThePageShowsEmptyNeverReplacesAStoredOne) {
   enum class Archivio { Giusto, AltroJackpot, AltriNumeri };
   const struct {
     const char* name;
-    int concorso;           // its page with `empty` categories empty
+    int concorso;           // its page with `empty` categories empty (none: its jackpot 0)
     QStringList empty;
     Archivio stored;        // how an earlier update stored it
     QString row;            // the row that says it (how it starts, with `ends`)
@@ -4369,11 +4380,21 @@ TEST_F(DownloadWindow, ACategoryThePageShowsEmptyNeverReplacesAStoredOne) {
        QStringLiteral("Estrazione 158/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in archivio: %2).")
            .arg(NumbersOf(Draw(index(158))), NumbersOf(Draw(index(158)), true)),
        QString()},
+      {"the newest stored 161, its jackpot 0", 161, {}, Archivio::Giusto,
+       QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati: la sua pagina non mostra ancora il jackpot (€ "
+                      "0,00); restano quelli in archivio."),
+       QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site.ClearReplies();
     site.faults = Fault([&](auto& f) {
+      if (c.empty.isEmpty()) {
+        f.zeroFor = c.concorso;
+        f.zeroYear = 2026;
+        f.zeroKey = QStringLiteral("jackpot");
+        return;
+      }
       f.emptyCategoriesFor = c.concorso;
       f.emptyCategoriesYear = 2026;
       f.emptyCategories = c.empty;

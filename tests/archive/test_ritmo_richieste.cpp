@@ -36,6 +36,7 @@ TEST(RitmoRichieste, NoSpacingUntilA429ThenEveryRequestWaitsItsTurn) {
   EXPECT_EQ(r.TroppeRichieste(9, 20, 1000), Cambio::Iniziato);
   EXPECT_EQ(r.Intervallo(), 250);
   EXPECT_EQ(r.Attesa(20), 1000);
+  EXPECT_EQ(r.AttesaChiesta(20), 1000);
   EXPECT_EQ(r.Attesa(1019), 1);
   EXPECT_EQ(r.Attesa(1020), 0);
   r.Inviata(1020);
@@ -58,6 +59,8 @@ TEST(RitmoRichieste, NoSpacingUntilA429ThenEveryRequestWaitsItsTurn) {
     r.Inviata(now);
     EXPECT_EQ(r.TroppeRichieste(now, now + 10, 0), Cambio::Nessuno);
     EXPECT_EQ(r.Attesa(now + 10), hold);
+    // (The pace's own wait, not one the site asked for.)
+    EXPECT_EQ(r.AttesaChiesta(now + 10), 0);
     // A request that left before that refusal (or in the same millisecond,
     // before it was taken), refused after it: no longer.
     EXPECT_EQ(r.TroppeRichieste(now - 1, now + 20, 0), Cambio::Nessuno);
