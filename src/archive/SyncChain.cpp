@@ -1102,15 +1102,17 @@ void SyncChain::thrSync3_UpdLastDett_Run() {
            PerLaPagina(p), true);
 }
 
-void SyncChain::tmrSync3_UpdLastDett_Action() {
+void SyncChain::tmrSync3_UpdLastDett_Action() { RispostaDellaPagina(Canale::DiNuovo, cHttpLastDett, tmrSync3_UpdLastDett); }
+
+void SyncChain::RispostaDellaPagina(Canale canale, ClsHttp* client, QTimer* timer) {
   QString page;
-  const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
+  const Risposta got = Prendi(client, timer, &page);
   if (got == Risposta::Attesa) return;
   if (got == Risposta::Errore) {
-    NonAvuta(diNuovo_, Canale::DiNuovo, Mancanza(cHttpLastDett));
+    NonAvuta(Posto(canale), canale, Mancanza(client));
     return;
   }
-  Arrivata(diNuovo_, Canale::DiNuovo, page);
+  Arrivata(Posto(canale), canale, page);
 }
 
 void SyncChain::thrRiprova_Run() {
@@ -1121,16 +1123,7 @@ void SyncChain::thrRiprova_Run() {
            PerLaPagina(p), true);
 }
 
-void SyncChain::tmrRiprova_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpRiprova, tmrRiprova, &page);
-  if (got == Risposta::Attesa) return;
-  if (got == Risposta::Errore) {
-    NonAvuta(riprova_, Canale::Riprova, Mancanza(cHttpRiprova));
-    return;
-  }
-  Arrivata(riprova_, Canale::Riprova, page);
-}
+void SyncChain::tmrRiprova_Action() { RispostaDellaPagina(Canale::Riprova, cHttpRiprova, tmrRiprova); }
 
 // ---- Year pages ----------------------------------------------------------------------------------------
 
@@ -1397,16 +1390,7 @@ void SyncChain::thrSync5_Dett_Run() {
            PerLaPagina(pagine_.at(prima_)));
 }
 
-void SyncChain::tmrSync5_Dett_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
-  if (got == Risposta::Attesa) return;
-  if (got == Risposta::Errore) {
-    NonAvuta(prima_, Canale::Prima, Mancanza(cHttpDett));
-    return;
-  }
-  Arrivata(prima_, Canale::Prima, page);
-}
+void SyncChain::tmrSync5_Dett_Action() { RispostaDellaPagina(Canale::Prima, cHttpDett, tmrSync5_Dett); }
 
 void SyncChain::NonAvuta(int index, Canale canale, const Mancata& m) {
   Posto(canale) = -1;

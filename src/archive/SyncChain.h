@@ -379,6 +379,9 @@ class SyncChain : public QObject {
   // again once the one before was read, one asked again after a quick failure.
   enum class Canale { Prima, DiNuovo, Riprova };
   int& Posto(Canale canale) { return canale == Canale::Prima ? prima_ : canale == Canale::DiNuovo ? diNuovo_ : riprova_; }
+  // The reply (or the failure) of the request on `canale`'s client, taken
+  // when it came (its step's poll): Arrivata or NonAvuta.
+  void RispostaDellaPagina(Canale canale, ClsHttp* client, QTimer* timer);
   // A reply of page `index`, on its client: taken as read alike, or read on the worker.
   void Arrivata(int index, Canale canale, const QString& page);
   void DopoLettura(int index, Canale canale);

@@ -748,16 +748,7 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     // A draw stored before its prizes were out: nobody won anything, the
     // totals 0, its jackpot and pool as they are.
-    QStringList nessuno;
-    for (const char* c : mDB::kCategorie)
-      nessuno << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
-    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = %2 and ES02_CONCORSO = %3;\n"
-                                 "update ES03_INFO set ES03_NUMTOTWIN = 0, ES03_IMPTOTWIN = 0 where ES03_ANNO = %2 and "
-                                 "ES03_CONCORSO = %3;")
-                      .arg(nessuno.join(QStringLiteral(", ")))
-                      .arg(senzaPremi.first)
-                      .arg(senzaPremi.second));
-    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    synctest::SenzaPremi(db, senzaPremi.first, senzaPremi.second, senzaPremi.second);
     // One stored before its SuperStar prizes were out: those categories empty.
     QStringList superstar;
     for (const char* c : {"0SS", "1SS", "2SS", "3SS", "4SS", "5SS"})

@@ -4562,14 +4562,7 @@ TEST_F(DownloadWindow, TheDrawsReadAgainNeverStarve) {
   {
     DbSQLite db(archive);
     ASSERT_TRUE(db.Connect());
-    QStringList nessuno;
-    for (const char* c : mDB::kCategorie)
-      nessuno << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
-    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = 2026 and ES02_CONCORSO between 133 "
-                                 "and 154;\nupdate ES03_INFO set ES03_NUMTOTWIN = 0, ES03_IMPTOTWIN = 0 where ES03_ANNO = "
-                                 "2026 and ES03_CONCORSO between 133 and 154;")
-                      .arg(nessuno.join(QStringLiteral(", "))));
-    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    synctest::SenzaPremi(db, 2026, 133, 154);
   }
   for (int concorso = 133; concorso <= 152; ++concorso)
     site.SetReply(path(concorso), {404, QByteArrayLiteral("<h1>Pagina non trovata</h1>")});
@@ -4601,6 +4594,8 @@ TEST_F(DownloadWindow, TheDrawsReadAgainNeverStarve) {
   QStringList requests = site.Requests().mid(asked);
   EXPECT_FALSE(requests.contains(path(133)) || requests.contains(path(134)));
   EXPECT_TRUE(requests.contains(path(135)));
+  if (const int row = int(log.indexOf(others)); row >= 0)
+    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
   guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riletture_a_turno.png"));
   w->close();
   ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
