@@ -30,9 +30,8 @@ RitmoRichieste::Cambio RitmoRichieste::TroppeRichieste(qint64 inviata, qint64 or
   }
   // (A second, as a site that counts its requests of the last second needs,
   // the refused ones too; longer while it goes on refusing.)
-  const qint64 senza = std::min(kIntervalloMassimoMs, kAttesaSenzaIndicazioneMs << std::min(rifiuti_ - 1, 8));
   if (attesaMs > 0) Attendi(ora, attesaMs);
-  else nonPrima_ = std::max(nonPrima_, ora + senza);
+  else nonPrima_ = std::max(nonPrima_, ora + Trattenimento(rifiuti_));
   cambiato_ = ora;
   if (intervallo_ > 0) return Cambio::Nessuno;
   intervallo_ = kPrimoIntervalloMs;

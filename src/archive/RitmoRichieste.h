@@ -93,12 +93,21 @@ class RitmoRichieste {
 
   // The spacing in force: 0 before the first 429.
   qint64 Intervallo() const { return qint64(intervallo_ + 0.5); }
+  // The wait the last refusal of the block under way brought when the site
+  // said none (0: no block under way): requests asked again during a block
+  // are kept that far apart, so that the site is tried once a wait.
+  qint64 Trattenuta() const { return rifiuti_ > 0 ? Trattenimento(rifiuti_) : 0; }
   // How long the site has refused every request, at `ora`: from the first
   // refusal of the block under way (0 when none is: the last answer passed).
   qint64 RifiutaDa(qint64 ora) const { return rifiuti_ > 0 ? ora - inizioBlocco_ : 0; }
 
  private:
   static constexpr qint64 kMai = -(qint64(1) << 60);
+  // The wait the n-th refusal of a block brings when the site says none: a
+  // second, twice as long at each further one, up to kIntervalloMassimoMs.
+  static qint64 Trattenimento(int n) {
+    return std::min(kIntervalloMassimoMs, kAttesaSenzaIndicazioneMs << std::clamp(n - 1, 0, 8));
+  }
   double intervallo_ = 0;
   double fondo_ = 0;         // the floor of the spacing (after a block of one refusal)
   bool ripresa_ = false;     // after a block of several: down by kRipresa at each pass

@@ -718,7 +718,9 @@ void SyncChain::Turno() {
 
 qint64 SyncChain::Prenota(qint64 minimoMs) {
   const qint64 ora = orologio_.elapsed();
-  const qint64 spaziatura = ritmo_.Intervallo();
+  // (While the site refuses every request, the turns are a wait apart: it is
+  // tried once a wait, not by every page at once.)
+  const qint64 spaziatura = std::max(ritmo_.Intervallo(), ritmo_.Trattenuta());
   // As the row says it: a whole tenth of a second from now (the tests' short
   // pauses, below it, as they are).
   auto detto = [ora](qint64 t) { return t - ora >= 100 ? ora + (t - ora + 99) / 100 * 100 : t; };

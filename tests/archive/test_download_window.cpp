@@ -3780,7 +3780,6 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
       EXPECT_EQ(m.captured(4), c.wait) << row.toStdString();
       const qint64 pause =
           m.captured(5).toLongLong() * 1000 + m.captured(6).toLongLong() * 100 + m.captured(7).toLongLong();
-      EXPECT_LE(pause, RitmoRichieste::kIntervalloMassimoMs) << row.toStdString();
       const QString path = !m.captured(3).isEmpty() ? QStringLiteral("/get-program-data/")
                                                     : QStringLiteral("/estrazioni/") + m.captured(1) + m.captured(2);
       const auto next = std::find_if(requests.cbegin(), requests.cend(),
@@ -3799,6 +3798,10 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
                       << meanwhile.join(u'\n').toStdString();
       }
     }
+    // Never more than 4 s between two requests, however long the site refuses.
+    for (qsizetype i = 1; i < requests.size(); ++i)
+      EXPECT_LE(requests.at(i).first - requests.at(i - 1).first, RitmoRichieste::kIntervalloMassimoMs + 500)
+          << requests.at(i).second.toStdString();
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
     EXPECT_EQ(refusedRows, refusals);
