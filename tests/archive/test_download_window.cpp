@@ -139,9 +139,9 @@ class DownloadWindow : public ::testing::Test {
     EXPECT_TRUE(w->cmdClose->isEnabled());
     EXPECT_FALSE(w->cmdFerma->isEnabled());
     const SyncChain* c = w->sync;
-    for (QTimer* t : {c->tmrSync1_ProgramData, c->tmrSync3_UpdLastDett, c->tmrSync4_Anno, c->tmrSync5_Dett})
+    for (QTimer* t : {c->tmrSync1_ProgramData, c->tmrSync3_UpdLastDett, c->tmrSync4_Anno, c->tmrSync5_Dett, c->tmrRiprova})
       EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
-    for (ClsHttp* h : {c->cHttpProgramData, c->cHttpLastDett, c->cHttpAnno, c->cHttpDett})
+    for (ClsHttp* h : {c->cHttpProgramData, c->cHttpLastDett, c->cHttpAnno, c->cHttpDett, c->cHttpRiprova})
       EXPECT_FALSE(h->InCorso());
   }
 
