@@ -148,10 +148,15 @@ void CatchUp(benchmark::State& state, int missing, const Limite& limite = {}) {
       state.counters["allowed_s"] = allowed;
       state.counters["ratio"] = elapsed / 1000.0 / allowed;
     }
-    if (log.isEmpty() || log.last() != QStringLiteral("Fine aggiornamento.") || stored != missing)
-      state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso: ") + log.value(log.size() - 2)));
+    const bool concluso = !log.isEmpty() && log.last() == QStringLiteral("Fine aggiornamento.") && stored == missing;
+    const QString perche = log.value(log.size() - 2);
     delete w;
     mDB::DB.reset();
+    // (An update that did not end is said, and the loop left without timing again.)
+    if (!concluso) {
+      state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso in %1 s: %2").arg(elapsed / 1000).arg(perche)));
+      break;
+    }
     state.ResumeTiming();
   }
 }
