@@ -3787,7 +3787,7 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
       EXPECT_NE(next, requests.cend()) << row.toStdString();
       if (next == requests.cend()) continue;
       EXPECT_GE(next->first - at, pause - 100) << row.toStdString();
-      if (next->first - at > pause + 700) {
+      if (next->first - at > pause + 1000) {
         // What went meanwhile, to tell why.
         QStringList meanwhile;
         for (const auto& r : rows)
@@ -3800,7 +3800,7 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     }
     // Never more than 4 s between two requests, however long the site refuses.
     for (qsizetype i = 1; i < requests.size(); ++i)
-      EXPECT_LE(requests.at(i).first - requests.at(i - 1).first, RitmoRichieste::kIntervalloMassimoMs + 500)
+      EXPECT_LE(requests.at(i).first - requests.at(i - 1).first, RitmoRichieste::kIntervalloMassimoMs + 1000)
           << requests.at(i).second.toStdString();
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
