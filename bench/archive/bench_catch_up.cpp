@@ -1,6 +1,6 @@
 // Catching up 100 and 1,000 missing draws from the local results site
-// through the download window (and 100 from a site that limits its requests
-// to 5 a second, with and without Retry-After: see BM_CatchUpLimited): an archive built from the history without its
+// through the download window (and 100 from sites that limit their
+// requests, side by side: see BM_CatchUpLimited): an archive built from the history without its
 // last 100 (1,000) draws, "Aggiorna estrazioni", until "Fine aggiornamento."
 // (program data, the year pages, every new draw's page asked for twice, the
 // second time past any cache, and the last six stored draws' pages read
@@ -85,17 +85,34 @@ QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& 
   return base;
 }
 
+// How a site limits its requests: so many in any `finestraMs` (0: no
+// limit), the refused ones counted too, answering 429 with "Retry-After:
+// <retryAfter>" (below 0: none); or refusing every request for `rafficaMs`
+// of every `periodoMs`.
+struct Limite {
+  const char* nome;
+  int quante = 0;
+  int finestraMs = 1000;
+  int retryAfter = 1;
+  int rafficaMs = 0;
+  int periodoMs = 0;
+};
+
 // One catch-up of `missing` draws per iteration, on a site that limits its
-// requests to `perSecond` a second (0: no limit), answering 429 with
-// "Retry-After: <retryAfter>" (below 0: none).
-void CatchUp(benchmark::State& state, int missing, int perSecond = 0, int retryAfter = 1) {
+// requests as `limite` says. The counter `allowed_s` is the time the site's
+// limit allows for the requests that passed (that many at its rate), and
+// `ratio` the catch-up's time over it.
+void CatchUp(benchmark::State& state, int missing, const Limite& limite = {}) {
   Log::SetSink([](const QString&) {});
   QTemporaryDir dir;
   ResultsSite site;
   const QString base = Prepara(state, dir, site, missing);
   if (base.isEmpty()) return;
-  site.faults.rateLimit = perSecond;
-  site.faults.rateRetryAfter = retryAfter;
+  site.faults.rateLimit = limite.quante;
+  site.faults.rateWindowMs = limite.finestraMs;
+  site.faults.rateRetryAfter = limite.retryAfter;
+  site.faults.burstRefuseMs = limite.rafficaMs;
+  site.faults.burstPeriodMs = limite.periodoMs;
   const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
   for (auto _ : state) {
     state.PauseTiming();
@@ -105,38 +122,73 @@ void CatchUp(benchmark::State& state, int missing, int perSecond = 0, int retryA
     state.ResumeTiming();
 
     const qsizetype asked = site.Requests().size();
+    const int refusedBefore = site.Refused();
+    // (A site that refuses in bursts begins with one.)
+    site.RestartBursts();
     w->cmdSync->Push();
     QElapsedTimer limit;
     limit.start();
-    while (w->AggiornamentoInCorso() && limit.elapsed() < 600000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // (Waiting for events, not polling: a paced catch-up idles most of its time.
+    // The tick wakes the loop to look at the limit.)
+    QTimer tick;
+    tick.start(100);
+    while (w->AggiornamentoInCorso() && limit.elapsed() < 1200000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 elapsed = limit.elapsed();
 
     state.PauseTiming();
     const QStringList log = w->LogMessages();
     const auto stored = log.count(QStringLiteral("Sincronizzo estrazione - END."));
+    const int requests = int(site.Requests().size() - asked), refused = site.Refused() - refusedBefore;
     state.counters["draws"] = double(stored);
-    state.counters["requests"] = double(site.Requests().size() - asked);
-    state.counters["refused"] = double(site.Refused());
-    if (log.isEmpty() || log.last() != QStringLiteral("Fine aggiornamento.") || stored != missing)
-      state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso: ") + log.value(log.size() - 2)));
+    state.counters["requests"] = double(requests);
+    state.counters["refused"] = double(refused);
+    if (limite.quante > 0) {
+      const double allowed = double(requests - refused) * limite.finestraMs / limite.quante / 1000.0;
+      state.counters["allowed_s"] = allowed;
+      state.counters["ratio"] = elapsed / 1000.0 / allowed;
+    }
+    const bool concluso = !log.isEmpty() && log.last() == QStringLiteral("Fine aggiornamento.") && stored == missing;
+    const QString perche = log.value(log.size() - 2);
     delete w;
     mDB::DB.reset();
+    // (An update that did not end is said, and the loop left without timing again.)
+    if (!concluso) {
+      state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso in %1 s: %2").arg(elapsed / 1000).arg(perche)));
+      break;
+    }
     state.ResumeTiming();
   }
 }
 void BM_CatchUp(benchmark::State& state) { CatchUp(state, int(state.range(0))); }
 BENCHMARK(BM_CatchUp)->Name("catch_up")->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
-// 100 draws from a site that allows 5 requests a second, side by side: with
-// "Retry-After: 1" on its refusals, and without Retry-After. Goal: without,
-// at most 1.5 times the time with it (the pace finds the site's rate by
-// itself). One iteration each: about a minute.
-void BM_CatchUpLimited(benchmark::State& state) { CatchUp(state, 100, 5, int(state.range(0))); }
+// 100 draws from sites that limit their requests, side by side with one that
+// does not: 2, 5 and 10 requests a second, with "Retry-After: 1" on their
+// refusals and without Retry-After, 60 a minute without it, and a site that
+// refuses every request for 3 s of every 10 s. Goal: each within 1.5 times
+// the time the site's limit allows for the requests made (`ratio`), the
+// bursts within 3 minutes, and with no limit nothing slower than
+// `catch_up/100`. One iteration each: about twelve minutes in all.
+const Limite kLimiti[] = {
+    {"nessun_limite", 0},
+    {"2_al_secondo_retry_after_1", 2, 1000, 1},
+    {"2_al_secondo_senza_retry_after", 2, 1000, -1},
+    {"5_al_secondo_retry_after_1", 5, 1000, 1},
+    {"5_al_secondo_senza_retry_after", 5, 1000, -1},
+    {"10_al_secondo_retry_after_1", 10, 1000, 1},
+    {"10_al_secondo_senza_retry_after", 10, 1000, -1},
+    {"60_al_minuto_senza_retry_after", 60, 60000, -1},
+    {"rifiuti_per_3_s_ogni_10_s", 0, 1000, -1, 3000, 10000},
+};
+void BM_CatchUpLimited(benchmark::State& state) {
+  const Limite& limite = kLimiti[state.range(0)];
+  state.SetLabel(limite.nome);
+  CatchUp(state, 100, limite);
+}
 BENCHMARK(BM_CatchUpLimited)
-    ->Name("catch_up_5_al_secondo")
-    ->ArgName("retry_after")
-    ->Arg(1)
-    ->Arg(-1)
+    ->Name("catch_up_limitato")
+    ->DenseRange(0, int(std::size(kLimiti)) - 1)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -14,15 +14,18 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "DrawStoring.h"
 #include "Log.h"
 #include "Motivi.h"
+#include "Sql.h"
 
 namespace mArchiveRebuild {
 
@@ -528,15 +531,23 @@ std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& arch
 
 std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint64 finoAnno, qint64 finoConcorso) {
   // The draws that may have such values, found by the archive; each then
-  // judged by the one rule (mDrawStoring::ValoriImpossibili).
+  // judged by the one rule (mDrawStoring::ValoriImpossibili,
+  // mDrawStoring::PremiNonAncoraPubblicati).
   QStringList vincitori, contro;
   for (size_t c = 0; c < kCategorieLette; ++c) {
     const QString k = QLatin1String(mDB::kCategorie[c]);
     vincitori << QStringLiteral("ifnull(p.ES02_NUMWIN_%1, 0)").arg(k);
     contro << QStringLiteral("(ifnull(p.ES02_NUMWIN_%1, 0) > 0) <> (round(ifnull(p.ES02_QUOTA_%1, 0), 2) > 0)").arg(k);
   }
+  // A category with winners in every draw of its time, empty.
+  for (const mDrawStoring::SempreVinta& s : mDrawStoring::CategorieSempreVinte()) {
+    const QString k = QLatin1String(mDB::kCategorie[size_t(s.categoria)]);
+    contro << QStringLiteral("(substr(e.ES01_DATA, 1, 10) >= '%1' and substr(e.ES01_DATA, 1, 10) <> '%2' and "
+                             "ifnull(p.ES02_NUMWIN_%3, 0) = 0 and round(ifnull(p.ES02_QUOTA_%3, 0), 2) = 0)")
+                  .arg(s.dal.toString(Qt::ISODate), s.tranne.isValid() ? s.tranne.toString(Qt::ISODate) : QString(), k);
+  }
   const QString condizione =
-      QStringLiteral("(e.ES01_NUMSS = 0 and e.ES01_DATA >= '%1') or %2 or (%3) = 0 or ((%3) > 0 and "
+      QStringLiteral("(e.ES01_NUMSS = 0 and e.ES01_DATA >= '%1') or %2 or ((%3) > 0 and "
                      "(ifnull(i.ES03_NUMTOTWIN, 0) = 0 or round(ifnull(i.ES03_IMPTOTWIN, 0), 2) = 0))")
           .arg(mDrawStoring::SuperStarStart().toString(Qt::ISODate), contro.join(QStringLiteral(" or ")),
                vincitori.join(QStringLiteral(" + ")));
@@ -545,9 +556,68 @@ std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint
   QVector<Impossibile> out;
   for (const Estrazione& e : *draws) {
     const mDrawStoring::DrawValues v = Valori(e);
-    const QStringList cosa = mDrawStoring::ValoriImpossibili(v);
-    if (!cosa.isEmpty()) out << Impossibile{v, cosa};
+    Impossibile d{v, mDrawStoring::ValoriImpossibili(v), mDrawStoring::PremiNonAncoraPubblicati(v)};
+    if (!d.cosa.isEmpty() || !d.nonPubblicati.isEmpty()) out << d;
   }
+  return out;
+}
+
+std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibile>& tutte, int quanti, qint64 giro) {
+  Riletture out;
+  out.giro = giro;
+  if (tutte.size() <= quanti) {
+    out.scelte = tutte;
+    return out;
+  }
+  Transaction tx(archive, QStringLiteral("mArchiveRebuild.DaRileggere - "));
+  if (!tx.Active()) return std::nullopt;
+  archive.SQLExecute(QStringLiteral("create table if not exists main.UP02_RILETTURE (\n"
+                                    "  UP02_ANNO INTEGER NOT NULL,\n"
+                                    "  UP02_CONCORSO INTEGER NOT NULL,\n"
+                                    "  UP02_GIRO INTEGER NOT NULL,\n"
+                                    "  PRIMARY KEY (UP02_ANNO, UP02_CONCORSO)\n"
+                                    ");"));
+  const auto rs = archive.SQLSelect(QStringLiteral("select UP02_ANNO, UP02_CONCORSO, UP02_GIRO from main.UP02_RILETTURE;"));
+  if (archive.Error || !rs) return std::nullopt;
+  QHash<QPair<qint64, qint64>, qint64> scelta;
+  qint64 ultimo = 0;
+  for (int r = 0; r < rs->RecordCount(); ++r) {
+    const qint64 g = rs->Field(r, 2).IntegerValue();
+    scelta.insert({rs->Field(r, 0).IntegerValue(), rs->Field(r, 1).IntegerValue()}, g);
+    ultimo = std::max(ultimo, g);
+  }
+  if (out.giro <= 0) out.giro = ultimo + 1;
+  // Chosen by this update already first, then never chosen, then the least
+  // lately; the newest first among alike.
+  auto chiave = [&](const Impossibile& d) {
+    const auto it = scelta.constFind({d.valori.anno, d.valori.concorso});
+    const qint64 g = it == scelta.constEnd() ? 0 : *it;
+    return std::tuple(g == out.giro ? -1 : g, -d.valori.anno, -d.valori.concorso);
+  };
+  QVector<Impossibile> ordine = tutte;
+  std::stable_sort(ordine.begin(), ordine.end(),
+                   [&](const Impossibile& a, const Impossibile& b) { return chiave(a) < chiave(b); });
+  ordine.resize(quanti);
+  // Remembered: this update's choice, and nothing of the draws no longer waiting.
+  QSet<QPair<qint64, qint64>> attese;
+  for (const Impossibile& d : tutte) attese.insert({d.valori.anno, d.valori.concorso});
+  for (auto it = scelta.cbegin(); it != scelta.cend() && !archive.Error; ++it)
+    if (!attese.contains(it.key()))
+      archive.SQLExecute(QStringLiteral("delete from main.UP02_RILETTURE where UP02_ANNO = ? and UP02_CONCORSO = ?;"),
+                         {QVariant::fromValue(it.key().first), QVariant::fromValue(it.key().second)});
+  for (const Impossibile& d : ordine) {
+    if (archive.Error) break;
+    archive.SQLExecute(QStringLiteral("insert or replace into main.UP02_RILETTURE (UP02_ANNO, UP02_CONCORSO, UP02_GIRO) "
+                                      "values (?, ?, ?);"),
+                       {QVariant::fromValue(d.valori.anno), QVariant::fromValue(d.valori.concorso),
+                        QVariant::fromValue(out.giro)});
+  }
+  if (archive.Error || !tx.Commit()) return std::nullopt;
+  std::sort(ordine.begin(), ordine.end(), [](const Impossibile& a, const Impossibile& b) {
+    return std::pair(a.valori.anno, a.valori.concorso) < std::pair(b.valori.anno, b.valori.concorso);
+  });
+  out.scelte = ordine;
+  out.altre = int(tutte.size() - ordine.size());
   return out;
 }
 

@@ -252,18 +252,40 @@ std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(
     DbSQLite& archive, int count, qint64 finoAnno = std::numeric_limits<qint64>::max(),
     qint64 finoConcorso = std::numeric_limits<qint64>::max() - 1);
 // The stored draws up to (finoAnno, finoConcorso) included, oldest first,
-// that hold values no draw of their time can have
-// (mDrawStoring::ValoriImpossibili): an earlier build stored them so. Each
-// with every value the archive keeps of it, and those values in a player's
-// words. None when the read fails (the handle's error says why). One query,
-// which finds them without reading every draw.
+// whose page is to be read again: those that hold values no draw of their
+// time can have (mDrawStoring::ValoriImpossibili: an earlier build stored
+// them so), and those stored before their prizes were all out
+// (mDrawStoring::PremiNonAncoraPubblicati). Each with every value the
+// archive keeps of it, those values in a player's words, and the categories
+// not out. None when the read fails (the handle's error says why). One
+// query, which finds them without reading every draw.
 struct Impossibile {
   mDrawStoring::DrawValues valori;
   QStringList cosa;
+  QVector<int> nonPubblicati;
 };
 std::optional<QVector<Impossibile>> ConValoriImpossibili(
     DbSQLite& archive, qint64 finoAnno = std::numeric_limits<qint64>::max(),
     qint64 finoConcorso = std::numeric_limits<qint64>::max() - 1);
+// Which of them an update reads again: at most `quanti`, never the same
+// ones for good while others wait. The archive remembers, for each draw
+// waiting, the update that last chose it (the table UP02_RILETTURE, made
+// the first time more draws wait than an update reads, and kept by every
+// rebuild); the draws never chosen come first, then those chosen least
+// lately, the newest first among alike: a draw stored now without its
+// prizes is read at the next update, and every draw waiting is read within
+// as many updates as there are `quanti` of them. The choice is written when
+// made, so that it holds whatever becomes of the update. `giro`: the number
+// of this update's choice (0: a new one; an update that chooses again, after
+// the archive was put back to the reference copy, passes the one it had, and
+// its choice stays). Fewer than `quanti` waiting: all of them, nothing
+// written. None when the read or the write fails (the handle's error says why).
+struct Riletture {
+  QVector<Impossibile> scelte;  // oldest first
+  int altre = 0;                // the draws waiting that were not chosen
+  qint64 giro = 0;
+};
+std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibile>& tutte, int quanti, qint64 giro);
 // One stored draw the same way; none when it is not stored or the read fails
 // (the handle's Error tells which).
 std::optional<mDrawStoring::DrawValues> InArchivio(DbSQLite& archive, qint64 anno, qint64 concorso);

@@ -81,12 +81,12 @@ bool Conferma::Letta(const Lettura& lettura) {
   return true;
 }
 
-bool Conferma::NonScaricata(const QString& why, bool passeggera) {
+bool Conferma::NonScaricata(const QString& why, bool passeggera, bool contata) {
   if (stato_ != Stato::InAttesa) return Rifiuta("NonScaricata");
   mancate_ << why;
   ++falliteInFila_;
-  if (passeggera && riprove_ < kRiprove) {
-    ++riprove_;
+  if (passeggera && (!contata || riprove_ < kRiprove)) {
+    if (contata) ++riprove_;
     Decidi(Stato::DaRiprovare);
   } else {
     Decidi(Stato::NonAvuta);

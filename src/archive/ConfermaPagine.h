@@ -125,8 +125,10 @@ class Conferma {
   bool Letta(const Lettura& lettura);
   // The request failed (InAttesa): `why` in the player's words; `passeggera`
   // when it failed quickly in a way that may pass, so that it is asked again
-  // after a pause, up to kRiprove times for the page.
-  bool NonScaricata(const QString& why, bool passeggera = false);
+  // after a pause, up to kRiprove times for the page; without `contata` (a
+  // 429 of a site that merely limits its rate, which the pace of the
+  // requests answers) it is asked again without counting among those.
+  bool NonScaricata(const QString& why, bool passeggera = false, bool contata = true);
   // The pause before the request asked again after a quick failure
   // (DaRiprovare): kPausaMs after the first failure, twice as long after
   // each further one; `base` in place of kPausaMs.

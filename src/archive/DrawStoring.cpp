@@ -834,10 +834,17 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
                                                  "pagina dell'estrazione %3; restano quelli in archivio.")
                                       .arg(name, GliStessi(same->genere), DrawName(same->draw.concorso, same->draw.anno)));
   }
-  // The draw as it will be stored: its own numbers, the page's prizes.
+  // The draw as it will be stored: its own numbers, the page's prizes; what
+  // the page shows empty where the archive has a value (a category with
+  // winners, a prize pool, a jackpot) is not out yet on the page, and stays
+  // as stored (the categories with the stored totals, which count them).
   asStored.numbers = own.numbers;
   asStored.jolly = own.jolly;
   asStored.superstar = own.superstar;
+  if (inArchivio) {
+    res.tenute = ValoriNonMostrati(asStored, *inArchivio);
+    TieniNonMostrati(asStored, *inArchivio, res.tenute);
+  }
   res.values = asStored;
 
   // Whether the write changes what is stored: every column it writes, the

@@ -122,25 +122,77 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amo
 
 // The values of a draw that no draw of its time can have, each as a clause
 // naming them: no SuperStar on a draw dated from SuperStarStart() on
-// ("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)"), no
-// prizes at all (PremiNonPubblicati: a draw stored from a page that did not
-// show them yet), a category with winners and no prize ("la quota dei 5
-// punti è € 0,00 con 6 vincitori") or a prize and no winners, a total of
-// winners or a total won of 0 while the categories show winners. (True of no
-// draw of the history: in every one of them somebody won the 4 points.)
-// Amounts in euros.
+// ("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)"), a
+// category with winners and no prize ("la quota dei 5 punti è € 0,00 con 6
+// vincitori") or a prize and no winners, a total of winners or a total won
+// of 0 while the categories show winners. (True of no draw of the history.)
+// Amounts in euros. A draw whose prizes are not all out yet
+// (PremiNonAncoraPubblicati) has none of these: it is no damage.
 QStringList ValoriImpossibili(const DrawValues& v);
 
+// Whether the category (an index of kCategoryKeys) shows nobody winning and no prize.
+bool CategoriaVuota(const DrawValues& v, int categoria);
 // Whether a draw's values show no prizes: every category nobody won, with no
 // prize. A page shows its draw so minutes after the draw, before the prizes
 // are out (its numbers, jackpot and prize pool already there, its totals
 // whatever they are): never a value. Such a page stores a new draw (its
 // prizes read again until they are out) but never changes stored prizes.
 bool PremiNonPubblicati(const DrawValues& v);
+// A prize category that has winners in every draw of its time, as the
+// history shows it (4,281 draws, from 03/12/1997 to 09/10/2026): the 4
+// points in every one; the 3 points in all but the draw of 03/02/2009,
+// which the history shows with none (its row there shifted by a column);
+// the 2 points in every draw since 02/02/2016, when the category began; the
+// SuperStar's 0, 1, 2 and 3 points in every draw since the SuperStar's
+// first, on 28/03/2006. (The 5 points had nobody winning 39 times, the
+// other categories more often.)
+struct SempreVinta {
+  int categoria = 0;  // an index of kCategoryKeys
+  QDate dal;          // the first draw of its time
+  QDate tranne;       // the one draw of its time without winners (invalid: none)
+};
+const QVector<SempreVinta>& CategorieSempreVinte();
+// The categories that have winners in every draw of their time that `v`
+// shows empty, in kCategoryKeys's order: a page so shows a draw whose prizes
+// are not all out yet (a site publishes the prize table in stages, the
+// categories not yet out shown with nobody winning). Such a page stores a
+// new draw as it shows it, and the draw is read again until two replies
+// alike show them; every category empty (PremiNonPubblicati) included.
+QVector<int> PremiNonAncoraPubblicati(const DrawValues& v);
+// What a page does not show yet of what the archive holds of its draw: the
+// categories it shows empty (nobody winning, no prize) where the archive has
+// winners, and the prize pool or the jackpot it shows as 0 where the archive
+// has one (no draw has either of 0). Never a value that replaces the stored one.
+struct NonMostrati {
+  QVector<int> categorie;  // indexes of kCategoryKeys
+  bool montepremi = false;
+  bool jackpot = false;
+  bool Vuoto() const { return categorie.isEmpty() && !montepremi && !jackpot; }
+};
+NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio);
+// The values `tenuti` of `archivio` put in `pagina`, with the totals of
+// `archivio` when categories are among them (the totals count them): a page
+// that does not show them yet keeps what is stored.
+void TieniNonMostrati(DrawValues& pagina, const DrawValues& archivio, const NonMostrati& tenuti);
+// Points as a row says them: "4, 3 e 2 punti", "1 punto", highest first.
+QString PuntiDetti(QList<int> punti);
+// Categories as a row names them: "i premi di 6 e 5 punti, il premio del
+// 5+1 e i premi SuperStar di 3, 2, 1 e 0 punti".
+QString PremiDi(const QVector<int>& categorie);
+// What a stored draw's page does not show yet, as a clause: what the
+// archive keeps (`tenuti`: it has them) and the categories of every draw of
+// its time the archive lacks too (`mancanti`), "la sua pagina non mostra
+// ancora i premi di 5 punti (nessun vincitore né quota); restano quelli in
+// archivio".
+QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti);
 // The row of a stored draw whose page shows no prizes yet: its prizes are
 // not written, and (`inArchivio` false) the archive has none either, so
 // that its page is read again.
 QString SenzaPremi(qint64 concorso, qint64 anno, bool inArchivio);
+// The row said at each update of a stored draw whose prizes were not all out
+// when it was stored (PremiNonAncoraPubblicati: `mancanti`; `tutti`: none at
+// all), before its page is read again.
+QString NonAncoraInArchivio(qint64 concorso, qint64 anno, const QVector<int>& mancanti, bool tutti);
 
 // A number's positions in the two rankings of ST03_NUMBERS: most delayed
 // (ascending last output, never-drawn first) and most frequent (descending
@@ -371,6 +423,9 @@ struct Result {
   // a category, the totals, the video reference); false when the page gives
   // what the archive holds.
   bool cambia = true;
+  // ... what the page shows empty and the archive has (ValoriNonMostrati):
+  // it is kept, with the totals when categories are among it.
+  NonMostrati tenute;
   bool stored() const { return outcome == Outcome::Stored; }
 };
 
@@ -410,7 +465,11 @@ Result CheckDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // database error (rolled back). Log lines "Aggiorno ultima estrazione - INI..."
 // and, when rewritten, "Aggiorno ultima estrazione - END.". `known`, when
 // given, is the catch-up's KnownDraws (read on first use), which then knows
-// the draw by its new winners and summary.
+// the draw by its new winners and summary. A category the page shows with
+// nobody winning where the archive has winners, and a prize pool or a
+// jackpot it shows as 0 where the archive has one, are not out yet on the
+// page: they are written as stored, with the stored totals when categories
+// are among them (Result::tenute), and the page's other values as it shows them.
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
                     KnownDraws* known = nullptr, const KnownDraws* pages = nullptr);
 

@@ -193,11 +193,6 @@ QStringList Contraddizioni(const DrawValues& v, bool lire) {
   return out;
 }
 
-// The clause of a draw stored with no prizes: its page did not show them yet.
-const QString kSenzaPremi =
-    QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come la mostra una pagina che non ha ancora "
-                   "i premi)");
-
 // The clause of a draw of its time stored without a SuperStar.
 QString SenzaSuperStar() {
   return QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal %1)")
@@ -206,10 +201,109 @@ QString SenzaSuperStar() {
 
 }  // namespace
 
+bool CategoriaVuota(const DrawValues& v, int categoria) {
+  return v.winners[size_t(categoria)] == 0 && qRound64(v.quotas[size_t(categoria)] * 100) == 0;
+}
+
 bool PremiNonPubblicati(const DrawValues& v) {
-  for (size_t c = 0; c < size_t(kCategoryCount - 2); ++c)
-    if (v.winners[c] != 0 || qRound64(v.quotas[c] * 100) != 0) return false;
+  for (int c = 0; c < kCategoryCount - 2; ++c)
+    if (!CategoriaVuota(v, c)) return false;
   return true;
+}
+
+const QVector<SempreVinta>& CategorieSempreVinte() {
+  // (Indexes of kCategoryKeys.)
+  static const QVector<SempreVinta> categorie{
+      {2, QDate(kFirstYear, 1, 1), QDate()},
+      {1, QDate(kFirstYear, 1, 1), QDate(2009, 2, 3)},
+      {0, QDate(2016, 2, 2), QDate()},
+      {6, SuperStarStart(), QDate()},
+      {7, SuperStarStart(), QDate()},
+      {8, SuperStarStart(), QDate()},
+      {9, SuperStarStart(), QDate()},
+  };
+  return categorie;
+}
+
+QVector<int> PremiNonAncoraPubblicati(const DrawValues& v) {
+  QVector<int> out;
+  if (!v.data.isValid()) return out;
+  for (const SempreVinta& s : CategorieSempreVinte())
+    if (v.data >= s.dal && v.data != s.tranne && CategoriaVuota(v, s.categoria)) out << s.categoria;
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio) {
+  NonMostrati out;
+  for (int c = 0; c < kCategoryCount - 2; ++c)
+    if (CategoriaVuota(pagina, c) && archivio.winners[size_t(c)] > 0) out.categorie << c;
+  // (No draw has a prize pool or a jackpot of 0: a page that shows 0 does not show it yet.)
+  out.montepremi = qRound64(pagina.montepremi * 100) == 0 && qRound64(archivio.montepremi * 100) > 0;
+  out.jackpot = qRound64(pagina.jackpot * 100) == 0 && qRound64(archivio.jackpot * 100) > 0;
+  return out;
+}
+
+void TieniNonMostrati(DrawValues& pagina, const DrawValues& archivio, const NonMostrati& tenuti) {
+  if (tenuti.montepremi) pagina.montepremi = archivio.montepremi;
+  if (tenuti.jackpot) pagina.jackpot = archivio.jackpot;
+  if (tenuti.categorie.isEmpty()) return;
+  for (const int c : tenuti.categorie) {
+    pagina.winners[size_t(c)] = archivio.winners[size_t(c)];
+    pagina.quotas[size_t(c)] = archivio.quotas[size_t(c)];
+  }
+  // (The totals count the categories: the page's do not count those it lacks.)
+  pagina.totalWinners = archivio.totalWinners;
+  pagina.totalWon = archivio.totalWon;
+}
+
+QString PuntiDetti(QList<int> punti) {
+  std::sort(punti.begin(), punti.end(), std::greater<int>());
+  punti.erase(std::unique(punti.begin(), punti.end()), punti.end());
+  if (punti.isEmpty()) return {};
+  QStringList n;
+  for (const int p : punti) n << QString::number(p);
+  const QString last = n.takeLast();
+  const QString all = n.isEmpty() ? last : n.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+  return all + (punti.size() == 1 && punti.first() == 1 ? QStringLiteral(" punto") : QStringLiteral(" punti"));
+}
+
+QString PremiDi(const QVector<int>& categorie) {
+  QList<int> punti, superstar;
+  bool jolly = false;
+  for (const int c : categorie) {
+    const QString k = QLatin1String(kCategoryKeys[size_t(c)]);
+    if (k == QLatin1String("5p")) jolly = true;
+    else if (k.endsWith(QLatin1String("ss"))) superstar << k.left(1).toInt();
+    else punti << k.toInt();
+  }
+  QStringList parti;
+  if (!punti.isEmpty()) parti << QStringLiteral("i premi di ") + PuntiDetti(punti);
+  if (jolly) parti << QStringLiteral("il premio del 5+1");
+  if (!superstar.isEmpty()) parti << QStringLiteral("i premi SuperStar di ") + PuntiDetti(superstar);
+  return Elenco(parti);
+}
+
+QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti) {
+  // (A category nobody won is shown so too: only those with winners in
+  // every draw of their time, or in the archive, are said.)
+  auto detti = [](const NonMostrati& n) {
+    QStringList parti;
+    if (n.montepremi) parti << QStringLiteral("il montepremi (%1)").arg(ImportoDetto(0));
+    if (n.jackpot) parti << QStringLiteral("il jackpot (%1)").arg(ImportoDetto(0));
+    if (!n.categorie.isEmpty()) parti << PremiDi(n.categorie) + QStringLiteral(" (nessun vincitore né quota)");
+    return Elenco(parti);
+  };
+  const QString lacks = detti(NonMostrati{mancanti});
+  if (mancanti.isEmpty())
+    return QStringLiteral("la sua pagina non mostra ancora %1; restano quelli in archivio").arg(detti(tenuti));
+  if (tenuti.Vuoto())
+    return QStringLiteral("la sua pagina non mostra ancora %1, e l'archivio non li ha: un prossimo aggiornamento la "
+                          "rilegge")
+        .arg(lacks);
+  return QStringLiteral("la sua pagina non mostra ancora %1, che restano quelli in archivio, né %2, che l'archivio non "
+                        "ha: un prossimo aggiornamento la rilegge")
+      .arg(detti(tenuti), lacks);
 }
 
 QString SenzaPremi(qint64 concorso, qint64 anno, bool inArchivio) {
@@ -220,10 +314,22 @@ QString SenzaPremi(qint64 concorso, qint64 anno, bool inArchivio) {
                                                                  "la rilegge"));
 }
 
+QString NonAncoraInArchivio(qint64 concorso, qint64 anno, const QVector<int>& mancanti, bool tutti) {
+  const QString nome = DrawName(concorso, anno);
+  const QString rileggo = QStringLiteral("Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del "
+                                         "sito non li mostrano.");
+  if (tutti)
+    return QStringLiteral("Estrazione %1 in archivio senza premi: la sua pagina non li mostrava ancora quando è stata "
+                          "salvata. %2")
+        .arg(nome, rileggo);
+  return QStringLiteral("Estrazione %1 in archivio senza %2: la sua pagina non li mostrava ancora quando è stata "
+                        "salvata. %3")
+      .arg(nome, PremiDi(mancanti), rileggo);
+}
+
 QStringList ValoriImpossibili(const DrawValues& v) {
   QStringList out;
   if (v.superstar == 0 && v.data.isValid() && v.data >= SuperStarStart()) out << SenzaSuperStar();
-  if (PremiNonPubblicati(v)) out << kSenzaPremi;
   return out + Contraddizioni(v, false);
 }
 

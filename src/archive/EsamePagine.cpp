@@ -321,7 +321,11 @@ class Verifica {
                     .arg(name, prima);
     if (uguale && !p.ultima) {
       // (A draw stored before its prizes were out, its page still without them.)
-      if (mDrawStoring::PremiNonPubblicati(*letti)) v.riga = mDrawStoring::SenzaPremi(p.concorso, p.anno, false);
+      if (mDrawStoring::PremiNonPubblicati(*letti))
+        v.riga = mDrawStoring::SenzaPremi(p.concorso, p.anno, false);
+      else if (const auto mancanti = mDrawStoring::PremiNonAncoraPubblicati(*letti); !mancanti.isEmpty())
+        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.")
+                     .arg(name, mDrawStoring::NonAncoraMostrati({}, mancanti));
       return true;
     }
     const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive_, c_.noti);
@@ -361,6 +365,9 @@ class Verifica {
         giusta.winners = stored->winners;
         giusta.quotas = stored->quotas;
         giusta.youtube = stored->youtube;
+      } else {
+        // (Nor does one that shows some categories empty change those stored.)
+        mDrawStoring::TieniNonMostrati(giusta, *stored, mDrawStoring::ValoriNonMostrati(giusta, *stored));
       }
       out_.correzione.giuste << giusta;
       out_.inArchivio << *stored;
@@ -373,6 +380,17 @@ class Verifica {
       if (const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive_, r.values); !altro.isEmpty()) {
         v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2%3; restano quelli in archivio.")
                      .arg(name, copia, altro);
+        return true;
+      }
+    }
+    // What the page does not show yet: the stored categories kept, and
+    // those of every draw of its time that the archive lacks too.
+    const QVector<int> mancanti = mDrawStoring::PremiNonAncoraPubblicati(r.values);
+    if (!r.tenute.Vuoto() || !mancanti.isEmpty()) {
+      v.nonMostrati = mDrawStoring::NonAncoraMostrati(r.tenute, mancanti);
+      if (!r.cambia) {
+        // Nothing to write: the row says what the page lacks.
+        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.").arg(name, v.nonMostrati);
         return true;
       }
     }

@@ -61,6 +61,10 @@ struct Esame {
     // from what to what ("i vincitori dei 3 punti 14.562 (in archivio:
     // 14.555)"); empty when it changes none.
     QString cambi;
+    // ... and what its page does not show yet, as a clause
+    // (mDrawStoring::NonAncoraMostrati): the stored categories kept, and
+    // those of every draw of its time the archive lacks too.
+    QString nonMostrati;
     mDrawStoring::DetailDictionary detail;
     // How the amounts of `detail` are read: as published (lire before 2001),
     // or in euros (a draw taken from the reference copy).

@@ -999,20 +999,73 @@ bool NullaDaMostrare(QStringView page, const Ranges& hidden, qsizetype from, qsi
 
 // Where the block that the marker at `at` opens ends: the element whose start
 // tag holds the marker (its class names the block); for a marker in the text
-// (a label ending at `labelEnd`), the nearest element around it that shows
-// more than the label (a cell that holds only "Montepremi totale" is not the
-// row), or the row it stands in (a row of a table is one block, whatever it
-// shows). The end of the page when no element holds it.
-qsizetype FineDelBlocco(const StrutturaPagina& s, QStringView page, qsizetype at, qsizetype labelEnd, qint64* budget) {
+// (a label from `labelStart`, -1: `at`, ending at `labelEnd`), the nearest
+// element around it that shows more than the label (a cell that holds only
+// "Montepremi totale" is not the row), or the row it stands in (a row of a
+// table is one block, whatever it shows). The end of the page when no
+// element holds it.
+qsizetype FineDelBlocco(const StrutturaPagina& s, QStringView page, qsizetype at, qsizetype labelEnd, qint64* budget,
+                        qsizetype labelStart = -1) {
+  if (labelStart < 0) labelStart = at;
   int e = ElementAt(s.elements, at);
   if (e < 0) {
     e = Innermost(s.elements, s.size, at);
     while (e >= 0 && s.elements.at(e).kind != TagKind::Tr &&
-           NullaDaMostrare(page, s.hidden, s.elements.at(e).tagEnd, at, budget) &&
+           NullaDaMostrare(page, s.hidden, s.elements.at(e).tagEnd, labelStart, budget) &&
            NullaDaMostrare(page, s.hidden, labelEnd, s.End(e), budget))
       e = s.elements.at(e).parent;
   }
   return e < 0 ? s.size : s.End(e);
+}
+
+// Whether the tag that starts at `lt` only marks words within a line (bold,
+// italics, a span), so that a label goes on across it.
+bool TagDiParole(QStringView page, qsizetype lt) {
+  static const QStringList nomi{QStringLiteral("b"),    QStringLiteral("strong"), QStringLiteral("i"),
+                                QStringLiteral("em"),   QStringLiteral("span"),   QStringLiteral("small"),
+                                QStringLiteral("abbr"), QStringLiteral("u"),      QStringLiteral("font")};
+  qsizetype i = lt + 1;
+  if (i < page.size() && page.at(i) == u'/') ++i;
+  const qsizetype from = i;
+  while (i < page.size() && page.at(i).isLetter()) ++i;
+  if (i == from || i - from > 6) return false;
+  const QString nome = page.mid(from, i - from).toString().toLower();
+  return nomi.contains(nome) && i < page.size() && (page.at(i) == u'>' || page.at(i).isSpace());
+}
+
+// The whole label the words of the prize pool stand in, as a browser shows
+// it: the text around the words (from `at` to `wordsEnd`), across the tags
+// of words in bold, in italics or in a span, up to any other tag
+// ("Montepremi totale (lire)", "Il montepremi totale", "<b>Montepremi
+// totale</b> (lire)"): its end, its start in *start. At most kLabel
+// characters either way: a label is a few words.
+qsizetype EtichettaDelMontepremi(QStringView page, qsizetype at, qsizetype wordsEnd, qsizetype* start) {
+  constexpr qsizetype kLabel = 200;
+  qsizetype i = at;
+  while (i > 0 && at - i < kLabel) {
+    const QChar c = page.at(i - 1);
+    if (c == u'<') break;
+    if (c != u'>') {
+      --i;
+      continue;
+    }
+    const qsizetype lt = page.lastIndexOf(u'<', i - 1);
+    if (lt < 0 || !TagDiParole(page, lt)) break;
+    i = lt;
+  }
+  *start = i;
+  qsizetype j = wordsEnd;
+  while (j < page.size() && j - wordsEnd < kLabel) {
+    if (page.at(j) == u'>') break;
+    if (page.at(j) != u'<') {
+      ++j;
+      continue;
+    }
+    const qsizetype gt = page.indexOf(u'>', j);
+    if (gt < 0 || !TagDiParole(page, j)) break;
+    j = gt + 1;
+  }
+  return j;
 }
 
 // An amount or count as it compares: its number, or its cleaned text.
@@ -1185,11 +1238,11 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   // A block ends where the next block's marker stands, at the latest (of
   // any kind, in any box), and with the stretch it stands in: a value never
   // comes from after it.
-  auto blockEnd = [&](qsizetype pos, qsizetype labelEnd) {
+  auto blockEnd = [&](qsizetype pos, qsizetype labelEnd, qsizetype labelStart = -1) {
     const qsizetype to = In(dove, pos) ? endOf(dove, pos) : endOf(seguito, pos);
     const auto next = std::upper_bound(s.anyMarker.cbegin(), s.anyMarker.cend(), pos);
     const qsizetype nextMarker = next == s.anyMarker.cend() ? to : *next;
-    return std::min({to, nextMarker, FineDelBlocco(s, page, pos, labelEnd, &budget)});
+    return std::min({to, nextMarker, FineDelBlocco(s, page, pos, labelEnd, &budget, labelStart)});
   };
   // The rows of a table of draws (two rows or more side by side, each
   // naming its draw and showing its numbers) list the draws: what else a
@@ -1241,7 +1294,10 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
 
   QVector<Valore> pools;
   for (const qsizetype p : found(kMontepremi)) {
-    const qsizetype end = blockEnd(p, std::max(p, WordsEnd(page, p, kMontepremiTotale)));
+    // (The block is the row of the whole label the words stand in.)
+    qsizetype labelStart = p;
+    const qsizetype labelEnd = EtichettaDelMontepremi(page, p, std::max(p, WordsEnd(page, p, kMontepremiTotale)), &labelStart);
+    const qsizetype end = blockEnd(p, labelEnd, labelStart);
     pools.push_back({p, end, Comparable(r.PoolValue(Span(page, p, end)))});
   }
   int montepremi = 0;

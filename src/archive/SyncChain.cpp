@@ -50,9 +50,13 @@ QThreadPool& Workers() {
   return *pool;
 }
 
-// A pause as a row says it: "1 s", "250 ms".
-QString Durata(int ms) {
-  return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+// A pause as a row says it: "1 s", "250 ms", "1,3 s" (beyond a second, to
+// a tenth of a second, never shorter than it is).
+QString Durata(qint64 ms) {
+  if (ms < 1000) return QStringLiteral("%1 ms").arg(ms);
+  const qint64 decimi = (ms + 99) / 100;
+  if (decimi % 10 == 0) return QStringLiteral("%1 s").arg(decimi / 10);
+  return QStringLiteral("%1,%2 s").arg(decimi / 10).arg(decimi % 10);
 }
 
 // "la pagina dell'estrazione n.162 - Anno 2026 - Data 09-10-2026"
@@ -184,10 +188,12 @@ SyncChain::SyncChain(QObject* parent) : QObject(parent) {
   tmrSync5_Dett = MakeTimer(this, "tmrSync5_Dett");
   tmrSync3_UpdLastDett = MakeTimer(this, "tmrSync3_UpdLastDett");
   tmrSync1_ProgramData = MakeTimer(this, "tmrSync1_ProgramData");
+  tmrRiprova = MakeTimer(this, "tmrRiprova");
   connect(tmrSync1_ProgramData, &QTimer::timeout, this, &SyncChain::tmrSync1_ProgramData_Action);
   connect(tmrSync3_UpdLastDett, &QTimer::timeout, this, &SyncChain::tmrSync3_UpdLastDett_Action);
   connect(tmrSync4_Anno, &QTimer::timeout, this, &SyncChain::tmrSync4_Anno_Action);
   connect(tmrSync5_Dett, &QTimer::timeout, this, &SyncChain::tmrSync5_Dett_Action);
+  connect(tmrRiprova, &QTimer::timeout, this, &SyncChain::tmrRiprova_Action);
   // (Precise: a request's turn is not taken early.)
   tmrTurno_ = new QTimer(this);
   tmrTurno_->setSingleShot(true);
@@ -203,7 +209,7 @@ SyncChain::~SyncChain() { FermaPassi(); }
 void SyncChain::Prepara() {
   FermaPassi();
   bInCorso = false;
-  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData}) {
+  for (ClsHttp** c : {&cHttpAnno, &cHttpDett, &cHttpLastDett, &cHttpProgramData, &cHttpRiprova}) {
     delete *c;
     *c = new ClsHttp(this);
   }
@@ -215,7 +221,8 @@ void SyncChain::Prepara() {
   } steps[] = {{cHttpProgramData, tmrSync1_ProgramData, &SyncChain::tmrSync1_ProgramData_Action},
                {cHttpLastDett, tmrSync3_UpdLastDett, &SyncChain::tmrSync3_UpdLastDett_Action},
                {cHttpAnno, tmrSync4_Anno, &SyncChain::tmrSync4_Anno_Action},
-               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action}};
+               {cHttpDett, tmrSync5_Dett, &SyncChain::tmrSync5_Dett_Action},
+               {cHttpRiprova, tmrRiprova, &SyncChain::tmrRiprova_Action}};
   for (const auto& step : steps) {
     auto poke = [this, timer = step.timer, action = step.action] {
       QMetaObject::invokeMethod(
@@ -305,7 +312,7 @@ void SyncChain::Ferma() {
   // A page on its way (its step's timer waits for it) is not waited for: the
   // request ends now, and the chain with it. A write under way ends whole,
   // and the dispatch after it stops the chain.
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett}) {
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett, tmrRiprova}) {
     if (t && t->isActive()) {
       FermataUtente();
       return;
@@ -330,15 +337,18 @@ void SyncChain::Chiudi() {
 }
 
 void SyncChain::FermaPassi() {
-  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett})
+  for (QTimer* t : {tmrSync1_ProgramData, tmrSync3_UpdLastDett, tmrSync4_Anno, tmrSync5_Dett, tmrRiprova})
     if (t) t->stop();
-  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett})
+  for (ClsHttp* c : {cHttpProgramData, cHttpLastDett, cHttpAnno, cHttpDett, cHttpRiprova})
     if (c) c->CancelHttp();
   // The requests waiting for their turn are dropped, and the next update
   // starts unpaced.
   if (tmrTurno_) tmrTurno_->stop();
   coda_.clear();
   rigaAllInvio_.clear();
+  riservaAllInvio_ = -1;
+  riservate_.clear();
+  ritmoDetto_ = false;
   ritmo_ = RitmoRichieste();
   inviataAlle_.clear();
   // A task under way ends on its own, its write whole or not at all.
@@ -347,11 +357,15 @@ void SyncChain::FermaPassi() {
   ultime_.clear();
   dellaCopia_.clear();
   impossibili_.clear();
+  giroRiletture_ = 0;
+  altreDaRileggere_ = 0;
   pagine_.clear();
   ordine_.clear();
   prossima_ = 0;
-  prima_ = diNuovo_ = -1;
+  prima_ = diNuovo_ = riprova_ = -1;
   daRichiedere_.clear();
+  daRiprovare_.clear();
+  turnoDi_.clear();
   primeFinite_ = false;
   senzaRisposta_ = -1;
   ++generazione_;
@@ -401,7 +415,8 @@ void SyncChain::Interrompi(const QString& message) {
 
 // ---- Dispatcher -----------------------------------------------------------------------------
 
-SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento) {
+SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento,
+                                               qint64 giro) {
   Puntatore p;
   p.anno = anno;
   p.concorso = concorso;
@@ -448,7 +463,11 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
     p.dellaCopia = mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1);
     const auto impossibili = mArchiveRebuild::ConValoriImpossibili(archive, p.anno, p.concorso);
     if (!impossibili) return fallita();
-    p.impossibili = *impossibili;
+    const auto scelte = mArchiveRebuild::DaRileggere(archive, *impossibili, kImpossibiliRiletti, giro);
+    if (!scelte) return fallita();
+    p.impossibili = scelte->scelte;
+    p.giro = scelte->giro;
+    p.altre = scelte->altre;
   }
   p.letto = true;
   return p;
@@ -491,8 +510,8 @@ void SyncChain::LeggiIlPuntatore(bool first) {
   // The pointer is read on the worker, with its connection: another
   // program's hold on the archive never holds this thread.
   AParte<Puntatore>(
-      [anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO](DbSQLite& archive) {
-        return LeggiPuntatore(archive, anno, concorso, true);
+      [anno = UP01_LAST_ANNO, concorso = UP01_LAST_CONCORSO, giro = giroRiletture_](DbSQLite& archive) {
+        return LeggiPuntatore(archive, anno, concorso, true, giro);
       },
       [this, first](const Puntatore& p) { ProseguiProcessoSync(first, p); },
       QStringLiteral("Ultima estrazione sincronizzata non letta"));
@@ -516,6 +535,8 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   ultime_ = p.ultime;
   dellaCopia_ = p.dellaCopia;
   impossibili_ = p.impossibili;
+  giroRiletture_ = p.giro;
+  altreDaRileggere_ = p.altre;
   // The search starts after the newest stored draw.
   ultimoAnno_ = UP01_LAST_ANNO;
   ultimoConcorso_ = UP01_LAST_CONCORSO;
@@ -657,7 +678,15 @@ void SyncChain::AvviaPasso(QTimer* timer, void (SyncChain::*run)()) {
 
 void SyncChain::Richiedi(ClsHttp* client, qint64 timeout, const QString& url, const QString& cosa, bool senzaCache) {
   client->sData.clear();
-  coda_.append({client, timeout, url, cosa, senzaCache, std::exchange(rigaAllInvio_, QString())});
+  const Richiesta r{client, timeout, url, cosa, senzaCache, std::exchange(rigaAllInvio_, QString()),
+                    std::exchange(riservaAllInvio_, -1)};
+  // (A request whose turn is kept goes before those waiting theirs.)
+  if (r.riservata >= 0) {
+    coda_.prepend(r);
+    Turno();
+    return;
+  }
+  coda_.append(r);
   if (!tmrTurno_->isActive()) Turno();
 }
 
@@ -666,15 +695,63 @@ bool SyncChain::InAttesaDelTurno(const QString& url) const {
 }
 
 void SyncChain::Turno() {
+  tmrTurno_->stop();
   while (!coda_.isEmpty()) {
-    const qint64 attesa = ritmo_.Attesa(orologio_.elapsed());
+    const qint64 ora = orologio_.elapsed();
+    const qint64 turno = coda_.first().riservata;
+    // A request whose turn was kept goes at it, as its row said: only a wait
+    // the site asked for since holds it (a refusal that came after its turn
+    // was given holds the others). A turn kept for it is not taken by another.
+    qint64 attesa = turno >= 0 ? std::max(turno - ora, ritmo_.AttesaChiesta(ora)) : ritmo_.Attesa(ora);
+    if (attesa == 0 && turno < 0)
+      if (const qint64 tenuto = TurnoTenuto(ora); tenuto >= 0) attesa = std::max<qint64>(tenuto - ora, 1);
     if (attesa > 0) {
       // (Asked again when it ends: the turn may have moved meanwhile.)
       tmrTurno_->start(int(attesa));
       return;
     }
-    Invia(coda_.takeFirst());
+    const Richiesta r = coda_.takeFirst();
+    if (r.riservata >= 0) riservate_.removeOne(r.riservata);
+    Invia(r);
   }
+}
+
+qint64 SyncChain::Prenota(qint64 minimoMs) {
+  const qint64 ora = orologio_.elapsed();
+  // (While the site refuses every request, the turns are a wait apart: it is
+  // tried once a wait, not by every page at once.)
+  const qint64 spaziatura = std::max(ritmo_.Intervallo(), ritmo_.Trattenuta());
+  // As the row says it: a whole tenth of a second from now (the tests' short
+  // pauses, below it, as they are).
+  auto detto = [ora](qint64 t) { return t - ora >= 100 ? ora + (t - ora + 99) / 100 * 100 : t; };
+  qint64 turno = detto(ora + std::max(minimoMs, ritmo_.Attesa(ora)));
+  // Apart from the turns kept for others, as the pace wants them.
+  for (bool mosso = spaziatura > 0; mosso;) {
+    mosso = false;
+    for (const qint64 r : std::as_const(riservate_))
+      if (turno > r - spaziatura && turno < r + spaziatura) {
+        turno = detto(r + spaziatura);
+        mosso = true;
+      }
+  }
+  riservate_ << turno;
+  return turno - ora;
+}
+
+qint64 SyncChain::TurnoTenuto(qint64 ora) {
+  // A kept turn whose request did not come (its client still busy, a stop)
+  // is let go a moment after it.
+  constexpr qint64 kRitardo = 500;
+  riservate_.removeIf([ora](qint64 r) { return r + kRitardo < ora; });
+  // Without a spacing, a request now makes no other one wait.
+  const qint64 spaziatura = ritmo_.Intervallo();
+  if (spaziatura <= 0) return -1;
+  qint64 primo = -1;
+  for (const qint64 r : std::as_const(riservate_))
+    if (ora + spaziatura > r && (primo < 0 || r < primo)) primo = r;
+  if (primo < 0) return -1;
+  // (When the kept turn has come and its request not yet, it is awaited a little.)
+  return std::max(primo, ora + 10);
 }
 
 void SyncChain::Invia(const Richiesta& r) {
@@ -709,7 +786,7 @@ void SyncChain::DopoPausa(int ms, std::function<void()> poi) {
   });
 }
 
-SyncChain::Mancata SyncChain::Mancanza(const ClsHttp* client) {
+SyncChain::Mancata SyncChain::Mancanza(const ClsHttp* client) const {
   Mancata m;
   m.motivo = client->Errore();
   m.passeggera = client->Transitorio();
@@ -723,6 +800,14 @@ SyncChain::Mancata SyncChain::Mancanza(const ClsHttp* client) {
                     .arg(kMassima);
   } else if (chiesta > 0) {
     m.attesaMs = int(chiesta * 1000);
+  }
+  if (m.passeggera && client->StatusHttp() == 429) {
+    // A site that limits its rate refuses now and then whatever the pace:
+    // its page is asked again at its turn, as long as requests still pass.
+    const qint64 da = ritmo_.RifiutaDa(orologio_.elapsed());
+    m.limitata = da < RitmoRichieste::kAttesaMassimaMs;
+    if (!m.limitata)
+      m.motivo += QStringLiteral("; il sito rifiuta ogni richiesta da %1").arg(Durata(da));
   }
   return m;
 }
@@ -747,34 +832,46 @@ void SyncChain::Rallenta(const ClsHttp* client) {
     ritmo_.Attendi(ora, attesa);
     return;
   }
-  const auto cambio = ritmo_.TroppeRichieste(inviataAlle_.value(client, ora), ora, attesa);
-  if (cambio == RitmoRichieste::Cambio::Nessuno) return;
-  const QString spaziatura = Durata(int(ritmo_.Intervallo()));
-  if (cambio == RitmoRichieste::Cambio::Cresciuto)
-    emit RigaLog(QStringLiteral("Il sito risponde ancora che le richieste sono troppe: d'ora in poi le invio ad almeno "
-                                "%1 l'una dall'altra.")
-                     .arg(spaziatura));
-  else if (attesa > 0)
-    emit RigaLog(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad "
-                                "almeno %1 l'una dall'altra.")
-                     .arg(spaziatura));
+  if (ritmo_.TroppeRichieste(inviataAlle_.value(client, ora), ora, attesa) != RitmoRichieste::Cambio::Iniziato) return;
+  // Why the update slows down, once: what the site said, and what follows.
+  const QString poi = QStringLiteral("poi le invio distanziate, al ritmo che il sito accetta.");
+  const qint64 chiesta = client->AttesaChiesta();
+  const QString senza = Durata(RitmoRichieste::kAttesaSenzaIndicazioneMs);
+  if (attesa > 0)
+    emit RigaLog(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere %1: "
+                                "fino ad allora non invio altre richieste, ")
+                     .arg(Durata(attesa)) +
+                 poi);
+  else if (chiesta > 0)
+    emit RigaLog(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere %1 s, "
+                                "oltre i %2 s che attendo al massimo: non invio altre richieste per %3, ")
+                     .arg(chiesta)
+                     .arg(RitmoRichieste::kAttesaMassimaMs / 1000)
+                     .arg(senza) +
+                 poi);
   else
     emit RigaLog(QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: "
-                                "non invio altre richieste per %1, poi le invio ad almeno %2 l'una dall'altra, più "
-                                "vicine finché il sito le accetta.")
-                     .arg(Durata(int(RitmoRichieste::kAttesaSenzaIndicazioneMs)), spaziatura));
+                                "non invio altre richieste per %1, ")
+                     .arg(senza) +
+                 poi);
 }
 
 bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScaricata, const QString& chiedo,
                         std::function<void()> ancora) {
   const Mancata m = Mancanza(client);
   t.motivi << m.motivo;
-  ++t.richieste;
+  // (A 429 under the pace is not counted: the site merely limits its rate.)
+  if (!m.limitata) ++t.richieste;
   if (!m.passeggera || t.richieste > mConferma::Conferma::kRiprove) return false;
-  const int pausa = std::max(mConferma::Conferma::PausaDopo(t.richieste, iPausaRiprovaMs), m.attesaMs);
+  const qint64 minimo =
+      m.limitata ? m.attesaMs : std::max(mConferma::Conferma::PausaDopo(t.richieste, iPausaRiprovaMs), m.attesaMs);
+  const qint64 pausa = Prenota(minimo);
   emit RigaLog(QStringLiteral("%1: %2; %3%4 di nuovo fra %5.")
                    .arg(nonScaricata, m.motivo, AttesaDetta(m.attesaMs), chiedo, Durata(pausa)));
-  DopoPausa(pausa, std::move(ancora));
+  DopoPausa(int(pausa), [this, turno = orologio_.elapsed() + pausa, ancora = std::move(ancora)] {
+    riservaAllInvio_ = turno;
+    ancora();
+  });
   return true;
 }
 
@@ -788,8 +885,12 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
     *page = client->sData;
     client->sData.clear();
     timer->stop();
-    // (A site that limits its requests let it pass: the next ones may go closer.)
-    ritmo_.Passata(inviataAlle_.value(client, orologio_.elapsed()));
+    // (A site that limits its requests let it pass: the next ones may go
+    // closer. The pace found once refusals end is said, once.)
+    if (ritmo_.Passata(inviataAlle_.value(client, orologio_.elapsed())) && !std::exchange(ritmoDetto_, true))
+      emit RigaLog(QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più piano, "
+                                  "ora con una richiesta ogni %1.")
+                       .arg(Durata(ritmo_.Intervallo())));
     return Risposta::Pagina;
   }
   if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
@@ -819,15 +920,7 @@ QString SyncChain::Mancanze(const QStringList& missingKeys, const QStringList& u
       }
     }
     // A list of points, "4, 3 e 2 punti" ("1 punto" alone).
-    auto points = [](QList<int> list) {
-      std::sort(list.begin(), list.end(), std::greater<int>());
-      list.erase(std::unique(list.begin(), list.end()), list.end());
-      QStringList n;
-      for (const int p : list) n << QString::number(p);
-      const QString last = n.takeLast();
-      const QString all = n.isEmpty() ? last : n.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
-      return all + (list.size() == 1 && list.first() == 1 ? QStringLiteral(" punto") : QStringLiteral(" punti"));
-    };
+    const auto points = &mDrawStoring::PuntiDetti;
     const struct {
       const char* key;
       const char* words;
@@ -1011,16 +1104,28 @@ void SyncChain::thrSync3_UpdLastDett_Run() {
            PerLaPagina(p), true);
 }
 
-void SyncChain::tmrSync3_UpdLastDett_Action() {
+void SyncChain::tmrSync3_UpdLastDett_Action() { RispostaDellaPagina(Canale::DiNuovo, cHttpLastDett, tmrSync3_UpdLastDett); }
+
+void SyncChain::RispostaDellaPagina(Canale canale, ClsHttp* client, QTimer* timer) {
   QString page;
-  const Risposta got = Prendi(cHttpLastDett, tmrSync3_UpdLastDett, &page);
+  const Risposta got = Prendi(client, timer, &page);
   if (got == Risposta::Attesa) return;
   if (got == Risposta::Errore) {
-    NonAvuta(diNuovo_, true, Mancanza(cHttpLastDett));
+    NonAvuta(Posto(canale), canale, Mancanza(client));
     return;
   }
-  Arrivata(diNuovo_, true, page);
+  Arrivata(Posto(canale), canale, page);
 }
+
+void SyncChain::thrRiprova_Run() {
+  // A page asked for again after a quick failure, at the turn its row said: past any cache.
+  const Pagina& p = pagine_.at(riprova_);
+  riservaAllInvio_ = turnoDi_.take(riprova_);
+  Richiedi(cHttpRiprova, iTimeOutRisultati, App::ResultsSiteUrl() + QStringLiteral("/estrazioni/") + p.slug,
+           PerLaPagina(p), true);
+}
+
+void SyncChain::tmrRiprova_Action() { RispostaDellaPagina(Canale::Riprova, cHttpRiprova, tmrRiprova); }
 
 // ---- Year pages ----------------------------------------------------------------------------------------
 
@@ -1150,24 +1255,31 @@ void SyncChain::LeggiPagine() {
   // archive: those with values no draw of their time can have (each said),
   // then the newest ones; then the new draws the year pages listed.
   QVector<mDrawStoring::DrawValues> rilette;
-  // (So many at most an update, the oldest first: the others once these are right.)
-  const int oltre = int(impossibili_.size()) - kImpossibiliRiletti;
-  if (oltre > 0) impossibili_.resize(kImpossibiliRiletti);
   for (const mArchiveRebuild::Impossibile& d : impossibili_) {
     const bool tra = std::any_of(ultime_.cbegin(), ultime_.cend(), [&d](const mDrawStoring::DrawValues& v) {
       return v.anno == d.valori.anno && v.concorso == d.valori.concorso;
     });
-    emit RigaLog(QStringLiteral("Estrazione %1 in archivio con valori che nessuna estrazione del suo tempo può avere: "
-                                "%2. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
-                                "non la correggono.")
-                     .arg(mDrawStoring::DrawName(d.valori.concorso, d.valori.anno), mDrawStoring::Elenco(d.cosa)));
+    if (!d.cosa.isEmpty())
+      emit RigaLog(QStringLiteral("Estrazione %1 in archivio con valori che nessuna estrazione del suo tempo può avere: "
+                                  "%2. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
+                                  "non la correggono.")
+                       .arg(mDrawStoring::DrawName(d.valori.concorso, d.valori.anno), mDrawStoring::Elenco(d.cosa)));
+    // (A draw whose prizes were not all out is no damage: they are only not out yet.)
+    if (!d.nonPubblicati.isEmpty())
+      emit RigaLog(mDrawStoring::NonAncoraInArchivio(d.valori.concorso, d.valori.anno, d.nonPubblicati,
+                                                     mDrawStoring::PremiNonPubblicati(d.valori)));
     if (!tra) rilette << d.valori;
   }
-  if (oltre > 0)
-    emit RigaLog(QStringLiteral("Altre %1 estrazioni in archivio hanno valori che nessuna estrazione del suo tempo può "
-                                "avere: le loro pagine si rileggeranno negli aggiornamenti dopo che queste saranno "
-                                "corrette.")
-                     .arg(oltre));
+  // (The others are chosen by turns: those left now come before these next time.)
+  if (altreDaRileggere_ > 0) {
+    const int aggiornamenti = (altreDaRileggere_ + kImpossibiliRiletti - 1) / kImpossibiliRiletti;
+    emit RigaLog(QStringLiteral("Altre %1 estrazioni in archivio attendono che la loro pagina sia riletta: se ne "
+                                "rileggono al più %2 per aggiornamento, a turno, e queste %3.")
+                     .arg(altreDaRileggere_)
+                     .arg(kImpossibiliRiletti)
+                     .arg(aggiornamenti == 1 ? QStringLiteral("si rileggeranno al prossimo")
+                                             : QStringLiteral("si rileggeranno nei prossimi %1").arg(aggiornamenti)));
+  }
   QVector<Pagina> stored;
   for (const mDrawStoring::DrawValues& v : rilette + ultime_) {
     Pagina p;
@@ -1259,7 +1371,18 @@ void SyncChain::Avanza() {
     }
     AvviaPasso(tmrSync3_UpdLastDett, &SyncChain::thrSync3_UpdLastDett_Run);
   }
-  if (prima_ >= 0 || diNuovo_ >= 0 || !daRichiedere_.isEmpty() || inPausa_ > 0) return;
+  // A page asked for again after a quick failure, at the turn kept for it.
+  if (riprova_ < 0 && !daRiprovare_.isEmpty()) {
+    riprova_ = daRiprovare_.takeFirst();
+    if (!pagine_[riprova_].conferma.Chiedi()) {
+      Incoerente(riprova_, "Chiedi");
+      return;
+    }
+    AvviaPasso(tmrRiprova, &SyncChain::thrRiprova_Run);
+  }
+  if (prima_ >= 0 || diNuovo_ >= 0 || riprova_ >= 0 || !daRichiedere_.isEmpty() || !daRiprovare_.isEmpty() ||
+      inPausa_ > 0)
+    return;
   if (!primeFinite_ && prossima_ < ordine_.size()) return;
   Esamina();
 }
@@ -1269,29 +1392,22 @@ void SyncChain::thrSync5_Dett_Run() {
            PerLaPagina(pagine_.at(prima_)));
 }
 
-void SyncChain::tmrSync5_Dett_Action() {
-  QString page;
-  const Risposta got = Prendi(cHttpDett, tmrSync5_Dett, &page);
-  if (got == Risposta::Attesa) return;
-  if (got == Risposta::Errore) {
-    NonAvuta(prima_, false, Mancanza(cHttpDett));
-    return;
-  }
-  Arrivata(prima_, false, page);
-}
+void SyncChain::tmrSync5_Dett_Action() { RispostaDellaPagina(Canale::Prima, cHttpDett, tmrSync5_Dett); }
 
-void SyncChain::NonAvuta(int index, bool diNuovo, const Mancata& m) {
-  (diNuovo ? diNuovo_ : prima_) = -1;
+void SyncChain::NonAvuta(int index, Canale canale, const Mancata& m) {
+  Posto(canale) = -1;
   Pagina& p = pagine_[index];
-  if (!p.conferma.NonScaricata(m.motivo, m.passeggera)) {
+  if (!p.conferma.NonScaricata(m.motivo, m.passeggera, !m.limitata)) {
     Incoerente(index, "NonScaricata");
     return;
   }
   if (p.conferma.stato() == mConferma::Conferma::Stato::DaRiprovare) {
     // A failure that may pass: the page is asked for again after a pause
-    // (at least the wait the site asked for), on the client of the requests
-    // asked again; the next pages' first requests go on meanwhile.
-    const int pausa = std::max(p.conferma.PausaMs(iPausaRiprovaMs), m.attesaMs);
+    // (at least the wait the site asked for; a 429 under the pace, at its
+    // turn), on the client of its own, at the turn kept for it; the next
+    // pages' requests go on meanwhile.
+    const qint64 minimo = m.limitata ? m.attesaMs : std::max<qint64>(p.conferma.PausaMs(iPausaRiprovaMs), m.attesaMs);
+    const qint64 pausa = Prenota(minimo);
     // (A page already read, asked again to confirm it, is said as such.)
     emit RigaLog(p.conferma.Letture().isEmpty()
                      ? QStringLiteral("%1 non scaricata: %2; %3la chiedo di nuovo fra %4.")
@@ -1299,8 +1415,9 @@ void SyncChain::NonAvuta(int index, bool diNuovo, const Mancata& m) {
                      : QStringLiteral("%1, già letta, non scaricata quando l'ho chiesta di nuovo per conferma: %2; "
                                       "%3la chiedo ancora fra %4.")
                            .arg(p.Cosa(), m.motivo, AttesaDetta(m.attesaMs), Durata(pausa)));
-    DopoPausa(pausa, [this, index] {
-      daRichiedere_ << index;
+    DopoPausa(int(pausa), [this, index, turno = orologio_.elapsed() + pausa] {
+      turnoDi_[index] = turno;
+      daRiprovare_ << index;
       Avanza();
     });
   } else if (!p.premi && !p.dellaCopia && !primeFinite_) {
@@ -1316,7 +1433,7 @@ void SyncChain::NonAvuta(int index, bool diNuovo, const Mancata& m) {
   Avanza();
 }
 
-void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
+void SyncChain::Arrivata(int index, Canale canale, const QString& page) {
   Pagina& p = pagine_[index];
   const mConferma::Conferma::Arrivo arrivo = p.conferma.Arrivata(page);
   if (arrivo == mConferma::Conferma::Arrivo::Rifiutato) {
@@ -1325,7 +1442,7 @@ void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
   }
   if (arrivo == mConferma::Conferma::Arrivo::LettaUguale) {
     // The text of the reply before: read alike.
-    DopoLettura(index, diNuovo);
+    DopoLettura(index, canale);
     return;
   }
   // The site's newest draw, whose page a caption about the latest draw speaks of.
@@ -1334,7 +1451,7 @@ void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
       [page, slug = p.slug, concorso = p.concorso, what = p.Cosa(), ultimaDelSito, tasks = Lavori()](DbSQLite&) {
         return LeggiDettaglio(page, slug, concorso, what, ultimaDelSito, tasks->fermaLettura);
       },
-      [this, index, diNuovo](const Lettura& letta) {
+      [this, index, canale](const Lettura& letta) {
         if (letta.fermata) {
           FermataUtente();
           return;
@@ -1343,7 +1460,7 @@ void SyncChain::Arrivata(int index, bool diNuovo, const QString& page) {
           Incoerente(index, "Letta");
           return;
         }
-        DopoLettura(index, diNuovo);
+        DopoLettura(index, canale);
       },
       QString());
 }
@@ -1357,8 +1474,8 @@ void SyncChain::Incoerente(int index, const char* chiamata) {
                                    "estrazione è stata salvata su di esse. Premere di nuovo \"Aggiorna estrazioni\"."));
 }
 
-void SyncChain::DopoLettura(int index, bool diNuovo) {
-  (diNuovo ? diNuovo_ : prima_) = -1;
+void SyncChain::DopoLettura(int index, Canale canale) {
+  Posto(canale) = -1;
   if (pagine_.at(index).conferma.stato() == mConferma::Conferma::Stato::DaRichiedere) daRichiedere_ << index;
   Avanza();
 }
@@ -1608,12 +1725,15 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
   for (const QString& line : righe) emit RigaLog(line);
   // Every value the write changed, from what to what.
   const QString cambi = index < esame_.voci.size() ? esame_.voci.at(index).cambi : QString();
+  // (And what its page does not show yet, kept or still missing.)
+  QString nonMostrati = index < esame_.voci.size() ? esame_.voci.at(index).nonMostrati : QString();
+  if (!nonMostrati.isEmpty()) nonMostrati = u' ' + nonMostrati.at(0).toUpper() + nonMostrati.mid(1) + u'.';
   if (p.premi && r.stored() && (!p.ultima || !cambi.isEmpty()))
-    emit RigaLog(QStringLiteral("Premi %1 aggiornati come li mostra la sua pagina%2.")
+    emit RigaLog(QStringLiteral("Premi %1 aggiornati come li mostra la sua pagina%2.%3")
                      .arg(p.ultima ? QStringLiteral("dell'ultima estrazione in archivio, la %1,")
                                          .arg(mDrawStoring::DrawName(p.concorso, p.anno))
                                    : QStringLiteral("dell'estrazione %1").arg(mDrawStoring::DrawName(p.concorso, p.anno)),
-                          cambi.isEmpty() ? QString() : QStringLiteral(": ") + cambi));
+                          cambi.isEmpty() ? QString() : QStringLiteral(": ") + cambi, nonMostrati));
   if (p.premi) {
     // The prizes of the stored draw are not needed to look for new draws: a
     // refresh refused keeps them and the writes go on, unless another program
@@ -1634,12 +1754,17 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
     return;
   }
   ++scritte_;
-  // A draw stored before its prizes were out: read again until they are.
+  // A draw stored before its prizes were all out: read again until they are.
   if (r.stored() && mDrawStoring::PremiNonPubblicati(r.values))
     emit RigaLog(QStringLiteral("Estrazione %1 salvata senza premi: la sua pagina non li mostra ancora (ogni categoria "
                                 "senza vincitori né quota). Un prossimo aggiornamento rilegge la pagina finché non li "
                                 "mostra.")
                      .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
+  else if (const auto mancanti = r.stored() ? mDrawStoring::PremiNonAncoraPubblicati(r.values) : QVector<int>();
+           !mancanti.isEmpty())
+    emit RigaLog(QStringLiteral("Estrazione %1 salvata senza tutti i premi: la sua pagina non mostra ancora %2 (nessun "
+                                "vincitore né quota). Un prossimo aggiornamento rilegge la pagina finché non li mostra.")
+                     .arg(mDrawStoring::DrawName(p.concorso, p.anno), mDrawStoring::PremiDi(mancanti)));
   if (r.stored()) emit EstrazioneSalvata(p.anno, p.concorso);
   // The draw is in the archive and the pointer on it: the labels say so now,
   // also when a stop ends the chain right after.

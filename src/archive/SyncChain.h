@@ -22,7 +22,9 @@
 // at every update, and asked for again when they show otherwise than the
 // archive holds. The requests asked again go on a client of their own
 // (cHttpLastDett), beside the first requests of the next pages (cHttpDett),
-// so that a catch-up takes little longer than one request a page would.
+// so that a catch-up takes little longer than one request a page would; a
+// page asked again after a quick failure goes on a third (cHttpRiprova), at
+// the moment its row says.
 // What each page gives, once decided, is kept as the values of its draw, not
 // as the page. The site's newest draw's page is read first (a row says so):
 // a caption about the latest draw ("Ultima estrazione") speaks of that draw.
@@ -84,8 +86,13 @@
 // long, no other request goes before it ends, and the row says it ("il sito
 // chiede di attendere 1 s"); a longer one is not waited for, and the request
 // counts as failed, its row saying how long the site asked. From the first
-// 429 on, every request of the update waits its turn (RitmoRichieste.h), and
-// a row says how far apart they now go; without a 429 nothing waits. A request
+// 429 on, every request of the update waits its turn (RitmoRichieste.h): a
+// row says why, and once requests pass again another says how far apart they
+// now go; without a 429 nothing waits. A 429 under that pace does not count
+// against a page's requests asked again (the site merely limits its rate),
+// unless the site has refused every request for kAttesaMassimaMs. The pause a
+// row says before a page asked again is when it really goes: its turn is
+// kept for it, no other request taking it. A request
 // still without a reply after iAvvisoAttesaMs from its sending is said. The program data and the prize
 // refresh of the latest stored draw are not needed to bring the draws up to
 // date: when they fail, a row says so and the chain goes on. A year page that
@@ -170,10 +177,13 @@ class SyncChain : public QObject {
   ClsHttp* cHttpDett = nullptr;
   ClsHttp* cHttpLastDett = nullptr;
   ClsHttp* cHttpProgramData = nullptr;
+  // The pages asked for again after a quick failure.
+  ClsHttp* cHttpRiprova = nullptr;
   QTimer* tmrSync1_ProgramData = nullptr;
   QTimer* tmrSync3_UpdLastDett = nullptr;
   QTimer* tmrSync4_Anno = nullptr;
   QTimer* tmrSync5_Dett = nullptr;
+  QTimer* tmrRiprova = nullptr;
   // The day taken as today: a draw dated after it is not stored. Invalid:
   // the system's date.
   QDate Oggi;
@@ -195,9 +205,11 @@ class SyncChain : public QObject {
   // How many of the newest stored draws each update reads again (about two
   // weeks of draws): a correction the site made to one of them is seen.
   static constexpr int kStoriciRiletti = 6;
-  // How many stored draws with values no draw of their time can have each
-  // update reads again at most (the oldest first): an archive an earlier
-  // build filled with them costs no update more than some pages.
+  // How many stored draws each update reads again at most besides the
+  // newest, among those with values no draw of their time can have and
+  // those stored before their prizes were all out (by turns: never the same
+  // ones for good while others wait): an archive an earlier build filled
+  // with them costs no update more than some pages.
   static constexpr int kImpossibiliRiletti = 20;
 
   // New clients, the synchronisation pointer read (or made when the
@@ -234,6 +246,8 @@ class SyncChain : public QObject {
   void tmrSync4_Anno_Action();
   void thrSync5_Dett_Run();
   void tmrSync5_Dett_Action();
+  void thrRiprova_Run();
+  void tmrRiprova_Action();
 
   // Whether a request for `url` is waiting its turn (made, not sent yet).
   bool InAttesaDelTurno(const QString& url) const;
@@ -273,22 +287,34 @@ class SyncChain : public QObject {
     QString cosa;
     bool senzaCache = false;
     QString riga;  // the row said as it leaves (none: none)
+    qint64 riservata = -1;  // the turn kept for it (Prenota), on the chain's clock; -1: none
   };
   // Sends the requests whose turn has come, in order, and waits for the next turn.
   void Turno();
   void Invia(const Richiesta& r);
   // The pace of the requests after a failed one (a 429, a wait the site
-  // asked for); a row says when the spacing begins or grows.
+  // asked for); a row says why when the spacing begins.
   void Rallenta(const ClsHttp* client);
   // A failed request as the chain takes it: why (the client's words, and the
   // wait the site asked for when it is longer than the chain waits), whether
-  // it is asked again, and the wait the site asked for (0: none).
+  // it is asked again, the wait the site asked for (0: none), and whether it
+  // is a 429 under the pace, which does not count against the requests asked
+  // again (`limitata`).
   struct Mancata {
     QString motivo;
     bool passeggera = false;
     int attesaMs = 0;
+    bool limitata = false;
   };
-  static Mancata Mancanza(const ClsHttp* client);
+  Mancata Mancanza(const ClsHttp* client) const;
+  // Keeps a turn for a request asked again after a quick failure, at least
+  // `minimoMs` from now, where the pace lets it go and no other kept turn
+  // stands in its way: how long from now (the row says it) it goes. The
+  // request made at its pause's end (riservaAllInvio_) takes it.
+  qint64 Prenota(qint64 minimoMs);
+  // Whether a request without a kept turn, sent at `ora`, would make a kept
+  // one wait: when that turn comes, on the chain's clock (-1: it would not).
+  qint64 TurnoTenuto(qint64 ora);
   void AvviaPasso(QTimer* timer, void (SyncChain::*run)());
   // `senzaCache`: no cache on the way may answer (a page asked for again).
   // `cosa`: what is asked for, as the row of a long wait names it ("i dati del programma").
@@ -349,16 +375,22 @@ class SyncChain : public QObject {
   // Sends the requests that can go (a first request, one asked again); once
   // every page is decided or in doubt, the check.
   void Avanza();
-  // A reply of page `index`, on the client of the requests asked again or
-  // not: taken as read alike, or read on the worker.
-  void Arrivata(int index, bool diNuovo, const QString& page);
-  void DopoLettura(int index, bool diNuovo);
+  // The client a page's request went on: its first request, a request asked
+  // again once the one before was read, one asked again after a quick failure.
+  enum class Canale { Prima, DiNuovo, Riprova };
+  int& Posto(Canale canale) { return canale == Canale::Prima ? prima_ : canale == Canale::DiNuovo ? diNuovo_ : riprova_; }
+  // The reply (or the failure) of the request on `canale`'s client, taken
+  // when it came (its step's poll): Arrivata or NonAvuta.
+  void RispostaDellaPagina(Canale canale, ClsHttp* client, QTimer* timer);
+  // A reply of page `index`, on its client: taken as read alike, or read on the worker.
+  void Arrivata(int index, Canale canale, const QString& page);
+  void DopoLettura(int index, Canale canale);
   // A call on the replies of page `index` that they refused (the chain and
   // them no longer agree): the update ends, nothing written on them.
   void Incoerente(int index, const char* chiamata);
   // The request of page `index` failed (`m.passeggera`: quickly, in a way
   // that may pass: asked again after a pause, within its requests).
-  void NonAvuta(int index, bool diNuovo, const Mancata& m);
+  void NonAvuta(int index, Canale canale, const Mancata& m);
   // Runs `poi` after `ms`, unless the steps are stopped meanwhile; a stop
   // pressed during the pause ends the chain at once.
   void DopoPausa(int ms, std::function<void()> poi);
@@ -410,9 +442,14 @@ class SyncChain : public QObject {
     // with the copy's values (read with `riferimento`): their pages are not
     // needed.
     QVector<mArchiveRebuild::DelRiferimento> dellaCopia;
-    // The stored draws up to it with values no draw of their time can have
-    // (read with `riferimento`): their pages are read again too.
+    // The stored draws up to it whose pages are read again too (read with
+    // `riferimento`): with values no draw of their time can have, or stored
+    // before their prizes were all out; at most kImpossibiliRiletti, chosen
+    // by turns (mArchiveRebuild::DaRileggere), the number of the update's
+    // choice, and how many others wait.
     QVector<mArchiveRebuild::Impossibile> impossibili;
+    qint64 giro = 0;
+    int altre = 0;
   };
   // The newest synchronisation row (anno and concorso as they are when the
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
@@ -420,7 +457,8 @@ class SyncChain : public QObject {
   // `riferimento` (an update's dispatch), also what the update reads besides
   // the pointer: the reference copy's later draws and the stored draws with
   // values no draw of their time can have.
-  static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento = false);
+  static Puntatore LeggiPuntatore(DbSQLite& archive, qint64 anno, qint64 concorso, bool riferimento = false,
+                                  qint64 giro = 0);
   // The pointer read at the opening, waiting at most `attesaMs` for another
   // program's lock, into UP01_LAST_* and the labels (or a row that says why
   // not); false, with nothing said, when a lock was met and `attesaMs` is
@@ -471,6 +509,9 @@ class SyncChain : public QObject {
   // build stored them so): their pages are read again at every update, as
   // the newest stored draws' are, until two replies alike put them right.
   QVector<mArchiveRebuild::Impossibile> impossibili_;
+  // ... the update's choice of them, and how many others wait their turn.
+  qint64 giroRiletture_ = 0;
+  int altreDaRileggere_ = 0;
   // The draws of the update: the stored draws read again, then the draws the
   // year pages list, in order.
   QVector<Pagina> pagine_;
@@ -480,11 +521,15 @@ class SyncChain : public QObject {
   // The order of the pages' first requests (indexes of pagine_), and the next one.
   QVector<int> ordine_;
   int prossima_ = 0;
-  // The page whose first request (cHttpDett), or request asked again
-  // (cHttpLastDett), is on its way or being read; -1: none.
-  int prima_ = -1, diNuovo_ = -1;
-  // The pages to ask for again, in the order they came due.
+  // The page whose first request (cHttpDett), request asked again
+  // (cHttpLastDett) or request asked again after a quick failure
+  // (cHttpRiprova) is on its way or being read; -1: none.
+  int prima_ = -1, diNuovo_ = -1, riprova_ = -1;
+  // The pages to ask for again, in the order they came due; those asked
+  // again after a quick failure, with their kept turns.
   QVector<int> daRichiedere_;
+  QVector<int> daRiprovare_;
+  QHash<int, qint64> turnoDi_;
   // A request failed for good: no further page is asked for the first
   // time; the page whose request it was.
   bool primeFinite_ = false;
@@ -500,6 +545,12 @@ class SyncChain : public QObject {
   // The row the next request made says as it leaves ("Rileggo la pagina ..."):
   // set just before the step that makes it, taken by Richiedi.
   QString rigaAllInvio_;
+  // The turn the next request made takes (Prenota), as rigaAllInvio_; -1: none.
+  qint64 riservaAllInvio_ = -1;
+  // The turns kept, on the chain's clock.
+  QVector<qint64> riservate_;
+  // The pace set anew once requests pass again after the first 429 is said (once an update).
+  bool ritmoDetto_ = false;
   QTimer* tmrTurno_ = nullptr;
   QHash<const ClsHttp*, qint64> inviataAlle_;
   // The pauses before a request asked again, still to end; raised by every

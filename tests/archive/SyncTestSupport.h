@@ -161,6 +161,23 @@ class BusyFile {
   std::atomic<bool> holding_{false}, started_{false};
 };
 
+// The stored draws (anno, from) to (anno, to) as an earlier update stored
+// them before their prizes were out: every category nobody won with no
+// prize, the totals 0, their jackpot and prize pool as they are.
+inline void SenzaPremi(DbSQLite& db, qint64 anno, qint64 from, qint64 to) {
+  QStringList nessuno;
+  for (const char* c : mDB::kCategorie)
+    nessuno << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
+  db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = %2 and ES02_CONCORSO between %3 and %4;\n"
+                               "update ES03_INFO set ES03_NUMTOTWIN = 0, ES03_IMPTOTWIN = 0 where ES03_ANNO = %2 and "
+                               "ES03_CONCORSO between %3 and %4;")
+                    .arg(nessuno.join(QStringLiteral(", ")))
+                    .arg(anno)
+                    .arg(from)
+                    .arg(to));
+  EXPECT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+}
+
 // Tests reach the local site directly, whatever proxy the machine names.
 inline void WithoutProxy() {
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})

@@ -697,11 +697,15 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
 }  // namespace
 
 // No draw of the history holds a value no draw of its time can have: the
-// whole shipped archive lists none. A draw stored without its SuperStar, one
-// stored before its prizes were out (nobody won anything), and one with a
+// whole shipped archive lists none (its draw of 03/02/2009 without winners
+// of the 3 points, its draws before 02/02/2016 without the 2 points and
+// before the SuperStar without its categories included). A draw stored
+// without its SuperStar, one stored before its prizes were out (nobody won
+// anything), one stored before its SuperStar prizes were out, and one with a
 // prize of 0 beside its winners, are found (oldest first, each with what is
-// wrong), and a rebuild keeps them as stored, and a draw an earlier build
-// stored with another's winners too.
+// wrong, or with the categories not out, which are no damage), and a rebuild
+// keeps them as stored, and a draw an earlier build stored with another's
+// winners too.
 TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   DbSQLite reference(synctest::ReferenceArchive());
   ASSERT_TRUE(reference.ConnectForWorker(true));
@@ -712,7 +716,8 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
 
   const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("impossibili.s3db"));
   const int total = Totale();
-  const auto ss = Chiave(total - 30), senzaPremi = Chiave(total - 16), prize = Chiave(total - 12);
+  const auto ss = Chiave(total - 30), senzaPremi = Chiave(total - 16), senzaSuperStar = Chiave(total - 14),
+             prize = Chiave(total - 12);
   const auto& winners5 = synctest::History().at(total - 12).detail.value(QStringLiteral("vincitori_5"));
   {
     DbSQLite db(file);
@@ -743,31 +748,39 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     // A draw stored before its prizes were out: nobody won anything, the
     // totals 0, its jackpot and pool as they are.
-    QStringList nessuno;
-    for (const char* c : mDB::kCategorie)
-      nessuno << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
-    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = %2 and ES02_CONCORSO = %3;\n"
-                                 "update ES03_INFO set ES03_NUMTOTWIN = 0, ES03_IMPTOTWIN = 0 where ES03_ANNO = %2 and "
-                                 "ES03_CONCORSO = %3;")
-                      .arg(nessuno.join(QStringLiteral(", ")))
-                      .arg(senzaPremi.first)
-                      .arg(senzaPremi.second));
+    synctest::SenzaPremi(db, senzaPremi.first, senzaPremi.second, senzaPremi.second);
+    // One stored before its SuperStar prizes were out: those categories empty.
+    QStringList superstar;
+    for (const char* c : {"0SS", "1SS", "2SS", "3SS", "4SS", "5SS"})
+      superstar << QStringLiteral("ES02_NUMWIN_%1 = 0, ES02_QUOTA_%1 = 0").arg(QLatin1String(c));
+    db.SQLExecute(QStringLiteral("update ES02_MONTEPREMI set %1 where ES02_ANNO = %2 and ES02_CONCORSO = %3;")
+                      .arg(superstar.join(QStringLiteral(", ")))
+                      .arg(senzaSuperStar.first)
+                      .arg(senzaSuperStar.second));
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
     const auto found = mArchiveRebuild::ConValoriImpossibili(db);
     ASSERT_TRUE(found.has_value());
-    ASSERT_EQ(found->size(), 3);
+    ASSERT_EQ(found->size(), 4);
     EXPECT_EQ(std::pair(found->at(0).valori.anno, found->at(0).valori.concorso), ss);
     EXPECT_EQ(found->at(0).cosa, QStringList({QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal "
                                                              "28/03/2006)")}));
+    EXPECT_TRUE(found->at(0).nonPubblicati.isEmpty());
+    // (The 4, 3 and 2 points and the SuperStar's 0 to 3, by kCategoryKeys.)
     EXPECT_EQ(std::pair(found->at(1).valori.anno, found->at(1).valori.concorso), senzaPremi);
-    EXPECT_EQ(found->at(1).cosa, QStringList({QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come "
-                                                             "la mostra una pagina che non ha ancora i premi)")}));
-    EXPECT_EQ(std::pair(found->at(2).valori.anno, found->at(2).valori.concorso), prize);
-    EXPECT_EQ(found->at(2).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
-    // Up to a draw before the second, only the first.
+    EXPECT_TRUE(found->at(1).cosa.isEmpty());
+    EXPECT_EQ(found->at(1).nonPubblicati, QVector<int>({0, 1, 2, 6, 7, 8, 9}));
+    EXPECT_EQ(mDrawStoring::PremiDi(found->at(1).nonPubblicati),
+              QStringLiteral("i premi di 4, 3 e 2 punti e i premi SuperStar di 3, 2, 1 e 0 punti"));
+    EXPECT_EQ(std::pair(found->at(2).valori.anno, found->at(2).valori.concorso), senzaSuperStar);
+    EXPECT_TRUE(found->at(2).cosa.isEmpty());
+    EXPECT_EQ(found->at(2).nonPubblicati, QVector<int>({6, 7, 8, 9}));
+    EXPECT_EQ(std::pair(found->at(3).valori.anno, found->at(3).valori.concorso), prize);
+    EXPECT_EQ(found->at(3).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
+    EXPECT_TRUE(found->at(3).nonPubblicati.isEmpty());
+    // Up to a draw before the last, only the first three.
     const auto before = mArchiveRebuild::ConValoriImpossibili(db, prize.first, prize.second - 1);
     ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(before->size(), 2);
+    EXPECT_EQ(before->size(), 3);
   }
   // A rebuild from a draw before both keeps them as they are stored.
   const QString dump = synctest::DumpFile(file);
@@ -778,5 +791,103 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   ASSERT_TRUE(prepared.Ready()) << prepared.outcome().message.toStdString();
   const Outcome done = mArchiveRebuild::PutInPlace(prepared);
   ASSERT_TRUE(done.ok) << done.message.toStdString();
+  EXPECT_EQ(synctest::DumpFile(file), dump);
+}
+
+// The draws to read again an update chooses by turns: with more waiting than
+// it reads, the newest first at first; then those never chosen, then those
+// chosen least lately; an update that chooses again (after a put-back) keeps
+// its choice; a draw no longer waiting is forgotten; every draw waiting is
+// chosen within as many updates as there are `quanti` of them, and a draw
+// stored now without its prizes at the next one. With no more waiting than
+// it reads, all of them, and nothing written.
+TEST(ValoriImpossibili, TheDrawsReadAgainAreChosenByTurns) {
+  const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("a_turno.s3db"));
+  DbSQLite db(file);
+  ASSERT_TRUE(db.Connect());
+  const int total = Totale();
+  auto waiting = [&](int from, int count) {
+    QVector<mArchiveRebuild::Impossibile> out;
+    for (int i = from; i < from + count; ++i) {
+      mArchiveRebuild::Impossibile d;
+      std::tie(d.valori.anno, d.valori.concorso) = Chiave(i);
+      d.nonPubblicati = {2};
+      out << d;
+    }
+    return out;
+  };
+  auto keys = [](const mArchiveRebuild::Riletture& r) {
+    QVector<std::pair<qint64, qint64>> out;
+    for (const auto& d : r.scelte) out << std::pair(d.valori.anno, d.valori.concorso);
+    return out;
+  };
+  auto range = [](int from, int to) {
+    QVector<std::pair<qint64, qint64>> out;
+    for (int i = from; i <= to; ++i) out << Chiave(i);
+    return out;
+  };
+  const int first = total - 40;
+  const auto tutte = waiting(first, 22);
+
+  // As many as it reads: all, nothing written.
+  const auto poche = mArchiveRebuild::DaRileggere(db, waiting(first, 20), 20, 0);
+  ASSERT_TRUE(poche.has_value());
+  EXPECT_EQ(poche->scelte.size(), 20);
+  EXPECT_EQ(poche->altre, 0);
+  const auto tabella = db.SQLSelect(QStringLiteral("select count(*) from sqlite_master where name = 'UP02_RILETTURE';"));
+  ASSERT_TRUE(tabella.has_value());
+  EXPECT_EQ(tabella->Field(0, 0).IntegerValue(), 0);
+
+  // 22: the newest 20, the oldest first in the choice; chosen again in the same update, the same.
+  const auto primo = mArchiveRebuild::DaRileggere(db, tutte, 20, 0);
+  ASSERT_TRUE(primo.has_value()) << db.ErrorMessage.toStdString();
+  EXPECT_EQ(keys(*primo), range(first + 2, first + 21));
+  EXPECT_EQ(primo->altre, 2);
+  const auto ancora = mArchiveRebuild::DaRileggere(db, tutte, 20, primo->giro);
+  ASSERT_TRUE(ancora.has_value());
+  EXPECT_EQ(keys(*ancora), keys(*primo));
+  // The next update: the two left, then the 18 chosen least lately, the newest first.
+  const auto secondo = mArchiveRebuild::DaRileggere(db, tutte, 20, 0);
+  ASSERT_TRUE(secondo.has_value());
+  EXPECT_GT(secondo->giro, primo->giro);
+  EXPECT_EQ(keys(*secondo), range(first, first + 1) + range(first + 4, first + 21));
+  // A draw stored now, waiting: chosen at the next update, before those chosen lately.
+  auto conNuova = tutte;
+  conNuova << waiting(total - 1, 1);
+  const auto terzo = mArchiveRebuild::DaRileggere(db, conNuova, 20, 0);
+  ASSERT_TRUE(terzo.has_value());
+  EXPECT_TRUE(keys(*terzo).contains(Chiave(total - 1)));
+  EXPECT_TRUE(keys(*terzo).contains(Chiave(first + 2)) && keys(*terzo).contains(Chiave(first + 3)));
+  // Every draw of 45 waiting chosen within three updates.
+  const auto molte = waiting(first - 23, 45);
+  QSet<std::pair<qint64, qint64>> scelte;
+  for (int volta = 0; volta < 3; ++volta) {
+    const auto r = mArchiveRebuild::DaRileggere(db, molte, 20, 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->altre, 25);
+    for (const auto& k : keys(*r)) scelte.insert(k);
+  }
+  EXPECT_EQ(scelte.size(), 45);
+  // A draw no longer waiting is forgotten.
+  ASSERT_TRUE(mArchiveRebuild::DaRileggere(db, waiting(first, 21), 20, 0).has_value());
+  const auto ricordate = db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE;"));
+  ASSERT_TRUE(ricordate.has_value());
+  EXPECT_LE(ricordate->Field(0, 0).IntegerValue(), 21);
+  const auto fuori = db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE where UP02_ANNO = ? and "
+                                                 "UP02_CONCORSO = ?;"),
+                                  {QVariant::fromValue(Chiave(total - 1).first), QVariant::fromValue(Chiave(total - 1).second)});
+  ASSERT_TRUE(fuori.has_value());
+  EXPECT_EQ(fuori->Field(0, 0).IntegerValue(), 0);
+  db.Close();
+
+  // A rebuild keeps what the archive remembers.
+  const QString dump = synctest::DumpFile(file);
+  ASSERT_TRUE(dump.contains(QStringLiteral("UP02_RILETTURE:\n")));
+  Request request;
+  request.archive = file;
+  std::tie(request.anno, request.concorso) = Chiave(total - 5);
+  auto prepared = mArchiveRebuild::Prepare(request);
+  ASSERT_TRUE(prepared.Ready()) << prepared.outcome().message.toStdString();
+  ASSERT_TRUE(mArchiveRebuild::PutInPlace(prepared).ok);
   EXPECT_EQ(synctest::DumpFile(file), dump);
 }

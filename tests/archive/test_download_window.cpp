@@ -139,9 +139,9 @@ class DownloadWindow : public ::testing::Test {
     EXPECT_TRUE(w->cmdClose->isEnabled());
     EXPECT_FALSE(w->cmdFerma->isEnabled());
     const SyncChain* c = w->sync;
-    for (QTimer* t : {c->tmrSync1_ProgramData, c->tmrSync3_UpdLastDett, c->tmrSync4_Anno, c->tmrSync5_Dett})
+    for (QTimer* t : {c->tmrSync1_ProgramData, c->tmrSync3_UpdLastDett, c->tmrSync4_Anno, c->tmrSync5_Dett, c->tmrRiprova})
       EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
-    for (ClsHttp* h : {c->cHttpProgramData, c->cHttpLastDett, c->cHttpAnno, c->cHttpDett})
+    for (ClsHttp* h : {c->cHttpProgramData, c->cHttpLastDett, c->cHttpAnno, c->cHttpDett, c->cHttpRiprova})
       EXPECT_FALSE(h->InCorso());
   }
 
@@ -3454,9 +3454,12 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        AskedAgain(page(162) + " non scaricata", "HTTP 503 (servizio non disponibile)", "la chiedo", 2)
            << "Fine aggiornamento.",
        true, 4},
+      // A 429 without a wait: every request waits a second, the page's too.
       {"draw 150's page 429 once", path(150), 1, 429, false,
-       AskedAgain(page(150) + " non scaricata", "HTTP 429 (troppe richieste)", "la chiedo", 1) << "Fine aggiornamento.",
-       true, 3},
+       {"Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio altre "
+        "richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta.",
+        page(150) + " non scaricata: HTTP 429 (troppe richieste); la chiedo di nuovo fra 1 s.", "Fine aggiornamento."},
+       true, 3, {}, 900},
       // A busy site that recovers within a page's requests: the requests
       // asked again use up none of the replies that confirm the page.
       {"draw 152's page 500 three times", path(152), 3, 500, false,
@@ -3482,8 +3485,8 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
       // The wait the site asks for is kept, whatever the program's pause,
       // and from the first 429 on every request waits its turn.
       {"draw 150's page 429 once, asking for 1 s", path(150), 1, 429, false,
-       {"Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad almeno 250 ms l'una "
-        "dall'altra.",
+       {"Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad allora non invio "
+        "altre richieste, poi le invio distanziate, al ritmo che il sito accetta.",
         page(150) + " non scaricata: HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora "
                     "non invio altre richieste, e la chiedo di nuovo fra 1 s.",
         "Fine aggiornamento."},
@@ -3501,7 +3504,15 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
        AskedAgain(page(162) + " non scaricata", "HTTP 500 (errore interno del server)")
            << newestNotHad << "Aggiornamento interrotto.",
        false, 4},
-      // A wait longer than two minutes is not waited for: the request fails.
+      // A wait longer than two minutes is not waited for: the request fails,
+      // and the row of the first 429 says what the site asked.
+      {"the newest draw's page 429, asking for 5 minutes", path(162), 0, 429, false,
+       {"Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 300 s, oltre i 120 s che "
+        "attendo al massimo: non invio altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta.",
+        newestNotHadBecause(QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 300 s, oltre i 120 s "
+                                           "che attendo al massimo")),
+        "Aggiornamento interrotto."},
+       false, 1, "300"},
       {"the newest draw's page 503, asking for 10 minutes", path(162), 0, 503, false,
        {newestNotHadBecause(QStringLiteral("HTTP 503 (servizio non disponibile); il sito chiede di attendere 600 s, "
                                            "oltre i 120 s che attendo al massimo")),
@@ -3564,9 +3575,10 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
       ASSERT_GE(askedAt.size(), 2);
       EXPECT_GE(askedAt.at(1) - askedAt.at(0), c.pauseAtLeastMs);
     }
-    // A page not asked again is said once.
+    // A page not asked again is said once (and the first 429, in a row of its own).
     if (c.asked == 1 && c.status > 0)
-      EXPECT_EQ(log.filter(QStringLiteral("HTTP %1").arg(c.status)).size(), 1) << log.join(u'\n').toStdString();
+      EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(?!Il sito risponde).*HTTP %1").arg(c.status))).size(), 1)
+          << log.join(u'\n').toStdString();
     if (!c.stored) {
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_ultima_non_scaricata.png"));
       // No row names a draw whose page was never asked for, and none is said twice.
@@ -3651,12 +3663,17 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
 }
 
 // A site that answers 429 beyond 5 requests a second (those it refused
-// counted too), with "Retry-After: 1" and without it. The first 429 starts
-// the spacing, said in one row; every later request of the update waits its
-// turn and the site's wait (a second when it says none), the spacing finding
-// the site's rate with a few refusals, each page asked again once at most,
-// and 100 draws are caught up in one press, equal to a fresh build. (The
-// program's own pauses: about a minute each.)
+// counted too), with "Retry-After: 1" and without it; one that refuses every
+// request for 3 s of every 10 s; and one that allows 10 requests in any 5 s
+// (20 draws). The first 429 starts the spacing, said in one row, and once
+// requests pass again one row says how far apart they go; every later
+// request of the update waits its turn and the site's wait (a second when it
+// says none), the spacing finding the site's rate with a few refusals, and
+// the draws are caught up in one press, equal to a fresh build. Each refused
+// page is asked again when its row says (the time the row names, to the
+// tenth of a second above it), never later, however many wait. (The
+// program's own pauses: about a minute each, some seconds against the
+// bursts, half a minute against the 5 s.)
 TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   const struct {
@@ -3664,25 +3681,41 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     int retryAfter;  // below 0: none
     QString first;   // the row of the first refusal
     QString wait;    // what a refusal's row says of the wait
+    bool bursts = false;  // refusing every request 3 s of every 10 s, not 5 a second
+    int perWindow = 5, windowMs = 1000;  // the limit: so many requests in any so many ms
+    int missing = 100;                   // the draws to catch up
   } cases[] = {
       {"with Retry-After: 1", 1,
-       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429): d'ora in poi le invio ad almeno 250 ms "
-                      "l'una dall'altra."),
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad "
+                      "allora non invio altre richieste, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora non invio altre "
                       "richieste, e ")},
       {"without Retry-After", -1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
-                      "altre richieste per 1 s, poi le invio ad almeno 250 ms l'una dall'altra, più vicine finché il "
-                      "sito le accetta."),
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); ")},
+      {"refusing every request 3 s of every 10 s", -1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
+       QStringLiteral("HTTP 429 (troppe richieste); "), true},
+      // (Counting over a longer time, as a site of so many a minute: long
+      // runs of refusals, several pages asked again at once.)
+      {"10 requests in any 5 s, without Retry-After", -1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
+       QStringLiteral("HTTP 429 (troppe richieste); "), false, 10, 5000, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    site.faults.rateLimit = 5;
+    site.faults = {};
+    site.faults.rateLimit = c.bursts ? 0 : c.perWindow;
+    site.faults.rateWindowMs = c.windowMs;
     site.faults.rateRetryAfter = c.retryAfter;
+    site.faults.burstRefuseMs = c.bursts ? 3000 : 0;
+    site.faults.burstPeriodMs = c.bursts ? 10000 : 0;
     const int refusedBefore = site.Refused();
     const qsizetype asked = site.Requests().size();
-    const QString archive = synctest::Copy(synctest::ArchiveWithout(100), QStringLiteral("sito_limitato.s3db"));
+    const QString archive = synctest::Copy(synctest::ArchiveWithout(c.missing), QStringLiteral("sito_limitato.s3db"));
     Open(archive);
     w->sync->iPausaRiprovaMs = mConferma::Conferma::kPausaMs;
     // A row that says a page is read is said as its request leaves, not while
@@ -3691,8 +3724,14 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     // newest draw's page and the others are asked on two connections, whose
     // requests may reach the site in either order.)
     QStringList saidEarly;
+    // When each row was said, and when each request reached the site.
+    QElapsedTimer clock;
+    clock.start();
+    QVector<std::pair<qint64, QString>> rows, requests;
+    site.onRequest = [&](const QString& path) { requests.push_back({clock.elapsed(), path}); };
     const QPointer<SyncChain> sync = w->sync;
     const QMetaObject::Connection said = QObject::connect(sync, &SyncChain::RigaLog, sync, [&, sync](const QString& row) {
+      rows.push_back({clock.elapsed(), row});
       if (!row.startsWith(QLatin1String("Leggo ")) && !row.startsWith(QLatin1String("Rileggo ")) &&
           !row.startsWith(QLatin1String("Chiedo ")))
         return;
@@ -3703,6 +3742,8 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
           },
           Qt::QueuedConnection);
     });
+    // (The update begins with a burst.)
+    site.RestartBursts();
     w->cmdSync->Push();
     // The window as the spacing begins: the rows of the refusals.
     if (guitest::WaitUntil([this] { return !w->LogMessages().filter(QStringLiteral("HTTP 429")).isEmpty(); }, 60000) &&
@@ -3710,24 +3751,63 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste.png"));
     ASSERT_TRUE(guitest::WaitUntil([this] { return !w->AggiornamentoInCorso(); }, 300000));
     QObject::disconnect(said);
+    site.onRequest = nullptr;
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(c.first), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più "
+                                        "piano, ora con una richiesta ogni "))
+                  .size(),
+              1)
+        << log.join(u'\n').toStdString();
     EXPECT_TRUE(saidEarly.isEmpty()) << saidEarly.first().toStdString();
-    // Each refusal said with its page and the site's wait (when it said one),
-    // and none twice for a page (its pause would then be longer).
-    const QStringList refused = log.filter(QStringLiteral("HTTP 429"));
-    for (const QString& row : refused.mid(1))
-      EXPECT_TRUE(row.endsWith(QStringLiteral(" non scaricata: ") + c.wait + QStringLiteral("la chiedo di nuovo fra 1 s.")) ||
-                  row.endsWith(QStringLiteral(" non scaricata quando l'ho chiesta di nuovo per conferma: ") + c.wait +
-                               QStringLiteral("la chiedo ancora fra 1 s.")))
-          << row.toStdString();
-    for (const QString& row : refused) EXPECT_FALSE(row.contains(QStringLiteral("fra 2 s"))) << row.toStdString();
+    // Each refusal said with its page, the site's wait (when it said one) and
+    // when the page is asked again: then it is, not later.
+    // (A draw's page, a year page or the program data: what is asked, then the wait.)
+    const QRegularExpression retry(QStringLiteral("^(?:Pagina dell'(?:ultima )?estrazione.* - Data (\\d\\d-\\d\\d-\\d{4})\\)?"
+                                                  "(?:, già letta,)? non scaricata(?: quando l'ho chiesta di nuovo per "
+                                                  "conferma)?|Pagina delle estrazioni del (\\d{4}) non scaricata|(Dati) del "
+                                                  "programma non scaricati): (.*)(?:la|li) chiedo (?:di nuovo|ancora) fra "
+                                                  "(?:(\\d+)(?:,(\\d))? s|(\\d+) ms)\\.$"));
+    int refusedRows = 0;
+    for (const auto& [at, row] : rows) {
+      if (!row.contains(QStringLiteral("HTTP 429")) || row.startsWith(QLatin1String("Il sito"))) continue;
+      ++refusedRows;
+      const QRegularExpressionMatch m = retry.match(row);
+      EXPECT_TRUE(m.hasMatch()) << row.toStdString();
+      if (!m.hasMatch()) continue;
+      EXPECT_EQ(m.captured(4), c.wait) << row.toStdString();
+      const qint64 pause =
+          m.captured(5).toLongLong() * 1000 + m.captured(6).toLongLong() * 100 + m.captured(7).toLongLong();
+      const QString path = !m.captured(3).isEmpty() ? QStringLiteral("/get-program-data/")
+                                                    : QStringLiteral("/estrazioni/") + m.captured(1) + m.captured(2);
+      const auto next = std::find_if(requests.cbegin(), requests.cend(),
+                                     [&, at = at](const auto& r) { return r.first > at && r.second == path; });
+      EXPECT_NE(next, requests.cend()) << row.toStdString();
+      if (next == requests.cend()) continue;
+      EXPECT_GE(next->first - at, pause - 100) << row.toStdString();
+      if (next->first - at > pause + 1000) {
+        // What went meanwhile, to tell why.
+        QStringList meanwhile;
+        for (const auto& r : rows)
+          if (r.first >= at - 2000 && r.first <= next->first) meanwhile << QString::number(r.first - at) + u' ' + r.second;
+        for (const auto& r : requests)
+          if (r.first >= at - 2000 && r.first <= next->first) meanwhile << QString::number(r.first - at) + u' ' + r.second;
+        ADD_FAILURE() << row.toStdString() << " asked again after " << next->first - at << " ms\n"
+                      << meanwhile.join(u'\n').toStdString();
+      }
+    }
+    // Never more than 4 s between two requests, however long the site refuses.
+    for (qsizetype i = 1; i < requests.size(); ++i)
+      EXPECT_LE(requests.at(i).first - requests.at(i - 1).first, RitmoRichieste::kIntervalloMassimoMs + 1000)
+          << requests.at(i).second.toStdString();
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
-    EXPECT_LE(refusals, 12) << log.join(u'\n').toStdString();
-    EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * 100 + refusals);
+    EXPECT_EQ(refusedRows, refusals);
+    EXPECT_LE(refusals, c.windowMs > 1000 || c.bursts ? 30 : 12) << log.join(u'\n').toStdString();
+    EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * c.missing + refusals);
+    EXPECT_GT(refusals, 0);
     if (c.retryAfter > 0)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_sito_che_limita_le_richieste_fine.png"));
     w->close();
@@ -4148,9 +4228,10 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
          f.noPrizesFor = 150;
          f.noPrizesYear = 2026;
        },
-       prefix + QStringLiteral("nessun premio (nessun vincitore in nessuna categoria, come la mostra una pagina che non "
-                               "ha ancora i premi)") +
-           readAgain,
+       // (No damage: its prizes were only not out yet.)
+       QStringLiteral("Estrazione 150/2026 in archivio senza premi: la sua pagina non li mostrava ancora quando è stata "
+                      "salvata. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito non li "
+                      "mostrano."),
        mDrawStoring::SenzaPremi(150, 2026, false),
        QStringLiteral("Premi dell'estrazione 150/2026 aggiornati come li mostra la sua pagina: "),
        QStringLiteral("i vincitori dei 2 punti %1 (in archivio: 0)")
@@ -4210,7 +4291,7 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
       ASSERT_TRUE(db.Connect());
       const auto v = mArchiveRebuild::InArchivio(db, 2026, 150);
       ASSERT_TRUE(v.has_value());
-      EXPECT_FALSE(mDrawStoring::ValoriImpossibili(*v).isEmpty());
+      EXPECT_FALSE(mDrawStoring::ValoriImpossibili(*v).isEmpty() && mDrawStoring::PremiNonAncoraPubblicati(*v).isEmpty());
     }
 
     // The site right: two replies alike put 150 right, and only it.
@@ -4241,4 +4322,312 @@ TEST_F(DownloadWindow, AValueNoDrawOfItsTimeCanHaveNeverStopsAnUpdate) {
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
   }
   site.faults = {};
+}
+
+namespace {
+
+// The categories (indexes of kCategoryKeys) among `keys` that the history's
+// draw has with winners.
+QVector<int> WithWinners(const mHistory::Draw& draw, const QStringList& keys) {
+  QVector<int> out;
+  for (int c = 0; c < mDrawStoring::kCategoryCount - 2; ++c) {
+    const QString k = QLatin1String(mDrawStoring::kCategoryKeys[size_t(c)]);
+    if (keys.contains(k) && draw.detail.value(QStringLiteral("vincitori_") + k).toLongLong() > 0) out << c;
+  }
+  return out;
+}
+
+const QStringList kSuperStar{"0ss", "1ss", "2ss", "3ss", "4ss", "5ss"};
+const QStringList kPrincipali{"2", "3", "4", "5", "6", "5p"};
+
+}  // namespace
+
+// A page that shows some prize categories empty (nobody winning, no prize),
+// as a site that publishes its prize table in stages, at every request: a
+// category the archive has with winners is never replaced, and the row names
+// those the page does not show yet; the page's other values change as they
+// always do, each said from what to what. The right stored 156 (among the
+// last six) with its 6, 5+1 and 5 points empty; the newest stored 161 with
+// its SuperStar categories empty; 158, stored by an earlier update with
+// another jackpot, with its SuperStar categories empty (the jackpot is
+// written); 158 stored with other numbers, its main categories empty (its
+// numbers are put right, its prizes kept). Each time the archive is then a
+// fresh build's. So it is with a jackpot the page shows as 0 (no draw has
+// one of 0): the newest stored 161's.
+TEST_F(DownloadWindow, ACategoryThePageShowsEmptyNeverReplacesAStoredOne) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  const QString kept = QStringLiteral(" (nessun vincitore né quota); restano quelli in archivio");
+  enum class Archivio { Giusto, AltroJackpot, AltriNumeri };
+  const struct {
+    const char* name;
+    int concorso;           // its page with `empty` categories empty (none: its jackpot 0)
+    QStringList empty;
+    Archivio stored;        // how an earlier update stored it
+    QString row;            // the row that says it (how it starts, with `ends`)
+    QString ends;
+  } cases[] = {
+      {"the right stored 156, its 6, 5+1 and 5 points empty", 156, {"6", "5p", "5"}, Archivio::Giusto,
+       QStringLiteral("Premi dell'estrazione 156/2026 non aggiornati: la sua pagina non mostra ancora ") +
+           mDrawStoring::PremiDi(WithWinners(Draw(index(156)), {"6", "5p", "5"})) + kept + u'.',
+       QString()},
+      {"the newest stored 161, its SuperStar categories empty", 161, kSuperStar, Archivio::Giusto,
+       QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati: la sua pagina non mostra ancora ") +
+           mDrawStoring::PremiDi(WithWinners(Draw(index(161)), kSuperStar)) + kept + u'.',
+       QString()},
+      {"158 stored with another jackpot, its SuperStar categories empty", 158, kSuperStar, Archivio::AltroJackpot,
+       QStringLiteral("Premi dell'estrazione 158/2026 aggiornati come li mostra la sua pagina: il jackpot "),
+       QStringLiteral(". La sua pagina non mostra ancora ") +
+           mDrawStoring::PremiDi(WithWinners(Draw(index(158)), kSuperStar)) + kept + u'.'},
+      {"158 stored with other numbers, its main categories empty", 158, kPrincipali, Archivio::AltriNumeri,
+       QStringLiteral("Estrazione 158/2026 in archivio corretta: la sua pagina mostra i numeri %1 (in archivio: %2).")
+           .arg(NumbersOf(Draw(index(158))), NumbersOf(Draw(index(158)), true)),
+       QString()},
+      {"the newest stored 161, its jackpot 0", 161, {}, Archivio::Giusto,
+       QStringLiteral("Premi dell'estrazione 161/2026 non aggiornati: la sua pagina non mostra ancora il jackpot (€ "
+                      "0,00); restano quelli in archivio."),
+       QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) {
+      if (c.empty.isEmpty()) {
+        f.zeroFor = c.concorso;
+        f.zeroYear = 2026;
+        f.zeroKey = QStringLiteral("jackpot");
+        return;
+      }
+      f.emptyCategoriesFor = c.concorso;
+      f.emptyCategoriesYear = 2026;
+      f.emptyCategories = c.empty;
+    });
+    QTemporaryDir dir;
+    // The reference copy ends at 152: the draws after it are the archive's own.
+    const bool earlier = c.stored != Archivio::Giusto;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(earlier ? 5 : 1),
+                                       synctest::ArchiveWithout(10));
+    if (earlier)
+      for (int concorso = 158; concorso <= 161; ++concorso)
+        StoreAsAnUpdateDid(archive, Draw(index(concorso)), [&](mDrawStoring::DetailDictionary& d) {
+          if (concorso != c.concorso) return;
+          if (c.stored == Archivio::AltroJackpot)
+            d.insert(QStringLiteral("jackpot"), QString::number(d.value(QStringLiteral("jackpot")).toDouble() + 1000, 'f', 2));
+          else
+            for (const char* key : {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_j", "num_ss"})
+              d.insert(QLatin1String(key), QString::number(d.value(QLatin1String(key)).toLongLong() % 90 + 1));
+        });
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    const QStringList said = log.filter(c.row);
+    ASSERT_EQ(said.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(said.first().startsWith(c.row) && said.first().endsWith(c.ends)) << said.first().toStdString();
+    // No stored category replaced by an empty one, whatever the row.
+    for (const QString& row : log)
+      EXPECT_FALSE(row.contains(QStringLiteral("SuperStar 0 (in archivio")) || row.contains(QStringLiteral(" 0 (in archivio: ")))
+          << row.toStdString();
+    if (c.concorso == 156) {
+      if (const int row = int(log.indexOf(said.first())); row >= 0)
+        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_con_categorie_vuote.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// A new draw whose page shows categories that have winners in every draw of
+// their time empty (its SuperStar's, or its main ones, on a page of the
+// markers alone) is stored as its page shows it, said in one row; while the
+// site ends at it and its page stays so, the next update writes nothing and
+// says so, and so does the one that stores the 10 draws published after it;
+// once its page shows every prize, 10 draws back, one update puts its prizes
+// right, said from what to what, and the archive is a fresh build's.
+TEST_F(DownloadWindow, ANewDrawWhosePrizesAreNotAllOutIsReadAgainUntilTheyAre) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const int at152 = total - 11;
+  const struct {
+    const char* name;
+    QStringList empty;
+    bool markersOnly;
+    QVector<int> missing;  // the categories said missing (every draw of 2026 has them with winners)
+  } cases[] = {
+      {"its SuperStar categories empty", kSuperStar, false, {6, 7, 8, 9}},
+      {"its main categories empty, a page of the markers alone", kPrincipali, true, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString prizes = mDrawStoring::PremiDi(c.missing);
+    site.LimitDraws(at152 + 1);
+    site.faults = Fault([&](auto& f) {
+      f.emptyCategoriesFor = 152;
+      f.emptyCategoriesYear = 2026;
+      f.emptyCategories = c.empty;
+      f.contractOnly = c.markersOnly;
+    });
+    QTemporaryDir dir;
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(11), synctest::ArchiveWithout(20));
+
+    // Stored as its page shows it.
+    Open(archive);
+    RunUpdate(120000);
+    QStringList log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 152/2026 salvata senza tutti i premi: la sua pagina non "
+                                                 "mostra ancora %1 (nessun vincitore né quota). Un prossimo "
+                                                 "aggiornamento rilegge la pagina finché non li mostra.")
+                                      .arg(prizes),
+                                  QStringLiteral("Fine aggiornamento.")}))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 1);
+    if (!c.markersOnly) {
+      if (const int row = int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))); row >= 0)
+        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_salvata_senza_tutti_i_premi.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    const QString stored = synctest::DumpFile(archive, kNoOperators);
+
+    // The site still ends at it, its page still so: nothing changes, said.
+    Open(archive);
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 152/2026 in archivio senza %1: la sua pagina non li "
+                                                 "mostrava ancora quando è stata salvata. Rileggo la sua pagina a ogni "
+                                                 "aggiornamento finché due risposte uguali del sito non li mostrano.")
+                                      .arg(prizes),
+                                  QStringLiteral("Premi dell'estrazione 152/2026 non aggiornati: la sua pagina non "
+                                                 "mostra ancora %1 (nessun vincitore né quota), e l'archivio non li "
+                                                 "ha: un prossimo aggiornamento la rilegge.")
+                                      .arg(prizes),
+                                  QStringLiteral("Fine aggiornamento.")}))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("nessuna estrazione del suo tempo")).isEmpty()) << log.join(u'\n').toStdString();
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), stored);
+
+    // 10 more draws out, its page still so: they are stored, it stays, said.
+    QString error;
+    ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
+    Open(archive);
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 10);
+    EXPECT_TRUE(log.contains(QStringLiteral("Premi dell'estrazione 152/2026 non aggiornati: la sua pagina non mostra "
+                                            "ancora %1 (nessun vincitore né quota), e l'archivio non li ha: un "
+                                            "prossimo aggiornamento la rilegge.")
+                                 .arg(prizes)))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+    // Its page whole, 10 draws back: one update puts it right, said from what to what.
+    site.faults = {};
+    const qsizetype asked = site.Requests().size();
+    Open(archive);
+    RunUpdate(120000);
+    log = w->LogMessages();
+    EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Premi dell'estrazione 152/2026 aggiornati come li mostra la sua "
+                                                 "pagina: "),
+                                  QStringLiteral("Fine aggiornamento.")},
+                            true))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(site.Requests().mid(asked).count(QStringLiteral("/estrazioni/") + SlugOf(Draw(at152))), 2);
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.faults = {};
+}
+
+// 22 draws stored with every prize 0 (before their prizes were out), past the
+// reference copy, the pages of the oldest 20 gone (404): an update reads 20
+// of them, the newest first, puts right the two whose pages it has, and says
+// that the other two wait and are read at the next update, which reads them;
+// the pages back, the next update puts them all right, and the archive is a
+// fresh build's. No row calls them damaged: their prizes were only not out.
+TEST_F(DownloadWindow, TheDrawsReadAgainNeverStarve) {
+  const QStringList skip{QStringLiteral("TB01_GIOCAONLINE"), QStringLiteral("UP02_RILETTURE")};
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), skip);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  auto path = [&](int concorso) { return QStringLiteral("/estrazioni/") + SlugOf(Draw(index(concorso))); };
+  QTemporaryDir dir;
+  const QString archive =
+      DataFolder(dir.path() + u'/', synctest::ReferenceArchive(), synctest::ArchiveWithout(30));
+  {
+    DbSQLite db(archive);
+    ASSERT_TRUE(db.Connect());
+    synctest::SenzaPremi(db, 2026, 133, 154);
+  }
+  for (int concorso = 133; concorso <= 152; ++concorso)
+    site.SetReply(path(concorso), {404, QByteArrayLiteral("<h1>Pagina non trovata</h1>")});
+  auto waitRow = [](int concorso) {
+    return QStringLiteral("Estrazione %1/2026 in archivio senza premi: la sua pagina non li mostrava ancora quando è "
+                          "stata salvata. Rileggo la sua pagina a ogni aggiornamento finché due risposte uguali del sito "
+                          "non li mostrano.")
+        .arg(concorso);
+  };
+  const QString others = QStringLiteral("Altre 2 estrazioni in archivio attendono che la loro pagina sia riletta: se ne "
+                                        "rileggono al più 20 per aggiornamento, a turno, e queste si rileggeranno al "
+                                        "prossimo.");
+
+  // The newest 20: the two with their pages put right, the two oldest left for the next update.
+  qsizetype asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(120000);
+  QStringList log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(RowsInOrder(log, {waitRow(135), waitRow(154), others})) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.contains(waitRow(133)) || log.contains(waitRow(134)));
+  for (const int concorso : {153, 154})
+    EXPECT_EQ(log.filter(QStringLiteral("Premi dell'estrazione %1/2026 aggiornati come li mostra la sua pagina: ")
+                             .arg(concorso))
+                  .size(),
+              1)
+        << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.filter(QStringLiteral("nessuna estrazione del suo tempo")).isEmpty()) << log.join(u'\n').toStdString();
+  QStringList requests = site.Requests().mid(asked);
+  EXPECT_FALSE(requests.contains(path(133)) || requests.contains(path(134)));
+  EXPECT_TRUE(requests.contains(path(135)));
+  if (const int row = int(log.indexOf(others)); row >= 0)
+    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_riletture_a_turno.png"));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+  // The next update reads the two left, as said.
+  asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(120000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.contains(waitRow(133)) && log.contains(waitRow(134))) << log.join(u'\n').toStdString();
+  EXPECT_FALSE(log.contains(waitRow(153)) || log.contains(waitRow(154)));
+  requests = site.Requests().mid(asked);
+  EXPECT_TRUE(requests.contains(path(133)) && requests.contains(path(134)));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+
+  // The pages back: one update puts the 20 right.
+  site.ClearReplies();
+  Open(archive);
+  RunUpdate(120000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Premi dell'estrazione 1[345]\\d/2026 aggiornati come li "
+                                                         "mostra la sua pagina: ")))
+                .size(),
+            20)
+      << log.join(u'\n').toStdString();
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, skip), fresh);
 }

@@ -1434,6 +1434,7 @@ TEST(ResultsSitePages, EveryDrawReadsBackAsTheHistory) {
   bare.unwonPrize = QStringLiteral("-");
   wordy.identity = F::Identity::Long;
   wordy.unwonPrize = QStringLiteral("n.d.");
+  wordy.poolLabelInLire = true;
   attributes.identity = F::Identity::Attributes;
   attributes.unwonPrize = QStringLiteral("\u2014");
   const F* ways[] = {&plain, &bare, &wordy, &attributes};
@@ -1986,5 +1987,50 @@ TEST(PageReader, AReadingEndsSoonAfterItIsStopped) {
     // (It ends, stopped or not.)
     for (const int after : {20, 150, 400})
       stopping(after, [&hostile = hostile, &keys, &identity] { mPageReader::ChiaviIlleggibili(hostile, keys, &identity); });
+  }
+}
+
+// The reading rules look for the words "Montepremi totale", wherever they
+// stand in the prize pool's label: a site that labels a draw's pool in lire
+// "Montepremi totale (lire)", "Il montepremi totale" or with the words in
+// bold and the currency after them, is read as the download reads it (the
+// draw's own part, the value in the label's row), and the pool is the draw's.
+TEST(PageReader, ThePoolIsReadWhereverItsWordsStandInItsLabel) {
+  QString error;
+  const auto draws = mHistory::ReadHistoryFile(testsupport::SourcePath("resources/superenalotto-history.csv"), &error);
+  ASSERT_TRUE(draws) << error.toStdString();
+  // A draw of 2000, in lire.
+  const auto it = std::find_if(draws->cbegin(), draws->cend(), [](const mHistory::Draw& d) {
+    return d.detail.value(QStringLiteral("data")) == QLatin1String("2000-06-10");
+  });
+  ASSERT_NE(it, draws->cend());
+  const mDrawStoring::DetailDictionary& draw = it->detail;
+  ResultsSite::Faults lire;
+  lire.poolLabelInLire = true;
+  const QString page = QString::fromUtf8(ResultsSite::DetailPageOf(draw, lire));
+  ASSERT_TRUE(page.contains(QStringLiteral("<td>Montepremi totale (lire)</td>")));
+  const struct {
+    const char* label;
+  } labels[] = {{"Montepremi totale (lire)"}, {"Il montepremi totale"}, {"<b>Montepremi totale</b> (lire)"},
+                {"Montepremi totale <small>in lire</small>:"}, {"Montepremi totale"}};
+  const QString slug = QStringLiteral("10-06-2000");
+  const qint64 concorso = draw.value(QStringLiteral("concorso")).toLongLong();
+  QString why;
+  const auto want = mDrawStoring::ReadDetail(draw, mDrawStoring::Amounts::InEuro, &why);
+  ASSERT_TRUE(want) << why.toStdString();
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.label);
+    QString labelled = page;
+    labelled.replace(QStringLiteral("<td>Montepremi totale (lire)</td>"),
+                     QStringLiteral("<td>%1</td>").arg(QString::fromUtf8(l.label)));
+    const auto identity = mPageReader::LeggiIdentitaPagina(labelled);
+    const auto chosen = mPageReader::ScegliNumeri(labelled, identity, concorso, QDate(2000, 6, 10));
+    EXPECT_EQ(chosen.esito, mPageReader::SceltaNumeri::Esito::Letta);
+    QStringList missing, missingKeys;
+    const auto read = mPageReader::LeggiPaginaDettaglio(labelled, slug, concorso, &missing, &missingKeys, &chosen.parte);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+    const auto got = mDrawStoring::ReadDetail(read, mDrawStoring::Amounts::AsPublished, &why);
+    EXPECT_TRUE(got) << why.toStdString();
+    if (got) EXPECT_EQ(mDB::SqlDecimal(got->montepremi, 2), mDB::SqlDecimal(want->montepremi, 2));
   }
 }

@@ -236,10 +236,13 @@ QString ResultsSite::Summary(const mDrawStoring::DetailDictionary& d, const Faul
     b += block("total-winners", "Vincitori", CountOf(d, "numerototalevincite"));
   b += block(page.jackpotInLatestBox ? "jackpot" : "jackpot-amount", "Jackpot", amount("jackpot"));
   b += block("jackpot-amount", "Totale vinto", amount("importototalevincite", true));
+  // (The pool of a draw before the euro, labelled with its currency when the page switch asks.)
+  const bool inLire = page.poolLabelInLire && DateOf(d) < App::DataFineLire().date();
   if (!page.poolInLatestBox)
-    b += QStringLiteral("<table%1>\n<tr><td>Montepremi totale</td>"
+    b += QStringLiteral("<table%1>\n<tr><td>%3</td>"
                         "<td class=\"righty\"><strong>%2</strong></td></tr>\n</table>\n")
-             .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"));
+             .arg(bare ? QString() : QStringLiteral(" class=\"riepilogo\""), amount("montepremi"),
+                  inLire ? QStringLiteral("Montepremi totale (lire)") : QStringLiteral("Montepremi totale"));
   return b;
 }
 
@@ -709,6 +712,17 @@ QByteArray ResultsSite::DetailPage(const QString& slug) const {
     bare.insert(QStringLiteral("importototalevincite"), QStringLiteral("0"));
     return pageOf(index, Mentions(), &bare);
   }
+  if (faults.emptyCategoriesFor > 0 &&
+      Get(draws_.at(index), "concorso").trimmed().toInt() == faults.emptyCategoriesFor &&
+      (faults.emptyCategoriesYear == 0 || Get(draws_.at(index), "anno").trimmed().toInt() == faults.emptyCategoriesYear)) {
+    // Some categories not out yet: shown with nobody winning and no prize.
+    mDrawStoring::DetailDictionary staged = draws_.at(index);
+    for (const QString& c : faults.emptyCategories) {
+      staged.insert(QStringLiteral("vincitori_") + c, QStringLiteral("0"));
+      staged.insert(QStringLiteral("quota_") + c, QStringLiteral("0"));
+    }
+    return pageOf(index, Mentions(), &staged);
+  }
   return pageOf(index, Mentions());
 }
 
@@ -814,16 +828,24 @@ void ResultsSite::OnReadable(QTcpSocket* socket) {
 }
 
 bool ResultsSite::OverTheLimit(QTcpSocket* socket) {
-  if (faults.rateLimit <= 0) return false;
-  // Every request of the last second, this one and the refused ones included.
   const qint64 now = clock_.elapsed();
-  while (!recent_.isEmpty() && recent_.first() <= now - 1000) recent_.removeFirst();
+  auto refuse = [&](const QByteArray& headers) {
+    ++refused_;
+    Send(socket, 429, "text/html; charset=utf-8",
+         Html(QStringLiteral("Troppe richieste"), QStringLiteral("<h1>Troppe richieste</h1>\n")), headers);
+    return true;
+  };
+  // A burst of refusals, whatever came before.
+  if (faults.burstRefuseMs > 0 && faults.burstPeriodMs > 0 &&
+      (now - burstsFrom_) % faults.burstPeriodMs < faults.burstRefuseMs)
+    return refuse({});
+  if (faults.rateLimit <= 0) return false;
+  // Every request of the limit's time, this one and the refused ones included.
+  while (!recent_.isEmpty() && recent_.first() <= now - faults.rateWindowMs) recent_.removeFirst();
   recent_ << now;
   if (recent_.size() <= faults.rateLimit) return false;
-  ++refused_;
-  Send(socket, 429, "text/html; charset=utf-8", Html(QStringLiteral("Troppe richieste"), QStringLiteral("<h1>Troppe richieste</h1>\n")),
-       faults.rateRetryAfter < 0 ? QByteArray() : "Retry-After: " + QByteArray::number(faults.rateRetryAfter) + "\r\n");
-  return true;
+  return refuse(faults.rateRetryAfter < 0 ? QByteArray()
+                                          : "Retry-After: " + QByteArray::number(faults.rateRetryAfter) + "\r\n");
 }
 
 bool ResultsSite::ServesWrongOnce(const QString& path, bool uncached) {

@@ -341,6 +341,26 @@ class ResultsSite : public QObject {
     // when `rateRetryAfter` is below 0, and nothing is served. 0: no limit.
     int rateLimit = 0;
     int rateRetryAfter = 1;
+    // The time the limit counts its requests over, in ms: a second, or a
+    // minute for a site that allows so many a minute.
+    int rateWindowMs = 1000;
+    // A site that refuses every request (429, no Retry-After) for
+    // `burstRefuseMs` of every `burstPeriodMs`, counted from the site's
+    // start (or from RestartBursts()), and serves whatever comes the rest of
+    // the time. 0: never.
+    int burstRefuseMs = 0;
+    int burstPeriodMs = 0;
+    // The page of this draw number (in the year `emptyCategoriesYear`, or in
+    // any with 0) shows the prize categories `emptyCategories` ("2", "3",
+    // ..., "5p", "0ss", ... "5ss") empty, € 0,00 with 0 winners, as a site
+    // that publishes the prize table in stages; its other values as they
+    // are; at every request.
+    int emptyCategoriesFor = 0;
+    int emptyCategoriesYear = 0;
+    QStringList emptyCategories;
+    // The pages of the draws before the euro label their prize pool
+    // "Montepremi totale (lire)".
+    bool poolLabelInLire = false;
     // The page of this draw number (in the year `emptySuperStarYear`, or in
     // any with 0) shows its SuperStar cell with this text in place of the
     // number ("" : an empty cell, "0"), as a site that publishes the six
@@ -380,8 +400,10 @@ class ResultsSite : public QObject {
   void ClearReplies();
   // Every path requested, in order (those refused by the limit included).
   QStringList Requests() const { return requests_; }
-  // How many requests the limit (rateLimit) refused.
+  // How many requests the limit (rateLimit, or the bursts) refused.
   int Refused() const { return refused_; }
+  // The bursts of refusals (burstRefuseMs) counted from now: one begins.
+  void RestartBursts() { burstsFrom_ = clock_.elapsed(); }
   // The paths of the requests that asked that no cache answer them (both
   // "Cache-Control: no-cache" and "Pragma: no-cache"), in order.
   QStringList UncachedRequests() const { return uncached_; }
@@ -444,7 +466,7 @@ class ResultsSite : public QObject {
   void Index();
   void Answer(QTcpSocket* socket, const QString& path, bool uncached);
   // Whether the request that just arrived is one too many for the limit
-  // (rateLimit): then it is answered 429.
+  // (rateLimit), or comes in a burst of refusals: then it is answered 429.
   bool OverTheLimit(QTcpSocket* socket);
   // Whether the fault wrongOnceFor serves the wrong page to this request.
   bool ServesWrongOnce(const QString& path, bool uncached);
@@ -475,6 +497,7 @@ class ResultsSite : public QObject {
   QHash<QString, int> askedWrongOnce_;  // the requests of the fault's page, by path
   int askedError_ = 0;  // the requests of the fault errorPath
   QElapsedTimer clock_;       // for the limit: since the site was made
-  QVector<qint64> recent_;    // the requests of the last second, on clock_
+  QVector<qint64> recent_;    // the requests of the limit's time, on clock_
   int refused_ = 0;
+  qint64 burstsFrom_ = 0;     // on clock_
 };

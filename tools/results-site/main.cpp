@@ -26,7 +26,9 @@
 //                         [--sbagliata-una-volta N[:premi][:cache][:richiesta=K]]
 //                         [--sbagliata N[:premi]] [--errore PERCORSO:VOLTE[:STATO]]
 //                         [--superstar-vuota N[:TESTO]] [--valore-zero N:CHIAVE]
-//                         [--limite-richieste N[:ATTESA|:-]] [--premi-non-pubblicati N]
+//                         [--limite-richieste N[/minuto][:ATTESA|:-]] [--premi-non-pubblicati N]
+//                         [--rifiuti-a-raffiche S:OGNI] [--categorie-vuote N:CATEGORIE]
+//                         [--montepremi-in-lire]
 // then start the program with the command it prints: QUINTORA_RESULTS_URL and
 // QUINTORA_SITE_URL set to its address, and a data folder of its own made by
 // mktemp, so that the player's archive and saved systems are never touched.
@@ -323,10 +325,27 @@ int main(int argc, char** argv) {
       QStringLiteral("N[:premi]"));
   const QCommandLineOption rateLimit(
       QStringLiteral("limite-richieste"),
-      QStringLiteral("Un sito che limita le richieste: oltre N richieste in un secondo qualsiasi (contate anche quelle "
-                     "rifiutate) risponde 429 (troppe richieste) con \"Retry-After: 1\", o con l'ATTESA data in "
-                     "secondi, o senza Retry-After con \":-\", e non serve nulla."),
-      QStringLiteral("N[:attesa|:-]"));
+      QStringLiteral("Un sito che limita le richieste: oltre N richieste in un secondo qualsiasi (con \"/minuto\": in "
+                     "un minuto qualsiasi; contate anche quelle rifiutate) risponde 429 (troppe richieste) con "
+                     "\"Retry-After: 1\", o con l'ATTESA data in secondi, o senza Retry-After con \":-\", e non "
+                     "serve nulla."),
+      QStringLiteral("N[/minuto][:attesa|:-]"));
+  const QCommandLineOption bursts(
+      QStringLiteral("rifiuti-a-raffiche"),
+      QStringLiteral("Un sito che rifiuta ogni richiesta (429, senza Retry-After) per S secondi ogni OGNI secondi, "
+                     "contati dal suo avvio, e il resto del tempo serve tutto: \"3:10\"."),
+      QStringLiteral("S:OGNI"));
+  const QCommandLineOption emptyCategories(
+      QStringLiteral("categorie-vuote"),
+      QStringLiteral("La pagina dell'estrazione N mostra vuote (€ 0,00 e 0 vincitori) le CATEGORIE date, come un sito "
+                     "che pubblica i premi un po' alla volta, a ogni richiesta: \"superstar\" (le sei categorie "
+                     "SuperStar), \"principali\" (2, 3, 4, 5, 6 punti e 5+1) o un elenco come \"6,5p,5\" (anche "
+                     "0ss..5ss); con --anno-sbagliata solo nell'anno dato."),
+      QStringLiteral("N:categorie"));
+  const QCommandLineOption poolInLire(
+      QStringLiteral("montepremi-in-lire"),
+      QStringLiteral("Le pagine delle estrazioni prima dell'euro intitolano il montepremi \"Montepremi totale "
+                     "(lire)\"."));
   const QCommandLineOption noPrizes(
       QStringLiteral("premi-non-pubblicati"),
       QStringLiteral("La pagina dell'estrazione N senza premi a ogni richiesta, come il sito la mostra pochi minuti "
@@ -339,7 +358,8 @@ int main(int argc, char** argv) {
                   promo, headingInHeader, alongside, previousSection, summaryOpen, nextJackpot, ascending,
                   promoConcorso, nextSummary, nextPrizes, otherNumbers, latestUnnamed, hiddenCopies, labelBlanks,
                   poolInLatest, jackpotInLatest, winnersCount, afterArticle, insteadLater, insteadAside, wrongYear,
-                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar, zeroValue, noPrizes});
+                  bareBoxes, lastFive, lastFiveJackpot, poolAside, wrongOnce, wrongAlways, emptySuperStar, zeroValue, noPrizes,
+                  bursts, emptyCategories, poolInLire});
   cli.process(app);
   Log::SetSink([](const QString&) {});
 
@@ -459,6 +479,7 @@ int main(int argc, char** argv) {
     site.faults.emptySuperStarYear = site.faults.wrongPageYear;
     site.faults.zeroYear = site.faults.wrongPageYear;
     site.faults.noPrizesYear = site.faults.wrongPageYear;
+    site.faults.emptyCategoriesYear = site.faults.wrongPageYear;
   }
   if (cli.isSet(wrongOnce) && cli.isSet(wrongAlways))
     return fail(QStringLiteral("--sbagliata-una-volta e --sbagliata non vanno insieme."));
@@ -593,15 +614,54 @@ int main(int argc, char** argv) {
   if (cli.isSet(rateLimit)) {
     const QStringList parts = cli.value(rateLimit).split(u':');
     bool ok = false, okWait = true;
-    site.faults.rateLimit = parts.first().toInt(&ok);
+    QString quante = parts.first();
+    if (quante.endsWith(QLatin1String("/minuto"))) {
+      site.faults.rateWindowMs = 60000;
+      quante.chop(7);
+    }
+    site.faults.rateLimit = quante.toInt(&ok);
     // (":-": no Retry-After at all.)
     if (parts.size() == 2)
       site.faults.rateRetryAfter = parts.last() == QLatin1String("-") ? -1 : parts.last().toInt(&okWait);
     if (!ok || !okWait || parts.size() > 2 || site.faults.rateLimit < 1 ||
         (site.faults.rateRetryAfter < 0 && parts.last() != QLatin1String("-")))
-      return fail(QStringLiteral("--limite-richieste: N (1 o più richieste al secondo), con \":attesa\" (secondi di "
-                                 "Retry-After, 0 o più) o \":-\" (senza Retry-After) se serve."));
+      return fail(QStringLiteral("--limite-richieste: N (1 o più richieste al secondo, o \"N/minuto\"), con "
+                                 "\":attesa\" (secondi di Retry-After, 0 o più) o \":-\" (senza Retry-After) se "
+                                 "serve."));
   }
+  if (cli.isSet(bursts)) {
+    const QStringList parts = cli.value(bursts).split(u':');
+    bool okRefuse = false, okPeriod = false;
+    const int refuse = parts.first().toInt(&okRefuse), period = parts.last().toInt(&okPeriod);
+    if (parts.size() != 2 || !okRefuse || !okPeriod || refuse < 1 || period <= refuse)
+      return fail(QStringLiteral("--rifiuti-a-raffiche: S:OGNI, secondi, S almeno 1 e meno di OGNI."));
+    site.faults.burstRefuseMs = refuse * 1000;
+    site.faults.burstPeriodMs = period * 1000;
+  }
+  if (cli.isSet(emptyCategories)) {
+    const QString value = cli.value(emptyCategories);
+    const qsizetype colon = value.indexOf(u':');
+    bool ok = false;
+    site.faults.emptyCategoriesFor = value.left(colon).toInt(&ok);
+    const QString which = colon < 0 ? QString() : value.mid(colon + 1);
+    QStringList categories;
+    if (which == QLatin1String("superstar"))
+      categories = {"0ss", "1ss", "2ss", "3ss", "4ss", "5ss"};
+    else if (which == QLatin1String("principali"))
+      categories = {"2", "3", "4", "5", "6", "5p"};
+    else
+      categories = which.split(u',', Qt::SkipEmptyParts);
+    // (The categories a page shows: all but the last two of the archive's.)
+    const auto& keys = mDrawStoring::kCategoryKeys;
+    const bool known = !categories.isEmpty() && std::all_of(categories.cbegin(), categories.cend(), [&](const QString& c) {
+      return std::any_of(keys.cbegin(), keys.cend() - 2, [&](const char* k) { return c == QLatin1String(k); });
+    });
+    if (!ok || site.faults.emptyCategoriesFor < 1 || !known)
+      return fail(QStringLiteral("--categorie-vuote: N:superstar, N:principali o N:elenco (2, 3, 4, 5, 6, 5p, 0ss ... "
+                                 "5ss, separate da virgole)."));
+    site.faults.emptyCategories = categories;
+  }
+  site.faults.poolLabelInLire = cli.isSet(poolInLire);
   if (cli.isSet(noPrizes)) {
     bool ok = false;
     site.faults.noPrizesFor = cli.value(noPrizes).toInt(&ok);
