@@ -721,12 +721,18 @@ QByteArray Identita(const QString& cartella) {
   return id;
 }
 
+// A folder's path with its links followed (as written, made absolute, while
+// it is not there).
+QString Percorso(const QString& cartella) {
+  QFileInfo info(cartella);
+  const QString percorso = info.canonicalFilePath();
+  return percorso.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : percorso;
+}
+
 // What names a data folder for one user, whatever path leads to it: its
 // identity, once it is there; its path while it is not.
 QByteArray IdentitaCartella(const QString& cartellaDati) {
-  QFileInfo info(cartellaDati);
-  QString percorso = info.canonicalFilePath();
-  if (percorso.isEmpty()) percorso = QDir::cleanPath(info.absoluteFilePath());
+  const QString percorso = Percorso(cartellaDati);
   const QByteArray id = Identita(percorso);
   return id.isEmpty() ? QFile::encodeName(percorso) : QByteArrayLiteral("cartella ") + id;
 }
@@ -757,10 +763,7 @@ QByteArray CopiaUnica::NomeCanale(const QString& cartellaDati, int quale) {
 }
 
 QByteArray CopiaUnica::NomeCanaleStorico(const QString& cartellaDati, int quale) {
-  QFileInfo info(cartellaDati);
-  QString percorso = info.canonicalFilePath();
-  if (percorso.isEmpty()) percorso = QDir::cleanPath(info.absoluteFilePath());
-  return Nome(QFile::encodeName(percorso), quale);
+  return Nome(QFile::encodeName(Percorso(cartellaDati)), quale);
 }
 
 QStringList CopiaUnica::FileRiserva(const QString& cartellaDati) {

@@ -577,7 +577,8 @@ std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibil
                                     "  UP02_GIRO INTEGER NOT NULL,\n"
                                     "  PRIMARY KEY (UP02_ANNO, UP02_CONCORSO)\n"
                                     ");"));
-  const auto rs = archive.SQLSelect(QStringLiteral("select UP02_ANNO, UP02_CONCORSO, UP02_GIRO from main.UP02_RILETTURE;"));
+  const auto rs =
+      archive.SQLSelect(QStringLiteral("select UP02_ANNO, UP02_CONCORSO, UP02_GIRO from main.UP02_RILETTURE;"));
   if (archive.Error || !rs) return std::nullopt;
   QHash<QPair<qint64, qint64>, qint64> scelta;
   qint64 ultimo = 0;

@@ -1296,7 +1296,8 @@ std::optional<Verdetto> Valori(const Contesto& c, int g, ParteEstrazione* parte,
   for (const qsizetype p : found(kMontepremi)) {
     // (The block is the row of the whole label the words stand in.)
     qsizetype labelStart = p;
-    const qsizetype labelEnd = EtichettaDelMontepremi(page, p, std::max(p, WordsEnd(page, p, kMontepremiTotale)), &labelStart);
+    const qsizetype labelEnd =
+        EtichettaDelMontepremi(page, p, std::max(p, WordsEnd(page, p, kMontepremiTotale)), &labelStart);
     const qsizetype end = blockEnd(p, labelEnd, labelStart);
     pools.push_back({p, end, Comparable(r.PoolValue(Span(page, p, end)))});
   }

@@ -1104,7 +1104,9 @@ void SyncChain::thrSync3_UpdLastDett_Run() {
            PerLaPagina(p), true);
 }
 
-void SyncChain::tmrSync3_UpdLastDett_Action() { RispostaDellaPagina(Canale::DiNuovo, cHttpLastDett, tmrSync3_UpdLastDett); }
+void SyncChain::tmrSync3_UpdLastDett_Action() {
+  RispostaDellaPagina(Canale::DiNuovo, cHttpLastDett, tmrSync3_UpdLastDett);
+}
 
 void SyncChain::RispostaDellaPagina(Canale canale, ClsHttp* client, QTimer* timer) {
   QString page;

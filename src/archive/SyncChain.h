@@ -378,7 +378,9 @@ class SyncChain : public QObject {
   // The client a page's request went on: its first request, a request asked
   // again once the one before was read, one asked again after a quick failure.
   enum class Canale { Prima, DiNuovo, Riprova };
-  int& Posto(Canale canale) { return canale == Canale::Prima ? prima_ : canale == Canale::DiNuovo ? diNuovo_ : riprova_; }
+  int& Posto(Canale canale) {
+    return canale == Canale::Prima ? prima_ : canale == Canale::DiNuovo ? diNuovo_ : riprova_;
+  }
   // The reply (or the failure) of the request on `canale`'s client, taken
   // when it came (its step's poll): Arrivata or NonAvuta.
   void RispostaDellaPagina(Canale canale, ClsHttp* client, QTimer* timer);
