@@ -87,8 +87,9 @@ QString Prepara(benchmark::State& state, const QTemporaryDir& dir, ResultsSite& 
 
 // How a site limits its requests: so many in any `finestraMs` (0: no
 // limit), the refused ones counted too, answering 429 with "Retry-After:
-// <retryAfter>" (below 0: none); or refusing every request for `rafficaMs`
-// of every `periodoMs`.
+// <retryAfter>" (below 0: none); and refusing every request for `rafficaMs`
+// of every `periodoMs`, counted from the first request of a draw's page
+// (the windows are not counted by the limit).
 struct Limite {
   const char* nome;
   int quante = 0;
@@ -98,78 +99,137 @@ struct Limite {
   int periodoMs = 0;
 };
 
+// The time a catch-up that asks for nothing but its own pages takes, per
+// request the site served: measured once, for the time the windows of
+// refusals alone allow.
+double TempoLiberoPerRichiesta = 0;
+
+// The time the site's limits allow for `servite` requests served: each at
+// the site's rate while it accepts (no sooner than a catch-up of a site that
+// limits nothing asks for it), through its windows of refusals, which a site
+// of so many a minute makes up within its minute.
+double Consentito(const Limite& l, int servite) {
+  double ognuna = TempoLiberoPerRichiesta;
+  if (l.quante > 0 && l.finestraMs <= 1000) ognuna = std::max(ognuna, double(l.finestraMs) / l.quante / 1000.0);
+  double aperto = ognuna * servite, tempo = aperto;
+  if (l.rafficaMs > 0 && l.periodoMs > l.rafficaMs) {
+    const double chiuso = l.rafficaMs / 1000.0, periodo = l.periodoMs / 1000.0;
+    for (double inizio = 0;; inizio += periodo) {
+      if (aperto <= periodo - chiuso) {
+        tempo = inizio + chiuso + aperto;
+        break;
+      }
+      aperto -= periodo - chiuso;
+    }
+  }
+  if (l.quante > 0) tempo = std::max(tempo, double(servite) * l.finestraMs / l.quante / 1000.0);
+  return tempo;
+}
+
 // One catch-up of `missing` draws per iteration, on a site that limits its
 // requests as `limite` says. The counter `allowed_s` is the time the site's
-// limit allows for the requests that passed (that many at its rate), and
-// `ratio` the catch-up's time over it.
+// limits allow for the requests that passed (Consentito), `ratio` the
+// catch-up's time over it, `seconds` the catch-up's time: each repetition
+// (--benchmark_repetitions) prints its own.
 void CatchUp(benchmark::State& state, int missing, const Limite& limite = {}) {
   Log::SetSink([](const QString&) {});
   QTemporaryDir dir;
   ResultsSite site;
   const QString base = Prepara(state, dir, site, missing);
   if (base.isEmpty()) return;
+  const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
+  // A catch-up ready in its window (the archive copied anew), and its run:
+  // its time, or -1 (the reason in `perche`) when it did not end.
+  auto prepara = [&] {
+    benchsupport::OpenArchiveCopy(base, work);
+    auto* w = new wSync;
+    w->Prepara();
+    return w;
+  };
+  auto corri = [&](wSync* w, int* servite, int* rifiutate, QString* perche) -> double {
+    const qsizetype asked = site.Requests().size();
+    const int refusedBefore = site.Refused();
+    // (Windows of refusals begin with the first draw's page asked for.)
+    site.RestartBursts();
+    QElapsedTimer limit;
+    limit.start();
+    w->cmdSync->Push();
+    // (Waiting for events, not polling: a paced catch-up idles most of its time.
+    // The tick wakes the loop to look at the limit.)
+    QTimer tick;
+    tick.start(100);
+    while (w->AggiornamentoInCorso() && limit.elapsed() < 1800000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double elapsed = limit.elapsed() / 1000.0;
+    const QStringList log = w->LogMessages();
+    const auto stored = log.count(QStringLiteral("Sincronizzo estrazione - END."));
+    *rifiutate = site.Refused() - refusedBefore;
+    *servite = int(site.Requests().size() - asked) - *rifiutate;
+    const bool concluso = !log.isEmpty() && log.last() == QStringLiteral("Fine aggiornamento.") && stored == missing;
+    *perche = log.value(log.size() - 2);
+    return concluso ? elapsed : -1;
+  };
+  auto chiudi = [&](wSync* w) {
+    delete w;
+    mDB::DB.reset();
+  };
+  if (TempoLiberoPerRichiesta <= 0 && limite.rafficaMs > 0) {
+    // (The windows alone allow what a catch-up of a site without limits takes.)
+    int servite = 0, rifiutate = 0;
+    QString perche;
+    wSync* w = prepara();
+    const double libero = corri(w, &servite, &rifiutate, &perche);
+    chiudi(w);
+    if (libero > 0 && servite > 0) TempoLiberoPerRichiesta = libero / servite;
+  }
   site.faults.rateLimit = limite.quante;
   site.faults.rateWindowMs = limite.finestraMs;
   site.faults.rateRetryAfter = limite.retryAfter;
   site.faults.burstRefuseMs = limite.rafficaMs;
   site.faults.burstPeriodMs = limite.periodoMs;
-  const QString work = dir.filePath(QStringLiteral("lavoro.s3db"));
+  site.faults.burstsFromFirstDetail = true;
   for (auto _ : state) {
     state.PauseTiming();
-    benchsupport::OpenArchiveCopy(base, work);
-    auto* w = new wSync;
-    w->Prepara();
+    int servite = 0, rifiutate = 0;
+    QString perche;
+    wSync* w = prepara();
     state.ResumeTiming();
-
-    const qsizetype asked = site.Requests().size();
-    const int refusedBefore = site.Refused();
-    // (A site that refuses in bursts begins with one.)
-    site.RestartBursts();
-    w->cmdSync->Push();
-    QElapsedTimer limit;
-    limit.start();
-    // (Waiting for events, not polling: a paced catch-up idles most of its time.
-    // The tick wakes the loop to look at the limit.)
-    QTimer tick;
-    tick.start(100);
-    while (w->AggiornamentoInCorso() && limit.elapsed() < 1200000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 elapsed = limit.elapsed();
-
+    const double elapsed = corri(w, &servite, &rifiutate, &perche);
     state.PauseTiming();
-    const QStringList log = w->LogMessages();
-    const auto stored = log.count(QStringLiteral("Sincronizzo estrazione - END."));
-    const int requests = int(site.Requests().size() - asked), refused = site.Refused() - refusedBefore;
-    state.counters["draws"] = double(stored);
-    state.counters["requests"] = double(requests);
-    state.counters["refused"] = double(refused);
-    if (limite.quante > 0) {
-      const double allowed = double(requests - refused) * limite.finestraMs / limite.quante / 1000.0;
+    chiudi(w);
+    state.counters["requests"] = double(servite + rifiutate);
+    state.counters["refused"] = double(rifiutate);
+    state.counters["seconds"] = elapsed;
+    if (limite.quante > 0 || limite.rafficaMs > 0) {
+      const double allowed = Consentito(limite, servite);
       state.counters["allowed_s"] = allowed;
-      state.counters["ratio"] = elapsed / 1000.0 / allowed;
+      state.counters["ratio"] = elapsed / allowed;
     }
-    const bool concluso = !log.isEmpty() && log.last() == QStringLiteral("Fine aggiornamento.") && stored == missing;
-    const QString perche = log.value(log.size() - 2);
-    delete w;
-    mDB::DB.reset();
     // (An update that did not end is said, and the loop left without timing again.)
-    if (!concluso) {
-      state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso in %1 s: %2").arg(elapsed / 1000).arg(perche)));
+    if (elapsed < 0) {
+      state.SkipWithError(qPrintable(QStringLiteral("aggiornamento non concluso: %1").arg(perche)));
       break;
     }
     state.ResumeTiming();
   }
 }
-void BM_CatchUp(benchmark::State& state) { CatchUp(state, int(state.range(0))); }
+void BM_CatchUp(benchmark::State& state) {
+  TempoLiberoPerRichiesta = 0;
+  CatchUp(state, int(state.range(0)));
+}
 BENCHMARK(BM_CatchUp)->Name("catch_up")->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 // 100 draws from sites that limit their requests, side by side with one that
 // does not: 2, 5 and 10 requests a second, with "Retry-After: 1" on their
-// refusals and without Retry-After, 60 a minute without it, and a site that
-// refuses every request for 3 s of every 10 s. Goal: each within 1.5 times
-// the time the site's limit allows for the requests made (`ratio`), the
-// bursts within 3 minutes, and with no limit nothing slower than
-// `catch_up/100`. One iteration each: about twelve minutes in all.
+// refusals and without Retry-After, 60 and 30 a minute without it, sites that
+// refuse every request for 3 s of every 10 s and for 8 s of every 20 s
+// (counted from the first draw's page), and those windows on sites of 5 a
+// second and of 60 a minute. Goal: each within 1.5 times the time the site's
+// limits allow for the requests served (`ratio`), the windows of 3 s of 10
+// alone within 60 s, in every run, and with no limit nothing slower than
+// `catch_up/100`. One iteration each (about half an hour in all); more runs
+// with --benchmark_repetitions, one shape with --benchmark_filter (the
+// label names it).
 const Limite kLimiti[] = {
     {"nessun_limite", 0},
     {"2_al_secondo_retry_after_1", 2, 1000, 1},
@@ -179,7 +239,13 @@ const Limite kLimiti[] = {
     {"10_al_secondo_retry_after_1", 10, 1000, 1},
     {"10_al_secondo_senza_retry_after", 10, 1000, -1},
     {"60_al_minuto_senza_retry_after", 60, 60000, -1},
+    {"30_al_minuto_senza_retry_after", 30, 60000, -1},
     {"rifiuti_per_3_s_ogni_10_s", 0, 1000, -1, 3000, 10000},
+    {"rifiuti_per_8_s_ogni_20_s", 0, 1000, -1, 8000, 20000},
+    {"5_al_secondo_e_rifiuti_per_3_s_ogni_10_s", 5, 1000, -1, 3000, 10000},
+    {"5_al_secondo_e_rifiuti_per_8_s_ogni_20_s", 5, 1000, -1, 8000, 20000},
+    {"60_al_minuto_e_rifiuti_per_3_s_ogni_10_s", 60, 60000, -1, 3000, 10000},
+    {"60_al_minuto_e_rifiuti_per_8_s_ogni_20_s", 60, 60000, -1, 8000, 20000},
 };
 void BM_CatchUpLimited(benchmark::State& state) {
   const Limite& limite = kLimiti[state.range(0)];

@@ -530,34 +530,19 @@ std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(DbSQLite& arch
 }
 
 std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint64 finoAnno, qint64 finoConcorso) {
-  // The draws that may have such values, found by the archive; each then
-  // judged by the one rule (mDrawStoring::ValoriImpossibili,
-  // mDrawStoring::PremiNonAncoraPubblicati).
-  QStringList vincitori, contro;
-  for (size_t c = 0; c < kCategorieLette; ++c) {
-    const QString k = QLatin1String(mDB::kCategorie[c]);
-    vincitori << QStringLiteral("ifnull(p.ES02_NUMWIN_%1, 0)").arg(k);
-    contro << QStringLiteral("(ifnull(p.ES02_NUMWIN_%1, 0) > 0) <> (round(ifnull(p.ES02_QUOTA_%1, 0), 2) > 0)").arg(k);
-  }
-  // A category with winners in every draw of its time, empty.
-  for (const mDrawStoring::SempreVinta& s : mDrawStoring::CategorieSempreVinte()) {
-    const QString k = QLatin1String(mDB::kCategorie[size_t(s.categoria)]);
-    contro << QStringLiteral("(substr(e.ES01_DATA, 1, 10) >= '%1' and substr(e.ES01_DATA, 1, 10) <> '%2' and "
-                             "ifnull(p.ES02_NUMWIN_%3, 0) = 0 and round(ifnull(p.ES02_QUOTA_%3, 0), 2) = 0)")
-                  .arg(s.dal.toString(Qt::ISODate), s.tranne.isValid() ? s.tranne.toString(Qt::ISODate) : QString(), k);
-  }
-  const QString condizione =
-      QStringLiteral("(e.ES01_NUMSS = 0 and e.ES01_DATA >= '%1') or %2 or ((%3) > 0 and "
-                     "(ifnull(i.ES03_NUMTOTWIN, 0) = 0 or round(ifnull(i.ES03_IMPTOTWIN, 0), 2) = 0))")
-          .arg(mDrawStoring::SuperStarStart().toString(Qt::ISODate), contro.join(QStringLiteral(" or ")),
-               vincitori.join(QStringLiteral(" + ")));
-  const auto draws = LeggiEstrazioni(archive, finoAnno, finoConcorso + 1, 0, 0, condizione);
+  // Every stored draw, as the archive reads it, judged by the one rule
+  // (mDrawStoring::ValoriImpossibili, mDrawStoring::PremiNonAncoraPubblicati);
+  // and those whose page was not whole.
+  const auto incomplete = mDrawStoring::Incomplete(archive);
+  if (!incomplete) return std::nullopt;
+  const auto draws = LeggiEstrazioni(archive, finoAnno, finoConcorso + 1);
   if (!draws) return std::nullopt;
   QVector<Impossibile> out;
   for (const Estrazione& e : *draws) {
     const mDrawStoring::DrawValues v = Valori(e);
-    Impossibile d{v, mDrawStoring::ValoriImpossibili(v), mDrawStoring::PremiNonAncoraPubblicati(v)};
-    if (!d.cosa.isEmpty() || !d.nonPubblicati.isEmpty()) out << d;
+    Impossibile d{v, mDrawStoring::ValoriImpossibili(v), mDrawStoring::PremiNonAncoraPubblicati(v),
+                  incomplete->contains({v.anno, v.concorso})};
+    if (!d.cosa.isEmpty() || !d.nonPubblicati.isEmpty() || d.incompleta) out << d;
   }
   return out;
 }
@@ -565,7 +550,11 @@ std::optional<QVector<Impossibile>> ConValoriImpossibili(DbSQLite& archive, qint
 std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibile>& tutte, int quanti, qint64 giro) {
   Riletture out;
   out.giro = giro;
-  if (tutte.size() <= quanti) {
+  const auto tabella = archive.SQLSelect(
+      QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'UP02_RILETTURE';"));
+  if (!tabella || archive.Error) return std::nullopt;
+  const bool esiste = tabella->Field(0, 0).IntegerValue() > 0;
+  if (tutte.size() <= quanti && !esiste) {
     out.scelte = tutte;
     return out;
   }
@@ -587,6 +576,24 @@ std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibil
     scelta.insert({rs->Field(r, 0).IntegerValue(), rs->Field(r, 1).IntegerValue()}, g);
     ultimo = std::max(ultimo, g);
   }
+  // Remembered: nothing of the draws no longer waiting.
+  QSet<QPair<qint64, qint64>> attese;
+  for (const Impossibile& d : tutte) attese.insert({d.valori.anno, d.valori.concorso});
+  for (auto it = scelta.cbegin(); it != scelta.cend() && !archive.Error; ++it)
+    if (!attese.contains(it.key()))
+      archive.SQLExecute(QStringLiteral("delete from main.UP02_RILETTURE where UP02_ANNO = ? and UP02_CONCORSO = ?;"),
+                         {QVariant::fromValue(it.key().first), QVariant::fromValue(it.key().second)});
+  if (tutte.size() <= quanti) {
+    // All of them are read: no turns to remember beyond those of the draws
+    // still waiting, and no table once none is.
+    const auto resto = archive.Error ? std::nullopt
+                                     : archive.SQLSelect(QStringLiteral("select count(*) from main.UP02_RILETTURE;"));
+    if (resto && !archive.Error && resto->Field(0, 0).IntegerValue() == 0)
+      archive.SQLExecute(QStringLiteral("drop table main.UP02_RILETTURE;"));
+    if (archive.Error || !tx.Commit()) return std::nullopt;
+    out.scelte = tutte;
+    return out;
+  }
   if (out.giro <= 0) out.giro = ultimo + 1;
   // Chosen by this update already first, then never chosen, then the least
   // lately; the newest first among alike.
@@ -599,13 +606,7 @@ std::optional<Riletture> DaRileggere(DbSQLite& archive, const QVector<Impossibil
   std::stable_sort(ordine.begin(), ordine.end(),
                    [&](const Impossibile& a, const Impossibile& b) { return chiave(a) < chiave(b); });
   ordine.resize(quanti);
-  // Remembered: this update's choice, and nothing of the draws no longer waiting.
-  QSet<QPair<qint64, qint64>> attese;
-  for (const Impossibile& d : tutte) attese.insert({d.valori.anno, d.valori.concorso});
-  for (auto it = scelta.cbegin(); it != scelta.cend() && !archive.Error; ++it)
-    if (!attese.contains(it.key()))
-      archive.SQLExecute(QStringLiteral("delete from main.UP02_RILETTURE where UP02_ANNO = ? and UP02_CONCORSO = ?;"),
-                         {QVariant::fromValue(it.key().first), QVariant::fromValue(it.key().second)});
+  // Remembered: this update's choice.
   for (const Impossibile& d : ordine) {
     if (archive.Error) break;
     archive.SQLExecute(QStringLiteral("insert or replace into main.UP02_RILETTURE (UP02_ANNO, UP02_CONCORSO, UP02_GIRO) "

@@ -254,15 +254,18 @@ std::optional<QVector<mDrawStoring::DrawValues>> UltimeInArchivio(
 // The stored draws up to (finoAnno, finoConcorso) included, oldest first,
 // whose page is to be read again: those that hold values no draw of their
 // time can have (mDrawStoring::ValoriImpossibili: an earlier build stored
-// them so), and those stored before their prizes were all out
-// (mDrawStoring::PremiNonAncoraPubblicati). Each with every value the
-// archive keeps of it, those values in a player's words, and the categories
-// not out. None when the read fails (the handle's error says why). One
-// query, which finds them without reading every draw.
+// them so), those stored before their prizes were all out
+// (mDrawStoring::PremiNonAncoraPubblicati), and those stored from a page
+// that did not show them whole (mDrawStoring::Incomplete). Each with every
+// value the archive keeps of it, those values in a player's words, the
+// categories not out, and whether its page was not whole. None when the
+// read fails (the handle's error says why). Every stored draw is judged by
+// the one rule, as the archive reads it (a value left empty is 0).
 struct Impossibile {
   mDrawStoring::DrawValues valori;
   QStringList cosa;
   QVector<int> nonPubblicati;
+  bool incompleta = false;
 };
 std::optional<QVector<Impossibile>> ConValoriImpossibili(
     DbSQLite& archive, qint64 finoAnno = std::numeric_limits<qint64>::max(),
@@ -278,8 +281,9 @@ std::optional<QVector<Impossibile>> ConValoriImpossibili(
 // made, so that it holds whatever becomes of the update. `giro`: the number
 // of this update's choice (0: a new one; an update that chooses again, after
 // the archive was put back to the reference copy, passes the one it had, and
-// its choice stays). Fewer than `quanti` waiting: all of them, nothing
-// written. None when the read or the write fails (the handle's error says why).
+// its choice stays). No more than `quanti` waiting: all of them. The table
+// keeps no row of a draw that no longer waits, and goes with the last. None
+// when the read or the write fails (the handle's error says why).
 struct Riletture {
   QVector<Impossibile> scelte;  // oldest first
   int altre = 0;                // the draws waiting that were not chosen

@@ -530,6 +530,8 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   DbSQLite& db = mDB::Resolve(ref);
   QString why;
   auto values = ReadDetail(detail, options.amounts, &why, options.impossibili);
+  // (The stored totals count the stored categories; a draw kept as stored keeps its own.)
+  if (values && !options.impossibili) ContaTotali(*values);
   if (!values) {
     // Named by the number and year it was looked for with, when they are numbers.
     const auto concorso = PlainWholeNumber(detail.value(QStringLiteral("concorso")));
@@ -700,6 +702,9 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   for (int i = 0; ok && i < res.delays.size(); ++i)
     ok = mDB::Insert_ST05(res.delays[i].number, res.delays[i].ritardo, ref);
 
+  // A draw whose page did not show it whole waits for one that does.
+  if (options.incompleta) ok = ok && SegnaIncompleta(v.anno, v.concorso, ref);
+
   // Last, the synchronisation row.
   ok = ok && mDB::Update_UP01(syncAnno, syncConcorso, ref);
 
@@ -725,7 +730,7 @@ namespace {
 // values, named as the stored draw (anno, concorso) and with its stored
 // numbers, when they may be written; otherwise none, with `res` ended.
 std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref,
-                                         KnownDraws* known, const KnownDraws* pages, Result& res,
+                                         KnownDraws* known, const KnownDraws* pages, bool completa, Result& res,
                                          const Report& report) {
   DbSQLite& db = mDB::Resolve(ref);
   const QString name = DrawName(concorso, anno);
@@ -836,14 +841,17 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
   }
   // The draw as it will be stored: its own numbers, the page's prizes; what
   // the page shows empty where the archive has a value (a category with
-  // winners, a prize pool, a jackpot) is not out yet on the page, and stays
-  // as stored (the categories with the stored totals, which count them).
+  // winners, unless the page is complete; a prize pool, a jackpot) is not
+  // out yet on the page, and stays as stored; the totals count the
+  // categories so put together.
   asStored.numbers = own.numbers;
   asStored.jolly = own.jolly;
   asStored.superstar = own.superstar;
   if (inArchivio) {
-    res.tenute = ValoriNonMostrati(asStored, *inArchivio);
+    res.tenute = ValoriNonMostrati(asStored, *inArchivio, completa);
     TieniNonMostrati(asStored, *inArchivio, res.tenute);
+  } else {
+    ContaTotali(asStored);
   }
   res.values = asStored;
 
@@ -857,21 +865,22 @@ std::optional<DrawValues> CheckToRewrite(const DetailDictionary& detail, qint64 
 }  // namespace
 
 Result CheckPrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref, KnownDraws* known,
-                   const KnownDraws* pages) {
+                   const KnownDraws* pages, bool completa) {
   Result res;
   const Report report(res);
-  if (CheckToRewrite(detail, anno, concorso, ref, known, pages, res, report)) res.outcome = Outcome::Accepted;
+  if (CheckToRewrite(detail, anno, concorso, ref, known, pages, completa, res, report))
+    res.outcome = Outcome::Accepted;
   return res;
 }
 
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref, KnownDraws* known,
-                    const KnownDraws* pages) {
+                    const KnownDraws* pages, bool completa) {
   Result res;
   DbSQLite& db = mDB::Resolve(ref);
   const Report report(res);
   const QString name = DrawName(concorso, anno);
   report.Note(QStringLiteral("Aggiorno ultima estrazione - INI..."));
-  const auto values = CheckToRewrite(detail, anno, concorso, ref, known, pages, res, report);
+  const auto values = CheckToRewrite(detail, anno, concorso, ref, known, pages, completa, res, report);
   if (!values) return res;
   const DrawValues& v = *values;
 
@@ -881,6 +890,8 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   bool ok = tx.Active();
   ok = ok && mDB::Update_ES02(anno, concorso, data, premi, ref);
   ok = ok && mDB::Update_ES03(anno, concorso, data, v.totalWinners, v.totalWon, v.youtube, ref);
+  // (A page that shows the draw whole: it waits for no other.)
+  if (completa) ok = ok && TogliIncompleta(anno, concorso, ref);
   ok = ok && tx.Commit();
   if (!ok) {
     const QString err = QStringLiteral("%1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage.trimmed());
@@ -894,6 +905,61 @@ Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso
   if (known) known->Replace(v);
   report.Note(QStringLiteral("Aggiorno ultima estrazione - END."));
   return res;
+}
+
+namespace {
+
+const QString kIncomplete = QStringLiteral("UP03_INCOMPLETE");
+
+// Whether the table of the draws whose pages were not whole is there; none on an error.
+std::optional<bool> TabellaIncomplete(DbSQLite& db) {
+  const auto rs = db.SQLSelect(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?;"),
+                               {kIncomplete});
+  if (!rs || db.Error) return std::nullopt;
+  return rs->Field(0, 0).IntegerValue() > 0;
+}
+
+}  // namespace
+
+bool SegnaIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
+  DbSQLite& db = mDB::Resolve(ref);
+  db.SQLExecute(QStringLiteral("create table if not exists main.UP03_INCOMPLETE (\n"
+                               "  UP03_ANNO INTEGER NOT NULL,\n"
+                               "  UP03_CONCORSO INTEGER NOT NULL,\n"
+                               "  PRIMARY KEY (UP03_ANNO, UP03_CONCORSO)\n"
+                               ");"));
+  if (!db.Error)
+    db.SQLExecute(QStringLiteral("insert or ignore into main.UP03_INCOMPLETE (UP03_ANNO, UP03_CONCORSO) values (?, ?);"),
+                  {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
+  if (db.Error) Log::Write(QStringLiteral("mDrawStoring.SegnaIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+  return !db.Error;
+}
+
+bool TogliIncompleta(qint64 anno, qint64 concorso, DbRef ref) {
+  DbSQLite& db = mDB::Resolve(ref);
+  const auto esiste = TabellaIncomplete(db);
+  if (!esiste) return false;
+  if (!*esiste) return true;
+  db.SQLExecute(QStringLiteral("delete from main.UP03_INCOMPLETE where UP03_ANNO = ? and UP03_CONCORSO = ?;"),
+                {QVariant::fromValue(anno), QVariant::fromValue(concorso)});
+  // (Gone with the last draw it names.)
+  const auto resto = db.Error ? std::nullopt : db.SQLSelect(QStringLiteral("select count(*) from main.UP03_INCOMPLETE;"));
+  if (resto && !db.Error && resto->Field(0, 0).IntegerValue() == 0)
+    db.SQLExecute(QStringLiteral("drop table main.UP03_INCOMPLETE;"));
+  if (db.Error) Log::Write(QStringLiteral("mDrawStoring.TogliIncompleta - %1 - %2").arg(db.ErrorCode).arg(db.ErrorMessage));
+  return !db.Error;
+}
+
+std::optional<QSet<std::pair<qint64, qint64>>> Incomplete(DbRef ref) {
+  DbSQLite& db = mDB::Resolve(ref);
+  const auto esiste = TabellaIncomplete(db);
+  if (!esiste) return std::nullopt;
+  QSet<std::pair<qint64, qint64>> out;
+  if (!*esiste) return out;
+  const auto rs = db.SQLSelect(QStringLiteral("select UP03_ANNO, UP03_CONCORSO from main.UP03_INCOMPLETE;"));
+  if (!rs || db.Error) return std::nullopt;
+  for (int r = 0; r < rs->RecordCount(); ++r) out.insert({rs->Field(r, 0).IntegerValue(), rs->Field(r, 1).IntegerValue()});
+  return out;
 }
 
 }  // namespace mDrawStoring

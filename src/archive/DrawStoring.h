@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -125,10 +126,31 @@ std::optional<DrawValues> ReadDetail(const DetailDictionary& detail, Amounts amo
 // ("nessun numero SuperStar (il SuperStar si estrae dal 28/03/2006)"), a
 // category with winners and no prize ("la quota dei 5 punti è € 0,00 con 6
 // vincitori") or a prize and no winners, a total of winners or a total won
-// of 0 while the categories show winners. (True of no draw of the history.)
-// Amounts in euros. A draw whose prizes are not all out yet
-// (PremiNonAncoraPubblicati) has none of these: it is no damage.
+// of 0 while the categories show winners, totals that do not count its
+// categories (TotaliContano). (True of no draw of the history.) Amounts in
+// euros. A draw whose prizes are not all out yet (PremiNonAncoraPubblicati)
+// has none of these: it is no damage. The one rule of them, in every era: a
+// value the archive leaves empty (NULL) is 0, as the archive is read.
 QStringList ValoriImpossibili(const DrawValues& v);
+// Whether the totals of a draw count its categories: the total winners the
+// sum of the categories' winners, the total won their winners times their
+// prizes (to half a cent a winner, as the prizes are written), as in every
+// draw of the history.
+bool TotaliContano(const DrawValues& v);
+// The totals as its categories count them, where they do not (the stored
+// totals always count the stored categories).
+void ContaTotali(DrawValues& v);
+// How far the totals are from what the categories count, as a clause: "i suoi
+// totali contano 4 vincitori (€ 702.745,45) più delle sue categorie";
+// empty when they count them.
+QString TotaliDetti(const DrawValues& v);
+// Whether a page shows its draw whole: every category that has winners in
+// every draw of its time shows winners (PremiNonAncoraPubblicati), and its
+// totals count its categories (TotaliContano). On such a page a category
+// shown empty is a value: nobody won it. `totali`: whether the site's totals
+// tell (on some page of the update they count the categories); when they do
+// not, only the categories of every draw of its time say it.
+bool PaginaCompleta(const DrawValues& v, bool totali);
 
 // Whether the category (an index of kCategoryKeys) shows nobody winning and no prize.
 bool CategoriaVuota(const DrawValues& v, int categoria);
@@ -161,18 +183,20 @@ const QVector<SempreVinta>& CategorieSempreVinte();
 QVector<int> PremiNonAncoraPubblicati(const DrawValues& v);
 // What a page does not show yet of what the archive holds of its draw: the
 // categories it shows empty (nobody winning, no prize) where the archive has
-// winners, and the prize pool or the jackpot it shows as 0 where the archive
-// has one (no draw has either of 0). Never a value that replaces the stored one.
+// winners, unless the page is complete (`completa`, PaginaCompleta: then an
+// empty category is a value, nobody won it), and the prize pool or the
+// jackpot it shows as 0 where the archive has one (no draw has either of 0).
+// Never a value that replaces the stored one.
 struct NonMostrati {
   QVector<int> categorie;  // indexes of kCategoryKeys
   bool montepremi = false;
   bool jackpot = false;
   bool Vuoto() const { return categorie.isEmpty() && !montepremi && !jackpot; }
 };
-NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio);
-// The values `tenuti` of `archivio` put in `pagina`, with the totals of
-// `archivio` when categories are among them (the totals count them): a page
-// that does not show them yet keeps what is stored.
+NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio, bool completa = false);
+// The values `tenuti` of `archivio` put in `pagina`, and the totals made to
+// count the categories so put together (ContaTotali): a page that does not
+// show them yet keeps what is stored.
 void TieniNonMostrati(DrawValues& pagina, const DrawValues& archivio, const NonMostrati& tenuti);
 // Points as a row says them: "4, 3 e 2 punti", "1 punto", highest first.
 QString PuntiDetti(QList<int> punti);
@@ -183,8 +207,10 @@ QString PremiDi(const QVector<int>& categorie);
 // archive keeps (`tenuti`: it has them) and the categories of every draw of
 // its time the archive lacks too (`mancanti`), "la sua pagina non mostra
 // ancora i premi di 5 punti (nessun vincitore né quota); restano quelli in
-// archivio".
-QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti);
+// archivio"; with neither, why its page is not whole (`totali`, TotaliDetti),
+// "la sua pagina non la mostra ancora completa (i suoi totali contano ...), e
+// l'archivio non ne ha di più: un prossimo aggiornamento la rilegge".
+QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti, const QString& totali = {});
 // The row of a stored draw whose page shows no prizes yet: its prizes are
 // not written, and (`inArchivio` false) the archive has none either, so
 // that its page is read again.
@@ -385,6 +411,10 @@ struct Options {
     QDate data;
   };
   std::optional<Precedente> dopo;
+  // The draw's page does not show it whole (PaginaCompleta): the draw is
+  // remembered, in its transaction, as one whose page is read again
+  // (SegnaIncompleta) until a page shows it whole.
+  bool incompleta = false;
   // The draw is one the archive holds, stored again as it is (a rebuild):
   // the values no draw of its time can have (ValoriImpossibili) are kept and
   // listed here rather than refused, and so are a year or date out of order
@@ -430,7 +460,8 @@ struct Result {
 };
 
 // Stores one draw (see the file comment) on the archive handle mDB::DB or on
-// the handle given. The log lines are also written to the debug log. Inside a
+// the handle given. Its totals count its categories as stored (ContaTotali),
+// but for a draw the archive holds, stored again as it is. The log lines are also written to the debug log. Inside a
 // transaction of the caller the draw becomes a savepoint of it.
 // Besides the checks of ReadDetail, the draw must come after the newest
 // stored draw by (year, number) and by date, must not be dated after
@@ -466,18 +497,31 @@ Result CheckDraw(const DetailDictionary& detail, const Options& options = {}, Db
 // and, when rewritten, "Aggiorno ultima estrazione - END.". `known`, when
 // given, is the catch-up's KnownDraws (read on first use), which then knows
 // the draw by its new winners and summary. A category the page shows with
-// nobody winning where the archive has winners, and a prize pool or a
+// nobody winning where the archive has winners, unless the page is complete
+// (`completa`, PaginaCompleta: there nobody won it), and a prize pool or a
 // jackpot it shows as 0 where the archive has one, are not out yet on the
-// page: they are written as stored, with the stored totals when categories
-// are among them (Result::tenute), and the page's other values as it shows them.
+// page: they are written as stored (Result::tenute), the page's other values
+// as it shows them, and the totals count the categories so written
+// (ContaTotali). A complete page also ends the draw's wait for one
+// (TogliIncompleta), in the same transaction.
 Result UpdatePrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
-                    KnownDraws* known = nullptr, const KnownDraws* pages = nullptr);
+                    KnownDraws* known = nullptr, const KnownDraws* pages = nullptr, bool completa = false);
 
 // Every check of UpdatePrizes, in its order, without writing anything nor the
 // start and end lines: Accepted when the prizes would be written (the page's
 // values, named as the stored draw, in Result::values), else Refused or
 // Failed as UpdatePrizes says them.
 Result CheckPrizes(const DetailDictionary& detail, qint64 anno, qint64 concorso, DbRef ref = {},
-                   KnownDraws* known = nullptr, const KnownDraws* pages = nullptr);
+                   KnownDraws* known = nullptr, const KnownDraws* pages = nullptr, bool completa = false);
+
+// The draws stored from a page that did not show them whole
+// (PaginaCompleta), whose pages are read again until one does: a table of
+// their own (UP03_INCOMPLETE: year and number), made with the first of them
+// and gone with the last. Inside a transaction of the caller, or each on its
+// own; false on a database error (the handle says which).
+bool SegnaIncompleta(qint64 anno, qint64 concorso, DbRef ref = {});
+bool TogliIncompleta(qint64 anno, qint64 concorso, DbRef ref = {});
+// The draws so remembered (year, number); none on a database error.
+std::optional<QSet<std::pair<qint64, qint64>>> Incomplete(DbRef ref = {});
 
 }  // namespace mDrawStoring

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -234,9 +235,10 @@ QVector<int> PremiNonAncoraPubblicati(const DrawValues& v) {
   return out;
 }
 
-NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio) {
+NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archivio, bool completa) {
   NonMostrati out;
-  for (int c = 0; c < kCategoryCount - 2; ++c)
+  // (On a page that shows its draw whole an empty category is a value: nobody won it.)
+  for (int c = 0; c < kCategoryCount - 2 && !completa; ++c)
     if (CategoriaVuota(pagina, c) && archivio.winners[size_t(c)] > 0) out.categorie << c;
   // (No draw has a prize pool or a jackpot of 0: a page that shows 0 does not show it yet.)
   out.montepremi = qRound64(pagina.montepremi * 100) == 0 && qRound64(archivio.montepremi * 100) > 0;
@@ -247,14 +249,14 @@ NonMostrati ValoriNonMostrati(const DrawValues& pagina, const DrawValues& archiv
 void TieniNonMostrati(DrawValues& pagina, const DrawValues& archivio, const NonMostrati& tenuti) {
   if (tenuti.montepremi) pagina.montepremi = archivio.montepremi;
   if (tenuti.jackpot) pagina.jackpot = archivio.jackpot;
-  if (tenuti.categorie.isEmpty()) return;
   for (const int c : tenuti.categorie) {
     pagina.winners[size_t(c)] = archivio.winners[size_t(c)];
     pagina.quotas[size_t(c)] = archivio.quotas[size_t(c)];
   }
-  // (The totals count the categories: the page's do not count those it lacks.)
-  pagina.totalWinners = archivio.totalWinners;
-  pagina.totalWon = archivio.totalWon;
+  // The totals count the categories as they will be stored: the page's,
+  // when they count them (they may count those it does not show yet), else
+  // what the categories count.
+  ContaTotali(pagina);
 }
 
 QString PuntiDetti(QList<int> punti) {
@@ -284,7 +286,7 @@ QString PremiDi(const QVector<int>& categorie) {
   return Elenco(parti);
 }
 
-QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti) {
+QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancanti, const QString& totali) {
   // (A category nobody won is shown so too: only those with winners in
   // every draw of their time, or in the archive, are said.)
   auto detti = [](const NonMostrati& n) {
@@ -295,6 +297,10 @@ QString NonAncoraMostrati(const NonMostrati& tenuti, const QVector<int>& mancant
     return Elenco(parti);
   };
   const QString lacks = detti(NonMostrati{mancanti});
+  if (mancanti.isEmpty() && tenuti.Vuoto())
+    return QStringLiteral("la sua pagina non la mostra ancora completa (%1), e l'archivio non ne ha di più: un prossimo "
+                          "aggiornamento la rilegge")
+        .arg(totali);
   if (mancanti.isEmpty())
     return QStringLiteral("la sua pagina non mostra ancora %1; restano quelli in archivio").arg(detti(tenuti));
   if (tenuti.Vuoto())
@@ -327,10 +333,78 @@ QString NonAncoraInArchivio(qint64 concorso, qint64 anno, const QVector<int>& ma
       .arg(nome, PremiDi(mancanti), rileggo);
 }
 
+namespace {
+
+// What the categories count: their winners, and their winners times their prizes.
+struct Conto {
+  qint64 vincitori = 0;
+  double vinto = 0;
+};
+Conto Categorie(const DrawValues& v) {
+  Conto c;
+  for (size_t k = 0; k < size_t(kCategoryCount - 2); ++k) {
+    c.vincitori += v.winners[k];
+    c.vinto += double(v.winners[k]) * v.quotas[k];
+  }
+  return c;
+}
+
+// "4 vincitori (€ 702.745,45)", "1 vincitore in meno (€ 12,60 in meno)".
+QString Differenza(qint64 vincitori, double vinto) {
+  const QString chi = std::llabs(vincitori) == 1 ? QStringLiteral("vincitore") : QStringLiteral("vincitori");
+  return QStringLiteral("%1 %2 (%3)").arg(ConteggioDetto(std::llabs(vincitori)), chi, ImportoDetto(std::fabs(vinto)));
+}
+
+}  // namespace
+
+bool TotaliContano(const DrawValues& v) {
+  const Conto c = Categorie(v);
+  // (Each prize is written to the cent, or to the lira: half a cent a winner, and a cent.)
+  const double tolleranza = 0.005 * double(c.vincitori) + 0.01;
+  return v.totalWinners == c.vincitori && std::fabs(v.totalWon - c.vinto) <= tolleranza;
+}
+
+void ContaTotali(DrawValues& v) {
+  if (TotaliContano(v)) return;
+  const Conto c = Categorie(v);
+  v.totalWinners = c.vincitori;
+  v.totalWon = std::round(c.vinto * 100) / 100;
+}
+
+QString TotaliDetti(const DrawValues& v) {
+  if (TotaliContano(v)) return {};
+  const Conto c = Categorie(v);
+  const qint64 dw = v.totalWinners - c.vincitori;
+  const double dv = v.totalWon - c.vinto;
+  if (dw > 0 || (dw == 0 && dv > 0))
+    return QStringLiteral("i suoi totali contano %1 più delle sue categorie").arg(Differenza(dw, dv));
+  if (dw < 0 || (dw == 0 && dv < 0))
+    return QStringLiteral("i suoi totali contano %1 meno delle sue categorie").arg(Differenza(dw, dv));
+  return QStringLiteral("i suoi totali non contano le sue categorie");
+}
+
+bool PaginaCompleta(const DrawValues& v, bool totali) {
+  if (PremiNonPubblicati(v) || !PremiNonAncoraPubblicati(v).isEmpty()) return false;
+  return !totali || TotaliContano(v);
+}
+
 QStringList ValoriImpossibili(const DrawValues& v) {
   QStringList out;
   if (v.superstar == 0 && v.data.isValid() && v.data >= SuperStarStart()) out << SenzaSuperStar();
-  return out + Contraddizioni(v, false);
+  const QStringList contro = Contraddizioni(v, false);
+  out << contro;
+  // Totals that do not count the categories (but where the prizes contradict
+  // each other, said above; and not of a draw whose prizes are not out yet,
+  // whose totals may count them already).
+  const Conto c = Categorie(v);
+  if (contro.isEmpty() && PremiNonAncoraPubblicati(v).isEmpty() && !TotaliContano(v))
+    out << QStringLiteral("i totali (%1 %2, %3) non contano le sue categorie (%4 %5, %6)")
+               .arg(ConteggioDetto(v.totalWinners), v.totalWinners == 1 ? QStringLiteral("vincitore")
+                                                                          : QStringLiteral("vincitori"),
+                    ImportoDetto(v.totalWon), ConteggioDetto(c.vincitori),
+                    c.vincitori == 1 ? QStringLiteral("vincitore") : QStringLiteral("vincitori"),
+                    ImportoDetto(c.vinto));
+  return out;
 }
 
 std::optional<DrawValues> ReadDetail(const DetailDictionary& d, Amounts amounts, QString* message,

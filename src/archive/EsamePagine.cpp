@@ -74,6 +74,12 @@ class Verifica {
 
   Esame Esamina() {
     if (!c_.noti->IsRead() && !c_.noti->Read(archive_)) return Fallita();
+    // Whether the site's totals tell a page that shows its draw whole: on
+    // some page of the update they count its categories (with winners).
+    for (const Pagina& p : pagine_) {
+      const auto v = p.conferma.Decisa() ? Valori(p.conferma.Decisione()) : std::nullopt;
+      if (v && !mDrawStoring::PremiNonPubblicati(*v) && mDrawStoring::TotaliContano(*v)) totali_ = true;
+    }
     // 1. Each page on its own, against the archive and the draw before it.
     for (int i = 0; i < pagine_.size(); ++i)
       if (!(pagine_.at(i).premi ? PaginaInArchivio(i) : PaginaNuova(i))) return Fallita();
@@ -252,6 +258,14 @@ class Verifica {
       case mDrawStoring::Outcome::AlreadyStored:
         v.scrivere = true;
         valori_[i] = r.values;
+        // A page that does not show its draw whole: stored as it shows it,
+        // and read again until one does.
+        if (!DelRiferimento(p)) {
+          if (const auto letti = Valori(c.Decisione()); letti && !mDrawStoring::PaginaCompleta(*letti, totali_)) {
+            v.incompleta = true;
+            if (totali_) v.totali = mDrawStoring::TotaliDetti(*letti);
+          }
+        }
         return true;
       case mDrawStoring::Outcome::Refused:
         v.dubbio = true;
@@ -313,6 +327,11 @@ class Verifica {
     if (!stored) return false;
     const auto letti = Valori(lettura);
     const bool uguale = letti && mDrawStoring::TuttiUguali(*letti, *stored);
+    // A page that shows its draw whole: every category it shows is a value.
+    const bool completa = letti && mDrawStoring::PaginaCompleta(*letti, totali_);
+    v.completa = completa;
+    // ... and how its totals count, when they tell that it is not whole.
+    const QString totali = letti && totali_ && !completa ? mDrawStoring::TotaliDetti(*letti) : QString();
     // (Its first reply said otherwise than the archive holds now: not a draw
     // just put right as its replies say.)
     if (const QString prima = uguale && c.ChiestaDiNuovo() ? c.PrimaDiversa(*stored) : QString(); !prima.isEmpty())
@@ -326,9 +345,15 @@ class Verifica {
       else if (const auto mancanti = mDrawStoring::PremiNonAncoraPubblicati(*letti); !mancanti.isEmpty())
         v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.")
                      .arg(name, mDrawStoring::NonAncoraMostrati({}, mancanti));
+      else if (p.incompleta && !totali.isEmpty())
+        v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.")
+                     .arg(name, mDrawStoring::NonAncoraMostrati({}, {}, totali));
+      // (Its page now whole, as the archive has it: it waits no more.)
+      v.scrivere = p.incompleta && completa;
       return true;
     }
-    const mDrawStoring::Result r = mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive_, c_.noti);
+    const mDrawStoring::Result r =
+        mDrawStoring::CheckPrizes(v.detail, p.anno, p.concorso, archive_, c_.noti, nullptr, completa);
     if (r.outcome == mDrawStoring::Outcome::Failed) return false;
     const QString copia = QStringLiteral("rispetto alla copia di riferimento del programma, che vale per le sue "
                                          "estrazioni, la pagina mostra ");
@@ -365,9 +390,11 @@ class Verifica {
         giusta.winners = stored->winners;
         giusta.quotas = stored->quotas;
         giusta.youtube = stored->youtube;
+        mDrawStoring::ContaTotali(giusta);
       } else {
-        // (Nor does one that shows some categories empty change those stored.)
-        mDrawStoring::TieniNonMostrati(giusta, *stored, mDrawStoring::ValoriNonMostrati(giusta, *stored));
+        // (Nor does one that shows some categories empty change those stored,
+        // unless it shows its draw whole.)
+        mDrawStoring::TieniNonMostrati(giusta, *stored, mDrawStoring::ValoriNonMostrati(giusta, *stored, completa));
       }
       out_.correzione.giuste << giusta;
       out_.inArchivio << *stored;
@@ -386,15 +413,17 @@ class Verifica {
     // What the page does not show yet: the stored categories kept, and
     // those of every draw of its time that the archive lacks too.
     const QVector<int> mancanti = mDrawStoring::PremiNonAncoraPubblicati(r.values);
-    if (!r.tenute.Vuoto() || !mancanti.isEmpty()) {
-      v.nonMostrati = mDrawStoring::NonAncoraMostrati(r.tenute, mancanti);
-      if (!r.cambia) {
+    // (A draw whose page was not whole is said so while its page is not.)
+    const QString nonIntera = p.incompleta ? totali : QString();
+    if (!r.tenute.Vuoto() || !mancanti.isEmpty() || !nonIntera.isEmpty()) {
+      v.nonMostrati = mDrawStoring::NonAncoraMostrati(r.tenute, mancanti, nonIntera);
+      if (!r.cambia && !(p.incompleta && completa)) {
         // Nothing to write: the row says what the page lacks.
         v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2.").arg(name, v.nonMostrati);
         return true;
       }
     }
-    v.scrivere = p.ultima || r.cambia;
+    v.scrivere = p.ultima || r.cambia || (p.incompleta && completa);
     // What the write changes, from what to what, for its row.
     if (r.cambia) v.cambi = mDrawStoring::Elenco(mDrawStoring::Cambi(r.values, *stored, QStringLiteral("in archivio")));
     valori_[i] = r.values;
@@ -541,6 +570,8 @@ class Verifica {
   QVector<mDrawStoring::DrawValues> riscritte_;
   std::optional<mDrawStoring::Options::Precedente> prima_;  // the draw before the next new one
   int rileggerePagina_ = -1;
+  // The site's totals tell whether a page shows its draw whole.
+  bool totali_ = false;
 };
 
 }  // namespace

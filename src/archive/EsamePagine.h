@@ -36,6 +36,9 @@ struct Pagina {
   bool ultima = false;  // ... the latest stored one
   // A new draw the reference copy holds: stored from the copy, its page not needed.
   bool dellaCopia = false;
+  // A stored draw stored from a page that did not show it whole
+  // (mDrawStoring::Incomplete): its page is read until one does.
+  bool incompleta = false;
   qint64 anno = 0;
   qint64 concorso = 0;
   QString slug;
@@ -65,6 +68,15 @@ struct Esame {
     // (mDrawStoring::NonAncoraMostrati): the stored categories kept, and
     // those of every draw of its time the archive lacks too.
     QString nonMostrati;
+    // A stored draw's page that shows it whole (mDrawStoring::PaginaCompleta):
+    // a category it shows empty is a value, written as the rest; the draw
+    // waits for no other page.
+    bool completa = false;
+    // A new draw whose page does not show it whole: stored as it shows it,
+    // and read again until a page does; the page's totals as a clause, when
+    // they count otherwise than its categories.
+    bool incompleta = false;
+    QString totali;
     mDrawStoring::DetailDictionary detail;
     // How the amounts of `detail` are read: as published (lire before 2001),
     // or in euros (a draw taken from the reference copy).

@@ -59,6 +59,16 @@ QString Durata(qint64 ms) {
   return QStringLiteral("%1,%2 s").arg(decimi / 10).arg(decimi % 10);
 }
 
+// A pace in seconds, as its row says it: "0,21 s", "1,05 s", "4 s".
+QString SecondiDetti(qint64 ms) {
+  if (ms >= 10000) return QStringLiteral("%1 s").arg((ms + 500) / 1000);
+  const qint64 centesimi = (ms + 5) / 10;
+  QString decimali = QStringLiteral("%1").arg(centesimi % 100, 2, 10, QLatin1Char('0'));
+  while (decimali.endsWith(u'0')) decimali.chop(1);
+  return decimali.isEmpty() ? QStringLiteral("%1 s").arg(centesimi / 100)
+                            : QStringLiteral("%1,%2 s").arg(centesimi / 100).arg(decimali);
+}
+
 // "la pagina dell'estrazione n.162 - Anno 2026 - Data 09-10-2026"
 QString PerLaPagina(const mConferma::Pagina& p) {
   QString cosa = p.Cosa();
@@ -348,15 +358,19 @@ void SyncChain::FermaPassi() {
   rigaAllInvio_.clear();
   riservaAllInvio_ = -1;
   riservate_.clear();
-  ritmoDetto_ = false;
+  ritmoDetto_ = 0;
+  finestraDetta_ = false;
   ritmo_ = RitmoRichieste();
   inviataAlle_.clear();
+  richiestaDi_.clear();
+  prove_.clear();
   // A task under way ends on its own, its write whole or not at all.
   if (archivio_) archivio_->Abbandona();
   archivio_.reset();
   ultime_.clear();
   dellaCopia_.clear();
   impossibili_.clear();
+  incomplete_.clear();
   giroRiletture_ = 0;
   altreDaRileggere_ = 0;
   pagine_.clear();
@@ -463,6 +477,8 @@ SyncChain::Puntatore SyncChain::LeggiPuntatore(DbSQLite& archive, qint64 anno, q
     p.dellaCopia = mArchiveRebuild::NelRiferimento(archive, p.anno, p.concorso + 1);
     const auto impossibili = mArchiveRebuild::ConValoriImpossibili(archive, p.anno, p.concorso);
     if (!impossibili) return fallita();
+    for (const mArchiveRebuild::Impossibile& d : *impossibili)
+      if (d.incompleta) p.incomplete.insert({d.valori.anno, d.valori.concorso});
     const auto scelte = mArchiveRebuild::DaRileggere(archive, *impossibili, kImpossibiliRiletti, giro);
     if (!scelte) return fallita();
     p.impossibili = scelte->scelte;
@@ -535,6 +551,7 @@ void SyncChain::ProseguiProcessoSync(bool first, const Puntatore& p) {
   ultime_ = p.ultime;
   dellaCopia_ = p.dellaCopia;
   impossibili_ = p.impossibili;
+  incomplete_ = p.incomplete;
   giroRiletture_ = p.giro;
   altreDaRileggere_ = p.altre;
   // The search starts after the newest stored draw.
@@ -705,6 +722,10 @@ void SyncChain::Turno() {
     qint64 attesa = turno >= 0 ? std::max(turno - ora, ritmo_.AttesaChiesta(ora)) : ritmo_.Attesa(ora);
     if (attesa == 0 && turno < 0)
       if (const qint64 tenuto = TurnoTenuto(ora); tenuto >= 0) attesa = std::max<qint64>(tenuto - ora, 1);
+    // While the site refuses every request, one at a time tries it: the
+    // others wait for the block's end (its answer starts the turns again).
+    if (attesa == 0 && turno < 0 && ritmo_.InBlocco() && (!prove_.isEmpty() || !riservate_.isEmpty()))
+      attesa = kRiguardaBloccoMs;
     if (attesa > 0) {
       // (Asked again when it ends: the turn may have moved meanwhile.)
       tmrTurno_->start(int(attesa));
@@ -764,8 +785,10 @@ void SyncChain::Invia(const Richiesta& r) {
   // (A row that says the request is made is said as it leaves, not while it waits its turn.)
   if (!r.riga.isEmpty()) emit RigaLog(r.riga);
   client->CallHTTP(r.url, QStringLiteral("GET"));
-  ritmo_.Inviata(orologio_.elapsed());
+  richiestaDi_[client] = ritmo_.Inviata(orologio_.elapsed());
   inviataAlle_[client] = orologio_.elapsed();
+  if (ritmo_.InBlocco()) prove_.insert(client);
+  else prove_.remove(client);
   // A site that keeps the window waiting is said, once per request, from its sending.
   const quint64 inviata = ++inviate_[client];
   if (iAvvisoAttesaMs > 0 && iAvvisoAttesaMs < timeout * 1000)
@@ -828,11 +851,14 @@ QString AttesaDetta(int attesaMs) {
 void SyncChain::Rallenta(const ClsHttp* client) {
   const qint64 ora = orologio_.elapsed();
   const int attesa = Mancanza(client).attesaMs;
+  prove_.remove(client);
   if (client->StatusHttp() != 429) {
     ritmo_.Attendi(ora, attesa);
+    // (A request that tried the site failed otherwise: another may try it.)
+    if (ritmo_.InBlocco() && !coda_.isEmpty() && !tmrTurno_->isActive()) tmrTurno_->start(0);
     return;
   }
-  if (ritmo_.TroppeRichieste(inviataAlle_.value(client, ora), ora, attesa) != RitmoRichieste::Cambio::Iniziato) return;
+  if (ritmo_.TroppeRichieste(richiestaDi_.value(client), ora, attesa) != RitmoRichieste::Cambio::Iniziato) return;
   // Why the update slows down, once: what the site said, and what follows.
   const QString poi = QStringLiteral("poi le invio distanziate, al ritmo che il sito accetta.");
   const qint64 chiesta = client->AttesaChiesta();
@@ -854,6 +880,22 @@ void SyncChain::Rallenta(const ClsHttp* client) {
                                 "non invio altre richieste per %1, ")
                      .arg(senza) +
                  poi);
+}
+
+void SyncChain::DiIlRitmo() {
+  // The pace of the limits that stand, said again when it changes by half or more.
+  const qint64 ritmo = ritmo_.RitmoCerto();
+  if (ritmo > 0 && (ritmoDetto_ <= 0 || ritmo * 2 >= ritmoDetto_ * 3 || ritmo * 2 <= ritmoDetto_)) {
+    emit RigaLog(QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più piano, "
+                                "ora con una richiesta ogni %1.")
+                     .arg(SecondiDetti(ritmo)));
+    ritmoDetto_ = ritmo;
+  }
+  // A window of refusals teaches nothing of the pace: said once.
+  if (const qint64 finestra = ritmo_.FinestraFinita(); finestra > 0 && !std::exchange(finestraDetta_, true))
+    emit RigaLog(QStringLiteral("Il sito ha rifiutato ogni richiesta per %1, qualunque fosse il ritmo, poi ha ripreso "
+                                "ad accettarle: il ritmo delle richieste non cambia.")
+                     .arg(Durata(finestra)));
 }
 
 bool SyncChain::Riprova(Tentativi& t, ClsHttp* client, const QString& nonScaricata, const QString& chiedo,
@@ -885,12 +927,12 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
     *page = client->sData;
     client->sData.clear();
     timer->stop();
-    // (A site that limits its requests let it pass: the next ones may go
-    // closer. The pace found once refusals end is said, once.)
-    if (ritmo_.Passata(inviataAlle_.value(client, orologio_.elapsed())) && !std::exchange(ritmoDetto_, true))
-      emit RigaLog(QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più piano, "
-                                  "ora con una richiesta ogni %1.")
-                       .arg(Durata(ritmo_.Intervallo())));
+    // (A site that limits its requests let it pass: what it says of the pace.)
+    prove_.remove(client);
+    const bool fineBlocco = ritmo_.Passata(richiestaDi_.value(client));
+    DiIlRitmo();
+    // The requests that waited for the block's end go.
+    if (fineBlocco && !coda_.isEmpty()) tmrTurno_->start(0);
     return Risposta::Pagina;
   }
   if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
@@ -1270,6 +1312,11 @@ void SyncChain::LeggiPagine() {
     if (!d.nonPubblicati.isEmpty())
       emit RigaLog(mDrawStoring::NonAncoraInArchivio(d.valori.concorso, d.valori.anno, d.nonPubblicati,
                                                      mDrawStoring::PremiNonPubblicati(d.valori)));
+    else if (d.incompleta && d.cosa.isEmpty())
+      emit RigaLog(QStringLiteral("Estrazione %1 in archivio da una pagina che non la mostrava completa. Rileggo la sua "
+                                  "pagina a ogni aggiornamento finché due risposte uguali del sito non la mostrano "
+                                  "completa.")
+                       .arg(mDrawStoring::DrawName(d.valori.concorso, d.valori.anno)));
     if (!tra) rilette << d.valori;
   }
   // (The others are chosen by turns: those left now come before these next time.)
@@ -1287,6 +1334,7 @@ void SyncChain::LeggiPagine() {
     Pagina p;
     p.premi = true;
     p.ultima = v.anno == UP01_LAST_ANNO && v.concorso == UP01_LAST_CONCORSO;
+    p.incompleta = incomplete_.contains({v.anno, v.concorso});
     p.anno = v.anno;
     p.concorso = v.concorso;
     p.slug = mFunz::LongEuropeanDate(v.data, QStringLiteral("-"));
@@ -1677,6 +1725,7 @@ void SyncChain::Scrivi(int index) {
   const Pagina p = pagine_.at(index);
   const mDrawStoring::DetailDictionary detail = esame_.voci.at(index).detail;
   const mDrawStoring::Amounts importi = esame_.voci.at(index).importi;
+  const bool completa = esame_.voci.at(index).completa, incompleta = esame_.voci.at(index).incompleta;
   if (!p.premi) {
     emit RigaLog(QStringLiteral("Sincronizzo estrazione n.%1 - Anno %2 - Data %3").arg(p.concorso).arg(p.anno).arg(p.slug));
     Corrente(p.anno, p.concorso);
@@ -1685,12 +1734,13 @@ void SyncChain::Scrivi(int index) {
   emit PassoAvviato();
   const QDate oggi = Oggi.isValid() ? Oggi : QDate::currentDate();
   AParte<std::pair<mDrawStoring::Result, bool>>(
-      [p, detail, importi, oggi, tasks = Lavori()](DbSQLite& archive) {
+      [p, detail, importi, oggi, completa, incompleta, tasks = Lavori()](DbSQLite& archive) {
         mDrawStoring::Result r;
         if (p.premi) {
-          r = mDrawStoring::UpdatePrizes(detail, p.anno, p.concorso, archive, &tasks->noti, &tasks->pagine);
+          r = mDrawStoring::UpdatePrizes(detail, p.anno, p.concorso, archive, &tasks->noti, &tasks->pagine, completa);
         } else {
           mDrawStoring::Options options;
+          options.incompleta = incompleta;
           options.amounts = importi;
           options.oggi = oggi;
           options.known = &tasks->noti;
@@ -1730,7 +1780,12 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
   // (And what its page does not show yet, kept or still missing.)
   QString nonMostrati = index < esame_.voci.size() ? esame_.voci.at(index).nonMostrati : QString();
   if (!nonMostrati.isEmpty()) nonMostrati = u' ' + nonMostrati.at(0).toUpper() + nonMostrati.mid(1) + u'.';
-  if (p.premi && r.stored() && (!p.ultima || !cambi.isEmpty()))
+  const Esame::Voce voce = index < esame_.voci.size() ? esame_.voci.at(index) : Esame::Voce();
+  if (p.premi && r.stored() && p.incompleta && voce.completa && cambi.isEmpty() && !p.ultima)
+    emit RigaLog(QStringLiteral("Premi dell'estrazione %1 confermati dalla sua pagina, ora completa: restano come in "
+                                "archivio, e la pagina non si rilegge più.")
+                     .arg(mDrawStoring::DrawName(p.concorso, p.anno)));
+  else if (p.premi && r.stored() && (!p.ultima || !cambi.isEmpty()))
     emit RigaLog(QStringLiteral("Premi %1 aggiornati come li mostra la sua pagina%2.%3")
                      .arg(p.ultima ? QStringLiteral("dell'ultima estrazione in archivio, la %1,")
                                          .arg(mDrawStoring::DrawName(p.concorso, p.anno))
@@ -1767,6 +1822,11 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
     emit RigaLog(QStringLiteral("Estrazione %1 salvata senza tutti i premi: la sua pagina non mostra ancora %2 (nessun "
                                 "vincitore né quota). Un prossimo aggiornamento rilegge la pagina finché non li mostra.")
                      .arg(mDrawStoring::DrawName(p.concorso, p.anno), mDrawStoring::PremiDi(mancanti)));
+  else if (r.stored() && voce.incompleta)
+    emit RigaLog(QStringLiteral("Estrazione %1 salvata senza tutti i premi: la sua pagina non la mostra ancora "
+                                "completa%2. Un prossimo aggiornamento rilegge la pagina finché non la mostra completa.")
+                     .arg(mDrawStoring::DrawName(p.concorso, p.anno),
+                          voce.totali.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(voce.totali)));
   if (r.stored()) emit EstrazioneSalvata(p.anno, p.concorso);
   // The draw is in the archive and the pointer on it: the labels say so now,
   // also when a stop ends the chain right after.

@@ -128,6 +128,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -291,6 +292,12 @@ class SyncChain : public QObject {
   };
   // Sends the requests whose turn has come, in order, and waits for the next turn.
   void Turno();
+  // How often a request that waits for a block of refusals to end looks again.
+  static constexpr qint64 kRiguardaBloccoMs = 250;
+  // The rows of the pace, after an answer of the site: the pace of its
+  // limits, when it changed by half or more since said, and a window of
+  // refusals that ended (once an update).
+  void DiIlRitmo();
   void Invia(const Richiesta& r);
   // The pace of the requests after a failed one (a 429, a wait the site
   // asked for); a row says why when the spacing begins.
@@ -452,6 +459,8 @@ class SyncChain : public QObject {
     QVector<mArchiveRebuild::Impossibile> impossibili;
     qint64 giro = 0;
     int altre = 0;
+    // The stored draws stored from a page that did not show them whole.
+    QSet<std::pair<qint64, qint64>> incomplete;
   };
   // The newest synchronisation row (anno and concorso as they are when the
   // table has none); a pointer at 0, 0 starts from the newest stored draw,
@@ -514,6 +523,8 @@ class SyncChain : public QObject {
   // ... the update's choice of them, and how many others wait their turn.
   qint64 giroRiletture_ = 0;
   int altreDaRileggere_ = 0;
+  // The stored draws stored from a page that did not show them whole.
+  QSet<std::pair<qint64, qint64>> incomplete_;
   // The draws of the update: the stored draws read again, then the draws the
   // year pages list, in order.
   QVector<Pagina> pagine_;
@@ -551,10 +562,17 @@ class SyncChain : public QObject {
   qint64 riservaAllInvio_ = -1;
   // The turns kept, on the chain's clock.
   QVector<qint64> riservate_;
-  // The pace set anew once requests pass again after the first 429 is said (once an update).
-  bool ritmoDetto_ = false;
+  // The pace of the limits the site showed, as a row last said it (0: none
+  // said); said again when it changes by half or more. Whether a window of
+  // refusals was said (once an update).
+  qint64 ritmoDetto_ = 0;
+  bool finestraDetta_ = false;
   QTimer* tmrTurno_ = nullptr;
+  // When each client's request went, and the number the pace gave it; the
+  // clients whose request tries the site during a block of refusals.
   QHash<const ClsHttp*, qint64> inviataAlle_;
+  QHash<const ClsHttp*, quint64> richiestaDi_;
+  QSet<const ClsHttp*> prove_;
   // The pauses before a request asked again, still to end; raised by every
   // stop of the steps, so that a pause of an earlier run does nothing.
   int inPausa_ = 0;

@@ -700,12 +700,13 @@ TEST_F(ArchiveRebuild, AKillWhileTheCopysValuesAreTakenBackLeavesTheOldOrTheNewA
 // whole shipped archive lists none (its draw of 03/02/2009 without winners
 // of the 3 points, its draws before 02/02/2016 without the 2 points and
 // before the SuperStar without its categories included). A draw stored
-// without its SuperStar, one stored before its prizes were out (nobody won
-// anything), one stored before its SuperStar prizes were out, and one with a
-// prize of 0 beside its winners, are found (oldest first, each with what is
-// wrong, or with the categories not out, which are no damage), and a rebuild
-// keeps them as stored, and a draw an earlier build stored with another's
-// winners too.
+// without its SuperStar, one an earlier build stored with another's prize
+// table (its totals its own: they do not count its categories), one stored
+// before its prizes were out (nobody won anything), one stored before its
+// SuperStar prizes were out, and one with a prize of 0 beside its winners,
+// are found (oldest first, each with what is wrong, or with the categories
+// not out, which are no damage), and a rebuild keeps them as stored. A
+// SuperStar left empty (NULL) is found as one of 0: the archive reads it so.
 TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
   DbSQLite reference(synctest::ReferenceArchive());
   ASSERT_TRUE(reference.ConnectForWorker(true));
@@ -716,14 +717,18 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
 
   const QString file = synctest::Copy(synctest::ReferenceArchive(), QStringLiteral("impossibili.s3db"));
   const int total = Totale();
-  const auto ss = Chiave(total - 30), senzaPremi = Chiave(total - 16), senzaSuperStar = Chiave(total - 14),
-             prize = Chiave(total - 12);
+  const auto ss0 = Chiave(total - 32), ss = Chiave(total - 30), senzaPremi = Chiave(total - 16),
+             senzaSuperStar = Chiave(total - 14), prize = Chiave(total - 12);
   const auto& winners5 = synctest::History().at(total - 12).detail.value(QStringLiteral("vincitori_5"));
   {
     DbSQLite db(file);
     ASSERT_TRUE(db.Connect());
+    // (One without a SuperStar written 0, one with none at all: the archive reads both as 0.)
     db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0 where ES01_ANNO = %1 and ES01_CONCORSO = %2;\n"
-                                 "update ES02_MONTEPREMI set ES02_QUOTA_5 = 0 where ES02_ANNO = %3 and ES02_CONCORSO = %4;")
+                                 "update ES01_ESTRAZIONI set ES01_NUMSS = NULL where ES01_ANNO = %3 and ES01_CONCORSO = %4;\n"
+                                 "update ES02_MONTEPREMI set ES02_QUOTA_5 = 0 where ES02_ANNO = %5 and ES02_CONCORSO = %6;")
+                      .arg(ss0.first)
+                      .arg(ss0.second)
                       .arg(ss.first)
                       .arg(ss.second)
                       .arg(prize.first)
@@ -758,13 +763,31 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
                       .arg(senzaSuperStar.first)
                       .arg(senzaSuperStar.second));
     ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
-    const auto found = mArchiveRebuild::ConValoriImpossibili(db);
+    auto found = mArchiveRebuild::ConValoriImpossibili(db);
     ASSERT_TRUE(found.has_value());
-    ASSERT_EQ(found->size(), 4);
+    ASSERT_EQ(found->size(), 6);
+    EXPECT_EQ(std::pair(found->at(0).valori.anno, found->at(0).valori.concorso), ss0);
+    EXPECT_EQ(found->at(0).cosa, QStringList({QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal "
+                                                             "28/03/2006)")}));
+    found->removeAt(0);
     EXPECT_EQ(std::pair(found->at(0).valori.anno, found->at(0).valori.concorso), ss);
     EXPECT_EQ(found->at(0).cosa, QStringList({QStringLiteral("nessun numero SuperStar (il SuperStar si estrae dal "
                                                              "28/03/2006)")}));
     EXPECT_TRUE(found->at(0).nonPubblicati.isEmpty());
+    const mDrawStoring::DrawValues altra = found->at(1).valori;
+    EXPECT_EQ(std::pair(altra.anno, altra.concorso), copying);
+    qint64 contati = 0;
+    double vinti = 0;
+    for (size_t c = 0; c < size_t(mDrawStoring::kCategoryCount - 2); ++c) {
+      contati += altra.winners[c];
+      vinti += double(altra.winners[c]) * altra.quotas[c];
+    }
+    EXPECT_EQ(found->at(1).cosa,
+              QStringList({QStringLiteral("i totali (%1 vincitori, %2) non contano le sue categorie (%3 vincitori, %4)")
+                               .arg(mDrawStoring::ConteggioDetto(altra.totalWinners),
+                                    mDrawStoring::ImportoDetto(altra.totalWon), mDrawStoring::ConteggioDetto(contati),
+                                    mDrawStoring::ImportoDetto(vinti))}));
+    found->removeAt(1);
     // (The 4, 3 and 2 points and the SuperStar's 0 to 3, by kCategoryKeys.)
     EXPECT_EQ(std::pair(found->at(1).valori.anno, found->at(1).valori.concorso), senzaPremi);
     EXPECT_TRUE(found->at(1).cosa.isEmpty());
@@ -777,10 +800,15 @@ TEST(ValoriImpossibili, OnlyWhatAnEarlierBuildStoredWrongIsFound) {
     EXPECT_EQ(std::pair(found->at(3).valori.anno, found->at(3).valori.concorso), prize);
     EXPECT_EQ(found->at(3).cosa, QStringList({QStringLiteral("la quota dei 5 punti è € 0,00 con %1 vincitori").arg(winners5)}));
     EXPECT_TRUE(found->at(3).nonPubblicati.isEmpty());
-    // Up to a draw before the last, only the first three.
+    // Up to a draw before the last, only the first four.
     const auto before = mArchiveRebuild::ConValoriImpossibili(db, prize.first, prize.second - 1);
     ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(before->size(), 3);
+    EXPECT_EQ(before->size(), 5);
+    // (A rebuild stores a SuperStar left empty as the 0 it reads.)
+    db.SQLExecute(QStringLiteral("update ES01_ESTRAZIONI set ES01_NUMSS = 0 where ES01_ANNO = %1 and ES01_CONCORSO = %2;")
+                      .arg(ss.first)
+                      .arg(ss.second));
+    ASSERT_FALSE(db.Error);
   }
   // A rebuild from a draw before both keeps them as they are stored.
   const QString dump = synctest::DumpFile(file);
@@ -878,6 +906,24 @@ TEST(ValoriImpossibili, TheDrawsReadAgainAreChosenByTurns) {
                                   {QVariant::fromValue(Chiave(total - 1).first), QVariant::fromValue(Chiave(total - 1).second)});
   ASSERT_TRUE(fuori.has_value());
   EXPECT_EQ(fuori->Field(0, 0).IntegerValue(), 0);
+  // Fewer waiting than an update reads: all of them, and the table keeps
+  // only theirs; none waiting, no table.
+  const auto due = mArchiveRebuild::DaRileggere(db, waiting(first, 2), 20, 0);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(due->scelte.size(), 2);
+  const auto restano = db.SQLSelect(QStringLiteral("select count(*) from UP02_RILETTURE where (UP02_ANNO, UP02_CONCORSO) "
+                                                   "not in (values (?, ?), (?, ?));"),
+                                    {QVariant::fromValue(Chiave(first).first), QVariant::fromValue(Chiave(first).second),
+                                     QVariant::fromValue(Chiave(first + 1).first),
+                                     QVariant::fromValue(Chiave(first + 1).second)});
+  ASSERT_TRUE(restano.has_value()) << db.ErrorMessage.toStdString();
+  EXPECT_EQ(restano->Field(0, 0).IntegerValue(), 0);
+  ASSERT_TRUE(mArchiveRebuild::DaRileggere(db, {}, 20, 0).has_value());
+  const auto senza = db.SQLSelect(QStringLiteral("select count(*) from sqlite_master where name = 'UP02_RILETTURE';"));
+  ASSERT_TRUE(senza.has_value());
+  EXPECT_EQ(senza->Field(0, 0).IntegerValue(), 0);
+  // (Chosen again, for the rebuild below.)
+  ASSERT_TRUE(mArchiveRebuild::DaRileggere(db, waiting(first, 21), 20, 0).has_value());
   db.Close();
 
   // A rebuild keeps what the archive remembers.

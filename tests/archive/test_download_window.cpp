@@ -3664,16 +3664,19 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
 
 // A site that answers 429 beyond 5 requests a second (those it refused
 // counted too), with "Retry-After: 1" and without it; one that refuses every
-// request for 3 s of every 10 s; and one that allows 10 requests in any 5 s
-// (20 draws). The first 429 starts the spacing, said in one row, and once
-// requests pass again one row says how far apart they go; every later
-// request of the update waits its turn and the site's wait (a second when it
-// says none), the spacing finding the site's rate with a few refusals, and
-// the draws are caught up in one press, equal to a fresh build. Each refused
-// page is asked again when its row says (the time the row names, to the
-// tenth of a second above it), never later, however many wait. (The
-// program's own pauses: about a minute each, some seconds against the
-// bursts, half a minute against the 5 s.)
+// request for 3 s of every 10 s from the first draw's page asked for, and
+// the same 8 s of every 20 s on a site of 5 a second (40 draws); and one
+// that allows 10 requests in any 5 s (20 draws). The first 429 is said in
+// one row; a limit of the site's, once found, in one row that says how far
+// apart the requests go ("0,21 s" for 5 a second); a window of refusals in
+// one row that says the pace does not change. Every later request of the
+// update waits its turn and the site's wait (a second when it says none),
+// the pace finding the site's rate with a few refusals, and the draws are
+// caught up in one press, equal to a fresh build. Each refused page is asked
+// again when its row says (the time the row names, to the tenth of a second
+// above it), never later, however many wait. (The program's own pauses:
+// about a minute each against 5 a second, some seconds against the bursts,
+// half a minute against the 5 s.)
 TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
   const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
   const struct {
@@ -3681,38 +3684,45 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     int retryAfter;  // below 0: none
     QString first;   // the row of the first refusal
     QString wait;    // what a refusal's row says of the wait
-    bool bursts = false;  // refusing every request 3 s of every 10 s, not 5 a second
-    int perWindow = 5, windowMs = 1000;  // the limit: so many requests in any so many ms
+    int burstMs = 0, burstPeriodMs = 0;  // refusing every request so long of every so long
+    int perWindow = 5, windowMs = 1000;  // the limit: so many requests in any so many ms (0: none)
     int missing = 100;                   // the draws to catch up
+    QString pace;                        // how far apart the row of the site's limit says the requests go
   } cases[] = {
       {"with Retry-After: 1", 1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) e chiede di attendere 1 s: fino ad "
                       "allora non invio altre richieste, poi le invio distanziate, al ritmo che il sito accetta."),
        QStringLiteral("HTTP 429 (troppe richieste); il sito chiede di attendere 1 s: fino ad allora non invio altre "
-                      "richieste, e ")},
+                      "richieste, e "),
+       0, 0, 5, 1000, 100, QStringLiteral("0,21 s")},
       {"without Retry-After", -1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
                       "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
-       QStringLiteral("HTTP 429 (troppe richieste); ")},
+       QStringLiteral("HTTP 429 (troppe richieste); "), 0, 0, 5, 1000, 100, QStringLiteral("0,21 s")},
       {"refusing every request 3 s of every 10 s", -1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
                       "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
-       QStringLiteral("HTTP 429 (troppe richieste); "), true},
-      // (Counting over a longer time, as a site of so many a minute: long
-      // runs of refusals, several pages asked again at once.)
+       QStringLiteral("HTTP 429 (troppe richieste); "), 3000, 10000, 0},
+      {"5 requests a second, refusing every request 8 s of every 20 s", -1,
+       QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
+                      "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
+       QStringLiteral("HTTP 429 (troppe richieste); "), 8000, 20000, 5, 1000, 40, QStringLiteral("0,21 s")},
+      // (Counting over a time the pace does not learn: long runs of
+      // refusals, several pages asked again at once.)
       {"10 requests in any 5 s, without Retry-After", -1,
        QStringLiteral("Il sito risponde che le richieste sono troppe (HTTP 429) senza dire quanto attendere: non invio "
                       "altre richieste per 1 s, poi le invio distanziate, al ritmo che il sito accetta."),
-       QStringLiteral("HTTP 429 (troppe richieste); "), false, 10, 5000, 20},
+       QStringLiteral("HTTP 429 (troppe richieste); "), 0, 0, 10, 5000, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site.faults = {};
-    site.faults.rateLimit = c.bursts ? 0 : c.perWindow;
+    site.faults.rateLimit = c.perWindow;
     site.faults.rateWindowMs = c.windowMs;
     site.faults.rateRetryAfter = c.retryAfter;
-    site.faults.burstRefuseMs = c.bursts ? 3000 : 0;
-    site.faults.burstPeriodMs = c.bursts ? 10000 : 0;
+    site.faults.burstRefuseMs = c.burstMs;
+    site.faults.burstPeriodMs = c.burstPeriodMs;
+    site.faults.burstsFromFirstDetail = true;
     const int refusedBefore = site.Refused();
     const qsizetype asked = site.Requests().size();
     const QString archive = synctest::Copy(synctest::ArchiveWithout(c.missing), QStringLiteral("sito_limitato.s3db"));
@@ -3742,7 +3752,7 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
           },
           Qt::QueuedConnection);
     });
-    // (The update begins with a burst.)
+    // (The bursts begin with the first draw's page asked for.)
     site.RestartBursts();
     w->cmdSync->Push();
     // The window as the spacing begins: the rows of the refusals.
@@ -3756,11 +3766,19 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     const QStringList log = w->LogMessages();
     EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(c.first), 1) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più "
-                                        "piano, ora con una richiesta ogni "))
-                  .size(),
-              1)
-        << log.join(u'\n').toStdString();
+    // The site's own limit said once, with its pace; no other.
+    const QString limited = QStringLiteral("Il sito limita il numero delle richieste: per questo l'aggiornamento va più "
+                                           "piano, ora con una richiesta ogni ");
+    if (c.pace.isEmpty()) EXPECT_TRUE(log.filter(limited).isEmpty()) << log.join(u'\n').toStdString();
+    else EXPECT_EQ(log.filter(limited), QStringList(limited + c.pace + u'.')) << log.join(u'\n').toStdString();
+    // A window of refusals, said once: it does not change the pace.
+    const QStringList windows = log.filter(QStringLiteral("Il sito ha rifiutato ogni richiesta per "));
+    if (c.burstMs > 0) EXPECT_EQ(windows.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_LE(windows.size(), 1) << log.join(u'\n').toStdString();
+    for (const QString& row : windows)
+      EXPECT_TRUE(row.endsWith(QLatin1String(", qualunque fosse il ritmo, poi ha ripreso ad accettarle: il ritmo delle "
+                                             "richieste non cambia.")))
+          << row.toStdString();
     EXPECT_TRUE(saidEarly.isEmpty()) << saidEarly.first().toStdString();
     // Each refusal said with its page, the site's wait (when it said one) and
     // when the page is asked again: then it is, not later.
@@ -3805,7 +3823,7 @@ TEST_F(DownloadWindow, ASiteThatLimitsItsRequestsIsCaughtUpInOnePress) {
     // The pace finds the site's rate: a few refusals, not one at every turn.
     const int refusals = site.Refused() - refusedBefore;
     EXPECT_EQ(refusedRows, refusals);
-    EXPECT_LE(refusals, c.windowMs > 1000 || c.bursts ? 30 : 12) << log.join(u'\n').toStdString();
+    EXPECT_LE(refusals, c.windowMs > 1000 || c.burstMs > 0 ? 30 : 12) << log.join(u'\n').toStdString();
     EXPECT_EQ(site.Requests().size() - asked, 3 + 6 + 2 * c.missing + refusals);
     EXPECT_GT(refusals, 0);
     if (c.retryAfter > 0)
@@ -4545,6 +4563,169 @@ TEST_F(DownloadWindow, ANewDrawWhosePrizesAreNotAllOutIsReadAgainUntilTheyAre) {
     ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
     EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
   }
+  site.faults = {};
+}
+
+namespace {
+
+// Whether every stored draw's totals count its categories (the total
+// winners their winners, the total won their prizes), as in every draw of
+// the history: the draws that do not, named.
+QStringList TotaliCheNonContano(const QString& archive) {
+  DbSQLite db(archive);
+  if (!db.Connect()) return {QStringLiteral("archivio non aperto")};
+  const auto draws = mArchiveRebuild::UltimeInArchivio(db, 100000);
+  if (!draws) return {QStringLiteral("archivio non letto")};
+  QStringList out;
+  for (const mDrawStoring::DrawValues& v : *draws)
+    if (!mDrawStoring::TotaliContano(v)) out << mDrawStoring::DrawName(v.concorso, v.anno);
+  return out;
+}
+
+}  // namespace
+
+// A complete page says who won: 158, stored by an earlier update with a 5+1
+// of 1 winner of € 531.144,82 and its totals counting it, its page (two
+// alike replies) showing nobody winning the 5+1, every other category as in
+// the history and its totals the sum of its categories. One update puts it
+// right, said from what to what, and the archive is a fresh build's: on a
+// page as the site writes it and on one of the markers alone.
+TEST_F(DownloadWindow, ACompletePageSaysWhoWon) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  auto index = [this](int concorso) { return total - 1 - (162 - concorso); };
+  for (const bool markersOnly : {false, true}) {
+    SCOPED_TRACE(markersOnly ? "the markers alone" : "as the site writes it");
+    site.ClearReplies();
+    site.faults = Fault([&](auto& f) { f.contractOnly = markersOnly; });
+    QTemporaryDir dir;
+    // The reference copy ends at 152: the draws after it are the archive's own.
+    const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(5), synctest::ArchiveWithout(10));
+    for (int concorso = 158; concorso <= 161; ++concorso)
+      StoreAsAnUpdateDid(archive, Draw(index(concorso)), [&](mDrawStoring::DetailDictionary& d) {
+        if (concorso != 158) return;
+        d.insert(QStringLiteral("vincitori_5p"), QStringLiteral("1"));
+        d.insert(QStringLiteral("quota_5p"), QStringLiteral("531144.82"));
+        d.insert(QStringLiteral("numerototalevincite"),
+                 QString::number(d.value(QStringLiteral("numerototalevincite")).toLongLong() + 1));
+        d.insert(QStringLiteral("importototalevincite"),
+                 QString::number(d.value(QStringLiteral("importototalevincite")).toDouble() + 531144.82, 'f', 2));
+      });
+    Open(archive);
+    RunUpdate(120000);
+    ExpectIdle();
+    const QStringList log = w->LogMessages();
+    EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento.")) << log.join(u'\n').toStdString();
+    const QStringList said =
+        log.filter(QStringLiteral("Premi dell'estrazione 158/2026 aggiornati come li mostra la sua pagina: "));
+    ASSERT_EQ(said.size(), 1) << log.join(u'\n').toStdString();
+    for (const QString& part : {QStringLiteral("i vincitori del 5+1 0 (in archivio: 1)"),
+                                QStringLiteral("la quota del 5+1 € 0,00 (in archivio: € 531.144,82)"),
+                                QStringLiteral("il numero totale dei vincitori ")})
+      EXPECT_TRUE(said.first().contains(part)) << said.first().toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("restano quelli in archivio")).isEmpty()) << log.join(u'\n').toStdString();
+    if (!markersOnly) {
+      if (const int row = int(log.indexOf(said.first())); row >= 0)
+        w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+      guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_completa.png"));
+    }
+    w->close();
+    ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+    EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+  }
+  site.ClearReplies();
+  site.faults = {};
+}
+
+// A new draw from a page with the 6, 5+1 and 5 points empty and its totals
+// whole (they count 1 winner of the 5+1 and 3 of the 5 points more than its
+// categories show), in the middle of a catch-up: stored as its page shows
+// it, its totals counting its categories as stored, said; read again while
+// its page stays so, and once the site has published 10 draws after it,
+// still read again, more than six back; its page whole, one update puts it
+// right, said from what to what, and the archive is a fresh build's. At
+// every step every stored draw's totals count its categories.
+TEST_F(DownloadWindow, ANewDrawFromAPageNotWholeIsReadAgainUntilItIs) {
+  const QString fresh = synctest::DumpFile(synctest::ReferenceArchive(), kNoOperators);
+  const int at152 = total - 11;
+  const QString totali = QStringLiteral("i suoi totali contano 4 vincitori (€ 702.745,45) più delle sue categorie");
+  site.LimitDraws(at152 + 1);
+  site.faults = Fault([&](auto& f) {
+    f.emptyCategoriesFor = 152;
+    f.emptyCategoriesYear = 2026;
+    f.emptyCategories = QStringList{"6", "5p", "5"};
+  });
+  QTemporaryDir dir;
+  const QString archive = DataFolder(dir.path() + u'/', synctest::ArchiveWithout(13), synctest::ArchiveWithout(20));
+
+  // Three draws caught up, 152 the last: stored as its page shows it.
+  Open(archive);
+  RunUpdate(120000);
+  QStringList log = w->LogMessages();
+  EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 152/2026 salvata senza tutti i premi: la sua pagina non la "
+                                               "mostra ancora completa (%1). Un prossimo aggiornamento rilegge la "
+                                               "pagina finché non la mostra completa.")
+                                    .arg(totali),
+                                QStringLiteral("Fine aggiornamento.")}))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 3);
+  if (const int row = int(log.indexOf(QRegularExpression(QStringLiteral("^Estrazione 152/2026 salvata")))); row >= 0)
+    w->lstInfo->scrollTo(w->lstInfo->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+  guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_pagina_non_completa.png"));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(TotaliCheNonContano(archive), QStringList());
+
+  // 10 more draws out, its page still so: they are stored, it is read again and stays, said.
+  QString error;
+  ASSERT_TRUE(site.LoadHistory(synctest::HistoryPath(), &error)) << error.toStdString();
+  Open(archive);
+  RunUpdate(120000);
+  log = w->LogMessages();
+  EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), 10);
+  EXPECT_TRUE(log.contains(QStringLiteral("Premi dell'estrazione 152/2026 non aggiornati: la sua pagina non la mostra "
+                                          "ancora completa (%1), e l'archivio non ne ha di più: un prossimo "
+                                          "aggiornamento la rilegge.")
+                               .arg(totali)))
+      << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.last(), QStringLiteral("Fine aggiornamento."));
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(TotaliCheNonContano(archive), QStringList());
+
+  // Its page whole, 10 draws back: read again (said), and one update puts it right.
+  site.faults = {};
+  const qsizetype asked = site.Requests().size();
+  Open(archive);
+  RunUpdate(120000);
+  log = w->LogMessages();
+  EXPECT_TRUE(RowsInOrder(log, {QStringLiteral("Estrazione 152/2026 in archivio da una pagina che non la mostrava "
+                                               "completa. Rileggo la sua pagina a ogni aggiornamento finché due "
+                                               "risposte uguali del sito non la mostrano completa."),
+                                QStringLiteral("Premi dell'estrazione 152/2026 aggiornati come li mostra la sua "
+                                               "pagina: "),
+                                QStringLiteral("Fine aggiornamento.")},
+                          true))
+      << log.join(u'\n').toStdString();
+  const QStringList said =
+      log.filter(QStringLiteral("Premi dell'estrazione 152/2026 aggiornati come li mostra la sua pagina: "));
+  ASSERT_EQ(said.size(), 1);
+  for (const QString& part : {QStringLiteral("i vincitori del 5+1 1 (in archivio: 0)"),
+                              QStringLiteral("i vincitori dei 5 punti 3 (in archivio: 0)")})
+    EXPECT_TRUE(said.first().contains(part)) << said.first().toStdString();
+  EXPECT_EQ(site.Requests().mid(asked).count(QStringLiteral("/estrazioni/") + SlugOf(Draw(at152))), 2);
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
+
+  // Nothing waits any more: the next update reads it no more.
+  const qsizetype after = site.Requests().size();
+  Open(archive);
+  RunUpdate(120000);
+  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Fine aggiornamento."));
+  EXPECT_EQ(site.Requests().mid(after).count(QStringLiteral("/estrazioni/") + SlugOf(Draw(at152))), 0);
+  w->close();
+  ASSERT_TRUE(guitest::WaitUntil([this] { return w.isNull(); }));
+  EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), fresh);
   site.faults = {};
 }
 

@@ -26,11 +26,15 @@ struct Sequence {
                    {"vincitori_3", QStringLiteral("5")},
                    {"quota_3", QStringLiteral("19362.70")},
                    {"numerototalevincite", QStringLiteral("5")},
-                   {"importototalevincite", QStringLiteral("1936.27")}});
+                   {"importototalevincite", QStringLiteral("96813.50")}});
   }
   static mDrawStoring::DetailDictionary D2() {
     return Detail(QStringLiteral("2000-12-09"), 99, {3, 7, 20, 44, 60, 61}, 90, 0,
-                  {{"montepremi", QStringLiteral("1936.27")}, {"numerototalevincite", QStringLiteral(" 12 ")}});
+                  {{"montepremi", QStringLiteral("1936.27")},
+                   {"vincitori_4", QStringLiteral("12")},
+                   {"quota_4", QStringLiteral("1936.27")},
+                   {"numerototalevincite", QStringLiteral(" 12 ")},
+                   {"importototalevincite", QStringLiteral("23235.24")}});
   }
   static mDrawStoring::DetailDictionary D3() {
     return Detail(QStringLiteral("2000-12-10"), 100, {1, 2, 3, 15, 70, 88}, 4, 5,
@@ -96,7 +100,7 @@ TEST_F(ArchiveTest, SequenceStoresEveryDerivedValue) {
   RecordSet es03 = Select(QStringLiteral("select * from ES03_INFO order by ES03_ANNO, ES03_CONCORSO"));
   EXPECT_EQ(Row(es03, 0, {"ES03_NUMTOTWIN"}), QStringLiteral("5"));
   EXPECT_EQ(Row(es03, 3, {"ES03_NUMTOTWIN"}), QStringLiteral("0"));  // "Nil"
-  EXPECT_DOUBLE_EQ(es03.Field(0, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 1.0);
+  EXPECT_DOUBLE_EQ(es03.Field(0, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 50.0);
   EXPECT_EQ(Row(es03, 1, {"ES03_NUMTOTWIN"}), QStringLiteral("12"));
   EXPECT_DOUBLE_EQ(es03.Field(2, QStringLiteral("ES03_IMPTOTWIN")).DoubleValue(), 2469135.78);
 
@@ -242,6 +246,56 @@ TEST_F(ArchiveTest, FailureAnywhereLeavesTheArchiveUnchanged) {
   const auto r = Store(Sequence::D4());
   ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
   EXPECT_EQ(Int(QStringLiteral("select count(*) from ST05_NUM_RITARDI")), 24);
+}
+
+// A draw stored from a page that did not show it whole is remembered in the
+// same transaction: a failure at the remembering, or after it, leaves
+// neither the draw nor the remembering; stored, it is remembered until a
+// page that shows it whole writes its prizes, which takes the table away
+// with its last row. Its totals count its categories as stored.
+TEST_F(ArchiveTest, ADrawFromAPageNotWholeIsRememberedWithIt) {
+  ASSERT_TRUE(mDB::Insert_UP01(2000, 97, db));
+  for (const auto& d : {Sequence::D1(), Sequence::D2(), Sequence::D3()}) ASSERT_TRUE(Store(d).stored());
+  // (The table there already, for the trigger.)
+  ASSERT_TRUE(mDrawStoring::SegnaIncompleta(1999, 1, db));
+  mDrawStoring::Options incompleta;
+  incompleta.incompleta = true;
+  // Its totals count two winners of the 3 points its page does not show.
+  mDrawStoring::DetailDictionary d = Sequence::D4();
+  d.insert(QStringLiteral("vincitori_4"), QStringLiteral("3"));
+  d.insert(QStringLiteral("quota_4"), QStringLiteral("100.00"));
+  d.insert(QStringLiteral("numerototalevincite"), QStringLiteral("5"));
+  d.insert(QStringLiteral("importototalevincite"), QStringLiteral("320.00"));
+  for (const char* trigger : {"before insert on UP03_INCOMPLETE", "before update on UP01_SYNC"}) {
+    SCOPED_TRACE(trigger);
+    db.SQLExecute(QStringLiteral("create trigger guasto %1 begin select raise(abort, 'guasto simulato'); end;")
+                      .arg(QString::fromLatin1(trigger)));
+    ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+    const QString before = Dump();
+    EXPECT_EQ(Store(d, incompleta).outcome, Outcome::Failed);
+    EXPECT_EQ(Dump(), before);
+    db.SQLExecute(QStringLiteral("drop trigger guasto;"));
+  }
+  ASSERT_EQ(Store(d, incompleta).outcome, Outcome::Stored);
+  using Chiavi = QSet<std::pair<qint64, qint64>>;
+  EXPECT_EQ(mDrawStoring::Incomplete(db), Chiavi({{1999, 1}, {2001, 1}}));
+  EXPECT_EQ(Int(QStringLiteral("select ES03_NUMTOTWIN from ES03_INFO where ES03_ANNO = 2001")), 3);
+  EXPECT_DOUBLE_EQ(Select(QStringLiteral("select ES03_IMPTOTWIN from ES03_INFO where ES03_ANNO = 2001"))
+                       .Field(0, 0)
+                       .DoubleValue(),
+                   300.0);
+
+  // A page that is whole: its prizes written, the draw waits no more; with
+  // the last one the table goes.
+  d.insert(QStringLiteral("vincitori_3"), QStringLiteral("2"));
+  d.insert(QStringLiteral("quota_3"), QStringLiteral("10.00"));
+  const auto r = mDrawStoring::UpdatePrizes(d, 2001, 1, db, nullptr, nullptr, true);
+  ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
+  EXPECT_EQ(mDrawStoring::Incomplete(db), Chiavi({{1999, 1}}));
+  EXPECT_EQ(Int(QStringLiteral("select ES03_NUMTOTWIN from ES03_INFO where ES03_ANNO = 2001")), 5);
+  ASSERT_TRUE(mDrawStoring::TogliIncompleta(1999, 1, db));
+  EXPECT_EQ(Int(QStringLiteral("select count(*) from sqlite_master where name = 'UP03_INCOMPLETE'")), 0);
+  EXPECT_EQ(mDrawStoring::Incomplete(db), Chiavi());
 }
 
 // The delay history written anew from the stored draws is the one that

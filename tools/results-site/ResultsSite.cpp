@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -823,12 +824,18 @@ void ResultsSite::OnReadable(QTcpSocket* socket) {
   requests_ << path;
   if (uncached) uncached_ << path;
   if (onRequest) onRequest(path);
-  if (OverTheLimit(socket)) return;
+  if (OverTheLimit(socket, path)) return;
   Answer(socket, path, uncached);
 }
 
-bool ResultsSite::OverTheLimit(QTcpSocket* socket) {
+bool ResultsSite::OverTheLimit(QTcpSocket* socket, const QString& path) {
   const qint64 now = clock_.elapsed();
+  // (The bursts that begin with the draws' pages begin with the first asked for.)
+  static const QRegularExpression detail(QStringLiteral("^/estrazioni/\\d\\d-\\d\\d-\\d{4}$"));
+  if (!burstsStarted_ && (!faults.burstsFromFirstDetail || detail.match(path).hasMatch())) {
+    burstsStarted_ = true;
+    burstsFrom_ = now;
+  }
   auto refuse = [&](const QByteArray& headers) {
     ++refused_;
     Send(socket, 429, "text/html; charset=utf-8",
@@ -836,7 +843,7 @@ bool ResultsSite::OverTheLimit(QTcpSocket* socket) {
     return true;
   };
   // A burst of refusals, whatever came before.
-  if (faults.burstRefuseMs > 0 && faults.burstPeriodMs > 0 &&
+  if (faults.burstRefuseMs > 0 && faults.burstPeriodMs > 0 && burstsStarted_ &&
       (now - burstsFrom_) % faults.burstPeriodMs < faults.burstRefuseMs)
     return refuse({});
   if (faults.rateLimit <= 0) return false;

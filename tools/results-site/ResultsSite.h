@@ -346,10 +346,13 @@ class ResultsSite : public QObject {
     int rateWindowMs = 1000;
     // A site that refuses every request (429, no Retry-After) for
     // `burstRefuseMs` of every `burstPeriodMs`, counted from the site's
-    // start (or from RestartBursts()), and serves whatever comes the rest of
-    // the time. 0: never.
+    // start (or from RestartBursts()), or with `burstsFromFirstDetail` from
+    // the first request of a draw's page after that (the windows begin as
+    // the draws' pages are asked for), and serves whatever comes the rest of
+    // the time. 0: never. (Its refusals are no request of the limit's count.)
     int burstRefuseMs = 0;
     int burstPeriodMs = 0;
+    bool burstsFromFirstDetail = false;
     // The page of this draw number (in the year `emptyCategoriesYear`, or in
     // any with 0) shows the prize categories `emptyCategories` ("2", "3",
     // ..., "5p", "0ss", ... "5ss") empty, € 0,00 with 0 winners, as a site
@@ -402,8 +405,12 @@ class ResultsSite : public QObject {
   QStringList Requests() const { return requests_; }
   // How many requests the limit (rateLimit, or the bursts) refused.
   int Refused() const { return refused_; }
-  // The bursts of refusals (burstRefuseMs) counted from now: one begins.
-  void RestartBursts() { burstsFrom_ = clock_.elapsed(); }
+  // The bursts of refusals (burstRefuseMs) counted from now: one begins (with
+  // burstsFromFirstDetail, at the next request of a draw's page).
+  void RestartBursts() {
+    burstsFrom_ = clock_.elapsed();
+    burstsStarted_ = !faults.burstsFromFirstDetail;
+  }
   // The paths of the requests that asked that no cache answer them (both
   // "Cache-Control: no-cache" and "Pragma: no-cache"), in order.
   QStringList UncachedRequests() const { return uncached_; }
@@ -467,7 +474,7 @@ class ResultsSite : public QObject {
   void Answer(QTcpSocket* socket, const QString& path, bool uncached);
   // Whether the request that just arrived is one too many for the limit
   // (rateLimit), or comes in a burst of refusals: then it is answered 429.
-  bool OverTheLimit(QTcpSocket* socket);
+  bool OverTheLimit(QTcpSocket* socket, const QString& path);
   // Whether the fault wrongOnceFor serves the wrong page to this request.
   bool ServesWrongOnce(const QString& path, bool uncached);
   // Writes the reply and closes the connection once it is sent; with `cutAfter`
@@ -500,4 +507,5 @@ class ResultsSite : public QObject {
   QVector<qint64> recent_;    // the requests of the limit's time, on clock_
   int refused_ = 0;
   qint64 burstsFrom_ = 0;     // on clock_
+  bool burstsStarted_ = true;  // the count of the bursts has begun
 };

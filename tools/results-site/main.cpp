@@ -333,8 +333,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption bursts(
       QStringLiteral("rifiuti-a-raffiche"),
       QStringLiteral("Un sito che rifiuta ogni richiesta (429, senza Retry-After) per S secondi ogni OGNI secondi, "
-                     "contati dal suo avvio, e il resto del tempo serve tutto: \"3:10\"."),
-      QStringLiteral("S:OGNI"));
+                     "contati dal suo avvio (con \":estrazioni\", dalla prima richiesta della pagina di "
+                     "un'estrazione), e il resto del tempo serve tutto: \"3:10\", \"8:20:estrazioni\". Con "
+                     "--limite-richieste, l'uno e l'altro."),
+      QStringLiteral("S:OGNI[:estrazioni]"));
   const QCommandLineOption emptyCategories(
       QStringLiteral("categorie-vuote"),
       QStringLiteral("La pagina dell'estrazione N mostra vuote (€ 0,00 e 0 vincitori) le CATEGORIE date, come un sito "
@@ -632,11 +634,14 @@ int main(int argc, char** argv) {
   if (cli.isSet(bursts)) {
     const QStringList parts = cli.value(bursts).split(u':');
     bool okRefuse = false, okPeriod = false;
-    const int refuse = parts.first().toInt(&okRefuse), period = parts.last().toInt(&okPeriod);
-    if (parts.size() != 2 || !okRefuse || !okPeriod || refuse < 1 || period <= refuse)
-      return fail(QStringLiteral("--rifiuti-a-raffiche: S:OGNI, secondi, S almeno 1 e meno di OGNI."));
+    const int refuse = parts.value(0).toInt(&okRefuse), period = parts.value(1).toInt(&okPeriod);
+    const bool fromDraws = parts.size() == 3 && parts.last() == QLatin1String("estrazioni");
+    if ((parts.size() != 2 && !fromDraws) || !okRefuse || !okPeriod || refuse < 1 || period <= refuse)
+      return fail(QStringLiteral("--rifiuti-a-raffiche: S:OGNI[:estrazioni], secondi, S almeno 1 e meno di OGNI."));
     site.faults.burstRefuseMs = refuse * 1000;
     site.faults.burstPeriodMs = period * 1000;
+    site.faults.burstsFromFirstDetail = fromDraws;
+    site.RestartBursts();
   }
   if (cli.isSet(emptyCategories)) {
     const QString value = cli.value(emptyCategories);
