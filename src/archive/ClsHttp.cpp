@@ -426,6 +426,8 @@ ClsHttp::EsitoRichiesta ClsHttp::Esegui(Trasferimento& t) {
       out.codice = code;
       out.transitorio = code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
                         code == CURLE_PARTIAL_FILE || code == CURLE_WEIRD_SERVER_REPLY;
+      out.irraggiungibile =
+          code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
       if (code == CURLE_OPERATION_TIMEDOUT) {
         out.errore = timedOut;
       } else if (code == CURLE_PARTIAL_FILE) {
@@ -624,6 +626,7 @@ void ClsHttp::CallHTTP(const QString& url, const QString& method) {
   status_ = 0;
   errore_.clear();
   transitorio_ = false;
+  irraggiungibile_ = false;
   attesa_ = -1;
   stato_ = Stato::InCorso;
   auto t = std::make_shared<Trasferimento>();
@@ -654,6 +657,7 @@ void ClsHttp::zFinished(quint64 request, const EsitoRichiesta& esito) {
   if (request != request_ || stato_ != Stato::InCorso) return;
   corrente_.reset();
   status_ = esito.statoHttp;
+  irraggiungibile_ = esito.irraggiungibile;
   if (!esito.errore.isEmpty()) {
     transitorio_ = esito.transitorio;
     attesa_ = esito.attesa;

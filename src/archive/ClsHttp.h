@@ -77,6 +77,10 @@ class ClsHttp : public QObject {
   // at all (no network, name not found, connection refused), an untrusted
   // certificate, a redirect refused, a page too large.
   bool Transitorio() const { return transitorio_; }
+  // Whether the last request failed because the site could not be reached
+  // at all: its name not found (no network, or a name that does not exist),
+  // its address not reached or the connection refused.
+  bool Irraggiungibile() const { return irraggiungibile_; }
   // How long, in seconds, the site asked to wait before the next request
   // with the 429 or 503 that the last request failed with (its Retry-After,
   // as a number of seconds or as an HTTP-date); -1 when it asked nothing
@@ -129,6 +133,7 @@ class ClsHttp : public QObject {
     int statoHttp = 0;       // the HTTP status of the last reply, 0 without one
     QString corpo;         // the decoded, trimmed body of a reply
     bool transitorio = false;  // a quick failure that may pass (see Transitorio())
+    bool irraggiungibile = false;  // the site not reached at all (see Irraggiungibile())
     qint64 attesa = -1;        // the wait the site asked for (see AttesaChiesta())
   };
   static EsitoRichiesta Esegui(Trasferimento& t);
@@ -142,6 +147,7 @@ class ClsHttp : public QObject {
   int status_ = 0;
   QString errore_;
   bool transitorio_ = false;
+  bool irraggiungibile_ = false;
   qint64 attesa_ = -1;
   // Raised by every request and cancellation: an outcome of an earlier one is dropped.
   quint64 request_ = 0;

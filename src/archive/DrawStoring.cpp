@@ -530,8 +530,6 @@ std::optional<DrawValues> CheckToStore(const DetailDictionary& detail, const Opt
   DbSQLite& db = mDB::Resolve(ref);
   QString why;
   auto values = ReadDetail(detail, options.amounts, &why, options.impossibili);
-  // (The stored totals count the stored categories; a draw kept as stored keeps its own.)
-  if (values && !options.impossibili) ContaTotali(*values);
   if (!values) {
     // Named by the number and year it was looked for with, when they are numbers.
     const auto concorso = PlainWholeNumber(detail.value(QStringLiteral("concorso")));
@@ -652,8 +650,11 @@ Result StoreDraw(const DetailDictionary& detail, const Options& options, DbRef r
   const Report report(res);
 
   report.Note(QStringLiteral("Sincronizzo estrazione - INI..."));
-  const auto values = CheckToStore(detail, options, ref, res, report);
+  auto values = CheckToStore(detail, options, ref, res, report);
   if (!values) return res;
+  // The stored totals count the stored categories (checked above as the
+  // page shows them); a draw kept as stored keeps its own.
+  if (!options.impossibili) ContaTotali(*values);
   const DrawValues& v = *values;
   const QString name = DrawName(v.concorso, v.anno);
 

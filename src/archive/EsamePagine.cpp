@@ -403,8 +403,10 @@ class Verifica {
     }
     // The reference copy's values stand for its draws: a page that would
     // make a draw of the copy say otherwise keeps the stored prizes.
+    // (Said as the page shows them.)
     if (r.cambia) {
-      if (const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive_, r.values); !altro.isEmpty()) {
+      if (const QString altro = mArchiveRebuild::DiversoDalRiferimento(archive_, letti ? *letti : r.values);
+          !altro.isEmpty()) {
         v.riga = QStringLiteral("Premi dell'estrazione %1 non aggiornati: %2%3; restano quelli in archivio.")
                      .arg(name, copia, altro);
         return true;
@@ -426,7 +428,9 @@ class Verifica {
     v.scrivere = p.ultima || r.cambia || (p.incompleta && completa);
     // What the write changes, from what to what, for its row.
     if (r.cambia) v.cambi = mDrawStoring::Elenco(mDrawStoring::Cambi(r.values, *stored, QStringLiteral("in archivio")));
-    valori_[i] = r.values;
+    // (Against the other pages, what the page shows; against the new draws'
+    // pages, what the archive will hold.)
+    valori_[i] = letti ? *letti : r.values;
     riscritte_ << r.values;
     return true;
   }

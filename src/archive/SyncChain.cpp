@@ -337,7 +337,7 @@ void SyncChain::FermataUtente() {
   FineDatiProgramma();
   EtichetteAllaFine();
   NonSalvate(-1, QStringLiteral("l'aggiornamento è stato fermato"));
-  emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente."));
+  emit RigaLog(QStringLiteral("Aggiornamento fermato dall'utente%1.").arg(DopoLeSalvate()));
   Termina(EsitoAggiornamento::Fermato);
 }
 
@@ -391,6 +391,8 @@ void SyncChain::FermaPassi() {
   confrontoDetto_ = false;
   ricostruzioni_ = 0;
   scritte_ = 0;
+  salvate_ = 0;
+  irraggiungibile_.clear();
   daScrivere_ = -1;
   nonSalvateDette_ = false;
   dataEtichetta_ = false;
@@ -423,8 +425,23 @@ void SyncChain::Interrompi(const QString& message) {
   FineDatiProgramma();
   // What was listed or read and is not written, unless said already.
   if (!nonSalvateDette_) NonSalvate(-1, QStringLiteral("l'aggiornamento si è interrotto"));
-  emit RigaLog(QStringLiteral("Aggiornamento interrotto."));
+  // A site that cannot be reached at all: what to check.
+  if (!irraggiungibile_.isEmpty())
+    emit RigaLog(QStringLiteral("Il sito dei risultati non si raggiunge (%1): controllare la connessione a Internet; "
+                                "se funziona, il sito può essere fuori servizio per un po': riprovare più tardi.")
+                     .arg(irraggiungibile_));
+  emit RigaLog(QStringLiteral("Aggiornamento interrotto%1.").arg(DopoLeSalvate()));
   Termina(EsitoAggiornamento::Interrotto);
+}
+
+QString SyncChain::DopoLeSalvate() const {
+  // (An update that ends before its end says what it stored: the new draws are kept.)
+  const QString prima = mDrawStoring::DrawName(primaSalvata_.second, primaSalvata_.first);
+  const QString ultima = mDrawStoring::DrawName(ultimaSalvata_.second, ultimaSalvata_.first);
+  if (salvate_ == 1) return QStringLiteral(" dopo aver salvato una nuova estrazione (la %1)").arg(prima);
+  if (salvate_ > 1)
+    return QStringLiteral(" dopo aver salvato %1 nuove estrazioni (dalla %2 alla %3)").arg(salvate_).arg(prima, ultima);
+  return {};
 }
 
 // ---- Dispatcher -----------------------------------------------------------------------------
@@ -923,10 +940,13 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   // is its request before's.
   if (std::any_of(coda_.cbegin(), coda_.cend(), [client](const Richiesta& r) { return r.client == client; }))
     return Risposta::Attesa;
+  // (The results site answered: it can be reached.)
+  const bool risultati = client != cHttpProgramData;
   if (!client->sData.trimmed().isEmpty()) {
     *page = client->sData;
     client->sData.clear();
     timer->stop();
+    if (risultati) irraggiungibile_.clear();
     // (A site that limits its requests let it pass: what it says of the pace.)
     prove_.remove(client);
     const bool fineBlocco = ritmo_.Passata(richiestaDi_.value(client));
@@ -937,6 +957,7 @@ SyncChain::Risposta SyncChain::Prendi(ClsHttp* client, QTimer* timer, QString* p
   }
   if (client->StatoRichiesta() == ClsHttp::Stato::Errore) {
     timer->stop();
+    if (risultati) irraggiungibile_ = client->Irraggiungibile() ? client->Errore() : QString();
     Rallenta(client);
     return Risposta::Errore;
   }
@@ -1811,6 +1832,10 @@ void SyncChain::DopoScrittura(int index, const mDrawStoring::Result& r, bool occ
     return;
   }
   ++scritte_;
+  if (r.stored()) {
+    if (salvate_++ == 0) primaSalvata_ = {p.anno, p.concorso};
+    ultimaSalvata_ = {p.anno, p.concorso};
+  }
   // A draw stored before its prizes were all out: read again until they are.
   if (r.stored() && mDrawStoring::PremiNonPubblicati(r.values))
     emit RigaLog(QStringLiteral("Estrazione %1 salvata senza premi: la sua pagina non li mostra ancora (ogni categoria "

@@ -427,8 +427,13 @@ class SyncChain : public QObject {
   void Concludi();
   // The row of the draws read and not written from `from` on, when any, for `why`.
   void NonSalvate(int from, const QString& why);
-  // "Aggiornamento interrotto." after the message (when given).
+  // "Aggiornamento interrotto." after the message (when given), saying the
+  // new draws stored before (DopoLeSalvate); when the results site could not
+  // be reached at all, a row before it says what to check.
   void Interrompi(const QString& message);
+  // " dopo aver salvato 12 nuove estrazioni (dalla 139/2026 alla 150/2026)",
+  // of an update that ends before its end; empty when it stored none.
+  QString DopoLeSalvate() const;
   // The program data read and their operators stored on the worker thread.
   struct DatiProgramma {
     QString why;  // what is wrong with the data; empty when they were read
@@ -587,6 +592,13 @@ class SyncChain : public QObject {
   bool confrontoDetto_ = false;  // the check of the pages said (once a run)
   int ricostruzioni_ = 0;  // how many times the run rebuilt the archive
   int scritte_ = 0;        // the draws written
+  // The new draws stored (not those the archive already held): how many,
+  // the first and the last.
+  int salvate_ = 0;
+  std::pair<qint64, qint64> primaSalvata_, ultimaSalvata_;
+  // Why the results site could not be reached at all, when its last request
+  // failed so (none once a reply of it came).
+  QString irraggiungibile_;
   int daScrivere_ = -1;    // the first page not written yet, once the writes have begun
   bool nonSalvateDette_ = false;  // the draws left unwritten are said
   bool dataEtichetta_ = false;    // the label of the last draw stored says its date

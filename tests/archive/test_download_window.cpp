@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -1075,7 +1076,9 @@ TEST_F(DownloadWindow, AfterAStopTheLabelNamesTheLastDrawStored) {
   RunUpdate(60000);
   ExpectIdle();
   EXPECT_EQ(salvate, 1);
-  EXPECT_EQ(w->LogMessages().last(), QStringLiteral("Aggiornamento fermato dall'utente."));
+  // (The stop says the new draw it stored before.)
+  EXPECT_EQ(w->LogMessages().last(),
+            QStringLiteral("Aggiornamento fermato dall'utente dopo aver salvato una nuova estrazione (la 63/2026)."));
   auto pointer = mDB::GetRs_UP01();
   ASSERT_TRUE(pointer);
   const qint64 anno = pointer->Field(QStringLiteral("UP01_LAST_ANNO")).IntegerValue();
@@ -1121,7 +1124,7 @@ TEST_F(DownloadWindow, AHeldArchiveIsSaidAndNeverHoldsTheWindow) {
         QStringLiteral("Sincronizzo estrazione - END."),
         QStringLiteral("Estrazioni dalla 65/2026 alla 66/2026 non salvate: vengono dopo l'estrazione 64/2026, non "
                        "salvata."),
-        QStringLiteral("Aggiornamento interrotto.")}},
+        QStringLiteral("Aggiornamento interrotto dopo aver salvato una nuova estrazione (la 63/2026).")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2357,7 +2360,10 @@ TEST_F(DownloadWindow, APageWithoutItsOwnValuesIsNeverStoredWrong) {
     QStringList log = w->LogMessages();
     const int row = int(log.indexOf(c.row));
     EXPECT_GE(row, 0) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.last(), QStringLiteral("Aggiornamento interrotto."));
+    // (Said with the new draws stored before it.)
+    EXPECT_EQ(log.last(), c.stored == upTo68 ? QStringLiteral("Aggiornamento interrotto dopo aver salvato 5 nuove "
+                                                              "estrazioni (dalla 63/2026 alla 67/2026).")
+                                             : QStringLiteral("Aggiornamento interrotto."));
     EXPECT_EQ(row, log.size() - 3) << log.join(u'\n').toStdString();
     if (c.faults.wrongPage == F::WrongPage::NewestNumbersInstead && c.faults.insteadInAside)
       guitest::SaveArtifact(w, QStringLiteral("download"), QStringLiteral("wSync_numeri_nel_riquadro_di_un_altra.png"));
@@ -2621,6 +2627,18 @@ int ValoriDiversi(const mHistory::Draw& a, const mHistory::Draw& b) {
   return int(mDrawStoring::Cambi(*va, *vb, QString(), false).size());
 }
 
+// The last row of an update that ends before its end, having stored
+// `salvate` new draws of 2026 from `primo` on.
+QString Interrotto(int salvate, int primo) {
+  if (salvate == 0) return QStringLiteral("Aggiornamento interrotto.");
+  if (salvate == 1) return QStringLiteral("Aggiornamento interrotto dopo aver salvato una nuova estrazione (la %1/2026).")
+                         .arg(primo);
+  return QStringLiteral("Aggiornamento interrotto dopo aver salvato %1 nuove estrazioni (dalla %2/2026 alla %3/2026).")
+      .arg(salvate)
+      .arg(primo)
+      .arg(primo + salvate - 1);
+}
+
 // Whether `rows` holds every row of `expected`, in their order (with
 // `starts`, a row that starts with it).
 ::testing::AssertionResult RowsInOrder(const QStringList& rows, const QStringList& expected, bool starts = false) {
@@ -2674,6 +2692,11 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
   const QString next = QStringLiteral("Sincronizzo estrazione n.160 - Anno 2026 - Data ") + SlugOf(Draw(last + 1));
   const QStringList numbersRows{again, onceMore, confirmed.arg(QStringLiteral("con i numeri ") + NumbersOf(d, true)),
                                 "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.", next};
+  // The total won of 159 with 1,500 fewer winners of the 2 and of the 3 points.
+  const double menoVinto = std::round((d.detail.value("importototalevincite").toDouble() -
+                                       1500 * (d.detail.value("quota_2").toDouble() + d.detail.value("quota_3").toDouble())) *
+                                      100) /
+                           100;
   const struct {
     const char* name;
     F faults;
@@ -2691,14 +2714,17 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
       {"159 stored with the prizes of an earlier day, its page right", {}, true,
        {again, "Aggiorno ultima estrazione - INI...", "Aggiorno ultima estrazione - END.",
         QStringLiteral("Premi dell'ultima estrazione in archivio, la 159/2026, aggiornati come li mostra la sua "
-                       "pagina: il numero totale dei vincitori %1 (in archivio: %2), i vincitori dei 2 punti %3 (in "
-                       "archivio: %4) e i vincitori dei 3 punti %5 (in archivio: %6).")
+                       "pagina: il numero totale dei vincitori %1 (in archivio: %2), l'importo totale delle vincite %7 "
+                       "(in archivio: %8), i vincitori dei 2 punti %3 (in archivio: %4) e i vincitori dei 3 punti %5 "
+                       "(in archivio: %6).")
             .arg(Conteggio(d.detail.value("numerototalevincite").toLongLong()),
-                 Conteggio(d.detail.value("numerototalevincite").toLongLong() - 1500),
+                 Conteggio(d.detail.value("numerototalevincite").toLongLong() - 3000),
                  Conteggio(d.detail.value("vincitori_2").toLongLong()),
                  Conteggio(d.detail.value("vincitori_2").toLongLong() - 1500),
                  Conteggio(d.detail.value("vincitori_3").toLongLong()),
-                 Conteggio(d.detail.value("vincitori_3").toLongLong() - 1500)),
+                 Conteggio(d.detail.value("vincitori_3").toLongLong() - 1500),
+                 mDrawStoring::ImportoDetto(d.detail.value("importototalevincite").toDouble()),
+                 mDrawStoring::ImportoDetto(menoVinto)),
         next},
        2},
   };
@@ -2711,8 +2737,12 @@ TEST_F(DownloadWindow, AStoredValueChangesOnlyOnTwoRepliesAlike) {
         DataFolder(dir.path() + u'/', synctest::ArchiveWithout(4), synctest::ArchiveWithout(20));
     StoreAsAnUpdateDid(archive, d, [&](mDrawStoring::DetailDictionary& v) {
       if (!c.oldPrizes) return;
-      for (const char* key : {"vincitori_2", "vincitori_3", "numerototalevincite"})
+      // (Its totals counting them.)
+      for (const char* key : {"vincitori_2", "vincitori_3"})
         v.insert(QLatin1String(key), QString::number(v.value(QLatin1String(key)).toLongLong() - 1500));
+      v.insert(QStringLiteral("numerototalevincite"),
+               QString::number(v.value(QStringLiteral("numerototalevincite")).toLongLong() - 3000));
+      v.insert(QStringLiteral("importototalevincite"), QString::number(menoVinto, 'f', 2));
     });
     const qsizetype asked = site.Requests().size();
     const qsizetype askedUncached = site.UncachedRequests().size();
@@ -3166,7 +3196,7 @@ TEST_F(DownloadWindow, ANewDrawIsStoredOnlyOnTwoRepliesAlike) {
                                .arg(wrongNumbers, rightNumbers),
                            "Estrazioni dalla 161/2026 alla 162/2026 non salvate: vengono dopo l'estrazione 160/2026, "
                            "non salvata.",
-                           "Aggiornamento interrotto."}))
+                           Interrotto(2, 158)}))
         << log.join(u'\n').toStdString();
     EXPECT_FALSE(StoredRight(archive, draw).has_value()) << "160 was stored";
     EXPECT_EQ(StoredRight(archive, Draw(d160 - 1)), std::optional<bool>(true)) << "159, before it, was not stored";
@@ -3634,7 +3664,8 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
     site.faults = {};
   }
 
-  // Nothing listens at the sites' address: each page is asked for once.
+  // Nothing listens at the sites' address: each page is asked for once, and
+  // the update ends saying what to check.
   quint16 closed = 0;
   {
     QTcpServer probe;
@@ -3653,6 +3684,9 @@ TEST_F(DownloadWindow, APageThatFailsIsAskedAgainAndEveryRowNamesItsTrueDraw) {
                               "Dati del programma non scaricati (connessione rifiutata): operatori non aggiornati.",
                               "Aggiorno dati programma - END.",
                               "Pagina delle estrazioni del 2026 non scaricata: connessione rifiutata.",
+                              "Il sito dei risultati non si raggiunge (connessione rifiutata): controllare la "
+                              "connessione a Internet; se funziona, il sito può essere fuori servizio per un po': "
+                              "riprovare più tardi.",
                               "Aggiornamento interrotto."}))
       << log.join(u'\n').toStdString();
   w->close();
@@ -3956,7 +3990,7 @@ TEST_F(DownloadWindow, ANewDrawTheCopyHoldsIsStoredFromItWhateverItsPageDoes) {
     ExpectIdle();
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.last(), c.stored == 20 ? QStringLiteral("Fine aggiornamento.") : QStringLiteral("Aggiornamento interrotto."))
+    EXPECT_EQ(log.last(), c.stored == 20 ? QStringLiteral("Fine aggiornamento.") : Interrotto(c.stored, 143))
         << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), c.stored) << log.join(u'\n').toStdString();
     // Every new draw's page was asked for, the failed one too.
@@ -4076,7 +4110,7 @@ TEST_F(DownloadWindow, APageThatContradictsItselfStoresAndChangesNothing) {
     const QStringList log = w->LogMessages();
     EXPECT_TRUE(log.contains(c.row)) << log.join(u'\n').toStdString();
     const bool caughtUp = c.stored == c.missing;
-    EXPECT_EQ(log.last(), caughtUp ? QStringLiteral("Fine aggiornamento.") : QStringLiteral("Aggiornamento interrotto."))
+    EXPECT_EQ(log.last(), caughtUp ? QStringLiteral("Fine aggiornamento.") : Interrotto(c.stored, 163 - c.missing))
         << log.join(u'\n').toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Sincronizzo estrazione - END.")), c.stored) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("aggiornati come li mostra")).isEmpty()) << log.join(u'\n').toStdString();

@@ -285,10 +285,17 @@ TEST_F(ArchiveTest, ADrawFromAPageNotWholeIsRememberedWithIt) {
                        .DoubleValue(),
                    300.0);
 
-  // A page that is whole: its prizes written, the draw waits no more; with
-  // the last one the table goes.
+  // A page that is whole: its prizes written, the draw waits no more (a
+  // failure at forgetting it writes nothing); with the last one the table goes.
   d.insert(QStringLiteral("vincitori_3"), QStringLiteral("2"));
   d.insert(QStringLiteral("quota_3"), QStringLiteral("10.00"));
+  db.SQLExecute(QStringLiteral("create trigger guasto before delete on UP03_INCOMPLETE begin select raise(abort, "
+                               "'guasto simulato'); end;"));
+  ASSERT_FALSE(db.Error) << db.ErrorMessage.toStdString();
+  const QString before = Dump();
+  EXPECT_EQ(mDrawStoring::UpdatePrizes(d, 2001, 1, db, nullptr, nullptr, true).outcome, Outcome::Failed);
+  EXPECT_EQ(Dump(), before);
+  db.SQLExecute(QStringLiteral("drop trigger guasto;"));
   const auto r = mDrawStoring::UpdatePrizes(d, 2001, 1, db, nullptr, nullptr, true);
   ASSERT_EQ(r.outcome, Outcome::Stored) << r.message.toStdString();
   EXPECT_EQ(mDrawStoring::Incomplete(db), Chiavi({{1999, 1}}));

@@ -119,8 +119,9 @@ TEST_F(HttpClient, TimeOutAndRefusedConnectionAreErrors) {
   EXPECT_EQ(http.StatoRichiesta(), ClsHttp::Stato::Errore);
   EXPECT_EQ(http.Errore(), QStringLiteral("tempo scaduto dopo 1 s"));
   EXPECT_TRUE(http.sData.isEmpty());
+  EXPECT_FALSE(http.Irraggiungibile());
 
-  // A port where nothing listens.
+  // A port where nothing listens: the site cannot be reached at all.
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   const quint16 closed = probe.serverPort();
@@ -128,6 +129,11 @@ TEST_F(HttpClient, TimeOutAndRefusedConnectionAreErrors) {
   http.CallHTTP(QStringLiteral("http://127.0.0.1:%1/estrazioni/2024").arg(closed), QStringLiteral("GET"));
   ASSERT_TRUE(guitest::WaitUntil([this] { return !http.InCorso(); }));
   EXPECT_EQ(http.Errore(), QStringLiteral("connessione rifiutata"));
+  EXPECT_TRUE(http.Irraggiungibile());
+  // ... and one that answers again can.
+  site.SetReply(QStringLiteral("/estrazioni/2024"), {200, "<html>ok</html>", "text/html"});
+  Get(QStringLiteral("/estrazioni/2024"), 5);
+  EXPECT_FALSE(http.Irraggiungibile());
 }
 
 // A failure that came quickly and may pass (the statuses curl's --retry asks

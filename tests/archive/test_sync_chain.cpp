@@ -337,7 +337,8 @@ TEST_F(Chain, StopOrDropWhileADrawIsBeingStoredKeepsItWhole) {
                              QStringLiteral("Sincronizzo estrazione - END."),
                              QStringLiteral("Estrazioni dalla 64/2026 alla 65/2026 non salvate: l'aggiornamento è "
                                             "stato fermato."),
-                             QStringLiteral("Aggiornamento fermato dall'utente.")}));
+                             QStringLiteral("Aggiornamento fermato dall'utente dopo aver salvato una nuova estrazione "
+                                            "(la 63/2026).")}));
       EXPECT_EQ(rec.ends, QList<SyncChain::EsitoAggiornamento>({SyncChain::EsitoAggiornamento::Fermato}));
       EXPECT_EQ(synctest::DumpFile(archive, kNoOperators), expected);
     }
