@@ -20,12 +20,14 @@ namespace guitest {
 // own, its debug log sent to the terminal (QUINTORA_LOG=terminale) for the
 // test to read; `prima` runs it, or whatever runs it ("nohup"); `programma`,
 // when given, is the program file started in place of the build's (a copy
-// of it elsewhere, say).
+// of it elsewhere, say); `ambiente` adds to its environment, or changes it.
 class RealProgram {
  public:
-  explicit RealProgram(const QString& home, const QStringList& prima = {}, const QString& programma = {}) {
+  explicit RealProgram(const QString& home, const QStringList& prima = {}, const QString& programma = {},
+                       const QProcessEnvironment& ambiente = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", home);
+    env.insert(ambiente);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUINTORA_LOG", "terminale");
     program.setProcessEnvironment(env);
