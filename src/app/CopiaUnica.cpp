@@ -559,12 +559,28 @@ CopiaUnica::Esito CopiaUnica::Decidi(int attesaMs) {
   const QDeadlineTimer scadenza(attesaMs);
   for (;;) {
     // The lock first, then the channel.
-    const decisione::Blocchi blocchi = ProvaBlocchi();
+    decisione::Blocchi blocchi = ProvaBlocchi();
     const std::vector<canale::Voce> voci = canale::Sonda(nomi_, interrompi_, &interrotta_);
     if (interrotta_) {
       Lascia();
       esito_ = Esito::AltraCopia;
       return esito_;
+    }
+    // A copy of the build before, started in another environment (its lock
+    // of the folder elsewhere) and silent on the channel (stopped): it holds
+    // the folder all the same.
+    if (blocchi.stato == decisione::Blocchi::Stato::Presi) {
+      const QString nome = NomeVecchiaRiserva(cartella_);
+      for (const canale::Voce& v : voci) {
+        if (v.tipo != canale::Voce::Tipo::Muto && v.tipo != canale::Voce::Tipo::Estraneo) continue;
+        if (const QString f = titolare::FileTenutoDi(v.processo, nome); !f.isEmpty()) {
+          Lascia();
+          fileTenuto_ = f;
+          titolare_ = v.processo;
+          blocchi = {decisione::Blocchi::Stato::Tenuti, v.processo, false};
+          break;
+        }
+      }
     }
     const decisione::Decisione d = decisione::Decidi(blocchi, voci, scadenza.hasExpired());
     switch (d.cosa) {

@@ -228,6 +228,27 @@ qint64 Cerca(const struct stat& st, int fd, qint64 primo) {
   return trovato;
 }
 
+QString FileTenutoDi(qint64 processo, const QString& nome) {
+  if (processo <= 0 || nome.isEmpty()) return {};
+  const QByteArray fine = '/' + QFile::encodeName(nome);
+  const QByteArray fd = Proc(processo, "fd");
+  DIR* d = ::opendir(fd.constData());
+  if (!d) return {};
+  QString trovato;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char dove[PATH_MAX];
+    const ssize_t n = ::readlink((fd + '/' + e->d_name).constData(), dove, sizeof dove - 1);
+    if (n <= 0 || !QByteArray(dove, n).endsWith(fine)) continue;
+    if (BloccoNellFdinfo(LeggiProc(Proc(processo, "fdinfo") + '/' + e->d_name, kMassimoFdinfo))) {
+      trovato = QFile::decodeName(QByteArray(dove, n));
+      break;
+    }
+  }
+  ::closedir(d);
+  return trovato;
+}
+
 bool Vivo(qint64 processo) { return processo > 0 && (::kill(static_cast<pid_t>(processo), 0) == 0 || errno == EPERM); }
 
 qint64 UtenteDi(qint64 processo) {

@@ -23,6 +23,11 @@ namespace titolare {
 // computer (a network folder) or of another process namespace.
 qint64 Cerca(const struct stat& st, int fd, qint64 primo = 0);
 
+// The path of an open file of `processo` named `nome` (its last part) on
+// which it holds a lock of the system; empty when it holds none (or its
+// files cannot be seen).
+QString FileTenutoDi(qint64 processo, const QString& nome);
+
 bool Vivo(qint64 processo);
 // Stopped (Ctrl+Z in its terminal, SIGSTOP, or held by a debugger): the
 // system shows it so; it answers nothing until it is continued.

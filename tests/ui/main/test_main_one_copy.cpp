@@ -1406,6 +1406,21 @@ TEST(OneCopyLock, EachLockNamesItsOwnHolder) {
       titolari[i].reset();
     }
   }
+  // A copy of the build before started in another environment (its lock of
+  // the folder in another state folder), on the channel answering nothing
+  // this build understands: the folder is its, named with that lock.
+  {
+    QTemporaryDir altroStato;
+    const QString suo = altroStato.path() + "/it.quintora.Quintora/" + QFileInfo(vecchia).fileName();
+    ASSERT_TRUE(QDir().mkpath(altroStato.path() + "/it.quintora.Quintora"));
+    testsupport::Estraneo vecchiaCopia =
+        testsupport::Estraneo::VecchiaCopia(suo, CopiaUnica::NomeCanale(cartella), false);
+    CopiaUnica copia(cartella);
+    ASSERT_EQ(copia.Prendi(), CopiaUnica::Esito::AltraCopia);
+    EXPECT_EQ(copia.AltroProcesso(), vecchiaCopia.Processo());
+    EXPECT_EQ(copia.ChiediDiMostrarsi(5000), CopiaUnica::Risposta::NonCapisce);
+    EXPECT_EQ(copia.FileTenuto(), suo);
+  }
   // Free: the copy takes away the build before's locks nobody holds, its
   // own folder's and another's, and leaves the one another copy holds.
   const QString altra = stato.path() + "/it.quintora.Quintora/cartella-1.2-3.lock";
