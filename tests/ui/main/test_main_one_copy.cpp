@@ -1481,7 +1481,14 @@ TEST(OneCopyAnswers, AFolderInUseIsSaidNamingWhatHoldsItAsTheSystemShowsIt) {
     QString chi, rimedio;
     bool fuoriVista;
     QString testo, immagine;
+    bool laCartella = false;  // the lock found held is the folder's own
   } casi[] = {
+      {"a stopped process holding the folder",
+       "dal processo 4242 (/usr/bin/quintora), che è fermo: il sistema lo mostra sospeso, e finché è sospeso non "
+       "risponde",
+       "Fai continuare quel processo (con fg nel terminale in cui è stato sospeso, o con kill -CONT 4242), oppure "
+       "chiudilo (kill 4242). Poi avvia di nuovo Quintora.",
+       false, "La cartella dei dati è già in uso.", "folder_in_use_by_a_stopped_process.png", true},
       {"a process that did not understand",
        "dal processo 4242 (/opt/quintora-2.47/bin/quintora), che sul canale di Quintora non ha capito la richiesta di "
        "mostrare la sua finestra",
@@ -1498,14 +1505,18 @@ TEST(OneCopyAnswers, AFolderInUseIsSaidNamingWhatHoldsItAsTheSystemShowsIt) {
   for (const auto& c : casi) {
     SCOPED_TRACE(c.nome);
     bool letto = false;
-    App::InUso(cartella, file, c.chi, c.rimedio, c.fuoriVista, [&] { letto = true; });
+    App::InUso(cartella, c.laCartella ? cartella : file, c.chi, c.rimedio, c.fuoriVista, [&] { letto = true; });
     ASSERT_TRUE(guitest::WaitUntil([] { return guitest::Messaggio() != nullptr; }, 10000));
     QMessageBox* box = guitest::Messaggio();
     EXPECT_EQ(box->windowTitle(), "Quintora");
     EXPECT_EQ(box->text(), c.testo);
+    const QString tenuto =
+        c.laCartella ? "Quintora tiene un blocco della cartella dei dati\n" + cartella +
+                           "\nper evitare che due programmi lavorino sugli stessi file, e quel blocco è tenuto "
+                     : "Quintora tiene il file\n" + file +
+                           "\nper evitare che due programmi lavorino sugli stessi file, e quel file è tenuto ";
     EXPECT_EQ(box->informativeText(),
-              "Quintora tiene il file\n" + file +
-                  "\nper evitare che due programmi lavorino sugli stessi file, e quel file è tenuto " + c.chi +
+              tenuto + c.chi +
                   ".\nQuesto avvio finisce, per non aprire i file della cartella\n" + cartella +
                   "\nmentre un altro programma li usa.\n\n" + c.rimedio);
     EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
