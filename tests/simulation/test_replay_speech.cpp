@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "Log.h"
+#include "Processi.h"
 #include "Simulazione.h"
 #include "SpeechdMuto.h"
 #include "TestSupport.h"
@@ -40,14 +41,7 @@ using simulazione::MotoreVoce;
 
 namespace {
 
-// True once the process `pid` has ended: gone, or ended and not reaped yet.
-bool Finito(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (pid <= 0 || !f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  const qsizetype chiusa = s.lastIndexOf(')');
-  return chiusa < 0 || chiusa + 2 >= s.size() || s[chiusa + 2] == 'Z' || s[chiusa + 2] == 'X';
-}
+using testsupport::ProcessoFinito;
 
 // Runs the event loop until `done` or `limitMs`; returns the longest time
 // the interface thread was away from its loop.
@@ -286,7 +280,7 @@ TEST_F(SpeechProcess, AStuckEngineIsGivenUpOnceAndNeitherTheInterfaceNorTheEndWa
   simulazione::FermaVoce();
   EXPECT_LT(t.elapsed(), 1000);
   EXPECT_EQ(simulazione::ProcessoVoce(), 0);
-  EXPECT_TRUE(Finito(pid));
+  EXPECT_TRUE(ProcessoFinito(pid));
 }
 
 // What the window hears of its voice: silent from a time-out until the engine
@@ -434,12 +428,12 @@ TEST(SpeechProcessEnd, TheEndOfTheProgramKillsTheProcessAndWaitsForNothing) {
     ASSERT_TRUE(log.AnyStartsWith("finta: Primo estratto: 1"));
     pid = simulazione::ProcessoVoce();
   }
-  ASSERT_FALSE(Finito(pid));
+  ASSERT_FALSE(ProcessoFinito(pid));
   QElapsedTimer t;
   t.start();
   delete app;
   EXPECT_LT(t.elapsed(), 1000);
-  EXPECT_TRUE(Finito(pid)) << "the speech process outlived the program's end";
+  EXPECT_TRUE(ProcessoFinito(pid)) << "the speech process outlived the program's end";
   simulazione::SetProgrammaVoce({});
 }
 
@@ -493,11 +487,11 @@ TEST(ReplaySpeech, TheSpeechProcessEndsWithItsProgramWhateverItsEngineDoes) {
   ASSERT_TRUE(riga.match(out).hasMatch()) << out.toStdString();
   ASSERT_GT(speechd.Clienti(), 0) << "the engine never reached speech-dispatcher";
   const qint64 pid = riga.match(out).captured(1).toLongLong();
-  ASSERT_FALSE(Finito(pid));
+  ASSERT_FALSE(ProcessoFinito(pid));
   child.kill();
   child.waitForFinished(10000);
-  RunUntil([&] { return Finito(pid); }, 10000);
-  EXPECT_TRUE(Finito(pid)) << "the speech process outlived its program";
+  RunUntil([&] { return ProcessoFinito(pid); }, 10000);
+  EXPECT_TRUE(ProcessoFinito(pid)) << "the speech process outlived its program";
 }
 
 // ---- the program's real engine ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <xcb/xcbext.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
@@ -22,11 +23,22 @@
 #include <functional>
 #include <optional>
 
-#include "GuiTestSupport.h"
-
 namespace guitest {
 
 namespace x {
+
+// Turns the event loop until `fatto` or `ms` (the tests' and the benches'
+// own waits alike).
+inline bool Attendi(const std::function<bool()>& fatto, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!fatto()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
 
 inline xcb_atom_t Atomo(xcb_connection_t* c, const char* nome) {
   xcb_intern_atom_reply_t* r =
@@ -84,7 +96,7 @@ class SchermoX {
                                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!x_.waitForStarted(10000)) return;
     QByteArray numero;
-    if (WaitUntil(
+    if (x::Attendi(
             [&] {
               numero += x_.readAllStandardOutput();
               return numero.contains('\n') || x_.state() == QProcess::NotRunning;
@@ -147,7 +159,7 @@ class SchermoX {
   // most `ms`.
   std::optional<Finestra> Attendi(const QString& titolo, int ms = 30000) const {
     std::optional<Finestra> trovata;
-    WaitUntil(
+    x::Attendi(
         [&] {
           for (const Finestra& f : Finestre())
             if (f.titolo.startsWith(titolo)) trovata = f;
@@ -159,7 +171,7 @@ class SchermoX {
   // True once no window shown has a title that starts with `titolo`, waited
   // for at most `ms`.
   bool AttendiChiusa(const QString& titolo, int ms = 30000) const {
-    return WaitUntil(
+    return x::Attendi(
         [&] {
           for (const Finestra& f : Finestre())
             if (f.titolo.startsWith(titolo)) return false;

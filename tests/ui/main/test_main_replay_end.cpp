@@ -9,15 +9,14 @@
 // mouse's, through the display's XTEST extension.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 
 #include "GuiTestSupport.h"
+#include "Processi.h"
 #include "RealProgram.h"
 #include "SchermoX.h"
 #include "SpeechdMuto.h"
@@ -38,32 +37,6 @@ constexpr QPoint kPausaEstrazione(475 + 95, 20 + 15);
 constexpr QPoint kChiudi(677 + 95, 357 + 15);
 const QString kFinestraPrincipale = QStringLiteral("Quintora - Ver.");
 const QString kFinestraScarica = QStringLiteral("Aggiorna estrazioni");
-
-// The speech process the program `padre` started; 0 while there is none.
-qint64 ProcessoVoce(qint64 padre) {
-  for (const QString& d : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile f("/proc/" + d + "/stat");
-    if (!f.open(QIODevice::ReadOnly)) continue;
-    const QByteArray s = f.readAll();
-    const qsizetype aperta = s.indexOf('('), chiusa = s.lastIndexOf(')');
-    if (aperta < 0 || chiusa < aperta) continue;
-    // pid (comm) state ppid ...
-    const QList<QByteArray> campi = s.mid(chiusa + 2).split(' ');
-    if (s.mid(aperta + 1, chiusa - aperta - 1) == "quintora-voce" && campi.size() > 1 &&
-        campi[1].toLongLong() == padre && campi[0] != "Z")
-      return d.toLongLong();
-  }
-  return 0;
-}
-
-// True once the process `pid` has ended.
-bool Finito(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  const qsizetype chiusa = s.lastIndexOf(')');
-  return chiusa < 0 || chiusa + 2 >= s.size() || s[chiusa + 2] == 'Z';
-}
 
 class ReplayEnd : public ::testing::Test {
  protected:
@@ -88,7 +61,7 @@ class ReplayEnd : public ::testing::Test {
     ASSERT_TRUE(guitest::WaitUntil(
         [&] {
           p.Read();
-          *voce = ProcessoVoce(p.program.processId());
+          *voce = testsupport::FiglioDi(p.program.processId(), "quintora-voce");
           return *voce > 0 && speechd.Clienti() > 0;
         },
         30000))
@@ -124,7 +97,7 @@ TEST_F(ReplayEnd, AnEndFromOutsideEndsAtOnceAndTheNextStartOpens) {
         guitest::WaitUntil([] { return false; }, 500);
         x.Cattura().save(guitest::ArtifactPath("main", "replay_speech_engine_silent.png"));
       }
-      ASSERT_FALSE(Finito(voce));
+      ASSERT_FALSE(testsupport::ProcessoFinito(voce));
       QElapsedTimer t;
       t.start();
       p.Signal(SIGTERM);
@@ -135,7 +108,7 @@ TEST_F(ReplayEnd, AnEndFromOutsideEndsAtOnceAndTheNextStartOpens) {
       EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit) << p.log.toStdString();
       EXPECT_EQ(p.program.exitCode(), 0) << p.log.toStdString();
       EXPECT_TRUE(p.log.contains("wMain - finestra chiusa, chiesto dall'esterno")) << p.log.toStdString();
-      EXPECT_TRUE(guitest::WaitUntil([&] { return Finito(voce); }, 10000)) << "the speech process was left running";
+      EXPECT_TRUE(guitest::WaitUntil([&] { return testsupport::ProcessoFinito(voce); }, 10000)) << "the speech process was left running";
     }
     // The folder was let go: the next start opens its main window.
     RealProgram q(home.path(), {}, {}, ambiente);
@@ -175,7 +148,7 @@ TEST_F(ReplayEnd, ThePlayersCloseClosesAtOnce) {
   EXPECT_LT(chiusa, 5000);
   EXPECT_LT(fine, 10000);
   EXPECT_TRUE(p.log.contains("wMain - finestra chiusa, chiesto dal giocatore")) << p.log.toStdString();
-  EXPECT_TRUE(guitest::WaitUntil([&] { return Finito(voce); }, 10000)) << "the speech process was left running";
+  EXPECT_TRUE(guitest::WaitUntil([&] { return testsupport::ProcessoFinito(voce); }, 10000)) << "the speech process was left running";
 }
 
 }  // namespace
