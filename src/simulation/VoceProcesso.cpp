@@ -128,7 +128,9 @@ bool Servizio::Avvia() {
   // The process gets its end of the socket as standard input and output, and
   // no other descriptor of the program (the data folder's locks above all):
   // everything from 3 up is closed in it before it runs. Signals the
-  // program ignores or blocks are its own again.
+  // program ignores or blocks are its own again. It is started from the
+  // window's thread, whose end is the program's: the process ends with the
+  // thread that started it (quintora-voce asks the system so).
   posix_spawn_file_actions_t azioni;
   posix_spawn_file_actions_init(&azioni);
   posix_spawn_file_actions_adddup2(&azioni, coppia[1], STDIN_FILENO);
