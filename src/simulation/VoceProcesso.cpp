@@ -12,12 +12,12 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Log.h"
@@ -66,7 +66,7 @@ class Servizio {
 
   QString programma;
   QStringList argomenti;
-  std::atomic<int> tempoMassimoMs{10000};
+  int tempoMassimoMs = 10000;
 
  private:
   QString Programma() const;
@@ -113,7 +113,7 @@ bool Servizio::Avvia() {
   args.push_back("--genitore");
   args.push_back(QByteArray::number(static_cast<qint64>(::getpid())));
   args.push_back("--guardia-ms");
-  args.push_back(QByteArray::number(tempoMassimoMs.load() + kGuardiaOltreMs));
+  args.push_back(QByteArray::number(tempoMassimoMs + kGuardiaOltreMs));
   std::vector<char*> argv;
   for (QByteArray& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -305,7 +305,7 @@ void MotoreProcesso::Di(const QString& testo) {
   }
   inAttesa_ = true;
   scaduto_ = false;
-  scadenza_.start(s.tempoMassimoMs.load());
+  scadenza_.start(s.tempoMassimoMs);
   s.Manda(this, testo);
 }
 
@@ -332,7 +332,7 @@ void MotoreProcesso::Scaduto() {
   if (!avvisato_) {
     avvisato_ = true;
     Log::Write(QStringLiteral("Voce - il motore non ha risposto entro %1 s: la simulazione prosegue senza voce")
-                   .arg(QString::number(Servizio::Uno().tempoMassimoMs.load() / 1000.0)));
+                   .arg(QString::number(Servizio::Uno().tempoMassimoMs / 1000.0)));
   }
   AggiornaSilenzio();
   if (Finito) Finito();
@@ -356,9 +356,9 @@ FabbricaVoce SetFabbricaVoce(FabbricaVoce fabbrica) {
   return old;
 }
 
-int TempoMassimoVoce() { return Servizio::Uno().tempoMassimoMs.load(); }
+int TempoMassimoVoce() { return Servizio::Uno().tempoMassimoMs; }
 
-int SetTempoMassimoVoce(int ms) { return Servizio::Uno().tempoMassimoMs.exchange(ms); }
+int SetTempoMassimoVoce(int ms) { return std::exchange(Servizio::Uno().tempoMassimoMs, ms); }
 
 QString SetProgrammaVoce(const QString& programma, const QStringList& argomenti) {
   Servizio& s = Servizio::Uno();
