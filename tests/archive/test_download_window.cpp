@@ -55,7 +55,7 @@
 #include "contStorico.h"
 #include "Controlli.h"
 #include "ListGrid.h"
-#include "simulation/VoceQt.h"
+#include "simulation/VoceProcesso.h"
 #include "wMain.h"
 #include "wSync.h"
 

@@ -326,7 +326,7 @@ TEST_P(SecondStart, OpensOrBringsTheFirstForwardOrSaysSo) {
   const qint64 titolare = estraneo ? estraneo->Processo() : prima ? prima->program.processId() : 0;
 
   QTemporaryDir altroAmbiente;
-  QProcessEnvironment ambiente;
+  QMap<QString, QString> ambiente;
   if (c.via == Via::AltroAmbiente) {
     for (const char* d : {"run", "state", "home"}) ASSERT_TRUE(QDir().mkpath(altroAmbiente.filePath(d)));
     ASSERT_TRUE(QFile::setPermissions(altroAmbiente.filePath("run"),
